@@ -1,0 +1,52 @@
+// The account-set catalogue (sysadmin) and the creation of account sets, on either engine.
+//
+// The back office's connection string (DATAEXP.ini, LINK1/LINKSOU) names the demo set's database "gzjxc":
+//   SQLite:      Driver=QSQLITE;Database=data/gzjxc.sqlite   — the catalogue is msdb.sqlite in the same folder
+//   PostgreSQL:  Driver=QPSQL;Host=…;Port=…;Database=gzjxc;User=…[;Catalog=msdb]
+#pragma once
+#include "platform/db/db.h"
+
+#include <QList>
+#include <optional>
+
+namespace accountsets {
+
+struct Entry {
+    QString ztName;  // shown to users (AccountSetName)
+    QString dbName;  // database or file base name (AccountSetDb)
+    bool current = false;
+};
+
+// True for a valid set name: lower-case ASCII letters, digits and "_", beginning with a letter, at most 63.
+bool validDbName(const QString &name);
+
+class Catalogue {
+public:
+    // server: the back office's connection (its database is the demo set's).
+    explicit Catalogue(db::ConnectionSpec server);
+    ~Catalogue();
+
+    // Connection settings of a set (SQLite: <folder>/<db>.sqlite; PostgreSQL: database <db> on the same server).
+    db::ConnectionSpec setSpec(const QString &dbName) const;
+    // Folder of the SQLite files (catalogue and sets).
+    QString sqliteFolder() const;
+
+    bool catalogueExists();                 // does the sysadmin table exist?
+    QList<Entry> list();                     // ordered by db_name; empty when there is no catalogue
+    std::optional<Entry> current();          // the row with db_current = 1
+    // Creates the database (or file) with the schema and initial rows, the first administrator (password digest
+    // given) and its catalogue row. Throws db::Error with a clear message: bad name, existing set, unreachable server.
+    void create(const QString &dbName, const QString &ztName, const QString &adminId, const QString &passwordDigest,
+                bool demo);
+    // Marks one set current (all others not), in one transaction. Throws when the set is not listed.
+    void use(const QString &dbName);
+    // Removes a set's database and catalogue row (tests and tools only).
+    void drop(const QString &dbName);
+
+private:
+    QSqlDatabase catalogueDb(bool create);
+    db::ConnectionSpec server_;
+    QString connName_;
+};
+
+} // namespace accountsets

@@ -1,0 +1,57 @@
+#include "database/accountsets/check.h"
+#include "platform/db/db.h"
+
+namespace accountsets {
+
+namespace {
+
+struct Rule {
+    const char *what;
+    const char *sql; // each row returned is one violation; the first column names it
+};
+
+// Quantities and values are compared to 4 decimals (both engines hold num to 4 decimals).
+const Rule kRules[] = {
+    {"库存行与出入库流水不符",
+     "SELECT r.room_id || '/' || r.material_id || '/' || r.pcbh FROM material_list_room r"
+     " LEFT JOIN (SELECT room_id, material_id, pcbh, SUM(qty) AS q, SUM(cb_money) AS m FROM store_move"
+     "            GROUP BY room_id, material_id, pcbh) s"
+     " ON s.room_id = r.room_id AND s.material_id = r.material_id AND s.pcbh = r.pcbh"
+     " WHERE abs(r.current_num - COALESCE(s.q, 0)) > 0.00005 OR abs(r.kc_money - COALESCE(s.m, 0)) > 0.00005"},
+    {"出入库流水没有库存行",
+     "SELECT s.room_id || '/' || s.material_id || '/' || s.pcbh FROM store_move s"
+     " LEFT JOIN material_list_room r"
+     " ON s.room_id = r.room_id AND s.material_id = r.material_id AND s.pcbh = r.pcbh"
+     " WHERE r.id IS NULL AND s.room_id <> ''"
+     " GROUP BY s.room_id, s.material_id, s.pcbh"},
+    {"商品库存合计与各库房库存不符",
+     "SELECT m.material_id FROM material_list m"
+     " LEFT JOIN (SELECT material_id, SUM(current_num) AS q FROM material_list_room GROUP BY material_id) r"
+     " ON r.material_id = m.material_id"
+     " WHERE abs(COALESCE(m.current_num, 0) - COALESCE(r.q, 0)) > 0.00005"},
+    {"库存数量为负",
+     "SELECT room_id || '/' || material_id || '/' || pcbh FROM material_list_room WHERE current_num < 0"},
+    {"库存为零但金额不为零",
+     "SELECT room_id || '/' || material_id || '/' || pcbh FROM material_list_room"
+     " WHERE current_num = 0 AND abs(kc_money) > 0.00005"},
+    {"单据金额与明细合计不符",
+     "SELECT b.bill_id FROM store_bill b"
+     " LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM store_bill_list GROUP BY bill_id) l"
+     " ON l.bill_id = b.bill_id"
+     " WHERE l.bill_id IS NOT NULL AND abs(COALESCE(b.total_money, 0) - COALESCE(l.m, 0)) > 0.005"},
+};
+
+} // namespace
+
+QStringList checkStock(const QSqlDatabase &db)
+{
+    QStringList problems;
+    for (const Rule &r : kRules) {
+        QSqlQuery q = db::exec(db, QString::fromUtf8(r.sql));
+        while (q.next())
+            problems << QStringLiteral("%1：%2").arg(QString::fromUtf8(r.what), q.value(0).toString());
+    }
+    return problems;
+}
+
+} // namespace accountsets

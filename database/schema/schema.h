@@ -1,0 +1,72 @@
+// The schema of an account set: every table, index and view of the shared database, defined once as data and
+// rendered for SQLite or PostgreSQL, plus the initial rows an empty account set needs.
+#pragma once
+#include "platform/db/db.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QStringList>
+
+namespace schema {
+
+// Logical column types; each renders to its own DDL per engine.
+enum class Type {
+    Id,    // surrogate identity key (the table's primary key)
+    Text,  // free text of no stated size
+    TextN, // text of at most `size` characters
+    Flag,  // one-character code
+    Num,   // quantity, price, money, rate: numeric(18,4)
+    Int,   // whole number
+    Date,  // 'yyyy-mm-dd'
+    Dt,    // 'yyyy-mm-dd HH:MM:SS'
+    BDate, // a Date or a Dt (bill dates)
+    Md5,   // 32 hex digits
+};
+
+struct Column {
+    QString name;
+    Type type = Type::Text;
+    int size = 0;        // TextN only
+    bool notNull = false;
+    QString defaultSql;  // SQL literal ("''", "0", "'1'"), empty = none
+    QStringList checks;  // further CHECK conditions on this column
+};
+
+struct Table {
+    QString name;
+    QList<Column> columns;
+    QStringList primaryKey;     // natural key; empty when an Id column is the key
+    QList<QStringList> uniques; // UNIQUE constraints
+    QList<QStringList> indexes; // plain indexes
+    QStringList checks;         // table CHECK conditions
+};
+
+struct View {
+    QString name;
+    QString select; // one portable SELECT, the same text on both engines
+};
+
+// The definitions, in creation order.
+const QList<Table> &tables();
+const QList<View> &views();
+
+QStringList tableNames();
+QStringList viewNames();
+const Table *findTable(const QString &name);
+
+// Every CREATE TABLE, CREATE INDEX and CREATE VIEW statement for the engine, in order.
+QStringList ddl(db::Engine engine);
+
+// Creates every table, index and view plus the initial rows (company record, categories '01'/'03', the walk-in
+// customer, code names, bill-number counters, schema version) in one transaction. The first administrator is not
+// created here. Throws db::Error, leaving the database untouched, when the schema already exists or a statement
+// fails.
+void create(const QSqlDatabase &db);
+
+// True when the account set's schema is present (its db_version table exists).
+bool exists(const QSqlDatabase &db);
+
+// The schema version this program creates and expects.
+int version();
+
+} // namespace schema

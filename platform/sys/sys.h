@@ -1,0 +1,56 @@
+// The workstation: program folder, INI settings, text encodings, digests, network identity, outside programs.
+#pragma once
+#include <QString>
+#include <QByteArray>
+#include <QVariant>
+
+namespace sys {
+
+// Folder of the executable; the environment variable VEX_HOME overrides it.
+QString programFolder();
+// A path under the program folder ("DATAEXP.ini", "DATABASE/DB1.sqlite", "printtable/x.frf").
+QString programPath(const QString &relative);
+
+// INI file in the system's own format (GBK-free plain UTF-8 keys and values, [SECTION] headers).
+class IniFile {
+public:
+    explicit IniFile(QString path);
+    QString read(const QString &section, const QString &key, const QString &def = QString()) const;
+    void write(const QString &section, const QString &key, const QString &value);
+    bool exists() const;
+    QString path() const { return path_; }
+private:
+    QString path_;
+};
+
+// DATAEXP.ini in the program folder.
+QString dataexpPath();
+// LINK1/LINKSOU and LINK1/Version, "--" when missing.
+QString linkSource();
+QString versionText();
+// A value of section SETTINGS: values that earlier versions had built in. Returns def when the key is missing.
+QString setting(const QString &key, const QString &def);
+
+// GBK conversion (the system's code page for byte widths and digests).
+QByteArray toGbk(const QString &text);
+QString fromGbk(const QByteArray &bytes);
+// Width of a text in GBK bytes (a Chinese character counts two).
+int gbkWidth(const QString &text);
+
+// Lower-case hexadecimal MD5 digest of the GBK bytes of a text.
+QString MD5Hex(const QString &text);
+
+// Workstation identity: six two-digit hex groups joined by "-" (upper case), "" when none;
+// the first non-loopback IPv4 address, "127.0.0.1" when none.
+QString macAddress();
+QString localIpAddress();
+
+// Opening a URL or document; starting a program without waiting. Both return false on failure.
+bool openUrl(const QString &url);
+bool startDetached(const QString &program, const QStringList &args = {});
+
+// The calculator: SETTINGS/Calculator, else the first of gnome-calculator, galculator, kcalc, xcalc found on PATH.
+QString calculatorProgram();
+bool startCalculator();
+
+} // namespace sys

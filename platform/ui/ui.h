@@ -1,0 +1,128 @@
+// Window services: message boxes, questions, file dialogs, modal show, key handling, window bases.
+// Every message and dialog goes through here, so tests can script them (ui::Script).
+#pragma once
+#include <QDialog>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QString>
+#include <QWidget>
+#include <exception>
+#include <functional>
+
+class QLineEdit;
+
+namespace ui {
+
+// Information box with a caption (information icon, one OK button).
+void info(const QString &caption, const QString &text);
+// Plain box whose caption is the program title (QApplication::applicationDisplayName()).
+void plain(const QString &text);
+// Yes/No question with the question icon; true only for Yes.
+bool ask(const QString &caption, const QString &text);
+// Warning box (warning icon, OK).
+void warn(const QString &caption, const QString &text);
+// The standard error box for an error that escaped a handler (caption: program title; error icon).
+void error(const QString &text);
+void showException(const std::exception &e);
+
+// Runs a handler; an exception escaping it is shown in the standard error box and the window stays open.
+// Returns false when the handler failed.
+bool guarded(const std::function<void()> &handler);
+
+// Connects a signal to a member handler through guarded(): e.g.
+//   ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_x::BitBtn_saveClick);
+template <typename Sender, typename Signal, typename Receiver, typename Handler>
+QMetaObject::Connection on(Sender *sender, Signal signal, Receiver *receiver, Handler handler)
+{
+    return QObject::connect(sender, signal, receiver, [receiver, handler](auto &&...) {
+        guarded([&] { (receiver->*handler)(); });
+    });
+}
+
+// File dialogs; an empty text when the user cancels.
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
+                        const QString &filter = QString());
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
+                        const QString &filter = QString());
+
+// Shows a dialog modally and returns its result (QDialog::Accepted / Rejected).
+int showModal(QDialog *dialog);
+
+// Enter acts as Tab inside the window (the window sees keys before its controls). Buttons and multi-line texts still
+// take Enter; a control with the property enterAsTab = false keeps Enter for itself.
+void installEnterAsTab(QWidget *window);
+// Digits, ".", Backspace and Enter only (editing keys such as arrows and Delete stay usable).
+void installDigitOnly(QLineEdit *edit);
+// Input-method selection per text box: no such facility here; kept so call sites stay as they are.
+void applyInputMethod(QWidget *widget, const QString &imeIndex);
+
+// ---- Window bases ------------------------------------------------------------------------------------------------
+
+// A dialog window; Enter acts as Tab when enterAsTab is true.
+class DialogWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit DialogWindow(QWidget *parent = nullptr, bool enterAsTab = true);
+};
+
+// An MDI frame: a main window whose central widget is an MDI area.
+class MdiFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MdiFrame(QWidget *parent = nullptr);
+    QMdiArea *mdiArea() const { return mdi_; }
+    // Shows a child window inside the frame (not modal).
+    QMdiSubWindow *showChild(QWidget *child);
+private:
+    QMdiArea *mdi_;
+};
+
+// An MDI child window: a widget shown in a frame's MDI area.
+class MdiChild : public QWidget {
+    Q_OBJECT
+public:
+    explicit MdiChild(QWidget *parent = nullptr, bool enterAsTab = true);
+};
+
+// ---- Scripting (tests) -------------------------------------------------------------------------------------------
+// While a Script exists, no box or dialog is shown: messages are recorded, questions and file dialogs take the next
+// scripted answer, and a modal window runs the next scripted action (it should click OK/Cancel; a window still open
+// afterwards is rejected). Unscripted questions answer No, file dialogs Cancel, and modal windows are rejected;
+// each is recorded as "unexpected".
+class Script {
+public:
+    struct Message {
+        QString kind; // "info", "plain", "ask", "warn", "error", "open", "save", "modal", "unexpected"
+        QString caption;
+        QString text;
+    };
+    Script();
+    ~Script();
+    static Script *current();
+
+    Script &answer(bool yes);                                 // next question
+    Script &file(const QString &path);                        // next file dialog
+    Script &modal(std::function<void(QDialog *)> action);     // next modal window
+
+    const QList<Message> &messages() const { return messages_; }
+    QStringList texts() const;            // texts of the recorded boxes (info, plain, ask, warn, error)
+    QString lastText() const;             // text of the last recorded box, "" when none
+    bool hasText(const QString &text) const;
+    QStringList unexpected() const;       // unscripted questions, dialogs and modal windows
+    void clear();
+
+    // Used by the services.
+    void record(const QString &kind, const QString &caption, const QString &text);
+    bool nextAnswer(const QString &caption, const QString &text);
+    QString nextFile(const QString &kind, const QString &caption);
+    int runModal(QDialog *dialog);
+
+private:
+    QList<Message> messages_;
+    QList<bool> answers_;
+    QStringList files_;
+    QList<std::function<void(QDialog *)>> modals_;
+    Script *previous_;
+};
+
+} // namespace ui

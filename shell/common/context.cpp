@@ -1,0 +1,53 @@
+#include "shell/common/context.h"
+
+TLoginContext *Form_Main = nullptr;
+TDM *DM = nullptr;
+
+TFormatSettings TFormatSettings::standard()
+{
+    TFormatSettings fs;
+    fs.DateSeparator = '-';
+    fs.TimeSeparator = ':';
+    fs.ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+    fs.LongDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    fs.LongTimeFormat = QStringLiteral("HH:mm:ss");
+    return fs;
+}
+
+namespace {
+// The record's short date format uses "mm" for the month, as the record has always been written; Qt wants "MM".
+QString qtDateFormat(const TFormatSettings &fs)
+{
+    QString f = fs.ShortDateFormat.isEmpty() ? QStringLiteral("yyyy-mm-dd") : fs.ShortDateFormat;
+    f.replace(QLatin1String("mm"), QLatin1String("MM"));
+    return f;
+}
+QString qtTimeFormat(const TFormatSettings &fs)
+{
+    return fs.LongTimeFormat.isEmpty() ? QStringLiteral("HH:mm:ss") : fs.LongTimeFormat;
+}
+} // namespace
+
+QString DateToStr(const QDate &date, const TFormatSettings &fs) { return date.toString(qtDateFormat(fs)); }
+
+QString TimeToStr(const QTime &time, const TFormatSettings &fs) { return time.toString(qtTimeFormat(fs)); }
+
+QString DateTimeToStr(const QDateTime &dt, const TFormatSettings &fs)
+{
+    return DateToStr(dt.date(), fs) + ' ' + TimeToStr(dt.time(), fs);
+}
+
+QDate StrToDate(const QString &text, const TFormatSettings &fs)
+{
+    return QDate::fromString(text.trimmed().left(10), qtDateFormat(fs));
+}
+
+QDateTime StrToDateTime(const QString &text, const TFormatSettings &fs)
+{
+    const QString t = text.trimmed();
+    if (t.size() <= 10) {
+        const QDate d = StrToDate(t, fs);
+        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    }
+    return QDateTime::fromString(t, qtDateFormat(fs) + ' ' + qtTimeFormat(fs));
+}

@@ -1,0 +1,65 @@
+// The login context: who is logged in, which company and account set, which workstation. Every window reads it
+// through Form_Main (the main window of the back office, or of the till, carries these fields).
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+
+// The one date format record every window passes to its conversions between dates and text.
+struct TFormatSettings {
+    QChar DateSeparator;
+    QChar TimeSeparator;
+    QString ShortDateFormat;
+    QString LongDateFormat;
+    QString LongTimeFormat;
+
+    // '-' and ':' separators, "yyyy-mm-dd", "yyyy-MM-dd HH:mm:ss", "HH:mm:ss".
+    static TFormatSettings standard();
+    bool isSet() const { return !ShortDateFormat.isEmpty(); }
+};
+
+// Conversions with a format record. A date-time is always written with its time, also at midnight.
+QString DateToStr(const QDate &date, const TFormatSettings &fs);
+QString TimeToStr(const QTime &time, const TFormatSettings &fs);
+QString DateTimeToStr(const QDateTime &dt, const TFormatSettings &fs);
+QDate StrToDate(const QString &text, const TFormatSettings &fs);         // invalid QDate when the text is not one
+QDateTime StrToDateTime(const QString &text, const TFormatSettings &fs); // a date alone gives midnight
+
+class TLoginContext {
+public:
+    virtual ~TLoginContext() = default;
+
+    TFormatSettings DateFormatSettings;
+    QString CurrentUserName;
+    QString CurrentUserId;
+    QString FactoryId;
+    QString CurrentYear;
+    QString FactoryName;
+    QString IsAdmin;
+    QString ImeIndex;
+    QString SupportQQ;
+    QString ShowMenuFlag;
+    QString ShowToolbarFlag;
+    QString VersionText;
+    QString AccountSetName;
+    QString AccountSetDb;
+    QString FactoryAddr;
+    QString FactoryPost;
+    QString FactoryTel;
+    QString PosId;
+    QString MacAddress;
+    QString LocalIp;
+    QString ShowDetailGridFlag;
+};
+
+// The main window's login context (set by the main window's constructor; tests set one of their own).
+extern TLoginContext *Form_Main;
+
+// The data module: the account set's connection and the workstation settings connection.
+class TDM {
+public:
+    QSqlDatabase ADOConnection; // the account set's database
+    QSqlDatabase ADOConn_access; // DATABASE/DB1.sqlite of this workstation
+};
+extern TDM *DM;

@@ -1,0 +1,75 @@
+#include "platform/sys/sys.h"
+#include "tests/support/support.h"
+
+#include <QFile>
+#include <QHostAddress>
+
+TEST(Sys, Md5HexOfGbkBytes)
+{
+    struct Case {
+        const char *text;
+        const char *digest;
+    } cases[] = {
+        {"密码", "d2293e30f0c964c5f6242486aa8a483c"},
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"admin", "21232f297a57a5a743894a0e4a801fc3"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sys::MD5Hex(QString::fromUtf8(c.text)), QString::fromLatin1(c.digest)) << c.text;
+}
+
+TEST(Sys, GbkWidthCountsChineseTwice)
+{
+    EXPECT_EQ(sys::gbkWidth(QStringLiteral("ab")), 2);
+    EXPECT_EQ(sys::gbkWidth(QStringLiteral("合计")), 4);
+    EXPECT_EQ(sys::fromGbk(sys::toGbk(QStringLiteral("眼镜 Optical"))), QStringLiteral("眼镜 Optical"));
+}
+
+TEST(Sys, ProgramFolderFollowsVexHome)
+{
+    vextest::ProgramFolder folder;
+    EXPECT_EQ(sys::programFolder(), folder.path());
+    EXPECT_EQ(sys::dataexpPath(), folder.file("DATAEXP.ini"));
+}
+
+TEST(Sys, DataexpDefaultsAndSettings)
+{
+    vextest::ProgramFolder folder;
+    EXPECT_EQ(sys::linkSource(), "--");
+    EXPECT_EQ(sys::versionText(), "--");
+    EXPECT_EQ(sys::setting("ResetPassword", "90682514"), "90682514");
+
+    QFile f(folder.file("DATAEXP.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[LINK1]\r\nLINKSOU=Driver=QSQLITE;Database=data/gzjxc.sqlite\r\n\r\n[SETTINGS]\r\nResetPassword = 1234\r\n");
+    f.close();
+    EXPECT_EQ(sys::linkSource(), "Driver=QSQLITE;Database=data/gzjxc.sqlite");
+    EXPECT_EQ(sys::versionText(), "--");
+    EXPECT_EQ(sys::setting("resetpassword", "x"), "1234");
+}
+
+TEST(Sys, IniWriteKeepsOtherSectionsAndReplacesValues)
+{
+    vextest::ProgramFolder folder;
+    sys::IniFile ini(folder.file("a.ini"));
+    ini.write("LINK1", "LINKSOU", "one");
+    ini.write("SETTINGS", "X", "1");
+    ini.write("LINK1", "Version", "V2");
+    ini.write("LINK1", "LINKSOU", "two");
+    EXPECT_EQ(ini.read("LINK1", "LINKSOU"), "two");
+    EXPECT_EQ(ini.read("LINK1", "Version"), "V2");
+    EXPECT_EQ(ini.read("SETTINGS", "X"), "1");
+    EXPECT_EQ(ini.read("SETTINGS", "Missing", "d"), "d");
+    QFile f(ini.path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).count("LINKSOU"), 1);
+}
+
+TEST(Sys, NetworkIdentityForms)
+{
+    const QString mac = sys::macAddress();
+    if (!mac.isEmpty()) {
+        EXPECT_TRUE(QRegularExpression("^[0-9A-F]{2}(-[0-9A-F]{2}){5}$").match(mac).hasMatch()) << mac.toStdString();
+    }
+    EXPECT_FALSE(QHostAddress(sys::localIpAddress()).isNull());
+}

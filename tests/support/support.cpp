@@ -1,0 +1,186 @@
+#include "tests/support/support.h"
+#include "database/schema/schema.h"
+#include "database/accountsets/demo.h"
+#include "platform/sys/sys.h"
+#include "shell/common/context.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSqlError>
+
+namespace vextest {
+
+namespace {
+QAtomicInt counter;
+
+QString pgSetting() { return QString::fromLocal8Bit(qgetenv("VEX_TEST_PG")).trimmed(); }
+
+// Runs a statement on the PostgreSQL maintenance database.
+void pgAdmin(const QString &sql)
+{
+    db::ConnectionSpec spec = db::ConnectionSpec::parse(pgSetting());
+    spec.database = QStringLiteral("postgres");
+    const QString name = QStringLiteral("vextest_admin_%1").arg(counter.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase c = db::open(spec, name);
+        db::exec(c, sql);
+    }
+    db::close(name);
+}
+} // namespace
+
+bool onPostgres() { return !pgSetting().isEmpty(); }
+
+EmptyDatabase::EmptyDatabase()
+{
+    connName_ = QStringLiteral("vextest_%1").arg(counter.fetchAndAddRelaxed(1));
+    if (onPostgres()) {
+        spec_ = db::ConnectionSpec::parse(pgSetting());
+        pgDbName_ = QStringLiteral("vext_%1_%2_%3")
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(counter.fetchAndAddRelaxed(1))
+                        .arg(QRandomGenerator::global()->bounded(1000000));
+        // The name is generated here from digits and letters: nothing outside reaches the statement.
+        pgAdmin(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0")
+                    .arg(pgDbName_));
+        spec_.database = pgDbName_;
+    } else {
+        dir_ = std::make_unique<QTemporaryDir>();
+        spec_.driver = QStringLiteral("QSQLITE");
+        spec_.database = dir_->filePath(QStringLiteral("test.sqlite"));
+    }
+    db::open(spec_, connName_);
+}
+
+EmptyDatabase::~EmptyDatabase()
+{
+    for (const QString &o : others_)
+        db::close(o);
+    db::close(connName_);
+    if (!pgDbName_.isEmpty()) {
+        try {
+            pgAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgDbName_));
+        } catch (const std::exception &e) {
+            qWarning("could not drop test database: %s", e.what());
+        }
+    }
+}
+
+QSqlDatabase EmptyDatabase::db() const { return QSqlDatabase::database(connName_, false); }
+
+QSqlDatabase EmptyDatabase::openAnother(const QString &suffix)
+{
+    const QString name = connName_ + '_' + suffix;
+    others_ << name;
+    return db::open(spec_, name);
+}
+
+AccountSet::AccountSet(bool demo)
+{
+    QSqlDatabase c = empty_.db();
+    schema::create(c);
+    db::exec(c, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
+             {QStringLiteral("admin"), QStringLiteral("系统管理员"), sys::MD5Hex(QStringLiteral("admin"))});
+    if (demo)
+        accountsets::fillDemo(c);
+}
+
+AccountSet::~AccountSet() = default;
+
+ProgramFolder::ProgramFolder()
+{
+    hadPrevious_ = qEnvironmentVariableIsSet("VEX_HOME");
+    previous_ = qgetenv("VEX_HOME");
+    qputenv("VEX_HOME", dir_.path().toLocal8Bit());
+}
+
+ProgramFolder::~ProgramFolder()
+{
+    if (hadPrevious_)
+        qputenv("VEX_HOME", previous_);
+    else
+        qunsetenv("VEX_HOME");
+}
+
+QString ProgramFolder::file(const QString &relative) const { return QDir(dir_.path()).filePath(relative); }
+
+namespace {
+TLoginContext testContext;
+TDM testDm;
+} // namespace
+
+void DbTest::SetUp()
+{
+    script_ = std::make_unique<ui::Script>();
+    set_ = std::make_unique<AccountSet>();
+    testContext = TLoginContext();
+    testContext.DateFormatSettings = TFormatSettings::standard();
+    testContext.CurrentUserId = QStringLiteral("admin");
+    testContext.CurrentUserName = QStringLiteral("系统管理员");
+    testContext.IsAdmin = QStringLiteral("1");
+    testContext.FactoryId = db::scalar(db(), "SELECT factory_id FROM factory_info WHERE id = 1").toString();
+    testContext.FactoryName = db::scalar(db(), "SELECT factory_name FROM factory_info WHERE id = 1").toString();
+    testContext.CurrentYear = db::scalar(db(), "SELECT curryear FROM factory_info WHERE id = 1").toString();
+    testContext.AccountSetName = QStringLiteral("测试帐套");
+    testContext.AccountSetDb = QStringLiteral("test");
+    testContext.VersionText = QStringLiteral("--");
+    testContext.ShowDetailGridFlag = QStringLiteral("1");
+    Form_Main = &testContext;
+    testDm.ADOConnection = db();
+    DM = &testDm;
+}
+
+void DbTest::TearDown()
+{
+    testDm.ADOConnection = QSqlDatabase();
+    DM = nullptr;
+    Form_Main = nullptr;
+    set_.reset();
+    script_.reset();
+}
+
+// ---- Controls ------------------------------------------------------------------------------------------------------
+
+void type(QLineEdit *edit, const QString &text)
+{
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text); // key by key, through the window's key filters, as a user types
+}
+
+void type(QWidget *root, const QString &name, const QString &text)
+{
+    type(find<QLineEdit>(root, name), text);
+}
+
+void click(QAbstractButton *button)
+{
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << "button " << button->objectName().toStdString() << " is disabled";
+    button->click();
+}
+
+void click(QWidget *root, const QString &name) { click(find<QAbstractButton>(root, name)); }
+
+void choose(QWidget *root, const QString &name, const QString &text)
+{
+    QComboBox *cb = find<QComboBox>(root, name);
+    ASSERT_NE(cb, nullptr);
+    const int i = cb->findText(text);
+    ASSERT_GE(i, 0) << "no item " << text.toStdString() << " in " << name.toStdString();
+    cb->setCurrentIndex(i);
+    Q_EMIT cb->activated(i);
+}
+
+int count(const QSqlDatabase &db, const QString &table, const QString &where, const QVariantList &params)
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + table;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return db::scalar(db, sql, params).toInt();
+}
+
+} // namespace vextest

@@ -1,0 +1,105 @@
+// Test support: fresh databases and account sets, a filled login context, the message/dialog script, and helpers to
+// find, type into and click controls.
+//
+// Databases: SQLite files in a temporary folder by default; when VEX_TEST_PG holds a connection string
+// ("Driver=QPSQL;Host=127.0.0.1;Port=55432;User=vex;Database=postgres"), a fresh PostgreSQL database per test,
+// dropped afterwards.
+#pragma once
+#include "platform/db/db.h"
+#include "platform/ui/ui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace vextest {
+
+// True when the database tests run on PostgreSQL (VEX_TEST_PG is set).
+bool onPostgres();
+
+// A fresh, empty database (no tables).
+class EmptyDatabase {
+public:
+    EmptyDatabase();
+    ~EmptyDatabase();
+    QSqlDatabase db() const;
+    db::Engine engine() const { return spec_.engine(); }
+    db::ConnectionSpec spec() const { return spec_; }
+    // A second connection to the same database (for concurrency tests).
+    QSqlDatabase openAnother(const QString &suffix);
+private:
+    db::ConnectionSpec spec_;
+    QString connName_;
+    QStringList others_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString pgDbName_;
+};
+
+// A fresh account set: schema, initial rows, administrator "admin" with password "admin".
+class AccountSet {
+public:
+    AccountSet(bool demo = false);
+    ~AccountSet();
+    QSqlDatabase db() const { return empty_.db(); }
+    db::Engine engine() const { return empty_.engine(); }
+    db::ConnectionSpec spec() const { return empty_.spec(); }
+    QSqlDatabase openAnother(const QString &suffix) { return empty_.openAnother(suffix); }
+private:
+    EmptyDatabase empty_;
+};
+
+// A program folder of its own (VEX_HOME points at it while the object lives).
+class ProgramFolder {
+public:
+    ProgramFolder();
+    ~ProgramFolder();
+    QString path() const { return dir_.path(); }
+    QString file(const QString &relative) const;
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
+    bool hadPrevious_ = false;
+};
+
+// gtest fixture: a fresh account set per test and a message script.
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    QSqlDatabase db() const { return set_->db(); }
+    db::Engine engine() const { return set_->engine(); }
+    ui::Script &script() { return *script_; }
+    std::unique_ptr<AccountSet> set_;
+    std::unique_ptr<ui::Script> script_;
+};
+
+// ---- Controls ------------------------------------------------------------------------------------------------------
+// The one convention for tests: controls are found by object name (the system's component name).
+template <typename T>
+T *find(QObject *root, const QString &name)
+{
+    T *w = root->findChild<T *>(name);
+    if (!w)
+        ADD_FAILURE() << "no control " << name.toStdString() << " of the expected type in "
+                      << root->objectName().toStdString();
+    return w;
+}
+// Replaces the text of an edit as a user would (select all, type), firing the edit's signals.
+void type(QWidget *root, const QString &name, const QString &text);
+void type(QLineEdit *edit, const QString &text);
+// Clicks a button by object name (fails the test when it is missing or disabled).
+void click(QWidget *root, const QString &name);
+void click(QAbstractButton *button);
+// Selects a combo-box item by its text.
+void choose(QWidget *root, const QString &name, const QString &text);
+
+// Row count of a table with an optional condition: count(db, "sys_user", "user_id = ?", {"admin"}).
+int count(const QSqlDatabase &db, const QString &table, const QString &where = QString(),
+          const QVariantList &params = {});
+
+} // namespace vextest
