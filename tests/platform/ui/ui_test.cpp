@@ -47,11 +47,11 @@ TEST(Script, ActsInsideAModalWindow)
     ok->setObjectName("BitBtn_ok");
     QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
     s.modal([](QDialog *d) {
-        vextest::type(d, "Edit1", "abc");
+        vextest::type(d, "Edit1", "abc 镜架");
         vextest::click(d, "BitBtn_ok");
     });
     EXPECT_EQ(ui::showModal(&dlg), QDialog::Accepted);
-    EXPECT_EQ(edit->text(), "abc");
+    EXPECT_EQ(edit->text(), "abc 镜架");
     EXPECT_EQ(ui::showModal(&dlg), QDialog::Rejected); // nothing scripted: rejected and noted
     EXPECT_EQ(s.unexpected().size(), 1);
 }

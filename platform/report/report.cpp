@@ -1,0 +1,247 @@
+#include "platform/report/report.h"
+#include "platform/report/designer.h"
+#include "platform/report/preview.h"
+#include "platform/report/report_p.h"
+#include "platform/ui/ui.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace report {
+
+namespace {
+const QString kCaption = QStringLiteral("信息提示");
+}
+
+QStringList standardVariables()
+{
+    QStringList v{QStringLiteral("factory_name"), QStringLiteral("zhibiaoren"), QStringLiteral("var_bt"),
+                  QStringLiteral("var_year"),     QStringLiteral("var_month"),  QStringLiteral("var_day"),
+                  QStringLiteral("var_jsr"),      QStringLiteral("var_shr")};
+    for (int i = 1; i <= 9; ++i)
+        v << QStringLiteral("var_sl%1").arg(i);
+    for (int i = 1; i <= 9; ++i)
+        v << QStringLiteral("var_je%1").arg(i);
+    v << QStringLiteral("var_zje");
+    return v;
+}
+
+QString Report::Impl::templateDir() const
+{
+    return fileName.isEmpty() ? QString() : QFileInfo(fileName).absolutePath();
+}
+
+std::unique_ptr<Document> Report::Impl::document() const
+{
+    return std::make_unique<Document>(tmpl, datasets, variables, templateDir());
+}
+
+Report::Report() : d(std::make_unique<Impl>()) {}
+Report::~Report() = default;
+
+bool Report::load(const QString &path)
+{
+    d->fileName = path;
+    d->loaded = false;
+    d->tmpl = Template();
+    QFile f(path);
+    if (!QFileInfo::exists(path) || QFileInfo(path).isDir()) {
+        ui::warn(kCaption, QStringLiteral("找不到报表模板文件：%1").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        ui::warn(kCaption, QStringLiteral("无法读取报表模板文件：%1\n%2").arg(QDir::toNativeSeparators(path),
+                                                                          f.errorString()));
+        return false;
+    }
+    Template t;
+    QString error;
+    if (!t.parse(f.readAll(), &error)) {
+        ui::warn(kCaption,
+                 QStringLiteral("报表模板文件有错误：%1\n%2").arg(QDir::toNativeSeparators(path), error));
+        return false;
+    }
+    d->tmpl = t;
+    d->loaded = true;
+    return true;
+}
+
+QString Report::fileName() const
+{
+    return d->fileName;
+}
+
+void Report::setVariable(const QString &name, const QVariant &value)
+{
+    const QString key = name.toLower();
+    if (!d->variables.contains(key))
+        d->variableOrder << name;
+    d->variables.insert(key, value);
+}
+
+QVariant Report::variable(const QString &name) const
+{
+    return d->variables.value(name.toLower());
+}
+
+void Report::clearVariables()
+{
+    d->variables.clear();
+    d->variableOrder.clear();
+}
+
+void Report::bindDataset(const QString &name, QAbstractItemModel *model)
+{
+    const QString key = name.toLower();
+    if (!d->datasets.contains(key))
+        d->datasetOrder << name;
+    if (model)
+        d->datasets.insert(key, Dataset::fromModel(model));
+    else
+        d->datasets.remove(key);
+}
+
+void Report::bindQuery(const QString &name, const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QStringList fields;
+    QList<QVariantList> rows;
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant &p : params)
+            q.addBindValue(p);
+        ok = q.exec();
+    }
+    if (!ok) {
+        ui::error(q.lastError().text());
+    } else {
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            fields << rec.fieldName(i);
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(rec.count());
+            for (int i = 0; i < rec.count(); ++i)
+                row << q.value(i);
+            rows << row;
+        }
+    }
+    const QString key = name.toLower();
+    if (!d->datasets.contains(key))
+        d->datasetOrder << name;
+    d->datasets.insert(key, Dataset::fromRows(fields, rows));
+}
+
+void Report::preview(QWidget *parent)
+{
+    if (!d->loaded)
+        return;
+    PreviewWindow w(*this, parent);
+    ui::showModal(&w);
+}
+
+bool Report::print(QWidget *parent, int copies, bool showDialog)
+{
+    if (!d->loaded)
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QFileInfo(d->fileName).completeBaseName());
+    printer.setCopyCount(qMax(1, copies));
+    auto doc = d->document();
+    if (showDialog) {
+        QPrintDialog dlg(&printer, parent);
+        dlg.setWindowTitle(QStringLiteral("打印"));
+        dlg.setMinMax(1, qMax(1, doc->sheetCount()));
+        if (ui::showModal(&dlg) != QDialog::Accepted)
+            return false;
+    }
+    const int n = qMax(1, printer.copyCount());
+    printer.setCopyCount(1);
+    if (!doc->print(&printer, n)) {
+        ui::warn(kCaption, QStringLiteral("打印失败。"));
+        return false;
+    }
+    return true;
+}
+
+bool Report::exportPdf(const QString &path)
+{
+    if (!d->loaded)
+        return false;
+    QString error;
+    return d->document()->writePdf(path, &error);
+}
+
+void Report::design(QWidget *parent)
+{
+    if (!d->loaded)
+        return;
+    Designer w(*this, parent);
+    ui::showModal(&w);
+}
+
+int Report::pageCount()
+{
+    if (!d->loaded)
+        return 0;
+    return d->document()->sheetCount();
+}
+
+void Report::setCopies(int copies)
+{
+    d->copies = qMax(1, copies);
+}
+
+int Report::copies() const
+{
+    return d->copies;
+}
+
+QStringList Report::datasetNames() const
+{
+    return d->datasetOrder;
+}
+
+QStringList Report::variableNames() const
+{
+    return d->variableOrder;
+}
+
+QImage Report::renderPage(int page, double dpi)
+{
+    if (!d->loaded)
+        return {};
+    return d->document()->renderSheet(page, dpi);
+}
+
+QStringList Report::pageTexts(int page)
+{
+    if (!d->loaded)
+        return {};
+    return d->document()->sheetTexts(page);
+}
+
+bool Report::isLoaded() const
+{
+    return d->loaded;
+}
+
+Template Report::templ() const
+{
+    return d->tmpl;
+}
+
+void Report::setTemplate(const Template &t)
+{
+    d->tmpl = t;
+    d->loaded = true;
+}
+
+} // namespace report

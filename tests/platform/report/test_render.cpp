@@ -1,0 +1,293 @@
+// Rendering: a two-page bill and a label sheet to PDF, barcodes read back, printing copies, datasets from queries.
+#include "report_fixture.h"
+
+#include "platform/report/barcode.h"
+#include "platform/report/engine.h"
+#include "platform/report/report_p.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+
+using namespace report;
+using namespace reporttest;
+
+namespace {
+
+void setBillVariables(Report &r)
+{
+    r.setVariable(QStringLiteral("factory_name"), QStringLiteral("明视眼镜公司"));
+    r.setVariable(QStringLiteral("var_bt"), QStringLiteral("入库单"));
+    r.setVariable(QStringLiteral("var_year"), QStringLiteral("2024"));
+    r.setVariable(QStringLiteral("var_month"), QStringLiteral("3"));
+    r.setVariable(QStringLiteral("var_day"), QStringLiteral("5"));
+    r.setVariable(QStringLiteral("var_rq"), QStringLiteral("入库日期"));
+    r.setVariable(QStringLiteral("var_dw"), QStringLiteral("供应商"));
+    r.setVariable(QStringLiteral("var_dwmd"), QStringLiteral("远大光学"));
+    r.setVariable(QStringLiteral("var_djbh"), QStringLiteral("RK20240305001"));
+    r.setVariable(QStringLiteral("var_ry"), QStringLiteral("入库人"));
+    r.setVariable(QStringLiteral("var_jsr"), QStringLiteral("张三"));
+    r.setVariable(QStringLiteral("var_shr"), QStringLiteral("李四"));
+    r.setVariable(QStringLiteral("zhibiaoren"), QStringLiteral("王五"));
+    r.setVariable(QStringLiteral("var_sl1"), QStringLiteral("820"));
+    r.setVariable(QStringLiteral("var_je1"), QStringLiteral("2050"));
+}
+
+QString squeeze(QString s)
+{
+    return s.remove(QRegularExpression(QStringLiteral("\\s+")));
+}
+
+} // namespace
+
+TEST(ReportRender, BillOfFortyLinesIsTwoPagesOfPdf)
+{
+    ui::Script script;
+    Folder dir;
+    auto lines = billLines(40);
+    Report r;
+    ASSERT_TRUE(r.load(shipped(QStringLiteral("jp_rk1.frf"))));
+    setBillVariables(r);
+    r.bindDataset(QStringLiteral("frDBDataSet_prn1"), lines.get());
+    EXPECT_EQ(r.pageCount(), 2);
+
+    const QString pdf = dir.path(QStringLiteral("bill.pdf"));
+    ASSERT_TRUE(r.exportPdf(pdf));
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 2) << pages.join(QStringLiteral("\n----\n")).toStdString();
+    const QString p1 = squeeze(pages[0]), p2 = squeeze(pages[1]);
+    for (const char *text : {"明视眼镜公司", "入库单", "供应商：远大光学", "入库日期：2024年3月5日", "单号：RK20240305001",
+                             "镜架1号", "G0001", "第1页/共2页"})
+        EXPECT_TRUE(p1.contains(QString::fromUtf8(text))) << text << "\n" << pages[0].toStdString();
+    // Column headers again on the second page, the last lines, then the sums and the signatures.
+    for (const char *text : {"商品名称", "镜架40号", "100.00", "合计（共40行）", "820", "2,050.00", "入库人：张三",
+                             "审核人：李四", "制表人：王五", "第2页/共2页"})
+        EXPECT_TRUE(p2.contains(QString::fromUtf8(text))) << text << "\n" << pages[1].toStdString();
+    EXPECT_FALSE(p2.contains(QStringLiteral("明视眼镜公司"))); // the title is printed once
+    EXPECT_TRUE(script.messages().isEmpty());
+}
+
+TEST(ReportRender, LabelSheetToPdf)
+{
+    ui::Script script;
+    Folder dir;
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 30; ++i)
+        rows << QVariantList{QStringLiteral("690123456%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("J%1").arg(i),
+                             QStringLiteral("太阳镜%1").arg(i), QStringLiteral("TY-%1").arg(i), 199.0};
+    auto m = model({QStringLiteral("tmcode"), QStringLiteral("material_id"), QStringLiteral("material_name"),
+                    QStringLiteral("material_no"), QStringLiteral("sj")},
+                   rows);
+    Report r;
+    ASSERT_TRUE(r.load(shipped(QStringLiteral("tmprint.frf"))));
+    r.bindDataset(QStringLiteral("frDBDataSet1"), m.get());
+    r.setVariable(QStringLiteral("zhibiaoren"), QStringLiteral("王五"));
+    EXPECT_EQ(r.pageCount(), 2); // 24 labels a sheet
+    if (qEnvironmentVariableIsSet("VEX_REPORT_SHOTS"))
+        r.renderPage(0, 150).save(QDir(qEnvironmentVariable("VEX_REPORT_SHOTS")).filePath(QStringLiteral("labels.png")));
+
+    const QString pdf = dir.path(QStringLiteral("labels.pdf"));
+    ASSERT_TRUE(r.exportPdf(pdf));
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 2);
+    const QString p1 = squeeze(pages[0]), p2 = squeeze(pages[1]);
+    EXPECT_TRUE(p1.contains(QStringLiteral("太阳镜1"))) << pages[0].toStdString();
+    EXPECT_TRUE(p1.contains(QStringLiteral("太阳镜24")));
+    EXPECT_FALSE(p1.contains(QStringLiteral("太阳镜25")));
+    EXPECT_TRUE(p2.contains(QStringLiteral("太阳镜25")));
+    EXPECT_TRUE(p2.contains(QStringLiteral("零售价￥199.00")));
+    EXPECT_TRUE(p2.contains(QStringLiteral("690123456030"))); // the barcode's readable text
+}
+
+TEST(ReportRender, BarcodesDecodeBack)
+{
+    Folder dir;
+    const struct {
+        BarcodeType type;
+        const char *data;
+        const char *decoded;
+        const char *symbology;
+    } cases[] = {
+        {BarcodeType::Ean13, "690123456789", "6901234567892", "EAN-13"},  // check digit added
+        {BarcodeType::Ean13, "6901234567892", "6901234567892", "EAN-13"}, // check digit verified
+        {BarcodeType::Code128, "TM-2024/0042abc", "TM-2024/0042abc", "CODE-128"},
+        {BarcodeType::Code39, "LENS-42", "LENS-42", "CODE-39"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        // A 50 x 20 mm barcode at 300 dpi on white, with room around it.
+        const double dpm = 300 / 25.4;
+        QImage img(int(70 * dpm), int(30 * dpm), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            p.scale(dpm, dpm);
+            EXPECT_TRUE(drawBarcode(p, QRectF(10, 5, 50, 20), c.type, QString::fromLatin1(c.data), true, 1.0))
+                << c.data;
+        }
+        const QString png = dir.path(QStringLiteral("code%1.png").arg(n++));
+        ASSERT_TRUE(img.save(png));
+        QString out;
+        if (!tool(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png}, &out))
+            return;
+        EXPECT_EQ(out.trimmed(), QStringLiteral("%1:%2").arg(QLatin1String(c.symbology), QLatin1String(c.decoded)))
+            << c.data;
+    }
+}
+
+TEST(ReportRender, UnencodableBarcodePrintsANoticeNotAFailure)
+{
+    const struct {
+        BarcodeType type;
+        const char *data;
+    } bad[] = {{BarcodeType::Ean13, "69012345678A"}, {BarcodeType::Ean13, "6901234567890"}, // wrong check digit
+               {BarcodeType::Ean13, "12345"},        {BarcodeType::Code39, "lens_42"},
+               {BarcodeType::Code128, "镜片"},       {BarcodeType::Code128, " "}};
+    for (const auto &c : bad) {
+        const QString data = QString::fromUtf8(c.data);
+        EXPECT_FALSE(barcodeProblem(c.type, data).isEmpty()) << c.data;
+        QImage img(400, 200, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        EXPECT_FALSE(drawBarcode(p, QRectF(0, 0, 400, 200), c.type, data, true, 8.0)) << c.data;
+    }
+    EXPECT_TRUE(barcodeProblem(BarcodeType::Code39, QStringLiteral("LENS 42")).isEmpty());
+
+    // In a report the rest of the label still prints, with the notice in the barcode's place.
+    Folder dir;
+    const QString path = dir.write(QStringLiteral("bad.frf"), R"(<report>
+      <page width="60" height="40" left="2" top="2" right="2" bottom="2"/>
+      <band type="masterData" height="30" dataset="frDBDataSet1">
+        <text x="0" y="0" width="50" height="6">[frDBDataSet1."name"]</text>
+        <barcode x="0" y="8" width="50" height="20" type="ean13" data="[frDBDataSet1.&quot;code&quot;]"/>
+      </band>
+    </report>)");
+    auto m = model({QStringLiteral("name"), QStringLiteral("code")},
+                   {{QStringLiteral("镜布"), QStringLiteral("NOTADIGIT")}, {QStringLiteral("镜盒"),
+                                                                            QStringLiteral("690123456789")}});
+    Report r;
+    ASSERT_TRUE(r.load(path));
+    r.bindDataset(QStringLiteral("frDBDataSet1"), m.get());
+    const QString pdf = dir.path(QStringLiteral("bad.pdf"));
+    ASSERT_TRUE(r.exportPdf(pdf));
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(squeeze(pages[0]).contains(QStringLiteral("镜布")));
+    EXPECT_TRUE(squeeze(pages[0]).contains(QStringLiteral("NOTADIGIT")));
+    EXPECT_TRUE(squeeze(pages[0]).contains(barcodeNotice()));
+    EXPECT_FALSE(squeeze(pages[1]).contains(barcodeNotice()));
+}
+
+TEST(ReportRender, PrintingMakesTheCopiesThePrinterCannot)
+{
+    Folder dir;
+    auto lines = billLines(40);
+    Report r;
+    ui::Script script;
+    ASSERT_TRUE(r.load(shipped(QStringLiteral("jp_rk1.frf"))));
+    r.bindDataset(QStringLiteral("frDBDataSet_prn1"), lines.get());
+    auto doc = r.impl()->document();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.path(QStringLiteral("copies.pdf"));
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(doc->print(&printer, 3));
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 6);
+    EXPECT_TRUE(squeeze(pages[2]).contains(QStringLiteral("第1页/共2页")));
+    EXPECT_TRUE(squeeze(pages[5]).contains(QStringLiteral("第2页/共2页")));
+}
+
+TEST(ReportRender, PagesAsPicturesAndCjkGlyphs)
+{
+    // The page picture has the page's proportions and ink on it; Chinese text is drawn with real glyphs (not boxes):
+    // two different characters give different pictures.
+    Folder dir;
+    auto lines = billLines(3);
+    Report r;
+    ui::Script script;
+    ASSERT_TRUE(r.load(shipped(QStringLiteral("jp_rk1.frf"))));
+    r.bindDataset(QStringLiteral("frDBDataSet_prn1"), lines.get());
+    setBillVariables(r);
+    const QImage page = r.renderPage(0, 100);
+    EXPECT_EQ(page.width(), qRound(210 / 25.4 * 100));
+    EXPECT_EQ(page.height(), qRound(297 / 25.4 * 100));
+    if (qEnvironmentVariableIsSet("VEX_REPORT_SHOTS"))
+        page.save(QDir(qEnvironmentVariable("VEX_REPORT_SHOTS")).filePath(QStringLiteral("bill.png")));
+
+    auto glyph = [&](const QString &ch) {
+        const QString path = dir.write(QStringLiteral("g.frf"), QStringLiteral(
+            "<report><page width=\"20\" height=\"20\" left=\"0\" top=\"0\" right=\"0\" bottom=\"0\"/>"
+            "<band type=\"reportTitle\" height=\"20\"><text width=\"20\" height=\"20\" size=\"30\" "
+            "align=\"center\">%1</text></band></report>").arg(ch).toUtf8());
+        Report g;
+        EXPECT_TRUE(g.load(path));
+        return g.renderPage(0, 200);
+    };
+    EXPECT_NE(glyph(QStringLiteral("镜")), glyph(QStringLiteral("片")));
+}
+
+TEST(ReportRender, DatasetsFromQueriesAndModels)
+{
+    ui::Script script;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("report_test"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    ASSERT_TRUE(db.open());
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table t(class_id text, je numeric, name text)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into t values ('02', 10.5, 'a'), ('02', 4.5, 'b'), ('04', 7, 'c')")));
+    }
+    Folder dir;
+    const QString path = dir.write(QStringLiteral("sums.frf"), R"(<report>
+      <page width="100" height="200" left="0" top="0" right="0" bottom="0"/>
+      <band type="masterData" height="5" dataset="frDBDataSet_prn2"><text width="90" height="5">[frDBDataSet_prn2."name"]</text></band>
+      <band type="masterFooter" height="5"><text width="90" height="5">类2合计[SUM(frDBDataSet_prn2."je")|0.00] [var_sl2]</text></band>
+      <band type="masterData" height="5" dataset="frDBDataSet_prn4"><text width="90" height="5">[frDBDataSet_prn4.name]</text></band>
+      <band type="masterFooter" height="5"><text width="90" height="5">类4合计[SUM(frDBDataSet_prn4.je)|0.00]</text></band>
+      <band type="masterData" height="5" dataset="frDBDataSet1"><text width="90" height="5">[frDBDataSet1."货品"]</text></band>
+    </report>)");
+    Report r;
+    ASSERT_TRUE(r.load(path));
+    // A bound parameter, not spliced text: a quote in the value is just a value.
+    r.bindQuery(QStringLiteral("frDBDataSet_prn2"), db, QStringLiteral("select * from t where class_id = ? order by name"),
+                {QStringLiteral("02")});
+    r.bindQuery(QStringLiteral("frDBDataSet_prn4"), db, QStringLiteral("select * from t where class_id = ?"),
+                {QStringLiteral("04' or '1'='1")});
+    r.setVariable(QStringLiteral("var_sl2"), QStringLiteral("2"));
+    QSqlQueryModel sqlModel;
+    sqlModel.setQuery(QStringLiteral("select name as 货品 from t order by name desc"), db);
+    r.bindDataset(QStringLiteral("frDBDataSet1"), &sqlModel);
+    EXPECT_EQ(r.pageTexts(0), (QStringList{"a", "b", "类2合计15.00 2", "类4合计0.00", "c", "b", "a"}));
+
+    // A query that fails is reported and leaves the dataset empty.
+    r.bindQuery(QStringLiteral("frDBDataSet_prn4"), db, QStringLiteral("select * from no_such_table"));
+    EXPECT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages().value(0).kind, QStringLiteral("error"));
+    EXPECT_EQ(r.pageTexts(0).value(3), QStringLiteral("类4合计0.00"));
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("report_test"));
+}
+
+TEST(ReportRender, AModelWithFieldNamesInItsHeaderUserRole)
+{
+    // A grid shows captions but keeps its field names in the header's UserRole.
+    auto m = model({QStringLiteral("商品名称")}, {{QStringLiteral("镜片")}});
+    m->setHeaderData(0, Qt::Horizontal, QStringLiteral("material_name"), Qt::UserRole);
+    Folder dir;
+    const QString path = dir.write(QStringLiteral("g.frf"), R"(<report>
+      <band type="masterData" height="5" dataset="frDBDataSet1">
+        <text width="90" height="5">[frDBDataSet1."material_name"]/[frDBDataSet1."商品名称"]</text>
+      </band></report>)");
+    ui::Script script;
+    Report r;
+    ASSERT_TRUE(r.load(path));
+    r.bindDataset(QStringLiteral("frDBDataSet1"), m.get());
+    EXPECT_EQ(r.pageTexts(0), QStringList{QStringLiteral("镜片/镜片")});
+    // The model changing after binding is seen at the next print.
+    m->appendRow(new QStandardItem(QStringLiteral("镜架")));
+    EXPECT_EQ(r.pageTexts(0).size(), 2);
+}
