@@ -1,0 +1,526 @@
+#include "cheque/masters.h"
+
+#include "cheque/data.h"
+#include "cheque/form_main.h"
+#include "cheque/numerals.h"
+#include "platform/db/db.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace cheque {
+
+QPointer<TForm3> Form3;
+QPointer<TForm5> Form5;
+QPointer<TForm_dwadd> Form_dwadd;
+QPointer<TForm6> Form6;
+QPointer<TForm_dwxx> Form_dwxx;
+QPointer<TForm_dwshow> Form_dwshow;
+
+namespace {
+
+const QString Hint = QStringLiteral("提示");
+const QStringList TemplateKinds = {QStringLiteral("工商银行"), QStringLiteral("建设银行"), QStringLiteral("农业银行"),
+                                   QStringLiteral("信用联社"), QStringLiteral("其他")};
+
+// A box that shows a field of the dataset's current row and edits it.
+void bindEdit(QLineEdit *edit, Dataset *ds, const QString &field)
+{
+    auto filling = std::make_shared<bool>(false);
+    auto fill = [edit, ds, field, filling] {
+        const QString t = ds->value(field).toString();
+        if (t != edit->text()) {
+            *filling = true;
+            edit->setText(t);
+            *filling = false;
+        }
+    };
+    QObject::connect(ds, &Dataset::scrolled, edit, fill);
+    QObject::connect(ds, &Dataset::valuesChanged, edit, fill);
+    QObject::connect(ds, &Dataset::rowsReset, edit, fill);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [ds, field, filling](const QString &t) {
+        if (!*filling && ds->isOpen())
+            ui::guarded([&] { ds->setValue(field, t); });
+    });
+    fill();
+}
+
+void bindCombo(QComboBox *combo, Dataset *ds, const QString &field)
+{
+    auto filling = std::make_shared<bool>(false);
+    auto fill = [combo, ds, field, filling] {
+        *filling = true;
+        combo->setCurrentIndex(combo->findText(ds->value(field).toString()));
+        *filling = false;
+    };
+    QObject::connect(ds, &Dataset::scrolled, combo, fill);
+    QObject::connect(ds, &Dataset::valuesChanged, combo, fill);
+    QObject::connect(ds, &Dataset::rowsReset, combo, fill);
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo, ds, field, filling](int i) {
+        if (!*filling && ds->isOpen() && ds->value(field).toString() != combo->itemText(i))
+            ui::guarded([&] { ds->setValue(field, i < 0 ? QVariant() : QVariant(combo->itemText(i))); });
+    });
+    fill();
+}
+
+QTableView *grid(const QString &name, QWidget *parent)
+{
+    auto *g = new QTableView(parent);
+    g->setObjectName(name);
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->verticalHeader()->setDefaultSectionSize(22);
+    g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                       | QAbstractItemView::AnyKeyPressed);
+    return g;
+}
+
+const int Nav = TDBNavigator::First | TDBNavigator::Prior | TDBNavigator::Next | TDBNavigator::Last
+    | TDBNavigator::InsertRow | TDBNavigator::DeleteRow | TDBNavigator::PostRow;
+
+// Ctrl+Delete in a grid deletes the current row after a question.
+class GridDelete : public QObject {
+public:
+    GridDelete(QTableView *view, Dataset *ds) : QObject(view), ds_(ds) { view->installEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(e);
+            if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) {
+                ui::guarded([this] {
+                    if (!ds_->isEmpty() && ui::ask(Hint, QStringLiteral("删除当前记录吗？")))
+                        ds_->remove();
+                });
+                return true;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+private:
+    Dataset *ds_;
+};
+
+Dataset *ownTable(const char *name, const QString &table, const QString &key, QObject *parent)
+{
+    auto *ds = new Dataset(QString::fromLatin1(name), parent);
+    ds->setDatabase(Data->ADO1);
+    ds->setSql(QStringLiteral("select * from ") + table);
+    ds->setTable(table, key);
+    return ds;
+}
+
+} // namespace
+
+// ---- TForm3 -------------------------------------------------------------------------------------------------------
+
+TForm3::TForm3(QWidget *parent) : ui::DialogWindow(parent)
+{
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("开户银行"));
+    AD_bank = ownTable("AD_bank", QStringLiteral("bank"), QStringLiteral("bank_dh"), this);
+    AD_bankModel = new DatasetModel(AD_bank, this);
+    AD_bankModel->setColumns({QStringLiteral("bank_name"), QStringLiteral("bank_zh"), QStringLiteral("bank_mb")},
+                             {QStringLiteral("开户银行"), QStringLiteral("帐号"), QStringLiteral("打印模板")});
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    auto *page1 = new QWidget;
+    page1->setObjectName(QStringLiteral("TabSheet1"));
+    DBEdit1 = new QLineEdit(page1);
+    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
+    DBEdit2 = new QLineEdit(page1);
+    DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
+    DBComboBox1 = new QComboBox(page1);
+    DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
+    DBComboBox1->addItems(TemplateKinds);
+    DBNavigator1 = new TDBNavigator(QStringLiteral("DBNavigator1"), Nav, page1);
+    auto *f1 = new QFormLayout;
+    f1->addRow(QStringLiteral("开户银行："), DBEdit1);
+    f1->addRow(QStringLiteral("银行帐号："), DBEdit2);
+    f1->addRow(QStringLiteral("打印模板："), DBComboBox1);
+    auto *l1 = new QVBoxLayout(page1);
+    l1->addLayout(f1);
+    l1->addStretch();
+    l1->addWidget(DBNavigator1);
+    PageControl1->addTab(page1, QStringLiteral("录入信息"));
+
+    auto *page2 = new QWidget;
+    page2->setObjectName(QStringLiteral("TabSheet2"));
+    DBGrid1 = grid(QStringLiteral("DBGrid1"), page2);
+    DBGrid1->setItemDelegateForColumn(2, new ListDelegate(TemplateKinds, DBGrid1));
+    DBNavigator2 = new TDBNavigator(QStringLiteral("DBNavigator2"), Nav, page2);
+    auto *l2 = new QVBoxLayout(page2);
+    l2->addWidget(DBGrid1);
+    l2->addWidget(DBNavigator2);
+    PageControl1->addTab(page2, QStringLiteral("查询浏览"));
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(PageControl1);
+    resize(520, 340);
+
+    AD_bank->onNewRecord = [this] { ui::guarded([this] { AD_bankNewRecord(); }); };
+    AD_bank->beforePost = [this] { return AD_bankBeforePost(); };
+    AD_bank->open();
+    AD_bank->last();
+    bindEdit(DBEdit1, AD_bank, QStringLiteral("bank_name"));
+    bindEdit(DBEdit2, AD_bank, QStringLiteral("bank_zh"));
+    bindCombo(DBComboBox1, AD_bank, QStringLiteral("bank_mb"));
+    DBNavigator1->setDataset(AD_bank);
+    DBNavigator2->setDataset(AD_bank);
+    bindGrid(DBGrid1, AD_bankModel);
+    new GridDelete(DBGrid1, AD_bank);
+    Form3 = this;
+}
+
+void TForm3::AD_bankNewRecord()
+{
+    Data->BANCK->close();
+    Data->BANCK->setSql(QStringLiteral("select * from bank "));
+    Data->BANCK->open();
+    // The largest number + 1: a number freed by a deletion is never given again.
+    AD_bank->setValue(QStringLiteral("bank_dh"), Data->nextKey(QStringLiteral("bank"), QStringLiteral("bank_dh")));
+}
+
+bool TForm3::AD_bankBeforePost()
+{
+    if (AD_bank->value(QStringLiteral("bank_name")).toString().isEmpty()) {
+        ui::info(Hint, QStringLiteral("请输入银行名称和帐号!"));
+        return false;
+    }
+    return true;
+}
+
+// ---- TForm5 -------------------------------------------------------------------------------------------------------
+
+TForm5::TForm5(QWidget *parent) : ui::DialogWindow(parent)
+{
+    setObjectName(QStringLiteral("Form5"));
+    setWindowTitle(QStringLiteral("用途"));
+    ad_yt = ownTable("ad_yt", QStringLiteral("yt"), QStringLiteral("ytdh"), this);
+    ad_ytModel = new DatasetModel(ad_yt, this);
+    DBGrid1 = grid(QStringLiteral("DBGrid1"), this);
+    DBNavigator1 = new TDBNavigator(QStringLiteral("DBNavigator1"), Nav, this);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(DBGrid1);
+    lay->addWidget(DBNavigator1);
+    resize(360, 320);
+
+    ad_yt->onNewRecord = [this] { ui::guarded([this] { ad_ytNewRecord(); }); };
+    ad_yt->beforePost = [this] { return ad_ytBeforePost(); };
+    ad_yt->open();
+    ad_yt->last();
+    ad_ytModel->setColumns({}, {});
+    DBNavigator1->setDataset(ad_yt);
+    bindGrid(DBGrid1, ad_ytModel);
+    new GridDelete(DBGrid1, ad_yt);
+    Form5 = this;
+}
+
+void TForm5::ad_ytNewRecord()
+{
+    Data->ZPYT->close();
+    Data->ZPYT->setSql(QStringLiteral("select * from yt"));
+    Data->ZPYT->open();
+    ad_yt->setValue(QStringLiteral("ytdh"), Data->nextKey(QStringLiteral("yt"), QStringLiteral("ytdh")));
+}
+
+bool TForm5::ad_ytBeforePost()
+{
+    const QString name = ad_yt->value(QStringLiteral("ytmc")).toString();
+    if (name.isEmpty()) {
+        ui::info(Hint, QStringLiteral("请输入用途名称!"));
+        return false;
+    }
+    Data->ZPYT->close();
+    Data->ZPYT->setSql(QStringLiteral("select * from yt"));
+    Data->ZPYT->open();
+    if (Data->ZPYT->find(QStringLiteral("ytmc"), name) >= 0) {
+        ui::info(Hint, QStringLiteral("用途名称重复!"));
+        return false;
+    }
+    return true;
+}
+
+// ---- TForm_dwadd --------------------------------------------------------------------------------------------------
+
+TForm_dwadd::TForm_dwadd(QWidget *parent) : ui::DialogWindow(parent)
+{
+    setObjectName(QStringLiteral("Form_dwadd"));
+    setWindowTitle(QStringLiteral("收款单位"));
+    adskdw = ownTable("adskdw", QStringLiteral("skdw"), QStringLiteral("dw_dh"), this);
+    adskdwModel = new DatasetModel(adskdw, this);
+    adskdwModel->setColumns({QStringLiteral("skdw")}, {QStringLiteral("收款单位")});
+    DBGrid1 = grid(QStringLiteral("DBGrid1"), this);
+    DBNavigator1 = new TDBNavigator(QStringLiteral("DBNavigator1"), Nav, this);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(DBGrid1);
+    lay->addWidget(DBNavigator1);
+    resize(400, 360);
+
+    adskdw->onNewRecord = [this] { ui::guarded([this] { adskdwNewRecord(); }); };
+    adskdw->beforePost = [this] { return adskdwBeforePost(); };
+    adskdw->open();
+    DBNavigator1->setDataset(adskdw);
+    bindGrid(DBGrid1, adskdwModel);
+    new GridDelete(DBGrid1, adskdw);
+    Form_dwadd = this;
+}
+
+void TForm_dwadd::adskdwNewRecord()
+{
+    Data->dwh->close();
+    Data->dwh->setSql(QStringLiteral("select * from skdw "));
+    Data->dwh->open();
+    Data->dwh->last();
+    // The largest number + 1 (also on an empty list, which starts at 1).
+    adskdw->setValue(QStringLiteral("dw_dh"), Data->nextKey(QStringLiteral("skdw"), QStringLiteral("dw_dh")));
+}
+
+bool TForm_dwadd::adskdwBeforePost()
+{
+    const QString name = adskdw->value(QStringLiteral("skdw")).toString();
+    if (name.isEmpty()) {
+        ui::info(Hint, QStringLiteral("请输入单位名称!"));
+        return false;
+    }
+    Data->dwh->close();
+    Data->dwh->setSql(QStringLiteral("select * from skdw"));
+    Data->dwh->open();
+    if (Data->dwh->find(QStringLiteral("skdw"), name) >= 0) {
+        ui::info(Hint, QStringLiteral("单位名称重复,请重新输入!"));
+        return false;
+    }
+    adskdw->setValue(QStringLiteral("dwjm"), PayeeShortCode(name));
+    return true;
+}
+
+// ---- TForm6 -------------------------------------------------------------------------------------------------------
+
+TForm6::TForm6(QWidget *parent) : ui::DialogWindow(parent)
+{
+    setObjectName(QStringLiteral("Form6"));
+    setWindowTitle(QStringLiteral("用户管理"));
+    usersModel = new DatasetModel(Data->users, this);
+    usersModel->setColumns({QStringLiteral("user_name"), QStringLiteral("password")},
+                           {QStringLiteral("用户名"), QStringLiteral("密码")});
+    DBGrid1 = grid(QStringLiteral("DBGrid1"), this);
+    // Passwords are never shown: the column is masked and edited in a password box.
+    DBGrid1->setItemDelegateForColumn(1, new PasswordDelegate(DBGrid1));
+    Button1 = new QPushButton(QStringLiteral("增 加"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(QStringLiteral("删除"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button3 = new QPushButton(QStringLiteral("退出"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    for (auto *b : {Button1, Button2, Button3})
+        b->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button3);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(DBGrid1);
+    lay->addLayout(buttons);
+    resize(360, 300);
+
+    Data->users->onNewRecord = [] {
+        Data->users->setValue(QStringLiteral("user_name"), QString());
+        Data->users->setValue(QStringLiteral("password"), QString());
+    };
+    bindGrid(DBGrid1, usersModel);
+    ui::on(Button1, &QPushButton::clicked, this, &TForm6::Button1Click);
+    ui::on(Button2, &QPushButton::clicked, this, &TForm6::Button2Click);
+    ui::on(Button3, &QPushButton::clicked, this, &TForm6::Button3Click);
+    Form6 = this;
+}
+
+void TForm6::Button1Click()
+{
+    Data->users->append();
+    DBGrid1->setFocus();
+}
+
+void TForm6::Button2Click()
+{
+    if (Data->users->rowCount() > 1)
+        Data->users->remove();
+}
+
+void TForm6::Button3Click()
+{
+    close();
+}
+
+void TForm6::done(int r)
+{
+    bool stored = true;
+    ui::guarded([&] { stored = Data->users->checkBrowseMode(); });
+    if (Data->users->editing())
+        return; // the store failed: the row stays for correction
+    (void)stored;
+    ui::DialogWindow::done(r);
+}
+
+// ---- TForm_dwxx ---------------------------------------------------------------------------------------------------
+
+TForm_dwxx::TForm_dwxx(QWidget *parent) : ui::DialogWindow(parent)
+{
+    setObjectName(QStringLiteral("Form_dwxx"));
+    setWindowTitle(QStringLiteral("使用单位信息"));
+    Dataset *sydw = Data->SYDW;
+    auto box = [this](const char *name) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMinimumWidth(280);
+        return e;
+    };
+    DBEdit1 = box("DBEdit1");
+    DBEdit2 = box("DBEdit2");
+    DBEdit3 = box("DBEdit3");
+    DBEdit4 = box("DBEdit4");
+    DBEdit5 = box("DBEdit5");
+    DBEdit6 = box("DBEdit6");
+    DBEdit7 = box("DBEdit7");
+    BitBtn1 = new QPushButton(QStringLiteral("保 存"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("退  出"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn1->setAutoDefault(false);
+    BitBtn2->setAutoDefault(false);
+    auto *f = new QFormLayout;
+    f->addRow(QStringLiteral("单位名称"), DBEdit1);
+    f->addRow(QStringLiteral("单位法人"), DBEdit2);
+    f->addRow(QStringLiteral("单位电话"), DBEdit3);
+    f->addRow(QStringLiteral("单位地址"), DBEdit4);
+    f->addRow(QStringLiteral("联 系 人"), DBEdit5);
+    f->addRow(QStringLiteral("单位邮编"), DBEdit6);
+    f->addRow(QStringLiteral("EMAIL地址"), DBEdit7);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(f);
+    lay->addLayout(buttons);
+
+    sydw->onNewRecord = [sydw] { sydw->setValue(QStringLiteral("id"), 1); };
+    bindEdit(DBEdit1, sydw, QStringLiteral("uses_dwmc"));
+    bindEdit(DBEdit2, sydw, QStringLiteral("uses_dwfr"));
+    bindEdit(DBEdit3, sydw, QStringLiteral("uses_dwdh"));
+    bindEdit(DBEdit4, sydw, QStringLiteral("uses_addrs"));
+    bindEdit(DBEdit5, sydw, QStringLiteral("uses_lxr"));
+    bindEdit(DBEdit6, sydw, QStringLiteral("uses_yb"));
+    bindEdit(DBEdit7, sydw, QStringLiteral("uses_addrs"));
+    ui::on(BitBtn1, &QPushButton::clicked, this, &TForm_dwxx::BitBtn1Click);
+    ui::on(BitBtn2, &QPushButton::clicked, this, &TForm_dwxx::BitBtn2Click);
+    Form_dwxx = this;
+}
+
+void TForm_dwxx::BitBtn1Click()
+{
+    Data->SYDW->edit();
+    Data->SYDW->post();
+}
+
+void TForm_dwxx::BitBtn2Click()
+{
+    close();
+}
+
+// ---- TForm_dwshow -------------------------------------------------------------------------------------------------
+
+TForm_dwshow::TForm_dwshow(QWidget *parent) : ui::DialogWindow(parent)
+{
+    setObjectName(QStringLiteral("Form_dwshow"));
+    setWindowTitle(QStringLiteral("选择单位"));
+    dwxz = grid(QStringLiteral("dwxz"), this);
+    dwxz->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dwxz->setToolTip(QStringLiteral("双击选择单位"));
+    cjm = new QLineEdit(this);
+    cjm->setObjectName(QStringLiteral("cjm"));
+    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setAutoDefault(false);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("简码"), this));
+    bottom->addWidget(cjm);
+    bottom->addStretch();
+    bottom->addWidget(BitBtn1);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(dwxz);
+    lay->addLayout(bottom);
+    resize(460, 380);
+
+    ui::on(BitBtn1, &QPushButton::clicked, this, &TForm_dwshow::BitBtn1Click);
+    ui::on(dwxz, &QTableView::doubleClicked, this, &TForm_dwshow::dwxzDblClick);
+    ui::on(cjm, &QLineEdit::editingFinished, this, &TForm_dwshow::cjmExit);
+    Form_dwshow = this;
+}
+
+void TForm_dwshow::showEvent(QShowEvent *e)
+{
+    ui::DialogWindow::showEvent(e);
+    ui::guarded([this] { FormShow(); });
+}
+
+void TForm_dwshow::FormShow()
+{
+    if (!Form_dwadd)
+        return;
+    Dataset *payees = Form_dwadd->adskdw;
+    if (!payees->isOpen())
+        payees->open();
+    if (!model_) {
+        model_ = new DatasetModel(payees, this);
+        model_->setReadOnly(true);
+        model_->setColumns({}, {});
+        bindGrid(dwxz, model_);
+    }
+    // The register window expects the payee's name: the picker opens on the name column.
+    const int nameColumn = payees->fieldIndex(QStringLiteral("skdw"));
+    if (payees->recNo() >= 0 && nameColumn >= 0)
+        dwxz->setCurrentIndex(model_->index(payees->recNo(), nameColumn));
+}
+
+void TForm_dwshow::choose()
+{
+    const QModelIndex cur = dwxz->currentIndex();
+    if (cur.isValid() && Form_main)
+        Form_main->cdw->setText(cur.data().toString());
+    accept();
+}
+
+void TForm_dwshow::BitBtn1Click()
+{
+    choose();
+}
+
+void TForm_dwshow::dwxzDblClick()
+{
+    choose();
+}
+
+void TForm_dwshow::cjmExit()
+{
+    if (picking_ || !isVisible() || cjm->text().isEmpty() || !Form_dwadd)
+        return;
+    // Closing the picker takes the focus from the box again: that is no second lookup.
+    QScopedValueRollback<bool> busy(picking_, true);
+    Dataset *payees = Form_dwadd->adskdw;
+    const int r = payees->find(QStringLiteral("dwjm"), cjm->text());
+    if (r < 0) {
+        ui::info(Hint, QStringLiteral("请增加新单位!"));
+        return;
+    }
+    payees->moveTo(r);
+    ui::info(Hint, QStringLiteral("是该单位吗!"));
+    const QModelIndex cur = dwxz->currentIndex();
+    const int column = cur.isValid() ? cur.column() : payees->fieldIndex(QStringLiteral("skdw"));
+    dwxz->setCurrentIndex(model_->index(r, column));
+    choose();
+}
+
+} // namespace cheque

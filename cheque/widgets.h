@@ -1,0 +1,99 @@
+// Small widgets of the cheque program: the navigator over a dataset, the calculator number box, the digit-cell
+// currency box, grid binding and the masked password column.
+#pragma once
+#include "cheque/dataset.h"
+
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QWidget>
+
+namespace cheque {
+
+// Navigator buttons over a dataset. Buttons are named "<navigator>_first", "_prior", "_next", "_last", "_insert",
+// "_delete", "_post". Deleting asks first. Stores that are refused or fail leave the row as it is.
+class TDBNavigator : public QWidget {
+    Q_OBJECT
+public:
+    enum Button { First = 1, Prior = 2, Next = 4, Last = 8, InsertRow = 16, DeleteRow = 32, PostRow = 64 };
+    TDBNavigator(const QString &name, int buttons, QWidget *parent = nullptr);
+    void setDataset(Dataset *ds);
+    Dataset *dataset() const { return ds_; }
+    QToolButton *button(Button b) const;
+
+signals:
+    // After a move button moved the cursor.
+    void moved();
+
+private:
+    void updateButtons();
+    void run(Button b);
+    Dataset *ds_ = nullptr;
+    QList<QPair<Button, QToolButton *>> buttons_;
+};
+
+// Number box with a drop-down calculator: digits and one ".", at most 13 integer places and 2 decimals.
+class TCalcEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TCalcEdit(QWidget *parent = nullptr);
+    double value() const;
+    void setValue(const QVariant &value); // a null value leaves the box empty
+    void showCalculator();                // the drop-down calculator (also opened by its button and F4)
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+};
+
+// The amount in digit cells: a header row of place names (亿 千 百 十 万 千 百 十 元 角 分 …) over one cell per
+// place, the leading cell carrying "￥". Typing digits, "." and Backspace edits the amount.
+class TCurrencyEdit : public QWidget {
+    Q_OBJECT
+public:
+    explicit TCurrencyEdit(QWidget *parent = nullptr);
+    double value() const { return value_; }
+    void setValue(const QVariant &value);
+    // Texts of the cells from the highest place (万 of 万亿) to 分; empty cells are "", the first digit's left
+    // neighbour holds "￥".
+    QStringList cellTexts() const;
+    QSize sizeHint() const override;
+signals:
+    void edited(double value);
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+private:
+    double value_ = 0;
+    bool null_ = true;
+    QString typed_;
+};
+
+// Keeps a grid's current row and the dataset's cursor together; leaving a row stores its edits (a refused store
+// keeps the grid on that row).
+void bindGrid(QTableView *view, DatasetModel *model);
+
+// A grid column whose values are shown as "******" and edited in a password box.
+class PasswordDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+};
+
+// A grid column edited through a drop-down list of fixed choices.
+class ListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    ListDelegate(const QStringList &items, QObject *parent = nullptr) : QStyledItemDelegate(parent), items_(items) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+private:
+    QStringList items_;
+};
+
+} // namespace cheque
