@@ -1,0 +1,1213 @@
+#include "platform/grid/datagrid.h"
+
+#include "platform/db/db.h"
+#include "platform/db/decimal.h"
+#include "platform/grid/gridparts.h"
+#include "platform/grid/layout.h"
+#include "platform/grid/setcolumn.h"
+#include "platform/ui/ui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace grid {
+
+// ---- Colours --------------------------------------------------------------------------------------------------------
+
+int colorToInt(const QColor &c)
+{
+    if (!c.isValid())
+        return ColorWindow;
+    return (c.blue() << 16) | (c.green() << 8) | c.red();
+}
+
+QColor intToColor(int value)
+{
+    if (value < 0) {
+        switch (value) {
+        case ColorWindow:
+            return QGuiApplication::palette().color(QPalette::Base);
+        case ColorInactiveCaptionText:
+            return QColor(216, 228, 248);
+        default:
+            return QGuiApplication::palette().color(QPalette::Button);
+        }
+    }
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+// ---- Number formats -------------------------------------------------------------------------------------------------
+
+QString formatNumber(double value, const QString &formatText)
+{
+    QString format = formatText.section(QLatin1Char(';'), 0, 0);
+    if (value < 0 && formatText.count(QLatin1Char(';')) >= 1) {
+        const QString neg = formatText.section(QLatin1Char(';'), 1, 1);
+        if (!neg.isEmpty())
+            format = neg;
+    }
+    int first = -1, last = -1;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar ch = format[i];
+        if (ch == QLatin1Char('0') || ch == QLatin1Char('#') || ch == QLatin1Char(',') || ch == QLatin1Char('.')) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return db::fmtNum(value);
+    const QString prefix = format.left(first);
+    const QString suffix = format.mid(last + 1);
+    const QString pattern = format.mid(first, last - first + 1);
+    const int dot = pattern.indexOf(QLatin1Char('.'));
+    const QString intPat = dot >= 0 ? pattern.left(dot) : pattern;
+    const QString fracPat = dot >= 0 ? pattern.mid(dot + 1) : QString();
+    const int minDec = int(fracPat.count(QLatin1Char('0')));
+    const int maxDec = minDec + int(fracPat.count(QLatin1Char('#')));
+    const int minInt = int(intPat.count(QLatin1Char('0')));
+    const bool thousands = intPat.contains(QLatin1Char(','));
+
+    // Rounded half away from zero, as money is shown (a tiny allowance absorbs binary representation error).
+    const double scale = std::pow(10.0, maxDec);
+    const double rounded = std::floor(std::fabs(value) * scale + 0.5 + 1e-7) / scale;
+    QString digits = QString::number(rounded, 'f', maxDec);
+    QString intPart = digits.section(QLatin1Char('.'), 0, 0);
+    QString frac = digits.contains(QLatin1Char('.')) ? digits.section(QLatin1Char('.'), 1, 1) : QString();
+    while (frac.size() > minDec && frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
+    if (intPart == QLatin1String("0") && minInt == 0)
+        intPart.clear();
+    while (intPart.size() < minInt)
+        intPart.prepend(QLatin1Char('0'));
+    if (thousands) {
+        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
+            intPart.insert(i, QLatin1Char(','));
+    }
+    QString out = intPart;
+    if (!frac.isEmpty())
+        out += QLatin1Char('.') + frac;
+    if (out.isEmpty())
+        out = QStringLiteral("0");
+    const bool negative = value < 0 && std::fabs(value) >= 0.5 * std::pow(10.0, -maxDec);
+    if (negative && !(formatText.count(QLatin1Char(';')) >= 1 && !formatText.section(QLatin1Char(';'), 1, 1).isEmpty()))
+        out.prepend(QLatin1Char('-'));
+    return prefix + out + suffix;
+}
+
+// ---- Model ----------------------------------------------------------------------------------------------------------
+
+GridModel::GridModel(DataGrid *grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !grid_->isDatasetOpen())
+        return 0;
+    return grid_->dataset()->recordCount();
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : grid_->columnCount();
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !grid_->isDatasetOpen() || index.column() >= grid_->columnCount())
+        return QVariant();
+    const Column &c = grid_->column(index.column());
+    Dataset *ds = grid_->dataset();
+    switch (role) {
+    case Qt::DisplayRole:
+        return grid_->cellText(index.row(), index.column());
+    case Qt::EditRole:
+        return ds->value(index.row(), c.fieldName);
+    case Qt::TextAlignmentRole: {
+        if (c.alignment)
+            return int(c.alignment | Qt::AlignVCenter);
+        const int f = ds->fieldIndex(c.fieldName);
+        if (f >= 0 && isNumericKind(ds->field(f).kind))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    case Qt::BackgroundRole:
+        if (grid_->rowColorFlag())
+            return (index.row() + 1) % 2 == 1 ? grid_->rowOneColor() : grid_->rowTwoColor();
+        if (c.color.isValid())
+            return c.color;
+        if (grid_->color() != ColorWindow)
+            return intToColor(grid_->color());
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal && section < grid_->columnCount())
+        return grid_->column(section).title;
+    return QString();
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!index.isValid() || !grid_->isDatasetOpen() || grid_->isReadOnly())
+        return f;
+    Dataset *ds = grid_->dataset();
+    const Column &c = grid_->column(index.column());
+    const int field = ds->fieldIndex(c.fieldName);
+    if (ds->isEditable() && !c.readOnly && field >= 0 && !ds->field(field).calculated)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    return grid_->dataset()->setValue(index.row(), grid_->column(index.column()).fieldName, value);
+}
+
+void GridModel::cellChanged(int row, int field)
+{
+    Dataset *ds = grid_->dataset();
+    for (int c = 0; c < grid_->columnCount(); ++c)
+        if (ds->fieldIndex(grid_->column(c).fieldName) == field)
+            emit dataChanged(index(row, c), index(row, c));
+}
+
+// ---- Title row ------------------------------------------------------------------------------------------------------
+
+GridHeader::GridHeader(DataGrid *grid, QWidget *parent) : QHeaderView(Qt::Horizontal, parent), grid_(grid)
+{
+    setSectionsClickable(true);
+    setSortIndicatorShown(false);
+    setHighlightSections(false);
+    setDefaultSectionSize(64);
+    setMinimumSectionSize(4);
+}
+
+int GridHeader::titleHeight() const
+{
+    bool twoLevel = false;
+    for (const auto &c : grid_->columns())
+        if (c.title.contains(QLatin1Char('|')))
+            twoLevel = true;
+    const int line = fontMetrics().height() + 6;
+    return twoLevel ? 2 * line : line;
+}
+
+int GridHeader::filterHeight() const
+{
+    return grid_->filterRowVisible() ? fontMetrics().height() + 8 : 0;
+}
+
+QSize GridHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    s.setHeight(titleHeight() + filterHeight());
+    return s;
+}
+
+void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logical) const
+{
+    if (!rect.isValid() || logical < 0 || logical >= grid_->columnCount())
+        return;
+    const Column &c = grid_->column(logical);
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = rect;
+    opt.section = logical;
+    opt.text.clear();
+    opt.sortIndicator = QStyleOptionHeader::None;
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+
+    const int th = titleHeight();
+    QRect title(rect.left(), rect.top(), rect.width(), th);
+    const int markerRoom = c.sortMarker == SortMarker::None ? 0 : 12;
+    QRect textRect = title.adjusted(3, 0, -3 - markerRoom, 0);
+    const Qt::Alignment hAlign = c.titleAlignment & Qt::AlignHorizontal_Mask;
+    painter->save();
+    painter->setPen(opt.palette.color(QPalette::ButtonText));
+    const int sep = c.title.indexOf(QLatin1Char('|'));
+    if (sep >= 0) {
+        const QString top = c.title.left(sep);
+        const QString bottom = c.title.mid(sep + 1);
+        // The upper title spans the neighbouring columns that share it.
+        auto topOf = [&](int li) {
+            const QString t = grid_->column(li).title;
+            const int s = t.indexOf(QLatin1Char('|'));
+            return s >= 0 ? t.left(s) : QString();
+        };
+        int v = visualIndex(logical);
+        int firstV = v, lastV = v;
+        for (int k = v - 1; k >= 0; --k) {
+            const int li = logicalIndex(k);
+            if (isSectionHidden(li))
+                continue;
+            if (topOf(li) != top)
+                break;
+            firstV = k;
+        }
+        for (int k = v + 1; k < count(); ++k) {
+            const int li = logicalIndex(k);
+            if (isSectionHidden(li))
+                continue;
+            if (topOf(li) != top)
+                break;
+            lastV = k;
+        }
+        const int left = sectionViewportPosition(logicalIndex(firstV));
+        const int right = sectionViewportPosition(logicalIndex(lastV)) + sectionSize(logicalIndex(lastV));
+        const int half = th / 2;
+        QRect topRect(rect.left(), rect.top(), rect.width(), half);
+        QRect span(left, rect.top(), right - left, half);
+        painter->setClipRect(topRect);
+        painter->fillRect(topRect.adjusted(0, 0, firstV == v && lastV == v ? -1 : (v == lastV ? -1 : 0), 0),
+                          opt.palette.brush(QPalette::Button));
+        painter->drawText(span, Qt::AlignCenter, top);
+        painter->setPen(opt.palette.color(QPalette::Mid));
+        painter->drawLine(topRect.bottomLeft(), topRect.bottomRight());
+        if (v == lastV)
+            painter->drawLine(topRect.topRight(), topRect.bottomRight());
+        painter->setClipping(false);
+        painter->setPen(opt.palette.color(QPalette::ButtonText));
+        QRect low = textRect;
+        low.setTop(rect.top() + half);
+        painter->drawText(low, hAlign | Qt::AlignVCenter, bottom);
+    } else {
+        painter->drawText(textRect, hAlign | Qt::AlignVCenter, c.title);
+    }
+    if (c.sortMarker != SortMarker::None) {
+        const int cx = title.right() - 8;
+        const int cy = title.center().y();
+        QPainterPath tri;
+        if (c.sortMarker == SortMarker::Up) {
+            tri.moveTo(cx - 4, cy + 2);
+            tri.lineTo(cx + 4, cy + 2);
+            tri.lineTo(cx, cy - 3);
+        } else {
+            tri.moveTo(cx - 4, cy - 2);
+            tri.lineTo(cx + 4, cy - 2);
+            tri.lineTo(cx, cy + 3);
+        }
+        tri.closeSubpath();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillPath(tri, opt.palette.color(QPalette::Dark));
+    }
+    painter->restore();
+}
+
+// ---- Indicator column -----------------------------------------------------------------------------------------------
+
+IndicatorHeader::IndicatorHeader(DataGrid *grid, QWidget *parent) : QHeaderView(Qt::Vertical, parent), grid_(grid)
+{
+    setSectionResizeMode(QHeaderView::Fixed);
+    setSectionsClickable(true);
+    setHighlightSections(false);
+}
+
+QSize IndicatorHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    s.setWidth(12);
+    return s;
+}
+
+void IndicatorHeader::paintSection(QPainter *painter, const QRect &rect, int logical) const
+{
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = rect;
+    opt.section = logical;
+    opt.text.clear();
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+    if (logical == grid_->currentRow()) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QPoint c = rect.center();
+        QPainterPath tri;
+        tri.moveTo(c.x() - 2, c.y() - 4);
+        tri.lineTo(c.x() + 3, c.y());
+        tri.lineTo(c.x() - 2, c.y() + 4);
+        tri.closeSubpath();
+        painter->fillPath(tri, opt.palette.color(QPalette::ButtonText));
+        painter->restore();
+    }
+}
+
+// ---- Views ----------------------------------------------------------------------------------------------------------
+
+GridView::GridView(DataGrid *grid, QWidget *parent) : QTableView(parent), grid_(grid)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setWordWrap(false);
+    setCornerButtonEnabled(true);
+}
+
+CellDelegate::CellDelegate(DataGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (grid_->showImage() && grid_->isDatasetOpen() && index.column() < grid_->columnCount()) {
+        Dataset *ds = grid_->dataset();
+        const int f = ds->fieldIndex(grid_->column(index.column()).fieldName);
+        if (f >= 0 && isPictureKind(ds->field(f).kind)) {
+            QVariant bg = index.data(Qt::BackgroundRole);
+            QColor fill = bg.canConvert<QColor>() ? bg.value<QColor>() : option.palette.color(QPalette::Base);
+            if (option.state & QStyle::State_Selected)
+                fill = option.palette.color(QPalette::Highlight);
+            painter->fillRect(option.rect, fill);
+            const QByteArray bytes = ds->value(index.row(), f).toByteArray();
+            if (!bytes.isEmpty()) {
+                QImage img;
+                if (img.loadFromData(bytes) && !img.isNull())
+                    painter->drawImage(DataGrid::pictureRect(option.rect, img.size()), img);
+            }
+            return;
+        }
+    }
+    QStyledItemDelegate::paint(painter, option, index);
+}
+
+// ---- Footer row -----------------------------------------------------------------------------------------------------
+
+FooterBar::FooterBar(DataGrid *grid) : QWidget(grid), grid_(grid)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize FooterBar::sizeHint() const
+{
+    return QSize(100, fontMetrics().height() + 8);
+}
+
+void FooterBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    QTableView *view = grid_->view();
+    QTableView *frozen = grid_->frozenView();
+    const int frame = view->frameWidth();
+    const int x0 = frame + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
+    int frozenRight = x0;
+    const bool hasFrozen = frozen->isVisible();
+    if (hasFrozen)
+        frozenRight = x0 + frozen->width();
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(0, 0, width(), 0);
+    for (int i = 0; i < grid_->columnCount(); ++i) {
+        if (view->isColumnHidden(i))
+            continue;
+        const bool isFrozen = hasFrozen && i < grid_->frozenCols();
+        int x = isFrozen ? x0 + frozen->horizontalHeader()->sectionPosition(i)
+                         : x0 + view->horizontalHeader()->sectionViewportPosition(i);
+        const QRect cell(x, 1, view->columnWidth(i), height() - 1);
+        p.save();
+        if (!isFrozen)
+            p.setClipRect(QRect(frozenRight, 0, width() - frozenRight, height()));
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(cell.topRight(), cell.bottomRight());
+        const Footer &f = grid_->column(i).footer;
+        Qt::Alignment a = f.alignment == FooterAlign::Right    ? Qt::AlignRight
+                          : f.alignment == FooterAlign::Center ? Qt::AlignHCenter
+                                                               : Qt::AlignLeft;
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(cell.adjusted(3, 0, -3, 0), a | Qt::AlignVCenter, grid_->footerText(i));
+        p.restore();
+    }
+}
+
+// ---- The grid -------------------------------------------------------------------------------------------------------
+
+DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
+{
+    model_ = new GridModel(this);
+    view_ = new GridView(this, this);
+    view_->setObjectName(QStringLiteral("GridView"));
+    view_->setModel(model_);
+    view_->setHorizontalHeader(new GridHeader(this, view_));
+    auto *indicator = new IndicatorHeader(this, view_);
+    view_->setVerticalHeader(indicator);
+    indicator->setDefaultSectionSize(fontMetrics().height() + 6);
+    view_->setItemDelegate(new CellDelegate(this));
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    frozen_ = new GridView(this, view_);
+    frozen_->setObjectName(QStringLiteral("FrozenView"));
+    frozen_->setModel(model_);
+    frozen_->setSelectionModel(view_->selectionModel());
+    frozen_->setHorizontalHeader(new GridHeader(this, frozen_));
+    frozen_->verticalHeader()->hide();
+    frozen_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozen_->verticalHeader()->setDefaultSectionSize(indicator->defaultSectionSize());
+    frozen_->setItemDelegate(new CellDelegate(this));
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setFrameShape(QFrame::NoFrame);
+    frozen_->hide();
+
+    footer_ = new FooterBar(this);
+    footer_->setObjectName(QStringLiteral("FooterBar"));
+    footer_->hide();
+    hbar_ = new QScrollBar(Qt::Horizontal, this);
+    hbar_->hide();
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(view_, 1);
+    lay->addWidget(footer_);
+    lay->addWidget(hbar_);
+
+    // Horizontal scrolling through the bar under the footer.
+    QScrollBar *inner = view_->horizontalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, this, [this](int min, int max) {
+        hbar_->setRange(min, max);
+        hbar_->setPageStep(view_->horizontalScrollBar()->pageStep());
+        hbar_->setSingleStep(view_->horizontalScrollBar()->singleStep());
+        hbar_->setVisible(max > min);
+    });
+    connect(inner, &QScrollBar::valueChanged, this, [this](int v) {
+        hbar_->setValue(v);
+        footer_->update();
+        layoutFilterEditors();
+    });
+    connect(hbar_, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+
+    // Frozen columns follow the vertical scrolling and the widths of the main view.
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, frozen_->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(frozen_->verticalScrollBar(), &QScrollBar::valueChanged, view_->verticalScrollBar(),
+            &QScrollBar::setValue);
+    auto resized = [this](int logical, int, int size) {
+        if (syncing_ || logical >= columns_.size())
+            return;
+        if (size > 0 && !view_->isColumnHidden(logical)) {
+            columns_[logical].width = size;
+            syncing_ = true;
+            view_->setColumnWidth(logical, size);
+            frozen_->setColumnWidth(logical, size);
+            syncing_ = false;
+        }
+        updateFrozenGeometry();
+        layoutFilterEditors();
+        footer_->update();
+    };
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, resized);
+    connect(frozen_->horizontalHeader(), &QHeaderView::sectionResized, this, resized);
+    connect(view_->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] {
+        updateFrozenGeometry();
+        layoutFilterEditors();
+    });
+
+    auto clicked = [this](int logical) {
+        ui::guarded([&] {
+            if (sortOnColumnClick_)
+                SortOnTitleClick(logical);
+        });
+    };
+    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, clicked);
+    connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, this, clicked);
+    connect(view_, &QTableView::doubleClicked, this, [this] { emit doubleClicked(); });
+    connect(frozen_, &QTableView::doubleClicked, this, [this] { emit doubleClicked(); });
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &cur, const QModelIndex &) { onViewCurrentChanged(cur.isValid() ? cur.row() : -1); });
+
+    // Options menu.
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("OptionsMenu"));
+    auto add = [this](const QString &text, void (DataGrid::*handler)()) {
+        QAction *a = menu_->addAction(text);
+        connect(a, &QAction::triggered, this, [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
+    };
+    add(QStringLiteral("打印表格"), &DataGrid::PrintGridClick);
+    menu_->addSeparator();
+    add(QStringLiteral("恢复表格格式"), &DataGrid::RestoreLayoutClick);
+    add(QStringLiteral("保存表格格式"), &DataGrid::SaveLayoutClick);
+    menu_->addSeparator();
+    add(QStringLiteral("显示/隐藏列"), &DataGrid::ColumnDialogClick);
+    menu_->addSeparator();
+    add(QStringLiteral("显示/隐藏过滤行"), &DataGrid::ToggleFilterRowClick);
+    add(QStringLiteral("清除过滤条件"), &DataGrid::ClearFilterClick);
+
+    // Mouse handling on the title rows, the corner cell and the data area.
+    view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
+    frozen_->viewport()->installEventFilter(this);
+    view_->horizontalHeader()->viewport()->installEventFilter(this);
+    frozen_->horizontalHeader()->viewport()->installEventFilter(this);
+    for (auto *b : view_->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+        if (QLatin1String(b->metaObject()->className()) == QLatin1String("QTableCornerButton"))
+            b->installEventFilter(this);
+    setFocusProxy(view_);
+}
+
+DataGrid::~DataGrid() = default;
+
+QTableView *DataGrid::view() const { return view_; }
+QTableView *DataGrid::frozenView() const { return frozen_; }
+QWidget *DataGrid::footerBar() const { return footer_; }
+
+void DataGrid::setDataset(Dataset *dataset)
+{
+    if (dataset_)
+        disconnect(dataset_, nullptr, this, nullptr);
+    model_->beginReset();
+    dataset_ = dataset;
+    model_->endReset();
+    if (dataset_) {
+        connect(dataset_, &Dataset::aboutToReset, this, [this] { model_->beginReset(); });
+        connect(dataset_, &Dataset::reset, this, &DataGrid::onDatasetReset);
+        connect(dataset_, &Dataset::valueChanged, this, [this](int row, int field) {
+            model_->cellChanged(row, field);
+            footer_->update();
+        });
+        connect(dataset_, &Dataset::currentRowChanged, this, &DataGrid::onDatasetCurrentChanged);
+        connect(dataset_, &QObject::destroyed, this, [this] {
+            model_->beginReset();
+            model_->endReset();
+        });
+    }
+    onDatasetReset();
+}
+
+void DataGrid::onDatasetReset()
+{
+    model_->endReset();
+    autoBuildColumns();
+    syncView(currentRow()); // the dataset tells its current record next
+    footer_->update();
+}
+
+void DataGrid::autoBuildColumns()
+{
+    if (autoColumns_ && dataset_ && dataset_->isOpen()) {
+        QStringList have;
+        for (const auto &c : columns_)
+            have << c.fieldName;
+        if (have != dataset_->fieldNames()) {
+            QList<Column> cols;
+            for (int i = 0; i < dataset_->fieldCount(); ++i) {
+                Column c;
+                c.fieldName = dataset_->field(i).name;
+                c.title = c.fieldName;
+                cols << c;
+            }
+            columns_ = cols;
+            rebuild();
+        }
+    }
+}
+
+int DataGrid::currentRow() const
+{
+    return dataset_ && dataset_->isOpen() ? dataset_->currentRow() : -1;
+}
+
+void DataGrid::setCurrentRow(int row)
+{
+    if (dataset_)
+        dataset_->setCurrentRow(row);
+}
+
+QVariant DataGrid::currentValue(const QString &field) const
+{
+    return dataset_ ? dataset_->value(field) : QVariant();
+}
+
+QString DataGrid::currentText(const QString &field) const
+{
+    return dataset_ ? dataset_->text(field) : QString();
+}
+
+void DataGrid::onDatasetCurrentChanged(int row)
+{
+    syncView(row);
+    emit currentRowChanged(row);
+}
+
+void DataGrid::syncView(int row)
+{
+    if (!syncing_) {
+        syncing_ = true;
+        if (row >= 0) {
+            int col = view_->currentIndex().isValid() ? view_->currentIndex().column() : -1;
+            if (col < 0 || col >= columnCount() || view_->isColumnHidden(col)) {
+                col = 0;
+                while (col < columnCount() && view_->isColumnHidden(col))
+                    ++col;
+            }
+            if (col < columnCount()) {
+                const QModelIndex idx = model_->index(row, col);
+                view_->selectionModel()->setCurrentIndex(
+                    idx, rowSelect_ ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                    : QItemSelectionModel::ClearAndSelect);
+                view_->scrollTo(idx);
+            }
+        } else {
+            view_->selectionModel()->clearCurrentIndex();
+        }
+        syncing_ = false;
+    }
+    lastRow_ = row;
+    view_->verticalHeader()->viewport()->update();
+    for (const auto &c : columns_)
+        if (c.footer.kind == FooterKind::FieldValue) {
+            footer_->update();
+            break;
+        }
+}
+
+void DataGrid::onViewCurrentChanged(int row)
+{
+    if (syncing_ || !dataset_ || !dataset_->isOpen())
+        return;
+    const int previous = dataset_->currentRow();
+    if (autoPost_ && dataset_->isEditable() && previous != row && dataset_->isModified(previous)) {
+        // Leaving a changed row writes it.
+        ui::guarded([&] { dataset_->post(previous); });
+    }
+    syncing_ = true;
+    dataset_->setCurrentRow(row);
+    syncing_ = false;
+}
+
+// ---- Columns --------------------------------------------------------------------------------------------------------
+
+void DataGrid::beginLayoutChange()
+{
+    ++layoutChange_;
+}
+
+void DataGrid::endLayoutChange()
+{
+    if (--layoutChange_ == 0)
+        rebuild();
+}
+
+void DataGrid::setColumns(const QList<Column> &columns)
+{
+    autoColumns_ = columns.isEmpty();
+    columns_ = columns;
+    rebuild();
+    autoBuildColumns();
+}
+
+void DataGrid::setColumn(int i, const Column &c)
+{
+    if (i < 0 || i >= columns_.size())
+        return;
+    columns_[i] = c;
+    rebuild();
+}
+
+int DataGrid::addColumn(const Column &c)
+{
+    autoColumns_ = false;
+    columns_.append(c);
+    rebuild();
+    return int(columns_.size()) - 1;
+}
+
+void DataGrid::removeAllColumns()
+{
+    autoColumns_ = false;
+    columns_.clear();
+    rebuild();
+}
+
+int DataGrid::columnIndex(const QString &fieldName) const
+{
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void DataGrid::setColumnVisible(int i, bool visible)
+{
+    if (i < 0 || i >= columns_.size())
+        return;
+    columns_[i].visible = visible;
+    rebuild();
+}
+
+void DataGrid::setColumnTitle(int i, const QString &title)
+{
+    if (i < 0 || i >= columns_.size())
+        return;
+    columns_[i].title = title;
+    rebuild();
+}
+
+void DataGrid::setColumnWidth(int i, int width)
+{
+    if (i < 0 || i >= columns_.size())
+        return;
+    columns_[i].width = width;
+    rebuild();
+}
+
+void DataGrid::rebuild()
+{
+    if (layoutChange_ > 0)
+        return;
+    syncing_ = true;
+    model_->beginReset();
+    model_->endReset();
+    for (int i = 0; i < columns_.size(); ++i) {
+        view_->setColumnHidden(i, !columns_[i].visible);
+        if (columns_[i].visible)
+            view_->setColumnWidth(i, columns_[i].width);
+        frozen_->setColumnWidth(i, columns_[i].width);
+    }
+    syncing_ = false;
+    static_cast<GridHeader *>(view_->horizontalHeader())->updateGeometry();
+    emit view_->horizontalHeader()->geometriesChanged();
+    emit frozen_->horizontalHeader()->geometriesChanged();
+
+    // Filter cells: one per column, texts kept by position.
+    while (filterEdits_.size() > columns_.size())
+        delete filterEdits_.takeLast();
+    while (filterEdits_.size() < columns_.size()) {
+        const int col = int(filterEdits_.size());
+        auto *e = new QLineEdit(view_->horizontalHeader()->viewport());
+        e->setObjectName(QStringLiteral("FilterEdit%1").arg(col));
+        e->setFrame(false);
+        e->setToolTip(QStringLiteral("过滤: 输入文字显示含有该文字的行(不分大小写); 数字列也可输入 >、<、>=、<=、= "
+                                     "加数字比较, 如 >=100; 回车生效"));
+        e->hide();
+        connect(e, &QLineEdit::textEdited, this, [this, col] { filterEdited(col); });
+        connect(e, &QLineEdit::editingFinished, this, [this, col] {
+            if (filterEdits_.value(col) && filterEdits_[col]->isModified()) {
+                filterEdits_[col]->setModified(false);
+                ui::guarded([&] { applyFilterRow(); });
+            }
+        });
+        filterEdits_.append(e);
+    }
+    if (activeFilter_ >= columns_.size())
+        activeFilter_ = -1;
+
+    syncFrozen();
+    footer_->setVisible(footerRows_ > 0);
+    footer_->update();
+    layoutFilterEditors();
+    syncView(currentRow());
+    emit columnsChanged();
+}
+
+void DataGrid::syncFrozen()
+{
+    const int n = std::min<int>(frozenCols_, int(columns_.size()));
+    if (n <= 0) {
+        frozen_->hide();
+        return;
+    }
+    syncing_ = true;
+    for (int i = 0; i < columns_.size(); ++i) {
+        frozen_->setColumnHidden(i, i >= n || !columns_[i].visible);
+        frozen_->setColumnWidth(i, columns_[i].width);
+    }
+    syncing_ = false;
+    frozen_->show();
+    updateFrozenGeometry();
+}
+
+void DataGrid::updateFrozenGeometry()
+{
+    if (!frozen_->isVisibleTo(this) || frozenCols_ <= 0)
+        return;
+    int w = 0;
+    for (int i = 0; i < std::min<int>(frozenCols_, int(columns_.size())); ++i)
+        if (!view_->isColumnHidden(i))
+            w += view_->columnWidth(i);
+    const int frame = view_->frameWidth();
+    const int x = frame + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+    frozen_->setGeometry(x, frame, w, view_->viewport()->height() + view_->horizontalHeader()->height());
+    frozen_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value());
+}
+
+QString DataGrid::cellText(int row, int col) const
+{
+    if (!dataset_ || col < 0 || col >= columns_.size())
+        return QString();
+    const Column &c = columns_[col];
+    const int f = dataset_->fieldIndex(c.fieldName);
+    if (f < 0)
+        return QString();
+    if (!c.displayFormat.isEmpty() && isNumericKind(dataset_->field(f).kind)) {
+        const QVariant v = dataset_->value(row, f);
+        if (v.isNull() || !v.isValid())
+            return QString();
+        return formatNumber(v.toDouble(), c.displayFormat);
+    }
+    return dataset_->displayText(row, f);
+}
+
+QString DataGrid::footerText(int col) const
+{
+    if (col < 0 || col >= columns_.size())
+        return QString();
+    const Column &c = columns_[col];
+    const Footer &f = c.footer;
+    switch (f.kind) {
+    case FooterKind::None:
+        return QString();
+    case FooterKind::StaticText:
+        return f.valueText;
+    case FooterKind::Count:
+        return QString::number(isDatasetOpen() ? dataset_->recordCount() : 0);
+    default:
+        break;
+    }
+    if (!isDatasetOpen())
+        return QString();
+    const QString fieldName = f.fieldName.isEmpty() ? c.fieldName : f.fieldName;
+    const int field = dataset_->fieldIndex(fieldName);
+    if (field < 0)
+        return QString();
+    if (f.kind == FooterKind::FieldValue)
+        return dataset_->currentRow() < 0 ? QString() : dataset_->displayText(dataset_->currentRow(), field);
+    db::Decimal sum;
+    const int n = dataset_->recordCount();
+    for (int r = 0; r < n; ++r)
+        sum += db::Decimal::fromVariant(dataset_->value(r, field));
+    db::Decimal result = sum;
+    if (f.kind == FooterKind::Avg) {
+        if (n == 0)
+            return QString();
+        result = sum / db::Decimal::fromInt(n);
+    }
+    if (!c.displayFormat.isEmpty())
+        return formatNumber(result.toDouble(), c.displayFormat);
+    return result.toString();
+}
+
+// ---- Look and behaviour ---------------------------------------------------------------------------------------------
+
+void DataGrid::setReadOnly(bool on)
+{
+    readOnly_ = on;
+    model_->beginReset();
+    model_->endReset();
+    syncView(currentRow());
+}
+
+void DataGrid::setRowSelect(bool on)
+{
+    rowSelect_ = on;
+    const auto behaviour = on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems;
+    view_->setSelectionBehavior(behaviour);
+    frozen_->setSelectionBehavior(behaviour);
+    syncView(currentRow());
+}
+
+void DataGrid::setFrozenCols(int n)
+{
+    frozenCols_ = std::max(0, n);
+    rebuild();
+}
+
+void DataGrid::setFooterRowCount(int n)
+{
+    footerRows_ = std::clamp(n, 0, 1);
+    footer_->setVisible(footerRows_ > 0);
+    footer_->update();
+}
+
+void DataGrid::setShowIndicator(bool on)
+{
+    showIndicator_ = on;
+    view_->verticalHeader()->setVisible(on);
+    updateFrozenGeometry();
+}
+
+void DataGrid::setColor(int color)
+{
+    color_ = color;
+    view_->viewport()->update();
+}
+
+void DataGrid::setRowColorFlag(bool on)
+{
+    rowColorFlag_ = on;
+    view_->viewport()->update();
+    frozen_->viewport()->update();
+}
+
+QColor DataGrid::rowOneColor() const
+{
+    return rowOneColor_.isValid() ? rowOneColor_ : palette().color(QPalette::Base);
+}
+
+void DataGrid::setRowOneColor(const QColor &c)
+{
+    rowOneColor_ = c;
+    view_->viewport()->update();
+}
+
+void DataGrid::setRowTwoColor(const QColor &c)
+{
+    rowTwoColor_ = c;
+    view_->viewport()->update();
+}
+
+void DataGrid::setShowImage(bool on)
+{
+    showImage_ = on;
+    view_->viewport()->update();
+}
+
+QRect DataGrid::pictureRect(const QRect &cell, const QSize &picture)
+{
+    if (picture.width() <= 0 || picture.height() <= 0 || cell.isEmpty())
+        return QRect();
+    const double ratio = double(picture.width()) / double(picture.height());
+    int h = cell.height();
+    int w = int(std::lround(h * ratio));
+    if (w > cell.width()) {
+        w = cell.width();
+        h = int(std::lround(w / ratio));
+    }
+    QRect r(cell.left() + (cell.width() - w) / 2, cell.top() + (cell.height() - h) / 2, w, h);
+    return r.adjusted(1, 1, -1, -1);
+}
+
+// ---- Options menu ---------------------------------------------------------------------------------------------------
+
+bool DataGrid::menuAllowed() const
+{
+    return useMenu_ && dataset_ && dataset_->isOpen();
+}
+
+void DataGrid::popupMenu(const QPoint &globalPos)
+{
+    menu_->popup(globalPos);
+}
+
+bool DataGrid::titleArea(QObject *watched) const
+{
+    return watched == view_->horizontalHeader()->viewport() || watched == frozen_->horizontalHeader()->viewport();
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view_) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+            QMetaObject::invokeMethod(this, [this] { updateFrozenGeometry(); layoutFilterEditors(); },
+                                      Qt::QueuedConnection);
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        // A click anywhere on the grid gives it the keyboard focus.
+        if (!view_->hasFocus())
+            view_->setFocus(Qt::MouseFocusReason);
+        return false;
+    }
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto *me = static_cast<QMouseEvent *>(event);
+    const bool corner = QLatin1String(watched->metaObject()->className()) == QLatin1String("QTableCornerButton");
+    bool pop = false;
+    if (titleArea(watched) && me->button() == Qt::RightButton)
+        pop = true;
+    if (corner && me->button() == Qt::LeftButton && showIndicator_)
+        pop = true;
+    if (pop && menuAllowed())
+        popupMenu(me->globalPosition().toPoint());
+    return false;
+}
+
+void DataGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateFrozenGeometry();
+    layoutFilterEditors();
+}
+
+void DataGrid::SortOnTitleClick(int col)
+{
+    if (!isDatasetOpen() || col < 0 || col >= columns_.size())
+        return;
+    const int field = dataset_->fieldIndex(columns_[col].fieldName);
+    if (field < 0 || !isSortableKind(dataset_->field(field).kind) || dataset_->field(field).calculated)
+        return;
+    const int selectedCol = view_->currentIndex().isValid() ? view_->currentIndex().column() : -1;
+    const SortMarker was = columns_[col].sortMarker;
+    for (auto &c : columns_)
+        c.sortMarker = SortMarker::None;
+    columns_[col].sortMarker = was == SortMarker::None ? SortMarker::Down
+                               : was == SortMarker::Up ? SortMarker::Up
+                                                       : SortMarker::None;
+    const SortMarker applied = columns_[col].sortMarker;
+    if (applied == SortMarker::Down)
+        dataset_->sortBy(field, Qt::AscendingOrder);
+    else if (applied == SortMarker::Up)
+        dataset_->sortBy(field, Qt::DescendingOrder);
+    else
+        dataset_->clearSort();
+    // The marker shows the direction of the order: up after ascending, down after descending.
+    const int first = columnIndex(columns_[col].fieldName);
+    if (first >= 0) {
+        SortMarker &m = columns_[first].sortMarker;
+        if (m == SortMarker::Up)
+            m = SortMarker::Down;
+        else if (m == SortMarker::Down)
+            m = SortMarker::Up;
+    }
+    view_->horizontalHeader()->viewport()->update();
+    frozen_->horizontalHeader()->viewport()->update();
+    if (selectedCol >= 0 && selectedCol < columns_.size() && currentRow() >= 0) {
+        syncing_ = true;
+        view_->selectionModel()->setCurrentIndex(model_->index(currentRow(), selectedCol),
+                                                 rowSelect_ ? QItemSelectionModel::ClearAndSelect
+                                                                  | QItemSelectionModel::Rows
+                                                            : QItemSelectionModel::ClearAndSelect);
+        syncing_ = false;
+    }
+}
+
+void DataGrid::PrintGridClick()
+{
+    DataGrid *target = nullptr;
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (auto *g = qobject_cast<DataGrid *>(w)) {
+            target = g;
+            break;
+        }
+    if (!target)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog dialog(&printer, target->window());
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, target, [target](QPrinter *p) { target->print(p); });
+    ui::showModal(&dialog);
+}
+
+void DataGrid::RestoreLayoutClick()
+{
+    RestoreGridLayout(this);
+}
+
+void DataGrid::SaveLayoutClick()
+{
+    SaveGridLayout(this);
+}
+
+void DataGrid::ColumnDialogClick()
+{
+    ShowColumnDialog(this);
+}
+
+void DataGrid::ToggleFilterRowClick()
+{
+    setFilterRowVisible(!filterRowVisible_);
+}
+
+void DataGrid::ClearFilterClick()
+{
+    if (!filterEditorCreated_)
+        return;
+    // The cell being edited loses its text; the other columns keep theirs.
+    if (filterRowVisible_ && activeFilter_ >= 0 && activeFilter_ < filterEdits_.size())
+        filterEdits_[activeFilter_]->clear();
+    applyFilterRow();
+}
+
+// ---- Filter row -----------------------------------------------------------------------------------------------------
+
+void DataGrid::setFilterRowVisible(bool on)
+{
+    filterRowVisible_ = on;
+    if (!on) {
+        // Hiding ends the editing of a filter cell; the filter stays as applied.
+        activeFilter_ = -1;
+        if (auto *f = qobject_cast<QLineEdit *>(QApplication::focusWidget()); f && filterEdits_.contains(f))
+            view_->setFocus();
+    }
+    emit view_->horizontalHeader()->geometriesChanged();
+    emit frozen_->horizontalHeader()->geometriesChanged();
+    view_->horizontalHeader()->updateGeometry();
+    layoutFilterEditors();
+}
+
+void DataGrid::layoutFilterEditors()
+{
+    auto *main = static_cast<GridHeader *>(view_->horizontalHeader());
+    auto *fro = static_cast<GridHeader *>(frozen_->horizontalHeader());
+    const bool hasFrozen = frozen_->isVisibleTo(this);
+    for (int i = 0; i < filterEdits_.size(); ++i) {
+        QLineEdit *e = filterEdits_[i];
+        const bool isFrozen = hasFrozen && i < frozenCols_;
+        GridHeader *h = isFrozen ? fro : main;
+        if (e->parentWidget() != h->viewport()) {
+            e->setParent(h->viewport());
+        }
+        const bool show = filterRowVisible_ && i < columns_.size() && columns_[i].visible;
+        if (show) {
+            e->setGeometry(h->sectionViewportPosition(i) + 1, h->titleHeight() + 1, h->sectionSize(i) - 2,
+                           h->filterHeight() - 2);
+        }
+        e->setVisible(show);
+    }
+}
+
+void DataGrid::filterEdited(int col)
+{
+    filterEditorCreated_ = true;
+    activeFilter_ = col;
+}
+
+QString DataGrid::filterText(int col) const
+{
+    return col >= 0 && col < filterEdits_.size() ? filterEdits_[col]->text() : QString();
+}
+
+QLineEdit *DataGrid::filterEditor(int col) const
+{
+    return col >= 0 && col < filterEdits_.size() ? filterEdits_[col] : nullptr;
+}
+
+void DataGrid::setFilterText(int col, const QString &text)
+{
+    if (col < 0 || col >= filterEdits_.size())
+        return;
+    filterEdits_[col]->setText(text);
+    filterEdited(col);
+    applyFilterRow();
+}
+
+void DataGrid::applyFilterRow()
+{
+    if (!dataset_)
+        return;
+    QList<QPair<QString, QString>> filters;
+    for (int i = 0; i < filterEdits_.size() && i < columns_.size(); ++i) {
+        const QString t = filterEdits_[i]->text();
+        if (!t.trimmed().isEmpty())
+            filters.append({columns_[i].fieldName, t});
+    }
+    if (filters != dataset_->filterTexts())
+        dataset_->setFilterTexts(filters);
+}
+
+} // namespace grid

@@ -1,0 +1,545 @@
+#include "gridtest.h"
+
+#include "platform/grid/datagrid.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTableView>
+
+using grid::Column;
+using grid::FieldKind;
+using grid::FooterAlign;
+using grid::FooterKind;
+using grid::SortMarker;
+
+namespace {
+
+QPoint titlePoint(grid::DataGrid *g, int column)
+{
+    QHeaderView *h = g->view()->horizontalHeader();
+    return QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, 5);
+}
+
+void clickTitle(grid::DataGrid *g, int column, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseClick(g->view()->horizontalHeader()->viewport(), button, {}, titlePoint(g, column));
+}
+
+QAbstractButton *cornerOf(grid::DataGrid *g)
+{
+    for (auto *b : g->view()->findChildren<QAbstractButton *>())
+        if (QLatin1String(b->metaObject()->className()) == QLatin1String("QTableCornerButton"))
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+// ---- Title-click sorting ---------------------------------------------------------------------------------------------
+
+TEST_F(GridTest, TitleClicksCycleAscendingDescendingUnsortedWithMarkers)
+{
+    fillGoods();
+    grid->setColumns(goodsColumns());
+    form->show();
+    const int amount = grid->columnIndex("amount");
+
+    clickTitle(grid, amount);
+    EXPECT_EQ(column("amount"), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(grid->column(amount).sortMarker, SortMarker::Up);
+
+    clickTitle(grid, amount);
+    EXPECT_EQ(column("amount"), (QStringList{"3", "2", "1"}));
+    EXPECT_EQ(grid->column(amount).sortMarker, SortMarker::Down);
+
+    clickTitle(grid, amount);
+    EXPECT_EQ(column("amount"), (QStringList{"3", "1", "2"})); // the loaded order
+    EXPECT_EQ(grid->column(amount).sortMarker, SortMarker::None);
+
+    clickTitle(grid, amount);
+    EXPECT_EQ(grid->column(amount).sortMarker, SortMarker::Up);
+    // Another title starts at ascending and clears the first marker; texts sort by their GBK bytes.
+    const int name = grid->columnIndex("material_name");
+    clickTitle(grid, name);
+    EXPECT_EQ(grid->column(amount).sortMarker, SortMarker::None);
+    EXPECT_EQ(grid->column(name).sortMarker, SortMarker::Up);
+    EXPECT_EQ(column("material_id"), (QStringList{"001", "002", "003"}));
+    EXPECT_TRUE(script.unexpected().isEmpty());
+}
+
+TEST_F(GridTest, SortKeepsTheCurrentRecordAndDoesNotTouchOtherData)
+{
+    fillGoods();
+    grid->setColumns(goodsColumns());
+    grid->setCurrentRow(2); // 镜布, amount 2
+    grid->SortOnTitleClick(grid->columnIndex("price"));
+    EXPECT_EQ(column("price"), (QStringList{"0.75", "12.5", "30"}));
+    EXPECT_EQ(grid->currentValue("material_id").toString(), "003");
+    EXPECT_EQ(grid->currentRow(), 0);
+}
+
+TEST_F(GridTest, UnsortableAndCalculatedFieldsAndClosedDatasetsDoNotSort)
+{
+    ds->addCalculatedField("double_amount", FieldKind::Integer,
+                           [](const grid::Dataset &d, int rec) { return d.storedValue(rec, 2).toInt() * 2; });
+    fillGoods();
+    ds->setFieldKind("material_name", FieldKind::FixedChar);
+    grid->setColumns({{.fieldName = "material_name", .title = "名称"},
+                      {.fieldName = "double_amount", .title = "两倍"},
+                      {.fieldName = "amount", .title = "数量"}});
+    for (int c : {0, 1}) {
+        grid->SortOnTitleClick(c);
+        EXPECT_EQ(column("material_id"), (QStringList{"001", "002", "003"}));
+        EXPECT_EQ(grid->column(c).sortMarker, SortMarker::None);
+    }
+    EXPECT_EQ(column("double_amount"), (QStringList{"6", "2", "4"}));
+    ds->close();
+    grid->SortOnTitleClick(2);
+    EXPECT_EQ(grid->column(2).sortMarker, SortMarker::None);
+}
+
+TEST_F(GridTest, SortOnColumnClickOffLeavesTitlesInert)
+{
+    fillGoods();
+    grid->setColumns(goodsColumns());
+    form->show();
+    grid->setAutoSort(false);
+    EXPECT_FALSE(grid->sortOnColumnClick());
+    clickTitle(grid, 2);
+    EXPECT_EQ(column("amount"), (QStringList{"3", "1", "2"}));
+}
+
+// ---- Options menu --------------------------------------------------------------------------------------------------
+
+TEST_F(GridTest, OptionsMenuHoldsTheNineItemsInOrder)
+{
+    QStringList captions;
+    for (QAction *a : grid->optionsMenu()->actions()) {
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        EXPECT_TRUE(a->isEnabled());
+    }
+    EXPECT_EQ(captions, (QStringList{"打印表格", "-", "恢复表格格式", "保存表格格式", "-", "显示/隐藏列", "-",
+                                     "显示/隐藏过滤行", "清除过滤条件"}));
+}
+
+TEST_F(GridTest, MenuPopsUpOnTitleRowAndCornerOnlyWithAnOpenDataset)
+{
+    grid->setColumns(goodsColumns());
+    form->show();
+    QMenu *menu = grid->optionsMenu();
+    struct Case {
+        const char *what;
+        bool open;
+        bool useMenu;
+        int where; // 0 title right, 1 data right, 2 corner left, 3 title left
+        bool pops;
+    };
+    const Case cases[] = {
+        {"right click on a title", true, true, 0, true},
+        {"right click on a title, dataset closed", false, true, 0, false},
+        {"right click on a data row", true, true, 1, false},
+        {"left click on the corner cell", true, true, 2, true},
+        {"left click on a title", true, true, 3, false},
+        {"right click on a title, UseMenu off", true, false, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.open)
+            fillGoods();
+        else
+            ds->close();
+        grid->setUseMenu(c.useMenu);
+        menu->hide();
+        switch (c.where) {
+        case 0: clickTitle(grid, 1, Qt::RightButton); break;
+        case 1: {
+            const QRect r = grid->view()->visualRect(grid->view()->model()->index(1, 1));
+            QTest::mouseClick(grid->view()->viewport(), Qt::RightButton, {}, r.center());
+            break;
+        }
+        case 2: QTest::mouseClick(cornerOf(grid), Qt::LeftButton, {}, QPoint(3, 3)); break;
+        case 3: clickTitle(grid, 1, Qt::LeftButton); break;
+        }
+        EXPECT_EQ(menu->isVisible(), c.pops);
+        menu->hide();
+    }
+    // No indicator column: the corner cell shows no menu.
+    fillGoods();
+    grid->setShowIndicator(false);
+    QTest::mouseClick(cornerOf(grid), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(GridTest, PrintShowsThePreviewOfTheFocusedGrid)
+{
+    fillGoods();
+    grid->setColumns(goodsColumns());
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    clickTitle(grid, 0, Qt::RightButton); // the click gives the grid the focus
+    grid->optionsMenu()->hide();
+    ASSERT_TRUE(grid->view()->hasFocus());
+    bool sawPreview = false;
+    script.modal([&](QDialog *d) {
+        sawPreview = qobject_cast<QPrintPreviewDialog *>(d) != nullptr;
+        d->reject();
+    });
+    grid->optionsMenu()->actions().at(0)->trigger();
+    EXPECT_TRUE(sawPreview);
+    EXPECT_TRUE(script.unexpected().isEmpty());
+
+    // Focus elsewhere: nothing happens.
+    auto *other = new QLineEdit(form.get());
+    other->show();
+    other->setFocus();
+    grid->PrintGridClick();
+    EXPECT_TRUE(script.unexpected().isEmpty());
+}
+
+TEST_F(GridTest, PrintsTitlesAndRowsToPdf)
+{
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.push_back({QString("第%1行").arg(i), i});
+    ds->setRows({{"name", FieldKind::String}, {"n", FieldKind::Integer}}, rows);
+    grid->setColumns({{.fieldName = "name", .title = "名称", .width = 100},
+                      {.fieldName = "n", .title = "数量", .footer = {.kind = FooterKind::Sum}}});
+    grid->setFooterRowCount(1);
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("grid.pdf"));
+    grid->print(&printer);
+    QFile f(dir.filePath("grid.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    const auto m = QRegularExpression("/Count (\\d+)").match(QString::fromLatin1(pdf));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_GE(m.captured(1).toInt(), 2) << "200 rows take more than one page";
+}
+
+// ---- Filter row ------------------------------------------------------------------------------------------------------
+
+TEST_F(GridTest, FilterRowFiltersByTextAndNumberAndClearsTheEditedCell)
+{
+    fillGoods();
+    grid->setColumns(goodsColumns());
+    form->show();
+    EXPECT_FALSE(grid->filterRowVisible());
+    grid->ClearFilterClick(); // never edited: nothing happens
+    EXPECT_EQ(ds->recordCount(), 3);
+
+    grid->optionsMenu()->actions().at(7)->trigger(); // 显示/隐藏过滤行
+    ASSERT_TRUE(grid->filterRowVisible());
+    QLineEdit *nameCell = grid->filterEditor(grid->columnIndex("material_name"));
+    ASSERT_NE(nameCell, nullptr);
+    EXPECT_TRUE(nameCell->isVisible());
+    EXPECT_FALSE(nameCell->toolTip().isEmpty());
+
+    // Typing and Enter, as a user does: contains, ignoring case.
+    vextest::type(nameCell, "APPLE");
+    QTest::keyClick(nameCell, Qt::Key_Return);
+    EXPECT_EQ(column("material_id"), (QStringList{"001"}));
+
+    struct Case {
+        const char *field;
+        const char *text;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"material_name", "镜", {"001", "002", "003"}},
+        {"material_name", "Banana", {"002"}},
+        {"amount", ">=2", {"001", "003"}},
+        {"amount", "<2", {"002"}},
+        {"amount", "= 3", {"001"}},
+        {"price", ">12.4", {"001", "002"}},
+        {"price", "0.7", {"003"}}, // a plain number text is "contains" on the shown text
+        {"price", "<=0.75", {"003"}},
+        {"input_date", "2024", {"001", "002"}},
+    };
+    grid->setFilterText(grid->columnIndex("material_name"), "");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        const int col = grid->columnIndex(c.field);
+        grid->setFilterText(col, c.text);
+        EXPECT_EQ(column("material_id"), c.ids);
+        grid->setFilterText(col, "");
+    }
+    EXPECT_EQ(ds->recordCount(), 3);
+
+    // Two cells: "清除过滤条件" empties the cell being edited, the other keeps its filter.
+    grid->setFilterText(grid->columnIndex("amount"), ">1");
+    grid->setFilterText(grid->columnIndex("material_name"), "镜片");
+    EXPECT_EQ(column("material_id"), (QStringList{"001"}));
+    grid->optionsMenu()->actions().at(8)->trigger();
+    EXPECT_EQ(grid->filterText(grid->columnIndex("material_name")), "");
+    EXPECT_EQ(grid->filterText(grid->columnIndex("amount")), ">1");
+    EXPECT_EQ(column("material_id"), (QStringList{"001", "003"}));
+
+    // Hiding the row ends the editing and keeps the filter.
+    grid->ToggleFilterRowClick();
+    EXPECT_FALSE(nameCell->isVisible());
+    EXPECT_EQ(column("material_id"), (QStringList{"001", "003"}));
+    grid->ClearFilterClick(); // no cell is being edited: the filter stays
+    EXPECT_EQ(column("material_id"), (QStringList{"001", "003"}));
+}
+
+TEST_F(GridTest, SortAndFilterWorkTogetherInMemory)
+{
+    fillGoods();
+    grid->setColumns(goodsColumns());
+    grid->SortOnTitleClick(grid->columnIndex("price"));
+    grid->setFilterText(grid->columnIndex("amount"), ">=2");
+    EXPECT_EQ(column("material_id"), (QStringList{"003", "001"}));
+    grid->setFilterText(grid->columnIndex("amount"), "");
+    EXPECT_EQ(column("material_id"), (QStringList{"003", "001", "002"}));
+}
+
+// ---- Footer, display, colours, pictures ---------------------------------------------------------------------------------
+
+TEST_F(GridTest, FooterShowsTextCountSumAverageAndFieldValue)
+{
+    fillGoods();
+    auto cols = goodsColumns();
+    cols[0].footer = {.kind = FooterKind::StaticText, .valueText = "合计"};
+    cols[1].footer = {.kind = FooterKind::Count};
+    cols[2].footer = {.kind = FooterKind::Sum, .alignment = FooterAlign::Right};
+    cols[3].footer = {.kind = FooterKind::Avg};
+    cols[4].footer = {.kind = FooterKind::FieldValue, .fieldName = "material_name"};
+    grid->setColumns(cols);
+    grid->setFooterRowCount(1);
+    form->show();
+    EXPECT_TRUE(grid->footerBar()->isVisible());
+    EXPECT_EQ(grid->footerText(0), "合计");
+    EXPECT_EQ(grid->footerText(1), "3");
+    EXPECT_EQ(grid->footerText(2), "6");
+    EXPECT_EQ(grid->footerText(3), "14.4167"); // (12.5 + 30 + 0.75) / 3
+    EXPECT_EQ(grid->footerText(4), "Apple镜片");
+    grid->setCurrentRow(2);
+    EXPECT_EQ(grid->footerText(4), "镜布");
+    // Recomputed when rows change: filtered rows only.
+    grid->setFilterText(2, ">1");
+    EXPECT_EQ(grid->footerText(1), "2");
+    EXPECT_EQ(grid->footerText(2), "5");
+    cols[3].displayFormat = "#,##0.00";
+    grid->setColumn(3, cols[3]);
+    EXPECT_EQ(grid->footerText(3), "6.63"); // (12.5 + 0.75) / 2 = 6.625
+}
+
+TEST(FormatNumber, DisplayFormats)
+{
+    struct Case {
+        double v;
+        const char *fmt;
+        const char *out;
+    } cases[] = {
+        {1234.5, "#,##0.00", "1,234.50"}, {1234.5, "0.00", "1234.50"}, {2.0, "0.##", "2"},
+        {2.345, "0.##", "2.35"},          {0.5, "#.##", ".5"},         {-1234567.891, "#,##0.0", "-1,234,567.9"},
+        {7, "0", "7"},                    {12.5, "¥0.00", "¥12.50"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(grid::formatNumber(c.v, c.fmt), c.out) << c.fmt;
+}
+
+TEST_F(GridTest, CellsShowNumbersWithoutTrailingZerosAndColumnFormats)
+{
+    ds->setRows({{"a", FieldKind::Float}, {"b", FieldKind::BCD}, {"c", FieldKind::LargeInt}, {"d", FieldKind::Boolean}},
+                {{QVariant("30.0000"), QVariant(12.5), QVariant(qlonglong(1) << 40), true},
+                 {QVariant(), QVariant(0.1 + 0.2), QVariant(), false}});
+    grid->setColumns({{.fieldName = "a"}, {.fieldName = "b", .displayFormat = "0.00"}, {.fieldName = "c"},
+                      {.fieldName = "d"}, {.fieldName = "missing"}});
+    EXPECT_EQ(grid->cellText(0, 0), "30");
+    EXPECT_EQ(grid->cellText(0, 1), "12.50");
+    EXPECT_EQ(grid->cellText(0, 2), "1099511627776");
+    EXPECT_EQ(grid->cellText(0, 3), "True");
+    EXPECT_EQ(grid->cellText(0, 4), "");
+    EXPECT_EQ(grid->cellText(1, 0), "");
+    EXPECT_EQ(grid->cellText(1, 1), "0.30");
+    const auto align = grid->view()->model()->index(0, 0).data(Qt::TextAlignmentRole).toInt();
+    EXPECT_TRUE(align & Qt::AlignRight);
+}
+
+TEST_F(GridTest, RowColoursAlternateByRecordNumber)
+{
+    fillGoods();
+    grid->setColumns(goodsColumns());
+    auto *m = grid->view()->model();
+    EXPECT_FALSE(m->index(0, 0).data(Qt::BackgroundRole).isValid());
+    grid->setRowColorFlag(true);
+    EXPECT_EQ(grid->rowTwoColor(), QColor(255, 251, 240));
+    EXPECT_EQ(m->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), grid->rowOneColor());
+    EXPECT_EQ(m->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 251, 240));
+    EXPECT_EQ(m->index(2, 3).data(Qt::BackgroundRole).value<QColor>(), grid->rowOneColor());
+    EXPECT_EQ(grid->rowOneColor(), grid->palette().color(QPalette::Base));
+}
+
+TEST(PictureCells, PictureIsScaledToTheCellHeightOrWidthCentredAndShrunk)
+{
+    struct Case {
+        QRect cell;
+        QSize pic;
+        QRect out;
+    } cases[] = {
+        {QRect(0, 0, 100, 20), QSize(40, 20), QRect(31, 1, 38, 18)},  // height decides: 40 x 20 centred
+        {QRect(0, 0, 30, 20), QSize(100, 20), QRect(1, 8, 28, 4)},    // too wide: width decides, height 6
+        {QRect(10, 10, 50, 30), QSize(3, 2), QRect(13, 11, 43, 28)},  // 45 x 30
+        {QRect(0, 0, 50, 30), QSize(0, 0), QRect()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(grid::DataGrid::pictureRect(c.cell, c.pic), c.out) << c.pic.width() << "x" << c.pic.height();
+}
+
+TEST_F(GridTest, SettingsDefaultsAndSignals)
+{
+    EXPECT_TRUE(grid->useMenu());
+    EXPECT_TRUE(grid->sortOnColumnClick());
+    EXPECT_TRUE(grid->autoSort());
+    EXPECT_TRUE(grid->autoSetFooterWhenRestore());
+    EXPECT_TRUE(grid->sumFieldNotInclude().isEmpty());
+    EXPECT_FALSE(grid->rowColorFlag());
+    EXPECT_FALSE(grid->showImage());
+    EXPECT_TRUE(grid->showIndicator());
+
+    fillGoods();
+    grid->setColumns(goodsColumns());
+    grid->setRowSelect(true);
+    form->show();
+    QList<int> rows;
+    int doubles = 0;
+    QObject::connect(grid, &grid::DataGrid::currentRowChanged, [&](int r) { rows << r; });
+    QObject::connect(grid, &grid::DataGrid::doubleClicked, [&] { ++doubles; });
+    const QRect r = grid->view()->visualRect(grid->view()->model()->index(2, 1));
+    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(grid->currentText("material_name"), "镜布");
+    EXPECT_TRUE(rows.contains(2));
+    EXPECT_TRUE(grid->view()->selectionModel()->isRowSelected(2, {}));
+    QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(doubles, 1);
+    // The window moves the record: the grid follows.
+    ds->setCurrentRow(0);
+    EXPECT_EQ(grid->view()->currentIndex().row(), 0);
+}
+
+TEST_F(GridTest, FrozenColumnsStayInTheirOwnView)
+{
+    fillGoods();
+    grid->setColumns(goodsColumns());
+    grid->setFrozenCols(2);
+    form->show();
+    QTableView *fv = grid->frozenView();
+    EXPECT_TRUE(fv->isVisible());
+    EXPECT_FALSE(fv->isColumnHidden(0));
+    EXPECT_FALSE(fv->isColumnHidden(1));
+    EXPECT_TRUE(fv->isColumnHidden(2));
+    EXPECT_EQ(fv->width(), 80 + 120);
+    grid->setFrozenCols(0);
+    EXPECT_FALSE(fv->isVisible());
+}
+
+TEST_F(GridTest, WithoutColumnsEveryFieldShows)
+{
+    fillGoods();
+    ASSERT_EQ(grid->columnCount(), 5);
+    EXPECT_EQ(grid->column(1).fieldName, "material_name");
+    EXPECT_EQ(grid->column(1).title, "material_name");
+}
+
+// ---- Datasets from the database ----------------------------------------------------------------------------------------
+
+class GridDbTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        db::exec(database.db(), "CREATE TABLE goods (material_id VARCHAR(20) PRIMARY KEY, material_name TEXT, "
+                                "amount INTEGER, price NUMERIC(18,4))");
+        const QVariantList rows[] = {{"001", "镜片", 3, 12.5}, {"002", "镜架", 1, 30}, {"003", "镜布", 2, 0.75}};
+        for (const auto &r : rows)
+            db::exec(database.db(), "INSERT INTO goods VALUES (?, ?, ?, ?)", r);
+    }
+    void TearDown() override { form.reset(); } // the dataset lets go of the connection first
+    vextest::EmptyDatabase database;
+};
+
+TEST_F(GridDbTest, BoundQueryFillsTheGridAndNumbersShowWithoutTrailingZeros)
+{
+    ds->open(database.db(), "SELECT material_id, material_name, amount, price FROM goods WHERE amount >= ? "
+                            "ORDER BY material_id",
+             {1});
+    grid->setColumns({{.fieldName = "material_id"},
+                      {.fieldName = "amount", .footer = {.kind = FooterKind::Sum}},
+                      {.fieldName = "price", .footer = {.kind = FooterKind::Sum}}});
+    ASSERT_EQ(ds->recordCount(), 3);
+    EXPECT_EQ(ds->field(ds->fieldIndex("amount")).kind, FieldKind::Integer);
+    EXPECT_TRUE(grid::isFloatKind(ds->field(ds->fieldIndex("price")).kind));
+    EXPECT_EQ(grid->cellText(0, 2), "12.5");
+    EXPECT_EQ(grid->cellText(1, 2), "30");
+    EXPECT_EQ(grid->footerText(2), "43.25");
+    EXPECT_EQ(grid->footerText(1), "6");
+    // A typed text is a bound value, never SQL.
+    ds->open(database.db(), "SELECT * FROM goods WHERE material_name = ?", {"x' OR '1'='1"});
+    EXPECT_EQ(ds->recordCount(), 0);
+    EXPECT_THROW(ds->open(database.db(), "SELECT nothing FROM nowhere"), db::Error);
+    EXPECT_FALSE(ds->isOpen());
+}
+
+TEST_F(GridDbTest, RequeryKeepsSortFilterAndPosition)
+{
+    ds->open(database.db(), "SELECT material_id, amount FROM goods ORDER BY material_id");
+    grid->setColumns({{.fieldName = "material_id"}, {.fieldName = "amount"}});
+    grid->SortOnTitleClick(1);
+    grid->setCurrentRow(1);
+    db::exec(database.db(), "INSERT INTO goods VALUES ('004', '镜盒', 0, 5)");
+    ds->requery();
+    EXPECT_EQ(column("material_id"), (QStringList{"004", "002", "003", "001"}));
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(grid->column(1).sortMarker, SortMarker::Up);
+}
+
+TEST_F(GridDbTest, ListsEditedInPlacePostWhenLeavingTheRow)
+{
+    ds->openTable(database.db(), "goods", {"material_id", "material_name", "amount"}, {"material_id"}, QString(),
+                  {}, "material_id");
+    grid->setColumns({{.fieldName = "material_id"}, {.fieldName = "material_name"},
+                      {.fieldName = "amount", .readOnly = true}});
+    form->show();
+    auto *m = grid->view()->model();
+    EXPECT_TRUE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(m->setData(m->index(0, 1), "新镜片", Qt::EditRole));
+    EXPECT_EQ(db::scalar(database.db(), "SELECT material_name FROM goods WHERE material_id = '001'").toString(), "镜片");
+    grid->view()->setCurrentIndex(m->index(1, 1)); // leaving the changed row writes it
+    EXPECT_EQ(db::scalar(database.db(), "SELECT material_name FROM goods WHERE material_id = '001'").toString(),
+              "新镜片");
+
+    const int row = ds->appendRow();
+    ds->setValue(row, "material_id", "009");
+    ds->setValue(row, "material_name", "新增");
+    ds->postAll();
+    EXPECT_EQ(vextest::count(database.db(), "goods", "material_id = ?", {"009"}), 1);
+    ds->deleteRow(0);
+    EXPECT_EQ(vextest::count(database.db(), "goods", "material_id = ?", {"001"}), 0);
+
+    grid->setReadOnly(true);
+    EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+}
+
+TEST_F(GridDbTest, SortAndFilterNeverRunTheQueryAgain)
+{
+    ds->open(database.db(), "SELECT material_id, material_name, amount FROM goods ORDER BY material_id");
+    grid->setColumns({{.fieldName = "material_id"}, {.fieldName = "material_name"}, {.fieldName = "amount"}});
+    db::exec(database.db(), "DELETE FROM goods"); // a query run again would find nothing
+    grid->SortOnTitleClick(2);
+    EXPECT_EQ(column("material_id"), (QStringList{"002", "003", "001"}));
+    grid->setFilterText(1, "镜布");
+    EXPECT_EQ(column("material_id"), (QStringList{"003"}));
+    grid->setFilterText(1, "");
+    grid->SortOnTitleClick(2);
+    grid->SortOnTitleClick(2);
+    EXPECT_EQ(column("material_id"), (QStringList{"001", "002", "003"}));
+}
