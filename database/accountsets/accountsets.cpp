@@ -139,7 +139,8 @@ std::optional<Entry> Catalogue::current()
 }
 
 void Catalogue::create(const QString &dbName, const QString &ztName, const QString &adminId,
-                       const QString &passwordDigest, bool demo)
+                       const QString &passwordDigest, bool demo,
+                       const QList<std::pair<QString, QString>> &adminRights)
 {
     if (!validDbName(dbName))
         throw db::Error(QStringLiteral("帐套数据库名称“%1”无效：只能用小写字母、数字和下划线，并以字母开头（最多 63 个字符）")
@@ -178,6 +179,10 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
             db::exec(set,
                      "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
                      {adminId.trimmed(), QStringLiteral("系统管理员"), passwordDigest});
+            for (const auto &[menuId, menuName] : adminRights)
+                db::exec(set,
+                         "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES ('jxc', ?, ?, ?)",
+                         {adminId.trimmed(), menuId, menuName});
             tx.commit();
             if (demo)
                 fillDemo(set);

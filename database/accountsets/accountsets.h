@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <optional>
+#include <utility>
 
 namespace accountsets {
 
@@ -35,9 +36,10 @@ public:
     QList<Entry> list();                     // ordered by db_name; empty when there is no catalogue
     std::optional<Entry> current();          // the row with db_current = 1
     // Creates the database (or file) with the schema and initial rows, the first administrator (password digest
-    // given) and its catalogue row. Throws db::Error with a clear message: bad name, existing set, unreachable server.
+    // given) with the menu rights adminRights ((menuid, menuname) pairs of the back office's menu), and its catalogue
+    // row. Throws db::Error with a clear message: bad name, existing set, unreachable server.
     void create(const QString &dbName, const QString &ztName, const QString &adminId, const QString &passwordDigest,
-                bool demo);
+                bool demo, const QList<std::pair<QString, QString>> &adminRights = {});
     // Marks one set current (all others not), in one transaction. Throws when the set is not listed.
     void use(const QString &dbName);
     // Removes a set's database and catalogue row (tests and tools only).

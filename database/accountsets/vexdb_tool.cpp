@@ -14,6 +14,12 @@ namespace vexdb {
 
 namespace {
 
+QList<std::pair<QString, QString>> &adminRights()
+{
+    static QList<std::pair<QString, QString>> rights;
+    return rights;
+}
+
 QTextStream &out()
 {
     static QTextStream s(stdout);
@@ -76,6 +82,8 @@ QString readPassword(bool &ok)
 }
 
 } // namespace
+
+void setAdminRights(QList<std::pair<QString, QString>> rights) { adminRights() = std::move(rights); }
 
 int run(const QStringList &argsIn)
 {
@@ -159,7 +167,7 @@ int run(const QStringList &argsIn)
                 return 2;
             }
             // The login compares the digest of the trimmed password.
-            cat.create(dbName, ztName, admin, sys::MD5Hex(password.trimmed()), demo);
+            cat.create(dbName, ztName, admin, sys::MD5Hex(password.trimmed()), demo, adminRights());
             out() << "帐套“" << ztName << "”（" << dbName << "）已创建，管理员：" << admin.trimmed() << "\n";
             if (!cat.current()) {
                 cat.use(dbName);

@@ -1,7 +1,28 @@
 #include "shell/common/context.h"
+#include "platform/db/db.h"
 
 TLoginContext *Form_Main = nullptr;
 TDM *DM = nullptr;
+
+namespace {
+bool programEndRequested = false;
+}
+
+void RequestProgramEnd() { programEndRequested = true; }
+bool ProgramEndRequested() { return programEndRequested; }
+void ResetProgramEnd() { programEndRequested = false; }
+
+QString TDM::connectionName() { return QStringLiteral("ADOConnection"); }
+QString TDM::accessConnectionName() { return QStringLiteral("ADOConn_access"); }
+
+void TDM::Close()
+{
+    ADOConnection = QSqlDatabase();
+    ADOConn_access = QSqlDatabase();
+    for (const QString &name : {connectionName(), accessConnectionName()})
+        if (QSqlDatabase::contains(name))
+            db::close(name);
+}
 
 TFormatSettings TFormatSettings::standard()
 {

@@ -56,10 +56,24 @@ public:
 // The main window's login context (set by the main window's constructor; tests set one of their own).
 extern TLoginContext *Form_Main;
 
-// The data module: the account set's connection and the workstation settings connection.
+// The data module: the account set's connection and the workstation settings connection. It holds no logic;
+// every window runs its statements on these connections (platform/db Query, one statement after another).
 class TDM {
 public:
-    QSqlDatabase ADOConnection; // the account set's database
-    QSqlDatabase ADOConn_access; // DATABASE/DB1.sqlite of this workstation
+    // Names under which the two connections are registered with QtSql.
+    static QString connectionName();       // "ADOConnection"
+    static QString accessConnectionName(); // "ADOConn_access"
+
+    QSqlDatabase ADOConnection;  // the account set's database (connected by the login)
+    QSqlDatabase ADOConn_access; // DATABASE/DB1.sqlite of this workstation (opened by the login)
+
+    // Closes both connections and removes them by name (the end of the program, the end of a test).
+    void Close();
 };
 extern TDM *DM;
+
+// The end of the program, as the login requests it (Cancel, a wrong password, a failed connection): the start-up
+// code ends the program as soon as the main window's first show returns, before the main window can be used.
+void RequestProgramEnd();
+bool ProgramEndRequested();
+void ResetProgramEnd();

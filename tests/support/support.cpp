@@ -1,6 +1,7 @@
 #include "tests/support/support.h"
 #include "database/schema/schema.h"
 #include "database/accountsets/demo.h"
+#include "database/procedures/procedures.h"
 #include "platform/sys/sys.h"
 #include "shell/common/context.h"
 
@@ -113,6 +114,7 @@ TDM testDm;
 void DbTest::SetUp()
 {
     script_ = std::make_unique<ui::Script>();
+    procedures::registerAll();
     set_ = std::make_unique<AccountSet>();
     testContext = TLoginContext();
     testContext.DateFormatSettings = TFormatSettings::standard();

@@ -1,0 +1,14 @@
+// The database procedures that the windows call by name (db::callProc). registerAll() registers every one of them;
+// the programs call it once at start-up, the test fixtures before each test. Registration is explicit because
+// static initialisers in a static library are dropped by the linker when nothing else in their file is used.
+#pragma once
+
+namespace procedures {
+
+// Registers every procedure of this folder (a second call replaces the same registrations).
+void registerAll();
+
+// Per area; registerAll() calls each of them.
+void registerShellProcs(); // jxc_xtcsh, jxc_connstate
+
+} // namespace procedures

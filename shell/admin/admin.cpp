@@ -1,0 +1,87 @@
+#include "shell/admin/admin.h"
+#include "shell/admin/adminutil.h"
+#include "shell/admin/backup.h"
+#include "shell/admin/info.h"
+#include "shell/admin/logtab.h"
+#include "shell/admin/operators.h"
+#include "shell/admin/pos_set.h"
+#include "shell/admin/staff.h"
+#include "shell/admin/storetype.h"
+#include "shell/admin/ysgl.h"
+#include "shell/common/context.h"
+#include "shell/common/forms.h"
+#include "shell/main_window.h"
+#include "database/accountsets/localfiles.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace admin {
+
+void registerForms()
+{
+    using forms::ShowMode;
+    forms::registerForm<TForm_info>(QStringLiteral("TForm_info"), false, ShowMode::Modal);
+    forms::registerForm<TForm_clzhgl>(QStringLiteral("TForm_clzhgl"), false, ShowMode::Modal);
+    forms::registerForm<TForm_xgmm>(QStringLiteral("TForm_xgmm"), false, ShowMode::Modeless);
+    forms::registerForm<TForm_back>(QStringLiteral("TForm_back"), false, ShowMode::Modal);
+    forms::registerForm<TForm_restore>(QStringLiteral("TForm_restore"), false, ShowMode::Modal);
+    forms::registerForm<TForm_clxtcsh>(QStringLiteral("TForm_clxtcsh"), true, ShowMode::Modal);
+    forms::registerForm<TAboutBox>(QStringLiteral("TAboutBox"), false, ShowMode::Modeless);
+    forms::registerForm<TForm_storetype>(QStringLiteral("TForm_storetype"), false, ShowMode::Modal);
+    forms::registerForm<TForm_gzbmgl>(QStringLiteral("TForm_gzbmgl"), true, ShowMode::Modal);
+    forms::registerForm<TForm_gzzgxxb>(QStringLiteral("TForm_gzzgxxb"), false, ShowMode::Modal);
+    forms::registerForm<TForm_ysgl>(QStringLiteral("TForm_ysgl"), false, ShowMode::Modal);
+    forms::registerForm<TForm_logtab>(QStringLiteral("TForm_logtab"), true, ShowMode::Modal);
+    forms::registerForm<TForm_pos_set>(QStringLiteral("TForm_pos_set"), false, ShowMode::Modal);
+}
+
+void showMainMenu(bool shown)
+{
+    if (Form_MainWindow)
+        Form_MainWindow->SetMainMenuShown(shown);
+}
+
+void showMainToolbar(bool shown)
+{
+    if (Form_MainWindow)
+        Form_MainWindow->SetToolBarShown(shown);
+}
+
+void endProgram()
+{
+    RequestProgramEnd();
+    if (Form_MainWindow)
+        Form_MainWindow->close();
+}
+
+QStringList inputMethods() { return {QStringLiteral("默认")}; }
+
+QSqlDatabase localSettings()
+{
+    if (DM->ADOConn_access.isValid() && DM->ADOConn_access.isOpen())
+        return DM->ADOConn_access;
+    DM->ADOConn_access = localfiles::openWorkstation(TDM::accessConnectionName());
+    return DM->ADOConn_access;
+}
+
+QLineEdit *makeEdit(QWidget *parent, const QString &name, int maxLength, bool password)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    if (password)
+        e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace admin

@@ -1,0 +1,414 @@
+#include "shell/admin/backup.h"
+#include "shell/admin/admin.h"
+#include "shell/admin/adminutil.h"
+#include "shell/common/context.h"
+#include "database/accountsets/accountsets.h"
+#include "database/schema/schema.h"
+#include "platform/db/procs.h"
+#include "platform/sys/sys.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QVBoxLayout>
+#include <filesystem>
+
+QPointer<TForm_back> Form_back;
+QPointer<TForm_restore> Form_restore;
+QPointer<TForm_clxtcsh> Form_clxtcsh;
+QPointer<TAboutBox> AboutBox;
+
+namespace admin {
+
+namespace {
+
+// A file name beside the target that does not exist yet: the backup is written there and then takes the target's
+// place, so a failed backup never spoils an earlier one.
+QString scratchBeside(const QString &target)
+{
+    for (;;) {
+        const QString candidate =
+            target + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+void replaceFile(const QString &from, const QString &to)
+{
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), ec);
+    if (ec) {
+        QFile::remove(from);
+        throw db::Error(QStringLiteral("无法写入文件 %1：%2").arg(to, QString::fromLocal8Bit(ec.message().c_str())));
+    }
+}
+
+// The PostgreSQL client programs, run without a shell; the password travels only in the environment.
+struct PgTarget {
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString database;
+};
+
+PgTarget pgTarget(const QSqlDatabase &db)
+{
+    PgTarget t{db.hostName(), db.port(), db.userName(), db.password(), db.databaseName()};
+    if (!accountsets::validDbName(t.database))
+        throw db::Error(QStringLiteral("帐套数据库名称无效：%1").arg(t.database));
+    return t;
+}
+
+QStringList connectionArgs(const PgTarget &t)
+{
+    QStringList args{QStringLiteral("--no-password")};
+    if (!t.host.isEmpty())
+        args << QStringLiteral("--host=") + t.host;
+    if (t.port > 0)
+        args << QStringLiteral("--port=") + QString::number(t.port);
+    if (!t.user.isEmpty())
+        args << QStringLiteral("--username=") + t.user;
+    return args;
+}
+
+void runClient(const QString &program, const QStringList &args, const PgTarget &t)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!t.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), t.password);
+    // Other workstations holding locks make the restore fail after a while instead of waiting for ever.
+    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c lock_timeout=30000"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(30000))
+        throw db::Error(QStringLiteral("无法启动 %1").arg(program));
+    p.closeWriteChannel();
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        throw db::Error(err.isEmpty() ? QStringLiteral("%1 失败").arg(program) : err);
+    }
+}
+
+void checkNoTransaction(const QSqlDatabase &db)
+{
+    if (db::inTransaction(db))
+        throw db::Error(QStringLiteral("数据库正在处理其他事务"));
+}
+
+} // namespace
+
+void backupDatabase(const QSqlDatabase &db, const QString &file)
+{
+    checkNoTransaction(db);
+    const QString target = QFileInfo(file).absoluteFilePath();
+    const QString scratch = scratchBeside(target);
+    if (db::engineOf(db) == db::Engine::SQLite) {
+        try {
+            db::exec(db, QStringLiteral("VACUUM INTO ?"), {scratch});
+        } catch (...) {
+            QFile::remove(scratch);
+            throw;
+        }
+    } else {
+        const PgTarget t = pgTarget(db);
+        QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
+                         QStringLiteral("--no-privileges"), QStringLiteral("--file=") + scratch};
+        args << connectionArgs(t) << t.database;
+        try {
+            runClient(QStringLiteral("pg_dump"), args, t);
+        } catch (...) {
+            QFile::remove(scratch);
+            throw;
+        }
+    }
+    replaceFile(scratch, target);
+}
+
+void restoreDatabase(const QSqlDatabase &db, const QString &file)
+{
+    checkNoTransaction(db);
+    const QString source = QFileInfo(file).absoluteFilePath();
+    if (!QFileInfo(source).isFile() || !QFileInfo(source).isReadable())
+        throw db::Error(QStringLiteral("无法读取文件 %1").arg(source));
+
+    if (db::engineOf(db) == db::Engine::PostgreSQL) {
+        const PgTarget t = pgTarget(db);
+        // Is it an archive at all? Nothing is touched before this answers yes.
+        runClient(QStringLiteral("pg_restore"), {QStringLiteral("--list"), source}, t);
+        QStringList args{QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
+                         QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),
+                         QStringLiteral("--no-privileges")};
+        args << connectionArgs(t) << QStringLiteral("--dbname=") + t.database << source;
+        runClient(QStringLiteral("pg_restore"), args, t);
+        return;
+    }
+
+    // SQLite: the backup's rows replace the rows of every table of the schema, in one transaction on the live
+    // connection; the table and column names come from the schema definition.
+    db::exec(db, QStringLiteral("ATTACH DATABASE ? AS vex_restore"), {source});
+    try {
+        QVariant version;
+        try {
+            version = db::scalar(db, QStringLiteral("SELECT MAX(version) FROM vex_restore.db_version"));
+        } catch (const db::Error &) {
+            throw db::Error(QStringLiteral("文件 %1 不是帐套的备份").arg(source));
+        }
+        if (!version.isValid() || version.toInt() != schema::version())
+            throw db::Error(QStringLiteral("文件 %1 不是本版本帐套的备份").arg(source));
+        db::Transaction tx(db);
+        for (const schema::Table &table : schema::tables()) {
+            QStringList cols;
+            for (const schema::Column &c : table.columns)
+                cols << c.name;
+            const QString list = cols.join(QStringLiteral(", "));
+            db::exec(db, QStringLiteral("DELETE FROM main.") + table.name);
+            db::exec(db, QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM vex_restore.%1").arg(table.name, list));
+        }
+        tx.commit();
+    } catch (...) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("DETACH DATABASE vex_restore"));
+        throw;
+    }
+    db::exec(db, QStringLiteral("DETACH DATABASE vex_restore"));
+}
+
+} // namespace admin
+
+namespace {
+const QString kSystem = QStringLiteral("系统提示");
+
+void stayOnTop(QWidget *w) { w->setWindowFlag(Qt::WindowStaysOnTopHint, true); }
+
+QString withReason(const QString &message, const db::Error &e)
+{
+    return e.text().isEmpty() ? message : message + '\n' + e.text();
+}
+} // namespace
+
+// ---- TForm_back --------------------------------------------------------------------------------------------------
+
+TForm_back::TForm_back(QWidget *parent)
+    : ui::DialogWindow(parent)
+{
+    Form_back = this;
+    setObjectName(QStringLiteral("Form_back"));
+    setWindowTitle(QStringLiteral("数据备份"));
+    stayOnTop(this);
+    resize(293, 70);
+    Button1 = admin::makeButton(this, QStringLiteral("Button1"), QStringLiteral("备份"));
+    Button2 = admin::makeButton(this, QStringLiteral("Button2"), QStringLiteral("关闭"));
+    auto *l = new QHBoxLayout(this);
+    l->addWidget(Button1);
+    l->addWidget(Button2);
+    ui::on(Button1, &QPushButton::clicked, this, &TForm_back::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_back::Button1Click()
+{
+    const QString file = ui::getSaveFileName(this, QStringLiteral("数据备份"), QString(), QStringLiteral("*.*"));
+    if (file.trimmed().isEmpty()) {
+        ui::plain(QStringLiteral("请输入保存文件的名称！"));
+        return;
+    }
+    try {
+        admin::backupDatabase(DM->ADOConnection, file);
+    } catch (const db::Error &e) {
+        ui::info(kSystem, withReason(QStringLiteral("备份数据库失败！"), e));
+        return;
+    }
+    ui::info(kSystem, QStringLiteral("备份数据库成功！"));
+}
+
+// ---- TForm_restore -----------------------------------------------------------------------------------------------
+
+TForm_restore::TForm_restore(QWidget *parent)
+    : ui::DialogWindow(parent)
+{
+    Form_restore = this;
+    setObjectName(QStringLiteral("Form_restore"));
+    setWindowTitle(QStringLiteral("数据恢复"));
+    stayOnTop(this);
+    resize(235, 67);
+    Button1 = admin::makeButton(this, QStringLiteral("Button1"), QStringLiteral("恢复"));
+    Button2 = admin::makeButton(this, QStringLiteral("Button2"), QStringLiteral("关闭"));
+    auto *l = new QHBoxLayout(this);
+    l->addWidget(Button1);
+    l->addWidget(Button2);
+    ui::on(Button1, &QPushButton::clicked, this, &TForm_restore::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_restore::Button1Click()
+{
+    const QString file = ui::getOpenFileName(this, QStringLiteral("数据恢复"));
+    if (file.trimmed().isEmpty()) {
+        ui::plain(QStringLiteral("请输入保存文件的名称！"));
+        return;
+    }
+    // The user is asked to close every other workstation first; "No" stops here.
+    if (!ui::ask(QStringLiteral("信息提示："), QStringLiteral("在数据恢复前要关闭所有的客户端，确认吗？")))
+        return;
+    QSqlDatabase c = DM->ADOConnection;
+    if (!c.isOpen() && !c.open()) {
+        ui::plain(QStringLiteral("连接数据库服务器失败！"));
+        return;
+    }
+    try {
+        admin::restoreDatabase(c, file);
+    } catch (const db::Error &e) {
+        // Nothing was changed: the restore runs as a whole or not at all.
+        ui::info(kSystem, withReason(QStringLiteral("恢复数据库失败！"), e));
+        admin::endProgram();
+        return;
+    }
+    ui::info(kSystem, QStringLiteral("恢复数据库成功,请退出系统重新登录！"));
+    admin::endProgram();
+}
+
+// ---- TForm_clxtcsh -----------------------------------------------------------------------------------------------
+
+TForm_clxtcsh::TForm_clxtcsh(QWidget *parent)
+    : ui::DialogWindow(parent)
+{
+    Form_clxtcsh = this;
+    setObjectName(QStringLiteral("Form_clxtcsh"));
+    setWindowTitle(QStringLiteral("系统初始化"));
+    stayOnTop(this);
+    resize(249, 97);
+    Label2 = new QLabel(QStringLiteral("用户名"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Edit_year = admin::makeEdit(this, QStringLiteral("Edit_year"));
+    Label1 = new QLabel(QStringLiteral("初始化密码"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Edit_pwd = admin::makeEdit(this, QStringLiteral("Edit_pwd"), 0, true);
+    Button1 = admin::makeButton(this, QStringLiteral("Button1"), QStringLiteral("确认"));
+    Button2 = admin::makeButton(this, QStringLiteral("Button2"), QStringLiteral("关闭"));
+    auto *g = new QGridLayout(this);
+    g->addWidget(Label2, 0, 0);
+    g->addWidget(Edit_year, 0, 1);
+    g->addWidget(Label1, 1, 0);
+    g->addWidget(Edit_pwd, 1, 1);
+    auto *b = new QHBoxLayout;
+    b->addStretch();
+    b->addWidget(Button1);
+    b->addWidget(Button2);
+    g->addLayout(b, 2, 0, 1, 2);
+    ui::on(Button1, &QPushButton::clicked, this, &TForm_clxtcsh::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_clxtcsh::showEvent(QShowEvent *event)
+{
+    ui::DialogWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm_clxtcsh::FormShow()
+{
+    Edit_year->clear();
+    Edit_pwd->clear();
+}
+
+void TForm_clxtcsh::Button1Click()
+{
+    if (Edit_year->text().trimmed().isEmpty()) {
+        ui::plain(QStringLiteral("用户名不能为空！"));
+        Edit_year->setFocus();
+        return;
+    }
+    const QString typed = Edit_pwd->text().trimmed();
+    if (typed.isEmpty()) {
+        ui::plain(QStringLiteral("请输入初始化密码！"));
+        Edit_pwd->setFocus();
+        return;
+    }
+    // The initialisation password is a setting (earlier versions had it built in); compared with case.
+    if (typed != sys::setting(QStringLiteral("InitPassword"), QStringLiteral("qelto"))) {
+        ui::plain(QStringLiteral("初始化密码错误,请重新输入！"));
+        Edit_pwd->setFocus();
+        return;
+    }
+    db::Transaction tx(DM->ADOConnection);
+    db::ProcParams p;
+    p.add(QStringLiteral("@current_num"), db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
+    db::callProc(DM->ADOConnection, QStringLiteral("jxc_xtcsh"), p); // an error rolls back and is shown
+    const QVariant result = p.value(QStringLiteral("@current_num"));
+    if (result.isNull() || result.toInt() == -1) {
+        tx.rollback();
+        ui::info(kSystem, QStringLiteral("系统初始化失败！"));
+        return;
+    }
+    tx.commit();
+    ui::info(kSystem, QStringLiteral("系统初始化成功！"));
+}
+
+// ---- TAboutBox ---------------------------------------------------------------------------------------------------
+
+TAboutBox::TAboutBox(QWidget *parent)
+    : ui::DialogWindow(parent, false)
+{
+    AboutBox = this;
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("关于"));
+    stayOnTop(this);
+    resize(339, 222);
+    ProgramIcon = new QLabel(this);
+    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull())
+        ProgramIcon->setPixmap(icon.pixmap(48, 48));
+    ProductName = new QLabel(QStringLiteral("Vexilo系列管理系统(server)"), this);
+    ProductName->setObjectName(QStringLiteral("ProductName"));
+    Version = new QLabel(QStringLiteral("版本V3.0"), this);
+    Version->setObjectName(QStringLiteral("Version"));
+    Label_banben = new QLabel(QStringLiteral("单机版"), this);
+    Label_banben->setObjectName(QStringLiteral("Label_banben"));
+    OKButton = new QPushButton(QStringLiteral("确认"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+    auto *l = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    top->addWidget(ProgramIcon);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(ProductName);
+    texts->addWidget(Version);
+    texts->addWidget(Label_banben);
+    top->addLayout(texts, 1);
+    l->addLayout(top);
+    l->addStretch();
+    auto *b = new QHBoxLayout;
+    b->addStretch();
+    b->addWidget(OKButton);
+    b->addStretch();
+    l->addLayout(b);
+    ui::on(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+}
+
+void TAboutBox::showEvent(QShowEvent *event)
+{
+    ui::DialogWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TAboutBox::FormShow()
+{
+    Version->setText(Form_Main ? Form_Main->VersionText : QString());
+    Label_banben->setText(QStringLiteral("单机版"));
+}
+
+void TAboutBox::OKButtonClick() { close(); }

@@ -1,0 +1,234 @@
+#include "shell/admin/info.h"
+#include "shell/admin/admin.h"
+#include "shell/admin/adminutil.h"
+#include "shell/common/context.h"
+#include "platform/db/db.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+QPointer<TForm_info> Form_info;
+
+namespace {
+QLineEdit *edit(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+QPushButton *button(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+} // namespace
+
+TForm_info::TForm_info(QWidget *parent)
+    : ui::DialogWindow(parent)
+{
+    Form_info = this;
+    setObjectName(QStringLiteral("Form_info"));
+    setWindowTitle(QStringLiteral("单位基本信息表"));
+    resize(383, 406);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheet1 = new QWidget(PageControl1);
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2 = new QWidget(PageControl1);
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("单位信息设置"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("系统信息配置"));
+
+    // Company page, in tab order.
+    auto *form = new QFormLayout;
+    Edit_bh = edit(TabSheet1, "Edit_bh");
+    Edit_bh->setMaxLength(5);
+    Edit_mc = edit(TabSheet1, "Edit_mc");
+    Edit_dz = edit(TabSheet1, "Edit_dz");
+    Edit_lxdh = edit(TabSheet1, "Edit_lxdh");
+    Edit_dzyj = edit(TabSheet1, "Edit_dzyj");
+    Edit_lxr = edit(TabSheet1, "Edit_lxr");
+    Edit_yb = edit(TabSheet1, "Edit_yb");
+    Edit_year = edit(TabSheet1, "Edit_year");
+    Edit_year->setEnabled(false);
+    form->addRow(QStringLiteral("单位编号"), Edit_bh);
+    form->addRow(QStringLiteral("单位名称"), Edit_mc);
+    form->addRow(QStringLiteral("单位地址"), Edit_dz);
+    form->addRow(QStringLiteral("联系电话"), Edit_lxdh);
+    form->addRow(QStringLiteral("电子邮件"), Edit_dzyj);
+    form->addRow(QStringLiteral("联系人"), Edit_lxr);
+    form->addRow(QStringLiteral("地区编码"), Edit_yb);
+    form->addRow(QStringLiteral("开帐年月"), Edit_year);
+    BitBtn_save = button(TabSheet1, "BitBtn_save", QStringLiteral("保存"));
+    BitBtn1 = button(TabSheet1, "BitBtn1", QStringLiteral("重置"));
+    BitBtn3 = button(TabSheet1, "BitBtn3", QStringLiteral("关闭"));
+    auto *buttons1 = new QHBoxLayout;
+    buttons1->addStretch();
+    buttons1->addWidget(BitBtn_save);
+    buttons1->addWidget(BitBtn1);
+    buttons1->addWidget(BitBtn3);
+    auto *page1 = new QVBoxLayout(TabSheet1);
+    page1->addLayout(form);
+    page1->addStretch();
+    page1->addLayout(buttons1);
+
+    // Workstation options page.
+    Label7 = new QLabel(QStringLiteral("拼音输入法设置"), TabSheet2);
+    Label7->setObjectName(QStringLiteral("Label7"));
+    ComboBox_pysrf = new QComboBox(TabSheet2);
+    ComboBox_pysrf->setObjectName(QStringLiteral("ComboBox_pysrf"));
+    CheckBox_menu = new QCheckBox(QStringLiteral("显示系统菜单"), TabSheet2);
+    CheckBox_menu->setObjectName(QStringLiteral("CheckBox_menu"));
+    CheckBox_showbutton = new QCheckBox(QStringLiteral("显示系统按钮"), TabSheet2);
+    CheckBox_showbutton->setObjectName(QStringLiteral("CheckBox_showbutton"));
+    CheckBox_showmxlist = new QCheckBox(QStringLiteral("显示销售明细"), TabSheet2);
+    CheckBox_showmxlist->setObjectName(QStringLiteral("CheckBox_showmxlist"));
+    BitBtn_sysinfosave = button(TabSheet2, "BitBtn_sysinfosave", QStringLiteral("保存"));
+    BitBtn_close = button(TabSheet2, "BitBtn_close", QStringLiteral("关闭"));
+    auto *ime = new QHBoxLayout;
+    ime->addWidget(Label7);
+    ime->addWidget(ComboBox_pysrf, 1);
+    auto *buttons2 = new QHBoxLayout;
+    buttons2->addStretch();
+    buttons2->addWidget(BitBtn_sysinfosave);
+    buttons2->addWidget(BitBtn_close);
+    auto *page2 = new QVBoxLayout(TabSheet2);
+    page2->addLayout(ime);
+    page2->addWidget(CheckBox_menu);
+    page2->addWidget(CheckBox_showbutton);
+    page2->addWidget(CheckBox_showmxlist);
+    page2->addStretch();
+    page2->addLayout(buttons2);
+
+    auto *top = new QVBoxLayout(this);
+    top->addWidget(PageControl1);
+
+    ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_info::BitBtn_saveClick);
+    ui::on(BitBtn1, &QPushButton::clicked, this, &TForm_info::BitBtn1Click);
+    ui::on(BitBtn_sysinfosave, &QPushButton::clicked, this, &TForm_info::BitBtn_sysinfosaveClick);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_info::showEvent(QShowEvent *event)
+{
+    ui::DialogWindow::showEvent(event);
+    if (!event->spontaneous())
+        ui::guarded([this] { FormShow(); });
+}
+
+void TForm_info::FormShow()
+{
+    db::Query q(DM->ADOConnection,
+                QStringLiteral("SELECT factory_id, factory_name, factory_addr, tel, email, linkman, factory_post, "
+                               "curryear, showmxgridflag FROM factory_info WHERE id = 1"));
+    q.exec();
+    const bool row = q.next();
+    auto text = [&](const char *field) { return row ? q.value(QLatin1String(field)).toString() : QString(); };
+    Edit_bh->setText(text("factory_id"));
+    Edit_mc->setText(text("factory_name"));
+    Edit_dz->setText(text("factory_addr"));
+    Edit_lxdh->setText(text("tel"));
+    Edit_dzyj->setText(text("email"));
+    Edit_lxr->setText(text("linkman"));
+    Edit_yb->setText(text("factory_post"));
+    Edit_year->setText(text("curryear"));
+
+    // There is no list of input methods to choose from here: the one entry stands for the system's own, and an
+    // empty or out-of-range position selects it.
+    ComboBox_pysrf->clear();
+    ComboBox_pysrf->addItems(admin::inputMethods());
+    bool ok = false;
+    const int pos = Form_Main->ImeIndex.trimmed().toInt(&ok);
+    ComboBox_pysrf->setCurrentIndex(ok && pos >= 0 && pos < ComboBox_pysrf->count() ? pos : 0);
+
+    CheckBox_menu->setChecked(Form_Main->ShowMenuFlag == QLatin1String("1"));
+    CheckBox_showbutton->setChecked(Form_Main->ShowToolbarFlag == QLatin1String("1"));
+    CheckBox_showmxlist->setChecked(text("showmxgridflag") == QLatin1String("1"));
+}
+
+void TForm_info::BitBtn1Click()
+{
+    if (Form_info)
+        Form_info->FormShow();
+}
+
+void TForm_info::BitBtn_saveClick()
+{
+    if (Edit_year->text().trimmed().isEmpty()) {
+        ui::info(QStringLiteral("信息提示 : "), QStringLiteral("请将当前年度信息填写完整！"));
+        return;
+    }
+    try {
+        db::exec(DM->ADOConnection,
+                 QStringLiteral("UPDATE factory_info SET factory_id = ?, factory_name = ?, factory_addr = ?, "
+                                "factory_post = ?, email = ?, tel = ?, curryear = ?, linkman = ?"),
+                 {Edit_bh->text().trimmed(), Edit_mc->text().trimmed(), Edit_dz->text().trimmed(),
+                  Edit_yb->text().trimmed(), Edit_dzyj->text().trimmed(), Edit_lxdh->text().trimmed(),
+                  Edit_year->text().trimmed(), Edit_lxr->text().trimmed()});
+    } catch (const db::Error &) {
+        ui::info(QStringLiteral("信息提示 : "), QStringLiteral("修改数据失败！"));
+        return;
+    }
+    Form_Main->FactoryId = Edit_bh->text().trimmed();
+    Form_Main->FactoryName = Edit_mc->text().trimmed();
+    ui::info(QStringLiteral("信息提示 : "), QStringLiteral("修改成功！"));
+}
+
+void TForm_info::BitBtn_sysinfosaveClick()
+{
+    const int ime = ComboBox_pysrf->currentIndex();
+    const QString menuFlag = CheckBox_menu->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    const QString toolbarFlag = CheckBox_showbutton->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    const QString detailFlag = CheckBox_showmxlist->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+
+    // Every statement first, each file in one transaction; the screen and the context change only when all of
+    // them are stored. A failure is shown in the standard error box and changes nothing.
+    QSqlDatabase local = admin::localSettings();
+    db::Transaction localTx(local);
+    if (ime >= 0)
+        db::exec(local, QStringLiteral("UPDATE jxc_jbxx SET pysrf = ? WHERE id = 1"), {ime});
+    db::exec(local, QStringLiteral("UPDATE jxc_jbxx SET showmenu = ?, showbutton = ? WHERE id = 1"),
+             {menuFlag, toolbarFlag});
+    {
+        db::Transaction sharedTx(DM->ADOConnection);
+        db::exec(DM->ADOConnection, QStringLiteral("UPDATE factory_info SET showmxgridflag = ?"), {detailFlag});
+        sharedTx.commit();
+    }
+    localTx.commit();
+
+    if (ime >= 0)
+        Form_Main->ImeIndex = QString::number(ime);
+    admin::showMainMenu(menuFlag == QLatin1String("1"));
+    Form_Main->ShowMenuFlag = menuFlag;
+    admin::showMainToolbar(toolbarFlag == QLatin1String("1"));
+    Form_Main->ShowToolbarFlag = toolbarFlag;
+    Form_Main->ShowDetailGridFlag = detailFlag;
+    ui::info(QStringLiteral("信息提示 : "), QStringLiteral("系统设置成功！"));
+}
+
+void TForm_info::FormKeyDown(QKeyEvent *event)
+{
+    // The save buttons are the window's cancel buttons: Esc saves the visible page.
+    if (event->key() == Qt::Key_Escape) {
+        QPushButton *b = PageControl1->currentWidget() == TabSheet2 ? BitBtn_sysinfosave : BitBtn_save;
+        if (b->isEnabled())
+            b->click();
+        event->accept();
+        return;
+    }
+    ui::DialogWindow::keyPressEvent(event);
+}
+
+void TForm_info::keyPressEvent(QKeyEvent *event) { FormKeyDown(event); }

@@ -1,0 +1,563 @@
+#include "shell/admin/operators.h"
+#include "shell/admin/adminutil.h"
+#include "shell/common/context.h"
+#include "shell/common/menumodel.h"
+#include "platform/db/db.h"
+#include "platform/grid/datagrid.h"
+#include "platform/sys/sys.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+QPointer<TForm_clzhgl> Form_clzhgl;
+QPointer<TForm_xgmm> Form_xgmm;
+
+namespace {
+const QString kInfo = QStringLiteral("信息提示：");
+
+QLabel *label(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+// The password every reset gives: a setting, with the value earlier versions had built in.
+QString resetPassword() { return sys::setting(QStringLiteral("ResetPassword"), QStringLiteral("90682514")); }
+} // namespace
+
+// ---- Rights tree -------------------------------------------------------------------------------------------------
+
+CheckTreeView::CheckTreeView(QWidget *parent)
+    : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    header()->hide();
+}
+
+QTreeWidgetItem *CheckTreeView::addNode(QTreeWidgetItem *parent, const QString &name, const QString &caption)
+{
+    auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    node->setText(0, caption);
+    node->setData(0, NameRole, name);
+    node->setData(0, CaptionRole, caption);
+    node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+    node->setCheckState(0, Qt::Unchecked);
+    return node;
+}
+
+QList<QTreeWidgetItem *> CheckTreeView::nodes() const
+{
+    QList<QTreeWidgetItem *> out;
+    std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *n) {
+        out << n;
+        for (int i = 0; i < n->childCount(); ++i)
+            walk(n->child(i));
+    };
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        walk(topLevelItem(i));
+    return out;
+}
+
+QTreeWidgetItem *CheckTreeView::findNode(const QString &name) const
+{
+    for (QTreeWidgetItem *n : nodes())
+        if (n->data(0, NameRole).toString() == name)
+            return n;
+    return nullptr;
+}
+
+bool CheckTreeView::isGranted(const QTreeWidgetItem *node) { return node->checkState(0) != Qt::Unchecked; }
+
+// ---- TForm_clzhgl ------------------------------------------------------------------------------------------------
+
+TForm_clzhgl::TForm_clzhgl(QWidget *parent)
+    : ui::DialogWindow(parent)
+{
+    Form_clzhgl = this;
+    setObjectName(QStringLiteral("Form_clzhgl"));
+    setWindowTitle(QStringLiteral("操作员设置"));
+    resize(401, 548);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheet1 = new QWidget(PageControl1);
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2 = new QWidget(PageControl1);
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("增加操作员"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("设置操作员权限"));
+
+    // Operators page.
+    Label5 = label(TabSheet1, QStringLiteral("Label5"), QStringLiteral("操作员编号"));
+    Edit_id = admin::makeEdit(TabSheet1, QStringLiteral("Edit_id"), 8);
+    Label1 = label(TabSheet1, QStringLiteral("Label1"), QStringLiteral("操作员名称"));
+    Edit_name = admin::makeEdit(TabSheet1, QStringLiteral("Edit_name"), 10);
+    Label2 = label(TabSheet1, QStringLiteral("Label2"), QStringLiteral("登录密码"));
+    Edit_psd = admin::makeEdit(TabSheet1, QStringLiteral("Edit_psd"), 8, true);
+    Label3 = label(TabSheet1, QStringLiteral("Label3"), QStringLiteral("确认密码"));
+    Edit_psd1 = admin::makeEdit(TabSheet1, QStringLiteral("Edit_psd1"), 8, true);
+    Label11 = label(TabSheet1, QStringLiteral("Label11"), QStringLiteral("所属仓库"));
+    ComboBox_kf = new QComboBox(TabSheet1);
+    ComboBox_kf->setObjectName(QStringLiteral("ComboBox_kf"));
+    BitBtn5 = admin::makeButton(TabSheet1, QStringLiteral("BitBtn5"), QStringLiteral("增加"));
+    BitBtn4 = admin::makeButton(TabSheet1, QStringLiteral("BitBtn4"), QStringLiteral("保存"));
+    BitBtn4->setEnabled(false);
+    BitBtn2 = admin::makeButton(TabSheet1, QStringLiteral("BitBtn2"), QStringLiteral("删除"));
+    BitBtn6 = admin::makeButton(TabSheet1, QStringLiteral("BitBtn6"), QStringLiteral("初始化密码"));
+    BitBtn3 = admin::makeButton(TabSheet1, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
+    DBGridEh1 = new grid::DataGrid(TabSheet1);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setReadOnly(true);
+    DBGridEh1->setRowSelect(true);
+    ADOQ1 = new grid::Dataset(this);
+    ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
+    DBGridEh1->setColumns({
+        {.fieldName = QStringLiteral("user_id"), .title = QStringLiteral("操作员编号"), .width = 80},
+        {.fieldName = QStringLiteral("user_name"), .title = QStringLiteral("操作员名称"), .width = 100},
+        {.fieldName = QStringLiteral("factory_id"), .title = QStringLiteral("所属仓库"), .width = 80},
+        {.fieldName = QStringLiteral("user_unit"), .title = QStringLiteral("user_unit"), .visible = false},
+    });
+    DBGridEh1->setDataset(ADOQ1);
+
+    auto *fields = new QGridLayout;
+    fields->addWidget(Label5, 0, 0);
+    fields->addWidget(Edit_id, 0, 1);
+    fields->addWidget(Label1, 1, 0);
+    fields->addWidget(Edit_name, 1, 1);
+    fields->addWidget(Label2, 2, 0);
+    fields->addWidget(Edit_psd, 2, 1);
+    fields->addWidget(Label3, 3, 0);
+    fields->addWidget(Edit_psd1, 3, 1);
+    fields->addWidget(Label11, 4, 0);
+    fields->addWidget(ComboBox_kf, 4, 1);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {BitBtn5, BitBtn4, BitBtn2, BitBtn6, BitBtn3})
+        buttons->addWidget(b);
+    auto *page1 = new QVBoxLayout(TabSheet1);
+    page1->addLayout(fields);
+    page1->addLayout(buttons);
+    page1->addWidget(DBGridEh1, 1);
+
+    // Rights page.
+    Label6 = label(TabSheet2, QStringLiteral("Label6"), QStringLiteral("选择用户"));
+    ComboBox1 = new QComboBox(TabSheet2);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    CheckTreeView1 = new CheckTreeView(TabSheet2);
+    CheckTreeView1->setObjectName(QStringLiteral("CheckTreeView1"));
+    Button_savetree = admin::makeButton(TabSheet2, QStringLiteral("Button_savetree"), QStringLiteral("保存权限"));
+    BitBtn1 = admin::makeButton(TabSheet2, QStringLiteral("BitBtn1"), QStringLiteral("关闭"));
+    auto *user = new QHBoxLayout;
+    user->addWidget(Label6);
+    user->addWidget(ComboBox1, 1);
+    auto *buttons2 = new QHBoxLayout;
+    buttons2->addStretch();
+    buttons2->addWidget(Button_savetree);
+    buttons2->addWidget(BitBtn1);
+    auto *page2 = new QVBoxLayout(TabSheet2);
+    page2->addLayout(user);
+    page2->addWidget(CheckTreeView1, 1);
+    page2->addLayout(buttons2);
+
+    auto *top = new QVBoxLayout(this);
+    top->addWidget(PageControl1);
+
+    ui::on(BitBtn5, &QPushButton::clicked, this, &TForm_clzhgl::BitBtn5Click);
+    ui::on(BitBtn4, &QPushButton::clicked, this, &TForm_clzhgl::BitBtn4Click);
+    ui::on(BitBtn2, &QPushButton::clicked, this, &TForm_clzhgl::BitBtn2Click);
+    ui::on(BitBtn6, &QPushButton::clicked, this, &TForm_clzhgl::BitBtn6Click);
+    ui::on(DBGridEh1, &grid::DataGrid::doubleClicked, this, &TForm_clzhgl::DBGridEh1DblClick);
+    ui::on(PageControl1, &QTabWidget::currentChanged, this, &TForm_clzhgl::PageControl1Change);
+    ui::on(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm_clzhgl::ComboBox1Change);
+    ui::on(Button_savetree, &QPushButton::clicked, this, &TForm_clzhgl::Button_savetreeClick);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_clzhgl::showEvent(QShowEvent *event)
+{
+    ui::DialogWindow::showEvent(event);
+    if (!event->spontaneous())
+        ui::guarded([this] { FormShow(); });
+}
+
+void TForm_clzhgl::fillUserCombo()
+{
+    const QSignalBlocker block(ComboBox1);
+    ComboBox1->clear();
+    QSqlQuery q = db::exec(DM->ADOConnection, QStringLiteral("SELECT user_id, user_name, factory_id FROM sys_user "
+                                                             "ORDER BY user_id, factory_id"));
+    while (q.next()) {
+        const QString id = q.value(0).toString().trimmed();
+        ComboBox1->addItem(id + QStringLiteral("--") + q.value(1).toString().trimmed() + QStringLiteral("--")
+                               + q.value(2).toString().trimmed(),
+                           id);
+    }
+    ComboBox1->setCurrentIndex(-1);
+    CheckTreeView1->clear();
+}
+
+void TForm_clzhgl::reopenOperators()
+{
+    // The digests stay in the database: the list never loads them.
+    ADOQ1->open(DM->ADOConnection, QStringLiteral("SELECT user_id, user_name, factory_id, user_unit FROM sys_user "
+                                                  "ORDER BY user_id, factory_id"));
+}
+
+void TForm_clzhgl::FormShow()
+{
+    fillUserCombo();
+    ComboBox_kf->clear();
+    QSqlQuery q = db::exec(DM->ADOConnection, QStringLiteral("SELECT room_id, room_name FROM storeroom ORDER BY room_id"));
+    while (q.next())
+        ComboBox_kf->addItem(q.value(0).toString() + '|' + q.value(1).toString(), q.value(0).toString());
+    ComboBox_kf->addItem(QStringLiteral("admin|超级管理员"), QStringLiteral("admin"));
+    ComboBox_kf->setCurrentIndex(-1);
+    reopenOperators();
+    ui::applyInputMethod(Edit_name, Form_Main->ImeIndex);
+}
+
+void TForm_clzhgl::ClearOperatorEdits()
+{
+    Edit_name->clear();
+    Edit_psd->clear();
+    Edit_psd1->clear();
+    Edit_id->clear();
+    ComboBox_kf->setCurrentIndex(-1);
+}
+
+QString TForm_clzhgl::selectedRoom() const
+{
+    return ComboBox_kf->currentIndex() < 0 ? QString() : ComboBox_kf->currentData().toString();
+}
+
+void TForm_clzhgl::setEditing(bool editing)
+{
+    Edit_id->setEnabled(!editing);
+    BitBtn4->setEnabled(editing);
+    BitBtn2->setEnabled(!editing);
+    BitBtn5->setEnabled(!editing);
+}
+
+void TForm_clzhgl::BitBtn5Click()
+{
+    const QString id = Edit_id->text().trimmed();
+    const QString name = Edit_name->text().trimmed();
+    if (id.isEmpty()) {
+        ui::info(kInfo, QStringLiteral("操作员编号不能为空，请检查"));
+        Edit_id->setFocus();
+        return;
+    }
+    if (name.isEmpty()) {
+        ui::info(kInfo, QStringLiteral("操作员名称不能为空，请检查"));
+        Edit_name->setFocus();
+        return;
+    }
+    // The login compares the digest of the trimmed password: the same text is digested here.
+    const QString password = Edit_psd->text().trimmed();
+    if (password != Edit_psd1->text().trimmed()) {
+        ui::info(kInfo, QStringLiteral("两次输入密码不一致，请重新输入!"));
+        Edit_psd->setFocus();
+        return;
+    }
+    if (password.isEmpty()) {
+        ui::info(kInfo, QStringLiteral("密码不能为空！"));
+        Edit_psd->setFocus();
+        return;
+    }
+    const QString room = selectedRoom();
+    if (room.isEmpty()) {
+        ui::info(kInfo, QStringLiteral("所属库房不能为空，请检查"));
+        ComboBox_kf->setFocus();
+        return;
+    }
+    if (db::scalar(DM->ADOConnection, QStringLiteral("SELECT 1 FROM sys_user WHERE factory_id = ? AND user_id = ?"),
+                   {room, id})
+            .isValid()) {
+        ui::info(kInfo, QStringLiteral("该操作员已经存在，请检查输入！"));
+        Edit_id->setFocus();
+        return;
+    }
+    db::exec(DM->ADOConnection,
+             QStringLiteral("INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, ?)"),
+             {id, name, sys::MD5Hex(password), room});
+    reopenOperators();
+    ui::info(kInfo, QStringLiteral("插入信息成功！"));
+    Edit_id->setFocus();
+    ClearOperatorEdits();
+}
+
+void TForm_clzhgl::DBGridEh1DblClick()
+{
+    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+        return;
+    Edit_id->setText(ADOQ1->value(QStringLiteral("user_id")).toString().trimmed());
+    Edit_name->setText(ADOQ1->value(QStringLiteral("user_name")).toString().trimmed());
+    editedRoom_ = ADOQ1->value(QStringLiteral("factory_id")).toString();
+    const int i = ComboBox_kf->findData(editedRoom_.trimmed());
+    if (i >= 0)
+        ComboBox_kf->setCurrentIndex(i);
+    setEditing(true);
+}
+
+void TForm_clzhgl::BitBtn4Click()
+{
+    const QString id = Edit_id->text().trimmed();
+    const QString name = Edit_name->text().trimmed();
+    if (name.isEmpty()) {
+        ui::info(kInfo, QStringLiteral("用户名称不能为空！"));
+        Edit_name->setFocus();
+        return;
+    }
+    const QString room = selectedRoom();
+    if (room.isEmpty()) {
+        ui::info(kInfo, QStringLiteral("所属库房不能为空，请检查"));
+        ComboBox_kf->setFocus();
+        return;
+    }
+    // An operator is one row per room: moving the edited row into a room where the id already exists is refused.
+    if (room != editedRoom_
+        && db::scalar(DM->ADOConnection, QStringLiteral("SELECT 1 FROM sys_user WHERE factory_id = ? AND user_id = ?"),
+                      {room, id})
+               .isValid()) {
+        ui::info(kInfo, QStringLiteral("该操作员已经存在，请检查输入！"));
+        ComboBox_kf->setFocus();
+        return;
+    }
+    db::exec(DM->ADOConnection,
+             QStringLiteral("UPDATE sys_user SET user_name = ?, factory_id = ? WHERE user_id = ? AND factory_id = ?"),
+             {name, room, id, editedRoom_});
+    reopenOperators();
+    ui::info(kInfo, QStringLiteral("保存信息成功！"));
+    ClearOperatorEdits();
+    setEditing(false);
+    Edit_id->setFocus();
+}
+
+void TForm_clzhgl::BitBtn2Click()
+{
+    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+        return;
+    if (!ui::ask(QStringLiteral("信息提示"), QStringLiteral("确认要删除当前数据吗？")))
+        return;
+    const QString id = ADOQ1->value(QStringLiteral("user_id")).toString();
+    const QString room = ADOQ1->value(QStringLiteral("factory_id")).toString();
+    {
+        // The operator's rights go with its last row, so that a later operator with the same id starts without them.
+        db::Transaction tx(DM->ADOConnection);
+        db::exec(DM->ADOConnection, QStringLiteral("DELETE FROM sys_user WHERE factory_id = ? AND user_id = ?"),
+                 {room, id});
+        if (!db::scalar(DM->ADOConnection, QStringLiteral("SELECT 1 FROM sys_user WHERE user_id = ?"), {id}).isValid())
+            db::exec(DM->ADOConnection, QStringLiteral("DELETE FROM sys_roleconfig WHERE roleid = ?"), {id});
+        tx.commit();
+    }
+    reopenOperators();
+    ClearOperatorEdits();
+}
+
+void TForm_clzhgl::BitBtn6Click()
+{
+    const QString id = Edit_id->text().trimmed();
+    if (id.isEmpty()) {
+        ui::info(kInfo, QStringLiteral("用户编码不能为空！"));
+        Edit_id->setFocus();
+        return;
+    }
+    if (Edit_name->text().trimmed().isEmpty()) {
+        ui::info(kInfo, QStringLiteral("用户名不能为空！"));
+        Edit_name->setFocus();
+        return;
+    }
+    db::exec(DM->ADOConnection, QStringLiteral("UPDATE sys_user SET password = ? WHERE user_id = ?"),
+             {sys::MD5Hex(resetPassword().trimmed()), id});
+    reopenOperators();
+    ui::info(kInfo, QStringLiteral("密码初始化成功!"));
+}
+
+void TForm_clzhgl::PageControl1Change()
+{
+    if (PageControl1->currentWidget() == TabSheet2)
+        fillUserCombo();
+}
+
+void TForm_clzhgl::ComboBox1Change() { LoadRightsTree(); }
+
+void TForm_clzhgl::AddMenuItemsToTree(QTreeWidgetItem *node, const QString &menuName)
+{
+    for (const menus::Item *item : menus::children(menuName)) {
+        QTreeWidgetItem *child = CheckTreeView1->addNode(node, item->name, item->caption);
+        AddMenuItemsToTree(child, item->name);
+    }
+}
+
+void TForm_clzhgl::LoadRightsTree()
+{
+    CheckTreeView1->clear();
+    if (ComboBox1->currentIndex() < 0)
+        return;
+    const QString userId = ComboBox1->currentData().toString();
+    QTreeWidgetItem *root = CheckTreeView1->addNode(nullptr, menus::rootName(), menus::rootName());
+    AddMenuItemsToTree(root, QString());
+
+    QSet<QString> granted;
+    QSqlQuery q = db::exec(DM->ADOConnection,
+                           QStringLiteral("SELECT menuid FROM sys_roleconfig WHERE mainmenuid = ? AND roleid = ?"),
+                           {menus::mainMenuId(), userId});
+    while (q.next())
+        granted.insert(q.value(0).toString());
+    // Items tick themselves; a menu shows the state of its items (all, some or none ticked).
+    for (QTreeWidgetItem *n : CheckTreeView1->nodes())
+        if (n->childCount() == 0 && granted.contains(n->data(0, CheckTreeView::NameRole).toString()))
+            n->setCheckState(0, Qt::Checked);
+    CheckTreeView1->expandAll();
+}
+
+void TForm_clzhgl::Button_savetreeClick()
+{
+    if (ComboBox1->currentIndex() < 0 || CheckTreeView1->topLevelItemCount() == 0) {
+        ui::info(kInfo, QStringLiteral("请选择操作员!"));
+        return;
+    }
+    const QString userId = ComboBox1->currentData().toString();
+    // All or nothing: the rights are replaced in one transaction.
+    db::Transaction tx(DM->ADOConnection);
+    db::exec(DM->ADOConnection, QStringLiteral("DELETE FROM sys_roleconfig WHERE mainmenuid = ? AND roleid = ?"),
+             {menus::mainMenuId(), userId});
+    for (QTreeWidgetItem *n : CheckTreeView1->nodes()) {
+        if (!CheckTreeView::isGranted(n))
+            continue;
+        db::exec(DM->ADOConnection,
+                 QStringLiteral("INSERT INTO sys_roleconfig (menuid, menuname, mainmenuid, roleid) VALUES (?, ?, ?, ?)"),
+                 {n->data(0, CheckTreeView::NameRole), n->data(0, CheckTreeView::CaptionRole), menus::mainMenuId(),
+                  userId});
+    }
+    tx.commit();
+    ui::info(QStringLiteral("提示信息"), QStringLiteral("保存用户权限成功！"));
+}
+
+void TForm_clzhgl::FormKeyDown(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        // 删除, 保存 and 初始化密码 are the cancel buttons: Esc clicks the first enabled one of the operators page.
+        if (PageControl1->currentWidget() == TabSheet1)
+            for (QPushButton *b : {BitBtn2, BitBtn4, BitBtn6})
+                if (b->isEnabled()) {
+                    b->click();
+                    break;
+                }
+        event->accept();
+        return;
+    }
+    ui::DialogWindow::keyPressEvent(event);
+}
+
+void TForm_clzhgl::keyPressEvent(QKeyEvent *event) { FormKeyDown(event); }
+
+// ---- TForm_xgmm --------------------------------------------------------------------------------------------------
+
+TForm_xgmm::TForm_xgmm(QWidget *parent)
+    : ui::DialogWindow(parent)
+{
+    Form_xgmm = this;
+    setObjectName(QStringLiteral("Form_xgmm"));
+    setWindowTitle(QStringLiteral("修改密码"));
+    resize(297, 176);
+    Label5 = label(this, QStringLiteral("Label5"), QStringLiteral("操作员编号"));
+    Edit_id = admin::makeEdit(this, QStringLiteral("Edit_id"));
+    Edit_id->setEnabled(false);
+    Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("操作员名称"));
+    Edit_name = admin::makeEdit(this, QStringLiteral("Edit_name"));
+    Edit_name->setEnabled(false);
+    Label6 = label(this, QStringLiteral("Label6"), QStringLiteral("原 密 码"));
+    Edit_ysmm = admin::makeEdit(this, QStringLiteral("Edit_ysmm"), 8, true);
+    Label2 = label(this, QStringLiteral("Label2"), QStringLiteral("新 密 码"));
+    Edit_psd = admin::makeEdit(this, QStringLiteral("Edit_psd"), 8, true);
+    Label3 = label(this, QStringLiteral("Label3"), QStringLiteral("确认密码"));
+    Edit_psd1 = admin::makeEdit(this, QStringLiteral("Edit_psd1"), 8, true);
+    Button1 = admin::makeButton(this, QStringLiteral("Button1"), QStringLiteral("修改"));
+    BitBtn3 = admin::makeButton(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
+
+    auto *grid = new QGridLayout(this);
+    int row = 0;
+    for (auto [l, e] : {std::pair{Label5, Edit_id}, std::pair{Label1, Edit_name}, std::pair{Label6, Edit_ysmm},
+                        std::pair{Label2, Edit_psd}, std::pair{Label3, Edit_psd1}}) {
+        grid->addWidget(l, row, 0);
+        grid->addWidget(e, row++, 1);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(BitBtn3);
+    grid->addLayout(buttons, row, 0, 1, 2);
+
+    ui::on(Button1, &QPushButton::clicked, this, &TForm_xgmm::Button1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_xgmm::showEvent(QShowEvent *event)
+{
+    ui::DialogWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm_xgmm::FormShow()
+{
+    Edit_id->setText(Form_Main->CurrentUserId);
+    Edit_name->setText(Form_Main->CurrentUserName);
+}
+
+void TForm_xgmm::Button1Click()
+{
+    // Digests of the trimmed texts, as the login computes them.
+    const QString fresh = Edit_psd->text().trimmed();
+    if (fresh.isEmpty() || Edit_psd1->text().trimmed().isEmpty()) {
+        ui::info(kInfo, QStringLiteral("密码为空，请检查您的输入！"));
+        Edit_psd->setFocus();
+        return;
+    }
+    if (fresh != Edit_psd1->text().trimmed()) {
+        ui::info(kInfo, QStringLiteral("两次输入密码不一致，请检查您的输入！"));
+        Edit_psd->setFocus();
+        return;
+    }
+    const QString room = Form_Main->IsAdmin == QLatin1String("1") ? QStringLiteral("admin") : Form_Main->FactoryId;
+    const QString id = Edit_id->text().trimmed();
+    const QString oldDigest = sys::MD5Hex(Edit_ysmm->text().trimmed());
+    if (!db::scalar(DM->ADOConnection,
+                    QStringLiteral("SELECT 1 FROM sys_user WHERE factory_id = ? AND user_id = ? AND password = ?"),
+                    {room, id, oldDigest})
+             .isValid()) {
+        ui::info(kInfo, QStringLiteral("原始密码输入错误，请重新输入！"));
+        Edit_ysmm->setFocus();
+        return;
+    }
+    int changed = 0;
+    try {
+        QSqlQuery q = db::exec(DM->ADOConnection,
+                               QStringLiteral("UPDATE sys_user SET password = ? WHERE factory_id = ? AND user_id = ? "
+                                              "AND password = ?"),
+                               {sys::MD5Hex(fresh), room, id, oldDigest});
+        changed = q.numRowsAffected();
+    } catch (const db::Error &) {
+        changed = 0;
+    }
+    if (changed <= 0) {
+        ui::info(kInfo, QStringLiteral("密码修改失败！"));
+        Edit_ysmm->setFocus();
+        return;
+    }
+    ui::info(kInfo, QStringLiteral("密码修改成功，修改后的密码在下次登录时生效！"));
+    // The user stays named in the window, so a second change works as the first.
+    Edit_ysmm->clear();
+    Edit_psd->clear();
+    Edit_psd1->clear();
+}

@@ -1,0 +1,177 @@
+#include "shell/admin/pos_set.h"
+#include "shell/admin/adminutil.h"
+#include "shell/common/context.h"
+#include "shell/common/routines.h"
+#include "platform/db/procs.h"
+#include "platform/grid/datagrid.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+QPointer<TForm_pos_set> Form_pos_set;
+
+namespace admin {
+
+PresenceTimer::PresenceTimer(QObject *parent)
+    : QObject(parent)
+    , timer_(this)
+{
+    timer_.setObjectName(QStringLiteral("Timer1"));
+    connect(&timer_, &QTimer::timeout, this, [this] { ui::guarded([this] { Timer1Timer(); }); });
+}
+
+PresenceTimer *PresenceTimer::instance()
+{
+    static QPointer<PresenceTimer> one;
+    if (!one)
+        one = new PresenceTimer(QCoreApplication::instance());
+    return one;
+}
+
+void PresenceTimer::start(int minutes)
+{
+    if (minutes <= 0)
+        return;
+    const int ms = minutes * 60000;
+    if (timer_.isActive() && timer_.interval() == ms)
+        return;
+    timer_.start(ms);
+}
+
+void PresenceTimer::stop() { timer_.stop(); }
+
+void PresenceTimer::Timer1Timer()
+{
+    if (!DM || !Form_Main || !DM->ADOConnection.isOpen())
+        return;
+    db::ProcParams p;
+    p.add(QStringLiteral("@pos_mac"), db::ParamKind::Text, db::ParamDir::In, 50, Form_Main->MacAddress.trimmed());
+    p.add(QStringLiteral("@pos_ip"), db::ParamKind::Text, db::ParamDir::In, 50, Form_Main->LocalIp.trimmed());
+    p.add(QStringLiteral("@user_id"), db::ParamKind::Text, db::ParamDir::In, 50, Form_Main->CurrentUserId.trimmed());
+    p.add(QStringLiteral("@user_name"), db::ParamKind::Text, db::ParamDir::In, 50,
+          Form_Main->CurrentUserName.trimmed());
+    p.add(QStringLiteral("@current_num"), db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
+    db::callProc(DM->ADOConnection, QStringLiteral("jxc_connstate"), p);
+    emit reported();
+}
+
+} // namespace admin
+
+TForm_pos_set::TForm_pos_set(QWidget *parent)
+    : ui::DialogWindow(parent)
+{
+    Form_pos_set = this;
+    setObjectName(QStringLiteral("Form_pos_set"));
+    setWindowTitle(QStringLiteral("POS机列表维护"));
+    resize(725, 349);
+
+    DBGridEh1 = new grid::DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    ADOQ1 = new grid::Dataset(this);
+    ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
+    DBGridEh1->setColumns({
+        {.fieldName = QStringLiteral("pos_id"), .title = QStringLiteral("POS编号"), .width = 60, .readOnly = true},
+        {.fieldName = QStringLiteral("pos_name"), .title = QStringLiteral("POS名称"), .width = 100},
+        {.fieldName = QStringLiteral("pos_ip"), .title = QStringLiteral("POSIP"), .width = 100},
+        {.fieldName = QStringLiteral("pos_mac"), .title = QStringLiteral("POS网卡"), .width = 120},
+        {.fieldName = QStringLiteral("pos_connflag"), .title = QStringLiteral("登录状态"), .width = 60, .readOnly = true},
+        {.fieldName = QStringLiteral("czybh"), .title = QStringLiteral("操作员编号"), .width = 70, .readOnly = true},
+        {.fieldName = QStringLiteral("czyname"), .title = QStringLiteral("操作员名称"), .width = 80, .readOnly = true},
+        {.fieldName = QStringLiteral("begin_time"), .title = QStringLiteral("状态时间"), .width = 130, .readOnly = true},
+    });
+    // The state columns are the presence procedure's own.
+    DBGridEh1->setDataset(ADOQ1);
+    DBGridEh1->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+
+    BitBtn_add = admin::makeButton(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
+    BitBtn_save = admin::makeButton(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
+    BitBtn_del = admin::makeButton(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
+    BitBtn_close = admin::makeButton(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn_close})
+        buttons->addWidget(b);
+    auto *l = new QVBoxLayout(this);
+    l->addWidget(DBGridEh1, 1);
+    l->addLayout(buttons);
+
+    ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_pos_set::BitBtn_addClick);
+    ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_pos_set::BitBtn_saveClick);
+    ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_pos_set::BitBtn_delClick);
+    connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(admin::PresenceTimer::instance(), &admin::PresenceTimer::reported, this,
+            [this] { ui::guarded([this] { RefreshList(); }); });
+}
+
+void TForm_pos_set::showEvent(QShowEvent *event)
+{
+    ui::DialogWindow::showEvent(event);
+    if (!event->spontaneous())
+        ui::guarded([this] { FormShow(); });
+}
+
+void TForm_pos_set::FormShow()
+{
+    const QVariant minutes =
+        db::scalar(DM->ADOConnection, QStringLiteral("SELECT pos_refresh_time FROM factory_info WHERE id = 1"));
+    if (minutes.isValid() && !minutes.isNull())
+        admin::PresenceTimer::instance()->start(minutes.toInt());
+    ADOQ1->openTable(DM->ADOConnection, QStringLiteral("pos_set"),
+                     {QStringLiteral("pos_id"), QStringLiteral("pos_name"), QStringLiteral("pos_ip"),
+                      QStringLiteral("pos_mac"), QStringLiteral("pos_connflag"), QStringLiteral("czybh"),
+                      QStringLiteral("czyname"), QStringLiteral("begin_time")},
+                     {QStringLiteral("pos_id")}, QString(), {}, QStringLiteral("pos_id"));
+}
+
+QString TForm_pos_set::NextPosId(const QStringList &existing)
+{
+    qlonglong largest = 0;
+    for (const QString &id : existing) {
+        bool ok = false;
+        const qlonglong n = id.trimmed().toLongLong(&ok);
+        if (ok && n > largest)
+            largest = n;
+    }
+    return PadString(3, QString::number(largest + 1), QStringLiteral("0"), QStringLiteral("l"));
+}
+
+void TForm_pos_set::BitBtn_addClick()
+{
+    if (!ADOQ1->isOpen())
+        return;
+    ADOQ1->postAll();
+    QStringList ids;
+    QSqlQuery q = db::exec(DM->ADOConnection, QStringLiteral("SELECT pos_id FROM pos_set"));
+    while (q.next())
+        ids << q.value(0).toString();
+    const int row = ADOQ1->appendRow();
+    ADOQ1->setValue(row, QStringLiteral("pos_id"), NextPosId(ids));
+}
+
+void TForm_pos_set::BitBtn_saveClick()
+{
+    if (ADOQ1->isOpen() && ADOQ1->currentRow() >= 0 && ADOQ1->isModified(ADOQ1->currentRow()))
+        ADOQ1->post(ADOQ1->currentRow());
+}
+
+void TForm_pos_set::BitBtn_delClick()
+{
+    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+        return;
+    if (!ui::ask(QStringLiteral("信息提示："), QStringLiteral("确定要删除本行记录吗？")))
+        return;
+    ADOQ1->deleteRow(ADOQ1->currentRow());
+}
+
+void TForm_pos_set::RefreshList()
+{
+    if (!ADOQ1->isOpen())
+        return;
+    ADOQ1->postAll();
+    ADOQ1->requery();
+}

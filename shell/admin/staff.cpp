@@ -1,0 +1,481 @@
+#include "shell/admin/staff.h"
+#include "shell/admin/adminutil.h"
+#include "shell/common/context.h"
+#include "platform/db/db.h"
+#include "platform/grid/datagrid.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+QPointer<TForm_gzbmgl> Form_gzbmgl;
+QPointer<TForm_gzzgxxb> Form_gzzgxxb;
+
+namespace {
+const QString kInfo = QStringLiteral("信息提示");
+const QString kInfoColon = QStringLiteral("信息提示：");
+} // namespace
+
+// ---- Departments -------------------------------------------------------------------------------------------------
+
+TForm_gzbmgl::TForm_gzbmgl(QWidget *parent)
+    : ui::DialogWindow(parent)
+{
+    Form_gzbmgl = this;
+    setObjectName(QStringLiteral("Form_gzbmgl"));
+    setWindowTitle(QStringLiteral("部门管理"));
+    resize(520, 420);
+
+    DBGridEh1 = new grid::DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    ADOQ1 = new grid::Dataset(this);
+    ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
+    DBGridEh1->setColumns({
+        {.fieldName = QStringLiteral("bumenid"), .title = QStringLiteral("部门编号"), .width = 90},
+        {.fieldName = QStringLiteral("bumenmingcheng"), .title = QStringLiteral("部门名称"), .width = 150},
+        {.fieldName = QStringLiteral("bumenshuoming"), .title = QStringLiteral("部门说明"), .width = 200},
+    });
+    DBGridEh1->setDataset(ADOQ1);
+
+    Edit_bmbh = admin::makeEdit(this, QStringLiteral("Edit_bmbh"), 30);
+    Edit_bmmc = admin::makeEdit(this, QStringLiteral("Edit_bmmc"));
+    Edit_bmsm = admin::makeEdit(this, QStringLiteral("Edit_bmsm"));
+    BitBtn5 = admin::makeButton(this, QStringLiteral("BitBtn5"), QStringLiteral("增加"));
+    BitBtn1 = admin::makeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("保存"));
+    BitBtn2 = admin::makeButton(this, QStringLiteral("BitBtn2"), QStringLiteral("删除"));
+    BitBtn3 = admin::makeButton(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
+    BitBtn1->setEnabled(false);
+    BitBtn2->setEnabled(false);
+
+    auto *boxes = new QFormLayout;
+    boxes->addRow(QStringLiteral("部门编号"), Edit_bmbh);
+    boxes->addRow(QStringLiteral("部门名称"), Edit_bmmc);
+    boxes->addRow(QStringLiteral("部门说明"), Edit_bmsm);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton *b : {BitBtn5, BitBtn1, BitBtn2, BitBtn3})
+        buttons->addWidget(b);
+    auto *l = new QVBoxLayout(this);
+    l->addWidget(DBGridEh1, 1);
+    l->addLayout(boxes);
+    l->addLayout(buttons);
+
+    ui::on(DBGridEh1->view(), &QTableView::clicked, this, &TForm_gzbmgl::DBGridEh1CellClick);
+    ui::on(BitBtn5, &QPushButton::clicked, this, &TForm_gzbmgl::BitBtn5Click);
+    ui::on(BitBtn1, &QPushButton::clicked, this, &TForm_gzbmgl::BitBtn1Click);
+    ui::on(BitBtn2, &QPushButton::clicked, this, &TForm_gzbmgl::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_gzbmgl::showEvent(QShowEvent *event)
+{
+    ui::DialogWindow::showEvent(event);
+    if (!event->spontaneous())
+        ui::guarded([this] { FormShow(); });
+}
+
+void TForm_gzbmgl::reopen()
+{
+    ADOQ1->openTable(DM->ADOConnection, QStringLiteral("gz_bumen"),
+                     {QStringLiteral("bumenid"), QStringLiteral("bumenmingcheng"), QStringLiteral("bumenshuoming")},
+                     {QStringLiteral("bumenid")}, QString(), {}, QStringLiteral("bumenid"));
+}
+
+void TForm_gzbmgl::FormShow()
+{
+    for (QWidget *w : {static_cast<QWidget *>(Edit_bmbh), static_cast<QWidget *>(Edit_bmmc),
+                       static_cast<QWidget *>(Edit_bmsm)})
+        ui::applyInputMethod(w, Form_Main->ImeIndex);
+    reopen();
+}
+
+void TForm_gzbmgl::clearBoxes()
+{
+    Edit_bmbh->clear();
+    Edit_bmmc->clear();
+    Edit_bmsm->clear();
+}
+
+void TForm_gzbmgl::setEditing(bool editing)
+{
+    Edit_bmbh->setEnabled(!editing);
+    BitBtn5->setEnabled(!editing);
+    BitBtn1->setEnabled(editing);
+    BitBtn2->setEnabled(editing);
+}
+
+void TForm_gzbmgl::DBGridEh1CellClick()
+{
+    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+        return;
+    Edit_bmbh->setText(ADOQ1->value(QStringLiteral("bumenid")).toString());
+    Edit_bmmc->setText(ADOQ1->value(QStringLiteral("bumenmingcheng")).toString());
+    Edit_bmsm->setText(ADOQ1->value(QStringLiteral("bumenshuoming")).toString());
+    if (!Edit_bmbh->text().trimmed().isEmpty())
+        setEditing(true);
+}
+
+bool TForm_gzbmgl::checkBoxes(bool checkName)
+{
+    if (Edit_bmbh->text().trimmed().isEmpty()) {
+        ui::info(kInfo, QStringLiteral("部门编号不能为空，请重新选择输入！"));
+        Edit_bmbh->setFocus();
+        return false;
+    }
+    if (checkName && Edit_bmmc->text().trimmed().isEmpty()) {
+        ui::info(kInfo, QStringLiteral("部门名称不能为空，请重新选择输入！"));
+        Edit_bmmc->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TForm_gzbmgl::BitBtn5Click()
+{
+    if (!checkBoxes(true))
+        return;
+    // A code that exists already is refused by the database (its key); the error is shown as it comes.
+    db::exec(DM->ADOConnection,
+             QStringLiteral("INSERT INTO gz_bumen (bumenid, bumenmingcheng, bumenshuoming) VALUES (?, ?, ?)"),
+             {Edit_bmbh->text().trimmed(), Edit_bmmc->text().trimmed(), Edit_bmsm->text().trimmed()});
+    reopen();
+    ui::info(kInfoColon, QStringLiteral("插入成功！"));
+    Edit_bmbh->setFocus();
+    clearBoxes();
+}
+
+void TForm_gzbmgl::BitBtn1Click()
+{
+    if (!checkBoxes(true))
+        return;
+    db::exec(DM->ADOConnection,
+             QStringLiteral("UPDATE gz_bumen SET bumenmingcheng = ?, bumenshuoming = ? WHERE bumenid = ?"),
+             {Edit_bmmc->text().trimmed(), Edit_bmsm->text().trimmed(), Edit_bmbh->text().trimmed()});
+    reopen();
+    ui::info(kInfoColon, QStringLiteral("修改成功！"));
+    setEditing(false);
+    Edit_bmbh->setFocus();
+    clearBoxes();
+}
+
+void TForm_gzbmgl::BitBtn2Click()
+{
+    if (!checkBoxes(false))
+        return;
+    if (ui::ask(kInfo, QStringLiteral("确定要删除本记录吗"))) {
+        db::exec(DM->ADOConnection, QStringLiteral("DELETE FROM gz_bumen WHERE bumenid = ?"),
+                 {Edit_bmbh->text().trimmed()});
+        ui::info(kInfo, QStringLiteral("删除记录成功!"));
+        setEditing(false);
+    }
+    reopen();
+    clearBoxes();
+}
+
+// ---- Staff -------------------------------------------------------------------------------------------------------
+
+namespace {
+// Clicks on the tree, also on an empty one.
+class TreeClickFilter : public QObject {
+public:
+    TreeClickFilter(QObject *parent, std::function<void()> onClick)
+        : QObject(parent), onClick_(std::move(onClick))
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            ui::guarded(onClick_);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+} // namespace
+
+TForm_gzzgxxb::TForm_gzzgxxb(QWidget *parent)
+    : ui::DialogWindow(parent)
+{
+    Form_gzzgxxb = this;
+    setObjectName(QStringLiteral("Form_gzzgxxb"));
+    setWindowTitle(QStringLiteral("员工管理"));
+    resize(600, 420);
+
+    TreeView1 = new QTreeWidget(this);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setColumnCount(1);
+    TreeView1->header()->hide();
+
+    Edit_zgh = admin::makeEdit(this, QStringLiteral("Edit_zgh"), 30);
+    Edit_xm = admin::makeEdit(this, QStringLiteral("Edit_xm"));
+    ComboBox_xb = new QComboBox(this);
+    ComboBox_xb->setObjectName(QStringLiteral("ComboBox_xb"));
+    ComboBox_xb->setEditable(true);
+    ComboBox_xb->addItems({QStringLiteral("男"), QStringLiteral("女")});
+    ComboBox_xb->setCurrentIndex(-1);
+    Edit_sfz = admin::makeEdit(this, QStringLiteral("Edit_sfz"));
+    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker1->setCalendarPopup(true);
+    ComboBox_dw = new QComboBox(this);
+    ComboBox_dw->setObjectName(QStringLiteral("ComboBox_dw"));
+    Edit_gwmc = admin::makeEdit(this, QStringLiteral("Edit_gwmc"));
+    Edit_glnx = admin::makeEdit(this, QStringLiteral("Edit_glnx"));
+    Edit_tel = admin::makeEdit(this, QStringLiteral("Edit_tel"));
+    BitBtn1 = admin::makeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("增加部门"));
+    BitBtn_add = admin::makeButton(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
+    BitBtn_save = admin::makeButton(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
+    BitBtn_del = admin::makeButton(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
+    BitBtn3 = admin::makeButton(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
+
+    auto *boxes = new QFormLayout;
+    boxes->addRow(QStringLiteral("职工号"), Edit_zgh);
+    boxes->addRow(QStringLiteral("姓名"), Edit_xm);
+    boxes->addRow(QStringLiteral("性别"), ComboBox_xb);
+    boxes->addRow(QStringLiteral("身份证"), Edit_sfz);
+    boxes->addRow(QStringLiteral("出生日期"), DateTimePicker1);
+    boxes->addRow(QStringLiteral("部门名称"), ComboBox_dw);
+    boxes->addRow(QStringLiteral("岗位名称"), Edit_gwmc);
+    boxes->addRow(QStringLiteral("开始工作时间"), Edit_glnx);
+    boxes->addRow(QStringLiteral("联系电话"), Edit_tel);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {BitBtn1, BitBtn_add, BitBtn_save, BitBtn_del, BitBtn3})
+        buttons->addWidget(b);
+    auto *right = new QVBoxLayout;
+    right->addLayout(boxes);
+    right->addStretch();
+    right->addLayout(buttons);
+    auto *l = new QHBoxLayout(this);
+    l->addWidget(TreeView1, 1);
+    l->addLayout(right, 2);
+
+    TreeView1->viewport()->installEventFilter(new TreeClickFilter(this, [this] { TreeView1Change(); }));
+    ui::on(TreeView1, &QTreeWidget::currentItemChanged, this, &TForm_gzzgxxb::TreeView1Change);
+    ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_gzzgxxb::BitBtn_addClick);
+    ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_gzzgxxb::BitBtn_saveClick);
+    ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_gzzgxxb::BitBtn_delClick);
+    ui::on(BitBtn1, &QPushButton::clicked, this, &TForm_gzzgxxb::BitBtn1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_gzzgxxb::showEvent(QShowEvent *event)
+{
+    ui::DialogWindow::showEvent(event);
+    if (!event->spontaneous())
+        ui::guarded([this] { FormShow(); });
+}
+
+void TForm_gzzgxxb::setEditing(bool editing)
+{
+    Edit_zgh->setEnabled(!editing);
+    BitBtn_add->setEnabled(!editing);
+    BitBtn_save->setEnabled(editing);
+    BitBtn_del->setEnabled(editing);
+}
+
+void TForm_gzzgxxb::FormShow()
+{
+    for (QWidget *w : {Edit_zgh, Edit_xm, Edit_gwmc, Edit_glnx, Edit_tel, Edit_sfz})
+        ui::applyInputMethod(w, Form_Main->ImeIndex);
+    DateTimePicker1->setDate(QDate::currentDate());
+    {
+        const QSignalBlocker block(TreeView1);
+        TreeView1->clear();
+    }
+    ComboBox_dw->clear();
+    QSqlQuery d = db::exec(DM->ADOConnection,
+                           QStringLiteral("SELECT bumenid, bumenmingcheng FROM gz_bumen ORDER BY bumenid"));
+    while (d.next()) {
+        const QString code = d.value(0).toString();
+        const QString text = code + '|' + d.value(1).toString();
+        auto *dept = new QTreeWidgetItem(TreeView1, {text});
+        dept->setData(0, CodeRole, code);
+        QSqlQuery e = db::exec(DM->ADOConnection,
+                               QStringLiteral("SELECT zgh, xm FROM gz_zgjbxxb WHERE bumenid = ? ORDER BY zgh1"), {code});
+        while (e.next()) {
+            auto *emp = new QTreeWidgetItem(dept, {e.value(0).toString() + '|' + e.value(1).toString()});
+            emp->setData(0, CodeRole, e.value(0).toString());
+        }
+        ComboBox_dw->addItem(text, code);
+    }
+    ComboBox_dw->setCurrentIndex(-1);
+    {
+        const QSignalBlocker block(TreeView1);
+        TreeView1->setCurrentItem(nullptr);
+    }
+    setEditing(false);
+}
+
+void TForm_gzzgxxb::clearBoxes()
+{
+    Edit_zgh->clear();
+    Edit_xm->clear();
+    Edit_sfz->clear();
+    ComboBox_xb->setCurrentIndex(-1);
+    ComboBox_xb->setEditText(QString());
+    ComboBox_dw->setCurrentIndex(-1);
+    Edit_gwmc->clear();
+    Edit_glnx->clear();
+    Edit_tel->clear();
+}
+
+void TForm_gzzgxxb::TreeView1Change()
+{
+    if (TreeView1->topLevelItemCount() == 0) {
+        ui::plain(QStringLiteral("请先填写部门信息"));
+        return;
+    }
+    QTreeWidgetItem *node = TreeView1->currentItem();
+    if (!node || !node->parent())
+        return;
+    QSqlQuery q = db::exec(DM->ADOConnection,
+                           QStringLiteral("SELECT zgh, xm, xb, shenfenzheng, chusheng, bumenid, bumenmingcheng, "
+                                          "gangweiming, gongling, tel FROM gz_zgjbxxb WHERE zgh = ?"),
+                           {node->data(0, CodeRole)});
+    if (!q.next())
+        return;
+    Edit_zgh->setText(q.value(0).toString());
+    Edit_xm->setText(q.value(1).toString());
+    ComboBox_xb->setEditText(q.value(2).toString());
+    Edit_sfz->setText(q.value(3).toString());
+    const QDate birth = StrToDate(q.value(4).toString(), Form_Main->DateFormatSettings);
+    if (birth.isValid())
+        DateTimePicker1->setDate(birth);
+    ComboBox_dw->setCurrentIndex(ComboBox_dw->findText(q.value(5).toString() + '|' + q.value(6).toString()));
+    Edit_gwmc->setText(q.value(7).toString());
+    Edit_glnx->setText(q.value(8).isNull() ? QString() : db::fmtNum(q.value(8)));
+    Edit_tel->setText(q.value(9).toString());
+    setEditing(true);
+}
+
+bool TForm_gzzgxxb::workYears(double *value) const
+{
+    const QString t = Edit_glnx->text().trimmed();
+    if (t.isEmpty()) {
+        *value = 0;
+        return true;
+    }
+    bool ok = false;
+    *value = t.toDouble(&ok);
+    return ok;
+}
+
+void TForm_gzzgxxb::BitBtn_addClick()
+{
+    const QString number = Edit_zgh->text().trimmed();
+    if (number.isEmpty()) {
+        ui::info(kInfo, QStringLiteral("职工号不能为空，请重新选择输入！"));
+        Edit_zgh->setFocus();
+        return;
+    }
+    if (Edit_xm->text().trimmed().isEmpty()) {
+        ui::info(kInfo, QStringLiteral("姓名不能为空，请重新选择输入！"));
+        Edit_xm->setFocus();
+        return;
+    }
+    if (ComboBox_dw->currentIndex() < 0) {
+        ui::info(kInfo, QStringLiteral("部门名称不能为空，请重新选择输入！"));
+        ComboBox_dw->setFocus();
+        return;
+    }
+    // The number is stored trimmed, so the check compares the trimmed number.
+    if (db::scalar(DM->ADOConnection, QStringLiteral("SELECT 1 FROM gz_zgjbxxb WHERE zgh = ?"), {number}).isValid()) {
+        ui::info(kInfo, QStringLiteral("该职工号已经存在，请重新输入"));
+        Edit_zgh->setFocus();
+        return;
+    }
+    double years = 0;
+    const QString deptText = ComboBox_dw->currentText();
+    const QString deptCode = ComboBox_dw->currentData().toString().trimmed();
+    const QString deptName = deptText.mid(deptText.indexOf('|') + 1).trimmed();
+    try {
+        if (!workYears(&years))
+            throw db::Error(QStringLiteral("gongling"));
+        db::exec(DM->ADOConnection,
+                 QStringLiteral("INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, xb, chusheng, bumenid, bumenmingcheng, "
+                                "gangweiming, gongling, tel, shenfenzheng) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {number, number, Edit_xm->text().trimmed(), ComboBox_xb->currentText().trimmed(),
+                  DateToStr(DateTimePicker1->date(), Form_Main->DateFormatSettings), deptCode, deptName,
+                  Edit_gwmc->text().trimmed(), years, Edit_tel->text().trimmed(), Edit_sfz->text().trimmed()});
+    } catch (const db::Error &) {
+        ui::plain(QStringLiteral("插入失败！"));
+        return;
+    }
+    ui::plain(QStringLiteral("插入成功！"));
+    FormShow();
+    TreeView1->expandAll();
+    Edit_zgh->setFocus();
+    clearBoxes();
+}
+
+void TForm_gzzgxxb::BitBtn_saveClick()
+{
+    if (Edit_xm->text().trimmed().isEmpty()) {
+        ui::info(kInfo, QStringLiteral("姓名不能为空，请重新选择输入！"));
+        Edit_xm->setFocus();
+        return;
+    }
+    if (ComboBox_dw->currentIndex() < 0) {
+        ui::info(kInfo, QStringLiteral("部门不能为空，请重新选择输入！"));
+        ComboBox_dw->setFocus();
+        return;
+    }
+    double years = 0;
+    const QString deptText = ComboBox_dw->currentText();
+    const QString deptCode = ComboBox_dw->currentData().toString().trimmed();
+    const QString deptName = deptText.mid(deptText.indexOf('|') + 1).trimmed();
+    try {
+        if (!workYears(&years))
+            throw db::Error(QStringLiteral("gongling"));
+        db::exec(DM->ADOConnection,
+                 QStringLiteral("UPDATE gz_zgjbxxb SET xm = ?, xb = ?, shenfenzheng = ?, chusheng = ?, bumenid = ?, "
+                                "bumenmingcheng = ?, gangweiming = ?, gongling = ?, tel = ? WHERE zgh = ?"),
+                 {Edit_xm->text().trimmed(), ComboBox_xb->currentText().trimmed(), Edit_sfz->text().trimmed(),
+                  DateToStr(DateTimePicker1->date(), Form_Main->DateFormatSettings), deptCode, deptName,
+                  Edit_gwmc->text().trimmed(), years, Edit_tel->text().trimmed(), Edit_zgh->text().trimmed()});
+    } catch (const db::Error &) {
+        ui::info(kInfoColon, QStringLiteral("保存失败！"));
+        return;
+    }
+    ui::info(kInfoColon, QStringLiteral("保存成功！"));
+    setEditing(false);
+    Edit_zgh->setFocus();
+    clearBoxes();
+}
+
+void TForm_gzzgxxb::BitBtn_delClick()
+{
+    if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？")))
+        return;
+    try {
+        db::exec(DM->ADOConnection, QStringLiteral("DELETE FROM gz_zgjbxxb WHERE zgh = ?"), {Edit_zgh->text().trimmed()});
+    } catch (const db::Error &) {
+        ui::plain(QStringLiteral("事物执行不成功！"));
+        return;
+    }
+    ui::info(kInfo, QStringLiteral("删除成功！"));
+    FormShow();
+    TreeView1->expandAll();
+    Edit_zgh->setFocus();
+    clearBoxes();
+}
+
+void TForm_gzzgxxb::BitBtn1Click()
+{
+    auto *departments = new TForm_gzbmgl(this);
+    ui::showModal(departments);
+    delete departments;
+    FormShow();
+}

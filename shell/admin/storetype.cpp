@@ -1,0 +1,113 @@
+#include "shell/admin/storetype.h"
+#include "shell/admin/adminutil.h"
+#include "shell/common/context.h"
+#include "platform/db/db.h"
+#include "platform/grid/datagrid.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+QPointer<TForm_storetype> Form_storetype;
+
+TForm_storetype::TForm_storetype(QWidget *parent)
+    : ui::DialogWindow(parent)
+{
+    Form_storetype = this;
+    setObjectName(QStringLiteral("Form_storetype"));
+    setWindowTitle(QStringLiteral("仓库类型设置"));
+    resize(460, 360);
+
+    DBGridEh1 = new grid::DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    ADOQ1 = new grid::Dataset(this);
+    ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
+    DBGridEh1->setColumns({
+        {.fieldName = QStringLiteral("lxbh"), .title = QStringLiteral("类型编号"), .width = 80, .readOnly = true},
+        {.fieldName = QStringLiteral("lxmc"), .title = QStringLiteral("仓库类型名称"), .width = 160},
+        {.fieldName = QStringLiteral("note"), .title = QStringLiteral("备注"), .width = 160},
+    });
+    DBGridEh1->setDataset(ADOQ1);
+
+    BitBtn_add = admin::makeButton(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
+    BitBtn_save = admin::makeButton(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
+    BitBtn_del = admin::makeButton(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
+    BitBtn_close = admin::makeButton(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn_close})
+        buttons->addWidget(b);
+    auto *l = new QVBoxLayout(this);
+    l->addWidget(DBGridEh1, 1);
+    l->addLayout(buttons);
+
+    ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_storetype::BitBtn_addClick);
+    ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_storetype::BitBtn_saveClick);
+    ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_storetype::BitBtn_delClick);
+    connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_storetype::showEvent(QShowEvent *event)
+{
+    ui::DialogWindow::showEvent(event);
+    if (!event->spontaneous())
+        ui::guarded([this] { FormShow(); });
+}
+
+void TForm_storetype::FormShow()
+{
+    ui::applyInputMethod(DBGridEh1, Form_Main->ImeIndex);
+    // Rows are written back by their code, which the window gives and never changes.
+    ADOQ1->openTable(DM->ADOConnection, QStringLiteral("storetype"),
+                     {QStringLiteral("id"), QStringLiteral("lxbh"), QStringLiteral("lxmc"), QStringLiteral("note")},
+                     {QStringLiteral("lxbh")}, QString(), {}, QStringLiteral("id"));
+}
+
+QString TForm_storetype::NextTypeCode(const QString &newestCode)
+{
+    if (newestCode.trimmed().isEmpty())
+        return QStringLiteral("L1");
+    // The number after the leading "L" (at most two digits).
+    const int n = newestCode.trimmed().mid(1, 2).toInt();
+    if (n + 1 > 30)
+        return QString();
+    return QStringLiteral("L") + QString::number(n + 1);
+}
+
+void TForm_storetype::BitBtn_addClick()
+{
+    if (!ADOQ1->isOpen())
+        return;
+    // A row left changed is written first, so that the newest code is known to the database.
+    ADOQ1->postAll();
+    const QVariant newest =
+        db::scalar(DM->ADOConnection, QStringLiteral("SELECT lxbh FROM storetype ORDER BY id DESC LIMIT 1"));
+    const QString code = NextTypeCode(newest.isValid() ? newest.toString() : QString());
+    if (code.isEmpty()) {
+        ui::info(QStringLiteral("错误提示："), QStringLiteral("你最多增加30个仓库类型！"));
+        return;
+    }
+    const int row = ADOQ1->appendRow();
+    ADOQ1->setValue(row, QStringLiteral("lxbh"), code);
+}
+
+void TForm_storetype::BitBtn_saveClick()
+{
+    if (ADOQ1->isOpen() && ADOQ1->currentRow() >= 0 && ADOQ1->isModified(ADOQ1->currentRow()))
+        ADOQ1->post(ADOQ1->currentRow());
+}
+
+void TForm_storetype::BitBtn_delClick()
+{
+    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+        return;
+    if (!ui::ask(QStringLiteral("信息提示："), QStringLiteral("确定要删除本行记录吗？")))
+        return;
+    const QString code = ADOQ1->value(QStringLiteral("lxbh")).toString();
+    if (db::scalar(DM->ADOConnection, QStringLiteral("SELECT 1 FROM storeroom WHERE lxbh = ?"), {code}).isValid()) {
+        ui::info(QStringLiteral("错误提示："), QStringLiteral("库房信息中已经有该库房类型的库房，删除失败！"));
+        return;
+    }
+    ADOQ1->deleteRow(ADOQ1->currentRow());
+}

@@ -1,0 +1,37 @@
+// TForm_storetype "仓库类型设置": the room types (storetype), edited in place in the grid.
+#pragma once
+#include "platform/ui/ui.h"
+
+#include <QPointer>
+
+class QPushButton;
+namespace grid {
+class DataGrid;
+class Dataset;
+}
+
+class TForm_storetype : public ui::DialogWindow {
+    Q_OBJECT
+public:
+    explicit TForm_storetype(QWidget *parent = nullptr);
+
+    grid::DataGrid *DBGridEh1;
+    grid::Dataset *ADOQ1;
+    QPushButton *BitBtn_add;
+    QPushButton *BitBtn_save;
+    QPushButton *BitBtn_del;
+    QPushButton *BitBtn_close;
+
+    void FormShow();
+    void BitBtn_addClick();
+    void BitBtn_saveClick();
+    void BitBtn_delClick();
+
+    // The code of the next room type after the newest one ("L1" for the first); "" when there are already 30.
+    static QString NextTypeCode(const QString &newestCode);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+extern QPointer<TForm_storetype> Form_storetype;

@@ -1,0 +1,32 @@
+// TForm_ysgl "单据管理中心": the bill kinds (flag_value rows of the group 'dd'), edited in place in the grid.
+#pragma once
+#include "platform/ui/ui.h"
+
+#include <QPointer>
+
+class QPushButton;
+namespace grid {
+class DataGrid;
+class Dataset;
+}
+
+class TForm_ysgl : public ui::DialogWindow {
+    Q_OBJECT
+public:
+    explicit TForm_ysgl(QWidget *parent = nullptr);
+
+    grid::DataGrid *DBGridEh1;
+    grid::Dataset *ADOQ1;
+    QPushButton *BitBtn_close;
+
+    void FormShow();
+    // The grid's own keys: Insert appends a row, Ctrl+Delete deletes the current one.
+    void AppendKind();
+    void DeleteKind();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+extern QPointer<TForm_ysgl> Form_ysgl;

@@ -1,0 +1,178 @@
+#include "shell/common/forms.h"
+#include "platform/ui/ui.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+
+namespace forms {
+
+namespace {
+
+struct Registry {
+    QList<FormClass> classes;
+    QHash<QString, QList<QPointer<QWidget>>> live; // every instance made through the registry, oldest first
+    QList<QPointer<QWidget>> startup;
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+int indexOf(const QString &name)
+{
+    const auto &cls = registry().classes;
+    for (int i = 0; i < cls.size(); ++i)
+        if (cls.at(i).name == name)
+            return i;
+    return -1;
+}
+
+void track(const QString &className, QWidget *w)
+{
+    auto &list = registry().live[className];
+    list.removeAll(QPointer<QWidget>());
+    list << QPointer<QWidget>(w);
+}
+
+// A window opened with an owner stays a window of its own (not a child control of its owner).
+void makeWindow(QWidget *w)
+{
+    if (!w->isWindow())
+        w->setWindowFlag(Qt::Window, true);
+}
+
+} // namespace
+
+void registerForm(const QString &className, Factory factory, bool createAtStartup, ShowMode showMode)
+{
+    FormClass c{className, std::move(factory), createAtStartup, showMode};
+    const int i = indexOf(className);
+    if (i >= 0)
+        registry().classes[i] = std::move(c);
+    else
+        registry().classes << std::move(c);
+}
+
+bool isRegistered(const QString &className) { return indexOf(className) >= 0; }
+
+const FormClass *find(const QString &className)
+{
+    const int i = indexOf(className);
+    return i < 0 ? nullptr : &registry().classes.at(i);
+}
+
+QStringList registeredClasses()
+{
+    QStringList out;
+    for (const FormClass &c : registry().classes)
+        out << c.name;
+    return out;
+}
+
+void unregisterAll()
+{
+    destroyStartupInstances();
+    registry().classes.clear();
+    registry().live.clear();
+}
+
+int createStartupInstances()
+{
+    int n = 0;
+    for (const FormClass &c : registry().classes) {
+        if (!c.createAtStartup)
+            continue;
+        QWidget *w = c.factory(nullptr);
+        if (!w)
+            continue;
+        track(c.name, w);
+        registry().startup << QPointer<QWidget>(w);
+        ++n;
+    }
+    return n;
+}
+
+void destroyStartupInstances()
+{
+    const auto list = registry().startup;
+    registry().startup.clear();
+    for (const QPointer<QWidget> &w : list)
+        delete w.data();
+}
+
+QWidget *create(const QString &className, QWidget *owner)
+{
+    const FormClass *c = find(className);
+    if (!c)
+        return nullptr;
+    QWidget *w = c->factory(owner);
+    if (!w)
+        return nullptr;
+    makeWindow(w);
+    track(className, w);
+    return w;
+}
+
+QWidget *newest(const QString &className)
+{
+    const auto list = registry().live.value(className);
+    for (auto it = list.crbegin(); it != list.crend(); ++it)
+        if (*it)
+            return it->data();
+    return nullptr;
+}
+
+QList<QWidget *> instances(const QString &className)
+{
+    QList<QWidget *> out;
+    for (const QPointer<QWidget> &w : registry().live.value(className))
+        if (w)
+            out << w.data();
+    return out;
+}
+
+QWidget *open(const QString &className, QWidget *owner, ShowMode mode, const std::function<void(QWidget *)> &prepare)
+{
+    if (!isRegistered(className))
+        return nullptr;
+    QPointer<QWidget> w;
+    try {
+        w = create(className, owner);
+        if (!w)
+            return nullptr;
+        if (prepare)
+            prepare(w);
+        if (mode == ShowMode::Modal) {
+            if (auto *dlg = qobject_cast<QDialog *>(w.data())) {
+                ui::showModal(dlg);
+                delete w.data(); // freed when it has closed
+                return nullptr;
+            }
+            // A modal window that is not a dialog blocks the other windows while it is open.
+            w->setWindowModality(Qt::ApplicationModal);
+        }
+        w->setAttribute(Qt::WA_DeleteOnClose, true);
+        if (auto *dlg = qobject_cast<QDialog *>(w.data()))
+            QObject::connect(dlg, &QDialog::finished, dlg, &QObject::deleteLater);
+        w->show();
+        return w.data();
+    } catch (const std::exception &e) {
+        delete w.data();
+        ui::showException(e);
+    } catch (...) {
+        delete w.data();
+        ui::error(QStringLiteral("未知错误"));
+    }
+    return nullptr;
+}
+
+QWidget *open(const QString &className, QWidget *owner)
+{
+    const FormClass *c = find(className);
+    return c ? open(className, owner, c->showMode) : nullptr;
+}
+
+} // namespace forms

@@ -1,0 +1,74 @@
+// The form registry: every window class of the back office registers here under its class name ("TForm_plstore")
+// with a factory, whether the program creates an instance of it at start-up, and its usual show mode. The main
+// menu, the tool bar, the navigation window and the drill-downs open windows through it by name, so a lower folder
+// never includes a higher one; an entry whose class has not registered opens nothing.
+//
+// Opening protocol (open): a new instance is created with the given owner, shown modal or modeless, and freed when
+// it closes; the window's own global variable (a QPointer set by its constructor) then names no instance until the
+// next opening. A window that fails while it is created or shown is freed and the error is shown.
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+namespace forms {
+
+enum class ShowMode { Modal, Modeless };
+
+// Creates an instance with the given owner (nullptr: owned by the application, i.e. the registry's start-up list).
+using Factory = std::function<QWidget *(QWidget *owner)>;
+
+struct FormClass {
+    QString name;
+    Factory factory;
+    bool createAtStartup = false;
+    ShowMode showMode = ShowMode::Modal;
+};
+
+// Registers (or replaces) a class. Modal windows should derive from QDialog (ui::DialogWindow).
+void registerForm(const QString &className, Factory factory, bool createAtStartup, ShowMode showMode);
+
+// Convenience: registerForm<TForm_plstore>("TForm_plstore", true, forms::ShowMode::Modal) for a class whose
+// constructor takes the owner (QWidget *parent).
+template <typename T>
+void registerForm(const QString &className, bool createAtStartup, ShowMode showMode)
+{
+    registerForm(className, [](QWidget *owner) -> QWidget * { return new T(owner); }, createAtStartup, showMode);
+}
+
+bool isRegistered(const QString &className);
+const FormClass *find(const QString &className);
+QStringList registeredClasses(); // in registration order
+void unregisterAll();            // tests
+
+// Creates the start-up instance of every class registered for start-up, in registration order, owned by the
+// application (no parent); none is shown. Returns how many were created.
+int createStartupInstances();
+// Frees the start-up instances (end of the program).
+void destroyStartupInstances();
+
+// A new instance of a registered class, owned by owner, not shown; nullptr when the class is not registered.
+QWidget *create(const QString &className, QWidget *owner);
+
+// The newest live instance of a class (start-up, opened or created), nullptr when there is none.
+QWidget *newest(const QString &className);
+template <typename T>
+T *newest(const QString &className)
+{
+    return dynamic_cast<T *>(newest(className));
+}
+// Live instances of a class, oldest first.
+QList<QWidget *> instances(const QString &className);
+
+// The opening protocol. prepare runs on the new instance before it is shown (e.g. a bill window's LoadBill); an
+// exception from it or from the showing frees the instance and is shown in the standard error box.
+// Modal: returns when the window has closed (it is freed then) and answers nullptr. Modeless: returns the shown
+// instance, which is freed when it closes. nullptr also when the class is not registered or opening failed.
+QWidget *open(const QString &className, QWidget *owner, ShowMode mode,
+              const std::function<void(QWidget *)> &prepare = {});
+// With the class's registered show mode.
+QWidget *open(const QString &className, QWidget *owner);
+
+} // namespace forms

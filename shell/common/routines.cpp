@@ -1,0 +1,168 @@
+#include "shell/common/routines.h"
+#include "platform/db/db.h"
+#include "shell/common/context.h"
+
+#include <QDateTimeEdit>
+#include <stdexcept>
+
+namespace {
+
+const TFormatSettings &formatSettings()
+{
+    static const TFormatSettings standard = TFormatSettings::standard();
+    if (Form_Main && Form_Main->DateFormatSettings.isSet())
+        return Form_Main->DateFormatSettings;
+    return standard;
+}
+
+QSqlDatabase connection()
+{
+    if (!DM || !DM->ADOConnection.isValid() || !DM->ADOConnection.isOpen())
+        throw db::Error(QStringLiteral("没有连接帐套数据库"));
+    return DM->ADOConnection;
+}
+
+} // namespace
+
+qint64 ReserveBillNumber(const QSqlDatabase &c, const QString &table)
+{
+    if (db::inTransaction(c))
+        throw std::logic_error("bill numbers are drawn before a transaction begins, never inside one");
+    if (db::engineOf(c) == db::Engine::PostgreSQL) {
+        // One statement: its own transaction, committed at once; the row lock lasts microseconds.
+        const QVariant n = db::scalar(
+            c, QStringLiteral("UPDATE bill_no_seq SET next_no = next_no + 1 WHERE tbl = ? RETURNING next_no - 1"),
+            {table});
+        if (!n.isValid())
+            throw db::Error(QStringLiteral("单据编号计数器缺少 %1").arg(table));
+        return n.toLongLong();
+    }
+    db::Transaction tx(c); // BEGIN IMMEDIATE: the write lock is taken before the counter is read
+    db::Query up(c, QStringLiteral("UPDATE bill_no_seq SET next_no = next_no + 1 WHERE tbl = :t"));
+    up.bind(QStringLiteral(":t"), table);
+    up.exec();
+    if (up.rowsAffected() != 1)
+        throw db::Error(QStringLiteral("单据编号计数器缺少 %1").arg(table));
+    const QVariant n = db::scalar(c, QStringLiteral("SELECT next_no - 1 FROM bill_no_seq WHERE tbl = ?"), {table});
+    tx.commit();
+    return n.toLongLong();
+}
+
+namespace {
+
+QString billNumber(const QString &table, const QString &code, const QString &head)
+{
+    const QString factory = Form_Main ? Form_Main->FactoryId.trimmed() : QString();
+    const QString kind = code.trimmed();
+    if (factory.isEmpty() || kind.isEmpty())
+        return QString();
+    return head + factory + '_' + kind + '_' + QString::number(ReserveBillNumber(connection(), table));
+}
+
+} // namespace
+
+QString GetMacAddress() { return sys::macAddress(); }
+
+QString StripSqlChars(const QString &text)
+{
+    QString s = text;
+    for (const QString &piece : {QStringLiteral("'"), QStringLiteral("--"), QStringLiteral(">"), QStringLiteral("<"),
+                                 QStringLiteral("！")})
+        s.remove(piece);
+    return s;
+}
+
+QString GetBatchNo(const QString &dateTimeText)
+{
+    const QDateTime dt = StrToDateTime(dateTimeText, formatSettings());
+    if (!dt.isValid())
+        throw std::runtime_error(QStringLiteral("“%1”不是有效的日期时间").arg(dateTimeText).toStdString());
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    auto two = [](int v) { return PadString(2, QString::number(v), QStringLiteral("0"), QStringLiteral("L")); };
+    return PadString(4, QString::number(d.year()), QStringLiteral("0"), QStringLiteral("L")) + two(d.month())
+        + two(d.day()) + two(t.hour()) + two(t.minute()) + two(t.second());
+}
+
+QString WriteLoginLog(const QString &userId, const QString &userName, const QString &posId, const QString &loginIp,
+                      const QString &loginMac)
+{
+    try {
+        const QSqlDatabase c = connection();
+        db::exec(c,
+                 QStringLiteral("INSERT INTO logtab (user_id, user_name, pos_id, login_ip, login_mac, login_time) "
+                                "VALUES (?, ?, ?, ?, ?, %1)")
+                     .arg(db::dialect::serverNow(db::engineOf(c))),
+                 {userId, userName, posId, loginIp, loginMac});
+    } catch (const std::exception &e) {
+        // The login goes on without its log row.
+        qWarning("login log not written: %s", e.what());
+    }
+    return QStringLiteral("0");
+}
+
+QString PickerDateTimeText(const QDate &date, const QTime &time)
+{
+    return DateToStr(date, formatSettings()) + ' ' + TimeToStr(time, formatSettings());
+}
+
+QString PickerDateTimeText(const QDateTimeEdit *datePicker, const QDateTimeEdit *timePicker)
+{
+    return PickerDateTimeText(datePicker ? datePicker->date() : QDate(), timePicker ? timePicker->time() : QTime());
+}
+
+QString NewStoreBillNo(const QString &code) { return billNumber(QStringLiteral("store_bill"), code, QString()); }
+
+QString NewStocktakeBillNo(const QString &code) { return billNumber(QStringLiteral("pd_bill"), code, QString()); }
+
+QString NewPriceChangeBillNo(const QString &code) { return billNumber(QStringLiteral("tj_bill"), code, QString()); }
+
+QString NewReplenishBillNo(const QString &code)
+{
+    return billNumber(QStringLiteral("buhuo_bill"), code, QStringLiteral("BH"));
+}
+
+QString NewProviderId(const QString &flag)
+{
+    if (flag.trimmed().isEmpty())
+        return QString();
+    const QVariant next = db::scalar(
+        connection(), QStringLiteral("SELECT MAX(CAST(provider_id AS BIGINT)) + 1 FROM provider WHERE flag = ?"), {flag});
+    const QString value = next.isNull() ? QString() : next.toString().trimmed();
+    if (!value.isEmpty())
+        return PadString(9, value, QStringLiteral("0"), QStringLiteral("L"));
+    return flag + PadString(8, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("L"));
+}
+
+QString PadString(int len, const QString &text, const QString &pad, const QString &side)
+{
+    if (pad.isEmpty())
+        return text;
+    const bool left = side == QLatin1String("l") || side == QLatin1String("L");
+    const bool right = side == QLatin1String("r") || side == QLatin1String("R");
+    if (!left && !right)
+        return text;
+    QString s = text;
+    while (sys::gbkWidth(s) < len) // lengths count bytes of the system's code page
+        s = left ? pad + s : s + pad;
+    return s;
+}
+
+QString GetDelimitedField(const QString &text, const QString &sep, int n)
+{
+    if (sep.isEmpty())
+        return n == 1 ? text : QString();
+    QString rest = text;
+    QString field;
+    for (int i = 0; i < n; ++i) {
+        const int at = rest.indexOf(sep);
+        if (at < 0) {
+            field = rest;
+            rest.clear();
+        } else {
+            field = rest.left(at);
+            rest = rest.mid(at + sep.size());
+        }
+    }
+    return field;
+}

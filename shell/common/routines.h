@@ -1,0 +1,57 @@
+// Shared routines of the back office and the till: network address, batch numbers, the login log, picker texts,
+// bill numbers, partner codes, filling and splitting texts. The database routines work on DM->ADOConnection.
+#pragma once
+#include "platform/sys/sys.h"
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+class QDateTimeEdit;
+class QSqlDatabase;
+
+// The lower-case hexadecimal MD5 digest of a text: the stored form of every password of the shared database.
+using sys::MD5Hex;
+
+// The workstation's network address: six two-digit upper-case hexadecimal groups joined by "-", or "".
+QString GetMacAddress();
+
+// Removes every "'", then every "--", then ">", "<" and the full-width "！" (each over the whole text, in this order).
+// Kept for callers that clean a typed text; the login no longer uses it (its statement binds the password).
+QString StripSqlChars(const QString &text);
+
+// The batch number of a date-time text read with DateFormatSettings ("yyyy-mm-dd HH:mm:ss", or a date alone):
+// year (4 digits), month, day, hour, minute, second (2 digits each). Throws std::runtime_error for a text that is not
+// a valid date-time.
+QString GetBatchNo(const QString &dateTimeText);
+
+// Adds one logtab row (server time as login time). A failing insert is ignored; the result is always "0".
+QString WriteLoginLog(const QString &userId, const QString &userName, const QString &posId, const QString &loginIp,
+                      const QString &loginMac);
+
+// The date of the first picker ("yyyy-mm-dd") and the time of the second ("HH:mm:ss"), joined by a blank.
+QString PickerDateTimeText(const QDateTimeEdit *datePicker, const QDateTimeEdit *timePicker);
+QString PickerDateTimeText(const QDate &date, const QTime &time);
+
+// Bill numbers: FactoryId + "_" + kind code + "_" + N, where N is reserved from bill_no_seq in a short transaction of
+// its own, so two workstations never receive the same number. "" when the trimmed FactoryId or code is empty (the
+// callers then say "单位基本信息表中没有填写单位编号，请先填写完整！"). Must be called outside any open transaction
+// on DM->ADOConnection (std::logic_error otherwise); database failures throw db::Error.
+QString NewStoreBillNo(const QString &code);       // store_bill
+QString NewStocktakeBillNo(const QString &code);   // pd_bill
+QString NewPriceChangeBillNo(const QString &code); // tj_bill
+QString NewReplenishBillNo(const QString &code);   // buhuo_bill, "BH" in front
+// The step behind them: reserves the next N of a header table's counter on a connection (not inside a transaction).
+qint64 ReserveBillNumber(const QSqlDatabase &db, const QString &table);
+
+// The next partner code of a partner flag: largest code of that flag plus one, filled to nine digits with "0" on the
+// left; flag + "00000001" when there is none; "" for an empty flag. A code that is not a whole number makes the
+// database refuse the statement (db::Error).
+QString NewProviderId(const QString &flag);
+
+// Fills text to len with pad on the left (side "l"/"L") or on the right ("r"/"R"); never cuts. Any other side or an
+// empty pad returns the text unchanged.
+QString PadString(int len, const QString &text, const QString &pad, const QString &side);
+
+// The n-th field (from 1) of text split at sep; "" for n <= 0 or beyond the last field.
+QString GetDelimitedField(const QString &text, const QString &sep, int n);

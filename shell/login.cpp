@@ -1,0 +1,299 @@
+#include "shell/login.h"
+#include "database/accountsets/accountsets.h"
+#include "database/accountsets/localfiles.h"
+#include "platform/db/db.h"
+#include "platform/sys/sys.h"
+#include "shell/common/context.h"
+#include "shell/common/routines.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+QPointer<TForm_Login> Form_Login;
+
+namespace {
+
+const QString kDemoName = QStringLiteral("演示帐套");
+const QString kDemoDb = QStringLiteral("gzjxc");
+
+TLoginContext &context()
+{
+    if (!Form_Main)
+        throw std::logic_error("the login needs the main window's login context");
+    return *Form_Main;
+}
+
+TDM &dataModule()
+{
+    if (!DM)
+        throw std::logic_error("the login needs the data module");
+    return *DM;
+}
+
+// Opens the account set's connection under the data module's name. An SQLite file that does not exist is a failed
+// connection: logging in never creates an empty account set.
+QSqlDatabase openAccountSet(const db::ConnectionSpec &spec)
+{
+    if (QSqlDatabase::contains(TDM::connectionName())) {
+        dataModule().ADOConnection = QSqlDatabase();
+        db::close(TDM::connectionName());
+    }
+    if (spec.isSqlite() && !QFileInfo::exists(spec.sqlitePath()))
+        throw db::Error(QStringLiteral("数据库文件不存在：%1").arg(spec.sqlitePath()));
+    return db::open(spec, TDM::connectionName());
+}
+
+} // namespace
+
+TForm_Login::TForm_Login(QWidget *parent) : ui::DialogWindow(parent, false)
+{
+    setObjectName(QStringLiteral("Form_Login"));
+    setWindowTitle(QStringLiteral("系统登录"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("登录信息"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    StaticText1 = new QLabel(QStringLiteral("用户名称"), GroupBox1);
+    StaticText1->setObjectName(QStringLiteral("StaticText1"));
+    ComboBox_User = new QComboBox(GroupBox1);
+    ComboBox_User->setObjectName(QStringLiteral("ComboBox_User"));
+    ComboBox_User->setEditable(false); // a drop-down list: only listed users can be chosen
+    ComboBox_User->setMaxVisibleItems(16);
+    ComboBox_User->setMinimumWidth(180);
+    StaticText2 = new QLabel(QStringLiteral("用户密码"), GroupBox1);
+    StaticText2->setObjectName(QStringLiteral("StaticText2"));
+    Edit_PWD = new QLineEdit(GroupBox1);
+    Edit_PWD->setObjectName(QStringLiteral("Edit_PWD"));
+    Edit_PWD->setEchoMode(QLineEdit::Password);
+    StaticText1->setBuddy(ComboBox_User);
+    StaticText2->setBuddy(Edit_PWD);
+
+    auto *grid = new QGridLayout(GroupBox1);
+    grid->addWidget(StaticText1, 0, 0);
+    grid->addWidget(ComboBox_User, 0, 1);
+    grid->addWidget(StaticText2, 1, 0);
+    grid->addWidget(Edit_PWD, 1, 1);
+
+    BitBtn_OK = new QPushButton(QStringLiteral("确定"), this);
+    BitBtn_OK->setObjectName(QStringLiteral("BitBtn_OK"));
+    BitBtn_OK->setAutoDefault(false);
+    BitBtn_Can = new QPushButton(QStringLiteral("取消"), this);
+    BitBtn_Can->setObjectName(QStringLiteral("BitBtn_Can"));
+    BitBtn_Can->setAutoDefault(false);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn_OK);
+    buttons->addWidget(BitBtn_Can);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(GroupBox1);
+    layout->addLayout(buttons);
+    setTabOrder(ComboBox_User, Edit_PWD);
+    setTabOrder(Edit_PWD, BitBtn_OK);
+    setTabOrder(BitBtn_OK, BitBtn_Can);
+
+    ui::on(BitBtn_OK, &QPushButton::clicked, this, &TForm_Login::BitBtn_OKClick);
+    ui::on(BitBtn_Can, &QPushButton::clicked, this, &TForm_Login::BitBtn_CanClick);
+    ui::installEnterAsTab(this); // Enter acts as Tab: installed once the controls exist
+}
+
+void TForm_Login::showEvent(QShowEvent *event)
+{
+    ui::DialogWindow::showEvent(event);
+    if (shownOnce_)
+        return;
+    // Runs inside the window's own message loop, so it may close the window at once.
+    QTimer::singleShot(0, this, [this] {
+        if (!shownOnce_)
+            ui::guarded([this] { FormShow(); });
+    });
+}
+
+void TForm_Login::fail(const QString &caption, const QString &text)
+{
+    ui::info(caption, text);
+    connected_ = false;
+    RequestProgramEnd();
+    reject();
+}
+
+bool TForm_Login::connectServer()
+{
+    TLoginContext &ctx = context();
+    // The local settings file first: it is opened (and made, readable by this user only) before the server.
+    TDM &dm = dataModule();
+    if (QSqlDatabase::contains(TDM::accessConnectionName())) {
+        dm.ADOConn_access = QSqlDatabase();
+        db::close(TDM::accessConnectionName());
+    }
+    try {
+        dm.ADOConn_access = localfiles::openWorkstation(TDM::accessConnectionName());
+    } catch (const std::exception &e) {
+        ui::showException(e); // the login goes on without the workstation options
+    }
+
+    const QString link = sys::linkSource();
+    ctx.VersionText = sys::versionText();
+    try {
+        dm.ADOConnection = openAccountSet(db::ConnectionSpec::parse(link));
+    } catch (const std::exception &) {
+        fail(QStringLiteral("系统提示"), QStringLiteral("尝试连接数据库失败1！"));
+        return false;
+    }
+    return true;
+}
+
+bool TForm_Login::chooseAccountSet()
+{
+    TLoginContext &ctx = context();
+    const QString link = sys::linkSource();
+    QString name = kDemoName, dbName = kDemoDb;
+    bool switchSet = false;
+    try {
+        accountsets::Catalogue catalogue(db::ConnectionSpec::parse(link));
+        if (catalogue.catalogueExists()) {
+            if (const auto current = catalogue.current()) {
+                name = current->ztName;
+                dbName = current->dbName;
+            }
+            switchSet = !dbName.trimmed().isEmpty() && dbName.trimmed().toLower() != kDemoDb;
+        }
+    } catch (const std::exception &e) {
+        // The catalogue cannot be read: the demo set, on the connection already open.
+        qWarning("account-set catalogue not readable: %s", e.what());
+        name = kDemoName;
+        dbName = kDemoDb;
+        switchSet = false;
+    }
+    ctx.AccountSetName = name;
+    ctx.AccountSetDb = dbName;
+    if (!switchSet)
+        return true;
+
+    const QString setDb = dbName.trimmed();
+    try {
+        // The set's name becomes a file or database name: only the names the catalogue accepts.
+        if (!accountsets::validDbName(setDb))
+            throw db::Error(QStringLiteral("帐套数据库名称无效"));
+        dataModule().ADOConnection = openAccountSet(db::ConnectionSpec::parse(db::replaceFirstGzjxc(link, setDb)));
+    } catch (const std::exception &) {
+        fail(QStringLiteral("系统提示"), QStringLiteral("尝试连接帐套：") + setDb + QStringLiteral("失败1！"));
+        return false;
+    }
+    return true;
+}
+
+void TForm_Login::FormShow()
+{
+    shownOnce_ = true;
+    connected_ = false;
+    TLoginContext &ctx = context();
+
+    if (!connectServer())
+        return;
+    if (!chooseAccountSet())
+        return;
+    const QSqlDatabase c = dataModule().ADOConnection;
+
+    // The company's unit number.
+    const QVariant factory = db::scalar(c, QStringLiteral("SELECT factory_id FROM factory_info ORDER BY id LIMIT 1"));
+    if (factory.isValid())
+        ctx.FactoryId = factory.toString();
+
+    // The users of the super-user company and of the empty company; users of a room are the till's.
+    QStringList users;
+    QSqlQuery q = db::exec(c, QStringLiteral("SELECT user_id FROM sys_user WHERE factory_id = 'admin' OR factory_id = ''"));
+    while (q.next()) {
+        const QString id = q.value(0).toString();
+        if (!users.contains(id))
+            users << id;
+    }
+    std::sort(users.begin(), users.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    ComboBox_User->clear();
+    ComboBox_User->addItems(users);
+    ComboBox_User->setCurrentIndex(-1);
+    Edit_PWD->clear();
+
+    // The workstation options; they apply only when an input method has been chosen.
+    const QSqlDatabase local = dataModule().ADOConn_access;
+    if (local.isValid() && local.isOpen()) {
+        QSqlQuery o = db::exec(local, QStringLiteral("SELECT pysrf, showmenu, showbutton FROM jxc_jbxx WHERE id = 1"));
+        if (o.next() && !o.value(0).isNull() && !o.value(0).toString().trimmed().isEmpty()) {
+            ctx.ImeIndex = o.value(0).toString();
+            ctx.ShowMenuFlag = o.value(1).toString();
+            ctx.ShowToolbarFlag = o.value(2).toString();
+        }
+    }
+    connected_ = true;
+    ComboBox_User->setFocus();
+}
+
+void TForm_Login::BitBtn_OKClick()
+{
+    TLoginContext &ctx = context();
+    if (!connected_ || !dataModule().ADOConnection.isOpen()) {
+        fail(QStringLiteral("信息提示"), QStringLiteral("密码错误！"));
+        return;
+    }
+    const QSqlDatabase c = dataModule().ADOConnection;
+    const QString userId = ComboBox_User->currentText().trimmed();
+    // The digest of the password as typed (trimmed), compared by a bound statement.
+    const QString digest = MD5Hex(Edit_PWD->text().trimmed());
+    QSqlQuery q = db::exec(c,
+                           QStringLiteral("SELECT user_id, user_name, factory_id FROM sys_user WHERE user_id = ? AND "
+                                          "password = ? AND (factory_id = 'admin' OR factory_id = '') "
+                                          "ORDER BY factory_id DESC"),
+                           {userId, digest});
+    if (userId.isEmpty() || !q.next()) {
+        fail(QStringLiteral("信息提示"), QStringLiteral("密码错误！"));
+        return;
+    }
+    ctx.CurrentUserName = q.value(1).toString();
+    ctx.CurrentUserId = q.value(0).toString();
+    if (q.value(2).toString() == QLatin1String("admin"))
+        ctx.IsAdmin = QStringLiteral("1");
+
+    QSqlQuery f = db::exec(c, QStringLiteral("SELECT factory_id, factory_name, curryear, qq, factory_addr, tel, "
+                                             "factory_post, showmxgridflag FROM factory_info ORDER BY id LIMIT 1"));
+    if (f.next()) {
+        if (QWidget *main = parentWidget() ? parentWidget()->window() : nullptr)
+            main->setWindowTitle(f.value(1).toString() + ctx.VersionText + QStringLiteral("【") + ctx.CurrentUserId
+                                 + '|' + ctx.CurrentUserName + '|' + ctx.FactoryId + QStringLiteral("库房】"));
+        ctx.FactoryId = f.value(0).toString();
+        ctx.FactoryName = f.value(1).toString();
+        ctx.CurrentYear = f.value(2).toString();
+        ctx.SupportQQ = f.value(3).toString();
+        ctx.FactoryAddr = f.value(4).toString();
+        ctx.FactoryTel = f.value(5).toString();
+        ctx.FactoryPost = f.value(6).toString();
+        ctx.ShowDetailGridFlag = f.value(7).toString();
+        ctx.MacAddress = GetMacAddress();
+        ctx.LocalIp = sys::localIpAddress();
+    }
+    WriteLoginLog(ctx.CurrentUserId, ctx.CurrentUserName,
+                  ctx.PosId.trimmed().isEmpty() ? QStringLiteral("admin") : ctx.PosId, ctx.LocalIp, ctx.MacAddress);
+    accept();
+}
+
+void TForm_Login::BitBtn_CanClick()
+{
+    RequestProgramEnd();
+    reject();
+}
+
+void TForm_Login::done(int result)
+{
+    if (!Form_Main || Form_Main->CurrentUserId.isEmpty())
+        RequestProgramEnd();
+    ui::DialogWindow::done(result);
+}

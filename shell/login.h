@@ -1,0 +1,48 @@
+// TForm_Login: connects to the account set and to the workstation settings file, lists the users, checks the
+// password and fills the login context. Every way out without a correct password ends the program.
+#pragma once
+#include "platform/ui/ui.h"
+
+#include <QPointer>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TForm_Login : public ui::DialogWindow {
+    Q_OBJECT
+public:
+    explicit TForm_Login(QWidget *parent = nullptr);
+
+    // Connections, account set, users and workstation options (runs when the window is first shown).
+    void FormShow();
+    // The password check.
+    void BitBtn_OKClick();
+    void BitBtn_CanClick();
+
+    QGroupBox *GroupBox1;
+    QLabel *StaticText1;
+    QComboBox *ComboBox_User;
+    QLabel *StaticText2;
+    QLineEdit *Edit_PWD;
+    QPushButton *BitBtn_OK;
+    QPushButton *BitBtn_Can;
+
+    // The outcome of the connection steps (for the caller and tests): false once the program's end was requested.
+    bool connected() const { return connected_; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override; // FormClose: closing without a logged-in user ends the program
+
+private:
+    void fail(const QString &caption, const QString &text);
+    bool connectServer();
+    bool chooseAccountSet();
+    bool shownOnce_ = false;
+    bool connected_ = false;
+};
+
+extern QPointer<TForm_Login> Form_Login;

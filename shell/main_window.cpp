@@ -1,0 +1,391 @@
+#include "shell/main_window.h"
+#include "platform/db/db.h"
+#include "platform/sys/sys.h"
+#include "shell/common/forms.h"
+#include "shell/common/menumodel.h"
+#include "shell/login.h"
+#include "shell/navigation.h"
+#include "shell/pictures.h"
+
+#include <QAction>
+#include <QDate>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QUrlQuery>
+
+QPointer<TForm_Main> Form_MainWindow;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Vexilo系列管理软件系统");
+const QString kInfo = QStringLiteral("信息提示");
+
+// Web pages and programs whose place is a workstation setting (DATAEXP.ini, section SETTINGS).
+struct Outside {
+    const char *key;
+    const char *what;
+};
+constexpr Outside kCompanyPage{"CompanyPage", "公司网站"};
+constexpr Outside kCalendarPage{"CalendarPage", "万年历网页"};
+constexpr Outside kWeatherPage{"WeatherPage", "天气预报网页"};
+constexpr Outside kUpdater{"Updater", "软件升级程序"};
+constexpr Outside kAccountSetTool{"AccountSetTool", "帐套管理程序"};
+
+QString settingOf(const Outside &o) { return sys::setting(QString::fromLatin1(o.key), QString()).trimmed(); }
+
+void notSet(const Outside &o)
+{
+    ui::info(kInfo, QStringLiteral("没有设置%1：请在程序目录的 DATAEXP.ini 的 [SETTINGS] 中填写 %2。")
+                        .arg(QString::fromUtf8(o.what), QString::fromLatin1(o.key)));
+}
+
+// A web address: only http and https are opened (an address without a scheme is taken as http).
+bool openWebAddress(const QString &address)
+{
+    QUrl url = QUrl::fromUserInput(address.trimmed());
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        ui::info(kInfo, QStringLiteral("网址无效：%1").arg(address));
+        return false;
+    }
+    if (!sys::openUrl(url.toString())) {
+        ui::info(kInfo, QStringLiteral("无法打开网页：%1").arg(url.toString()));
+        return false;
+    }
+    return true;
+}
+
+void openPage(const Outside &o)
+{
+    const QString address = settingOf(o);
+    if (address.isEmpty())
+        return notSet(o);
+    openWebAddress(address);
+}
+
+// A program: an absolute path, or a path under the program folder.
+void startProgram(const Outside &o)
+{
+    const QString program = settingOf(o);
+    if (program.isEmpty())
+        return notSet(o);
+    const QString path = QFileInfo(program).isAbsolute() ? program : sys::programPath(program);
+    if (!sys::startDetached(path))
+        ui::info(kInfo, QStringLiteral("无法启动%1：%2").arg(QString::fromUtf8(o.what), path));
+}
+
+} // namespace
+
+TForm_Main::TForm_Main(QWidget *parent) : ui::MdiFrame(parent)
+{
+    setObjectName(QStringLiteral("Form_Main"));
+    setWindowTitle(kTitle);
+    Form_Main = this;
+    Form_MainWindow = this;
+    buildMenu();
+    buildToolBar();
+    buildStatusBar();
+    resize(1024, 700);
+}
+
+TForm_Main::~TForm_Main()
+{
+    if (Form_Main == static_cast<TLoginContext *>(this))
+        Form_Main = nullptr;
+}
+
+// ---- Menu ------------------------------------------------------------------------------------------------------------
+
+void TForm_Main::buildMenu()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    QHash<QString, QMenu *> menus;
+    for (const menus::Item &item : menus::mainMenu()) {
+        const bool hasItems = !menus::children(item.name).isEmpty();
+        QAction *action = nullptr;
+        if (hasItems) {
+            QMenu *m = new QMenu(item.caption, this);
+            m->setObjectName(item.name);
+            action = m->menuAction();
+            menus.insert(item.name, m);
+            if (item.parent.isEmpty())
+                MainMenu1->addMenu(m);
+            else
+                menus.value(item.parent)->addMenu(m);
+        } else {
+            action = new QAction(item.caption, this);
+            if (item.isSeparator())
+                action->setSeparator(true);
+            if (item.parent.isEmpty())
+                MainMenu1->addAction(action);
+            else
+                menus.value(item.parent)->addAction(action);
+            const QString name = item.name;
+            connect(action, &QAction::triggered, this, [this, name] { ui::guarded([&] { MenuItemClick(name); }); });
+        }
+        action->setObjectName(item.name);
+        if (!item.shortcut.isEmpty())
+            action->setShortcut(QKeySequence(item.shortcut));
+        actions_.insert(item.name, action);
+    }
+}
+
+bool TForm_Main::MenuItemUsable(const QString &name) const { return menus::usable(name, granted_); }
+
+void TForm_Main::ApplyMenuRights()
+{
+    granted_.clear();
+    try {
+        if (!CurrentUserId.isEmpty()) {
+            if (!DM || !DM->ADOConnection.isOpen())
+                throw db::Error(QStringLiteral("没有连接帐套数据库"));
+            db::Query q(DM->ADOConnection,
+                        QStringLiteral("SELECT menuid FROM sys_roleconfig WHERE mainmenuid = :m AND roleid = :r"));
+            q.bind(QStringLiteral(":m"), menus::mainMenuId());
+            q.bind(QStringLiteral(":r"), CurrentUserId);
+            q.exec();
+            while (q.next())
+                granted_.insert(q.value(0).toString());
+        }
+    } catch (...) {
+        granted_.clear();
+        for (QAction *a : std::as_const(actions_)) {
+            a->setVisible(false);
+            a->setEnabled(false);
+        }
+        throw; // shown by the caller's standard error box
+    }
+    for (const menus::Item &item : menus::mainMenu()) {
+        QAction *a = actions_.value(item.name);
+        const bool ok = MenuItemUsable(item.name);
+        a->setVisible(ok);
+        a->setEnabled(ok);
+    }
+}
+
+void TForm_Main::MenuItemClick(const QString &name)
+{
+    const menus::Item *item = menus::find(name);
+    if (!item || !MenuItemUsable(name))
+        return;
+    switch (item->action) {
+    case menus::Action::OpenForm:
+        forms::open(item->formClass, this,
+                    item->show == menus::Show::Modal ? forms::ShowMode::Modal : forms::ShowMode::Modeless);
+        break;
+    case menus::Action::Message:
+        ui::info(kInfo, QStringLiteral("还没有本功能！"));
+        break;
+    case menus::Action::AccountSetTool:
+        startProgram(kAccountSetTool);
+        break;
+    case menus::Action::Quit:
+        close();
+        break;
+    case menus::Action::None:
+        break;
+    }
+}
+
+#define VEX_DEFINE_CLICK(n)                                                                                            \
+    void TForm_Main::n##Click() { MenuItemClick(QStringLiteral(#n)); }
+VEX_MAIN_MENU_ITEMS(VEX_DEFINE_CLICK)
+#undef VEX_DEFINE_CLICK
+
+// ---- Tool bar --------------------------------------------------------------------------------------------------------
+
+void TForm_Main::buildToolBar()
+{
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setIconSize(QSize(32, 32));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+    struct Button {
+        const char *name;
+        const char *caption;
+        const char *glyph;
+        QColor colour;
+        void (TForm_Main::*handler)();
+        bool separatorAfter;
+    };
+    const Button buttons[] = {
+        {"tb1", "公司网站", "网", QColor(40, 110, 190), &TForm_Main::tb1Click, false},
+        {"tb2", "办公软件", "办", QColor(60, 140, 90), &TForm_Main::tb2Click, true},
+        {"tb4", "耗材配送", "耗", QColor(170, 110, 40), &TForm_Main::tb4Click, false},
+        {"tb5", "POS设备", "POS", QColor(120, 80, 170), &TForm_Main::tb5Click, false},
+        {"tb6", "软件升级", "升", QColor(30, 150, 160), &TForm_Main::tb6Click, true},
+        {"tb7", "万年历", "历", QColor(200, 70, 60), &TForm_Main::tb7Click, false},
+        {"tb3", "天气预报", "天", QColor(60, 130, 210), &TForm_Main::tb3Click, false},
+        {"tb8", "QQ支持", "QQ", QColor(30, 120, 200), &TForm_Main::tb8Click, false},
+        {"ToolButton1", "计算器", "算", QColor(90, 90, 110), &TForm_Main::ToolButton1Click, false},
+        {"ToolButton3", "系统设置", "设", QColor(70, 120, 70), &TForm_Main::ToolButton3Click, false},
+        {"ToolButton4", "短信平台", "信", QColor(150, 100, 150), &TForm_Main::ToolButton4Click, false},
+        {"tb9", "帮助", "?", QColor(40, 90, 160), &TForm_Main::tb9Click, false},
+        {"ToolButton7", "退出", "退", QColor(180, 50, 50), &TForm_Main::ToolButton7Click, false},
+    };
+    for (const Button &b : buttons) {
+        auto *tb = new QToolButton(ToolBar1);
+        tb->setObjectName(QString::fromLatin1(b.name));
+        tb->setText(QString::fromUtf8(b.caption));
+        tb->setIcon(pictures::toolIcon(QString::fromUtf8(b.glyph), b.colour));
+        tb->setIconSize(QSize(32, 32));
+        tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tb->setAutoRaise(true);
+        ToolBar1->addWidget(tb);
+        ui::on(tb, &QToolButton::clicked, this, b.handler);
+        if (b.separatorAfter)
+            ToolBar1->addSeparator();
+    }
+}
+
+void TForm_Main::openFactoryAddress(const QString &column)
+{
+    if (!DM || !DM->ADOConnection.isOpen())
+        return;
+    // column is one of the three address columns named in code below.
+    const QVariant v = db::scalar(DM->ADOConnection,
+                                  QStringLiteral("SELECT %1 FROM factory_info ORDER BY id LIMIT 1").arg(column));
+    const QString address = v.toString().trimmed();
+    if (!address.isEmpty())
+        openWebAddress(address);
+}
+
+void TForm_Main::tb1Click() { openPage(kCompanyPage); }
+void TForm_Main::tb2Click() { openFactoryAddress(QStringLiteral("bgrj")); }
+void TForm_Main::tb4Click() { openFactoryAddress(QStringLiteral("hcps")); }
+void TForm_Main::tb5Click() { openFactoryAddress(QStringLiteral("posshebei")); }
+void TForm_Main::tb6Click() { startProgram(kUpdater); }
+void TForm_Main::tb7Click() { OpenCalendarPage(); }
+void TForm_Main::tb3Click() { openPage(kWeatherPage); }
+
+void TForm_Main::OpenCalendarPage() { openPage(kCalendarPage); }
+
+void TForm_Main::tb8Click()
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("tencent"));
+    url.setHost(QStringLiteral("message"));
+    url.setPath(QStringLiteral("/"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("uin"), SupportQQ.trimmed());
+    query.addQueryItem(QStringLiteral("Site"), QStringLiteral("Vexilo"));
+    query.addQueryItem(QStringLiteral("Menu"), QStringLiteral("yes"));
+    url.setQuery(query);
+    if (!sys::openUrl(url.toString()))
+        ui::info(kInfo, QStringLiteral("本机没有可以打开 QQ 的程序。"));
+}
+
+void TForm_Main::ToolButton1Click()
+{
+    if (!sys::startCalculator())
+        ui::info(kInfo, QStringLiteral("没有找到计算器程序：请在 DATAEXP.ini 的 [SETTINGS] 中填写 Calculator。"));
+}
+
+// The company record is protected by its menu item's right on this path too.
+void TForm_Main::ToolButton3Click() { N17Click(); }
+
+void TForm_Main::ToolButton4Click() {}
+
+void TForm_Main::tb9Click()
+{
+    const QString help = sys::programPath(QStringLiteral("help/index.chm"));
+    if (!QFileInfo::exists(help)) {
+        ui::info(kInfo, QStringLiteral("没有找到帮助文件：%1").arg(help));
+        return;
+    }
+    if (!sys::openUrl(QUrl::fromLocalFile(help).toString()))
+        ui::info(kInfo, QStringLiteral("无法打开帮助文件：%1").arg(help));
+}
+
+void TForm_Main::ToolButton7Click() { close(); }
+
+void TForm_Main::SetMainMenuShown(bool shown) { MainMenu1->setVisible(shown); }
+
+void TForm_Main::SetToolBarShown(bool shown) { ToolBar1->setVisible(shown); }
+
+// ---- Status bar and first show ---------------------------------------------------------------------------------------
+
+void TForm_Main::buildStatusBar()
+{
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    const int widths[5] = {80, 100, 400, 500, 200};
+    for (int i = 0; i < 5; ++i) {
+        panels_[i] = new QLabel(StatusBar1);
+        panels_[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
+        panels_[i]->setFixedWidth(widths[i]);
+        StatusBar1->addWidget(panels_[i]);
+    }
+    setPanel(0, QStringLiteral("当前用户"));
+    setPanel(1, QStringLiteral("SYS"));
+}
+
+void TForm_Main::setPanel(int panel, const QString &text) { panels_[panel]->setText(text); }
+
+QString TForm_Main::StatusPanelText(int panel) const
+{
+    return panel >= 0 && panel < 5 ? panels_[panel]->text() : QString();
+}
+
+void TForm_Main::FormShow()
+{
+    if (shown_)
+        return;
+    shown_ = true;
+    // 1. The date format record.
+    DateFormatSettings = TFormatSettings::standard();
+
+    // 2. The login, in a fresh window owned by this one; freed when it returns.
+    {
+        auto *login = new TForm_Login(this);
+        Form_Login = login;
+        ui::guarded([&] { ui::showModal(login); });
+        delete login;
+    }
+    if (ProgramEndRequested()) {
+        // No user: the program ends as soon as the message loop takes over; nothing here may be used till then.
+        setEnabled(false);
+        return;
+    }
+
+    ui::guarded([this] {
+        // 3. Who is logged in.
+        setPanel(1, QStringLiteral("【") + CurrentUserId + '|' + CurrentUserName + QStringLiteral("】"));
+        // 4. Menu rights; a failing rights query leaves nothing usable and is shown, the start goes on.
+        ui::guarded([this] { ApplyMenuRights(); });
+        // 5. Menu and tool bar switches of the workstation.
+        if (ShowMenuFlag == QLatin1String("0"))
+            SetMainMenuShown(false);
+        if (ShowToolbarFlag == QLatin1String("0"))
+            SetToolBarShown(false);
+        // 6.-8. Account set, business date, opening year.
+        setPanel(2, QStringLiteral("帐套: ") + AccountSetName + QStringLiteral("【") + AccountSetDb + QStringLiteral("】"));
+        setPanel(3, QStringLiteral("业务时间: ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + ' ');
+        setPanel(4, QStringLiteral("开账时间: ") + CurrentYear + ' ');
+        // 9. The navigation window inside this one, not modal; freed when it cannot be shown.
+        QPointer<TForm_daohang> nav;
+        try {
+            nav = new TForm_daohang(this);
+            Form_daohang = nav;
+            QMdiSubWindow *sub = showChild(nav);
+            // Single border, system menu and minimise box; no maximise box.
+            sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+            sub->setWindowIcon(nav->windowIcon());
+            sub->show();
+        } catch (...) {
+            delete nav.data();
+        }
+    });
+}

@@ -1,0 +1,91 @@
+// TForm_Main: the back office's MDI frame with the main menu, the tool bar and the status bar, and the login
+// context every window reads through Form_Main.
+#pragma once
+#include "platform/ui/ui.h"
+#include "shell/common/context.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+// Every menu item that does something when chosen: its handler is <name>Click.
+#define VEX_MAIN_MENU_ITEMS(X)                                                                                         \
+    X(N17) X(N12) X(N15) X(N40) X(N69) X(N32) X(N11) X(N9) X(N68) X(N67) X(N22) X(POS1) X(N33) X(N23) X(N46) X(N35)    \
+    X(N43) X(N39) X(N10) X(N19) X(N18) X(N26) X(N29) X(N90) X(N24) X(N55) X(N30) X(N36) X(N42) X(N20) X(N1111) X(N52) \
+    X(N56) X(N64) X(N65) X(N70) X(N71) X(N72) X(N74) X(N75) X(N76) X(N77) X(N78) X(N79) X(N80) X(N81) X(N82) X(N83)   \
+    X(N84) X(N85) X(N86) X(N87) X(N88) X(N89) X(N5) X(N8) X(N37) X(N38) X(N4) X(N14) X(N31)
+
+class TForm_Main : public ui::MdiFrame, public TLoginContext {
+    Q_OBJECT
+public:
+    explicit TForm_Main(QWidget *parent = nullptr);
+    ~TForm_Main() override;
+
+    // The steps of the first show: date format, login, status bar, menu rights, menu and tool bar switches,
+    // navigation window. Runs once; the start-up code calls it when the message loop has shown the window.
+    void FormShow();
+
+    // Grants of the logged-in user from sys_roleconfig, applied to every item of MainMenu1: an item is shown and
+    // enabled only when it and every menu above it are granted. A failing query leaves nothing usable and shows the
+    // error.
+    void ApplyMenuRights();
+    // Whether an item may be used now (the rule above); every path that opens an item's window asks this.
+    bool MenuItemUsable(const QString &name) const;
+    // Runs the action of a menu item when it is usable; nothing otherwise.
+    void MenuItemClick(const QString &name);
+
+#define VEX_DECLARE_CLICK(n) void n##Click();
+    VEX_MAIN_MENU_ITEMS(VEX_DECLARE_CLICK)
+#undef VEX_DECLARE_CLICK
+
+    // Tool buttons.
+    void tb1Click();
+    void tb2Click();
+    void tb4Click();
+    void tb5Click();
+    void tb6Click();
+    void tb7Click();
+    void tb3Click();
+    void tb8Click();
+    void ToolButton1Click();
+    void ToolButton3Click();
+    void ToolButton4Click();
+    void tb9Click();
+    void ToolButton7Click();
+
+    // The options window switches these while the program runs; the rights states stay as applied.
+    void SetMainMenuShown(bool shown);
+    void SetToolBarShown(bool shown);
+
+    // Controls.
+    QMenuBar *MainMenu1 = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QAction *menuAction(const QString &name) const { return actions_.value(name); }
+    QString StatusPanelText(int panel) const;
+
+    // The perpetual-calendar page (tool button tb7 and the navigation window's banner link).
+    static void OpenCalendarPage();
+
+private:
+    void buildMenu();
+    void buildToolBar();
+    void buildStatusBar();
+    void setPanel(int panel, const QString &text);
+    void openFactoryAddress(const QString &column);
+
+    QHash<QString, QAction *> actions_; // every item of MainMenu1 by name (menus by their menu action)
+    QSet<QString> granted_;
+    QLabel *panels_[5] = {};
+    bool shown_ = false;
+};
+
+extern QPointer<TForm_Main> Form_MainWindow; // the main window itself (Form_Main is its login context)

@@ -1,0 +1,55 @@
+#include "shell/startup.h"
+#include "database/procedures/procedures.h"
+#include "shell/admin/admin.h"
+#include "shell/common/context.h"
+#include "shell/common/forms.h"
+#include "shell/login.h"
+#include "shell/main_window.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <memory>
+
+namespace shell {
+
+void registerAllForms()
+{
+    // Window classes register here, folder by folder (each folder's registerForms() calls
+    // forms::registerForm<TForm_x>("TForm_x", createAtStartup, showMode) for its classes).
+    admin::registerForms();
+}
+
+int runBackOffice(QApplication &app)
+{
+    QApplication::setApplicationDisplayName(QStringLiteral("Vexilo系列管理软件系统"));
+    ResetProgramEnd();
+    procedures::registerAll();
+    registerAllForms();
+
+    // The main window first: it is the application's main window.
+    auto main = std::make_unique<TForm_Main>();
+    // The start-up login window is never shown; the login that runs is a fresh one made by the main window.
+    auto startupLogin = std::make_unique<TForm_Login>();
+    Form_Login = startupLogin.get();
+    auto dm = std::make_unique<TDM>();
+    DM = dm.get();
+    forms::createStartupInstances();
+
+    main->showMaximized();
+    // Everything else happens when the message loop has shown the main window.
+    QTimer::singleShot(0, main.get(), [&] {
+        main->FormShow();
+        if (ProgramEndRequested())
+            QCoreApplication::exit(0);
+    });
+    const int status = app.exec();
+
+    main.reset();
+    startupLogin.reset();
+    forms::destroyStartupInstances();
+    dm->Close();
+    DM = nullptr;
+    return status;
+}
+
+} // namespace shell

@@ -1,0 +1,371 @@
+// Start-up and login: connection, account-set choice, user list, password check, login context, caption, log row,
+// and every way the login ends the program.
+#include "shell/startup.h"
+#include "shell_fixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+
+using namespace shelltest;
+
+namespace {
+
+// Caption of the first information box.
+QString infoCaption(const ui::Script &s)
+{
+    for (const auto &m : s.messages())
+        if (m.kind == "info")
+            return m.caption;
+    return QString();
+}
+
+QString companyOfConnection()
+{
+    return db::scalar(DM->ADOConnection, "SELECT factory_name FROM factory_info WHERE id = 1").toString();
+}
+
+} // namespace
+
+class Login : public OfficeTest {};
+
+TEST_F(Login, DemoSetWithoutCatalogueFillsTheContextCaptionStatusAndLog)
+{
+    demoOnly();
+    start();
+    ASSERT_FALSE(ProgramEndRequested()) << script->texts().join('|').toStdString();
+    EXPECT_TRUE(script->texts().isEmpty()) << script->texts().join('|').toStdString();
+    EXPECT_EQ(main->AccountSetName, "演示帐套");
+    EXPECT_EQ(main->AccountSetDb, "gzjxc");
+    EXPECT_EQ(companyOfConnection(), "演示公司");
+
+    // The context fields of the login, in the table's order of sources.
+    EXPECT_EQ(main->CurrentUserId, "admin");
+    EXPECT_EQ(main->CurrentUserName, "系统管理员");
+    EXPECT_EQ(main->IsAdmin, "1");
+    EXPECT_EQ(main->FactoryId, "001");
+    EXPECT_EQ(main->FactoryName, "演示公司");
+    EXPECT_EQ(main->CurrentYear, "2024");
+    EXPECT_EQ(main->SupportQQ, "10001");
+    EXPECT_EQ(main->FactoryAddr, "光明路1号");
+    EXPECT_EQ(main->FactoryTel, "0571-1234");
+    EXPECT_EQ(main->FactoryPost, "310000");
+    EXPECT_EQ(main->ShowDetailGridFlag, "0");
+    EXPECT_EQ(main->VersionText, "V1.0");
+    EXPECT_EQ(main->PosId, "");
+    EXPECT_EQ(main->LocalIp, sys::localIpAddress());
+    EXPECT_EQ(main->MacAddress, sys::macAddress());
+    EXPECT_EQ(main->DateFormatSettings.ShortDateFormat, "yyyy-mm-dd");
+    EXPECT_EQ(Form_Main, static_cast<TLoginContext *>(main.get()));
+
+    EXPECT_EQ(main->windowTitle(), "演示公司V1.0【admin|系统管理员|001库房】");
+    EXPECT_EQ(main->StatusPanelText(0), "当前用户");
+    EXPECT_EQ(main->StatusPanelText(1), "【admin|系统管理员】");
+    EXPECT_EQ(main->StatusPanelText(2), "帐套: 演示帐套【gzjxc】");
+    EXPECT_EQ(main->StatusPanelText(3), "业务时间: " + QDate::currentDate().toString("yyyy-MM-dd") + " ");
+    EXPECT_EQ(main->StatusPanelText(4), "开账时间: 2024 ");
+
+    // One log row, the back office's terminal being the super-user company.
+    QSqlQuery q = db::exec(DM->ADOConnection, "SELECT user_id, user_name, pos_id, login_ip, login_mac, login_time "
+                                              "FROM logtab");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "admin");
+    EXPECT_EQ(q.value(1).toString(), "系统管理员");
+    EXPECT_EQ(q.value(2).toString(), "admin");
+    EXPECT_EQ(q.value(3).toString(), main->LocalIp);
+    EXPECT_EQ(q.value(4).toString(), main->MacAddress);
+    EXPECT_EQ(q.value(5).toString().size(), 19);
+    EXPECT_FALSE(q.next());
+
+    // The main window is usable and the navigation window sits inside it.
+    EXPECT_TRUE(main->isEnabled());
+    ASSERT_TRUE(Form_daohang);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(Form_daohang->isVisible());
+}
+
+TEST_F(Login, CurrentSetOfTheCatalogueIsChosenAndConnected)
+{
+    demoOnly();
+    const QString setA = unique("seta"), setB = unique("setb");
+    env->createSet(setA, QStringLiteral("一号帐套"), QStringLiteral("一号公司"), false);
+    env->createSet(setB, QStringLiteral("二号帐套"), QStringLiteral("二号公司"), true);
+    start();
+    ASSERT_FALSE(ProgramEndRequested()) << script->texts().join('|').toStdString();
+    EXPECT_EQ(main->AccountSetName, "二号帐套");
+    EXPECT_EQ(main->AccountSetDb, setB);
+    EXPECT_EQ(companyOfConnection(), "二号公司");
+    EXPECT_EQ(main->StatusPanelText(2), "帐套: 二号帐套【" + setB + "】");
+    // The log row is written into the chosen set.
+    EXPECT_EQ(vextest::count(DM->ADOConnection, "logtab"), 1);
+}
+
+TEST_F(Login, CatalogueWithoutCurrentSetUsesTheDemoSet)
+{
+    demoOnly();
+    env->createSet(unique("seta"), QStringLiteral("一号帐套"), QStringLiteral("一号公司"), false);
+    start();
+    ASSERT_FALSE(ProgramEndRequested());
+    EXPECT_EQ(main->AccountSetName, "演示帐套");
+    EXPECT_EQ(main->AccountSetDb, "gzjxc");
+    EXPECT_EQ(companyOfConnection(), "演示公司");
+}
+
+TEST_F(Login, DatabaseNameInCapitalsIsStillSwitched)
+{
+    // The connection string names the demo database in capitals; the first "gzjxc" in any case is replaced.
+    env->createPlain(QStringLiteral("GZJXC"), QStringLiteral("大写公司"));
+    const QString set = unique("setc");
+    env->createSet(set, QStringLiteral("三号帐套"), QStringLiteral("三号公司"), true);
+    QString link = env->linkSource();
+    link.replace(QStringLiteral("gzjxc"), QStringLiteral("GZJXC"));
+    ASSERT_TRUE(link.contains("GZJXC"));
+    env->writeIni(link);
+    start();
+    ASSERT_FALSE(ProgramEndRequested()) << script->texts().join('|').toStdString();
+    EXPECT_EQ(main->AccountSetDb, set);
+    EXPECT_EQ(companyOfConnection(), "三号公司");
+}
+
+TEST_F(Login, UnreachableServerEndsTheProgramWithItsMessage)
+{
+    // SQLite: the named file does not exist (never made by logging in); PostgreSQL: nothing listens on the port.
+    QString link = env->linkSource();
+    if (env->pg())
+        link.replace(QRegularExpression("Port=\\d+"), "Port=1");
+    env->writeIni(link);
+    start();
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_EQ(script->texts(), QStringList{"尝试连接数据库失败1！"});
+    EXPECT_EQ(infoCaption(*script), "系统提示");
+    EXPECT_FALSE(main->isEnabled());
+    EXPECT_FALSE(Form_daohang);
+    EXPECT_EQ(main->CurrentUserId, "");
+    if (!env->pg()) {
+        EXPECT_FALSE(QFileInfo::exists(env->folder.file("data/gzjxc.sqlite")));
+    }
+}
+
+TEST_F(Login, MissingSettingsFileIsAFailedConnection)
+{
+    start();
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_EQ(script->texts(), QStringList{"尝试连接数据库失败1！"});
+    EXPECT_EQ(main->VersionText, "--");
+}
+
+TEST_F(Login, CurrentSetThatCannotBeReachedEndsTheProgram)
+{
+    demoOnly();
+    const QString set = unique("setd");
+    env->createSet(set, QStringLiteral("四号帐套"), QStringLiteral("四号公司"), true);
+    // The set's database disappears behind the catalogue's back.
+    if (env->pg())
+        ShellEnv::pgAdmin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(set));
+    else
+        QFile::remove(env->folder.file("data/" + set + ".sqlite"));
+    start();
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_EQ(script->texts(), QStringList{"尝试连接帐套：" + set + "失败1！"});
+    EXPECT_FALSE(main->isEnabled());
+}
+
+TEST_F(Login, UserListHoldsTheBackOfficeUsersSortedAndNoRoomUser)
+{
+    demoOnly();
+    QStringList listed;
+    QString password = "x";
+    script->modal([&](QDialog *d) {
+        auto *cb = d->findChild<QComboBox *>("ComboBox_User");
+        for (int i = 0; i < cb->count(); ++i)
+            listed << cb->itemText(i);
+        EXPECT_EQ(cb->currentIndex(), -1);
+        EXPECT_FALSE(cb->isEditable());
+        password = d->findChild<QLineEdit *>("Edit_PWD")->text();
+        // Enter moves on as Tab does: from the user box to the password box, then to OK.
+        d->activateWindow();
+        cb->setFocus();
+        QTest::keyClick(cb, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), d->findChild<QLineEdit *>("Edit_PWD"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), d->findChild<QWidget *>("BitBtn_OK"));
+        vextest::click(d, "BitBtn_Can");
+    });
+    main = std::make_unique<TForm_Main>();
+    main->FormShow();
+    EXPECT_EQ(listed, (QStringList{"admin", "boss"}));
+    EXPECT_EQ(password, "");
+    EXPECT_TRUE(ProgramEndRequested());
+}
+
+// Every way out of the login and what it leaves behind.
+struct LoginCase {
+    const char *title;
+    const char *user;
+    const char *password;
+    Way way;
+    bool loggedIn;
+    const char *message; // "" none
+    const char *isAdmin;
+};
+
+class LoginCases : public OfficeTest, public ::testing::WithParamInterface<LoginCase> {};
+
+TEST_P(LoginCases, EndsAsExpected)
+{
+    const LoginCase &c = GetParam();
+    demoOnly();
+    // Users whose id or password hold characters that once were stripped or spliced into the statement.
+    env->withSet(QStringLiteral("gzjxc"), [](QSqlDatabase s) {
+        db::exec(s, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
+                 {QStringLiteral("x' OR '1'='1"), QStringLiteral("引号"), sys::MD5Hex(QStringLiteral("secret"))});
+        db::exec(s, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
+                 {QStringLiteral("sharp"), QStringLiteral("符号"), sys::MD5Hex(QStringLiteral("a'b--c<d>e！"))});
+    });
+    start(QString::fromUtf8(c.user), QString::fromUtf8(c.password), c.way);
+    EXPECT_EQ(ProgramEndRequested(), !c.loggedIn);
+    EXPECT_EQ(main->isEnabled(), c.loggedIn);
+    const QString message = QString::fromUtf8(c.message);
+    EXPECT_EQ(script->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty()) {
+        EXPECT_EQ(infoCaption(*script), "信息提示");
+    }
+    EXPECT_EQ(main->IsAdmin, QString::fromUtf8(c.isAdmin));
+    if (c.loggedIn) {
+        EXPECT_EQ(main->CurrentUserId, QString::fromUtf8(c.user));
+        EXPECT_EQ(vextest::count(DM->ADOConnection, "logtab", "user_id = ?", {QString::fromUtf8(c.user)}), 1);
+    } else {
+        EXPECT_EQ(main->CurrentUserId, "");
+        EXPECT_EQ(main->windowTitle(), "Vexilo系列管理软件系统");
+        EXPECT_EQ(vextest::count(DM->ADOConnection, "logtab"), 0);
+        EXPECT_FALSE(Form_daohang);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LoginCases,
+    ::testing::Values(
+        LoginCase{"right", "admin", "admin", Way::Ok, true, "", "1"},
+        LoginCase{"blanksAroundPassword", "admin", "  admin ", Way::Ok, true, "", "1"},
+        LoginCase{"userOfTheEmptyCompany", "boss", "boss", Way::Ok, true, "", ""},
+        LoginCase{"passwordWithFormerlyStrippedCharacters", "sharp", "a'b--c<d>e！", Way::Ok, true, "", "1"},
+        LoginCase{"strippedFormDoesNotMatch", "sharp", "abcde", Way::Ok, false, "密码错误！", ""},
+        LoginCase{"wrongPassword", "admin", "nimda", Way::Ok, false, "密码错误！", ""},
+        LoginCase{"emptyUser", "", "admin", Way::Ok, false, "密码错误！", ""},
+        LoginCase{"injectionInUserBox", "x' OR '1'='1", "whatever", Way::Ok, false, "密码错误！", ""},
+        LoginCase{"injectionInPassword", "admin", "' OR '1'='1", Way::Ok, false, "密码错误！", ""},
+        LoginCase{"quotedUserRightPassword", "x' OR '1'='1", "secret", Way::Ok, true, "", "1"},
+        LoginCase{"cancel", "admin", "admin", Way::Cancel, false, "", ""},
+        LoginCase{"closed", "admin", "admin", Way::Close, false, "", ""}),
+    [](const auto &info) { return std::string(info.param.title); });
+
+TEST_F(Login, RoomUserCannotLogInEvenWithItsPassword)
+{
+    demoOnly();
+    // A room user sharing an id with a back-office user: only the back-office user's password counts.
+    env->withSet(QStringLiteral("gzjxc"), [](QSqlDatabase s) {
+        db::exec(s, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'K01')",
+                 {QStringLiteral("boss"), QStringLiteral("店长"), sys::MD5Hex(QStringLiteral("shop"))});
+    });
+    start("boss", "shop");
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_EQ(script->texts(), QStringList{"密码错误！"});
+}
+
+TEST_F(Login, WorkstationOptionsSwitchMenuAndToolBar)
+{
+    struct Case {
+        QVariant pysrf;
+        const char *showmenu, *showbutton;
+        bool menuShown, toolbarShown;
+        const char *imeIndex;
+    };
+    const Case cases[] = {
+        {2, "0", "0", false, false, "2"},
+        {2, "0", "1", false, true, "2"},
+        {1, "1", "0", true, false, "1"},
+        {QVariant(), "0", "0", true, true, ""}, // no input method chosen: the flags are not applied
+    };
+    demoOnly();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.pysrf.toString(), c.showmenu, c.showbutton).toStdString());
+        ResetProgramEnd();
+        {
+            QSqlDatabase local = localfiles::openWorkstation("ws_test");
+            db::exec(local, "UPDATE jxc_jbxx SET pysrf = ?, showmenu = ?, showbutton = ? WHERE id = 1",
+                     {c.pysrf, QString::fromUtf8(c.showmenu), QString::fromUtf8(c.showbutton)});
+        }
+        db::close("ws_test");
+        main.reset();
+        start();
+        ASSERT_FALSE(ProgramEndRequested());
+        EXPECT_EQ(main->ImeIndex, QString::fromUtf8(c.imeIndex));
+        EXPECT_EQ(!main->MainMenu1->isHidden(), c.menuShown);
+        EXPECT_EQ(!main->ToolBar1->isHidden(), c.toolbarShown);
+        EXPECT_TRUE(Form_daohang && Form_daohang->isVisible()); // the navigation window is always there
+    }
+}
+
+TEST_F(Login, EmptyCompanyRecordStillLogsInAndLogs)
+{
+    demoOnly();
+    env->withSet(QStringLiteral("gzjxc"), [](QSqlDatabase s) { db::exec(s, "DELETE FROM factory_info"); });
+    start();
+    ASSERT_FALSE(ProgramEndRequested());
+    EXPECT_EQ(main->FactoryId, "");
+    EXPECT_EQ(main->MacAddress, "");
+    EXPECT_EQ(main->LocalIp, "");
+    EXPECT_EQ(main->windowTitle(), "Vexilo系列管理软件系统");
+    EXPECT_EQ(main->StatusPanelText(4), "开账时间:  ");
+    EXPECT_EQ(vextest::count(DM->ADOConnection, "logtab"), 1);
+}
+
+TEST_F(Login, LocalSettingsFileIsMadeForItsUserOnly)
+{
+    demoOnly();
+    start();
+    const QFileInfo f(env->folder.file("DATABASE/DB1.sqlite"));
+    ASSERT_TRUE(f.exists());
+    EXPECT_EQ(f.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), 0);
+    EXPECT_TRUE(DM->ADOConn_access.isOpen());
+}
+
+// The program block as vexoffice runs it: the message loop shows the main window, whose first show logs in.
+TEST_F(Login, ProgramBlockEndsWhenTheLoginFails)
+{
+    env->writeIni(QStringLiteral("Driver=QSQLITE;Database=data/nothing_here.sqlite"));
+    dm.reset(new TDM);
+    script->modal([](QDialog *d) { EXPECT_FALSE(d->isVisible()); }); // the login has already ended
+    EXPECT_EQ(shell::runBackOffice(*qApp), 0);
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_EQ(script->texts(), QStringList{"尝试连接数据库失败1！"});
+    EXPECT_FALSE(Form_MainWindow);
+    EXPECT_EQ(DM, nullptr);
+    DM = dm.get();
+}
+
+TEST_F(Login, ProgramBlockRunsUntilTheMainWindowCloses)
+{
+    demoOnly();
+    QString title;
+    script->modal([&](QDialog *d) {
+        vextest::choose(d, "ComboBox_User", "admin");
+        vextest::type(d, "Edit_PWD", "admin");
+        vextest::click(d, "BitBtn_OK");
+        // Once the main window is usable, the user quits.
+        QTimer::singleShot(0, qApp, [&] {
+            title = Form_MainWindow->windowTitle();
+            EXPECT_TRUE(Form_MainWindow->isEnabled());
+            EXPECT_TRUE(Form_daohang && Form_daohang->isVisible());
+            vextest::click(Form_MainWindow, "ToolButton7");
+        });
+    });
+    EXPECT_EQ(shell::runBackOffice(*qApp), 0);
+    EXPECT_FALSE(ProgramEndRequested());
+    EXPECT_EQ(title, "演示公司V1.0【admin|系统管理员|001库房】");
+    EXPECT_TRUE(script->unexpected().isEmpty()) << script->unexpected().join('|').toStdString();
+    DM = dm.get();
+}

@@ -1,0 +1,389 @@
+// The main window's menu rights on every path (menu, navigation entry, tool button, banner link), the opening
+// protocol through the form registry, the navigation window's sections, and vexdb's first administrator.
+#include "database/accountsets/vexdb_tool.h"
+#include "shell_fixture.h"
+
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+using namespace shelltest;
+
+namespace {
+
+// Which of these items the logged-in user can use now.
+QStringList usableOf(TForm_Main *main, const QStringList &items)
+{
+    QStringList out;
+    for (const QString &i : items)
+        if (main->MenuItemUsable(i) && main->menuAction(i)->isVisible() && main->menuAction(i)->isEnabled())
+            out << i;
+    return out;
+}
+
+void clickLabel(QWidget *root, const QString &name)
+{
+    auto *l = vextest::find<TNavLabel>(root, name);
+    ASSERT_NE(l, nullptr);
+    QTest::mouseClick(l, Qt::LeftButton);
+}
+
+} // namespace
+
+class Rights : public OfficeTest {
+protected:
+    // Logs "boss" in with exactly these rights.
+    void startWith(const QStringList &items)
+    {
+        demoOnly();
+        grantOnDemo(QStringLiteral("boss"), items);
+        start(QStringLiteral("boss"), QStringLiteral("boss"));
+        ASSERT_FALSE(ProgramEndRequested()) << script->texts().join('|').toStdString();
+        openedClasses().clear();
+    }
+    // A fresh program folder and account set for the next start.
+    void restart()
+    {
+        main.reset();
+        dm->Close();
+        env.reset();
+        env = std::make_unique<ShellEnv>();
+        ResetProgramEnd();
+    }
+};
+
+struct RightsCase {
+    const char *title;
+    QStringList granted;
+    QStringList probe;
+    QStringList usable;
+};
+
+class MenuRights : public Rights, public ::testing::WithParamInterface<RightsCase> {};
+
+TEST_P(MenuRights, AnItemIsUsableOnlyWithEveryMenuAboveIt)
+{
+    const RightsCase &c = GetParam();
+    startWith(c.granted);
+    EXPECT_EQ(usableOf(main.get(), c.probe), c.usable);
+    // Whatever is not usable is hidden and disabled.
+    for (const QString &i : c.probe)
+        if (!c.usable.contains(i)) {
+            EXPECT_FALSE(main->menuAction(i)->isVisible()) << i.toStdString();
+            EXPECT_FALSE(main->menuAction(i)->isEnabled()) << i.toStdString();
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuRights,
+    ::testing::Values(
+        RightsCase{"purchaseOnly",
+                   {"N6", "N10"},
+                   {"N1", "N7", "N6", "N16", "N3", "N2", "N31", "N10", "N19", "N18", "N41"},
+                   {"N6", "N10"}},
+        RightsCase{"itemWithoutItsMenu", {"N43"}, {"N7", "N43", "N39"}, {}},
+        RightsCase{"secondLevelWithoutItsItem", {"N16", "N21"}, {"N16", "N21", "N1111", "N52"}, {"N16", "N21"}},
+        RightsCase{"thirdLevelUnderUngrantedSecondLevel",
+                   {"N16", "N1111", "N52"},
+                   {"N16", "N21", "N1111", "N52"},
+                   {"N16"}},
+        RightsCase{"thirdLevelWithoutTopMenu", {"N21", "N1111"}, {"N16", "N21", "N1111"}, {}},
+        RightsCase{"fullPath", {"N16", "N27", "N74"}, {"N16", "N27", "N74", "N75"}, {"N16", "N27", "N74"}},
+        RightsCase{"separatorsAreItemsToo", {"N1", "N17", "N61"}, {"N17", "N61", "N63", "N12"}, {"N17", "N61"}},
+        RightsCase{"nothingGranted", {}, {"N1", "N7", "N6", "N16", "N3", "N2", "N31", "N14"}, {}}),
+    [](const auto &info) { return std::string(info.param.title); });
+
+TEST_F(Rights, MenuEntryOpensItsWindowOnlyWhenUsable)
+{
+    startWith({"N1", "N12", "N6"});
+    main->N12Click();
+    EXPECT_EQ(openedClasses(), QStringList{"TForm_storetype"});
+    openedClasses().clear();
+    main->N10Click(); // N10 not granted, though its menu is
+    main->N17Click();
+    main->MenuItemClick("N43");
+    EXPECT_TRUE(openedClasses().isEmpty());
+}
+
+TEST_F(Rights, NavigationEntriesFollowTheRule)
+{
+    struct Case {
+        QStringList granted;
+        const char *section;
+        const char *component;
+        QStringList opened;
+    };
+    const Case cases[] = {
+        // Restore not granted: nothing opens, even with initialisation granted.
+        {{"N2", "N4"}, "SpeedButton4", "SpeedButton18", {}},
+        {{"N2", "N38"}, "SpeedButton4", "SpeedButton18", {"TForm_restore"}},
+        // Staff granted, departments not: every "新增员工" opens the staff window.
+        {{"N1", "N35"}, "SpeedButton1", "Label5", {"TForm_gzzgxxb"}},
+        {{"N1", "N35"}, "SpeedButton3", "Label26", {"TForm_gzzgxxb"}},
+        {{"N1", "N35"}, "SpeedButton4", "Label40", {"TForm_gzzgxxb"}},
+        // A report item whose top menu is not granted: nothing (the item alone is not enough).
+        {{"N21", "N1111"}, "SpeedButton1", "Label3", {}},
+        // Items below an ungranted second-level menu are not usable either.
+        {{"N16", "N1111"}, "SpeedButton1", "Label3", {}},
+        {{"N16", "N21", "N1111"}, "SpeedButton1", "Label3", {"TForm_cg_cx"}},
+        // A label bound to its button's handler.
+        {{"N1", "N68"}, "SpeedButton1", "Label1", {"TForm_ghsxx"}},
+        {{"N7", "N43"}, "SpeedButton2", "SpeedButton5", {"TForm_store_xs1"}},
+        // Entries that do nothing.
+        {{"N1", "N6", "N16", "N28", "N89"}, "SpeedButton3", "Label36", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.component, c.granted.join(',')).toStdString());
+        restart();
+        startWith(c.granted);
+        ASSERT_TRUE(Form_daohang);
+        vextest::click(Form_daohang, QString::fromLatin1(c.section));
+        const QString component = QString::fromLatin1(c.component);
+        if (component.startsWith("Label"))
+            clickLabel(Form_daohang, component);
+        else
+            vextest::click(Form_daohang, component);
+        EXPECT_EQ(openedClasses(), c.opened);
+    }
+}
+
+TEST_F(Rights, NotYetEntriesSayTheirMessage)
+{
+    startWith({"N6", "N30"});
+    main->N30Click();
+    EXPECT_EQ(script->lastText(), "还没有本功能！");
+    EXPECT_EQ(script->messages().last().caption, "信息提示");
+    script->clear();
+    vextest::click(Form_daohang, "SpeedButton3");
+    vextest::click(Form_daohang, "SpeedButton29");
+    EXPECT_EQ(script->lastText(), "还没有本功能！");
+    EXPECT_EQ(script->messages().last().kind, "plain");
+}
+
+TEST_F(Rights, CompanyRecordNeedsItsMenuRightFromToolButtonAndBanner)
+{
+    startWith({"N1"});
+    vextest::click(main.get(), "ToolButton3");
+    clickLabel(Form_daohang, "Label43");
+    EXPECT_TRUE(openedClasses().isEmpty());
+
+    restart();
+    startWith({"N1", "N17"});
+    vextest::click(main.get(), "ToolButton3");
+    clickLabel(Form_daohang, "Label43");
+    EXPECT_EQ(openedClasses(), (QStringList{"TForm_info", "TForm_info"}));
+}
+
+TEST_F(Rights, FailingRightsQueryLeavesNothingUsableAndSaysSo)
+{
+    demoOnly();
+    grantOnDemo("admin", {"N1", "N17"});
+    script->modal([](QDialog *d) {
+        vextest::choose(d, "ComboBox_User", "admin");
+        vextest::type(d, "Edit_PWD", "admin");
+        vextest::click(d, "BitBtn_OK");
+        // The rights table goes away between the login and the rights.
+        db::exec(DM->ADOConnection, "DROP TABLE sys_roleconfig");
+    });
+    main = std::make_unique<TForm_Main>();
+    main->FormShow();
+    ASSERT_FALSE(ProgramEndRequested());
+    ASSERT_EQ(script->texts().size(), 1);
+    EXPECT_EQ(script->messages().last().kind, "error");
+    for (const menus::Item &i : menus::mainMenu())
+        EXPECT_FALSE(main->MenuItemUsable(i.name)) << i.name.toStdString();
+    EXPECT_FALSE(main->menuAction("N1")->isVisible());
+    vextest::click(main.get(), "ToolButton3");
+    EXPECT_TRUE(openedClasses().isEmpty());
+    // The rest of the start still happened.
+    EXPECT_TRUE(Form_daohang);
+    EXPECT_EQ(main->StatusPanelText(2), "帐套: 演示帐套【gzjxc】");
+}
+
+// ---- Opening protocol --------------------------------------------------------------------------------------------
+
+class Opening : public Rights {};
+
+TEST_F(Opening, ModelessEntryOpensANewInstanceEachTimeAndFreesItOnClose)
+{
+    forms::registerForm(
+        "TForm_zbd", [](QWidget *owner) -> QWidget * { return new FakeWindow(owner, "TForm_zbd"); }, false,
+        forms::ShowMode::Modeless);
+    startWith({"N6", "N36"});
+    main->N36Click();
+    QPointer<QWidget> first = forms::newest("TForm_zbd");
+    main->N36Click();
+    QPointer<QWidget> second = forms::newest("TForm_zbd");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->isVisible() && second->isVisible());
+    EXPECT_EQ(second->parentWidget(), main.get());
+    EXPECT_EQ(forms::instances("TForm_zbd").size(), 2);
+
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(forms::newest("TForm_zbd"), first.data());
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(forms::newest("TForm_zbd"), nullptr);
+}
+
+TEST_F(Opening, ModalEntryIsFreedWhenItCloses)
+{
+    startWith({"N1", "N12"});
+    const int destroyedBefore = FakeWindow::destroyed;
+    QPointer<QDialog> seen;
+    script->modal([&](QDialog *d) {
+        seen = d;
+        EXPECT_EQ(d->objectName(), "TForm_storetype");
+        EXPECT_EQ(forms::newest("TForm_storetype"), d);
+        d->accept();
+    });
+    main->N12Click();
+    EXPECT_FALSE(seen);
+    EXPECT_EQ(FakeWindow::destroyed, destroyedBefore + 1);
+    EXPECT_EQ(forms::newest("TForm_storetype"), nullptr);
+}
+
+TEST_F(Opening, EntryOfAnUnregisteredClassOpensNothingAndSaysNothing)
+{
+    startWith({"N6", "N24"});
+    forms::unregisterAll();
+    script->clear();
+    main->N24Click();
+    EXPECT_TRUE(script->messages().isEmpty());
+}
+
+TEST_F(Opening, WindowFailingToShowIsFreedAndTheErrorShown)
+{
+    startWith({"N1", "N67"});
+    const int made = FakeWindow::created, freed = FakeWindow::destroyed;
+    const QWidget *w = forms::open("TForm_xgmm", main.get(), forms::ShowMode::Modeless,
+                                   [](QWidget *) { throw std::runtime_error("载入失败"); });
+    EXPECT_EQ(w, nullptr);
+    EXPECT_EQ(FakeWindow::created, made + 1);
+    EXPECT_EQ(FakeWindow::destroyed, freed + 1);
+    EXPECT_EQ(script->lastText(), "载入失败");
+    EXPECT_EQ(forms::newest("TForm_xgmm"), nullptr);
+}
+
+TEST(FormRegistry, StartupInstancesOnlyForClassesRegisteredForStartup)
+{
+    forms::unregisterAll();
+    forms::registerForm(
+        "TForm_a", [](QWidget *o) -> QWidget * { return new FakeWindow(o, "a"); }, true, forms::ShowMode::Modal);
+    forms::registerForm(
+        "TForm_b", [](QWidget *o) -> QWidget * { return new FakeWindow(o, "b"); }, false, forms::ShowMode::Modal);
+    EXPECT_EQ(forms::createStartupInstances(), 1);
+    QWidget *a = forms::newest("TForm_a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->parent(), nullptr);
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_EQ(forms::newest("TForm_b"), nullptr);
+    EXPECT_EQ(forms::registeredClasses(), (QStringList{"TForm_a", "TForm_b"}));
+    // A later creation becomes the newest; the start-up one lives on.
+    QWidget owner;
+    QPointer<QWidget> b = forms::create("TForm_a", &owner);
+    EXPECT_EQ(forms::newest("TForm_a"), b.data());
+    EXPECT_TRUE(b->isWindow());
+    delete b.data();
+    EXPECT_EQ(forms::newest("TForm_a"), a);
+    forms::destroyStartupInstances();
+    EXPECT_EQ(forms::newest("TForm_a"), nullptr);
+    forms::unregisterAll();
+}
+
+// ---- Navigation window -------------------------------------------------------------------------------------------
+
+TEST_F(Rights, SectionsShowOnePictureAndMarkTheChosenButton)
+{
+    startWith({});
+    TForm_daohang *nav = Form_daohang;
+    ASSERT_TRUE(nav);
+    EXPECT_EQ(nav->windowTitle(), "业务导航");
+    EXPECT_TRUE(nav->Panel_cggl->isVisible());
+    EXPECT_FALSE(nav->Panel_xsgl->isVisible());
+    auto red = [](QToolButton *b) { return b->palette().color(QPalette::ButtonText) == QColor(Qt::red); };
+    EXPECT_TRUE(red(nav->SpeedButton1));
+    EXPECT_FALSE(nav->SpeedButton1->font().bold());
+
+    vextest::click(nav, "SpeedButton4");
+    vextest::click(nav, "SpeedButton3");
+    EXPECT_TRUE(nav->Panel_ckgl->isVisible());
+    EXPECT_FALSE(nav->Panel_xtgl->isVisible());
+    EXPECT_FALSE(nav->Panel_cggl->isVisible());
+    EXPECT_TRUE(nav->SpeedButton3->font().bold());
+    EXPECT_TRUE(red(nav->SpeedButton3));
+    EXPECT_FALSE(nav->SpeedButton4->font().bold());
+    EXPECT_FALSE(red(nav->SpeedButton4));
+    EXPECT_FALSE(red(nav->SpeedButton1));
+    // Each section's picture fills its panel.
+    EXPECT_EQ(nav->Image_ckgl->size(), nav->Panel_ckgl->size());
+}
+
+TEST_F(Rights, ClosingTheNavigationWindowMinimisesIt)
+{
+    startWith({});
+    QPointer<TForm_daohang> nav = Form_daohang.data();
+    auto *sub = qobject_cast<QMdiSubWindow *>(nav->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(sub->windowFlags() & Qt::WindowMinimizeButtonHint);
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(nav);
+    EXPECT_TRUE(sub->isMinimized());
+}
+
+TEST_F(Rights, QuitClosesTheMainWindow)
+{
+    startWith({"N2", "N14"});
+    EXPECT_TRUE(main->isVisible());
+    main->N14Click();
+    EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(Rights, OutsidePagesWithoutSettingSaySo)
+{
+    startWith({});
+    vextest::click(main.get(), "tb1");
+    vextest::click(main.get(), "tb7");
+    clickLabel(Form_daohang, "Label41");
+    ASSERT_EQ(script->texts().size(), 3);
+    for (const QString &t : script->texts())
+        EXPECT_TRUE(t.startsWith("没有设置")) << t.toStdString();
+    EXPECT_TRUE(script->texts().at(0).contains("CompanyPage"));
+    EXPECT_TRUE(script->texts().at(1).contains("CalendarPage"));
+    // tb4 with its address blank does nothing, whatever the other addresses hold.
+    script->clear();
+    db::exec(DM->ADOConnection, "UPDATE factory_info SET bgrj = 'http://example.invalid/', hcps = ''");
+    vextest::click(main.get(), "tb4");
+    EXPECT_TRUE(script->messages().isEmpty());
+}
+
+// ---- The first administrator of vexdb ------------------------------------------------------------------------------
+
+TEST(VexdbCreate, FirstAdministratorMayUseEveryMenuItem)
+{
+    ShellEnv env;
+    const QString set = unique("setv");
+    vexdb::setAdminRights(menus::allRights());
+    ASSERT_EQ(vexdb::run({"create", set, "--name", "新帐套", "--password", "pw", "--connection", env.linkSource()}), 0);
+    env.sets << set;
+    vexdb::setAdminRights({});
+    env.withSet(set, [](QSqlDatabase c) {
+        EXPECT_EQ(vextest::count(c, "sys_roleconfig", "mainmenuid = 'jxc' AND roleid = 'admin'"),
+                  menus::allRights().size());
+        QSet<QString> granted;
+        QSqlQuery q = db::exec(c, "SELECT menuid FROM sys_roleconfig WHERE roleid = 'admin'");
+        while (q.next())
+            granted << q.value(0).toString();
+        EXPECT_TRUE(granted.contains("主菜单"));
+        for (const menus::Item &i : menus::mainMenu())
+            EXPECT_TRUE(menus::usable(i.name, granted)) << i.name.toStdString();
+        EXPECT_EQ(db::scalar(c, "SELECT menuname FROM sys_roleconfig WHERE menuid = 'N43'").toString(), "商品零售出库");
+    });
+}

@@ -1,0 +1,253 @@
+// TForm_back, TForm_restore, TForm_clxtcsh and TAboutBox.
+#include "tests/shell_admin/admintest.h"
+#include "database/procedures/procedures.h"
+#include "shell/admin/backup.h"
+#include "platform/db/procs.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+using vextest::click;
+using vextest::find;
+using vextest::type;
+
+namespace {
+
+class BackupTest : public AdminTest {
+protected:
+    void TearDown() override
+    {
+        ResetProgramEnd();
+        AdminTest::TearDown();
+    }
+    void backupTo(const QString &file)
+    {
+        TForm_back w;
+        w.show();
+        script().file(file);
+        click(&w, "Button1");
+    }
+    void restoreFrom(const QString &file, bool yes)
+    {
+        TForm_restore w;
+        w.show();
+        script().file(file);
+        script().answer(yes);
+        click(&w, "Button1");
+    }
+    QString departments()
+    {
+        QStringList out;
+        QSqlQuery q = db::exec(db(), "SELECT bumenid, bumenmingcheng FROM gz_bumen ORDER BY bumenid");
+        while (q.next())
+            out << q.value(0).toString() + '=' + q.value(1).toString();
+        return out.join(',');
+    }
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+TEST_F(BackupTest, BackupChangeRestoreGivesTheBackedUpDataBack)
+{
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务'), ('D2', '销售')");
+    db::exec(db(), "UPDATE factory_info SET factory_name = '备份时'");
+    db::exec(db(), "INSERT INTO logtab (user_id, login_time) VALUES ('admin', '2024-01-01 08:00:00')");
+    const QString file = dir_.filePath("set.bak");
+    backupTo(file);
+    ASSERT_EQ(script().lastText(), "备份数据库成功！") << recorded().toStdString();
+    EXPECT_EQ(script().messages().last().caption, "系统提示");
+    ASSERT_TRUE(QFileInfo(file).size() > 0);
+
+    db::exec(db(), "DELETE FROM gz_bumen WHERE bumenid = 'D1'");
+    db::exec(db(), "UPDATE gz_bumen SET bumenmingcheng = '改过' WHERE bumenid = 'D2'");
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D3', '新')");
+    db::exec(db(), "UPDATE factory_info SET factory_name = '之后'");
+    db::exec(db(), "DELETE FROM logtab");
+
+    script().clear();
+    restoreFrom(file, true);
+    ASSERT_EQ(script().lastText(), "恢复数据库成功,请退出系统重新登录！") << recorded().toStdString();
+    ASSERT_GE(script().messages().size(), 2);
+    EXPECT_EQ(script().messages().at(1).kind, "ask");
+    EXPECT_EQ(script().messages().at(1).text, "在数据恢复前要关闭所有的客户端，确认吗？");
+    EXPECT_EQ(script().messages().at(1).caption, "信息提示：");
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_EQ(departments(), "D1=财务,D2=销售");
+    EXPECT_EQ(value("SELECT factory_name FROM factory_info").toString(), "备份时");
+    EXPECT_EQ(vextest::count(db(), "logtab"), 1);
+    // The restored account set still takes new rows (identity columns go on).
+    db::exec(db(), "INSERT INTO logtab (user_id, login_time) VALUES ('admin', '2024-01-02 08:00:00')");
+    EXPECT_EQ(vextest::count(db(), "logtab"), 2);
+}
+
+TEST_F(BackupTest, BackupReplacesAnExistingFileAndKeepsItWhenItFails)
+{
+    const QString file = dir_.filePath("old.bak");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a backup");
+    }
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    backupTo(file);
+    EXPECT_EQ(script().lastText(), "备份数据库成功！");
+    db::exec(db(), "DELETE FROM gz_bumen");
+    script().clear();
+    restoreFrom(file, true);
+    EXPECT_EQ(script().lastText(), "恢复数据库成功,请退出系统重新登录！") << recorded().toStdString();
+    EXPECT_EQ(departments(), "D1=财务");
+
+    // A backup that cannot be written says so.
+    script().clear();
+    backupTo(dir_.filePath("no/such/folder/x.bak"));
+    ASSERT_EQ(script().messages().size(), 2) << recorded().toStdString(); // the file dialog and the message
+    EXPECT_TRUE(script().lastText().startsWith("备份数据库失败！")) << script().lastText().toStdString();
+    EXPECT_EQ(script().messages().last().caption, "系统提示");
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("no")));
+    // No file chosen.
+    script().clear();
+    backupTo(QString());
+    EXPECT_EQ(script().lastText(), "请输入保存文件的名称！");
+    EXPECT_EQ(script().messages().last().kind, "plain");
+}
+
+TEST_F(BackupTest, RestoreStopsOnNoAndLeavesTheDatabaseWhenItFails)
+{
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    const QString file = dir_.filePath("set.bak");
+    backupTo(file);
+    ASSERT_EQ(script().lastText(), "备份数据库成功！");
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '后加')");
+
+    // "No": nothing is restored and the program goes on.
+    script().clear();
+    restoreFrom(file, false);
+    EXPECT_FALSE(script().hasText("恢复数据库成功,请退出系统重新登录！"));
+    EXPECT_FALSE(ProgramEndRequested());
+    EXPECT_EQ(departments(), "D1=财务,D2=后加");
+
+    // A file that is no backup: the restore fails and the database is as it was.
+    const QString junk = dir_.filePath("junk.bak");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    script().clear();
+    restoreFrom(junk, true);
+    EXPECT_TRUE(script().lastText().startsWith("恢复数据库失败！")) << recorded().toStdString();
+    EXPECT_EQ(script().messages().last().caption, "系统提示");
+    EXPECT_EQ(departments(), "D1=财务,D2=后加");
+    EXPECT_EQ(vextest::count(db(), "sys_user"), 1);
+
+    // No file chosen.
+    ResetProgramEnd();
+    script().clear();
+    restoreFrom(QString(), true);
+    EXPECT_EQ(script().texts(), QStringList{"请输入保存文件的名称！"});
+    EXPECT_FALSE(ProgramEndRequested());
+}
+
+TEST_F(AdminTest, InitialisationAsksForUserAndPassword)
+{
+    fillRow("store_bill");
+    TForm_clxtcsh w;
+    w.show();
+    struct Case {
+        const char *user, *password, *message;
+    };
+    const Case refusals[] = {
+        {"", "qelto", "用户名不能为空！"},
+        {"张三", "  ", "请输入初始化密码！"},
+        {"张三", "QELTO", "初始化密码错误,请重新输入！"},
+        {"张三", "qelt", "初始化密码错误,请重新输入！"},
+    };
+    for (const Case &c : refusals) {
+        script().clear();
+        type(&w, "Edit_year", c.user);
+        type(&w, "Edit_pwd", c.password);
+        click(&w, "Button1");
+        ASSERT_EQ(script().messages().size(), 1);
+        EXPECT_EQ(script().messages().at(0).kind, "plain");
+        EXPECT_EQ(script().lastText(), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(vextest::count(db(), "store_bill"), 1);
+
+    script().clear();
+    type(&w, "Edit_pwd", " qelto ");
+    click(&w, "Button1");
+    EXPECT_EQ(script().lastText(), "系统初始化成功！");
+    EXPECT_EQ(script().messages().last().caption, "系统提示");
+    EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
+    EXPECT_FALSE(db::inTransaction(db()));
+
+    // Shown again: both boxes are empty.
+    w.hide();
+    w.show();
+    EXPECT_TRUE(find<QLineEdit>(&w, "Edit_year")->text().isEmpty());
+    EXPECT_TRUE(find<QLineEdit>(&w, "Edit_pwd")->text().isEmpty());
+}
+
+TEST_F(AdminTest, InitialisationPasswordIsASetting)
+{
+    writeSettings("InitPassword=Zz-42");
+    fillRow("store_bill");
+    TForm_clxtcsh w;
+    w.show();
+    type(&w, "Edit_year", "张三");
+    type(&w, "Edit_pwd", "qelto");
+    click(&w, "Button1");
+    EXPECT_EQ(script().lastText(), "初始化密码错误,请重新输入！");
+    type(&w, "Edit_pwd", "Zz-42");
+    click(&w, "Button1");
+    EXPECT_EQ(script().lastText(), "系统初始化成功！");
+    EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
+    for (const QString &t : script().texts()) {
+        EXPECT_FALSE(t.contains("qelto"));
+        EXPECT_FALSE(t.contains("Zz-42"));
+    }
+}
+
+TEST_F(AdminTest, InitialisationRollsBackWhenTheProcedureFails)
+{
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    TForm_clxtcsh w;
+    w.show();
+    type(&w, "Edit_year", "张三");
+
+    // A procedure that leaves its output at -1: failure, rolled back.
+    db::registerProc("jxc_xtcsh", {db::ParamDecl{"@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50}},
+                     [](db::ProcCall &call) { db::exec(call.db(), "DELETE FROM gz_bumen"); });
+    type(&w, "Edit_pwd", "qelto");
+    click(&w, "Button1");
+    EXPECT_EQ(script().lastText(), "系统初始化失败！");
+    EXPECT_EQ(vextest::count(db(), "gz_bumen"), 1);
+
+    // A procedure that raises: the error is shown, nothing stays.
+    db::registerProc("jxc_xtcsh", {db::ParamDecl{"@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50}},
+                     [](db::ProcCall &call) {
+                         db::exec(call.db(), "DELETE FROM gz_bumen");
+                         db::procError("E21", "数据正被其他工作站使用，请稍后重试");
+                     });
+    script().clear();
+    click(&w, "Button1");
+    procedures::registerAll();
+    EXPECT_EQ(script().messages().last().kind, "error");
+    EXPECT_FALSE(script().hasText("系统初始化成功！"));
+    EXPECT_EQ(vextest::count(db(), "gz_bumen"), 1);
+    EXPECT_FALSE(db::inTransaction(db()));
+}
+
+TEST_F(AdminTest, AboutBoxShowsTheVersion)
+{
+    Form_Main->VersionText = "V3.1";
+    TAboutBox w;
+    w.show();
+    EXPECT_EQ(find<QLabel>(&w, "ProductName")->text(), "Vexilo系列管理系统(server)");
+    EXPECT_EQ(find<QLabel>(&w, "Version")->text(), "V3.1");
+    EXPECT_EQ(find<QLabel>(&w, "Label_banben")->text(), "单机版");
+    click(&w, "OKButton");
+    EXPECT_FALSE(w.isVisible());
+}

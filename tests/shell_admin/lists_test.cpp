@@ -1,0 +1,401 @@
+// Room types, departments, staff, bill kinds, login log and till terminals.
+#include "tests/shell_admin/admintest.h"
+#include "shell/admin/logtab.h"
+#include "shell/admin/pos_set.h"
+#include "shell/admin/staff.h"
+#include "shell/admin/storetype.h"
+#include "shell/admin/ysgl.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+using vextest::choose;
+using vextest::click;
+using vextest::find;
+using vextest::type;
+
+// ---- Room types --------------------------------------------------------------------------------------------------
+
+TEST(StoreTypeCodes, NextCodeFollowsTheNewest)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"", "L1"}, {"L1", "L2"}, {"L9", "L10"}, {"L10", "L11"}, {"L29", "L30"}, {"L30", ""}, {" L5 ", "L6"},
+    };
+    for (auto [newest, next] : cases)
+        EXPECT_EQ(TForm_storetype::NextTypeCode(newest), next) << newest;
+}
+
+TEST_F(AdminTest, StoreTypesAddSaveAndDelete)
+{
+    TForm_storetype w;
+    w.show();
+    click(&w, "BitBtn_add");
+    ASSERT_EQ(w.ADOQ1->recordCount(), 1);
+    EXPECT_EQ(w.ADOQ1->value("lxbh").toString(), "L1");
+    w.ADOQ1->setValue(w.ADOQ1->currentRow(), "lxmc", "旗舰店");
+    click(&w, "BitBtn_save");
+    EXPECT_EQ(vextest::count(db(), "storetype", "lxbh = 'L1' AND lxmc = '旗舰店'"), 1);
+
+    // Adding again writes a changed row first and numbers after the newest.
+    click(&w, "BitBtn_add");
+    w.ADOQ1->setValue(w.ADOQ1->currentRow(), "lxmc", "仓库");
+    click(&w, "BitBtn_add");
+    EXPECT_EQ(vextest::count(db(), "storetype", "lxbh = 'L2' AND lxmc = '仓库'"), 1);
+    EXPECT_EQ(w.ADOQ1->value("lxbh").toString(), "L3");
+    click(&w, "BitBtn_save");
+    EXPECT_EQ(vextest::count(db(), "storetype"), 3);
+
+    // A type that a room uses stays.
+    db::exec(db(), "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K01', '一店', 'L1')");
+    ASSERT_TRUE(w.ADOQ1->locate("lxbh", "L1"));
+    script().answer(true);
+    click(&w, "BitBtn_del");
+    EXPECT_EQ(script().messages().at(0).text, "确定要删除本行记录吗？");
+    EXPECT_EQ(script().lastText(), "库房信息中已经有该库房类型的库房，删除失败！");
+    EXPECT_EQ(script().messages().last().caption, "错误提示：");
+    EXPECT_EQ(vextest::count(db(), "storetype", "lxbh = 'L1'"), 1);
+    // One that no room uses goes.
+    ASSERT_TRUE(w.ADOQ1->locate("lxbh", "L2"));
+    script().answer(true);
+    click(&w, "BitBtn_del");
+    EXPECT_EQ(vextest::count(db(), "storetype", "lxbh = 'L2'"), 0);
+}
+
+TEST_F(AdminTest, StoreTypesStopAtThirty)
+{
+    for (int i = 1; i <= 30; ++i)
+        db::exec(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES (?, ?)", {QString("L%1").arg(i), "t"});
+    TForm_storetype w;
+    w.show();
+    click(&w, "BitBtn_add");
+    EXPECT_EQ(script().lastText(), "你最多增加30个仓库类型！");
+    EXPECT_EQ(w.ADOQ1->recordCount(), 30);
+}
+
+// ---- Departments -------------------------------------------------------------------------------------------------
+
+TEST_F(AdminTest, DepartmentsAddEditDelete)
+{
+    TForm_gzbmgl w;
+    w.show();
+    click(&w, "BitBtn5");
+    EXPECT_EQ(script().lastText(), "部门编号不能为空，请重新选择输入！");
+    type(&w, "Edit_bmbh", "D1");
+    click(&w, "BitBtn5");
+    EXPECT_EQ(script().lastText(), "部门名称不能为空，请重新选择输入！");
+    EXPECT_EQ(script().messages().last().caption, "信息提示");
+    type(&w, "Edit_bmmc", "O'Brien 部");
+    type(&w, "Edit_bmsm", "说明");
+    click(&w, "BitBtn5");
+    EXPECT_EQ(script().lastText(), "插入成功！");
+    EXPECT_EQ(vextest::count(db(), "gz_bumen", "bumenid = 'D1' AND bumenmingcheng = 'O''Brien 部'"), 1);
+    EXPECT_TRUE(find<QLineEdit>(&w, "Edit_bmbh")->text().isEmpty());
+
+    // The same code again: the database refuses it.
+    script().clear();
+    type(&w, "Edit_bmbh", "D1");
+    type(&w, "Edit_bmmc", "x");
+    click(&w, "BitBtn5");
+    EXPECT_EQ(script().messages().last().kind, "error");
+    EXPECT_EQ(vextest::count(db(), "gz_bumen"), 1);
+
+    // A click on a row chooses it for editing.
+    ASSERT_TRUE(w.ADOQ1->locate("bumenid", "D1"));
+    emit w.DBGridEh1->view()->clicked(w.DBGridEh1->view()->model()->index(w.ADOQ1->currentRow(), 0));
+    EXPECT_EQ(find<QLineEdit>(&w, "Edit_bmmc")->text(), "O'Brien 部");
+    EXPECT_FALSE(w.Edit_bmbh->isEnabled());
+    EXPECT_FALSE(w.BitBtn5->isEnabled());
+    type(&w, "Edit_bmmc", "财务");
+    click(&w, "BitBtn1");
+    EXPECT_EQ(script().lastText(), "修改成功！");
+    EXPECT_EQ(vextest::count(db(), "gz_bumen", "bumenid = 'D1' AND bumenmingcheng = '财务'"), 1);
+    EXPECT_TRUE(w.Edit_bmbh->isEnabled());
+
+    // Delete keeps the staff of the department.
+    db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, bumenid) VALUES ('E1', 'E1', '张三', 'D1')");
+    ASSERT_TRUE(w.ADOQ1->locate("bumenid", "D1"));
+    emit w.DBGridEh1->view()->clicked(w.DBGridEh1->view()->model()->index(w.ADOQ1->currentRow(), 0));
+    script().answer(false);
+    click(&w, "BitBtn2");
+    EXPECT_EQ(vextest::count(db(), "gz_bumen"), 1);
+    EXPECT_TRUE(find<QLineEdit>(&w, "Edit_bmbh")->text().isEmpty());
+    ASSERT_TRUE(w.ADOQ1->locate("bumenid", "D1"));
+    emit w.DBGridEh1->view()->clicked(w.DBGridEh1->view()->model()->index(w.ADOQ1->currentRow(), 0));
+    script().answer(true);
+    click(&w, "BitBtn2");
+    EXPECT_EQ(script().lastText(), "删除记录成功!");
+    EXPECT_EQ(vextest::count(db(), "gz_bumen"), 0);
+    EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb", "bumenid = 'D1'"), 1);
+}
+
+// ---- Staff -------------------------------------------------------------------------------------------------------
+
+namespace {
+QTreeWidgetItem *node(QTreeWidget *tree, const QString &text)
+{
+    const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+} // namespace
+
+TEST_F(AdminTest, StaffAddRefusalsAndTheTrimmedNumber)
+{
+    TForm_gzzgxxb w;
+    w.show();
+    // No department yet: a click on the tree says so.
+    QTest::mouseClick(w.TreeView1->viewport(), Qt::LeftButton);
+    EXPECT_EQ(script().lastText(), "请先填写部门信息");
+
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务'), ('D2', '销售')");
+    db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, bumenid, bumenmingcheng) VALUES ('E1', 'E1', '老王', 'D1', '财务')");
+    w.FormShow();
+    EXPECT_EQ(w.TreeView1->topLevelItemCount(), 2);
+    ASSERT_NE(node(w.TreeView1, "E1|老王"), nullptr);
+
+    struct Case {
+        const char *zgh, *xm, *dept, *message;
+    };
+    const Case refusals[] = {
+        {"", "张三", "D1|财务", "职工号不能为空，请重新选择输入！"},
+        {"E2", "", "D1|财务", "姓名不能为空，请重新选择输入！"},
+        {"E2", "张三", "", "部门名称不能为空，请重新选择输入！"},
+        {"E1 ", "张三", "D1|财务", "该职工号已经存在，请重新输入"}, // compared as stored: trimmed
+    };
+    for (const Case &c : refusals) {
+        script().clear();
+        type(&w, "Edit_zgh", c.zgh);
+        type(&w, "Edit_xm", c.xm);
+        if (*c.dept)
+            choose(&w, "ComboBox_dw", c.dept);
+        else
+            find<QComboBox>(&w, "ComboBox_dw")->setCurrentIndex(-1);
+        click(&w, "BitBtn_add");
+        EXPECT_EQ(script().lastText(), QString::fromUtf8(c.message));
+        EXPECT_EQ(script().messages().last().caption, "信息提示");
+    }
+    EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb"), 1);
+
+    // A work-years text that is no number.
+    script().clear();
+    type(&w, "Edit_zgh", "E2");
+    type(&w, "Edit_glnx", "abc");
+    click(&w, "BitBtn_add");
+    EXPECT_EQ(script().lastText(), "插入失败！");
+    EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb"), 1);
+}
+
+TEST_F(AdminTest, StaffAddSelectSaveDelete)
+{
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务'), ('D2', '销售')");
+    TForm_gzzgxxb w;
+    w.show();
+    type(&w, "Edit_zgh", " E7 ");
+    type(&w, "Edit_xm", "王'五");
+    find<QComboBox>(&w, "ComboBox_xb")->setEditText("男");
+    type(&w, "Edit_sfz", "330");
+    w.DateTimePicker1->setDate(QDate(1990, 5, 6));
+    choose(&w, "ComboBox_dw", "D1|财务");
+    type(&w, "Edit_gwmc", "会计");
+    type(&w, "Edit_tel", "139");
+    click(&w, "BitBtn_add");
+    EXPECT_EQ(script().lastText(), "插入成功！");
+    EXPECT_EQ(script().messages().last().kind, "plain");
+    EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb",
+                             "zgh = 'E7' AND zgh1 = 'E7' AND xm = '王''五' AND xb = '男' AND chusheng = '1990-05-06' "
+                             "AND bumenid = 'D1' AND bumenmingcheng = '财务' AND gangweiming = '会计' AND gongling = 0 "
+                             "AND tel = '139' AND shenfenzheng = '330'"),
+              1);
+    ASSERT_NE(node(w.TreeView1, "E7|王'五"), nullptr);
+    EXPECT_TRUE(find<QLineEdit>(&w, "Edit_zgh")->text().isEmpty());
+
+    // Choosing the employee fills the boxes.
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "E7|王'五"));
+    EXPECT_EQ(find<QLineEdit>(&w, "Edit_zgh")->text(), "E7");
+    EXPECT_EQ(w.DateTimePicker1->date(), QDate(1990, 5, 6));
+    EXPECT_EQ(w.ComboBox_dw->currentText(), "D1|财务");
+    EXPECT_FALSE(w.Edit_zgh->isEnabled());
+    EXPECT_TRUE(w.BitBtn_save->isEnabled());
+
+    choose(&w, "ComboBox_dw", "D2|销售");
+    type(&w, "Edit_glnx", "3.5");
+    type(&w, "Edit_xm", "王五");
+    click(&w, "BitBtn_save");
+    EXPECT_EQ(script().lastText(), "保存成功！");
+    EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb",
+                             "zgh = 'E7' AND xm = '王五' AND bumenid = 'D2' AND bumenmingcheng = '销售' AND gongling = 3.5"),
+              1);
+    EXPECT_TRUE(w.Edit_zgh->isEnabled());
+
+    // Delete.
+    w.FormShow();
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "E7|王五"));
+    script().answer(true);
+    click(&w, "BitBtn_del");
+    EXPECT_EQ(script().lastText(), "删除成功！");
+    EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb"), 0);
+    EXPECT_EQ(node(w.TreeView1, "E7|王五"), nullptr);
+}
+
+// ---- Bill kinds --------------------------------------------------------------------------------------------------
+
+TEST_F(AdminTest, BillKindsListAndEditInPlace)
+{
+    const int kinds = vextest::count(db(), "flag_value", "dj_type = 'dd'");
+    TForm_ysgl w;
+    w.show();
+    EXPECT_EQ(w.ADOQ1->recordCount(), kinds);
+    ASSERT_TRUE(w.ADOQ1->locate("dj_flag", "4"));
+    w.ADOQ1->setValue(w.ADOQ1->currentRow(), "dj_note", "门店零售");
+    w.ADOQ1->post(w.ADOQ1->currentRow());
+    EXPECT_EQ(vextest::count(db(), "flag_value", "dj_type = 'dd' AND dj_flag = '4' AND dj_note = '门店零售'"), 1);
+
+    // Insert appends a bill kind; it is written into the group of bill kinds.
+    QTest::keyClick(w.DBGridEh1->view(), Qt::Key_Insert);
+    w.ADOQ1->setValue(w.ADOQ1->currentRow(), "dj_flag", "Z");
+    w.ADOQ1->setValue(w.ADOQ1->currentRow(), "dj_flag_value", "测试单");
+    w.ADOQ1->postAll();
+    EXPECT_EQ(vextest::count(db(), "flag_value", "dj_type = 'dd' AND dj_flag = 'Z'"), 1);
+}
+
+// ---- Login log ---------------------------------------------------------------------------------------------------
+
+TEST(LoginLogPresets, DaysBeforeToday)
+{
+    const std::pair<const char *, int> cases[] = {{"今天", 0},  {"昨天", 1},   {"一周", 7}, {"半月", 15},
+                                                  {"本月", 30}, {"半年", 180}, {"一年", 365}, {"别的", 0}};
+    for (auto [preset, days] : cases)
+        EXPECT_EQ(TForm_logtab::PresetDays(QString::fromUtf8(preset)), days) << preset;
+}
+
+TEST_F(AdminTest, LoginLogQueryAndDeleteTheChosenRecord)
+{
+    db::exec(db(), "INSERT INTO logtab (user_id, user_name, pos_id, login_time) VALUES "
+                   "('a', 'A', 'admin', '2024-03-08 00:00:01'), ('b', 'B', 'admin', '2024-03-10 12:00:00'), "
+                   "('c', 'C', 'admin', '2024-03-15 10:00:00'), ('d', 'D', 'admin', '2024-03-15 10:00:01'), "
+                   "('e', 'E', 'admin', '2024-03-08 00:00:00')");
+    TForm_logtab w;
+    w.show();
+    click(&w, "Button1");
+    EXPECT_EQ(script().lastText(), "请首先执行查询！");
+    EXPECT_EQ(script().messages().last().caption, "信息提示：");
+
+    // Choosing a preset sets the pickers and does not query.
+    choose(&w, "ComboBox_sjd", "一周");
+    EXPECT_EQ(w.DateTimePicker_b->date(), QDate::currentDate().addDays(-7));
+    EXPECT_EQ(w.DateTimePicker1->time(), QTime(0, 0, 1));
+    EXPECT_FALSE(w.ADOQ1->isOpen());
+
+    // Both bounds are included.
+    w.DateTimePicker_b->setDate(QDate(2024, 3, 8));
+    w.DateTimePicker1->setTime(QTime(0, 0, 1));
+    w.DateTimePicker_e->setDate(QDate(2024, 3, 15));
+    w.DateTimePicker2->setTime(QTime(10, 0, 0));
+    click(&w, "BitBtn_query");
+    ASSERT_EQ(w.ADOQ1->recordCount(), 3);
+    EXPECT_EQ(w.DBGridEh1->footerText(1), "3");
+
+    // The pickers change after the query: the delete still takes the chosen record only.
+    ASSERT_TRUE(w.ADOQ1->locate("user_id", "b"));
+    w.DateTimePicker_b->setDate(QDate(2000, 1, 1));
+    w.DateTimePicker_e->setDate(QDate(2099, 1, 1));
+    script().clear();
+    script().answer(true);
+    click(&w, "Button1");
+    EXPECT_EQ(script().messages().at(0).text, "确定要删除本条记录吗?");
+    EXPECT_EQ(script().messages().at(0).caption, "信息提示:");
+    EXPECT_EQ(vextest::count(db(), "logtab"), 4);
+    EXPECT_EQ(vextest::count(db(), "logtab", "user_id = 'b'"), 0);
+    EXPECT_EQ(w.ADOQ1->recordCount(), 2); // what is left of the query
+
+    // "No" deletes nothing.
+    script().answer(false);
+    click(&w, "Button1");
+    EXPECT_EQ(vextest::count(db(), "logtab"), 4);
+}
+
+// ---- Till terminals ----------------------------------------------------------------------------------------------
+
+TEST(PosIds, NextNumberAfterTheLargest)
+{
+    EXPECT_EQ(TForm_pos_set::NextPosId({}), "001");
+    EXPECT_EQ(TForm_pos_set::NextPosId({"001", "002"}), "003");
+    EXPECT_EQ(TForm_pos_set::NextPosId({"009", "001"}), "010");
+    EXPECT_EQ(TForm_pos_set::NextPosId({"999"}), "1000");
+    EXPECT_EQ(TForm_pos_set::NextPosId({"010", "002", "x"}), "011");
+}
+
+TEST_F(AdminTest, TerminalsAddDeleteAndOnePresenceTimer)
+{
+    db::exec(db(), "UPDATE factory_info SET pos_refresh_time = 1");
+    db::exec(db(), "INSERT INTO pos_set (pos_id, pos_name, pos_mac) VALUES ('009', '九号', 'AA-BB')");
+    Form_Main->MacAddress = "aa-bb";
+    Form_Main->LocalIp = "10.1.1.1";
+    admin::PresenceTimer *timer = admin::PresenceTimer::instance();
+    timer->stop();
+    {
+        TForm_pos_set w;
+        w.show();
+        EXPECT_TRUE(timer->isActive());
+        EXPECT_EQ(timer->interval(), 60000);
+        click(&w, "BitBtn_add");
+        EXPECT_EQ(w.ADOQ1->value("pos_id").toString(), "010");
+        w.ADOQ1->setValue(w.ADOQ1->currentRow(), "pos_name", "十号");
+        click(&w, "BitBtn_save");
+        EXPECT_EQ(vextest::count(db(), "pos_set", "pos_id = '010' AND pos_name = '十号'"), 1);
+
+        // A report marks this workstation's terminal and the list shows it.
+        timer->Timer1Timer();
+        EXPECT_EQ(vextest::count(db(), "pos_set", "pos_id = '009' AND pos_connflag = '在线' AND czybh = 'admin'"), 1);
+        ASSERT_TRUE(w.ADOQ1->locate("pos_id", "009"));
+        EXPECT_EQ(w.ADOQ1->value("pos_connflag").toString(), "在线");
+        EXPECT_EQ(w.ADOQ1->value("czyname").toString(), "系统管理员");
+
+        ASSERT_TRUE(w.ADOQ1->locate("pos_id", "010"));
+        script().answer(true);
+        click(&w, "BitBtn_del");
+        EXPECT_EQ(script().messages().last().text, "确定要删除本行记录吗？");
+        EXPECT_EQ(vextest::count(db(), "pos_set", "pos_id = '010'"), 0);
+    }
+    // Opening the list again and again keeps one timer for the program.
+    for (int i = 0; i < 3; ++i) {
+        TForm_pos_set w;
+        w.show();
+    }
+    EXPECT_EQ(qApp->findChildren<admin::PresenceTimer *>().size(), 1);
+    EXPECT_EQ(qApp->findChildren<QTimer *>("Timer1").size(), 1);
+    EXPECT_TRUE(timer->isActive());
+}
+
+TEST_F(AdminTest, TerminalsWithoutIntervalStartNoTimer)
+{
+    admin::PresenceTimer::instance()->stop();
+    TForm_pos_set w;
+    w.show();
+    EXPECT_FALSE(admin::PresenceTimer::instance()->isActive());
+    db::exec(db(), "UPDATE factory_info SET pos_refresh_time = 0");
+    w.FormShow();
+    EXPECT_FALSE(admin::PresenceTimer::instance()->isActive());
+}
+
+TEST_F(AdminTest, StaffAddsADepartmentThroughTheDepartmentWindow)
+{
+    TForm_gzzgxxb w;
+    w.show();
+    script().modal([](QDialog *d) {
+        type(d, "Edit_bmbh", "D9");
+        type(d, "Edit_bmmc", "新部门");
+        click(d, "BitBtn5");
+        click(d, "BitBtn3");
+    });
+    click(&w, "BitBtn1");
+    EXPECT_TRUE(script().hasText("插入成功！")) << recorded().toStdString();
+    EXPECT_EQ(w.TreeView1->topLevelItemCount(), 1);
+    EXPECT_GE(find<QComboBox>(&w, "ComboBox_dw")->findText("D9|新部门"), 0);
+}
