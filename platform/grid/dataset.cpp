@@ -189,39 +189,28 @@ void Dataset::loadQuery(QSqlQuery &q)
 
 void Dataset::open(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
-    db_ = db;
-    sql_ = sql;
     params_ = params;
     namedParams_ = false;
-    table_.clear();
-    beginReset();
-    open_ = false;
-    rows_.clear();
-    order_.clear();
-    try {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            db::raise(q.lastError(), sql);
+    runQuery(db, sql, [&](QSqlQuery &q) {
         for (const auto &p : params)
             q.addBindValue(p);
-        if (!q.exec())
-            db::raise(q.lastError(), sql);
-        loadQuery(q);
-    } catch (...) {
-        endReset(-1);
-        throw;
-    }
-    rebuildOrder();
-    endReset(-1);
+    });
 }
 
 void Dataset::openNamed(const QSqlDatabase &db, const QString &sql, const QVariantMap &params)
 {
-    db_ = db;
-    sql_ = sql;
     named_ = params;
     namedParams_ = true;
+    runQuery(db, sql, [&](QSqlQuery &q) {
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.bindValue(it.key(), it.value());
+    });
+}
+
+void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::function<void(QSqlQuery &)> &bind)
+{
+    db_ = db;
+    sql_ = sql;
     table_.clear();
     beginReset();
     open_ = false;
@@ -232,8 +221,7 @@ void Dataset::openNamed(const QSqlDatabase &db, const QString &sql, const QVaria
         q.setForwardOnly(true);
         if (!q.prepare(sql))
             db::raise(q.lastError(), sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            q.bindValue(it.key(), it.value());
+        bind(q);
         if (!q.exec())
             db::raise(q.lastError(), sql);
         loadQuery(q);

@@ -162,6 +162,8 @@ private:
     void endReset(int newCurrentStored);
     void rebuildOrder();
     void loadQuery(QSqlQuery &q);
+    // Prepares, binds (through bind), runs and loads a query; the dataset is empty and closed on failure.
+    void runQuery(const QSqlDatabase &db, const QString &sql, const std::function<void(QSqlQuery &)> &bind);
     void applyFieldOverrides();
     QVariant normalise(const QVariant &v, FieldKind kind) const;
 
