@@ -37,7 +37,8 @@ public:
     // The list's rows. The panel does not own the model.
     void setModel(QAbstractItemModel *model);
     QAbstractItemModel *model() const;
-    // Puts another list in place of the panel's own (a data grid: `widget` is laid out, `view` is its table).
+    // Puts another list in place of the panel's own (a data grid: `widget` is laid out, `view` is its table). The
+    // panel owns `widget` from then on and frees the list it replaces.
     void setList(QWidget *widget, QTableView *view);
 
     QTableView *view() const { return view_; }

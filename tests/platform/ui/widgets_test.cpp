@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 using db::Decimal;
@@ -171,6 +172,19 @@ TEST(PickerPanel, CancelAddAndFailures)
     EXPECT_TRUE(p.chosen.isEmpty());
     EXPECT_TRUE(p.panel->isVisible());
     p.panel->cancel();
+
+    // A list of the window's own (a data grid) takes the place of the panel's and chooses the same way.
+    auto *grid = new QWidget;
+    auto *table = new QTableView(grid);
+    table->setObjectName("DBGridEh9");
+    (new QVBoxLayout(grid))->addWidget(table);
+    p.panel->setList(grid, table);
+    EXPECT_EQ(p.panel->findChildren<QTableView *>().size(), 1);
+    EXPECT_EQ(table->model(), &p.rooms);
+    p.panel->open("K02");
+    QTest::keyClick(table, Qt::Key_Enter);
+    EXPECT_EQ(p.chosen, QList<int>{0});
+    EXPECT_FALSE(p.panel->isVisible());
 
     // A failing refill shows the error and leaves the panel hidden.
     p.failSearch = true;
