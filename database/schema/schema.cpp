@@ -1,5 +1,6 @@
 // Rendering of the one schema definition per engine, and the creation of an account set's tables and initial rows.
 #include "database/schema/schema.h"
+#include "database/schema/upgrade.h"
 #include "database/schema/builder.h"
 
 #include <QDate>
@@ -9,7 +10,6 @@ namespace schema {
 
 namespace {
 
-constexpr int kVersion = 1;
 constexpr int kMaxIdentifier = 63; // PostgreSQL cuts longer names
 
 QString collate(db::Engine e) { return e == db::Engine::PostgreSQL ? QStringLiteral(" COLLATE \"C\"") : QString(); }
@@ -151,7 +151,7 @@ void insertRows(const QSqlDatabase &db)
     db::exec(db,
              QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (?, %1)")
                  .arg(db::dialect::serverNow(db::engineOf(db))),
-             {kVersion});
+             {version()});
 }
 
 } // namespace
@@ -231,6 +231,6 @@ void create(const QSqlDatabase &db)
     tx.commit();
 }
 
-int version() { return kVersion; }
+int version() { return upgrade::programVersion(); }
 
 } // namespace schema
