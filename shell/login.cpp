@@ -55,7 +55,7 @@ QSqlDatabase openAccountSet(const db::ConnectionSpec &spec)
 
 // The first connection reaches the server, whatever the sets are called: the database the connection string names
 // (the demo set's) when it is there, else the catalogue's (the SQLite catalogue file beside the sets, or the
-// catalogue database on the PostgreSQL server). Returns the spec it connected to.
+// catalogue database on the PostgreSQL server). Returns the connection settings it reached.
 db::ConnectionSpec openServer(const db::ConnectionSpec &link)
 {
     db::ConnectionSpec catalogue = link;

@@ -319,7 +319,7 @@ int run(const QStringList &argsIn)
         if (cmd == "list") {
             const auto sets = cat.list();
             if (sets.isEmpty())
-                out() << "没有帐套\n";
+                out() << "没有帐套（帐套目录 " << cat.catalogueName() << "）\n";
             for (const auto &e : sets)
                 out() << (e.current ? "* " : "  ") << e.dbName << "\t" << e.ztName << "\n";
             return 0;

@@ -222,8 +222,7 @@ bool exists(const QSqlDatabase &db)
 void create(const QSqlDatabase &db)
 {
     if (exists(db))
-        throw db::Error(QStringLiteral("帐套数据库已有数据表，不能再次创建 "
-                                       "(the account set already has its tables; it cannot be created again)"));
+        throw db::Error(QStringLiteral("帐套数据库已有数据表，不能再次创建：%1").arg(db.databaseName()));
     db::Transaction tx(db);
     for (const QString &statement : ddl(db::engineOf(db)))
         db::exec(db, statement);

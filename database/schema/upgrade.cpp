@@ -55,7 +55,10 @@ int run(const QSqlDatabase &db)
         if (step.version <= from)
             continue;
         db::Transaction tx(db);
-        // A second workstation may have run the step meanwhile: the version is read again inside the transaction.
+        // Two workstations upgrading at once take turns (SQLite's write transaction already excludes the other), and
+        // the second finds the step done: the version is read again inside the transaction.
+        if (db::engineOf(db) == db::Engine::PostgreSQL)
+            db::exec(db, QStringLiteral("LOCK TABLE db_version IN SHARE ROW EXCLUSIVE MODE"));
         if (setVersion(db) >= step.version)
             continue;
         try {
