@@ -88,6 +88,7 @@ TForm_Main::TForm_Main(QWidget *parent) : ui::MdiFrame(parent)
     setWindowTitle(kTitle);
     Form_Main = this;
     Form_MainWindow = this;
+    MainFrame = this;
     buildMenu();
     buildToolBar();
     buildStatusBar();
@@ -98,6 +99,8 @@ TForm_Main::~TForm_Main()
 {
     if (Form_Main == static_cast<TLoginContext *>(this))
         Form_Main = nullptr;
+    if (MainFrame == static_cast<TMainFrame *>(this))
+        MainFrame = nullptr;
 }
 
 // ---- Menu ------------------------------------------------------------------------------------------------------------

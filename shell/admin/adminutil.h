@@ -17,7 +17,7 @@ QStringList inputMethods();
 // The workstation's settings file (jxc_jbxx): the data module's connection, opened when the login has not.
 QSqlDatabase localSettings();
 
-// Controls named as the system names them.
+// A line edit or button with its component name as object name.
 QLineEdit *makeEdit(QWidget *parent, const QString &name, int maxLength = 0, bool password = false);
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption);
 

@@ -336,8 +336,8 @@ void TForm_clxtcsh::Button1Click()
         Edit_pwd->setFocus();
         return;
     }
-    // The initialisation password is a setting (earlier versions had it built in); compared with case.
-    if (typed != sys::setting(QStringLiteral("InitPassword"), QStringLiteral("qelto"))) {
+    // The initialisation password is the InitPassword setting; compared with case.
+    if (typed != sys::initPassword()) {
         ui::plain(QStringLiteral("初始化密码错误,请重新输入！"));
         Edit_pwd->setFocus();
         return;

@@ -30,8 +30,8 @@ QLabel *label(QWidget *parent, const QString &name, const QString &caption)
     return l;
 }
 
-// The password every reset gives: a setting, with the value earlier versions had built in.
-QString resetPassword() { return sys::setting(QStringLiteral("ResetPassword"), QStringLiteral("90682514")); }
+// The password every reset gives (the ResetPassword setting).
+QString resetPassword() { return sys::resetPassword(); }
 } // namespace
 
 // ---- Rights tree -------------------------------------------------------------------------------------------------
