@@ -291,3 +291,40 @@ TEST(ReportRender, AModelWithFieldNamesInItsHeaderUserRole)
     m->appendRow(new QStandardItem(QStringLiteral("镜架")));
     EXPECT_EQ(r.pageTexts(0).size(), 2);
 }
+
+TEST(ReportRender, PageSubtotalsSumTheRowsOfEachPage)
+{
+    ui::Script script;
+    Folder dir;
+    // Four rows fit a page above the subtotal and the footer; the summary still sums everything.
+    const QString path = dir.write(QStringLiteral("sub.frf"), R"(<report>
+      <page width="100" height="60" left="0" top="0" right="0" bottom="0"/>
+      <band type="masterData" height="10" dataset="frDBDataSet1">
+        <text width="100" height="10">行[frDBDataSet1."amount"]</text></band>
+      <band type="reportSummary" height="10"><text width="100" height="10">合计[SUM(frDBDataSet1."fact_money")]</text></band>
+      <band type="pageSubtotal" height="10">
+        <text width="100" height="10">小计[COUNT]行[SUM(frDBDataSet1."fact_money")|0.00]</text></band>
+      <band type="pageFooter" height="10"><text width="100" height="10">页[PAGE#]</text></band>
+    </report>)");
+    auto lines = billLines(10); // fact_money = 2.5 × row number
+    Report r;
+    ASSERT_TRUE(r.load(path));
+    r.bindDataset(QStringLiteral("frDBDataSet1"), lines.get());
+    const QString pdf = dir.path(QStringLiteral("sub.pdf"));
+    ASSERT_TRUE(r.exportPdf(pdf));
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 3);
+    const struct {
+        const char *subtotal, *lastRow;
+    } want[] = {{"小计4行25.00", "行4"}, {"小计4行65.00", "行8"}, {"小计2行47.50", "行10"}};
+    for (int i = 0; i < 3; ++i) {
+        const QString text = squeeze(pages[i]);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(want[i].subtotal))) << i << ": " << pages[i].toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(want[i].lastRow))) << i;
+        // The subtotal sits between the page's last row and its footer.
+        EXPECT_LT(text.indexOf(QString::fromUtf8(want[i].lastRow)), text.indexOf(QStringLiteral("小计")));
+        EXPECT_LT(text.indexOf(QStringLiteral("小计")), text.indexOf(QStringLiteral("页%1").arg(i + 1)));
+    }
+    EXPECT_TRUE(squeeze(pages[2]).contains(QStringLiteral("合计137.5")));
+    EXPECT_TRUE(script.messages().isEmpty());
+}
