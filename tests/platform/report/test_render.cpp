@@ -101,6 +101,77 @@ TEST(ReportRender, LabelSheetToPdf)
     EXPECT_TRUE(p2.contains(QStringLiteral("690123456030"))); // the barcode's readable text
 }
 
+TEST(ReportRender, LabelPriceIsPrintedWholeInsideItsBox)
+{
+    ui::Script script;
+    Folder dir;
+    const QString file = shipped(QStringLiteral("tmprint.frf"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    Template t;
+    QString error;
+    ASSERT_TRUE(t.parse(f.readAll(), &error)) << error.toStdString();
+    const Object *price = nullptr;
+    for (const Object &o : t.bands[0].objects)
+        if (o.text.startsWith(QStringLiteral("零售价")))
+            price = &o;
+    ASSERT_NE(price, nullptr);
+
+    const double prices[] = {1280, 12800.5, 9.9};
+    QList<QVariantList> rows;
+    for (double p : prices)
+        rows << QVariantList{QStringLiteral("6901234560012"), QStringLiteral("J1"), QStringLiteral("渐进多焦点树脂镜片"),
+                             QStringLiteral("PRG-1.67-AS"), p};
+    auto m = model({QStringLiteral("tmcode"), QStringLiteral("material_id"), QStringLiteral("material_name"),
+                    QStringLiteral("material_no"), QStringLiteral("sj")},
+                   rows);
+    Report r;
+    ASSERT_TRUE(r.load(file));
+    r.bindDataset(QStringLiteral("frDBDataSet1"), m.get());
+    const QString pdf = dir.path(QStringLiteral("labels.pdf"));
+    ASSERT_TRUE(r.exportPdf(pdf));
+    if (qEnvironmentVariableIsSet("VEX_REPORT_SHOTS"))
+        QFile::copy(pdf, QDir(qEnvironmentVariable("VEX_REPORT_SHOTS")).filePath(QStringLiteral("prices.pdf")));
+    QString html;
+    ASSERT_TRUE(tool(QStringLiteral("pdftotext"),
+                     {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                      QStringLiteral("1"), pdf, QStringLiteral("-")},
+                     &html));
+    struct Word {
+        double left, top, right;
+        QString text;
+    };
+    QList<Word> words;
+    const QRegularExpression re(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+    const double mm = 25.4 / 72;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto w = it.next();
+        words.append({w.captured(1).toDouble() * mm, w.captured(2).toDouble() * mm, w.captured(3).toDouble() * mm,
+                      w.captured(4)});
+    }
+    // Labels fill the sheet's first row left to right; each price line must lie inside its text box.
+    const Sheet &sheet = t.page.sheet;
+    const QSizeF label = t.page.paper.sizeMm();
+    for (int k = 0; k < 3; ++k) {
+        const double left = sheet.left + k * (label.width() + sheet.columnGap) + t.page.left + price->x;
+        const double right = left + price->width;
+        const double top = sheet.top + t.page.top + price->y;
+        QString line;
+        double lineLeft = 1e9, lineRight = -1e9;
+        for (const Word &w : words)
+            if (w.left > left - 8 && w.right < right + 8 && std::abs(w.top - top) < price->height) {
+                line += w.text;
+                lineLeft = std::min(lineLeft, w.left);
+                lineRight = std::max(lineRight, w.right);
+            }
+        const QString want = QStringLiteral("零售价￥") + QString::number(prices[k], 'f', 2);
+        EXPECT_EQ(line, want) << k;
+        EXPECT_GE(lineLeft, left - 0.2) << k << ": " << line.toStdString();
+        EXPECT_LE(lineRight, right + 0.2) << k << ": " << line.toStdString();
+    }
+}
+
 TEST(ReportRender, BarcodesDecodeBack)
 {
     Folder dir;
