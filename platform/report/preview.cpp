@@ -26,6 +26,9 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &text)
     auto *b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
+    // Buttons may narrow down to their text, so the tool row fits a 1024-pixel screen.
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 16);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return b;
 }
 } // namespace

@@ -415,5 +415,11 @@ TEST(ReportPreview, HelpButtonExplainsTheWindow)
     vextest::click(&w, QStringLiteral("HelpButton"));
     ASSERT_EQ(script.messages().size(), 1);
     EXPECT_EQ(script.messages()[0].caption, QStringLiteral("帮助"));
+    EXPECT_LE(w.minimumSizeHint().width(), 1024 - 16); // the tool row fits a small screen
+    if (qEnvironmentVariableIsSet("VEX_REPORT_SHOTS")) {
+        w.resize(1024 - 16, 768 - 60);
+        w.show();
+        w.grab().save(QDir(qEnvironmentVariable("VEX_REPORT_SHOTS")).filePath(QStringLiteral("preview.png")));
+    }
     EXPECT_TRUE(script.messages()[0].text.contains(QStringLiteral("保存为PDF")));
 }
