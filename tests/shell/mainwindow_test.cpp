@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace shelltest;
@@ -293,6 +294,27 @@ TEST(FormRegistry, StartupInstancesOnlyForClassesRegisteredForStartup)
     EXPECT_EQ(forms::newest("TForm_a"), a);
     forms::destroyStartupInstances();
     EXPECT_EQ(forms::newest("TForm_a"), nullptr);
+    forms::unregisterAll();
+}
+
+TEST(FormRegistry, ModalOpeningOfAPlainWindowWaitsUntilItCloses)
+{
+    forms::unregisterAll();
+    QPointer<QWidget> shown;
+    forms::registerForm(
+        "TForm_plain", [&](QWidget *o) -> QWidget * { return shown = new QWidget(o); }, false,
+        forms::ShowMode::Modal);
+    QWidget owner;
+    bool wasOpenWhileWaiting = false;
+    QTimer::singleShot(50, [&] {
+        wasOpenWhileWaiting = shown && shown->isVisible() && shown->isWindow()
+                              && shown->windowModality() == Qt::ApplicationModal;
+        if (shown)
+            shown->close();
+    });
+    EXPECT_EQ(forms::open("TForm_plain", &owner), nullptr);
+    EXPECT_TRUE(wasOpenWhileWaiting);
+    EXPECT_FALSE(shown); // freed when it closed
     forms::unregisterAll();
 }
 
