@@ -2,6 +2,7 @@
 #include "database/accountsets/vexdb_tool.h"
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/check.h"
+#include "database/accountsets/invariants.h"
 #include "platform/sys/sys.h"
 
 #include <QFileInfo>
@@ -36,7 +37,7 @@ const char *const kUsage =
     "  vexdb create <db_name> --name <帐套名称> [--demo] [--admin <user_id>] [--password <password>]\n"
     "  vexdb list\n"
     "  vexdb use <db_name>\n"
-    "  vexdb check [<db_name>]\n"
+    "  vexdb check [<db_name>] [--repair]\n"
     "选项：--connection <连接字符串>（默认读取程序目录下 DATAEXP.ini 的 LINK1/LINKSOU）\n"
     "管理员密码：--password，或环境变量 VEX_ADMIN_PASSWORD，否则在终端输入。\n";
 
@@ -89,7 +90,7 @@ int run(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     QString connection, ztName, admin = QStringLiteral("admin"), password;
-    bool demo = false, havePassword = false;
+    bool demo = false, havePassword = false, repair = false;
     QStringList positional;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
@@ -116,6 +117,8 @@ int run(const QStringList &argsIn)
             havePassword = true;
         } else if (a == "--demo") {
             demo = true;
+        } else if (a == "--repair") {
+            repair = true;
         } else if (a == "--help" || a == "-h") {
             out() << QString::fromUtf8(kUsage);
             return 0;
@@ -217,7 +220,15 @@ int run(const QStringList &argsIn)
             QStringList problems;
             {
                 QSqlDatabase d = db::open(cat.setSpec(dbName), conn);
-                problems = accountsets::checkStock(d);
+                problems = accountsets::checkInvariants(d);
+                if (repair && !problems.isEmpty()) {
+                    const QStringList plan = accountsets::plannedRepairs(d);
+                    out() << "将重新计算全部商品的库存：\n";
+                    for (const QString &p : plan)
+                        out() << "  " << p << "\n";
+                    accountsets::repairStock(d);
+                    problems = accountsets::checkInvariants(d);
+                }
             }
             db::close(conn);
             if (problems.isEmpty()) {

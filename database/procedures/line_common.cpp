@@ -1,3 +1,4 @@
+#include "database/procedures/sql_binding.h"
 #include "database/procedures/line_common.h"
 
 namespace procedures::lines {
@@ -20,13 +21,13 @@ void requireNum(const db::ProcCall &call, const QString &p) { requireText(call, 
 
 void checkRoom(const QSqlDatabase &db, const QString &room)
 {
-    if (!db::scalar(db, QStringLiteral("SELECT 1 FROM storeroom WHERE room_id = ?"), {room}).isValid())
+    if (!sql::scalar(db, QStringLiteral("SELECT 1 FROM storeroom WHERE room_id = ?"), {room}).isValid())
         fail("E04", QStringLiteral("库房 %1 不存在").arg(room));
 }
 
 void checkPartner(const QSqlDatabase &db, const QString &id, const char *flag)
 {
-    if (!db::scalar(db, QStringLiteral("SELECT 1 FROM provider WHERE provider_id = ? AND flag = ?"),
+    if (!sql::scalar(db, QStringLiteral("SELECT 1 FROM provider WHERE provider_id = ? AND flag = ?"),
                     {id, QString::fromLatin1(flag)})
              .isValid())
         fail("E06", QStringLiteral("往来单位 %1 不存在或类型不符").arg(id));
@@ -35,7 +36,7 @@ void checkPartner(const QSqlDatabase &db, const QString &id, const char *flag)
 void insertHeader(const QSqlDatabase &db, const QString &sql, const QVariantList &params, const QString &billId)
 {
     try {
-        db::exec(db, sql, params);
+        sql::exec(db, sql, params);
     } catch (const db::Error &e) {
         const QString t = e.text().toLower();
         if (t.contains(QLatin1String("unique")) || t.contains(QLatin1String("duplicate")) || t.contains(QStringLiteral("23505")))
@@ -47,8 +48,8 @@ void insertHeader(const QSqlDatabase &db, const QString &sql, const QVariantList
 void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QString &goods)
 {
     const QSqlDatabase db = led.db();
-    db::exec(db, QStringLiteral("DELETE FROM store_bill_list_pchz WHERE bill_id = ? AND material_id = ?"), {billId, goods});
-    db::Query q(db, QStringLiteral("SELECT amount, fact_money, cb_money, unit_price, unit FROM store_bill_list "
+    sql::exec(db, QStringLiteral("DELETE FROM store_bill_list_pchz WHERE bill_id = ? AND material_id = ?"), {billId, goods});
+    sql::Query q(db, QStringLiteral("SELECT amount, fact_money, cb_money, unit_price, unit FROM store_bill_list "
                                    "WHERE bill_id = ? AND material_id = ? ORDER BY pcbh"));
     q.add(billId).add(goods);
     q.exec();
@@ -68,7 +69,7 @@ void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QSt
     if (!any)
         return;
     const Decimal cbPrice = amount.isZero() ? Decimal() : stock::divR4(cost, amount);
-    db::exec(db,
+    sql::exec(db,
              QStringLiteral("INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, unit, pcbh, "
                             "cbhsfs, fact_money, note, p_qjds, p_zjds, cb_price, cb_money) "
                             "VALUES (?, ?, ?, ?, ?, '', ?, ?, '', ?, ?, ?, ?)"),
@@ -79,17 +80,17 @@ void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QSt
 void writeStoreTotals(const QSqlDatabase &db, const QString &billId)
 {
     const Decimal total = Decimal::fromVariant(
-        db::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM store_bill_list WHERE bill_id = ?"), {billId}));
+        sql::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM store_bill_list WHERE bill_id = ?"), {billId}));
     const Decimal paid = Decimal::fromVariant(
-        db::scalar(db, QStringLiteral("SELECT jzbfje FROM store_bill WHERE bill_id = ?"), {billId}));
-    db::exec(db, QStringLiteral("UPDATE store_bill SET total_money = ?, wjzbfje = ? WHERE bill_id = ?"),
+        sql::scalar(db, QStringLiteral("SELECT jzbfje FROM store_bill WHERE bill_id = ?"), {billId}));
+    sql::exec(db, QStringLiteral("UPDATE store_bill SET total_money = ?, wjzbfje = ? WHERE bill_id = ?"),
              {total.toVariant(), (total - paid).toVariant(), billId});
 }
 
 void writeStocktakeSummary(const QSqlDatabase &db, const QString &billId, const QString &goods)
 {
-    db::exec(db, QStringLiteral("DELETE FROM pd_bill_list_pchz WHERE bill_id = ? AND material_id = ?"), {billId, goods});
-    db::Query q(db, QStringLiteral("SELECT dspdsl, dsdnsl, amount, fact_money, unit_price, unit, cbhsfs FROM pd_bill_list "
+    sql::exec(db, QStringLiteral("DELETE FROM pd_bill_list_pchz WHERE bill_id = ? AND material_id = ?"), {billId, goods});
+    sql::Query q(db, QStringLiteral("SELECT dspdsl, dsdnsl, amount, fact_money, unit_price, unit, cbhsfs FROM pd_bill_list "
                                    "WHERE bill_id = ? AND material_id = ? ORDER BY pcbh"));
     q.add(billId).add(goods);
     q.exec();
@@ -110,15 +111,15 @@ void writeStocktakeSummary(const QSqlDatabase &db, const QString &billId, const 
     }
     if (n > 0) {
         const Decimal price = amount.isZero() ? onlyPrice : stock::divR4(money, amount);
-        db::exec(db,
+        sql::exec(db,
                  QStringLiteral("INSERT INTO pd_bill_list_pchz (bill_id, material_id, pcbh, cbhsfs, dspdsl, dsdnsl, "
                                 "amount, fact_money, unit_price, unit, note) VALUES (?, ?, '', ?, ?, ?, ?, ?, ?, ?, '')"),
                  {billId, goods, cbhsfs, sp.toVariant(), dn.toVariant(), amount.toVariant(), money.toVariant(),
                   price.toVariant(), unit});
     }
     const Decimal total = Decimal::fromVariant(
-        db::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM pd_bill_list WHERE bill_id = ?"), {billId}));
-    db::exec(db, QStringLiteral("UPDATE pd_bill SET total_money = ? WHERE bill_id = ?"), {total.toVariant(), billId});
+        sql::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM pd_bill_list WHERE bill_id = ?"), {billId}));
+    sql::exec(db, QStringLiteral("UPDATE pd_bill SET total_money = ? WHERE bill_id = ?"), {total.toVariant(), billId});
 }
 
 } // namespace procedures::lines

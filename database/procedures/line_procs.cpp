@@ -1,5 +1,6 @@
 // The line procedures of store bills: one call posts ("0") or reverses ("1") the line of one goods on one bill,
 // moving stock through StockLedger, and keeps the bill's lines, batch summaries and totals.
+#include "database/procedures/sql_binding.h"
 #include "database/procedures/line_common.h"
 #include "database/procedures/procedures.h"
 #include "platform/db/ledger_support.h"
@@ -48,7 +49,7 @@ struct Header {
 
 std::optional<Header> lockHeader(const QSqlDatabase &c, const QString &billId)
 {
-    db::Query q(c, QStringLiteral("SELECT flag, kclx, room_id, roomout_id, sh_czybh, input_date FROM store_bill "
+    sql::Query q(c, QStringLiteral("SELECT flag, kclx, room_id, roomout_id, sh_czybh, input_date FROM store_bill "
                                   "WHERE bill_id = ?") + db::forUpdate(db::engineOf(c)));
     q.add(billId);
     q.exec();
@@ -65,7 +66,7 @@ struct Line {
 
 QList<Line> linesOf(const QSqlDatabase &c, const QString &billId, const QString &goods)
 {
-    db::Query q(c, QStringLiteral("SELECT pcbh, amount FROM store_bill_list WHERE bill_id = ? AND material_id = ? "
+    sql::Query q(c, QStringLiteral("SELECT pcbh, amount FROM store_bill_list WHERE bill_id = ? AND material_id = ? "
                                   "ORDER BY pcbh"));
     q.add(billId).add(goods);
     q.exec();
@@ -78,7 +79,7 @@ QList<Line> linesOf(const QSqlDatabase &c, const QString &billId, const QString 
 void removeLine(stock::StockLedger &led, const QString &billId, const QString &goods, const QString &pcbh)
 {
     led.reverse(MoveKey{QStringLiteral("S"), billId, goods, pcbh});
-    db::exec(led.db(), QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ? AND material_id = ? AND pcbh = ?"),
+    sql::exec(led.db(), QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ? AND material_id = ? AND pcbh = ?"),
              {billId, goods, pcbh});
 }
 
@@ -87,7 +88,7 @@ void insertLine(stock::StockLedger &led, const QString &billId, const QString &g
 {
     const Decimal money = stock::mulR2(amount, price);
     const Decimal cbPrice = amount.isZero() ? Decimal() : stock::divR4(cost, amount);
-    db::exec(led.db(),
+    sql::exec(led.db(),
              QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
                             "total_money, pcbh, cbhsfs, note, cb_price, cb_money) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?)"),

@@ -1,6 +1,7 @@
 // yj_tmpkc: brings the ledger of one goods in line with every stored line of it (store bills and stocktakes, all
 // rooms) and refreshes its derived values. It is how bills written by SQL move stock; on a consistent goods it
 // changes nothing.
+#include "database/procedures/sql_binding.h"
 #include "database/procedures/line_common.h"
 #include "database/procedures/procedures.h"
 #include "database/procedures/recount.h"
@@ -157,7 +158,7 @@ void recountGoods(stock::StockLedger &led, const QString &goods)
     const bool batch = led.isBatch(goods);
     QMap<QString, Want> wants;
 
-    db::Query sq(c, QStringLiteral("SELECT l.bill_id, l.pcbh, l.amount, l.unit_price, b.kclx, b.room_id, b.roomout_id, "
+    sql::Query sq(c, QStringLiteral("SELECT l.bill_id, l.pcbh, l.amount, l.unit_price, b.kclx, b.room_id, b.roomout_id, "
                                    "b.jzflag, b.input_date, b.roomout_bill_id FROM store_bill_list l JOIN store_bill b "
                                    "ON b.bill_id = l.bill_id WHERE l.material_id = ?"));
     sq.add(goods);
@@ -195,7 +196,7 @@ void recountGoods(stock::StockLedger &led, const QString &goods)
         w.exists = true;
         wants.insert(mkKey(w.mk), w);
     }
-    db::Query pq(c, QStringLiteral("SELECT l.bill_id, l.pcbh, l.amount, b.room_id, b.input_date FROM pd_bill_list l "
+    sql::Query pq(c, QStringLiteral("SELECT l.bill_id, l.pcbh, l.amount, b.room_id, b.input_date FROM pd_bill_list l "
                                    "JOIN pd_bill b ON b.bill_id = l.bill_id WHERE l.material_id = ?"));
     pq.add(goods);
     pq.exec();
@@ -213,7 +214,7 @@ void recountGoods(stock::StockLedger &led, const QString &goods)
         w.exists = true;
         wants.insert(mkKey(w.mk), w);
     }
-    db::Query tq(c, QStringLiteral("SELECT bill_id FROM tj_bill_list WHERE material_id = ?"));
+    sql::Query tq(c, QStringLiteral("SELECT bill_id FROM tj_bill_list WHERE material_id = ?"));
     tq.add(goods);
     tq.exec();
     while (tq.next()) {
@@ -224,7 +225,7 @@ void recountGoods(stock::StockLedger &led, const QString &goods)
         wants.insert(mkKey(w.mk), w);
     }
 
-    db::Query aq(c, QStringLiteral("SELECT id, src, bill_id, line_pcbh, room_id, pcbh, qty, cb_money, kclx FROM store_move "
+    sql::Query aq(c, QStringLiteral("SELECT id, src, bill_id, line_pcbh, room_id, pcbh, qty, cb_money, kclx FROM store_move "
                                    "WHERE material_id = ? AND src <> 'A' ORDER BY id"));
     aq.add(goods);
     aq.exec();
@@ -303,7 +304,7 @@ void recountGoods(stock::StockLedger &led, const QString &goods)
             const Decimal money = w->qty > Decimal() ? led.keyMoney(w->mk, 1) : -led.keyMoney(w->mk, -1);
             const Decimal absQ = w->qty < Decimal() ? -w->qty : w->qty;
             if (!absQ.isZero())
-                db::exec(c, QStringLiteral("UPDATE pd_bill_list SET unit_price = ?, fact_money = ? WHERE bill_id = ? AND "
+                sql::exec(c, QStringLiteral("UPDATE pd_bill_list SET unit_price = ?, fact_money = ? WHERE bill_id = ? AND "
                                            "material_id = ? AND pcbh = ?"),
                          {stock::divR4(money < Decimal() ? -money : money, absQ).toVariant(), money.toVariant(),
                           w->mk.billId, goods, w->mk.linePcbh});

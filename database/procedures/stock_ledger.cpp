@@ -1,3 +1,4 @@
+#include "database/procedures/sql_binding.h"
 #include "database/procedures/stock_ledger.h"
 #include "platform/db/ledger_support.h"
 #include "platform/db/procs.h"
@@ -100,7 +101,7 @@ struct StockLedger::Goods {
 
 StockLedger::StockLedger(const QSqlDatabase &db) : db_(db), engine_(db::engineOf(db))
 {
-    const QString y = db::scalar(db_, QStringLiteral("SELECT curryear FROM factory_info ORDER BY id")).toString().trimmed().left(4);
+    const QString y = sql::scalar(db_, QStringLiteral("SELECT curryear FROM factory_info ORDER BY id")).toString().trimmed().left(4);
     now_ = db::dialect::serverNowText(db_);
     static const QRegularExpression four(QStringLiteral("^\\d{4}$"));
     year_ = four.match(y).hasMatch() ? y : now_.left(4);
@@ -125,7 +126,7 @@ void StockLedger::lockGoods(const QString &goods)
 {
     if (goods_.contains(goods))
         return;
-    db::Query q(db_, QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, class_id, "
+    sql::Query q(db_, QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, class_id, "
                                     "class_name, jj, avg_price, current_num, p_qjds, p_zjds FROM material_list "
                                     "WHERE material_id = ?") + db::forUpdate(engine_));
     q.add(goods);
@@ -154,7 +155,7 @@ void StockLedger::loadRows(Goods &s)
         cols << QString::fromLatin1(c);
     for (const char *c : kTextCols)
         cols << QString::fromLatin1(c);
-    db::Query q(db_, QStringLiteral("SELECT id, room_id, pcbh, %1 FROM material_list_room WHERE material_id = ?")
+    sql::Query q(db_, QStringLiteral("SELECT id, room_id, pcbh, %1 FROM material_list_room WHERE material_id = ?")
                          .arg(cols.join(QStringLiteral(", "))));
     q.add(s.id);
     q.exec();
@@ -228,7 +229,7 @@ Decimal StockLedger::totalValue(const QString &goods) const
 
 std::optional<Decimal> StockLedger::batchCost(const QString &goods, const QString &pcbh) const
 {
-    db::Query q(db_, QStringLiteral("SELECT cb_price FROM store_move WHERE material_id = ? AND pcbh = ? AND qty > 0 "
+    sql::Query q(db_, QStringLiteral("SELECT cb_price FROM store_move WHERE material_id = ? AND pcbh = ? AND qty > 0 "
                                     "ORDER BY id LIMIT 1"));
     q.add(goods).add(pcbh);
     q.exec();
@@ -286,7 +287,7 @@ QString StockLedger::returnBatch(const QString &goods, const QString &room, cons
     if (!best.isEmpty())
         return best;
     if (anyRoom.isEmpty()) {
-        const QVariant p = db::scalar(db_, QStringLiteral("SELECT MAX(pcbh) FROM store_move WHERE material_id = ? "
+        const QVariant p = sql::scalar(db_, QStringLiteral("SELECT MAX(pcbh) FROM store_move WHERE material_id = ? "
                                                           "AND qty > 0 AND pcbh <> ''"), {goods});
         anyRoom = p.toString();
     }
@@ -301,7 +302,7 @@ Decimal StockLedger::costIn(const QString &goods, const QString &kclx, const QSt
     if (kclx == "RK" || kclx == "CR" || kclx == "NR" || kclx == "ZB")
         return linePrice;
     if (kclx == "DR" && !roomoutBillId.isEmpty()) {
-        db::Query q(db_, QStringLiteral("SELECT SUM(amount), SUM(cb_money) FROM store_bill_list WHERE bill_id = ? "
+        sql::Query q(db_, QStringLiteral("SELECT SUM(amount), SUM(cb_money) FROM store_bill_list WHERE bill_id = ? "
                                         "AND material_id = ?"));
         q.add(roomoutBillId).add(goods);
         q.exec();
@@ -315,7 +316,7 @@ Decimal StockLedger::costIn(const QString &goods, const QString &kclx, const QSt
     if (s.batch) {
         if (auto c = batchCost(goods, batch))
             return *c;
-        const QVariant newest = db::scalar(db_, QStringLiteral("SELECT MAX(pcbh) FROM store_move WHERE material_id = ? "
+        const QVariant newest = sql::scalar(db_, QStringLiteral("SELECT MAX(pcbh) FROM store_move WHERE material_id = ? "
                                                                "AND qty > 0 AND pcbh <> ''"), {goods});
         if (!newest.toString().isEmpty())
             if (auto c = batchCost(goods, newest.toString()))
@@ -333,7 +334,7 @@ Decimal StockLedger::costIn(const QString &goods, const QString &kclx, const QSt
 void StockLedger::insertMove(const MoveKey &mk, const QString &room, const QString &pcbh, Decimal qty, Decimal price,
                              Decimal money, const QString &kclx, const QString &moment)
 {
-    db::Query q(db_, QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, "
+    sql::Query q(db_, QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, "
                                     "cb_price, cb_money, kclx) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     q.add(mk.src).add(mk.billId).add(mk.goods).add(mk.linePcbh).add(room).add(pcbh).add(dv(qty)).add(dv(price))
         .add(dv(money)).add(kclx);
@@ -346,7 +347,7 @@ void StockLedger::insertMove(const MoveKey &mk, const QString &room, const QStri
 
 void StockLedger::insertAdjustment(Goods &s, const QString &room, const QString &pcbh, Decimal money)
 {
-    db::Query q(db_, QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, "
+    sql::Query q(db_, QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, "
                                     "cb_price, cb_money, kclx, move_date) VALUES ('A', '', ?, '', ?, ?, 0, 0, ?, 'AD', ?)"));
     q.add(s.id).add(room).add(pcbh).add(dv(money)).add(now_);
     q.exec();
@@ -393,7 +394,7 @@ QString StockLedger::momentOf(const MoveKey &mk) const
     const QString table = mk.src == "S" ? QStringLiteral("store_bill")
                           : mk.src == "P" ? QStringLiteral("pd_bill")
                                           : QStringLiteral("tj_bill");
-    const QVariant d = db::scalar(db_, QStringLiteral("SELECT input_date FROM %1 WHERE bill_id = ?").arg(table), {mk.billId});
+    const QVariant d = sql::scalar(db_, QStringLiteral("SELECT input_date FROM %1 WHERE bill_id = ?").arg(table), {mk.billId});
     if (!d.isValid())
         return QString();
     if (auto t = db::normTsOpt(d.toString()))
@@ -501,7 +502,7 @@ void StockLedger::revalue(const MoveKey &mk, const QString &moment, Decimal c)
 void StockLedger::reverse(const MoveKey &mk, const QList<qint64> *onlyIds)
 {
     Goods &s = g(mk.goods);
-    db::Query q(db_, QStringLiteral("SELECT id, room_id, pcbh, qty, cb_money, kclx FROM store_move WHERE src = ? AND "
+    sql::Query q(db_, QStringLiteral("SELECT id, room_id, pcbh, qty, cb_money, kclx FROM store_move WHERE src = ? AND "
                                     "bill_id = ? AND material_id = ? AND line_pcbh = ? ORDER BY id"));
     q.add(mk.src).add(mk.billId).add(mk.goods).add(mk.linePcbh);
     q.exec();
@@ -522,7 +523,7 @@ void StockLedger::reverse(const MoveKey &mk, const QList<qint64> *onlyIds)
         qint64 maxId = 0;
         for (const M &m : moves)
             maxId = std::max(maxId, m.id);
-        const QVariant later = db::scalar(db_, QStringLiteral("SELECT 1 FROM store_move WHERE material_id = ? AND id > ?"),
+        const QVariant later = sql::scalar(db_, QStringLiteral("SELECT 1 FROM store_move WHERE material_id = ? AND id > ?"),
                                           {mk.goods, maxId});
         if (later.isValid())
             db::procError(QStringLiteral("E23"), QStringLiteral("调价后商品 %1 已有出入库，不能撤销调价").arg(mk.goods));
@@ -555,7 +556,7 @@ void StockLedger::reverse(const MoveKey &mk, const QList<qint64> *onlyIds)
                                                      .arg(mk.goods, k.room));
         Decimal V2 = V - k.m;
         if (k.q > Decimal() && !s.batch) {
-            const QVariant later = db::scalar(db_, QStringLiteral("SELECT 1 FROM store_move WHERE material_id = ? AND "
+            const QVariant later = sql::scalar(db_, QStringLiteral("SELECT 1 FROM store_move WHERE material_id = ? AND "
                                                                   "room_id = ? AND pcbh = ? AND id > ?"),
                                               {mk.goods, k.room, k.pcbh, k.maxId});
             if (later.isValid()) {
@@ -576,7 +577,7 @@ void StockLedger::reverse(const MoveKey &mk, const QList<qint64> *onlyIds)
         if (!m.pcbh.isEmpty())
             s.touchedBatches.insert(m.pcbh);
     }
-    db::exec(db_, QStringLiteral("DELETE FROM store_move WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))), ids);
+    sql::exec(db_, QStringLiteral("DELETE FROM store_move WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))), ids);
     for (const Adj &a : adjustments)
         insertAdjustment(s, a.room, a.pcbh, a.money);
 }
@@ -590,7 +591,7 @@ void StockLedger::refresh(const QString &goods)
         auto it = s.rows.find(k);
         if (it == s.rows.end())
             continue;
-        const QVariant any = db::scalar(db_, QStringLiteral("SELECT 1 FROM store_move WHERE material_id = ? AND "
+        const QVariant any = sql::scalar(db_, QStringLiteral("SELECT 1 FROM store_move WHERE material_id = ? AND "
                                                             "room_id = ? AND pcbh = ?"),
                                         {goods, it->room, it->pcbh});
         if (!any.isValid())
@@ -604,7 +605,7 @@ QStringList StockLedger::rebuild(const QString &goods, bool dryRun)
 {
     Goods &s = g(goods);
     QMap<QString, Row> rows;
-    db::Query q(db_, QStringLiteral(
+    sql::Query q(db_, QStringLiteral(
                          "SELECT m.src, m.room_id, m.pcbh, m.qty, m.cb_price, m.cb_money, m.kclx, m.move_date, "
                          "CASE m.src WHEN 'S' THEN (SELECT b.input_date FROM store_bill b WHERE b.bill_id = m.bill_id) "
                          "WHEN 'P' THEN (SELECT p.input_date FROM pd_bill p WHERE p.bill_id = m.bill_id) "
@@ -661,7 +662,7 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
     } else {
         std::optional<Decimal> newest = scanNewest;
         if (!fromScan) {
-            const QVariant p = db::scalar(db_, QStringLiteral("SELECT cb_price FROM store_move WHERE material_id = ? "
+            const QVariant p = sql::scalar(db_, QStringLiteral("SELECT cb_price FROM store_move WHERE material_id = ? "
                                                               "AND src IN ('S', 'P', 'T') ORDER BY id DESC LIMIT 1"),
                                           {s.id});
             if (p.isValid())
@@ -704,7 +705,7 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
             continue;
         diff << QStringLiteral("删除库存行 %1/%2/%3").arg(b->room, s.id, b->pcbh);
         if (!dryRun)
-            db::exec(db_, QStringLiteral("DELETE FROM material_list_room WHERE id = ?"), {b->id});
+            sql::exec(db_, QStringLiteral("DELETE FROM material_list_room WHERE id = ?"), {b->id});
     }
     for (Row &r : rows) {
         auto b = s.base.constFind(key(r.room, r.pcbh));
@@ -719,10 +720,10 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
                     params << r.t[i];
                 for (int i = 0; i < params.size(); ++i)
                     marks << QStringLiteral("?");
-                db::exec(db_, QStringLiteral("INSERT INTO material_list_room (room_id, material_id, pcbh, %1) VALUES (%2)")
+                sql::exec(db_, QStringLiteral("INSERT INTO material_list_room (room_id, material_id, pcbh, %1) VALUES (%2)")
                                   .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                          params);
-                r.id = db::scalar(db_, QStringLiteral("SELECT id FROM material_list_room WHERE room_id = ? AND "
+                r.id = sql::scalar(db_, QStringLiteral("SELECT id FROM material_list_room WHERE room_id = ? AND "
                                                       "material_id = ? AND pcbh = ?"),
                                   {r.room, s.id, r.pcbh})
                            .toLongLong();
@@ -746,7 +747,7 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
             }
         if (!sets.isEmpty() && !dryRun) {
             params << r.id;
-            db::exec(db_, QStringLiteral("UPDATE material_list_room SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))),
+            sql::exec(db_, QStringLiteral("UPDATE material_list_room SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))),
                      params);
         }
     }
@@ -756,7 +757,7 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
         if (avg != s.avg)
             diff << QStringLiteral("商品 %1 的 avg_price：%2 → %3").arg(s.id, fmt(s.avg), fmt(avg));
         if (!dryRun) {
-            db::exec(db_, QStringLiteral("UPDATE material_list SET current_num = ?, avg_price = ? WHERE material_id = ?"),
+            sql::exec(db_, QStringLiteral("UPDATE material_list SET current_num = ?, avg_price = ? WHERE material_id = ?"),
                      {dv(sumQ), dv(avg), s.id});
             s.cur = sumQ;
             s.avg = avg;
@@ -769,7 +770,7 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
 
 Decimal StockLedger::keyMoney(const MoveKey &mk, int sign) const
 {
-    const QVariant m = db::scalar(db_, QStringLiteral("SELECT SUM(cb_money) FROM store_move WHERE src = ? AND bill_id = ? "
+    const QVariant m = sql::scalar(db_, QStringLiteral("SELECT SUM(cb_money) FROM store_move WHERE src = ? AND bill_id = ? "
                                                       "AND material_id = ? AND line_pcbh = ? AND ")
                                            + (sign > 0 ? QStringLiteral("qty > 0") : QStringLiteral("qty < 0")),
                                   {mk.src, mk.billId, mk.goods, mk.linePcbh});
@@ -781,10 +782,10 @@ void StockLedger::writeLineCost(const MoveKey &mk, int sign)
 {
     const Decimal money = keyMoney(mk, sign);
     const Decimal amount = Decimal::fromVariant(
-        db::scalar(db_, QStringLiteral("SELECT amount FROM store_bill_list WHERE bill_id = ? AND material_id = ? AND pcbh = ?"),
+        sql::scalar(db_, QStringLiteral("SELECT amount FROM store_bill_list WHERE bill_id = ? AND material_id = ? AND pcbh = ?"),
                    {mk.billId, mk.goods, mk.linePcbh}));
     const Decimal price = amount.isZero() ? Decimal() : divR4(money, amount < Decimal() ? -amount : amount);
-    db::exec(db_, QStringLiteral("UPDATE store_bill_list SET cb_price = ?, cb_money = ? WHERE bill_id = ? AND "
+    sql::exec(db_, QStringLiteral("UPDATE store_bill_list SET cb_price = ?, cb_money = ? WHERE bill_id = ? AND "
                                  "material_id = ? AND pcbh = ?"),
              {dv(price), dv(money), mk.billId, mk.goods, mk.linePcbh});
 }

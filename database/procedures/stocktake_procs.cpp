@@ -1,4 +1,5 @@
 // Stocktake and price-adjustment line procedures: jxc_sppd1 (pd_bill) and jxc_sptj (tj_bill).
+#include "database/procedures/sql_binding.h"
 #include "database/procedures/line_common.h"
 #include "database/procedures/procedures.h"
 #include "platform/db/ledger_support.h"
@@ -21,7 +22,7 @@ struct PdRow {
 
 QList<PdRow> pdRows(const QSqlDatabase &c, const QString &billId, const QString &goods)
 {
-    db::Query q(c, QStringLiteral("SELECT pcbh, dspdsl, dsdnsl, amount FROM pd_bill_list WHERE bill_id = ? AND "
+    sql::Query q(c, QStringLiteral("SELECT pcbh, dspdsl, dsdnsl, amount FROM pd_bill_list WHERE bill_id = ? AND "
                                   "material_id = ? ORDER BY pcbh"));
     q.add(billId).add(goods);
     q.exec();
@@ -35,14 +36,14 @@ QList<PdRow> pdRows(const QSqlDatabase &c, const QString &billId, const QString 
 void removePdRow(stock::StockLedger &led, const QString &billId, const QString &goods, const QString &pcbh)
 {
     led.reverse(MoveKey{QStringLiteral("P"), billId, goods, pcbh});
-    db::exec(led.db(), QStringLiteral("DELETE FROM pd_bill_list WHERE bill_id = ? AND material_id = ? AND pcbh = ?"),
+    sql::exec(led.db(), QStringLiteral("DELETE FROM pd_bill_list WHERE bill_id = ? AND material_id = ? AND pcbh = ?"),
              {billId, goods, pcbh});
 }
 
 void insertPdRow(stock::StockLedger &led, const QString &billId, const QString &goods, const QString &pcbh,
                  Decimal sp, Decimal dn, Decimal amount, Decimal unitPrice, Decimal money, const QString &unit)
 {
-    db::exec(led.db(),
+    sql::exec(led.db(),
              QStringLiteral("INSERT INTO pd_bill_list (bill_id, material_id, pcbh, cbhsfs, dspdsl, dsdnsl, amount, "
                             "unit_price, fact_money, unit, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')"),
              {billId, goods, pcbh, led.cbhsfs(goods), sp.toVariant(), dn.toVariant(), amount.toVariant(),
@@ -66,7 +67,7 @@ void jxc_sppd1(db::ProcCall &call)
     const Decimal sp = call.num(QStringLiteral("@sp_shuliang"));
     const Decimal dn = call.num(QStringLiteral("@dn_shuliang"));
 
-    db::Query hq(c, QStringLiteral("SELECT room_id, sh_czybh, input_date FROM pd_bill WHERE bill_id = ?")
+    sql::Query hq(c, QStringLiteral("SELECT room_id, sh_czybh, input_date FROM pd_bill WHERE bill_id = ?")
                         + db::forUpdate(db::engineOf(c)));
     hq.add(billId);
     hq.exec();
@@ -190,7 +191,7 @@ void jxc_sptj(db::ProcCall &call)
     const Decimal qty = call.num(QStringLiteral("@shuliang"));
     const Decimal price = call.num(QStringLiteral("@jj"));
 
-    db::Query hq(c, QStringLiteral("SELECT sh_czybh, input_date FROM tj_bill WHERE bill_id = ?")
+    sql::Query hq(c, QStringLiteral("SELECT sh_czybh, input_date FROM tj_bill WHERE bill_id = ?")
                         + db::forUpdate(db::engineOf(c)));
     hq.add(billId);
     hq.exec();
@@ -213,7 +214,7 @@ void jxc_sptj(db::ProcCall &call)
                      billId);
     }
     const MoveKey mk{QStringLiteral("T"), billId, goods, QString(QLatin1String(""))};
-    const QVariant stored = db::scalar(c, QStringLiteral("SELECT amount FROM tj_bill_list WHERE bill_id = ? AND material_id = ?"),
+    const QVariant stored = sql::scalar(c, QStringLiteral("SELECT amount FROM tj_bill_list WHERE bill_id = ? AND material_id = ?"),
                                        {billId, goods});
     if (post) {
         if (price < Decimal())
@@ -225,21 +226,21 @@ void jxc_sptj(db::ProcCall &call)
             fail("E20", QStringLiteral("日期“%1”无效（单据 %2）").arg(inputDate, billId));
         if (stored.isValid()) {
             led.reverse(mk);
-            db::exec(c, QStringLiteral("DELETE FROM tj_bill_list WHERE bill_id = ? AND material_id = ?"), {billId, goods});
+            sql::exec(c, QStringLiteral("DELETE FROM tj_bill_list WHERE bill_id = ? AND material_id = ?"), {billId, goods});
             led.refresh(goods);
         }
         const Decimal Q = led.totalQty(goods);
         const Decimal V = led.totalValue(goods);
         Decimal after;
         // Per room: the new value of its stock at the new cost.
-        db::Query rq(c, QStringLiteral("SELECT current_num FROM material_list_room WHERE material_id = ? AND current_num > 0"));
+        sql::Query rq(c, QStringLiteral("SELECT current_num FROM material_list_room WHERE material_id = ? AND current_num > 0"));
         rq.add(goods);
         rq.exec();
         while (rq.next())
             after += stock::mulR2(Decimal::fromVariant(rq.value(0)), price);
         const Decimal before = Q > Decimal() ? stock::divR4(V, Q) : led.avgPrice(goods);
         led.revalue(mk, *when, price);
-        db::exec(c,
+        sql::exec(c,
                  QStringLiteral("INSERT INTO tj_bill_list (bill_id, material_id, amount, tjq_unit_price, tjq_money, "
                                 "unit_price, tjh_money, fact_money, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '')"),
                  {billId, goods, Q.toVariant(), before.toVariant(), V.toVariant(), price.toVariant(), after.toVariant(),
@@ -250,11 +251,11 @@ void jxc_sptj(db::ProcCall &call)
         if (Decimal::fromVariant(stored) != qty)
             fail("E14", QStringLiteral("单据 %1 中商品 %2 的明细已被修改，请重新查询后再操作").arg(billId, goods));
         led.reverse(mk);
-        db::exec(c, QStringLiteral("DELETE FROM tj_bill_list WHERE bill_id = ? AND material_id = ?"), {billId, goods});
+        sql::exec(c, QStringLiteral("DELETE FROM tj_bill_list WHERE bill_id = ? AND material_id = ?"), {billId, goods});
     }
     const Decimal total = Decimal::fromVariant(
-        db::scalar(c, QStringLiteral("SELECT SUM(fact_money) FROM tj_bill_list WHERE bill_id = ?"), {billId}));
-    db::exec(c, QStringLiteral("UPDATE tj_bill SET total_money = ? WHERE bill_id = ?"), {total.toVariant(), billId});
+        sql::scalar(c, QStringLiteral("SELECT SUM(fact_money) FROM tj_bill_list WHERE bill_id = ?"), {billId}));
+    sql::exec(c, QStringLiteral("UPDATE tj_bill SET total_money = ? WHERE bill_id = ?"), {total.toVariant(), billId});
     led.refresh(goods);
     call.setOut(QStringLiteral("@current_num"), 0);
 }

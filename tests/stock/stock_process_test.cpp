@@ -1,0 +1,2 @@
+#include "tests/stock/stock_fixture.h"
+TEST(Placeholder, None2) {}
