@@ -1,5 +1,6 @@
 // Line procedures and the stock ledger: every kind posted, replaced and reversed with the invariants checked after
 // each step, exact costs, cost adjustments, refusals.
+#include "database/accountsets/demo_history.h"
 #include "database/procedures/stock_ledger.h"
 #include "tests/stock/stock_fixture.h"
 
@@ -311,6 +312,29 @@ TEST_F(StockTest, CheckNamesBrokenRowsAndRepairRebuildsThem)
     accountsets::repairStock(db());
     db::exec(db(), "UPDATE store_bill_list_pchz SET amount = 3");
     expectConsistent("repaired");
+}
+
+} // namespace
+} // namespace stocktest
+
+namespace stocktest {
+namespace {
+
+TEST(DemoHistory, PostsEveryKindInEveryRoomConsistently)
+{
+    procedures::registerAll();
+    vextest::AccountSet set(true);
+    accountsets::fillDemoHistory(set.db());
+    const QStringList problems = accountsets::checkInvariants(set.db());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    for (const char *kclx : {"RK", "TC", "PF", "LS", "LT", "LY", "TL", "ZB", "DB"})
+        EXPECT_GT(vextest::count(set.db(), "store_bill", "kclx = ?", {QString(kclx)}), 0) << kclx;
+    EXPECT_EQ(vextest::count(set.db(), "storeroom", "room_id NOT IN (SELECT room_id FROM store_move)"), 0);
+    EXPECT_GT(vextest::count(set.db(), "pd_bill_list"), 0);
+    EXPECT_GT(vextest::count(set.db(), "tj_bill_list"), 0);
+    EXPECT_GT(vextest::count(set.db(), "store_bill", "input_date < ?",
+                             {QDate::currentDate().addMonths(-4).toString("yyyy-MM-dd")}),
+              0);
 }
 
 } // namespace
