@@ -339,3 +339,63 @@ TEST(DemoHistory, PostsEveryKindInEveryRoomConsistently)
 
 } // namespace
 } // namespace stocktest
+
+namespace stocktest {
+namespace {
+
+QString recount(const QSqlDatabase &c, const QString &goods)
+{
+    db::ProcParams p;
+    p.add("@kfbm", db::ParamKind::Text, db::ParamDir::In, 50, "")
+        .add("@ycl", db::ParamKind::Text, db::ParamDir::In, 50, goods)
+        .add("@jzsj", db::ParamKind::Text, db::ParamDir::In, 50, "")
+        .add("@nd", db::ParamKind::Text, db::ParamDir::In, 50, "")
+        .add("@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
+    try {
+        db::callProc(c, "yj_tmpkc", p);
+        return QString();
+    } catch (const db::Error &e) {
+        return e.code();
+    }
+}
+
+TEST_F(StockTest, RecountPostsWhatSqlWritersSaved)
+{
+    seed(*this);
+    const QSqlDatabase c = db();
+    // A product return written by SQL: one line per goods, no batch.
+    db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date) "
+                "VALUES ('CT1', '2', 'CT', 'K1', 'S1', ?)", {year() + "-04-01"});
+    db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, pcbh) VALUES ('CT1', 'B1', 3, 6, '')");
+    ASSERT_EQ(recount(c, "B1"), "");
+    EXPECT_EQ(num("SELECT cb_money FROM store_bill_list WHERE bill_id = 'CT1'"), "16"); // FIFO: 2 at 5, 1 at 6
+    EXPECT_EQ(num("SELECT current_num FROM material_list WHERE material_id = 'B1'"), "9");
+    expectConsistent("sql return");
+    const QStringList once = dump(c, stockTables()) + goodsTotals(c);
+    ASSERT_EQ(recount(c, "B1"), "");
+    EXPECT_EQ(dump(c, stockTables()) + goodsTotals(c), once);
+
+    // An internal receipt without batch gets the generated batch of its date; a changed quantity is re-applied.
+    db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date) VALUES ('NR1', '1', 'NR', 'K2', ?)",
+             {year() + "-04-02"});
+    db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price) VALUES ('NR1', 'B1', 4, 7)");
+    ASSERT_EQ(recount(c, "B1"), "");
+    EXPECT_EQ(db::scalar(c, "SELECT pcbh FROM material_list_room WHERE room_id = 'K2'").toString(), year() + "0402000000");
+    db::exec(c, "UPDATE store_bill_list SET amount = 6 WHERE bill_id = 'NR1'");
+    ASSERT_EQ(recount(c, "B1"), "");
+    EXPECT_EQ(num("SELECT current_num FROM material_list_room WHERE room_id = 'K2'"), "6");
+    expectConsistent("sql receipt");
+
+    // Deleting the bills and recounting restores the stock; a stored line that is not a number is refused.
+    db::exec(c, "DELETE FROM store_bill_list WHERE bill_id IN ('CT1', 'NR1')");
+    ASSERT_EQ(recount(c, "B1"), "");
+    EXPECT_EQ(num("SELECT current_num FROM material_list WHERE material_id = 'B1'"), "12");
+    EXPECT_EQ(vextest::count(c, "material_list_room", "room_id = 'K2'"), 0);
+    expectConsistent("deleted");
+    db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price) VALUES ('NR1', 'B1', -1, 7)");
+    EXPECT_EQ(recount(c, "B1"), "E25");
+    EXPECT_EQ(recount(c, "ZZ"), "E05");
+}
+
+} // namespace
+} // namespace stocktest
