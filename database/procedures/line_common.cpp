@@ -79,12 +79,11 @@ void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QSt
 
 void writeStoreTotals(const QSqlDatabase &db, const QString &billId)
 {
-    const Decimal total = Decimal::fromVariant(
-        sql::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM store_bill_list WHERE bill_id = ?"), {billId}));
-    const Decimal paid = Decimal::fromVariant(
-        sql::scalar(db, QStringLiteral("SELECT jzbfje FROM store_bill WHERE bill_id = ?"), {billId}));
-    sql::exec(db, QStringLiteral("UPDATE store_bill SET total_money = ?, wjzbfje = ? WHERE bill_id = ?"),
-             {total.toVariant(), (total - paid).toVariant(), billId});
+    sql::exec(db,
+              QStringLiteral("UPDATE store_bill SET total_money = (SELECT COALESCE(SUM(fact_money), 0) FROM store_bill_list "
+                             "WHERE bill_id = ?), wjzbfje = (SELECT COALESCE(SUM(fact_money), 0) FROM store_bill_list "
+                             "WHERE bill_id = ?) - COALESCE(jzbfje, 0) WHERE bill_id = ?"),
+              {billId, billId, billId});
 }
 
 void writeStocktakeSummary(const QSqlDatabase &db, const QString &billId, const QString &goods)

@@ -102,12 +102,18 @@ struct StockLedger::Goods {
 StockLedger::StockLedger(const QSqlDatabase &db) : db_(db), engine_(db::engineOf(db))
 {
     const QString y = sql::scalar(db_, QStringLiteral("SELECT curryear FROM factory_info ORDER BY id")).toString().trimmed().left(4);
-    now_ = db::dialect::serverNowText(db_);
     static const QRegularExpression four(QStringLiteral("^\\d{4}$"));
-    year_ = four.match(y).hasMatch() ? y : now_.left(4);
+    year_ = four.match(y).hasMatch() ? y : now().left(4);
 }
 
 StockLedger::~StockLedger() { qDeleteAll(goods_); }
+
+QString StockLedger::now() const
+{
+    if (now_.isEmpty())
+        now_ = db::dialect::serverNowText(db_);
+    return now_;
+}
 
 StockLedger::Goods &StockLedger::g(const QString &goods)
 {
@@ -349,9 +355,9 @@ void StockLedger::insertAdjustment(Goods &s, const QString &room, const QString 
 {
     sql::Query q(db_, QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, "
                                     "cb_price, cb_money, kclx, move_date) VALUES ('A', '', ?, '', ?, ?, 0, 0, ?, 'AD', ?)"));
-    q.add(s.id).add(room).add(pcbh).add(dv(money)).add(now_);
+    q.add(s.id).add(room).add(pcbh).add(dv(money)).add(now());
     q.exec();
-    apply(s, room, pcbh, Decimal(), money, QStringLiteral("AD"), now_, 1);
+    apply(s, room, pcbh, Decimal(), money, QStringLiteral("AD"), now(), 1);
 }
 
 void StockLedger::apply(Goods &s, const QString &room, const QString &pcbh, Decimal qty, Decimal money,
@@ -518,7 +524,7 @@ void StockLedger::reverse(const MoveKey &mk, const QList<qint64> *onlyIds)
     if (moves.isEmpty())
         return;
     const QString moment = momentOf(mk);
-    const QString when = moment.isEmpty() ? now_ : moment;
+    const QString when = moment.isEmpty() ? now() : moment;
     if (mk.src == "T") {
         qint64 maxId = 0;
         for (const M &m : moves)

@@ -131,8 +131,9 @@ private:
 
     QSqlDatabase db_;
     db::Engine engine_;
+    QString now() const; // the server's time, read once when first needed
     QString year_;
-    QString now_;
+    mutable QString now_;
     QHash<QString, Goods *> goods_;
 public:
     ~StockLedger();
