@@ -1,5 +1,6 @@
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/demo.h"
+#include "database/accountsets/demo_history.h"
 #include "database/accountsets/opening.h"
 #include "database/schema/schema.h"
 
@@ -200,8 +201,10 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
                          "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES ('jxc', ?, ?, ?)",
                          {adminId.trimmed(), menuId, menuName});
             tx.commit();
-            if (demo)
+            if (demo) {
                 fillDemo(set);
+                fillDemoHistory(set);
+            }
             return 0;
         });
         db::Transaction tx(cat);

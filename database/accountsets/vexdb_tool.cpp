@@ -2,6 +2,7 @@
 #include "database/accountsets/vexdb_tool.h"
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/check.h"
+#include "database/accountsets/invariants.h"
 #include "database/accountsets/opening.h"
 #include "database/schema/upgrade.h"
 #include "platform/sys/sys.h"
@@ -38,7 +39,7 @@ const char *const kUsage =
     "  vexdb create <db_name> --name <帐套名称> [--demo] [--admin <user_id>] [--password <password>]\n"
     "  vexdb list\n"
     "  vexdb use <db_name>\n"
-    "  vexdb check [<db_name>]\n"
+    "  vexdb check [<db_name>] [--repair]\n"
     "  vexdb upgrade [<db_name>]\n"
     "  vexdb passwd <db_name> <user_id> [--grant-all]\n"
     "选项：--connection <连接字符串>（默认读取程序目录下 DATAEXP.ini 的 LINK1/LINKSOU）\n"
@@ -140,7 +141,7 @@ int withSet(accountsets::Catalogue &cat, const QString &dbName, F f)
     return status;
 }
 
-int check(accountsets::Catalogue &cat, const QString &dbName)
+int check(accountsets::Catalogue &cat, const QString &dbName, bool repair)
 {
     return withSet(cat, dbName, [&](QSqlDatabase &d, const QString &where) {
         const QStringList damage = accountsets::integrityProblems(d, false);
@@ -156,7 +157,14 @@ int check(accountsets::Catalogue &cat, const QString &dbName)
             err() << upgrade::newerMessage(where, version) << "\n";
             return 1;
         }
-        const QStringList problems = accountsets::checkStock(d);
+        QStringList problems = accountsets::checkInvariants(d);
+        if (repair && !problems.isEmpty()) {
+            out() << "将重新计算全部商品的库存：\n";
+            for (const QString &p : accountsets::plannedRepairs(d))
+                out() << "  " << p << "\n";
+            accountsets::repairStock(d);
+            problems = accountsets::checkInvariants(d);
+        }
         if (!problems.isEmpty()) {
             for (const QString &p : problems)
                 out() << p << "\n";
@@ -235,7 +243,7 @@ int run(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     QString connection, ztName, admin = QStringLiteral("admin"), password;
-    bool demo = false, havePassword = false, grantAll = false;
+    bool demo = false, havePassword = false, grantAll = false, repair = false;
     QStringList positional;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
@@ -264,6 +272,8 @@ int run(const QStringList &argsIn)
             demo = true;
         } else if (a == "--grant-all") {
             grantAll = true;
+        } else if (a == "--repair") {
+            repair = true;
         } else if (a == "--help" || a == "-h") {
             out() << QString::fromUtf8(kUsage);
             return 0;
@@ -341,7 +351,7 @@ int run(const QStringList &argsIn)
             const QString dbName = chosenSet(cat, positional);
             if (dbName.isEmpty())
                 return 1;
-            return cmd == "check" ? check(cat, dbName) : runUpgrade(cat, dbName);
+            return cmd == "check" ? check(cat, dbName, repair) : runUpgrade(cat, dbName);
         }
         if (cmd == "passwd") {
             if (positional.size() != 2) {
