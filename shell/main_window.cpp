@@ -194,6 +194,15 @@ void TForm_Main::MenuItemClick(const QString &name)
     }
 }
 
+bool TForm_Main::MenuItemAllowed(const QString &name) const
+{
+    if (MenuItemUsable(name))
+        return true;
+    const menus::Item *item = menus::find(name);
+    ui::info(kInfo, QStringLiteral("您没有使用“%1”的权限！").arg(item ? item->caption : name));
+    return false;
+}
+
 #define VEX_DEFINE_CLICK(n)                                                                                            \
     void TForm_Main::n##Click() { MenuItemClick(QStringLiteral(#n)); }
 VEX_MAIN_MENU_ITEMS(VEX_DEFINE_CLICK)
@@ -292,7 +301,11 @@ void TForm_Main::ToolButton1Click()
 }
 
 // The company record is protected by its menu item's right on this path too.
-void TForm_Main::ToolButton3Click() { N17Click(); }
+void TForm_Main::ToolButton3Click()
+{
+    if (MenuItemAllowed(QStringLiteral("N17")))
+        N17Click();
+}
 
 void TForm_Main::ToolButton4Click() {}
 
@@ -364,7 +377,12 @@ void TForm_Main::FormShow()
         setPanel(1, QStringLiteral("【") + CurrentUserId + '|' + CurrentUserName + QStringLiteral("】"));
         // 4. Menu rights; a failing rights query leaves nothing usable and is shown, the start goes on.
         ui::guarded([this] { ApplyMenuRights(); });
-        // 5. Menu and tool bar switches of the workstation.
+        // 5. Menu and tool bar switches of the workstation. A workstation that has never saved its options shows
+        // both, and its options page says so.
+        if (ShowMenuFlag.isEmpty())
+            ShowMenuFlag = QStringLiteral("1");
+        if (ShowToolbarFlag.isEmpty())
+            ShowToolbarFlag = QStringLiteral("1");
         if (ShowMenuFlag == QLatin1String("0"))
             SetMainMenuShown(false);
         if (ShowToolbarFlag == QLatin1String("0"))

@@ -353,7 +353,7 @@ void TForm_daohang::entry(const QString &component)
         return;
     }
     // The entry runs its menu item only when the user may use that item (and every menu above it).
-    if (owner_ && owner_->MenuItemUsable(target))
+    if (owner_ && owner_->MenuItemAllowed(target))
         owner_->MenuItemClick(target);
 }
 
@@ -375,6 +375,6 @@ void TForm_daohang::Label41Click() { TForm_Main::OpenCalendarPage(); }
 
 void TForm_daohang::Label43Click()
 {
-    if (owner_ && owner_->MenuItemUsable(QStringLiteral("N17")))
+    if (owner_ && owner_->MenuItemAllowed(QStringLiteral("N17")))
         forms::open(QStringLiteral("TForm_info"), this, forms::ShowMode::Modal);
 }

@@ -98,13 +98,16 @@ TEST_F(AdminTest, DepartmentsAddEditDelete)
     EXPECT_EQ(vextest::count(db(), "gz_bumen", "bumenid = 'D1' AND bumenmingcheng = 'O''Brien 部'"), 1);
     EXPECT_TRUE(find<QLineEdit>(&w, "Edit_bmbh")->text().isEmpty());
 
-    // The same code again: the database refuses it.
+    // The same code again (typed with blanks): refused with a message naming the code, the boxes kept.
     script().clear();
-    type(&w, "Edit_bmbh", "D1");
+    type(&w, "Edit_bmbh", " D1 ");
     type(&w, "Edit_bmmc", "x");
     click(&w, "BitBtn5");
-    EXPECT_EQ(script().messages().last().kind, "error");
+    EXPECT_EQ(script().texts(), QStringList{"部门编号“D1”已经存在，请重新输入！"});
+    EXPECT_EQ(script().messages().last().kind, "info");
     EXPECT_EQ(vextest::count(db(), "gz_bumen"), 1);
+    EXPECT_EQ(find<QLineEdit>(&w, "Edit_bmmc")->text(), "x");
+    EXPECT_FALSE(db::inTransaction(db()));
 
     // A click on a row chooses it for editing.
     ASSERT_TRUE(w.ADOQ1->locate("bumenid", "D1"));
