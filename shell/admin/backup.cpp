@@ -243,7 +243,11 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
 namespace {
 const QString kSystem = QStringLiteral("系统提示");
 
-void stayOnTop(QWidget *w) { w->setWindowFlag(Qt::WindowStaysOnTopHint, true); }
+void stayOnTop(QWidget *w)
+{
+    w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    admin::dialogBorder(w);
+}
 
 QString withReason(const QString &message, const db::Error &e)
 {

@@ -108,6 +108,7 @@ TForm_clzhgl::TForm_clzhgl(QWidget *parent)
     Form_clzhgl = this;
     setObjectName(QStringLiteral("Form_clzhgl"));
     setWindowTitle(QStringLiteral("操作员设置"));
+    admin::dialogBorder(this);
     resize(401, 548);
 
     PageControl1 = new QTabWidget(this);
@@ -503,6 +504,7 @@ TForm_xgmm::TForm_xgmm(QWidget *parent)
     Form_xgmm = this;
     setObjectName(QStringLiteral("Form_xgmm"));
     setWindowTitle(QStringLiteral("修改密码"));
+    admin::dialogBorder(this);
     resize(297, 176);
     Label5 = label(this, QStringLiteral("Label5"), QStringLiteral("操作员编号"));
     Edit_id = admin::makeEdit(this, QStringLiteral("Edit_id"));
