@@ -5,6 +5,7 @@
 #include "shell_fixture.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -372,6 +373,23 @@ TEST_F(Rights, OutsidePagesWithoutSettingSaySo)
     db::exec(DM->ADOConnection, "UPDATE factory_info SET bgrj = 'http://example.invalid/', hcps = ''");
     vextest::click(main.get(), "tb4");
     EXPECT_TRUE(script->messages().isEmpty());
+}
+
+TEST_F(Rights, StatusPanelsKeepTheirTexts)
+{
+    demoOnly();
+    env->withSet("gzjxc", [](QSqlDatabase c) {
+        db::exec(c, "UPDATE sys_user SET user_name = '华东区域系统管理员' WHERE user_id = 'admin'");
+    });
+    start();
+    ASSERT_FALSE(ProgramEndRequested());
+    main->resize(800, 600);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 5; ++i) {
+        auto *panel = vextest::find<QLabel>(main.get(), QStringLiteral("StatusBar1_Panel%1").arg(i));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text())) << panel->text().toStdString();
+    }
 }
 
 TEST_F(Rights, AFreshWorkstationShowsMenuAndToolBarAndSavingItsOptionsKeepsThem)

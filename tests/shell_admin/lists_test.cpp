@@ -138,6 +138,18 @@ TEST_F(AdminTest, DepartmentsAddEditDelete)
     EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb", "bumenid = 'D1'"), 1);
 }
 
+TEST_F(AdminTest, GridColumnsWidenToTheirTextsOnFirstShow)
+{
+    const QString longName = "华东区域连锁门店视光服务与眼镜配镜技术支持中心";
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', ?)", {longName});
+    TForm_gzbmgl w;
+    w.show();
+    QCoreApplication::processEvents();
+    QTableView *view = w.DBGridEh1->view();
+    EXPECT_GE(view->columnWidth(1), view->fontMetrics().horizontalAdvance(longName));
+    EXPECT_EQ(w.DBGridEh1->column(1).width, view->columnWidth(1));
+}
+
 // ---- Staff -------------------------------------------------------------------------------------------------------
 
 namespace {
