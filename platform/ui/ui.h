@@ -17,7 +17,7 @@ namespace ui {
 
 // Information box with a caption (information icon, one OK button).
 void info(const QString &caption, const QString &text);
-// Plain box whose caption is the program title (QApplication::applicationDisplayName()).
+// Plain box whose caption is the program title (setProgramTitle, else the application name).
 void plain(const QString &text);
 // The icon of a question box.
 enum class Icon { None, Information };

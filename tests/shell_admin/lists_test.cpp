@@ -68,6 +68,23 @@ TEST_F(AdminTest, StoreTypesAddSaveAndDelete)
     EXPECT_EQ(vextest::count(db(), "storetype", "lxbh = 'L2'"), 0);
 }
 
+TEST_F(AdminTest, StoreTypeCodeTakenMeanwhileIsNamed)
+{
+    TForm_storetype w;
+    w.show();
+    click(&w, "BitBtn_add");
+    w.ADOQ1->setValue(w.ADOQ1->currentRow(), "lxmc", "旗舰店");
+    // Another workstation stores the same code first.
+    db::exec(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES ('L1', '别人的')");
+    click(&w, "BitBtn_save");
+    EXPECT_EQ(script().texts(), QStringList{"类型编号“L1”已经存在（其他工作站刚刚增加），请重新增加！"});
+    EXPECT_EQ(vextest::count(db(), "storetype"), 1);
+    EXPECT_EQ(w.ADOQ1->recordCount(), 0);
+    // Adding again takes the next code.
+    click(&w, "BitBtn_add");
+    EXPECT_EQ(w.ADOQ1->value("lxbh").toString(), "L2");
+}
+
 TEST_F(AdminTest, StoreTypesStopAtThirty)
 {
     for (int i = 1; i <= 30; ++i)
