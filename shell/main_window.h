@@ -41,6 +41,9 @@ public:
     bool MenuItemUsable(const QString &name) const override;
     // Runs the action of a menu item when it is usable; nothing otherwise.
     void MenuItemClick(const QString &name) override;
+    // For the paths outside the menu (tool buttons, navigation entries and links), where a refused entry is still
+    // in sight: whether the item may be used now; when not, the user is told.
+    bool MenuItemAllowed(const QString &name) const override;
 
 #define VEX_DECLARE_CLICK(n) void n##Click();
     VEX_MAIN_MENU_ITEMS(VEX_DECLARE_CLICK)

@@ -354,7 +354,7 @@ void TForm_daohang::entry(const QString &component)
     }
     // The entry runs its menu item only when the user may use that item (and every menu above it).
     TMainFrame *f = frame();
-    if (f && f->MenuItemUsable(target))
+    if (f && f->MenuItemAllowed(target))
         f->MenuItemClick(target);
 }
 
@@ -388,6 +388,6 @@ void TForm_daohang::Label41Click()
 void TForm_daohang::Label43Click()
 {
     TMainFrame *f = frame();
-    if (f && f->MenuItemUsable(QStringLiteral("N17")))
+    if (f && f->MenuItemAllowed(QStringLiteral("N17")))
         forms::open(QStringLiteral("TForm_info"), this, forms::ShowMode::Modal);
 }

@@ -5,6 +5,7 @@
 #include "shell/common/forms.h"
 #include "shell/login.h"
 #include "shell/main_window.h"
+#include "platform/ui/ui.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -21,7 +22,7 @@ void registerAllForms()
 
 int runBackOffice(QApplication &app)
 {
-    QApplication::setApplicationDisplayName(QStringLiteral("Vexilo系列管理软件系统"));
+    ui::setProgramTitle(QStringLiteral("Vexilo系列管理软件系统"));
     ResetProgramEnd();
     procedures::registerAll();
     registerAllForms();

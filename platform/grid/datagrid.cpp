@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QStyleOption>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -769,6 +770,34 @@ void DataGrid::onViewCurrentChanged(int row)
 }
 
 // ---- Columns --------------------------------------------------------------------------------------------------------
+
+// A grid without a stored layout widens its columns to their titles and texts once, when its window has been shown
+// and has filled it.
+void DataGrid::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!fitted_) {
+        fitted_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!GridLayoutExists(this))
+                fitColumnsToContents();
+        });
+    }
+}
+
+void DataGrid::fitColumnsToContents()
+{
+    beginLayoutChange();
+    for (int i = 0; i < columns_.size(); ++i) {
+        if (!columns_[i].visible)
+            continue;
+        const int wanted = std::min(400, std::max(static_cast<QAbstractItemView *>(view_)->sizeHintForColumn(i),
+                                                  view_->horizontalHeader()->sectionSizeHint(i)));
+        if (wanted > columns_[i].width)
+            columns_[i].width = wanted;
+    }
+    endLayoutChange();
+}
 
 void DataGrid::beginLayoutChange()
 {

@@ -190,8 +190,11 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void fitColumnsToContents();
+    bool fitted_ = false;
     friend class GridModel;
     friend class GridView;
     friend class GridHeader;

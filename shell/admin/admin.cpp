@@ -75,6 +75,12 @@ QLineEdit *makeEdit(QWidget *parent, const QString &name, int maxLength, bool pa
     return e;
 }
 
+void dialogBorder(QWidget *window)
+{
+    window->setWindowFlags((window->windowFlags() & Qt::WindowStaysOnTopHint) | Qt::Dialog | Qt::CustomizeWindowHint
+                           | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
+
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption)
 {
     auto *b = new QPushButton(caption, parent);

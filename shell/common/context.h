@@ -64,6 +64,8 @@ public:
     // The menu-rights rule of the main menu: whether an item may be used now, and running it when it may.
     virtual bool MenuItemUsable(const QString &name) const = 0;
     virtual void MenuItemClick(const QString &name) = 0;
+    // The same rule for paths outside the menu (tool buttons, navigation entries, links): a refused item is told.
+    virtual bool MenuItemAllowed(const QString &name) const = 0;
     // The options window switches the main menu and the tool bar while the program runs.
     virtual void SetMainMenuShown(bool shown) = 0;
     virtual void SetToolBarShown(bool shown) = 0;
