@@ -1,0 +1,139 @@
+// The bill window: the layout, the life of a bill and the list of stored bills that every bill kind shares. A kind's
+// window derives from it and passes its description (bill_kind.h); everything that differs between kinds is read
+// from that description.
+//
+// Layout: the list panel on the left (period, audit and number criteria over the list grid DBGridEh5), the narrow
+// strip Panel8 that shows or hides it, and the bill panel: header strip, the line grid in "单据明细" (and the
+// per-batch grid of the outgoing kinds), the line-entry strip, the command buttons and the hidden picker panels.
+#pragma once
+#include "bills/bill_kind.h"
+#include "bills/bill_store.h"
+#include "platform/ui/ui.h"
+#include <QString>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+
+namespace grid {
+class Dataset;
+class DataGrid;
+} // namespace grid
+namespace report {
+class Report;
+}
+namespace ui {
+class DateTimePicker;
+class MoneyEdit;
+class PeriodSelector;
+class PickerPanel;
+class QuantityEdit;
+} // namespace ui
+
+namespace bills {
+
+class BillWindow : public ui::DialogWindow {
+    Q_OBJECT
+public:
+    BillWindow(QWidget *parent, bool enterAsTab);
+    ~BillWindow() override;
+
+    const BillKind &kind() const { return *kind_; }
+
+    // Fills the window with a stored bill; works before the window is shown. A number with no header of this
+    // kind leaves the window as it was and says so.
+    void LoadBill(const QString &billId);
+    void LockBill();
+    void UnlockBill();
+    // The report of 打印单据 with its variables and datasets, ready to preview (tests render it to a file).
+    void PrepareReport(report::Report &report);
+
+    // Header strip.
+    QLineEdit *Edit_billno;
+    ui::DateTimePicker *DateTimePicker_billdate;
+    QLineEdit *Edit_kfname, *Edit_kfbh;
+    QLineEdit *Edit_dwname, *Edit_dwbh;
+    QLineEdit *Edit_jsr, *Edit_jsrbh;
+    QLineEdit *Edit_zy, *Edit_bz;
+    QLabel *Label_shenhe;
+    QPushButton *Button3, *Button7, *Button5;
+    // Line-entry strip.
+    QLineEdit *Edit_cl_name, *Edit_cl_bh, *Edit_cl_lx, *Edit_cl_unit;
+    ui::QuantityEdit *Edit_cl_amount;
+    QSpinBox *UpDown1;
+    ui::MoneyEdit *Edit_cl_dj;
+    QLineEdit *Edit_stock; // Edit_dqsl / Edit_current_num, as the kind names it
+    QLineEdit *Edit_pcbh, *Edit_cbhsfs, *Edit_addmodiflag;
+    QPushButton *Button4;
+    // Commands.
+    QPushButton *BitBtn_Add, *BitBtn_Del, *BitBtn_new, *BitBtn_save, *BitBtn_shenhe, *BitBtn_del_all, *BitBtn_clear,
+        *BitBtn_print, *BitBtn_jsq, *BitBtn_Close;
+    // Grids and their datasets.
+    grid::DataGrid *DBGridEh4, *DBGridEh6, *DBGridEh5;
+    grid::Dataset *ADOQ4, *ADOQ6, *ADOQ_cx;
+    // Picker panels and their datasets.
+    ui::PickerPanel *RoomPanel, *PartnerPanel, *GoodsPanel, *EmployeePanel;
+    grid::Dataset *ADOQ1, *ADOQ2, *ADOQ5, *ADOQ7;
+    // List panel.
+    QFrame *Panel6 = nullptr, *Panel8 = nullptr;
+    ui::PeriodSelector *PeriodBox;
+    QComboBox *ComboBox_zhuangtai;
+    QLineEdit *Edit_cx_bill_id;
+    QPushButton *BitBtn_query;
+
+protected:
+    // Builds the window for a kind: called once by the kind's constructor.
+    void setupBill(const BillKind &kind);
+    // What showing the window does (the kind's FormShow calls it).
+    void billShown();
+
+    // Handlers.
+    void BitBtn_AddClick();
+    void BitBtn_DelClick();
+    void BitBtn_newClick();
+    void BitBtn_saveClick();
+    void BitBtn_shenheClick();
+    void BitBtn_del_allClick();
+    void BitBtn_clearClick();
+    void BitBtn_printClick();
+    void BitBtn_jsqClick();
+    void BitBtn_queryClick();
+    void DBGridEh4DblClick();
+    void DBGridEh5DblClick();
+    void Panel8Click();
+    void Button3Click();
+    void Button7Click();
+    void Button4Click();
+    void Button5Click();
+    void BitBtn_addspClick();
+    void PartnerAddClick();
+    void RoomChosen(int row);
+    void PartnerChosen(int row);
+    void GoodsChosen(int row);
+    void EmployeeChosen(int row);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    BillStore store() const;
+    QString billDateText() const;
+    LineHeader lineHeader(const QString &handler) const;
+    void clearChild();
+    void clearMain();
+    void reopenLines();
+    void emptyLines();
+    // Room, partner and handler are the header's once the bill has a line: the procedure refuses others.
+    void updateHeaderLock();
+    void info(const QString &caption, const QString &text, QWidget *focus = nullptr);
+    void failure(const QString &message, bool plain, const QString &caption, const QString &cause);
+    void buildLayout();
+
+    const BillKind *kind_ = nullptr;
+};
+
+} // namespace bills
