@@ -78,7 +78,7 @@ public:
     void FormShow();
     void csjChange();
     void rxdbjChange();
-    void snccyChange(double value);
+    void snccyChange(db::Decimal value);
     void czphmChange();
     void cyhChange();
     void czhChange();

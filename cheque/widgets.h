@@ -1,7 +1,8 @@
 // Small widgets of the cheque program: the navigator over a dataset, the calculator number box, the digit-cell
 // currency box, grid binding and the masked password column.
 #pragma once
-#include "cheque/dataset.h"
+#include "cheque/data.h"
+#include "platform/db/decimal.h"
 
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -38,8 +39,9 @@ class TCalcEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TCalcEdit(QWidget *parent = nullptr);
-    double value() const;
-    void setValue(const QVariant &value); // a null value leaves the box empty
+    db::Decimal value() const;            // 0 when empty
+    void setValue(const QVariant &value); // a database value; a null value leaves the box empty
+    void setValue(db::Decimal value);
     void showCalculator();                // the drop-down calculator (also opened by its button and F4)
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -51,27 +53,29 @@ class TCurrencyEdit : public QWidget {
     Q_OBJECT
 public:
     explicit TCurrencyEdit(QWidget *parent = nullptr);
-    double value() const { return value_; }
-    void setValue(const QVariant &value);
+    db::Decimal value() const { return value_; }
+    bool isNull() const { return null_; }
+    void setValue(const QVariant &value); // a database value; null shows empty cells
+    void setValue(db::Decimal value);
     // Texts of the cells from the highest place (万 of 万亿) to 分; empty cells are "", the first digit's left
     // neighbour holds "￥".
     QStringList cellTexts() const;
     QSize sizeHint() const override;
 signals:
-    void edited(double value);
+    void edited(db::Decimal value);
 protected:
     void paintEvent(QPaintEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
 private:
-    double value_ = 0;
+    db::Decimal value_;
     bool null_ = true;
     QString typed_;
 };
 
 // Keeps a grid's current row and the dataset's cursor together; leaving a row stores its edits (a refused store
 // keeps the grid on that row).
-void bindGrid(QTableView *view, DatasetModel *model);
+void bindGrid(QTableView *view, grid::FieldProxy *model);
 
 // A grid column whose values are shown as "******" and edited in a password box.
 class PasswordDelegate : public QStyledItemDelegate {

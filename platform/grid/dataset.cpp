@@ -1179,11 +1179,13 @@ void FieldMapper::bind(QWidget *widget, const QString &field, const QByteArray &
 {
     bindings_.append({widget, field, property});
     remap();
-    // Only what the user does is stored: signals of values set by code (showing a record) are not connected.
+    // What the user types is stored; values set by code to show a record are not.
     if (auto *e = qobject_cast<QLineEdit *>(widget))
         connect(e, &QLineEdit::textEdited, this, [this, widget] { store(widget); });
     else if (auto *c = qobject_cast<QComboBox *>(widget)) {
-        connect(c, &QComboBox::activated, this, [this, widget] { store(widget); });
+        // A pick by the window's code counts as well; showing a record does not (it is guarded while filling,
+        // and a box that shows the record's value stores nothing).
+        connect(c, &QComboBox::currentIndexChanged, this, [this, widget] { store(widget); });
         if (c->isEditable())
             connect(c->lineEdit(), &QLineEdit::textEdited, this, [this, widget] { store(widget); });
     } else if (auto *b = qobject_cast<QAbstractButton *>(widget))
@@ -1233,20 +1235,22 @@ void FieldMapper::store(QWidget *widget)
     const int section = mappedSection(widget);
     if (section < 0)
         return;
-    if (dataset_->currentRow() < 0)
-        dataset_->edit();
-    const QModelIndex at = dataset_->index(dataset_->currentRow(), section);
     QByteArray property;
     for (const auto &[w, field, p] : bindings_)
         if (w == widget)
             property = p;
+    if (property.isEmpty())
+        property = widget->metaObject()->userProperty().name();
+    // Read before a new record is started: starting one shows it, emptying the boxes.
+    const QVariant typed = widget->property(property);
     ui::guarded([&] {
-        if (property.isEmpty())
-            itemDelegate()->setModelData(widget, dataset_, at);
-        else
-            dataset_->setData(at, widget->property(property));
+        if (dataset_->currentRow() >= 0
+            && dataset_->value(dataset_->currentRow(), section).toString() == typed.toString())
+            return; // the box shows what the record holds: nothing was changed
+        if (dataset_->currentRow() < 0)
+            dataset_->edit();
+        dataset_->setData(dataset_->index(dataset_->currentRow(), section), typed);
     });
 }
-
 
 } // namespace grid

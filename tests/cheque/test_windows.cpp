@@ -366,7 +366,7 @@ TEST_F(Register, PurposeNumbersNeverRepeatAfterADeletion)
 {
     addPurpose(QStringLiteral("三"), 3);
     addPurpose(QStringLiteral("四"), 4);
-    Form5->ad_yt->reopen();
+    Form5->ad_yt->requery();
     Form5->ad_yt->locate(QStringLiteral("ytdh"), 3);
     script().answer(true);
     Form5->DBNavigator1->button(TDBNavigator::DeleteRow)->click();
@@ -392,7 +392,7 @@ TEST_F(Register, PayeesGetShortCodesAndRepeatsAreRefused)
 
     // The first payee of an empty list gets number 1.
     db::exec(db(), QStringLiteral("DELETE FROM skdw"));
-    p->reopen();
+    p->requery();
     ASSERT_TRUE(p->append());
     EXPECT_EQ(p->value(QStringLiteral("dw_dh")).toInt(), 1);
 }
@@ -427,7 +427,7 @@ TEST_F(Register, PickerWritesThePayeeIntoTheRegister)
 
     // By short code: an unknown code keeps the picker open, a known one picks.
     db::exec(db(), QStringLiteral("UPDATE skdw SET dwjm = 'MGYJC' WHERE dw_dh = 1"));
-    Form_dwadd->adskdw->reopen();
+    Form_dwadd->adskdw->requery();
     script().modal([&](QDialog *dlg) {
         auto *cjm = vextest::find<QLineEdit>(dlg, QStringLiteral("cjm"));
         chequetest::type(cjm, QStringLiteral("NOPE"));
@@ -444,7 +444,7 @@ TEST_F(Register, PickerWritesThePayeeIntoTheRegister)
 TEST_F(Register, BankWindowRefusesANamelessBankAndNumbersNewOnes)
 {
     Dataset *b = Form3->AD_bank;
-    EXPECT_EQ(b->recNo(), b->rowCount() - 1); // opens on the last bank
+    EXPECT_EQ(b->currentRow(), b->recordCount() - 1); // opens on the last bank
     script().modal([&](QDialog *dlg) {
         vextest::click(dlg, QStringLiteral("DBNavigator1_insert"));
         chequetest::type(dlg, QStringLiteral("DBEdit2"), QStringLiteral("8888"));
