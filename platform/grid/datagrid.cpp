@@ -164,7 +164,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (grid_->isReadOnly() || grid_->column(index.column()).readOnly)
         return f;
-    return FieldProxy::flags(index);
+    return f | FieldProxy::flags(index);
 }
 
 // ---- Title row ------------------------------------------------------------------------------------------------------

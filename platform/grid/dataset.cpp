@@ -894,10 +894,12 @@ void Dataset::insertRecord(int stored)
             read << fields_[i].name;
             readFields.push_back(int(i));
         }
+    if (keyColumns_.isEmpty())
+        return; // the row cannot be found again; the values as entered stay
     for (const auto &k : keyColumns_) {
         const int f = fieldIndex(k);
         if (f < 0 || values[size_t(f)].isNull())
-            return; // the row cannot be found again; the values as entered stay
+            return;
     }
     QVariantList keyParams;
     const QString where = keyWhere(values, keyParams);
@@ -1033,8 +1035,8 @@ QVariant Dataset::headerData(int section, Qt::Orientation orientation, int role)
 Qt::ItemFlags Dataset::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && isEditable() && index.column() < int(fields_.size())
-        && !fields_[size_t(index.column())].calculated)
+    // Views edit only the table's columns: a joined or computed field would not be written.
+    if (index.isValid() && isEditable() && index.column() < int(inTable_.size()) && inTable_[size_t(index.column())])
         f |= Qt::ItemIsEditable;
     return f;
 }

@@ -27,7 +27,9 @@
 // the stored row (defaults included). An edited record updates only its changed columns, in the row found by the
 // key values it was loaded with (so editing a key column updates the row it came from). An update or delete must
 // touch exactly one row: none (another workstation deleted it or changed its key) or several (the key is not
-// unique) is a db::Error and nothing is changed.
+// unique) is a db::Error and nothing is changed. Only fields that are columns of the table are written (a joined
+// name is shown, never written). Each write is its own transaction unless the caller has one open. A refused or
+// failed post leaves the record in its edit or insert state for correction.
 //
 // Records are counted in the order shown (sorted and filtered); row 0 is the first record (record number 1).
 // Structural changes (open, sort, filter, append, delete) reset the model; value changes emit dataChanged.
