@@ -649,8 +649,13 @@ void DataGrid::onViewCurrentChanged(int row)
         return;
     const int previous = dataset_->currentRow();
     if (autoPost_ && dataset_->isEditable() && previous != row && dataset_->isModified(previous)) {
-        // Leaving a changed row writes it.
-        ui::guarded([&] { dataset_->post(previous); });
+        // Leaving a changed row writes it; a refused or failed write keeps the grid on that row for correction.
+        bool stored = false;
+        ui::guarded([&] { stored = dataset_->post(previous); });
+        if (!stored) {
+            QMetaObject::invokeMethod(this, [this] { syncView(currentRow()); }, Qt::QueuedConnection);
+            return;
+        }
     }
     syncing_ = true;
     dataset_->setCurrentRow(row);
