@@ -237,8 +237,6 @@ TForm_main::TForm_main(QWidget *parent) : ui::DialogWindow(parent), bbdy_(std::m
 
     connect(csj, &QDateTimeEdit::dateTimeChanged, this, [this] { ui::guarded([this] { csjChange(); }); });
     connect(rxdbj, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { rxdbjChange(); }); });
-    connect(snccy, &TCurrencyEdit::edited, this, [this](db::Decimal v) { ui::guarded([&] { snccyChange(v); }); });
-    connect(czphm, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { czphmChange(); }); });
     connect(cyh, &QComboBox::currentTextChanged, this, [this] { ui::guarded([this] { cyhChange(); }); });
     connect(czh, &QComboBox::currentTextChanged, this, [this] { ui::guarded([this] { czhChange(); }); });
     connect(cyt, &QComboBox::currentTextChanged, this, [this] { ui::guarded([this] { cytChange(); }); });
@@ -307,26 +305,24 @@ void TForm_main::FormShow()
     connect(z, &Dataset::modelReset, this, [this] { fillDataBoxes(); });
     connect(z, &Dataset::dataChanged, this, [this] { fillDataBoxes(); });
     DBN1->setDataset(z);
+    if (!boxes_) {
+        // The amount boxes and the cheque number show the current cheque and write into it.
+        boxes_ = new grid::FieldMapper(z, this);
+        boxes_->bind(rxdbj, QStringLiteral("ZPJE"));
+        boxes_->bind(snccy, QStringLiteral("ZPJE"));
+        boxes_->bind(czphm, QStringLiteral("zphm"));
+    }
     z->last();
     fillDataBoxes();
     displayRow();
     czplx->setFocus();
 }
 
-// The data-aware boxes show the register's current row.
+// The date box shows the current cheque's date (stored as text in the register's own format).
 void TForm_main::fillDataBoxes()
 {
     Dataset *z = Data->ZPJE;
     filling_ = true;
-    const QVariant amount = z->value(QStringLiteral("ZPJE"));
-    const db::Decimal exact = db::Decimal::fromVariant(amount);
-    if (amount.isNull() != rxdbj->text().isEmpty() || (!amount.isNull() && exact != rxdbj->value()))
-        rxdbj->setValue(amount);
-    if (amount.isNull() != snccy->isNull() || exact != snccy->value())
-        snccy->setValue(amount);
-    const QString number = z->value(QStringLiteral("zphm")).toString();
-    if (number != czphm->text())
-        czphm->setText(number);
     const QDateTime date = QDateTime::fromString(z->value(QStringLiteral("date")).toString(), DateFormat);
     if (date.isValid() && date != csj->dateTime())
         csj->setDateTime(date);
@@ -372,23 +368,9 @@ void TForm_main::csjChange()
 
 void TForm_main::rxdbjChange()
 {
-    if (!filling_ && Data && Data->ZPJE->isOpen())
-        Data->ZPJE->setValue(QStringLiteral("ZPJE"), rxdbj->text().isEmpty() ? QVariant() : rxdbj->value().toVariant());
     const db::Decimal v = rxdbj->value();
     if (!v.isZero())
         cdx->setText(AmountToChineseUpper(AmountText(v)));
-}
-
-void TForm_main::snccyChange(db::Decimal value)
-{
-    if (Data && Data->ZPJE->isOpen())
-        Data->ZPJE->setValue(QStringLiteral("ZPJE"), value.toVariant());
-}
-
-void TForm_main::czphmChange()
-{
-    if (!filling_ && Data && Data->ZPJE->isOpen())
-        Data->ZPJE->setValue(QStringLiteral("zphm"), czphm->text());
 }
 
 void TForm_main::cyhChange()

@@ -166,8 +166,10 @@ public:
     {
         apply();
         const db::Decimal v = acc_.r2();
-        if (v >= db::Decimal() && v < db::Decimal::fromInt(10000000000000))
+        if (v >= db::Decimal() && v < db::Decimal::fromInt(10000000000000)) {
             target_->setValue(v);
+            emit target_->textEdited(target_->text()); // the calculator types for the user
+        }
         close();
     }
 protected:
@@ -228,8 +230,16 @@ db::Decimal TCalcEdit::value() const
     return db::Decimal::parse(text()).value_or(db::Decimal());
 }
 
+QVariant TCalcEdit::amount() const
+{
+    return text().isEmpty() ? QVariant() : QVariant(value().toString());
+}
+
 void TCalcEdit::setValue(const QVariant &value)
 {
+    // The text being typed ("12.") stays while it means the value shown.
+    if (!value.isNull() && !text().isEmpty() && db::Decimal::fromVariant(value) == this->value())
+        return;
     const QString t = value.isNull() ? QString() : AmountText(db::Decimal::fromVariant(value));
     if (t != text())
         setText(t);
@@ -281,6 +291,9 @@ QSize TCurrencyEdit::sizeHint() const
 
 void TCurrencyEdit::setValue(const QVariant &value)
 {
+    // The digits being typed stay while they mean the value shown.
+    if (!value.isNull() && !null_ && db::Decimal::fromVariant(value) == value_)
+        return;
     null_ = value.isNull();
     value_ = null_ ? db::Decimal() : db::Decimal::fromVariant(value);
     typed_.clear();
@@ -366,6 +379,7 @@ void TCurrencyEdit::keyPressEvent(QKeyEvent *e)
     null_ = typed_.isEmpty();
     update();
     emit edited(value_);
+    emit amountEdited();
 }
 
 // ---- grid binding, delegates ---------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -1196,6 +1197,16 @@ void FieldMapper::bind(QWidget *widget, const QString &field, const QByteArray &
         connect(s, &QAbstractSpinBox::editingFinished, this, [this, widget] { store(widget); });
     else if (auto *t = qobject_cast<QPlainTextEdit *>(widget))
         connect(t, &QPlainTextEdit::textChanged, this, [this, widget] { store(widget); });
+    else if (const QMetaProperty user = widget->metaObject()->userProperty(); user.hasNotifySignal()) {
+        const int slot = staticMetaObject.indexOfSlot("widgetEdited()");
+        connect(widget, user.notifySignal(), this, staticMetaObject.method(slot));
+    }
+}
+
+void FieldMapper::widgetEdited()
+{
+    if (auto *w = qobject_cast<QWidget *>(sender()))
+        store(w);
 }
 
 void FieldMapper::remap()

@@ -320,7 +320,9 @@ private:
 
 // Form fields bound to the current record of a dataset: each widget shows its field (through its user property,
 // or the property given) and what the user types or picks goes into the record at once, putting it into the edit
-// state. The binding follows the dataset's current record and survives reopening.
+// state. The binding follows the dataset's current record and survives reopening. Line edits store what is typed,
+// combo boxes the item picked, buttons their click, spin and date boxes when editing finishes; a widget of our own
+// stores when its user property's notify signal says the user changed it.
 //
 //   auto *m = new grid::FieldMapper(ds, this);
 //   m->bind(DBEdit1, "bank_name");     // QLineEdit: text
@@ -332,6 +334,9 @@ public:
     void bind(QWidget *widget, const QString &field, const QByteArray &property = {});
     // Shows the current record again (after the widgets were changed by code).
     void refresh();
+
+private slots:
+    void widgetEdited();
 
 private:
     void remap();

@@ -170,6 +170,26 @@ TEST_F(Register, SavesACheque)
     EXPECT_FALSE(q.next());
 }
 
+TEST_F(Register, AmountTypedInTheCellsOrWorkedOutByTheCalculatorIsTheCheques)
+{
+    vextest::click(w->BitBtn1);
+    w->snccy->setFocus();
+    QTest::keyClicks(w->snccy, QStringLiteral("1234.05"));
+    EXPECT_EQ(w->rxdbj->text(), QStringLiteral("1234.05"));
+    EXPECT_EQ(Data->ZPJE->value(QStringLiteral("ZPJE")).toString(), QStringLiteral("1234.05"));
+    EXPECT_EQ(w->cdx->text(), QStringLiteral("壹仟贰佰叁拾肆元零伍分"));
+
+    w->rxdbj->showCalculator();
+    auto *calc = qApp->activePopupWidget();
+    ASSERT_NE(calc, nullptr);
+    for (const char *key : {"calculator_C", "calculator_2", "calculator_*", "calculator_3", "calculator_.",
+                            "calculator_5", "calculator_ok"})
+        vextest::click(calc, QString::fromLatin1(key));
+    EXPECT_EQ(w->rxdbj->text(), QStringLiteral("7"));
+    EXPECT_EQ(w->snccy->cellTexts().join(QString()), QStringLiteral("￥700"));
+    EXPECT_EQ(Data->ZPJE->value(QStringLiteral("ZPJE")).toString(), QStringLiteral("7"));
+}
+
 struct Refusal { const char *what; std::function<void(Cheque &)> change; const char *message; const char *focus; };
 
 TEST_F(Register, EachRefusalStopsTheSaveAndKeepsTheRow)
