@@ -1212,6 +1212,8 @@ void FieldMapper::widgetEdited()
 void FieldMapper::remap()
 {
     clearMapping();
+    if (!dataset_)
+        return;
     for (const auto &[w, field, property] : bindings_) {
         const int f = dataset_->fieldIndex(field);
         if (!w || f < 0)
@@ -1226,6 +1228,8 @@ void FieldMapper::remap()
 
 void FieldMapper::refresh()
 {
+    if (!dataset_)
+        return;
     filling_ = true;
     setCurrentIndex(dataset_->currentRow());
     if (dataset_->currentRow() < 0) {
@@ -1243,7 +1247,7 @@ void FieldMapper::refresh()
 
 void FieldMapper::store(QWidget *widget)
 {
-    if (filling_ || !dataset_->isOpen())
+    if (filling_ || !dataset_ || !dataset_->isOpen())
         return;
     const int section = mappedSection(widget);
     if (section < 0)

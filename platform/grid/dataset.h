@@ -341,7 +341,7 @@ private slots:
 private:
     void remap();
     void store(QWidget *widget);
-    Dataset *dataset_;
+    QPointer<Dataset> dataset_;
     QList<std::tuple<QPointer<QWidget>, QString, QByteArray>> bindings_;
     bool filling_ = false;
 };
