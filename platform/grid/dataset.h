@@ -298,6 +298,7 @@ public:
     Dataset *dataset() const { return dataset_; }
     void setFields(const QStringList &fields, const QStringList &titles = {});
     void setReadOnly(bool on) { readOnly_ = on; }
+    // The columns shown: their number, each one's field and title (a grid answers from its column settings).
     virtual int shownCount() const;
     virtual QString fieldOf(int column) const;
     virtual QString titleOf(int column) const;
@@ -310,6 +311,7 @@ public:
     QModelIndex mapFromSource(const QModelIndex &source) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Tells the views the columns changed.
     void resetShown() { beginResetModel(); endResetModel(); }
 
 private:
@@ -321,8 +323,9 @@ private:
 // Form fields bound to the current record of a dataset: each widget shows its field (through its user property,
 // or the property given) and what the user types or picks goes into the record at once, putting it into the edit
 // state. The binding follows the dataset's current record and survives reopening. Line edits store what is typed,
-// combo boxes the item picked, buttons their click, spin and date boxes when editing finishes; a widget of our own
-// stores when its user property's notify signal says the user changed it.
+// combo boxes the item chosen (by the user or by the window's code), buttons their click, spin and date boxes
+// when editing finishes; a widget of our own stores when its user property's notify signal fires. A box that
+// shows what the record holds stores nothing.
 //
 //   auto *m = new grid::FieldMapper(ds, this);
 //   m->bind(DBEdit1, "bank_name");     // QLineEdit: text
