@@ -323,7 +323,7 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         states()[name] = ConnState();
     }
     configure(db);
-    qCInfo(lcDb).noquote() << "opened" << name << where;
+    qCDebug(lcDb).noquote() << "opened" << name << where;
     return db;
 }
 

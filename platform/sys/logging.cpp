@@ -10,11 +10,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-Q_LOGGING_CATEGORY(lcSys, "vex.sys")
-Q_LOGGING_CATEGORY(lcDb, "vex.db")
-Q_LOGGING_CATEGORY(lcUi, "vex.ui")
-Q_LOGGING_CATEGORY(lcGrid, "vex.grid")
-Q_LOGGING_CATEGORY(lcReport, "vex.report")
+Q_LOGGING_CATEGORY(lcSys, "vex.sys", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcDb, "vex.db", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcUi, "vex.ui", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcGrid, "vex.grid", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcReport, "vex.report", QtInfoMsg)
 
 namespace sys {
 

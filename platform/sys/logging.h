@@ -2,7 +2,7 @@
 //
 // Every library declares its category in a logging.h of its own and defines it in one .cpp, in one line each:
 //   Q_DECLARE_LOGGING_CATEGORY(lcShell)              // shell/logging.h
-//   Q_LOGGING_CATEGORY(lcShell, "vex.shell")          // one .cpp of the library
+//   Q_LOGGING_CATEGORY(lcShell, "vex.shell", QtInfoMsg) // one .cpp of the library (debug: QT_LOGGING_RULES)
 // and logs with qCWarning(lcShell) << …; the categories of the platform libraries are declared here.
 // A window shows the system's message; the cause (statement, driver text) goes to the log.
 #pragma once
