@@ -242,6 +242,8 @@ void ensureUsable(const QSqlDatabase &db)
 QSqlQuery takeStatement(const QSqlDatabase &db, const QString &sql)
 {
     ensureUsable(db);
+    if (!db.isOpen())
+        dropStatements(db.connectionName()); // closed behind the layer's back: what was kept is gone
     {
         QMutexLocker l(&stateMutex);
         auto st = states().find(db.connectionName());

@@ -80,8 +80,8 @@ QString replaceFirstGzjxc(const QString &connection, const QString &dbName);
 // Throws Error naming what failed (never the password).
 QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName = QString());
 QSqlDatabase open(const QString &connectionString, const QString &connectionName = QString());
-// Closes and removes a connection by name (SQLite: runs PRAGMA optimize first, so the planner's statistics follow
-// the data).
+// Closes and removes a connection by name, dropping its kept statements (close connections only through here).
+// SQLite: runs PRAGMA optimize first, so the planner's statistics follow the data.
 void close(const QString &connectionName);
 Engine engineOf(const QSqlDatabase &db);
 
@@ -135,6 +135,14 @@ public:
     Result(const Result &) = delete;
     Result &operator=(const Result &) = delete;
     bool next() { return q_.next(); }
+    bool first() { return q_.first(); }
+    bool last() { return q_.last(); }
+    bool previous() { return q_.previous(); }
+    bool seek(int row) { return q_.seek(row); }
+    int at() const { return q_.at(); }
+    int size() const { return q_.size(); }
+    bool isValid() const { return q_.isValid(); }
+    bool isNull(int index) const { return q_.isNull(index); }
     QVariant value(const QString &field) const { return q_.value(field); }
     QVariant value(int index) const { return q_.value(index); }
     int numRowsAffected() const { return q_.numRowsAffected(); }
