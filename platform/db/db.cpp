@@ -270,7 +270,7 @@ void giveBack(const QSqlDatabase &db, const QString &sql, QSqlQuery &&q)
     auto st = states().find(db.connectionName());
     if (st == states().end() || st->second.lost || st->second.statements.size() >= kMaxStatements
         || st->second.statements.count(sql))
-        return; // q is dropped after the lock is released: declared before it
+        return; // not kept: the caller's object drops it, after the lock is released
     st->second.statements.emplace(sql, std::move(q));
 }
 

@@ -30,7 +30,9 @@ public:
 
     int64_t raw() const { return raw_; }
     double toDouble() const { return double(raw_) / Scale; }
-    // The value to bind: its exact decimal text, which both engines store as the number it spells.
+    // The value to bind: its exact decimal text, which both engines store as the number it spells in a `num` column
+    // and compare as a number against one. Where the SQL gives the parameter no numeric context (COALESCE(?, 0),
+    // ? * 2, CASE WHEN ? > 0), write CAST(? AS NUMERIC).
     QVariant toVariant() const { return QVariant(toString()); }
     // Shortest text: at most 4 decimals, no trailing zeros, no trailing "." ("2", "2.5", "-0.75").
     QString toString() const;
