@@ -83,22 +83,19 @@ private:
 const char *const kLineColumns = "bill_id, material_id, pcbh, amount, unit_price, fact_money, cb_price, cb_money";
 
 // The values of line i: 100 goods per bill, quantities and prices with decimals, bound as exact decimal text.
-void addLine(db::Query &q, int i)
+void addLine(QVariantList &values, int i)
 {
     const db::Decimal amount = db::Decimal::fromRaw(10000 + (i % 7) * 2500);
     const db::Decimal price = db::Decimal::fromRaw(123456 + (i % 1000) * 100);
     const db::Decimal money = (amount * price).r2();
-    q.add(QStringLiteral("CG%1").arg(i / 100, 8, 10, QLatin1Char('0')))
-        .add(QStringLiteral("G%1").arg(i % 100, 5, 10, QLatin1Char('0')))
-        .add(QStringLiteral(""))
-        .add(amount.toVariant())
-        .add(price.toVariant())
-        .add(money.toVariant())
-        .add(price.toVariant())
-        .add(money.toVariant());
+    values << QStringLiteral("CG%1").arg(i / 100, 8, 10, QLatin1Char('0'))
+           << QStringLiteral("G%1").arg(i % 100, 5, 10, QLatin1Char('0')) << QStringLiteral("") << amount.toVariant()
+           << price.toVariant() << money.toVariant() << price.toVariant() << money.toVariant();
 }
 
-void rawInsert(benchmark::State &state, bool postgres, int rowsPerStatement)
+// One prepared statement executed for every row (or every rowsPerStatement rows); with perCall, each row goes through
+// db::exec as procedure code writes it, which finds the connection's kept statement.
+void rawInsert(benchmark::State &state, bool postgres, int rowsPerStatement, bool perCall = false)
 {
     const int rows = benchRows();
     for (auto _ : state) {
@@ -117,11 +114,21 @@ void rawInsert(benchmark::State &state, bool postgres, int rowsPerStatement)
 
         {
             db::Transaction tx(set->db());
-            db::Query q(set->db(), sql);
+            std::optional<db::Query> q;
+            if (!perCall)
+                q.emplace(set->db(), sql);
+            QVariantList values;
             for (int i = 0; i < rows; i += rowsPerStatement) {
+                values.clear();
                 for (int r = 0; r < rowsPerStatement; ++r)
-                    addLine(q, i + r);
-                q.exec();
+                    addLine(values, i + r);
+                if (perCall) {
+                    db::exec(set->db(), sql, values);
+                    continue;
+                }
+                for (const QVariant &v : values)
+                    q->add(v);
+                q->exec();
             }
             tx.commit();
         }
@@ -140,6 +147,12 @@ BENCHMARK(BM_RawLinesSqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTi
 
 void BM_RawLinesPostgres(benchmark::State &state) { rawInsert(state, true, 1); }
 BENCHMARK(BM_RawLinesPostgres)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_RawLinesSqliteExecPerRow(benchmark::State &state) { rawInsert(state, false, 1, true); }
+BENCHMARK(BM_RawLinesSqliteExecPerRow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_RawLinesPostgresExecPerRow(benchmark::State &state) { rawInsert(state, true, 1, true); }
+BENCHMARK(BM_RawLinesPostgresExecPerRow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_RawLinesPostgres100PerStatement(benchmark::State &state) { rawInsert(state, true, 100); }
 BENCHMARK(BM_RawLinesPostgres100PerStatement)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
