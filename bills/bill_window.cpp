@@ -1,4 +1,5 @@
 #include "bills/bill_window.h"
+#include "bills/logging.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcBills, "vex.bills", QtInfoMsg)
 
 namespace bills {
 
@@ -438,6 +441,7 @@ void BillWindow::info(const QString &caption, const QString &text, QWidget *focu
 void BillWindow::failure(const QString &message, bool plain, const QString &caption, const QString &cause)
 {
     // The window's own message, then what the database said.
+    qCWarning(lcBills) << windowTitle() << message << cause;
     const QString text = cause.isEmpty() ? message : message + QLatin1Char('\n') + cause;
     if (plain)
         ui::plain(text);
@@ -872,6 +876,7 @@ void BillWindow::BitBtn_del_allClick()
     try {
         result = store().deleteBill(k, lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)));
     } catch (const db::Error &e) {
+        qCWarning(lcBills) << windowTitle() << "bill deletion failed:" << e.text();
         return say(QStringLiteral("删除失败!") + QLatin1Char('\n') + e.text());
     }
     if (result == Outcome::Audited)
@@ -891,14 +896,9 @@ void BillWindow::PrepareReport(report::Report &r)
     const BillKind &k = *kind_;
     const QString b = trimmed(Edit_billno);
     const BillStore s = store();
-    const QString lineSql = QStringLiteral(
-        "SELECT a.material_id, b.material_name, b.material_no, b.material_unit, a.amount, a.unit_price, a.unit, "
-        "a.fact_money, b.tmcode, a.pcbh, a.note FROM %1 a LEFT JOIN material_list b ON b.material_id = a.material_id "
-        "WHERE a.bill_id = ? ORDER BY a.id");
-    r.bindQuery(QStringLiteral("frDBDataSet1"), s.db(),
-                lineSql.arg(k.batchSummary ? QStringLiteral("store_bill_list_pchz") : QStringLiteral("store_bill_list")),
-                {b});
-    r.bindQuery(QStringLiteral("frDBDataSet_prn1"), s.db(), lineSql.arg(QStringLiteral("store_bill_list")), {b});
+    // The lines as the grids show them: the line grid, and the per-batch lines.
+    r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ4);
+    r.bindDataset(QStringLiteral("frDBDataSet_prn1"), k.batchSummary ? ADOQ6 : ADOQ4);
     const auto [sl, je] = s.totals(b);
     const QDate d = DateTimePicker_billdate->date();
     r.setVariable(QStringLiteral("var_year"), QString::number(d.year()));

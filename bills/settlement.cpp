@@ -1,5 +1,6 @@
 #include "bills/settlement.h"
 #include "bills/bill_store.h"
+#include "bills/logging.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "shell/common/context.h"
@@ -157,6 +158,7 @@ void TForm_qkjl::BitBtn_addClick()
     try {
         s = bills::SettlementStore(DM->ADOConnection).add(p, amountOf(Edit_zje));
     } catch (const db::Error &e) {
+        qCWarning(lcBills) << "payment of" << Edit_billno->text() << "failed:" << e.text();
         return plain(QStringLiteral("数据插入失败！") + QLatin1Char('\n') + e.text());
     }
     afterChange(s.settled, s.owed.toString());
@@ -176,6 +178,7 @@ void TForm_qkjl::BitBtn_saveClick()
         s = bills::SettlementStore(DM->ADOConnection).change(Edit_id->text().trimmed().toLongLong(), p,
                                                              amountOf(Edit_zje));
     } catch (const db::Error &e) {
+        qCWarning(lcBills) << "payment of" << Edit_billno->text() << "failed:" << e.text();
         return plain(QStringLiteral("数据插入失败！") + QLatin1Char('\n') + e.text());
     }
     afterChange(s.settled, s.owed.toString());
@@ -196,6 +199,7 @@ void TForm_qkjl::BitBtn_delClick()
     try {
         s = bills::SettlementStore(DM->ADOConnection).remove(id.toLongLong(), Edit_billno->text(), amountOf(Edit_zje));
     } catch (const db::Error &e) {
+        qCWarning(lcBills) << "payment of" << Edit_billno->text() << "failed:" << e.text();
         return plain(QStringLiteral("数据删除失败！") + QLatin1Char('\n') + e.text());
     }
     afterChange(s.settled, s.owed.toString());

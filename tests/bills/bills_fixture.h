@@ -63,15 +63,19 @@ protected:
     void stock(const QString &bill, const QString &goods, const QString &qty, const QString &price,
                const QString &pcbh)
     {
-        db::ProcParams p;
-        const QStringList names = {"@bill_id", "@kfbm", "@dwbh", "@jsr", "@user_id", "@note", "@zhaiyao",
-                                   "@input_date", "@ycl", "@shuliang", "@jj", "@unit", "@pcbh", "@cbhsfs", "@flag1"};
-        const QStringList values = {bill, "K1", "S1", "op", "admin", "", "", "2026-01-01 00:00:00", goods, qty, price,
-                                    "", pcbh, "", "0"};
-        for (int i = 0; i < names.size(); ++i)
-            p.add(names[i], db::ParamKind::Text, db::ParamDir::In, 200, values[i]);
-        p.add("@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
-        db::callProc(db(), "jxc_cgrk1", p);
+        db::ProcCall::of("jxc_cgrk1")
+            .set("@bill_id", bill)
+            .set("@kfbm", "K1")
+            .set("@dwbh", "S1")
+            .set("@jsr", "op")
+            .set("@user_id", "admin")
+            .set("@input_date", "2026-01-01 00:00:00")
+            .set("@ycl", goods)
+            .set("@shuliang", qty)
+            .set("@jj", price)
+            .set("@pcbh", pcbh)
+            .set("@flag1", "0")
+            .run(db());
     }
 
     // Picks the first row the picker lists for a search text.
