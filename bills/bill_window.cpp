@@ -193,8 +193,8 @@ void BillWindow::buildLayout()
                           col(QStringLiteral("sh_czymc"), QStringLiteral("审核操作员"), 80)},
                          true);
     listLayout->addWidget(DBGridEh5, 1);
-    Panel6->setMinimumWidth(300);
-    outer->addWidget(Panel6, 2);
+    Panel6->setMinimumWidth(430);
+    outer->addWidget(Panel6, 3);
 
     // The strip that shows and hides the list.
     Panel8 = ui::make<QFrame>(this, QStringLiteral("Panel8"));
@@ -218,7 +218,9 @@ void BillWindow::buildLayout()
     auto *head = ui::make<QGroupBox>(bill, QStringLiteral("Panel2_head"));
     auto *hl = new QGridLayout(head);
     auto label = [&](QGridLayout *l, const QString &text, int row, int column) {
-        l->addWidget(new QLabel(text, l->parentWidget()), row, column, Qt::AlignRight);
+        auto *lbl = new QLabel(text, l->parentWidget());
+        l->addWidget(lbl, row, column, Qt::AlignRight);
+        return lbl;
     };
     label(hl, k.billNoLabel, 0, 0);
     Edit_billno = edit(head, QStringLiteral("Edit_billno"), false);
@@ -372,10 +374,11 @@ void BillWindow::buildLayout()
     label(el, QStringLiteral("单价"), 1, 2);
     Edit_cl_dj = ui::make<ui::MoneyEdit>(entry, QStringLiteral("Edit_cl_dj"));
     el->addWidget(Edit_cl_dj, 1, 3);
-    label(el, QStringLiteral("当前数量"), 1, 4);
-    Edit_stock = edit(entry, k.stockBoxName, false, k.stockLimit || k.goods != GoodsList::Catalogue);
+    const bool showStock = k.stockLimit || k.goods != GoodsList::Catalogue;
+    label(el, QStringLiteral("当前数量"), 1, 4)->setVisible(showStock);
+    Edit_stock = edit(entry, k.stockBoxName, false, showStock);
     el->addWidget(Edit_stock, 1, 5);
-    label(el, QStringLiteral("批次"), 1, 6);
+    label(el, QStringLiteral("批次"), 1, 6)->setVisible(k.batch == BatchRule::Chosen);
     Edit_pcbh = edit(entry, QStringLiteral("Edit_pcbh"), false, k.batch == BatchRule::Chosen);
     el->addWidget(Edit_pcbh, 1, 7);
     Edit_cbhsfs = edit(entry, QStringLiteral("Edit_cbhsfs"), false, false);
@@ -399,7 +402,7 @@ void BillWindow::buildLayout()
     BitBtn_jsq = button(QStringLiteral("BitBtn_jsq"), QStringLiteral("计算器"));
     BitBtn_Close = button(QStringLiteral("BitBtn_Close"), QStringLiteral("返回"));
     bl->addLayout(buttons);
-    resize(1100, 640);
+    resize(1240, 660);
 }
 
 bool BillWindow::eventFilter(QObject *watched, QEvent *event)

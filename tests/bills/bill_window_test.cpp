@@ -376,3 +376,21 @@ TEST_F(BillsTest, TheCatalogueRefreshesThePickerOfItsOpener)
     EXPECT_EQ(w.ADOQ2->recordCount(), 2);
     forms::unregisterAll();
 }
+
+TEST_F(BillsTest, EveryWindowOpensByItsClassName)
+{
+    bills::registerForms();
+    struct Case {
+        QString form;
+        QString caption;
+    };
+    for (const Case &c : {Case{"TForm_plstore", "商品采购入库单"}, Case{"TForm_pltuihuo", "采购商品退货"},
+                          Case{"TForm_plchuku", "商品批发出库处理"}, Case{"TForm_store_xs1", "商品零售出库"},
+                          Case{"TForm_lstuihuo1", "商品销售退货"}, Case{"TForm_qkjl", "结帐记录"}}) {
+        QString seen;
+        script().modal([&](QDialog *d) { seen = d->objectName() + '|' + d->windowTitle(); });
+        forms::open(c.form, nullptr, forms::ShowMode::Modal);
+        EXPECT_EQ(seen, c.form.mid(1) + '|' + c.caption);
+    }
+    forms::unregisterAll();
+}
