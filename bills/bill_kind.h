@@ -19,6 +19,9 @@ enum class BatchRule {
     Procedure, // outgoing kinds: the procedure chooses the batches
 };
 
+// Which counter a kind's bill numbers come from.
+enum class Numbering { StoreBill, Stocktake, PriceChange };
+
 struct BillKind {
     QString formClass;   // "TForm_plstore"
     QString caption;     // "商品采购入库单"
@@ -28,6 +31,11 @@ struct BillKind {
     QString listView;    // "view_sp_cgrk"
     QString templateName; // "jp_rk1.frf"
     QString title;       // var_bt
+    // Where the kind's bills are stored (table names come from here, never from a typed text).
+    QString headerTable = QStringLiteral("store_bill");
+    QString lineTable = QStringLiteral("store_bill_list");
+    QString summaryTable = QStringLiteral("store_bill_list_pchz");
+    Numbering numbering = Numbering::StoreBill;
 
     QString partnerFlag;      // provider.flag of the partner: "1" suppliers, "2" customers
     GoodsList goods = GoodsList::Catalogue;

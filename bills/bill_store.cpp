@@ -24,6 +24,15 @@ QString text(const QVariant &v)
 
 } // namespace
 
+BillStore::BillStore(const QSqlDatabase &db, const BillKind *kind) : db_(db)
+{
+    if (kind) {
+        header_ = kind->headerTable;
+        lines_ = kind->lineTable;
+        summary_ = kind->summaryTable;
+    }
+}
+
 AuditFilter auditFilterOf(const QString &comboText)
 {
     if (comboText == QStringLiteral("已审核"))
@@ -59,10 +68,10 @@ std::optional<Header> BillStore::header(const BillKind &kind, const QString &bil
                          "SELECT a.bill_id, a.room_id, b.room_name, a.provide_id, c.provider_name, a.input_date, "
                          "a.handle_man, (SELECT MIN(xm) FROM gz_zgjbxxb WHERE zgh = a.handle_man) AS ywy_name, "
                          "a.zhaiyao, a.note, a.sh_czymc, CASE WHEN %1 THEN 1 ELSE 0 END AS is_audited "
-                         "FROM store_bill a LEFT JOIN storeroom b ON b.room_id = a.room_id "
+                         "FROM %2 a LEFT JOIN storeroom b ON b.room_id = a.room_id "
                          "LEFT JOIN provider c ON c.provider_id = a.provide_id AND c.flag = :pf "
                          "WHERE a.bill_id = :b AND a.flag = :f")
-                         .arg(audited(QStringLiteral("a"))));
+                         .arg(audited(QStringLiteral("a")), header_));
     q.bind(QStringLiteral(":pf"), kind.partnerFlag);
     q.bind(QStringLiteral(":b"), billId.trimmed());
     q.bind(QStringLiteral(":f"), kind.flag);
@@ -87,7 +96,7 @@ std::optional<Header> BillStore::header(const BillKind &kind, const QString &bil
 
 void BillStore::lines(grid::Dataset *into, const QString &billId, bool summary) const
 {
-    const QString table = summary ? QStringLiteral("store_bill_list_pchz") : QStringLiteral("store_bill_list");
+    const QString table = summary ? summary_ : lines_;
     into->open(db_,
                QStringLiteral("SELECT a.material_id, b.material_name, b.material_no, b.material_unit, a.amount, "
                               "a.unit_price, a.unit, a.fact_money, b.tmcode, b.p_qjds, b.p_zjds, a.pcbh, a.cbhsfs, "
@@ -202,35 +211,39 @@ QString BillStore::employeeCode(const QString &typed) const
 namespace {
 
 void callProcedure(const QSqlDatabase &db, const BillKind &kind, const LineHeader &h, const LineValues &l,
-                   const QString &flag1)
+                   const QString &flag1, const ExtraParams &extra)
 {
-    using db::ParamDir;
-    using db::ParamKind;
-    db::ProcParams p;
-    p.add(QStringLiteral("@bill_id"), ParamKind::Text, ParamDir::In, 50, h.billId.trimmed());
-    p.add(QStringLiteral("@kfbm"), ParamKind::Text, ParamDir::In, 50, h.roomId.trimmed());
-    p.add(QStringLiteral("@dwbh"), ParamKind::Text, ParamDir::In, 30, h.partnerId.trimmed());
-    p.add(QStringLiteral("@jsr"), ParamKind::Text, ParamDir::In, 30, h.handler.trimmed());
-    p.add(QStringLiteral("@user_id"), ParamKind::Text, ParamDir::In, 30, h.userId.trimmed());
-    p.add(QStringLiteral("@note"), ParamKind::Text, ParamDir::In, 200, h.note.trimmed());
-    p.add(QStringLiteral("@zhaiyao"), ParamKind::Text, ParamDir::In, 200, h.zhaiyao.trimmed());
-    p.add(QStringLiteral("@input_date"), ParamKind::Text, ParamDir::In, 30, h.inputDate);
-    p.add(QStringLiteral("@ycl"), ParamKind::Text, ParamDir::In, 50, l.materialId.trimmed());
-    p.add(QStringLiteral("@shuliang"), ParamKind::Float, ParamDir::In, 50, l.amount.trimmed());
-    p.add(QStringLiteral("@jj"), ParamKind::Float, ParamDir::In, 50, l.unitPrice.trimmed());
-    p.add(QStringLiteral("@unit"), ParamKind::Text, ParamDir::In, 30, l.unit.trimmed());
-    p.add(QStringLiteral("@pcbh"), ParamKind::Text, ParamDir::In, 30, l.pcbh.trimmed());
-    p.add(QStringLiteral("@cbhsfs"), ParamKind::Text, ParamDir::In, 30, l.cbhsfs.trimmed());
-    p.add(QStringLiteral("@flag1"), ParamKind::Text, ParamDir::In, 50, flag1);
-    p.add(QStringLiteral("@current_num"), ParamKind::Integer, ParamDir::Out, 50, -1);
-    db::callProc(db, kind.procedure, p);
+    // The call is built from the procedure's declaration; a value it does not declare is not passed.
+    db::ProcCall call = db::ProcCall::of(kind.procedure);
+    auto set = [&](const QString &name, const QVariant &value) {
+        if (call.params().indexOf(name) >= 0)
+            call.set(name, value);
+    };
+    set(QStringLiteral("@bill_id"), h.billId.trimmed());
+    set(QStringLiteral("@kfbm"), h.roomId.trimmed());
+    set(QStringLiteral("@dwbh"), h.partnerId.trimmed());
+    set(QStringLiteral("@jsr"), h.handler.trimmed());
+    set(QStringLiteral("@user_id"), h.userId.trimmed());
+    set(QStringLiteral("@note"), h.note.trimmed());
+    set(QStringLiteral("@zhaiyao"), h.zhaiyao.trimmed());
+    set(QStringLiteral("@input_date"), h.inputDate);
+    set(QStringLiteral("@ycl"), l.materialId.trimmed());
+    set(QStringLiteral("@shuliang"), l.amount.trimmed());
+    set(QStringLiteral("@jj"), l.unitPrice.trimmed());
+    set(QStringLiteral("@unit"), l.unit.trimmed());
+    set(QStringLiteral("@pcbh"), l.pcbh.trimmed());
+    set(QStringLiteral("@cbhsfs"), l.cbhsfs.trimmed());
+    set(QStringLiteral("@flag1"), flag1);
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        call.set(it.key(), it.value());
+    call.run(db);
 }
 
 // The bill's state read inside the caller's transaction.
-Outcome stateOf(const QSqlDatabase &db, const QString &billId)
+Outcome stateOf(const QSqlDatabase &db, const QString &header, const QString &billId)
 {
     const QVariant v = db::scalar(
-        db, QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM store_bill WHERE bill_id = ?").arg(audited()),
+        db, QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM %2 WHERE bill_id = ?").arg(audited(), header),
         {billId.trimmed()});
     if (!v.isValid())
         return Outcome::NoBill;
@@ -240,18 +253,18 @@ Outcome stateOf(const QSqlDatabase &db, const QString &billId)
 } // namespace
 
 void BillStore::callLine(const BillKind &kind, const LineHeader &head, const LineValues &line,
-                         const QString &flag1) const
+                         const QString &flag1, const ExtraParams &extra) const
 {
     db::Transaction t(db_);
-    callProcedure(db_, kind, head, line, flag1);
+    callProcedure(db_, kind, head, line, flag1, extra);
     t.commit();
 }
 
-Outcome BillStore::deleteBill(const BillKind &kind, const LineHeader &head) const
+Outcome BillStore::deleteBill(const BillKind &kind, const LineHeader &head, const ExtraParams &extra) const
 {
     const QString b = head.billId.trimmed();
     db::Transaction t(db_);
-    const Outcome state = stateOf(db_, b);
+    const Outcome state = stateOf(db_, header_, b);
     if (state != Outcome::Done)
         return state;
     // The lines are read once, then reversed one by one: the procedure undoes each one's stock movement.
@@ -259,17 +272,17 @@ Outcome BillStore::deleteBill(const BillKind &kind, const LineHeader &head) cons
     {
         QSqlQuery q = db::exec(db_,
                                QStringLiteral("SELECT material_id, amount, unit_price, unit, pcbh, cbhsfs FROM "
-                                              "store_bill_list WHERE bill_id = ? ORDER BY id"),
+                                              "%1 WHERE bill_id = ? ORDER BY id").arg(lines_),
                                {b});
         while (q.next())
             rows << LineValues{text(q.value(0)), db::fmtNum(q.value(1)), db::fmtNum(q.value(2)),
                                q.value(3).toString(), q.value(4).toString(), q.value(5).toString()};
     }
     for (const LineValues &l : rows)
-        callProcedure(db_, kind, head, l, QStringLiteral("1"));
-    db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE bill_id = ?"), {b});
-    db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {b});
-    db::exec(db_, QStringLiteral("DELETE FROM store_bill_list_pchz WHERE bill_id = ?"), {b});
+        callProcedure(db_, kind, head, l, QStringLiteral("1"), extra);
+    for (const QString &table : {header_, lines_, summary_})
+        if (!table.isEmpty())
+            db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(table), {b});
     t.commit();
     return Outcome::Done;
 }
@@ -278,14 +291,14 @@ Outcome BillStore::saveHeader(const QString &billId, const QString &zhaiyao, con
                               const std::optional<QString> &inputDate) const
 {
     db::Transaction t(db_);
-    const Outcome state = stateOf(db_, billId);
+    const Outcome state = stateOf(db_, header_, billId);
     if (state != Outcome::Done)
         return state;
     if (inputDate)
-        db::exec(db_, QStringLiteral("UPDATE store_bill SET zhaiyao = ?, note = ?, input_date = ? WHERE bill_id = ?"),
+        db::exec(db_, QStringLiteral("UPDATE %1 SET zhaiyao = ?, note = ?, input_date = ? WHERE bill_id = ?").arg(header_),
                  {zhaiyao.trimmed(), note.trimmed(), *inputDate, billId.trimmed()});
     else
-        db::exec(db_, QStringLiteral("UPDATE store_bill SET zhaiyao = ?, note = ? WHERE bill_id = ?"),
+        db::exec(db_, QStringLiteral("UPDATE %1 SET zhaiyao = ?, note = ? WHERE bill_id = ?").arg(header_),
                  {zhaiyao.trimmed(), note.trimmed(), billId.trimmed()});
     t.commit();
     return Outcome::Done;
@@ -294,12 +307,12 @@ Outcome BillStore::saveHeader(const QString &billId, const QString &zhaiyao, con
 Outcome BillStore::audit(const QString &billId, const QString &userId, const QString &userName) const
 {
     db::Transaction t(db_);
-    const Outcome state = stateOf(db_, billId);
+    const Outcome state = stateOf(db_, header_, billId);
     if (state != Outcome::Done)
         return state;
     db::exec(db_,
-             QStringLiteral("UPDATE store_bill SET sh_czybh = ?, sh_czymc = ?, sh_date = %1 WHERE bill_id = ?")
-                 .arg(db::dialect::serverNow(db::engineOf(db_))),
+             QStringLiteral("UPDATE %1 SET sh_czybh = ?, sh_czymc = ?, sh_date = %2 WHERE bill_id = ?")
+                 .arg(header_, db::dialect::serverNow(db::engineOf(db_))),
              {userId.trimmed(), userName.trimmed(), billId.trimmed()});
     t.commit();
     return Outcome::Done;
@@ -307,13 +320,14 @@ Outcome BillStore::audit(const QString &billId, const QString &userId, const QSt
 
 bool BillStore::billExists(const QString &billId) const
 {
-    return db::scalar(db_, QStringLiteral("SELECT 1 FROM store_bill WHERE bill_id = ?"), {billId.trimmed()}).isValid();
+    return db::scalar(db_, QStringLiteral("SELECT 1 FROM %1 WHERE bill_id = ?").arg(header_), {billId.trimmed()})
+        .isValid();
 }
 
 std::pair<QString, QString> BillStore::totals(const QString &billId) const
 {
     QSqlQuery q = db::exec(db_,
-                           QStringLiteral("SELECT SUM(amount), SUM(fact_money) FROM store_bill_list WHERE bill_id = ?"),
+                           QStringLiteral("SELECT SUM(amount), SUM(fact_money) FROM %1 WHERE bill_id = ?").arg(lines_),
                            {billId.trimmed()});
     if (!q.next() || q.value(0).isNull())
         return {QString(), QString()};
@@ -322,7 +336,8 @@ std::pair<QString, QString> BillStore::totals(const QString &billId) const
 
 QString BillStore::auditorName(const QString &billId) const
 {
-    return text(db::scalar(db_, QStringLiteral("SELECT sh_czymc FROM store_bill WHERE bill_id = ?"), {billId.trimmed()}));
+    return text(db::scalar(db_, QStringLiteral("SELECT sh_czymc FROM %1 WHERE bill_id = ?").arg(header_),
+                           {billId.trimmed()}));
 }
 
 } // namespace bills

@@ -51,6 +51,10 @@ struct LineValues {
     QString cbhsfs;
 };
 
+// Parameters of a kind whose procedure declares more than the standard list (a receiving room, book and counted
+// quantities …): set by name on top of the standard values.
+using ExtraParams = QVariantMap;
+
 enum class AuditFilter { All, Audited, Unaudited };
 AuditFilter auditFilterOf(const QString &comboText); // "已审核", "未审核", anything else: all
 
@@ -59,7 +63,8 @@ enum class Outcome { Done, NoBill, Audited };
 
 class BillStore {
 public:
-    explicit BillStore(const QSqlDatabase &db) : db_(db) {}
+    // The kind names the tables; without one, the store bills' tables.
+    explicit BillStore(const QSqlDatabase &db, const BillKind *kind = nullptr);
 
     // The kind's stored bills of a period, with an audit state and a number filter (contained text, escaped).
     void listBills(grid::Dataset *into, const BillKind &kind, const QString &begin, const QString &end,
@@ -86,10 +91,12 @@ public:
     QString employeeCode(const QString &typed) const;
 
     // Posts (flag1 "0") or reverses ("1") one line in a transaction of its own. Throws db::Error (the procedure's).
-    void callLine(const BillKind &kind, const LineHeader &head, const LineValues &line, const QString &flag1) const;
+    // Only the parameters the procedure declares are passed.
+    void callLine(const BillKind &kind, const LineHeader &head, const LineValues &line, const QString &flag1,
+                  const ExtraParams &extra = {}) const;
     // Reverses every line of the bill and deletes its rows, in one transaction. An audited bill is refused
     // (Outcome::Audited) and a missing one reported (Outcome::NoBill); failures throw db::Error.
-    Outcome deleteBill(const BillKind &kind, const LineHeader &head) const;
+    Outcome deleteBill(const BillKind &kind, const LineHeader &head, const ExtraParams &extra = {}) const;
     // 摘要 and 备注 (and the bill date where the kind saves it) of an unaudited bill.
     Outcome saveHeader(const QString &billId, const QString &zhaiyao, const QString &note,
                        const std::optional<QString> &inputDate) const;
@@ -105,6 +112,9 @@ public:
 
 private:
     QSqlDatabase db_;
+    QString header_ = QStringLiteral("store_bill");
+    QString lines_ = QStringLiteral("store_bill_list");
+    QString summary_ = QStringLiteral("store_bill_list_pchz");
 };
 
 } // namespace bills

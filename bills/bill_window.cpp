@@ -95,7 +95,7 @@ BillWindow::BillWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(pare
 
 BillWindow::~BillWindow() = default;
 
-BillStore BillWindow::store() const { return BillStore(DM->ADOConnection); }
+BillStore BillWindow::store() const { return BillStore(DM->ADOConnection, kind_); }
 
 void BillWindow::setupBill(const BillKind &kind)
 {
@@ -425,6 +425,8 @@ void BillWindow::billShown()
     BitBtn_new->setFocus();
 }
 
+ExtraParams BillWindow::extraParams(bool) const { return {}; }
+
 QString BillWindow::billDateText() const { return DateTimeToStr(DateTimePicker_billdate->dateTime(), formats()); }
 
 LineHeader BillWindow::lineHeader(const QString &handler) const
@@ -747,7 +749,9 @@ void BillWindow::BitBtn_AddClick()
 
     // The number is drawn only for a line that passed its checks, so a refused line uses none.
     if (trimmed(Edit_billno).isEmpty()) {
-        const QString no = NewStoreBillNo(k.code);
+        const QString no = k.numbering == Numbering::Stocktake     ? NewStocktakeBillNo(k.code)
+                           : k.numbering == Numbering::PriceChange ? NewPriceChangeBillNo(k.code)
+                                                                   : NewStoreBillNo(k.code);
         if (no.isEmpty())
             return ui::plain(QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
         Edit_billno->setText(no);
@@ -769,7 +773,7 @@ void BillWindow::BitBtn_AddClick()
                           batch, trimmed(Edit_cbhsfs)};
     try {
         store().callLine(k, lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)), line,
-                         QStringLiteral("0"));
+                         QStringLiteral("0"), extraParams(true));
     } catch (const db::Error &e) {
         return failure(k.msgCommitFailed, k.commitFailedPlain, kInfoColon, e.text());
     }
@@ -797,7 +801,7 @@ void BillWindow::BitBtn_DelClick()
                           ADOQ4->value(QStringLiteral("cbhsfs")).toString()};
     try {
         store().callLine(k, lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)), line,
-                         QStringLiteral("1"));
+                         QStringLiteral("1"), extraParams(false));
     } catch (const db::Error &e) {
         return failure(k.msgCommitFailed, k.commitFailedPlain, kInfoColon, e.text());
     }
@@ -877,7 +881,8 @@ void BillWindow::BitBtn_del_allClick()
     };
     Outcome result;
     try {
-        result = store().deleteBill(k, lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)));
+        result = store().deleteBill(k, lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)),
+                                    extraParams(false));
     } catch (const db::Error &e) {
         qCWarning(lcBills) << windowTitle() << "bill deletion failed:" << e.text();
         return say(QStringLiteral("删除失败!") + QLatin1Char('\n') + e.text());

@@ -91,6 +91,9 @@ protected:
     void setupBill(const BillKind &kind);
     // What showing the window does (the kind's FormShow calls it).
     void billShown();
+    // Values a kind's procedure declares beyond the standard list (a receiving room …), for posting (true) or
+    // reversing (false).
+    virtual ExtraParams extraParams(bool posting) const;
 
     // Handlers.
     void BitBtn_AddClick();
