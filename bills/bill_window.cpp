@@ -14,15 +14,11 @@
 
 #include <QComboBox>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcBills, "vex.bills", QtInfoMsg)
 
@@ -69,24 +65,13 @@ grid::Column col(const QString &field, const QString &title, int width = 80, boo
     return c;
 }
 
-grid::DataGrid *makeGrid(QWidget *parent, const QString &name, grid::Dataset *data, const QList<grid::Column> &cols,
-                         bool footer)
+void configureGrid(grid::DataGrid *g, grid::Dataset *data, const QList<grid::Column> &cols, bool footer)
 {
-    auto *g = ui::make<grid::DataGrid>(parent, name);
     g->setDataset(data);
     g->setColumns(cols);
     g->setReadOnly(true);
     g->setRowSelect(true);
     g->setFooterRowCount(footer ? 1 : 0);
-    return g;
-}
-
-QLineEdit *edit(QWidget *parent, const QString &name, bool enabled = true, bool visible = true)
-{
-    auto *e = ui::make<QLineEdit>(parent, name);
-    e->setEnabled(enabled);
-    e->setVisible(visible);
-    return e;
 }
 
 } // namespace
@@ -147,137 +132,60 @@ void BillWindow::setupBill(const BillKind &kind)
     connect(UpDown1, &QSpinBox::valueChanged, this,
             [this](int v) { Edit_cl_amount->setText(QString::number(v)); });
 
-    Edit_billno->setEnabled(false);
-    Label_shenhe->setText(QStringLiteral("未审核"));
 }
 
 void BillWindow::buildLayout()
 {
     const BillKind &k = *kind_;
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(2, 2, 2, 2);
-    outer->setSpacing(2);
-
-    // List panel.
-    Panel6 = ui::make<QFrame>(this, QStringLiteral("Panel6"));
-    auto *listLayout = new QVBoxLayout(Panel6);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    auto *criteria = ui::make<QFrame>(Panel6, QStringLiteral("Panel4"));
-    auto *cl = new QGridLayout(criteria);
-    PeriodBox = ui::make<ui::PeriodSelector>(criteria, QStringLiteral("PeriodBox"));
-    cl->addWidget(PeriodBox, 0, 0, 1, 4);
-    cl->addWidget(new QLabel(QStringLiteral("审核状态"), criteria), 1, 0);
-    ComboBox_zhuangtai = ui::make<QComboBox>(criteria, QStringLiteral("ComboBox_zhuangtai"));
-    ComboBox_zhuangtai->addItems({QStringLiteral("全部"), QStringLiteral("已审核"), QStringLiteral("未审核")});
+    setupUi(this);
+    laidOut_ = true;
+    Label_billno->setText(k.billNoLabel);
+    Label_room->setText(k.roomLabel);
+    Label_partner->setText(k.partnerLabel);
+    Label_handler->setText(k.handlerLabel);
+    Label_amount->setText(k.amountLabel);
+    BitBtn_Add->setText(k.addCaption);
+    Edit_jsr->setEnabled(k.employeeHandler);
+    Button5->setVisible(k.employeeHandler);
+    const bool showStock = k.stockLimit || k.goods != GoodsList::Catalogue;
+    Edit_dqsl->setObjectName(k.stockBoxName);
+    Edit_dqsl->setVisible(showStock);
+    Label_dqsl->setVisible(showStock);
+    Edit_pcbh->setVisible(k.batch == BatchRule::Chosen);
+    Label_pcbh->setVisible(k.batch == BatchRule::Chosen);
+    UpDown1->setRange(k.upDownMin, 10000);
     ComboBox_zhuangtai->setCurrentIndex(-1);
-    cl->addWidget(ComboBox_zhuangtai, 1, 1);
-    cl->addWidget(new QLabel(QStringLiteral("单据号"), criteria), 1, 2);
-    Edit_cx_bill_id = edit(criteria, QStringLiteral("Edit_cx_bill_id"));
-    Edit_cx_bill_id->setMaxLength(15);
-    cl->addWidget(Edit_cx_bill_id, 1, 3);
-    BitBtn_query = ui::make<QPushButton>(criteria, QStringLiteral("BitBtn_query"), QStringLiteral("查询单据"));
-    cl->addWidget(BitBtn_query, 2, 3);
-    listLayout->addWidget(criteria);
+    DateTimePicker_billdate->setDateTime(QDateTime::currentDateTime());
+    for (QObject *o : {static_cast<QObject *>(Panel8), static_cast<QObject *>(Image1)})
+        o->installEventFilter(this);
+
     ADOQ_cx = new grid::Dataset(this);
     const QString partnerColumn = k.partnerFlag == QLatin1String("1") ? QStringLiteral("供货商") : QStringLiteral("顾客名称");
-    DBGridEh5 = makeGrid(Panel6, QStringLiteral("DBGridEh5"), ADOQ_cx,
-                         {col(QStringLiteral("bill_id"), QStringLiteral("单号"), 110, true, grid::FooterKind::StaticText,
-                              QStringLiteral("合计")),
-                          col(QStringLiteral("room_id"), QStringLiteral("库房"), 60, true, grid::FooterKind::Count),
-                          col(QStringLiteral("total_money"), QStringLiteral("总金额"), 70, true, grid::FooterKind::Sum),
-                          col(QStringLiteral("sfsh"), QStringLiteral("是否审核"), 60),
-                          col(QStringLiteral("provider_name"), partnerColumn, 90),
-                          col(QStringLiteral("user_id"), QStringLiteral("操作员编号"), 70),
-                          col(QStringLiteral("handle_man"), QStringLiteral("操作员"), 70),
-                          col(QStringLiteral("input_date"), QStringLiteral("时间"), 130),
-                          col(QStringLiteral("sh_czymc"), QStringLiteral("审核操作员"), 80)},
-                         true);
-    listLayout->addWidget(DBGridEh5, 1);
-    Panel6->setMinimumWidth(430);
-    outer->addWidget(Panel6, 3);
+    configureGrid(DBGridEh5, ADOQ_cx,
+                  {col(QStringLiteral("bill_id"), QStringLiteral("单号"), 110, true, grid::FooterKind::StaticText,
+                       QStringLiteral("合计")),
+                   col(QStringLiteral("room_id"), QStringLiteral("库房"), 60, true, grid::FooterKind::Count),
+                   col(QStringLiteral("total_money"), QStringLiteral("总金额"), 70, true, grid::FooterKind::Sum),
+                   col(QStringLiteral("sfsh"), QStringLiteral("是否审核"), 60),
+                   col(QStringLiteral("provider_name"), partnerColumn, 90),
+                   col(QStringLiteral("user_id"), QStringLiteral("操作员编号"), 70),
+                   col(QStringLiteral("handle_man"), QStringLiteral("操作员"), 70),
+                   col(QStringLiteral("input_date"), QStringLiteral("时间"), 130),
+                   col(QStringLiteral("sh_czymc"), QStringLiteral("审核操作员"), 80)},
+                  true);
 
-    // The strip that shows and hides the list.
-    Panel8 = ui::make<QFrame>(this, QStringLiteral("Panel8"));
-    Panel8->setFixedWidth(10);
-    Panel8->setFrameShape(QFrame::StyledPanel);
-    Panel8->setCursor(Qt::PointingHandCursor);
-    auto *strip = new QVBoxLayout(Panel8);
-    strip->setContentsMargins(0, 0, 0, 0);
-    auto *image = ui::make<QLabel>(Panel8, QStringLiteral("Image1"), QStringLiteral("‹"));
-    strip->addWidget(image);
-    Panel8->installEventFilter(this);
-    image->installEventFilter(this);
-    outer->addWidget(Panel8);
-
-    // Bill panel.
-    auto *bill = ui::make<QFrame>(this, QStringLiteral("Panel9"));
-    auto *bl = new QVBoxLayout(bill);
-    bl->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(bill, 5);
-
-    auto *head = ui::make<QGroupBox>(bill, QStringLiteral("Panel2_head"));
-    auto *hl = new QGridLayout(head);
-    auto label = [&](QGridLayout *l, const QString &text, int row, int column) {
-        auto *lbl = new QLabel(text, l->parentWidget());
-        l->addWidget(lbl, row, column, Qt::AlignRight);
-        return lbl;
-    };
-    label(hl, k.billNoLabel, 0, 0);
-    Edit_billno = edit(head, QStringLiteral("Edit_billno"), false);
-    hl->addWidget(Edit_billno, 0, 1);
-    label(hl, QStringLiteral("单据时间"), 0, 2);
-    DateTimePicker_billdate = ui::make<ui::DateTimePicker>(head, QStringLiteral("DateTimePicker_billdate"));
-    DateTimePicker_billdate->setEnabled(false);
-    DateTimePicker_billdate->setDateTime(QDateTime::currentDateTime());
-    hl->addWidget(DateTimePicker_billdate, 0, 3);
-    Label_shenhe = ui::make<QLabel>(head, QStringLiteral("Label_shenhe"), QStringLiteral("未审核"));
-    Label_shenhe->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    hl->addWidget(Label_shenhe, 0, 5);
-
-    auto withButton = [&](QLineEdit *e, QPushButton *b) {
-        auto *w = new QWidget(head);
-        auto *l = new QHBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(1);
-        l->addWidget(e);
-        l->addWidget(b);
-        b->setFixedWidth(24);
-        return w;
-    };
-    label(hl, k.roomLabel, 1, 0);
-    Edit_kfname = edit(head, QStringLiteral("Edit_kfname"));
-    Button3 = ui::make<QPushButton>(head, QStringLiteral("Button3"), QStringLiteral("..."));
-    hl->addWidget(withButton(Edit_kfname, Button3), 1, 1);
-    Edit_kfbh = edit(head, QStringLiteral("Edit_kfbh"), false, false);
-    label(hl, k.partnerLabel, 1, 2);
-    Edit_dwname = edit(head, QStringLiteral("Edit_dwname"));
-    Button7 = ui::make<QPushButton>(head, QStringLiteral("Button7"), QStringLiteral("..."));
-    hl->addWidget(withButton(Edit_dwname, Button7), 1, 3);
-    Edit_dwbh = edit(head, QStringLiteral("Edit_dwbh"), false, false);
-    label(hl, k.handlerLabel, 1, 4);
-    Edit_jsr = edit(head, QStringLiteral("Edit_jsr"), k.employeeHandler);
-    Button5 = ui::make<QPushButton>(head, QStringLiteral("Button5"), QStringLiteral("..."));
-    Button5->setVisible(k.employeeHandler);
-    hl->addWidget(withButton(Edit_jsr, Button5), 1, 5);
-    Edit_jsrbh = edit(head, QStringLiteral("Edit_jsrbh"), false, false);
-    label(hl, QStringLiteral("摘要"), 2, 0);
-    Edit_zy = edit(head, QStringLiteral("Edit_zy"));
-    hl->addWidget(Edit_zy, 2, 1, 1, 3);
-    label(hl, QStringLiteral("备注"), 3, 0);
-    Edit_bz = edit(head, QStringLiteral("Edit_bz"));
-    hl->addWidget(Edit_bz, 3, 1, 1, 5);
-    bl->addWidget(head);
-
-    // Picker panels over the bill (hidden until their "..." is clicked).
+    // Picker panels, hidden over the bill until their "..." is clicked.
     ADOQ1 = new grid::Dataset(this);
     ADOQ2 = new grid::Dataset(this);
     ADOQ5 = new grid::Dataset(this);
     ADOQ7 = new grid::Dataset(this);
+    int at = 1;
     auto picker = [&](const ui::PickerPanel::Names &names, grid::Dataset *data, const QList<grid::Column> &cols) {
-        auto *p = new ui::PickerPanel(names, bill);
-        auto *g = makeGrid(p, names.list, data, cols, false);
+        auto *p = new ui::PickerPanel(names, Panel9);
+        auto *g = ui::make<grid::DataGrid>(p, names.list);
+        configureGrid(g, data, cols, false);
         p->setList(g, g->view());
-        bl->addWidget(p);
+        Layout_bill->insertWidget(at++, p);
         return p;
     };
     RoomPanel = picker({.panel = QStringLiteral("Panel1"), .list = QStringLiteral("DBGridEh1"),
@@ -311,9 +219,7 @@ void BillWindow::buildLayout()
                            {col(QStringLiteral("zgh"), QStringLiteral("职工编号"), 100),
                             col(QStringLiteral("xm"), QStringLiteral("姓名"), 120)});
 
-    // Lines.
-    auto *linesBox = ui::make<QGroupBox>(bill, QStringLiteral("GroupBox_lines"), QStringLiteral("单据明细"));
-    auto *ll = new QVBoxLayout(linesBox);
+    // Lines: the line grid and, for the kinds whose procedure chooses the batches, the per-batch lines.
     ADOQ4 = new grid::Dataset(this);
     ADOQ6 = new grid::Dataset(this);
     auto lineColumns = [&](bool showBatch) {
@@ -332,82 +238,14 @@ void BillWindow::buildLayout()
             col(QStringLiteral("pcbh"), QStringLiteral("批次编号"), 110, showBatch),
             col(QStringLiteral("note"), QStringLiteral("备注"), 80, false)};
     };
-    DBGridEh4 = makeGrid(linesBox, QStringLiteral("DBGridEh4"), ADOQ4, lineColumns(batches), true);
-    ll->addWidget(DBGridEh4, 2);
-    DBGridEh6 = makeGrid(linesBox, QStringLiteral("DBGridEh6"), ADOQ6, lineColumns(true), true);
+    configureGrid(DBGridEh4, ADOQ4, lineColumns(batches), true);
+    configureGrid(DBGridEh6, ADOQ6, lineColumns(true), true);
     DBGridEh6->setVisible(k.batchSummary && contextValue(&TLoginContext::ShowDetailGridFlag) == QLatin1String("1"));
-    ll->addWidget(DBGridEh6, 1);
-    bl->addWidget(linesBox, 1);
-
-    // Line entry.
-    auto *entry = ui::make<QFrame>(bill, QStringLiteral("Panel_entry"));
-    auto *el = new QGridLayout(entry);
-    label(el, QStringLiteral("商品编号"), 0, 0);
-    Edit_cl_bh = edit(entry, QStringLiteral("Edit_cl_bh"), false);
-    el->addWidget(Edit_cl_bh, 0, 1);
-    label(el, QStringLiteral("商品名称"), 0, 2);
-    Edit_cl_name = edit(entry, QStringLiteral("Edit_cl_name"));
-    Button4 = ui::make<QPushButton>(entry, QStringLiteral("Button4"), QStringLiteral("..."));
-    el->addWidget(withButton(Edit_cl_name, Button4), 0, 3);
-    label(el, QStringLiteral("商品类型"), 0, 4);
-    Edit_cl_lx = edit(entry, QStringLiteral("Edit_cl_lx"), false);
-    el->addWidget(Edit_cl_lx, 0, 5);
-    label(el, QStringLiteral("商品单位"), 0, 6);
-    Edit_cl_unit = edit(entry, QStringLiteral("Edit_cl_unit"), false);
-    el->addWidget(Edit_cl_unit, 0, 7);
-    label(el, k.amountLabel, 1, 0);
-    Edit_cl_amount = ui::make<ui::QuantityEdit>(entry, QStringLiteral("Edit_cl_amount"));
-    Edit_cl_amount->setText(QStringLiteral("1"));
-    UpDown1 = ui::make<QSpinBox>(entry, QStringLiteral("UpDown1"));
-    UpDown1->setRange(k.upDownMin, 10000);
-    UpDown1->setValue(1);
-    UpDown1->setFixedWidth(18);
-    {
-        auto *w = new QWidget(entry);
-        auto *l = new QHBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(1);
-        l->addWidget(Edit_cl_amount);
-        l->addWidget(UpDown1);
-        el->addWidget(w, 1, 1);
-    }
-    label(el, QStringLiteral("单价"), 1, 2);
-    Edit_cl_dj = ui::make<ui::MoneyEdit>(entry, QStringLiteral("Edit_cl_dj"));
-    el->addWidget(Edit_cl_dj, 1, 3);
-    const bool showStock = k.stockLimit || k.goods != GoodsList::Catalogue;
-    label(el, QStringLiteral("当前数量"), 1, 4)->setVisible(showStock);
-    Edit_stock = edit(entry, k.stockBoxName, false, showStock);
-    el->addWidget(Edit_stock, 1, 5);
-    label(el, QStringLiteral("批次"), 1, 6)->setVisible(k.batch == BatchRule::Chosen);
-    Edit_pcbh = edit(entry, QStringLiteral("Edit_pcbh"), false, k.batch == BatchRule::Chosen);
-    el->addWidget(Edit_pcbh, 1, 7);
-    Edit_cbhsfs = edit(entry, QStringLiteral("Edit_cbhsfs"), false, false);
-    Edit_addmodiflag = edit(entry, QStringLiteral("Edit_addmodiflag"), false, false);
-    bl->addWidget(entry);
-
-    auto *buttons = new QHBoxLayout;
-    auto button = [&](const QString &name, const QString &text) {
-        auto *b = ui::make<QPushButton>(bill, name, text);
-        buttons->addWidget(b);
-        return b;
-    };
-    BitBtn_Add = button(QStringLiteral("BitBtn_Add"), k.addCaption);
-    BitBtn_Del = button(QStringLiteral("BitBtn_Del"), QStringLiteral("删除明细"));
-    BitBtn_new = button(QStringLiteral("BitBtn_new"), QStringLiteral("新增"));
-    BitBtn_save = button(QStringLiteral("BitBtn_save"), QStringLiteral("保存单据"));
-    BitBtn_shenhe = button(QStringLiteral("BitBtn_shenhe"), QStringLiteral("审核"));
-    BitBtn_del_all = button(QStringLiteral("BitBtn_del_all"), QStringLiteral("删除单据"));
-    BitBtn_clear = button(QStringLiteral("BitBtn_clear"), QStringLiteral("清空数据"));
-    BitBtn_print = button(QStringLiteral("BitBtn_print"), QStringLiteral("打印单据"));
-    BitBtn_jsq = button(QStringLiteral("BitBtn_jsq"), QStringLiteral("计算器"));
-    BitBtn_Close = button(QStringLiteral("BitBtn_Close"), QStringLiteral("返回"));
-    bl->addLayout(buttons);
-    resize(1240, 660);
 }
 
 bool BillWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress && Panel8 &&
+    if (laidOut_ && event->type() == QEvent::MouseButtonPress &&
         (watched == Panel8 || watched->parent() == Panel8)) {
         Panel8Click();
         return true;
@@ -457,7 +295,7 @@ void BillWindow::failure(const QString &message, bool plain, const QString &capt
 void BillWindow::clearChild()
 {
     for (QLineEdit *e : {Edit_cl_name, Edit_cl_bh, Edit_cl_lx, Edit_cl_unit, static_cast<QLineEdit *>(Edit_cl_amount),
-                         static_cast<QLineEdit *>(Edit_cl_dj), Edit_cbhsfs, Edit_pcbh, Edit_addmodiflag, Edit_stock})
+                         static_cast<QLineEdit *>(Edit_cl_dj), Edit_cbhsfs, Edit_pcbh, Edit_addmodiflag, Edit_dqsl})
         e->clear();
 }
 
@@ -626,7 +464,7 @@ void BillWindow::GoodsChosen(int row)
     Edit_cl_dj->setText(db::fmtNum(ADOQ2->value(row, kind_->offeredPrice)));
     Edit_cbhsfs->setText(v("cbhsfs").toString().trimmed());
     Edit_pcbh->setText(kind_->goods == GoodsList::RoomBatches ? v("pcbh").toString() : QString());
-    Edit_stock->setText(v("current_num").isNull() ? QString() : db::fmtNum(v("current_num")));
+    Edit_dqsl->setText(v("current_num").isNull() ? QString() : db::fmtNum(v("current_num")));
     Edit_addmodiflag->clear();
     if (!trimmed(Edit_cl_name).isEmpty() && !trimmed(Edit_cl_bh).isEmpty()) {
         Edit_cl_amount->setText(QStringLiteral("1"));
@@ -670,7 +508,7 @@ void BillWindow::DBGridEh4DblClick()
     if (kind_->modifyMode || kind_->employeeHandler) {
         Edit_addmodiflag->setText(QStringLiteral("1"));
         const QString batch = kind_->goods == GoodsList::RoomBatches ? trimmed(Edit_pcbh) : QString();
-        Edit_stock->setText(store().stockOf(trimmed(Edit_kfbh), goods, trimmed(Edit_cbhsfs), batch));
+        Edit_dqsl->setText(store().stockOf(trimmed(Edit_kfbh), goods, trimmed(Edit_cbhsfs), batch));
     }
 }
 
@@ -700,14 +538,14 @@ void BillWindow::BitBtn_AddClick()
             return notANumber();
         if (*q <= db::Decimal())
             return info(caption, k.msgBadQuantityModify, Edit_cl_amount);
-        const db::Decimal stock = db::Decimal::parse(trimmed(Edit_stock)).value_or(db::Decimal());
+        const db::Decimal stock = db::Decimal::parse(trimmed(Edit_dqsl)).value_or(db::Decimal());
         const db::Decimal old = db::Decimal::fromVariant(ADOQ4->value(QStringLiteral("amount")));
         if (stock + old - *q < db::Decimal())
             return info(caption, k.msgStockShort, Edit_cl_amount);
     } else if (k.stockLimit) {
-        auto stock = db::Decimal::parse(trimmed(Edit_stock));
+        auto stock = db::Decimal::parse(trimmed(Edit_dqsl));
         if (!stock || *stock <= db::Decimal()) {
-            Edit_stock->setText(QStringLiteral("0"));
+            Edit_dqsl->setText(QStringLiteral("0"));
             stock = db::Decimal();
         }
         if (trimmed(Edit_cl_amount).isEmpty())

@@ -9,6 +9,7 @@
 #include "bills/bill_kind.h"
 #include "bills/bill_store.h"
 #include "platform/ui/ui.h"
+#include "ui_bill_window.h"
 #include <QString>
 
 class QComboBox;
@@ -37,7 +38,7 @@ class QuantityEdit;
 
 namespace bills {
 
-class BillWindow : public ui::DialogWindow {
+class BillWindow : public ui::DialogWindow, public Ui::BillForm {
     Q_OBJECT
 public:
     BillWindow(QWidget *parent, bool enterAsTab);
@@ -53,38 +54,15 @@ public:
     // The report of 打印单据 with its variables and datasets, ready to preview (tests render it to a file).
     void PrepareReport(report::Report &report);
 
-    // Header strip.
-    QLineEdit *Edit_billno;
-    ui::DateTimePicker *DateTimePicker_billdate;
-    QLineEdit *Edit_kfname, *Edit_kfbh;
-    QLineEdit *Edit_dwname, *Edit_dwbh;
-    QLineEdit *Edit_jsr, *Edit_jsrbh;
-    QLineEdit *Edit_zy, *Edit_bz;
-    QLabel *Label_shenhe;
-    QPushButton *Button3, *Button7, *Button5;
-    // Line-entry strip.
-    QLineEdit *Edit_cl_name, *Edit_cl_bh, *Edit_cl_lx, *Edit_cl_unit;
-    ui::QuantityEdit *Edit_cl_amount;
-    QSpinBox *UpDown1;
-    ui::MoneyEdit *Edit_cl_dj;
-    QLineEdit *Edit_stock; // Edit_dqsl / Edit_current_num, as the kind names it
-    QLineEdit *Edit_pcbh, *Edit_cbhsfs, *Edit_addmodiflag;
-    QPushButton *Button4;
-    // Commands.
-    QPushButton *BitBtn_Add, *BitBtn_Del, *BitBtn_new, *BitBtn_save, *BitBtn_shenhe, *BitBtn_del_all, *BitBtn_clear,
-        *BitBtn_print, *BitBtn_jsq, *BitBtn_Close;
-    // Grids and their datasets.
-    grid::DataGrid *DBGridEh4, *DBGridEh6, *DBGridEh5;
-    grid::Dataset *ADOQ4, *ADOQ6, *ADOQ_cx;
+    // The controls of the layout (bill_window.ui) are the members of Ui::BillForm, named as the components:
+    // Edit_billno, DateTimePicker_billdate, Edit_kfname/Edit_kfbh, Edit_dwname/Edit_dwbh, Edit_jsr/Edit_jsrbh,
+    // Edit_zy, Edit_bz, Label_shenhe, Button3/7/5, the line-entry boxes, the command buttons, DBGridEh4/6/5,
+    // PeriodBox (ComboBox_sjd and the four pickers), ComboBox_zhuangtai, Edit_cx_bill_id, BitBtn_query, Panel6,
+    // Panel8. Edit_dqsl carries the kind's name for its stock box (Edit_current_num in the purchase return).
+    grid::Dataset *ADOQ4 = nullptr, *ADOQ6 = nullptr, *ADOQ_cx = nullptr;
     // Picker panels and their datasets.
-    ui::PickerPanel *RoomPanel, *PartnerPanel, *GoodsPanel, *EmployeePanel;
-    grid::Dataset *ADOQ1, *ADOQ2, *ADOQ5, *ADOQ7;
-    // List panel.
-    QFrame *Panel6 = nullptr, *Panel8 = nullptr;
-    ui::PeriodSelector *PeriodBox;
-    QComboBox *ComboBox_zhuangtai;
-    QLineEdit *Edit_cx_bill_id;
-    QPushButton *BitBtn_query;
+    ui::PickerPanel *RoomPanel = nullptr, *PartnerPanel = nullptr, *GoodsPanel = nullptr, *EmployeePanel = nullptr;
+    grid::Dataset *ADOQ1 = nullptr, *ADOQ2 = nullptr, *ADOQ5 = nullptr, *ADOQ7 = nullptr;
 
 protected:
     // Builds the window for a kind: called once by the kind's constructor.
@@ -137,6 +115,7 @@ private:
     void buildLayout();
 
     const BillKind *kind_ = nullptr;
+    bool laidOut_ = false; // the .ui's controls exist
 };
 
 } // namespace bills

@@ -224,7 +224,7 @@ TEST_F(BillsTest, StockLimitsOfTheOutgoingKinds)
     // Modify mode: the line of 10 may stay 10 with nothing left in stock, not become 11.
     selectLine(&ret, "B1");
     emit ret.DBGridEh4->doubleClicked();
-    EXPECT_EQ(ret.Edit_stock->text(), "0");
+    EXPECT_EQ(ret.Edit_dqsl->text(), "0");
     vextest::type(ret.Edit_cl_amount, "11");
     vextest::click(&ret, "BitBtn_Add");
     EXPECT_EQ(script().lastText(), "操作失败：退货数量大于库存数量,请重新填写！");
