@@ -191,6 +191,32 @@ TEST_P(EveryKind, AProcedureRefusalIsShownAfterTheWindowsMessage)
     EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 1);
 }
 
+TEST_P(EveryKind, AnEmptyBoxRefusesTheLineWithItsMessage)
+{
+    auto w = open();
+    const bills::BillKind &k = w->kind();
+    newBill(w.get());
+    struct Case {
+        QLineEdit *box;
+        QString message;
+    };
+    QList<Case> cases = {{w->Edit_kfbh, k.msgNoRoom}, {w->Edit_dwbh, k.msgNoPartner}, {w->Edit_cl_bh, k.msgNoGoods},
+                         {w->Edit_cl_dj, k.msgNoPrice}};
+    // The kinds with a stock limit check the quantity first, with their quantity message.
+    if (!k.msgNoAmount.isEmpty() || k.stockLimit)
+        cases << Case{w->Edit_cl_amount, k.stockLimit ? k.msgBadQuantity : k.msgNoAmount};
+    for (const Case &c : cases) {
+        pick(w.get(), w->Edit_cl_name, "Button4", w->GoodsPanel, "A1");
+        const QString kept = c.box->text();
+        c.box->clear();
+        vextest::click(w.get(), "BitBtn_Add");
+        EXPECT_EQ(script().lastText(), c.message) << c.box->objectName().toStdString();
+        c.box->setText(kept);
+    }
+    EXPECT_TRUE(w->Edit_billno->text().isEmpty());
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id <> 'OPEN'"), 0);
+}
+
 TEST_F(BillsTest, ARefusedLineTakesNoNumber)
 {
     TForm_plstore w;
