@@ -5,12 +5,8 @@
 #include "platform/grid/dataset.h"
 #include "shell/common/context.h"
 
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 QPointer<TForm_qkjl> Form_qkjl;
 
@@ -22,45 +18,8 @@ db::Decimal amountOf(const QLineEdit *e) { return db::Decimal::parse(e->text().t
 
 TForm_qkjl::TForm_qkjl(QWidget *parent) : Window(Form_qkjl, parent)
 {
-    setWindowTitle(QStringLiteral("结帐记录"));
-    auto *outer = new QVBoxLayout(this);
-    auto *entry = new QGroupBox(QStringLiteral("结帐记录登记"), this);
-    auto *g = new QGridLayout(entry);
-    auto box = [&](const QString &name, const QString &label, int row, int column, bool enabled) {
-        auto *e = child<QLineEdit>(name);
-        e->setEnabled(enabled);
-        g->addWidget(new QLabel(label, entry), row, column * 2, Qt::AlignRight);
-        g->addWidget(e, row, column * 2 + 1);
-        return e;
-    };
-    Edit_billno = box(QStringLiteral("Edit_billno"), QStringLiteral("定单编号"), 0, 0, false);
-    Edit_khbh = box(QStringLiteral("Edit_khbh"), QStringLiteral("客户编号"), 0, 1, false);
-    Edit_khname = box(QStringLiteral("Edit_khname"), QStringLiteral("客户名称"), 0, 2, false);
-    Edit_billdate = box(QStringLiteral("Edit_billdate"), QStringLiteral("单据时间"), 1, 0, false);
-    Edit_zje = box(QStringLiteral("Edit_zje"), QStringLiteral("本单总金额"), 1, 1, false);
-    Edit_zje->setText(QStringLiteral("0"));
-    Edit_djje = box(QStringLiteral("Edit_djje"), QStringLiteral("未还金额"), 1, 2, false);
-    Edit_jzzt = box(QStringLiteral("Edit_jzzt"), QStringLiteral("定单状态"), 2, 0, false);
-    Edit_jzdj = box(QStringLiteral("Edit_jzdj"), QStringLiteral("结账定金"), 2, 1, false);
-    Edit_bchkje = box(QStringLiteral("Edit_bchkje"), QStringLiteral("本次还款"), 2, 2, true);
-    Edit_note = box(QStringLiteral("Edit_note"), QStringLiteral("备注"), 3, 0, true);
-    g->addWidget(Edit_note, 3, 1, 1, 5);
-    Edit_id = child<QLineEdit>(QStringLiteral("Edit_id"));
-    Edit_id->hide();
-    auto *buttons = new QHBoxLayout;
-    BitBtn_add = child<QPushButton>(QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
-    BitBtn_save = child<QPushButton>(QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
-    BitBtn_del = child<QPushButton>(QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
-    BitBtn6 = child<QPushButton>(QStringLiteral("BitBtn6"), QStringLiteral("关闭"));
-    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn6})
-        buttons->addWidget(b);
-    g->addLayout(buttons, 4, 0, 1, 6);
-    outer->addWidget(entry);
-
-    auto *listBox = new QGroupBox(QStringLiteral("欠款记录列表"), this);
-    auto *l = new QVBoxLayout(listBox);
+    setupUi(this);
     ADOQ1 = new grid::Dataset(this);
-    DBGridEh1 = child<grid::DataGrid>(QStringLiteral("DBGridEh1"));
     DBGridEh1->setDataset(ADOQ1);
     auto column = [](const QString &field, const QString &title, grid::FooterKind footer = grid::FooterKind::None) {
         grid::Column c;
@@ -79,15 +38,12 @@ TForm_qkjl::TForm_qkjl(QWidget *parent) : Window(Form_qkjl, parent)
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setRowSelect(true);
     DBGridEh1->setFooterRowCount(1);
-    l->addWidget(DBGridEh1);
-    outer->addWidget(listBox, 1);
 
     ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_qkjl::BitBtn_addClick);
     ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_qkjl::BitBtn_saveClick);
     ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_qkjl::BitBtn_delClick);
     ui::on(DBGridEh1, &grid::DataGrid::doubleClicked, this, &TForm_qkjl::DBGridEh1DblClick);
     connect(BitBtn6, &QPushButton::clicked, this, &QWidget::close);
-    resize(720, 480);
 }
 
 void TForm_qkjl::FormShow()

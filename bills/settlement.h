@@ -1,6 +1,7 @@
 // 结帐记录: part payments against one stored bill. The opener fills the public boxes and OweSide, then shows it.
 #pragma once
 #include "platform/ui/window.h"
+#include "ui_settlement.h"
 #include <QPointer>
 
 class QLineEdit;
@@ -13,7 +14,7 @@ class DataGrid;
 class TForm_qkjl;
 extern QPointer<TForm_qkjl> Form_qkjl;
 
-class TForm_qkjl : public ui::Window<TForm_qkjl> {
+class TForm_qkjl : public ui::Window<TForm_qkjl>, public Ui::TForm_qkjl {
     Q_OBJECT
 public:
     explicit TForm_qkjl(QWidget *parent = nullptr);
@@ -21,11 +22,8 @@ public:
 
     QString OweSide; // partner side of the payments: "1" supplier-side and internal bills, "2" customer bills
 
-    QLineEdit *Edit_billno, *Edit_khbh, *Edit_khname, *Edit_billdate, *Edit_zje, *Edit_djje, *Edit_jzzt, *Edit_jzdj;
-    QLineEdit *Edit_bchkje, *Edit_note, *Edit_id;
-    QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn6;
-    grid::DataGrid *DBGridEh1;
-    grid::Dataset *ADOQ1;
+    // The boxes, buttons and DBGridEh1 are the members of Ui::TForm_qkjl (settlement.ui).
+    grid::Dataset *ADOQ1 = nullptr;
 
     void BitBtn_addClick();
     void BitBtn_saveClick();
