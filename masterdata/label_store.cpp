@@ -85,6 +85,12 @@ int setAmount(const QSqlDatabase &local, qint64 id, const db::Decimal &amount)
         .numRowsAffected();
 }
 
+int setPrice(const QSqlDatabase &local, qint64 id, const db::Decimal &price)
+{
+    return db::exec(local, QStringLiteral("UPDATE material_select SET jj = ? WHERE id = ?"), {price.toVariant(), id})
+        .numRowsAffected();
+}
+
 QString listSql() { return QStringLiteral("SELECT * FROM material_select ORDER BY id"); }
 
 bool isEan13(const QString &code)

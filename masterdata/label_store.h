@@ -24,6 +24,8 @@ void add(const QSqlDatabase &local, const QVariantMap &goods, const db::Decimal 
 void remove(const QSqlDatabase &local, qint64 id);
 // Changes the quantity of a pick; rows changed.
 int setAmount(const QSqlDatabase &local, qint64 id, const db::Decimal &amount);
+// Changes the unit price of a pick (the picker's list); rows changed.
+int setPrice(const QSqlDatabase &local, qint64 id, const db::Decimal &price);
 // The list, in pick order.
 QString listSql(); // "SELECT * FROM material_select ORDER BY id"
 

@@ -1,0 +1,41 @@
+// TForm_clztb "产品类别设置": the goods categories, edited in the grid. The code of a stored category is fixed; a
+// rename is carried into the goods' copies of the name.
+#pragma once
+#include "platform/ui/ui.h"
+
+#include <QPointer>
+#include <QSet>
+
+class QPushButton;
+namespace grid {
+class DataGrid;
+class Dataset;
+}
+
+class TForm_clztb : public ui::DialogWindow {
+    Q_OBJECT
+public:
+    explicit TForm_clztb(QWidget *parent = nullptr);
+
+    grid::DataGrid *DBGridEh1;
+    grid::Dataset *ADOQ1;
+    QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn_close;
+
+    void FormShow();
+    void BitBtn_addClick();
+    void BitBtn_saveClick();
+    void BitBtn_delClick();
+
+signals:
+    // Categories were added, changed or deleted: the catalogue that opened this window reloads its lists.
+    void recordsChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void reload();
+    QSet<QString> newCodes_; // rows added by 增加 and not yet saved
+};
+
+extern QPointer<TForm_clztb> Form_clztb;
