@@ -3,6 +3,9 @@ function(vex_library name)
   cmake_parse_arguments(V "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${V_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  # Windows laid out in .ui files derive from uic's class, so their headers include "ui_<file>.h": the generated
+  # headers are visible to whoever uses the library.
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/include)
   target_link_libraries(${name} PUBLIC ${V_DEPS} PRIVATE Qt6::Widgets Qt6::Sql)
   target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
 endfunction()

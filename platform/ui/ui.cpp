@@ -119,12 +119,13 @@ int showModal(QDialog *dialog)
 
 namespace {
 
-// Moves the focus to the next control of the window's tab chain, as Tab does.
-void focusNext(QWidget *from)
+// Moves the focus to the next control of the window's tab chain, as Tab does. The chain is the owner's: an MDI
+// child shares its top-level window with the frame and the other children, and Enter stays among its own controls.
+void focusNext(QWidget *owner, QWidget *from)
 {
     QWidget *next = from->nextInFocusChain();
     while (next && next != from) {
-        if (next->window() == from->window() && (next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(from->window())
+        if (owner->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(owner)
             && next->isEnabled() && !next->focusProxy())
             break;
         next = next->nextInFocusChain();
@@ -153,13 +154,14 @@ protected:
         // A combo box whose list is open takes Enter to choose.
         if (auto *cb = qobject_cast<QComboBox *>(w); cb && cb->view() && cb->view()->isVisible())
             return false;
-        if (w->window() != parent())
+        auto *owner = static_cast<QWidget *>(parent());
+        if (!owner->isAncestorOf(w))
             return false;
         // A control may keep Enter for itself (a barcode box that posts on Enter): property enterAsTab = false.
         const QVariant own = w->property("enterAsTab");
         if (own.isValid() && !own.toBool())
             return false;
-        focusNext(w);
+        focusNext(owner, w);
         return true;
     }
 };
@@ -195,7 +197,7 @@ void installEnterAsTab(QWidget *window)
         c->installEventFilter(filter);
     window->installEventFilter(filter);
     QObject::connect(qApp, &QApplication::focusChanged, filter, [filter, window](QWidget *, QWidget *now) {
-        if (now && now->window() == window)
+        if (now && window->isAncestorOf(now))
             now->installEventFilter(filter); // installing twice keeps one entry
     });
 }

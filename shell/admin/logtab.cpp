@@ -1,65 +1,41 @@
 #include "shell/admin/logtab.h"
-#include "shell/admin/adminutil.h"
 #include "shell/common/context.h"
 #include "shell/common/routines.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/excel.h"
 
-#include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTableView>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 QPointer<TForm_logtab> Form_logtab;
 
 namespace {
 const QString kInfo = QStringLiteral("信息提示：");
-const QStringList kPresets = {QStringLiteral("今天"), QStringLiteral("昨天"), QStringLiteral("一周"),
-                              QStringLiteral("半月"), QStringLiteral("本月"), QStringLiteral("半年"),
-                              QStringLiteral("一年")};
 } // namespace
 
 TForm_logtab::TForm_logtab(QWidget *parent)
-    : ui::DialogWindow(parent)
+    : Window(Form_logtab, parent)
 {
-    Form_logtab = this;
-    setObjectName(QStringLiteral("Form_logtab"));
     setWindowTitle(QStringLiteral("登录日志管理"));
     resize(747, 479);
 
-    ComboBox_sjd = new QComboBox(this);
-    ComboBox_sjd->setObjectName(QStringLiteral("ComboBox_sjd"));
-    ComboBox_sjd->setEditable(true);
-    ComboBox_sjd->addItems(kPresets);
-    ComboBox_sjd->setCurrentIndex(-1);
-    DateTimePicker_b = new QDateEdit(this);
-    DateTimePicker_b->setObjectName(QStringLiteral("DateTimePicker_b"));
-    DateTimePicker_b->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker_b->setCalendarPopup(true);
-    DateTimePicker1 = new QTimeEdit(this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    DateTimePicker_e = new QDateEdit(this);
-    DateTimePicker_e->setObjectName(QStringLiteral("DateTimePicker_e"));
-    DateTimePicker_e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker_e->setCalendarPopup(true);
-    DateTimePicker2 = new QTimeEdit(this);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    DateTimePicker2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    BitBtn_query = admin::makeButton(this, QStringLiteral("BitBtn_query"), QStringLiteral("查询日志"));
-    Button1 = admin::makeButton(this, QStringLiteral("Button1"), QStringLiteral("删除"));
-    Button2 = admin::makeButton(this, QStringLiteral("Button2"), QStringLiteral("导出Excel"));
-    BitBtn2 = admin::makeButton(this, QStringLiteral("BitBtn2"), QStringLiteral("关闭"));
+    Period = child<ui::PeriodSelector>(QStringLiteral("Period"));
+    ComboBox_sjd = Period->presetBox();
+    ComboBox_sjd->setEditable(true); // a typed text that is no preset counts as "今天"
+    DateTimePicker_b = Period->beginDate();
+    DateTimePicker1 = Period->beginTime();
+    DateTimePicker_e = Period->endDate();
+    DateTimePicker2 = Period->endTime();
+    BitBtn_query = child<QPushButton>(QStringLiteral("BitBtn_query"), QStringLiteral("查询日志"));
+    Button1 = child<QPushButton>(QStringLiteral("Button1"), QStringLiteral("删除"));
+    Button2 = child<QPushButton>(QStringLiteral("Button2"), QStringLiteral("导出Excel"));
+    BitBtn2 = child<QPushButton>(QStringLiteral("BitBtn2"), QStringLiteral("关闭"));
 
-    DBGridEh1 = new grid::DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1 = child<grid::DataGrid>(QStringLiteral("DBGridEh1"));
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setRowSelect(true);
     DBGridEh1->setFooterRowCount(1);
@@ -81,57 +57,21 @@ TForm_logtab::TForm_logtab(QWidget *parent)
     DBGridEh1->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     auto *bar = new QHBoxLayout;
-    bar->addWidget(ComboBox_sjd);
-    bar->addWidget(new QLabel(QStringLiteral("日期"), this));
-    bar->addWidget(DateTimePicker_b);
-    bar->addWidget(DateTimePicker1);
-    bar->addWidget(new QLabel(QStringLiteral("至"), this));
-    bar->addWidget(DateTimePicker_e);
-    bar->addWidget(DateTimePicker2);
+    bar->addWidget(Period);
     for (QPushButton *b : {BitBtn_query, Button1, Button2, BitBtn2})
         bar->addWidget(b);
     auto *l = new QVBoxLayout(this);
     l->addLayout(bar);
     l->addWidget(DBGridEh1, 1);
 
-    ui::on(ComboBox_sjd, &QComboBox::currentTextChanged, this, &TForm_logtab::ComboBox_sjdChange);
     ui::on(BitBtn_query, &QPushButton::clicked, this, &TForm_logtab::BitBtn_queryClick);
     ui::on(Button1, &QPushButton::clicked, this, &TForm_logtab::Button1Click);
     ui::on(Button2, &QPushButton::clicked, this, &TForm_logtab::Button2Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_logtab::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TForm_logtab::FormShow()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    DateTimePicker_b->setDate(now.date());
-    DateTimePicker1->setTime(now.time());
-    DateTimePicker_e->setDate(now.date());
-    DateTimePicker2->setTime(now.time());
-}
-
-int TForm_logtab::PresetDays(const QString &preset)
-{
-    static const int days[] = {0, 1, 7, 15, 30, 180, 365};
-    const int i = kPresets.indexOf(preset);
-    return i < 0 ? 0 : days[i];
-}
-
-void TForm_logtab::ComboBox_sjdChange()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    DateTimePicker_b->setDate(now.date().addDays(-PresetDays(ComboBox_sjd->currentText())));
-    DateTimePicker1->setTime(QTime(0, 0, 1));
-    DateTimePicker_e->setDate(now.date());
-    DateTimePicker2->setTime(now.time());
-}
+// Until a preset is chosen the period starts and ends at the moment the window was shown.
+void TForm_logtab::FormShow() { Period->setMoment(QDateTime::currentDateTime()); }
 
 void TForm_logtab::BitBtn_queryClick()
 {
@@ -148,8 +88,7 @@ void TForm_logtab::BitBtn_queryClick()
 void TForm_logtab::Button1Click()
 {
     if (!ADOQ1->isOpen()) {
-        ui::info(kInfo, QStringLiteral("请首先执行查询！"));
-        BitBtn_query->setFocus();
+        info(kInfo, QStringLiteral("请首先执行查询！"), BitBtn_query);
         return;
     }
     // The records chosen in the grid: the selected rows, else the current one.
@@ -164,7 +103,7 @@ void TForm_logtab::Button1Click()
         ids << ADOQ1->value(QStringLiteral("id")).toLongLong();
     if (ids.isEmpty())
         return;
-    if (!ui::ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本条记录吗?")))
+    if (!ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本条记录吗?")))
         return;
     try {
         db::Transaction tx(DM->ADOConnection);
@@ -172,7 +111,7 @@ void TForm_logtab::Button1Click()
             db::exec(DM->ADOConnection, QStringLiteral("DELETE FROM logtab WHERE id = ?"), {id});
         tx.commit();
     } catch (const db::Error &) {
-        ui::info(kInfo, QStringLiteral("删除失败！"));
+        info(kInfo, QStringLiteral("删除失败！"));
         return;
     }
     // The list shows what is left of the last query.
@@ -182,5 +121,5 @@ void TForm_logtab::Button1Click()
 void TForm_logtab::Button2Click()
 {
     if (grid::ExportGridToExcelAsk(DBGridEh1, QStringLiteral("1")))
-        ui::info(kInfo, QStringLiteral("导出成功！"));
+        info(kInfo, QStringLiteral("导出成功！"));
 }

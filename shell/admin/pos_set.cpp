@@ -1,17 +1,13 @@
 #include "shell/admin/pos_set.h"
-#include "shell/admin/adminutil.h"
 #include "shell/common/context.h"
 #include "shell/common/routines.h"
 #include "platform/db/procs.h"
 #include "platform/grid/datagrid.h"
 
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTableView>
-#include <QVBoxLayout>
 
 QPointer<TForm_pos_set> Form_pos_set;
 
@@ -63,15 +59,9 @@ void PresenceTimer::Timer1Timer()
 } // namespace admin
 
 TForm_pos_set::TForm_pos_set(QWidget *parent)
-    : ui::DialogWindow(parent)
+    : Window(Form_pos_set, parent)
 {
-    Form_pos_set = this;
-    setObjectName(QStringLiteral("Form_pos_set"));
-    setWindowTitle(QStringLiteral("POS机列表维护"));
-    resize(725, 349);
-
-    DBGridEh1 = new grid::DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    setupUi(this);
     ADOQ1 = new grid::Dataset(this);
     ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
     DBGridEh1->setColumns({
@@ -88,31 +78,12 @@ TForm_pos_set::TForm_pos_set(QWidget *parent)
     DBGridEh1->setDataset(ADOQ1);
     DBGridEh1->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
-    BitBtn_add = admin::makeButton(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
-    BitBtn_save = admin::makeButton(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
-    BitBtn_del = admin::makeButton(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
-    BitBtn_close = admin::makeButton(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn_close})
-        buttons->addWidget(b);
-    auto *l = new QVBoxLayout(this);
-    l->addWidget(DBGridEh1, 1);
-    l->addLayout(buttons);
-
     ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_pos_set::BitBtn_addClick);
     ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_pos_set::BitBtn_saveClick);
     ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_pos_set::BitBtn_delClick);
     connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(admin::PresenceTimer::instance(), &admin::PresenceTimer::reported, this,
             [this] { ui::guarded([this] { RefreshList(); }); });
-}
-
-void TForm_pos_set::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
 }
 
 void TForm_pos_set::FormShow()
@@ -163,7 +134,7 @@ void TForm_pos_set::BitBtn_delClick()
 {
     if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
         return;
-    if (!ui::ask(QStringLiteral("信息提示："), QStringLiteral("确定要删除本行记录吗？")))
+    if (!ask(QStringLiteral("信息提示："), QStringLiteral("确定要删除本行记录吗？")))
         return;
     ADOQ1->deleteRow(ADOQ1->currentRow());
 }

@@ -1,15 +1,14 @@
 // TForm_pos_set "POS机列表维护": the till terminals (pos_set), edited in place, and the workstation's presence
 // report (jxc_connstate) at the interval of factory_info.pos_refresh_time.
 #pragma once
-#include "platform/ui/ui.h"
+#include "platform/ui/window.h"
+#include "ui_pos_set.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
-class QPushButton;
 namespace grid {
-class DataGrid;
 class Dataset;
 }
 
@@ -40,19 +39,18 @@ private:
 
 } // namespace admin
 
-class TForm_pos_set : public ui::DialogWindow {
+class TForm_pos_set;
+extern QPointer<TForm_pos_set> Form_pos_set;
+
+// Laid out in pos_set.ui: DBGridEh1 and the buttons BitBtn_add, BitBtn_save, BitBtn_del, BitBtn_close.
+class TForm_pos_set : public ui::Window<TForm_pos_set>, public Ui::TForm_pos_set {
     Q_OBJECT
 public:
     explicit TForm_pos_set(QWidget *parent = nullptr);
 
-    grid::DataGrid *DBGridEh1;
     grid::Dataset *ADOQ1;
-    QPushButton *BitBtn_add;
-    QPushButton *BitBtn_save;
-    QPushButton *BitBtn_del;
-    QPushButton *BitBtn_close;
 
-    void FormShow();
+    void FormShow() override;
     void BitBtn_addClick();
     void BitBtn_saveClick();
     void BitBtn_delClick();
@@ -61,9 +59,4 @@ public:
 
     // The terminal number after the largest one: three digits with leading zeros ("001" for the first).
     static QString NextPosId(const QStringList &existing);
-
-protected:
-    void showEvent(QShowEvent *event) override;
 };
-
-extern QPointer<TForm_pos_set> Form_pos_set;

@@ -266,14 +266,6 @@ TEST_F(AdminTest, BillKindsListAndEditInPlace)
 
 // ---- Login log ---------------------------------------------------------------------------------------------------
 
-TEST(LoginLogPresets, DaysBeforeToday)
-{
-    const std::pair<const char *, int> cases[] = {{"今天", 0},  {"昨天", 1},   {"一周", 7}, {"半月", 15},
-                                                  {"本月", 30}, {"半年", 180}, {"一年", 365}, {"别的", 0}};
-    for (auto [preset, days] : cases)
-        EXPECT_EQ(TForm_logtab::PresetDays(QString::fromUtf8(preset)), days) << preset;
-}
-
 TEST_F(AdminTest, LoginLogQueryAndDeleteTheChosenRecord)
 {
     db::exec(db(), "INSERT INTO logtab (user_id, user_name, pos_id, login_time) VALUES "

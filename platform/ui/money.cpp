@@ -1,0 +1,64 @@
+#include "platform/ui/money.h"
+#include "platform/ui/ui.h"
+
+#include <algorithm>
+
+namespace ui {
+
+QString decimalText(db::Decimal value, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 4);
+    const int64_t raw = value.round(decimals).raw();
+    const uint64_t mag = raw < 0 ? uint64_t(0) - uint64_t(raw) : uint64_t(raw);
+    QString text = QString::number(mag / uint64_t(db::Decimal::Scale));
+    if (decimals > 0) {
+        const QString frac = QStringLiteral("%1").arg(mag % uint64_t(db::Decimal::Scale), 4, 10, QLatin1Char('0'));
+        text += QLatin1Char('.') + frac.left(decimals);
+    }
+    return raw < 0 ? QLatin1Char('-') + text : text;
+}
+
+namespace {
+bool allowed(QChar c) { return c.isDigit() || c == QLatin1Char('.'); }
+} // namespace
+
+DecimalEdit::DecimalEdit(QWidget *parent) : QLineEdit(parent)
+{
+    installDigitOnly(this);
+    // Pasted or otherwise inserted text keeps only its digits and points, like typed text.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
+        QString kept;
+        for (QChar c : text)
+            if (allowed(c))
+                kept += c;
+        if (kept != text) {
+            const int pos = cursorPosition() - int(text.size() - kept.size());
+            setText(kept);
+            setCursorPosition(std::max(0, pos));
+        }
+    });
+}
+
+std::optional<db::Decimal> DecimalEdit::value() const
+{
+    const QString t = text().trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    return db::Decimal::parse(t);
+}
+
+void DecimalEdit::setValue(db::Decimal value) { setText(value.toString()); }
+
+DecimalLabel::DecimalLabel(int decimals, QWidget *parent) : QLabel(parent), decimals_(decimals)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setValue({});
+}
+
+void DecimalLabel::setValue(db::Decimal value)
+{
+    value_ = value;
+    setText(decimals_ < 0 ? value.toString() : decimalText(value, decimals_));
+}
+
+} // namespace ui

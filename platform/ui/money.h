@@ -1,0 +1,66 @@
+// Money and quantity boxes and labels: exact decimals (db::Decimal) from the box to the database, never double.
+#pragma once
+#include "platform/db/decimal.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <optional>
+
+namespace ui {
+
+// A decimal as text with exactly `decimals` decimals (0..4), rounded half away from zero: (2.5, 2) -> "2.50".
+QString decimalText(db::Decimal value, int decimals);
+
+// A box for an amount: only digits and "." can be typed or pasted (so no sign); the value is read exactly.
+class DecimalEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DecimalEdit(QWidget *parent = nullptr);
+    // The typed amount; nullopt when the text is empty or no number (a second ".").
+    std::optional<db::Decimal> value() const;
+    // Shows the amount in its shortest form ("0.3", "12").
+    void setValue(db::Decimal value);
+};
+
+// A price or money box (Edit_cl_dj …).
+class MoneyEdit : public DecimalEdit {
+    Q_OBJECT
+public:
+    using DecimalEdit::DecimalEdit;
+};
+
+// A quantity box (Edit_cl_amount …).
+class QuantityEdit : public DecimalEdit {
+    Q_OBJECT
+public:
+    using DecimalEdit::DecimalEdit;
+};
+
+// A label showing an amount with a fixed number of decimals; the value it shows is kept exactly.
+class DecimalLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit DecimalLabel(int decimals, QWidget *parent = nullptr);
+    db::Decimal value() const { return value_; }
+    void setValue(db::Decimal value);
+
+private:
+    int decimals_;
+    db::Decimal value_;
+};
+
+// Money: two decimals ("12.30").
+class MoneyLabel : public DecimalLabel {
+    Q_OBJECT
+public:
+    explicit MoneyLabel(QWidget *parent = nullptr) : DecimalLabel(2, parent) {}
+};
+
+// Quantity: as many decimals as it has, up to four ("3", "2.5").
+class QuantityLabel : public DecimalLabel {
+    Q_OBJECT
+public:
+    explicit QuantityLabel(QWidget *parent = nullptr) : DecimalLabel(-1, parent) {}
+};
+
+} // namespace ui
