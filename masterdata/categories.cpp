@@ -16,10 +16,8 @@ using namespace masterdata;
 
 QPointer<TForm_clztb> Form_clztb;
 
-TForm_clztb::TForm_clztb(QWidget *parent) : ui::DialogWindow(parent)
+TForm_clztb::TForm_clztb(QWidget *parent) : Window(Form_clztb, parent)
 {
-    Form_clztb = this;
-    setObjectName(QStringLiteral("Form_clztb"));
     setWindowTitle(QStringLiteral("产品类别设置"));
     setFixedSize(520, 380);
 
@@ -54,13 +52,6 @@ TForm_clztb::TForm_clztb(QWidget *parent) : ui::DialogWindow(parent)
     ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_clztb::BitBtn_saveClick);
     ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_clztb::BitBtn_delClick);
     connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TForm_clztb::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
 }
 
 void TForm_clztb::FormShow()

@@ -1,7 +1,7 @@
 // TForm_clztb "产品类别设置": the goods categories, edited in the grid. The code of a stored category is fixed; a
 // rename is carried into the goods' copies of the name.
 #pragma once
-#include "platform/ui/ui.h"
+#include "platform/ui/window.h"
 
 #include <QPointer>
 #include <QSet>
@@ -12,7 +12,7 @@ class DataGrid;
 class Dataset;
 }
 
-class TForm_clztb : public ui::DialogWindow {
+class TForm_clztb : public ui::Window<TForm_clztb> {
     Q_OBJECT
 public:
     explicit TForm_clztb(QWidget *parent = nullptr);
@@ -21,7 +21,7 @@ public:
     grid::Dataset *ADOQ1;
     QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn_close;
 
-    void FormShow();
+    void FormShow() override;
     void BitBtn_addClick();
     void BitBtn_saveClick();
     void BitBtn_delClick();
@@ -30,8 +30,6 @@ signals:
     // Categories were added, changed or deleted: the catalogue that opened this window reloads its lists.
     void recordsChanged();
 
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void reload();

@@ -1,5 +1,6 @@
 #include "masterdata/combo_fills.h"
 #include "platform/db/db.h"
+#include "platform/ui/codename.h"
 
 #include <QComboBox>
 
@@ -41,15 +42,10 @@ void fillCombo(QComboBox *combo, const QStringList &list)
 
 QString entryCode(const QString &entry)
 {
-    const int bar = entry.indexOf(QLatin1Char('|'));
-    return bar < 0 ? QString() : entry.left(bar).trimmed();
+    return entry.contains(QLatin1Char('|')) ? ui::codeOf(entry) : QString();
 }
 
-QString entryName(const QString &entry)
-{
-    const int bar = entry.indexOf(QLatin1Char('|'));
-    return bar < 0 ? QString() : entry.mid(bar + 1);
-}
+QString entryName(const QString &entry) { return ui::nameOf(entry); }
 
 void chooseEntry(QComboBox *combo, const QString &text)
 {

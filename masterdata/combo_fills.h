@@ -14,7 +14,7 @@ QStringList categoryEntries(const QSqlDatabase &db);
 QStringList lensVarietyEntries(const QSqlDatabase &db, const QString &classId, const QString &providerId);
 // Replaces a combo's entries, leaving nothing chosen.
 void fillCombo(QComboBox *combo, const QStringList &entries);
-// The code before the "|" of an entry ("" when there is no "|"), and the name after it.
+// The code before the "|" of an entry ("" when there is no "|"), and the name after it (trimmed).
 QString entryCode(const QString &entry);
 QString entryName(const QString &entry);
 // Chooses the entry equal to text; nothing chosen when there is none.

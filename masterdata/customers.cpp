@@ -27,10 +27,8 @@ namespace {
 const QString kInfo = QStringLiteral("信息提示");
 }
 
-TForm_yxprovider::TForm_yxprovider(QWidget *parent) : ui::DialogWindow(parent)
+TForm_yxprovider::TForm_yxprovider(QWidget *parent) : Window(Form_yxprovider, parent)
 {
-    Form_yxprovider = this;
-    setObjectName(QStringLiteral("Form_yxprovider"));
     setWindowTitle(QStringLiteral("销售顾客信息表"));
     setFixedSize(820, 520);
 
@@ -143,13 +141,6 @@ TForm_yxprovider::TForm_yxprovider(QWidget *parent) : ui::DialogWindow(parent)
         if (i == 0 && BitBtn_add->isEnabled())
             BitBtn_add->setFocus();
     });
-}
-
-void TForm_yxprovider::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
 }
 
 void TForm_yxprovider::FormShow()

@@ -1,7 +1,7 @@
 // TForm_yxprovider "销售顾客信息表": customers (and the departments recorded as customers), with a search list.
 #pragma once
 #include "masterdata/master_editor.h"
-#include "platform/ui/ui.h"
+#include "platform/ui/window.h"
 
 #include <QPair>
 #include <QPointer>
@@ -17,7 +17,7 @@ class DataGrid;
 class Dataset;
 }
 
-class TForm_yxprovider : public ui::DialogWindow {
+class TForm_yxprovider : public ui::Window<TForm_yxprovider> {
     Q_OBJECT
 public:
     explicit TForm_yxprovider(QWidget *parent = nullptr);
@@ -35,7 +35,7 @@ public:
     grid::DataGrid *DBGridEh1;
     grid::Dataset *ADOQuery1;
 
-    void FormShow();
+    void FormShow() override;
     void LoadTree();
     void BitBtn_addClick();
     void BitBtn_saveClick();
@@ -48,8 +48,6 @@ signals:
     // A customer was saved or deleted: the window that opened this one may refresh its customer picker.
     void recordsChanged();
 
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void setIdle();

@@ -26,10 +26,8 @@ namespace {
 const QString kInfo = QStringLiteral("信息提示");
 }
 
-TForm_xlpjmxb::TForm_xlpjmxb(QWidget *parent) : ui::DialogWindow(parent)
+TForm_xlpjmxb::TForm_xlpjmxb(QWidget *parent) : Window(Form_xlpjmxb, parent)
 {
-    Form_xlpjmxb = this;
-    setObjectName(QStringLiteral("Form_xlpjmxb"));
     setWindowTitle(QStringLiteral("商品目录列表"));
     resize(900, 560);
 
@@ -165,13 +163,6 @@ TForm_xlpjmxb::TForm_xlpjmxb(QWidget *parent) : ui::DialogWindow(parent)
         if (i == 0 && BitBtn_add->isEnabled())
             BitBtn_add->setFocus();
     });
-}
-
-void TForm_xlpjmxb::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
 }
 
 void TForm_xlpjmxb::FormShow()

@@ -2,7 +2,7 @@
 // read-only browse list (an edit goes through 保存 and its checks, never through the grid).
 #pragma once
 #include "masterdata/master_editor.h"
-#include "platform/ui/ui.h"
+#include "platform/ui/window.h"
 
 #include <QPointer>
 
@@ -16,7 +16,7 @@ class DataGrid;
 class Dataset;
 }
 
-class TForm_xlpjmxb : public ui::DialogWindow {
+class TForm_xlpjmxb : public ui::Window<TForm_xlpjmxb> {
     Q_OBJECT
 public:
     explicit TForm_xlpjmxb(QWidget *parent = nullptr);
@@ -35,7 +35,7 @@ public:
     grid::DataGrid *DBGridEh1;
     grid::Dataset *ADOQ3;
 
-    void FormShow();
+    void FormShow() override;
     void LoadCategoryTree();
     void BitBtn_addClick();
     void BitBtn_saveClick();
@@ -49,8 +49,6 @@ signals:
     // A goods was saved or deleted: the window that opened this one refreshes its goods picker.
     void recordsChanged();
 
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void setIdle();

@@ -22,10 +22,8 @@ namespace {
 const QString kInfo = QStringLiteral("信息提示");
 }
 
-TForm_storeroom1::TForm_storeroom1(QWidget *parent) : ui::DialogWindow(parent)
+TForm_storeroom1::TForm_storeroom1(QWidget *parent) : Window(Form_storeroom1, parent)
 {
-    Form_storeroom1 = this;
-    setObjectName(QStringLiteral("Form_storeroom1"));
     setWindowTitle(QStringLiteral("仓库设置"));
     setFixedSize(620, 360);
 
@@ -61,13 +59,6 @@ TForm_storeroom1::TForm_storeroom1(QWidget *parent) : ui::DialogWindow(parent)
     ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_storeroom1::BitBtn_saveClick);
     ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_storeroom1::BitBtn_delClick);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TForm_storeroom1::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
 }
 
 void TForm_storeroom1::FormShow()

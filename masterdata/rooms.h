@@ -1,7 +1,7 @@
 // TForm_storeroom1 "仓库设置": warehouses and shops under their store types.
 #pragma once
 #include "masterdata/master_editor.h"
-#include "platform/ui/ui.h"
+#include "platform/ui/window.h"
 
 #include <QPointer>
 
@@ -10,7 +10,7 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
-class TForm_storeroom1 : public ui::DialogWindow {
+class TForm_storeroom1 : public ui::Window<TForm_storeroom1> {
     Q_OBJECT
 public:
     explicit TForm_storeroom1(QWidget *parent = nullptr);
@@ -20,7 +20,7 @@ public:
     QComboBox *ComboBox_kflx;
     QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn3;
 
-    void FormShow();
+    void FormShow() override;
     void BitBtn_addClick();
     void BitBtn_saveClick();
     void BitBtn_delClick();
@@ -30,8 +30,6 @@ signals:
     // A room was saved or deleted: the window that opened this one refreshes its room picker.
     void recordsChanged();
 
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     masterdata::MasterEditor *editor_;

@@ -31,10 +31,8 @@ grid::Column col(const char *field, const char *title, int width = 80)
 }
 } // namespace
 
-TForm_ghsxx::TForm_ghsxx(QWidget *parent) : ui::DialogWindow(parent)
+TForm_ghsxx::TForm_ghsxx(QWidget *parent) : Window(Form_ghsxx, parent)
 {
-    Form_ghsxx = this;
-    setObjectName(QStringLiteral("Form_ghsxx"));
     setWindowTitle(QStringLiteral("供货商信息"));
     setFixedSize(860, 600);
 
@@ -118,9 +116,11 @@ TForm_ghsxx::TForm_ghsxx(QWidget *parent) : ui::DialogWindow(parent)
     l2->addLayout(g2);
     l2->addLayout(b2);
 
-    Panel3 = new QWidget(this);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    DBGridEh3 = new grid::DataGrid(Panel3);
+    Panel3 = new ui::PickerPanel({.panel = QStringLiteral("Panel3"), .list = QStringLiteral("DBGridEh3"),
+                                  .ok = QStringLiteral("BitBtn7"), .cancel = QStringLiteral("BitBtn8"),
+                                  .add = QStringLiteral("BitBtn5"), .addCaption = QStringLiteral("增加产品")},
+                                 this);
+    DBGridEh3 = new grid::DataGrid;
     DBGridEh3->setObjectName(QStringLiteral("DBGridEh3"));
     ADOQ3 = new grid::Dataset(this);
     ADOQ3->setObjectName(QStringLiteral("ADOQ3"));
@@ -129,15 +129,10 @@ TForm_ghsxx::TForm_ghsxx(QWidget *parent) : ui::DialogWindow(parent)
     DBGridEh3->setReadOnly(true);
     DBGridEh3->setRowSelect(true);
     DBGridEh3->setDataset(ADOQ3);
-    BitBtn7 = parts::button(Panel3, QStringLiteral("BitBtn7"), QStringLiteral("确定"));
-    BitBtn8 = parts::button(Panel3, QStringLiteral("BitBtn8"), QStringLiteral("取消"));
-    BitBtn5 = parts::button(Panel3, QStringLiteral("BitBtn5"), QStringLiteral("增加产品"));
-    auto *l3 = new QVBoxLayout(Panel3);
-    l3->addWidget(DBGridEh3, 1);
-    auto *b3 = new QHBoxLayout;
-    for (QPushButton *b : {BitBtn7, BitBtn8, BitBtn5})
-        b3->addWidget(b);
-    l3->addLayout(b3);
+    Panel3->setList(DBGridEh3, DBGridEh3->view());
+    BitBtn7 = Panel3->okButton();
+    BitBtn8 = Panel3->cancelButton();
+    BitBtn5 = Panel3->addButton();
     Panel3->hide();
 
     auto *right = new QVBoxLayout;
@@ -165,21 +160,16 @@ TForm_ghsxx::TForm_ghsxx(QWidget *parent) : ui::DialogWindow(parent)
         }
     });
     ui::on(Button4, &QPushButton::clicked, this, &TForm_ghsxx::Button4Click);
-    ui::on(BitBtn7, &QPushButton::clicked, this, &TForm_ghsxx::BitBtn7Click);
-    ui::on(DBGridEh3, &grid::DataGrid::doubleClicked, this, &TForm_ghsxx::BitBtn7Click);
-    connect(BitBtn8, &QPushButton::clicked, Panel3, &QWidget::hide);
-    ui::on(BitBtn5, &QPushButton::clicked, this, &TForm_ghsxx::BitBtn5Click);
+    connect(Panel3, &ui::PickerPanel::searchRequested, this, [this](const QString &text) {
+        const Select s = PartnerStore::goodsLookup(text);
+        ADOQ3->open(DM->ADOConnection, s.sql, s.params);
+    });
+    connect(Panel3, &ui::PickerPanel::chosen, this, &TForm_ghsxx::GoodsPicked);
+    connect(Panel3, &ui::PickerPanel::addRequested, this, [this] { ui::guarded([this] { BitBtn5Click(); }); });
     ui::on(BitBtn1, &QPushButton::clicked, this, &TForm_ghsxx::BitBtn1Click);
     ui::on(DBGridEh1, &grid::DataGrid::doubleClicked, this, &TForm_ghsxx::DBGridEh1DblClick);
     ui::on(BitBtn4, &QPushButton::clicked, this, &TForm_ghsxx::BitBtn4Click);
     ui::on(BitBtn2, &QPushButton::clicked, this, &TForm_ghsxx::BitBtn2Click);
-}
-
-void TForm_ghsxx::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
 }
 
 void TForm_ghsxx::FormShow()
@@ -294,24 +284,18 @@ void TForm_ghsxx::BitBtn_delClick()
     emit recordsChanged();
 }
 
-void TForm_ghsxx::Button4Click()
-{
-    const Select s = PartnerStore::goodsLookup(Edit_cl_name->text());
-    ADOQ3->open(DM->ADOConnection, s.sql, s.params);
-    Panel3->show();
-    DBGridEh3->setFocus();
-}
+void TForm_ghsxx::Button4Click() { Panel3->open(Edit_cl_name->text().trimmed()); }
 
-void TForm_ghsxx::BitBtn7Click()
+void TForm_ghsxx::GoodsPicked(int row)
 {
-    if (!ADOQ3->isOpen() || ADOQ3->currentRow() < 0)
+    if (!ADOQ3->isOpen() || row < 0 || row >= ADOQ3->recordCount())
         return;
-    Edit_cl_name->setText(ADOQ3->text(QStringLiteral("material_name")));
-    Edit_cl_bh->setText(ADOQ3->text(QStringLiteral("material_id")));
-    Edit_cl_lx->setText(ADOQ3->text(QStringLiteral("material_no")));
-    Edit_cl_unit->setText(ADOQ3->text(QStringLiteral("material_unit")));
-    Edit_cl_dj->setText(ADOQ3->text(QStringLiteral("jj")));
-    Panel3->hide();
+    const auto text = [&](const char *field) { return ADOQ3->displayText(row, ADOQ3->fieldIndex(QLatin1String(field))); };
+    Edit_cl_name->setText(text("material_name"));
+    Edit_cl_bh->setText(text("material_id"));
+    Edit_cl_lx->setText(text("material_no"));
+    Edit_cl_unit->setText(text("material_unit"));
+    Edit_cl_dj->setText(text("jj"));
     Edit_cl_dj->setFocus();
 }
 

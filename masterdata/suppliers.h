@@ -1,7 +1,8 @@
 // TForm_ghsxx "供货商信息": the suppliers of the logged-in company and the goods each supplies with its price.
 #pragma once
 #include "masterdata/master_editor.h"
-#include "platform/ui/ui.h"
+#include "platform/ui/picker.h"
+#include "platform/ui/window.h"
 
 #include <QPair>
 #include <QPointer>
@@ -14,13 +15,14 @@ class DataGrid;
 class Dataset;
 }
 
-class TForm_ghsxx : public ui::DialogWindow {
+class TForm_ghsxx : public ui::Window<TForm_ghsxx> {
     Q_OBJECT
 public:
     explicit TForm_ghsxx(QWidget *parent = nullptr);
 
     QTreeWidget *TreeView1;
-    QWidget *Panel4, *Panel2, *Panel3;
+    QWidget *Panel4, *Panel2;
+    ui::PickerPanel *Panel3; // the goods lookup
     QLineEdit *Edit_xssbm, *Edit_xssmc, *Edit_dz, *Edit_lxr, *Edit_dh, *Edit_dzyj, *Edit_sj, *Edit_cz, *Edit_dqbm,
         *Edit_xycd, *Edit_yccd, *Edit_jsfs;
     QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn3;
@@ -32,7 +34,7 @@ public:
     grid::Dataset *ADOQ3;
     QPushButton *BitBtn7, *BitBtn8, *BitBtn5;
 
-    void FormShow();
+    void FormShow() override;
     void LoadTree();
     void BitBtn_addClick();
     void BitBtn_saveClick();
@@ -40,7 +42,7 @@ public:
     void SupplierChosen(const QString &code);
     void RootChosen();
     void Button4Click();
-    void BitBtn7Click();
+    void GoodsPicked(int row);
     void BitBtn5Click();
     void BitBtn1Click();
     void DBGridEh1DblClick();
@@ -51,8 +53,6 @@ signals:
     // A supplier was saved or deleted: the window that opened this one refreshes its supplier picker.
     void recordsChanged();
 
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void clearGoodsBoxes();
