@@ -81,9 +81,11 @@ void Tadmin::FormShow()
 void Tadmin::BitBtn1Click()
 {
     ++attempts_;
-    // The typed name and password are bound values, never part of the statement.
+    // The typed name and password are bound values, never part of the statement. Both compare without regard
+    // to the case of letters, so a password typed with Caps Lock on still logs in.
     Data->yh->close();
-    Data->yh->setSql(QStringLiteral("select * from admin where user_name = ? and password = ?"),
+    Data->yh->setSql(QStringLiteral("select * from admin where user_name = ? COLLATE NOCASE"
+                                    " and password = ? COLLATE NOCASE"),
                      {name1->currentText(), pass1->text()});
     Data->yh->open();
     Data->yh->setSql(QStringLiteral("select * from admin")); // the typed password is not kept

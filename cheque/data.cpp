@@ -96,7 +96,7 @@ void TData::createTables(bool newFile)
         db::exec(ADO1, QString::fromUtf8(ddl));
     if (newFile)
         db::exec(ADO1, QStringLiteral("INSERT INTO admin (user_name, password) VALUES (?, ?)"),
-                 {firstUserName(), sys::setting(QStringLiteral("ChequeAdminPassword"), QStringLiteral("pmqk"))});
+                 {firstUserName(), sys::chequeAdminPassword()});
     tx.commit();
 }
 

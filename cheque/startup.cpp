@@ -45,7 +45,7 @@ void createChequeWindows()
 int runChequeProgram(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("支票打印"));
-    app.setApplicationDisplayName(QStringLiteral("支票打印"));
+    ui::setProgramTitle(QStringLiteral("支票打印"));
     try {
         createChequeWindows();
     } catch (const db::Error &e) {

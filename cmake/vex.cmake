@@ -1,8 +1,40 @@
-# vex_library(name SOURCES... DEPS...) — one static library per folder.
+# vex_library(name SOURCES... DEPS... [DIR folder]) — one static library per folder.
+#
+# A library sees the source tree only through its own folder and the folders of the libraries it depends on: its
+# folder (DIR, by default the folder that holds all its sources) is linked under <build>/layers/<name>/, and that
+# view, not the whole tree, is the include path it passes on to what links it. An #include "area/x.h" of a folder
+# the library does not depend on fails to compile. The order of the layers inside one library, and between the
+# folders, is checked by scripts/check-layers.
 function(vex_library name)
-  cmake_parse_arguments(V "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(V "" "DIR" "SOURCES;DEPS" ${ARGN})
+  if(NOT V_DIR)
+    set(common "")
+    foreach(src ${V_SOURCES})
+      get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${abs})
+      get_filename_component(dir ${rel} DIRECTORY)
+      if(NOT DEFINED first_done)
+        set(common ${dir})
+        set(first_done TRUE)
+      else()
+        while(NOT common STREQUAL "" AND NOT dir STREQUAL common AND NOT dir MATCHES "^${common}/")
+          get_filename_component(common ${common} DIRECTORY)
+        endwhile()
+      endif()
+    endforeach()
+    set(V_DIR ${common})
+  endif()
+  if(V_DIR STREQUAL "")
+    message(FATAL_ERROR "${name}: its sources share no folder; name it with DIR")
+  endif()
+  set(view ${CMAKE_BINARY_DIR}/layers/${name})
+  get_filename_component(parent ${view}/${V_DIR} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT EXISTS ${view}/${V_DIR})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${V_DIR} ${view}/${V_DIR} SYMBOLIC)
+  endif()
   add_library(${name} STATIC ${V_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${view})
   # Windows laid out in .ui files derive from uic's class, so their headers include "ui_<file>.h": the generated
   # headers are visible to whoever uses the library.
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/include)
@@ -24,12 +56,8 @@ function(vex_test name)
   endforeach()
   foreach(src ${sources})
     if(NOT EXISTS ${src})
-      # While a folder is being written its list may name a file that is not there yet; CI builds everything.
-      if(DEFINED ENV{CI})
-        message(FATAL_ERROR "${name}: missing source ${src}")
-      endif()
-      message(WARNING "${name}: missing source ${src}; test program left out")
-      return()
+      # A test program is never left out quietly: a missing file stops the configuration.
+      message(FATAL_ERROR "${name}: missing source ${src}")
     endif()
   endforeach()
   add_executable(${name} ${sources})

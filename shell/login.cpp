@@ -1,12 +1,15 @@
 #include "shell/login.h"
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/localfiles.h"
+#include "database/accountsets/opening.h"
+#include "database/schema/upgrade.h"
 #include "platform/db/db.h"
 #include "platform/sys/sys.h"
 #include "shell/common/context.h"
 #include "shell/common/routines.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -39,7 +42,7 @@ TDM &dataModule()
     return *DM;
 }
 
-// Opens the account set's connection under the data module's name. An SQLite file that does not exist is a failed
+// Opens the account set's connection under the data module's name. A set whose file does not exist is a failed
 // connection: logging in never creates an empty account set.
 QSqlDatabase openAccountSet(const db::ConnectionSpec &spec)
 {
@@ -47,9 +50,30 @@ QSqlDatabase openAccountSet(const db::ConnectionSpec &spec)
         dataModule().ADOConnection = QSqlDatabase();
         db::close(TDM::connectionName());
     }
-    if (spec.isSqlite() && !QFileInfo::exists(spec.sqlitePath()))
-        throw db::Error(QStringLiteral("数据库文件不存在：%1").arg(spec.sqlitePath()));
-    return db::open(spec, TDM::connectionName());
+    return accountsets::openExisting(spec, TDM::connectionName());
+}
+
+// The first connection reaches the server, whatever the sets are called: the database the connection string names
+// (the demo set's) when it is there, else the catalogue's (the SQLite catalogue file beside the sets, or the
+// catalogue database on the PostgreSQL server). Returns the connection settings it reached.
+db::ConnectionSpec openServer(const db::ConnectionSpec &link)
+{
+    db::ConnectionSpec catalogue = link;
+    if (link.isSqlite())
+        catalogue.database = QDir(QFileInfo(link.sqlitePath()).absolutePath()).filePath(QStringLiteral("msdb.sqlite"));
+    else
+        catalogue.database = link.catalog;
+    try {
+        openAccountSet(link);
+        return link;
+    } catch (const db::Error &first) {
+        try {
+            openAccountSet(catalogue);
+        } catch (const db::Error &) {
+            throw first;
+        }
+        return catalogue;
+    }
 }
 
 } // namespace
@@ -144,8 +168,12 @@ bool TForm_Login::connectServer()
     const QString link = sys::linkSource();
     ctx.VersionText = sys::versionText();
     try {
-        dm.ADOConnection = openAccountSet(db::ConnectionSpec::parse(link));
-    } catch (const std::exception &) {
+        const db::ConnectionSpec spec = db::ConnectionSpec::parse(link);
+        openedSpec_ = openServer(spec);
+        dm.ADOConnection = QSqlDatabase::database(TDM::connectionName(), false);
+        onDemoSet_ = openedSpec_.database == spec.database;
+    } catch (const std::exception &e) {
+        qWarning("first connection failed: %s", e.what());
         fail(QStringLiteral("系统提示"), QStringLiteral("尝试连接数据库失败1！"));
         return false;
     }
@@ -176,17 +204,62 @@ bool TForm_Login::chooseAccountSet()
     }
     ctx.AccountSetName = name;
     ctx.AccountSetDb = dbName;
-    if (!switchSet)
+    // The demo set stays on the first connection when that reached it.
+    if (!switchSet && onDemoSet_)
         return true;
 
-    const QString setDb = dbName.trimmed();
+    const QString setDb = switchSet ? dbName.trimmed() : kDemoDb;
     try {
         // The set's name becomes a file or database name: only the names the catalogue accepts.
         if (!accountsets::validDbName(setDb))
             throw db::Error(QStringLiteral("帐套数据库名称无效"));
-        dataModule().ADOConnection = openAccountSet(db::ConnectionSpec::parse(db::replaceFirstGzjxc(link, setDb)));
-    } catch (const std::exception &) {
+        db::ConnectionSpec spec = db::ConnectionSpec::parse(link);
+        if (switchSet)
+            spec = db::ConnectionSpec::parse(db::replaceFirstGzjxc(link, setDb));
+        dataModule().ADOConnection = openAccountSet(spec);
+        openedSpec_ = spec;
+    } catch (const std::exception &e) {
+        qWarning("account set %s: %s", qPrintable(setDb), e.what());
         fail(QStringLiteral("系统提示"), QStringLiteral("尝试连接帐套：") + setDb + QStringLiteral("失败1！"));
+        return false;
+    }
+    return true;
+}
+
+bool TForm_Login::checkAccountSet()
+{
+    const TLoginContext &ctx = context();
+    const QSqlDatabase c = dataModule().ADOConnection;
+    const QString set = QStringLiteral("帐套“%1”（%2）").arg(ctx.AccountSetName, accountsets::describe(openedSpec_));
+    const QStringList damage = accountsets::integrityProblems(c, true);
+    if (!damage.isEmpty()) {
+        qWarning("account set damaged: %s", qPrintable(damage.join(QLatin1String("; "))));
+        fail(QStringLiteral("系统提示"), set + QStringLiteral("已损坏，不能登录。请从备份恢复帐套。"));
+        return false;
+    }
+    try {
+        const int version = upgrade::setVersion(c);
+        if (version > upgrade::programVersion()) {
+            fail(QStringLiteral("系统提示"), upgrade::newerMessage(set, version));
+            return false;
+        }
+        if (version < upgrade::programVersion()) {
+            const QString question = set + QStringLiteral("的数据库版本为 %1，本程序需要版本 %2。\n"
+                                                         "现在升级帐套吗？升级前最好先备份帐套。")
+                                               .arg(version)
+                                               .arg(upgrade::programVersion());
+            if (!ui::ask(QStringLiteral("系统提示"), question)) {
+                // Not upgraded: the set is not opened by this program.
+                connected_ = false;
+                RequestProgramEnd();
+                reject();
+                return false;
+            }
+            upgrade::run(c);
+        }
+    } catch (const db::Error &e) {
+        qWarning("account set not usable: %s", qPrintable(e.text()));
+        fail(QStringLiteral("系统提示"), set + QStringLiteral("不能打开：") + e.text());
         return false;
     }
     return true;
@@ -201,6 +274,8 @@ void TForm_Login::FormShow()
     if (!connectServer())
         return;
     if (!chooseAccountSet())
+        return;
+    if (!checkAccountSet())
         return;
     const QSqlDatabase c = dataModule().ADOConnection;
 

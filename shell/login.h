@@ -1,6 +1,7 @@
 // TForm_Login: connects to the account set and to the workstation settings file, lists the users, checks the
 // password and fills the login context. Every way out without a correct password ends the program.
 #pragma once
+#include "platform/db/db.h"
 #include "platform/ui/ui.h"
 
 #include <QPointer>
@@ -41,6 +42,10 @@ private:
     void fail(const QString &caption, const QString &text);
     bool connectServer();
     bool chooseAccountSet();
+    // Refuses a damaged set, a set newer than the program, and an older one the user does not upgrade.
+    bool checkAccountSet();
+    db::ConnectionSpec openedSpec_; // what ADOConnection is connected to
+    bool onDemoSet_ = false;        // the first connection reached the demo set's database
     bool shownOnce_ = false;
     bool connected_ = false;
 };

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -80,6 +81,22 @@ void startProgram(const Outside &o)
         ui::info(kInfo, QStringLiteral("无法启动%1：%2").arg(QString::fromUtf8(o.what), path));
 }
 
+// A status bar panel: its own width, wider when its text needs it; a narrow window takes the spare width first and
+// never cuts the text.
+class StatusPanel : public QLabel {
+public:
+    StatusPanel(int width, QWidget *parent) : QLabel(parent), width_(width) {}
+    QSize sizeHint() const override
+    {
+        const QSize text = QLabel::sizeHint();
+        return {std::max(width_, text.width()), text.height()};
+    }
+    QSize minimumSizeHint() const override { return QLabel::sizeHint(); }
+
+private:
+    int width_;
+};
+
 } // namespace
 
 TForm_Main::TForm_Main(QWidget *parent) : ui::MdiFrame(parent)
@@ -88,6 +105,7 @@ TForm_Main::TForm_Main(QWidget *parent) : ui::MdiFrame(parent)
     setWindowTitle(kTitle);
     Form_Main = this;
     Form_MainWindow = this;
+    MainFrame = this;
     buildMenu();
     buildToolBar();
     buildStatusBar();
@@ -98,6 +116,8 @@ TForm_Main::~TForm_Main()
 {
     if (Form_Main == static_cast<TLoginContext *>(this))
         Form_Main = nullptr;
+    if (MainFrame == static_cast<TMainFrame *>(this))
+        MainFrame = nullptr;
 }
 
 // ---- Menu ------------------------------------------------------------------------------------------------------------
@@ -120,7 +140,8 @@ void TForm_Main::buildMenu()
             else
                 menus.value(item.parent)->addMenu(m);
         } else {
-            action = new QAction(item.caption, this);
+            // A separator carries no text: styles draw a separator's text as a section title.
+            action = new QAction(item.isSeparator() ? QString() : item.caption, this);
             if (item.isSeparator())
                 action->setSeparator(true);
             if (item.parent.isEmpty())
@@ -192,6 +213,15 @@ void TForm_Main::MenuItemClick(const QString &name)
     case menus::Action::None:
         break;
     }
+}
+
+bool TForm_Main::MenuItemAllowed(const QString &name) const
+{
+    if (MenuItemUsable(name))
+        return true;
+    const menus::Item *item = menus::find(name);
+    ui::info(kInfo, QStringLiteral("您没有使用“%1”的权限！").arg(item ? item->caption : name));
+    return false;
 }
 
 #define VEX_DEFINE_CLICK(n)                                                                                            \
@@ -292,13 +322,18 @@ void TForm_Main::ToolButton1Click()
 }
 
 // The company record is protected by its menu item's right on this path too.
-void TForm_Main::ToolButton3Click() { N17Click(); }
+void TForm_Main::ToolButton3Click()
+{
+    if (MenuItemAllowed(QStringLiteral("N17")))
+        N17Click();
+}
 
 void TForm_Main::ToolButton4Click() {}
 
 void TForm_Main::tb9Click()
 {
-    const QString help = sys::programPath(QStringLiteral("help/index.chm"));
+    // The user guide is a page of its own, opened in the desktop's browser.
+    const QString help = sys::programPath(QStringLiteral("help/index.html"));
     if (!QFileInfo::exists(help)) {
         ui::info(kInfo, QStringLiteral("没有找到帮助文件：%1").arg(help));
         return;
@@ -322,9 +357,8 @@ void TForm_Main::buildStatusBar()
     StatusBar1->setSizeGripEnabled(false);
     const int widths[5] = {80, 100, 400, 500, 200};
     for (int i = 0; i < 5; ++i) {
-        panels_[i] = new QLabel(StatusBar1);
+        panels_[i] = new StatusPanel(widths[i], StatusBar1);
         panels_[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
-        panels_[i]->setFixedWidth(widths[i]);
         StatusBar1->addWidget(panels_[i]);
     }
     setPanel(0, QStringLiteral("当前用户"));
@@ -350,6 +384,12 @@ void TForm_Main::FormShow()
     {
         auto *login = new TForm_Login(this);
         Form_Login = login;
+        // A dialog border, centred on the screen.
+        login->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                              | Qt::WindowCloseButtonHint);
+        login->adjustSize();
+        if (const QScreen *screen = this->screen())
+            login->move(screen->availableGeometry().center() - login->rect().center());
         ui::guarded([&] { ui::showModal(login); });
         delete login;
     }
@@ -364,7 +404,12 @@ void TForm_Main::FormShow()
         setPanel(1, QStringLiteral("【") + CurrentUserId + '|' + CurrentUserName + QStringLiteral("】"));
         // 4. Menu rights; a failing rights query leaves nothing usable and is shown, the start goes on.
         ui::guarded([this] { ApplyMenuRights(); });
-        // 5. Menu and tool bar switches of the workstation.
+        // 5. Menu and tool bar switches of the workstation. A workstation that has never saved its options shows
+        // both, and its options page says so.
+        if (ShowMenuFlag.isEmpty())
+            ShowMenuFlag = QStringLiteral("1");
+        if (ShowToolbarFlag.isEmpty())
+            ShowToolbarFlag = QStringLiteral("1");
         if (ShowMenuFlag == QLatin1String("0"))
             SetMainMenuShown(false);
         if (ShowToolbarFlag == QLatin1String("0"))

@@ -23,7 +23,7 @@ class QToolButton;
     X(N56) X(N64) X(N65) X(N70) X(N71) X(N72) X(N74) X(N75) X(N76) X(N77) X(N78) X(N79) X(N80) X(N81) X(N82) X(N83)   \
     X(N84) X(N85) X(N86) X(N87) X(N88) X(N89) X(N5) X(N8) X(N37) X(N38) X(N4) X(N14) X(N31)
 
-class TForm_Main : public ui::MdiFrame, public TLoginContext {
+class TForm_Main : public ui::MdiFrame, public TLoginContext, public TMainFrame {
     Q_OBJECT
 public:
     explicit TForm_Main(QWidget *parent = nullptr);
@@ -38,9 +38,12 @@ public:
     // error.
     void ApplyMenuRights();
     // Whether an item may be used now (the rule above); every path that opens an item's window asks this.
-    bool MenuItemUsable(const QString &name) const;
+    bool MenuItemUsable(const QString &name) const override;
     // Runs the action of a menu item when it is usable; nothing otherwise.
-    void MenuItemClick(const QString &name);
+    void MenuItemClick(const QString &name) override;
+    // For the paths outside the menu (tool buttons, navigation entries and links), where a refused entry is still
+    // in sight: whether the item may be used now; when not, the user is told.
+    bool MenuItemAllowed(const QString &name) const override;
 
 #define VEX_DECLARE_CLICK(n) void n##Click();
     VEX_MAIN_MENU_ITEMS(VEX_DECLARE_CLICK)
@@ -62,8 +65,10 @@ public:
     void ToolButton7Click();
 
     // The options window switches these while the program runs; the rights states stay as applied.
-    void SetMainMenuShown(bool shown);
-    void SetToolBarShown(bool shown);
+    void SetMainMenuShown(bool shown) override;
+    void SetToolBarShown(bool shown) override;
+    void ShowCalendarPage() override { OpenCalendarPage(); }
+    void CloseFrame() override { close(); }
 
     // Controls.
     QMenuBar *MainMenu1 = nullptr;

@@ -1,6 +1,6 @@
 #include "shell/navigation.h"
 #include "shell/common/forms.h"
-#include "shell/main_window.h"
+#include "shell/common/context.h"
 #include "shell/pictures.h"
 
 #include <QCloseEvent>
@@ -184,7 +184,7 @@ void setButtonLook(QToolButton *b, bool bold, const QColor &colour)
 
 } // namespace
 
-TForm_daohang::TForm_daohang(TForm_Main *owner) : ui::MdiChild(owner, true), owner_(owner)
+TForm_daohang::TForm_daohang(QWidget *owner) : ui::MdiChild(owner, true), owner_(owner)
 {
     setObjectName(QStringLiteral("Form_daohang"));
     setWindowTitle(QStringLiteral("业务导航"));
@@ -353,8 +353,9 @@ void TForm_daohang::entry(const QString &component)
         return;
     }
     // The entry runs its menu item only when the user may use that item (and every menu above it).
-    if (owner_ && owner_->MenuItemUsable(target))
-        owner_->MenuItemClick(target);
+    TMainFrame *f = frame();
+    if (f && f->MenuItemAllowed(target))
+        f->MenuItemClick(target);
 }
 
 #define VEX_DEFINE_NAV(n)                                                                                              \
@@ -371,10 +372,22 @@ bool TForm_daohang::eventFilter(QObject *watched, QEvent *event)
     return ui::MdiChild::eventFilter(watched, event);
 }
 
-void TForm_daohang::Label41Click() { TForm_Main::OpenCalendarPage(); }
+TMainFrame *TForm_daohang::frame() const
+{
+    if (auto *f = dynamic_cast<TMainFrame *>(owner_.data()))
+        return f;
+    return MainFrame;
+}
+
+void TForm_daohang::Label41Click()
+{
+    if (TMainFrame *f = frame())
+        f->ShowCalendarPage();
+}
 
 void TForm_daohang::Label43Click()
 {
-    if (owner_ && owner_->MenuItemUsable(QStringLiteral("N17")))
+    TMainFrame *f = frame();
+    if (f && f->MenuItemAllowed(QStringLiteral("N17")))
         forms::open(QStringLiteral("TForm_info"), this, forms::ShowMode::Modal);
 }

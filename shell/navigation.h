@@ -8,7 +8,7 @@
 #include <QPointer>
 
 class QToolButton;
-class TForm_Main;
+class TMainFrame;
 
 // A text link of the navigation window.
 class TNavLabel : public QLabel {
@@ -35,7 +35,8 @@ protected:
 class TForm_daohang : public ui::MdiChild {
     Q_OBJECT
 public:
-    explicit TForm_daohang(TForm_Main *owner);
+    // owner: the main window, which also serves as the frame whose menu items the entries run.
+    explicit TForm_daohang(QWidget *owner);
 
     void FormShow();
     void ShowSection(QToolButton *button);
@@ -63,7 +64,8 @@ private:
     // Runs the entry of a component (its menu item under the rights rule, a message, or nothing).
     void entry(const QString &component);
     void layoutSections();
-    QPointer<TForm_Main> owner_;
+    TMainFrame *frame() const;
+    QPointer<QWidget> owner_;
     bool shownOnce_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "shell/common/forms.h"
 #include "shell/login.h"
 #include "shell/main_window.h"
+#include "platform/ui/ui.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -23,7 +24,7 @@ void registerAllForms()
 
 int runBackOffice(QApplication &app)
 {
-    QApplication::setApplicationDisplayName(QStringLiteral("Vexilo系列管理软件系统"));
+    ui::setProgramTitle(QStringLiteral("Vexilo系列管理软件系统"));
     ResetProgramEnd();
     procedures::registerAll();
     registerAllForms();

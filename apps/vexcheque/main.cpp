@@ -1,10 +1,12 @@
 // vexcheque: the cheque register and printer.
 #include "cheque/startup.h"
+#include "platform/ui/ui.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    ui::loadTranslations();
     return cheque::runChequeProgram(app);
 }

@@ -1,4 +1,4 @@
-// vexdb: the account-set tool (create, list, use, check).
+// vexdb: the account-set tool (create, list, use, check, upgrade, passwd).
 #include "database/accountsets/vexdb_tool.h"
 #include "shell/common/menumodel.h"
 #include <QCoreApplication>

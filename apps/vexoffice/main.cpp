@@ -1,4 +1,5 @@
 // vexoffice: the back office.
+#include "platform/ui/ui.h"
 #include "shell/startup.h"
 
 #include <QApplication>
@@ -6,5 +7,6 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    ui::loadTranslations();
     return shell::runBackOffice(app);
 }

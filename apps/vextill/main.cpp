@@ -5,7 +5,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Vexilo系列管理软件POS收银客户端"));
+    ui::loadTranslations();
+    ui::setProgramTitle(QStringLiteral("Vexilo系列管理软件POS收银客户端"));
     ui::MdiFrame main;
     main.setObjectName(QStringLiteral("Form_Main"));
     main.setWindowTitle(QStringLiteral("Vexilo系列管理软件POS收银客户端"));

@@ -1,5 +1,7 @@
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/demo.h"
+#include "database/accountsets/demo_history.h"
+#include "database/accountsets/opening.h"
 #include "database/schema/schema.h"
 
 #include <QAtomicInt>
@@ -72,6 +74,8 @@ QSqlDatabase Catalogue::catalogueDb(bool create)
         const QString path = QDir(sqliteFolder()).filePath(QStringLiteral("msdb.sqlite"));
         if (!create && !QFileInfo::exists(path))
             return QSqlDatabase();
+        if (create)
+            createPrivateFile(path); // it may name a server and its user: readable by its owner only
         spec.database = path;
     } else {
         spec.database = server_.catalog;
@@ -112,10 +116,18 @@ bool Catalogue::catalogueExists()
     QSqlDatabase c = catalogueDb(false);
     if (!c.isValid() || !c.isOpen())
         return false;
+    // pg_tables lists the table also to a role that may not read it: reading it then fails with the permission
+    // error instead of passing for a missing catalogue.
     const QString sql = server_.isSqlite()
         ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sysadmin'")
-        : QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_name = 'sysadmin'");
+        : QStringLiteral("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND tablename = 'sysadmin'");
     return db::scalar(c, sql).isValid();
+}
+
+QString Catalogue::catalogueName() const
+{
+    return server_.isSqlite() ? QDir(sqliteFolder()).filePath(QStringLiteral("msdb.sqlite"))
+                              : QStringLiteral("%1（%2:%3）").arg(server_.catalog, server_.host).arg(server_.port);
 }
 
 QList<Entry> Catalogue::list()
@@ -123,10 +135,14 @@ QList<Entry> Catalogue::list()
     QList<Entry> out;
     if (!catalogueExists())
         return out;
-    QSqlQuery q = db::exec(catalogueDb(false),
-                           QStringLiteral("SELECT zt_name, db_name, db_current FROM sysadmin ORDER BY db_name"));
-    while (q.next())
-        out << Entry{q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() == 1};
+    try {
+        QSqlQuery q = db::exec(catalogueDb(false),
+                               QStringLiteral("SELECT zt_name, db_name, db_current FROM sysadmin ORDER BY db_name"));
+        while (q.next())
+            out << Entry{q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() == 1};
+    } catch (const db::Error &e) {
+        throw db::Error(QStringLiteral("无法读取帐套目录 %1：%2").arg(catalogueName(), e.text()), e.code());
+    }
     return out;
 }
 
@@ -161,6 +177,7 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
     if (spec.isSqlite()) {
         if (QFileInfo::exists(spec.sqlitePath()))
             throw db::Error(QStringLiteral("帐套文件已存在：%1").arg(spec.sqlitePath()));
+        createPrivateFile(spec.sqlitePath());
     } else {
         withConnection(server_.withDatabase(QStringLiteral("postgres")), [&](QSqlDatabase c) {
             if (db::scalar(c, "SELECT 1 FROM pg_database WHERE datname = ?", {dbName}).isValid())
@@ -184,8 +201,10 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
                          "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES ('jxc', ?, ?, ?)",
                          {adminId.trimmed(), menuId, menuName});
             tx.commit();
-            if (demo)
+            if (demo) {
                 fillDemo(set);
+                fillDemoHistory(set);
+            }
             return 0;
         });
         db::Transaction tx(cat);
@@ -213,10 +232,16 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
 void Catalogue::use(const QString &dbName)
 {
     if (!catalogueExists())
-        throw db::Error(QStringLiteral("没有帐套目录，请先创建帐套"));
+        throw db::Error(QStringLiteral("没有帐套目录 %1，请先创建帐套").arg(catalogueName()));
+    bool listed = false;
+    for (const Entry &e : list())
+        listed = listed || e.dbName == dbName;
+    if (!listed)
+        throw db::Error(QStringLiteral("帐套“%1”不存在：帐套目录 %2 中没有它").arg(dbName, catalogueName()));
+    // A set whose file or database has gone would only fail at the next login.
+    if (!setExists(setSpec(dbName)))
+        throw db::Error(QStringLiteral("帐套“%1”的%2不存在").arg(dbName, describe(setSpec(dbName))));
     QSqlDatabase cat = catalogueDb(false);
-    if (!db::scalar(cat, "SELECT 1 FROM sysadmin WHERE db_name = ?", {dbName}).isValid())
-        throw db::Error(QStringLiteral("帐套“%1”不存在").arg(dbName));
     db::Transaction tx(cat);
     db::exec(cat, "UPDATE sysadmin SET db_current = 0 WHERE db_current = 1");
     db::exec(cat, "UPDATE sysadmin SET db_current = 1 WHERE db_name = ?", {dbName});

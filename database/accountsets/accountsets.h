@@ -31,16 +31,21 @@ public:
     db::ConnectionSpec setSpec(const QString &dbName) const;
     // Folder of the SQLite files (catalogue and sets).
     QString sqliteFolder() const;
+    // How messages name the catalogue: its file, or its database and server.
+    QString catalogueName() const;
 
     bool catalogueExists();                 // does the sysadmin table exist?
-    QList<Entry> list();                     // ordered by db_name; empty when there is no catalogue
+    // Ordered by db_name; empty when there is no catalogue. Throws db::Error naming the catalogue when it cannot be
+    // read (a PostgreSQL role without rights on it gets the permission error).
+    QList<Entry> list();
     std::optional<Entry> current();          // the row with db_current = 1
     // Creates the database (or file) with the schema and initial rows, the first administrator (password digest
     // given) with the menu rights adminRights ((menuid, menuname) pairs of the back office's menu), and its catalogue
     // row. Throws db::Error with a clear message: bad name, existing set, unreachable server.
     void create(const QString &dbName, const QString &ztName, const QString &adminId, const QString &passwordDigest,
                 bool demo, const QList<std::pair<QString, QString>> &adminRights = {});
-    // Marks one set current (all others not), in one transaction. Throws when the set is not listed.
+    // Marks one set current (all others not), in one transaction. Throws when the set is not listed or its file or
+    // database is missing.
     void use(const QString &dbName);
     // Removes a set's database and catalogue row (tests and tools only).
     void drop(const QString &dbName);

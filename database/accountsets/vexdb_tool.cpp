@@ -2,6 +2,9 @@
 #include "database/accountsets/vexdb_tool.h"
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/check.h"
+#include "database/accountsets/invariants.h"
+#include "database/accountsets/opening.h"
+#include "database/schema/upgrade.h"
 #include "platform/sys/sys.h"
 
 #include <QFileInfo>
@@ -36,9 +39,13 @@ const char *const kUsage =
     "  vexdb create <db_name> --name <帐套名称> [--demo] [--admin <user_id>] [--password <password>]\n"
     "  vexdb list\n"
     "  vexdb use <db_name>\n"
-    "  vexdb check [<db_name>]\n"
+    "  vexdb check [<db_name>] [--repair]\n"
+    "  vexdb upgrade [<db_name>]\n"
+    "  vexdb passwd <db_name> <user_id> [--grant-all]\n"
     "选项：--connection <连接字符串>（默认读取程序目录下 DATAEXP.ini 的 LINK1/LINKSOU）\n"
-    "管理员密码：--password，或环境变量 VEX_ADMIN_PASSWORD，否则在终端输入。\n";
+    "create 的管理员密码：--password，或环境变量 VEX_ADMIN_PASSWORD，否则在终端输入。\n"
+    "passwd 的新密码：环境变量 VEX_ADMIN_PASSWORD，否则在终端输入（不回显）；--grant-all 同时授予全部菜单权限。\n"
+    "不指定帐套时，check 和 upgrade 使用当前帐套。\n";
 
 // The connection: --connection, else DATAEXP.ini; without DATAEXP.ini one is written for the SQLite default.
 QString connectionString(const QString &given)
@@ -54,7 +61,7 @@ QString connectionString(const QString &given)
     return ini.read("LINK1", "LINKSOU", "--");
 }
 
-QString readPassword(bool &ok)
+QString readPassword(bool &ok, const QString &prompt = QStringLiteral("管理员密码："))
 {
     ok = false;
     if (!isatty(STDIN_FILENO))
@@ -66,7 +73,7 @@ QString readPassword(bool &ok)
     QString first, second;
     QTextStream in(stdin);
     for (int round = 0; round < 2; ++round) {
-        err() << (round == 0 ? "管理员密码：" : "再输入一次：") << Qt::flush;
+        err() << (round == 0 ? prompt : QStringLiteral("再输入一次：")) << Qt::flush;
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
         const QString line = in.readLine();
         tcsetattr(STDIN_FILENO, TCSANOW, &old);
@@ -81,6 +88,153 @@ QString readPassword(bool &ok)
     return first;
 }
 
+// The password of create and passwd: the environment, else the terminal. Empty (with a message) when there is none.
+QString passwordFromUser(const QString &prompt)
+{
+    if (qEnvironmentVariableIsSet("VEX_ADMIN_PASSWORD"))
+        return qEnvironmentVariable("VEX_ADMIN_PASSWORD");
+    bool ok = false;
+    const QString password = readPassword(ok, prompt);
+    if (!ok)
+        err() << "没有密码：请用环境变量 VEX_ADMIN_PASSWORD 或在终端输入\n";
+    return ok ? password : QString();
+}
+
+// The set a command works on: the one named, else the current one. Empty (with a message) when there is none or
+// the catalogue does not list it.
+QString chosenSet(accountsets::Catalogue &cat, const QStringList &positional)
+{
+    QString dbName;
+    if (!positional.isEmpty()) {
+        dbName = positional.first();
+    } else if (auto cur = cat.current()) {
+        dbName = cur->dbName;
+    } else {
+        err() << "帐套目录 " << cat.catalogueName() << " 中没有当前帐套：请指定帐套数据库名称\n";
+        return QString();
+    }
+    if (!accountsets::validDbName(dbName)) {
+        err() << "帐套数据库名称“" << dbName << "”无效\n";
+        return QString();
+    }
+    bool listed = false;
+    for (const auto &e : cat.list())
+        listed = listed || e.dbName == dbName;
+    if (!listed) {
+        err() << "帐套“" << dbName << "”不存在：帐套目录 " << cat.catalogueName() << " 中没有它\n";
+        return QString();
+    }
+    return dbName;
+}
+
+// Runs f on the opened set (refused when its file or database is missing) and closes it afterwards.
+template <typename F>
+int withSet(accountsets::Catalogue &cat, const QString &dbName, F f)
+{
+    const QString conn = QStringLiteral("vexdb_set");
+    int status = 0;
+    {
+        QSqlDatabase d = accountsets::openExisting(cat.setSpec(dbName), conn);
+        status = f(d, accountsets::describe(cat.setSpec(dbName)));
+    }
+    db::close(conn);
+    return status;
+}
+
+int check(accountsets::Catalogue &cat, const QString &dbName, bool repair)
+{
+    return withSet(cat, dbName, [&](QSqlDatabase &d, const QString &where) {
+        const QStringList damage = accountsets::integrityProblems(d, false);
+        if (!damage.isEmpty()) {
+            for (const QString &p : damage)
+                out() << p << "\n";
+            err() << "帐套 " << dbName << "（" << where << "）已损坏：完整性检查发现 " << damage.size()
+                  << " 处问题，请从备份恢复\n";
+            return 1;
+        }
+        const int version = upgrade::setVersion(d);
+        if (version > upgrade::programVersion()) {
+            err() << upgrade::newerMessage(where, version) << "\n";
+            return 1;
+        }
+        QStringList problems = accountsets::checkInvariants(d);
+        if (repair && !problems.isEmpty()) {
+            out() << "将重新计算全部商品的库存：\n";
+            for (const QString &p : accountsets::plannedRepairs(d))
+                out() << "  " << p << "\n";
+            accountsets::repairStock(d);
+            problems = accountsets::checkInvariants(d);
+        }
+        if (!problems.isEmpty()) {
+            for (const QString &p : problems)
+                out() << p << "\n";
+            err() << "帐套 " << dbName << "（" << where << "）：发现 " << problems.size() << " 处不一致\n";
+            return 1;
+        }
+        out() << "帐套 " << dbName << "（" << where << "）：完整性检查通过，库存数据一致";
+        if (version < upgrade::programVersion())
+            out() << "；数据库版本 " << version << " 低于本程序的版本 " << upgrade::programVersion()
+                  << "，请运行 vexdb upgrade " << dbName;
+        out() << "\n";
+        return 0;
+    });
+}
+
+int runUpgrade(accountsets::Catalogue &cat, const QString &dbName)
+{
+    return withSet(cat, dbName, [&](QSqlDatabase &d, const QString &where) {
+        const int from = upgrade::setVersion(d);
+        if (from > upgrade::programVersion()) {
+            err() << upgrade::newerMessage(where, from) << "\n";
+            return 1;
+        }
+        if (from == upgrade::programVersion()) {
+            out() << "帐套 " << dbName << "（" << where << "）已是最新版本 " << from << "\n";
+            return 0;
+        }
+        upgrade::run(d);
+        out() << "帐套 " << dbName << "（" << where << "）已从版本 " << from << " 升级到版本 "
+              << upgrade::setVersion(d) << "\n";
+        return 0;
+    });
+}
+
+int passwd(accountsets::Catalogue &cat, const QString &dbName, const QString &userId, bool grantAll)
+{
+    return withSet(cat, dbName, [&](QSqlDatabase &d, const QString &where) {
+        if (upgrade::state(d) == upgrade::State::Newer) {
+            err() << upgrade::newerMessage(where, upgrade::setVersion(d)) << "\n";
+            return 1;
+        }
+        if (!db::scalar(d, QStringLiteral("SELECT 1 FROM sys_user WHERE user_id = ?"), {userId}).isValid()) {
+            err() << "帐套 " << dbName << "（" << where << "）中没有用户“" << userId << "”\n";
+            return 1;
+        }
+        const QString password = passwordFromUser(QStringLiteral("用户 %1 的新密码：").arg(userId));
+        if (password.trimmed().isEmpty()) {
+            err() << "密码不能为空，密码未修改\n";
+            return 2;
+        }
+        db::Transaction tx(d);
+        // The login compares the digest of the trimmed password.
+        db::exec(d, QStringLiteral("UPDATE sys_user SET password = ? WHERE user_id = ?"),
+                 {sys::MD5Hex(password.trimmed()), userId});
+        if (grantAll)
+            for (const auto &[menuId, menuName] : adminRights())
+                db::exec(d,
+                         QStringLiteral("INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) "
+                                        "SELECT 'jxc', ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM sys_roleconfig "
+                                        "WHERE mainmenuid = 'jxc' AND roleid = ? AND menuid = ?)"),
+                         {userId, menuId, menuName, userId, menuId});
+        tx.commit();
+        out() << "帐套 " << dbName << "（" << where << "）：用户“" << userId << "”的密码已修改";
+        if (grantAll)
+            out() << "，并已授予全部菜单权限";
+        out() << "\n";
+        return 0;
+    });
+}
+
 } // namespace
 
 void setAdminRights(QList<std::pair<QString, QString>> rights) { adminRights() = std::move(rights); }
@@ -89,7 +243,7 @@ int run(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     QString connection, ztName, admin = QStringLiteral("admin"), password;
-    bool demo = false, havePassword = false;
+    bool demo = false, havePassword = false, grantAll = false, repair = false;
     QStringList positional;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
@@ -116,6 +270,10 @@ int run(const QStringList &argsIn)
             havePassword = true;
         } else if (a == "--demo") {
             demo = true;
+        } else if (a == "--grant-all") {
+            grantAll = true;
+        } else if (a == "--repair") {
+            repair = true;
         } else if (a == "--help" || a == "-h") {
             out() << QString::fromUtf8(kUsage);
             return 0;
@@ -150,17 +308,10 @@ int run(const QStringList &argsIn)
                       << "”无效：只能用小写字母、数字和下划线，并以字母开头（最多 63 个字符）\n";
                 return 2;
             }
-            if (!havePassword && qEnvironmentVariableIsSet("VEX_ADMIN_PASSWORD")) {
-                password = qEnvironmentVariable("VEX_ADMIN_PASSWORD");
-                havePassword = true;
-            }
             if (!havePassword) {
-                bool ok = false;
-                password = readPassword(ok);
-                if (!ok) {
-                    err() << "没有管理员密码：请用 --password、环境变量 VEX_ADMIN_PASSWORD 或在终端输入\n";
+                password = passwordFromUser(QStringLiteral("管理员密码："));
+                if (password.isNull())
                     return 2;
-                }
             }
             if (password.trimmed().isEmpty()) {
                 err() << "管理员密码不能为空\n";
@@ -178,7 +329,7 @@ int run(const QStringList &argsIn)
         if (cmd == "list") {
             const auto sets = cat.list();
             if (sets.isEmpty())
-                out() << "没有帐套\n";
+                out() << "没有帐套（帐套目录 " << cat.catalogueName() << "）\n";
             for (const auto &e : sets)
                 out() << (e.current ? "* " : "  ") << e.dbName << "\t" << e.ztName << "\n";
             return 0;
@@ -192,42 +343,30 @@ int run(const QStringList &argsIn)
             out() << "当前帐套：" << positional.first() << "\n";
             return 0;
         }
-        if (cmd == "check") {
-            QString dbName;
-            if (!positional.isEmpty()) {
-                dbName = positional.first();
-            } else if (auto cur = cat.current()) {
-                dbName = cur->dbName;
-            } else {
-                err() << "没有当前帐套：请指定帐套数据库名称\n";
+        if (cmd == "check" || cmd == "upgrade") {
+            if (positional.size() > 1) {
+                err() << cmd << " 最多指定一个帐套数据库名称\n";
                 return 2;
             }
-            if (!accountsets::validDbName(dbName)) {
-                err() << "帐套数据库名称“" << dbName << "”无效\n";
-                return 2;
-            }
-            bool listed = false;
-            for (const auto &e : cat.list())
-                listed = listed || e.dbName == dbName;
-            if (!listed) {
-                err() << "帐套“" << dbName << "”不存在\n";
+            const QString dbName = chosenSet(cat, positional);
+            if (dbName.isEmpty())
                 return 1;
+            return cmd == "check" ? check(cat, dbName, repair) : runUpgrade(cat, dbName);
+        }
+        if (cmd == "passwd") {
+            if (positional.size() != 2) {
+                err() << "passwd 需要帐套数据库名称和用户名\n";
+                return 2;
             }
-            const QString conn = QStringLiteral("vexdb_check");
-            QStringList problems;
-            {
-                QSqlDatabase d = db::open(cat.setSpec(dbName), conn);
-                problems = accountsets::checkStock(d);
+            if (havePassword) {
+                // A password on the command line is visible to every user of the machine.
+                err() << "passwd 不接受 --password：请用环境变量 VEX_ADMIN_PASSWORD 或在终端输入\n";
+                return 2;
             }
-            db::close(conn);
-            if (problems.isEmpty()) {
-                out() << "帐套 " << dbName << "：库存数据一致\n";
-                return 0;
-            }
-            for (const QString &p : problems)
-                out() << p << "\n";
-            err() << "帐套 " << dbName << "：发现 " << problems.size() << " 处不一致\n";
-            return 1;
+            const QString dbName = chosenSet(cat, positional.mid(0, 1));
+            if (dbName.isEmpty())
+                return 1;
+            return passwd(cat, dbName, positional.at(1).trimmed(), grantAll);
         }
         err() << "未知命令 " << cmd << "\n" << QString::fromUtf8(kUsage);
         return 2;

@@ -10,5 +10,9 @@ void registerAll();
 
 // Per area; registerAll() calls each of them.
 void registerShellProcs(); // jxc_xtcsh, jxc_connstate
+// Stock: the store-bill line procedures (jxc_cgrk1 … jxc_spls_client), jxc_sppd1 and jxc_sptj, yj_tmpkc.
+void registerStoreLineProcs();
+void registerStocktakeProcs();
+void registerRecountProcs();
 
 } // namespace procedures

@@ -124,6 +124,9 @@ void registerShellProcs()
 void registerAll()
 {
     registerShellProcs();
+    registerStoreLineProcs();
+    registerStocktakeProcs();
+    registerRecountProcs();
 }
 
 } // namespace procedures

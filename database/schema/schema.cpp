@@ -1,5 +1,6 @@
 // Rendering of the one schema definition per engine, and the creation of an account set's tables and initial rows.
 #include "database/schema/schema.h"
+#include "database/schema/upgrade.h"
 #include "database/schema/builder.h"
 
 #include <QDate>
@@ -9,7 +10,6 @@ namespace schema {
 
 namespace {
 
-constexpr int kVersion = 1;
 constexpr int kMaxIdentifier = 63; // PostgreSQL cuts longer names
 
 QString collate(db::Engine e) { return e == db::Engine::PostgreSQL ? QStringLiteral(" COLLATE \"C\"") : QString(); }
@@ -151,7 +151,7 @@ void insertRows(const QSqlDatabase &db)
     db::exec(db,
              QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (?, %1)")
                  .arg(db::dialect::serverNow(db::engineOf(db))),
-             {kVersion});
+             {version()});
 }
 
 } // namespace
@@ -222,8 +222,7 @@ bool exists(const QSqlDatabase &db)
 void create(const QSqlDatabase &db)
 {
     if (exists(db))
-        throw db::Error(QStringLiteral("帐套数据库已有数据表，不能再次创建 "
-                                       "(the account set already has its tables; it cannot be created again)"));
+        throw db::Error(QStringLiteral("帐套数据库已有数据表，不能再次创建：%1").arg(db.databaseName()));
     db::Transaction tx(db);
     for (const QString &statement : ddl(db::engineOf(db)))
         db::exec(db, statement);
@@ -231,6 +230,6 @@ void create(const QSqlDatabase &db)
     tx.commit();
 }
 
-int version() { return kVersion; }
+int version() { return upgrade::programVersion(); }
 
 } // namespace schema

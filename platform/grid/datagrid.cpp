@@ -18,6 +18,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStyleOption>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -384,7 +386,73 @@ void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
             return;
         }
     }
-    QStyledItemDelegate::paint(painter, option, index);
+    const QRect button = editButtonRect(option.rect, index);
+    if (button.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem textOption(option);
+    textOption.rect.setRight(button.left() - 1);
+    QStyledItemDelegate::paint(painter, textOption, index);
+    painter->fillRect(button, option.palette.color(QPalette::Button));
+    drawEditButton(painter, option, button, grid_->column(index.column()).buttonStyle);
+}
+
+// The button at the right of a cell: in the current cell, or in every cell of the column when it is always shown.
+QRect CellDelegate::editButtonRect(const QRect &cell, const QModelIndex &index) const
+{
+    if (index.column() < 0 || index.column() >= grid_->columnCount())
+        return QRect();
+    const Column &c = grid_->column(index.column());
+    if (c.buttonStyle == ButtonStyle::Auto || c.buttonStyle == ButtonStyle::None)
+        return QRect();
+    if (!c.alwaysShowEditButton && grid_->view()->currentIndex() != index)
+        return QRect();
+    const int w = std::min(16, cell.width() / 2);
+    if (w < 6)
+        return QRect();
+    return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
+}
+
+void CellDelegate::drawEditButton(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
+                                  ButtonStyle style) const
+{
+    QStyle *st = option.widget ? option.widget->style() : QApplication::style();
+    auto bevel = [&](const QRect &r, QStyle::PrimitiveElement arrow) {
+        QStyleOptionButton b;
+        b.rect = r;
+        b.palette = option.palette;
+        b.state = QStyle::State_Enabled | QStyle::State_Raised;
+        st->drawPrimitive(QStyle::PE_PanelButtonBevel, &b, painter, option.widget);
+        if (arrow != QStyle::PE_CustomBase) {
+            QStyleOption a;
+            a.rect = r.adjusted(3, 2, -3, -2);
+            a.palette = option.palette;
+            a.state = QStyle::State_Enabled;
+            st->drawPrimitive(arrow, &a, painter, option.widget);
+        }
+    };
+    switch (style) {
+    case ButtonStyle::Ellipsis: {
+        bevel(rect, QStyle::PE_CustomBase);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::ButtonText));
+        painter->drawText(rect, Qt::AlignCenter, QStringLiteral("…"));
+        painter->restore();
+        break;
+    }
+    case ButtonStyle::UpDown: {
+        const int half = rect.height() / 2;
+        bevel(QRect(rect.left(), rect.top(), rect.width(), half), QStyle::PE_IndicatorArrowUp);
+        bevel(QRect(rect.left(), rect.top() + half, rect.width(), rect.height() - half), QStyle::PE_IndicatorArrowDown);
+        break;
+    }
+    case ButtonStyle::DropDown:
+        bevel(rect, QStyle::PE_IndicatorArrowDown);
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- Footer row -----------------------------------------------------------------------------------------------------
@@ -525,6 +593,16 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
                 SortOnTitleClick(logical);
         });
     };
+    // A title dragged to a new place moves the column itself, so the order is what a layout save stores.
+    view_->horizontalHeader()->setSectionsMovable(true);
+    connect(view_->horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+        QHeaderView *h = view_->horizontalHeader();
+        {
+            const QSignalBlocker block(h);
+            h->moveSection(to, from);
+        }
+        moveColumn(from, to);
+    });
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, clicked);
     connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, this, clicked);
     connect(view_, &QTableView::doubleClicked, this, [this] { emit doubleClicked(); });
@@ -693,6 +771,34 @@ void DataGrid::onViewCurrentChanged(int row)
 
 // ---- Columns --------------------------------------------------------------------------------------------------------
 
+// A grid without a stored layout widens its columns to their titles and texts once, when its window has been shown
+// and has filled it.
+void DataGrid::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!fitted_) {
+        fitted_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!GridLayoutExists(this))
+                fitColumnsToContents();
+        });
+    }
+}
+
+void DataGrid::fitColumnsToContents()
+{
+    beginLayoutChange();
+    for (int i = 0; i < columns_.size(); ++i) {
+        if (!columns_[i].visible)
+            continue;
+        const int wanted = std::min(400, std::max(static_cast<QAbstractItemView *>(view_)->sizeHintForColumn(i),
+                                                  view_->horizontalHeader()->sectionSizeHint(i)));
+        if (wanted > columns_[i].width)
+            columns_[i].width = wanted;
+    }
+    endLayoutChange();
+}
+
 void DataGrid::beginLayoutChange()
 {
     ++layoutChange_;
@@ -726,6 +832,31 @@ int DataGrid::addColumn(const Column &c)
     columns_.append(c);
     rebuild();
     return int(columns_.size()) - 1;
+}
+
+void DataGrid::moveColumn(int from, int to)
+{
+    const int n = int(columns_.size());
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    QStringList filters;
+    for (const QLineEdit *e : std::as_const(filterEdits_))
+        filters << e->text();
+    columns_.move(from, to);
+    autoColumns_ = false;
+    if (filters.size() == n) {
+        filters.move(from, to);
+        for (int i = 0; i < n; ++i)
+            filterEdits_[i]->setText(filters[i]);
+    }
+    if (activeFilter_ == from)
+        activeFilter_ = to;
+    else if (activeFilter_ >= 0 && std::min(from, to) <= activeFilter_ && activeFilter_ <= std::max(from, to))
+        activeFilter_ += from < to ? -1 : 1;
+    const int currentCol = view_->currentIndex().isValid() ? view_->currentIndex().column() : -1;
+    rebuild();
+    if (currentCol == from && currentRow() >= 0)
+        view_->setCurrentIndex(model_->index(currentRow(), to));
 }
 
 void DataGrid::removeAllColumns()

@@ -99,6 +99,8 @@ public:
     const Column &column(int i) const { return columns_[i]; }
     void setColumn(int i, const Column &c);
     int addColumn(const Column &c);
+    // Moves a column to another position (what dragging its title does).
+    void moveColumn(int from, int to);
     void removeAllColumns();
     int columnIndex(const QString &fieldName) const; // first column bound to the field (ignoring case), -1 when none
     void setColumnVisible(int i, bool visible);
@@ -188,8 +190,11 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void fitColumnsToContents();
+    bool fitted_ = false;
     friend class GridModel;
     friend class GridView;
     friend class GridHeader;
@@ -205,7 +210,6 @@ private:
     void layoutFilterEditors();
     void filterEdited(int column);
     bool titleArea(QObject *watched) const;
-    QString footerValue(int column) const;
 
     QPointer<Dataset> dataset_;
     QList<Column> columns_;

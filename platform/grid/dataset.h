@@ -144,6 +144,8 @@ public:
     bool setValue(int row, int field, const QVariant &value);
     bool setValue(int row, const QString &field, const QVariant &value);
     bool isModified(int row) const;
+    // Appended and not yet written to the table.
+    bool isAppended(int row) const { return state_[size_t(order_[size_t(row)])] == 2; }
     bool hasChanges() const;
     // Writes a changed or appended record to the table (bound INSERT or UPDATE). Throws db::Error.
     void post(int row);

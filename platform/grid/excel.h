@@ -1,5 +1,5 @@
-// Spreadsheet export of a grid: a worksheet stream of BIFF records (beginning of file, one cell per value, end of
-// file) with the column titles in row 0 and one row per record from row 1, at most 65535 records.
+// Spreadsheet export of a grid: an Excel 97 workbook (BIFF8 in a compound document) of one worksheet with the
+// column titles in row 0 and one row per record from row 1, at most 65535 records; texts are kept as Unicode.
 #pragma once
 #include <QByteArray>
 #include <QString>
@@ -12,7 +12,8 @@ class DataGrid;
 inline constexpr int MaxExportRecords = 65535;
 
 // mode "0": every column; any other text: the visible columns only. True when the file was written to its end.
-// More than 65535 records: a message and no file. Failures to write are reported to the user.
+// More than 65535 records: a message and no file. Failures to write are reported to the user and leave a file
+// already there as it was.
 bool ExportGridToExcel(DataGrid *grid, const QString &mode);
 // As ExportGridToExcel, but more than 65535 records asks whether to export the first 65535.
 bool ExportGridToExcelAsk(DataGrid *grid, const QString &mode);

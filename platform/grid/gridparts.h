@@ -72,8 +72,11 @@ class CellDelegate : public QStyledItemDelegate {
 public:
     explicit CellDelegate(DataGrid *grid);
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QRect editButtonRect(const QRect &cell, const QModelIndex &index) const;
 
 private:
+    void drawEditButton(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
+                        ButtonStyle style) const;
     DataGrid *grid_;
 };
 

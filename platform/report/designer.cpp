@@ -21,8 +21,12 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QGuiApplication>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -64,9 +68,11 @@ QDoubleSpinBox *mmBox(QWidget *parent, const QString &name, double max = 2000)
     return s;
 }
 
-const BandType kBandTypes[] = {BandType::ReportTitle,  BandType::PageHeader,   BandType::MasterHeader,
-                               BandType::MasterData,   BandType::DetailData,   BandType::MasterFooter,
-                               BandType::ReportSummary, BandType::PageFooter};
+const BandType kBandTypes[] = {BandType::ReportTitle,   BandType::PageHeader,   BandType::MasterHeader,
+                               BandType::MasterData,    BandType::DetailData,   BandType::MasterFooter,
+                               BandType::ReportSummary, BandType::PageSubtotal, BandType::PageFooter};
+const int kZooms[] = {50, 75, 100, 125, 150, 200};
+constexpr int kUndoDepth = 200;
 } // namespace
 
 // ---- Canvas ----------------------------------------------------------------------------------------------------------
@@ -93,6 +99,13 @@ void DesignCanvas::relayout()
         h += kBar + int(b.height * ppm_ + 0.5) + kGap;
     setFixedSize(kLeft * 2 + int(w * ppm_ + 0.5), h + 20);
     update();
+}
+
+void DesignCanvas::setZoom(double zoom)
+{
+    zoom_ = std::clamp(zoom, 0.25, 4.0);
+    ppm_ = 96.0 / 25.4 * zoom_;
+    relayout();
 }
 
 int DesignCanvas::bandTop(int band) const
@@ -263,9 +276,10 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent *e)
 
 void DesignCanvas::mouseReleaseEvent(QMouseEvent *)
 {
-    if (drag_ != Drag::None)
-        designer_->selectionShown();
+    const bool dragged = drag_ != Drag::None;
     drag_ = Drag::None;
+    if (dragged)
+        designer_->dragFinished();
 }
 
 void DesignCanvas::mouseDoubleClickEvent(QMouseEvent *e)
@@ -294,7 +308,6 @@ Designer::Designer(Report &report, QWidget *parent) : QDialog(parent), report_(r
 {
     setObjectName(QStringLiteral("Designer"));
     setWindowTitle(QStringLiteral("报表设计 - %1").arg(QFileInfo(report.fileName()).fileName()));
-    resize(1200, 800);
 
     AddTextButton = button(this, QStringLiteral("AddTextButton"), QStringLiteral("文本"));
     AddLineButton = button(this, QStringLiteral("AddLineButton"), QStringLiteral("直线"));
@@ -323,7 +336,21 @@ Designer::Designer(Report &report, QWidget *parent) : QDialog(parent), report_(r
     PreviewButton = button(this, QStringLiteral("PreviewButton"), QStringLiteral("预览"));
     SaveButton = button(this, QStringLiteral("SaveButton"), QStringLiteral("保存"));
     CloseButton = button(this, QStringLiteral("CloseButton"), QStringLiteral("关闭"));
+    UndoButton = button(this, QStringLiteral("UndoButton"), QStringLiteral("撤销"));
+    UndoButton->setToolTip(QStringLiteral("撤销 (Ctrl+Z)"));
+    RedoButton = button(this, QStringLiteral("RedoButton"), QStringLiteral("重做"));
+    RedoButton->setToolTip(QStringLiteral("重做 (Ctrl+Y)"));
+    SaveButton->setToolTip(QStringLiteral("保存 (Ctrl+S)"));
+    ZoomBox = new QComboBox(this);
+    ZoomBox->setObjectName(QStringLiteral("ZoomBox"));
+    ZoomBox->setToolTip(QStringLiteral("显示比例"));
+    for (int z : kZooms)
+        ZoomBox->addItem(QStringLiteral("%1%").arg(z), z);
+    ZoomBox->setCurrentIndex(ZoomBox->findData(100));
+    FontBox->setMaximumWidth(150);
 
+    // Two rows of tools, so the window fits a 1024 × 768 screen: objects, bands and undo above; the text's font
+    // and alignment, the zoom and the file's buttons below.
     auto *bar = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{AddTextButton, AddLineButton, AddRectButton, AddImageButton,
                                                        AddBarcodeButton, DeleteButton})
@@ -332,13 +359,19 @@ Designer::Designer(Report &report, QWidget *parent) : QDialog(parent), report_(r
     bar->addWidget(BandTypeBox);
     bar->addWidget(AddBandButton);
     bar->addSpacing(8);
+    bar->addWidget(UndoButton);
+    bar->addWidget(RedoButton);
+    bar->addStretch();
+    auto *bar2 = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{FontBox, FontSizeBox, BoldButton, AlignLeftButton,
                                                        AlignCenterButton, AlignRightButton})
-        bar->addWidget(w);
-    bar->addStretch();
-    bar->addWidget(PreviewButton);
-    bar->addWidget(SaveButton);
-    bar->addWidget(CloseButton);
+        bar2->addWidget(w);
+    bar2->addSpacing(8);
+    bar2->addWidget(ZoomBox);
+    bar2->addStretch();
+    bar2->addWidget(PreviewButton);
+    bar2->addWidget(SaveButton);
+    bar2->addWidget(CloseButton);
 
     canvas_ = new DesignCanvas(this, report.impl()->templateDir());
     CanvasView = new QScrollArea(this);
@@ -419,27 +452,52 @@ Designer::Designer(Report &report, QWidget *parent) : QDialog(parent), report_(r
     pageForm->addRow(QStringLiteral("左边距"), MarginLeftEdit);
     pageForm->addRow(QStringLiteral("上边距"), MarginTopEdit);
 
-    FieldList = new QTreeWidget(side);
-    FieldList->setObjectName(QStringLiteral("FieldList"));
-    FieldList->setHeaderLabel(QStringLiteral("数据字段和变量（双击插入）"));
-    StatusLabel = new QLabel(side);
-    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
-
     sideLay->addWidget(objBox);
     sideLay->addWidget(bandBox);
     sideLay->addWidget(pageBox);
-    sideLay->addWidget(FieldList, 1);
-    sideLay->addWidget(StatusLabel);
+    sideLay->addStretch();
+    // The property panel scrolls when the screen is too low for it.
+    PropertyView = new QScrollArea(this);
+    PropertyView->setObjectName(QStringLiteral("PropertyView"));
+    PropertyView->setWidget(side);
+    PropertyView->setWidgetResizable(true);
+    PropertyView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PropertyView->setFrameShape(QFrame::NoFrame);
+    PropertyView->setMinimumWidth(side->minimumSizeHint().width()
+                                  + PropertyView->verticalScrollBar()->sizeHint().width());
+
+    FieldList = new QTreeWidget(this);
+    FieldList->setObjectName(QStringLiteral("FieldList"));
+    FieldList->setHeaderLabel(QStringLiteral("数据字段和变量（双击插入）"));
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+
+    auto *right = new QSplitter(Qt::Vertical, this);
+    right->addWidget(PropertyView);
+    right->addWidget(FieldList);
+    right->setStretchFactor(0, 3);
+    right->setStretchFactor(1, 2);
+    right->setChildrenCollapsible(false);
 
     auto *split = new QSplitter(this);
     split->addWidget(CanvasView);
-    split->addWidget(side);
+    split->addWidget(right);
     split->setStretchFactor(0, 1);
-    split->setSizes({860, 340});
+    split->setStretchFactor(1, 0);
+    split->setChildrenCollapsible(false);
 
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(bar);
+    lay->addLayout(bar2);
     lay->addWidget(split, 1);
+    lay->addWidget(StatusLabel);
+
+    // As large as the screen allows, at most 1200 × 800.
+    QSize want(1200, 800);
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        want = want.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+    resize(want.expandedTo(minimumSizeHint()));
+    split->setSizes({width() - right->sizeHint().width(), right->sizeHint().width()});
 
     buildFields();
 
@@ -458,6 +516,23 @@ Designer::Designer(Report &report, QWidget *parent) : QDialog(parent), report_(r
     ui::on(PreviewButton, &QPushButton::clicked, this, &Designer::previewClick);
     ui::on(SaveButton, &QPushButton::clicked, this, &Designer::saveClick);
     ui::on(CloseButton, &QPushButton::clicked, this, &Designer::closeClick);
+    ui::on(UndoButton, &QPushButton::clicked, this, &Designer::undo);
+    ui::on(RedoButton, &QPushButton::clicked, this, &Designer::redo);
+    connect(ZoomBox, &QComboBox::activated, this, &Designer::zoomChosen);
+    auto shortcut = [this](QList<QKeySequence> keys, void (Designer::*handler)()) {
+        auto *s = new QShortcut(this);
+        keys.removeIf([](const QKeySequence &k) { return k.isEmpty(); });
+        s->setKeys(keys);
+        connect(s, &QShortcut::activated, this, [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
+    };
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+        redoKeys << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    shortcut(QKeySequence::keyBindings(QKeySequence::Save), &Designer::saveClick);
+    shortcut(QKeySequence::keyBindings(QKeySequence::Undo), &Designer::undo);
+    shortcut(redoKeys, &Designer::redo);
+    shortcut(QKeySequence::keyBindings(QKeySequence::ZoomIn), &Designer::zoomIn);
+    shortcut(QKeySequence::keyBindings(QKeySequence::ZoomOut), &Designer::zoomOut);
     connect(FieldList, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item) { fieldActivated(item); });
 
@@ -475,10 +550,108 @@ Designer::Designer(Report &report, QWidget *parent) : QDialog(parent), report_(r
     for (QDoubleSpinBox *s : {PaperWidthEdit, PaperHeightEdit, MarginLeftEdit, MarginTopEdit})
         connect(s, &QDoubleSpinBox::valueChanged, this, &Designer::pageEdited);
 
+    recorded_ = t_;
+    saved_ = t_;
     select(t_.bands.isEmpty() ? -1 : 0, -1);
+    stateRestored();
+    modified_ = false;
 }
 
 Designer::~Designer() = default;
+
+// ---- Undo and zoom -------------------------------------------------------------------------------------------------
+
+// After every edit: the state before it becomes one step to undo. A drag with the mouse is one step, taken when the
+// button is released.
+void Designer::recordState()
+{
+    if (canvas_->dragging() || t_ == recorded_)
+        return;
+    undo_.append(recorded_);
+    if (undo_.size() > kUndoDepth)
+        undo_.removeFirst();
+    redo_.clear();
+    recorded_ = t_;
+    UndoButton->setEnabled(true);
+    RedoButton->setEnabled(false);
+}
+
+void Designer::undo()
+{
+    recordState(); // an edit not yet recorded is undone first
+    if (undo_.isEmpty())
+        return;
+    redo_.append(t_);
+    t_ = undo_.takeLast();
+    stateRestored();
+}
+
+void Designer::redo()
+{
+    if (redo_.isEmpty())
+        return;
+    undo_.append(t_);
+    t_ = redo_.takeLast();
+    stateRestored();
+}
+
+void Designer::stateRestored()
+{
+    recorded_ = t_;
+    canvas_->relayout();
+    select(band_, object_);
+    modified_ = !(t_ == saved_);
+    StatusLabel->setText(modified_ ? QStringLiteral("已修改") : QString());
+    UndoButton->setEnabled(!undo_.isEmpty());
+    RedoButton->setEnabled(!redo_.isEmpty());
+}
+
+void Designer::dragFinished()
+{
+    selectionShown();
+    recordState();
+}
+
+void Designer::setZoom(double zoom)
+{
+    canvas_->setZoom(zoom);
+    const int percent = qRound(canvas_->zoom() * 100);
+    const int i = ZoomBox->findData(percent);
+    if (i >= 0)
+        ZoomBox->setCurrentIndex(i);
+    else
+        ZoomBox->setEditText(QStringLiteral("%1%").arg(percent));
+}
+
+double Designer::zoom() const
+{
+    return canvas_->zoom();
+}
+
+void Designer::zoomChosen(int index)
+{
+    canvas_->setZoom(ZoomBox->itemData(index).toInt() / 100.0);
+}
+
+void Designer::zoomIn()
+{
+    const int now = qRound(zoom() * 100);
+    for (int z : kZooms)
+        if (z > now) {
+            setZoom(z / 100.0);
+            return;
+        }
+}
+
+void Designer::zoomOut()
+{
+    const int now = qRound(zoom() * 100);
+    for (auto it = std::rbegin(kZooms); it != std::rend(kZooms); ++it)
+        if (*it < now) {
+            setZoom(*it / 100.0);
+            return;
+        }
+}
 
 void Designer::buildFields()
 {
@@ -603,6 +776,7 @@ void Designer::changed()
     StatusLabel->setText(QStringLiteral("已修改"));
     if (!updating_)
         selectionShown();
+    recordState();
 }
 
 void Designer::propertyEdited()
@@ -649,6 +823,7 @@ void Designer::propertyEdited()
     modified_ = true;
     StatusLabel->setText(QStringLiteral("已修改"));
     canvas_->update();
+    recordState();
 }
 
 void Designer::pageEdited()
@@ -667,6 +842,7 @@ void Designer::pageEdited()
     t_.page.top = MarginTopEdit->value();
     modified_ = true;
     canvas_->relayout();
+    recordState();
 }
 
 void Designer::setAlign(HAlign a)
@@ -800,6 +976,7 @@ bool Designer::save()
         return false;
     }
     report_.setTemplate(t_);
+    saved_ = t_;
     modified_ = false;
     StatusLabel->setText(QStringLiteral("已保存"));
     return true;

@@ -53,12 +53,23 @@ public:
     bool save();
     bool isModified() const { return modified_; }
 
+    // Every edit can be taken back and done again.
+    void undo();
+    void redo();
+    bool canUndo() const { return !undo_.isEmpty(); }
+    bool canRedo() const { return !redo_.isEmpty(); }
+
+    // Scale of the drawing (1.0: actual size).
+    void setZoom(double zoom);
+    double zoom() const;
+
     DesignCanvas *canvas() const { return canvas_; }
     // Canvas pixel of a point given in millimetres inside a band.
     QPoint canvasPoint(int band, const QPointF &mm) const;
 
     void changed();      // the canvas reports an edit
     void selectionShown(); // refreshes the property panel
+    void dragFinished();   // a move or resize with the mouse ended: one step to undo
 
 protected:
     void reject() override;
@@ -73,17 +84,28 @@ private:
     bool confirmClose();
     void fieldActivated(QTreeWidgetItem *item);
     void setAlign(HAlign a);
+    void recordState();
+    void stateRestored();
+    void zoomChosen(int index);
+    void zoomIn();
+    void zoomOut();
 
     Report &report_;
     Template t_;
     int band_ = -1, object_ = -1;
     bool modified_ = false;
     bool updating_ = false;
+    Template recorded_;          // the template as of the last step that can be undone
+    Template saved_;             // as the file holds it
+    QList<Template> undo_, redo_;
 
     DesignCanvas *canvas_;
     QScrollArea *CanvasView;
     QPushButton *AddTextButton, *AddLineButton, *AddRectButton, *AddImageButton, *AddBarcodeButton;
     QPushButton *DeleteButton, *AddBandButton, *PreviewButton, *SaveButton, *CloseButton;
+    QPushButton *UndoButton, *RedoButton;
+    QComboBox *ZoomBox;
+    QScrollArea *PropertyView;
     QPushButton *BoldButton, *AlignLeftButton, *AlignCenterButton, *AlignRightButton;
     QComboBox *BandTypeBox;
     QFontComboBox *FontBox;
@@ -110,6 +132,9 @@ public:
     int bandTop(int band) const;
     QPoint toCanvas(int band, const QPointF &mm) const;
     void relayout();
+    void setZoom(double zoom);
+    double zoom() const { return zoom_; }
+    bool dragging() const { return drag_ != Drag::None; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -126,6 +151,7 @@ private:
 
     Designer *designer_;
     QString dir_;
+    double zoom_ = 1.0;
     double ppm_ = 96.0 / 25.4;
     Drag drag_ = Drag::None;
     QPoint pressPos_;

@@ -147,6 +147,9 @@ struct Placed {
     QHash<QString, int> rows;
     QString dataset;
     int line = 0;
+    // A page subtotal sees only the rows of its dataset printed on its page.
+    bool pageOnly = false;
+    QList<int> pageRows{};
 };
 
 struct Group {
@@ -250,6 +253,8 @@ struct Document::Impl : Scope {
     QString bandDs;
     int pageNo = 0;
     int lineNo = 0;
+    QString rangeDs; // dataset whose rows are limited to those printed on one page ("" when none)
+    QList<int> rangeRows;
 
     // Scope
     QVariant variable(const QString &name, bool *found) const override
@@ -268,11 +273,20 @@ struct Document::Impl : Scope {
     }
     int rowCount(const QString &ds) const override
     {
+        if (!rangeDs.isEmpty() && ds.toLower() == rangeDs)
+            return int(rangeRows.size());
         const auto it = datasets.constFind(ds.toLower());
         return it == datasets.constEnd() ? 0 : (*it)->rowCount();
     }
-    int currentRow(const QString &ds) const override { return rows.value(ds.toLower(), -1); }
-    void setCurrentRow(const QString &ds, int row) override { rows[ds.toLower()] = row; }
+    int currentRow(const QString &ds) const override
+    {
+        const int row = rows.value(ds.toLower(), -1);
+        return !rangeDs.isEmpty() && ds.toLower() == rangeDs && row >= 0 ? int(rangeRows.indexOf(row)) : row;
+    }
+    void setCurrentRow(const QString &ds, int row) override
+    {
+        rows[ds.toLower()] = !rangeDs.isEmpty() && ds.toLower() == rangeDs && row >= 0 ? rangeRows.value(row, -1) : row;
+    }
     QString bandDataset() const override { return bandDs; }
     int page() const override { return pageNo; }
     int totalPages() const override { return int(pages.size()); }
@@ -290,6 +304,8 @@ struct Document::Impl : Scope {
     {
         rows = pl.rows;
         bandDs = pl.dataset;
+        rangeDs = pl.pageOnly ? pl.dataset : QString();
+        rangeRows = pl.pageRows;
         lineNo = pl.line;
         pageNo = page + 1;
         if (o.kind == ObjectKind::Text)
@@ -311,7 +327,7 @@ void Document::Impl::layout()
     for (auto &d : datasets)
         d->refresh();
 
-    QList<int> titles, pageHeaders, pageFooters, summaries;
+    QList<int> titles, pageHeaders, pageFooters, summaries, subtotals;
     QList<Group> groups;
     for (int i = 0; i < t.bands.size(); ++i) {
         const Band &b = t.bands[i];
@@ -319,6 +335,7 @@ void Document::Impl::layout()
         case BandType::ReportTitle: titles << i; break;
         case BandType::PageHeader: pageHeaders << i; break;
         case BandType::PageFooter: pageFooters << i; break;
+        case BandType::PageSubtotal: subtotals << i; break;
         case BandType::ReportSummary: summaries << i; break;
         case BandType::MasterHeader: groups.append(Group{i, -1, -1, {}}); break;
         case BandType::MasterData:
@@ -347,7 +364,13 @@ void Document::Impl::layout()
     double footerHeight = 0;
     for (int i : pageFooters)
         footerHeight += t.bands[i].height;
-    const double bodyBottom = size.height() - t.page.bottom - footerHeight;
+    double subtotalHeight = 0;
+    for (int i : subtotals)
+        subtotalHeight += t.bands[i].height;
+    const double bodyBottom = size.height() - t.page.bottom - footerHeight - subtotalHeight;
+    const QString firstDs = groups.isEmpty() || groups.first().data < 0
+                                ? QString()
+                                : t.bands[groups.first().data].dataset.toLower();
 
     QList<Placed> current;
     double y = 0;
@@ -356,12 +379,28 @@ void Document::Impl::layout()
     QString curDs;
     int curLine = 0;
     int repeatHeader = -1; // the master header of the list in progress
+    QHash<QString, QList<int>> pageRows; // per dataset: the rows printed on the page
+    auto rowPrinted = [&](const QString &ds, int row) { pageRows[ds].append(row); };
 
     auto placeRaw = [&](int band) {
         current.append(Placed{band, y, cur, curDs, curLine});
         y += t.bands[band].height;
     };
     auto finishPage = [&]() {
+        // Page subtotals sit above the page footer of every page that printed rows of their dataset.
+        double sy = bodyBottom;
+        for (int i : subtotals) {
+            const QString ds = t.bands[i].dataset.isEmpty() ? firstDs : t.bands[i].dataset.toLower();
+            const auto printed = pageRows.constFind(ds);
+            if (printed != pageRows.constEnd()) {
+                Placed pl{i, sy, cur, ds, curLine};
+                pl.pageOnly = true;
+                pl.pageRows = *printed;
+                current.append(pl);
+            }
+            sy += t.bands[i].height;
+        }
+        pageRows.clear();
         double fy = size.height() - t.page.bottom - footerHeight;
         for (int i : pageFooters) {
             current.append(Placed{i, fy, cur, curDs, curLine});
@@ -410,6 +449,7 @@ void Document::Impl::layout()
             curLine = r + 1;
             curDs = ds;
             place(g.data);
+            rowPrinted(ds, r);
             for (int di : g.details) {
                 const Band &db = t.bands[di];
                 const QString dds = db.dataset.toLower();
@@ -431,6 +471,7 @@ void Document::Impl::layout()
                     curDs = dds;
                     curLine = ++dline;
                     place(di);
+                    rowPrinted(dds, dr);
                 }
                 curDs = ds;
                 curLine = r + 1;
@@ -443,9 +484,6 @@ void Document::Impl::layout()
             place(g.footer);
         }
     }
-    const QString firstDs = groups.isEmpty() || groups.first().data < 0
-                                ? QString()
-                                : t.bands[groups.first().data].dataset.toLower();
     for (int i : summaries) {
         curDs = firstDs;
         place(i);

@@ -26,6 +26,9 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &text)
     auto *b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
+    // Buttons may narrow down to their text, so the tool row fits a 1024-pixel screen.
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 16);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return b;
 }
 } // namespace
@@ -58,6 +61,7 @@ PreviewWindow::PreviewWindow(Report &report, QWidget *parent) : QDialog(parent),
     FindEdit->setPlaceholderText(QStringLiteral("查找内容"));
     FindEdit->setMaximumWidth(160);
     FindButton = button(this, QStringLiteral("FindButton"), QStringLiteral("查找"));
+    HelpButton = button(this, QStringLiteral("HelpButton"), QStringLiteral("帮助"));
     CloseButton = button(this, QStringLiteral("CloseButton"), QStringLiteral("关闭"));
 
     auto *bar = new QHBoxLayout;
@@ -75,6 +79,7 @@ PreviewWindow::PreviewWindow(Report &report, QWidget *parent) : QDialog(parent),
     bar->addWidget(FindEdit);
     bar->addWidget(FindButton);
     bar->addStretch();
+    bar->addWidget(HelpButton);
     bar->addWidget(CloseButton);
 
     PageView = new QScrollArea(this);
@@ -103,6 +108,7 @@ PreviewWindow::PreviewWindow(Report &report, QWidget *parent) : QDialog(parent),
     ui::on(OpenButton, &QPushButton::clicked, this, &PreviewWindow::openClick);
     ui::on(FindButton, &QPushButton::clicked, this, &PreviewWindow::findClick);
     connect(FindEdit, &QLineEdit::returnPressed, FindButton, &QPushButton::click);
+    ui::on(HelpButton, &QPushButton::clicked, this, &PreviewWindow::helpClick);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
 
     rebuild();
@@ -246,6 +252,19 @@ void PreviewWindow::openClick()
     }
     page_ = 0;
     rebuild();
+}
+
+void PreviewWindow::helpClick()
+{
+    ui::info(QStringLiteral("帮助"),
+             QStringLiteral("预览窗口的用法：\n"
+                            "· 显示比例：左上角的比例框（页宽、整页也可选）。\n"
+                            "· 翻页：首页、上一页、下一页、末页，或在页码框输入页码。\n"
+                            "· 打印：选择打印机和份数后打印全部页。\n"
+                            "· 保存为PDF：把全部页写入一个PDF文件。\n"
+                            "· 打开模板：换用另一个报表模板文件预览。\n"
+                            "· 查找：输入文字后按回车或“查找”，再按一次找下一处。\n"
+                            "· 关闭：回到原来的窗口。"));
 }
 
 } // namespace report

@@ -1,4 +1,4 @@
-// The preview window: zoom, page through, print, save as PDF, open another template, find text, close.
+// The preview window: zoom, page through, print, save as PDF, open another template, find text, help, close.
 #pragma once
 #include <QDialog>
 #include <memory>
@@ -38,6 +38,7 @@ private:
     void pdfClick();
     void openClick();
     void findClick();
+    void helpClick();
 
     Report &report_;
     std::unique_ptr<Document> doc_;
@@ -50,7 +51,7 @@ private:
     QPushButton *FirstButton, *PrevButton, *NextButton, *LastButton;
     QSpinBox *PageEdit;
     QLabel *PageLabel;
-    QPushButton *PrintButton, *PdfButton, *OpenButton, *FindButton, *CloseButton;
+    QPushButton *PrintButton, *PdfButton, *OpenButton, *FindButton, *HelpButton, *CloseButton;
     QLineEdit *FindEdit;
     QScrollArea *PageView;
     QLabel *PageImage;

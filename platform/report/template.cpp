@@ -19,7 +19,8 @@ const std::pair<BandType, const char *> kBandNames[] = {
     {BandType::ReportTitle, "reportTitle"},   {BandType::PageHeader, "pageHeader"},
     {BandType::MasterHeader, "masterHeader"}, {BandType::MasterData, "masterData"},
     {BandType::DetailData, "detailData"},     {BandType::MasterFooter, "masterFooter"},
-    {BandType::ReportSummary, "reportSummary"}, {BandType::PageFooter, "pageFooter"}};
+    {BandType::ReportSummary, "reportSummary"}, {BandType::PageFooter, "pageFooter"},
+    {BandType::PageSubtotal, "pageSubtotal"}};
 
 std::optional<BandType> bandTypeFromName(const QString &s)
 {
@@ -184,6 +185,7 @@ QString bandTypeCaption(BandType t)
     case BandType::MasterFooter: return QStringLiteral("主项脚");
     case BandType::ReportSummary: return QStringLiteral("报表合计");
     case BandType::PageFooter: return QStringLiteral("页脚");
+    case BandType::PageSubtotal: return QStringLiteral("页小计");
     }
     return {};
 }

@@ -47,7 +47,7 @@ struct Object {
 };
 
 enum class BandType { ReportTitle, PageHeader, MasterHeader, MasterData, DetailData, MasterFooter, ReportSummary,
-                      PageFooter };
+                      PageFooter, PageSubtotal };
 
 struct Band {
     BandType type = BandType::MasterData;

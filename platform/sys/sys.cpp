@@ -161,6 +161,10 @@ QString setting(const QString &key, const QString &def)
     return IniFile(dataexpPath()).read("SETTINGS", key, def);
 }
 
+QString initPassword() { return setting(QStringLiteral("InitPassword"), QStringLiteral("qelto")); }
+QString resetPassword() { return setting(QStringLiteral("ResetPassword"), QStringLiteral("90682514")); }
+QString chequeAdminPassword() { return setting(QStringLiteral("ChequeAdminPassword"), QStringLiteral("pmqk")); }
+
 // ---- GBK ----------------------------------------------------------------------------------------------------------
 
 namespace {

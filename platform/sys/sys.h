@@ -28,8 +28,12 @@ QString dataexpPath();
 // LINK1/LINKSOU and LINK1/Version, "--" when missing.
 QString linkSource();
 QString versionText();
-// A value of section SETTINGS: values that earlier versions had built in. Returns def when the key is missing.
+// A value of section SETTINGS. Returns def when the key is missing.
 QString setting(const QString &key, const QString &def);
+// The passwords of section SETTINGS, each with its default kept here and nowhere else:
+QString initPassword();        // InitPassword: asked before the system initialisation erases the business data
+QString resetPassword();       // ResetPassword: an operator's password after the administrator resets it
+QString chequeAdminPassword(); // ChequeAdminPassword: the first user's password in a new cheque file
 
 // GBK conversion (the system's code page for byte widths and digests).
 QByteArray toGbk(const QString &text);

@@ -5,20 +5,31 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
+#include <QTranslator>
 
 namespace ui {
 
 namespace {
 Script *currentScript = nullptr;
 
+QString &programTitleText()
+{
+    static QString title;
+    return title;
+}
+
 QString programTitle()
 {
+    if (!programTitleText().isEmpty())
+        return programTitleText();
     const QString t = QApplication::applicationDisplayName();
     return t.isEmpty() ? QApplication::applicationName() : t;
 }
@@ -54,14 +65,35 @@ void plain(const QString &text)
     box(QMessageBox::NoIcon, programTitle(), text);
 }
 
-bool ask(const QString &caption, const QString &text)
+std::unique_ptr<QMessageBox> questionBox(const QString &caption, const QString &text, Icon icon)
+{
+    auto mb = std::make_unique<QMessageBox>(icon == Icon::Information ? QMessageBox::Information : QMessageBox::NoIcon,
+                                            caption, text, QMessageBox::Yes | QMessageBox::No, activeParent());
+    mb->setDefaultButton(QMessageBox::No);
+    mb->setEscapeButton(QMessageBox::No);
+    return mb;
+}
+
+bool ask(const QString &caption, const QString &text, Icon icon)
 {
     if (currentScript)
         return currentScript->nextAnswer(caption, text);
-    QMessageBox mb(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, activeParent());
-    mb.setDefaultButton(QMessageBox::No);
-    return mb.exec() == QMessageBox::Yes;
+    return questionBox(caption, text, icon)->exec() == QMessageBox::Yes;
 }
+
+bool loadTranslations()
+{
+    auto *translator = new QTranslator(qApp);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
+void setProgramTitle(const QString &title) { programTitleText() = title; }
 
 void warn(const QString &caption, const QString &text)
 {

@@ -8,17 +8,23 @@
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QLineEdit;
+class QMessageBox;
 
 namespace ui {
 
 // Information box with a caption (information icon, one OK button).
 void info(const QString &caption, const QString &text);
-// Plain box whose caption is the program title (QApplication::applicationDisplayName()).
+// Plain box whose caption is the program title (setProgramTitle, else the application name).
 void plain(const QString &text);
-// Yes/No question with the question icon; true only for Yes.
-bool ask(const QString &caption, const QString &text);
+// The icon of a question box.
+enum class Icon { None, Information };
+// Yes/No question; true only for Yes. No is the default button, so Enter or Esc never confirms.
+bool ask(const QString &caption, const QString &text, Icon icon = Icon::None);
+// The box ask() shows (not shown yet).
+std::unique_ptr<QMessageBox> questionBox(const QString &caption, const QString &text, Icon icon = Icon::None);
 // Warning box (warning icon, OK).
 void warn(const QString &caption, const QString &text);
 // The standard error box for an error that escaped a handler (caption: program title; error icon).
@@ -38,6 +44,13 @@ QMetaObject::Connection on(Sender *sender, Signal signal, Receiver *receiver, Ha
         guarded([&] { (receiver->*handler)(); });
     });
 }
+
+// Qt's own Chinese texts for standard buttons and dialogs (call once, after the application object exists).
+// False when the translation files are not installed.
+bool loadTranslations();
+// The title of the program's plain message boxes and standard error box. Window captions stay as each window sets
+// them (no program name is appended to them).
+void setProgramTitle(const QString &title);
 
 // File dialogs; an empty text when the user cancels.
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),

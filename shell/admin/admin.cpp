@@ -10,7 +10,6 @@
 #include "shell/admin/ysgl.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
-#include "shell/main_window.h"
 #include "database/accountsets/localfiles.h"
 
 #include <QLineEdit>
@@ -38,21 +37,21 @@ void registerForms()
 
 void showMainMenu(bool shown)
 {
-    if (Form_MainWindow)
-        Form_MainWindow->SetMainMenuShown(shown);
+    if (MainFrame)
+        MainFrame->SetMainMenuShown(shown);
 }
 
 void showMainToolbar(bool shown)
 {
-    if (Form_MainWindow)
-        Form_MainWindow->SetToolBarShown(shown);
+    if (MainFrame)
+        MainFrame->SetToolBarShown(shown);
 }
 
 void endProgram()
 {
     RequestProgramEnd();
-    if (Form_MainWindow)
-        Form_MainWindow->close();
+    if (MainFrame)
+        MainFrame->CloseFrame();
 }
 
 QStringList inputMethods() { return {QStringLiteral("默认")}; }
@@ -74,6 +73,12 @@ QLineEdit *makeEdit(QWidget *parent, const QString &name, int maxLength, bool pa
     if (password)
         e->setEchoMode(QLineEdit::Password);
     return e;
+}
+
+void dialogBorder(QWidget *window)
+{
+    window->setWindowFlags((window->windowFlags() & Qt::WindowStaysOnTopHint) | Qt::Dialog | Qt::CustomizeWindowHint
+                           | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
 
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption)

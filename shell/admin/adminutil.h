@@ -17,6 +17,9 @@ QStringList inputMethods();
 // The workstation's settings file (jxc_jbxx): the data module's connection, opened when the login has not.
 QSqlDatabase localSettings();
 
+// A dialog border: title, system menu and close box only; no minimise or maximise box.
+void dialogBorder(QWidget *window);
+
 // Controls named as the system names them.
 QLineEdit *makeEdit(QWidget *parent, const QString &name, int maxLength = 0, bool password = false);
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption);

@@ -3,6 +3,7 @@
 #include "shell/admin/adminutil.h"
 #include "shell/common/context.h"
 #include "database/accountsets/accountsets.h"
+#include "database/accountsets/localfiles.h"
 #include "database/schema/schema.h"
 #include "platform/db/procs.h"
 #include "platform/sys/sys.h"
@@ -18,7 +19,10 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
 QPointer<TForm_back> Form_back;
 QPointer<TForm_restore> Form_restore;
@@ -43,6 +47,16 @@ QString scratchBeside(const QString &target)
 
 void replaceFile(const QString &from, const QString &to)
 {
+    // The copy is on the disk before it takes the target's place: a full disk shows here, not after the rename.
+    {
+        QFile f(from);
+        if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            f.close();
+            QFile::remove(from);
+            throw db::Error(QStringLiteral("无法写入文件 %1：%2").arg(to, reason));
+        }
+    }
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), ec);
     if (ec) {
@@ -100,6 +114,44 @@ void runClient(const QString &program, const QStringList &args, const PgTarget &
     }
 }
 
+// The same file as seen through any path: the folder is resolved (links, "..") and an existing file too.
+QString resolvedPath(const QString &file)
+{
+    const QFileInfo fi(file);
+    if (fi.exists())
+        return fi.canonicalFilePath();
+    const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? fi.absoluteFilePath() : QDir(folder).filePath(fi.fileName());
+}
+
+// Files that live databases are kept in: the connection's own file, the catalogue and every set it lists, and this
+// workstation's settings file, each with the companion files the engine writes beside it. A backup written over
+// one of them would replace a database under its open connections.
+QStringList liveDatabaseFiles(const QSqlDatabase &db)
+{
+    QStringList files{localfiles::workstationPath()};
+    if (db::engineOf(db) == db::Engine::SQLite) {
+        db::ConnectionSpec spec;
+        spec.driver = QStringLiteral("QSQLITE");
+        spec.database = QFileInfo(db.databaseName()).absoluteFilePath();
+        files << spec.database;
+        accountsets::Catalogue catalogue(spec);
+        files << QDir(catalogue.sqliteFolder()).filePath(QStringLiteral("msdb.sqlite"));
+        try {
+            for (const accountsets::Entry &e : catalogue.list())
+                if (accountsets::validDbName(e.dbName))
+                    files << catalogue.setSpec(e.dbName).sqlitePath();
+        } catch (const db::Error &) {
+            // An unreadable catalogue still leaves the files named above protected.
+        }
+    }
+    QStringList out;
+    for (const QString &f : std::as_const(files))
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            out << resolvedPath(f + QLatin1String(suffix));
+    return out;
+}
+
 void checkNoTransaction(const QSqlDatabase &db)
 {
     if (db::inTransaction(db))
@@ -112,6 +164,8 @@ void backupDatabase(const QSqlDatabase &db, const QString &file)
 {
     checkNoTransaction(db);
     const QString target = QFileInfo(file).absoluteFilePath();
+    if (liveDatabaseFiles(db).contains(resolvedPath(target)))
+        throw db::Error(QStringLiteral("%1 是正在使用的帐套数据库文件，不能用作备份文件，请另选文件名").arg(target));
     const QString scratch = scratchBeside(target);
     if (db::engineOf(db) == db::Engine::SQLite) {
         try {
@@ -189,7 +243,11 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
 namespace {
 const QString kSystem = QStringLiteral("系统提示");
 
-void stayOnTop(QWidget *w) { w->setWindowFlag(Qt::WindowStaysOnTopHint, true); }
+void stayOnTop(QWidget *w)
+{
+    w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    admin::dialogBorder(w);
+}
 
 QString withReason(const QString &message, const db::Error &e)
 {
@@ -336,8 +394,8 @@ void TForm_clxtcsh::Button1Click()
         Edit_pwd->setFocus();
         return;
     }
-    // The initialisation password is a setting (earlier versions had it built in); compared with case.
-    if (typed != sys::setting(QStringLiteral("InitPassword"), QStringLiteral("qelto"))) {
+    // The initialisation password is the InitPassword setting; compared with case.
+    if (typed != sys::initPassword()) {
         ui::plain(QStringLiteral("初始化密码错误,请重新输入！"));
         Edit_pwd->setFocus();
         return;

@@ -39,6 +39,7 @@ TForm_info::TForm_info(QWidget *parent)
     Form_info = this;
     setObjectName(QStringLiteral("Form_info"));
     setWindowTitle(QStringLiteral("单位基本信息表"));
+    admin::dialogBorder(this);
     resize(383, 406);
 
     PageControl1 = new QTabWidget(this);

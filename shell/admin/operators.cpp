@@ -30,8 +30,31 @@ QLabel *label(QWidget *parent, const QString &name, const QString &caption)
     return l;
 }
 
-// The password every reset gives: a setting, with the value earlier versions had built in.
-QString resetPassword() { return sys::setting(QStringLiteral("ResetPassword"), QStringLiteral("90682514")); }
+// The password every reset gives (the ResetPassword setting).
+QString resetPassword() { return sys::resetPassword(); }
+
+// A back-office operator (one who may log in to the back office) whose rights reach "用户及权限": its menu and the
+// entry itself are granted.
+const QString kManagerCondition = QStringLiteral(
+    "(COALESCE(u.factory_id, '') = 'admin' OR COALESCE(u.factory_id, '') = '')"
+    " AND EXISTS (SELECT 1 FROM sys_roleconfig r WHERE r.mainmenuid = 'jxc' AND r.roleid = u.user_id AND r.menuid = 'N1')"
+    " AND EXISTS (SELECT 1 FROM sys_roleconfig r WHERE r.mainmenuid = 'jxc' AND r.roleid = u.user_id AND r.menuid = 'N40')");
+
+bool isOperatorManager(const QSqlDatabase &c, const QString &id, const QString &room)
+{
+    return db::scalar(c, QStringLiteral("SELECT 1 FROM sys_user u WHERE u.user_id = ? AND COALESCE(u.factory_id, '') = ? AND ")
+                             + kManagerCondition,
+                      {id, room})
+        .isValid();
+}
+
+int otherOperatorManagers(const QSqlDatabase &c, const QString &id, const QString &room)
+{
+    return db::scalar(c, QStringLiteral("SELECT COUNT(*) FROM sys_user u WHERE NOT (u.user_id = ? AND COALESCE(u.factory_id, '') = ?) AND ")
+                             + kManagerCondition,
+                      {id, room})
+        .toInt();
+}
 } // namespace
 
 // ---- Rights tree -------------------------------------------------------------------------------------------------
@@ -85,6 +108,7 @@ TForm_clzhgl::TForm_clzhgl(QWidget *parent)
     Form_clzhgl = this;
     setObjectName(QStringLiteral("Form_clzhgl"));
     setWindowTitle(QStringLiteral("操作员设置"));
+    admin::dialogBorder(this);
     resize(401, 548);
 
     PageControl1 = new QTabWidget(this);
@@ -346,13 +370,24 @@ void TForm_clzhgl::BitBtn2Click()
 {
     if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
         return;
-    if (!ui::ask(QStringLiteral("信息提示"), QStringLiteral("确认要删除当前数据吗？")))
+    if (!ui::ask(QStringLiteral("信息提示"), QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
         return;
     const QString id = ADOQ1->value(QStringLiteral("user_id")).toString();
     const QString room = ADOQ1->value(QStringLiteral("factory_id")).toString();
+    // Whoever is logged in keeps his own row.
+    if (Form_Main && id == Form_Main->CurrentUserId && (room == QLatin1String("admin") || room.isEmpty())) {
+        ui::info(kInfo, QStringLiteral("不能删除当前登录的操作员！"));
+        return;
+    }
     {
         // The operator's rights go with its last row, so that a later operator with the same id starts without them.
         db::Transaction tx(DM->ADOConnection);
+        // Someone must still be able to manage the operators afterwards.
+        if (isOperatorManager(DM->ADOConnection, id, room) && otherOperatorManagers(DM->ADOConnection, id, room) == 0) {
+            tx.rollback();
+            ui::info(kInfo, QStringLiteral("该操作员是最后一个有“用户及权限”权限的操作员，不能删除！"));
+            return;
+        }
         db::exec(DM->ADOConnection, QStringLiteral("DELETE FROM sys_user WHERE factory_id = ? AND user_id = ?"),
                  {room, id});
         if (!db::scalar(DM->ADOConnection, QStringLiteral("SELECT 1 FROM sys_user WHERE user_id = ?"), {id}).isValid())
@@ -469,6 +504,7 @@ TForm_xgmm::TForm_xgmm(QWidget *parent)
     Form_xgmm = this;
     setObjectName(QStringLiteral("Form_xgmm"));
     setWindowTitle(QStringLiteral("修改密码"));
+    admin::dialogBorder(this);
     resize(297, 176);
     Label5 = label(this, QStringLiteral("Label5"), QStringLiteral("操作员编号"));
     Edit_id = admin::makeEdit(this, QStringLiteral("Edit_id"));

@@ -144,10 +144,22 @@ void TForm_gzbmgl::BitBtn5Click()
 {
     if (!checkBoxes(true))
         return;
-    // A code that exists already is refused by the database (its key); the error is shown as it comes.
-    db::exec(DM->ADOConnection,
-             QStringLiteral("INSERT INTO gz_bumen (bumenid, bumenmingcheng, bumenshuoming) VALUES (?, ?, ?)"),
-             {Edit_bmbh->text().trimmed(), Edit_bmmc->text().trimmed(), Edit_bmsm->text().trimmed()});
+    const QString code = Edit_bmbh->text().trimmed();
+    {
+        // The code is the department's key: one that exists already is named to the user, and the look-up and the
+        // insert are one transaction so that no other workstation slips the same code in between.
+        db::Transaction tx(DM->ADOConnection);
+        if (db::scalar(DM->ADOConnection, QStringLiteral("SELECT 1 FROM gz_bumen WHERE bumenid = ?"), {code}).isValid()) {
+            tx.rollback();
+            ui::info(kInfo, QStringLiteral("部门编号“%1”已经存在，请重新输入！").arg(code));
+            Edit_bmbh->setFocus();
+            return;
+        }
+        db::exec(DM->ADOConnection,
+                 QStringLiteral("INSERT INTO gz_bumen (bumenid, bumenmingcheng, bumenshuoming) VALUES (?, ?, ?)"),
+                 {code, Edit_bmmc->text().trimmed(), Edit_bmsm->text().trimmed()});
+        tx.commit();
+    }
     reopen();
     ui::info(kInfoColon, QStringLiteral("插入成功！"));
     Edit_bmbh->setFocus();
@@ -172,7 +184,7 @@ void TForm_gzbmgl::BitBtn2Click()
 {
     if (!checkBoxes(false))
         return;
-    if (ui::ask(kInfo, QStringLiteral("确定要删除本记录吗"))) {
+    if (ui::ask(kInfo, QStringLiteral("确定要删除本记录吗"), ui::Icon::Information)) {
         db::exec(DM->ADOConnection, QStringLiteral("DELETE FROM gz_bumen WHERE bumenid = ?"),
                  {Edit_bmbh->text().trimmed()});
         ui::info(kInfo, QStringLiteral("删除记录成功!"));
@@ -457,7 +469,7 @@ void TForm_gzzgxxb::BitBtn_saveClick()
 
 void TForm_gzzgxxb::BitBtn_delClick()
 {
-    if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？")))
+    if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
         return;
     try {
         db::exec(DM->ADOConnection, QStringLiteral("DELETE FROM gz_zgjbxxb WHERE zgh = ?"), {Edit_zgh->text().trimmed()});

@@ -80,7 +80,9 @@ void TForm_storetype::BitBtn_addClick()
     if (!ADOQ1->isOpen())
         return;
     // A row left changed is written first, so that the newest code is known to the database.
-    ADOQ1->postAll();
+    for (int row = 0; row < ADOQ1->recordCount(); ++row)
+        if (!postRow(row))
+            return;
     const QVariant newest =
         db::scalar(DM->ADOConnection, QStringLiteral("SELECT lxbh FROM storetype ORDER BY id DESC LIMIT 1"));
     const QString code = NextTypeCode(newest.isValid() ? newest.toString() : QString());
@@ -95,7 +97,25 @@ void TForm_storetype::BitBtn_addClick()
 void TForm_storetype::BitBtn_saveClick()
 {
     if (ADOQ1->isOpen() && ADOQ1->currentRow() >= 0 && ADOQ1->isModified(ADOQ1->currentRow()))
-        ADOQ1->post(ADOQ1->currentRow());
+        postRow(ADOQ1->currentRow());
+}
+
+bool TForm_storetype::postRow(int row)
+{
+    try {
+        ADOQ1->post(row);
+        return true;
+    } catch (const db::Error &) {
+        // Only a row not yet written can meet a code that is taken: its code is unique in the table.
+        const QString code = ADOQ1->value(row, QStringLiteral("lxbh")).toString();
+        if (!ADOQ1->isAppended(row)
+            || !db::scalar(DM->ADOConnection, QStringLiteral("SELECT 1 FROM storetype WHERE lxbh = ?"), {code}).isValid())
+            throw;
+        ADOQ1->deleteRow(row);
+        ui::info(QStringLiteral("错误提示："),
+                 QStringLiteral("类型编号“%1”已经存在（其他工作站刚刚增加），请重新增加！").arg(code));
+        return false;
+    }
 }
 
 void TForm_storetype::BitBtn_delClick()

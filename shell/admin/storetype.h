@@ -32,6 +32,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    // Writes a changed row. A new row whose code another workstation has stored meanwhile is dropped with a message
+    // naming the code (false); other failures are thrown.
+    bool postRow(int row);
 };
 
 extern QPointer<TForm_storetype> Form_storetype;

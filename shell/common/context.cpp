@@ -3,6 +3,7 @@
 
 TLoginContext *Form_Main = nullptr;
 TDM *DM = nullptr;
+TMainFrame *MainFrame = nullptr;
 
 namespace {
 bool programEndRequested = false;

@@ -56,6 +56,28 @@ public:
 // The main window's login context (set by the main window's constructor; tests set one of their own).
 extern TLoginContext *Form_Main;
 
+// What the windows below the main window (administration, navigation) may ask of the back office's frame. They
+// reach it through MainFrame instead of including the main window, so the main window alone knows them all.
+class TMainFrame {
+public:
+    virtual ~TMainFrame() = default;
+    // The menu-rights rule of the main menu: whether an item may be used now, and running it when it may.
+    virtual bool MenuItemUsable(const QString &name) const = 0;
+    virtual void MenuItemClick(const QString &name) = 0;
+    // The same rule for paths outside the menu (tool buttons, navigation entries, links): a refused item is told.
+    virtual bool MenuItemAllowed(const QString &name) const = 0;
+    // The options window switches the main menu and the tool bar while the program runs.
+    virtual void SetMainMenuShown(bool shown) = 0;
+    virtual void SetToolBarShown(bool shown) = 0;
+    // The perpetual-calendar page (tool bar and navigation banner).
+    virtual void ShowCalendarPage() = 0;
+    // Closes the frame, which ends the program.
+    virtual void CloseFrame() = 0;
+};
+
+// The back office's main window while it exists (set and cleared by it), nullptr otherwise.
+extern TMainFrame *MainFrame;
+
 // The data module: the account set's connection and the workstation settings connection. It holds no logic;
 // every window runs its statements on these connections (platform/db Query, one statement after another).
 class TDM {

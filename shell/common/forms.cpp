@@ -2,6 +2,7 @@
 #include "platform/ui/ui.h"
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QHash>
 #include <QList>
 
@@ -151,8 +152,15 @@ QWidget *open(const QString &className, QWidget *owner, ShowMode mode, const std
                 delete w.data(); // freed when it has closed
                 return nullptr;
             }
-            // A modal window that is not a dialog blocks the other windows while it is open.
+            // A modal window that is not a dialog blocks the other windows, and this call, while it is open.
             w->setWindowModality(Qt::ApplicationModal);
+            w->setAttribute(Qt::WA_DeleteOnClose, true);
+            QEventLoop loop;
+            QObject::connect(w.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+            w->show();
+            if (w)
+                loop.exec(QEventLoop::DialogExec);
+            return nullptr;
         }
         w->setAttribute(Qt::WA_DeleteOnClose, true);
         if (auto *dlg = qobject_cast<QDialog *>(w.data()))

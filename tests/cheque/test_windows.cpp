@@ -51,12 +51,25 @@ TEST_F(Login, ListsTheUsersAndAcceptsTheRightPassword)
     EXPECT_TRUE(script().texts().isEmpty());
 }
 
-TEST_F(Login, NameIgnoresCasePasswordDoesNot)
+TEST_F(Login, NameAndPasswordIgnoreCase)
 {
-    attempt(QStringLiteral("ADMIN"), QStringLiteral("PMQK"));
-    EXPECT_TRUE(admin->isVisible());
-    attempt(QStringLiteral("ADMIN"), QStringLiteral("pmqk"));
-    EXPECT_EQ(admin->result(), QDialog::Accepted);
+    const struct {
+        QString name, password;
+        bool accepted;
+    } cases[] = {
+        // The failures come first: a third failed attempt would end the program.
+        {QStringLiteral("admin"), QStringLiteral("pmqk "), false},
+        {QStringLiteral("admin"), QStringLiteral("pmq"), false},
+        {QStringLiteral("ADMIN"), QStringLiteral("PMQK"), true},
+        {QStringLiteral("Admin"), QStringLiteral("pMqK"), true},
+        {QStringLiteral("张三"), QStringLiteral("pW'1"), true},
+    };
+    for (const auto &c : cases) {
+        admin->setResult(QDialog::Rejected);
+        admin->show();
+        attempt(c.name, c.password);
+        EXPECT_EQ(admin->result() == QDialog::Accepted, c.accepted) << qPrintable(c.name + " / " + c.password);
+    }
 }
 
 TEST_F(Login, TwoFailuresWarnTheThirdEndsWithoutAMessage)

@@ -2,10 +2,13 @@
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/check.h"
 #include "database/accountsets/localfiles.h"
+#include "database/accountsets/opening.h"
 #include "database/schema/schema.h"
+#include "database/schema/upgrade.h"
 #include "platform/sys/sys.h"
 #include "tests/support/support.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -138,6 +141,194 @@ TEST_F(Catalogues, VexdbCommandLine)
     EXPECT_EQ(vexdb::run(QStringList{"check"} + c), 0);
     EXPECT_EQ(vexdb::run(QStringList{"frobnicate"} + c), 2);
     EXPECT_EQ(vexdb::run(QStringList{"list", "--connection", "Driver=QPSQL;Host=127.0.0.1;Port=1;Database=gzjxc"}), 1);
+}
+
+// Runs vexdb with VEX_ADMIN_PASSWORD set (or unset for an empty value) and returns its exit status.
+int vexdbWithPassword(const QStringList &args, const QByteArray &password)
+{
+    if (password.isEmpty())
+        qunsetenv("VEX_ADMIN_PASSWORD");
+    else
+        qputenv("VEX_ADMIN_PASSWORD", password);
+    const int status = vexdb::run(args);
+    qunsetenv("VEX_ADMIN_PASSWORD");
+    return status;
+}
+
+// Overwrites the root page of a table of a closed SQLite file with noise; the schema stays readable.
+void damage(const QString &path)
+{
+    qint64 offset = 0, size = 0;
+    {
+        QSqlDatabase d = db::open(QStringLiteral("Driver=QSQLITE;Database=") + path, QStringLiteral("todamage"));
+        size = db::scalar(d, QStringLiteral("PRAGMA page_size")).toLongLong();
+        offset = (db::scalar(d, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'store_bill'"))
+                      .toLongLong() - 1) * size;
+    }
+    db::close(QStringLiteral("todamage"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(offset));
+    f.write(QByteArray(size, '\x5a'));
+}
+
+TEST_F(Catalogues, VexdbUpgradesASetAndResetsAPassword)
+{
+    const QStringList c = {"--connection", connectionString()};
+    ASSERT_EQ(vexdb::run(QStringList{"create", setA, "--name", "一号帐套", "--demo", "--password", "pw"} + c), 0);
+    accountsets::Catalogue cat(spec);
+    const auto inSet = [&](const std::function<void(QSqlDatabase)> &f) {
+        {
+            QSqlDatabase d = db::open(cat.setSpec(setA), "inset");
+            f(d);
+        }
+        db::close("inset");
+    };
+
+    // A step the program gains later: the set is older until vexdb upgrade runs it (the current set by default).
+    upgrade::StepsOverride later({{2, "演练", [](const QSqlDatabase &d) {
+                                       db::exec(d, "CREATE INDEX upgrade_probe ON provider (provider_name)");
+                                   }}});
+    EXPECT_EQ(vexdb::run(QStringList{"check"} + c), 0); // older is not damaged: it says so and passes
+    EXPECT_EQ(vexdb::run(QStringList{"upgrade"} + c), 0);
+    inSet([](QSqlDatabase d) { EXPECT_EQ(upgrade::setVersion(d), 2); });
+    EXPECT_EQ(vexdb::run(QStringList{"upgrade", setA} + c), 0); // already there
+    EXPECT_EQ(vexdb::run(QStringList{"upgrade", "nosuchset"} + c), 1);
+
+    // passwd: the administrator's way back in, with every menu right on request.
+    vexdb::setAdminRights({{"N17", "公司信息"}, {"N12", "操作员管理"}});
+    inSet([](QSqlDatabase d) { db::exec(d, "DELETE FROM sys_roleconfig"); });
+    EXPECT_EQ(vexdbWithPassword(QStringList{"passwd", setA, "admin", "--grant-all"} + c, " n3w "), 0);
+    EXPECT_EQ(vexdbWithPassword(QStringList{"passwd", setA, "admin", "--grant-all"} + c, "n3w"), 0); // twice: no dup
+    inSet([](QSqlDatabase d) {
+        EXPECT_EQ(db::scalar(d, "SELECT password FROM sys_user WHERE user_id = 'admin'").toString(),
+                  sys::MD5Hex("n3w"));
+        EXPECT_EQ(vextest::count(d, "sys_roleconfig", "roleid = 'admin' AND mainmenuid = 'jxc'"), 2);
+    });
+    vexdb::setAdminRights({});
+
+    struct Refusal {
+        QStringList args;
+        QByteArray password;
+        int status;
+    };
+    const Refusal refusals[] = {
+        {{"passwd", setA, "nobody"}, "x", 1},                     // no such user
+        {{"passwd", setA, "admin"}, "", 2},                       // no password (no terminal in a test)
+        {{"passwd", setA, "admin"}, "   ", 2},                    // a blank one
+        {{"passwd", setA, "admin", "--password", "x"}, "x", 2},   // never on the command line
+        {{"passwd", "nosuchset", "admin"}, "x", 1},
+        {{"passwd", setA}, "x", 2},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.args.join(' ').toStdString());
+        EXPECT_EQ(vexdbWithPassword(r.args + c, r.password), r.status);
+    }
+    inSet([](QSqlDatabase d) {
+        EXPECT_EQ(db::scalar(d, "SELECT password FROM sys_user WHERE user_id = 'admin'").toString(),
+                  sys::MD5Hex("n3w"));
+    });
+
+    // A set newer than the program is refused by every command that opens it.
+    inSet([](QSqlDatabase d) {
+        db::exec(d, "INSERT INTO db_version (version, applied_at) VALUES (?, '2030-01-01 00:00:00')",
+                 {upgrade::programVersion() + 1});
+    });
+    EXPECT_EQ(vexdb::run(QStringList{"upgrade", setA} + c), 1);
+    EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 1);
+    EXPECT_EQ(vexdbWithPassword(QStringList{"passwd", setA, "admin"} + c, "x"), 1);
+}
+
+TEST_F(Catalogues, MissingSetsAreRefusedNeverCreated)
+{
+    const QStringList c = {"--connection", connectionString()};
+    accountsets::Catalogue cat(spec);
+    cat.create(setA, "一号帐套", "admin", sys::MD5Hex("x"), false);
+    cat.create(setB, "二号帐套", "admin", sys::MD5Hex("x"), false);
+    cat.use(setB);
+    // setA's file or database goes behind the catalogue's back.
+    if (spec.isSqlite()) {
+        ASSERT_TRUE(QFile::remove(cat.setSpec(setA).sqlitePath()));
+    } else {
+        const QString name = QStringLiteral("drop_set");
+        {
+            QSqlDatabase d = db::open(spec.withDatabase("postgres"), name);
+            db::exec(d, QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(setA));
+        }
+        db::close(name);
+    }
+    const QString where = accountsets::describe(cat.setSpec(setA));
+    EXPECT_TRUE(errorOf([&] { cat.use(setA); }).contains(where)) << errorOf([&] { cat.use(setA); }).toStdString();
+    EXPECT_EQ(cat.current()->dbName, setB);
+    EXPECT_EQ(vexdb::run(QStringList{"use", setA} + c), 1);
+    EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 1);
+    EXPECT_EQ(vexdb::run(QStringList{"upgrade", setA} + c), 1);
+    EXPECT_TRUE(errorOf([&] { accountsets::openExisting(cat.setSpec(setA), "missing"); }).contains(where));
+    EXPECT_FALSE(accountsets::setExists(cat.setSpec(setA)));
+    if (spec.isSqlite()) {
+        EXPECT_FALSE(QFileInfo::exists(cat.setSpec(setA).sqlitePath())); // nothing made an empty one
+    }
+    EXPECT_EQ(vexdb::run(QStringList{"check", setB} + c), 0);
+}
+
+TEST_F(Catalogues, CheckFailsOnADamagedFile)
+{
+    if (vextest::onPostgres())
+        GTEST_SKIP() << "damaging a file is SQLite's case";
+    accountsets::Catalogue cat(spec);
+    cat.create(setA, "一号帐套", "admin", sys::MD5Hex("x"), true);
+    const QStringList c = {"--connection", connectionString()};
+    EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 0);
+    damage(cat.setSpec(setA).sqlitePath());
+    EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 1);
+    {
+        QSqlDatabase d = db::open(cat.setSpec(setA), "damaged");
+        EXPECT_FALSE(accountsets::integrityProblems(d, true).isEmpty());
+        EXPECT_FALSE(accountsets::integrityProblems(d, false).isEmpty());
+    }
+    db::close("damaged");
+}
+
+TEST_F(Catalogues, SetFilesAndTheCatalogueAreTheOwnersOnly)
+{
+    if (vextest::onPostgres())
+        GTEST_SKIP() << "the server keeps PostgreSQL's files";
+    accountsets::Catalogue cat(spec);
+    cat.create(setA, "一号帐套", "admin", sys::MD5Hex("x"), true);
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther;
+    for (const QString &path : {cat.setSpec(setA).sqlitePath(), cat.catalogueName()}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(path));
+        EXPECT_EQ(QFileInfo(path).permissions() & others, 0);
+    }
+}
+
+TEST_F(Catalogues, RoleWithoutRightsOnTheCatalogueGetsThePermissionError)
+{
+    if (!vextest::onPostgres())
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    accountsets::Catalogue cat(spec);
+    cat.create(setA, "一号帐套", "admin", sys::MD5Hex("x"), true);
+    const QString role = unique("norights");
+    const auto admin = [&](const QString &sql) {
+        {
+            QSqlDatabase d = db::open(spec.withDatabase("postgres"), "roles");
+            db::exec(d, sql);
+        }
+        db::close("roles");
+    };
+    admin(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+    db::ConnectionSpec weak = spec;
+    weak.user = role;
+    {
+        accountsets::Catalogue theirs(weak);
+        const QString error = errorOf([&] { theirs.list(); });
+        EXPECT_TRUE(error.contains(spec.catalog)) << error.toStdString();
+        EXPECT_TRUE(error.contains("permission denied") || error.contains("权限")) << error.toStdString();
+    }
+    EXPECT_EQ(vexdb::run({"list", "--connection", weak.toString()}), 1);
+    admin(QStringLiteral("DROP ROLE %1").arg(role));
 }
 
 TEST(Vexdb, WritesASqliteDataexpWhenThereIsNone)

@@ -1,11 +1,18 @@
 // The main window's menu rights on every path (menu, navigation entry, tool button, banner link), the opening
 // protocol through the form registry, the navigation window's sections, and vexdb's first administrator.
 #include "database/accountsets/vexdb_tool.h"
+#include "shell/admin/info.h"
 #include "shell_fixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace shelltest;
@@ -113,31 +120,33 @@ TEST_F(Rights, NavigationEntriesFollowTheRule)
         const char *section;
         const char *component;
         QStringList opened;
+        QStringList messages;
     };
     const Case cases[] = {
-        // Restore not granted: nothing opens, even with initialisation granted.
-        {{"N2", "N4"}, "SpeedButton4", "SpeedButton18", {}},
-        {{"N2", "N38"}, "SpeedButton4", "SpeedButton18", {"TForm_restore"}},
+        // Restore not granted: nothing opens, even with initialisation granted, and the user is told.
+        {{"N2", "N4"}, "SpeedButton4", "SpeedButton18", {}, {"您没有使用“系统数据恢复”的权限！"}},
+        {{"N2", "N38"}, "SpeedButton4", "SpeedButton18", {"TForm_restore"}, {}},
         // Staff granted, departments not: every "新增员工" opens the staff window.
-        {{"N1", "N35"}, "SpeedButton1", "Label5", {"TForm_gzzgxxb"}},
-        {{"N1", "N35"}, "SpeedButton3", "Label26", {"TForm_gzzgxxb"}},
-        {{"N1", "N35"}, "SpeedButton4", "Label40", {"TForm_gzzgxxb"}},
+        {{"N1", "N35"}, "SpeedButton1", "Label5", {"TForm_gzzgxxb"}, {}},
+        {{"N1", "N35"}, "SpeedButton3", "Label26", {"TForm_gzzgxxb"}, {}},
+        {{"N1", "N35"}, "SpeedButton4", "Label40", {"TForm_gzzgxxb"}, {}},
         // A report item whose top menu is not granted: nothing (the item alone is not enough).
-        {{"N21", "N1111"}, "SpeedButton1", "Label3", {}},
+        {{"N21", "N1111"}, "SpeedButton1", "Label3", {}, {"您没有使用“商品采购汇总表”的权限！"}},
         // Items below an ungranted second-level menu are not usable either.
-        {{"N16", "N1111"}, "SpeedButton1", "Label3", {}},
-        {{"N16", "N21", "N1111"}, "SpeedButton1", "Label3", {"TForm_cg_cx"}},
+        {{"N16", "N1111"}, "SpeedButton1", "Label3", {}, {"您没有使用“商品采购汇总表”的权限！"}},
+        {{"N16", "N21", "N1111"}, "SpeedButton1", "Label3", {"TForm_cg_cx"}, {}},
         // A label bound to its button's handler.
-        {{"N1", "N68"}, "SpeedButton1", "Label1", {"TForm_ghsxx"}},
-        {{"N7", "N43"}, "SpeedButton2", "SpeedButton5", {"TForm_store_xs1"}},
+        {{"N1", "N68"}, "SpeedButton1", "Label1", {"TForm_ghsxx"}, {}},
+        {{"N7", "N43"}, "SpeedButton2", "SpeedButton5", {"TForm_store_xs1"}, {}},
         // Entries that do nothing.
-        {{"N1", "N6", "N16", "N28", "N89"}, "SpeedButton3", "Label36", {}},
+        {{"N1", "N6", "N16", "N28", "N89"}, "SpeedButton3", "Label36", {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.component, c.granted.join(',')).toStdString());
         restart();
         startWith(c.granted);
         ASSERT_TRUE(Form_daohang);
+        script->clear();
         vextest::click(Form_daohang, QString::fromLatin1(c.section));
         const QString component = QString::fromLatin1(c.component);
         if (component.startsWith("Label"))
@@ -145,6 +154,7 @@ TEST_F(Rights, NavigationEntriesFollowTheRule)
         else
             vextest::click(Form_daohang, component);
         EXPECT_EQ(openedClasses(), c.opened);
+        EXPECT_EQ(script->texts(), c.messages);
     }
 }
 
@@ -164,9 +174,11 @@ TEST_F(Rights, NotYetEntriesSayTheirMessage)
 TEST_F(Rights, CompanyRecordNeedsItsMenuRightFromToolButtonAndBanner)
 {
     startWith({"N1"});
+    script->clear();
     vextest::click(main.get(), "ToolButton3");
     clickLabel(Form_daohang, "Label43");
     EXPECT_TRUE(openedClasses().isEmpty());
+    EXPECT_EQ(script->texts(), QStringList(2, "您没有使用“系统信息设置”的权限！"));
 
     restart();
     startWith({"N1", "N17"});
@@ -296,6 +308,27 @@ TEST(FormRegistry, StartupInstancesOnlyForClassesRegisteredForStartup)
     forms::unregisterAll();
 }
 
+TEST(FormRegistry, ModalOpeningOfAPlainWindowWaitsUntilItCloses)
+{
+    forms::unregisterAll();
+    QPointer<QWidget> shown;
+    forms::registerForm(
+        "TForm_plain", [&](QWidget *o) -> QWidget * { return shown = new QWidget(o); }, false,
+        forms::ShowMode::Modal);
+    QWidget owner;
+    bool wasOpenWhileWaiting = false;
+    QTimer::singleShot(50, [&] {
+        wasOpenWhileWaiting = shown && shown->isVisible() && shown->isWindow()
+                              && shown->windowModality() == Qt::ApplicationModal;
+        if (shown)
+            shown->close();
+    });
+    EXPECT_EQ(forms::open("TForm_plain", &owner), nullptr);
+    EXPECT_TRUE(wasOpenWhileWaiting);
+    EXPECT_FALSE(shown); // freed when it closed
+    forms::unregisterAll();
+}
+
 // ---- Navigation window -------------------------------------------------------------------------------------------
 
 TEST_F(Rights, SectionsShowOnePictureAndMarkTheChosenButton)
@@ -362,6 +395,55 @@ TEST_F(Rights, OutsidePagesWithoutSettingSaySo)
     db::exec(DM->ADOConnection, "UPDATE factory_info SET bgrj = 'http://example.invalid/', hcps = ''");
     vextest::click(main.get(), "tb4");
     EXPECT_TRUE(script->messages().isEmpty());
+}
+
+TEST_F(Rights, StatusPanelsKeepTheirTexts)
+{
+    demoOnly();
+    env->withSet("gzjxc", [](QSqlDatabase c) {
+        db::exec(c, "UPDATE sys_user SET user_name = '华东区域系统管理员' WHERE user_id = 'admin'");
+    });
+    start();
+    ASSERT_FALSE(ProgramEndRequested());
+    main->resize(800, 600);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 5; ++i) {
+        auto *panel = vextest::find<QLabel>(main.get(), QStringLiteral("StatusBar1_Panel%1").arg(i));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text())) << panel->text().toStdString();
+    }
+}
+
+TEST_F(Rights, AFreshWorkstationShowsMenuAndToolBarAndSavingItsOptionsKeepsThem)
+{
+    startWith({"N1", "N17"});
+    EXPECT_FALSE(main->MainMenu1->isHidden());
+    EXPECT_FALSE(main->ToolBar1->isHidden());
+    TForm_info w(main.get());
+    w.show();
+    EXPECT_TRUE(vextest::find<QCheckBox>(&w, "CheckBox_menu")->isChecked());
+    EXPECT_TRUE(vextest::find<QCheckBox>(&w, "CheckBox_showbutton")->isChecked());
+    vextest::click(&w, "BitBtn_sysinfosave");
+    EXPECT_EQ(script->lastText(), "系统设置成功！");
+    EXPECT_FALSE(main->MainMenu1->isHidden());
+    EXPECT_FALSE(main->ToolBar1->isHidden());
+}
+
+// ---- Questions -----------------------------------------------------------------------------------------------------
+
+TEST(QuestionBox, EnterOrEscapeAnswersNoAndTheButtonsAreChinese)
+{
+    ASSERT_TRUE(ui::loadTranslations());
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+        auto box = ui::questionBox("信息提示", "确认要删除当前数据吗？", ui::Icon::Information);
+        EXPECT_EQ(box->icon(), QMessageBox::Information);
+        EXPECT_EQ(box->button(QMessageBox::Yes)->text().remove('&'), "是(Y)");
+        EXPECT_EQ(box->button(QMessageBox::No)->text().remove('&'), "否(N)");
+        box->show();
+        QTest::keyClick(box.get(), Qt::Key(key));
+        EXPECT_EQ(box->clickedButton(), box->button(QMessageBox::No)) << key;
+    }
+    EXPECT_EQ(ui::questionBox("信息提示：", "确定要删除本行记录吗？")->icon(), QMessageBox::NoIcon);
 }
 
 // ---- The first administrator of vexdb ------------------------------------------------------------------------------

@@ -1,12 +1,17 @@
 // TForm_back, TForm_restore, TForm_clxtcsh and TAboutBox.
 #include "tests/shell_admin/admintest.h"
+#include "database/accountsets/accountsets.h"
+#include "database/accountsets/localfiles.h"
 #include "database/procedures/procedures.h"
 #include "shell/admin/backup.h"
 #include "platform/db/procs.h"
+#include "platform/sys/sys.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
 
 using vextest::click;
 using vextest::find;
@@ -47,7 +52,86 @@ protected:
     QTemporaryDir dir_;
 };
 
+QByteArray contentOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// While it lives, no file of this process (or a program it starts) grows beyond a few kilobytes: the writes fail as
+// they do on a full disk.
+class FullDisk {
+public:
+    FullDisk()
+    {
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit small = previous_;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+};
+
 } // namespace
+
+TEST_F(BackupTest, BackupOntoALiveDatabaseFileIsRefused)
+{
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    QStringList targets{localfiles::workstationPath()};
+    if (engine() == db::Engine::SQLite) {
+        // The set's own file, and a second set of the catalogue beside it, named through another path.
+        const QString live = db().databaseName();
+        db::ConnectionSpec spec;
+        spec.driver = "QSQLITE";
+        spec.database = live;
+        accountsets::Catalogue catalogue(spec);
+        catalogue.create("shop2", "二号帐套", "admin", sys::MD5Hex("admin"), false);
+        const QDir folder = QFileInfo(live).dir();
+        targets << live << folder.filePath("msdb.sqlite") << folder.filePath("../" + folder.dirName() + "/shop2.sqlite")
+                << live + "-wal";
+    }
+    for (const QString &target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        const QByteArray before = contentOf(target);
+        script().clear();
+        backupTo(target);
+        EXPECT_TRUE(script().lastText().startsWith("备份数据库失败！")) << recorded().toStdString();
+        EXPECT_FALSE(script().hasText("备份数据库成功！"));
+        if (!target.endsWith("-wal")) {
+            EXPECT_EQ(contentOf(target), before);
+        }
+    }
+    EXPECT_EQ(departments(), "D1=财务");
+    if (engine() == db::Engine::SQLite) {
+        EXPECT_EQ(value("PRAGMA integrity_check").toString(), "ok");
+    }
+}
+
+TEST_F(BackupTest, BackupOntoAFullDiskKeepsTheEarlierBackup)
+{
+    const QString file = dir_.filePath("set.bak");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier backup");
+    }
+    {
+        FullDisk full;
+        backupTo(file);
+    }
+    EXPECT_TRUE(script().lastText().startsWith("备份数据库失败！")) << recorded().toStdString();
+    EXPECT_FALSE(script().hasText("备份数据库成功！"));
+    EXPECT_EQ(contentOf(file), "earlier backup");
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"set.bak"});
+}
 
 TEST_F(BackupTest, BackupChangeRestoreGivesTheBackedUpDataBack)
 {

@@ -68,6 +68,23 @@ TEST_F(AdminTest, StoreTypesAddSaveAndDelete)
     EXPECT_EQ(vextest::count(db(), "storetype", "lxbh = 'L2'"), 0);
 }
 
+TEST_F(AdminTest, StoreTypeCodeTakenMeanwhileIsNamed)
+{
+    TForm_storetype w;
+    w.show();
+    click(&w, "BitBtn_add");
+    w.ADOQ1->setValue(w.ADOQ1->currentRow(), "lxmc", "旗舰店");
+    // Another workstation stores the same code first.
+    db::exec(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES ('L1', '别人的')");
+    click(&w, "BitBtn_save");
+    EXPECT_EQ(script().texts(), QStringList{"类型编号“L1”已经存在（其他工作站刚刚增加），请重新增加！"});
+    EXPECT_EQ(vextest::count(db(), "storetype"), 1);
+    EXPECT_EQ(w.ADOQ1->recordCount(), 0);
+    // Adding again takes the next code.
+    click(&w, "BitBtn_add");
+    EXPECT_EQ(w.ADOQ1->value("lxbh").toString(), "L2");
+}
+
 TEST_F(AdminTest, StoreTypesStopAtThirty)
 {
     for (int i = 1; i <= 30; ++i)
@@ -98,13 +115,16 @@ TEST_F(AdminTest, DepartmentsAddEditDelete)
     EXPECT_EQ(vextest::count(db(), "gz_bumen", "bumenid = 'D1' AND bumenmingcheng = 'O''Brien 部'"), 1);
     EXPECT_TRUE(find<QLineEdit>(&w, "Edit_bmbh")->text().isEmpty());
 
-    // The same code again: the database refuses it.
+    // The same code again (typed with blanks): refused with a message naming the code, the boxes kept.
     script().clear();
-    type(&w, "Edit_bmbh", "D1");
+    type(&w, "Edit_bmbh", " D1 ");
     type(&w, "Edit_bmmc", "x");
     click(&w, "BitBtn5");
-    EXPECT_EQ(script().messages().last().kind, "error");
+    EXPECT_EQ(script().texts(), QStringList{"部门编号“D1”已经存在，请重新输入！"});
+    EXPECT_EQ(script().messages().last().kind, "info");
     EXPECT_EQ(vextest::count(db(), "gz_bumen"), 1);
+    EXPECT_EQ(find<QLineEdit>(&w, "Edit_bmmc")->text(), "x");
+    EXPECT_FALSE(db::inTransaction(db()));
 
     // A click on a row chooses it for editing.
     ASSERT_TRUE(w.ADOQ1->locate("bumenid", "D1"));
@@ -133,6 +153,18 @@ TEST_F(AdminTest, DepartmentsAddEditDelete)
     EXPECT_EQ(script().lastText(), "删除记录成功!");
     EXPECT_EQ(vextest::count(db(), "gz_bumen"), 0);
     EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb", "bumenid = 'D1'"), 1);
+}
+
+TEST_F(AdminTest, GridColumnsWidenToTheirTextsOnFirstShow)
+{
+    const QString longName = "华东区域连锁门店视光服务与眼镜配镜技术支持中心";
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', ?)", {longName});
+    TForm_gzbmgl w;
+    w.show();
+    QCoreApplication::processEvents();
+    QTableView *view = w.DBGridEh1->view();
+    EXPECT_GE(view->columnWidth(1), view->fontMetrics().horizontalAdvance(longName));
+    EXPECT_EQ(w.DBGridEh1->column(1).width, view->columnWidth(1));
 }
 
 // ---- Staff -------------------------------------------------------------------------------------------------------

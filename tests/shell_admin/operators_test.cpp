@@ -149,6 +149,48 @@ TEST_F(OperatorTest, EditSavesNameAndRoomOfTheChosenRow)
     EXPECT_TRUE(w.BitBtn5->isEnabled());
 }
 
+TEST_F(OperatorTest, TheLoggedInOperatorAndTheLastOperatorManagerAreNotDeleted)
+{
+    // Managers reach "用户及权限" (N1 and N40); 003 lacks the menu, 004 is a till user of a room.
+    db::exec(db(), "DELETE FROM sys_roleconfig");
+    db::exec(db(), "INSERT INTO sys_user (user_id, user_name, factory_id) VALUES ('002', 'b', 'admin'), "
+                   "('003', 'c', 'admin'), ('004', 'd', 'K01'), ('009', 'e', '')");
+    db::exec(db(), "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES "
+                   "('jxc', 'admin', 'N1', '基本信息'), ('jxc', 'admin', 'N40', '用户及权限'), "
+                   "('jxc', '002', 'N1', '基本信息'), ('jxc', '002', 'N40', '用户及权限'), "
+                   "('jxc', '003', 'N40', '用户及权限'), "
+                   "('jxc', '004', 'N1', '基本信息'), ('jxc', '004', 'N40', '用户及权限')");
+    Form_Main->CurrentUserId = "009";
+    TForm_clzhgl w;
+    w.show();
+    struct Case {
+        const char *id, *room, *refusal; // refusal: nullptr when the row goes
+    };
+    const Case cases[] = {
+        {"009", "", "不能删除当前登录的操作员！"},
+        {"002", "admin", nullptr},
+        {"admin", "admin", "该操作员是最后一个有“用户及权限”权限的操作员，不能删除！"},
+        {"003", "admin", nullptr},
+        {"004", "K01", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        script().clear();
+        selectOperatorRow(w, c.id, c.room);
+        script().answer(true);
+        click(&w, "BitBtn2");
+        const int left = vextest::count(db(), "sys_user", "user_id = ? AND factory_id = ?", {c.id, c.room});
+        if (c.refusal) {
+            EXPECT_EQ(script().lastText(), QString::fromUtf8(c.refusal));
+            EXPECT_EQ(left, 1);
+        } else {
+            EXPECT_EQ(script().texts(), QStringList{"确认要删除当前数据吗？"});
+            EXPECT_EQ(left, 0);
+        }
+    }
+    EXPECT_EQ(vextest::count(db(), "sys_roleconfig", "roleid = 'admin'"), 2);
+}
+
 TEST_F(OperatorTest, DeletingTheLastRowOfAnOperatorDeletesItsRights)
 {
     db::exec(db(), "INSERT INTO sys_user (user_id, user_name, factory_id) VALUES ('001', 'a', 'K01'), "

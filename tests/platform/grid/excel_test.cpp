@@ -3,42 +3,17 @@
 #include "platform/grid/excel.h"
 
 #include <QDate>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <csignal>
+#include <sys/resource.h>
 
 using grid::Column;
 using grid::FieldKind;
 
 namespace {
-
-// Expected bytes, written out independently of the exporter.
-struct Bytes {
-    QByteArray b;
-    Bytes &u16(int v)
-    {
-        b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-        return *this;
-    }
-    Bytes &u32(quint32 v) { return u16(int(v & 0xFFFF)).u16(int(v >> 16)); }
-    Bytes &bof() { return u16(0x0809).u16(8).u16(0).u16(0x10).u16(0).u16(0); }
-    Bytes &eof() { return u16(0x000A).u16(0); }
-    Bytes &label(int r, int c, const QString &t)
-    {
-        const QByteArray g = sys::toGbk(t);
-        u16(0x0204).u16(8 + int(g.size())).u16(r).u16(c).u16(0).u16(int(g.size()));
-        b.append(g);
-        return *this;
-    }
-    Bytes &number(int r, int c, double v)
-    {
-        u16(0x0203).u16(14).u16(r).u16(c).u16(0);
-        quint64 bits;
-        std::memcpy(&bits, &v, 8);
-        return u32(quint32(bits)).u32(quint32(bits >> 32));
-    }
-    Bytes &rk(int r, int c, quint32 raw) { return u16(0x027E).u16(10).u16(r).u16(c).u16(0).u32(raw); }
-};
 
 QByteArray readAll(const QString &path)
 {
@@ -46,9 +21,72 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString python()
+QByteArray run(const QString &program, const QStringList &args)
 {
-    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed (scripts/setup installs python3-xlrd and gnumeric): "
+                      << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+// A cell as xlrd reads it: its kind (text or number) and its value.
+struct ReadCell {
+    bool isText = false;
+    QString text;
+    double number = 0;
+};
+using ReadSheet = QList<QList<ReadCell>>;
+
+ReadSheet readWithXlrd(const QString &path)
+{
+    // The distribution's interpreter, which has the distribution's xlrd.
+    const QString python =
+        QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+    const QByteArray out = run(python,
+                               {"-c",
+                                "import sys, json, xlrd\n"
+                                "b = xlrd.open_workbook(sys.argv[1])\n"
+                                "s = b.sheet_by_index(0)\n"
+                                "print(json.dumps([[[s.cell_type(r, c), s.cell_value(r, c)] for c in range(s.ncols)]"
+                                " for r in range(s.nrows)], ensure_ascii=False))\n",
+                                path});
+    ReadSheet sheet;
+    for (const QJsonValue &row : QJsonDocument::fromJson(out).array()) {
+        QList<ReadCell> cells;
+        for (const QJsonValue &cell : row.toArray()) {
+            const QJsonArray c = cell.toArray();
+            cells.append({c[0].toInt() == 1, c[1].toString(), c[1].toDouble()});
+        }
+        sheet.append(cells);
+    }
+    return sheet;
+}
+
+// The sheet as Gnumeric reads it, one line of comma-separated cells a row.
+QStringList readWithGnumeric(const QString &path)
+{
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("out.csv");
+    run(QStringLiteral("ssconvert"), {"--export-type=Gnumeric_stf:stf_csv", path, csv});
+    QStringList lines = QString::fromUtf8(readAll(csv)).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void fillRows(grid::Dataset *ds, int n)
+{
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        rows.push_back({i + 1, QStringLiteral("镜片%1").arg(i + 1), 0.25 * i});
+    rows.back()[1] = QStringLiteral("末行𠀀😀");
+    ds->setRows({{"n", FieldKind::Integer}, {"name", FieldKind::String}, {"price", FieldKind::Currency}},
+                std::move(rows));
 }
 
 } // namespace
@@ -63,7 +101,7 @@ protected:
                      {"price", FieldKind::Currency},
                      {"amount", FieldKind::Integer},
                      {"input_date", FieldKind::Date}},
-                    {{"001", "镜片", 12.5, 7, QDate(2024, 1, 5)}});
+                    {{"001", QStringLiteral("镜片𠀀😀é"), 12.5, 7, QDate(2024, 1, 5)}});
         grid->setColumns({{.fieldName = "material_name", .title = "名称"},
                           {.fieldName = "material_id", .title = "编号", .visible = false},
                           {.fieldName = "price", .title = "单价"},
@@ -74,52 +112,39 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(ExportTest, BytesOfASmallGrid)
+TEST_F(ExportTest, ReadersSeeTitlesValuesAndCellKinds)
 {
     script.file(file("a.xls"));
     ASSERT_TRUE(grid::ExportGridToExcel(grid, "1"));
-    Bytes want;
-    want.bof()
-        .label(0, 0, "名称").label(0, 1, "单价").label(0, 2, "数量").label(0, 3, "日期")
-        .label(1, 0, "镜片").number(1, 1, 12.5).rk(1, 2, 30).label(1, 3, "2024-01-05")
-        .eof();
-    EXPECT_EQ(readAll(file("a.xls")).toHex(' '), want.b.toHex(' '));
     ASSERT_EQ(script.messages().size(), 1);
     EXPECT_EQ(script.messages()[0].kind, "save");
     EXPECT_EQ(script.messages()[0].caption, "输入导出数据的Excel电子表格文件名称");
 
-    // Mode "0": every column, the hidden one too, in grid order.
-    const BiffSheet all = readBiff(grid::gridToBiff(grid, "0"));
-    ASSERT_TRUE(all.valid);
-    ASSERT_NE(all.at(0, 1), nullptr);
-    EXPECT_EQ(all.at(0, 1)->text, "编号");
-    EXPECT_EQ(all.at(1, 1)->text, "001");
-    EXPECT_EQ(all.at(1, 2)->number, 12.5);
-}
+    const ReadSheet s = readWithXlrd(file("a.xls"));
+    ASSERT_EQ(s.size(), 2);
+    ASSERT_EQ(s[0].size(), 4); // the hidden column is left out
+    QStringList titles;
+    for (const ReadCell &c : s[0])
+        titles << (c.isText ? c.text : QStringLiteral("?"));
+    EXPECT_EQ(titles, QStringList({"名称", "单价", "数量", "日期"}));
+    EXPECT_TRUE(s[1][0].isText);
+    EXPECT_EQ(s[1][0].text, QStringLiteral("镜片𠀀😀é"));
+    EXPECT_FALSE(s[1][1].isText);
+    EXPECT_EQ(s[1][1].number, 12.5);
+    EXPECT_FALSE(s[1][2].isText);
+    EXPECT_EQ(s[1][2].number, 7.0);
+    EXPECT_TRUE(s[1][3].isText);
+    EXPECT_EQ(s[1][3].text, "2024-01-05");
 
-TEST_F(ExportTest, ASpreadsheetReaderOpensTheFile)
-{
-    script.file(file("b.xls"));
-    ASSERT_TRUE(grid::ExportGridToExcel(grid, "1"));
-    QProcess p;
-    p.start(python(), {"-c",
-                       "import sys, json, xlrd\n"
-                       "b = xlrd.open_workbook(sys.argv[1], encoding_override='gbk')\n"
-                       "s = b.sheet_by_index(0)\n"
-                       "print(json.dumps([[s.cell_value(r, c) for c in range(s.ncols)] for r in range(s.nrows)]))\n",
-                       file("b.xls")});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    ASSERT_EQ(p.exitCode(), 0) << "python3-xlrd is needed (scripts/setup installs it): "
-                               << p.readAllStandardError().toStdString();
-    const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
-    ASSERT_EQ(rows.size(), 2);
-    const QJsonArray titles = rows[0].toArray(), values = rows[1].toArray();
-    EXPECT_EQ(titles[0].toString(), "名称");
-    EXPECT_EQ(titles[3].toString(), "日期");
-    EXPECT_EQ(values[0].toString(), "镜片");
-    EXPECT_EQ(values[1].toDouble(), 12.5);
-    EXPECT_EQ(values[2].toDouble(), 7.0);
-    EXPECT_EQ(values[3].toString(), "2024-01-05");
+    EXPECT_EQ(readWithGnumeric(file("a.xls")),
+              QStringList({"名称,单价,数量,日期", QStringLiteral("镜片𠀀😀é,12.5,7,2024-01-05")}));
+
+    // Mode "0": every column, the hidden one too, in grid order.
+    QFile all(file("all.xls"));
+    ASSERT_TRUE(all.open(QIODevice::WriteOnly));
+    all.write(grid::gridToBiff(grid, "0"));
+    all.close();
+    EXPECT_EQ(readWithGnumeric(file("all.xls")).value(1), QStringLiteral("镜片𠀀😀é,001,12.5,7,2024-01-05"));
 }
 
 TEST_F(ExportTest, CellKindsNullsAndLargeIntegers)
@@ -130,23 +155,57 @@ TEST_F(ExportTest, CellKindsNullsAndLargeIntegers)
                  {-536870912, 0.5, "x", QVariant(), false},
                  {QVariant(), -2.25, "", 1, QVariant()}});
     grid->setColumns({});
-    const BiffSheet s = readBiff(grid::gridToBiff(grid, "1"));
-    ASSERT_TRUE(s.valid);
-    EXPECT_EQ(s.at(1, 0)->type, 0x0203); // outside the 30-bit cell: a number cell
-    EXPECT_EQ(s.at(1, 0)->number, 600000000.0);
-    EXPECT_EQ(s.at(2, 0)->type, 0x027E);
-    EXPECT_EQ(s.at(2, 0)->number, -536870912.0);
-    EXPECT_EQ(s.at(3, 0)->type, 0x027E); // null integer: 0
-    EXPECT_EQ(s.at(3, 0)->raw, 2);
-    EXPECT_EQ(s.at(1, 1)->type, 0x0203); // null float: 0
-    EXPECT_EQ(s.at(1, 1)->number, 0.0);
-    EXPECT_EQ(s.at(3, 1)->number, -2.25);
-    EXPECT_EQ(s.at(1, 2)->type, 0x0204); // null text: an empty text cell
-    EXPECT_EQ(s.at(1, 2)->text, "");
-    EXPECT_EQ(s.at(1, 3)->type, 0x0204); // large integers are text
-    EXPECT_EQ(s.at(1, 3)->text, "12345678901");
-    EXPECT_EQ(s.at(1, 4)->text, "True");
-    EXPECT_EQ(s.cells.size(), 5 * 4);
+    script.file(file("k.xls"));
+    ASSERT_TRUE(grid::ExportGridToExcel(grid, "1"));
+    const ReadSheet s = readWithXlrd(file("k.xls"));
+    ASSERT_EQ(s.size(), 4);
+    const struct {
+        int row, col;
+        bool isText;
+        QString text;
+        double number;
+    } cases[] = {
+        {1, 0, false, {}, 600000000.0}, // outside the 30-bit integer cell
+        {2, 0, false, {}, -536870912.0},
+        {3, 0, false, {}, 0.0},          // null integer
+        {1, 1, false, {}, 0.0},          // null float
+        {3, 1, false, {}, -2.25},
+        {1, 2, true, "", 0},             // null text: an empty text cell
+        {2, 2, true, "x", 0},
+        {1, 3, true, "12345678901", 0},  // large integers are text
+        {1, 4, true, "True", 0},
+    };
+    for (const auto &c : cases) {
+        ASSERT_LT(c.col, s[c.row].size());
+        const ReadCell &got = s[c.row][c.col];
+        EXPECT_EQ(got.isText, c.isText) << c.row << "," << c.col;
+        if (c.isText)
+            EXPECT_EQ(got.text, c.text) << c.row << "," << c.col;
+        else
+            EXPECT_EQ(got.number, c.number) << c.row << "," << c.col;
+    }
+}
+
+TEST_F(ExportTest, ManyLongAndNonBmpTextsSpanTheStringTable)
+{
+    // Enough distinct texts, some long and some of characters outside the basic plane, that the table of texts runs
+    // over many continuation records and splits strings across them.
+    std::vector<std::vector<QVariant>> rows;
+    QStringList want;
+    for (int i = 0; i < 3000; ++i) {
+        const QString t = QStringLiteral("%1:").arg(i) + QString(i % 7 == 0 ? QStringLiteral("𠀀") : QStringLiteral("镜")).repeated(i % 50)
+                          + (i % 500 == 0 ? QString(5000, QLatin1Char('a')) : QString());
+        rows.push_back({t});
+        want << t;
+    }
+    ds->setRows({{"t", FieldKind::String}}, std::move(rows));
+    grid->setColumns({});
+    script.file(file("long.xls"));
+    ASSERT_TRUE(grid::ExportGridToExcel(grid, "1"));
+    const ReadSheet s = readWithXlrd(file("long.xls"));
+    ASSERT_EQ(s.size(), 3001);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(s[i + 1][0].text, want[i]) << i;
 }
 
 TEST_F(ExportTest, NothingToExportGivesFalseWithoutADialog)
@@ -194,6 +253,35 @@ TEST_F(ExportTest, AWriteErrorIsReported)
     }
 }
 
+TEST_F(ExportTest, AFailedWriteKeepsThePreviousFile)
+{
+    const QByteArray previous("the previous export");
+    QFile old(file("keep.xls"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(previous);
+    old.close();
+    fillRows(ds, 20000);
+    grid->setColumns({});
+
+    // A file size limit stands in for a full disk: writes beyond it fail.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    script.file(file("keep.xls"));
+    const bool ok = grid::ExportGridToExcel(grid, "1");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    ASSERT_FALSE(script.messages().isEmpty());
+    EXPECT_EQ(script.messages().last().kind, "error");
+    EXPECT_EQ(readAll(file("keep.xls")), previous);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"keep.xls"}));
+}
+
 TEST_F(ExportTest, CurrentRecordIsKept)
 {
     ds->setRows({{"n", FieldKind::Integer}}, {{1}, {2}, {3}});
@@ -206,24 +294,28 @@ TEST_F(ExportTest, CurrentRecordIsKept)
 
 TEST_F(ExportTest, RowLimitBoundary)
 {
-    auto fill = [&](int n) {
-        std::vector<std::vector<QVariant>> rows(size_t(n), std::vector<QVariant>{1});
-        ds->setRows({{"n", FieldKind::Integer}}, std::move(rows));
-    };
     grid->setColumns({});
     const QString tooMany = "由于数据量太多,Excel电子表格只能容纳最前面的65535条资料,操作失败";
     const QString question = "由于数据量太多,Excel电子表格只能容纳最前面的65535条资料,之后的资料无法导出,确认要导出吗!";
 
-    fill(65535);
+    // Every one of 65535 records reaches both readers, texts included.
+    fillRows(ds, 65535);
     script.file(file("max.xls"));
     ASSERT_TRUE(grid::ExportGridToExcel(grid, "1"));
-    BiffSheet s = readBiff(readAll(file("max.xls")));
-    ASSERT_TRUE(s.valid);
-    EXPECT_EQ(s.cells.size(), 65536);
-    EXPECT_EQ(s.cells.last().row, 65535);
     EXPECT_TRUE(script.unexpected().isEmpty());
+    const QStringList lines = readWithGnumeric(file("max.xls"));
+    ASSERT_EQ(lines.size(), 65536);
+    EXPECT_EQ(lines[0], "n,name,price");
+    EXPECT_EQ(lines[1], "1,镜片1,0");
+    EXPECT_EQ(lines[16384], "16384,镜片16384,4095.75");
+    EXPECT_EQ(lines[65535], QStringLiteral("65535,末行𠀀😀,16383.5"));
+    const ReadSheet s = readWithXlrd(file("max.xls"));
+    ASSERT_EQ(s.size(), 65536);
+    EXPECT_EQ(s[40000][1].text, "镜片40000");
+    EXPECT_EQ(s[65535][0].number, 65535.0);
+    EXPECT_EQ(s[65535][1].text, QStringLiteral("末行𠀀😀"));
 
-    fill(65536);
+    fillRows(ds, 65536);
     script.clear();
     EXPECT_FALSE(grid::ExportGridToExcel(grid, "1"));
     ASSERT_EQ(script.messages().size(), 1); // the message, and no dialog
@@ -241,9 +333,8 @@ TEST_F(ExportTest, RowLimitBoundary)
     script.clear();
     script.answer(true).file(file("first.xls"));
     ASSERT_TRUE(grid::ExportGridToExcelAsk(grid, "1"));
-    s = readBiff(readAll(file("first.xls")));
-    ASSERT_TRUE(s.valid);
-    EXPECT_EQ(s.cells.size(), 65536); // titles and the first 65535 records
-    EXPECT_EQ(s.cells.last().row, 65535);
     EXPECT_TRUE(script.unexpected().isEmpty());
+    const QStringList first = readWithGnumeric(file("first.xls"));
+    ASSERT_EQ(first.size(), 65536); // titles and the first 65535 records
+    EXPECT_EQ(first.last(), "65535,镜片65535,16383.5");
 }

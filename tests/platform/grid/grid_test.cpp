@@ -543,3 +543,42 @@ TEST_F(GridDbTest, SortAndFilterNeverRunTheQueryAgain)
     grid->SortOnTitleClick(2);
     EXPECT_EQ(column("material_id"), (QStringList{"001", "002", "003"}));
 }
+
+TEST_F(GridTest, EditButtonsAreDrawnAsTheirStyleSays)
+{
+    ds->setRows({{"a", FieldKind::String}, {"b", FieldKind::String}, {"c", FieldKind::String},
+                 {"d", FieldKind::String}, {"e", FieldKind::String}, {"f", FieldKind::String}},
+                {{"", "", "", "", "", ""}, {"", "", "", "", "", ""}});
+    using grid::ButtonStyle;
+    const ButtonStyle styles[] = {ButtonStyle::None, ButtonStyle::Auto, ButtonStyle::Ellipsis, ButtonStyle::UpDown,
+                                  ButtonStyle::DropDown, ButtonStyle::Ellipsis};
+    QList<Column> cols;
+    for (int i = 0; i < 6; ++i)
+        cols.append({.fieldName = QString(QChar('a' + i)), .title = "t", .width = 60,
+                     .alwaysShowEditButton = i < 5, .buttonStyle = styles[i]});
+    grid->setColumns(cols);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    grid->setCurrentRow(0);
+    grid->view()->setCurrentIndex(grid->view()->model()->index(0, 0));
+
+    const QImage shot = grid->view()->viewport()->grab().toImage();
+    auto buttonArea = [&](int row, int col) {
+        const QRect cell = grid->view()->visualRect(grid->view()->model()->index(row, col));
+        return shot.copy(cell.adjusted(cell.width() - 16, 1, -1, -1));
+    };
+    // None and automatic (no pick list) draw nothing; the three styles each draw their own button.
+    EXPECT_EQ(buttonArea(1, 0), buttonArea(1, 1));
+    EXPECT_NE(buttonArea(1, 2), buttonArea(1, 0));
+    EXPECT_NE(buttonArea(1, 3), buttonArea(1, 0));
+    EXPECT_NE(buttonArea(1, 4), buttonArea(1, 0));
+    EXPECT_NE(buttonArea(1, 2), buttonArea(1, 3));
+    EXPECT_NE(buttonArea(1, 3), buttonArea(1, 4));
+    EXPECT_NE(buttonArea(1, 2), buttonArea(1, 4));
+    // Not always shown: only in the current cell.
+    EXPECT_EQ(buttonArea(1, 5), buttonArea(1, 0));
+    grid->view()->setCurrentIndex(grid->view()->model()->index(1, 5));
+    const QImage after = grid->view()->viewport()->grab().toImage();
+    const QRect cell = grid->view()->visualRect(grid->view()->model()->index(1, 5));
+    EXPECT_EQ(after.copy(cell.adjusted(cell.width() - 16, 1, -1, -1)), buttonArea(1, 2));
+}

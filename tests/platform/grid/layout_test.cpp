@@ -2,6 +2,9 @@
 
 #include "platform/grid/layout.h"
 
+#include <QHeaderView>
+#include <QTableView>
+
 using grid::Column;
 using grid::FieldKind;
 using grid::Footer;
@@ -276,4 +279,45 @@ TEST_F(GridTest, BadOrMissingStoredValuesFallBack)
     EXPECT_EQ(grid->column(0).title, "amount");
     EXPECT_FALSE(grid->column(1).visible);
     EXPECT_EQ(grid->column(1).title, "price");
+}
+
+TEST_F(GridTest, DraggedColumnOrderSurvivesSaveAndRestore)
+{
+    fillGoods();
+    grid->setColumns(goodsColumns());
+    grid->setFilterRowVisible(true);
+    grid->setFilterText(3, "12");
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+
+    // Drag the title of 单价 to the front, as a user does with the mouse.
+    QHeaderView *header = grid->view()->horizontalHeader();
+    const int y = header->height() / 4;
+    const QPoint from(header->sectionViewportPosition(3) + 20, y);
+    const QPoint to(header->sectionViewportPosition(0) + 5, y);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(header->viewport(), from + (to - from) * step / 10);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, to);
+
+    auto order = [&] {
+        QStringList fields;
+        for (const Column &c : grid->columns())
+            fields << c.fieldName;
+        return fields;
+    };
+    const QStringList dragged = {"price", "material_id", "material_name", "amount", "input_date"};
+    ASSERT_EQ(order(), dragged);
+    EXPECT_EQ(grid->column(0).title, "单价");
+    EXPECT_EQ(grid->cellText(0, 0), "12.5");
+    EXPECT_EQ(grid->filterText(0), "12"); // the filter cell went with its column
+    EXPECT_EQ(grid->filterText(3), "");
+    EXPECT_EQ(header->logicalIndex(0), 0); // what is shown is the columns' own order
+
+    grid->SaveLayoutClick();
+    EXPECT_EQ(grid::GetAtField(storedValue("TForm_yxproviderDBGridEh1", "0000"), 0), "price");
+    grid->setColumns(goodsColumns());
+    grid->RestoreLayoutClick();
+    EXPECT_EQ(order(), dragged);
+    EXPECT_EQ(grid->cellText(0, 0), "12.5");
 }

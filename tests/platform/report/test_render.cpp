@@ -101,6 +101,77 @@ TEST(ReportRender, LabelSheetToPdf)
     EXPECT_TRUE(p2.contains(QStringLiteral("690123456030"))); // the barcode's readable text
 }
 
+TEST(ReportRender, LabelPriceIsPrintedWholeInsideItsBox)
+{
+    ui::Script script;
+    Folder dir;
+    const QString file = shipped(QStringLiteral("tmprint.frf"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    Template t;
+    QString error;
+    ASSERT_TRUE(t.parse(f.readAll(), &error)) << error.toStdString();
+    const Object *price = nullptr;
+    for (const Object &o : t.bands[0].objects)
+        if (o.text.startsWith(QStringLiteral("零售价")))
+            price = &o;
+    ASSERT_NE(price, nullptr);
+
+    const double prices[] = {1280, 12800.5, 9.9};
+    QList<QVariantList> rows;
+    for (double p : prices)
+        rows << QVariantList{QStringLiteral("6901234560012"), QStringLiteral("J1"), QStringLiteral("渐进多焦点树脂镜片"),
+                             QStringLiteral("PRG-1.67-AS"), p};
+    auto m = model({QStringLiteral("tmcode"), QStringLiteral("material_id"), QStringLiteral("material_name"),
+                    QStringLiteral("material_no"), QStringLiteral("sj")},
+                   rows);
+    Report r;
+    ASSERT_TRUE(r.load(file));
+    r.bindDataset(QStringLiteral("frDBDataSet1"), m.get());
+    const QString pdf = dir.path(QStringLiteral("labels.pdf"));
+    ASSERT_TRUE(r.exportPdf(pdf));
+    if (qEnvironmentVariableIsSet("VEX_REPORT_SHOTS"))
+        QFile::copy(pdf, QDir(qEnvironmentVariable("VEX_REPORT_SHOTS")).filePath(QStringLiteral("prices.pdf")));
+    QString html;
+    ASSERT_TRUE(tool(QStringLiteral("pdftotext"),
+                     {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                      QStringLiteral("1"), pdf, QStringLiteral("-")},
+                     &html));
+    struct Word {
+        double left, top, right;
+        QString text;
+    };
+    QList<Word> words;
+    const QRegularExpression re(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+    const double mm = 25.4 / 72;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto w = it.next();
+        words.append({w.captured(1).toDouble() * mm, w.captured(2).toDouble() * mm, w.captured(3).toDouble() * mm,
+                      w.captured(4)});
+    }
+    // Labels fill the sheet's first row left to right; each price line must lie inside its text box.
+    const Sheet &sheet = t.page.sheet;
+    const QSizeF label = t.page.paper.sizeMm();
+    for (int k = 0; k < 3; ++k) {
+        const double left = sheet.left + k * (label.width() + sheet.columnGap) + t.page.left + price->x;
+        const double right = left + price->width;
+        const double top = sheet.top + t.page.top + price->y;
+        QString line;
+        double lineLeft = 1e9, lineRight = -1e9;
+        for (const Word &w : words)
+            if (w.left > left - 8 && w.right < right + 8 && std::abs(w.top - top) < price->height) {
+                line += w.text;
+                lineLeft = std::min(lineLeft, w.left);
+                lineRight = std::max(lineRight, w.right);
+            }
+        const QString want = QStringLiteral("零售价￥") + QString::number(prices[k], 'f', 2);
+        EXPECT_EQ(line, want) << k;
+        EXPECT_GE(lineLeft, left - 0.2) << k << ": " << line.toStdString();
+        EXPECT_LE(lineRight, right + 0.2) << k << ": " << line.toStdString();
+    }
+}
+
 TEST(ReportRender, BarcodesDecodeBack)
 {
     Folder dir;
@@ -290,4 +361,41 @@ TEST(ReportRender, AModelWithFieldNamesInItsHeaderUserRole)
     // The model changing after binding is seen at the next print.
     m->appendRow(new QStandardItem(QStringLiteral("镜架")));
     EXPECT_EQ(r.pageTexts(0).size(), 2);
+}
+
+TEST(ReportRender, PageSubtotalsSumTheRowsOfEachPage)
+{
+    ui::Script script;
+    Folder dir;
+    // Four rows fit a page above the subtotal and the footer; the summary still sums everything.
+    const QString path = dir.write(QStringLiteral("sub.frf"), R"(<report>
+      <page width="100" height="60" left="0" top="0" right="0" bottom="0"/>
+      <band type="masterData" height="10" dataset="frDBDataSet1">
+        <text width="100" height="10">行[frDBDataSet1."amount"]</text></band>
+      <band type="reportSummary" height="10"><text width="100" height="10">合计[SUM(frDBDataSet1."fact_money")]</text></band>
+      <band type="pageSubtotal" height="10">
+        <text width="100" height="10">小计[COUNT]行[SUM(frDBDataSet1."fact_money")|0.00]</text></band>
+      <band type="pageFooter" height="10"><text width="100" height="10">页[PAGE#]</text></band>
+    </report>)");
+    auto lines = billLines(10); // fact_money = 2.5 × row number
+    Report r;
+    ASSERT_TRUE(r.load(path));
+    r.bindDataset(QStringLiteral("frDBDataSet1"), lines.get());
+    const QString pdf = dir.path(QStringLiteral("sub.pdf"));
+    ASSERT_TRUE(r.exportPdf(pdf));
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 3);
+    const struct {
+        const char *subtotal, *lastRow;
+    } want[] = {{"小计4行25.00", "行4"}, {"小计4行65.00", "行8"}, {"小计2行47.50", "行10"}};
+    for (int i = 0; i < 3; ++i) {
+        const QString text = squeeze(pages[i]);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(want[i].subtotal))) << i << ": " << pages[i].toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(want[i].lastRow))) << i;
+        // The subtotal sits between the page's last row and its footer.
+        EXPECT_LT(text.indexOf(QString::fromUtf8(want[i].lastRow)), text.indexOf(QStringLiteral("小计")));
+        EXPECT_LT(text.indexOf(QStringLiteral("小计")), text.indexOf(QStringLiteral("页%1").arg(i + 1)));
+    }
+    EXPECT_TRUE(squeeze(pages[2]).contains(QStringLiteral("合计137.5")));
+    EXPECT_TRUE(script.messages().isEmpty());
 }

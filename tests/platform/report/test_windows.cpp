@@ -305,3 +305,121 @@ TEST(ReportDesigner, DeletingABandAsksFirst)
     EXPECT_EQ(after.bands.size(), 4);
     EXPECT_EQ(after.bands[0].objects.size(), objects - 1);
 }
+
+TEST(ReportDesigner, FitsASmallScreenWithEveryButtonReachable)
+{
+    ui::Script script;
+    DesignerRun run(QStringLiteral("jp_rk1.frf"));
+    script.modal([&](QDialog *d) {
+        // A 1024 × 768 screen less the window frame and a task bar.
+        const QSize screen(1024 - 16, 768 - 60);
+        EXPECT_LE(d->minimumSizeHint().width(), screen.width());
+        EXPECT_LE(d->minimumSizeHint().height(), screen.height());
+        d->resize(screen);
+        QApplication::processEvents();
+        for (QWidget *w : d->findChildren<QWidget *>()) {
+            if (!w->isVisible() || !(qobject_cast<QPushButton *>(w) || qobject_cast<QComboBox *>(w)))
+                continue;
+            if (w->parentWidget()->objectName() == QStringLiteral("qt_scrollarea_viewport")
+                || w->window() != d || w->parent() != d)
+                continue; // panel controls scroll into view
+            const QRect r(w->mapTo(d, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(d->rect().contains(r)) << w->objectName().toStdString();
+        }
+        if (qEnvironmentVariableIsSet("VEX_REPORT_SHOTS"))
+            d->grab().save(QDir(qEnvironmentVariable("VEX_REPORT_SHOTS")).filePath(QStringLiteral("designer.png")));
+        d->reject();
+    });
+    run.r.design();
+}
+
+TEST(ReportDesigner, UndoRedoZoomAndSaveByKey)
+{
+    ui::Script script;
+    DesignerRun run(QStringLiteral("jp_rk1.frf"));
+    const Template original = run.r.templ();
+    script.modal([&](QDialog *dlg) {
+        auto *d = qobject_cast<Designer *>(dlg);
+        ASSERT_TRUE(d);
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        auto *undo = vextest::find<QPushButton>(d, QStringLiteral("UndoButton"));
+        auto *redo = vextest::find<QPushButton>(d, QStringLiteral("RedoButton"));
+        EXPECT_FALSE(undo->isEnabled());
+
+        // Three edits: a move by the keyboard, a drag with the mouse (one step however far it goes), bold.
+        d->select(0, 1);
+        d->canvas()->setFocus();
+        QTest::keyClick(d->canvas(), Qt::Key_Right);
+        const Template afterKey = d->templ();
+        const double ppm = d->canvas()->pixelsPerMm();
+        const QPoint from = d->canvasPoint(0, QPointF(20, 4));
+        QTest::mousePress(d->canvas(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint to = from + QPoint(qRound(step * 2 * ppm), 0);
+            QMouseEvent move(QEvent::MouseMove, to, d->canvas()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(d->canvas(), &move);
+        }
+        QTest::mouseRelease(d->canvas(), Qt::LeftButton, {}, from + QPoint(qRound(8 * ppm), 0));
+        const Template afterDrag = d->templ();
+        ASSERT_NE(afterDrag, afterKey);
+        d->select(2, 2);
+        vextest::click(d, QStringLiteral("BoldButton"));
+        const Template edited = d->templ();
+        ASSERT_NE(edited, afterDrag);
+
+        vextest::click(undo);
+        EXPECT_EQ(d->templ(), afterDrag);
+        QTest::keyClick(d->canvas(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(d->templ(), afterKey);
+        vextest::click(undo);
+        EXPECT_EQ(d->templ(), original);
+        EXPECT_FALSE(d->isModified()); // back where the file is
+        EXPECT_FALSE(undo->isEnabled());
+        vextest::click(redo);
+        QTest::keyClick(d->canvas(), Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(d->templ(), afterDrag);
+        vextest::click(redo);
+        EXPECT_EQ(d->templ(), edited);
+        EXPECT_FALSE(redo->isEnabled());
+
+        // Zoom: the drawing doubles; positions follow.
+        const QPoint at100 = d->canvasPoint(2, QPointF(50, 3)) - d->canvasPoint(2, QPointF(0, 0));
+        auto *zoom = vextest::find<QComboBox>(d, QStringLiteral("ZoomBox"));
+        zoom->setCurrentIndex(zoom->findText(QStringLiteral("200%")));
+        emit zoom->activated(zoom->currentIndex());
+        EXPECT_DOUBLE_EQ(d->canvas()->pixelsPerMm(), 2 * ppm);
+        const QPoint at200 = d->canvasPoint(2, QPointF(50, 3)) - d->canvasPoint(2, QPointF(0, 0));
+        EXPECT_NEAR(at200.x(), 2 * at100.x(), 1);
+        EXPECT_NEAR(at200.y(), 2 * at100.y(), 1);
+        EXPECT_EQ(d->templ(), edited); // zooming is no edit
+
+        QTest::keyClick(d->canvas(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(d->isModified());
+        EXPECT_EQ(run.reload(), edited);
+        vextest::click(d, QStringLiteral("CloseButton"));
+    });
+    run.r.design();
+    EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(QLatin1Char(';')).toStdString();
+}
+
+TEST(ReportPreview, HelpButtonExplainsTheWindow)
+{
+    ui::Script script;
+    auto lines = billLines(3);
+    Report r;
+    ASSERT_TRUE(r.load(shipped(QStringLiteral("jp_rk1.frf"))));
+    r.bindDataset(QStringLiteral("frDBDataSet_prn1"), lines.get());
+    PreviewWindow w(r);
+    vextest::click(&w, QStringLiteral("HelpButton"));
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages()[0].caption, QStringLiteral("帮助"));
+    EXPECT_LE(w.minimumSizeHint().width(), 1024 - 16); // the tool row fits a small screen
+    if (qEnvironmentVariableIsSet("VEX_REPORT_SHOTS")) {
+        w.resize(1024 - 16, 768 - 60);
+        w.show();
+        w.grab().save(QDir(qEnvironmentVariable("VEX_REPORT_SHOTS")).filePath(QStringLiteral("preview.png")));
+    }
+    EXPECT_TRUE(script.messages()[0].text.contains(QStringLiteral("保存为PDF")));
+}

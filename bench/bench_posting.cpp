@@ -1,0 +1,280 @@
+// Posting through the line procedures:
+//   - purchase and sale lines through db::callProc (a transaction per bill of 10 lines) against the raw bound
+//     statements that write the same rows (header, line, ledger row, stock row, goods row); prints the ratio;
+//   - the cost of one line for a goods with 100 earlier movements and for one with many; prints the ratio;
+//   - 8 processes posting till sales of one goods in one room: throughput, lost updates, lock refusals.
+// Counts are small by default; VEX_BENCH_FULL=1 runs the full figures (100,000 lines and movements).
+// PostgreSQL when VEX_TEST_PG names a server (see tests/support/support.h), SQLite otherwise.
+#include "database/accountsets/invariants.h"
+#include "database/procedures/procedures.h"
+#include "platform/db/procs.h"
+#include "tests/support/support.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+namespace {
+
+bool full() { return qEnvironmentVariableIntValue("VEX_BENCH_FULL") > 0; }
+int postingLines() { return full() ? 100000 : 2000; }
+int historyMoves() { return full() ? 100000 : 10000; }
+
+QMap<QString, double> seconds; // benchmark name → seconds per item
+
+void seed(const QSqlDatabase &c, int goods)
+{
+    db::Transaction tx(c);
+    db::exec(c, "INSERT INTO storeroom (room_id, room_name) VALUES ('K1', 'K1')");
+    db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S1', '1', 's')");
+    db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C1', '2', 'c')");
+    db::Query q(c, "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, avg_price, "
+                   "current_num) VALUES (?, ?, 'pc', '0', 10, 10, 0)");
+    for (int g = 0; g < goods; ++g) {
+        q.add(QStringLiteral("G%1").arg(g, 4, 10, QLatin1Char('0'))).add(QStringLiteral("goods"));
+        q.exec();
+    }
+    tx.commit();
+}
+
+void callLine(const QSqlDatabase &c, const QString &proc, const QString &bill, const QString &goods, const QString &qty,
+              const QString &price, const QString &partner)
+{
+    db::ProcParams p;
+    const QString date = QStringLiteral("2026-03-01 10:00:00");
+    const QList<std::pair<const char *, QString>> values = {
+        {"@bill_id", bill}, {"@kfbm", "K1"}, {"@dwbh", partner}, {"@jsr", "op"}, {"@user_id", "u"}, {"@note", ""},
+        {"@zhaiyao", ""}, {"@input_date", date}, {"@ycl", goods}, {"@shuliang", qty}, {"@jj", price}, {"@unit", "pc"},
+        {"@pcbh", ""}, {"@cbhsfs", ""}, {"@flag1", "0"}};
+    for (const auto &[n, v] : values)
+        p.add(QString::fromLatin1(n), db::ParamKind::Text, db::ParamDir::In, 50, v);
+    p.add("@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
+    db::callProc(c, proc, p);
+}
+
+// Bills of 10 lines, alternately purchases and sales of 10 goods.
+void BM_PostingThroughProcedures(benchmark::State &state)
+{
+    procedures::registerAll();
+    for (auto _ : state) {
+        state.PauseTiming();
+        vextest::AccountSet set;
+        seed(set.db(), 10);
+        state.ResumeTiming();
+        const int bills = postingLines() / 10;
+        for (int b = 0; b < bills; ++b) {
+            db::Transaction tx(set.db());
+            const bool sale = b % 2 == 1;
+            for (int l = 0; l < 10; ++l)
+                callLine(set.db(), sale ? "jxc_spls1" : "jxc_cgrk1", QStringLiteral("B%1").arg(b),
+                         QStringLiteral("G%1").arg(l, 4, 10, QLatin1Char('0')), sale ? "3" : "5", "12.5",
+                         sale ? "C1" : "S1");
+            tx.commit();
+        }
+        state.PauseTiming();
+        if (!accountsets::checkInvariants(set.db()).isEmpty())
+            state.SkipWithError("invariants broken");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * postingLines());
+}
+
+void BM_RawStatements(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        vextest::AccountSet set;
+        const QSqlDatabase c = set.db();
+        seed(c, 10);
+        state.ResumeTiming();
+        const int bills = postingLines() / 10;
+        for (int b = 0; b < bills; ++b) {
+            db::Transaction tx(c);
+            const bool sale = b % 2 == 1;
+            const QString bill = QStringLiteral("B%1").arg(b);
+            db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, total_money) "
+                        "VALUES (?, ?, ?, 'K1', ?, '2026-03-01 10:00:00', 0)",
+                     {bill, sale ? "4" : "1", sale ? "LS" : "RK", sale ? "C1" : "S1"});
+            for (int l = 0; l < 10; ++l) {
+                const QString g = QStringLiteral("G%1").arg(l, 4, 10, QLatin1Char('0'));
+                const int q = sale ? -3 : 5;
+                db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, "
+                            "total_money, pcbh, cb_price, cb_money) VALUES (?, ?, ?, 12.5, ?, ?, '', 10, ?)",
+                         {bill, g, std::abs(q), std::abs(q) * 12.5, std::abs(q) * 12.5, std::abs(q) * 10});
+                db::exec(c, "INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, cb_price, "
+                            "cb_money, kclx) VALUES ('S', ?, ?, '', 'K1', '', ?, 10, ?, ?)",
+                         {bill, g, q, q * 10, sale ? "LS" : "RK"});
+                db::exec(c, "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) "
+                            "VALUES ('K1', ?, '', ?, ?) ON CONFLICT (room_id, material_id, pcbh) DO UPDATE SET "
+                            "current_num = material_list_room.current_num + excluded.current_num, "
+                            "kc_money = material_list_room.kc_money + excluded.kc_money",
+                         {g, q, q * 10});
+                db::exec(c, "UPDATE material_list SET current_num = current_num + ? WHERE material_id = ?", {q, g});
+            }
+            db::exec(c, "UPDATE store_bill SET total_money = (SELECT SUM(fact_money) FROM store_bill_list WHERE "
+                        "bill_id = ?) WHERE bill_id = ?",
+                     {bill, bill});
+            tx.commit();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * postingLines());
+}
+
+// One receipt and one sale line of a goods that has `earlier` movements before it.
+void history(benchmark::State &state, int earlier)
+{
+    procedures::registerAll();
+    vextest::AccountSet set;
+    const QSqlDatabase c = set.db();
+    seed(c, 1);
+    {
+        // The earlier movements: written through the procedures, 50 lines per bill.
+        for (int b = 0; b * 50 < earlier; ++b) {
+            db::Transaction tx(c);
+            for (int l = 0; l < 50 && b * 50 + l < earlier; ++l)
+                callLine(c, "jxc_cgrk1", QStringLiteral("H%1").arg(b), QStringLiteral("G0000"), QString::number(l + 1),
+                         "10", "S1");
+            tx.commit();
+        }
+    }
+    // Replacing a line reverses it: the tail lines are re-posted several times each.
+    int n = 0;
+    for (auto _ : state) {
+        db::Transaction tx(c);
+        callLine(c, "jxc_cgrk1", QStringLiteral("N%1").arg(n), "G0000", "2", "11", "S1");
+        callLine(c, "jxc_spls1", QStringLiteral("S%1").arg(n), "G0000", "1", "15", "C1");
+        tx.commit();
+        ++n;
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
+void BM_History100(benchmark::State &state) { history(state, 100); }
+void BM_HistoryMany(benchmark::State &state) { history(state, historyMoves()); }
+
+// 8 processes posting till sales of one goods: each prints its count of sales and refusals.
+void BM_EightTills(benchmark::State &state)
+{
+    procedures::registerAll();
+    const int perProcess = full() ? 500 : 100;
+    for (auto _ : state) {
+        state.PauseTiming();
+        vextest::AccountSet set;
+        seed(set.db(), 1);
+        callLine(set.db(), "jxc_cgrk1", "R0", "G0000", QString::number(8 * perProcess), "10", "S1");
+        QList<QProcess *> procs;
+        QElapsedTimer wall;
+        wall.start();
+        state.ResumeTiming();
+        for (int i = 0; i < 8; ++i) {
+            auto *p = new QProcess;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("VEX_BENCH_WORKER", QString::number(i));
+            env.insert("VEX_BENCH_SPEC", set.spec().toString());
+            env.insert("VEX_BENCH_COUNT", QString::number(perProcess));
+            p->setProcessEnvironment(env);
+            p->start(QCoreApplication::applicationFilePath(), {});
+            procs << p;
+        }
+        int sold = 0, refused = 0;
+        for (QProcess *p : procs) {
+            p->waitForFinished(600000);
+            const QStringList parts = QString::fromUtf8(p->readAllStandardOutput()).trimmed().split(' ');
+            if (parts.size() == 2) {
+                sold += parts.at(0).toInt();
+                refused += parts.at(1).toInt();
+            }
+            delete p;
+        }
+        state.PauseTiming();
+        const double left = db::scalar(set.db(), "SELECT current_num FROM material_list WHERE material_id = 'G0000'")
+                                .toDouble();
+        state.counters["sales_per_s"] = sold * 1000.0 / std::max<qint64>(1, wall.elapsed());
+        state.counters["sold"] = sold;
+        state.counters["refused_E21"] = refused;
+        state.counters["lost_updates"] = (8 * perProcess - sold) - left;
+        if (!accountsets::checkInvariants(set.db()).isEmpty())
+            state.SkipWithError("invariants broken");
+        state.ResumeTiming();
+    }
+}
+
+int worker()
+{
+    procedures::registerAll();
+    const QSqlDatabase c = db::open(qEnvironmentVariable("VEX_BENCH_SPEC"), QStringLiteral("worker"));
+    const int id = qEnvironmentVariableIntValue("VEX_BENCH_WORKER");
+    int sold = 0, refused = 0;
+    for (int i = 0; i < qEnvironmentVariableIntValue("VEX_BENCH_COUNT"); ++i) {
+        db::ProcParams p;
+        const QList<std::pair<const char *, QString>> values = {
+            {"@bill_id", QStringLiteral("W%1_%2").arg(id).arg(i)}, {"@kfbm", "K1"}, {"@dwbh", ""}, {"@jsr", "u"},
+            {"@user_id", "u"}, {"@note", ""}, {"@zhaiyao", ""}, {"@pos_id", QString::number(id)}, {"@pos_mac", "m"},
+            {"@ycl", "G0000"}, {"@shuliang", "1"}, {"@jj", "15"}, {"@unit", "pc"}, {"@pcbh", ""}, {"@cbhsfs", ""},
+            {"@flag1", "0"}};
+        for (const auto &[n, v] : values)
+            p.add(QString::fromLatin1(n), db::ParamKind::Text, db::ParamDir::In, 50, v);
+        p.add("@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
+        try {
+            db::Transaction tx(c);
+            db::callProc(c, "jxc_spls_client", p);
+            tx.commit();
+            ++sold;
+        } catch (const db::Error &e) {
+            if (e.code() != "E21")
+                std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+            ++refused;
+        }
+    }
+    std::printf("%d %d\n", sold, refused);
+    return 0;
+}
+
+} // namespace
+
+BENCHMARK(BM_PostingThroughProcedures)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawStatements)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_History100)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_HistoryMany)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_EightTills)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+namespace {
+class Collect : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (!r.error_occurred && r.iterations > 0)
+                seconds[QString::fromStdString(r.benchmark_name())] = r.GetAdjustedRealTime() / r.iterations;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+double ratio(const char *a, const char *b)
+{
+    auto find = [](const char *prefix) {
+        for (auto i = seconds.constBegin(); i != seconds.constEnd(); ++i)
+            if (i.key().startsWith(QLatin1String(prefix)))
+                return i.value();
+        return 0.0;
+    };
+    const double y = find(b);
+    return y > 0 ? find(a) / y : 0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("VEX_BENCH_WORKER"))
+        return worker();
+    benchmark::Initialize(&argc, argv);
+    Collect reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("engine: %s\n", vextest::onPostgres() ? "PostgreSQL" : "SQLite");
+    std::printf("posting / raw statements: %.2f\n", ratio("BM_PostingThroughProcedures", "BM_RawStatements"));
+    std::printf("history %d / 100 earlier movements: %.2f\n", historyMoves(), ratio("BM_HistoryMany", "BM_History100"));
+    benchmark::Shutdown();
+    return 0;
+}

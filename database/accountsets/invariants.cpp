@@ -1,0 +1,129 @@
+#include "database/procedures/sql_binding.h"
+#include "database/accountsets/invariants.h"
+#include "database/accountsets/check.h"
+#include "database/procedures/recount.h"
+#include "platform/db/db.h"
+
+namespace accountsets {
+
+namespace {
+
+struct Rule {
+    const char *what;
+    const char *sql; // each row returned is one violation; the first column names it
+};
+
+// Signed quantity a line of each movement type moves in its rooms: "+" rows in, "-" rows out.
+const Rule kRules[] = {
+    {"明细与出入库流水不符",
+     "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh FROM store_bill_list l"
+     " JOIN store_bill b ON b.bill_id = l.bill_id"
+     " LEFT JOIN (SELECT bill_id, material_id, line_pcbh,"
+     "            SUM(CASE WHEN qty > 0 THEN qty ELSE 0 END) AS qin, SUM(CASE WHEN qty < 0 THEN -qty ELSE 0 END) AS qout"
+     "            FROM store_move WHERE src = 'S' GROUP BY bill_id, material_id, line_pcbh) m"
+     " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh"
+     " WHERE abs(COALESCE(m.qin, 0) - CASE WHEN b.kclx IN ('RK', 'CR', 'NR', 'LT', 'TL', 'DR', 'DB', 'ZB') THEN l.amount"
+     "                                    ELSE 0 END) > 0.00005"
+     "    OR abs(COALESCE(m.qout, 0) - CASE WHEN b.kclx IN ('TC', 'CT', 'PF', 'FH', 'LS', 'LY', 'NT', 'DC', 'SH', 'DB', 'ZB')"
+     "                                      THEN l.amount"
+     "                                      WHEN b.kclx = 'HH' AND COALESCE(b.jzflag, '') <> '1' THEN l.amount"
+     "                                      ELSE 0 END) > 0.00005"},
+    {"盘点明细与出入库流水不符",
+     "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh FROM pd_bill_list l"
+     " LEFT JOIN (SELECT bill_id, material_id, line_pcbh, SUM(qty) AS q FROM store_move WHERE src = 'P'"
+     "            GROUP BY bill_id, material_id, line_pcbh) m"
+     " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh"
+     " WHERE abs(COALESCE(m.q, 0) - l.amount) > 0.00005"},
+    {"出入库流水没有对应明细",
+     "SELECT m.src || '/' || m.bill_id || '/' || m.material_id || '/' || m.line_pcbh FROM store_move m"
+     " WHERE (m.src = 'S' AND NOT EXISTS (SELECT 1 FROM store_bill_list l JOIN store_bill b ON b.bill_id = l.bill_id"
+     "        WHERE l.bill_id = m.bill_id AND l.material_id = m.material_id AND l.pcbh = m.line_pcbh))"
+     "    OR (m.src = 'P' AND NOT EXISTS (SELECT 1 FROM pd_bill_list l"
+     "        WHERE l.bill_id = m.bill_id AND l.material_id = m.material_id AND l.pcbh = m.line_pcbh))"
+     "    OR (m.src = 'T' AND NOT EXISTS (SELECT 1 FROM tj_bill_list l"
+     "        WHERE l.bill_id = m.bill_id AND l.material_id = m.material_id))"
+     " GROUP BY m.src, m.bill_id, m.material_id, m.line_pcbh"},
+    {"明细成本与出入库流水不符",
+     "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh FROM store_bill_list l"
+     " JOIN store_bill b ON b.bill_id = l.bill_id"
+     " JOIN (SELECT bill_id, material_id, line_pcbh,"
+     "       SUM(CASE WHEN qty > 0 THEN cb_money ELSE 0 END) AS min, SUM(CASE WHEN qty < 0 THEN -cb_money ELSE 0 END) AS mout"
+     "       FROM store_move WHERE src = 'S' GROUP BY bill_id, material_id, line_pcbh) m"
+     " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh"
+     " WHERE abs(COALESCE(l.cb_money, 0) - CASE WHEN b.kclx IN ('RK', 'CR', 'NR', 'LT', 'TL', 'DR') THEN m.min"
+     "                                          ELSE m.mout END) > 0.005"},
+    {"批次汇总与明细不符",
+     "SELECT p.bill_id || '/' || p.material_id FROM store_bill_list_pchz p"
+     " LEFT JOIN (SELECT bill_id, material_id, SUM(amount) AS a, SUM(fact_money) AS f, SUM(cb_money) AS c"
+     "            FROM store_bill_list GROUP BY bill_id, material_id) l"
+     " ON l.bill_id = p.bill_id AND l.material_id = p.material_id"
+     " WHERE l.bill_id IS NULL OR abs(p.amount - l.a) > 0.00005 OR abs(p.fact_money - l.f) > 0.005"
+     "    OR abs(COALESCE(p.cb_money, 0) - COALESCE(l.c, 0)) > 0.005"},
+    {"缺少批次汇总",
+     "SELECT l.bill_id || '/' || l.material_id FROM store_bill_list l JOIN store_bill b ON b.bill_id = l.bill_id"
+     " WHERE b.kclx IN ('PF', 'LS', 'LY', 'DB') AND NOT EXISTS (SELECT 1 FROM store_bill_list_pchz p"
+     "       WHERE p.bill_id = l.bill_id AND p.material_id = l.material_id)"
+     " GROUP BY l.bill_id, l.material_id"},
+    {"盘点汇总与明细不符",
+     "SELECT p.bill_id || '/' || p.material_id FROM pd_bill_list_pchz p"
+     " LEFT JOIN (SELECT bill_id, material_id, SUM(amount) AS a, SUM(fact_money) AS f"
+     "            FROM pd_bill_list GROUP BY bill_id, material_id) l"
+     " ON l.bill_id = p.bill_id AND l.material_id = p.material_id"
+     " WHERE l.bill_id IS NULL OR abs(p.amount - l.a) > 0.00005 OR abs(p.fact_money - l.f) > 0.005"},
+    {"盘点单金额与明细不符",
+     "SELECT b.bill_id FROM pd_bill b LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM pd_bill_list GROUP BY bill_id) l"
+     " ON l.bill_id = b.bill_id WHERE abs(b.total_money - COALESCE(l.m, 0)) > 0.005"},
+    {"调价单金额与明细不符",
+     "SELECT b.bill_id FROM tj_bill b LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM tj_bill_list GROUP BY bill_id) l"
+     " ON l.bill_id = b.bill_id WHERE abs(b.total_money - COALESCE(l.m, 0)) > 0.005"},
+};
+
+QStringList goodsWithStock(const QSqlDatabase &db)
+{
+    QStringList out;
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT material_id FROM material_list ORDER BY material_id"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+} // namespace
+
+QStringList checkInvariants(const QSqlDatabase &db)
+{
+    QStringList problems = checkStock(db);
+    for (const Rule &r : kRules) {
+        QSqlQuery q = sql::exec(db, QString::fromUtf8(r.sql));
+        while (q.next())
+            problems << QStringLiteral("%1：%2").arg(QString::fromUtf8(r.what), q.value(0).toString());
+    }
+    for (const QString &p : plannedRepairs(db))
+        problems << QStringLiteral("派生数据与出入库流水不符：%1").arg(p);
+    return problems;
+}
+
+QStringList plannedRepairs(const QSqlDatabase &db)
+{
+    QStringList out;
+    db::Transaction tx(db);
+    stock::StockLedger led(db);
+    for (const QString &g : goodsWithStock(db)) {
+        led.lockGoods(g);
+        out << led.rebuild(g, true);
+    }
+    tx.rollback();
+    return out;
+}
+
+void repairStock(const QSqlDatabase &db)
+{
+    db::Transaction tx(db);
+    stock::StockLedger led(db);
+    for (const QString &g : goodsWithStock(db)) {
+        led.lockGoods(g);
+        procedures::recountGoods(led, g);
+    }
+    tx.commit();
+}
+
+} // namespace accountsets

@@ -1,0 +1,124 @@
+#include "database/procedures/sql_binding.h"
+#include "database/procedures/line_common.h"
+
+namespace procedures::lines {
+
+void fail(const char *code, const QString &text) { db::procError(QString::fromLatin1(code), text); }
+
+QString param(const db::ProcCall &call, const char *name)
+{
+    const QString t = call.text(QString::fromLatin1(name));
+    return t.isNull() ? QString(QLatin1String("")) : t;
+}
+
+void requireText(const db::ProcCall &call, const QString &p)
+{
+    if (call.text(p).isEmpty())
+        fail("E02", QStringLiteral("参数 %1 不能为空").arg(p));
+}
+
+void requireNum(const db::ProcCall &call, const QString &p) { requireText(call, p); }
+
+void checkRoom(const QSqlDatabase &db, const QString &room)
+{
+    if (!sql::scalar(db, QStringLiteral("SELECT 1 FROM storeroom WHERE room_id = ?"), {room}).isValid())
+        fail("E04", QStringLiteral("库房 %1 不存在").arg(room));
+}
+
+void checkPartner(const QSqlDatabase &db, const QString &id, const char *flag)
+{
+    if (!sql::scalar(db, QStringLiteral("SELECT 1 FROM provider WHERE provider_id = ? AND flag = ?"),
+                    {id, QString::fromLatin1(flag)})
+             .isValid())
+        fail("E06", QStringLiteral("往来单位 %1 不存在或类型不符").arg(id));
+}
+
+void insertHeader(const QSqlDatabase &db, const QString &sql, const QVariantList &params, const QString &billId)
+{
+    try {
+        sql::exec(db, sql, params);
+    } catch (const db::Error &e) {
+        const QString t = e.text().toLower();
+        if (t.contains(QLatin1String("unique")) || t.contains(QLatin1String("duplicate")) || t.contains(QStringLiteral("23505")))
+            fail("E18", QStringLiteral("单据编号 %1 重复").arg(billId));
+        throw;
+    }
+}
+
+void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QString &goods)
+{
+    const QSqlDatabase db = led.db();
+    sql::exec(db, QStringLiteral("DELETE FROM store_bill_list_pchz WHERE bill_id = ? AND material_id = ?"), {billId, goods});
+    sql::Query q(db, QStringLiteral("SELECT amount, fact_money, cb_money, unit_price, unit FROM store_bill_list "
+                                   "WHERE bill_id = ? AND material_id = ? ORDER BY pcbh"));
+    q.add(billId).add(goods);
+    q.exec();
+    Decimal amount, money, cost, price;
+    QString unit;
+    bool any = false;
+    while (q.next()) {
+        amount += Decimal::fromVariant(q.value(0));
+        money += Decimal::fromVariant(q.value(1));
+        cost += Decimal::fromVariant(q.value(2));
+        if (!any) {
+            price = Decimal::fromVariant(q.value(3));
+            unit = q.value(4).toString();
+        }
+        any = true;
+    }
+    if (!any)
+        return;
+    const Decimal cbPrice = amount.isZero() ? Decimal() : stock::divR4(cost, amount);
+    sql::exec(db,
+             QStringLiteral("INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, unit, pcbh, "
+                            "cbhsfs, fact_money, note, p_qjds, p_zjds, cb_price, cb_money) "
+                            "VALUES (?, ?, ?, ?, ?, '', ?, ?, '', ?, ?, ?, ?)"),
+             {billId, goods, amount.toVariant(), price.toVariant(), unit, led.cbhsfs(goods), money.toVariant(),
+              led.pQj(goods), led.pZj(goods), cbPrice.toVariant(), cost.toVariant()});
+}
+
+void writeStoreTotals(const QSqlDatabase &db, const QString &billId)
+{
+    sql::exec(db,
+              QStringLiteral("UPDATE store_bill SET total_money = (SELECT COALESCE(SUM(fact_money), 0) FROM store_bill_list "
+                             "WHERE bill_id = ?), wjzbfje = (SELECT COALESCE(SUM(fact_money), 0) FROM store_bill_list "
+                             "WHERE bill_id = ?) - COALESCE(jzbfje, 0) WHERE bill_id = ?"),
+              {billId, billId, billId});
+}
+
+void writeStocktakeSummary(const QSqlDatabase &db, const QString &billId, const QString &goods)
+{
+    sql::exec(db, QStringLiteral("DELETE FROM pd_bill_list_pchz WHERE bill_id = ? AND material_id = ?"), {billId, goods});
+    sql::Query q(db, QStringLiteral("SELECT dspdsl, dsdnsl, amount, fact_money, unit_price, unit, cbhsfs FROM pd_bill_list "
+                                   "WHERE bill_id = ? AND material_id = ? ORDER BY pcbh"));
+    q.add(billId).add(goods);
+    q.exec();
+    Decimal sp, dn, amount, money, onlyPrice;
+    QString unit, cbhsfs;
+    int n = 0;
+    while (q.next()) {
+        sp += Decimal::fromVariant(q.value(0));
+        dn += Decimal::fromVariant(q.value(1));
+        amount += Decimal::fromVariant(q.value(2));
+        money += Decimal::fromVariant(q.value(3));
+        if (n == 0) {
+            onlyPrice = Decimal::fromVariant(q.value(4));
+            unit = q.value(5).toString();
+            cbhsfs = q.value(6).toString();
+        }
+        ++n;
+    }
+    if (n > 0) {
+        const Decimal price = amount.isZero() ? onlyPrice : stock::divR4(money, amount);
+        sql::exec(db,
+                 QStringLiteral("INSERT INTO pd_bill_list_pchz (bill_id, material_id, pcbh, cbhsfs, dspdsl, dsdnsl, "
+                                "amount, fact_money, unit_price, unit, note) VALUES (?, ?, '', ?, ?, ?, ?, ?, ?, ?, '')"),
+                 {billId, goods, cbhsfs, sp.toVariant(), dn.toVariant(), amount.toVariant(), money.toVariant(),
+                  price.toVariant(), unit});
+    }
+    const Decimal total = Decimal::fromVariant(
+        sql::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM pd_bill_list WHERE bill_id = ?"), {billId}));
+    sql::exec(db, QStringLiteral("UPDATE pd_bill SET total_money = ? WHERE bill_id = ?"), {total.toVariant(), billId});
+}
+
+} // namespace procedures::lines

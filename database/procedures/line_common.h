@@ -1,0 +1,29 @@
+// Shared pieces of the line procedures: error raising with the system's texts, parameter reading, header creation
+// and the bill-level derived rows (batch summaries, header totals).
+#pragma once
+#include "database/procedures/stock_ledger.h"
+#include "platform/db/procs.h"
+
+namespace procedures::lines {
+
+using db::Decimal;
+
+[[noreturn]] void fail(const char *code, const QString &text);
+void requireText(const db::ProcCall &call, const QString &param);
+// A float parameter that must hold a value (E02 when empty).
+void requireNum(const db::ProcCall &call, const QString &param);
+QString param(const db::ProcCall &call, const char *name);
+
+void checkRoom(const QSqlDatabase &db, const QString &room);                    // E04
+void checkPartner(const QSqlDatabase &db, const QString &id, const char *flag); // E06
+// Runs a header INSERT; a duplicate bill number becomes E18.
+void insertHeader(const QSqlDatabase &db, const QString &sql, const QVariantList &params, const QString &billId);
+
+// store_bill_list_pchz of (bill, goods) from its lines; deleted when none remain.
+void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QString &goods);
+// store_bill.total_money and wjzbfje from the lines.
+void writeStoreTotals(const QSqlDatabase &db, const QString &billId);
+// pd_bill_list_pchz of (bill, goods) and pd_bill.total_money.
+void writeStocktakeSummary(const QSqlDatabase &db, const QString &billId, const QString &goods);
+
+} // namespace procedures::lines

@@ -1,0 +1,44 @@
+// Statement helpers of the stock code: every text bound is a value, never NULL. An empty batch number ('') is a real
+// key value of the ledger and the stock rows, and a null text would bind as NULL and match nothing.
+#pragma once
+#include "platform/db/db.h"
+
+namespace sql {
+
+inline QVariant nv(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString && v.toString().isNull())
+        return QVariant(QString(""));
+    return v;
+}
+
+inline QVariantList nvs(const QVariantList &params)
+{
+    QVariantList out;
+    out.reserve(params.size());
+    for (const QVariant &v : params)
+        out << nv(v);
+    return out;
+}
+
+inline QSqlQuery exec(const QSqlDatabase &db, const QString &s, const QVariantList &params = {})
+{
+    return db::exec(db, s, nvs(params));
+}
+
+inline QVariant scalar(const QSqlDatabase &db, const QString &s, const QVariantList &params = {})
+{
+    return db::scalar(db, s, nvs(params));
+}
+
+class Query : public db::Query {
+public:
+    using db::Query::Query;
+    Query &add(const QVariant &value)
+    {
+        db::Query::add(nv(value));
+        return *this;
+    }
+};
+
+} // namespace sql

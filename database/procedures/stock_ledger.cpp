@@ -1,0 +1,799 @@
+#include "database/procedures/sql_binding.h"
+#include "database/procedures/stock_ledger.h"
+#include "platform/db/ledger_support.h"
+#include "platform/db/procs.h"
+
+#include <QDate>
+#include <algorithm>
+
+namespace stock {
+
+namespace {
+
+__int128 divRound(__int128 num, __int128 den)
+{
+    const bool neg = (num < 0) != (den < 0);
+    if (num < 0)
+        num = -num;
+    if (den < 0)
+        den = -den;
+    __int128 q = num / den;
+    if ((num % den) * 2 >= den)
+        ++q;
+    return neg ? -q : q;
+}
+
+constexpr int64_t S = Decimal::Scale;
+
+// Stock row columns kept from the ledger, in this order.
+enum Col { Cur, Kc, Cb, Nckc, Bnrk, Tuichang, Pifa, Bnck, Bnxs, Lstuihuo, Dbr, Dbc, Bnpd, Thz, Bnxh, Nmkc, Nmkcje, NCols };
+const char *const kColNames[NCols] = {"current_num", "kc_money",  "cb_price", "nckc",      "bnrk",  "tuichang",
+                                      "pifa",        "bnck",      "bnxs",     "lstuihuo",  "store_dbr", "store_dbc",
+                                      "bnpd",        "thz",       "bnxh",     "nmkc",      "nmkcje"};
+const char *const kTextCols[] = {"cbhsfs", "material_name", "material_no", "material_unit", "class_id", "class_name"};
+constexpr int NText = 6;
+
+// Year category of a ledger row: the column and the factor applied to its quantity.
+std::pair<int, int> category(const QString &kclx, const Decimal &qty)
+{
+    const bool in = qty > Decimal();
+    const bool out = qty < Decimal();
+    if (in && (kclx == "RK" || kclx == "CR" || kclx == "NR" || kclx == "ZB"))
+        return {Bnrk, 1};
+    if (out && (kclx == "TC" || kclx == "CT"))
+        return {Tuichang, -1};
+    if (out && (kclx == "PF" || kclx == "FH" || kclx == "ZB"))
+        return {Pifa, -1};
+    if ((in && kclx == "TL") || (out && kclx == "NT"))
+        return {Bnck, 1};
+    if (out && kclx == "LS")
+        return {Bnxs, -1};
+    if (in && kclx == "LT")
+        return {Lstuihuo, 1};
+    if (in && (kclx == "DR" || kclx == "DB"))
+        return {Dbr, 1};
+    if (out && (kclx == "DC" || kclx == "DB"))
+        return {Dbc, -1};
+    if (kclx == "PD")
+        return {Bnpd, 1};
+    if (out && kclx == "HH")
+        return {Thz, -1};
+    if (out && (kclx == "LY" || kclx == "SH"))
+        return {Bnxh, -1};
+    return {-1, 0};
+}
+
+QString key(const QString &room, const QString &pcbh) { return room + QChar(0x1f) + pcbh; }
+
+QVariant dv(Decimal d) { return d.toVariant(); }
+
+} // namespace
+
+Decimal mulR2(Decimal a, Decimal b) { return Decimal::fromRaw(int64_t(divRound(__int128(a.raw()) * b.raw(), S * 100) * 100)); }
+
+Decimal mulDivR2(Decimal a, Decimal b, Decimal c)
+{
+    return Decimal::fromRaw(int64_t(divRound(__int128(a.raw()) * b.raw(), __int128(c.raw()) * 100) * 100));
+}
+
+Decimal divR4(Decimal a, Decimal b) { return Decimal::fromRaw(int64_t(divRound(__int128(a.raw()) * S, b.raw()))); }
+
+QString fmt(Decimal d) { return d.toString(); }
+
+struct StockLedger::Row {
+    qint64 id = 0; // 0: not stored yet
+    QString room, pcbh;
+    Decimal v[NCols];
+    QString t[NText];
+};
+
+struct StockLedger::Goods {
+    QString id;
+    bool batch = false;
+    QString text[NText]; // catalogue copies (cbhsfs trimmed)
+    QString pqj, pzj;
+    Decimal jj, avg, cur;
+    QMap<QString, Row> base; // as stored
+    QMap<QString, Row> rows; // as the ledger now says
+    QSet<QString> maybeEmpty;
+    QSet<QString> touchedBatches;
+};
+
+StockLedger::StockLedger(const QSqlDatabase &db) : db_(db), engine_(db::engineOf(db))
+{
+    const QString y = sql::scalar(db_, QStringLiteral("SELECT curryear FROM factory_info ORDER BY id")).toString().trimmed().left(4);
+    static const QRegularExpression four(QStringLiteral("^\\d{4}$"));
+    year_ = four.match(y).hasMatch() ? y : now().left(4);
+}
+
+StockLedger::~StockLedger() { qDeleteAll(goods_); }
+
+QString StockLedger::now() const
+{
+    if (now_.isEmpty())
+        now_ = db::dialect::serverNowText(db_);
+    return now_;
+}
+
+StockLedger::Goods &StockLedger::g(const QString &goods)
+{
+    auto it = goods_.find(goods);
+    if (it == goods_.end())
+        throw db::Error(QStringLiteral("商品 %1 未锁定").arg(goods), QStringLiteral("E99"));
+    return **it;
+}
+
+const StockLedger::Goods &StockLedger::g(const QString &goods) const
+{
+    return const_cast<StockLedger *>(this)->g(goods);
+}
+
+void StockLedger::lockGoods(const QString &goods)
+{
+    if (goods_.contains(goods))
+        return;
+    sql::Query q(db_, QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, class_id, "
+                                    "class_name, jj, avg_price, current_num, p_qjds, p_zjds FROM material_list "
+                                    "WHERE material_id = ?") + db::forUpdate(engine_));
+    q.add(goods);
+    q.exec();
+    if (!q.next())
+        db::procError(QStringLiteral("E05"), QStringLiteral("商品 %1 不存在").arg(goods));
+    auto *s = new Goods;
+    s->id = goods;
+    s->text[0] = q.value(1).toString().trimmed();
+    for (int i = 1; i < NText; ++i)
+        s->text[i] = q.value(1 + i).toString();
+    s->batch = s->text[0] == QLatin1String("1");
+    s->jj = Decimal::fromVariant(q.value(7));
+    s->avg = Decimal::fromVariant(q.value(8));
+    s->cur = Decimal::fromVariant(q.value(9));
+    s->pqj = q.value(10).toString();
+    s->pzj = q.value(11).toString();
+    goods_.insert(goods, s);
+    loadRows(*s);
+}
+
+void StockLedger::loadRows(Goods &s)
+{
+    QStringList cols;
+    for (const char *c : kColNames)
+        cols << QString::fromLatin1(c);
+    for (const char *c : kTextCols)
+        cols << QString::fromLatin1(c);
+    sql::Query q(db_, QStringLiteral("SELECT id, room_id, pcbh, %1 FROM material_list_room WHERE material_id = ?")
+                         .arg(cols.join(QStringLiteral(", "))));
+    q.add(s.id);
+    q.exec();
+    s.base.clear();
+    while (q.next()) {
+        Row r;
+        r.id = q.value(0).toLongLong();
+        r.room = q.value(1).toString();
+        r.pcbh = q.value(2).toString();
+        for (int i = 0; i < NCols; ++i)
+            r.v[i] = Decimal::fromVariant(q.value(3 + i));
+        for (int i = 0; i < NText; ++i)
+            r.t[i] = q.value(3 + NCols + i).toString();
+        s.base.insert(key(r.room, r.pcbh), r);
+    }
+    s.rows = s.base;
+}
+
+bool StockLedger::isBatch(const QString &goods) const { return g(goods).batch; }
+QString StockLedger::cbhsfs(const QString &goods) const { return g(goods).text[0]; }
+QString StockLedger::unit(const QString &goods) const { return g(goods).text[3]; }
+QString StockLedger::pQj(const QString &goods) const { return g(goods).pqj; }
+QString StockLedger::pZj(const QString &goods) const { return g(goods).pzj; }
+Decimal StockLedger::avgPrice(const QString &goods) const { return g(goods).avg; }
+
+Decimal StockLedger::rowQty(const QString &room, const QString &goods, const QString &pcbh) const
+{
+    const auto &rows = g(goods).rows;
+    auto it = rows.constFind(key(room, pcbh));
+    return it == rows.constEnd() ? Decimal() : it->v[Cur];
+}
+
+Decimal StockLedger::rowValue(const QString &room, const QString &goods, const QString &pcbh) const
+{
+    const auto &rows = g(goods).rows;
+    auto it = rows.constFind(key(room, pcbh));
+    return it == rows.constEnd() ? Decimal() : it->v[Kc];
+}
+
+bool StockLedger::hasRow(const QString &room, const QString &goods, const QString &pcbh) const
+{
+    return g(goods).rows.contains(key(room, pcbh));
+}
+
+Decimal StockLedger::roomQty(const QString &room, const QString &goods) const
+{
+    Decimal sum;
+    for (const Row &r : g(goods).rows)
+        if (r.room == room && r.v[Cur] > Decimal())
+            sum += r.v[Cur];
+    return sum;
+}
+
+Decimal StockLedger::totalQty(const QString &goods) const
+{
+    Decimal sum;
+    for (const Row &r : g(goods).rows)
+        sum += r.v[Cur];
+    return sum;
+}
+
+Decimal StockLedger::totalValue(const QString &goods) const
+{
+    Decimal sum;
+    for (const Row &r : g(goods).rows)
+        sum += r.v[Kc];
+    return sum;
+}
+
+// ---- batches ---------------------------------------------------------------------------------------------------
+
+std::optional<Decimal> StockLedger::batchCost(const QString &goods, const QString &pcbh) const
+{
+    sql::Query q(db_, QStringLiteral("SELECT cb_price FROM store_move WHERE material_id = ? AND pcbh = ? AND qty > 0 "
+                                    "ORDER BY id LIMIT 1"));
+    q.add(goods).add(pcbh);
+    q.exec();
+    if (q.next())
+        return Decimal::fromVariant(q.value(0));
+    return std::nullopt;
+}
+
+bool StockLedger::batchExists(const QString &goods, const QString &pcbh) const
+{
+    if (pcbh.isEmpty())
+        return false;
+    for (const Row &r : g(goods).rows)
+        if (r.pcbh == pcbh)
+            return true;
+    return batchCost(goods, pcbh).has_value();
+}
+
+QString StockLedger::receiptBatch(const QString &goods, const QString &wanted, Decimal cost) const
+{
+    QString cand = wanted;
+    for (int n = 2;; ++n) {
+        const auto c = batchCost(goods, cand);
+        if (!c || *c == cost)
+            return cand;
+        cand = wanted + QStringLiteral("-%1").arg(n);
+    }
+}
+
+QString StockLedger::generatedBatch(const QString &moment)
+{
+    QString digits;
+    for (QChar ch : moment)
+        if (ch.isDigit())
+            digits += ch;
+    return digits.left(14);
+}
+
+QString StockLedger::returnBatch(const QString &goods, const QString &room, const QString &wanted) const
+{
+    if (!wanted.isEmpty()) {
+        if (!batchExists(goods, wanted))
+            db::procError(QStringLiteral("E15"), QStringLiteral("商品 %1 的批次“%2”不存在").arg(goods, wanted));
+        return wanted;
+    }
+    QString best, anyRoom;
+    for (const Row &r : g(goods).rows) {
+        if (r.pcbh.isEmpty())
+            continue;
+        if (r.room == room && r.pcbh > best)
+            best = r.pcbh;
+        if (r.pcbh > anyRoom)
+            anyRoom = r.pcbh;
+    }
+    if (!best.isEmpty())
+        return best;
+    if (anyRoom.isEmpty()) {
+        const QVariant p = sql::scalar(db_, QStringLiteral("SELECT MAX(pcbh) FROM store_move WHERE material_id = ? "
+                                                          "AND qty > 0 AND pcbh <> ''"), {goods});
+        anyRoom = p.toString();
+    }
+    if (anyRoom.isEmpty())
+        db::procError(QStringLiteral("E15"), QStringLiteral("商品 %1 的批次“%2”不存在").arg(goods, QString()));
+    return anyRoom;
+}
+
+Decimal StockLedger::costIn(const QString &goods, const QString &kclx, const QString &room, const QString &batch,
+                            Decimal linePrice, const QString &roomoutBillId) const
+{
+    if (kclx == "RK" || kclx == "CR" || kclx == "NR" || kclx == "ZB")
+        return linePrice;
+    if (kclx == "DR" && !roomoutBillId.isEmpty()) {
+        sql::Query q(db_, QStringLiteral("SELECT SUM(amount), SUM(cb_money) FROM store_bill_list WHERE bill_id = ? "
+                                        "AND material_id = ?"));
+        q.add(roomoutBillId).add(goods);
+        q.exec();
+        if (q.next()) {
+            const Decimal a = Decimal::fromVariant(q.value(0));
+            if (a > Decimal())
+                return divR4(Decimal::fromVariant(q.value(1)), a);
+        }
+    }
+    const Goods &s = g(goods);
+    if (s.batch) {
+        if (auto c = batchCost(goods, batch))
+            return *c;
+        const QVariant newest = sql::scalar(db_, QStringLiteral("SELECT MAX(pcbh) FROM store_move WHERE material_id = ? "
+                                                               "AND qty > 0 AND pcbh <> ''"), {goods});
+        if (!newest.toString().isEmpty())
+            if (auto c = batchCost(goods, newest.toString()))
+                return *c;
+        return s.avg;
+    }
+    const Decimal q = rowQty(room, goods, QString());
+    if (q > Decimal())
+        return divR4(rowValue(room, goods, QString()), q);
+    return s.avg;
+}
+
+// ---- writing ---------------------------------------------------------------------------------------------------
+
+void StockLedger::insertMove(const MoveKey &mk, const QString &room, const QString &pcbh, Decimal qty, Decimal price,
+                             Decimal money, const QString &kclx, const QString &moment)
+{
+    sql::Query q(db_, QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, "
+                                    "cb_price, cb_money, kclx) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.add(mk.src).add(mk.billId).add(mk.goods).add(mk.linePcbh).add(room).add(pcbh).add(dv(qty)).add(dv(price))
+        .add(dv(money)).add(kclx);
+    q.exec();
+    Goods &s = g(mk.goods);
+    apply(s, room, pcbh, qty, money, kclx, moment, 1);
+    if (!pcbh.isEmpty())
+        s.touchedBatches.insert(pcbh);
+}
+
+void StockLedger::insertAdjustment(Goods &s, const QString &room, const QString &pcbh, Decimal money)
+{
+    sql::Query q(db_, QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, "
+                                    "cb_price, cb_money, kclx, move_date) VALUES ('A', '', ?, '', ?, ?, 0, 0, ?, 'AD', ?)"));
+    q.add(s.id).add(room).add(pcbh).add(dv(money)).add(now());
+    q.exec();
+    apply(s, room, pcbh, Decimal(), money, QStringLiteral("AD"), now(), 1);
+}
+
+void StockLedger::apply(Goods &s, const QString &room, const QString &pcbh, Decimal qty, Decimal money,
+                        const QString &kclx, const QString &moment, int mult)
+{
+    if (room.isEmpty())
+        return; // the cost marker of a revaluation without stock is no stock row
+    const QString k = key(room, pcbh);
+    auto it = s.rows.find(k);
+    if (it == s.rows.end()) {
+        Row r;
+        r.room = room;
+        r.pcbh = pcbh;
+        it = s.rows.insert(k, r);
+    }
+    if (mult < 0) {
+        qty = -qty;
+        money = -money;
+        s.maybeEmpty.insert(k);
+    }
+    Row &r = *it;
+    r.v[Cur] += qty;
+    r.v[Kc] += money;
+    const QString y = moment.left(4);
+    if (y <= year_) {
+        r.v[Nmkc] += qty;
+        r.v[Nmkcje] += money;
+        if (y < year_) {
+            r.v[Nckc] += qty;
+        } else {
+            const auto [col, factor] = category(kclx, mult < 0 ? -qty : qty);
+            if (col >= 0)
+                r.v[col] += factor > 0 ? qty : -qty;
+        }
+    }
+}
+
+QString StockLedger::momentOf(const MoveKey &mk) const
+{
+    const QString table = mk.src == "S" ? QStringLiteral("store_bill")
+                          : mk.src == "P" ? QStringLiteral("pd_bill")
+                                          : QStringLiteral("tj_bill");
+    const QVariant d = sql::scalar(db_, QStringLiteral("SELECT input_date FROM %1 WHERE bill_id = ?").arg(table), {mk.billId});
+    if (!d.isValid())
+        return QString();
+    if (auto t = db::normTsOpt(d.toString()))
+        return *t;
+    db::procError(QStringLiteral("E20"), QStringLiteral("日期“%1”无效").arg(d.toString()) + QStringLiteral("（单据 %1）").arg(mk.billId));
+}
+
+void StockLedger::e09(const QString &goods, const QString &room, const QString &batch, Decimal have, Decimal need) const
+{
+    const QString what = batch.isEmpty() ? goods : QStringLiteral("%1（批次“%2”）").arg(goods, batch);
+    db::procError(QStringLiteral("E09"), QStringLiteral("库存不足：商品 %1 在库房 %2 现有 %3，需要 %4")
+                                             .arg(what, room, fmt(have), fmt(need)));
+}
+
+// ---- operations ------------------------------------------------------------------------------------------------
+
+Portion StockLedger::receive(const MoveKey &mk, const QString &kclx, const QString &moment, const QString &room,
+                             const QString &batch, Decimal q, Decimal c)
+{
+    const Decimal money = mulR2(q, c);
+    insertMove(mk, room, batch, q, c, money, kclx, moment);
+    return Portion{room, batch, q, money};
+}
+
+QList<Portion> StockLedger::issue(const MoveKey &mk, bool perPortionKey, const QString &kclx, const QString &moment,
+                                  const QString &room, Decimal q, const std::optional<QString> &batch)
+{
+    Goods &s = g(mk.goods);
+    struct Take { QString pcbh; Decimal have, value; };
+    QList<Take> rows;
+    if (batch) {
+        const QString k = key(room, *batch);
+        const Decimal have = s.rows.contains(k) ? s.rows[k].v[Cur] : Decimal();
+        if (have < q)
+            e09(mk.goods, room, *batch, have < Decimal() ? Decimal() : have, q);
+        rows << Take{*batch, have, s.rows[k].v[Kc]};
+    } else {
+        Decimal avail;
+        for (const Row &r : s.rows)
+            if (r.room == room && r.v[Cur] > Decimal()) {
+                rows << Take{r.pcbh, r.v[Cur], r.v[Kc]};
+                avail += r.v[Cur];
+            }
+        if (avail < q)
+            e09(mk.goods, room, QString(), avail, q);
+        std::sort(rows.begin(), rows.end(), [](const Take &a, const Take &b) { return a.pcbh < b.pcbh; });
+    }
+    QList<Portion> out;
+    Decimal rest = q;
+    for (const Take &t : rows) {
+        if (rest.isZero())
+            break;
+        const Decimal p = std::min(rest, t.have);
+        const Decimal cost = p == t.have ? t.value : mulDivR2(p, t.value, t.have);
+        MoveKey k = mk;
+        if (perPortionKey)
+            k.linePcbh = t.pcbh;
+        insertMove(k, room, t.pcbh, -p, divR4(cost, p), -cost, kclx, moment);
+        out << Portion{room, t.pcbh, p, cost};
+        rest -= p;
+    }
+    return out;
+}
+
+QList<Portion> StockLedger::transfer(const MoveKey &mk, bool perPortionKey, const QString &kclx, const QString &moment,
+                                     const QString &from, const QString &to, Decimal q,
+                                     const std::optional<QString> &batch)
+{
+    const QList<Portion> out = issue(mk, perPortionKey, kclx, moment, from, q, batch);
+    for (const Portion &p : out) {
+        MoveKey k = mk;
+        if (perPortionKey)
+            k.linePcbh = p.pcbh;
+        insertMove(k, to, p.pcbh, p.qty, divR4(p.cost, p.qty), p.cost, kclx, moment);
+    }
+    return out;
+}
+
+Portion StockLedger::passThrough(const MoveKey &mk, const QString &kclx, const QString &moment, const QString &room,
+                                 const QString &batch, Decimal q, Decimal c)
+{
+    const Decimal money = mulR2(q, c);
+    insertMove(mk, room, batch, q, c, money, kclx, moment);
+    insertMove(mk, room, batch, -q, c, -money, kclx, moment);
+    return Portion{room, batch, q, money};
+}
+
+void StockLedger::revalue(const MoveKey &mk, const QString &moment, Decimal c)
+{
+    Goods &s = g(mk.goods);
+    if (s.batch)
+        db::procError(QStringLiteral("E16"), QStringLiteral("商品 %1 按批次核算成本，不能调价").arg(mk.goods));
+    bool any = false;
+    const QList<Row> rows = s.rows.values();
+    for (const Row &r : rows) {
+        if (r.v[Cur] <= Decimal())
+            continue;
+        any = true;
+        insertMove(mk, r.room, r.pcbh, Decimal(), c, mulR2(r.v[Cur], c) - r.v[Kc], QStringLiteral("TJ"), moment);
+    }
+    if (!any)
+        insertMove(mk, QString(), QString(), Decimal(), c, Decimal(), QStringLiteral("TJ"), moment);
+}
+
+void StockLedger::reverse(const MoveKey &mk, const QList<qint64> *onlyIds)
+{
+    Goods &s = g(mk.goods);
+    sql::Query q(db_, QStringLiteral("SELECT id, room_id, pcbh, qty, cb_money, kclx FROM store_move WHERE src = ? AND "
+                                    "bill_id = ? AND material_id = ? AND line_pcbh = ? ORDER BY id"));
+    q.add(mk.src).add(mk.billId).add(mk.goods).add(mk.linePcbh);
+    q.exec();
+    struct M { qint64 id; QString room, pcbh, kclx; Decimal qty, money; };
+    QList<M> moves;
+    while (q.next()) {
+        M m{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(5).toString(),
+            Decimal::fromVariant(q.value(3)), Decimal::fromVariant(q.value(4))};
+        if (onlyIds && !onlyIds->contains(m.id))
+            continue;
+        moves << m;
+    }
+    if (moves.isEmpty())
+        return;
+    const QString moment = momentOf(mk);
+    const QString when = moment.isEmpty() ? now() : moment;
+    if (mk.src == "T") {
+        qint64 maxId = 0;
+        for (const M &m : moves)
+            maxId = std::max(maxId, m.id);
+        const QVariant later = sql::scalar(db_, QStringLiteral("SELECT 1 FROM store_move WHERE material_id = ? AND id > ?"),
+                                          {mk.goods, maxId});
+        if (later.isValid())
+            db::procError(QStringLiteral("E23"), QStringLiteral("调价后商品 %1 已有出入库，不能撤销调价").arg(mk.goods));
+    }
+    // Per stock row: Σ quantity, Σ value and the newest id of the key's rows there. Rows that receive go first,
+    // so a transfer names its receiving room when its goods have been used there.
+    struct K { QString room, pcbh; Decimal q, m; qint64 maxId = 0; };
+    QList<K> ks;
+    for (const M &m : moves) {
+        auto it = std::find_if(ks.begin(), ks.end(), [&](const K &k) { return k.room == m.room && k.pcbh == m.pcbh; });
+        if (it == ks.end()) {
+            ks << K{m.room, m.pcbh, {}, {}, 0};
+            it = ks.end() - 1;
+        }
+        it->q += m.qty;
+        it->m += m.money;
+        it->maxId = std::max(it->maxId, m.id);
+    }
+    std::stable_sort(ks.begin(), ks.end(), [](const K &a, const K &b) { return a.q > b.q; });
+    struct Adj { QString room, pcbh; Decimal money; };
+    QList<Adj> adjustments;
+    for (const K &k : ks) {
+        if (k.room.isEmpty())
+            continue;
+        const Decimal Q = rowQty(k.room, mk.goods, k.pcbh);
+        const Decimal V = rowValue(k.room, mk.goods, k.pcbh);
+        const Decimal Q2 = Q - k.q;
+        if (Q2 < Decimal())
+            db::procError(QStringLiteral("E22"), QStringLiteral("无法撤销：商品 %1 在库房 %2 的库存已被后续单据使用")
+                                                     .arg(mk.goods, k.room));
+        Decimal V2 = V - k.m;
+        if (k.q > Decimal() && !s.batch) {
+            const QVariant later = sql::scalar(db_, QStringLiteral("SELECT 1 FROM store_move WHERE material_id = ? AND "
+                                                                  "room_id = ? AND pcbh = ? AND id > ?"),
+                                              {mk.goods, k.room, k.pcbh, k.maxId});
+            if (later.isValid()) {
+                const Decimal removed = Q2.isZero() ? V : mulDivR2(k.q, V, Q);
+                V2 = V - removed;
+                adjustments << Adj{k.room, k.pcbh, k.m - removed};
+            }
+        }
+        if (Q2.isZero() && !V2.isZero())
+            adjustments << Adj{k.room, k.pcbh, -V2};
+    }
+    QStringList marks;
+    QVariantList ids;
+    for (const M &m : moves) {
+        marks << QStringLiteral("?");
+        ids << m.id;
+        apply(s, m.room, m.pcbh, m.qty, m.money, m.kclx, when, -1);
+        if (!m.pcbh.isEmpty())
+            s.touchedBatches.insert(m.pcbh);
+    }
+    sql::exec(db_, QStringLiteral("DELETE FROM store_move WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))), ids);
+    for (const Adj &a : adjustments)
+        insertAdjustment(s, a.room, a.pcbh, a.money);
+}
+
+// ---- derived values --------------------------------------------------------------------------------------------
+
+void StockLedger::refresh(const QString &goods)
+{
+    Goods &s = g(goods);
+    for (const QString &k : std::as_const(s.maybeEmpty)) {
+        auto it = s.rows.find(k);
+        if (it == s.rows.end())
+            continue;
+        const QVariant any = sql::scalar(db_, QStringLiteral("SELECT 1 FROM store_move WHERE material_id = ? AND "
+                                                            "room_id = ? AND pcbh = ?"),
+                                        {goods, it->room, it->pcbh});
+        if (!any.isValid())
+            s.rows.erase(it);
+    }
+    s.maybeEmpty.clear();
+    finish(s, s.rows, false, false, {}, std::nullopt);
+}
+
+QStringList StockLedger::rebuild(const QString &goods, bool dryRun)
+{
+    Goods &s = g(goods);
+    QMap<QString, Row> rows;
+    sql::Query q(db_, QStringLiteral(
+                         "SELECT m.src, m.room_id, m.pcbh, m.qty, m.cb_price, m.cb_money, m.kclx, m.move_date, "
+                         "CASE m.src WHEN 'S' THEN (SELECT b.input_date FROM store_bill b WHERE b.bill_id = m.bill_id) "
+                         "WHEN 'P' THEN (SELECT p.input_date FROM pd_bill p WHERE p.bill_id = m.bill_id) "
+                         "WHEN 'T' THEN (SELECT t.input_date FROM tj_bill t WHERE t.bill_id = m.bill_id) END "
+                         "FROM store_move m WHERE m.material_id = ? ORDER BY m.id"));
+    q.add(goods);
+    q.exec();
+    QHash<QString, Decimal> batchCosts;
+    std::optional<Decimal> newest;
+    // The same per-row arithmetic as the incremental path, on a scratch copy of the goods.
+    Goods scratch;
+    scratch.id = goods;
+    while (q.next()) {
+        const QString src = q.value(0).toString();
+        const QString room = q.value(1).toString();
+        const QString pcbh = q.value(2).toString();
+        const Decimal qty = Decimal::fromVariant(q.value(3));
+        const Decimal price = Decimal::fromVariant(q.value(4));
+        const QString when = src == "A" || q.value(8).isNull() ? q.value(7).toString() : q.value(8).toString();
+        const QString moment = db::normTsOpt(when).value_or(when);
+        apply(scratch, room, pcbh, qty, Decimal::fromVariant(q.value(5)), q.value(6).toString(), moment, 1);
+        if (qty > Decimal() && !batchCosts.contains(pcbh))
+            batchCosts.insert(pcbh, price);
+        if (src == "S" || src == "P" || src == "T")
+            newest = price;
+    }
+    // Keep the stored ids so the comparison updates rows in place.
+    for (auto it = scratch.rows.begin(); it != scratch.rows.end(); ++it) {
+        auto b = s.base.constFind(it.key());
+        if (b != s.base.constEnd())
+            it->id = b->id;
+    }
+    const QStringList diff = finish(s, scratch.rows, dryRun, true, batchCosts, newest);
+    if (!dryRun) {
+        s.rows = s.base;
+        s.maybeEmpty.clear();
+        s.touchedBatches.clear();
+    }
+    return diff;
+}
+
+QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun, bool fromScan,
+                                const QHash<QString, Decimal> &scanBatchCost, const std::optional<Decimal> &scanNewest)
+{
+    QStringList diff;
+    Decimal sumQ, sumV;
+    for (const Row &r : rows) {
+        sumQ += r.v[Cur];
+        sumV += r.v[Kc];
+    }
+    Decimal avg;
+    if (sumQ > Decimal()) {
+        avg = divR4(sumV, sumQ);
+    } else {
+        std::optional<Decimal> newest = scanNewest;
+        if (!fromScan) {
+            const QVariant p = sql::scalar(db_, QStringLiteral("SELECT cb_price FROM store_move WHERE material_id = ? "
+                                                              "AND src IN ('S', 'P', 'T') ORDER BY id DESC LIMIT 1"),
+                                          {s.id});
+            if (p.isValid())
+                newest = Decimal::fromVariant(p);
+        }
+        avg = newest.value_or(s.jj);
+    }
+    QHash<QString, Decimal> costs;
+    for (Row &r : rows) {
+        if (s.batch) {
+            if (fromScan || r.id == 0 || s.touchedBatches.contains(r.pcbh)) {
+                if (!costs.contains(r.pcbh)) {
+                    std::optional<Decimal> c;
+                    if (fromScan) {
+                        if (scanBatchCost.contains(r.pcbh))
+                            c = scanBatchCost.value(r.pcbh);
+                    } else {
+                        c = batchCost(s.id, r.pcbh);
+                    }
+                    costs.insert(r.pcbh, c.value_or(avg));
+                }
+                r.v[Cb] = costs.value(r.pcbh);
+            }
+        } else {
+            r.v[Cb] = r.v[Cur] > Decimal() ? divR4(r.v[Kc], r.v[Cur]) : avg;
+        }
+        for (int i = 0; i < NText; ++i)
+            r.t[i] = s.text[i];
+    }
+    s.touchedBatches.clear();
+
+    // Write what differs from the stored rows.
+    QStringList cols;
+    for (const char *c : kColNames)
+        cols << QString::fromLatin1(c);
+    for (const char *c : kTextCols)
+        cols << QString::fromLatin1(c);
+    for (auto b = s.base.constBegin(); b != s.base.constEnd(); ++b) {
+        if (rows.contains(b.key()))
+            continue;
+        diff << QStringLiteral("删除库存行 %1/%2/%3").arg(b->room, s.id, b->pcbh);
+        if (!dryRun)
+            sql::exec(db_, QStringLiteral("DELETE FROM material_list_room WHERE id = ?"), {b->id});
+    }
+    for (Row &r : rows) {
+        auto b = s.base.constFind(key(r.room, r.pcbh));
+        if (b == s.base.constEnd()) {
+            diff << QStringLiteral("新建库存行 %1/%2/%3").arg(r.room, s.id, r.pcbh);
+            if (!dryRun) {
+                QStringList marks;
+                QVariantList params{r.room, s.id, r.pcbh};
+                for (int i = 0; i < NCols; ++i)
+                    params << dv(r.v[i]);
+                for (int i = 0; i < NText; ++i)
+                    params << r.t[i];
+                for (int i = 0; i < params.size(); ++i)
+                    marks << QStringLiteral("?");
+                sql::exec(db_, QStringLiteral("INSERT INTO material_list_room (room_id, material_id, pcbh, %1) VALUES (%2)")
+                                  .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                         params);
+                r.id = sql::scalar(db_, QStringLiteral("SELECT id FROM material_list_room WHERE room_id = ? AND "
+                                                      "material_id = ? AND pcbh = ?"),
+                                  {r.room, s.id, r.pcbh})
+                           .toLongLong();
+            }
+            continue;
+        }
+        r.id = b->id;
+        QStringList sets;
+        QVariantList params;
+        for (int i = 0; i < NCols; ++i)
+            if (r.v[i] != b->v[i]) {
+                sets << QString::fromLatin1(kColNames[i]) + QStringLiteral(" = ?");
+                params << dv(r.v[i]);
+                diff << QStringLiteral("库存行 %1/%2/%3 的 %4：%5 → %6")
+                            .arg(r.room, s.id, r.pcbh, QString::fromLatin1(kColNames[i]), fmt(b->v[i]), fmt(r.v[i]));
+            }
+        for (int i = 0; i < NText; ++i)
+            if (r.t[i] != b->t[i]) {
+                sets << QString::fromLatin1(kTextCols[i]) + QStringLiteral(" = ?");
+                params << r.t[i];
+            }
+        if (!sets.isEmpty() && !dryRun) {
+            params << r.id;
+            sql::exec(db_, QStringLiteral("UPDATE material_list_room SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))),
+                     params);
+        }
+    }
+    if (sumQ != s.cur || avg != s.avg) {
+        if (sumQ != s.cur)
+            diff << QStringLiteral("商品 %1 的 current_num：%2 → %3").arg(s.id, fmt(s.cur), fmt(sumQ));
+        if (avg != s.avg)
+            diff << QStringLiteral("商品 %1 的 avg_price：%2 → %3").arg(s.id, fmt(s.avg), fmt(avg));
+        if (!dryRun) {
+            sql::exec(db_, QStringLiteral("UPDATE material_list SET current_num = ?, avg_price = ? WHERE material_id = ?"),
+                     {dv(sumQ), dv(avg), s.id});
+            s.cur = sumQ;
+            s.avg = avg;
+        }
+    }
+    if (!dryRun)
+        s.base = rows;
+    return diff;
+}
+
+Decimal StockLedger::keyMoney(const MoveKey &mk, int sign) const
+{
+    const QVariant m = sql::scalar(db_, QStringLiteral("SELECT SUM(cb_money) FROM store_move WHERE src = ? AND bill_id = ? "
+                                                      "AND material_id = ? AND line_pcbh = ? AND ")
+                                           + (sign > 0 ? QStringLiteral("qty > 0") : QStringLiteral("qty < 0")),
+                                  {mk.src, mk.billId, mk.goods, mk.linePcbh});
+    const Decimal d = Decimal::fromVariant(m);
+    return d < Decimal() ? -d : d;
+}
+
+void StockLedger::writeLineCost(const MoveKey &mk, int sign)
+{
+    const Decimal money = keyMoney(mk, sign);
+    const Decimal amount = Decimal::fromVariant(
+        sql::scalar(db_, QStringLiteral("SELECT amount FROM store_bill_list WHERE bill_id = ? AND material_id = ? AND pcbh = ?"),
+                   {mk.billId, mk.goods, mk.linePcbh}));
+    const Decimal price = amount.isZero() ? Decimal() : divR4(money, amount < Decimal() ? -amount : amount);
+    sql::exec(db_, QStringLiteral("UPDATE store_bill_list SET cb_price = ?, cb_money = ? WHERE bill_id = ? AND "
+                                 "material_id = ? AND pcbh = ?"),
+             {dv(price), dv(money), mk.billId, mk.goods, mk.linePcbh});
+}
+
+} // namespace stock

@@ -1,0 +1,144 @@
+// StockLedger: the one routine that moves stock and cost. It alone writes the movement ledger store_move, the stock
+// rows material_list_room, material_list.avg_price/current_num and the cost columns of bill lines.
+//
+// Use, inside the caller's transaction:
+//   stock::StockLedger led(db);
+//   led.lockGoods(g);                         // goods row lock (E05 when the goods is unknown); loads its stock rows
+//   led.reverse(mk) / led.receive(...) / led.issue(...) / …
+//   led.refresh(g);                           // writes the derived values of g; call once before returning
+//
+// A movement key (MoveKey) names the ledger rows of one line row: src "S" store_bill_list, "P" pd_bill_list,
+// "T" tj_bill_list. Quantities and costs passed in are positive; the ledger stores them signed (+ in, − out).
+// Every operation updates the goods' stock rows in memory (from the ledger rows it writes or deletes) and refresh()
+// writes them, so the stock rows always equal the full recomputation from the ledger (rebuild()) without reading
+// the goods' history. Refusals are db::Error with the procedure codes (E09, E15, E16, E22, E23).
+#pragma once
+#include "platform/db/db.h"
+#include "platform/db/decimal.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+namespace stock {
+
+using db::Decimal;
+
+// Exact arithmetic, rounded once, half away from zero.
+Decimal mulR2(Decimal a, Decimal b);             // R2(a × b)
+Decimal mulDivR2(Decimal a, Decimal b, Decimal c); // R2(a × b / c)
+Decimal divR4(Decimal a, Decimal b);             // R4(a / b)
+// The number form used in messages and text columns ("2", "2.5").
+QString fmt(Decimal d);
+
+struct MoveKey {
+    QString src;      // "S", "P", "T"
+    QString billId;
+    QString goods;
+    QString linePcbh; // the line row's pcbh
+};
+
+// One part of an outgoing movement: the stock row it left and its cost.
+struct Portion {
+    QString room;
+    QString pcbh;
+    Decimal qty;  // > 0
+    Decimal cost; // money of the portion, >= 0
+    Decimal unitCost() const { return qty.isZero() ? Decimal() : divR4(cost, qty); }
+};
+
+class StockLedger {
+public:
+    explicit StockLedger(const QSqlDatabase &db);
+
+    // Goods row lock (PostgreSQL FOR UPDATE; SQLite's write lock holds already). E05 when there is no such goods.
+    void lockGoods(const QString &goods);
+    bool isBatch(const QString &goods) const;
+    QString cbhsfs(const QString &goods) const;   // trimmed catalogue cost method
+    QString unit(const QString &goods) const;     // catalogue unit
+    QString pQj(const QString &goods) const;
+    QString pZj(const QString &goods) const;
+    Decimal avgPrice(const QString &goods) const; // as last refreshed
+    // Current stock of one row and the room's stock of a goods (rows with quantity > 0).
+    Decimal rowQty(const QString &room, const QString &goods, const QString &pcbh) const;
+    Decimal rowValue(const QString &room, const QString &goods, const QString &pcbh) const;
+    bool hasRow(const QString &room, const QString &goods, const QString &pcbh) const;
+    Decimal roomQty(const QString &room, const QString &goods) const;
+    // Σ quantity and Σ value over every stock row of the goods; per-room quantities.
+    Decimal totalQty(const QString &goods) const;
+    Decimal totalValue(const QString &goods) const;
+
+    // ---- batches ----
+    // Cost of a batch: cb_price of its earliest incoming ledger row (any room); nullopt when it has none.
+    std::optional<Decimal> batchCost(const QString &goods, const QString &pcbh) const;
+    bool batchExists(const QString &goods, const QString &pcbh) const;
+    // A receipt's batch: wanted if unused or of the same cost, else wanted-2, wanted-3, …
+    QString receiptBatch(const QString &goods, const QString &wanted, Decimal cost) const;
+    // The generated batch of a line without one: the 14 digits of the bill moment.
+    static QString generatedBatch(const QString &moment);
+    // The batch a return goes into (E15 when none).
+    QString returnBatch(const QString &goods, const QString &room, const QString &wanted) const;
+    // Incoming unit cost (rules: purchase price; cost sent by the issuing bill; batch cost; room average; newest
+    // batch's cost or the goods' average).
+    Decimal costIn(const QString &goods, const QString &kclx, const QString &room, const QString &batch,
+                   Decimal linePrice, const QString &roomoutBillId = QString()) const;
+
+    // ---- operations (moment = NormTs of the bill's date) ----
+    Portion receive(const MoveKey &mk, const QString &kclx, const QString &moment, const QString &room,
+                    const QString &batch, Decimal q, Decimal c);
+    // FIFO over the room's rows when batch is null; else the chosen row. perPortionKey: each portion's rows carry
+    // the portion's batch as line_pcbh (line procedures write one line per batch taken).
+    QList<Portion> issue(const MoveKey &mk, bool perPortionKey, const QString &kclx, const QString &moment,
+                         const QString &room, Decimal q, const std::optional<QString> &batch = std::nullopt);
+    QList<Portion> transfer(const MoveKey &mk, bool perPortionKey, const QString &kclx, const QString &moment,
+                            const QString &from, const QString &to, Decimal q,
+                            const std::optional<QString> &batch = std::nullopt);
+    Portion passThrough(const MoveKey &mk, const QString &kclx, const QString &moment, const QString &room,
+                        const QString &batch, Decimal q, Decimal c);
+    // New unit cost of an average goods in every room (E16 for batch goods).
+    void revalue(const MoveKey &mk, const QString &moment, Decimal c);
+    // Removes the MK's rows (only those with an id in onlyIds when given); may write cost-adjustment rows.
+    void reverse(const MoveKey &mk, const QList<qint64> *onlyIds = nullptr);
+    // Writes the derived values of the goods.
+    void refresh(const QString &goods);
+    // Recomputes the goods' stock rows and goods totals from the whole ledger; returns one line per value that
+    // differs from what is stored and writes the recomputed values unless dryRun.
+    QStringList rebuild(const QString &goods, bool dryRun);
+
+    // |Σ cb_money| of the MK's rows with quantity of the given sign (+1 in, −1 out).
+    Decimal keyMoney(const MoveKey &mk, int sign) const;
+    // Writes cb_price/cb_money of a store_bill_list row from its MK (§ costs written back to lines).
+    void writeLineCost(const MoveKey &mk, int sign);
+
+    QString curryear() const { return year_; }
+    QSqlDatabase db() const { return db_; }
+
+private:
+    struct Row;
+    struct Goods;
+    Goods &g(const QString &goods);
+    const Goods &g(const QString &goods) const;
+    void loadRows(Goods &s);
+    void insertMove(const MoveKey &mk, const QString &room, const QString &pcbh, Decimal qty, Decimal price,
+                    Decimal money, const QString &kclx, const QString &moment);
+    void insertAdjustment(Goods &s, const QString &room, const QString &pcbh, Decimal money);
+    void apply(Goods &s, const QString &room, const QString &pcbh, Decimal qty, Decimal money, const QString &kclx,
+               const QString &moment, int mult);
+    QString momentOf(const MoveKey &mk) const;
+    QStringList finish(Goods &s, QMap<QString, Row> &rows, bool dryRun, bool fromScan,
+                       const QHash<QString, Decimal> &scanBatchCost, const std::optional<Decimal> &scanNewest);
+    void e09(const QString &goods, const QString &room, const QString &batch, Decimal have, Decimal need) const;
+
+    QSqlDatabase db_;
+    db::Engine engine_;
+    QString now() const; // the server's time, read once when first needed
+    QString year_;
+    mutable QString now_;
+    QHash<QString, Goods *> goods_;
+public:
+    ~StockLedger();
+    StockLedger(const StockLedger &) = delete;
+    StockLedger &operator=(const StockLedger &) = delete;
+};
+
+} // namespace stock

@@ -1,0 +1,84 @@
+#include "database/schema/upgrade.h"
+
+namespace upgrade {
+
+namespace {
+
+// The program's upgrade steps; append new ones at the end (see upgrade.h).
+const QList<Step> kSteps = {
+};
+
+const QList<Step> *active = &kSteps;
+
+} // namespace
+
+const QList<Step> &steps() { return *active; }
+
+int programVersion() { return steps().isEmpty() ? kFirstVersion : steps().constLast().version; }
+
+int setVersion(const QSqlDatabase &db)
+{
+    QVariant v;
+    try {
+        v = db::scalar(db, QStringLiteral("SELECT MAX(version) FROM db_version"));
+    } catch (const db::Error &e) {
+        throw db::Error(QStringLiteral("数据库 %1 不是帐套数据库（没有版本记录）：%2").arg(db.databaseName(), e.text()));
+    }
+    if (!v.isValid() || v.isNull())
+        throw db::Error(QStringLiteral("数据库 %1 不是帐套数据库（没有版本记录）").arg(db.databaseName()));
+    return v.toInt();
+}
+
+State state(const QSqlDatabase &db)
+{
+    const int v = setVersion(db);
+    if (v == programVersion())
+        return State::Current;
+    return v < programVersion() ? State::Older : State::Newer;
+}
+
+QString newerMessage(const QString &where, int version)
+{
+    return QStringLiteral("帐套 %1 的数据库版本为 %2，比本程序（版本 %3）新，本程序不能打开它：请使用新版本的程序。")
+        .arg(where)
+        .arg(version)
+        .arg(programVersion());
+}
+
+int run(const QSqlDatabase &db)
+{
+    const int from = setVersion(db);
+    if (from > programVersion())
+        throw db::Error(newerMessage(db.databaseName(), from));
+    int ran = 0;
+    for (const Step &step : steps()) {
+        if (step.version <= from)
+            continue;
+        db::Transaction tx(db);
+        // Two workstations upgrading at once take turns (SQLite's write transaction already excludes the other), and
+        // the second finds the step done: the version is read again inside the transaction.
+        if (db::engineOf(db) == db::Engine::PostgreSQL)
+            db::exec(db, QStringLiteral("LOCK TABLE db_version IN SHARE ROW EXCLUSIVE MODE"));
+        if (setVersion(db) >= step.version)
+            continue;
+        try {
+            step.run(db);
+        } catch (const db::Error &e) {
+            throw db::Error(QStringLiteral("升级到版本 %1（%2）失败：%3").arg(step.version).arg(step.what, e.text()),
+                            e.code());
+        }
+        db::exec(db,
+                 QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (?, %1)")
+                     .arg(db::dialect::serverNow(db::engineOf(db))),
+                 {step.version});
+        tx.commit();
+        ++ran;
+    }
+    return ran;
+}
+
+StepsOverride::StepsOverride(QList<Step> steps) : previous_(active), steps_(std::move(steps)) { active = &steps_; }
+
+StepsOverride::~StepsOverride() { active = previous_; }
+
+} // namespace upgrade

@@ -1,0 +1,33 @@
+// Small helpers of the stock postings: the one bill-moment form, the one period rule, and the locks that serialise
+// postings of one goods (row locks on PostgreSQL; SQLite's BEGIN IMMEDIATE write lock already serialises writers).
+#pragma once
+#include "platform/db/db.h"
+
+#include <optional>
+
+namespace db {
+
+// "yyyy-M-d" or "yyyy/M/d", optionally followed by blanks and "H:m" or "H:m:s" (one or two digits each), as
+// "yyyy-MM-dd HH:mm:ss"; a date alone gets 00:00:00. nullopt for anything else (also impossible dates).
+std::optional<QString> normTsOpt(const QString &text);
+// As normTsOpt; raises E20 (日期“…”无效) for a text it refuses.
+QString NormTs(const QString &text);
+// True when the stored text is a date without a time ("yyyy-M-d" or "yyyy/M/d").
+bool isDateOnly(const QString &text);
+
+// The period rule of every report: a start of exactly 00:00:01 counts as 00:00:00; a moment with a time is inside
+// when begin <= T <= end; a date alone is inside when its day lies between the days of begin and end.
+// begin and end are normalised moments ("yyyy-MM-dd HH:mm:ss"). An unparsable stored text is never inside.
+bool inPeriod(const QString &storedDate, const QString &begin, const QString &end);
+// True when the stored moment lies before the period (a date alone: its day is earlier than begin's day).
+bool beforePeriod(const QString &storedDate, const QString &begin);
+
+// " FOR UPDATE" on PostgreSQL, "" on SQLite (its write transaction already holds the database).
+QString forUpdate(Engine engine);
+// Locks the row of table whose keyColumn equals key for the rest of the transaction; false when there is none.
+// table and keyColumn are names from the code, never from a caller.
+bool lockRow(const QSqlDatabase &db, const QString &table, const QString &keyColumn, const QString &key);
+// Transaction-scoped advisory lock on a text key (PostgreSQL pg_advisory_xact_lock; nothing on SQLite).
+void advisoryLock(const QSqlDatabase &db, const QString &key);
+
+} // namespace db

@@ -1,0 +1,106 @@
+// Schema upgrades on a set with data, on the run's engine: the steps a set lacks run in order, each in its own
+// transaction; a failing step leaves the set at the step before; a set newer than the program is refused.
+#include "database/schema/schema.h"
+#include "database/schema/upgrade.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using upgrade::Step;
+
+// What a later program might add: a column with a default on a table that has rows, an index, then a step that
+// fills the new column from the rows.
+QList<Step> laterSteps()
+{
+    return {
+        {2, QStringLiteral("往来单位备注"),
+         [](const QSqlDatabase &db) {
+             db::exec(db, QStringLiteral("ALTER TABLE provider ADD COLUMN upgrade_note TEXT NOT NULL DEFAULT ''"));
+             db::exec(db, QStringLiteral("CREATE INDEX provider_upgrade_note ON provider (upgrade_note)"));
+         }},
+        {3, QStringLiteral("备注取单位名称"),
+         [](const QSqlDatabase &db) {
+             db::exec(db, QStringLiteral("UPDATE provider SET upgrade_note = COALESCE(provider_name, '')"));
+         }},
+    };
+}
+
+bool hasColumn(const QSqlDatabase &db, const QString &table, const QString &column)
+{
+    try {
+        db::exec(db, QStringLiteral("SELECT %1 FROM %2 LIMIT 1").arg(column, table));
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+class Upgrade : public ::testing::Test {
+protected:
+    vextest::AccountSet set{true}; // the demo data
+    QSqlDatabase db() const { return set.db(); }
+};
+
+TEST_F(Upgrade, OlderSetWithDataIsBroughtToTheProgramsVersion)
+{
+    ASSERT_EQ(upgrade::setVersion(db()), upgrade::kFirstVersion);
+    const int providers = vextest::count(db(), "provider");
+    const int goods = vextest::count(db(), "material_list");
+    ASSERT_GT(providers, 1);
+
+    upgrade::StepsOverride later(laterSteps());
+    EXPECT_EQ(upgrade::programVersion(), 3);
+    EXPECT_EQ(upgrade::state(db()), upgrade::State::Older);
+    EXPECT_EQ(upgrade::run(db()), 2);
+
+    EXPECT_EQ(upgrade::setVersion(db()), 3);
+    EXPECT_EQ(upgrade::state(db()), upgrade::State::Current);
+    EXPECT_EQ(vextest::count(db(), "db_version"), 3); // one row per version reached
+    EXPECT_EQ(vextest::count(db(), "provider"), providers);
+    EXPECT_EQ(vextest::count(db(), "material_list"), goods);
+    EXPECT_EQ(vextest::count(db(), "provider", "upgrade_note = COALESCE(provider_name, '')"), providers);
+    EXPECT_EQ(upgrade::run(db()), 0); // nothing left to do
+}
+
+TEST_F(Upgrade, FailingStepLeavesTheSetAtTheStepBefore)
+{
+    QList<Step> steps = laterSteps();
+    steps << Step{4, QStringLiteral("失败的一步"), [](const QSqlDatabase &db) {
+                      db::exec(db, QStringLiteral("CREATE TABLE upgrade_half (id INTEGER)"));
+                      db::exec(db, QStringLiteral("INSERT INTO no_such_table (x) VALUES (1)"));
+                  }};
+    upgrade::StepsOverride later(steps);
+    try {
+        upgrade::run(db());
+        ADD_FAILURE() << "the failing step passed";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.text().contains("升级到版本 4")) << e.text().toStdString();
+    }
+    EXPECT_EQ(upgrade::setVersion(db()), 3);
+    EXPECT_TRUE(hasColumn(db(), "provider", "upgrade_note"));
+    EXPECT_FALSE(hasColumn(db(), "upgrade_half", "id")); // the failed step's own work is gone
+    EXPECT_FALSE(db::inTransaction(db()));
+}
+
+TEST_F(Upgrade, NewerSetAndNonSetAreRefused)
+{
+    db::exec(db(), QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (?, '2030-01-01 00:00:00')"),
+             {upgrade::programVersion() + 1});
+    EXPECT_EQ(upgrade::state(db()), upgrade::State::Newer);
+    EXPECT_THROW(upgrade::run(db()), db::Error);
+    EXPECT_EQ(upgrade::setVersion(db()), upgrade::programVersion() + 1);
+    EXPECT_TRUE(upgrade::newerMessage("帐套 x", 9).contains("请使用新版本的程序"));
+
+    vextest::EmptyDatabase empty;
+    EXPECT_THROW(upgrade::state(empty.db()), db::Error);
+}
+
+TEST(UpgradeSteps, NewSetsAreCreatedAtTheProgramsVersion)
+{
+    upgrade::StepsOverride later(laterSteps());
+    vextest::AccountSet set;
+    EXPECT_EQ(upgrade::setVersion(set.db()), 3);
+    EXPECT_EQ(upgrade::state(set.db()), upgrade::State::Current);
+}
+
+} // namespace

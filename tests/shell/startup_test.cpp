@@ -1,0 +1,139 @@
+// Start-up on the sets a user really has: a fresh install whose only set is not the demo set, and the sets the login
+// refuses or upgrades (damaged, newer than the program, older).
+#include "database/accountsets/vexdb_tool.h"
+#include "database/schema/upgrade.h"
+#include "shell_fixture.h"
+
+#include <QFile>
+
+using namespace shelltest;
+
+namespace {
+
+// Overwrites the root page of a table of a closed SQLite file with noise; the schema stays readable.
+void damage(const QString &path)
+{
+    qint64 offset = 0, size = 0;
+    {
+        QSqlDatabase d = db::open(QStringLiteral("Driver=QSQLITE;Database=") + path, QStringLiteral("todamage"));
+        size = db::scalar(d, QStringLiteral("PRAGMA page_size")).toLongLong();
+        offset = (db::scalar(d, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'store_bill'"))
+                      .toLongLong() - 1) * size;
+    }
+    db::close(QStringLiteral("todamage"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(offset));
+    f.write(QByteArray(size, '\x5a'));
+}
+
+class StartUp : public OfficeTest {};
+
+TEST_F(StartUp, FreshInstallWithOneNamedSetReachesTheCatalogueAndLogsIn)
+{
+    // As a user does it: vexdb create, then vexoffice; no demo set anywhere.
+    const QString set = env->pg() ? unique("shop") : QStringLiteral("shop1");
+    env->sets << set;
+    QStringList args{"create", set, "--name", "一号帐套"};
+    if (env->pg()) {
+        env->writeIni(env->linkSource());
+        args << "--connection" << env->linkSource();
+    }
+    qputenv("VEX_ADMIN_PASSWORD", "s3cret");
+    ASSERT_EQ(vexdb::run(args), 0);
+    qunsetenv("VEX_ADMIN_PASSWORD");
+    if (!env->pg()) {
+        ASSERT_FALSE(QFileInfo::exists(env->folder.file("data/gzjxc.sqlite")));
+    }
+
+    start(QStringLiteral("admin"), QStringLiteral("s3cret"));
+    ASSERT_FALSE(ProgramEndRequested()) << script->texts().join('|').toStdString();
+    EXPECT_TRUE(script->texts().isEmpty()) << script->texts().join('|').toStdString();
+    EXPECT_EQ(main->AccountSetName, "一号帐套");
+    EXPECT_EQ(main->AccountSetDb, set);
+    EXPECT_EQ(main->CurrentUserId, "admin");
+    EXPECT_EQ(vextest::count(DM->ADOConnection, "logtab"), 1);
+    if (!env->pg()) {
+        EXPECT_FALSE(QFileInfo::exists(env->folder.file("data/gzjxc.sqlite"))); // no empty demo file made
+    }
+}
+
+TEST_F(StartUp, CatalogueWithoutTheDemoSetAndNoCurrentSetNamesTheDemoSet)
+{
+    env->createSet(unique("seta"), QStringLiteral("一号帐套"), QStringLiteral("一号公司"), false);
+    env->writeIni(env->linkSource());
+    start();
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_EQ(script->texts(), QStringList{"尝试连接帐套：gzjxc失败1！"});
+}
+
+// A step the program gains later, for the sets that are older.
+const QList<upgrade::Step> kLater = {
+    {2, QStringLiteral("演练"), [](const QSqlDatabase &d) {
+         db::exec(d, QStringLiteral("CREATE TABLE upgrade_probe (id INTEGER)"));
+     }},
+};
+
+TEST_F(StartUp, SetsTheLoginRefusesOrUpgrades)
+{
+    enum class Change { None, Newer, Damaged };
+    struct Case {
+        const char *name;
+        Change change;
+        bool later;      // the program has a step the set lacks
+        bool answer;     // to the upgrade question
+        bool loggedIn;
+        const char *message; // part of the one message shown (empty: none besides the question)
+        int version;     // the set's version afterwards
+    };
+    const Case cases[] = {
+        {"current", Change::None, false, false, true, "", 1},
+        {"older, upgraded", Change::None, true, true, true, "", 2},
+        {"older, not upgraded", Change::None, true, false, false, "", 1},
+        {"newer", Change::Newer, false, false, false, "请使用新版本的程序", 2},
+        {"damaged", Change::Damaged, false, false, false, "已损坏", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.change == Change::Damaged && env->pg())
+            continue; // damaging a file is SQLite's case
+        TearDown();
+        SetUp();
+        demoOnly();
+        const QString set = unique("sets");
+        env->createSet(set, QStringLiteral("五号帐套"), QStringLiteral("五号公司"), true);
+        if (c.change == Change::Newer)
+            env->withSet(set, [](QSqlDatabase d) {
+                db::exec(d, "INSERT INTO db_version (version, applied_at) VALUES (2, '2030-01-01 00:00:00')");
+            });
+        if (c.change == Change::Damaged)
+            damage(env->folder.file("data/" + set + ".sqlite"));
+        std::unique_ptr<upgrade::StepsOverride> later;
+        if (c.later) {
+            later = std::make_unique<upgrade::StepsOverride>(kLater);
+            script->answer(c.answer);
+        }
+        start();
+
+        EXPECT_EQ(ProgramEndRequested(), !c.loggedIn) << script->texts().join('|').toStdString();
+        EXPECT_EQ(main->CurrentUserId, c.loggedIn ? "admin" : "");
+        QStringList shown;
+        for (const auto &m : script->messages())
+            if (m.kind != "ask" && m.kind != "modal")
+                shown << m.text;
+        if (QString(c.message).isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+        } else {
+            ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+            EXPECT_TRUE(shown[0].contains(c.message)) << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].contains("五号帐套")) << shown[0].toStdString();
+        }
+        EXPECT_TRUE(script->unexpected().isEmpty()) << script->unexpected().join('|').toStdString();
+        main.reset();
+        dm->Close();
+        if (c.version > 0)
+            env->withSet(set, [&](QSqlDatabase d) { EXPECT_EQ(upgrade::setVersion(d), c.version); });
+    }
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// Postings from other processes: a process killed in the middle of a posting leaves no partial bill, and two
+// workstations selling the last unit at once: exactly one sale, the other refused, stock never below zero.
+#include "tests/stock/stock_fixture.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
+#include <cstdio>
+
+namespace stocktest {
+namespace {
+
+QVariantMap tillSale(const QString &bill)
+{
+    return {{"@bill_id", bill}, {"@kfbm", "K1"}, {"@dwbh", ""}, {"@jsr", "2001"}, {"@user_id", "2001"},
+            {"@pos_id", "001"}, {"@pos_mac", "00-1A"}, {"@ycl", "A1"}, {"@shuliang", "1"}, {"@jj", "15"},
+            {"@pcbh", ""}, {"@flag1", "0"}};
+}
+
+// The body of a child process (started by the tests below with VEX_STOCK_CHILD set): "hold" posts a sale and
+// waits to be killed; "sell" posts a sale, keeps the transaction open a moment, commits, and prints the outcome.
+TEST(StockChild, Run)
+{
+    const QString action = qEnvironmentVariable("VEX_STOCK_CHILD");
+    if (action.isEmpty())
+        GTEST_SKIP() << "runs only as a child process";
+    procedures::registerAll();
+    const QSqlDatabase c = db::open(qEnvironmentVariable("VEX_STOCK_CHILD_SPEC"), QStringLiteral("child"));
+    const QString bill = qEnvironmentVariable("VEX_STOCK_CHILD_BILL");
+    db::begin(c);
+    const QString code = callLine(c, "jxc_spls_client", tillSale(bill));
+    if (action == "hold") {
+        std::printf("posted %s\n", qPrintable(code));
+        std::fflush(stdout);
+        QThread::sleep(60);
+        return;
+    }
+    QThread::msleep(300);
+    if (code.isEmpty())
+        db::commit(c);
+    else
+        db::rollback(c);
+    std::printf("result %s\n", code.isEmpty() ? "ok" : qPrintable(code));
+    std::fflush(stdout);
+}
+
+std::unique_ptr<QProcess> child(const StockTest &t, const QString &action, const QString &bill)
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VEX_STOCK_CHILD", action);
+    env.insert("VEX_STOCK_CHILD_SPEC", t.set_->spec().toString());
+    env.insert("VEX_STOCK_CHILD_BILL", bill);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::SeparateChannels);
+    p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=StockChild.Run"});
+    EXPECT_TRUE(p->waitForStarted());
+    return p;
+}
+
+QString outcome(QProcess &p, const char *prefix)
+{
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+    for (const QString &l : lines)
+        if (l.startsWith(QLatin1String(prefix)))
+            return l.mid(int(qstrlen(prefix))).trimmed();
+    return QStringLiteral("?");
+}
+
+TEST_F(StockTest, AProcessKilledMidPostingLeavesNoPartialBill)
+{
+    ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "3", "10"), "");
+    const QStringList before = dump(db(), stockTables() + QStringList{"store_bill", "material_list"});
+    auto p = child(*this, "hold", "TILL1");
+    QString out;
+    for (int i = 0; i < 300 && !out.contains("posted"); ++i) {
+        p->waitForReadyRead(100);
+        out += QString::fromUtf8(p->readAllStandardOutput());
+    }
+    ASSERT_TRUE(out.contains("posted \n") || out.contains("posted\n")) << out.toStdString();
+    p->kill();
+    p->waitForFinished();
+    EXPECT_EQ(dump(db(), stockTables() + QStringList{"store_bill", "material_list"}), before);
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {"TILL1"}), 0);
+    expectConsistent("killed");
+}
+
+TEST_F(StockTest, TwoTillsSellingTheLastUnitGiveOneSaleAndOneRefusal)
+{
+    ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "1", "10"), "");
+    auto a = child(*this, "sell", "TILLA");
+    auto b = child(*this, "sell", "TILLB");
+    ASSERT_TRUE(a->waitForFinished(30000));
+    ASSERT_TRUE(b->waitForFinished(30000));
+    QStringList results = {outcome(*a, "result "), outcome(*b, "result ")};
+    results.sort();
+    EXPECT_EQ(results.first(), "E09") << results.join(',').toStdString();
+    EXPECT_EQ(results.last(), "ok") << results.join(',').toStdString();
+    EXPECT_EQ(num("SELECT current_num FROM material_list_room WHERE room_id = 'K1' AND material_id = 'A1'"), "0");
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "material_id = 'A1' AND bill_id LIKE 'TILL%'"), 1);
+    expectConsistent("two tills");
+}
+
+} // namespace
+} // namespace stocktest

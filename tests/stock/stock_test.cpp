@@ -1,0 +1,401 @@
+// Line procedures and the stock ledger: every kind posted, replaced and reversed with the invariants checked after
+// each step, exact costs, cost adjustments, refusals.
+#include "database/accountsets/demo_history.h"
+#include "database/procedures/stock_ledger.h"
+#include "tests/stock/stock_fixture.h"
+
+namespace stocktest {
+namespace {
+
+// Stock to start from in K1: A1 12 at 10.00; B1 batch P1 2 at 5.00 and batch P2 10 at 6.00.
+void seed(StockTest &t)
+{
+    ASSERT_EQ(t.post("jxc_cgrk1", "R0", "K1", "A1", "12", "10", QString(), day(1, 5)), "");
+    ASSERT_EQ(t.post("jxc_cgrk1", "R0", "K1", "B1", "2", "5", "P1", day(1, 5)), "");
+    ASSERT_EQ(t.post("jxc_cgrk1", "R1", "K1", "B1", "10", "6", "P2", day(1, 6)), "");
+}
+
+struct KindCase {
+    const char *proc;
+    const char *goods;
+    const char *pcbh; // passed on the post
+    int effect;       // change of the goods' total stock per unit posted
+};
+
+class KindTest : public StockTest, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(KindTest, PostReplaceAndReverseKeepTheLedgerAndRestoreExactly)
+{
+    const KindCase k = GetParam();
+    const QString proc = k.proc, goods = k.goods, bill = QStringLiteral("X1");
+    seed(*this);
+    const QStringList before = dump(db(), stockTables()) + goodsTotals(db());
+    const db::Decimal total0 = value("SELECT current_num FROM material_list WHERE material_id = ?", {goods});
+
+    ASSERT_EQ(post(proc, bill, "K1", goods, "3", "20", k.pcbh), "");
+    expectConsistent("post");
+    ASSERT_EQ(post(proc, bill, "K1", goods, "4", "20", k.pcbh), "");
+    expectConsistent("replace");
+    EXPECT_EQ(num("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = ?", {bill, goods}), "4");
+    EXPECT_EQ(value("SELECT current_num FROM material_list WHERE material_id = ?", {goods}),
+              total0 + db::Decimal::fromInt(4 * k.effect));
+    EXPECT_EQ(num("SELECT total_money FROM store_bill WHERE bill_id = ?", {bill}), "80");
+
+    // 删除明细: the window passes the summary row (goods' whole quantity) or the single line row.
+    const bool oneLine = db::scalar(db(), "SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", {bill}).toInt() == 1;
+    const QString rowBatch = db::scalar(db(), "SELECT pcbh FROM store_bill_list WHERE bill_id = ?", {bill}).toString();
+    ASSERT_EQ(reverse(proc, bill, goods, "4", oneLine ? rowBatch : QString()), "");
+    expectConsistent("reverse");
+    EXPECT_EQ(dump(db(), stockTables()) + goodsTotals(db()), before);
+    EXPECT_EQ(num("SELECT total_money FROM store_bill WHERE bill_id = ?", {bill}), "0");
+
+    // 删除单据: each line row in turn.
+    ASSERT_EQ(post(proc, bill, "K1", goods, "3", "20", k.pcbh), "");
+    QSqlQuery q = db::exec(db(), "SELECT pcbh, amount FROM store_bill_list WHERE bill_id = ? ORDER BY material_id, pcbh",
+                           {bill});
+    QList<std::pair<QString, QString>> rows;
+    while (q.next())
+        rows << std::pair{q.value(0).toString(), db::Decimal::fromVariant(q.value(1)).toString()};
+    for (const auto &[pcbh, amount] : rows)
+        ASSERT_EQ(reverse(proc, bill, goods, amount, pcbh), "") << pcbh.toStdString();
+    expectConsistent("delete bill");
+    EXPECT_EQ(dump(db(), stockTables()) + goodsTotals(db()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KindTest,
+    ::testing::Values(KindCase{"jxc_cgrk1", "A1", "", 1}, KindCase{"jxc_cgrk1", "B1", "N1", 1},
+                      KindCase{"jxc_cgth1", "A1", "", -1}, KindCase{"jxc_cgth1", "B1", "P2", -1},
+                      KindCase{"jxc_pfck1", "A1", "", -1}, KindCase{"jxc_pfck1", "B1", "", -1},
+                      KindCase{"jxc_spls1", "B1", "", -1}, KindCase{"jxc_spls_client", "B1", "", -1},
+                      KindCase{"jxc_spls_client", "A1", "", -1}, KindCase{"jxc_spxsth1", "A1", "", 1},
+                      KindCase{"jxc_spxsth1", "B1", "P1", 1}, KindCase{"jxc_spnbly1", "B1", "", -1},
+                      KindCase{"jxc_spnbtl1", "B1", "", 1}, KindCase{"jxc_spnbtl1", "A1", "", 1},
+                      KindCase{"jxc_spzbd1", "A1", "", 0}, KindCase{"jxc_spzbd1", "B1", "Z1", 0},
+                      KindCase{"jxc_dbd", "A1", "", 0}, KindCase{"jxc_dbd", "B1", "", 0}),
+    [](const auto &info) { return std::string(info.param.proc) + "_" + info.param.goods; });
+
+TEST_F(StockTest, AverageCostsAreExactAndTheLastUnitTakesTheRest)
+{
+    ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "3", "10"), "");
+    ASSERT_EQ(post("jxc_cgrk1", "R2", "K1", "A1", "4", "11.11"), ""); // 7 units worth 74.44
+    ASSERT_EQ(post("jxc_spls1", "S1", "K1", "A1", "2", "15"), "");
+    EXPECT_EQ(num("SELECT cb_money FROM store_bill_list WHERE bill_id = 'S1'"), "21.27"); // R2(2 × 74.44 / 7)
+    EXPECT_EQ(num("SELECT cb_price FROM store_bill_list WHERE bill_id = 'S1'"), "10.635");
+    EXPECT_EQ(num("SELECT cb_money FROM store_bill_list_pchz WHERE bill_id = 'S1'"), "21.27");
+    EXPECT_EQ(num("SELECT avg_price FROM material_list WHERE material_id = 'A1'"), "10.634"); // R4(53.17 / 5)
+    ASSERT_EQ(post("jxc_spls1", "S2", "K1", "A1", "5", "15"), "");
+    EXPECT_EQ(num("SELECT cb_money FROM store_bill_list WHERE bill_id = 'S2'"), "53.17");
+    EXPECT_EQ(num("SELECT kc_money FROM material_list_room WHERE material_id = 'A1'"), "0");
+    // Without stock the average is the cost of the newest line movement.
+    EXPECT_EQ(num("SELECT avg_price FROM material_list WHERE material_id = 'A1'"), "10.634");
+    EXPECT_EQ(num("SELECT fact_money FROM store_bill_list WHERE bill_id = 'S2'"), "75");
+    expectConsistent("average");
+}
+
+TEST_F(StockTest, FifoTakesTheOldestBatchAndAnotherCostGetsASuffixedBatch)
+{
+    ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "B1", "2", "5", "A"), "");
+    ASSERT_EQ(post("jxc_cgrk1", "R2", "K1", "B1", "3", "6", "B"), "");
+    ASSERT_EQ(post("jxc_cgrk1", "R3", "K1", "B1", "1", "7", "A"), "");
+    EXPECT_EQ(db::scalar(db(), "SELECT pcbh FROM store_bill_list WHERE bill_id = 'R3'").toString(), "A-2");
+    ASSERT_EQ(post("jxc_cgrk1", "R4", "K1", "B1", "1", "5", "A"), "");
+    EXPECT_EQ(db::scalar(db(), "SELECT pcbh FROM store_bill_list WHERE bill_id = 'R4'").toString(), "A");
+
+    ASSERT_EQ(post("jxc_pfck1", "P1", "K1", "B1", "4", "9"), ""); // A: 3 at 5, A-2: 1 at 7
+    QSqlQuery q = db::exec(db(), "SELECT pcbh, amount, cb_money FROM store_bill_list WHERE bill_id = 'P1' ORDER BY pcbh");
+    QStringList lines;
+    while (q.next())
+        lines << q.value(0).toString() + ':' + db::Decimal::fromVariant(q.value(1)).toString() + ':'
+                     + db::Decimal::fromVariant(q.value(2)).toString();
+    EXPECT_EQ(lines, (QStringList{"A:3:15", "A-2:1:7"}));
+    EXPECT_EQ(num("SELECT cb_price FROM store_bill_list_pchz WHERE bill_id = 'P1'"), "5.5");
+    EXPECT_EQ(num("SELECT fact_money FROM store_bill_list_pchz WHERE bill_id = 'P1'"), "36");
+    QString text;
+    EXPECT_EQ(post("jxc_spls1", "S1", "K1", "B1", "4", "9", QString(), QString(), &text), "E09");
+    EXPECT_EQ(text, "库存不足：商品 B1 在库房 K1 现有 3，需要 4");
+    expectConsistent("fifo");
+}
+
+TEST_F(StockTest, ReversingAnOlderReceiptKeepsTheAverageOfTheRemainingStock)
+{
+    ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "3", "10"), "");
+    ASSERT_EQ(post("jxc_cgrk1", "R2", "K1", "A1", "2", "20"), ""); // 5 worth 70
+    ASSERT_EQ(post("jxc_spls1", "S1", "K1", "A1", "1", "30"), ""); // cost 14; 4 worth 56
+    ASSERT_EQ(reverse("jxc_cgrk1", "R1", "A1", "3"), "");          // leaves at R2(3 × 56 / 4) = 42
+    EXPECT_EQ(num("SELECT current_num FROM material_list_room WHERE material_id = 'A1'"), "1");
+    EXPECT_EQ(num("SELECT kc_money FROM material_list_room WHERE material_id = 'A1'"), "14");
+    EXPECT_EQ(num("SELECT cb_money FROM store_move WHERE src = 'A'"), "-12");
+    expectConsistent("older receipt");
+
+    // A receipt whose goods later bills used cannot go, even when re-posted larger.
+    QString text;
+    ASSERT_EQ(post("jxc_spls1", "S2", "K1", "A1", "1", "30"), "");
+    EXPECT_EQ(reverse("jxc_cgrk1", "R2", "A1", "2", QString(), &text), "E22");
+    EXPECT_EQ(text, "无法撤销：商品 A1 在库房 K1 的库存已被后续单据使用");
+    EXPECT_EQ(post("jxc_cgrk1", "R2", "K1", "A1", "5", "20"), "E22");
+    // Selling the rest leaves 0 stock and 0 value.
+    expectConsistent("used receipt");
+}
+
+TEST_F(StockTest, TransferMovesCostAndItsReversalNeedsTheReceivingRoom)
+{
+    ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "4", "10.5"), "");
+    ASSERT_EQ(post("jxc_dbd", "D1", "K1", "A1", "3", "12"), "");
+    EXPECT_EQ(num("SELECT kc_money FROM material_list_room WHERE room_id = 'K2'"), "31.5");
+    EXPECT_EQ(num("SELECT store_dbr FROM material_list_room WHERE room_id = 'K2'"), "3");
+    EXPECT_EQ(num("SELECT store_dbc FROM material_list_room WHERE room_id = 'K1'"), "3");
+    ASSERT_EQ(post("jxc_spls1", "S1", "K2", "A1", "2", "12"), "");
+    QString text;
+    EXPECT_EQ(reverse("jxc_dbd", "D1", "A1", "3", QString(), &text), "E22");
+    EXPECT_TRUE(text.contains("K2"));
+    expectConsistent("transfer");
+}
+
+TEST_F(StockTest, StocktakeAndPriceAdjustment)
+{
+    seed(*this);
+    ASSERT_EQ(post("jxc_cgrk1", "R2", "K2", "A1", "8", "13"), ""); // A1: K1 12 at 10, K2 8 at 13
+    ASSERT_EQ(count("PD1", "K1", "A1", "15", "12"), "");             // gain 3 at the room average
+    EXPECT_EQ(num("SELECT fact_money FROM pd_bill_list WHERE bill_id = 'PD1'"), "30");
+    ASSERT_EQ(count("PD1", "K1", "B1", "9", "12"), ""); // loss 3: P1 2 at 5, P2 1 at 6
+    EXPECT_EQ(num("SELECT fact_money FROM pd_bill_list_pchz WHERE bill_id = 'PD1' AND material_id = 'B1'"), "-16");
+    EXPECT_EQ(num("SELECT total_money FROM pd_bill WHERE bill_id = 'PD1'"), "14");
+    ASSERT_EQ(count("PD1", "K1", "A2", "0", "0"), ""); // no difference: stored without movement
+    EXPECT_EQ(num("SELECT unit_price FROM pd_bill_list WHERE material_id = 'A2'"), "4");
+    EXPECT_EQ(count("PD1", "K1", "A1", "-1", "12"), "E31");
+    expectConsistent("stocktake");
+
+    const QStringList before = dump(db(), stockTables()) + goodsTotals(db());
+    ASSERT_EQ(adjust("TJ1", "A1", "0", "12.5"), "");
+    EXPECT_EQ(num("SELECT tjq_money FROM tj_bill_list"), "254"); // 150 + 104
+    EXPECT_EQ(num("SELECT tjh_money FROM tj_bill_list"), "287.5");
+    EXPECT_EQ(num("SELECT fact_money FROM tj_bill_list"), "-33.5");
+    EXPECT_EQ(num("SELECT avg_price FROM material_list WHERE material_id = 'A1'"), "12.5");
+    EXPECT_EQ(adjust("TJ1", "B1", "0", "7"), "E16");
+    expectConsistent("adjust");
+    EXPECT_EQ(adjust("TJ1", "A1", "19", "0", "1"), "E14");
+    ASSERT_EQ(adjust("TJ1", "A1", "23", "0", "1"), "");
+    EXPECT_EQ(dump(db(), stockTables()) + goodsTotals(db()), before);
+
+    ASSERT_EQ(adjust("TJ2", "A1", "0", "11"), "");
+    ASSERT_EQ(post("jxc_spls1", "S1", "K1", "A1", "1", "20"), "");
+    EXPECT_EQ(adjust("TJ2", "A1", "23", "0", "1"), "E23");
+    // The recount changes nothing on consistent goods, and a deleted stock row comes back identical.
+    const QStringList now = dump(db(), stockTables()) + goodsTotals(db());
+    db::exec(db(), "DELETE FROM material_list_room");
+    ASSERT_EQ(callLine(db(), "yj_tmpkc", {}), "E24");
+    db::ProcParams p;
+    for (const char *g : {"A1", "A2", "B1"}) {
+        p.clear();
+        p.add("@kfbm", db::ParamKind::Text, db::ParamDir::In, 50, "K1")
+            .add("@ycl", db::ParamKind::Text, db::ParamDir::In, 50, QString(g))
+            .add("@jzsj", db::ParamKind::Text, db::ParamDir::In, 50, "")
+            .add("@nd", db::ParamKind::Text, db::ParamDir::In, 50, "")
+            .add("@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
+        db::callProc(db(), "yj_tmpkc", p);
+    }
+    QStringList rebuilt = dump(db(), stockTables()) + goodsTotals(db());
+    auto noIds = [](QStringList l) {
+        for (QString &s : l)
+            if (s.startsWith("material_list_room:"))
+                s.remove(QRegularExpression("^material_list_room:id=\\d+\\|"));
+        l.sort();
+        return l;
+    };
+    EXPECT_EQ(noIds(rebuilt), noIds(now));
+    expectConsistent("recount");
+}
+
+TEST_F(StockTest, ReturnsGoIntoTheChosenOrNewestBatchAndReplaceThatLine)
+{
+    seed(*this);
+    ASSERT_EQ(post("jxc_spxsth1", "T1", "K1", "B1", "1", "9"), ""); // no batch: newest in the room (P2)
+    ASSERT_EQ(post("jxc_spxsth1", "T1", "K1", "B1", "2", "9"), "");
+    EXPECT_EQ(db::scalar(db(), "SELECT pcbh || ':' || amount FROM store_bill_list WHERE bill_id = 'T1'").toString().left(4),
+              "P2:2");
+    EXPECT_EQ(num("SELECT cb_money FROM store_bill_list WHERE bill_id = 'T1'"), "12");
+    EXPECT_EQ(post("jxc_spxsth1", "T2", "K1", "B1", "1", "9", "NOPE"), "E15");
+    EXPECT_EQ(post("jxc_cgth1", "C1", "K2", "B1", "1", "9", "P1"), "E09"); // batch held only in K1
+    expectConsistent("returns");
+}
+
+struct Refusal {
+    const char *name;
+    const char *proc;
+    QVariantMap values;
+    const char *code;
+};
+
+TEST_F(StockTest, RefusalsGiveTheirCodeAndChangeNothing)
+{
+    seed(*this);
+    ASSERT_EQ(post("jxc_spls1", "S1", "K1", "A1", "1", "15"), "");
+    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, sh_czybh) "
+                   "VALUES ('AUD', '4', 'LS', 'K1', '2020-01-01 00:00:00', 'boss')");
+    auto sale = [](QVariantMap changes) {
+        QVariantMap v = StockTest::base("jxc_spls1", "S1", "K1", "A1", "1", "15", "", day(3, 1), "0");
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            v[it.key()] = it.value();
+        return v;
+    };
+    const Refusal cases[] = {
+        {"not a number", "jxc_spls1", sale({{"@shuliang", "1,5"}}), "E01"},
+        {"empty quantity", "jxc_spls1", sale({{"@shuliang", ""}}), "E02"},
+        {"empty goods", "jxc_spls1", sale({{"@ycl", ""}}), "E02"},
+        {"empty customer", "jxc_spls1", sale({{"@bill_id", "NEW"}, {"@dwbh", ""}}), "E02"},
+        {"too long", "jxc_spls1", sale({{"@user_id", QString(31, 'u')}}), "E03"},
+        {"unknown room", "jxc_spls1", sale({{"@bill_id", "NEW"}, {"@kfbm", "K9"}}), "E04"},
+        {"unknown goods", "jxc_spls1", sale({{"@ycl", "ZZ"}}), "E05"},
+        {"supplier as customer", "jxc_spls1", sale({{"@bill_id", "NEW"}, {"@dwbh", "S1"}}), "E06"},
+        {"zero quantity", "jxc_spls1", sale({{"@shuliang", "0"}}), "E07"},
+        {"negative quantity", "jxc_spls1", sale({{"@shuliang", "-2"}}), "E07"},
+        {"negative price", "jxc_spls1", sale({{"@jj", "-1"}}), "E08"},
+        {"short stock", "jxc_spls1", sale({{"@shuliang", "13"}}), "E09"},
+        {"audited", "jxc_spls1", sale({{"@bill_id", "AUD"}}), "E10"},
+        {"other kind", "jxc_pfck1", sale({}), "E11"},
+        {"other room", "jxc_spls1", sale({{"@kfbm", "K2"}}), "E12"},
+        {"no such line", "jxc_spls1", sale({{"@flag1", "1"}, {"@ycl", "B1"}}), "E13"},
+        {"stale quantity", "jxc_spls1", sale({{"@flag1", "1"}, {"@shuliang", "2"}}), "E14"},
+        {"unknown batch", "jxc_cgth1", StockTest::base("jxc_cgth1", "C9", "K1", "B1", "1", "1", "QQ", day(3, 1), "0"), "E15"},
+        {"same rooms", "jxc_dbd", [] { auto v = StockTest::base("jxc_dbd", "D9", "K1", "A1", "1", "1", "", day(3, 1), "0");
+                                       v["@roomout_id"] = "K1"; return v; }(), "E19"},
+        {"bad date", "jxc_spls1", sale({{"@bill_id", "NEW"}, {"@input_date", "2024-13-01"}}), "E20"},
+        {"flag", "jxc_spls1", sale({{"@flag1", "2"}}), "E26"},
+        {"reverse without bill", "jxc_spls1", sale({{"@bill_id", "NONE"}, {"@flag1", "1"}}), "E27"},
+    };
+    const QStringList tables = stockTables() + QStringList{"store_bill", "pd_bill", "tj_bill", "material_list"};
+    const QStringList before = dump(db(), tables);
+    for (const Refusal &r : cases) {
+        // Inside the caller's transaction, which the caller then commits: the savepoint removed the call's work.
+        db::Transaction tx(db());
+        QString text;
+        EXPECT_EQ(callLine(db(), r.proc, r.values, &text), r.code) << r.name << ": " << text.toStdString();
+        tx.commit();
+        EXPECT_FALSE(text.isEmpty()) << r.name;
+        EXPECT_EQ(dump(db(), tables), before) << r.name;
+    }
+    db::ProcParams wrong;
+    wrong.add("@bill_id", db::ParamKind::Text, db::ParamDir::In, 50, "S1");
+    EXPECT_THROW(db::callProc(db(), "jxc_spls1", wrong), db::Error);
+}
+
+TEST_F(StockTest, AFailureAfterTheLedgerWriteLeavesNothing)
+{
+    seed(*this);
+    db::registerProc("test_fails_after_ledger", {}, [](db::ProcCall &call) {
+        stock::StockLedger led(call.db());
+        led.lockGoods("A1");
+        led.receive(stock::MoveKey{"S", "R0", "A1", ""}, "RK", day(1, 5), "K1", "", db::Decimal::fromInt(5),
+                    db::Decimal::fromInt(3));
+        led.refresh("A1");
+        throw std::runtime_error("injected");
+    });
+    const QStringList before = dump(db(), stockTables() + QStringList{"material_list"});
+    db::Transaction tx(db());
+    EXPECT_THROW(db::callProc(db(), "test_fails_after_ledger", *new db::ProcParams), db::Error);
+    tx.commit();
+    EXPECT_EQ(dump(db(), stockTables() + QStringList{"material_list"}), before);
+}
+
+TEST_F(StockTest, CheckNamesBrokenRowsAndRepairRebuildsThem)
+{
+    seed(*this);
+    ASSERT_EQ(post("jxc_spls1", "S1", "K1", "B1", "3", "9"), "");
+    db::exec(db(), "UPDATE material_list_room SET current_num = current_num + 1, bnxs = 7 WHERE pcbh = 'P2'");
+    db::exec(db(), "UPDATE store_bill_list_pchz SET amount = 5");
+    const QStringList problems = accountsets::checkInvariants(db());
+    EXPECT_TRUE(problems.join('\n').contains("K1/B1/P2")) << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems.join('\n').contains("S1/B1")) << problems.join('\n').toStdString();
+    const QStringList plan = accountsets::plannedRepairs(db());
+    EXPECT_TRUE(plan.join('\n').contains("bnxs")) << plan.join('\n').toStdString();
+    accountsets::repairStock(db());
+    db::exec(db(), "UPDATE store_bill_list_pchz SET amount = 3");
+    expectConsistent("repaired");
+}
+
+} // namespace
+} // namespace stocktest
+
+namespace stocktest {
+namespace {
+
+TEST(DemoHistory, PostsEveryKindInEveryRoomConsistently)
+{
+    procedures::registerAll();
+    vextest::AccountSet set(true);
+    accountsets::fillDemoHistory(set.db());
+    const QStringList problems = accountsets::checkInvariants(set.db());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    for (const char *kclx : {"RK", "TC", "PF", "LS", "LT", "LY", "TL", "ZB", "DB"})
+        EXPECT_GT(vextest::count(set.db(), "store_bill", "kclx = ?", {QString(kclx)}), 0) << kclx;
+    EXPECT_EQ(vextest::count(set.db(), "storeroom", "room_id NOT IN (SELECT room_id FROM store_move)"), 0);
+    EXPECT_GT(vextest::count(set.db(), "pd_bill_list"), 0);
+    EXPECT_GT(vextest::count(set.db(), "tj_bill_list"), 0);
+    EXPECT_GT(vextest::count(set.db(), "store_bill", "input_date < ?",
+                             {QDate::currentDate().addMonths(-4).toString("yyyy-MM-dd")}),
+              0);
+}
+
+} // namespace
+} // namespace stocktest
+
+namespace stocktest {
+namespace {
+
+QString recount(const QSqlDatabase &c, const QString &goods)
+{
+    db::ProcParams p;
+    p.add("@kfbm", db::ParamKind::Text, db::ParamDir::In, 50, "")
+        .add("@ycl", db::ParamKind::Text, db::ParamDir::In, 50, goods)
+        .add("@jzsj", db::ParamKind::Text, db::ParamDir::In, 50, "")
+        .add("@nd", db::ParamKind::Text, db::ParamDir::In, 50, "")
+        .add("@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
+    try {
+        db::callProc(c, "yj_tmpkc", p);
+        return QString();
+    } catch (const db::Error &e) {
+        return e.code();
+    }
+}
+
+TEST_F(StockTest, RecountPostsWhatSqlWritersSaved)
+{
+    seed(*this);
+    const QSqlDatabase c = db();
+    // A product return written by SQL: one line per goods, no batch.
+    db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date) "
+                "VALUES ('CT1', '2', 'CT', 'K1', 'S1', ?)", {year() + "-04-01"});
+    db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, pcbh) VALUES ('CT1', 'B1', 3, 6, '')");
+    ASSERT_EQ(recount(c, "B1"), "");
+    EXPECT_EQ(num("SELECT cb_money FROM store_bill_list WHERE bill_id = 'CT1'"), "16"); // FIFO: 2 at 5, 1 at 6
+    EXPECT_EQ(num("SELECT current_num FROM material_list WHERE material_id = 'B1'"), "9");
+    expectConsistent("sql return");
+    const QStringList once = dump(c, stockTables()) + goodsTotals(c);
+    ASSERT_EQ(recount(c, "B1"), "");
+    EXPECT_EQ(dump(c, stockTables()) + goodsTotals(c), once);
+
+    // An internal receipt without batch gets the generated batch of its date; a changed quantity is re-applied.
+    db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date) VALUES ('NR1', '1', 'NR', 'K2', ?)",
+             {year() + "-04-02"});
+    db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price) VALUES ('NR1', 'B1', 4, 7)");
+    ASSERT_EQ(recount(c, "B1"), "");
+    EXPECT_EQ(db::scalar(c, "SELECT pcbh FROM material_list_room WHERE room_id = 'K2'").toString(), year() + "0402000000");
+    db::exec(c, "UPDATE store_bill_list SET amount = 6 WHERE bill_id = 'NR1'");
+    ASSERT_EQ(recount(c, "B1"), "");
+    EXPECT_EQ(num("SELECT current_num FROM material_list_room WHERE room_id = 'K2'"), "6");
+    expectConsistent("sql receipt");
+
+    // Deleting the bills and recounting restores the stock; a stored line that is not a number is refused.
+    db::exec(c, "DELETE FROM store_bill_list WHERE bill_id IN ('CT1', 'NR1')");
+    ASSERT_EQ(recount(c, "B1"), "");
+    EXPECT_EQ(num("SELECT current_num FROM material_list WHERE material_id = 'B1'"), "12");
+    EXPECT_EQ(vextest::count(c, "material_list_room", "room_id = 'K2'"), 0);
+    expectConsistent("deleted");
+    db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price) VALUES ('NR1', 'B1', -1, 7)");
+    EXPECT_EQ(recount(c, "B1"), "E25");
+    EXPECT_EQ(recount(c, "ZZ"), "E05");
+}
+
+} // namespace
+} // namespace stocktest
