@@ -1,9 +1,15 @@
-// Baselines of the database layer: creating an account set, and 10,000 bound inserts in one transaction.
+// Baselines of the database layer: creating an account set, 10,000 bound inserts in one transaction, and the raw
+// insert rate of bill lines that the posting benchmarks are compared against: 1,000,000 store_bill_list rows in one
+// transaction through one prepared statement, on SQLite and (when VEX_TEST_PG names a server) on PostgreSQL, there
+// also with 100 rows per statement. VEX_BENCH_ROWS changes the number of rows (a quick run).
 #include "database/schema/schema.h"
+#include "platform/db/decimal.h"
 #include "tests/support/support.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -41,6 +47,115 @@ void BM_BoundInserts10k(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_BoundInserts10k)->Unit(benchmark::kMillisecond);
+
+int benchRows()
+{
+    const int n = qEnvironmentVariableIntValue("VEX_BENCH_ROWS");
+    return n > 0 ? (n + 99) / 100 * 100 : 1000000;
+}
+
+// Runs the body on a fresh account set of one engine: SQLite, or the PostgreSQL server of VEX_TEST_PG.
+class EngineSet {
+public:
+    EngineSet(benchmark::State &state, bool postgres) : saved_(qgetenv("VEX_TEST_PG"))
+    {
+        if (postgres && saved_.isEmpty()) {
+            state.SkipWithError("VEX_TEST_PG is not set");
+            return;
+        }
+        if (!postgres)
+            qunsetenv("VEX_TEST_PG");
+        set_.emplace();
+        if (!saved_.isEmpty())
+            qputenv("VEX_TEST_PG", saved_);
+    }
+    ~EngineSet()
+    {
+        set_.reset();
+    }
+    bool ok() const { return set_.has_value(); }
+    QSqlDatabase db() const { return set_->db(); }
+private:
+    QByteArray saved_;
+    std::optional<vextest::AccountSet> set_;
+};
+
+const char *const kLineColumns = "bill_id, material_id, pcbh, amount, unit_price, fact_money, cb_price, cb_money";
+
+// The values of line i: 100 goods per bill, quantities and prices with decimals, bound as exact decimal text.
+void addLine(QVariantList &values, int i)
+{
+    const db::Decimal amount = db::Decimal::fromRaw(10000 + (i % 7) * 2500);
+    const db::Decimal price = db::Decimal::fromRaw(123456 + (i % 1000) * 100);
+    const db::Decimal money = (amount * price).r2();
+    values << QStringLiteral("CG%1").arg(i / 100, 8, 10, QLatin1Char('0'))
+           << QStringLiteral("G%1").arg(i % 100, 5, 10, QLatin1Char('0')) << QStringLiteral("") << amount.toVariant()
+           << price.toVariant() << money.toVariant() << price.toVariant() << money.toVariant();
+}
+
+// One prepared statement executed for every row (or every rowsPerStatement rows); with perCall, each row goes through
+// db::exec as procedure code writes it, which finds the connection's kept statement.
+void rawInsert(benchmark::State &state, bool postgres, int rowsPerStatement, bool perCall = false)
+{
+    const int rows = benchRows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto set = std::make_unique<EngineSet>(state, postgres);
+        if (!set->ok()) {
+            state.ResumeTiming();
+            return;
+        }
+        QStringList groups;
+        for (int r = 0; r < rowsPerStatement; ++r)
+            groups << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
+        const QString sql = QStringLiteral("INSERT INTO store_bill_list (%1) VALUES %2")
+                                .arg(QLatin1String(kLineColumns), groups.join(QStringLiteral(", ")));
+        state.ResumeTiming();
+
+        {
+            db::Transaction tx(set->db());
+            std::optional<db::Query> q;
+            if (!perCall)
+                q.emplace(set->db(), sql);
+            QVariantList values;
+            for (int i = 0; i < rows; i += rowsPerStatement) {
+                values.clear();
+                for (int r = 0; r < rowsPerStatement; ++r)
+                    addLine(values, i + r);
+                if (perCall) {
+                    db::exec(set->db(), sql, values);
+                    continue;
+                }
+                for (const QVariant &v : values)
+                    q->add(v);
+                q->exec();
+            }
+            tx.commit();
+        }
+
+        state.PauseTiming();
+        if (db::scalar(set->db(), QStringLiteral("SELECT COUNT(*) FROM store_bill_list")).toInt() != rows)
+            state.SkipWithError("row count differs");
+        set.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(rows) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_RawLinesSqlite(benchmark::State &state) { rawInsert(state, false, 1); }
+BENCHMARK(BM_RawLinesSqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_RawLinesPostgres(benchmark::State &state) { rawInsert(state, true, 1); }
+BENCHMARK(BM_RawLinesPostgres)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_RawLinesSqliteExecPerRow(benchmark::State &state) { rawInsert(state, false, 1, true); }
+BENCHMARK(BM_RawLinesSqliteExecPerRow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_RawLinesPostgresExecPerRow(benchmark::State &state) { rawInsert(state, true, 1, true); }
+BENCHMARK(BM_RawLinesPostgresExecPerRow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_RawLinesPostgres100PerStatement(benchmark::State &state) { rawInsert(state, true, 100); }
+BENCHMARK(BM_RawLinesPostgres100PerStatement)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

@@ -2,7 +2,6 @@
 #include "platform/report/report.h"
 
 #include <QApplication>
-#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -13,32 +12,27 @@ QString templatePath()
     return QStringLiteral(VEX_SOURCE_DIR) + QStringLiteral("/printtable/jp_rk1.frf");
 }
 
-void fill(QStandardItemModel &m, int rows)
+void fill(grid::Dataset &m, int rows)
 {
-    const QStringList fields = {"material_id", "material_name", "material_no", "unit", "amount", "unit_price",
-                                "fact_money"};
-    m.setColumnCount(fields.size());
-    for (int c = 0; c < fields.size(); ++c)
-        m.setHeaderData(c, Qt::Horizontal, fields.at(c), Qt::UserRole);
-    for (int r = 0; r < rows; ++r) {
-        QList<QStandardItem *> row;
-        row << new QStandardItem(QStringLiteral("%1").arg(r + 1, 8, 10, QChar('0')))
-            << new QStandardItem(QStringLiteral("树脂镜片 1.56 非球面 %1").arg(r))
-            << new QStandardItem(QStringLiteral("XH-%1").arg(r)) << new QStandardItem(QStringLiteral("片"));
-        auto *qty = new QStandardItem;
-        qty->setData(2 + r % 5, Qt::DisplayRole);
-        auto *price = new QStandardItem;
-        price->setData(35.5, Qt::DisplayRole);
-        auto *money = new QStandardItem;
-        money->setData((2 + r % 5) * 35.5, Qt::DisplayRole);
-        row << qty << price << money;
-        m.appendRow(row);
-    }
+    using grid::FieldKind;
+    std::vector<std::vector<QVariant>> data;
+    for (int r = 0; r < rows; ++r)
+        data.push_back({QStringLiteral("%1").arg(r + 1, 8, 10, QChar('0')),
+                        QStringLiteral("树脂镜片 1.56 非球面 %1").arg(r), QStringLiteral("XH-%1").arg(r),
+                        QStringLiteral("片"), 2 + r % 5, 35.5, (2 + r % 5) * 35.5});
+    m.setRows({{"material_id", FieldKind::String},
+               {"material_name", FieldKind::String},
+               {"material_no", FieldKind::String},
+               {"unit", FieldKind::String},
+               {"amount", FieldKind::Integer},
+               {"unit_price", FieldKind::BCD},
+               {"fact_money", FieldKind::BCD}},
+              std::move(data));
 }
 
 void BM_Bill500LinesToPdf(benchmark::State &state)
 {
-    QStandardItemModel lines;
+    grid::Dataset lines;
     fill(lines, 500);
     QTemporaryDir dir;
     report::Report r;

@@ -71,8 +71,8 @@ void Tadmin::FormShow()
 {
     name1->clear();
     Dataset *users = Data->users;
-    for (int r = 0; r < users->rowCount(); ++r)
-        name1->addItem(users->valueAt(r, QStringLiteral("user_name")).toString());
+    for (int r = 0; r < users->recordCount(); ++r)
+        name1->addItem(users->value(r, QStringLiteral("user_name")).toString());
     name1->setCurrentIndex(-1);
     name1->setEditText(QString());
     name1->setFocus();
@@ -83,14 +83,13 @@ void Tadmin::BitBtn1Click()
     ++attempts_;
     // The typed name and password are bound values, never part of the statement. Both compare without regard
     // to the case of letters, so a password typed with Caps Lock on still logs in.
-    Data->yh->close();
-    Data->yh->setSql(QStringLiteral("select * from admin where user_name = ? COLLATE NOCASE"
-                                    " and password = ? COLLATE NOCASE"),
-                     {name1->currentText(), pass1->text()});
-    Data->yh->open();
-    Data->yh->setSql(QStringLiteral("select * from admin")); // the typed password is not kept
-    if (!Data->yh->isEmpty()) {
-        userName_ = Data->yh->value(QStringLiteral("user_name")).toString();
+    Data->yh->open(Data->ADO1, QStringLiteral("select * from admin where user_name = ? COLLATE NOCASE"
+                                              " and password = ? COLLATE NOCASE"),
+                   {name1->currentText(), pass1->text()});
+    const QString found = Data->yh->isEmpty() ? QString() : Data->yh->value(QStringLiteral("user_name")).toString();
+    Data->yh->open(Data->ADO1, QStringLiteral("select * from admin")); // the typed password is not kept
+    if (!found.isEmpty()) {
+        userName_ = found;
         accept();
         return;
     }

@@ -61,11 +61,11 @@ TData::TData(QObject *parent) : QObject(parent)
 
     auto make = [this](const char *name, const QString &sql, const QString &table = QString(),
                        const QString &key = QString(), bool autoKey = false) {
-        auto *ds = new Dataset(QString::fromLatin1(name), this);
-        ds->setDatabase(ADO1);
-        ds->setSql(sql);
+        auto *ds = new Dataset(this);
+        ds->setObjectName(QString::fromLatin1(name));
+        ds->open(ADO1, sql);
         if (!table.isEmpty())
-            ds->setTable(table, key, autoKey);
+            ds->setTable(table, {key}, autoKey ? key : QString());
         return ds;
     };
     ZPJE = make("ZPJE", QStringLiteral("SELECT * FROM ZPJE ORDER BY id"), QStringLiteral("ZPJE"), QStringLiteral("id"), true);
@@ -77,8 +77,6 @@ TData::TData(QObject *parent) : QObject(parent)
     yh = make("yh", QStringLiteral("select * from admin"));
     addw = make("addw", QStringLiteral("select * from skdw"), QStringLiteral("skdw"), QStringLiteral("dw_dh"));
     dwh = make("dwh", QStringLiteral("select * from skdw"), QStringLiteral("skdw"), QStringLiteral("dw_dh"));
-    for (Dataset *ds : {ZPJE, ZPYT, SYDW, BANCK, zphm, users, yh, addw, dwh})
-        ds->open();
     Data = this;
 }
 
@@ -111,7 +109,7 @@ int TData::nextKey(const QString &table, const QString &column) const
 
 bool TData::chequeNumberStored(const QString &number)
 {
-    zphm->reopen();
+    zphm->requery();
     return zphm->find(QStringLiteral("zphm"), number) >= 0;
 }
 

@@ -1,12 +1,14 @@
 // The cheque program's data module: the connection to banck.sqlite and the shared queries the windows use.
 #pragma once
-#include "cheque/dataset.h"
+#include "platform/grid/dataset.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QSqlDatabase>
 
 namespace cheque {
+
+using grid::Dataset;
 
 class TData : public QObject {
     Q_OBJECT

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QScreen>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace cheque {
@@ -238,8 +237,6 @@ TForm_main::TForm_main(QWidget *parent) : ui::DialogWindow(parent), bbdy_(std::m
 
     connect(csj, &QDateTimeEdit::dateTimeChanged, this, [this] { ui::guarded([this] { csjChange(); }); });
     connect(rxdbj, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { rxdbjChange(); }); });
-    connect(snccy, &TCurrencyEdit::edited, this, [this](double v) { ui::guarded([&] { snccyChange(v); }); });
-    connect(czphm, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { czphmChange(); }); });
     connect(cyh, &QComboBox::currentTextChanged, this, [this] { ui::guarded([this] { cyhChange(); }); });
     connect(czh, &QComboBox::currentTextChanged, this, [this] { ui::guarded([this] { czhChange(); }); });
     connect(cyt, &QComboBox::currentTextChanged, this, [this] { ui::guarded([this] { cytChange(); }); });
@@ -292,42 +289,40 @@ void TForm_main::FormShow()
     cyh->clear();
     czh->clear();
     cyt->clear();
-    for (int r = 0; r < Data->BANCK->rowCount(); ++r) {
-        cyh->addItem(Data->BANCK->valueAt(r, 0).toString());
-        czh->addItem(Data->BANCK->valueAt(r, 1).toString());
+    for (int r = 0; r < Data->BANCK->recordCount(); ++r) {
+        cyh->addItem(Data->BANCK->value(r, 0).toString());
+        czh->addItem(Data->BANCK->value(r, 1).toString());
     }
-    for (int r = 0; r < Data->ZPYT->rowCount(); ++r)
-        cyt->addItem(Data->ZPYT->valueAt(r, 0).toString());
+    for (int r = 0; r < Data->ZPYT->recordCount(); ++r)
+        cyt->addItem(Data->ZPYT->value(r, 0).toString());
     cyh->setCurrentIndex(-1);
     czh->setCurrentIndex(-1);
     cyt->setCurrentIndex(-1);
     syncing_ = false;
 
     Dataset *z = Data->ZPJE;
-    connect(z, &Dataset::scrolled, this, [this] { fillDataBoxes(); });
-    connect(z, &Dataset::rowsReset, this, [this] { fillDataBoxes(); });
-    connect(z, &Dataset::valuesChanged, this, [this] { fillDataBoxes(); });
+    connect(z, &Dataset::currentRowChanged, this, [this] { fillDataBoxes(); });
+    connect(z, &Dataset::modelReset, this, [this] { fillDataBoxes(); });
+    connect(z, &Dataset::dataChanged, this, [this] { fillDataBoxes(); });
     DBN1->setDataset(z);
-    z->open();
+    if (!boxes_) {
+        // The amount boxes and the cheque number show the current cheque and write into it.
+        boxes_ = new grid::FieldMapper(z, this);
+        boxes_->bind(rxdbj, QStringLiteral("ZPJE"));
+        boxes_->bind(snccy, QStringLiteral("ZPJE"));
+        boxes_->bind(czphm, QStringLiteral("zphm"));
+    }
     z->last();
     fillDataBoxes();
     displayRow();
     czplx->setFocus();
 }
 
-// The data-aware boxes show the register's current row.
+// The date box shows the current cheque's date (stored as text in the register's own format).
 void TForm_main::fillDataBoxes()
 {
     Dataset *z = Data->ZPJE;
     filling_ = true;
-    const QVariant amount = z->value(QStringLiteral("ZPJE"));
-    if (amount.isNull() != rxdbj->text().isEmpty() || (!amount.isNull() && amount.toDouble() != rxdbj->value()))
-        rxdbj->setValue(amount);
-    if (amount.isNull() != (snccy->cellTexts().join(QString()).isEmpty()) || amount.toDouble() != snccy->value())
-        snccy->setValue(amount);
-    const QString number = z->value(QStringLiteral("zphm")).toString();
-    if (number != czphm->text())
-        czphm->setText(number);
     const QDateTime date = QDateTime::fromString(z->value(QStringLiteral("date")).toString(), DateFormat);
     if (date.isValid() && date != csj->dateTime())
         csj->setDateTime(date);
@@ -337,7 +332,7 @@ void TForm_main::fillDataBoxes()
 void TForm_main::displayRow()
 {
     Dataset *z = Data->ZPJE;
-    if (z->recNo() < 0)
+    if (z->currentRow() < 0)
         return;
     const QVariant bank = z->value(QStringLiteral("yh_h"));
     const QVariant purpose = z->value(QStringLiteral("yt_h"));
@@ -349,18 +344,18 @@ void TForm_main::displayRow()
     if (purpose.isNull())
         cyt->setEditText(QString());
     else if (int r = Data->ZPYT->find(QStringLiteral("ytdh"), purpose); r >= 0)
-        cyt->setEditText(Data->ZPYT->valueAt(r, QStringLiteral("ytmc")).toString());
+        cyt->setEditText(Data->ZPYT->value(r, QStringLiteral("ytmc")).toString());
     if (bank.isNull()) {
         cyh->setEditText(QString());
         czh->setEditText(QString());
     } else if (int r = Data->BANCK->find(QStringLiteral("bank_dh"), bank); r >= 0) {
-        cyh->setEditText(Data->BANCK->valueAt(r, QStringLiteral("bank_name")).toString());
-        czh->setEditText(Data->BANCK->valueAt(r, QStringLiteral("bank_zh")).toString());
+        cyh->setEditText(Data->BANCK->value(r, QStringLiteral("bank_name")).toString());
+        czh->setEditText(Data->BANCK->value(r, QStringLiteral("bank_zh")).toString());
     }
     if (payee.isNull())
         cdw->clear();
     else if (int r = Data->addw->find(QStringLiteral("dw_dh"), payee); r >= 0)
-        cdw->setText(Data->addw->valueAt(r, QStringLiteral("skdw")).toString());
+        cdw->setText(Data->addw->value(r, QStringLiteral("skdw")).toString());
     syncing_ = false;
 }
 
@@ -373,23 +368,9 @@ void TForm_main::csjChange()
 
 void TForm_main::rxdbjChange()
 {
-    if (!filling_ && Data && Data->ZPJE->isOpen())
-        Data->ZPJE->setValue(QStringLiteral("ZPJE"), rxdbj->text().isEmpty() ? QVariant() : QVariant(rxdbj->value()));
-    const double v = rxdbj->value();
-    if (v != 0)
+    const db::Decimal v = rxdbj->value();
+    if (!v.isZero())
         cdx->setText(AmountToChineseUpper(AmountText(v)));
-}
-
-void TForm_main::snccyChange(double value)
-{
-    if (Data && Data->ZPJE->isOpen())
-        Data->ZPJE->setValue(QStringLiteral("ZPJE"), value);
-}
-
-void TForm_main::czphmChange()
-{
-    if (!filling_ && Data && Data->ZPJE->isOpen())
-        Data->ZPJE->setValue(QStringLiteral("zphm"), czphm->text());
 }
 
 void TForm_main::cyhChange()
@@ -400,7 +381,7 @@ void TForm_main::cyhChange()
     if (r < 0)
         return;
     syncing_ = true;
-    czh->setEditText(Data->BANCK->valueAt(r, QStringLiteral("bank_zh")).toString());
+    czh->setEditText(Data->BANCK->value(r, QStringLiteral("bank_zh")).toString());
     syncing_ = false;
 }
 
@@ -412,7 +393,7 @@ void TForm_main::czhChange()
     if (r < 0)
         return;
     syncing_ = true;
-    cyh->setEditText(Data->BANCK->valueAt(r, QStringLiteral("bank_name")).toString());
+    cyh->setEditText(Data->BANCK->value(r, QStringLiteral("bank_name")).toString());
     syncing_ = false;
 }
 
@@ -482,14 +463,14 @@ bool TForm_main::datasave()
         return false;
     }
     if (int r = Data->ZPYT->find(QStringLiteral("ytmc"), cyt->currentText()); r >= 0)
-        z->setValue(QStringLiteral("yt_h"), Data->ZPYT->valueAt(r, QStringLiteral("ytdh")));
+        z->setValue(QStringLiteral("yt_h"), Data->ZPYT->value(r, QStringLiteral("ytdh")));
     if (cyh->currentText().isEmpty()) {
         refuse(QStringLiteral("请选择开户银行!"), cyh);
         return false;
     }
     if (int r = Data->BANCK->find(QStringLiteral("bank_name"), cyh->currentText()); r >= 0)
-        z->setValue(QStringLiteral("yh_h"), Data->BANCK->valueAt(r, QStringLiteral("bank_dh")));
-    if (z->value(QStringLiteral("ZPJE")).toDouble() < 1) {
+        z->setValue(QStringLiteral("yh_h"), Data->BANCK->value(r, QStringLiteral("bank_dh")));
+    if (db::Decimal::fromVariant(z->value(QStringLiteral("ZPJE"))) < db::Decimal::fromInt(1)) {
         refuse(QStringLiteral("请输入数字金额!"), rxdbj);
         return false;
     }
@@ -498,7 +479,7 @@ bool TForm_main::datasave()
         return false;
     }
     if (int r = Data->addw->find(QStringLiteral("skdw"), cdw->text()); r >= 0)
-        z->setValue(QStringLiteral("dw_h"), Data->addw->valueAt(r, QStringLiteral("dw_dh")));
+        z->setValue(QStringLiteral("dw_h"), Data->addw->value(r, QStringLiteral("dw_dh")));
     if (czphm->text().isEmpty()) {
         refuse(QStringLiteral("请输入支票号码!"), czphm);
         return false;
@@ -532,8 +513,8 @@ void TForm_main::SetCashChequeVariables()
     setVariable(QStringLiteral("var_month"), MonthToChineseUpper(date));
     setVariable(QStringLiteral("var_day"), DayToChineseUpper(date));
     setVariable(QStringLiteral("var_je"), cdx->text());
-    const double amount = Data->ZPJE->value(QStringLiteral("ZPJE")).toDouble();
-    setVariable(QStringLiteral("var_xiaoxieje"), QStringLiteral("￥") + AmountText(amount * 100));
+    const db::Decimal amount = db::Decimal::fromVariant(Data->ZPJE->value(QStringLiteral("ZPJE")));
+    setVariable(QStringLiteral("var_xiaoxieje"), QStringLiteral("￥") + FenText(amount));
     // The digit cells of the form, from the highest place (万 of 万亿) to 分: var_cell1 … var_cell15.
     TCurrencyEdit cells;
     cells.setValue(amount);
@@ -550,21 +531,26 @@ bool TForm_main::loadTemplate(const QString &file)
         return false;
     // The current cheque as the template's dataset frDBDataSet1: one row, the register's columns.
     Dataset *z = Data->ZPJE;
-    auto *model = new QStandardItemModel(1, int(z->fields().size()), this);
-    model->setHorizontalHeaderLabels(z->fields());
-    for (int c = 0; c < z->fields().size(); ++c)
-        model->setItem(0, c, new QStandardItem(z->value(c).toString()));
-    if (QObject *old = findChild<QStandardItemModel *>(QStringLiteral("frDBDataSet1")))
-        old->deleteLater();
-    model->setObjectName(QStringLiteral("frDBDataSet1"));
-    bbdy_->bindDataset(QStringLiteral("frDBDataSet1"), model);
+    auto *row = findChild<Dataset *>(QStringLiteral("frDBDataSet1"), Qt::FindDirectChildrenOnly);
+    if (!row) {
+        row = new Dataset(this);
+        row->setObjectName(QStringLiteral("frDBDataSet1"));
+    }
+    QList<grid::Field> fields;
+    std::vector<QVariant> values;
+    for (int c = 0; c < z->fieldCount(); ++c) {
+        fields.append({z->field(c).name, grid::FieldKind::String});
+        values.push_back(z->value(z->currentRow(), c).toString());
+    }
+    row->setRows(fields, {values});
+    bbdy_->bindDataset(QStringLiteral("frDBDataSet1"), row);
     return true;
 }
 
 void TForm_main::bb_print()
 {
     if (int r = Data->BANCK->find(QStringLiteral("bank_name"), cyh->currentText()); r >= 0)
-        TemplateKind = Data->BANCK->valueAt(r, QStringLiteral("bank_mb")).toString();
+        TemplateKind = Data->BANCK->value(r, QStringLiteral("bank_mb")).toString();
     const QString file = ChequeTemplateFile(TemplateKind, czplx->currentText(), printMode());
     if (!loadTemplate(file))
         return;
@@ -580,7 +566,7 @@ void TForm_main::bb_print()
 void TForm_main::bb_build()
 {
     if (int r = Data->BANCK->find(QStringLiteral("bank_name"), cyh->currentText()); r >= 0)
-        TemplateKind = Data->BANCK->valueAt(r, QStringLiteral("bank_mb")).toString();
+        TemplateKind = Data->BANCK->value(r, QStringLiteral("bank_mb")).toString();
     const QString file = ChequeDesignFile(TemplateKind, czplx->currentText(), printMode());
     if (!loadTemplate(file))
         return;
@@ -614,7 +600,7 @@ void TForm_main::ToolButton1Click()
     if (Form_dwadd)
         ui::showModal(Form_dwadd);
     // Payees added there are found by the save's lookup at once.
-    Data->addw->reopen();
+    Data->addw->requery();
 }
 
 void TForm_main::ToolButton2Click()
@@ -626,11 +612,11 @@ void TForm_main::ToolButton2Click()
     syncing_ = true;
     cyt->clear();
     Dataset *t = Form5->ad_yt;
-    for (int r = 0; r < t->rowCount(); ++r)
-        cyt->addItem(t->valueAt(r, 0).toString());
+    for (int r = 0; r < t->recordCount(); ++r)
+        cyt->addItem(t->value(r, 0).toString());
     cyt->setEditText(text);
     syncing_ = false;
-    Data->ZPYT->reopen();
+    Data->ZPYT->requery();
 }
 
 void TForm_main::ToolButton3Click()
@@ -644,7 +630,7 @@ void TForm_main::ToolButton4Click()
     if (Form3)
         ui::showModal(Form3);
     // Banks added or changed there are found by the save's and the print's lookups at once.
-    Data->BANCK->reopen();
+    Data->BANCK->requery();
 }
 
 void TForm_main::ToolButton5Click()

@@ -78,8 +78,6 @@ public:
     void FormShow();
     void csjChange();
     void rxdbjChange();
-    void snccyChange(double value);
-    void czphmChange();
     void cyhChange();
     void czhChange();
     void cytChange();
@@ -122,6 +120,7 @@ private:
     std::unique_ptr<report::Report> bbdy_;
     QVariantMap variables_;
     bool filling_ = false;
+    grid::FieldMapper *boxes_ = nullptr;
     bool syncing_ = false;
     bool shown_ = false;
 };

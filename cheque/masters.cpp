@@ -27,46 +27,6 @@ const QString Hint = QStringLiteral("提示");
 const QStringList TemplateKinds = {QStringLiteral("工商银行"), QStringLiteral("建设银行"), QStringLiteral("农业银行"),
                                    QStringLiteral("信用联社"), QStringLiteral("其他")};
 
-// A box that shows a field of the dataset's current row and edits it.
-void bindEdit(QLineEdit *edit, Dataset *ds, const QString &field)
-{
-    auto filling = std::make_shared<bool>(false);
-    auto fill = [edit, ds, field, filling] {
-        const QString t = ds->value(field).toString();
-        if (t != edit->text()) {
-            *filling = true;
-            edit->setText(t);
-            *filling = false;
-        }
-    };
-    QObject::connect(ds, &Dataset::scrolled, edit, fill);
-    QObject::connect(ds, &Dataset::valuesChanged, edit, fill);
-    QObject::connect(ds, &Dataset::rowsReset, edit, fill);
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [ds, field, filling](const QString &t) {
-        if (!*filling && ds->isOpen())
-            ui::guarded([&] { ds->setValue(field, t); });
-    });
-    fill();
-}
-
-void bindCombo(QComboBox *combo, Dataset *ds, const QString &field)
-{
-    auto filling = std::make_shared<bool>(false);
-    auto fill = [combo, ds, field, filling] {
-        *filling = true;
-        combo->setCurrentIndex(combo->findText(ds->value(field).toString()));
-        *filling = false;
-    };
-    QObject::connect(ds, &Dataset::scrolled, combo, fill);
-    QObject::connect(ds, &Dataset::valuesChanged, combo, fill);
-    QObject::connect(ds, &Dataset::rowsReset, combo, fill);
-    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo, ds, field, filling](int i) {
-        if (!*filling && ds->isOpen() && ds->value(field).toString() != combo->itemText(i))
-            ui::guarded([&] { ds->setValue(field, i < 0 ? QVariant() : QVariant(combo->itemText(i))); });
-    });
-    fill();
-}
-
 QTableView *grid(const QString &name, QWidget *parent)
 {
     auto *g = new QTableView(parent);
@@ -103,12 +63,13 @@ private:
     Dataset *ds_;
 };
 
+// A window's own list of one table, opened at once; the key is the table's number column.
 Dataset *ownTable(const char *name, const QString &table, const QString &key, QObject *parent)
 {
-    auto *ds = new Dataset(QString::fromLatin1(name), parent);
-    ds->setDatabase(Data->ADO1);
-    ds->setSql(QStringLiteral("select * from ") + table);
-    ds->setTable(table, key);
+    auto *ds = new Dataset(parent);
+    ds->setObjectName(QString::fromLatin1(name));
+    ds->open(Data->ADO1, QStringLiteral("select * from ") + table);
+    ds->setTable(table, {key});
     return ds;
 }
 
@@ -121,8 +82,8 @@ TForm3::TForm3(QWidget *parent) : ui::DialogWindow(parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("开户银行"));
     AD_bank = ownTable("AD_bank", QStringLiteral("bank"), QStringLiteral("bank_dh"), this);
-    AD_bankModel = new DatasetModel(AD_bank, this);
-    AD_bankModel->setColumns({QStringLiteral("bank_name"), QStringLiteral("bank_zh"), QStringLiteral("bank_mb")},
+    AD_bankModel = new grid::FieldProxy(AD_bank, this);
+    AD_bankModel->setFields({QStringLiteral("bank_name"), QStringLiteral("bank_zh"), QStringLiteral("bank_mb")},
                              {QStringLiteral("开户银行"), QStringLiteral("帐号"), QStringLiteral("打印模板")});
 
     PageControl1 = new QTabWidget(this);
@@ -160,13 +121,13 @@ TForm3::TForm3(QWidget *parent) : ui::DialogWindow(parent)
     lay->addWidget(PageControl1);
     resize(520, 340);
 
-    AD_bank->onNewRecord = [this] { ui::guarded([this] { AD_bankNewRecord(); }); };
-    AD_bank->beforePost = [this] { return AD_bankBeforePost(); };
-    AD_bank->open();
+    AD_bank->setOnNewRecord([this](int) { ui::guarded([this] { AD_bankNewRecord(); }); });
+    AD_bank->setBeforePost([this](int) { return AD_bankBeforePost(); });
     AD_bank->last();
-    bindEdit(DBEdit1, AD_bank, QStringLiteral("bank_name"));
-    bindEdit(DBEdit2, AD_bank, QStringLiteral("bank_zh"));
-    bindCombo(DBComboBox1, AD_bank, QStringLiteral("bank_mb"));
+    auto *fields = new grid::FieldMapper(AD_bank, this);
+    fields->bind(DBEdit1, QStringLiteral("bank_name"));
+    fields->bind(DBEdit2, QStringLiteral("bank_zh"));
+    fields->bind(DBComboBox1, QStringLiteral("bank_mb"));
     DBNavigator1->setDataset(AD_bank);
     DBNavigator2->setDataset(AD_bank);
     bindGrid(DBGrid1, AD_bankModel);
@@ -176,9 +137,7 @@ TForm3::TForm3(QWidget *parent) : ui::DialogWindow(parent)
 
 void TForm3::AD_bankNewRecord()
 {
-    Data->BANCK->close();
-    Data->BANCK->setSql(QStringLiteral("select * from bank "));
-    Data->BANCK->open();
+    Data->BANCK->requery();
     // The largest number + 1: a number freed by a deletion is never given again.
     AD_bank->setValue(QStringLiteral("bank_dh"), Data->nextKey(QStringLiteral("bank"), QStringLiteral("bank_dh")));
 }
@@ -199,7 +158,7 @@ TForm5::TForm5(QWidget *parent) : ui::DialogWindow(parent)
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("用途"));
     ad_yt = ownTable("ad_yt", QStringLiteral("yt"), QStringLiteral("ytdh"), this);
-    ad_ytModel = new DatasetModel(ad_yt, this);
+    ad_ytModel = new grid::FieldProxy(ad_yt, this);
     DBGrid1 = grid(QStringLiteral("DBGrid1"), this);
     DBNavigator1 = new TDBNavigator(QStringLiteral("DBNavigator1"), Nav, this);
     auto *lay = new QVBoxLayout(this);
@@ -207,11 +166,9 @@ TForm5::TForm5(QWidget *parent) : ui::DialogWindow(parent)
     lay->addWidget(DBNavigator1);
     resize(360, 320);
 
-    ad_yt->onNewRecord = [this] { ui::guarded([this] { ad_ytNewRecord(); }); };
-    ad_yt->beforePost = [this] { return ad_ytBeforePost(); };
-    ad_yt->open();
+    ad_yt->setOnNewRecord([this](int) { ui::guarded([this] { ad_ytNewRecord(); }); });
+    ad_yt->setBeforePost([this](int) { return ad_ytBeforePost(); });
     ad_yt->last();
-    ad_ytModel->setColumns({}, {});
     DBNavigator1->setDataset(ad_yt);
     bindGrid(DBGrid1, ad_ytModel);
     new GridDelete(DBGrid1, ad_yt);
@@ -220,9 +177,7 @@ TForm5::TForm5(QWidget *parent) : ui::DialogWindow(parent)
 
 void TForm5::ad_ytNewRecord()
 {
-    Data->ZPYT->close();
-    Data->ZPYT->setSql(QStringLiteral("select * from yt"));
-    Data->ZPYT->open();
+    Data->ZPYT->requery();
     ad_yt->setValue(QStringLiteral("ytdh"), Data->nextKey(QStringLiteral("yt"), QStringLiteral("ytdh")));
 }
 
@@ -233,9 +188,7 @@ bool TForm5::ad_ytBeforePost()
         ui::info(Hint, QStringLiteral("请输入用途名称!"));
         return false;
     }
-    Data->ZPYT->close();
-    Data->ZPYT->setSql(QStringLiteral("select * from yt"));
-    Data->ZPYT->open();
+    Data->ZPYT->requery();
     if (Data->ZPYT->find(QStringLiteral("ytmc"), name) >= 0) {
         ui::info(Hint, QStringLiteral("用途名称重复!"));
         return false;
@@ -250,8 +203,8 @@ TForm_dwadd::TForm_dwadd(QWidget *parent) : ui::DialogWindow(parent)
     setObjectName(QStringLiteral("Form_dwadd"));
     setWindowTitle(QStringLiteral("收款单位"));
     adskdw = ownTable("adskdw", QStringLiteral("skdw"), QStringLiteral("dw_dh"), this);
-    adskdwModel = new DatasetModel(adskdw, this);
-    adskdwModel->setColumns({QStringLiteral("skdw")}, {QStringLiteral("收款单位")});
+    adskdwModel = new grid::FieldProxy(adskdw, this);
+    adskdwModel->setFields({QStringLiteral("skdw")}, {QStringLiteral("收款单位")});
     DBGrid1 = grid(QStringLiteral("DBGrid1"), this);
     DBNavigator1 = new TDBNavigator(QStringLiteral("DBNavigator1"), Nav, this);
     auto *lay = new QVBoxLayout(this);
@@ -259,9 +212,8 @@ TForm_dwadd::TForm_dwadd(QWidget *parent) : ui::DialogWindow(parent)
     lay->addWidget(DBNavigator1);
     resize(400, 360);
 
-    adskdw->onNewRecord = [this] { ui::guarded([this] { adskdwNewRecord(); }); };
-    adskdw->beforePost = [this] { return adskdwBeforePost(); };
-    adskdw->open();
+    adskdw->setOnNewRecord([this](int) { ui::guarded([this] { adskdwNewRecord(); }); });
+    adskdw->setBeforePost([this](int) { return adskdwBeforePost(); });
     DBNavigator1->setDataset(adskdw);
     bindGrid(DBGrid1, adskdwModel);
     new GridDelete(DBGrid1, adskdw);
@@ -270,9 +222,7 @@ TForm_dwadd::TForm_dwadd(QWidget *parent) : ui::DialogWindow(parent)
 
 void TForm_dwadd::adskdwNewRecord()
 {
-    Data->dwh->close();
-    Data->dwh->setSql(QStringLiteral("select * from skdw "));
-    Data->dwh->open();
+    Data->dwh->requery();
     Data->dwh->last();
     // The largest number + 1 (also on an empty list, which starts at 1).
     adskdw->setValue(QStringLiteral("dw_dh"), Data->nextKey(QStringLiteral("skdw"), QStringLiteral("dw_dh")));
@@ -285,9 +235,7 @@ bool TForm_dwadd::adskdwBeforePost()
         ui::info(Hint, QStringLiteral("请输入单位名称!"));
         return false;
     }
-    Data->dwh->close();
-    Data->dwh->setSql(QStringLiteral("select * from skdw"));
-    Data->dwh->open();
+    Data->dwh->requery();
     if (Data->dwh->find(QStringLiteral("skdw"), name) >= 0) {
         ui::info(Hint, QStringLiteral("单位名称重复,请重新输入!"));
         return false;
@@ -302,8 +250,8 @@ TForm6::TForm6(QWidget *parent) : ui::DialogWindow(parent)
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("用户管理"));
-    usersModel = new DatasetModel(Data->users, this);
-    usersModel->setColumns({QStringLiteral("user_name"), QStringLiteral("password")},
+    usersModel = new grid::FieldProxy(Data->users, this);
+    usersModel->setFields({QStringLiteral("user_name"), QStringLiteral("password")},
                            {QStringLiteral("用户名"), QStringLiteral("密码")});
     DBGrid1 = grid(QStringLiteral("DBGrid1"), this);
     // Passwords are never shown: the column is masked and edited in a password box.
@@ -326,10 +274,10 @@ TForm6::TForm6(QWidget *parent) : ui::DialogWindow(parent)
     lay->addLayout(buttons);
     resize(360, 300);
 
-    Data->users->onNewRecord = [] {
+    Data->users->setOnNewRecord([](int) {
         Data->users->setValue(QStringLiteral("user_name"), QString());
         Data->users->setValue(QStringLiteral("password"), QString());
-    };
+    });
     bindGrid(DBGrid1, usersModel);
     ui::on(Button1, &QPushButton::clicked, this, &TForm6::Button1Click);
     ui::on(Button2, &QPushButton::clicked, this, &TForm6::Button2Click);
@@ -345,7 +293,7 @@ void TForm6::Button1Click()
 
 void TForm6::Button2Click()
 {
-    if (Data->users->rowCount() > 1)
+    if (Data->users->recordCount() > 1)
         Data->users->remove();
 }
 
@@ -358,7 +306,7 @@ void TForm6::done(int r)
 {
     bool stored = true;
     ui::guarded([&] { stored = Data->users->checkBrowseMode(); });
-    if (Data->users->editing())
+    if (Data->users->isEditing())
         return; // the store failed: the row stays for correction
     (void)stored;
     ui::DialogWindow::done(r);
@@ -406,14 +354,15 @@ TForm_dwxx::TForm_dwxx(QWidget *parent) : ui::DialogWindow(parent)
     lay->addLayout(f);
     lay->addLayout(buttons);
 
-    sydw->onNewRecord = [sydw] { sydw->setValue(QStringLiteral("id"), 1); };
-    bindEdit(DBEdit1, sydw, QStringLiteral("uses_dwmc"));
-    bindEdit(DBEdit2, sydw, QStringLiteral("uses_dwfr"));
-    bindEdit(DBEdit3, sydw, QStringLiteral("uses_dwdh"));
-    bindEdit(DBEdit4, sydw, QStringLiteral("uses_addrs"));
-    bindEdit(DBEdit5, sydw, QStringLiteral("uses_lxr"));
-    bindEdit(DBEdit6, sydw, QStringLiteral("uses_yb"));
-    bindEdit(DBEdit7, sydw, QStringLiteral("uses_addrs"));
+    sydw->setOnNewRecord([sydw](int) { sydw->setValue(QStringLiteral("id"), 1); });
+    auto *fields = new grid::FieldMapper(sydw, this);
+    fields->bind(DBEdit1, QStringLiteral("uses_dwmc"));
+    fields->bind(DBEdit2, QStringLiteral("uses_dwfr"));
+    fields->bind(DBEdit3, QStringLiteral("uses_dwdh"));
+    fields->bind(DBEdit4, QStringLiteral("uses_addrs"));
+    fields->bind(DBEdit5, QStringLiteral("uses_lxr"));
+    fields->bind(DBEdit6, QStringLiteral("uses_yb"));
+    fields->bind(DBEdit7, QStringLiteral("uses_addrs"));
     ui::on(BitBtn1, &QPushButton::clicked, this, &TForm_dwxx::BitBtn1Click);
     ui::on(BitBtn2, &QPushButton::clicked, this, &TForm_dwxx::BitBtn2Click);
     Form_dwxx = this;
@@ -472,17 +421,16 @@ void TForm_dwshow::FormShow()
         return;
     Dataset *payees = Form_dwadd->adskdw;
     if (!payees->isOpen())
-        payees->open();
+        payees->requery();
     if (!model_) {
-        model_ = new DatasetModel(payees, this);
+        model_ = new grid::FieldProxy(payees, this);
         model_->setReadOnly(true);
-        model_->setColumns({}, {});
         bindGrid(dwxz, model_);
     }
     // The register window expects the payee's name: the picker opens on the name column.
     const int nameColumn = payees->fieldIndex(QStringLiteral("skdw"));
-    if (payees->recNo() >= 0 && nameColumn >= 0)
-        dwxz->setCurrentIndex(model_->index(payees->recNo(), nameColumn));
+    if (payees->currentRow() >= 0 && nameColumn >= 0)
+        dwxz->setCurrentIndex(model_->index(payees->currentRow(), nameColumn));
 }
 
 void TForm_dwshow::choose()

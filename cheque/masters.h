@@ -19,7 +19,7 @@ class TForm3 : public ui::DialogWindow {
 public:
     explicit TForm3(QWidget *parent = nullptr);
     Dataset *AD_bank;
-    DatasetModel *AD_bankModel;
+    grid::FieldProxy *AD_bankModel;
     QTabWidget *PageControl1;
     QLineEdit *DBEdit1;       // bank_name
     QLineEdit *DBEdit2;       // bank_zh
@@ -38,7 +38,7 @@ class TForm5 : public ui::DialogWindow {
 public:
     explicit TForm5(QWidget *parent = nullptr);
     Dataset *ad_yt;
-    DatasetModel *ad_ytModel;
+    grid::FieldProxy *ad_ytModel;
     QTableView *DBGrid1;
     TDBNavigator *DBNavigator1;
 
@@ -52,7 +52,7 @@ class TForm_dwadd : public ui::DialogWindow {
 public:
     explicit TForm_dwadd(QWidget *parent = nullptr);
     Dataset *adskdw;
-    DatasetModel *adskdwModel;
+    grid::FieldProxy *adskdwModel;
     QTableView *DBGrid1;
     TDBNavigator *DBNavigator1;
 
@@ -65,7 +65,7 @@ class TForm6 : public ui::DialogWindow {
     Q_OBJECT
 public:
     explicit TForm6(QWidget *parent = nullptr);
-    DatasetModel *usersModel;
+    grid::FieldProxy *usersModel;
     QTableView *DBGrid1;
     QPushButton *Button1; // 增 加
     QPushButton *Button2; // 删除
@@ -115,7 +115,7 @@ protected:
 
 private:
     void choose();
-    DatasetModel *model_ = nullptr;
+    grid::FieldProxy *model_ = nullptr;
     bool picking_ = false;
 };
 

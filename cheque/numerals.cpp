@@ -139,9 +139,15 @@ QString DateToChineseUpper(const QDate &date)
         + DayToChineseUpper(date) + QStringLiteral(" 日");
 }
 
-QString AmountText(double amount)
+QString AmountText(db::Decimal amount)
 {
-    return QString::number(amount, 'g', 15);
+    return amount.toString();
+}
+
+QString FenText(db::Decimal amount)
+{
+    // Integer fen straight from the fixed-point value: multiplying the largest amount by 100 would overflow.
+    return QString::number(amount.r2().raw() / (db::Decimal::Scale / 100));
 }
 
 QChar PinyinInitial(int code)

@@ -1,5 +1,7 @@
 // Chinese capital numerals for cheques (amount and issue date) and the initial-letter short codes of payee names.
 #pragma once
+#include "platform/db/decimal.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -35,8 +37,10 @@ inline QString DayToChineseUpper(const QDateTime &dt) { return DayToChineseUpper
 // "贰零贰肆 年 零叁 月 零玖 日": the issue date as the register window shows it.
 QString DateToChineseUpper(const QDate &date);
 
-// The amount as the register window hands it to the conversion: shortest general decimal form (1234.5, 100, 0.05).
-QString AmountText(double amount);
+// The amount as the register window hands it to the conversion: shortest decimal form (1234.5, 100, 0.05).
+QString AmountText(db::Decimal amount);
+// The amount in fen (分) as digits, as the cheque's lower-case amount is printed: 1234.56 -> "123456".
+QString FenText(db::Decimal amount);
 
 // Initial letter of a first-level GB 2312 character by its two-byte GBK code (first byte * 256 + second byte);
 // a blank for any other code.

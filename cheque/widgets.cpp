@@ -55,9 +55,9 @@ TDBNavigator::TDBNavigator(const QString &name, int buttons, QWidget *parent) : 
 void TDBNavigator::setDataset(Dataset *ds)
 {
     ds_ = ds;
-    connect(ds, &Dataset::scrolled, this, &TDBNavigator::updateButtons);
+    connect(ds, &Dataset::currentRowChanged, this, &TDBNavigator::updateButtons);
     connect(ds, &Dataset::stateChanged, this, &TDBNavigator::updateButtons);
-    connect(ds, &Dataset::rowsReset, this, &TDBNavigator::updateButtons);
+    connect(ds, &Dataset::modelReset, this, &TDBNavigator::updateButtons);
     updateButtons();
 }
 
@@ -73,7 +73,7 @@ void TDBNavigator::run(Button b)
 {
     if (!ds_ || !ds_->isOpen())
         return;
-    const int before = ds_->recNo();
+    const int before = ds_->currentRow();
     switch (b) {
     case First: ds_->first(); break;
     case Prior: ds_->prior(); break;
@@ -86,7 +86,7 @@ void TDBNavigator::run(Button b)
         break;
     case PostRow: ds_->post(); break;
     }
-    if ((b & (First | Prior | Next | Last)) && ds_->recNo() != before)
+    if ((b & (First | Prior | Next | Last)) && ds_->currentRow() != before)
         emit moved();
     updateButtons();
 }
@@ -94,14 +94,14 @@ void TDBNavigator::run(Button b)
 void TDBNavigator::updateButtons()
 {
     const bool open = ds_ && ds_->isOpen();
-    const int n = open ? ds_->rowCount() : 0, r = open ? ds_->recNo() : -1;
+    const int n = open ? ds_->recordCount() : 0, r = open ? ds_->currentRow() : -1;
     for (const auto &p : buttons_) {
         bool on = open;
         switch (p.first) {
         case First: case Prior: on = open && r > 0; break;
         case Next: case Last: on = open && r >= 0 && r < n - 1; break;
         case DeleteRow: on = open && n > 0; break;
-        case PostRow: on = open && ds_->editing(); break;
+        case PostRow: on = open && ds_->isEditing(); break;
         case InsertRow: break;
         }
         p.second->setEnabled(on);
@@ -139,7 +139,7 @@ public:
         auto *clear = new QPushButton(QStringLiteral("C"), this);
         clear->setObjectName(QStringLiteral("calculator_C"));
         clear->setFocusPolicy(Qt::NoFocus);
-        connect(clear, &QPushButton::clicked, this, [this] { entry_.clear(); acc_ = 0; op_ = QChar(); display(); });
+        connect(clear, &QPushButton::clicked, this, [this] { entry_.clear(); acc_ = db::Decimal(); op_ = QChar(); display(); });
         auto *ok = new QPushButton(QStringLiteral("确定"), this);
         ok->setObjectName(QStringLiteral("calculator_ok"));
         ok->setFocusPolicy(Qt::NoFocus);
@@ -165,9 +165,11 @@ public:
     void accept()
     {
         apply();
-        const double v = std::round(acc_ * 100) / 100;
-        if (v >= 0 && v < 1e13)
+        const db::Decimal v = acc_.r2();
+        if (v >= db::Decimal() && v < db::Decimal::fromInt(10000000000000)) {
             target_->setValue(v);
+            emit target_->textEdited(target_->text()); // the calculator types for the user
+        }
         close();
     }
 protected:
@@ -189,12 +191,16 @@ private:
     {
         if (entry_.isEmpty())
             return;
-        const double x = entry_.toDouble();
-        if (op_.isNull()) acc_ = x;
-        else if (op_ == QLatin1Char('+')) acc_ += x;
-        else if (op_ == QLatin1Char('-')) acc_ -= x;
-        else if (op_ == QLatin1Char('*')) acc_ *= x;
-        else if (op_ == QLatin1Char('/') && x != 0) acc_ /= x;
+        const db::Decimal x = db::Decimal::parse(entry_).value_or(db::Decimal());
+        // A result too large for an amount leaves the total as it was (the box takes at most 13 digits anyway).
+        try {
+            if (op_.isNull()) acc_ = x;
+            else if (op_ == QLatin1Char('+')) acc_ += x;
+            else if (op_ == QLatin1Char('-')) acc_ -= x;
+            else if (op_ == QLatin1Char('*')) acc_ = acc_ * x;
+            else if (op_ == QLatin1Char('/') && !x.isZero()) acc_ = acc_ / x;
+        } catch (const std::exception &) {
+        }
         entry_.clear();
     }
     void display() { display_->setText(entry_.isEmpty() ? AmountText(acc_) : entry_); }
@@ -202,7 +208,7 @@ private:
     TCalcEdit *target_;
     QLineEdit *display_;
     QString entry_;
-    double acc_ = 0;
+    db::Decimal acc_;
     QChar op_;
 };
 
@@ -219,14 +225,29 @@ TCalcEdit::TCalcEdit(QWidget *parent) : QLineEdit(parent)
     connect(calc, &QAction::triggered, this, &TCalcEdit::showCalculator);
 }
 
-double TCalcEdit::value() const
+db::Decimal TCalcEdit::value() const
 {
-    return text().toDouble();
+    return db::Decimal::parse(text()).value_or(db::Decimal());
+}
+
+QVariant TCalcEdit::amount() const
+{
+    return text().isEmpty() ? QVariant() : QVariant(value().toString());
 }
 
 void TCalcEdit::setValue(const QVariant &value)
 {
-    const QString t = value.isNull() ? QString() : AmountText(value.toDouble());
+    // The text being typed ("12.") stays while it means the value shown.
+    if (!value.isNull() && !text().isEmpty() && db::Decimal::fromVariant(value) == this->value())
+        return;
+    const QString t = value.isNull() ? QString() : AmountText(db::Decimal::fromVariant(value));
+    if (t != text())
+        setText(t);
+}
+
+void TCalcEdit::setValue(db::Decimal value)
+{
+    const QString t = AmountText(value);
     if (t != text())
         setText(t);
 }
@@ -270,8 +291,19 @@ QSize TCurrencyEdit::sizeHint() const
 
 void TCurrencyEdit::setValue(const QVariant &value)
 {
+    // The digits being typed stay while they mean the value shown.
+    if (!value.isNull() && !null_ && db::Decimal::fromVariant(value) == value_)
+        return;
     null_ = value.isNull();
-    value_ = null_ ? 0 : value.toDouble();
+    value_ = null_ ? db::Decimal() : db::Decimal::fromVariant(value);
+    typed_.clear();
+    update();
+}
+
+void TCurrencyEdit::setValue(db::Decimal value)
+{
+    null_ = false;
+    value_ = value;
     typed_.clear();
     update();
 }
@@ -281,9 +313,9 @@ QStringList TCurrencyEdit::cellTexts() const
     QStringList cells;
     for (int i = 0; i < CellCount; ++i)
         cells << QString();
-    if (null_ || value_ <= 0)
+    if (null_ || value_ <= db::Decimal())
         return cells;
-    const qint64 fen = qRound64(value_ * 100);
+    const qint64 fen = value_.r2().raw() / (db::Decimal::Scale / 100);
     QString digits = QString::number(fen);
     while (digits.size() < 3)
         digits.prepend(QLatin1Char('0'));
@@ -321,7 +353,7 @@ void TCurrencyEdit::paintEvent(QPaintEvent *)
 
 void TCurrencyEdit::focusInEvent(QFocusEvent *e)
 {
-    typed_ = (null_ || value_ == 0) ? QString() : AmountText(value_);
+    typed_ = (null_ || value_.isZero()) ? QString() : AmountText(value_);
     QWidget::focusInEvent(e);
 }
 
@@ -343,22 +375,23 @@ void TCurrencyEdit::keyPressEvent(QKeyEvent *e)
     if (!pattern.match(next).hasMatch())
         return;
     typed_ = next;
-    value_ = typed_.toDouble();
+    value_ = db::Decimal::parse(typed_).value_or(db::Decimal());
     null_ = typed_.isEmpty();
     update();
     emit edited(value_);
+    emit amountEdited();
 }
 
 // ---- grid binding, delegates ---------------------------------------------------------------------------------------
 
-void bindGrid(QTableView *view, DatasetModel *model)
+void bindGrid(QTableView *view, grid::FieldProxy *model)
 {
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectItems);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     Dataset *ds = model->dataset();
     auto follow = [view, model, ds] {
-        const int r = ds->recNo();
+        const int r = ds->currentRow();
         const QModelIndex cur = view->currentIndex();
         if (r < 0 || (cur.isValid() && cur.row() == r))
             return;
@@ -366,17 +399,17 @@ void bindGrid(QTableView *view, DatasetModel *model)
         if (model->columnCount() > 0)
             view->setCurrentIndex(model->index(r, col));
     };
-    QObject::connect(ds, &Dataset::scrolled, view, follow);
-    QObject::connect(ds, &Dataset::rowsReset, view, follow);
+    QObject::connect(ds, &Dataset::currentRowChanged, view, follow);
+    QObject::connect(ds, &Dataset::modelReset, view, follow);
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
                      [view, model, ds](const QModelIndex &cur, const QModelIndex &) {
-                         if (!cur.isValid() || cur.row() == ds->recNo())
+                         if (!cur.isValid() || cur.row() == ds->currentRow())
                              return;
                          bool moved = false;
                          ui::guarded([&] { moved = ds->moveTo(cur.row()); });
-                         if (!moved && ds->recNo() >= 0)
+                         if (!moved && ds->currentRow() >= 0)
                              QMetaObject::invokeMethod(view, [view, model, ds] {
-                                 view->setCurrentIndex(model->index(ds->recNo(), qMax(0, view->currentIndex().column())));
+                                 view->setCurrentIndex(model->index(ds->currentRow(), qMax(0, view->currentIndex().column())));
                              }, Qt::QueuedConnection);
                      });
     // The model was reset by setModel; the selection model is new: put the grid on the dataset's row.

@@ -1,7 +1,8 @@
 // Small widgets of the cheque program: the navigator over a dataset, the calculator number box, the digit-cell
 // currency box, grid binding and the masked password column.
 #pragma once
-#include "cheque/dataset.h"
+#include "cheque/data.h"
+#include "platform/db/decimal.h"
 
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -36,10 +37,15 @@ private:
 // Number box with a drop-down calculator: digits and one ".", at most 13 integer places and 2 decimals.
 class TCalcEdit : public QLineEdit {
     Q_OBJECT
+    // The amount as a form binds it: null when the box is empty.
+    Q_PROPERTY(QVariant amount READ amount WRITE setAmount USER true)
 public:
     explicit TCalcEdit(QWidget *parent = nullptr);
-    double value() const;
-    void setValue(const QVariant &value); // a null value leaves the box empty
+    db::Decimal value() const;            // 0 when empty
+    void setValue(const QVariant &value); // a database value; a null value leaves the box empty
+    void setValue(db::Decimal value);
+    QVariant amount() const;
+    void setAmount(const QVariant &amount) { setValue(amount); }
     void showCalculator();                // the drop-down calculator (also opened by its button and F4)
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -49,29 +55,36 @@ protected:
 // place, the leading cell carrying "￥". Typing digits, "." and Backspace edits the amount.
 class TCurrencyEdit : public QWidget {
     Q_OBJECT
+    // The amount as a form binds it: null when no amount is shown; amountEdited tells a typed change.
+    Q_PROPERTY(QVariant amount READ amount WRITE setAmount NOTIFY amountEdited USER true)
 public:
     explicit TCurrencyEdit(QWidget *parent = nullptr);
-    double value() const { return value_; }
-    void setValue(const QVariant &value);
+    db::Decimal value() const { return value_; }
+    bool isNull() const { return null_; }
+    void setValue(const QVariant &value); // a database value; null shows empty cells
+    void setValue(db::Decimal value);
+    QVariant amount() const { return null_ ? QVariant() : QVariant(value_.toString()); }
+    void setAmount(const QVariant &amount) { setValue(amount); }
     // Texts of the cells from the highest place (万 of 万亿) to 分; empty cells are "", the first digit's left
     // neighbour holds "￥".
     QStringList cellTexts() const;
     QSize sizeHint() const override;
 signals:
-    void edited(double value);
+    void edited(db::Decimal value);
+    void amountEdited();
 protected:
     void paintEvent(QPaintEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
 private:
-    double value_ = 0;
+    db::Decimal value_;
     bool null_ = true;
     QString typed_;
 };
 
 // Keeps a grid's current row and the dataset's cursor together; leaving a row stores its edits (a refused store
 // keeps the grid on that row).
-void bindGrid(QTableView *view, DatasetModel *model);
+void bindGrid(QTableView *view, grid::FieldProxy *model);
 
 // A grid column whose values are shown as "******" and edited in a password box.
 class PasswordDelegate : public QStyledItemDelegate {

@@ -2,11 +2,13 @@
 #include "cheque/startup.h"
 #include "platform/ui/ui.h"
 
+#include "platform/sys/logging.h"
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    sys::installLogFile();
     ui::loadTranslations();
     return cheque::runChequeProgram(app);
 }

@@ -2,11 +2,13 @@
 #include "platform/ui/ui.h"
 #include "shell/startup.h"
 
+#include "platform/sys/logging.h"
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    sys::installLogFile();
     ui::loadTranslations();
     return shell::runBackOffice(app);
 }

@@ -60,12 +60,6 @@ void jxc_xtcsh(db::ProcCall &call)
     call.setOut(QStringLiteral("@current_num"), 0);
 }
 
-void checkColumnSize(const db::ProcCall &call, const QString &param, int columnSize)
-{
-    if (call.text(param).size() > columnSize)
-        db::procError(QStringLiteral("E03"), QStringLiteral("参数 %1 超过 %2 个字符").arg(param).arg(columnSize));
-}
-
 void jxc_connstate(db::ProcCall &call)
 {
     const QSqlDatabase c = call.db();
@@ -73,7 +67,6 @@ void jxc_connstate(db::ProcCall &call)
     const QString ip = call.text(QStringLiteral("@pos_ip"));
     const QString userId = call.text(QStringLiteral("@user_id"));
     const QString userName = call.text(QStringLiteral("@user_name"));
-    checkColumnSize(call, QStringLiteral("@user_id"), 30); // pos_set.czybh is text(30)
 
     const QString now = db::dialect::serverNowText(c);
     int matched = 0;
@@ -115,7 +108,8 @@ void registerShellProcs()
     db::registerProc(QStringLiteral("jxc_connstate"),
                      {ParamDecl{QStringLiteral("@pos_mac"), ParamKind::Text, ParamDir::In, 50},
                       ParamDecl{QStringLiteral("@pos_ip"), ParamKind::Text, ParamDir::In, 50},
-                      ParamDecl{QStringLiteral("@user_id"), ParamKind::Text, ParamDir::In, 50},
+                      // Callers pass up to 50 characters; pos_set.czybh holds 30, checked before anything is written.
+                      ParamDecl{QStringLiteral("@user_id"), ParamKind::Text, ParamDir::In, 50, false, false, 30},
                       ParamDecl{QStringLiteral("@user_name"), ParamKind::Text, ParamDir::In, 50},
                       ParamDecl{QStringLiteral("@current_num"), ParamKind::Integer, ParamDir::Out, 50}},
                      jxc_connstate);

@@ -46,7 +46,7 @@ QString columnSql(const Column &c, bool inPrimaryKey, db::Engine e)
         if (lite) {
             // NUMERIC affinity stores a non-number as text; refuse it as PostgreSQL does.
             type = QStringLiteral("NUMERIC(18,4)");
-            checks << QStringLiteral("typeof(%1) IN ('integer', 'real', 'null')").arg(n);
+            checks << QStringLiteral("typeof(%1) <> 'text' AND typeof(%1) <> 'blob'").arg(n);
         } else {
             type = QStringLiteral("numeric(18,4)");
         }
@@ -228,6 +228,9 @@ void create(const QSqlDatabase &db)
         db::exec(db, statement);
     insertRows(db);
     tx.commit();
+    // The planner's statistics from the start; PRAGMA optimize on close keeps them current (db::close).
+    if (db::engineOf(db) == db::Engine::SQLite)
+        db::exec(db, QStringLiteral("ANALYZE"));
 }
 
 int version() { return upgrade::programVersion(); }

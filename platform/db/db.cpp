@@ -1,5 +1,6 @@
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
+#include "platform/sys/logging.h"
 #include "platform/sys/sys.h"
 
 #include <QAtomicInt>
@@ -12,12 +13,30 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <cmath>
+#include <map>
 
 namespace db {
 
 Error::Error(const QString &text, const QString &code)
     : std::runtime_error(text.toStdString()), text_(text), code_(code)
 {
+}
+
+Error::Error(const QString &text, const QString &code, ErrorKind kind, const QString &statement,
+             const QString &driverText, const QString &nativeCode)
+    : std::runtime_error(text.toStdString()), text_(text), code_(code), kind_(kind), statement_(statement),
+      driverText_(driverText), nativeCode_(nativeCode)
+{
+}
+
+QString Error::cause() const
+{
+    QString s = text_;
+    if (!code_.isEmpty())
+        s = code_ + QStringLiteral(" ") + s;
+    if (!statement_.isEmpty() || !driverText_.isEmpty())
+        s += QStringLiteral(" [%1: %2]").arg(statement_.simplified(), driverText_.simplified());
+    return s;
 }
 
 // ---- Connection strings --------------------------------------------------------------------------------------------
@@ -100,43 +119,173 @@ QString replaceFirstGzjxc(const QString &connection, const QString &dbName)
     return out;
 }
 
-// ---- Opening -------------------------------------------------------------------------------------------------------
+// ---- Connection state ----------------------------------------------------------------------------------------------
 
 namespace {
 QAtomicInt connectionCounter;
+QAtomicInt lockTimeoutMs = 10000;
+
+// Idle prepared statements kept per connection; beyond this many, further statements are not kept.
+constexpr std::size_t kMaxStatements = 256;
 
 QString uniqueName()
 {
     return QStringLiteral("vex_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
 }
 
-// Per-connection transaction depth (transactions begun through this layer).
-QMutex depthMutex;
-QHash<QString, int> depths;
+// What this layer knows of each open connection, by connection name.
+struct ConnState {
+    int depth = 0;     // transactions begun through this layer (1 = the transaction, more = savepoints)
+    bool lost = false; // the server went away: reconnect before the next use
+    int epoch = 0;     // incremented by every reconnection
+    std::map<QString, QSqlQuery> statements; // idle prepared statements by SQL text
+};
+
+QMutex stateMutex;
+std::map<QString, ConnState> &states()
+{
+    static std::map<QString, ConnState> s;
+    return s;
+}
 
 int depth(const QSqlDatabase &db)
 {
-    QMutexLocker l(&depthMutex);
-    return depths.value(db.connectionName());
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    return it == states().end() ? 0 : it->second.depth;
 }
 
 void setDepth(const QSqlDatabase &db, int d)
 {
-    QMutexLocker l(&depthMutex);
-    if (d <= 0)
-        depths.remove(db.connectionName());
-    else
-        depths.insert(db.connectionName(), d);
+    QMutexLocker l(&stateMutex);
+    states()[db.connectionName()].depth = qMax(d, 0);
+}
+
+int epochOf(const QSqlDatabase &db)
+{
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    return it == states().end() ? 0 : it->second.epoch;
+}
+
+// Drops a connection's kept statements (outside the mutex: a statement's destructor talks to the driver).
+void dropStatements(const QString &name)
+{
+    std::map<QString, QSqlQuery> dropped;
+    {
+        QMutexLocker l(&stateMutex);
+        auto it = states().find(name);
+        if (it != states().end())
+            dropped.swap(it->second.statements);
+    }
+}
+
+QSqlQuery newQuery(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    // PostgreSQL numerics arrive as their exact decimal text instead of a double.
+    if (engineOf(db) == Engine::PostgreSQL)
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return q;
 }
 
 void execRaw(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        raise(q.lastError(), sql);
+        raise(db, q.lastError(), sql);
+}
+
+// Session settings of a freshly opened connection.
+void configure(const QSqlDatabase &db)
+{
+    if (engineOf(db) == Engine::SQLite) {
+        execRaw(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        execRaw(db, QStringLiteral("PRAGMA busy_timeout=10000"));
+        execRaw(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
+    } else {
+        execRaw(db, QStringLiteral("SET client_min_messages = warning"));
+    }
+}
+
+// Reconnects a connection whose server went away, before it is used again.
+void ensureUsable(const QSqlDatabase &db)
+{
+    const QString name = db.connectionName();
+    {
+        QMutexLocker l(&stateMutex);
+        auto it = states().find(name);
+        if (it == states().end() || !it->second.lost)
+            return;
+    }
+    dropStatements(name);
+    QSqlDatabase handle = db;
+    handle.close();
+    if (!handle.open()) {
+        const QSqlError e = handle.lastError();
+        qCWarning(lcDb) << "reconnection failed:" << e.text();
+        throw Error(QStringLiteral("与数据库服务器的连接已断开：%1").arg(e.text().trimmed()), QString(),
+                    ErrorKind::ConnectionLost, QStringLiteral("reconnect"), e.text(), e.nativeErrorCode());
+    }
+    {
+        QMutexLocker l(&stateMutex);
+        ConnState &st = states()[name];
+        st.lost = false;
+        st.depth = 0;
+        ++st.epoch;
+    }
+    configure(handle);
+    qCInfo(lcDb) << "reconnected" << name;
+}
+
+// A prepared statement for sql: an idle kept one, or a new one.
+QSqlQuery takeStatement(const QSqlDatabase &db, const QString &sql)
+{
+    ensureUsable(db);
+    if (!db.isOpen())
+        dropStatements(db.connectionName()); // closed behind the layer's back: what was kept is gone
+    {
+        QMutexLocker l(&stateMutex);
+        auto st = states().find(db.connectionName());
+        if (st != states().end()) {
+            auto it = st->second.statements.find(sql);
+            if (it != st->second.statements.end()) {
+                QSqlQuery q = std::move(it->second);
+                st->second.statements.erase(it);
+                return q;
+            }
+        }
+    }
+    QSqlQuery q = newQuery(db);
+    if (!q.prepare(sql))
+        raise(db, q.lastError(), sql);
+    return q;
+}
+
+// Keeps a statement for the next use of the same SQL (when none is kept yet and the connection is well).
+void giveBack(const QSqlDatabase &db, const QString &sql, QSqlQuery &&q)
+{
+    q.finish(); // SQLite: ends the statement's read, so no snapshot stays open
+    QMutexLocker l(&stateMutex);
+    auto st = states().find(db.connectionName());
+    if (st == states().end() || st->second.lost || st->second.statements.size() >= kMaxStatements
+        || st->second.statements.count(sql))
+        return; // not kept: the caller's object drops it, after the lock is released
+    st->second.statements.emplace(sql, std::move(q));
+}
+
+Error refusedMix(const QString &statement)
+{
+    return Error(QStringLiteral("数据库事务被混用：连接上的事务不是由本程序的事务管理开始或结束的"), QString(), ErrorKind::None,
+                 statement, QString());
 }
 
 } // namespace
+
+void setLockTimeout(int milliseconds) { lockTimeoutMs.storeRelaxed(qMax(milliseconds, 1)); }
+int lockTimeout() { return lockTimeoutMs.loadRelaxed(); }
+
+// ---- Opening -------------------------------------------------------------------------------------------------------
 
 QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
 {
@@ -159,20 +308,24 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
             db.setPassword(QString::fromLocal8Bit(pw));
         db.setConnectOptions(QStringLiteral("connect_timeout=10"));
     }
+    const QString where = spec.isSqlite() ? spec.sqlitePath() : spec.toString();
     if (!db.open()) {
         // The driver's text may name the host and database, never the password (it is not in the options).
-        const QString why = db.lastError().text();
+        const QSqlError e = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
-        throw Error(QStringLiteral("无法连接数据库 %1：%2").arg(spec.isSqlite() ? spec.sqlitePath() : spec.database, why));
+        const Error err(QStringLiteral("无法连接数据库 %1：%2").arg(spec.isSqlite() ? spec.sqlitePath() : spec.database, e.text()),
+                        QString(), ErrorKind::ConnectionLost, QStringLiteral("open ") + where, e.text(),
+                        e.nativeErrorCode());
+        qCWarning(lcDb).noquote() << err.cause();
+        throw err;
     }
-    if (spec.isSqlite()) {
-        execRaw(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-        execRaw(db, QStringLiteral("PRAGMA busy_timeout=10000"));
-        execRaw(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
-    } else {
-        execRaw(db, QStringLiteral("SET client_min_messages = warning"));
+    {
+        QMutexLocker l(&stateMutex);
+        states()[name] = ConnState();
     }
+    configure(db);
+    qCDebug(lcDb).noquote() << "opened" << name << where;
     return db;
 }
 
@@ -183,12 +336,22 @@ QSqlDatabase open(const QString &connectionString, const QString &connectionName
 
 void close(const QString &connectionName)
 {
+    dropStatements(connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-        if (db.isOpen())
+        if (db.isOpen()) {
+            if (engineOf(db) == Engine::SQLite) {
+                // Refreshes the planner's statistics of tables whose size changed much since they were gathered.
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("PRAGMA optimize"));
+            }
             db.close();
+        }
     }
-    setDepth(QSqlDatabase::database(connectionName, false), 0);
+    {
+        QMutexLocker l(&stateMutex);
+        states().erase(connectionName);
+    }
     QSqlDatabase::removeDatabase(connectionName);
 }
 
@@ -197,29 +360,144 @@ Engine engineOf(const QSqlDatabase &db)
     return db.driverName() == QLatin1String("QPSQL") ? Engine::PostgreSQL : Engine::SQLite;
 }
 
-// ---- Queries -------------------------------------------------------------------------------------------------------
+// ---- Errors --------------------------------------------------------------------------------------------------------
+
+ErrorKind classify(const QSqlError &error)
+{
+    if (error.type() == QSqlError::NoError)
+        return ErrorKind::None;
+    const QString native = error.nativeErrorCode();
+    const QString text = (error.databaseText() + QLatin1Char(' ') + error.driverText()).toLower();
+    if (native.size() == 5) { // PostgreSQL SQLSTATE
+        if (native == QLatin1String("23505"))
+            return ErrorKind::Unique;
+        if (native == QLatin1String("23502"))
+            return ErrorKind::NotNull;
+        if (native == QLatin1String("23514"))
+            return ErrorKind::Check;
+        if (native == QLatin1String("55P03"))
+            return ErrorKind::Busy;
+        if (native == QLatin1String("40P01") || native == QLatin1String("40001"))
+            return ErrorKind::Deadlock;
+        if (native.startsWith(QLatin1String("08")) || native == QLatin1String("57P01")
+            || native == QLatin1String("57P02") || native == QLatin1String("57P03"))
+            return ErrorKind::ConnectionLost;
+        return ErrorKind::Other;
+    }
+    bool numeric = false;
+    const int code = native.toInt(&numeric);
+    if (numeric) { // SQLite result code, primary or extended
+        switch (code) {
+        case 2067: // SQLITE_CONSTRAINT_UNIQUE
+        case 1555: // SQLITE_CONSTRAINT_PRIMARYKEY
+            return ErrorKind::Unique;
+        case 1299: // SQLITE_CONSTRAINT_NOTNULL
+            return ErrorKind::NotNull;
+        case 275: // SQLITE_CONSTRAINT_CHECK
+            return ErrorKind::Check;
+        default:
+            break;
+        }
+        switch (code & 0xff) {
+        case 5: // SQLITE_BUSY
+        case 6: // SQLITE_LOCKED
+            return ErrorKind::Busy;
+        case 19: // SQLITE_CONSTRAINT: the message names the constraint
+            if (text.contains(QLatin1String("unique constraint failed")))
+                return ErrorKind::Unique;
+            if (text.contains(QLatin1String("not null constraint failed")))
+                return ErrorKind::NotNull;
+            if (text.contains(QLatin1String("check constraint failed")))
+                return ErrorKind::Check;
+            return ErrorKind::Other;
+        default:
+            break;
+        }
+    }
+    if (text.contains(QLatin1String("database is locked")))
+        return ErrorKind::Busy;
+    // libpq's own messages when the server went away (no SQLSTATE).
+    for (const char *gone : {"server closed the connection", "no connection to the server", "terminating connection",
+                             "could not receive data from server", "could not send data to server",
+                             "connection to server was lost"})
+        if (text.contains(QLatin1String(gone)))
+            return ErrorKind::ConnectionLost;
+    return ErrorKind::Other;
+}
+
+namespace {
+
+Error makeError(const QSqlError &error, const QString &what)
+{
+    const ErrorKind kind = classify(error);
+    const QString driverText = (error.databaseText().isEmpty() ? error.text() : error.databaseText()).trimmed();
+    switch (kind) {
+    case ErrorKind::Busy:
+    case ErrorKind::Deadlock:
+        return Error(QStringLiteral("数据正被其他工作站使用，请稍后重试"), QStringLiteral("E21"), kind, what, driverText,
+                     error.nativeErrorCode());
+    case ErrorKind::ConnectionLost:
+        return Error(QStringLiteral("与数据库服务器的连接已断开：%1").arg(driverText), QString(), kind, what,
+                     driverText, error.nativeErrorCode());
+    default:
+        return Error(QStringLiteral("数据库错误：%1").arg(driverText), QString(), kind, what, driverText,
+                     error.nativeErrorCode());
+    }
+}
+
+} // namespace
 
 void raise(const QSqlError &error, const QString &what)
 {
-    const QString native = error.nativeErrorCode();
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    // Lock and busy failures: PostgreSQL lock timeout, deadlock, serialization; SQLite BUSY (5) and LOCKED (6).
-    if (native == "55P03" || native == "40P01" || native == "40001" || native == "5" || native == "6"
-        || text.contains(QLatin1String("database is locked")))
-        throw Error(QStringLiteral("数据正被其他工作站使用，请稍后重试"), QStringLiteral("E21"));
-    Q_UNUSED(what);
-    throw Error(QStringLiteral("数据库错误：%1").arg(text.trimmed()), QString());
+    const Error e = makeError(error, what);
+    qCWarning(lcDb).noquote() << e.cause();
+    throw e;
 }
 
-Query::Query(const QSqlDatabase &db) : q_(db) {}
+void raise(const QSqlDatabase &db, const QSqlError &error, const QString &what)
+{
+    const Error e = makeError(error, what);
+    qCWarning(lcDb).noquote() << e.cause();
+    if (e.kind() == ErrorKind::ConnectionLost) {
+        // The transaction died with the session; the next use of the connection reconnects.
+        QMutexLocker l(&stateMutex);
+        auto it = states().find(db.connectionName());
+        if (it != states().end()) {
+            it->second.lost = true;
+            it->second.depth = 0;
+        }
+    }
+    throw e;
+}
 
-Query::Query(const QSqlDatabase &db, const QString &sql) : q_(db) { prepare(sql); }
+// ---- Queries -------------------------------------------------------------------------------------------------------
+
+Query::Query(const QSqlDatabase &db) : db_(db), q_(newQuery(db)) {}
+
+Query::Query(const QSqlDatabase &db, const QString &sql) : db_(db) { prepare(sql); }
+
+Query::~Query() { release(); }
+
+Query::Query(Query &&other) noexcept
+    : db_(std::move(other.db_)), q_(std::move(other.q_)), sql_(std::move(other.sql_)), cached_(other.cached_)
+{
+    other.cached_ = false;
+}
+
+void Query::release()
+{
+    if (cached_) {
+        cached_ = false;
+        giveBack(db_, sql_, std::move(q_));
+    }
+}
 
 void Query::prepare(const QString &sql)
 {
+    release();
     sql_ = sql;
-    if (!q_.prepare(sql))
-        raise(q_.lastError(), sql);
+    q_ = takeStatement(db_, sql);
+    cached_ = true;
 }
 
 Query &Query::bind(const QString &placeholder, const QVariant &value)
@@ -237,31 +515,57 @@ Query &Query::add(const QVariant &value)
 void Query::exec()
 {
     if (!q_.exec())
-        raise(q_.lastError(), sql_);
+        raise(db_, q_.lastError(), sql_);
 }
 
-QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+Result::Result(QSqlDatabase db, QSqlQuery q, const QString &sql, bool cached)
+    : db_(std::move(db)), q_(std::move(q)), sql_(sql), cached_(cached)
 {
-    QSqlQuery q(db);
+}
+
+Result::~Result()
+{
+    if (cached_)
+        giveBack(db_, sql_, std::move(q_));
+}
+
+Result::Result(Result &&other) noexcept
+    : db_(std::move(other.db_)), q_(std::move(other.q_)), sql_(std::move(other.sql_)), cached_(other.cached_)
+{
+    other.cached_ = false;
+}
+
+Result::operator QSqlQuery() &&
+{
+    cached_ = false;
+    return std::move(q_);
+}
+
+Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
     if (params.isEmpty()) {
+        ensureUsable(db);
+        QSqlQuery q = newQuery(db);
         if (!q.exec(sql))
-            raise(q.lastError(), sql);
-        return q;
+            raise(db, q.lastError(), sql);
+        return Result(db, std::move(q), sql, false);
     }
-    if (!q.prepare(sql))
-        raise(q.lastError(), sql);
+    QSqlQuery q = takeStatement(db, sql);
     for (const QVariant &v : params)
         q.addBindValue(v);
-    if (!q.exec())
-        raise(q.lastError(), sql);
-    return q;
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        giveBack(db, sql, std::move(q));
+        raise(db, e, sql);
+    }
+    return Result(db, std::move(q), sql, true);
 }
 
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = exec(db, sql, params);
-    if (q.next())
-        return q.value(0);
+    Result r = exec(db, sql, params);
+    if (r.next())
+        return r.value(0);
     return QVariant();
 }
 
@@ -269,13 +573,36 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
 
 void begin(const QSqlDatabase &db)
 {
+    ensureUsable(db);
     const int d = depth(db);
     if (d > 0) {
         execRaw(db, QStringLiteral("SAVEPOINT tx_%1").arg(d));
-    } else {
-        execRaw(db, engineOf(db) == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        setDepth(db, d + 1);
+        return;
     }
-    setDepth(db, d + 1);
+    if (engineOf(db) == Engine::SQLite) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            if (q.lastError().databaseText().contains(QLatin1String("within a transaction")))
+                throw refusedMix(QStringLiteral("BEGIN IMMEDIATE"));
+            raise(db, q.lastError(), QStringLiteral("BEGIN IMMEDIATE"));
+        }
+    } else {
+        // A transaction-local marker set before BEGIN survives only when a transaction was already open on the
+        // connection (one begun by QSqlDatabase::transaction()): that is refused instead of nested silently.
+        execRaw(db, QStringLiteral("SELECT set_config('vex.tx', 'probe', true)"));
+        execRaw(db, QStringLiteral("BEGIN"));
+        QSqlQuery q(db);
+        // Every write transaction waits at most the lock timeout for a row another workstation holds (E21).
+        const QString sql = QStringLiteral("SELECT current_setting('vex.tx', true), set_config('vex.tx', 'open', true), "
+                                           "set_config('lock_timeout', '%1ms', true)")
+                                .arg(lockTimeout());
+        if (!q.exec(sql) || !q.next())
+            raise(db, q.lastError(), sql);
+        if (q.value(0).toString() == QLatin1String("probe"))
+            throw refusedMix(QStringLiteral("BEGIN"));
+    }
+    setDepth(db, 1);
 }
 
 void commit(const QSqlDatabase &db)
@@ -288,11 +615,24 @@ void commit(const QSqlDatabase &db)
         setDepth(db, d - 1);
         return;
     }
-    try {
-        execRaw(db, QStringLiteral("COMMIT"));
-    } catch (...) {
+    if (engineOf(db) == Engine::PostgreSQL) {
+        // A QSqlDatabase::commit() in between has ended this transaction already: its later statements ran
+        // outside it, so the work is not one unit any more.
+        const QVariant marker = scalar(db, QStringLiteral("SELECT current_setting('vex.tx', true)"));
+        if (marker.toString() != QLatin1String("open")) {
+            setDepth(db, 0);
+            throw refusedMix(QStringLiteral("COMMIT"));
+        }
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError e = q.lastError();
+        if (e.databaseText().contains(QLatin1String("no transaction is active"))) {
+            setDepth(db, 0);
+            throw refusedMix(QStringLiteral("COMMIT"));
+        }
         rollback(db);
-        throw;
+        raise(db, e, QStringLiteral("COMMIT"));
     }
     setDepth(db, 0);
 }
@@ -307,7 +647,8 @@ void rollback(const QSqlDatabase &db)
         setDepth(db, d - 1);
         return;
     }
-    q.exec(QStringLiteral("ROLLBACK"));
+    if (d == 1)
+        q.exec(QStringLiteral("ROLLBACK"));
     setDepth(db, 0);
 }
 
@@ -317,11 +658,13 @@ Transaction::Transaction(const QSqlDatabase &db) : db_(db)
 {
     begin(db_);
     open_ = true;
+    epoch_ = epochOf(db_);
 }
 
 Transaction::~Transaction()
 {
-    if (open_)
+    // After a reconnection the transaction died with the old session; nothing of it is left to roll back.
+    if (open_ && epoch_ == epochOf(db_))
         db::rollback(db_);
 }
 
@@ -337,7 +680,8 @@ void Transaction::rollback()
 {
     if (open_) {
         open_ = false;
-        db::rollback(db_);
+        if (epoch_ == epochOf(db_))
+            db::rollback(db_);
     }
 }
 
@@ -442,6 +786,9 @@ QString fmtNum(const QVariant &value)
     case QMetaType::Float:
         return fmtNum(value.toDouble());
     default: {
+        // Number texts (PostgreSQL numerics) are formatted exactly.
+        if (const auto exact = Decimal::tryFromVariant(value))
+            return exact->toString();
         bool ok = false;
         const double d = value.toString().trimmed().toDouble(&ok);
         return ok ? fmtNum(d) : value.toString();

@@ -2,6 +2,7 @@
 #pragma once
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -11,16 +12,42 @@ namespace db {
 
 enum class Engine { SQLite, PostgreSQL };
 
-// Every database failure. code() is a procedure error code ("E09") or empty for a plain database error.
-// The text never holds a password.
+// What kind of failure the driver reported; windows and procedures decide on it (a duplicate bill number is E18,
+// a lock that could not be had is E21) without reading the driver's text.
+enum class ErrorKind {
+    None,           // not a classified driver failure (a procedure error, a value error, a refused call)
+    Other,          // any other driver failure
+    Unique,         // a unique index or primary key refused the row
+    NotNull,        // a NOT NULL column got NULL
+    Check,          // a CHECK constraint refused the value
+    Busy,           // lock timeout (PostgreSQL) or a busy/locked database (SQLite)
+    Deadlock,       // deadlock or serialization failure
+    ConnectionLost, // the server went away; the next use of the connection reconnects
+};
+
+// Every database failure. code() is a procedure error code ("E09") or empty for a plain database error; kind()
+// classifies a driver failure; statement() and driverText() keep the cause for the log. The text never holds a
+// password.
 class Error : public std::runtime_error {
 public:
     explicit Error(const QString &text, const QString &code = QString());
+    Error(const QString &text, const QString &code, ErrorKind kind, const QString &statement,
+          const QString &driverText, const QString &nativeCode = QString());
     QString text() const { return text_; }
     QString code() const { return code_; }
+    ErrorKind kind() const { return kind_; }
+    QString statement() const { return statement_; }   // the failing statement's name or SQL
+    QString driverText() const { return driverText_; } // the driver's own message
+    QString nativeCode() const { return nativeCode_; } // SQLSTATE (PostgreSQL) or result code (SQLite)
+    // "text [statement: driver text]": what the log keeps of a failure.
+    QString cause() const;
 private:
     QString text_;
     QString code_;
+    ErrorKind kind_ = ErrorKind::None;
+    QString statement_;
+    QString driverText_;
+    QString nativeCode_;
 };
 
 // Our connection strings:
@@ -49,19 +76,35 @@ struct ConnectionSpec {
 QString replaceFirstGzjxc(const QString &connection, const QString &dbName);
 
 // Opens a connection under a unique name (or the one given). SQLite: WAL, busy timeout 10 s, foreign keys off.
+// PostgreSQL: numerics are read exactly (as text) by the queries of this layer.
 // Throws Error naming what failed (never the password).
 QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName = QString());
 QSqlDatabase open(const QString &connectionString, const QString &connectionName = QString());
-// Closes and removes a connection by name.
+// Closes and removes a connection by name, dropping its kept statements (close connections only through here).
+// SQLite: runs PRAGMA optimize first, so the planner's statistics follow the data.
 void close(const QString &connectionName);
 Engine engineOf(const QSqlDatabase &db);
 
+// Lock timeout of PostgreSQL write transactions in milliseconds (default 10,000, like SQLite's busy timeout).
+// Tests shorten it; every transaction begun afterwards uses the new value.
+void setLockTimeout(int milliseconds);
+int lockTimeout();
+
 // ---- Bound queries -------------------------------------------------------------------------------------------------
+// Statements with parameters are prepared once per connection and kept: a Query or exec with the same SQL text on the
+// same connection reuses the prepared statement (PostgreSQL then sends only EXECUTE). A statement still in use (an
+// outer Query with the same SQL) is never shared: the inner one gets a statement of its own.
+//
 // Query q(db, "SELECT … WHERE a = :a"); q.bind(":a", x); q.exec(); while (q.next()) q.value("col");
 class Query {
 public:
     explicit Query(const QSqlDatabase &db);
-    Query(const QSqlDatabase &db, const QString &sql); // prepares; throws Error
+    Query(const QSqlDatabase &db, const QString &sql); // prepares (or reuses); throws Error
+    ~Query();
+    Query(Query &&other) noexcept;
+    Query &operator=(Query &&) = delete;
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
     void prepare(const QString &sql);
     Query &bind(const QString &placeholder, const QVariant &value); // named (":name")
     Query &add(const QVariant &value);                              // positional ("?")
@@ -73,19 +116,66 @@ public:
     QSqlQuery &raw() { return q_; }
     QString sql() const { return sql_; }
 private:
+    void release();
+    QSqlDatabase db_;
     QSqlQuery q_;
     QString sql_;
+    bool cached_ = false; // q_ goes back to the connection's statement cache
+};
+
+// The result of exec: reads like a QSqlQuery (next, value, numRowsAffected). Kept as a db::Result, its prepared
+// statement returns to the connection's cache when it goes out of scope; assigned to a QSqlQuery, the statement is
+// handed over to the caller.
+class Result {
+public:
+    Result(QSqlDatabase db, QSqlQuery q, const QString &sql, bool cached);
+    ~Result();
+    Result(Result &&other) noexcept;
+    Result &operator=(Result &&) = delete;
+    Result(const Result &) = delete;
+    Result &operator=(const Result &) = delete;
+    bool next() { return q_.next(); }
+    bool first() { return q_.first(); }
+    bool last() { return q_.last(); }
+    bool previous() { return q_.previous(); }
+    bool seek(int row) { return q_.seek(row); }
+    int at() const { return q_.at(); }
+    int size() const { return q_.size(); }
+    bool isValid() const { return q_.isValid(); }
+    bool isNull(int index) const { return q_.isNull(index); }
+    QVariant value(const QString &field) const { return q_.value(field); }
+    QVariant value(int index) const { return q_.value(index); }
+    int numRowsAffected() const { return q_.numRowsAffected(); }
+    QVariant lastInsertId() const { return q_.lastInsertId(); }
+    bool isActive() const { return q_.isActive(); }
+    bool isSelect() const { return q_.isSelect(); }
+    QSqlRecord record() const { return q_.record(); }
+    QSqlQuery &raw() { return q_; }
+    operator QSqlQuery() &&; // hands the statement over
+private:
+    QSqlDatabase db_;
+    QSqlQuery q_;
+    QString sql_;
+    bool cached_ = false;
 };
 
 // One statement with positional parameters ("?"), executed at once. Throws Error.
-QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
 // First column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
-// Turns a driver error into Error (E21 for lock and busy failures, plain otherwise).
+// Turns a driver error into Error: classified (ErrorKind), E21 for lock, busy, deadlock and serialization failures,
+// "数据库错误：<driver text>" otherwise; keeps `what` (the statement's name or SQL) and the driver's text, and logs the
+// cause. The form with the connection also marks a lost PostgreSQL connection, so its next use reconnects.
 [[noreturn]] void raise(const QSqlError &error, const QString &what = QString());
+[[noreturn]] void raise(const QSqlDatabase &db, const QSqlError &error, const QString &what);
+// The classification alone.
+ErrorKind classify(const QSqlError &error);
 
 // ---- Transactions --------------------------------------------------------------------------------------------------
-// begin: SQLite "BEGIN IMMEDIATE" (a write transaction from the start), PostgreSQL "BEGIN".
+// begin: SQLite "BEGIN IMMEDIATE" (a write transaction from the start), PostgreSQL "BEGIN" followed by
+// SET LOCAL lock_timeout (setLockTimeout). Nested begins are savepoints. A transaction opened on the connection by
+// other means (QSqlDatabase::transaction()) is refused: begin throws instead of nesting silently, and a commit
+// finds a transaction that was ended behind its back and throws.
 void begin(const QSqlDatabase &db);
 void commit(const QSqlDatabase &db);
 void rollback(const QSqlDatabase &db); // never throws
@@ -103,6 +193,7 @@ public:
 private:
     QSqlDatabase db_;
     bool open_ = false;
+    int epoch_ = 0;
 };
 
 // ---- Dialect -------------------------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "platform/db/decimal.h"
+#include "platform/db/db.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -6,6 +7,7 @@
 namespace db {
 
 namespace {
+
 // Divides rounding half away from zero.
 __int128 divRound(__int128 num, __int128 den)
 {
@@ -19,63 +21,149 @@ __int128 divRound(__int128 num, __int128 den)
         ++q;
     return neg ? -q : q;
 }
-} // namespace
 
-Decimal Decimal::fromDouble(double v)
+bool inRange(__int128 raw) { return raw >= -Decimal::MaxRaw && raw <= Decimal::MaxRaw; }
+
+[[noreturn]] void overflow(const char *operation)
 {
-    // Through the shortest decimal text, so 0.1 + 0.2 style binary noise does not shift the rounding.
-    if (auto d = parse(QString::number(v, 'f', 8)))
-        return *d;
-    return Decimal();
+    throw Error(QStringLiteral("数值超出范围（%1）：绝对值不能超过 99999999999999.9999").arg(QLatin1String(operation)));
 }
 
-std::optional<Decimal> Decimal::parse(const QString &text)
+[[noreturn]] void invalid(const QString &shown)
+{
+    throw Error(QStringLiteral("数值“%1”无效").arg(shown), QStringLiteral("E25"));
+}
+
+Decimal checked(__int128 raw, const char *operation)
+{
+    if (!inRange(raw))
+        overflow(operation);
+    return Decimal::fromRaw(int64_t(raw));
+}
+
+enum class Parsed { Ok, NotANumber, OutOfRange };
+
+// The one parser: no exception, so parse, tryFromVariant and fromVariant each decide what a failure means.
+Parsed parseText(const QString &text, Decimal *out)
 {
     static const QRegularExpression re(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
     const QString t = text.trimmed();
     const auto m = re.match(t);
     if (!m.hasMatch())
-        return std::nullopt;
-    const QString intPart = m.captured(2);
-    QString frac = m.captured(3);
+        return Parsed::NotANumber;
+    QString intPart = m.captured(2);
+    const QString frac = m.captured(3);
     if (intPart.isEmpty() && frac.isEmpty())
-        return std::nullopt;
+        return Parsed::NotANumber;
+    while (intPart.size() > 1 && intPart.startsWith(QLatin1Char('0')))
+        intPart.remove(0, 1);
     if (intPart.size() > 14)
-        return std::nullopt;
+        return Parsed::OutOfRange;
     __int128 raw = intPart.isEmpty() ? 0 : intPart.toLongLong();
-    raw *= Scale;
+    raw *= Decimal::Scale;
     // Keep one digit past the scale for rounding.
     QString digits = frac.left(5);
     while (digits.size() < 5)
-        digits += '0';
+        digits += QLatin1Char('0');
     __int128 f = digits.toLongLong();
-    bool roundUp = f % 10 >= 5;
+    const bool roundUp = f % 10 >= 5;
     f /= 10;
     if (roundUp)
         ++f;
     raw += f;
     if (m.captured(1) == QLatin1String("-"))
         raw = -raw;
-    return fromRaw(int64_t(raw));
+    if (!inRange(raw))
+        return Parsed::OutOfRange;
+    *out = Decimal::fromRaw(int64_t(raw));
+    return Parsed::Ok;
 }
 
-Decimal Decimal::fromVariant(const QVariant &v)
+bool isInteger(const QVariant &v)
 {
-    if (v.isNull() || !v.isValid())
-        return Decimal();
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-        return fromInt(v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return fromDouble(v.toDouble());
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
     default:
-        if (auto d = parse(v.toString()))
-            return *d;
-        return Decimal();
+        return false;
     }
+}
+
+bool isReal(const QVariant &v) { return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float; }
+
+bool doubleInRange(double v) { return std::isfinite(v) && std::fabs(v) < 1e14; }
+
+} // namespace
+
+Decimal Decimal::fromInt(int64_t v)
+{
+    if (v > MaxRaw / Scale || v < -MaxRaw / Scale)
+        overflow("整数");
+    return fromRaw(v * Scale);
+}
+
+Decimal Decimal::fromDouble(double v)
+{
+    if (!doubleInRange(v))
+        invalid(QString::number(v, 'g', 17));
+    // Through the decimal text, so 0.1 + 0.2 style binary noise does not shift the rounding.
+    Decimal d;
+    if (parseText(QString::number(v, 'f', 8), &d) != Parsed::Ok)
+        invalid(QString::number(v, 'g', 17));
+    return d;
+}
+
+std::optional<Decimal> Decimal::parse(const QString &text)
+{
+    Decimal d;
+    switch (parseText(text, &d)) {
+    case Parsed::Ok:
+        return d;
+    case Parsed::NotANumber:
+        return std::nullopt;
+    case Parsed::OutOfRange:
+        break;
+    }
+    invalid(text.trimmed());
+}
+
+std::optional<Decimal> Decimal::tryFromVariant(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return Decimal();
+    if (isInteger(v)) {
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        if (!ok || n > MaxRaw / Scale || n < -MaxRaw / Scale)
+            return std::nullopt;
+        return fromRaw(n * Scale);
+    }
+    if (isReal(v)) {
+        if (!doubleInRange(v.toDouble()))
+            return std::nullopt;
+        Decimal d;
+        if (parseText(QString::number(v.toDouble(), 'f', 8), &d) != Parsed::Ok)
+            return std::nullopt;
+        return d;
+    }
+    if (v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    Decimal d;
+    if (parseText(v.toString(), &d) != Parsed::Ok)
+        return std::nullopt;
+    return d;
+}
+
+Decimal Decimal::fromVariant(const QVariant &v)
+{
+    if (auto d = tryFromVariant(v))
+        return *d;
+    invalid(v.toString());
 }
 
 QString Decimal::toString() const
@@ -83,14 +171,14 @@ QString Decimal::toString() const
     const bool neg = raw_ < 0;
     const uint64_t a = neg ? uint64_t(-raw_) : uint64_t(raw_);
     QString s = QString::number(a / Scale);
-    uint64_t frac = a % Scale;
+    const uint64_t frac = a % Scale;
     if (frac) {
-        QString f = QString::number(frac).rightJustified(4, '0');
-        while (f.endsWith('0'))
+        QString f = QString::number(frac).rightJustified(4, QLatin1Char('0'));
+        while (f.endsWith(QLatin1Char('0')))
             f.chop(1);
-        s += '.' + f;
+        s += QLatin1Char('.') + f;
     }
-    return (neg && raw_ != 0 ? QStringLiteral("-") : QString()) + s;
+    return (neg ? QStringLiteral("-") : QString()) + s;
 }
 
 Decimal Decimal::round(int decimals) const
@@ -102,19 +190,23 @@ Decimal Decimal::round(int decimals) const
     int64_t unit = 1;
     for (int i = decimals; i < 4; ++i)
         unit *= 10;
-    return fromRaw(int64_t(divRound(raw_, unit) * unit));
+    return checked(divRound(raw_, unit) * unit, "舍入");
 }
+
+Decimal operator+(Decimal a, Decimal b) { return checked(__int128(a.raw_) + b.raw_, "加"); }
+
+Decimal operator-(Decimal a, Decimal b) { return checked(__int128(a.raw_) - b.raw_, "减"); }
 
 Decimal operator*(Decimal a, Decimal b)
 {
-    return Decimal::fromRaw(int64_t(divRound(__int128(a.raw_) * b.raw_, Decimal::Scale)));
+    return checked(divRound(__int128(a.raw_) * b.raw_, Decimal::Scale), "乘");
 }
 
 Decimal operator/(Decimal a, Decimal b)
 {
     if (b.raw_ == 0)
-        return Decimal();
-    return Decimal::fromRaw(int64_t(divRound(__int128(a.raw_) * Decimal::Scale, b.raw_)));
+        throw Error(QStringLiteral("除数为零"));
+    return checked(divRound(__int128(a.raw_) * Decimal::Scale, b.raw_), "除");
 }
 
 } // namespace db

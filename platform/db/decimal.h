@@ -1,4 +1,7 @@
-// Fixed-point decimal with 4 decimals: quantities, prices and money as the procedures hold them.
+// Fixed-point decimal with 4 decimals: quantities, prices and money as the procedures hold them, exact from the box to
+// the database and back. The range is that of the `num` columns, numeric(18,4): at most 99999999999999.9999 either
+// way. Leaving it (a sum, a product, a parsed text), dividing by zero, or converting something that is not a number
+// throws db::Error; nothing silently becomes 0 or wraps.
 #pragma once
 #include <QString>
 #include <QVariant>
@@ -10,32 +13,42 @@ namespace db {
 class Decimal {
 public:
     static constexpr int64_t Scale = 10000;
+    static constexpr int64_t MaxRaw = 999'999'999'999'999'999; // 99999999999999.9999
     constexpr Decimal() = default;
     static constexpr Decimal fromRaw(int64_t raw) { Decimal d; d.raw_ = raw; return d; }
-    static Decimal fromInt(int64_t v) { return fromRaw(v * Scale); }
-    static Decimal fromDouble(double v); // rounded half away from zero to 4 decimals
-    // "12", "-0.5", "+3.", ".25"; more than 4 decimals are rounded half away from zero. nullopt when not a number.
+    static Decimal fromInt(int64_t v); // throws when out of range
+    // Rounded half away from zero to 4 decimals; NaN, infinity and magnitudes of 1e14 or more throw (E25).
+    static Decimal fromDouble(double v);
+    // "12", "-0.5", "+3.", ".25"; more than 4 decimals are rounded half away from zero. nullopt when not a number;
+    // a number beyond the range throws (E25).
     static std::optional<Decimal> parse(const QString &text);
-    // A database value (integer, real, numeric text); null gives 0.
+    // A database or parameter value: integer, real, or number text (PostgreSQL numerics arrive as text). Null gives
+    // 0; anything else (a non-number text, a boolean, a value beyond the range) throws (E25).
     static Decimal fromVariant(const QVariant &v);
+    // The same without throwing: nullopt for a non-number or a value beyond the range.
+    static std::optional<Decimal> tryFromVariant(const QVariant &v);
 
     int64_t raw() const { return raw_; }
     double toDouble() const { return double(raw_) / Scale; }
-    QVariant toVariant() const { return raw_ % Scale == 0 ? QVariant(qlonglong(raw_ / Scale)) : QVariant(toDouble()); }
+    // The value to bind: its exact decimal text, which both engines store as the number it spells in a `num` column
+    // and compare as a number against one. Where the SQL gives the parameter no numeric context (COALESCE(?, 0),
+    // ? * 2, CASE WHEN ? > 0), write CAST(? AS NUMERIC).
+    QVariant toVariant() const { return QVariant(toString()); }
     // Shortest text: at most 4 decimals, no trailing zeros, no trailing "." ("2", "2.5", "-0.75").
     QString toString() const;
 
     Decimal round(int decimals) const; // half away from zero, decimals 0..4
     Decimal r2() const { return round(2); }
 
-    friend Decimal operator+(Decimal a, Decimal b) { return fromRaw(a.raw_ + b.raw_); }
-    friend Decimal operator-(Decimal a, Decimal b) { return fromRaw(a.raw_ - b.raw_); }
+    // Sums, differences, products and quotients throw when the result leaves the range; products and quotients are
+    // computed exactly and rounded once to 4 decimals (half away from zero); a zero divisor throws.
+    friend Decimal operator+(Decimal a, Decimal b);
+    friend Decimal operator-(Decimal a, Decimal b);
     Decimal operator-() const { return fromRaw(-raw_); }
-    Decimal &operator+=(Decimal b) { raw_ += b.raw_; return *this; }
-    Decimal &operator-=(Decimal b) { raw_ -= b.raw_; return *this; }
-    // Product and quotient computed exactly and rounded once to 4 decimals (half away from zero).
+    Decimal &operator+=(Decimal b) { return *this = *this + b; }
+    Decimal &operator-=(Decimal b) { return *this = *this - b; }
     friend Decimal operator*(Decimal a, Decimal b);
-    friend Decimal operator/(Decimal a, Decimal b); // b must not be zero
+    friend Decimal operator/(Decimal a, Decimal b);
     friend auto operator<=>(Decimal a, Decimal b) = default;
     bool isZero() const { return raw_ == 0; }
 

@@ -3,6 +3,9 @@
 #include <QHash>
 #include <QMutex>
 #include <QSqlError>
+#include <QRegularExpression>
+
+#include "platform/sys/logging.h"
 
 namespace db {
 
@@ -61,7 +64,23 @@ bool isFloatText(const QString &t)
     return re.match(t).hasMatch();
 }
 
-// Checks the caller's list against the declaration and normalises the inputs (E24, E01, E02, E03, E26).
+// The empty text that binds as '' (a null QString binds as NULL).
+QString emptyText() { return QString::fromLatin1(""); }
+
+QString trimmedText(const QVariant &v)
+{
+    const QString t = v.isNull() ? QString() : v.toString().trimmed();
+    return t.isNull() ? emptyText() : t;
+}
+
+QStringList allowedValues(const ParamDecl &d)
+{
+    if (d.allowed.isEmpty() && d.name.compare(QLatin1String("@flag1"), Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("0"), QStringLiteral("1")};
+    return d.allowed;
+}
+
+// Checks the caller's list against the declaration and normalises the inputs (E24, E01, E02, E03, E26, E32).
 void validate(const Registered &proc, ProcParams &params)
 {
     int pos = 0;
@@ -75,34 +94,43 @@ void validate(const Registered &proc, ProcParams &params)
             procError("E24", e24(proc.name, QStringLiteral("参数 %1 的位置不符").arg(d.name)));
         }
         ProcParam &p = params[pos++];
+        if (p.kind != d.kind || p.dir != d.dir)
+            procError("E24", e24(proc.name, QStringLiteral("参数 %1 的类型或方向不符").arg(d.name)));
         if (d.dir == ParamDir::Out)
             continue;
         switch (d.kind) {
         case ParamKind::Text: {
-            const QString t = p.value.isNull() ? QString() : p.value.toString().trimmed();
+            const QString t = trimmedText(p.value);
             if (d.size > 0 && t.size() > d.size)
                 procError("E03", QStringLiteral("参数 %1 超过 %2 个字符").arg(d.name).arg(d.size));
-            if (d.name.compare("@flag1", Qt::CaseInsensitive) == 0 && t != "0" && t != "1")
-                procError("E26", QStringLiteral("参数 @flag1 只能是 0 或 1"));
+            if (d.columnSize > 0 && t.size() > d.columnSize)
+                procError("E03", QStringLiteral("参数 %1 超过 %2 个字符").arg(d.name).arg(d.columnSize));
+            const QStringList allowed = allowedValues(d);
+            if (!allowed.isEmpty() && !allowed.contains(t)) {
+                if (d.name.compare(QLatin1String("@flag1"), Qt::CaseInsensitive) == 0)
+                    procError("E26", QStringLiteral("参数 @flag1 只能是 0 或 1"));
+                procError("E32", QStringLiteral("参数 %1 的值“%2”无效").arg(d.name, t));
+            }
             p.value = t;
             break;
         }
         case ParamKind::Float: {
-            if (p.value.typeId() == QMetaType::Double || p.value.typeId() == QMetaType::Int
-                || p.value.typeId() == QMetaType::LongLong) {
-                p.value = Decimal::fromVariant(p.value).toDouble();
-                break;
-            }
-            const QString t = p.value.isNull() ? QString() : p.value.toString().trimmed();
-            if (t.isEmpty()) {
+            const bool number = p.value.typeId() == QMetaType::Double || p.value.typeId() == QMetaType::Int
+                || p.value.typeId() == QMetaType::LongLong;
+            const QString t = number ? QString() : trimmedText(p.value);
+            if (!number && t.isEmpty()) {
                 if (d.required)
                     procError("E02", QStringLiteral("参数 %1 不能为空").arg(d.name));
                 p.value = QVariant();
                 break;
             }
-            if (!isFloatText(t))
+            if (!number && !isFloatText(t))
                 procError("E01", QStringLiteral("参数 %1 的值“%2”不是有效数字").arg(d.name, t));
-            p.value = t;
+            // Held as the exact 4-decimal value (E01 when beyond the range of a number column).
+            const auto value = Decimal::tryFromVariant(number ? p.value : QVariant(t));
+            if (!value)
+                procError("E01", QStringLiteral("参数 %1 的值“%2”不是有效数字").arg(d.name, p.value.toString()));
+            p.value = value->toString();
             break;
         }
         case ParamKind::Integer: {
@@ -119,28 +147,65 @@ void validate(const Registered &proc, ProcParams &params)
         procError("E24", e24(proc.name, QStringLiteral("多余的参数 %1").arg(params.at(pos).name)));
 }
 
+Registered lookup(const QString &name)
+{
+    QMutexLocker l(&registryMutex);
+    auto it = registry().constFind(name.trimmed().toLower());
+    if (it == registry().constEnd())
+        procError("E24", e24(name, QStringLiteral("过程不存在")));
+    return *it;
+}
+
 QAtomicInt savepointCounter;
 
 } // namespace
 
 ProcCall::ProcCall(QSqlDatabase db, const QList<ParamDecl> &decls, ProcParams &params)
-    : db_(std::move(db)), decls_(decls), params_(params)
+    : db_(std::move(db)), decls_(decls), external_(&params)
 {
 }
 
-bool ProcCall::has(const QString &name) const { return params_.indexOf(name) >= 0; }
-
-QString ProcCall::text(const QString &name) const
+ProcCall ProcCall::of(const QString &name)
 {
-    const QVariant v = params_.value(name);
-    return v.isNull() ? QString() : v.toString().trimmed();
+    const Registered proc = lookup(name);
+    ProcCall call;
+    call.name_ = proc.name;
+    call.decls_ = proc.params;
+    for (const ParamDecl &d : proc.params) {
+        const bool out = d.dir == ParamDir::Out;
+        call.own_.add(d.name, d.kind, d.dir, d.size, out ? QVariant(-1) : QVariant(emptyText()));
+    }
+    return call;
 }
 
-Decimal ProcCall::num(const QString &name) const { return Decimal::fromVariant(params_.value(name)); }
+ProcCall &ProcCall::set(const QString &name, const QVariant &value)
+{
+    const int i = list().indexOf(name);
+    if (i < 0 || list().at(i).dir == ParamDir::Out)
+        procError("E24", e24(name_, QStringLiteral("没有输入参数 %1").arg(name)));
+    list()[i].value = value;
+    return *this;
+}
 
-qlonglong ProcCall::integer(const QString &name) const { return params_.value(name).toLongLong(); }
+void ProcCall::run(const QSqlDatabase &db) { callProc(db, name_, list()); }
 
-void ProcCall::setOut(const QString &name, const QVariant &value) { params_.setValue(name, value); }
+QVariant ProcCall::out(const QString &name) const { return list().value(name); }
+
+bool ProcCall::has(const QString &name) const { return list().indexOf(name) >= 0; }
+
+QString ProcCall::text(const QString &name) const { return trimmedText(list().value(name)); }
+
+Decimal ProcCall::num(const QString &name) const
+{
+    const QVariant v = list().value(name);
+    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+        return Decimal();
+    return Decimal::fromVariant(v);
+}
+
+qlonglong ProcCall::integer(const QString &name) const { return list().value(name).toLongLong(); }
+
+void ProcCall::setOut(const QString &name, const QVariant &value) { list().setValue(name, value); }
 
 void registerProc(const QString &name, const QList<ParamDecl> &params, ProcBody body)
 {
@@ -154,28 +219,37 @@ bool procExists(const QString &name)
     return registry().contains(name.toLower());
 }
 
+QList<ParamDecl> procParams(const QString &name) { return lookup(name).params; }
+
+namespace {
+
+// Undoes what a failed call did: its own transaction, or its savepoint inside the caller's.
+void undo(const QSqlDatabase &db, bool own, const QString &savepoint)
+{
+    if (own) {
+        rollback(db);
+        return;
+    }
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+    q.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+}
+
+} // namespace
+
 void callProc(const QSqlDatabase &db, const QString &name, ProcParams &params)
 {
-    Registered proc;
-    {
-        QMutexLocker l(&registryMutex);
-        auto it = registry().constFind(name.trimmed().toLower());
-        if (it == registry().constEnd())
-            procError("E24", e24(name, QStringLiteral("过程不存在")));
-        proc = *it;
-    }
+    const Registered proc = lookup(name);
     validate(proc, params);
 
+    // The transaction (begun by db::begin) carries the lock timeout of PostgreSQL.
     const bool own = !inTransaction(db);
     const QString sp = QStringLiteral("proc_%1").arg(savepointCounter.fetchAndAddRelaxed(1));
-    if (own) {
+    if (own)
         begin(db);
-    } else {
+    else
         exec(db, QStringLiteral("SAVEPOINT ") + sp);
-    }
     try {
-        if (engineOf(db) == Engine::PostgreSQL)
-            exec(db, QStringLiteral("SET LOCAL lock_timeout = '10s'"));
         ProcCall call(db, proc.params, params);
         proc.body(call);
         if (own)
@@ -183,25 +257,19 @@ void callProc(const QSqlDatabase &db, const QString &name, ProcParams &params)
         else
             exec(db, QStringLiteral("RELEASE SAVEPOINT ") + sp);
     } catch (const Error &e) {
-        if (own) {
-            rollback(db);
-        } else {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);
-            q.exec(QStringLiteral("RELEASE SAVEPOINT ") + sp);
-        }
+        undo(db, own, sp);
+        qCInfo(lcDb).noquote() << "procedure" << proc.name << "failed:" << e.cause();
         if (e.code().isEmpty())
-            throw Error(e.text(), QStringLiteral("E99"));
+            throw Error(e.text(), QStringLiteral("E99"), e.kind(), e.statement(), e.driverText(), e.nativeCode());
         throw;
     } catch (const std::exception &e) {
-        if (own) {
-            rollback(db);
-        } else {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);
-            q.exec(QStringLiteral("RELEASE SAVEPOINT ") + sp);
-        }
+        undo(db, own, sp);
+        qCWarning(lcDb).noquote() << "procedure" << proc.name << "failed:" << e.what();
         throw Error(QStringLiteral("数据库错误：%1").arg(QString::fromUtf8(e.what())), QStringLiteral("E99"));
+    } catch (...) {
+        undo(db, own, sp);
+        qCWarning(lcDb).noquote() << "procedure" << proc.name << "failed with an unknown exception";
+        throw;
     }
 }
 

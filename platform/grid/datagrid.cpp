@@ -110,18 +110,21 @@ QString formatNumber(double value, const QString &formatText)
 
 // ---- Model ----------------------------------------------------------------------------------------------------------
 
-GridModel::GridModel(DataGrid *grid) : QAbstractTableModel(grid), grid_(grid) {}
+GridModel::GridModel(DataGrid *grid) : FieldProxy(nullptr, grid), grid_(grid) {}
 
-int GridModel::rowCount(const QModelIndex &parent) const
+int GridModel::shownCount() const
 {
-    if (parent.isValid() || !grid_->isDatasetOpen())
-        return 0;
-    return grid_->dataset()->recordCount();
+    return grid_->columnCount();
 }
 
-int GridModel::columnCount(const QModelIndex &parent) const
+QString GridModel::fieldOf(int column) const
 {
-    return parent.isValid() ? 0 : grid_->columnCount();
+    return column >= 0 && column < grid_->columnCount() ? grid_->column(column).fieldName : QString();
+}
+
+QString GridModel::titleOf(int column) const
+{
+    return column >= 0 && column < grid_->columnCount() ? grid_->column(column).title : QString();
 }
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
@@ -156,41 +159,14 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    if (orientation == Qt::Horizontal && section < grid_->columnCount())
-        return grid_->column(section).title;
-    return QString();
-}
-
 Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 {
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (!index.isValid() || !grid_->isDatasetOpen() || grid_->isReadOnly())
+    if (!index.isValid() || !grid_->isDatasetOpen())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (grid_->isReadOnly() || grid_->column(index.column()).readOnly)
         return f;
-    Dataset *ds = grid_->dataset();
-    const Column &c = grid_->column(index.column());
-    const int field = ds->fieldIndex(c.fieldName);
-    if (ds->isEditable() && !c.readOnly && field >= 0 && !ds->field(field).calculated)
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
-bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
-        return false;
-    return grid_->dataset()->setValue(index.row(), grid_->column(index.column()).fieldName, value);
-}
-
-void GridModel::cellChanged(int row, int field)
-{
-    Dataset *ds = grid_->dataset();
-    for (int c = 0; c < grid_->columnCount(); ++c)
-        if (ds->fieldIndex(grid_->column(c).fieldName) == field)
-            emit dataChanged(index(row, c), index(row, c));
+    return f | FieldProxy::flags(index);
 }
 
 // ---- Title row ------------------------------------------------------------------------------------------------------
@@ -649,28 +625,18 @@ void DataGrid::setDataset(Dataset *dataset)
 {
     if (dataset_)
         disconnect(dataset_, nullptr, this, nullptr);
-    model_->beginReset();
     dataset_ = dataset;
-    model_->endReset();
+    model_->setDataset(dataset); // the view follows the dataset's resets and changes through the model
     if (dataset_) {
-        connect(dataset_, &Dataset::aboutToReset, this, [this] { model_->beginReset(); });
-        connect(dataset_, &Dataset::reset, this, &DataGrid::onDatasetReset);
-        connect(dataset_, &Dataset::valueChanged, this, [this](int row, int field) {
-            model_->cellChanged(row, field);
-            footer_->update();
-        });
+        connect(dataset_, &QAbstractItemModel::modelReset, this, &DataGrid::onDatasetReset);
+        connect(dataset_, &QAbstractItemModel::dataChanged, this, [this] { footer_->update(); });
         connect(dataset_, &Dataset::currentRowChanged, this, &DataGrid::onDatasetCurrentChanged);
-        connect(dataset_, &QObject::destroyed, this, [this] {
-            model_->beginReset();
-            model_->endReset();
-        });
     }
     onDatasetReset();
 }
 
 void DataGrid::onDatasetReset()
 {
-    model_->endReset();
     autoBuildColumns();
     syncView(currentRow()); // the dataset tells its current record next
     footer_->update();
@@ -761,8 +727,13 @@ void DataGrid::onViewCurrentChanged(int row)
         return;
     const int previous = dataset_->currentRow();
     if (autoPost_ && dataset_->isEditable() && previous != row && dataset_->isModified(previous)) {
-        // Leaving a changed row writes it.
-        ui::guarded([&] { dataset_->post(previous); });
+        // Leaving a changed row writes it; a refused or failed write keeps the grid on that row for correction.
+        bool stored = false;
+        ui::guarded([&] { stored = dataset_->post(previous); });
+        if (!stored) {
+            QMetaObject::invokeMethod(this, [this] { syncView(currentRow()); }, Qt::QueuedConnection);
+            return;
+        }
     }
     syncing_ = true;
     dataset_->setCurrentRow(row);
@@ -903,8 +874,7 @@ void DataGrid::rebuild()
     if (layoutChange_ > 0)
         return;
     syncing_ = true;
-    model_->beginReset();
-    model_->endReset();
+    model_->resetShown();
     for (int i = 0; i < columns_.size(); ++i) {
         view_->setColumnHidden(i, !columns_[i].visible);
         if (columns_[i].visible)
@@ -1039,8 +1009,7 @@ QString DataGrid::footerText(int col) const
 void DataGrid::setReadOnly(bool on)
 {
     readOnly_ = on;
-    model_->beginReset();
-    model_->endReset();
+    model_->resetShown();
     syncView(currentRow());
 }
 

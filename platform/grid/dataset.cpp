@@ -3,16 +3,25 @@
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
 #include "platform/sys/sys.h"
+#include "platform/ui/ui.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDate>
 #include <QDateTime>
+#include <QLineEdit>
+#include <QMetaProperty>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 #include <QTime>
 #include <algorithm>
+#include <optional>
 
 namespace grid {
 
@@ -98,12 +107,12 @@ FieldKind kindOfMetaType(int id)
     }
 }
 
-Dataset::Dataset(QObject *parent) : QObject(parent) {}
+Dataset::Dataset(QObject *parent) : QAbstractTableModel(parent) {}
 Dataset::~Dataset() = default;
 
 void Dataset::beginReset()
 {
-    emit aboutToReset();
+    beginResetModel();
 }
 
 void Dataset::endReset(int newCurrentStored)
@@ -118,8 +127,9 @@ void Dataset::endReset(int newCurrentStored)
         }
     }
     current_ = row;
-    emit reset();
+    endResetModel();
     emit currentRowChanged(current_);
+    emit stateChanged();
 }
 
 QVariant Dataset::normalise(const QVariant &v, FieldKind kind) const
@@ -180,11 +190,10 @@ void Dataset::loadQuery(QSqlQuery &q)
         row.resize(size_t(n + calcCount));
         rows_.push_back(std::move(row));
     }
-    original_.clear();
-    state_.assign(rows_.size(), 0);
-    if (isEditable())
-        original_ = rows_;
+    original_.assign(rows_.size(), {});
+    state_.assign(rows_.size(), Stored);
     open_ = true;
+    findTableColumns();
 }
 
 void Dataset::open(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
@@ -211,11 +220,12 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
 {
     db_ = db;
     sql_ = sql;
-    table_.clear();
     beginReset();
     open_ = false;
     rows_.clear();
     order_.clear();
+    original_.clear();
+    state_.clear();
     try {
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -226,6 +236,8 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
             db::raise(q.lastError(), sql);
         loadQuery(q);
     } catch (...) {
+        open_ = false;
+        rows_.clear();
         endReset(-1);
         throw;
     }
@@ -236,7 +248,6 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
 void Dataset::load(QSqlQuery &executed)
 {
     sql_.clear();
-    table_.clear();
     beginReset();
     loadQuery(executed);
     rebuildOrder();
@@ -246,7 +257,6 @@ void Dataset::load(QSqlQuery &executed)
 void Dataset::setRows(const QList<Field> &fields, std::vector<std::vector<QVariant>> rows)
 {
     sql_.clear();
-    table_.clear();
     beginReset();
     fields_.assign(fields.begin(), fields.end());
     applyFieldOverrides();
@@ -257,9 +267,10 @@ void Dataset::setRows(const QList<Field> &fields, std::vector<std::vector<QVaria
             if (!fields_[i].calculated)
                 r[i] = normalise(r[i], fields_[i].kind);
     }
-    original_.clear();
-    state_.assign(rows_.size(), 0);
+    original_.assign(rows_.size(), {});
+    state_.assign(rows_.size(), Stored);
     open_ = true;
+    findTableColumns();
     rebuildOrder();
     endReset(-1);
 }
@@ -269,18 +280,10 @@ void Dataset::requery()
     if (sql_.isEmpty())
         return;
     const int keep = current_;
-    const QString table = table_;
-    const QStringList keys = keyColumns_;
     if (namedParams_)
         openNamed(db_, sql_, named_);
     else
         open(db_, sql_, params_);
-    if (!table.isEmpty()) {
-        table_ = table;
-        keyColumns_ = keys;
-        original_ = rows_;
-        state_.assign(rows_.size(), 0);
-    }
     if (keep >= 0 && !order_.empty())
         setCurrentRow(std::min(keep, int(order_.size()) - 1));
 }
@@ -296,6 +299,27 @@ void Dataset::close()
     endReset(-1);
 }
 
+void Dataset::setTable(const QString &table, const QStringList &keyColumns, const QString &generatedKey)
+{
+    table_ = table;
+    keyColumns_ = keyColumns;
+    generatedKey_ = generatedKey;
+    findTableColumns();
+    emit stateChanged();
+}
+
+void Dataset::findTableColumns()
+{
+    inTable_.assign(fields_.size(), 0);
+    if (table_.isEmpty() || !db_.isValid())
+        return;
+    // The fields the table has are written; the others (joined names, expressions) are only shown. When the
+    // driver cannot list the table's columns, every loaded field is taken for one.
+    const QSqlRecord columns = db_.record(table_);
+    for (size_t i = 0; i < fields_.size(); ++i)
+        inTable_[i] = !fields_[i].calculated && (columns.isEmpty() || columns.contains(fields_[i].name));
+}
+
 void Dataset::openTable(const QSqlDatabase &db, const QString &table, const QStringList &columns,
                         const QStringList &keyColumns, const QString &where, const QVariantList &params,
                         const QString &orderBy)
@@ -305,11 +329,11 @@ void Dataset::openTable(const QSqlDatabase &db, const QString &table, const QStr
         sql += QStringLiteral(" WHERE ") + where;
     if (!orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + orderBy;
-    open(db, sql, params);
+    db_ = db;
     table_ = table;
     keyColumns_ = keyColumns;
-    original_ = rows_;
-    state_.assign(rows_.size(), 0);
+    generatedKey_.clear();
+    open(db, sql, params);
 }
 
 int Dataset::fieldIndex(const QString &name) const
@@ -356,6 +380,7 @@ void Dataset::addCalculatedField(const QString &name, FieldKind kind,
         beginReset();
         const int cur = current_ >= 0 ? order_[size_t(current_)] : -1;
         fields_.push_back(f);
+        inTable_.resize(fields_.size(), 0);
         for (auto &r : rows_)
             r.resize(fields_.size());
         endReset(cur);
@@ -430,19 +455,43 @@ void Dataset::setCurrentRow(int row)
         return;
     current_ = row;
     emit currentRowChanged(current_);
+    emit stateChanged();
+}
+
+bool Dataset::moveTo(int row)
+{
+    if (!open_ || row < 0 || row >= int(order_.size()))
+        return false;
+    if (row == current_)
+        return true;
+    const int stored = order_[size_t(row)];
+    if (!post())
+        return false;
+    // Posting may have re-read the record but never reorders: find the same record again.
+    auto it = std::find(order_.begin(), order_.end(), stored);
+    if (it != order_.end())
+        setCurrentRow(int(it - order_.begin()));
+    return true;
+}
+
+bool Dataset::first()
+{
+    return moveTo(0);
+}
+
+bool Dataset::prior()
+{
+    return current_ > 0 && moveTo(current_ - 1);
 }
 
 bool Dataset::next()
 {
-    if (current_ < 0 || current_ + 1 >= int(order_.size()))
-        return false;
-    setCurrentRow(current_ + 1);
-    return true;
+    return current_ >= 0 && current_ + 1 < int(order_.size()) && moveTo(current_ + 1);
 }
 
-void Dataset::first()
+bool Dataset::last()
 {
-    setCurrentRow(0);
+    return moveTo(int(order_.size()) - 1);
 }
 
 QString Dataset::text(const QString &field) const
@@ -452,18 +501,24 @@ QString Dataset::text(const QString &field) const
     return displayText(current_, fieldIndex(field));
 }
 
-bool Dataset::locate(const QString &field, const QVariant &v)
+int Dataset::find(const QString &field, const QVariant &v) const
 {
     const int f = fieldIndex(field);
     if (f < 0)
-        return false;
+        return -1;
     const QString want = v.toString();
-    for (int r = 0; r < int(order_.size()); ++r)
-        if (value(r, f).toString() == want || displayText(r, f) == want) {
-            setCurrentRow(r);
-            return true;
-        }
-    return false;
+    for (int r = 0; r < int(order_.size()); ++r) {
+        const QVariant have = value(r, f);
+        if (!have.isNull() && (have.toString() == want || displayText(r, f) == want))
+            return r;
+    }
+    return -1;
+}
+
+bool Dataset::locate(const QString &field, const QVariant &v)
+{
+    const int r = find(field, v);
+    return r >= 0 && moveTo(r);
 }
 
 // ---- Sort and filter -------------------------------------------------------------------------------------------
@@ -615,6 +670,61 @@ void Dataset::rebuildOrder()
 
 // ---- Editing ---------------------------------------------------------------------------------------------------
 
+Dataset::State Dataset::state() const
+{
+    if (!open_)
+        return Inactive;
+    if (current_ < 0)
+        return Browse;
+    switch (state_[size_t(order_[size_t(current_)])]) {
+    case Changed: return Edit;
+    case Added: return Insert;
+    default: return Browse;
+    }
+}
+
+void Dataset::requireEditable() const
+{
+    if (!isEditable())
+        throw db::Error(QStringLiteral("数据集 %1 是只读的").arg(objectName()));
+}
+
+void Dataset::rowChanged(int row)
+{
+    if (row >= 0 && !fields_.empty())
+        emit dataChanged(index(row, 0), index(row, int(fields_.size()) - 1));
+    if (row == current_)
+        emit stateChanged();
+}
+
+void Dataset::edit()
+{
+    if (!open_)
+        return;
+    if (current_ < 0) {
+        append();
+        return;
+    }
+    requireEditable();
+    const int stored = order_[size_t(current_)];
+    if (state_[size_t(stored)] == Stored) {
+        original_[size_t(stored)] = rows_[size_t(stored)];
+        state_[size_t(stored)] = Changed;
+        emit stateChanged();
+    }
+}
+
+bool Dataset::append()
+{
+    if (!open_)
+        return false;
+    requireEditable();
+    if (!post())
+        return false;
+    appendRow();
+    return true;
+}
+
 int Dataset::appendRow()
 {
     if (!isEditable() || !open_)
@@ -622,14 +732,31 @@ int Dataset::appendRow()
     beginReset();
     rows_.push_back(std::vector<QVariant>(fields_.size()));
     original_.push_back({});
-    state_.push_back(2);
+    state_.push_back(Added);
     const int stored = int(rows_.size()) - 1;
-    // An appended record is shown at the end whatever the sort and filter.
+    // A new record is shown at the end whatever the sort and filter.
     rebuildOrder();
     if (std::find(order_.begin(), order_.end(), stored) == order_.end())
         order_.push_back(stored);
     endReset(stored);
+    if (onNewRecord_)
+        onNewRecord_(current_);
     return current_;
+}
+
+void Dataset::setValue(const QString &field, const QVariant &v)
+{
+    if (current_ < 0)
+        edit();
+    setValue(current_, field, v);
+}
+
+bool Dataset::setValue(int row, const QString &field, const QVariant &v)
+{
+    const int f = fieldIndex(field);
+    if (f < 0)
+        throw db::Error(QStringLiteral("数据集 %1 没有字段 %2").arg(objectName(), field));
+    return setValue(row, f, v);
 }
 
 bool Dataset::setValue(int row, int field, const QVariant &v)
@@ -638,80 +765,196 @@ bool Dataset::setValue(int row, int field, const QVariant &v)
         || fields_[size_t(field)].calculated)
         return false;
     const int stored = order_[size_t(row)];
-    rows_[size_t(stored)][size_t(field)] = normalise(v, fields_[size_t(field)].kind);
-    if (state_[size_t(stored)] == 0)
-        state_[size_t(stored)] = 1;
-    emit valueChanged(row, field);
+    auto &values = rows_[size_t(stored)];
+    const QVariant nv = normalise(v, fields_[size_t(field)].kind);
+    const QVariant &old = values[size_t(field)];
+    // Writing the value a field already holds (a form storing every box) is no change.
+    if (old.isNull() == nv.isNull() && old == nv)
+        return true;
+    if (state_[size_t(stored)] == Stored) {
+        original_[size_t(stored)] = values;
+        state_[size_t(stored)] = Changed;
+    }
+    values[size_t(field)] = nv;
+    emit dataChanged(index(row, field), index(row, field));
+    if (row == current_)
+        emit stateChanged();
     return true;
-}
-
-bool Dataset::setValue(int row, const QString &field, const QVariant &v)
-{
-    return setValue(row, fieldIndex(field), v);
 }
 
 bool Dataset::isModified(int row) const
 {
     if (row < 0 || row >= int(order_.size()) || state_.empty())
         return false;
-    return state_[size_t(order_[size_t(row)])] != 0;
+    return state_[size_t(order_[size_t(row)])] != Stored;
 }
 
 bool Dataset::hasChanges() const
 {
-    return std::any_of(state_.begin(), state_.end(), [](char s) { return s != 0; });
+    return std::any_of(state_.begin(), state_.end(), [](char s) { return s != Stored; });
 }
 
-void Dataset::post(int row)
+bool Dataset::post()
 {
-    if (!isEditable() || !isModified(row))
-        return;
-    const int stored = order_[size_t(row)];
-    auto &values = rows_[size_t(stored)];
-    QStringList cols;
-    QVariantList params;
-    if (state_[size_t(stored)] == 2) {
-        QStringList marks;
-        for (size_t i = 0; i < fields_.size(); ++i) {
-            if (fields_[i].calculated || values[i].isNull())
-                continue;
-            cols << fields_[i].name;
-            marks << QStringLiteral("?");
-            params << values[i];
-        }
-        if (cols.isEmpty())
-            return;
-        db::exec(db_, QStringLiteral("INSERT INTO ") + table_ + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
-                          + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
-                 params);
-    } else {
-        const auto &orig = original_[size_t(stored)];
-        for (size_t i = 0; i < fields_.size(); ++i) {
-            if (fields_[i].calculated)
-                continue;
-            cols << fields_[i].name + QStringLiteral(" = ?");
-            params << values[i];
-        }
-        QStringList where;
-        for (const auto &k : keyColumns_) {
-            const int f = fieldIndex(k);
-            if (f < 0)
-                throw db::Error(QStringLiteral("key column %1 is not loaded").arg(k));
-            where << fields_[size_t(f)].name + QStringLiteral(" = ?");
-            params << orig[size_t(f)];
-        }
-        db::exec(db_, QStringLiteral("UPDATE ") + table_ + QStringLiteral(" SET ") + cols.join(QStringLiteral(", "))
-                          + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
-                 params);
-    }
-    original_[size_t(stored)] = values;
-    state_[size_t(stored)] = 0;
+    return current_ < 0 || post(current_);
 }
 
-void Dataset::postAll()
+bool Dataset::post(int row)
+{
+    if (row < 0 || row >= int(order_.size()) || !isModified(row))
+        return true;
+    requireEditable();
+    if (beforePost_ && !beforePost_(row))
+        return false;
+    const int stored = order_[size_t(row)];
+    // Alone, the write is its own transaction, so an update that touched the wrong number of rows is undone;
+    // inside the caller's transaction the caller rolls back.
+    std::optional<db::Transaction> tx;
+    if (!db::inTransaction(db_))
+        tx.emplace(db_);
+    if (state_[size_t(stored)] == Added)
+        insertRecord(stored);
+    else
+        updateRecord(stored);
+    if (tx)
+        tx->commit();
+    original_[size_t(stored)].clear();
+    state_[size_t(stored)] = Stored;
+    rowChanged(row);
+    return true;
+}
+
+bool Dataset::postAll()
 {
     for (int r = 0; r < int(order_.size()); ++r)
-        post(r);
+        if (!post(r))
+            return false;
+    return true;
+}
+
+QString Dataset::keyWhere(const std::vector<QVariant> &values, QVariantList &params) const
+{
+    if (keyColumns_.isEmpty())
+        throw db::Error(QStringLiteral("表 %1 没有指定键字段").arg(table_));
+    QStringList where;
+    for (const auto &k : keyColumns_) {
+        const int f = fieldIndex(k);
+        if (f < 0)
+            throw db::Error(QStringLiteral("键字段 %1 没有读入").arg(k));
+        where << fields_[size_t(f)].name + QStringLiteral(" = ?");
+        params << values[size_t(f)];
+    }
+    return where.join(QStringLiteral(" AND "));
+}
+
+static void requireOneRow(int affected, const QString &table)
+{
+    if (affected == 0)
+        throw db::Error(QStringLiteral("表 %1 中的这条记录已不存在（可能已被其他用户删除或修改了键值），请刷新后再操作").arg(table));
+    if (affected > 1)
+        throw db::Error(QStringLiteral("表 %1 中有 %2 条记录符合这条记录的键值，操作已取消").arg(table).arg(affected));
+}
+
+void Dataset::insertRecord(int stored)
+{
+    auto &values = rows_[size_t(stored)];
+    QStringList cols, marks;
+    QVariantList params;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        // Fields left empty are not named, so the table's defaults apply (a NOT NULL DEFAULT column gets its
+        // default rather than a NULL it refuses).
+        if (!inTable_[i] || values[i].isNull())
+            continue;
+        cols << fields_[i].name;
+        marks << QStringLiteral("?");
+        params << values[i];
+    }
+    const int generated = generatedKey_.isEmpty() ? -1 : fieldIndex(generatedKey_);
+    const bool readKey = generated >= 0 && values[size_t(generated)].isNull();
+    const bool postgres = db::engineOf(db_) == db::Engine::PostgreSQL;
+    QString sql = QStringLiteral("INSERT INTO ") + table_;
+    if (cols.isEmpty())
+        sql += QStringLiteral(" DEFAULT VALUES");
+    else
+        sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+            + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    if (readKey && postgres)
+        sql += QStringLiteral(" RETURNING ") + fields_[size_t(generated)].name;
+    QSqlQuery q = db::exec(db_, sql, params);
+    if (readKey) {
+        const QVariant key = postgres ? (q.next() ? q.value(0) : QVariant()) : q.lastInsertId();
+        if (!key.isValid() || key.isNull())
+            throw db::Error(QStringLiteral("表 %1 没有返回新记录的键值").arg(table_));
+        values[size_t(generated)] = normalise(key, fields_[size_t(generated)].kind);
+    }
+    // Read the stored row back: defaults and values the database computed are shown as stored.
+    QStringList read;
+    std::vector<int> readFields;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (inTable_[i]) {
+            read << fields_[i].name;
+            readFields.push_back(int(i));
+        }
+    if (keyColumns_.isEmpty())
+        return; // the row cannot be found again; the values as entered stay
+    for (const auto &k : keyColumns_) {
+        const int f = fieldIndex(k);
+        if (f < 0 || values[size_t(f)].isNull())
+            return;
+    }
+    QVariantList keyParams;
+    const QString where = keyWhere(values, keyParams);
+    QSqlQuery back = db::exec(db_, QStringLiteral("SELECT ") + read.join(QStringLiteral(", "))
+                                       + QStringLiteral(" FROM ") + table_ + QStringLiteral(" WHERE ") + where,
+                              keyParams);
+    if (back.next())
+        for (size_t i = 0; i < readFields.size(); ++i)
+            values[size_t(readFields[i])] = normalise(back.value(int(i)), fields_[size_t(readFields[i])].kind);
+}
+
+void Dataset::updateRecord(int stored)
+{
+    const auto &values = rows_[size_t(stored)];
+    const auto &orig = original_[size_t(stored)];
+    QStringList sets;
+    QVariantList params;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (!inTable_[i] || (values[i].isNull() == orig[i].isNull() && values[i] == orig[i]))
+            continue;
+        sets << fields_[i].name + QStringLiteral(" = ?");
+        params << values[i];
+    }
+    if (sets.isEmpty())
+        return;
+    // The row is found by the key it was loaded with: a changed key column updates that row.
+    const QString where = keyWhere(orig, params);
+    QSqlQuery q = db::exec(db_, QStringLiteral("UPDATE ") + table_ + QStringLiteral(" SET ")
+                                    + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where,
+                           params);
+    requireOneRow(q.numRowsAffected(), table_);
+}
+
+void Dataset::cancel()
+{
+    if (current_ < 0)
+        return;
+    const int stored = order_[size_t(current_)];
+    if (state_[size_t(stored)] == Added) {
+        removeStored(stored, current_);
+        return;
+    }
+    if (state_[size_t(stored)] == Changed) {
+        rows_[size_t(stored)] = original_[size_t(stored)];
+        original_[size_t(stored)].clear();
+        state_[size_t(stored)] = Stored;
+        rowChanged(current_);
+    }
+}
+
+void Dataset::remove()
+{
+    if (current_ >= 0)
+        deleteRow(current_);
 }
 
 void Dataset::deleteRow(int row)
@@ -719,20 +962,24 @@ void Dataset::deleteRow(int row)
     if (!isEditable() || row < 0 || row >= int(order_.size()))
         return;
     const int stored = order_[size_t(row)];
-    if (state_[size_t(stored)] != 2) {
-        QStringList where;
+    if (state_[size_t(stored)] != Added) {
+        const auto &values = state_[size_t(stored)] == Changed ? original_[size_t(stored)] : rows_[size_t(stored)];
         QVariantList params;
-        for (const auto &k : keyColumns_) {
-            const int f = fieldIndex(k);
-            if (f < 0)
-                throw db::Error(QStringLiteral("key column %1 is not loaded").arg(k));
-            where << fields_[size_t(f)].name + QStringLiteral(" = ?");
-            params << original_[size_t(stored)][size_t(f)];
-        }
-        db::exec(db_, QStringLiteral("DELETE FROM ") + table_ + QStringLiteral(" WHERE ")
-                          + where.join(QStringLiteral(" AND ")),
-                 params);
+        const QString where = keyWhere(values, params);
+        std::optional<db::Transaction> tx;
+        if (!db::inTransaction(db_))
+            tx.emplace(db_);
+        QSqlQuery q = db::exec(db_, QStringLiteral("DELETE FROM ") + table_ + QStringLiteral(" WHERE ") + where,
+                               params);
+        requireOneRow(q.numRowsAffected(), table_);
+        if (tx)
+            tx->commit();
     }
+    removeStored(stored, row);
+}
+
+void Dataset::removeStored(int stored, int row)
+{
     beginReset();
     rows_.erase(rows_.begin() + stored);
     original_.erase(original_.begin() + stored);
@@ -742,6 +989,285 @@ void Dataset::deleteRow(int row)
     if (!order_.empty())
         next = order_[size_t(std::min(row, int(order_.size()) - 1))];
     endReset(next);
+}
+
+// ---- Qt model --------------------------------------------------------------------------------------------------
+
+int Dataset::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(order_.size());
+}
+
+int Dataset::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(fields_.size());
+}
+
+QVariant Dataset::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return displayText(index.row(), index.column());
+    if (role == Qt::EditRole)
+        return value(index.row(), index.column());
+    return QVariant();
+}
+
+bool Dataset::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    if (index.row() != current_ && !moveTo(index.row()))
+        return false;
+    return setValue(index.row(), index.column(), value);
+}
+
+QVariant Dataset::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::UserRole) && section >= 0
+        && section < int(fields_.size()))
+        return fields_[size_t(section)].name;
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return section + 1;
+    return QVariant();
+}
+
+Qt::ItemFlags Dataset::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    // Views edit only the table's columns: a joined or computed field would not be written.
+    if (index.isValid() && isEditable() && index.column() < int(inTable_.size()) && inTable_[size_t(index.column())])
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+// ---- Views and forms -------------------------------------------------------------------------------------------
+
+FieldProxy::FieldProxy(Dataset *dataset, QObject *parent) : QAbstractProxyModel(parent)
+{
+    setDataset(dataset);
+}
+
+void FieldProxy::setDataset(Dataset *dataset)
+{
+    beginResetModel();
+    if (dataset_)
+        disconnect(dataset_, nullptr, this, nullptr);
+    dataset_ = dataset;
+    setSourceModel(dataset);
+    if (dataset) {
+        connect(dataset, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        connect(dataset, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+        connect(dataset, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &tl, const QModelIndex &br, const QList<int> &roles) {
+                    for (int c = 0; c < shownCount(); ++c) {
+                        const int f = dataset_->fieldIndex(fieldOf(c));
+                        if (f >= tl.column() && f <= br.column())
+                            emit dataChanged(index(tl.row(), c), index(br.row(), c), roles);
+                    }
+                });
+        connect(dataset, &QObject::destroyed, this, [this] { resetShown(); });
+    }
+    endResetModel();
+}
+
+void FieldProxy::setFields(const QStringList &fields, const QStringList &titles)
+{
+    beginResetModel();
+    fields_ = fields;
+    titles_ = titles;
+    endResetModel();
+}
+
+int FieldProxy::shownCount() const
+{
+    if (!fields_.isEmpty())
+        return int(fields_.size());
+    return dataset_ ? dataset_->fieldCount() : 0;
+}
+
+QString FieldProxy::fieldOf(int column) const
+{
+    if (!fields_.isEmpty())
+        return fields_.value(column);
+    return dataset_ && column >= 0 && column < dataset_->fieldCount() ? dataset_->field(column).name : QString();
+}
+
+QString FieldProxy::titleOf(int column) const
+{
+    const QString t = titles_.value(column);
+    return t.isEmpty() ? fieldOf(column) : t;
+}
+
+int FieldProxy::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !dataset_ || !dataset_->isOpen() ? 0 : dataset_->recordCount();
+}
+
+int FieldProxy::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : shownCount();
+}
+
+QModelIndex FieldProxy::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex FieldProxy::mapToSource(const QModelIndex &proxy) const
+{
+    if (!proxy.isValid() || !dataset_)
+        return {};
+    return dataset_->index(proxy.row(), dataset_->fieldIndex(fieldOf(proxy.column())));
+}
+
+QModelIndex FieldProxy::mapFromSource(const QModelIndex &source) const
+{
+    if (!source.isValid() || !dataset_)
+        return {};
+    for (int c = 0; c < shownCount(); ++c)
+        if (dataset_->fieldIndex(fieldOf(c)) == source.column())
+            return index(source.row(), c);
+    return {};
+}
+
+QVariant FieldProxy::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    return titleOf(section);
+}
+
+Qt::ItemFlags FieldProxy::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractProxyModel::flags(index);
+    if (readOnly_)
+        f &= ~Qt::ItemIsEditable;
+    return f;
+}
+
+namespace {
+
+// A fixed-list combo box shows no item when the field holds none of its texts (instead of keeping the last one).
+class FieldDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *c = qobject_cast<QComboBox *>(editor);
+        if (c && !c->isEditable())
+            c->setCurrentIndex(c->findText(index.data(Qt::EditRole).toString()));
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+};
+
+} // namespace
+
+FieldMapper::FieldMapper(Dataset *dataset, QObject *parent) : QDataWidgetMapper(parent), dataset_(dataset)
+{
+    setModel(dataset);
+    setItemDelegate(new FieldDelegate(this));
+    setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
+    connect(dataset, &Dataset::currentRowChanged, this, [this] { refresh(); });
+    connect(dataset, &QAbstractItemModel::modelReset, this, [this] { remap(); });
+}
+
+void FieldMapper::bind(QWidget *widget, const QString &field, const QByteArray &property)
+{
+    bindings_.append({widget, field, property});
+    remap();
+    // What the user types is stored; values set by code to show a record are not.
+    if (auto *e = qobject_cast<QLineEdit *>(widget))
+        connect(e, &QLineEdit::textEdited, this, [this, widget] { store(widget); });
+    else if (auto *c = qobject_cast<QComboBox *>(widget)) {
+        // A pick by the window's code counts as well; showing a record does not (it is guarded while filling,
+        // and a box that shows the record's value stores nothing).
+        connect(c, &QComboBox::currentIndexChanged, this, [this, widget] { store(widget); });
+        if (c->isEditable())
+            connect(c->lineEdit(), &QLineEdit::textEdited, this, [this, widget] { store(widget); });
+    } else if (auto *b = qobject_cast<QAbstractButton *>(widget))
+        connect(b, &QAbstractButton::clicked, this, [this, widget] { store(widget); });
+    else if (auto *s = qobject_cast<QAbstractSpinBox *>(widget))
+        connect(s, &QAbstractSpinBox::editingFinished, this, [this, widget] { store(widget); });
+    else if (auto *t = qobject_cast<QPlainTextEdit *>(widget))
+        connect(t, &QPlainTextEdit::textChanged, this, [this, widget] { store(widget); });
+    else if (const QMetaProperty user = widget->metaObject()->userProperty(); user.hasNotifySignal()) {
+        const int slot = staticMetaObject.indexOfSlot("widgetEdited()");
+        connect(widget, user.notifySignal(), this, staticMetaObject.method(slot));
+    }
+}
+
+void FieldMapper::widgetEdited()
+{
+    if (auto *w = qobject_cast<QWidget *>(sender()))
+        store(w);
+}
+
+void FieldMapper::remap()
+{
+    clearMapping();
+    if (!dataset_)
+        return;
+    for (const auto &[w, field, property] : bindings_) {
+        const int f = dataset_->fieldIndex(field);
+        if (!w || f < 0)
+            continue;
+        if (property.isEmpty())
+            addMapping(w, f);
+        else
+            addMapping(w, f, property);
+    }
+    refresh();
+}
+
+void FieldMapper::refresh()
+{
+    if (!dataset_)
+        return;
+    filling_ = true;
+    setCurrentIndex(dataset_->currentRow());
+    if (dataset_->currentRow() < 0) {
+        // No record: the boxes are emptied rather than left showing the last one.
+        for (const auto &[w, field, property] : bindings_) {
+            if (!w)
+                continue;
+            const QByteArray name = property.isEmpty() ? QByteArray(w->metaObject()->userProperty().name()) : property;
+            if (!name.isEmpty())
+                w->setProperty(name, QVariant(w->property(name).metaType(), nullptr));
+        }
+    }
+    filling_ = false;
+}
+
+void FieldMapper::store(QWidget *widget)
+{
+    if (filling_ || !dataset_ || !dataset_->isOpen())
+        return;
+    const int section = mappedSection(widget);
+    if (section < 0)
+        return;
+    QByteArray property;
+    for (const auto &[w, field, p] : bindings_)
+        if (w == widget)
+            property = p;
+    if (property.isEmpty())
+        property = widget->metaObject()->userProperty().name();
+    // Read before a new record is started: starting one shows it, emptying the boxes.
+    const QVariant typed = widget->property(property);
+    ui::guarded([&] {
+        if (dataset_->currentRow() >= 0
+            && dataset_->value(dataset_->currentRow(), section).toString() == typed.toString())
+            return; // the box shows what the record holds: nothing was changed
+        if (dataset_->currentRow() < 0)
+            dataset_->edit();
+        dataset_->setData(dataset_->index(dataset_->currentRow(), section), typed);
+    });
 }
 
 } // namespace grid

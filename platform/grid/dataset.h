@@ -1,20 +1,50 @@
-// The grid's dataset: the rows of one query held in memory, with a current record, in-memory sort and filter,
-// and an editable mode for the lists that are edited in place.
+// The one dataset model of every window: the rows of one query held in memory as a Qt table model whose columns
+// are the query's fields (header text = field name), with a current record, in-memory sort and filter, calculated
+// fields, and the edit states of a form: browse, edit, insert; post, cancel, delete; generated keys read back.
 //
+// A list in a grid:
 //   auto *q = new grid::Dataset(this);
 //   q->open(db, "SELECT material_id, material_name, amount FROM store_bill_list WHERE bill_id = ?", {billId});
-//   grid->setDataset(q);
+//   grid->setDataset(q);              // the grid shows chosen fields under its own titles
 //   q->value("material_id");          // field of the current record
 //
+// A master record edited in a form (the fields follow the current record; what the user types goes into it):
+//   goods_ = new grid::Dataset(this);
+//   goods_->open(db, "SELECT * FROM material WHERE material_id = ?", {id});
+//   goods_->setTable("material", {"material_id"});          // where post() writes; the key finds the row
+//   goods_->setBeforePost([this](int) { return checkGoods(); }); // false keeps the record in its edit state
+//   goods_->setOnNewRecord([this](int) { goods_->setValue("input_date", today()); });
+//   auto *mapper = new grid::FieldMapper(goods_, this);
+//   mapper->bind(ui.Edit_name, "material_name");
+//   mapper->bind(ui.ComboBox_unit, "unit");
+//   … BitBtn_saveClick: goods_->post();   BitBtn_cancelClick: goods_->cancel();   new: goods_->append();
+//
+// Lines of a bill edited in a grid: setTable as above, then the grid writes a changed line when the user leaves it
+// (or postAll() writes every changed line); appendRow() adds a line, deleteRow() deletes one.
+//
+// Writing: post() inserts a new record with the fields that hold a value (a NOT NULL DEFAULT column left unset
+// gets its default), reads a generated key back (RETURNING on PostgreSQL, the last insert id on SQLite) and then
+// the stored row (defaults included). An edited record updates only its changed columns, in the row found by the
+// key values it was loaded with (so editing a key column updates the row it came from). An update or delete must
+// touch exactly one row: none (another workstation deleted it or changed its key) or several (the key is not
+// unique) is a db::Error and nothing is changed. Only fields that are columns of the table are written (a joined
+// name is shown, never written). Each write is its own transaction unless the caller has one open. A refused or
+// failed post leaves the record in its edit or insert state for correction.
+//
 // Records are counted in the order shown (sorted and filtered); row 0 is the first record (record number 1).
+// Structural changes (open, sort, filter, append, delete) reset the model; value changes emit dataChanged.
 #pragma once
-#include <QObject>
+#include <QAbstractProxyModel>
+#include <QAbstractTableModel>
+#include <QDataWidgetMapper>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 class QSqlQuery;
@@ -64,33 +94,44 @@ struct Field {
     std::function<QVariant(const Dataset &, int storedRecord)> calc{};
 };
 
-class Dataset : public QObject {
+class Dataset : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The state of the current record: Inactive (not open), Browse (unchanged), Edit (a stored record being
+    // changed), Insert (a new record not stored yet).
+    enum State { Inactive, Browse, Edit, Insert };
+
     explicit Dataset(QObject *parent = nullptr);
     ~Dataset() override;
 
     // ---- Opening ----------------------------------------------------------------------------------------------
     // Runs a statement with positional ("?") parameters and loads every row. Throws db::Error; the dataset is then
-    // closed. The sort and filter set earlier stay and are applied to the new rows; the current record is the first.
+    // closed. The sort, filter and table set earlier stay and apply to the new rows; the current record is the
+    // first. Unstored changes are dropped.
     void open(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
     // Same with named (":name") parameters.
     void openNamed(const QSqlDatabase &db, const QString &sql, const QVariantMap &params);
-    // Loads the rows of an executed query.
+    // Loads the rows of an executed query (read only: requery has nothing to run again).
     void load(QSqlQuery &executed);
-    // Fills from memory (tests, windows that compute their rows).
+    // Fills from memory (tests, windows that compute their rows, report data).
     void setRows(const QList<Field> &fields, std::vector<std::vector<QVariant>> rows);
     // Runs the last statement again; the current record stays at the same position when it still exists.
     void requery();
     void close();
     bool isOpen() const { return open_; }
 
-    // Lists edited in place: the rows of one table, written back by post(). Table, columns and condition come from
-    // code; the condition's values are parameters. keyColumns identify a row for UPDATE and DELETE.
+    // The table post() and delete write to. keyColumns find a stored row (by the values it was loaded with);
+    // generatedKey names a key column the database fills in on insert, read back after posting. Table and column
+    // names come from code. Kept across open and requery; an empty table makes the dataset read only.
+    void setTable(const QString &table, const QStringList &keyColumns, const QString &generatedKey = QString());
+    // Opens the given columns of one table for editing: SELECT columns FROM table [WHERE where] [ORDER BY orderBy];
+    // the condition's values are parameters.
     void openTable(const QSqlDatabase &db, const QString &table, const QStringList &columns,
                    const QStringList &keyColumns, const QString &where = QString(),
                    const QVariantList &params = {}, const QString &orderBy = QString());
     bool isEditable() const { return !table_.isEmpty(); }
+    QString table() const { return table_; }
+    QSqlDatabase database() const { return db_; }
 
     // ---- Fields -----------------------------------------------------------------------------------------------
     int fieldCount() const { return int(fields_.size()); }
@@ -114,16 +155,24 @@ public:
     int storedIndex(int row) const { return order_[size_t(row)]; }
     QVariant storedValue(int storedRecord, int field) const;
     int storedCount() const { return int(rows_.size()); }
+    // The first record whose field equals value (compared as text, nulls never match); -1 when none. No move.
+    int find(const QString &field, const QVariant &value) const;
 
     // ---- Current record -----------------------------------------------------------------------------------------
     int currentRow() const { return current_; } // -1 when there is no record
+    // Moves the current record without storing anything (a grid following its view).
     void setCurrentRow(int row);
-    bool next();  // false at the last record
-    void first();
-    QVariant value(const QString &field) const { return current_ < 0 ? QVariant() : value(current_, field); }
-    QString text(const QString &field) const; // display text of the current record's field, "" when none
+    // Cursor moves as a form makes them: the current record's changes are posted first; false when that post was
+    // refused by the beforePost hook (the cursor stays). Throws db::Error when the database refuses the post.
+    bool moveTo(int row);
+    bool first();
+    bool prior();
+    bool next(); // also false at the last record
+    bool last();
     // Moves to the first record whose field equals value (compared as text); false when none.
     bool locate(const QString &field, const QVariant &value);
+    QVariant value(const QString &field) const { return current_ < 0 ? QVariant() : value(current_, field); }
+    QString text(const QString &field) const; // display text of the current record's field, "" when none
 
     // ---- Sort and filter (in memory, the statement is not run again) -----------------------------------------------
     // field -1 restores the loaded order.
@@ -137,29 +186,65 @@ public:
     QList<QPair<QString, QString>> filterTexts() const { return filters_; }
     static bool matchesFilter(const QString &text, FieldKind kind, const QVariant &value, const QString &display);
 
-    // ---- Editing (editable mode) --------------------------------------------------------------------------------
-    // Appends an empty record and makes it current; returns its row.
+    // ---- Editing ------------------------------------------------------------------------------------------------
+    State state() const;                 // of the current record
+    bool isEditing() const { const State s = state(); return s == Edit || s == Insert; }
+    // Puts the current record into the edit state; on an empty dataset starts a new record instead.
+    void edit();
+    // Posts the current record's changes, then starts a new record at the end and makes it current (the
+    // onNewRecord hook fills it in). False when the post was refused.
+    bool append();
+    // Sets a field of the current record (entering the edit state). Throws db::Error on an unknown field.
+    void setValue(const QString &field, const QVariant &value);
+    // Writes the current record (nothing to do when browsing). False when beforePost refused; throws db::Error
+    // when the database refuses (the record stays in its edit state).
+    bool post();
+    // Drops the current record's changes; a new record is removed.
+    void cancel();
+    // Deletes the current record (a new one is just removed). Throws db::Error.
+    void remove();
+    // Posts the current record when it is being edited; false when refused.
+    bool checkBrowseMode() { return post(); }
+
+    // Hooks of the windows. beforePost gets the row about to be written and may refuse it (return false after
+    // telling the user why); onNewRecord gets a new record's row to fill in keys and defaults.
+    void setBeforePost(std::function<bool(int row)> hook) { beforePost_ = std::move(hook); }
+    void setOnNewRecord(std::function<void(int row)> hook) { onNewRecord_ = std::move(hook); }
+
+    // Several records at once (lists edited in place).
+    // Appends an empty record without posting the current one and makes it current; returns its row.
     int appendRow();
-    // Changes a field of a record; false when the dataset is not editable or the field is calculated.
+    // Changes a field of a record; false when the dataset is not editable or the field is calculated. Throws
+    // db::Error on an unknown field name.
     bool setValue(int row, int field, const QVariant &value);
     bool setValue(int row, const QString &field, const QVariant &value);
-    bool isModified(int row) const;
+    bool isModified(int row) const;      // in the edit or insert state
     // Appended and not yet written to the table.
-    bool isAppended(int row) const { return state_[size_t(order_[size_t(row)])] == 2; }
+    bool isAppended(int row) const { return state_[size_t(order_[size_t(row)])] == Added; }
     bool hasChanges() const;
-    // Writes a changed or appended record to the table (bound INSERT or UPDATE). Throws db::Error.
-    void post(int row);
-    void postAll();
+    // Writes one record (see post()); false when beforePost refused.
+    bool post(int row);
+    // Writes every changed record; false when one was refused (those before it are written).
+    bool postAll();
     // Deletes a record from the table (when it was stored) and from the rows. Throws db::Error.
     void deleteRow(int row);
 
+    // ---- Qt model: rows = records in the order shown, columns = fields -------------------------------------------
+    // DisplayRole: the display text; EditRole: the value. Editing a record other than the current one moves to it
+    // first (moveTo). Header: the field name (titles belong to the views).
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
 signals:
-    void aboutToReset();
-    void reset();                 // rows, order or fields changed
-    void valueChanged(int row, int field);
     void currentRowChanged(int row);
+    void stateChanged();
 
 private:
+    enum RowState : char { Stored = 0, Changed = 1, Added = 2 };
     void beginReset();
     void endReset(int newCurrentStored);
     void rebuildOrder();
@@ -168,6 +253,13 @@ private:
     void runQuery(const QSqlDatabase &db, const QString &sql, const std::function<void(QSqlQuery &)> &bind);
     void applyFieldOverrides();
     QVariant normalise(const QVariant &v, FieldKind kind) const;
+    void findTableColumns();
+    void requireEditable() const;
+    QString keyWhere(const std::vector<QVariant> &values, QVariantList &params) const;
+    void insertRecord(int stored);
+    void updateRecord(int stored);
+    void removeStored(int stored, int row);
+    void rowChanged(int row);
 
     bool open_ = false;
     std::vector<Field> fields_;
@@ -187,11 +279,76 @@ private:
     QVariantMap named_;
     bool namedParams_ = false;
 
-    // editable mode
+    // editing
     QString table_;
     QStringList keyColumns_;
-    std::vector<std::vector<QVariant>> original_; // values as loaded, per stored record (empty for appended)
-    std::vector<char> state_;                       // 0 unchanged, 1 modified, 2 appended
+    QString generatedKey_;
+    std::vector<char> inTable_;                     // per field: a column of the table
+    std::vector<std::vector<QVariant>> original_;   // per stored record: values as loaded (kept once changed)
+    std::vector<char> state_;                       // per stored record: RowState
+    std::function<bool(int)> beforePost_;
+    std::function<void(int)> onNewRecord_;
+};
+
+// Chosen fields of a dataset under titles, for a plain QTableView (a grid has its own columns). Empty fields: every
+// field, titled by its name.
+class FieldProxy : public QAbstractProxyModel {
+    Q_OBJECT
+public:
+    explicit FieldProxy(Dataset *dataset = nullptr, QObject *parent = nullptr);
+    void setDataset(Dataset *dataset);
+    Dataset *dataset() const { return dataset_; }
+    void setFields(const QStringList &fields, const QStringList &titles = {});
+    void setReadOnly(bool on) { readOnly_ = on; }
+    // The columns shown: their number, each one's field and title (a grid answers from its column settings).
+    virtual int shownCount() const;
+    virtual QString fieldOf(int column) const;
+    virtual QString titleOf(int column) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &) const override { return {}; }
+    QModelIndex mapToSource(const QModelIndex &proxy) const override;
+    QModelIndex mapFromSource(const QModelIndex &source) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Tells the views the columns changed.
+    void resetShown() { beginResetModel(); endResetModel(); }
+
+private:
+    QPointer<Dataset> dataset_;
+    QStringList fields_, titles_;
+    bool readOnly_ = false;
+};
+
+// Form fields bound to the current record of a dataset: each widget shows its field (through its user property,
+// or the property given) and what the user types or picks goes into the record at once, putting it into the edit
+// state. The binding follows the dataset's current record and survives reopening. Line edits store what is typed,
+// combo boxes the item chosen (by the user or by the window's code), buttons their click, spin and date boxes
+// when editing finishes; a widget of our own stores when its user property's notify signal fires. A box that
+// shows what the record holds stores nothing.
+//
+//   auto *m = new grid::FieldMapper(ds, this);
+//   m->bind(DBEdit1, "bank_name");     // QLineEdit: text
+//   m->bind(DBComboBox1, "bank_mb");   // QComboBox: currentText
+class FieldMapper : public QDataWidgetMapper {
+    Q_OBJECT
+public:
+    explicit FieldMapper(Dataset *dataset, QObject *parent = nullptr);
+    void bind(QWidget *widget, const QString &field, const QByteArray &property = {});
+    // Shows the current record again (after the widgets were changed by code).
+    void refresh();
+
+private slots:
+    void widgetEdited();
+
+private:
+    void remap();
+    void store(QWidget *widget);
+    QPointer<Dataset> dataset_;
+    QList<std::tuple<QPointer<QWidget>, QString, QByteArray>> bindings_;
+    bool filling_ = false;
 };
 
 } // namespace grid

@@ -3,26 +3,23 @@
 #pragma once
 #include "platform/grid/datagrid.h"
 
-#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace grid {
 
-class GridModel : public QAbstractTableModel {
+// The grid's columns over its dataset: a thin view that picks the columns' fields and adds titles, display
+// formats, alignment and colours; the rows are the dataset's own.
+class GridModel : public FieldProxy {
     Q_OBJECT
 public:
     explicit GridModel(DataGrid *grid);
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
+    int shownCount() const override;
+    QString fieldOf(int column) const override;
+    QString titleOf(int column) const override;
     QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-    void beginReset() { beginResetModel(); }
-    void endReset() { endResetModel(); }
-    void cellChanged(int row, int field);
 
 private:
     DataGrid *grid_;

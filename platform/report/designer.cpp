@@ -665,10 +665,9 @@ void Designer::buildFields()
         auto *top = new QTreeWidgetItem(FieldList, {ds});
         top->setData(0, Qt::UserRole, QStringLiteral("[COUNT(%1)]").arg(ds));
         const auto it = impl->datasets.constFind(ds.toLower());
-        if (it == impl->datasets.constEnd())
+        if (it == impl->datasets.constEnd() || it->isNull())
             continue;
-        (*it)->refresh();
-        for (const QString &f : (*it)->fields()) {
+        for (const QString &f : (*it)->fieldNames()) {
             auto *item = new QTreeWidgetItem(top, {f});
             item->setData(0, Qt::UserRole, QStringLiteral("[%1.\"%2\"]").arg(ds, f));
         }

@@ -7,8 +7,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QTextOption>
 
 namespace report {
@@ -159,85 +157,6 @@ struct Group {
 
 } // namespace
 
-// ---- Dataset ---------------------------------------------------------------------------------------------------------
-
-std::shared_ptr<Dataset> Dataset::fromModel(QAbstractItemModel *model)
-{
-    auto d = std::make_shared<Dataset>();
-    d->model_ = model;
-    d->refresh();
-    return d;
-}
-
-std::shared_ptr<Dataset> Dataset::fromRows(QStringList fields, QList<QVariantList> rows)
-{
-    auto d = std::make_shared<Dataset>();
-    d->owned_ = true;
-    d->fields_ = std::move(fields);
-    d->rows_ = std::move(rows);
-    return d;
-}
-
-void Dataset::refresh()
-{
-    if (owned_)
-        return;
-    fields_.clear();
-    titles_.clear();
-    if (!model_)
-        return;
-    const int cols = model_->columnCount();
-    const auto *sql = qobject_cast<const QSqlQueryModel *>(model_.data());
-    const QSqlRecord rec = sql ? sql->record() : QSqlRecord();
-    for (int c = 0; c < cols; ++c) {
-        // The field name: the query's column name, else the header's UserRole (a grid keeps its field names
-        // there), else the header text.
-        QString name;
-        if (sql && c < rec.count())
-            name = rec.fieldName(c);
-        if (name.isEmpty())
-            name = model_->headerData(c, Qt::Horizontal, Qt::UserRole).toString();
-        const QString title = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        if (name.isEmpty())
-            name = title;
-        fields_ << name;
-        titles_ << title;
-    }
-}
-
-int Dataset::rowCount() const
-{
-    if (owned_)
-        return int(rows_.size());
-    return model_ ? model_->rowCount() : 0;
-}
-
-int Dataset::fieldIndex(const QString &name) const
-{
-    for (int i = 0; i < fields_.size(); ++i)
-        if (fields_[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    for (int i = 0; i < titles_.size(); ++i)
-        if (titles_[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-QVariant Dataset::value(int row, int column) const
-{
-    if (row < 0 || column < 0 || row >= rowCount())
-        return {};
-    if (owned_)
-        return column < rows_[row].size() ? rows_[row][column] : QVariant();
-    if (!model_)
-        return {};
-    const QModelIndex idx = model_->index(row, column);
-    QVariant v = model_->data(idx, Qt::EditRole);
-    if (!v.isValid())
-        v = model_->data(idx, Qt::DisplayRole);
-    return v;
-}
-
 // ---- Document --------------------------------------------------------------------------------------------------------
 
 struct Document::Impl : Scope {
@@ -267,16 +186,16 @@ struct Document::Impl : Scope {
     QVariant field(const QString &ds, const QString &f) const override
     {
         const auto it = datasets.constFind(ds.toLower());
-        if (it == datasets.constEnd())
+        if (it == datasets.constEnd() || it->isNull())
             return {};
-        return (*it)->value(rows.value(ds.toLower(), -1), (*it)->fieldIndex(f));
+        return (*it)->value(rows.value(ds.toLower(), -1), f);
     }
     int rowCount(const QString &ds) const override
     {
         if (!rangeDs.isEmpty() && ds.toLower() == rangeDs)
             return int(rangeRows.size());
         const auto it = datasets.constFind(ds.toLower());
-        return it == datasets.constEnd() ? 0 : (*it)->rowCount();
+        return it == datasets.constEnd() || it->isNull() ? 0 : (*it)->recordCount();
     }
     int currentRow(const QString &ds) const override
     {
@@ -324,8 +243,8 @@ struct Document::Impl : Scope {
 void Document::Impl::layout()
 {
     pages.clear();
-    for (auto &d : datasets)
-        d->refresh();
+    // A dataset the window has deleted since binding it prints as none.
+    datasets.removeIf([](const auto &entry) { return entry.value().isNull(); });
 
     QList<int> titles, pageHeaders, pageFooters, summaries, subtotals;
     QList<Group> groups;
@@ -435,7 +354,7 @@ void Document::Impl::layout()
         const Band *data = g.data >= 0 ? &t.bands[g.data] : nullptr;
         const QString ds = data ? data->dataset.toLower() : QString();
         auto it = datasets.constFind(ds);
-        const int n = (data && it != datasets.constEnd()) ? (*it)->rowCount() : 0;
+        const int n = (data && it != datasets.constEnd()) ? (*it)->recordCount() : 0;
         curDs = ds;
         curLine = 0;
         if (!ds.isEmpty())
@@ -456,7 +375,7 @@ void Document::Impl::layout()
                 const auto dit = datasets.constFind(dds);
                 if (dit == datasets.constEnd())
                     continue;
-                const Dataset &dd = **dit;
+                const grid::Dataset &dd = **dit;
                 QVariant key;
                 int dcol = -1;
                 if (!db.masterKey.isEmpty() && !db.detailKey.isEmpty()) {
@@ -464,7 +383,7 @@ void Document::Impl::layout()
                     dcol = dd.fieldIndex(db.detailKey);
                 }
                 int dline = 0;
-                for (int dr = 0; dr < dd.rowCount(); ++dr) {
+                for (int dr = 0; dr < dd.recordCount(); ++dr) {
                     if (dcol >= 0 && dd.value(dr, dcol).toString().trimmed() != key.toString().trimmed())
                         continue;
                     cur[dds] = dr;

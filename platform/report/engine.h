@@ -1,10 +1,10 @@
 // Laying a template out over its data into pages, and painting the pages with QPainter in millimetres — the same
 // code for the screen, the printer and PDF.
 #pragma once
+#include "platform/grid/dataset.h"
 #include "platform/report/expr.h"
 #include "platform/report/template.h"
 
-#include <QAbstractItemModel>
 #include <QHash>
 #include <QImage>
 #include <QPointer>
@@ -16,27 +16,8 @@ class QPrinter;
 
 namespace report {
 
-// A named dataset: a model the window owns, or rows copied from a query.
-class Dataset {
-public:
-    static std::shared_ptr<Dataset> fromModel(QAbstractItemModel *model);
-    static std::shared_ptr<Dataset> fromRows(QStringList fields, QList<QVariantList> rows);
-
-    // Re-reads the field names of the model (columns may change between prints).
-    void refresh();
-    int rowCount() const;
-    QStringList fields() const { return fields_; }
-    int fieldIndex(const QString &name) const; // -1 when missing; case-insensitive
-    QVariant value(int row, int column) const;
-
-private:
-    QPointer<QAbstractItemModel> model_;
-    bool owned_ = false;
-    QStringList fields_, titles_;
-    QList<QVariantList> rows_;
-};
-
-using DatasetMap = QHash<QString, std::shared_ptr<Dataset>>; // keys in lower case
+// Named datasets (keys in lower case): the windows' own grid::Dataset objects, read in the order they show.
+using DatasetMap = QHash<QString, QPointer<grid::Dataset>>;
 using VariableMap = QHash<QString, QVariant>;                // keys in lower case
 
 enum class PaintMode { Print, Screen };

@@ -8,10 +8,9 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include "platform/db/db.h"
+
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace report {
 
@@ -96,47 +95,31 @@ void Report::clearVariables()
     d->variableOrder.clear();
 }
 
-void Report::bindDataset(const QString &name, QAbstractItemModel *model)
+void Report::bindDataset(const QString &name, grid::Dataset *dataset)
 {
     const QString key = name.toLower();
     if (!d->datasets.contains(key))
         d->datasetOrder << name;
-    if (model)
-        d->datasets.insert(key, Dataset::fromModel(model));
+    if (dataset)
+        d->datasets.insert(key, dataset);
     else
         d->datasets.remove(key);
 }
 
-void Report::bindQuery(const QString &name, const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+grid::Dataset *Report::bindQuery(const QString &name, const QSqlDatabase &db, const QString &sql,
+                                 const QVariantList &params)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    QStringList fields;
-    QList<QVariantList> rows;
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant &p : params)
-            q.addBindValue(p);
-        ok = q.exec();
+    auto owned = std::make_unique<grid::Dataset>();
+    owned->setObjectName(name);
+    try {
+        owned->open(db, sql, params);
+    } catch (const db::Error &e) {
+        ui::error(e.text());
     }
-    if (!ok) {
-        ui::error(q.lastError().text());
-    } else {
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i)
-            fields << rec.fieldName(i);
-        while (q.next()) {
-            QVariantList row;
-            row.reserve(rec.count());
-            for (int i = 0; i < rec.count(); ++i)
-                row << q.value(i);
-            rows << row;
-        }
-    }
-    const QString key = name.toLower();
-    if (!d->datasets.contains(key))
-        d->datasetOrder << name;
-    d->datasets.insert(key, Dataset::fromRows(fields, rows));
+    grid::Dataset *dataset = owned.get();
+    d->owned[name.toLower()] = std::move(owned);
+    bindDataset(name, dataset);
+    return dataset;
 }
 
 void Report::preview(QWidget *parent)

@@ -3,12 +3,12 @@
 //   report::Report r;
 //   if (!r.load(sys::programPath("printtable/jp_rk1.frf"))) return;   // a missing file is shown as a message
 //   r.setVariable("var_bt", "采购入库单");
-//   r.bindDataset("frDBDataSet1", model);      // any QAbstractItemModel: a grid's dataset or a query result
+//   r.bindDataset("frDBDataSet1", lines);      // the window's grid::Dataset: [frDBDataSet1."material_id"]
 //   r.preview(this);                           // or r.print(this), r.exportPdf(path), r.design(this)
 #pragma once
+#include "platform/grid/dataset.h"
 #include "platform/report/template.h"
 
-#include <QAbstractItemModel>
 #include <QImage>
 #include <QString>
 #include <QVariant>
@@ -35,13 +35,14 @@ public:
     QVariant variable(const QString &name) const;
     void clearVariables();
 
-    // Binds a dataset by name. The model is not owned and must outlive the report's use of it. A field is found by
-    // the query's column name (QSqlQueryModel), else the header's Qt::UserRole, else the header text; values are
-    // read with Qt::EditRole, so numbers and dates stay numbers and dates.
-    void bindDataset(const QString &name, QAbstractItemModel *model);
-    // Binds a dataset to the rows of a query (copied at once); values are bound parameters. A failing query shows
-    // the database's message (ui::error) and leaves the dataset empty.
-    void bindQuery(const QString &name, const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+    // Binds a window's dataset by name; fields are found by name (ignoring case), records are read in the order
+    // the dataset shows them, values as stored (numbers and dates stay numbers and dates). Not owned: a dataset
+    // deleted before printing prints as an empty one. A null dataset unbinds the name.
+    void bindDataset(const QString &name, grid::Dataset *dataset);
+    // Opens a dataset of the report's own on a query (values are bound parameters) and binds it. A failing query
+    // shows the database's message (ui::error) and leaves the dataset empty. The dataset lives with the report.
+    grid::Dataset *bindQuery(const QString &name, const QSqlDatabase &db, const QString &sql,
+                             const QVariantList &params = {});
 
     // Preview window (modal): zoom, page through, print, save as PDF, open another template, find, close.
     void preview(QWidget *parent = nullptr);

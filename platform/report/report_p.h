@@ -3,6 +3,9 @@
 #include "platform/report/engine.h"
 #include "platform/report/report.h"
 
+#include <map>
+#include <memory>
+
 namespace report {
 
 struct Report::Impl {
@@ -10,6 +13,7 @@ struct Report::Impl {
     bool loaded = false;
     Template tmpl;
     DatasetMap datasets;
+    std::map<QString, std::unique_ptr<grid::Dataset>> owned; // opened by bindQuery
     QStringList datasetOrder; // names as the window gave them
     VariableMap variables;
     QStringList variableOrder;

@@ -1,4 +1,5 @@
 #include "platform/sys/sys.h"
+#include "platform/sys/logging.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -230,16 +231,20 @@ QString localIpAddress()
 bool openUrl(const QString &url)
 {
     QUrl u = QUrl::fromUserInput(url, programFolder(), QUrl::AssumeLocalFile);
-    if (!u.isValid())
+    if (!u.isValid() || !QDesktopServices::openUrl(u)) {
+        qCWarning(lcSys) << "could not open" << url;
         return false;
-    return QDesktopServices::openUrl(u);
+    }
+    return true;
 }
 
 bool startDetached(const QString &program, const QStringList &args)
 {
-    if (program.trimmed().isEmpty())
+    if (program.trimmed().isEmpty() || !QProcess::startDetached(program, args)) {
+        qCWarning(lcSys) << "could not start" << program;
         return false;
-    return QProcess::startDetached(program, args);
+    }
+    return true;
 }
 
 QString calculatorProgram()

@@ -28,9 +28,9 @@ TEST_F(ChequeData, CreatesTheFileWithItsTablesReadableByTheUserOnly)
         EXPECT_EQ(db::scalar(data.ADO1, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
                              {QString::fromLatin1(table)}).toInt(), 1) << table;
     // Column order the windows rely on: yt starts with ytmc, bank with bank_name and bank_zh, admin's second is the name.
-    EXPECT_EQ(data.ZPYT->fields().value(0), QStringLiteral("ytmc"));
-    EXPECT_EQ(data.BANCK->fields().mid(0, 2), QStringList({QStringLiteral("bank_name"), QStringLiteral("bank_zh")}));
-    EXPECT_EQ(data.users->fields().value(1), QStringLiteral("user_name"));
+    EXPECT_EQ(data.ZPYT->fieldNames().value(0), QStringLiteral("ytmc"));
+    EXPECT_EQ(data.BANCK->fieldNames().mid(0, 2), QStringList({QStringLiteral("bank_name"), QStringLiteral("bank_zh")}));
+    EXPECT_EQ(data.users->fieldNames().value(1), QStringLiteral("user_name"));
     for (Dataset *ds : {data.ZPJE, data.ZPYT, data.SYDW, data.BANCK, data.zphm, data.users, data.yh, data.addw, data.dwh})
         EXPECT_TRUE(ds->isOpen()) << ds->objectName().toStdString();
 }
@@ -91,12 +91,12 @@ TEST_F(ChequeData, RefusedOrFailedStoreKeepsTheRowInEditState)
 {
     TData data;
     Dataset *yt = data.ZPYT;
-    yt->beforePost = [] { return false; };
+    yt->setBeforePost([](int) { return false; });
     ASSERT_TRUE(yt->append());
     yt->setValue(QStringLiteral("ytmc"), QStringLiteral("a"));
     EXPECT_FALSE(yt->post());
     EXPECT_EQ(yt->state(), Dataset::Insert);
-    yt->beforePost = nullptr;
+    yt->setBeforePost({});
     // ytmc is NOT NULL: the database refuses, the error reaches the caller and the row stays.
     yt->setValue(QStringLiteral("ytmc"), QVariant());
     EXPECT_THROW(yt->post(), db::Error);

@@ -72,14 +72,20 @@ TEST(AmountToUpperRefusal, RefusesMoreThanThirteenIntegerDigits)
     EXPECT_THROW(AmountToChineseUpper(QStringLiteral("123456789012345.5")), ConversionError);
 }
 
-TEST(AmountText, ShortestGeneralForm)
+TEST(AmountText, ShortestFormAndFen)
 {
-    EXPECT_EQ(AmountText(1234.5), QStringLiteral("1234.5"));
-    EXPECT_EQ(AmountText(100), QStringLiteral("100"));
-    EXPECT_EQ(AmountText(0.05), QStringLiteral("0.05"));
-    EXPECT_EQ(AmountText(1234.56 * 100), QStringLiteral("123456"));
-    EXPECT_EQ(AmountText(1000 * 100), QStringLiteral("100000"));
-    EXPECT_EQ(AmountText(9999999999999.99), QStringLiteral("9999999999999.99"));
+    const struct {
+        const char *amount, *text, *fen;
+    } cases[] = {
+        {"1234.5", "1234.5", "123450"},   {"100", "100", "10000"},    {"0.05", "0.05", "5"},
+        {"1234.56", "1234.56", "123456"}, {"1000", "1000", "100000"}, {"0.1", "0.1", "10"},
+        {"9999999999999.99", "9999999999999.99", "999999999999999"},
+    };
+    for (const auto &c : cases) {
+        const db::Decimal d = *db::Decimal::parse(QString::fromLatin1(c.amount));
+        EXPECT_EQ(AmountText(d), QString::fromLatin1(c.text)) << c.amount;
+        EXPECT_EQ(FenText(d), QString::fromLatin1(c.fen)) << c.amount;
+    }
 }
 
 TEST(DateToUpper, Years)

@@ -57,10 +57,9 @@ TEST(ChequeTemplates, EachShippedTemplateLoadsAndRendersOnePage)
                 const QString file = ChequeTemplateFile(kind, type, mode);
                 report::Report r;
                 ASSERT_TRUE(r.load(dir.filePath(file))) << file.toStdString();
-                QStandardItemModel row(1, 2);
-                row.setHorizontalHeaderLabels({QStringLiteral("ZPJE"), QStringLiteral("date")});
-                row.setItem(0, 0, new QStandardItem(QStringLiteral("1234.56")));
-                row.setItem(0, 1, new QStandardItem(QStringLiteral("2024-03-09 10:00:00")));
+                grid::Dataset row;
+                row.setRows({{QStringLiteral("ZPJE"), grid::FieldKind::String}, {QStringLiteral("date"), grid::FieldKind::String}},
+                            {{QStringLiteral("1234.56"), QStringLiteral("2024-03-09 10:00:00")}});
                 r.bindDataset(QStringLiteral("frDBDataSet1"), &row);
                 r.setVariable(QStringLiteral("var_je"), QStringLiteral("壹仟贰佰叁拾肆元伍角陆分"));
                 EXPECT_EQ(r.pageCount(), 1) << file.toStdString();

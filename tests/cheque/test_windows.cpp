@@ -183,6 +183,26 @@ TEST_F(Register, SavesACheque)
     EXPECT_FALSE(q.next());
 }
 
+TEST_F(Register, AmountTypedInTheCellsOrWorkedOutByTheCalculatorIsTheCheques)
+{
+    vextest::click(w->BitBtn1);
+    w->snccy->setFocus();
+    QTest::keyClicks(w->snccy, QStringLiteral("1234.05"));
+    EXPECT_EQ(w->rxdbj->text(), QStringLiteral("1234.05"));
+    EXPECT_EQ(Data->ZPJE->value(QStringLiteral("ZPJE")).toString(), QStringLiteral("1234.05"));
+    EXPECT_EQ(w->cdx->text(), QStringLiteral("壹仟贰佰叁拾肆元零伍分"));
+
+    w->rxdbj->showCalculator();
+    auto *calc = qApp->activePopupWidget();
+    ASSERT_NE(calc, nullptr);
+    for (const char *key : {"calculator_C", "calculator_2", "calculator_*", "calculator_3", "calculator_.",
+                            "calculator_5", "calculator_ok"})
+        vextest::click(calc, QString::fromLatin1(key));
+    EXPECT_EQ(w->rxdbj->text(), QStringLiteral("7"));
+    EXPECT_EQ(w->snccy->cellTexts().join(QString()), QStringLiteral("￥700"));
+    EXPECT_EQ(Data->ZPJE->value(QStringLiteral("ZPJE")).toString(), QStringLiteral("7"));
+}
+
 struct Refusal { const char *what; std::function<void(Cheque &)> change; const char *message; const char *focus; };
 
 TEST_F(Register, EachRefusalStopsTheSaveAndKeepsTheRow)
@@ -379,7 +399,7 @@ TEST_F(Register, PurposeNumbersNeverRepeatAfterADeletion)
 {
     addPurpose(QStringLiteral("三"), 3);
     addPurpose(QStringLiteral("四"), 4);
-    Form5->ad_yt->reopen();
+    Form5->ad_yt->requery();
     Form5->ad_yt->locate(QStringLiteral("ytdh"), 3);
     script().answer(true);
     Form5->DBNavigator1->button(TDBNavigator::DeleteRow)->click();
@@ -405,7 +425,7 @@ TEST_F(Register, PayeesGetShortCodesAndRepeatsAreRefused)
 
     // The first payee of an empty list gets number 1.
     db::exec(db(), QStringLiteral("DELETE FROM skdw"));
-    p->reopen();
+    p->requery();
     ASSERT_TRUE(p->append());
     EXPECT_EQ(p->value(QStringLiteral("dw_dh")).toInt(), 1);
 }
@@ -440,7 +460,7 @@ TEST_F(Register, PickerWritesThePayeeIntoTheRegister)
 
     // By short code: an unknown code keeps the picker open, a known one picks.
     db::exec(db(), QStringLiteral("UPDATE skdw SET dwjm = 'MGYJC' WHERE dw_dh = 1"));
-    Form_dwadd->adskdw->reopen();
+    Form_dwadd->adskdw->requery();
     script().modal([&](QDialog *dlg) {
         auto *cjm = vextest::find<QLineEdit>(dlg, QStringLiteral("cjm"));
         chequetest::type(cjm, QStringLiteral("NOPE"));
@@ -457,7 +477,7 @@ TEST_F(Register, PickerWritesThePayeeIntoTheRegister)
 TEST_F(Register, BankWindowRefusesANamelessBankAndNumbersNewOnes)
 {
     Dataset *b = Form3->AD_bank;
-    EXPECT_EQ(b->recNo(), b->rowCount() - 1); // opens on the last bank
+    EXPECT_EQ(b->currentRow(), b->recordCount() - 1); // opens on the last bank
     script().modal([&](QDialog *dlg) {
         vextest::click(dlg, QStringLiteral("DBNavigator1_insert"));
         chequetest::type(dlg, QStringLiteral("DBEdit2"), QStringLiteral("8888"));

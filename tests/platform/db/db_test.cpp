@@ -1,6 +1,13 @@
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
+#include "platform/sys/logging.h"
 #include "tests/support/support.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <cmath>
+#include <functional>
 
 using db::ConnectionSpec;
 
@@ -84,6 +91,50 @@ TEST(Decimal, ParseRoundAndArithmetic)
     EXPECT_EQ(Decimal::parse("2.345")->r2().toString(), "2.35");
     EXPECT_EQ(Decimal::parse("-2.345")->r2().toString(), "-2.35");
     EXPECT_EQ(Decimal::fromDouble(0.1 + 0.2).toString(), "0.3");
+    EXPECT_EQ(Decimal::parse("-99999999999999.9999")->toString(), "-99999999999999.9999");
+    EXPECT_EQ(Decimal::parse("0099999999999999.9999")->toString(), "99999999999999.9999");
+}
+
+TEST(Decimal, OverflowDivisionByZeroAndNonNumbersThrow)
+{
+    using db::Decimal;
+    const Decimal max = *Decimal::parse("99999999999999.9999");
+    const Decimal unit = Decimal::fromInt(1);
+    struct Case {
+        const char *what;
+        std::function<Decimal()> op;
+        const char *code; // "" for a plain error
+    } cases[] = {
+        {"divide by zero", [&] { return unit / Decimal(); }, ""},
+        {"add", [&] { return max + *Decimal::parse("0.0001"); }, ""},
+        {"subtract", [&] { return -max - *Decimal::parse("0.0001"); }, ""},
+        {"multiply", [&] { return max * Decimal::fromInt(2); }, ""},
+        {"multiply huge", [&] { return max * max; }, ""},
+        {"divide", [&] { return max / *Decimal::parse("0.5"); }, ""},
+        {"round up", [&] { return max.round(2); }, ""},
+        {"parse", [&] { return *Decimal::parse("100000000000000"); }, "E25"},
+        {"int", [&] { return Decimal::fromInt(100000000000000LL); }, ""},
+        {"text", [&] { return Decimal::fromVariant(QStringLiteral("abc")); }, "E25"},
+        {"empty text", [&] { return Decimal::fromVariant(QStringLiteral("")); }, "E25"},
+        {"boolean", [&] { return Decimal::fromVariant(true); }, "E25"},
+        {"big integer", [&] { return Decimal::fromVariant(qlonglong(100000000000000LL)); }, "E25"},
+        {"NaN", [&] { return Decimal::fromDouble(std::nan("")); }, "E25"},
+        {"infinity", [&] { return Decimal::fromDouble(HUGE_VAL); }, "E25"},
+        {"1e14", [&] { return Decimal::fromDouble(1e14); }, "E25"},
+        {"-1e14 variant", [&] { return Decimal::fromVariant(-1e14); }, "E25"},
+    };
+    for (const Case &c : cases) {
+        try {
+            const Decimal d = c.op();
+            ADD_FAILURE() << c.what << " gave " << d.toString().toStdString();
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.code(), QString(c.code)) << c.what;
+        }
+    }
+    EXPECT_FALSE(Decimal::tryFromVariant(QStringLiteral("x")));
+    EXPECT_EQ(Decimal::fromVariant(QVariant()).toString(), "0");
+    EXPECT_EQ((max - unit + unit).toString(), "99999999999999.9999");
+    EXPECT_EQ(Decimal::fromVariant(QStringLiteral("30.0000")).toString(), "30"); // PostgreSQL's text of a numeric
 }
 
 // ---- On the engine of the run (SQLite, or PostgreSQL with VEX_TEST_PG) ----------------------------------------------
@@ -204,4 +255,187 @@ TEST_F(DbLayer, ServerTimeAndUpsert)
     db::exec(d.db(), sql, {1, "b"});
     EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM t WHERE id = 1").toString(), "b");
     EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(DbLayer, DriverErrorsAreClassifiedAndKeepTheirCause)
+{
+    db::exec(d.db(), "CREATE TABLE c (id integer PRIMARY KEY, n varchar(5) NOT NULL, v integer CHECK (v > 0))");
+    db::exec(d.db(), "INSERT INTO c (id, n, v) VALUES (1, 'a', 1)");
+    struct Case {
+        QVariantList row;
+        db::ErrorKind kind;
+    } cases[] = {
+        {{1, "b", 1}, db::ErrorKind::Unique},
+        {{2, QVariant(QMetaType(QMetaType::QString)), 1}, db::ErrorKind::NotNull},
+        {{3, "c", -1}, db::ErrorKind::Check},
+    };
+    const QString sql = "INSERT INTO c (id, n, v) VALUES (?, ?, ?)";
+    for (const Case &c : cases) {
+        try {
+            db::exec(d.db(), sql, c.row);
+            ADD_FAILURE() << "no error for " << int(c.kind);
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.kind(), c.kind);
+            EXPECT_EQ(e.statement(), sql);
+            EXPECT_FALSE(e.driverText().isEmpty());
+            EXPECT_TRUE(e.text().startsWith("数据库错误：")) << e.text().toStdString();
+            EXPECT_TRUE(e.cause().contains(sql) && e.cause().contains(e.driverText()));
+        }
+    }
+    // The kept statement of the failed insert is reused for a good row.
+    db::exec(d.db(), sql, {4, "d", 4});
+    EXPECT_EQ(vextest::count(d.db(), "c"), 2);
+}
+
+TEST_F(DbLayer, PreparedStatementsAreKeptPerConnectionAndNeverShared)
+{
+    const QString sql = "SELECT name FROM t WHERE id = ?";
+    db::exec(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a'), (2, 'b')");
+    auto fetch = [](db::Query &q, int id) {
+        q.add(id).exec();
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    const QSqlResult *kept = nullptr;
+    {
+        db::Query q(d.db(), sql);
+        EXPECT_EQ(fetch(q, 1), "a");
+        kept = q.raw().result();
+    }
+    {
+        db::Query q(d.db(), sql);
+        EXPECT_EQ(q.raw().result(), kept); // the same prepared statement, executed again
+        EXPECT_EQ(fetch(q, 2), "b");
+        // Still in use: a second statement of the same text gets one of its own.
+        db::Query inner(d.db(), sql);
+        EXPECT_NE(inner.raw().result(), kept);
+        EXPECT_EQ(fetch(inner, 1), "a");
+        EXPECT_FALSE(q.next());
+    }
+    // exec and scalar keep theirs too.
+    const QSqlResult *viaExec = nullptr;
+    {
+        db::Result r = db::exec(d.db(), "SELECT name FROM t WHERE id >= ? ORDER BY id", {1});
+        viaExec = r.raw().result();
+        ASSERT_TRUE(r.next());
+        EXPECT_EQ(r.value(0).toString(), "a");
+    }
+    db::Result r = db::exec(d.db(), "SELECT name FROM t WHERE id >= ? ORDER BY id", {2});
+    EXPECT_EQ(r.raw().result(), viaExec);
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toString(), "b");
+    EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM t WHERE id >= ? ORDER BY id", {1}).toString(), "a");
+}
+
+TEST_F(DbLayer, MixingQtTransactionsWithTransactionIsRefused)
+{
+    QSqlDatabase c = d.db();
+    ASSERT_TRUE(c.transaction());
+    EXPECT_THROW(db::Transaction tx(c), db::Error);
+    EXPECT_FALSE(db::inTransaction(c));
+    c.rollback();
+
+    {
+        db::Transaction tx(c);
+        db::exec(c, "INSERT INTO t (id, name) VALUES (1, 'a')");
+        c.commit(); // ends the layer's transaction behind its back
+        db::exec(c, "INSERT INTO t (id, name) VALUES (2, 'b')");
+        EXPECT_THROW(tx.commit(), db::Error);
+    }
+    EXPECT_FALSE(db::inTransaction(c));
+    db::Transaction later(c); // the connection is usable again
+    later.commit();
+}
+
+TEST_F(DbLayer, LargestNumRoundTrips)
+{
+    const bool lite = d.engine() == db::Engine::SQLite;
+    db::exec(d.db(), lite ? "CREATE TABLE n (id integer PRIMARY KEY, v NUMERIC(18,4) "
+                            "CHECK (typeof(v) <> 'text' AND typeof(v) <> 'blob'))"
+                          : "CREATE TABLE n (id integer PRIMARY KEY, v numeric(18,4))");
+    struct Case {
+        const char *value;
+        bool exactOnSqlite; // SQLite keeps 15 significant digits of a non-integer (an 8-byte REAL)
+    } cases[] = {{"99999999999999.9999", false}, {"-99999999999999.9999", false}, {"99999999999.9999", true},
+                 {"12345678901234", true},       {"0.0001", true},                {"-2.5", true}};
+    int id = 0;
+    for (const Case &c : cases) {
+        const db::Decimal v = *db::Decimal::parse(c.value);
+        db::exec(d.db(), "INSERT INTO n (id, v) VALUES (?, ?)", {++id, v.toVariant()});
+        const QVariant back = db::scalar(d.db(), "SELECT v FROM n WHERE id = ?", {id});
+        if (lite && !c.exactOnSqlite) {
+            // Stored rounded to 1e14: reading it back refuses the value instead of giving a wrong number.
+            EXPECT_FALSE(db::Decimal::tryFromVariant(back)) << c.value;
+            continue;
+        }
+        EXPECT_EQ(db::Decimal::fromVariant(back), v) << c.value << " came back as " << back.toString().toStdString();
+    }
+    // A non-number is refused by both engines.
+    EXPECT_THROW(db::exec(d.db(), "INSERT INTO n (id, v) VALUES (?, ?)", {99, QStringLiteral("abc")}), db::Error);
+}
+
+TEST_F(DbLayer, LockHeldByAnotherConnectionGivesE21AfterTheTimeout)
+{
+    if (d.engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL: row locks and lock_timeout";
+    db::exec(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
+    QSqlDatabase other = d.openAnother("locker");
+    db::Transaction holder(other);
+    db::exec(other, "UPDATE t SET name = 'b' WHERE id = 1");
+    db::setLockTimeout(200);
+    try {
+        db::Transaction tx(d.db());
+        db::exec(d.db(), "UPDATE t SET name = 'c' WHERE id = ?", {1});
+        ADD_FAILURE() << "the locked row was written";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.code(), "E21");
+        EXPECT_EQ(e.kind(), db::ErrorKind::Busy);
+    }
+    db::setLockTimeout(10000);
+    holder.rollback();
+}
+
+TEST_F(DbLayer, LostPostgresConnectionIsReportedAndTheNextUseReconnects)
+{
+    if (d.engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL: a server connection";
+    const QVariant pid = db::scalar(d.db(), "SELECT pg_backend_pid()");
+    QSqlDatabase other = d.openAnother("killer");
+    db::exec(other, "SELECT pg_terminate_backend(?)", {pid});
+    try {
+        db::Transaction tx(d.db());
+        db::exec(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {1, "a"});
+        ADD_FAILURE() << "a terminated session still worked";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.kind(), db::ErrorKind::ConnectionLost) << e.cause().toStdString();
+    }
+    EXPECT_FALSE(db::inTransaction(d.db()));
+    db::Transaction tx(d.db());
+    db::exec(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {1, "a"});
+    tx.commit();
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST(Log, NoPasswordOrSecretReachesTheLogFile)
+{
+    vextest::ProgramFolder folder;
+    const QByteArray previous = qgetenv("PGPASSWORD");
+    qputenv("PGPASSWORD", "pg-secret-4711");
+    sys::installLogFile(QStringLiteral("test"));
+    sys::addLogSecret(QStringLiteral("server-secret-0815"));
+    EXPECT_THROW(db::open("Driver=QPSQL;Host=127.0.0.1;Port=1;Database=nothing;User=nobody"), db::Error);
+    qCWarning(lcDb) << "connect Password=typed-secret-42 with pg-secret-4711 and server-secret-0815";
+    const QString path = sys::logFilePath();
+    sys::uninstallLogFile();
+    if (previous.isEmpty())
+        qunsetenv("PGPASSWORD");
+    else
+        qputenv("PGPASSWORD", previous);
+
+    EXPECT_EQ(path, folder.file("log/test.log"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(log.contains("无法连接数据库")) << log.toStdString(); // the cause is there
+    for (const char *secret : {"pg-secret-4711", "server-secret-0815", "typed-secret-42"})
+        EXPECT_FALSE(log.contains(secret)) << secret;
 }

@@ -26,6 +26,25 @@ void registerTestProcs()
                              db::procError("E09", "库存不足");
                          if (c.integer("@fail") == 2)
                              db::exec(c.db(), "INSERT INTO p (name, qty) VALUES (?, 1)", {c.text("@name")});
+                         if (c.integer("@fail") == 3)
+                             throw 42; // not even a std::exception
+                         c.setOut("@current_num", 0);
+                     });
+    // A bill-header writer: a duplicate number is the procedure's own error, not a database error.
+    db::registerProc("test_header",
+                     {{"@bill_id", ParamKind::Text, ParamDir::In, 50, false, false, 10},
+                      {"@mode", ParamKind::Text, ParamDir::In, 1, false, false, 0, {"A", "B"}},
+                      {"@note", ParamKind::Text, ParamDir::In, 20},
+                      {"@current_num", ParamKind::Integer, ParamDir::Out}},
+                     [](db::ProcCall &c) {
+                         try {
+                             db::exec(c.db(), "INSERT INTO h (bill_id, note) VALUES (?, ?)",
+                                      {c.text("@bill_id"), c.text("@note")});
+                         } catch (const db::Error &e) {
+                             if (e.kind() == db::ErrorKind::Unique)
+                                 db::procError("E18", QStringLiteral("单据编号 %1 重复").arg(c.text("@bill_id")));
+                             throw;
+                         }
                          c.setOut("@current_num", 0);
                      });
 }
@@ -47,6 +66,7 @@ protected:
     {
         registerTestProcs();
         db::exec(d.db(), "CREATE TABLE p (name varchar(10) PRIMARY KEY, qty numeric(18,4))");
+        db::exec(d.db(), "CREATE TABLE h (bill_id varchar(10) PRIMARY KEY, note varchar(20) NOT NULL DEFAULT '')");
     }
     int rows() { return vextest::count(d.db(), "p"); }
     QString codeOf(db::ProcParams p, const QString &name = "TEST_PUT")
@@ -120,6 +140,96 @@ TEST_F(Procs, OutsideATransactionRunsInItsOwn)
     auto ok = params("z", "1");
     db::callProc(d.db(), "test_put", ok);
     EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(Procs, CatchAllLeavesNoTransactionOrSavepointOpen)
+{
+    EXPECT_ANY_THROW(codeOf(params("x", "1", 3)));
+    EXPECT_FALSE(db::inTransaction(d.db()));
+    EXPECT_EQ(rows(), 0);
+
+    db::Transaction tx(d.db());
+    EXPECT_ANY_THROW(codeOf(params("y", "1", 3)));
+    auto ok = params("z", "1");
+    db::callProc(d.db(), "test_put", ok);
+    tx.commit();
+    EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM p").toString(), "z");
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(Procs, TypedCallFromTheDeclaration)
+{
+    // Unset inputs are the empty text, stored as '' in a NOT NULL column (never NULL).
+    auto call = db::ProcCall::of("TEST_HEADER");
+    call.set("@bill_id", "  B1 ").set("@mode", "A");
+    call.run(d.db());
+    EXPECT_EQ(call.out("@current_num").toInt(), 0);
+    EXPECT_EQ(vextest::count(d.db(), "h", "bill_id = ? AND note = ?", {"B1", ""}), 1);
+
+    // The old list form with a null text value: stored as '' too.
+    db::ProcParams p;
+    p.add("@bill_id", ParamKind::Text, ParamDir::In, 50, "B2")
+        .add("@mode", ParamKind::Text, ParamDir::In, 1, "B")
+        .add("@note", ParamKind::Text, ParamDir::In, 20, QVariant())
+        .add("@current_num", ParamKind::Integer, ParamDir::Out, 0, -1);
+    db::callProc(d.db(), "test_header", p);
+    EXPECT_EQ(vextest::count(d.db(), "h", "bill_id = ? AND note = ?", {"B2", ""}), 1);
+
+    auto codeOfCall = [&](db::ProcCall c) {
+        try {
+            c.run(d.db());
+        } catch (const db::Error &e) {
+            return e.code();
+        }
+        return QString("ok");
+    };
+    struct Case {
+        const char *bill, *mode, *code;
+    } cases[] = {
+        {"B1", "A", "E18"},          // duplicate number: a unique index, turned into the procedure's error
+        {"B12345678901", "A", "E03"}, // longer than the column it is stored in (declared 50)
+        {"B3", "C", "E32"},          // outside the declared values
+        {"B3", "", "E32"},
+    };
+    for (const Case &c : cases) {
+        auto call = db::ProcCall::of("test_header");
+        call.set("@bill_id", c.bill).set("@mode", c.mode);
+        EXPECT_EQ(codeOfCall(call), QString(c.code)) << c.bill << " " << c.mode;
+    }
+    EXPECT_THROW(db::ProcCall::of("test_header").set("@no_such", 1), db::Error);
+    EXPECT_THROW(db::ProcCall::of("test_header").set("@current_num", 1), db::Error);
+    EXPECT_THROW(db::ProcCall::of("no_such_proc"), db::Error);
+
+    // A caller whose list disagrees with the declaration in kind or direction is refused.
+    db::ProcParams wrongKind = p;
+    wrongKind[2].kind = ParamKind::Float;
+    EXPECT_EQ(codeOf(wrongKind, "test_header"), "E24");
+    db::ProcParams wrongDir = p;
+    wrongDir[3].dir = ParamDir::In;
+    EXPECT_EQ(codeOf(wrongDir, "test_header"), "E24");
+    EXPECT_EQ(vextest::count(d.db(), "h"), 2);
+}
+
+TEST_F(Procs, DuplicateKeyInsideTheCallerTransactionGivesE18AndKeepsItUsable)
+{
+    db::Transaction tx(d.db());
+    auto first = db::ProcCall::of("test_header");
+    first.set("@bill_id", "B1").set("@mode", "A");
+    first.run(d.db());
+    auto second = db::ProcCall::of("test_header");
+    second.set("@bill_id", "B1").set("@mode", "B").set("@note", "again");
+    try {
+        second.run(d.db());
+        FAIL() << "duplicate accepted";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.code(), "E18");
+        EXPECT_EQ(e.text(), "单据编号 B1 重复");
+    }
+    auto third = db::ProcCall::of("test_header");
+    third.set("@bill_id", "B2").set("@mode", "B");
+    third.run(d.db()); // on PostgreSQL too: the savepoint kept the transaction alive
+    tx.commit();
+    EXPECT_EQ(vextest::count(d.db(), "h"), 2);
 }
 
 } // namespace

@@ -529,6 +529,27 @@ TEST_F(GridDbTest, ListsEditedInPlacePostWhenLeavingTheRow)
     EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
 }
 
+TEST_F(GridDbTest, ARefusedRowKeepsTheGridOnItUntilCorrected)
+{
+    ds->openTable(database.db(), "goods", {"material_id", "material_name"}, {"material_id"}, QString(), {},
+                  "material_id");
+    ds->setBeforePost([this](int row) { return !ds->value(row, "material_name").toString().isEmpty(); });
+    form->show();
+    auto *m = grid->view()->model();
+    ASSERT_TRUE(m->setData(m->index(0, 1), "", Qt::EditRole));
+    grid->view()->setCurrentIndex(m->index(1, 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ds->currentRow(), 0);
+    EXPECT_EQ(grid->view()->currentIndex().row(), 0);
+    EXPECT_EQ(ds->state(), grid::Dataset::Edit);
+
+    ASSERT_TRUE(m->setData(m->index(0, 1), "镜片二", Qt::EditRole));
+    grid->view()->setCurrentIndex(m->index(1, 1));
+    EXPECT_EQ(ds->currentRow(), 1);
+    EXPECT_EQ(db::scalar(database.db(), "SELECT material_name FROM goods WHERE material_id = '001'").toString(),
+              "镜片二");
+}
+
 TEST_F(GridDbTest, SortAndFilterNeverRunTheQueryAgain)
 {
     ds->open(database.db(), "SELECT material_id, material_name, amount FROM goods ORDER BY material_id");

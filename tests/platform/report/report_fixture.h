@@ -1,5 +1,6 @@
 // Shared helpers of the report tests: template files in a temporary folder, small datasets, outside tools.
 #pragma once
+#include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "platform/ui/ui.h"
 #include "tests/support/support.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -25,22 +25,25 @@ inline QString shipped(const QString &name)
     return QDir(sourceDir()).filePath(QStringLiteral("printtable/") + name);
 }
 
-// A model with named columns (header text = field name) and rows.
-inline std::unique_ptr<QStandardItemModel> model(const QStringList &fields, const QList<QVariantList> &rows)
+// A dataset with named fields (kinds from the first row's values) and rows.
+inline std::unique_ptr<grid::Dataset> model(const QStringList &fields, const QList<QVariantList> &rows)
 {
-    auto m = std::make_unique<QStandardItemModel>(int(rows.size()), int(fields.size()));
-    m->setHorizontalHeaderLabels(fields);
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < fields.size() && c < rows[r].size(); ++c) {
-            auto *item = new QStandardItem;
-            item->setData(rows[r][c], Qt::EditRole);
-            m->setItem(r, c, item);
-        }
+    auto m = std::make_unique<grid::Dataset>();
+    QList<grid::Field> fs;
+    for (int c = 0; c < fields.size(); ++c) {
+        const QVariant first = rows.isEmpty() ? QVariant() : rows.first().value(c);
+        const grid::FieldKind kind = grid::kindOfMetaType(first.typeId());
+        fs.append({fields[c], kind == grid::FieldKind::Unknown ? grid::FieldKind::String : kind});
+    }
+    std::vector<std::vector<QVariant>> data;
+    for (const auto &r : rows)
+        data.emplace_back(r.begin(), r.end());
+    m->setRows(fs, std::move(data));
     return m;
 }
 
 // Lines of a bill: material_id, material_name, material_no, unit, amount, unit_price, fact_money.
-inline std::unique_ptr<QStandardItemModel> billLines(int n)
+inline std::unique_ptr<grid::Dataset> billLines(int n)
 {
     QList<QVariantList> rows;
     for (int i = 1; i <= n; ++i)

@@ -9,7 +9,6 @@
 #include <QPrinter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 
 using namespace report;
 using namespace reporttest;
@@ -328,9 +327,9 @@ TEST(ReportRender, DatasetsFromQueriesAndModels)
     r.bindQuery(QStringLiteral("frDBDataSet_prn4"), db, QStringLiteral("select * from t where class_id = ?"),
                 {QStringLiteral("04' or '1'='1")});
     r.setVariable(QStringLiteral("var_sl2"), QStringLiteral("2"));
-    QSqlQueryModel sqlModel;
-    sqlModel.setQuery(QStringLiteral("select name as 货品 from t order by name desc"), db);
-    r.bindDataset(QStringLiteral("frDBDataSet1"), &sqlModel);
+    grid::Dataset goods;
+    goods.open(db, QStringLiteral("select name as 货品 from t order by name desc"));
+    r.bindDataset(QStringLiteral("frDBDataSet1"), &goods);
     EXPECT_EQ(r.pageTexts(0), (QStringList{"a", "b", "类2合计15.00 2", "类4合计0.00", "c", "b", "a"}));
 
     // A query that fails is reported and leaves the dataset empty.
@@ -343,24 +342,27 @@ TEST(ReportRender, DatasetsFromQueriesAndModels)
     QSqlDatabase::removeDatabase(QStringLiteral("report_test"));
 }
 
-TEST(ReportRender, AModelWithFieldNamesInItsHeaderUserRole)
+TEST(ReportRender, ABoundDatasetIsReadByFieldNameInTheOrderShownAtEachPrint)
 {
-    // A grid shows captions but keeps its field names in the header's UserRole.
-    auto m = model({QStringLiteral("商品名称")}, {{QStringLiteral("镜片")}});
-    m->setHeaderData(0, Qt::Horizontal, QStringLiteral("material_name"), Qt::UserRole);
+    auto m = model({QStringLiteral("material_name")}, {{QStringLiteral("镜片")}, {QStringLiteral("镜架")}});
     Folder dir;
     const QString path = dir.write(QStringLiteral("g.frf"), R"(<report>
       <band type="masterData" height="5" dataset="frDBDataSet1">
-        <text width="90" height="5">[frDBDataSet1."material_name"]/[frDBDataSet1."商品名称"]</text>
+        <text width="90" height="5">[frDBDataSet1."MATERIAL_NAME"]</text>
       </band></report>)");
     ui::Script script;
     Report r;
     ASSERT_TRUE(r.load(path));
     r.bindDataset(QStringLiteral("frDBDataSet1"), m.get());
-    EXPECT_EQ(r.pageTexts(0), QStringList{QStringLiteral("镜片/镜片")});
-    // The model changing after binding is seen at the next print.
-    m->appendRow(new QStandardItem(QStringLiteral("镜架")));
-    EXPECT_EQ(r.pageTexts(0).size(), 2);
+    EXPECT_EQ(r.pageTexts(0), (QStringList{QStringLiteral("镜片"), QStringLiteral("镜架")}));
+    // Sorted and filtered as the grid shows it, seen at the next print.
+    m->sortBy(0, Qt::AscendingOrder);
+    EXPECT_EQ(r.pageTexts(0), (QStringList{QStringLiteral("镜架"), QStringLiteral("镜片")}));
+    m->setFilterTexts({{QStringLiteral("material_name"), QStringLiteral("片")}});
+    EXPECT_EQ(r.pageTexts(0), QStringList{QStringLiteral("镜片")});
+    // A dataset the window deleted prints as none.
+    m.reset();
+    EXPECT_TRUE(r.pageTexts(0).isEmpty());
 }
 
 TEST(ReportRender, PageSubtotalsSumTheRowsOfEachPage)

@@ -6,6 +6,7 @@
 #include "platform/report/template.h"
 
 #include <QDate>
+#include <deque>
 
 using namespace report;
 using namespace reporttest;
@@ -126,10 +127,26 @@ TEST(ReportTemplate, MalformedTemplatesAreRefusedWithTheLine)
 
 namespace {
 
+// A dataset holding the values as given (text fields, so nothing is converted), kept for the whole test program
+// because documents and scopes only point at their datasets.
+grid::Dataset *rowsDataset(const QStringList &fields, const QList<QVariantList> &rows)
+{
+    static std::deque<grid::Dataset> pool;
+    grid::Dataset &d = pool.emplace_back();
+    QList<grid::Field> fs;
+    for (const QString &f : fields)
+        fs.append({f, grid::FieldKind::String});
+    std::vector<std::vector<QVariant>> data;
+    for (const auto &r : rows)
+        data.emplace_back(r.begin(), r.end());
+    d.setRows(fs, std::move(data));
+    return &d;
+}
+
 class TestScope : public Scope {
 public:
     QHash<QString, QVariant> vars;
-    QHash<QString, std::shared_ptr<Dataset>> sets;
+    QHash<QString, grid::Dataset *> sets;
     QHash<QString, int> rows;
     QString band;
     int pageNo = 2, pages = 5, lineNo = 7;
@@ -143,12 +160,12 @@ public:
     QVariant field(const QString &ds, const QString &f) const override
     {
         auto d = sets.value(ds.toLower());
-        return d ? d->value(rows.value(ds.toLower(), -1), d->fieldIndex(f)) : QVariant();
+        return d ? d->value(rows.value(ds.toLower(), -1), f) : QVariant();
     }
     int rowCount(const QString &ds) const override
     {
         auto d = sets.value(ds.toLower());
-        return d ? d->rowCount() : 0;
+        return d ? d->recordCount() : 0;
     }
     int currentRow(const QString &ds) const override { return rows.value(ds.toLower(), -1); }
     void setCurrentRow(const QString &ds, int r) override { rows[ds.toLower()] = r; }
@@ -168,12 +185,12 @@ TEST(ReportExpression, TextsEvaluate)
               {QStringLiteral("var_empty"), QString()},
               {QStringLiteral("factory_name"), QStringLiteral("光明眼镜")}};
     s.sets.insert(QStringLiteral("frdbdataset1"),
-                  Dataset::fromRows({QStringLiteral("material_name"), QStringLiteral("amount"),
+                  rowsDataset({QStringLiteral("material_name"), QStringLiteral("amount"),
                                      QStringLiteral("unit_price"), QStringLiteral("bill_date")},
                                     {{QStringLiteral("镜片"), 2, 10.5, QDate(2024, 3, 5)},
                                      {QStringLiteral("镜架"), 3, QStringLiteral("20"), QDate(2024, 3, 6)},
                                      {QStringLiteral("护理液"), QStringLiteral("1"), QVariant(), QVariant()}}));
-    s.sets.insert(QStringLiteral("frdbdataset_prn2"), Dataset::fromRows({QStringLiteral("je")}, {{1}, {2}}));
+    s.sets.insert(QStringLiteral("frdbdataset_prn2"), rowsDataset({QStringLiteral("je")}, {{1}, {2}}));
     s.rows[QStringLiteral("frdbdataset1")] = 1;
     s.band = QStringLiteral("frDBDataSet1");
 
@@ -293,7 +310,7 @@ DatasetMap rowsOf(const QString &name, int n)
     for (int i = 1; i <= n; ++i)
         rows << QVariantList{i};
     DatasetMap m;
-    m.insert(name.toLower(), Dataset::fromRows({QStringLiteral("v")}, rows));
+    m.insert(name.toLower(), rowsDataset({QStringLiteral("v")}, rows));
     return m;
 }
 
@@ -338,7 +355,7 @@ TEST(ReportLayout, GroupsHeadersFootersAndDetails)
     </report>)";
     DatasetMap m = rowsOf(QStringLiteral("a"), 2);
     m.insert(QStringLiteral("b"), rowsOf(QStringLiteral("b"), 5).value(QStringLiteral("b")));
-    m.insert(QStringLiteral("det"), Dataset::fromRows({QStringLiteral("k"), QStringLiteral("w")},
+    m.insert(QStringLiteral("det"), rowsDataset({QStringLiteral("k"), QStringLiteral("w")},
                                                       {{2, QStringLiteral("x")}, {1, QStringLiteral("y")},
                                                        {2, QStringLiteral("z")}}));
     Document doc(parsed(xml), m, {}, {});
@@ -364,7 +381,7 @@ TEST(ReportLayout, LabelsFillSheets)
         for (int i = 0; i < rows; ++i)
             data << QVariantList{QStringLiteral("商品%1").arg(i)};
         DatasetMap m;
-        m.insert(QStringLiteral("frdbdataset1"), Dataset::fromRows({QStringLiteral("material_name")}, data));
+        m.insert(QStringLiteral("frdbdataset1"), rowsDataset({QStringLiteral("material_name")}, data));
         Document doc(t, m, {}, {});
         EXPECT_EQ(doc.pageCount(), rows) << rows;
         EXPECT_EQ(doc.sheetCount(), sheets) << rows;

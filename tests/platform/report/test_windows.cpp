@@ -135,7 +135,7 @@ struct DesignerRun {
     Folder dir;
     QString path;
     Report r;
-    std::unique_ptr<QStandardItemModel> lines = billLines(3);
+    std::unique_ptr<grid::Dataset> lines = billLines(3);
 
     explicit DesignerRun(const QString &shippedName)
     {

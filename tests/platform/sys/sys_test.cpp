@@ -1,3 +1,4 @@
+#include "platform/sys/logging.h"
 #include "platform/sys/sys.h"
 #include "tests/support/support.h"
 
@@ -72,4 +73,22 @@ TEST(Sys, NetworkIdentityForms)
         EXPECT_TRUE(QRegularExpression("^[0-9A-F]{2}(-[0-9A-F]{2}){5}$").match(mac).hasMatch()) << mac.toStdString();
     }
     EXPECT_FALSE(QHostAddress(sys::localIpAddress()).isNull());
+}
+
+TEST(Sys, LogFileIsRotated)
+{
+    vextest::ProgramFolder folder;
+    sys::installLogFile(QStringLiteral("rot"), 400, 3);
+    for (int i = 0; i < 40; ++i)
+        qCWarning(lcSys) << "line" << i;
+    sys::uninstallLogFile();
+    for (const char *name : {"log/rot.log", "log/rot.1.log", "log/rot.2.log"}) {
+        QFile f(folder.file(name));
+        ASSERT_TRUE(f.exists()) << name;
+        EXPECT_LE(f.size(), 400) << name;
+    }
+    EXPECT_FALSE(QFile::exists(folder.file("log/rot.3.log")));
+    QFile newest(folder.file("log/rot.log"));
+    ASSERT_TRUE(newest.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(newest.readAll().contains("line 39"));
 }
