@@ -62,7 +62,6 @@ void TForm_clztb::FormShow()
 
 void TForm_clztb::reload()
 {
-    newCodes_.clear();
     ADOQ1->openTable(DM->ADOConnection, QStringLiteral("material_class"),
                      {QStringLiteral("class_id"), QStringLiteral("class_name"), QStringLiteral("class_note")},
                      {QStringLiteral("class_id")}, QString(), {}, QStringLiteral("class_id"));
@@ -72,16 +71,16 @@ void TForm_clztb::BitBtn_addClick()
 {
     if (!ADOQ1->isOpen())
         reload();
+    for (int row = 0; row < ADOQ1->recordCount(); ++row)
+        if (ADOQ1->isAppended(row))
+            return DBGridEh1->setCurrentRow(row); // the row added last still waits for its name
     const auto code = CategoryStore::nextCode(DM->ADOConnection);
-    if (!code || newCodes_.contains(*code)) {
+    if (!code) {
         const Refusal r = CategoryStore::limitRefusal();
-        if (!code)
-            return ui::info(r.caption, r.text);
-        return; // the row added last is still waiting for its name
+        return ui::info(r.caption, r.text);
     }
     const int row = ADOQ1->appendRow();
     ADOQ1->setValue(row, QStringLiteral("class_id"), *code);
-    newCodes_.insert(*code);
     DBGridEh1->setCurrentRow(row);
 }
 
@@ -97,7 +96,7 @@ void TForm_clztb::BitBtn_saveClick()
         const SaveResult r = CategoryStore::save(DM->ADOConnection, code,
                                                  ADOQ1->value(row, QStringLiteral("class_name")).toString().trimmed(),
                                                  ADOQ1->value(row, QStringLiteral("class_note")).toString().trimmed(),
-                                                 newCodes_.contains(code));
+                                                 ADOQ1->isAppended(row));
         if (r.outcome == SaveOutcome::Refused || r.outcome == SaveOutcome::NoRow) {
             MasterEditor::reportSave(r, QStringLiteral("信息提示"), QString());
             return;
@@ -121,9 +120,8 @@ void TForm_clztb::BitBtn_delClick()
     if (!ui::ask(QStringLiteral("信息提示"), QStringLiteral("确认要删除当前数据吗？")))
         return;
     const QString code = ADOQ1->value(QStringLiteral("class_id")).toString();
-    if (newCodes_.contains(code)) {
+    if (ADOQ1->isAppended(ADOQ1->currentRow())) {
         // Never saved: only the grid holds it.
-        newCodes_.remove(code);
         ADOQ1->deleteRow(ADOQ1->currentRow());
         return;
     }

@@ -4,7 +4,6 @@
 #include "platform/ui/window.h"
 
 #include <QPointer>
-#include <QSet>
 
 class QPushButton;
 namespace grid {
@@ -33,7 +32,6 @@ signals:
 
 private:
     void reload();
-    QSet<QString> newCodes_; // rows added by 增加 and not yet saved
 };
 
 extern QPointer<TForm_clztb> Form_clztb;

@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpinBox>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -132,8 +131,6 @@ TGoodsPickList::TGoodsPickList(QWidget *parent, bool labels) : ui::DialogWindow(
         list << col("jj", "单价", 60, false) << col("amount", "数量", 60, false) << col("sj", "售价", 60);
     DBGridEh2->setColumns(list);
     DBGridEh2->setFooterRowCount(1);
-    // Changed quantities are checked and written one by one, not by leaving the row.
-    DBGridEh2->setAutoPost(false);
     DBGridEh2->setDataset(ADOQ3);
 
     auto *left = new QVBoxLayout;
@@ -168,9 +165,8 @@ TGoodsPickList::TGoodsPickList(QWidget *parent, bool labels) : ui::DialogWindow(
                 PickRows({ADOQ1->currentRow()});
         });
     });
-    connect(ADOQ3, &grid::Dataset::valueChanged, this, [this](int row, int field) {
-        ui::guarded([&] { listValueChanged(row, field); });
-    });
+    // A quantity (and in the picker a price) changed in the list is checked before the dataset writes it.
+    ADOQ3->setBeforePost([this](int row) { return checkListRow(row); });
     connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -195,14 +191,12 @@ void TGoodsPickList::FormShow()
 
 void TGoodsPickList::reloadList()
 {
-    writing_ = true;
     ADOQ3->openTable(DM->ADOConn_access, QStringLiteral("material_select"),
                      {QStringLiteral("id"), QStringLiteral("tmcode"), QStringLiteral("material_id"),
                       QStringLiteral("material_name"), QStringLiteral("material_no"), QStringLiteral("material_unit"),
                       QStringLiteral("class_id"), QStringLiteral("class_name"), QStringLiteral("jj"),
                       QStringLiteral("sj"), QStringLiteral("current_num"), QStringLiteral("amount")},
                      {QStringLiteral("id")}, QString(), {}, QStringLiteral("id"));
-    writing_ = false;
 }
 
 void TGoodsPickList::BitBtn_queryClick()
@@ -260,24 +254,24 @@ void TGoodsPickList::BitBtn_delClick()
     reloadList();
 }
 
-void TGoodsPickList::listValueChanged(int row, int field)
+bool TGoodsPickList::checkListRow(int row)
 {
-    if (writing_)
-        return;
-    const QString name = ADOQ3->field(field).name;
-    const qint64 id = ADOQ3->value(row, QStringLiteral("id")).toLongLong();
-    const bool isAmount = name == QLatin1String("amount");
-    const auto value = LabelStore::parseAmount(ADOQ3->value(row, field).toString(), isAmount && labels_);
-    if (!value) {
-        ui::info(QStringLiteral("信息提示"), isAmount && labels_ ? QStringLiteral("打印数量必须是大于0的数字！")
-                                                                 : QStringLiteral("请输入数字！"));
-    } else if (isAmount) {
-        LabelStore::setAmount(DM->ADOConn_access, id, *value);
-    } else if (name == QLatin1String("jj")) {
-        LabelStore::setPrice(DM->ADOConn_access, id, *value);
+    const auto amount = LabelStore::parseAmount(ADOQ3->value(row, QStringLiteral("amount")).toString(), labels_);
+    if (!amount) {
+        ui::info(QStringLiteral("信息提示"), labels_ ? QStringLiteral("打印数量必须是大于0的数字！")
+                                                     : QStringLiteral("数量必须是数字！"));
+        return false;
     }
-    reloadList();
-    DBGridEh2->setCurrentRow(qMin(row, ADOQ3->recordCount() - 1));
+    ADOQ3->setValue(row, QStringLiteral("amount"), amount->toVariant());
+    if (!labels_) {
+        const auto price = LabelStore::parseAmount(ADOQ3->value(row, QStringLiteral("jj")).toString(), false);
+        if (!price) {
+            ui::info(QStringLiteral("信息提示"), QStringLiteral("单价必须是数字！"));
+            return false;
+        }
+        ADOQ3->setValue(row, QStringLiteral("jj"), price->toVariant());
+    }
+    return true;
 }
 
 TForm_tmprint::TForm_tmprint(QWidget *parent) : TGoodsPickList(parent, true), frReport1(new report::Report)
@@ -297,29 +291,21 @@ bool TForm_tmprint::PrepareLabels()
     frReport1->setTemplate(barcodesByKind(frReport1->templ()));
     frReport1->setVariable(QStringLiteral("zhibiaoren"), Form_Main->CurrentUserName);
     const QList<LabelStore::LabelRow> rows = LabelStore::labelCopies(DM->ADOConn_access);
-    QStringList fields{QStringLiteral("copy")};
+    QList<grid::Field> fields{{.name = QStringLiteral("copy"), .kind = grid::FieldKind::LargeInt}};
     if (!rows.isEmpty())
-        fields << rows.first().values.keys();
-    const auto model = [&fields] {
-        auto m = std::make_unique<QStandardItemModel>(0, int(fields.size()));
-        m->setHorizontalHeaderLabels(fields);
-        return m;
-    };
-    copies_ = model();
-    ean_ = model();
-    code128_ = model();
+        for (const QString &name : rows.first().values.keys())
+            fields << grid::Field{.name = name, .kind = grid::FieldKind::String};
+    std::vector<std::vector<QVariant>> all, ean, code128;
     for (const LabelStore::LabelRow &r : rows) {
-        QList<QStandardItem *> items;
-        for (const QString &f : fields) {
-            auto *item = new QStandardItem;
-            item->setData(f == QLatin1String("copy") ? QVariant(r.copy) : r.values.value(f), Qt::EditRole);
-            items << item;
-        }
-        QList<QStandardItem *> copy;
-        for (QStandardItem *i : items)
-            copy << i->clone();
-        copies_->appendRow(items);
-        (LabelStore::isEan13(r.values.value(QStringLiteral("tmcode")).toString()) ? ean_ : code128_)->appendRow(copy);
+        std::vector<QVariant> values{r.copy};
+        for (int f = 1; f < fields.size(); ++f)
+            values.push_back(r.values.value(fields.at(f).name));
+        (LabelStore::isEan13(r.values.value(QStringLiteral("tmcode")).toString()) ? ean : code128).push_back(values);
+        all.push_back(std::move(values));
+    }
+    for (const auto &[set, data] : {std::pair{&copies_, &all}, std::pair{&ean_, &ean}, std::pair{&code128_, &code128}}) {
+        *set = std::make_unique<grid::Dataset>();
+        (*set)->setRows(fields, std::move(*data));
     }
     frReport1->bindDataset(QStringLiteral("frDBDataSet1"), copies_.get());
     frReport1->bindDataset(QStringLiteral("frDBDataSet2"), ean_.get());

@@ -11,7 +11,6 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class QStandardItemModel;
 namespace grid {
 class DataGrid;
 class Dataset;
@@ -43,9 +42,8 @@ protected:
 
 private:
     void reloadList();
-    void listValueChanged(int row, int field);
+    bool checkListRow(int row);
     bool labels_;
-    bool writing_ = false;
 };
 
 class TForm_tmprint : public TGoodsPickList {
@@ -63,7 +61,7 @@ public:
     void BitBtn_commitClick();
 
 private:
-    std::unique_ptr<QStandardItemModel> copies_, ean_, code128_;
+    std::unique_ptr<grid::Dataset> copies_, ean_, code128_;
 };
 
 class TForm_SelMaterial : public TGoodsPickList {

@@ -452,12 +452,17 @@ TEST_F(MasterWindows, LabelsPrintOneBarcodePerCopy)
         EXPECT_EQ(script().lastText(), "默认数量必须是大于0的数字，请重新输入！") << amount;
     }
     EXPECT_EQ(w.ADOQ3->recordCount(), 0);
-    // An amount changed in the list to zero is refused and the stored one kept.
+    // An amount changed in the list is checked when the row is written: zero is refused and the stored one kept.
     type(&w, QStringLiteral("Edit_amount"), QStringLiteral("4"));
     w.PickRows({1});
+    const auto stored = [&] { return db::scalar(local(), "SELECT amount FROM material_select").toInt(); };
     w.ADOQ3->setValue(0, QStringLiteral("amount"), QStringLiteral("0"));
+    EXPECT_FALSE(w.ADOQ3->post(0)); // what the grid does when the row is left
     EXPECT_EQ(script().lastText(), "打印数量必须是大于0的数字！");
-    EXPECT_EQ(db::scalar(local(), "SELECT amount FROM material_select").toInt(), 4);
+    EXPECT_EQ(stored(), 4);
+    w.ADOQ3->setValue(0, QStringLiteral("amount"), QStringLiteral("6"));
+    EXPECT_TRUE(w.ADOQ3->post(0));
+    EXPECT_EQ(stored(), 6);
 
     // The picker shares the list: showing it starts empty.
     TForm_SelMaterial picker;
