@@ -42,15 +42,12 @@ public:
 
     void call(const QString &proc, const QVariantMap &values)
     {
-        db::ProcParams p;
-        for (const QString &n : namesOf(proc)) {
-            if (n == "@current_num")
-                p.add(n, db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
-            else
-                p.add(n, n == "@shuliang" || n == "@jj" ? db::ParamKind::Float : db::ParamKind::Text, db::ParamDir::In,
-                      50, values.value(n, QString("")));
-        }
-        db::callProc(db_, proc, p);
+        // The call is built from the procedure's own declaration, so kinds and order always match it.
+        db::ProcCall c = db::ProcCall::of(proc);
+        for (const QString &n : namesOf(proc))
+            if (n != QLatin1String("@current_num") && values.contains(n))
+                c.set(n, values.value(n));
+        c.run(db_);
     }
     QString number(const QString &table, const QString &code)
     {

@@ -86,7 +86,7 @@ TEST_F(Layers, PlantedIncludesAreJudged)
     const Case cases[] = {
         {"database/schema/planted.cpp", "shell/common/context.h", false},     // up a layer
         {"platform/sys/planted.cpp", "platform/db/db.h", false},              // inside the platform, upwards
-        {"platform/report/planted.cpp", "platform/grid/datagrid.h", false},  // sibling
+        {"platform/grid/planted.cpp", "platform/report/report.h", false},     // the grid sits below the report
         {"shell/navigation_planted.cpp", "shell/main_window.h", false},      // a shell window reaching the frame
         {"shell/admin/planted.cpp", "../main_window.h", false},               // the same, by a relative path
         {"cheque/planted.cpp", "database/schema/schema.h", false},            // the cheque program: platform only

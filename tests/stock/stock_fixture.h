@@ -49,12 +49,16 @@ inline const QStringList &paramNames(const QString &proc)
 // Calls a procedure with the given values (others empty); returns the error code, "" on success.
 inline QString callLine(const QSqlDatabase &c, const QString &proc, const QVariantMap &values, QString *text = nullptr)
 {
+    // The list a window builds: the names in the order written here, each of the kind the procedure declares.
+    const db::ProcParams declared = db::ProcCall::of(proc).params();
     db::ProcParams p;
     for (const QString &n : paramNames(proc)) {
+        const int i = declared.indexOf(n);
+        const db::ParamKind kind = i < 0 ? db::ParamKind::Text : declared.at(i).kind;
         if (n == "@current_num")
-            p.add(n, db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
+            p.add(n, kind, db::ParamDir::Out, 50, -1);
         else
-            p.add(n, db::ParamKind::Text, db::ParamDir::In, 50, values.value(n, QString()));
+            p.add(n, kind, db::ParamDir::In, 50, values.value(n, QString()));
     }
     try {
         db::callProc(c, proc, p);
