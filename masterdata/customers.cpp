@@ -1,5 +1,6 @@
 #include "masterdata/customers.h"
 #include "masterdata/partner_store.h"
+#include "masterdata/logging.h"
 #include "masterdata/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
@@ -196,7 +197,8 @@ void TForm_yxprovider::BitBtn_saveClick()
         r = PartnerStore::saveCustomer(DM->ADOConnection, Form_Main->FactoryId, Form_Main->FactoryName,
                                        Edit_xssbm->text(), fields, editor_->isNew(),
                                        PartnerStore::initialPasswordDigest());
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        logFailure(e);
         ui::info(QStringLiteral("信息提示："), QStringLiteral("保存失败！"));
         return;
     }
@@ -215,7 +217,8 @@ void TForm_yxprovider::BitBtn_delClick()
     DeleteResult r;
     try {
         r = PartnerStore::removeCustomer(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text());
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        logFailure(e);
         ui::plain(QStringLiteral("事物执行不成功！"));
         return;
     }

@@ -2,6 +2,7 @@
 #include "masterdata/categories.h"
 #include "masterdata/combo_fills.h"
 #include "masterdata/goods_store.h"
+#include "masterdata/logging.h"
 #include "masterdata/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
@@ -267,7 +268,8 @@ void TForm_xlpjmxb::BitBtn_saveClick()
     SaveResult r;
     try {
         r = GoodsStore::save(DM->ADOConnection, g, editor_->isNew());
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        logFailure(e);
         ui::plain(QStringLiteral("执行失败!"));
         return;
     }
@@ -289,7 +291,8 @@ void TForm_xlpjmxb::BitBtn_delClick()
     DeleteResult r;
     try {
         r = GoodsStore::remove(DM->ADOConnection, Edit_yclbm->text());
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        logFailure(e);
         ui::plain(QStringLiteral("执行不成功！"));
         return;
     }

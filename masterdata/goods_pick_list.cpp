@@ -1,6 +1,7 @@
 #include "masterdata/goods_pick_list.h"
 #include "masterdata/combo_fills.h"
 #include "masterdata/label_store.h"
+#include "masterdata/logging.h"
 #include "masterdata/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
@@ -184,7 +185,8 @@ void TGoodsPickList::FormShow()
     // Both windows share the list: each showing starts it empty.
     try {
         LabelStore::clear(DM->ADOConn_access);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        logFailure(e);
     }
     reloadList();
 }
@@ -236,7 +238,8 @@ void TGoodsPickList::PickRows(const QList<int> &rows)
             goods.insert(ADOQ1->field(f).name, ADOQ1->value(row, f));
         try {
             LabelStore::add(DM->ADOConn_access, goods, *amount);
-        } catch (const db::Error &) {
+        } catch (const db::Error &e) {
+        logFailure(e);
             failed << goods.value(QStringLiteral("material_id")).toString();
         }
     }

@@ -1,4 +1,6 @@
 #include "masterdata/master_editor.h"
+#include "masterdata/logging.h"
+#include "platform/db/db.h"
 #include "platform/ui/ui.h"
 
 #include <QComboBox>
@@ -9,7 +11,14 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+Q_LOGGING_CATEGORY(lcMasterdata, "vex.masterdata", QtInfoMsg)
+
 namespace masterdata {
+
+void logFailure(const db::Error &e)
+{
+    qCWarning(lcMasterdata).noquote() << e.text() << "|" << e.statement() << "|" << e.driverText();
+}
 
 namespace {
 constexpr int kLevel = Qt::UserRole + 1; // 0 group, 1 item

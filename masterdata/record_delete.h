@@ -47,7 +47,10 @@ struct DeleteResult {
 // the commit failed. The transaction has been rolled back.
 class DeleteStepError : public db::Error {
 public:
-    DeleteStepError(const db::Error &cause, int step) : db::Error(cause.text(), cause.code()), step_(step) {}
+    DeleteStepError(const db::Error &cause, int step)
+        : db::Error(cause.text(), cause.code(), cause.kind(), cause.statement(), cause.driverText()), step_(step)
+    {
+    }
     int step() const { return step_; }
 private:
     int step_;

@@ -24,10 +24,10 @@ SaveResult insertNewRecord(const QSqlDatabase &db, const QString &code, const Ne
             kind.insert(db, current);
             tx.commit();
             return {moved ? SaveOutcome::InsertedUnderNext : SaveOutcome::Inserted, current, {}};
-        } catch (const db::Error &) {
+        } catch (const db::Error &e) {
             // Two workstations can pass the existence test together (PostgreSQL); the later insert then fails on
-            // the key. Only that case is tried again.
-            if (attempt >= 4 || !kind.exists(db, current))
+            // the key. Only that case is tried again, with the next free code.
+            if (attempt >= 4 || e.kind() != db::ErrorKind::Unique)
                 throw;
         }
     }

@@ -1,6 +1,7 @@
 #include "masterdata/rooms.h"
 #include "masterdata/combo_fills.h"
 #include "masterdata/room_store.h"
+#include "masterdata/logging.h"
 #include "masterdata/window_parts.h"
 #include "platform/db/db.h"
 #include "shell/common/context.h"
@@ -111,7 +112,8 @@ void TForm_storeroom1::BitBtn_saveClick()
     SaveResult r;
     try {
         r = RoomStore::save(DM->ADOConnection, room, editor_->isNew());
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        logFailure(e);
         ui::info(kInfo, QStringLiteral("保存失败"));
         return;
     }
@@ -131,6 +133,7 @@ void TForm_storeroom1::BitBtn_delClick()
     try {
         r = RoomStore::remove(DM->ADOConnection, Edit_kfbm->text());
     } catch (const DeleteStepError &e) {
+        logFailure(e);
         static const char *texts[] = {"事件执行失败", "事件执行失败1", "事件执行失败2", "事件提交失败"};
         ui::info(kInfo, QString::fromUtf8(texts[qBound(0, e.step(), 3)]));
         return;

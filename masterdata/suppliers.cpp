@@ -1,6 +1,7 @@
 #include "masterdata/suppliers.h"
 #include "masterdata/goods_catalogue.h"
 #include "masterdata/partner_store.h"
+#include "masterdata/logging.h"
 #include "masterdata/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
@@ -241,7 +242,8 @@ void TForm_ghsxx::BitBtn_saveClick()
     try {
         r = PartnerStore::saveSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text(), fields,
                                        editor_->isNew());
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        logFailure(e);
         ui::info(QStringLiteral("信息提示："), QStringLiteral("保存失败！"));
         return;
     }
@@ -270,7 +272,8 @@ void TForm_ghsxx::BitBtn_delClick()
     DeleteResult r;
     try {
         r = PartnerStore::removeSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text());
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        logFailure(e);
         ui::plain(QStringLiteral("事物执行不成功！"));
         return;
     }
@@ -391,7 +394,8 @@ void TForm_ghsxx::BitBtn4Click()
             throw db::Error(QStringLiteral("not a number"));
         PartnerStore::updateSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(),
                                           Form_Main->FactoryId, *price, Edit_childnote->text());
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        logFailure(e);
         ui::plain(QStringLiteral("保存失败!"));
         return;
     }
@@ -409,7 +413,8 @@ void TForm_ghsxx::BitBtn2Click()
         try {
             PartnerStore::removeSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(),
                                               Form_Main->FactoryId);
-        } catch (const db::Error &) {
+        } catch (const db::Error &e) {
+        logFailure(e);
             ui::plain(QStringLiteral("删除失败!"));
             return;
         }
