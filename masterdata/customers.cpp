@@ -30,72 +30,17 @@ const QString kInfo = QStringLiteral("信息提示");
 
 TForm_yxprovider::TForm_yxprovider(QWidget *parent) : Window(Form_yxprovider, parent)
 {
-    setWindowTitle(QStringLiteral("销售顾客信息表"));
-    setFixedSize(820, 520);
-
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    TabSheet2 = new QWidget;
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    PageControl1->addTab(TabSheet1, QStringLiteral("增加顾客信息"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("查询顾客信息"));
-
-    auto e = [this](const char *name) { return parts::edit(TabSheet1, QString::fromLatin1(name)); };
-    Edit_xssbm = e("Edit_xssbm");
-    Edit_xssmc = e("Edit_xssmc");
-    Edit_dq = e("Edit_dq");
-    Edit_dqbm = e("Edit_dqbm");
-    Edit_cs = e("Edit_cs");
-    Edit_dz = e("Edit_dz");
-    Edit_yccd = e("Edit_yccd");
-    Edit_zycd = e("Edit_zycd");
-    Edit_sj = e("Edit_sj");
-    Edit_xlt = e("Edit_xlt");
-    Edit_dh = e("Edit_dh");
-    Edit_tel2 = e("Edit_tel2");
-    Edit_tel3 = e("Edit_tel3");
-    Edit_cz = e("Edit_cz");
-    Edit_dzyj = e("Edit_dzyj");
-    Edit_lxr = e("Edit_lxr");
-    Edit_xssbm->setEnabled(false);
-    ComboBox_sslx = parts::combo(TabSheet1, QStringLiteral("ComboBox_sslx"), {QStringLiteral("客户")}, true);
-    ComboBox_sslx->setEnabled(false);
-    ComboBox_xb = parts::combo(TabSheet1, QStringLiteral("ComboBox_xb"), {QStringLiteral("男"), QStringLiteral("女")},
-                               true);
-    Memo1 = new QPlainTextEdit(TabSheet1);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setMaximumHeight(60);
-    auto *grid = new QGridLayout(TabSheet1);
-    parts::entryRows(grid,
-                     {{"客户编码", Edit_xssbm}, {"客户名称", Edit_xssmc}, {"客户类型", ComboBox_sslx},
-                      {"性别", ComboBox_xb}, {"地区", Edit_dq}, {"地区编码", Edit_dqbm}, {"城市", Edit_cs},
-                      {"地址", Edit_dz}, {"远近程度", Edit_yccd}, {"重要程度", Edit_zycd}, {"手机", Edit_sj},
-                      {"小灵通", Edit_xlt}, {"电话1", Edit_dh}, {"电话2", Edit_tel2}, {"电话3", Edit_tel3},
-                      {"传真", Edit_cz}, {"E_MAIL", Edit_dzyj}, {"联系人", Edit_lxr}, {"备注", Memo1}},
-                     2);
-    BitBtn_add = parts::button(TabSheet1, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
-    BitBtn_save = parts::button(TabSheet1, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
-    BitBtn_del = parts::button(TabSheet1, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
-    BitBtn3 = parts::button(TabSheet1, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn3})
-        buttons->addWidget(b);
-    grid->addLayout(buttons, 10, 0, 1, 4);
+    setupUi(this);
+    setFixedSize(size());
+    ComboBox_sslx->addItem(QStringLiteral("客户"));
+    ComboBox_xb->addItems({QStringLiteral("男"), QStringLiteral("女")});
+    ComboBox_xb->setCurrentIndex(-1);
     columns_ = {{Edit_xssmc, "provider_name"}, {ComboBox_xb, "xb"},   {Edit_dq, "dq"},      {Edit_dqbm, "area_code"},
                 {Edit_cs, "cs"},               {Edit_dz, "provider_addr"}, {Edit_yccd, "distance"},
                 {Edit_zycd, "zycd"},           {Edit_sj, "sj"},       {Edit_xlt, "xlt"},    {Edit_dh, "tel"},
                 {Edit_tel2, "tel2"},           {Edit_tel3, "tel3"},   {Edit_cz, "cz"},      {Edit_dzyj, "email"},
                 {Edit_lxr, "linkman"},         {Memo1, "bz"}};
 
-    Edit_khbh = parts::edit(TabSheet2, QStringLiteral("Edit_khbh"));
-    Edit_khmc = parts::edit(TabSheet2, QStringLiteral("Edit_khmc"));
-    Button1 = parts::button(TabSheet2, QStringLiteral("Button1"), QStringLiteral("查询"));
-    DBGridEh1 = new grid::DataGrid(TabSheet2);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     ADOQuery1 = new grid::Dataset(this);
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
     const auto col = [](const char *field, const char *title, int width) {
@@ -110,20 +55,6 @@ TForm_yxprovider::TForm_yxprovider(QWidget *parent) : Window(Form_yxprovider, pa
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setRowSelect(true);
     DBGridEh1->setDataset(ADOQuery1);
-    auto *search = new QHBoxLayout;
-    search->addWidget(new QLabel(QStringLiteral("客户编号"), TabSheet2));
-    search->addWidget(Edit_khbh);
-    search->addWidget(new QLabel(QStringLiteral("客户名称"), TabSheet2));
-    search->addWidget(Edit_khmc);
-    search->addWidget(Button1);
-    auto *l2 = new QVBoxLayout(TabSheet2);
-    l2->addLayout(search);
-    l2->addWidget(DBGridEh1, 1);
-
-    auto *main = new QHBoxLayout(this);
-    main->addWidget(TreeView1, 1);
-    main->addWidget(PageControl1, 3);
-
     editor_ = new MasterEditor(this, TreeView1, BitBtn_add, BitBtn_save, BitBtn_del);
     QList<QWidget *> boxes{Edit_xssbm};
     for (const auto &c : columns_)

@@ -2,6 +2,7 @@
 #pragma once
 #include "masterdata/master_editor.h"
 #include "platform/ui/window.h"
+#include "ui_customers.h"
 
 #include <QPair>
 #include <QPointer>
@@ -17,22 +18,11 @@ class DataGrid;
 class Dataset;
 }
 
-class TForm_yxprovider : public ui::Window<TForm_yxprovider> {
+class TForm_yxprovider : public ui::Window<TForm_yxprovider>, public Ui::TForm_yxprovider {
     Q_OBJECT
 public:
     explicit TForm_yxprovider(QWidget *parent = nullptr);
 
-    QTreeWidget *TreeView1;
-    QTabWidget *PageControl1;
-    QWidget *TabSheet1, *TabSheet2;
-    QLineEdit *Edit_xssbm, *Edit_xssmc, *Edit_dq, *Edit_dqbm, *Edit_cs, *Edit_dz, *Edit_yccd, *Edit_zycd, *Edit_sj,
-        *Edit_xlt, *Edit_dh, *Edit_tel2, *Edit_tel3, *Edit_cz, *Edit_dzyj, *Edit_lxr;
-    QComboBox *ComboBox_sslx, *ComboBox_xb;
-    QPlainTextEdit *Memo1;
-    QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn3;
-    QLineEdit *Edit_khbh, *Edit_khmc;
-    QPushButton *Button1;
-    grid::DataGrid *DBGridEh1;
     grid::Dataset *ADOQuery1;
 
     void FormShow() override;

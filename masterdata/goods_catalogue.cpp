@@ -29,92 +29,14 @@ const QString kInfo = QStringLiteral("信息提示");
 
 TForm_xlpjmxb::TForm_xlpjmxb(QWidget *parent) : Window(Form_xlpjmxb, parent)
 {
-    setWindowTitle(QStringLiteral("商品目录列表"));
-    resize(900, 560);
-
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    TabSheet2 = new QWidget;
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    PageControl1->addTab(TabSheet1, QStringLiteral("商品信息维护"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("商品信息浏览"));
-
-    Panel1 = new QWidget(TabSheet1);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto e = [this](const char *name) { return parts::edit(Panel1, QString::fromLatin1(name)); };
-    Edit_yclbm = e("Edit_yclbm");
-    Edit_yclmc = e("Edit_yclmc");
-    Edit_tmcode = e("Edit_tmcode");
-    Edit_gg = e("Edit_gg");
-    Edit_pp = e("Edit_pp");
-    Edit_ys = e("Edit_ys");
-    Edit_xh = e("Edit_xh");
-    Edit_zzs = e("Edit_zzs");
-    Edit_clpz = e("Edit_clpz");
-    Edit_dw = e("Edit_dw");
-    Edit_cd = e("Edit_cd");
-    Edit_kcsx = e("Edit_kcsx");
-    Edit_yjkc = e("Edit_yjkc");
-    Edit_dqkc = e("Edit_dqkc");
-    Edit_jj = e("Edit_jj");
-    Edit_sj = e("Edit_sj");
-    Edit_bzpfj = e("Edit_bzpfj");
-    Edit_dqpjj = e("Edit_dqpjj");
-    Edit_czrq = e("Edit_czrq");
-    Edit_bz = e("Edit_bz");
-    Edit_dqkc->setEnabled(false);
-    Edit_dqpjj->setEnabled(false);
-    Edit_czrq->setEnabled(false);
-    ComboBox_sslx = parts::combo(Panel1, QStringLiteral("ComboBox_sslx"));
-    ComboBox_spsx = parts::combo(Panel1, QStringLiteral("ComboBox_spsx"),
-                                 {"0.库存商品", "1.服务、劳务", "2.其它收入", "3.其它支出", "4.折扣"});
-    ComboBox_cbhsfs = parts::combo(Panel1, QStringLiteral("ComboBox_cbhsfs"), {"0.移动平均", "1.先进先出", "2.全月一次"});
-    ComboBox_jxfs = parts::combo(Panel1, QStringLiteral("ComboBox_jxfs"), {"普通销售", "代销"});
+    setupUi(this);
+    ComboBox_spsx->addItems({"0.库存商品", "1.服务、劳务", "2.其它收入", "3.其它支出", "4.折扣"});
+    ComboBox_spsx->setCurrentIndex(-1);
+    ComboBox_cbhsfs->addItems({"0.移动平均", "1.先进先出", "2.全月一次"});
+    ComboBox_cbhsfs->setCurrentIndex(-1);
+    ComboBox_jxfs->addItems({"普通销售", "代销"});
     ComboBox_jxfs->setProperty("initialEntry", QStringLiteral("普通销售"));
-    ComboBox_jxfs->setCurrentIndex(0);
-
-    auto *grid = new QGridLayout(Panel1);
-    parts::entryRows(grid, {{"商品编码", Edit_yclbm}, {"商品名称", Edit_yclmc}}, 2);
-    auto *rest = new QGridLayout;
-    parts::entryRows(rest,
-                     {{"所属类型", ComboBox_sslx}, {"商品条码", Edit_tmcode}, {"商品属性", ComboBox_spsx},
-                      {"成本核算方式", ComboBox_cbhsfs}, {"规格", Edit_gg}, {"品牌", Edit_pp}, {"颜色", Edit_ys},
-                      {"型号", Edit_xh}, {"制造商", Edit_zzs}, {"材料品质", Edit_clpz}, {"单位", Edit_dw},
-                      {"产地", Edit_cd}, {"库存上限", Edit_kcsx}, {"库存下限", Edit_yjkc}, {"当前库存", Edit_dqkc},
-                      {"经销方式", ComboBox_jxfs}, {"进价", Edit_jj}, {"售价", Edit_sj}, {"标准批发价", Edit_bzpfj},
-                      {"成本均价", Edit_dqpjj}, {"登记时间", Edit_czrq}, {"备注", Edit_bz}},
-                     2);
-    grid->addLayout(rest, 1, 0, 1, 4);
-    BitBtn_add = parts::button(Panel1, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
-    BitBtn_save = parts::button(Panel1, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
-    BitBtn_del = parts::button(Panel1, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
-    Button1 = parts::button(Panel1, QStringLiteral("Button1"), QStringLiteral("增加商品分类"));
-    BitBtn3 = parts::button(Panel1, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, Button1, BitBtn3})
-        buttons->addWidget(b);
-    grid->addLayout(buttons, 2, 0, 1, 4);
-    (new QVBoxLayout(TabSheet1))->addWidget(Panel1);
-
-    ComboBox_dl = parts::combo(TabSheet2, QStringLiteral("ComboBox_dl"));
     ComboBox_dl->setMaxVisibleItems(10);
-    Edit_tmcode1 = parts::edit(TabSheet2, QStringLiteral("Edit_tmcode1"));
-    Edit_cl_name = parts::edit(TabSheet2, QStringLiteral("Edit_cl_name"));
-    BitBtn_query = parts::button(TabSheet2, QStringLiteral("BitBtn_query"), QStringLiteral("查询"));
-    auto *filters = new QHBoxLayout;
-    filters->addWidget(new QLabel(QStringLiteral("选择产品大类"), TabSheet2));
-    filters->addWidget(ComboBox_dl, 1);
-    filters->addWidget(new QLabel(QStringLiteral("条型码"), TabSheet2));
-    filters->addWidget(Edit_tmcode1, 1);
-    filters->addWidget(new QLabel(QStringLiteral("商品名称"), TabSheet2));
-    filters->addWidget(Edit_cl_name, 1);
-    filters->addWidget(BitBtn_query);
-    DBGridEh1 = new grid::DataGrid(TabSheet2);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     ADOQ3 = new grid::Dataset(this);
     ADOQ3->setObjectName(QStringLiteral("ADOQ3"));
     const auto col = [](const char *field, const char *title, int width = 80) {
@@ -139,14 +61,6 @@ TForm_xlpjmxb::TForm_xlpjmxb(QWidget *parent) : Window(Form_xlpjmxb, parent)
     // The browse list is read-only: a goods is changed only through 保存 and its checks.
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setDataset(ADOQ3);
-    auto *browse = new QVBoxLayout(TabSheet2);
-    browse->addLayout(filters);
-    browse->addWidget(DBGridEh1, 1);
-
-    auto *main = new QHBoxLayout(this);
-    main->addWidget(TreeView1, 1);
-    main->addWidget(PageControl1, 3);
-
     editor_ = new MasterEditor(this, TreeView1, BitBtn_add, BitBtn_save, BitBtn_del);
     editor_->addBoxes({Edit_yclbm, Edit_yclmc, ComboBox_sslx, Edit_tmcode, ComboBox_spsx, ComboBox_cbhsfs, Edit_gg,
                        Edit_pp, Edit_ys, Edit_xh, Edit_zzs, Edit_clpz, Edit_dw, Edit_cd, Edit_kcsx, Edit_yjkc,

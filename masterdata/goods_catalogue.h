@@ -3,36 +3,19 @@
 #pragma once
 #include "masterdata/master_editor.h"
 #include "platform/ui/window.h"
+#include "ui_goods_catalogue.h"
 
 #include <QPointer>
 
-class QComboBox;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
-class QTreeWidget;
 namespace grid {
-class DataGrid;
 class Dataset;
 }
 
-class TForm_xlpjmxb : public ui::Window<TForm_xlpjmxb> {
+class TForm_xlpjmxb : public ui::Window<TForm_xlpjmxb>, public Ui::TForm_xlpjmxb {
     Q_OBJECT
 public:
     explicit TForm_xlpjmxb(QWidget *parent = nullptr);
 
-    QTreeWidget *TreeView1;
-    QTabWidget *PageControl1;
-    QWidget *TabSheet1, *TabSheet2, *Panel1;
-    QLineEdit *Edit_yclbm, *Edit_yclmc, *Edit_tmcode, *Edit_gg, *Edit_pp, *Edit_ys, *Edit_xh, *Edit_zzs, *Edit_clpz,
-        *Edit_dw, *Edit_cd, *Edit_kcsx, *Edit_yjkc, *Edit_dqkc, *Edit_jj, *Edit_sj, *Edit_bzpfj, *Edit_dqpjj,
-        *Edit_czrq, *Edit_bz;
-    QComboBox *ComboBox_sslx, *ComboBox_spsx, *ComboBox_cbhsfs, *ComboBox_jxfs;
-    QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *Button1, *BitBtn3;
-    QComboBox *ComboBox_dl;
-    QLineEdit *Edit_tmcode1, *Edit_cl_name;
-    QPushButton *BitBtn_query;
-    grid::DataGrid *DBGridEh1;
     grid::Dataset *ADOQ3;
 
     void FormShow() override;

@@ -34,51 +34,13 @@ grid::Column col(const char *field, const char *title, int width = 80)
 
 TForm_ghsxx::TForm_ghsxx(QWidget *parent) : Window(Form_ghsxx, parent)
 {
-    setWindowTitle(QStringLiteral("供货商信息"));
-    setFixedSize(860, 600);
-
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-
-    Panel4 = new QWidget(this);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    auto e4 = [this](const char *name) { return parts::edit(Panel4, QString::fromLatin1(name)); };
-    Edit_xssbm = e4("Edit_xssbm");
-    Edit_xssmc = e4("Edit_xssmc");
-    Edit_dz = e4("Edit_dz");
-    Edit_lxr = e4("Edit_lxr");
-    Edit_dh = e4("Edit_dh");
-    Edit_dzyj = e4("Edit_dzyj");
-    Edit_sj = e4("Edit_sj");
-    Edit_cz = e4("Edit_cz");
-    Edit_dqbm = e4("Edit_dqbm");
-    Edit_xycd = e4("Edit_xycd");
-    Edit_yccd = e4("Edit_yccd");
-    Edit_jsfs = e4("Edit_jsfs");
-    auto *g4 = new QGridLayout(Panel4);
-    parts::entryRows(g4,
-                     {{"供货商编码", Edit_xssbm}, {"供货商名称", Edit_xssmc}, {"地址", Edit_dz}, {"联系人", Edit_lxr},
-                      {"电话", Edit_dh}, {"电子邮件", Edit_dzyj}, {"手机", Edit_sj}, {"传真", Edit_cz},
-                      {"地区编码", Edit_dqbm}, {"信誉程度", Edit_xycd}, {"远程程度", Edit_yccd},
-                      {"结算方式", Edit_jsfs}},
-                     3);
-    BitBtn_add = parts::button(Panel4, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
-    BitBtn_save = parts::button(Panel4, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
-    BitBtn_del = parts::button(Panel4, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
-    BitBtn3 = parts::button(Panel4, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
-    auto *b4 = new QHBoxLayout;
-    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn3})
-        b4->addWidget(b);
-    g4->addLayout(b4, 4, 0, 1, 6);
+    setupUi(this);
+    setFixedSize(size());
     columns_ = {{Edit_xssmc, "provider_name"}, {Edit_dz, "provider_addr"}, {Edit_dh, "tel"},
                 {Edit_dzyj, "email"},          {Edit_lxr, "linkman"},       {Edit_xycd, "credit_level"},
                 {Edit_yccd, "distance"},       {Edit_dqbm, "area_code"},    {Edit_sj, "sj"},
                 {Edit_cz, "cz"},               {Edit_jsfs, "jsfs"}};
 
-    Panel2 = new QWidget(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    DBGridEh1 = new grid::DataGrid(Panel2);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     ADOQ2 = new grid::Dataset(this);
     ADOQ2->setObjectName(QStringLiteral("ADOQ2"));
     QList<grid::Column> goodsCols{col("material_id", "产品编号"), col("material_name", "产品名称", 140),
@@ -91,32 +53,6 @@ TForm_ghsxx::TForm_ghsxx(QWidget *parent) : Window(Form_ghsxx, parent)
     DBGridEh1->setFooterRowCount(1);
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setDataset(ADOQ2);
-    auto e2 = [this](const char *name) { return parts::edit(Panel2, QString::fromLatin1(name)); };
-    Edit_cl_name = e2("Edit_cl_name");
-    Edit_cl_bh = e2("Edit_cl_bh");
-    Edit_cl_lx = e2("Edit_cl_lx");
-    Edit_cl_unit = e2("Edit_cl_unit");
-    Edit_cl_dj = e2("Edit_cl_dj");
-    Edit_childnote = e2("Edit_childnote");
-    for (QLineEdit *d : {Edit_cl_bh, Edit_cl_lx, Edit_cl_unit})
-        d->setEnabled(false);
-    Button4 = parts::button(Panel2, QStringLiteral("Button4"), QStringLiteral("选择"));
-    BitBtn1 = parts::button(Panel2, QStringLiteral("BitBtn1"), QStringLiteral("增加明细"));
-    BitBtn4 = parts::button(Panel2, QStringLiteral("BitBtn4"), QStringLiteral("保存信息"));
-    BitBtn2 = parts::button(Panel2, QStringLiteral("BitBtn2"), QStringLiteral("删除明细"));
-    auto *g2 = new QGridLayout;
-    parts::entryRows(g2, {{"商品名称", Edit_cl_name}, {"商品编号", Edit_cl_bh}, {"商品类型", Edit_cl_lx},
-                          {"商品单位", Edit_cl_unit}, {"单价", Edit_cl_dj}, {"备注", Edit_childnote}},
-                     3);
-    g2->addWidget(Button4, 0, 6);
-    auto *b2 = new QHBoxLayout;
-    for (QPushButton *b : {BitBtn1, BitBtn4, BitBtn2})
-        b2->addWidget(b);
-    auto *l2 = new QVBoxLayout(Panel2);
-    l2->addWidget(DBGridEh1, 1);
-    l2->addLayout(g2);
-    l2->addLayout(b2);
-
     Panel3 = new ui::PickerPanel({.panel = QStringLiteral("Panel3"), .list = QStringLiteral("DBGridEh3"),
                                   .ok = QStringLiteral("BitBtn7"), .cancel = QStringLiteral("BitBtn8"),
                                   .add = QStringLiteral("BitBtn5"), .addCaption = QStringLiteral("增加产品")},
@@ -136,13 +72,7 @@ TForm_ghsxx::TForm_ghsxx(QWidget *parent) : Window(Form_ghsxx, parent)
     BitBtn5 = Panel3->addButton();
     Panel3->hide();
 
-    auto *right = new QVBoxLayout;
-    right->addWidget(Panel4);
-    right->addWidget(Panel2, 1);
-    right->addWidget(Panel3, 1);
-    auto *main = new QHBoxLayout(this);
-    main->addWidget(TreeView1, 1);
-    main->addLayout(right, 3);
+    Layout_right->addWidget(Panel3, 1);
 
     editor_ = new MasterEditor(this, TreeView1, BitBtn_add, BitBtn_save, BitBtn_del);
     editor_->addBoxes({Edit_xssbm, Edit_xssmc, Edit_dz, Edit_lxr, Edit_dh, Edit_dzyj, Edit_sj, Edit_cz, Edit_dqbm,

@@ -3,6 +3,7 @@
 #include "masterdata/master_editor.h"
 #include "platform/ui/picker.h"
 #include "platform/ui/window.h"
+#include "ui_suppliers.h"
 
 #include <QPair>
 #include <QPointer>
@@ -15,21 +16,13 @@ class DataGrid;
 class Dataset;
 }
 
-class TForm_ghsxx : public ui::Window<TForm_ghsxx> {
+class TForm_ghsxx : public ui::Window<TForm_ghsxx>, public Ui::TForm_ghsxx {
     Q_OBJECT
 public:
     explicit TForm_ghsxx(QWidget *parent = nullptr);
 
-    QTreeWidget *TreeView1;
-    QWidget *Panel4, *Panel2;
     ui::PickerPanel *Panel3; // the goods lookup
-    QLineEdit *Edit_xssbm, *Edit_xssmc, *Edit_dz, *Edit_lxr, *Edit_dh, *Edit_dzyj, *Edit_sj, *Edit_cz, *Edit_dqbm,
-        *Edit_xycd, *Edit_yccd, *Edit_jsfs;
-    QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn3;
-    grid::DataGrid *DBGridEh1;
     grid::Dataset *ADOQ2;
-    QLineEdit *Edit_cl_name, *Edit_cl_bh, *Edit_cl_lx, *Edit_cl_unit, *Edit_cl_dj, *Edit_childnote;
-    QPushButton *Button4, *BitBtn1, *BitBtn4, *BitBtn2;
     grid::DataGrid *DBGridEh3;
     grid::Dataset *ADOQ3;
     QPushButton *BitBtn7, *BitBtn8, *BitBtn5;
