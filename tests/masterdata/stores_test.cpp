@@ -2,6 +2,7 @@
 // company restriction, customers' passwords, literal searches and the label list.
 #include "masterdata/category_store.h"
 #include "masterdata/codes.h"
+#include "masterdata/combo_fills.h"
 #include "masterdata/goods_store.h"
 #include "masterdata/label_store.h"
 #include "masterdata/partner_store.h"
@@ -360,4 +361,18 @@ TEST_F(MasterTest, LabelListCopiesAndAmounts)
     EXPECT_EQ(order.join(""), "11122");
     LabelStore::clear(local());
     EXPECT_TRUE(LabelStore::labelCopies(local()).isEmpty());
+}
+
+TEST_F(MasterTest, CategoryAndLensVarietyLists)
+{
+    put("material_class", {{"class_id", "02"}, {"class_name", "镜架"}});
+    EXPECT_EQ(categoryEntries(db()), (QStringList{"01|镜片", "02|镜架", "03|隐型"}));
+    put("provider_jppz", {{"class_id", "01"}, {"provider_id", "100000001"}, {"jppz_id", "B2"}, {"jppz_name", "非球面"}});
+    put("provider_jppz", {{"class_id", "01"}, {"provider_id", "100000001"}, {"jppz_id", "A1"}, {"jppz_name", "球面"}});
+    put("provider_jppz", {{"class_id", "03"}, {"provider_id", "100000001"}, {"jppz_id", "C1"}, {"jppz_name", "日抛"}});
+    put("provider_jppz", {{"class_id", "01"}, {"provider_id", "100000002"}, {"jppz_id", "D1"}, {"jppz_name", "别家"}});
+    EXPECT_EQ(lensVarietyEntries(db(), "01", "100000001"), (QStringList{"A1|球面", "B2|非球面"}));
+    EXPECT_EQ(entryCode("A1|球面"), "A1");
+    EXPECT_EQ(entryCode("A1"), "");
+    EXPECT_EQ(entryName("A1| 球面 "), "球面");
 }

@@ -7,6 +7,7 @@
 #include "masterdata/masterdata.h"
 #include "masterdata/rooms.h"
 #include "masterdata/suppliers.h"
+#include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "platform/report/template.h"
@@ -19,7 +20,9 @@
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QTreeWidget>
+#include <QItemSelectionModel>
 
 using vextest::choose;
 using vextest::click;
@@ -427,7 +430,11 @@ TEST_F(MasterWindows, LabelsPrintOneBarcodePerCopy)
         ASSERT_EQ(w.ADOQ1->recordCount(), 2);
         for (const auto &[row, amount] : c.picks) {
             type(&w, QStringLiteral("Edit_amount"), QString::fromLatin1(amount));
-            w.PickRows({row});
+            // Chosen in the search list, then 选择.
+            QTableView *view = w.DBGridEh1->view();
+            view->selectionModel()->select(view->model()->index(row, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            click(&w, QStringLiteral("BitBtn_insert"));
         }
         ASSERT_EQ(w.ADOQ3->recordCount(), c.picks.size());
         ASSERT_TRUE(w.PrepareLabels());
