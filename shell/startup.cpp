@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 #include "database/procedures/procedures.h"
+#include "masterdata/masterdata.h"
 #include "shell/admin/admin.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
@@ -18,6 +19,7 @@ void registerAllForms()
     // Window classes register here, folder by folder (each folder's registerForms() calls
     // forms::registerForm<TForm_x>("TForm_x", createAtStartup, showMode) for its classes).
     admin::registerForms();
+    masterdata::registerForms();
 }
 
 int runBackOffice(QApplication &app)
