@@ -282,8 +282,7 @@ Select searchCustomers(const QString &code, const QString &name)
 
 QString initialPasswordDigest()
 {
-    const QString password = sys::setting(QStringLiteral("InitPassword"), QString());
-    return password.isEmpty() ? QString() : sys::MD5Hex(password);
+    return sys::MD5Hex(sys::initPassword().trimmed());
 }
 
 } // namespace masterdata::PartnerStore

@@ -57,7 +57,7 @@ DeleteResult removeCustomer(const QSqlDatabase &db, const QString &factoryId, co
 // the name typed (taken literally); an empty box does not filter.
 Select searchCustomers(const QString &code, const QString &name);
 
-// The digest a new customer's password gets: of the InitPassword setting, or empty when none is set.
+// The digest a new customer's password gets: of the InitPassword setting (its default when unset).
 QString initialPasswordDigest();
 
 } // namespace masterdata::PartnerStore

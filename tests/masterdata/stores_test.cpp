@@ -268,10 +268,11 @@ TEST_F(MasterTest, PartnerChangesTouchOnlyTheCurrentCompany)
 TEST_F(MasterTest, CustomerPasswordsComeFromTheSettingAndSurviveEdits)
 {
     PartnerStore::Fields f{{"provider_name", "张三"}};
-    // No setting: a new customer gets no password rather than one built into the program.
-    const SaveResult none = PartnerStore::saveCustomer(db(), "A01", "总店", NewProviderId("2"), f, true,
-                                                       PartnerStore::initialPasswordDigest());
-    EXPECT_TRUE(value("SELECT password FROM provider WHERE provider_id = ?", {none.code}).isNull());
+    // No setting: the setting's default value.
+    const SaveResult byDefault = PartnerStore::saveCustomer(db(), "A01", "总店", NewProviderId("2"), f, true,
+                                                            PartnerStore::initialPasswordDigest());
+    EXPECT_EQ(value("SELECT password FROM provider WHERE provider_id = ?", {byDefault.code}).toString(),
+              sys::MD5Hex(sys::initPassword()));
 
     writeSettings("InitPassword=s3cret");
     const SaveResult r = PartnerStore::saveCustomer(db(), "A01", "总店", NewProviderId("2"), f, true,
