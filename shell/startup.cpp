@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 #include "database/procedures/procedures.h"
 #include "bills/bill_windows.h"
+#include "masterdata/masterdata.h"
 #include "shell/admin/admin.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
@@ -19,6 +20,7 @@ void registerAllForms()
     // Window classes register here, folder by folder (each folder's registerForms() calls
     // forms::registerForm<TForm_x>("TForm_x", createAtStartup, showMode) for its classes).
     admin::registerForms();
+    masterdata::registerForms();
     bills::registerForms();
 }
 

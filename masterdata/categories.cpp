@@ -1,0 +1,135 @@
+#include "masterdata/categories.h"
+#include "masterdata/category_store.h"
+#include "masterdata/master_editor.h"
+#include "masterdata/window_parts.h"
+#include "platform/db/db.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "shell/common/context.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+using namespace masterdata;
+
+QPointer<TForm_clztb> Form_clztb;
+
+TForm_clztb::TForm_clztb(QWidget *parent) : Window(Form_clztb, parent)
+{
+    setWindowTitle(QStringLiteral("产品类别设置"));
+    setFixedSize(520, 380);
+
+    DBGridEh1 = new grid::DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    ADOQ1 = new grid::Dataset(this);
+    ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
+    DBGridEh1->setColumns({
+        {.fieldName = QStringLiteral("class_id"), .title = QStringLiteral("类别代码"), .width = 70, .readOnly = true},
+        {.fieldName = QStringLiteral("class_name"), .title = QStringLiteral("类别名称"), .width = 150,
+         .sortMarker = grid::SortMarker::Up},
+        {.fieldName = QStringLiteral("class_note"), .title = QStringLiteral("类别说明"), .width = 220},
+    });
+    DBGridEh1->setFrozenCols(2);
+    // Rows are written by 保存 through the category rules, not by leaving them.
+    DBGridEh1->setAutoPost(false);
+    DBGridEh1->setDataset(ADOQ1);
+
+    BitBtn_add = parts::button(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
+    BitBtn_save = parts::button(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
+    BitBtn_del = parts::button(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
+    BitBtn_close = parts::button(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn_close})
+        buttons->addWidget(b);
+    auto *l = new QVBoxLayout(this);
+    l->addWidget(DBGridEh1, 1);
+    l->addLayout(buttons);
+
+    ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_clztb::BitBtn_addClick);
+    ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_clztb::BitBtn_saveClick);
+    ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_clztb::BitBtn_delClick);
+    connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_clztb::FormShow()
+{
+    ui::applyInputMethod(DBGridEh1, Form_Main->ImeIndex);
+    reload();
+}
+
+void TForm_clztb::reload()
+{
+    ADOQ1->openTable(DM->ADOConnection, QStringLiteral("material_class"),
+                     {QStringLiteral("class_id"), QStringLiteral("class_name"), QStringLiteral("class_note")},
+                     {QStringLiteral("class_id")}, QString(), {}, QStringLiteral("class_id"));
+}
+
+void TForm_clztb::BitBtn_addClick()
+{
+    if (!ADOQ1->isOpen())
+        reload();
+    for (int row = 0; row < ADOQ1->recordCount(); ++row)
+        if (ADOQ1->isAppended(row))
+            return DBGridEh1->setCurrentRow(row); // the row added last still waits for its name
+    const auto code = CategoryStore::nextCode(DM->ADOConnection);
+    if (!code) {
+        const Refusal r = CategoryStore::limitRefusal();
+        return ui::info(r.caption, r.text);
+    }
+    const int row = ADOQ1->appendRow();
+    ADOQ1->setValue(row, QStringLiteral("class_id"), *code);
+    DBGridEh1->setCurrentRow(row);
+}
+
+void TForm_clztb::BitBtn_saveClick()
+{
+    if (!ADOQ1->isOpen())
+        return;
+    bool changed = false;
+    for (int row = 0; row < ADOQ1->recordCount(); ++row) {
+        if (!ADOQ1->isModified(row))
+            continue;
+        const QString code = ADOQ1->value(row, QStringLiteral("class_id")).toString();
+        const SaveResult r = CategoryStore::save(DM->ADOConnection, code,
+                                                 ADOQ1->value(row, QStringLiteral("class_name")).toString().trimmed(),
+                                                 ADOQ1->value(row, QStringLiteral("class_note")).toString().trimmed(),
+                                                 ADOQ1->isAppended(row));
+        if (r.outcome == SaveOutcome::Refused || r.outcome == SaveOutcome::NoRow) {
+            MasterEditor::reportSave(r, QStringLiteral("信息提示"), QString());
+            return;
+        }
+        if (r.outcome == SaveOutcome::InsertedUnderNext)
+            MasterEditor::reportSave(r, QStringLiteral("信息提示"), QString());
+        changed = true;
+    }
+    if (!changed)
+        return;
+    const int current = ADOQ1->currentRow();
+    reload();
+    DBGridEh1->setCurrentRow(qMin(current, ADOQ1->recordCount() - 1));
+    emit recordsChanged();
+}
+
+void TForm_clztb::BitBtn_delClick()
+{
+    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+        return;
+    if (!ui::ask(QStringLiteral("信息提示"), QStringLiteral("确认要删除当前数据吗？")))
+        return;
+    const QString code = ADOQ1->value(QStringLiteral("class_id")).toString();
+    if (ADOQ1->isAppended(ADOQ1->currentRow())) {
+        // Never saved: only the grid holds it.
+        ADOQ1->deleteRow(ADOQ1->currentRow());
+        return;
+    }
+    const DeleteResult r = CategoryStore::remove(DM->ADOConnection, code);
+    if (r.outcome == DeleteOutcome::Refused) {
+        ui::info(r.refusal.caption, r.refusal.text);
+        return;
+    }
+    reload();
+    emit recordsChanged();
+}

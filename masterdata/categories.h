@@ -1,0 +1,37 @@
+// TForm_clztb "产品类别设置": the goods categories, edited in the grid. The code of a stored category is fixed; a
+// rename is carried into the goods' copies of the name.
+#pragma once
+#include "platform/ui/window.h"
+
+#include <QPointer>
+
+class QPushButton;
+namespace grid {
+class DataGrid;
+class Dataset;
+}
+
+class TForm_clztb : public ui::Window<TForm_clztb> {
+    Q_OBJECT
+public:
+    explicit TForm_clztb(QWidget *parent = nullptr);
+
+    grid::DataGrid *DBGridEh1;
+    grid::Dataset *ADOQ1;
+    QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn_close;
+
+    void FormShow() override;
+    void BitBtn_addClick();
+    void BitBtn_saveClick();
+    void BitBtn_delClick();
+
+signals:
+    // Categories were added, changed or deleted: the catalogue that opened this window reloads its lists.
+    void recordsChanged();
+
+
+private:
+    void reload();
+};
+
+extern QPointer<TForm_clztb> Form_clztb;

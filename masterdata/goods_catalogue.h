@@ -1,0 +1,41 @@
+// TForm_xlpjmxb "商品目录列表": the goods catalogue, a tree of categories and goods beside the entry panel, and a
+// read-only browse list (an edit goes through 保存 and its checks, never through the grid).
+#pragma once
+#include "masterdata/master_editor.h"
+#include "platform/ui/window.h"
+#include "ui_goods_catalogue.h"
+
+#include <QPointer>
+
+namespace grid {
+class Dataset;
+}
+
+class TForm_xlpjmxb : public ui::Window<TForm_xlpjmxb>, public Ui::TForm_xlpjmxb {
+    Q_OBJECT
+public:
+    explicit TForm_xlpjmxb(QWidget *parent = nullptr);
+
+    grid::Dataset *ADOQ3;
+
+    void FormShow() override;
+    void LoadCategoryTree();
+    void BitBtn_addClick();
+    void BitBtn_saveClick();
+    void BitBtn_delClick();
+    void Button1Click();
+    void BitBtn_queryClick();
+    void GoodsChosen(const QString &code);
+    void CategoryChosen(const QString &code);
+
+signals:
+    // A goods was saved or deleted: the window that opened this one refreshes its goods picker.
+    void recordsChanged();
+
+
+private:
+    void setIdle();
+    masterdata::MasterEditor *editor_;
+};
+
+extern QPointer<TForm_xlpjmxb> Form_xlpjmxb;

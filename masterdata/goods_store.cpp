@@ -1,0 +1,190 @@
+#include "masterdata/goods_store.h"
+#include "masterdata/codes.h"
+#include "platform/db/db.h"
+
+namespace masterdata::GoodsStore {
+
+namespace {
+
+const QString kTaken = QStringLiteral("SELECT 1 FROM material_list WHERE material_id = ?");
+
+QVariant num(const db::Decimal &d) { return d.toVariant(); }
+
+// The values written by both insert and update, in the order of kColumns.
+const QStringList kColumns = {"material_name", "material_no", "warn_num", "warn_num_top", "class_id", "class_name",
+                              "material_unit", "date1", "pp", "pz", "gg", "ys", "cd", "zzs", "jxfs", "jj", "sj",
+                              "bzpfj", "tmcode", "spsx", "cbhsfs", "bz"};
+
+QVariantList values(const Goods &g)
+{
+    return {g.name, g.model, num(g.warnNum), num(g.warnNumTop), g.classId, g.className, g.unit, g.date1, g.pp, g.pz,
+            g.gg, g.ys, g.cd, g.zzs, g.jxfs, num(g.jj), num(g.sj), num(g.bzpfj), g.tmcode, g.spsx, g.cbhsfs, g.bz};
+}
+
+QString text(const db::Query &q, const char *field) { return q.value(QLatin1String(field)).toString(); }
+
+} // namespace
+
+QString nextCode(const QSqlDatabase &db)
+{
+    return *nextNumberedCode(db, QStringLiteral("material_list"), QStringLiteral("material_id"), QString(), 8);
+}
+
+std::optional<Goods> load(const QSqlDatabase &db, const QString &code)
+{
+    db::Query q(db, QStringLiteral("SELECT material_id, material_name, material_no, warn_num, warn_num_top, class_id, "
+                                   "class_name, material_unit, date1, pp, pz, gg, ys, cd, zzs, jxfs, jj, sj, bzpfj, "
+                                   "tmcode, spsx, cbhsfs, bz, avg_price, current_num FROM material_list "
+                                   "WHERE material_id = ?"));
+    q.add(code.trimmed());
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    Goods g;
+    g.code = text(q, "material_id");
+    g.name = text(q, "material_name");
+    g.model = text(q, "material_no");
+    g.warnNum = db::Decimal::fromVariant(q.value(QStringLiteral("warn_num")));
+    g.warnNumTop = db::Decimal::fromVariant(q.value(QStringLiteral("warn_num_top")));
+    g.classId = text(q, "class_id");
+    g.className = text(q, "class_name");
+    g.unit = text(q, "material_unit");
+    g.date1 = text(q, "date1");
+    g.pp = text(q, "pp");
+    g.pz = text(q, "pz");
+    g.gg = text(q, "gg");
+    g.ys = text(q, "ys");
+    g.cd = text(q, "cd");
+    g.zzs = text(q, "zzs");
+    g.jxfs = text(q, "jxfs");
+    g.jj = db::Decimal::fromVariant(q.value(QStringLiteral("jj")));
+    g.sj = db::Decimal::fromVariant(q.value(QStringLiteral("sj")));
+    g.bzpfj = db::Decimal::fromVariant(q.value(QStringLiteral("bzpfj")));
+    g.tmcode = text(q, "tmcode");
+    g.spsx = text(q, "spsx");
+    g.cbhsfs = text(q, "cbhsfs");
+    g.bz = text(q, "bz");
+    g.avgPrice = db::Decimal::fromVariant(q.value(QStringLiteral("avg_price")));
+    g.currentNum = db::Decimal::fromVariant(q.value(QStringLiteral("current_num")));
+    return g;
+}
+
+bool costMethodLocked(const QSqlDatabase &db, const QString &code)
+{
+    const QVariantList p{code.trimmed()};
+    for (const char *table : {"store_bill_list", "pd_bill_list", "tj_bill_list", "store_move", "material_list_room"})
+        if (anyRow(db, QStringLiteral("SELECT 1 FROM %1 WHERE material_id = ? LIMIT 1").arg(QLatin1String(table)), p))
+            return true;
+    return false;
+}
+
+SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew)
+{
+    const QString code = goods.code.trimmed().toUpper();
+    if (isNew) {
+        NewRecord kind;
+        kind.exists = [](const QSqlDatabase &d, const QString &c) { return anyRow(d, kTaken, {c}); };
+        kind.nextCode = [](const QSqlDatabase &d) -> std::optional<QString> { return nextCode(d); };
+        kind.insert = [&goods](const QSqlDatabase &d, const QString &c) {
+            // A new goods has no movements: its average cost is its purchase price and it holds no stock.
+            QStringList marks;
+            for (int i = 0; i < kColumns.size() + 3; ++i)
+                marks << QStringLiteral("?");
+            db::Query q(d, QStringLiteral("INSERT INTO material_list (material_id, %1, avg_price, current_num) "
+                                          "VALUES (%2)")
+                               .arg(kColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+            q.add(c);
+            for (const QVariant &v : values(goods))
+                q.add(v);
+            q.add(num(goods.jj)).add(0);
+            q.exec();
+        };
+        return insertNewRecord(db, code, kind);
+    }
+
+    db::Transaction tx(db);
+    db::Query stored(db, QStringLiteral("SELECT cbhsfs FROM material_list WHERE material_id = ?"));
+    stored.add(code);
+    stored.exec();
+    if (!stored.next())
+        return {SaveOutcome::NoRow, code, {}};
+    if (stored.value(0).toString().trimmed() != goods.cbhsfs.trimmed() && costMethodLocked(db, code))
+        return {SaveOutcome::Refused, code,
+                {QStringLiteral("信息提示"), QStringLiteral("本商品已经有出入库记录，不能修改成本核算方式！")}};
+    QStringList sets;
+    for (const QString &c : kColumns)
+        sets << c + QStringLiteral(" = ?");
+    db::Query q(db, QStringLiteral("UPDATE material_list SET %1 WHERE material_id = ?").arg(sets.join(", ")));
+    for (const QVariant &v : values(goods))
+        q.add(v);
+    q.add(code);
+    q.exec();
+    const bool changed = q.rowsAffected() > 0;
+    tx.commit();
+    return {changed ? SaveOutcome::Updated : SaveOutcome::NoRow, code, {}};
+}
+
+DeleteResult remove(const QSqlDatabase &db, const QString &code)
+{
+    const QString c = code.trimmed();
+    const QVariantList p{c};
+    const Refusal inConf{QStringLiteral("错误提示："), QStringLiteral("本商品已经包含在产品配额中，删除失败！")};
+    const Refusal inBills{QStringLiteral("错误提示："), QStringLiteral("本商品已经包含在库信息中，删除失败！")};
+    QList<DeleteGuard> guards;
+    guards << DeleteGuard{QStringLiteral("SELECT 1 FROM product_conf WHERE material_id = ? LIMIT 1"), p, inConf};
+    for (const char *table : {"store_bill_list", "store_bill_list_pchz", "pd_bill_list", "pd_bill_list_pchz",
+                              "tj_bill_list", "buhuo_bill_list", "store_move"})
+        guards << DeleteGuard{
+            QStringLiteral("SELECT 1 FROM %1 WHERE material_id = ? LIMIT 1").arg(QLatin1String(table)), p, inBills};
+    guards << DeleteGuard{
+        QStringLiteral("SELECT 1 FROM material_list_room WHERE material_id = ? AND current_num <> 0 LIMIT 1"), p,
+        {QStringLiteral("错误提示："), QStringLiteral("本商品还有库存，删除失败！")}};
+    const QList<DeleteStep> steps{
+        {QStringLiteral("DELETE FROM material_list WHERE material_id = ?"), p},
+        {QStringLiteral("DELETE FROM provide_list WHERE material_id = ?"), p},
+        {QStringLiteral("DELETE FROM material_list_room WHERE material_id = ?"), p},
+    };
+    return deleteGuarded(db, guards, steps);
+}
+
+QList<CategoryNode> categoryTree(const QSqlDatabase &db)
+{
+    QList<CategoryNode> out;
+    QHash<QString, int> byId;
+    db::Query c(db, QStringLiteral("SELECT class_id, class_name FROM material_class ORDER BY class_id"));
+    c.exec();
+    while (c.next()) {
+        byId.insert(c.value(0).toString(), int(out.size()));
+        out << CategoryNode{c.value(0).toString(), c.value(1).toString(), {}};
+    }
+    db::Query g(db, QStringLiteral("SELECT material_id, material_name, class_id FROM material_list "
+                                   "ORDER BY class_id, material_id"));
+    g.raw().setForwardOnly(true);
+    g.exec();
+    while (g.next()) {
+        const auto it = byId.constFind(g.value(2).toString());
+        if (it != byId.constEnd())
+            out[*it].goods << TreeItem{g.value(0).toString(), g.value(1).toString()};
+    }
+    return out;
+}
+
+Select browse(const QString &name, const QString &barcode, const QString &classId)
+{
+    QString sql = QStringLiteral("SELECT * FROM material_list WHERE 1 = 1");
+    QVariantList params;
+    if (!name.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND ") + db::dialect::likeCI(QStringLiteral("material_name"), QStringLiteral("?"));
+        params << db::dialect::containsPattern(name.trimmed());
+    } else if (!barcode.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND tmcode = ?");
+        params << barcode.trimmed();
+    } else if (!classId.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND class_id = ?");
+        params << classId.trimmed();
+    }
+    sql += QStringLiteral(" ORDER BY material_id");
+    return {sql, params};
+}
+
+} // namespace masterdata::GoodsStore

@@ -1,0 +1,68 @@
+// The goods catalogue's SQL: numbering, loading, saving and deleting goods, the category tree and the browse list.
+#pragma once
+#include "masterdata/record_save.h"
+#include "platform/db/decimal.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+#include <optional>
+
+namespace masterdata {
+
+// A statement and its parameters, for a dataset to open.
+struct Select {
+    QString sql;
+    QVariantList params;
+};
+
+// One goods as the catalogue edits it. avgPrice and currentNum are read only: the stock routine keeps them.
+struct Goods {
+    QString code;      // material_id, trimmed and upper case
+    QString name;      // material_name
+    QString model;     // material_no
+    db::Decimal warnNum, warnNumTop;
+    QString classId, className;
+    QString unit;      // material_unit
+    QString date1;     // last save, "yyyy-mm-dd"
+    QString pp, pz, gg, ys, cd, zzs;
+    QString jxfs;      // "普通销售" / "代销"
+    db::Decimal jj, sj, bzpfj;
+    QString tmcode;
+    QString spsx;      // "0".."4"
+    QString cbhsfs;    // "0".."2", "-1" none chosen
+    QString bz;
+    db::Decimal avgPrice, currentNum;
+};
+
+struct TreeItem {
+    QString code, name;
+};
+struct CategoryNode {
+    QString classId, className;
+    QList<TreeItem> goods;
+};
+
+namespace GoodsStore {
+
+// The next 8-digit goods code ("00000001" for an empty catalogue).
+QString nextCode(const QSqlDatabase &db);
+std::optional<Goods> load(const QSqlDatabase &db, const QString &code);
+// Whether the goods has bill lines, stocktake or price-adjustment lines, ledger or stock rows: its cost method is
+// then fixed.
+bool costMethodLocked(const QSqlDatabase &db, const QString &code);
+// Inserts (isNew: avg_price = jj, current_num = 0; a code taken meanwhile gives the next free code) or updates the
+// loaded goods (never avg_price or current_num; a cost-method change of a goods with movements is refused).
+SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew);
+// Refused while any bill, stocktake or price-adjustment line, bill of materials, ledger row or stock row with a
+// quantity names the goods; deletes it with its supplier-list rows.
+DeleteResult remove(const QSqlDatabase &db, const QString &code);
+// Categories in code order, each with its goods in code order (two statements for the whole tree).
+QList<CategoryNode> categoryTree(const QSqlDatabase &db);
+// The browse list: a name (contained, taken literally) wins over a barcode (exact), which wins over a category.
+Select browse(const QString &name, const QString &barcode, const QString &classId);
+
+} // namespace GoodsStore
+
+} // namespace masterdata

@@ -1,0 +1,131 @@
+#include "masterdata/label_store.h"
+#include "platform/db/db.h"
+
+#include <QSqlRecord>
+
+namespace masterdata::LabelStore {
+
+namespace {
+
+// A blank instead of an empty text, as the list has always held it.
+QVariant blankIfEmpty(const QVariant &v)
+{
+    const QString s = v.toString().trimmed();
+    return s.isEmpty() ? QVariant(QStringLiteral(" ")) : QVariant(s);
+}
+
+QVariant numberOrNull(const QVariant &v)
+{
+    if (v.isNull() || v.toString().trimmed().isEmpty())
+        return QVariant(QMetaType(QMetaType::Double));
+    return db::Decimal::fromVariant(v).toVariant();
+}
+
+} // namespace
+
+void clear(const QSqlDatabase &local) { db::exec(local, QStringLiteral("DELETE FROM material_select")); }
+
+Select search(const QString &classId, const QString &text, bool withBarcode)
+{
+    QString sql = QStringLiteral("SELECT * FROM material_list WHERE 1 = 1");
+    QVariantList params;
+    if (!classId.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND class_id = ?");
+        params << classId.trimmed();
+    }
+    const QString t = text.trimmed();
+    if (!t.isEmpty()) {
+        const QString pattern = db::dialect::containsPattern(t);
+        sql += QStringLiteral(" AND (%1 OR %2")
+                   .arg(db::dialect::likeCI(QStringLiteral("material_id"), QStringLiteral("?")),
+                        db::dialect::likeCI(QStringLiteral("material_name"), QStringLiteral("?")));
+        params << pattern << pattern;
+        if (withBarcode) {
+            sql += QStringLiteral(" OR tmcode = ?");
+            params << t;
+        }
+        sql += QLatin1Char(')');
+    }
+    sql += QStringLiteral(" ORDER BY material_id");
+    return {sql, params};
+}
+
+std::optional<db::Decimal> parseAmount(const QString &text, bool positiveOnly)
+{
+    const auto d = db::Decimal::parse(text.trimmed());
+    if (!d || (positiveOnly && *d <= db::Decimal()))
+        return std::nullopt;
+    return d;
+}
+
+void add(const QSqlDatabase &local, const QVariantMap &g, const db::Decimal &amount)
+{
+    const QVariant stock = g.value(QStringLiteral("current_num"));
+    db::exec(local,
+             QStringLiteral("INSERT INTO material_select (room_id, tmcode, material_id, material_name, material_no, "
+                            "class_id, class_name, material_unit, jj, sj, current_num, amount) "
+                            "VALUES (' ', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {blankIfEmpty(g.value(QStringLiteral("tmcode"))), g.value(QStringLiteral("material_id")).toString(),
+              g.value(QStringLiteral("material_name")).toString(), blankIfEmpty(g.value(QStringLiteral("material_no"))),
+              g.value(QStringLiteral("class_id")).toString(), blankIfEmpty(g.value(QStringLiteral("class_name"))),
+              blankIfEmpty(g.value(QStringLiteral("material_unit"))), numberOrNull(g.value(QStringLiteral("jj"))),
+              numberOrNull(g.value(QStringLiteral("sj"))), db::Decimal::fromVariant(stock).toVariant(),
+              amount.toVariant()});
+}
+
+void remove(const QSqlDatabase &local, qint64 id)
+{
+    db::exec(local, QStringLiteral("DELETE FROM material_select WHERE id = ?"), {id});
+}
+
+int setAmount(const QSqlDatabase &local, qint64 id, const db::Decimal &amount)
+{
+    return db::exec(local, QStringLiteral("UPDATE material_select SET amount = ? WHERE id = ?"),
+                    {amount.toVariant(), id})
+        .numRowsAffected();
+}
+
+int setPrice(const QSqlDatabase &local, qint64 id, const db::Decimal &price)
+{
+    return db::exec(local, QStringLiteral("UPDATE material_select SET jj = ? WHERE id = ?"), {price.toVariant(), id})
+        .numRowsAffected();
+}
+
+QString listSql() { return QStringLiteral("SELECT * FROM material_select ORDER BY id"); }
+
+bool isEan13(const QString &code)
+{
+    const QString c = code.trimmed();
+    if (c.size() != 13)
+        return false;
+    int sum = 0;
+    for (int i = 0; i < 13; ++i) {
+        const QChar ch = c.at(i);
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return false;
+        if (i < 12)
+            sum += ch.digitValue() * (i % 2 ? 3 : 1);
+    }
+    return (10 - sum % 10) % 10 == c.at(12).digitValue();
+}
+
+QList<LabelRow> labelCopies(const QSqlDatabase &local)
+{
+    QList<LabelRow> out;
+    db::Query q(local, listSql());
+    q.exec();
+    qint64 copy = 0;
+    while (q.next()) {
+        QVariantMap row;
+        const QSqlRecord rec = q.raw().record();
+        for (int i = 0; i < rec.count(); ++i)
+            row.insert(rec.fieldName(i), q.value(i));
+        const db::Decimal amount = db::Decimal::fromVariant(row.value(QStringLiteral("amount")));
+        const qint64 copies = amount.raw() / db::Decimal::Scale;
+        for (qint64 i = 0; i < copies; ++i)
+            out << LabelRow{++copy, row};
+    }
+    return out;
+}
+
+} // namespace masterdata::LabelStore

@@ -1,0 +1,147 @@
+#include "masterdata/master_editor.h"
+#include "masterdata/logging.h"
+#include "platform/db/db.h"
+#include "platform/ui/ui.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+Q_LOGGING_CATEGORY(lcMasterdata, "vex.masterdata", QtInfoMsg)
+
+namespace masterdata {
+
+void logFailure(const db::Error &e)
+{
+    qCWarning(lcMasterdata).noquote() << e.text() << "|" << e.statement() << "|" << e.driverText();
+}
+
+namespace {
+constexpr int kLevel = Qt::UserRole + 1; // 0 group, 1 item
+constexpr int kCode = Qt::UserRole;
+} // namespace
+
+QString codeOf(const QString &nodeText)
+{
+    const int bar = nodeText.indexOf(QLatin1Char('|'));
+    return (bar < 0 ? nodeText : nodeText.left(bar)).trimmed();
+}
+
+MasterEditor::MasterEditor(QWidget *window, QTreeWidget *tree, QPushButton *add, QPushButton *save, QPushButton *del)
+    : QObject(window), window_(window), tree_(tree), add_(add), save_(save), del_(del)
+{
+    tree_->setHeaderHidden(true);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->viewport()->installEventFilter(this);
+    connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        ui::guarded([&] {
+            item->setExpanded(true);
+            const QString code = item->data(0, kCode).toString();
+            if (item->data(0, kLevel).toInt() == 0)
+                emit groupChosen(code);
+            else
+                emit itemChosen(code);
+        });
+    });
+}
+
+bool MasterEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonRelease && tree_->topLevelItemCount() == 0)
+        ui::guarded([this] { emit emptyTreeClicked(); });
+    return QObject::eventFilter(watched, event);
+}
+
+void MasterEditor::setButtons(Keep add, Keep save, Keep del)
+{
+    const auto apply = [](QPushButton *b, Keep k) {
+        if (b && k != Unchanged)
+            b->setEnabled(k == On);
+    };
+    apply(add_, add);
+    apply(save_, save);
+    apply(del_, del);
+}
+
+void MasterEditor::setTree(const QList<TreeGroup> &groups, bool expandFirst)
+{
+    tree_->clear();
+    for (const TreeGroup &g : groups) {
+        auto *top = new QTreeWidgetItem(tree_, QStringList{g.text});
+        top->setData(0, kCode, g.code);
+        top->setData(0, kLevel, 0);
+        for (const TreeItem &i : g.items) {
+            auto *child = new QTreeWidgetItem(top, QStringList{i.code + QLatin1Char('|') + i.name});
+            child->setData(0, kCode, i.code);
+            child->setData(0, kLevel, 1);
+        }
+    }
+    if (expandFirst && tree_->topLevelItemCount() > 0)
+        tree_->topLevelItem(0)->setExpanded(true);
+}
+
+void MasterEditor::addBoxes(const QList<QWidget *> &boxes) { boxes_ << boxes; }
+
+void MasterEditor::clearBoxes()
+{
+    for (QWidget *w : boxes_) {
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->clear();
+        else if (auto *c = qobject_cast<QComboBox *>(w)) {
+            // A list with an initial entry returns to it; the others to no choice.
+            const QString initial = c->property("initialEntry").toString();
+            c->setCurrentIndex(initial.isEmpty() ? -1 : c->findText(initial));
+            if (c->isEditable() && initial.isEmpty())
+                c->setEditText(QString());
+        } else if (auto *t = qobject_cast<QPlainTextEdit *>(w))
+            t->clear();
+        else if (auto *t = qobject_cast<QTextEdit *>(w))
+            t->clear();
+    }
+}
+
+bool MasterEditor::reportSave(const SaveResult &r, const QString &okCaption, const QString &okText)
+{
+    switch (r.outcome) {
+    case SaveOutcome::Inserted:
+    case SaveOutcome::Updated:
+        ui::info(okCaption, okText);
+        return true;
+    case SaveOutcome::InsertedUnderNext:
+        ui::info(okCaption, QStringLiteral("原编码已被其他用户使用，已按新编码%1保存！").arg(r.code));
+        return true;
+    case SaveOutcome::NoRow:
+        ui::info(QStringLiteral("信息提示"), QStringLiteral("没有保存任何记录：该记录不属于本单位或已被删除！"));
+        return false;
+    case SaveOutcome::Refused:
+        ui::info(r.refusal.caption, r.refusal.text);
+        return false;
+    }
+    return false;
+}
+
+bool MasterEditor::reportDelete(const DeleteResult &r, const QString &okCaption, const QString &okText,
+                                bool refusalAsWarning)
+{
+    switch (r.outcome) {
+    case DeleteOutcome::Deleted:
+        ui::info(okCaption, okText);
+        return true;
+    case DeleteOutcome::NoRow:
+        ui::info(QStringLiteral("信息提示"), QStringLiteral("没有删除任何记录：该记录不属于本单位或已被删除！"));
+        return false;
+    case DeleteOutcome::Refused:
+        if (refusalAsWarning)
+            ui::warn(r.refusal.caption, r.refusal.text);
+        else
+            ui::info(r.refusal.caption, r.refusal.text);
+        return false;
+    }
+    return false;
+}
+
+} // namespace masterdata

@@ -1,0 +1,70 @@
+// The master-record editor every master window is built on: a tree of groups and their items ("code|name"), an
+// entry panel whose boxes it clears, the 增加/保存/删除 buttons with the window's states, and the messages that
+// report a save or a delete.
+#pragma once
+#include "masterdata/goods_store.h"
+#include "masterdata/record_save.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QWidget;
+
+namespace masterdata {
+
+// A top node of the tree (a category, a store type, or the one root of a partner list) and its items.
+struct TreeGroup {
+    QString code;
+    QString text;
+    QList<TreeItem> items;
+};
+
+class MasterEditor : public QObject {
+    Q_OBJECT
+public:
+    MasterEditor(QWidget *window, QTreeWidget *tree, QPushButton *add, QPushButton *save, QPushButton *del);
+
+    // The three buttons' states; a null pointer leaves that button as it is.
+    enum Keep { Off = 0, On = 1, Unchanged = 2 };
+    void setButtons(Keep add, Keep save, Keep del);
+    // Whether 保存 adds a new record (after 增加) or changes the loaded one.
+    bool isNew() const { return isNew_; }
+    void setNew(bool n) { isNew_ = n; }
+
+    // Rebuilds the tree: one node per group, "code|name" items under it.
+    void setTree(const QList<TreeGroup> &groups, bool expandFirst = false);
+    // Boxes the entry panel clears (line edits to "", lists to no choice, or to their initial entry).
+    void addBoxes(const QList<QWidget *> &boxes);
+    void clearBoxes();
+
+    // Reports a save: true when the record is stored (the success text, or the new code when the shown one was
+    // taken); false after a refusal or when no row changed (another company's record), each with its message.
+    static bool reportSave(const SaveResult &r, const QString &okCaption, const QString &okText);
+    // Reports a delete the same way; refusals as a warning box where the window shows them so.
+    static bool reportDelete(const DeleteResult &r, const QString &okCaption, const QString &okText, bool refusalAsWarning);
+
+signals:
+    void itemChosen(const QString &code);
+    void groupChosen(const QString &code);
+    void emptyTreeClicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *window_;
+    QTreeWidget *tree_;
+    QPushButton *add_, *save_, *del_;
+    QList<QWidget *> boxes_;
+    bool isNew_ = false;
+};
+
+// The code before the "|" of a tree node's text.
+QString codeOf(const QString &nodeText);
+
+} // namespace masterdata

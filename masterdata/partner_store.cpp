@@ -1,0 +1,288 @@
+#include "masterdata/partner_store.h"
+#include "platform/db/db.h"
+#include "platform/sys/sys.h"
+#include "shell/common/routines.h"
+
+namespace masterdata::PartnerStore {
+
+namespace {
+
+const QString kSupplier = QStringLiteral("1");
+const QString kCustomer = QStringLiteral("2");
+
+QVariant opt(const QString &s) { return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
+
+QList<TreeItem> items(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    QList<TreeItem> out;
+    db::Query q(db, sql);
+    for (const QVariant &p : params)
+        q.add(p);
+    q.exec();
+    while (q.next())
+        out << TreeItem{q.value(0).toString(), q.value(1).toString()};
+    return out;
+}
+
+std::optional<Fields> loadFields(const QSqlDatabase &db, const QStringList &columns, const QString &where,
+                                 const QVariantList &params)
+{
+    db::Query q(db, QStringLiteral("SELECT provider_id, flag, factory_id, %1 FROM provider WHERE %2")
+                        .arg(columns.join(QStringLiteral(", ")), where));
+    for (const QVariant &p : params)
+        q.add(p);
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    Fields f;
+    for (const QString &c : QStringList{QStringLiteral("provider_id"), QStringLiteral("flag"),
+                                         QStringLiteral("factory_id")} + columns)
+        f.insert(c, q.value(c).toString());
+    return f;
+}
+
+bool codeTaken(const QSqlDatabase &db, const QString &code)
+{
+    return anyRow(db, QStringLiteral("SELECT 1 FROM provider WHERE provider_id = ?"), {code});
+}
+
+// Guards shared by both kinds: any bill or payment naming the partner.
+QList<DeleteGuard> partnerGuards(const QString &code, const QString &who)
+{
+    const QVariantList p{code};
+    const Refusal bills{QStringLiteral("信息提示"), who + QStringLiteral("有采购记录，删除失败！")};
+    const Refusal debts{QStringLiteral("信息提示"), who + QStringLiteral("有欠帐记录，删除失败！")};
+    return {
+        // A direct delivery holds its customer as the receiving side.
+        {QStringLiteral("SELECT 1 FROM store_bill WHERE provide_id = ? OR roomout_id = ? LIMIT 1"), {code, code},
+         bills},
+        {QStringLiteral("SELECT 1 FROM buhuo_bill WHERE provide_id = ? LIMIT 1"), p, bills},
+        {QStringLiteral("SELECT 1 FROM sell_bill WHERE provider_id = ? LIMIT 1"), p, bills},
+        {QStringLiteral("SELECT 1 FROM owe_money_list WHERE provider_id = ? LIMIT 1"), p, debts},
+        {QStringLiteral("SELECT 1 FROM stock_money_list WHERE provider_id = ? LIMIT 1"), p, debts},
+    };
+}
+
+QVariantList valuesOf(const QStringList &columns, const Fields &fields)
+{
+    QVariantList out;
+    for (const QString &c : columns)
+        out << fields.value(c).trimmed();
+    return out;
+}
+
+QString marks(int n)
+{
+    QStringList m;
+    for (int i = 0; i < n; ++i)
+        m << QStringLiteral("?");
+    return m.join(QStringLiteral(", "));
+}
+
+QString sets(const QStringList &columns)
+{
+    QStringList s;
+    for (const QString &c : columns)
+        s << c + QStringLiteral(" = ?");
+    return s.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QStringList supplierColumns()
+{
+    return {"provider_name", "provider_addr", "sj", "cz", "jsfs", "tel", "email", "linkman", "credit_level",
+            "distance", "area_code"};
+}
+
+QStringList customerColumns()
+{
+    return {"provider_name", "provider_addr", "sj", "cz", "tel", "email", "linkman", "distance", "area_code", "xb",
+            "xlt", "tel2", "tel3", "dq", "cs", "zycd", "bz"};
+}
+
+QList<TreeItem> suppliers(const QSqlDatabase &db, const QString &factoryId)
+{
+    return items(db,
+                 QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = ? AND factory_id = ? "
+                                "ORDER BY provider_id"),
+                 {kSupplier, factoryId.trimmed()});
+}
+
+std::optional<Fields> loadSupplier(const QSqlDatabase &db, const QString &code, const QString &factoryId)
+{
+    return loadFields(db, supplierColumns(), QStringLiteral("provider_id = ? AND flag = ? AND factory_id = ?"),
+                      {code.trimmed(), kSupplier, factoryId.trimmed()});
+}
+
+SaveResult saveSupplier(const QSqlDatabase &db, const QString &factoryId, const QString &code, const Fields &fields,
+                        bool isNew)
+{
+    const QStringList cols = supplierColumns();
+    const QString company = factoryId.trimmed();
+    if (isNew) {
+        NewRecord kind;
+        kind.exists = codeTaken;
+        kind.nextCode = [](const QSqlDatabase &) -> std::optional<QString> { return NewProviderId(kSupplier); };
+        kind.insert = [&](const QSqlDatabase &d, const QString &c) {
+            db::exec(d,
+                     QStringLiteral("INSERT INTO provider (provider_id, flag, factory_id, %1) VALUES (%2)")
+                         .arg(cols.join(QStringLiteral(", ")), marks(int(cols.size()) + 3)),
+                     QVariantList{c, kSupplier, company} + valuesOf(cols, fields));
+        };
+        return insertNewRecord(db, code.trimmed(), kind);
+    }
+    const int n = db::exec(db,
+                           QStringLiteral("UPDATE provider SET %1 WHERE provider_id = ? AND flag = ? AND factory_id = ?")
+                               .arg(sets(cols)),
+                           valuesOf(cols, fields) + QVariantList{code.trimmed(), kSupplier, company})
+                      .numRowsAffected();
+    return {n > 0 ? SaveOutcome::Updated : SaveOutcome::NoRow, code.trimmed(), {}};
+}
+
+DeleteResult removeSupplier(const QSqlDatabase &db, const QString &factoryId, const QString &code)
+{
+    const QString c = code.trimmed();
+    const QString company = factoryId.trimmed();
+    return deleteGuarded(
+        db, partnerGuards(c, QStringLiteral("该供货商")),
+        {{QStringLiteral("DELETE FROM provider WHERE provider_id = ? AND flag = ? AND factory_id = ?"),
+          {c, kSupplier, company}},
+         {QStringLiteral("DELETE FROM provide_list WHERE provider_id = ? AND factory_id = ?"), {c, company}}});
+}
+
+Select suppliedGoods(const QString &supplier, const QString &factoryId)
+{
+    return {QStringLiteral("SELECT a.price, a.bz, a.provider_id, b.material_id, b.material_name, b.material_no, b.pp, "
+                           "b.gg, b.ys, b.material_unit, b.phjg FROM provide_list a, material_list b "
+                           "WHERE a.material_id = b.material_id AND a.provider_id = ? AND a.factory_id = ? "
+                           "ORDER BY b.material_id"),
+            {supplier.trimmed(), factoryId.trimmed()}};
+}
+
+Select goodsLookup(const QString &text)
+{
+    const QString t = db::dialect::containsPattern(text.trimmed());
+    return {QStringLiteral("SELECT material_id, material_name, material_no, material_unit, jj FROM material_list "
+                           "WHERE %1 OR %2 ORDER BY material_id")
+                .arg(db::dialect::likeCI(QStringLiteral("material_name"), QStringLiteral("?")),
+                     db::dialect::likeCI(QStringLiteral("material_id"), QStringLiteral("?"))),
+            {t, t}};
+}
+
+bool addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods, const QString &factoryId,
+                      const db::Decimal &price, const QString &note)
+{
+    db::Transaction tx(db);
+    const QVariantList key{supplier.trimmed(), goods.trimmed(), factoryId.trimmed()};
+    if (anyRow(db,
+               QStringLiteral("SELECT 1 FROM provide_list WHERE provider_id = ? AND material_id = ? AND factory_id = ?"),
+               key))
+        return false;
+    db::exec(db,
+             QStringLiteral("INSERT INTO provide_list (provider_id, material_id, factory_id, price, bz) "
+                            "VALUES (?, ?, ?, ?, ?)"),
+             key + QVariantList{price.toVariant(), note.trimmed()});
+    tx.commit();
+    return true;
+}
+
+int updateSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods,
+                        const QString &factoryId, const db::Decimal &price, const QString &note)
+{
+    return db::exec(db,
+                    QStringLiteral("UPDATE provide_list SET price = ?, bz = ? WHERE material_id = ? AND "
+                                   "provider_id = ? AND factory_id = ?"),
+                    {price.toVariant(), note.trimmed(), goods.trimmed(), supplier.trimmed(), factoryId.trimmed()})
+        .numRowsAffected();
+}
+
+int removeSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods,
+                        const QString &factoryId)
+{
+    return db::exec(db,
+                    QStringLiteral("DELETE FROM provide_list WHERE material_id = ? AND provider_id = ? AND "
+                                   "factory_id = ?"),
+                    {goods.trimmed(), supplier.trimmed(), factoryId.trimmed()})
+        .numRowsAffected();
+}
+
+QList<TreeItem> customers(const QSqlDatabase &db)
+{
+    return items(db,
+                 QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = ? ORDER BY provider_id"),
+                 {kCustomer});
+}
+
+std::optional<Fields> loadCustomer(const QSqlDatabase &db, const QString &code)
+{
+    return loadFields(db, customerColumns() << QStringLiteral("factory_name"),
+                      QStringLiteral("provider_id = ? AND flag = ?"), {code.trimmed(), kCustomer});
+}
+
+SaveResult saveCustomer(const QSqlDatabase &db, const QString &factoryId, const QString &factoryName,
+                        const QString &code, const Fields &fields, bool isNew, const QString &initialPassword)
+{
+    const QStringList cols = customerColumns();
+    const QString company = factoryId.trimmed();
+    if (isNew) {
+        NewRecord kind;
+        kind.exists = codeTaken;
+        kind.nextCode = [](const QSqlDatabase &) -> std::optional<QString> { return NewProviderId(kCustomer); };
+        kind.insert = [&](const QSqlDatabase &d, const QString &c) {
+            db::exec(d,
+                     QStringLiteral("INSERT INTO provider (provider_id, flag, factory_id, factory_name, zcsj, password, "
+                                    "%1) VALUES (%2)")
+                         .arg(cols.join(QStringLiteral(", ")), marks(int(cols.size()) + 6)),
+                     QVariantList{c, kCustomer, company, factoryName.trimmed(), todayText(), opt(initialPassword)} +
+                         valuesOf(cols, fields));
+        };
+        return insertNewRecord(db, code.trimmed(), kind);
+    }
+    // The stored password stays: a save of the customer's address must not reset what the customer chose.
+    const int n = db::exec(db,
+                           QStringLiteral("UPDATE provider SET %1, factory_name = ?, zcsj = ?, tbbz = ' ' "
+                                          "WHERE provider_id = ? AND flag = ? AND factory_id = ?")
+                               .arg(sets(cols)),
+                           valuesOf(cols, fields) + QVariantList{factoryName.trimmed(), todayText(), code.trimmed(),
+                                                                 kCustomer, company})
+                      .numRowsAffected();
+    return {n > 0 ? SaveOutcome::Updated : SaveOutcome::NoRow, code.trimmed(), {}};
+}
+
+DeleteResult removeCustomer(const QSqlDatabase &db, const QString &factoryId, const QString &code)
+{
+    const QString c = code.trimmed();
+    const QString company = factoryId.trimmed();
+    QList<DeleteGuard> guards = partnerGuards(c, QStringLiteral("该客户"));
+    guards << DeleteGuard{QStringLiteral("SELECT 1 FROM priceforcustom WHERE bjry = ? LIMIT 1"),
+                          {c},
+                          {QStringLiteral("信息提示"), QStringLiteral("该客户有采购记录，删除失败！")}};
+    return deleteGuarded(db, guards,
+                         {{QStringLiteral("DELETE FROM provider WHERE provider_id = ? AND flag = ? AND factory_id = ?"),
+                           {c, kCustomer, company}},
+                          {QStringLiteral("DELETE FROM ygb WHERE provider_id = ? AND factory_id = ?"), {c, company}}});
+}
+
+Select searchCustomers(const QString &code, const QString &name)
+{
+    QString sql = QStringLiteral("SELECT * FROM provider WHERE flag = ?");
+    QVariantList params{kCustomer};
+    if (!code.isEmpty()) {
+        sql += QStringLiteral(" AND (provider_id = ? OR kh = ?)");
+        params << code << code;
+    }
+    if (!name.isEmpty()) {
+        sql += QStringLiteral(" AND ") + db::dialect::likeCI(QStringLiteral("provider_name"), QStringLiteral("?"));
+        params << db::dialect::containsPattern(name);
+    }
+    sql += QStringLiteral(" ORDER BY provider_id");
+    return {sql, params};
+}
+
+QString initialPasswordDigest()
+{
+    return sys::MD5Hex(sys::initPassword().trimmed());
+}
+
+} // namespace masterdata::PartnerStore

@@ -1,0 +1,41 @@
+// Saving a master record: whether a save inserts or updates is the window's state (a new record or a loaded one),
+// never the outcome of a failed insert, so a save can't overwrite another record.
+#pragma once
+#include "masterdata/record_delete.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace masterdata {
+
+enum class SaveOutcome {
+    Inserted,          // a new record under the code shown
+    InsertedUnderNext, // the code shown was taken meanwhile (another workstation): inserted under code instead
+    Updated,           // the loaded record was changed
+    NoRow,             // the update changed no row (another company's record, or deleted meanwhile)
+    Refused,           // a rule refused the save; nothing changed
+};
+
+struct SaveResult {
+    SaveOutcome outcome = SaveOutcome::Inserted;
+    QString code;    // the code the record has now
+    Refusal refusal; // Refused
+};
+
+// How a kind of record is inserted: whether a code is in use, the next free code (std::nullopt past the kind's
+// limit, refused with limitRefusal), and the insert itself. Runs in one transaction; when the insert meets a code
+// that another workstation committed in the meantime, it tries again with the next free code.
+struct NewRecord {
+    std::function<bool(const QSqlDatabase &, const QString &code)> exists;
+    std::function<std::optional<QString>(const QSqlDatabase &)> nextCode;
+    std::function<void(const QSqlDatabase &, const QString &code)> insert;
+    Refusal limitRefusal;
+};
+SaveResult insertNewRecord(const QSqlDatabase &db, const QString &code, const NewRecord &kind);
+
+// The date of a save as stored ("yyyy-mm-dd").
+QString todayText();
+
+} // namespace masterdata

@@ -1,0 +1,162 @@
+#include "masterdata/rooms.h"
+#include "masterdata/combo_fills.h"
+#include "masterdata/room_store.h"
+#include "masterdata/logging.h"
+#include "masterdata/window_parts.h"
+#include "platform/db/db.h"
+#include "shell/common/context.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTreeWidget>
+
+using namespace masterdata;
+
+QPointer<TForm_storeroom1> Form_storeroom1;
+
+namespace {
+const QString kInfo = QStringLiteral("信息提示");
+}
+
+TForm_storeroom1::TForm_storeroom1(QWidget *parent) : Window(Form_storeroom1, parent)
+{
+    setWindowTitle(QStringLiteral("仓库设置"));
+    setFixedSize(620, 360);
+
+    TreeView1 = new QTreeWidget(this);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    auto *group = new QGroupBox(QStringLiteral("库房信息"), this);
+    Edit_kfbm = parts::edit(group, QStringLiteral("Edit_kfbm"));
+    Edit_kfmc = parts::edit(group, QStringLiteral("Edit_kfmc"));
+    ComboBox_kflx = parts::combo(group, QStringLiteral("ComboBox_kflx"), {}, true);
+    Edit_fzr = parts::edit(group, QStringLiteral("Edit_fzr"));
+    Edit_kfbm->setEnabled(false);
+    auto *grid = new QGridLayout(group);
+    parts::entryRows(grid, {{"仓库编码", Edit_kfbm}, {"仓库名称", Edit_kfmc}, {"仓库类型", ComboBox_kflx},
+                            {"负责人", Edit_fzr}},
+                     1);
+    BitBtn_add = parts::button(group, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
+    BitBtn_save = parts::button(group, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
+    BitBtn_del = parts::button(group, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
+    BitBtn3 = parts::button(group, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn3})
+        buttons->addWidget(b);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+    auto *main = new QHBoxLayout(this);
+    main->addWidget(TreeView1, 1);
+    main->addWidget(group, 1);
+
+    editor_ = new MasterEditor(this, TreeView1, BitBtn_add, BitBtn_save, BitBtn_del);
+    editor_->addBoxes({Edit_kfbm, Edit_kfmc, ComboBox_kflx, Edit_fzr});
+    connect(editor_, &MasterEditor::itemChosen, this, &TForm_storeroom1::RoomChosen);
+    connect(editor_, &MasterEditor::emptyTreeClicked, this, [] { ui::plain(QStringLiteral("请先费用分类信息")); });
+    ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_storeroom1::BitBtn_addClick);
+    ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_storeroom1::BitBtn_saveClick);
+    ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_storeroom1::BitBtn_delClick);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_storeroom1::FormShow()
+{
+    QList<TreeGroup> groups;
+    QStringList types;
+    for (const RoomTypeNode &t : RoomStore::typeTree(DM->ADOConnection)) {
+        const QString text = t.typeId + QLatin1Char('|') + t.typeName;
+        types << text;
+        groups << TreeGroup{t.typeId, text, t.rooms};
+    }
+    editor_->setTree(groups, true);
+    fillCombo(ComboBox_kflx, types);
+    ComboBox_kflx->setEditText(QString());
+    for (QWidget *w : QList<QWidget *>{Edit_kfmc, Edit_fzr})
+        ui::applyInputMethod(w, Form_Main->ImeIndex);
+    editor_->setNew(false);
+    editor_->setButtons(MasterEditor::On, MasterEditor::Off, MasterEditor::Off);
+}
+
+void TForm_storeroom1::BitBtn_addClick()
+{
+    const auto code = RoomStore::nextCode(DM->ADOConnection);
+    if (!code) {
+        const Refusal r = RoomStore::limitRefusal();
+        ui::info(r.caption, r.text);
+        return;
+    }
+    Edit_kfbm->setText(*code);
+    Edit_kfbm->setEnabled(false);
+    Edit_kfmc->setFocus();
+    editor_->setNew(true);
+    editor_->setButtons(MasterEditor::Off, MasterEditor::On, MasterEditor::Unchanged);
+}
+
+void TForm_storeroom1::BitBtn_saveClick()
+{
+    if (Edit_kfmc->text().trimmed().isEmpty()) {
+        ui::info(kInfo, QStringLiteral("库房名称不能为空,请重新输入"));
+        Edit_kfmc->setFocus();
+        return;
+    }
+    if (ComboBox_kflx->currentText().trimmed().isEmpty()) {
+        ui::info(kInfo, QStringLiteral("库房类型不能为空,请重新输入"));
+        ComboBox_kflx->setFocus();
+        return;
+    }
+    const Room room{Edit_kfbm->text().trimmed(), Edit_kfmc->text().trimmed(),
+                    entryCode(ComboBox_kflx->currentText()), QString(), Edit_fzr->text().trimmed()};
+    SaveResult r;
+    try {
+        r = RoomStore::save(DM->ADOConnection, room, editor_->isNew());
+    } catch (const db::Error &e) {
+        logFailure(e);
+        ui::info(kInfo, QStringLiteral("保存失败"));
+        return;
+    }
+    if (!MasterEditor::reportSave(r, kInfo, QStringLiteral("保存成功")))
+        return;
+    FormShow();
+    BitBtn_add->setFocus();
+    editor_->clearBoxes();
+    emit recordsChanged();
+}
+
+void TForm_storeroom1::BitBtn_delClick()
+{
+    if (!ui::ask(QStringLiteral("信息提示 ："), QStringLiteral("确定要删除本条记录吗？")))
+        return;
+    DeleteResult r;
+    try {
+        r = RoomStore::remove(DM->ADOConnection, Edit_kfbm->text());
+    } catch (const DeleteStepError &e) {
+        logFailure(e);
+        static const char *texts[] = {"事件执行失败", "事件执行失败1", "事件执行失败2", "事件提交失败"};
+        ui::info(kInfo, QString::fromUtf8(texts[qBound(0, e.step(), 3)]));
+        return;
+    }
+    if (!MasterEditor::reportDelete(r, kInfo, QStringLiteral("删除成功！"), false))
+        return;
+    FormShow();
+    editor_->clearBoxes();
+    Edit_kfbm->setEnabled(true);
+    Edit_kfbm->setFocus();
+    emit recordsChanged();
+}
+
+void TForm_storeroom1::RoomChosen(const QString &code)
+{
+    const auto room = RoomStore::load(DM->ADOConnection, code);
+    if (!room)
+        return;
+    Edit_kfbm->setText(room->code);
+    Edit_kfmc->setText(room->name);
+    Edit_fzr->setText(room->manager);
+    ComboBox_kflx->setEditText(room->typeId + QLatin1Char('|') + room->typeName);
+    Edit_kfbm->setEnabled(false);
+    editor_->setNew(false);
+    editor_->setButtons(MasterEditor::Off, MasterEditor::On, MasterEditor::On);
+}

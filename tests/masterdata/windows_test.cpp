@@ -1,0 +1,479 @@
+// The master-data windows driven as a user would: controls by their component names, scripted answers, and the
+// rows and messages that result.
+#include "masterdata/categories.h"
+#include "masterdata/customers.h"
+#include "masterdata/goods_catalogue.h"
+#include "masterdata/goods_pick_list.h"
+#include "masterdata/masterdata.h"
+#include "masterdata/rooms.h"
+#include "masterdata/suppliers.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/report.h"
+#include "platform/report/template.h"
+#include "platform/sys/sys.h"
+#include "shell/common/forms.h"
+#include "shell/common/menumodel.h"
+#include "tests/masterdata/masterdata_fixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QItemSelectionModel>
+
+using vextest::choose;
+using vextest::click;
+using vextest::type;
+
+namespace {
+
+// Clicks the tree node whose text starts with text.
+void clickNode(QWidget *window, const QString &text)
+{
+    auto *tree = vextest::find<QTreeWidget>(window, QStringLiteral("TreeView1"));
+    ASSERT_NE(tree, nullptr);
+    const auto found = tree->findItems(text, Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_FALSE(found.isEmpty()) << "no node " << text.toStdString();
+    emit tree->itemClicked(found.first(), 0);
+}
+
+bool enabled(QWidget *window, const char *name)
+{
+    auto *w = window->findChild<QWidget *>(QString::fromLatin1(name));
+    return w && w->isEnabled();
+}
+
+// Fills the catalogue's entry panel with what a save needs.
+void fillGoods(QWidget *w, const QString &name)
+{
+    type(w, QStringLiteral("Edit_yclmc"), name);
+    choose(w, QStringLiteral("ComboBox_sslx"), QStringLiteral("01|镜片"));
+    type(w, QStringLiteral("Edit_dw"), QStringLiteral("副"));
+    type(w, QStringLiteral("Edit_jj"), QStringLiteral("12.5"));
+}
+
+} // namespace
+
+class MasterWindows : public MasterTest {
+protected:
+    void SetUp() override
+    {
+        MasterTest::SetUp();
+        forms::unregisterAll();
+        masterdata::registerForms();
+    }
+    void TearDown() override
+    {
+        forms::unregisterAll();
+        MasterTest::TearDown();
+    }
+};
+
+TEST_F(MasterWindows, CatalogueAddsChangesAndDeletesGoods)
+{
+    TForm_xlpjmxb w;
+    w.show();
+    EXPECT_TRUE(enabled(&w, "BitBtn_add"));
+    EXPECT_FALSE(enabled(&w, "BitBtn_save"));
+
+    // Each missing entry is refused in turn, with its own message, and nothing is written.
+    click(&w, QStringLiteral("BitBtn_add"));
+    EXPECT_EQ(w.Edit_yclbm->text(), "00000001");
+    const struct {
+        std::function<void()> fill;
+        const char *message;
+    } refusals[] = {
+        {[] {}, "商品名称不能为空，请重新选择输入！"},
+        {[&] { type(&w, "Edit_yclmc", "树脂镜片"); }, "商品所属类型不能为空，请重新选择输入！"},
+        {[&] { choose(&w, "ComboBox_sslx", "01|镜片"); w.ComboBox_spsx->setCurrentIndex(-1); },
+         "商品属性不能为空，请重新选择输入！"},
+        {[&] { w.ComboBox_spsx->setCurrentIndex(0); }, "商品单位不能为空，请重新选择输入！"},
+        {[&] { type(&w, "Edit_dw", "片"); type(&w, "Edit_jj", "12,5"); }, "进价必须是数字，请重新输入！"},
+    };
+    for (const auto &r : refusals) {
+        r.fill();
+        script().clear();
+        click(&w, QStringLiteral("BitBtn_save"));
+        EXPECT_EQ(script().lastText(), QString::fromUtf8(r.message));
+        EXPECT_EQ(vextest::count(db(), "material_list"), 0);
+    }
+    type(&w, QStringLiteral("Edit_jj"), QStringLiteral("12.5"));
+    click(&w, QStringLiteral("BitBtn_save"));
+    EXPECT_EQ(script().lastText(), "保存成功！");
+    EXPECT_EQ(value("SELECT material_name || '/' || tmcode || '/' || spsx || '/' || cbhsfs FROM material_list")
+                  .toString(),
+              "树脂镜片/0/0/0");
+    EXPECT_EQ(db::Decimal::fromVariant(value("SELECT avg_price FROM material_list")).toString(), "12.5");
+    EXPECT_TRUE(w.Edit_yclmc->text().isEmpty());
+
+    // Loaded from the tree, changed and saved again: the same row.
+    clickNode(&w, QStringLiteral("00000001|"));
+    EXPECT_EQ(w.Edit_yclmc->text(), "树脂镜片");
+    EXPECT_FALSE(w.Edit_yclbm->isEnabled());
+    EXPECT_TRUE(enabled(&w, "BitBtn_del"));
+    type(&w, QStringLiteral("Edit_yclmc"), QStringLiteral("树脂镜片1.60"));
+    click(&w, QStringLiteral("BitBtn_save"));
+    EXPECT_EQ(value("SELECT material_name FROM material_list").toString(), "树脂镜片1.60");
+
+    // The browse list finds it by a literal part of its name.
+    w.PageControl1->setCurrentIndex(1);
+    type(&w, QStringLiteral("Edit_cl_name"), QStringLiteral("1.6"));
+    click(&w, QStringLiteral("BitBtn_query"));
+    EXPECT_EQ(w.ADOQ3->recordCount(), 1);
+
+    // A goods on a bill line is kept; without it, it goes.
+    put("store_bill_list", {{"material_id", "00000001"}});
+    clickNode(&w, QStringLiteral("00000001|"));
+    EXPECT_FALSE(w.ComboBox_cbhsfs->isEnabled()); // it has moved: the cost method is fixed
+    script().answer(true);
+    click(&w, QStringLiteral("BitBtn_del"));
+    EXPECT_EQ(script().lastText(), "本商品已经包含在库信息中，删除失败！");
+    EXPECT_EQ(vextest::count(db(), "material_list"), 1);
+    db::exec(db(), "DELETE FROM store_bill_list");
+    clickNode(&w, QStringLiteral("00000001|"));
+    script().answer(true);
+    click(&w, QStringLiteral("BitBtn_del"));
+    EXPECT_EQ(script().lastText(), "删除成功！");
+    EXPECT_EQ(vextest::count(db(), "material_list"), 0);
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
+TEST_F(MasterWindows, AnOpenerSeesTheNewRecordInItsPicker)
+{
+    // Two bill-like windows with a goods picker each; only the one that opened the catalogue refreshes.
+    QWidget first, second;
+    grid::Dataset pickerA(&first), pickerB(&second);
+    for (grid::Dataset *p : {&pickerA, &pickerB})
+        p->open(db(), QStringLiteral("SELECT material_id FROM material_list"));
+    script().modal([&](QDialog *dlg) {
+        click(dlg, QStringLiteral("BitBtn_add"));
+        fillGoods(dlg, QStringLiteral("镜布"));
+        click(dlg, QStringLiteral("BitBtn_save"));
+        dlg->reject();
+    });
+    forms::open(QStringLiteral("TForm_xlpjmxb"), &first, forms::ShowMode::Modal, [&](QWidget *w) {
+        QObject::connect(qobject_cast<TForm_xlpjmxb *>(w), &TForm_xlpjmxb::recordsChanged, &pickerA,
+                         [&] { pickerA.requery(); });
+    });
+    EXPECT_EQ(pickerA.recordCount(), 1);
+    EXPECT_TRUE(pickerA.locate(QStringLiteral("material_id"), QStringLiteral("00000001")));
+    EXPECT_EQ(pickerB.recordCount(), 0);
+
+    // The supplier window's lookup follows the catalogue it opened the same way.
+    TForm_ghsxx suppliers;
+    suppliers.show();
+    click(&suppliers, QStringLiteral("Button4"));
+    EXPECT_EQ(suppliers.ADOQ3->recordCount(), 1);
+    script().modal([&](QDialog *dlg) {
+        click(dlg, QStringLiteral("BitBtn_add"));
+        fillGoods(dlg, QStringLiteral("镜盒"));
+        click(dlg, QStringLiteral("BitBtn_save"));
+        dlg->reject();
+    });
+    click(&suppliers, QStringLiteral("BitBtn5"));
+    EXPECT_EQ(suppliers.ADOQ3->recordCount(), 2);
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
+TEST_F(MasterWindows, MenuEntriesOpenTheirWindows)
+{
+    const struct {
+        const char *item, *objectName, *caption;
+    } entries[] = {{"N11", "Form_xlpjmxb", "商品目录列表"},     {"N32", "Form_clztb", "产品类别设置"},
+                   {"N68", "Form_ghsxx", "供货商信息"},         {"N9", "Form_yxprovider", "销售顾客信息表"},
+                   {"N15", "Form_storeroom1", "仓库设置"},      {"N22", "Form_tmprint", "条码打印列表"}};
+    for (const auto &e : entries) {
+        const menus::Item *item = menus::find(QString::fromLatin1(e.item));
+        ASSERT_NE(item, nullptr);
+        QString seen;
+        script().modal([&](QDialog *dlg) { seen = dlg->objectName() + '/' + dlg->windowTitle(); });
+        forms::open(item->formClass, nullptr, forms::ShowMode::Modal);
+        EXPECT_EQ(seen, QString::fromLatin1(e.objectName) + '/' + QString::fromUtf8(e.caption)) << e.item;
+    }
+    EXPECT_EQ(forms::createStartupInstances(), 4); // picker, suppliers, categories, labels
+    forms::destroyStartupInstances();
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
+TEST_F(MasterWindows, SuppliersOfTheCompanyAndWhatTheySupply)
+{
+    goods("00000001", "镜架A");
+    put("provider", {{"provider_id", "100000009"}, {"flag", "1"}, {"factory_id", "B02"}, {"provider_name", "别家"}});
+    TForm_ghsxx w;
+    w.show();
+    click(&w, QStringLiteral("BitBtn_add"));
+    EXPECT_EQ(w.Edit_xssbm->text(), "100000010");
+    click(&w, QStringLiteral("BitBtn_save"));
+    EXPECT_EQ(script().lastText(), "供应商名称不能为空，请重新选择输入！");
+    type(&w, QStringLiteral("Edit_xssmc"), QStringLiteral("远大光学"));
+    type(&w, QStringLiteral("Edit_dh"), QStringLiteral("0571-1"));
+    script().answer(true); // go on with its goods
+    click(&w, QStringLiteral("BitBtn_save"));
+    EXPECT_TRUE(script().hasText("保存成功！"));
+    EXPECT_EQ(value("SELECT factory_id || tel FROM provider WHERE provider_id = '100000010'").toString(), "A010571-1");
+    auto *tree = vextest::find<QTreeWidget>(&w, QStringLiteral("TreeView1"));
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1); // the other company's supplier is not listed
+
+    // Its goods: picked from the lookup, added once; a second time is refused.
+    type(&w, QStringLiteral("Edit_cl_name"), QStringLiteral("镜架"));
+    click(&w, QStringLiteral("Button4"));
+    click(&w, QStringLiteral("BitBtn7"));
+    EXPECT_EQ(w.Edit_cl_bh->text(), "00000001");
+    type(&w, QStringLiteral("Edit_cl_dj"), QStringLiteral("8.8"));
+    click(&w, QStringLiteral("BitBtn1"));
+    EXPECT_EQ(script().lastText(), "插入成功！");
+    EXPECT_EQ(w.ADOQ2->recordCount(), 1);
+    click(&w, QStringLiteral("Button4"));
+    click(&w, QStringLiteral("BitBtn7"));
+    click(&w, QStringLiteral("BitBtn1"));
+    EXPECT_EQ(script().lastText(), "该编码已经存在，请重新输入");
+
+    // A supplier with a receipt stays; its goods too.
+    put("store_bill", {{"provide_id", "100000010"}, {"flag", "1"}});
+    clickNode(&w, QStringLiteral("100000010|"));
+    script().answer(true);
+    click(&w, QStringLiteral("BitBtn_del"));
+    EXPECT_EQ(script().lastText(), "该供货商有采购记录，删除失败！");
+    EXPECT_EQ(script().messages().last().kind, "warn");
+    db::exec(db(), "DELETE FROM store_bill");
+    script().answer(true);
+    click(&w, QStringLiteral("BitBtn_del"));
+    EXPECT_EQ(script().lastText(), "删除成功！");
+    EXPECT_EQ(vextest::count(db(), "provider", "flag = '1'"), 1);
+    EXPECT_EQ(vextest::count(db(), "provide_list"), 0);
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
+TEST_F(MasterWindows, CustomersSaveSearchAndDelete)
+{
+    writeSettings(QStringLiteral("InitPassword=pw1"));
+    TForm_yxprovider w;
+    w.show();
+    click(&w, QStringLiteral("BitBtn_add"));
+    EXPECT_EQ(w.Edit_xssbm->text(), "200000002"); // after the walk-in customer
+    click(&w, QStringLiteral("BitBtn_save"));
+    EXPECT_EQ(script().lastText(), "客户名称不能为空，请重新选择输入！");
+    type(&w, QStringLiteral("Edit_xssmc"), QStringLiteral("李_四"));
+    choose(&w, QStringLiteral("ComboBox_xb"), QStringLiteral("女"));
+    click(&w, QStringLiteral("BitBtn_save"));
+    EXPECT_EQ(script().lastText(), "保存成功！");
+    EXPECT_EQ(value("SELECT xb || factory_id || factory_name FROM provider WHERE provider_id = '200000002'").toString(),
+              "女A01总店");
+    EXPECT_EQ(value("SELECT password FROM provider WHERE provider_id = '200000002'").toString(), sys::MD5Hex("pw1"));
+
+    // Searched by a literal part of the name, opened from the list, changed: the password stays as it is.
+    db::exec(db(), "UPDATE provider SET password = ? WHERE provider_id = '200000002'", {sys::MD5Hex("own")});
+    w.PageControl1->setCurrentIndex(1);
+    type(&w, QStringLiteral("Edit_khmc"), QStringLiteral("_"));
+    click(&w, QStringLiteral("Button1"));
+    ASSERT_EQ(w.ADOQuery1->recordCount(), 1);
+    w.DBGridEh1DblClick();
+    EXPECT_EQ(w.PageControl1->currentIndex(), 0);
+    type(&w, QStringLiteral("Edit_dz"), QStringLiteral("西湖路1号"));
+    click(&w, QStringLiteral("BitBtn_save"));
+    EXPECT_EQ(value("SELECT provider_addr || password FROM provider WHERE provider_id = '200000002'").toString(),
+              "西湖路1号" + sys::MD5Hex("own"));
+
+    // Another company's customer is listed and loads, but a save or delete changes nothing and says so.
+    put("provider", {{"provider_id", "200000099"}, {"flag", "2"}, {"factory_id", "B02"}, {"provider_name", "乙客"}});
+    w.LoadTree();
+    clickNode(&w, QStringLiteral("200000099|"));
+    script().answer(true);
+    click(&w, QStringLiteral("BitBtn_del"));
+    EXPECT_EQ(script().lastText(), "没有删除任何记录：该记录不属于本单位或已被删除！");
+    EXPECT_EQ(vextest::count(db(), "provider", "provider_id = '200000099'"), 1);
+
+    put("owe_money_list", {{"provider_id", "200000002"}});
+    clickNode(&w, QStringLiteral("200000002|"));
+    script().answer(true);
+    click(&w, QStringLiteral("BitBtn_del"));
+    EXPECT_EQ(script().lastText(), "该客户有欠帐记录，删除失败！");
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
+TEST_F(MasterWindows, RoomsUnderTheirTypes)
+{
+    db::exec(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES ('L1', '仓库'), ('L2', '门店')");
+    TForm_storeroom1 w;
+    w.show();
+    click(&w, QStringLiteral("BitBtn_add"));
+    EXPECT_EQ(w.Edit_kfbm->text(), "K01");
+    click(&w, QStringLiteral("BitBtn_save"));
+    EXPECT_EQ(script().lastText(), "库房名称不能为空,请重新输入");
+    type(&w, QStringLiteral("Edit_kfmc"), QStringLiteral("总仓"));
+    click(&w, QStringLiteral("BitBtn_save"));
+    EXPECT_EQ(script().lastText(), "库房类型不能为空,请重新输入");
+    choose(&w, QStringLiteral("ComboBox_kflx"), QStringLiteral("L1|仓库"));
+    click(&w, QStringLiteral("BitBtn_save"));
+    EXPECT_EQ(script().lastText(), "保存成功");
+
+    // Moved to the other type: listed under it after the save.
+    clickNode(&w, QStringLiteral("K01|"));
+    choose(&w, QStringLiteral("ComboBox_kflx"), QStringLiteral("L2|门店"));
+    click(&w, QStringLiteral("BitBtn_save"));
+    auto *tree = vextest::find<QTreeWidget>(&w, QStringLiteral("TreeView1"));
+    EXPECT_EQ(tree->findItems("K01|", Qt::MatchStartsWith | Qt::MatchRecursive).first()->parent()->text(0), "L2|门店");
+
+    // A transfer that receives into the room keeps it.
+    put("store_bill", {{"room_id", "K07"}, {"roomout_id", "K01"}});
+    clickNode(&w, QStringLiteral("K01|"));
+    script().answer(true);
+    click(&w, QStringLiteral("BitBtn_del"));
+    EXPECT_EQ(script().lastText(), "本库房在出入库或调拨时有记录，删除失败！");
+    EXPECT_EQ(vextest::count(db(), "storeroom"), 1);
+
+    // Past "K99" the window says so and the boxes stay.
+    put("storeroom", {{"room_id", "K99"}});
+    w.FormShow();
+    click(&w, QStringLiteral("BitBtn_add"));
+    EXPECT_EQ(script().lastText(), "系统最多设置99个仓库，增加失败！");
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
+TEST_F(MasterWindows, CategoriesInTheGridAndTheCatalogueFollows)
+{
+    goods("00000001", "镜片A", "01");
+    TForm_xlpjmxb catalogue;
+    catalogue.show();
+    script().modal([&](QDialog *dlg) {
+        auto *w = qobject_cast<TForm_clztb *>(dlg);
+        ASSERT_NE(w, nullptr);
+        click(w, QStringLiteral("BitBtn_add"));
+        const int row = w->ADOQ1->currentRow();
+        EXPECT_EQ(w->ADOQ1->value(row, QStringLiteral("class_id")).toString(), "04");
+        w->ADOQ1->setValue(row, QStringLiteral("class_name"), QStringLiteral("太阳镜"));
+        click(w, QStringLiteral("BitBtn_save"));
+        // A rename reaches the goods' copies.
+        ASSERT_TRUE(w->ADOQ1->locate(QStringLiteral("class_id"), QStringLiteral("01")));
+        w->ADOQ1->setValue(w->ADOQ1->currentRow(), QStringLiteral("class_name"), QStringLiteral("光学镜片"));
+        click(w, QStringLiteral("BitBtn_save"));
+        // A category with goods stays.
+        ASSERT_TRUE(w->ADOQ1->locate(QStringLiteral("class_id"), QStringLiteral("01")));
+        script().answer(true);
+        click(w, QStringLiteral("BitBtn_del"));
+        dlg->reject();
+    });
+    click(&catalogue, QStringLiteral("Button1"));
+    EXPECT_EQ(script().lastText(), "本产品类别已经包含原材料，删除失败！");
+    EXPECT_EQ(value("SELECT class_name FROM material_class WHERE class_id = '04'").toString(), "太阳镜");
+    EXPECT_EQ(value("SELECT class_name FROM material_list").toString(), "光学镜片");
+    EXPECT_GE(catalogue.ComboBox_sslx->findText(QStringLiteral("04|太阳镜")), 0); // the catalogue reloaded its lists
+    EXPECT_GE(catalogue.ComboBox_sslx->findText(QStringLiteral("01|光学镜片")), 0);
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
+namespace {
+
+// The barcodes zbarimg reads on the labels of a PDF of label sheets ("EAN-13:…", "CODE-128:…"), one line per label:
+// each label of each sheet is cut out and read on its own (a reader reports a code once per picture). nullopt when
+// the tools are missing.
+std::optional<QStringList> decodeLabels(const QString &pdf, const QString &dir, const report::Page &page)
+{
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), pdf,
+                                              QDir(dir).filePath(QStringLiteral("sheet"))});
+    if (!render.waitForFinished(60000) || render.exitCode() != 0)
+        return std::nullopt;
+    const double dpm = 300 / 25.4;
+    const QSizeF label = page.paper.sizeMm();
+    const report::Sheet &s = page.sheet;
+    QStringList codes;
+    int n = 0;
+    for (const QString &png : QDir(dir).entryList({QStringLiteral("sheet*.png")}, QDir::Files, QDir::Name)) {
+        const QImage sheet(QDir(dir).filePath(png));
+        for (int r = 0; r < s.rows; ++r)
+            for (int c = 0; c < s.columns; ++c) {
+                const QRectF cell((s.left + c * (label.width() + s.columnGap)) * dpm,
+                                  (s.top + r * (label.height() + s.rowGap)) * dpm, label.width() * dpm,
+                                  label.height() * dpm);
+                const QString file = QDir(dir).filePath(QStringLiteral("label%1.png").arg(n++));
+                if (!sheet.copy(cell.toRect()).save(file))
+                    return std::nullopt;
+                QProcess scan;
+                scan.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), file});
+                if (!scan.waitForFinished(60000))
+                    return std::nullopt;
+                codes << QString::fromUtf8(scan.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            }
+    }
+    codes.sort();
+    return codes;
+}
+
+} // namespace
+
+TEST_F(MasterWindows, LabelsPrintOneBarcodePerCopy)
+{
+    // The shipped label template, in this program folder.
+    QDir().mkpath(folder_->file(QStringLiteral("printtable")));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VEX_SOURCE_DIR") + QStringLiteral("/printtable/tmprint.frf"),
+                            folder_->file(QStringLiteral("printtable/tmprint.frf"))));
+    goods("00000001", "太阳镜");
+    goods("00000002", "镜布");
+    db::exec(db(), "UPDATE material_list SET tmcode = '6901234567892' WHERE material_id = '00000001'");
+    db::exec(db(), "UPDATE material_list SET tmcode = 'JB-2024/7' WHERE material_id = '00000002'");
+    // Each case: the picks (goods row in the search list, amount typed) and the codes the labels carry.
+    const struct {
+        QList<QPair<int, const char *>> picks;
+        QStringList decoded;
+    } cases[] = {
+        {{{0, "5"}}, QStringList(5, "EAN-13:6901234567892")},
+        {{{0, "2"}, {1, "3"}}, QStringList(2, "EAN-13:6901234567892") + QStringList(3, "CODE-128:JB-2024/7")},
+    };
+    for (const auto &c : cases) {
+        TForm_tmprint w;
+        w.show();
+        click(&w, QStringLiteral("BitBtn_query"));
+        ASSERT_EQ(w.ADOQ1->recordCount(), 2);
+        for (const auto &[row, amount] : c.picks) {
+            type(&w, QStringLiteral("Edit_amount"), QString::fromLatin1(amount));
+            // Chosen in the search list, then 选择.
+            QTableView *view = w.DBGridEh1->view();
+            view->selectionModel()->select(view->model()->index(row, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            click(&w, QStringLiteral("BitBtn_insert"));
+        }
+        ASSERT_EQ(w.ADOQ3->recordCount(), c.picks.size());
+        ASSERT_TRUE(w.PrepareLabels());
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+        ASSERT_TRUE(w.frReport1->exportPdf(pdf));
+        const auto decoded = decodeLabels(pdf, dir.path(), w.frReport1->templ().page);
+        if (!decoded)
+            GTEST_SKIP() << "pdftoppm or zbarimg missing";
+        QStringList expected = c.decoded;
+        expected.sort();
+        EXPECT_EQ(*decoded, expected);
+    }
+
+    // A count that is no number, or not above zero, is refused; the list is not touched.
+    TForm_tmprint w;
+    w.show();
+    click(&w, QStringLiteral("BitBtn_query"));
+    for (const char *amount : {"0", "-1", "x"}) {
+        type(&w, QStringLiteral("Edit_amount"), QString::fromLatin1(amount));
+        w.PickRows({0});
+        EXPECT_EQ(script().lastText(), "默认数量必须是大于0的数字，请重新输入！") << amount;
+    }
+    EXPECT_EQ(w.ADOQ3->recordCount(), 0);
+    // An amount changed in the list is checked when the row is written: zero is refused and the stored one kept.
+    type(&w, QStringLiteral("Edit_amount"), QStringLiteral("4"));
+    w.PickRows({1});
+    const auto stored = [&] { return db::scalar(local(), "SELECT amount FROM material_select").toInt(); };
+    w.ADOQ3->setValue(0, QStringLiteral("amount"), QStringLiteral("0"));
+    EXPECT_FALSE(w.ADOQ3->post(0)); // what the grid does when the row is left
+    EXPECT_EQ(script().lastText(), "打印数量必须是大于0的数字！");
+    EXPECT_EQ(stored(), 4);
+    w.ADOQ3->setValue(0, QStringLiteral("amount"), QStringLiteral("6"));
+    EXPECT_TRUE(w.ADOQ3->post(0));
+    EXPECT_EQ(stored(), 6);
+
+    // The picker shares the list: showing it starts empty.
+    TForm_SelMaterial picker;
+    picker.show();
+    EXPECT_EQ(picker.ADOQ3->recordCount(), 0);
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
