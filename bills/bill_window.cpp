@@ -131,6 +131,15 @@ void BillWindow::setupBill(const BillKind &kind)
     connect(Edit_jsr, &QLineEdit::textEdited, Edit_jsrbh, &QLineEdit::clear);
     connect(UpDown1, &QSpinBox::valueChanged, this,
             [this](int v) { Edit_cl_amount->setText(QString::number(v)); });
+    // The arrows step from the quantity typed, not from where they last stood.
+    connect(Edit_cl_amount, &QLineEdit::textChanged, this, [this](const QString &t) {
+        bool ok = false;
+        const int v = t.trimmed().toInt(&ok);
+        if (ok) {
+            const QSignalBlocker block(UpDown1);
+            UpDown1->setValue(v);
+        }
+    });
 
 }
 
@@ -484,7 +493,17 @@ void BillWindow::BitBtn_addspClick()
 
 void BillWindow::PartnerAddClick()
 {
-    forms::open(kind_->partnerDialog, this, forms::ShowMode::Modeless);
+    // The customer window starts from the name typed here; the picker lists what was added once it closes.
+    const QString typed = trimmed(Edit_dwname);
+    QWidget *dialog = forms::open(kind_->partnerDialog, this, forms::ShowMode::Modeless, [typed](QWidget *w) {
+        if (auto *name = w->findChild<QLineEdit *>(QStringLiteral("Edit_xssmc")))
+            name->setText(typed);
+    });
+    if (dialog)
+        connect(dialog, &QObject::destroyed, this, [this] {
+            if (PartnerPanel->isVisible())
+                ui::guarded([this] { store().partners(ADOQ5, kind_->partnerFlag, PartnerPanel->searchText()); });
+        });
 }
 
 void BillWindow::DBGridEh4DblClick()
