@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 #include "database/procedures/procedures.h"
+#include "bills/bill_windows.h"
 #include "masterdata/masterdata.h"
 #include "shell/admin/admin.h"
 #include "shell/common/context.h"
@@ -20,6 +21,7 @@ void registerAllForms()
     // forms::registerForm<TForm_x>("TForm_x", createAtStartup, showMode) for its classes).
     admin::registerForms();
     masterdata::registerForms();
+    bills::registerForms();
 }
 
 int runBackOffice(QApplication &app)

@@ -1,0 +1,95 @@
+// What makes one bill kind different from another. The bill window is written once; each kind is one of these
+// descriptions (its number code, line procedure, partner, handler, pickers, prices, checks, texts and print labels).
+#pragma once
+#include <QString>
+
+namespace bills {
+
+// What the goods picker lists.
+enum class GoodsList {
+    Catalogue,    // every catalogue goods, with its stock summed over all rooms
+    RoomStock,    // the room's goods whose stock summed over the batches is above 0
+    RoomBatches,  // the room's stock rows, one per goods and batch
+};
+
+// Where @pcbh comes from when a line is posted.
+enum class BatchRule {
+    Generated, // receipts: a batch number built from the bill date for batch-costed goods
+    Chosen,    // returns: the batch chosen in the picker or taken back from a line
+    Procedure, // outgoing kinds: the procedure chooses the batches
+};
+
+// Which counter a kind's bill numbers come from.
+enum class Numbering { StoreBill, Stocktake, PriceChange };
+
+struct BillKind {
+    QString formClass;   // "TForm_plstore"
+    QString caption;     // "商品采购入库单"
+    QString code;        // number code "1"
+    QString flag;        // store_bill.flag the procedure writes
+    QString procedure;   // "jxc_cgrk1"
+    QString listView;    // "view_sp_cgrk"
+    QString templateName; // "jp_rk1.frf"
+    QString title;       // var_bt
+    // Where the kind's bills are stored (table names come from here, never from a typed text).
+    QString headerTable = QStringLiteral("store_bill");
+    QString lineTable = QStringLiteral("store_bill_list");
+    QString summaryTable = QStringLiteral("store_bill_list_pchz");
+    Numbering numbering = Numbering::StoreBill;
+
+    QString partnerFlag;      // provider.flag of the partner: "1" suppliers, "2" customers
+    GoodsList goods = GoodsList::Catalogue;
+    QString offeredPrice;     // catalogue column offered by the goods picker (jj, bzpfj, sj)
+    QString takeBackPrice;    // column put into the price box when a line is taken back (a catalogue price or unit_price)
+    BatchRule batch = BatchRule::Generated;
+    bool modifyMode = false;  // a line taken back is checked against the line grid's current row when posted
+    bool stockLimit = false;  // outgoing: the quantity may not exceed the stock shown
+    bool employeeHandler = false; // the handler is picked from the staff (name shown, code posted)
+    bool batchSummary = false;    // lines shown as the per-goods summary, with a second grid of the batches
+    bool saveDate = false;        // 保存单据 also writes the bill date
+    bool clearHeaderOnNew = true; // 清空数据 also clears the header (otherwise only the line-entry boxes)
+    int upDownMin = -10000;
+    bool clearLineAfterRemove = true; // 删除明细 clears the line-entry boxes afterwards
+    bool deleteChecks = false;        // 删除单据 checks number, handler and room before its question
+
+    // Captions and labels.
+    QString addCaption = QStringLiteral("保存明细");
+    QString billNoLabel = QStringLiteral("单据号");
+    QString roomLabel = QStringLiteral("仓库名称");
+    QString partnerLabel;
+    QString handlerLabel = QStringLiteral("操作员");
+    QString amountLabel;
+    QString stockBoxName = QStringLiteral("Edit_dqsl"); // the box that shows the room's stock
+    QString addPartnerCaption;
+    QString partnerDialog;    // master dialog of the partner picker's add button
+
+    // Messages of posting a line.
+    QString msgNoHandler;      // Edit_jsr empty
+    bool noHandlerFocusNew = true; // the refusal sends the focus to 新增 (else to Edit_jsr)
+    QString msgNoRoom;
+    QString msgNoPartner;
+    QString msgNoGoods;
+    QString msgNoAmount;
+    QString msgNoPrice;
+    QString msgBadQuantity;       // quantity 0 or below (empty: left to the procedure)
+    QString msgBadQuantityModify; // the same in modify mode
+    QString msgStockShort;
+    QString msgCommitFailed = QStringLiteral("事物提交失败!");
+    bool commitFailedPlain = true; // plain message, else an information box "信息提示:"
+    QString msgDeleteCommitFailed = QStringLiteral("事物提交失败！");
+    bool deletePlain = true;       // 删除单据's messages are plain, else information boxes "信息提示"
+
+    // Print labels.
+    QString printDate;    // var_rq
+    QString printPartner; // var_dw
+    QString printPerson;  // var_ry
+    bool printFactoryContacts = true; // var_dizhi, var_dianhua, var_chuanzhen, var_youbian
+};
+
+const BillKind &purchaseReceipt();
+const BillKind &purchaseReturn();
+const BillKind &wholesaleIssue();
+const BillKind &retailSale();
+const BillKind &salesReturn();
+
+} // namespace bills

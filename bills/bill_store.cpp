@@ -1,0 +1,408 @@
+#include "bills/bill_store.h"
+#include "platform/db/procs.h"
+#include "platform/grid/dataset.h"
+
+namespace bills {
+
+using db::dialect::containsPattern;
+using db::dialect::likeCI;
+
+namespace {
+
+// A bill counts as audited when its auditor code, trimmed, is not empty: the list and LoadBill use this one test.
+const QString kAudited = QStringLiteral("COALESCE(TRIM(%1sh_czybh), '') <> ''");
+
+QString audited(const QString &alias = QString())
+{
+    return kAudited.arg(alias.isEmpty() ? QString() : alias + QLatin1Char('.'));
+}
+
+QString text(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+} // namespace
+
+BillStore::BillStore(const QSqlDatabase &db, const BillKind *kind) : db_(db)
+{
+    if (kind) {
+        header_ = kind->headerTable;
+        lines_ = kind->lineTable;
+        summary_ = kind->summaryTable;
+    }
+}
+
+AuditFilter auditFilterOf(const QString &comboText)
+{
+    if (comboText == QStringLiteral("已审核"))
+        return AuditFilter::Audited;
+    if (comboText == QStringLiteral("未审核"))
+        return AuditFilter::Unaudited;
+    return AuditFilter::All;
+}
+
+void BillStore::listBills(grid::Dataset *into, const BillKind &kind, const QString &begin, const QString &end,
+                          AuditFilter audit, const QString &numberFilter) const
+{
+    // The view's name comes from the kind's description, never from a typed text.
+    QString sql = QStringLiteral("SELECT bill_id, room_id, total_money, sfsh, provider_name, user_id, handle_man, "
+                                 "input_date, sh_czymc FROM %1 WHERE input_date >= :b AND input_date <= :e")
+                      .arg(kind.listView);
+    QVariantMap params{{QStringLiteral(":b"), begin}, {QStringLiteral(":e"), end}};
+    if (audit == AuditFilter::Audited)
+        sql += QStringLiteral(" AND ") + audited();
+    else if (audit == AuditFilter::Unaudited)
+        sql += QStringLiteral(" AND NOT (") + audited() + QLatin1Char(')');
+    if (!numberFilter.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND bill_id LIKE :n ESCAPE '\\'");
+        params.insert(QStringLiteral(":n"), containsPattern(numberFilter.trimmed()));
+    }
+    sql += QStringLiteral(" ORDER BY input_date, bill_id");
+    into->openNamed(db_, sql, params);
+}
+
+std::optional<Header> BillStore::header(const BillKind &kind, const QString &billId) const
+{
+    db::Query q(db_, QStringLiteral(
+                         "SELECT a.bill_id, a.room_id, b.room_name, a.provide_id, c.provider_name, a.input_date, "
+                         "a.handle_man, (SELECT MIN(xm) FROM gz_zgjbxxb WHERE zgh = a.handle_man) AS ywy_name, "
+                         "a.zhaiyao, a.note, a.sh_czymc, CASE WHEN %1 THEN 1 ELSE 0 END AS is_audited "
+                         "FROM %2 a LEFT JOIN storeroom b ON b.room_id = a.room_id "
+                         "LEFT JOIN provider c ON c.provider_id = a.provide_id AND c.flag = :pf "
+                         "WHERE a.bill_id = :b AND a.flag = :f")
+                         .arg(audited(QStringLiteral("a")), header_));
+    q.bind(QStringLiteral(":pf"), kind.partnerFlag);
+    q.bind(QStringLiteral(":b"), billId.trimmed());
+    q.bind(QStringLiteral(":f"), kind.flag);
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    Header h;
+    h.billId = text(q.value(0));
+    h.roomId = text(q.value(1));
+    h.roomName = text(q.value(2));
+    h.partnerId = text(q.value(3));
+    h.partnerName = text(q.value(4));
+    h.inputDate = text(q.value(5));
+    h.handleMan = text(q.value(6));
+    h.handlerName = text(q.value(7));
+    h.zhaiyao = q.value(8).toString();
+    h.note = q.value(9).toString();
+    h.auditorName = text(q.value(10));
+    h.audited = q.value(11).toInt() == 1;
+    return h;
+}
+
+void BillStore::lines(grid::Dataset *into, const QString &billId, bool summary) const
+{
+    const QString table = summary ? summary_ : lines_;
+    into->open(db_,
+               QStringLiteral("SELECT a.material_id, b.material_name, b.material_no, b.material_unit, a.amount, "
+                              "a.unit_price, a.unit, a.fact_money, b.tmcode, b.p_qjds, b.p_zjds, a.pcbh, a.cbhsfs, "
+                              "a.note, b.jj, b.sj, b.bzpfj FROM %1 a LEFT JOIN material_list b "
+                              "ON b.material_id = a.material_id WHERE a.bill_id = ? ORDER BY a.id")
+                   .arg(table),
+               {billId.trimmed()});
+}
+
+void BillStore::rooms(grid::Dataset *into, const QString &t) const
+{
+    into->openNamed(db_,
+                    QStringLiteral("SELECT a.room_id, a.room_name, b.lxmc FROM storeroom a "
+                                   "LEFT JOIN storetype b ON b.lxbh = a.lxbh WHERE (%1 OR %2) ORDER BY a.room_id")
+                        .arg(likeCI(QStringLiteral("a.room_name"), QStringLiteral(":t")),
+                             likeCI(QStringLiteral("a.room_id"), QStringLiteral(":t"))),
+                    {{QStringLiteral(":t"), containsPattern(t.trimmed())}});
+}
+
+void BillStore::partners(grid::Dataset *into, const QString &flag, const QString &t) const
+{
+    into->openNamed(db_,
+                    QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE (%1 OR %2) AND flag = :f "
+                                   "ORDER BY provider_id")
+                        .arg(likeCI(QStringLiteral("provider_name"), QStringLiteral(":t")),
+                             likeCI(QStringLiteral("provider_id"), QStringLiteral(":t"))),
+                    {{QStringLiteral(":t"), containsPattern(t.trimmed())}, {QStringLiteral(":f"), flag}});
+}
+
+void BillStore::employees(grid::Dataset *into, const QString &t) const
+{
+    into->openNamed(db_,
+                    QStringLiteral("SELECT zgh, xm FROM gz_zgjbxxb WHERE (%1 OR %2) ORDER BY zgh")
+                        .arg(likeCI(QStringLiteral("zgh"), QStringLiteral(":t")),
+                             likeCI(QStringLiteral("xm"), QStringLiteral(":t"))),
+                    {{QStringLiteral(":t"), containsPattern(t.trimmed())}});
+}
+
+void BillStore::goods(grid::Dataset *into, GoodsList list, const QString &roomId, const QString &t) const
+{
+    const QString match = QStringLiteral("(%1 OR %2 OR a.tmcode = :w)")
+                              .arg(likeCI(QStringLiteral("a.material_name"), QStringLiteral(":t")),
+                                   likeCI(QStringLiteral("a.material_id"), QStringLiteral(":t")));
+    QVariantMap params{{QStringLiteral(":t"), containsPattern(t.trimmed())}, {QStringLiteral(":w"), t.trimmed()}};
+    QString sql;
+    switch (list) {
+    case GoodsList::Catalogue:
+        sql = QStringLiteral("SELECT a.material_id, a.material_name, a.material_no, a.material_unit, a.jj, a.sj, "
+                             "a.bzpfj, a.tmcode, a.cbhsfs, '' AS pcbh, b.current_num FROM material_list a "
+                             "LEFT JOIN (SELECT material_id, SUM(current_num) AS current_num FROM material_list_room "
+                             "GROUP BY material_id) b ON b.material_id = a.material_id WHERE ")
+              + match + QStringLiteral(" ORDER BY a.material_id");
+        break;
+    case GoodsList::RoomStock:
+        sql = QStringLiteral("SELECT a.material_id, a.material_name, a.material_no, a.material_unit, a.jj, a.sj, "
+                             "a.bzpfj, a.tmcode, a.cbhsfs, '' AS pcbh, b.current_num FROM material_list a "
+                             "JOIN (SELECT material_id, SUM(current_num) AS current_num FROM material_list_room "
+                             "WHERE room_id = :r GROUP BY material_id) b ON b.material_id = a.material_id "
+                             "WHERE b.current_num > 0 AND ")
+              + match + QStringLiteral(" ORDER BY a.material_id");
+        params.insert(QStringLiteral(":r"), roomId.trimmed());
+        break;
+    case GoodsList::RoomBatches:
+        sql = QStringLiteral("SELECT a.material_id, a.material_name, b.material_no, b.material_unit, a.jj, a.sj, "
+                             "a.bzpfj, a.tmcode, b.cbhsfs, b.pcbh, b.current_num FROM material_list_room b "
+                             "JOIN material_list a ON a.material_id = b.material_id WHERE b.room_id = :r AND ")
+              + match + QStringLiteral(" ORDER BY b.material_id, b.pcbh");
+        params.insert(QStringLiteral(":r"), roomId.trimmed());
+        break;
+    }
+    into->openNamed(db_, sql, params);
+}
+
+QString BillStore::catalogueValue(const QString &materialId, const QString &column) const
+{
+    static const QStringList allowed = {QStringLiteral("jj"), QStringLiteral("sj"), QStringLiteral("bzpfj")};
+    if (!allowed.contains(column))
+        return QString();
+    return db::fmtNum(db::scalar(db_, QStringLiteral("SELECT %1 FROM material_list WHERE material_id = ?").arg(column),
+                                 {materialId.trimmed()}));
+}
+
+QString BillStore::stockOf(const QString &roomId, const QString &materialId, const QString &cbhsfs,
+                           const QString &pcbh) const
+{
+    QVariant v;
+    if (cbhsfs.trimmed() == QLatin1String("1") && !pcbh.trimmed().isEmpty())
+        v = db::scalar(db_,
+                       QStringLiteral("SELECT current_num FROM material_list_room WHERE room_id = ? AND "
+                                      "material_id = ? AND pcbh = ?"),
+                       {roomId.trimmed(), materialId.trimmed(), pcbh.trimmed()});
+    else
+        v = db::scalar(db_,
+                       QStringLiteral("SELECT SUM(current_num) FROM material_list_room WHERE room_id = ? AND "
+                                      "material_id = ?"),
+                       {roomId.trimmed(), materialId.trimmed()});
+    return v.isNull() ? QString() : db::fmtNum(v);
+}
+
+QString BillStore::employeeCode(const QString &typed) const
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return QString();
+    QSqlQuery q = db::exec(db_, QStringLiteral("SELECT DISTINCT zgh FROM gz_zgjbxxb WHERE zgh = ? OR xm = ?"), {t, t});
+    QStringList codes;
+    while (q.next())
+        codes << q.value(0).toString().trimmed();
+    return codes.size() == 1 ? codes.first() : QString();
+}
+
+namespace {
+
+void callProcedure(const QSqlDatabase &db, const BillKind &kind, const LineHeader &h, const LineValues &l,
+                   const QString &flag1, const ExtraParams &extra)
+{
+    // The call is built from the procedure's declaration; a value it does not declare is not passed.
+    db::ProcCall call = db::ProcCall::of(kind.procedure);
+    auto set = [&](const QString &name, const QVariant &value) {
+        if (call.params().indexOf(name) >= 0)
+            call.set(name, value);
+    };
+    set(QStringLiteral("@bill_id"), h.billId.trimmed());
+    set(QStringLiteral("@kfbm"), h.roomId.trimmed());
+    set(QStringLiteral("@dwbh"), h.partnerId.trimmed());
+    set(QStringLiteral("@jsr"), h.handler.trimmed());
+    set(QStringLiteral("@user_id"), h.userId.trimmed());
+    set(QStringLiteral("@note"), h.note.trimmed());
+    set(QStringLiteral("@zhaiyao"), h.zhaiyao.trimmed());
+    set(QStringLiteral("@input_date"), h.inputDate);
+    set(QStringLiteral("@ycl"), l.materialId.trimmed());
+    set(QStringLiteral("@shuliang"), l.amount.trimmed());
+    set(QStringLiteral("@jj"), l.unitPrice.trimmed());
+    set(QStringLiteral("@unit"), l.unit.trimmed());
+    set(QStringLiteral("@pcbh"), l.pcbh.trimmed());
+    set(QStringLiteral("@cbhsfs"), l.cbhsfs.trimmed());
+    set(QStringLiteral("@flag1"), flag1);
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        call.set(it.key(), it.value());
+    call.run(db);
+}
+
+// The bill's state read inside the caller's transaction.
+Outcome stateOf(const QSqlDatabase &db, const QString &header, const QString &billId)
+{
+    const QVariant v = db::scalar(
+        db, QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM %2 WHERE bill_id = ?").arg(audited(), header),
+        {billId.trimmed()});
+    if (!v.isValid())
+        return Outcome::NoBill;
+    return v.toInt() == 1 ? Outcome::Audited : Outcome::Done;
+}
+
+} // namespace
+
+void BillStore::callLine(const BillKind &kind, const LineHeader &head, const LineValues &line,
+                         const QString &flag1, const ExtraParams &extra) const
+{
+    db::Transaction t(db_);
+    callProcedure(db_, kind, head, line, flag1, extra);
+    t.commit();
+}
+
+Outcome BillStore::deleteBill(const BillKind &kind, const LineHeader &head, const ExtraParams &extra) const
+{
+    const QString b = head.billId.trimmed();
+    db::Transaction t(db_);
+    const Outcome state = stateOf(db_, header_, b);
+    if (state != Outcome::Done)
+        return state;
+    // The lines are read once, then reversed one by one: the procedure undoes each one's stock movement.
+    QList<LineValues> rows;
+    {
+        QSqlQuery q = db::exec(db_,
+                               QStringLiteral("SELECT material_id, amount, unit_price, unit, pcbh, cbhsfs FROM "
+                                              "%1 WHERE bill_id = ? ORDER BY id").arg(lines_),
+                               {b});
+        while (q.next())
+            rows << LineValues{text(q.value(0)), db::fmtNum(q.value(1)), db::fmtNum(q.value(2)),
+                               q.value(3).toString(), q.value(4).toString(), q.value(5).toString()};
+    }
+    for (const LineValues &l : rows)
+        callProcedure(db_, kind, head, l, QStringLiteral("1"), extra);
+    for (const QString &table : {header_, lines_, summary_})
+        if (!table.isEmpty())
+            db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(table), {b});
+    t.commit();
+    return Outcome::Done;
+}
+
+Outcome BillStore::saveHeader(const QString &billId, const QString &zhaiyao, const QString &note,
+                              const std::optional<QString> &inputDate) const
+{
+    db::Transaction t(db_);
+    const Outcome state = stateOf(db_, header_, billId);
+    if (state != Outcome::Done)
+        return state;
+    if (inputDate)
+        db::exec(db_, QStringLiteral("UPDATE %1 SET zhaiyao = ?, note = ?, input_date = ? WHERE bill_id = ?").arg(header_),
+                 {zhaiyao.trimmed(), note.trimmed(), *inputDate, billId.trimmed()});
+    else
+        db::exec(db_, QStringLiteral("UPDATE %1 SET zhaiyao = ?, note = ? WHERE bill_id = ?").arg(header_),
+                 {zhaiyao.trimmed(), note.trimmed(), billId.trimmed()});
+    t.commit();
+    return Outcome::Done;
+}
+
+Outcome BillStore::audit(const QString &billId, const QString &userId, const QString &userName) const
+{
+    db::Transaction t(db_);
+    const Outcome state = stateOf(db_, header_, billId);
+    if (state != Outcome::Done)
+        return state;
+    db::exec(db_,
+             QStringLiteral("UPDATE %1 SET sh_czybh = ?, sh_czymc = ?, sh_date = %2 WHERE bill_id = ?")
+                 .arg(header_, db::dialect::serverNow(db::engineOf(db_))),
+             {userId.trimmed(), userName.trimmed(), billId.trimmed()});
+    t.commit();
+    return Outcome::Done;
+}
+
+bool BillStore::billExists(const QString &billId) const
+{
+    return db::scalar(db_, QStringLiteral("SELECT 1 FROM %1 WHERE bill_id = ?").arg(header_), {billId.trimmed()})
+        .isValid();
+}
+
+std::pair<QString, QString> BillStore::totals(const QString &billId) const
+{
+    QSqlQuery q = db::exec(db_,
+                           QStringLiteral("SELECT SUM(amount), SUM(fact_money) FROM %1 WHERE bill_id = ?").arg(lines_),
+                           {billId.trimmed()});
+    if (!q.next() || q.value(0).isNull())
+        return {QString(), QString()};
+    return {db::fmtNum(q.value(0)), db::fmtNum(q.value(1))};
+}
+
+QString BillStore::auditorName(const QString &billId) const
+{
+    return text(db::scalar(db_, QStringLiteral("SELECT sh_czymc FROM %1 WHERE bill_id = ?").arg(header_),
+                           {billId.trimmed()}));
+}
+
+} // namespace bills
+
+namespace bills {
+
+void SettlementStore::payments(grid::Dataset *into, const QString &billId) const
+{
+    into->open(db_,
+               QStringLiteral("SELECT id, givepart_money, CASE WHEN djflag = '1' THEN '是' ELSE '否' END AS flag1, "
+                              "date1, user_id, note FROM owe_money_list WHERE bill_no = ? ORDER BY id"),
+               {billId.trimmed()});
+}
+
+Settlement SettlementStore::settle(const QString &billId, db::Decimal total) const
+{
+    Settlement s;
+    s.paid = db::Decimal::fromVariant(
+        db::scalar(db_, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"),
+                   {billId.trimmed()}));
+    // Settled is decided on the stored figures, never on what a box shows.
+    const QVariant stored =
+        db::scalar(db_, QStringLiteral("SELECT total_money FROM store_bill WHERE bill_id = ?"), {billId.trimmed()});
+    if (stored.isValid())
+        total = db::Decimal::fromVariant(stored);
+    s.owed = total - s.paid;
+    s.settled = s.owed <= db::Decimal();
+    db::exec(db_, QStringLiteral("UPDATE store_bill SET jzflag = ?, jzbfje = ?, wjzbfje = ? WHERE bill_id = ?"),
+             {s.settled ? QStringLiteral("1") : QStringLiteral("0"), s.paid.toVariant(), s.owed.toVariant(),
+              billId.trimmed()});
+    return s;
+}
+
+Settlement SettlementStore::add(const Payment &p, db::Decimal total) const
+{
+    db::Transaction t(db_);
+    db::exec(db_,
+             QStringLiteral("INSERT INTO owe_money_list (bill_no, provider_id, note, djflag, date1, givepart_money, "
+                            "flag, user_id) VALUES (?, ?, ?, '0', ?, ?, ?, ?)"),
+             {p.billId.trimmed(), p.partnerId.trimmed(), p.note.trimmed(),
+              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), p.amount.toVariant(), p.side.trimmed(),
+              p.userId.trimmed()});
+    const Settlement s = settle(p.billId, total);
+    t.commit();
+    return s;
+}
+
+Settlement SettlementStore::change(qint64 id, const Payment &p, db::Decimal total) const
+{
+    db::Transaction t(db_);
+    db::exec(db_, QStringLiteral("UPDATE owe_money_list SET note = ?, givepart_money = ?, user_id = ? WHERE id = ? "
+                                 "AND bill_no = ?"),
+             {p.note.trimmed(), p.amount.toVariant(), p.userId.trimmed(), id, p.billId.trimmed()});
+    const Settlement s = settle(p.billId, total);
+    t.commit();
+    return s;
+}
+
+Settlement SettlementStore::remove(qint64 id, const QString &billId, db::Decimal total) const
+{
+    db::Transaction t(db_);
+    db::exec(db_, QStringLiteral("DELETE FROM owe_money_list WHERE id = ? AND bill_no = ?"), {id, billId.trimmed()});
+    const Settlement s = settle(billId, total);
+    t.commit();
+    return s;
+}
+
+} // namespace bills

@@ -1,0 +1,157 @@
+// The SQL of the bill windows: lists, pickers, a bill's header and lines, posting and reversing lines through the
+// kind's line procedure, saving, auditing and deleting a bill, and the print figures. Every value is bound.
+#pragma once
+#include "bills/bill_kind.h"
+#include "platform/db/db.h"
+#include "platform/db/decimal.h"
+#include <QString>
+#include <optional>
+
+namespace grid {
+class Dataset;
+}
+
+namespace bills {
+
+// The stored header of a bill, as the window shows it. Room and partner names are empty when their rows are gone.
+struct Header {
+    QString billId;
+    QString roomId;
+    QString roomName;
+    QString partnerId;
+    QString partnerName;
+    QString inputDate;   // as stored: "yyyy-MM-dd HH:mm:ss" (or a date alone)
+    QString handleMan;   // a name, or the employee code in the sales kinds
+    QString handlerName; // the employee's name of that code ("" when none)
+    QString zhaiyao;
+    QString note;
+    QString auditorName;
+    bool audited = false; // a trimmed, non-empty sh_czybh
+};
+
+// The header values a line procedure receives with every line.
+struct LineHeader {
+    QString billId;
+    QString roomId;
+    QString partnerId;
+    QString handler;
+    QString userId;
+    QString note;
+    QString zhaiyao;
+    QString inputDate;
+};
+
+// One line as the procedure receives it.
+struct LineValues {
+    QString materialId;
+    QString amount;
+    QString unitPrice;
+    QString unit;
+    QString pcbh;
+    QString cbhsfs;
+};
+
+// Parameters of a kind whose procedure declares more than the standard list (a receiving room, book and counted
+// quantities …): set by name on top of the standard values.
+using ExtraParams = QVariantMap;
+
+enum class AuditFilter { All, Audited, Unaudited };
+AuditFilter auditFilterOf(const QString &comboText); // "已审核", "未审核", anything else: all
+
+// How a header update ended.
+enum class Outcome { Done, NoBill, Audited };
+
+class BillStore {
+public:
+    // The kind names the tables; without one, the store bills' tables.
+    explicit BillStore(const QSqlDatabase &db, const BillKind *kind = nullptr);
+
+    // The kind's stored bills of a period, with an audit state and a number filter (contained text, escaped).
+    void listBills(grid::Dataset *into, const BillKind &kind, const QString &begin, const QString &end,
+                   AuditFilter audit, const QString &numberFilter) const;
+
+    // The bill's header; nullopt when there is no header row of this number and kind.
+    std::optional<Header> header(const BillKind &kind, const QString &billId) const;
+    // The bill's lines with their goods (lines whose goods or category is gone are still listed).
+    // summary: the per-goods summary rows of the outgoing kinds.
+    void lines(grid::Dataset *into, const QString &billId, bool summary = false) const;
+
+    // Pickers: contained text in names and codes (escaped), the barcode whole.
+    void rooms(grid::Dataset *into, const QString &text) const;
+    void partners(grid::Dataset *into, const QString &flag, const QString &text) const;
+    void employees(grid::Dataset *into, const QString &text) const;
+    void goods(grid::Dataset *into, GoodsList list, const QString &roomId, const QString &text) const;
+    // A catalogue price of a goods as text ("" when the goods is gone).
+    QString catalogueValue(const QString &materialId, const QString &column) const;
+    // The room's stock of a goods: the batch row for batch-costed goods with a batch, else summed over its rows.
+    // "" when the room holds no row of it.
+    QString stockOf(const QString &roomId, const QString &materialId, const QString &cbhsfs,
+                    const QString &pcbh) const;
+    // The employee code of a handler typed by name or code; "" when no employee or more than one matches.
+    QString employeeCode(const QString &typed) const;
+
+    // Posts (flag1 "0") or reverses ("1") one line in a transaction of its own. Throws db::Error (the procedure's).
+    // Only the parameters the procedure declares are passed.
+    void callLine(const BillKind &kind, const LineHeader &head, const LineValues &line, const QString &flag1,
+                  const ExtraParams &extra = {}) const;
+    // Reverses every line of the bill and deletes its rows, in one transaction. An audited bill is refused
+    // (Outcome::Audited) and a missing one reported (Outcome::NoBill); failures throw db::Error.
+    Outcome deleteBill(const BillKind &kind, const LineHeader &head, const ExtraParams &extra = {}) const;
+    // 摘要 and 备注 (and the bill date where the kind saves it) of an unaudited bill.
+    Outcome saveHeader(const QString &billId, const QString &zhaiyao, const QString &note,
+                       const std::optional<QString> &inputDate) const;
+    // Stamps the audit once.
+    Outcome audit(const QString &billId, const QString &userId, const QString &userName) const;
+
+    bool billExists(const QString &billId) const;
+    // Quantity and money totals of the bill's lines ("" each when it has none).
+    std::pair<QString, QString> totals(const QString &billId) const;
+    QString auditorName(const QString &billId) const;
+
+    QSqlDatabase db() const { return db_; }
+
+private:
+    QSqlDatabase db_;
+    QString header_ = QStringLiteral("store_bill");
+    QString lines_ = QStringLiteral("store_bill_list");
+    QString summary_ = QStringLiteral("store_bill_list_pchz");
+};
+
+} // namespace bills
+
+namespace bills {
+
+// Part payments of a bill (owe_money_list) and the bill's settlement columns, kept together: every change of a
+// payment recomputes them from the stored rows in the same transaction.
+struct Settlement {
+    db::Decimal paid;  // sum of the stored payments
+    db::Decimal owed;  // the bill's stored total less what was paid
+    bool settled = false;
+};
+
+struct Payment {
+    QString billId;
+    QString partnerId;
+    QString note;
+    db::Decimal amount;
+    QString side;   // owe_money_list.flag: "1" supplier side, "2" customers
+    QString userId;
+};
+
+class SettlementStore {
+public:
+    explicit SettlementStore(const QSqlDatabase &db) : db_(db) {}
+    void payments(grid::Dataset *into, const QString &billId) const;
+    // Each throws db::Error and leaves nothing behind on failure. total: the bill total to use when the bill
+    // has no stored header.
+    Settlement add(const Payment &p, db::Decimal total) const;
+    // Rewrites the amount, remark and operator of a payment; its date stays.
+    Settlement change(qint64 id, const Payment &p, db::Decimal total) const;
+    Settlement remove(qint64 id, const QString &billId, db::Decimal total) const;
+
+private:
+    Settlement settle(const QString &billId, db::Decimal total) const;
+    QSqlDatabase db_;
+};
+
+} // namespace bills

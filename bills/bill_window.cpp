@@ -1,0 +1,817 @@
+#include "bills/bill_window.h"
+#include "bills/logging.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/report.h"
+#include "platform/sys/sys.h"
+#include "platform/ui/money.h"
+#include "platform/ui/period.h"
+#include "platform/ui/picker.h"
+#include "platform/ui/window.h"
+#include "shell/common/context.h"
+#include "shell/common/forms.h"
+#include "shell/common/routines.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+
+Q_LOGGING_CATEGORY(lcBills, "vex.bills", QtInfoMsg)
+
+namespace bills {
+
+namespace {
+
+const QString kInfo = QStringLiteral("信息提示");
+const QString kInfoColon = QStringLiteral("信息提示:");
+
+QString trimmed(const QLineEdit *e) { return e->text().trimmed(); }
+
+TFormatSettings formats()
+{
+    return Form_Main && Form_Main->DateFormatSettings.isSet() ? Form_Main->DateFormatSettings
+                                                              : TFormatSettings::standard();
+}
+
+QString contextValue(QString TLoginContext::*field)
+{
+    return Form_Main ? (Form_Main->*field) : QString();
+}
+
+// A stored date text in the one ISO form ("yyyy-MM-dd HH:mm:ss", or a date alone).
+QDateTime storedDate(const QString &text)
+{
+    QDateTime dt = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime(QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    return dt;
+}
+
+grid::Column col(const QString &field, const QString &title, int width = 80, bool visible = true,
+                 grid::FooterKind footer = grid::FooterKind::None, const QString &footerText = QString())
+{
+    grid::Column c;
+    c.fieldName = field;
+    c.title = title;
+    c.width = width;
+    c.visible = visible;
+    c.readOnly = true;
+    c.footer.kind = footer;
+    c.footer.valueText = footerText;
+    return c;
+}
+
+void configureGrid(grid::DataGrid *g, grid::Dataset *data, const QList<grid::Column> &cols, bool footer)
+{
+    g->setDataset(data);
+    g->setColumns(cols);
+    g->setReadOnly(true);
+    g->setRowSelect(true);
+    g->setFooterRowCount(footer ? 1 : 0);
+}
+
+} // namespace
+
+BillWindow::BillWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
+
+BillWindow::~BillWindow() = default;
+
+BillStore BillWindow::store() const { return BillStore(DM->ADOConnection, kind_); }
+
+void BillWindow::setupBill(const BillKind &kind)
+{
+    kind_ = &kind;
+    setWindowTitle(kind.caption);
+    buildLayout();
+
+    ui::on(BitBtn_Add, &QPushButton::clicked, this, &BillWindow::BitBtn_AddClick);
+    ui::on(BitBtn_Del, &QPushButton::clicked, this, &BillWindow::BitBtn_DelClick);
+    ui::on(BitBtn_new, &QPushButton::clicked, this, &BillWindow::BitBtn_newClick);
+    ui::on(BitBtn_save, &QPushButton::clicked, this, &BillWindow::BitBtn_saveClick);
+    ui::on(BitBtn_shenhe, &QPushButton::clicked, this, &BillWindow::BitBtn_shenheClick);
+    ui::on(BitBtn_del_all, &QPushButton::clicked, this, &BillWindow::BitBtn_del_allClick);
+    ui::on(BitBtn_clear, &QPushButton::clicked, this, &BillWindow::BitBtn_clearClick);
+    ui::on(BitBtn_print, &QPushButton::clicked, this, &BillWindow::BitBtn_printClick);
+    ui::on(BitBtn_jsq, &QPushButton::clicked, this, &BillWindow::BitBtn_jsqClick);
+    connect(BitBtn_Close, &QPushButton::clicked, this, &QWidget::close);
+    ui::on(BitBtn_query, &QPushButton::clicked, this, &BillWindow::BitBtn_queryClick);
+    ui::on(DBGridEh4, &grid::DataGrid::doubleClicked, this, &BillWindow::DBGridEh4DblClick);
+    ui::on(DBGridEh5, &grid::DataGrid::doubleClicked, this, &BillWindow::DBGridEh5DblClick);
+    ui::on(Button3, &QPushButton::clicked, this, &BillWindow::Button3Click);
+    ui::on(Button7, &QPushButton::clicked, this, &BillWindow::Button7Click);
+    ui::on(Button4, &QPushButton::clicked, this, &BillWindow::Button4Click);
+    ui::on(Button5, &QPushButton::clicked, this, &BillWindow::Button5Click);
+
+    connect(RoomPanel, &ui::PickerPanel::searchRequested, this,
+            [this](const QString &t) { store().rooms(ADOQ1, t); });
+    connect(PartnerPanel, &ui::PickerPanel::searchRequested, this,
+            [this](const QString &t) { store().partners(ADOQ5, kind_->partnerFlag, t); });
+    connect(GoodsPanel, &ui::PickerPanel::searchRequested, this,
+            [this](const QString &t) { store().goods(ADOQ2, kind_->goods, trimmed(Edit_kfbh), t); });
+    connect(EmployeePanel, &ui::PickerPanel::searchRequested, this,
+            [this](const QString &t) { store().employees(ADOQ7, t); });
+    connect(RoomPanel, &ui::PickerPanel::chosen, this, &BillWindow::RoomChosen);
+    connect(PartnerPanel, &ui::PickerPanel::chosen, this, &BillWindow::PartnerChosen);
+    connect(GoodsPanel, &ui::PickerPanel::chosen, this, &BillWindow::GoodsChosen);
+    connect(EmployeePanel, &ui::PickerPanel::chosen, this, &BillWindow::EmployeeChosen);
+    connect(GoodsPanel, &ui::PickerPanel::addRequested, this, [this] { ui::guarded([this] { BitBtn_addspClick(); }); });
+    connect(PartnerPanel, &ui::PickerPanel::addRequested, this, [this] { ui::guarded([this] { PartnerAddClick(); }); });
+    connect(RoomPanel, &ui::PickerPanel::addRequested, this, [this] {
+        ui::guarded([this] {
+            forms::open(QStringLiteral("TForm_storeroom1"), this, forms::ShowMode::Modal);
+            if (RoomPanel->isVisible())
+                store().rooms(ADOQ1, RoomPanel->searchText());
+        });
+    });
+    // A handler typed by hand is looked up when the line is posted, never posted with the code picked earlier.
+    connect(Edit_jsr, &QLineEdit::textEdited, Edit_jsrbh, &QLineEdit::clear);
+    connect(UpDown1, &QSpinBox::valueChanged, this,
+            [this](int v) { Edit_cl_amount->setText(QString::number(v)); });
+    // The arrows step from the quantity typed, not from where they last stood.
+    connect(Edit_cl_amount, &QLineEdit::textChanged, this, [this](const QString &t) {
+        bool ok = false;
+        const int v = t.trimmed().toInt(&ok);
+        if (ok) {
+            const QSignalBlocker block(UpDown1);
+            UpDown1->setValue(v);
+        }
+    });
+
+}
+
+void BillWindow::buildLayout()
+{
+    const BillKind &k = *kind_;
+    setupUi(this);
+    laidOut_ = true;
+    Label_billno->setText(k.billNoLabel);
+    Label_room->setText(k.roomLabel);
+    Label_partner->setText(k.partnerLabel);
+    Label_handler->setText(k.handlerLabel);
+    Label_amount->setText(k.amountLabel);
+    BitBtn_Add->setText(k.addCaption);
+    Edit_jsr->setEnabled(k.employeeHandler);
+    Button5->setVisible(k.employeeHandler);
+    const bool showStock = k.stockLimit || k.goods != GoodsList::Catalogue;
+    Edit_dqsl->setObjectName(k.stockBoxName);
+    Edit_dqsl->setVisible(showStock);
+    Label_dqsl->setVisible(showStock);
+    Edit_pcbh->setVisible(k.batch == BatchRule::Chosen);
+    Label_pcbh->setVisible(k.batch == BatchRule::Chosen);
+    UpDown1->setRange(k.upDownMin, 10000);
+    ComboBox_zhuangtai->setCurrentIndex(-1);
+    DateTimePicker_billdate->setDateTime(QDateTime::currentDateTime());
+    for (QObject *o : {static_cast<QObject *>(Panel8), static_cast<QObject *>(Image1)})
+        o->installEventFilter(this);
+
+    ADOQ_cx = new grid::Dataset(this);
+    const QString partnerColumn = k.partnerFlag == QLatin1String("1") ? QStringLiteral("供货商") : QStringLiteral("顾客名称");
+    configureGrid(DBGridEh5, ADOQ_cx,
+                  {col(QStringLiteral("bill_id"), QStringLiteral("单号"), 110, true, grid::FooterKind::StaticText,
+                       QStringLiteral("合计")),
+                   col(QStringLiteral("room_id"), QStringLiteral("库房"), 60, true, grid::FooterKind::Count),
+                   col(QStringLiteral("total_money"), QStringLiteral("总金额"), 70, true, grid::FooterKind::Sum),
+                   col(QStringLiteral("sfsh"), QStringLiteral("是否审核"), 60),
+                   col(QStringLiteral("provider_name"), partnerColumn, 90),
+                   col(QStringLiteral("user_id"), QStringLiteral("操作员编号"), 70),
+                   col(QStringLiteral("handle_man"), QStringLiteral("操作员"), 70),
+                   col(QStringLiteral("input_date"), QStringLiteral("时间"), 130),
+                   col(QStringLiteral("sh_czymc"), QStringLiteral("审核操作员"), 80)},
+                  true);
+
+    // Picker panels, hidden over the bill until their "..." is clicked.
+    ADOQ1 = new grid::Dataset(this);
+    ADOQ2 = new grid::Dataset(this);
+    ADOQ5 = new grid::Dataset(this);
+    ADOQ7 = new grid::Dataset(this);
+    int at = 1;
+    auto picker = [&](const ui::PickerPanel::Names &names, grid::Dataset *data, const QList<grid::Column> &cols) {
+        auto *p = new ui::PickerPanel(names, Panel9);
+        auto *g = ui::make<grid::DataGrid>(p, names.list);
+        configureGrid(g, data, cols, false);
+        p->setList(g, g->view());
+        Layout_bill->insertWidget(at++, p);
+        return p;
+    };
+    RoomPanel = picker({.panel = QStringLiteral("Panel1"), .list = QStringLiteral("DBGridEh1"),
+                        .ok = QStringLiteral("Button1"), .cancel = QStringLiteral("Button2"),
+                        .add = k.formClass == QLatin1String("TForm_plstore") ? QStringLiteral("BitBtn2") : QString(),
+                        .addCaption = QStringLiteral("增加仓库")},
+                       ADOQ1,
+                       {col(QStringLiteral("room_id"), QStringLiteral("仓库编号")),
+                        col(QStringLiteral("room_name"), QStringLiteral("仓库名称"), 150),
+                        col(QStringLiteral("lxmc"), QStringLiteral("仓库类型"), 100)});
+    PartnerPanel = picker({.panel = QStringLiteral("Panel4_partner"), .list = QStringLiteral("DBGridEh3"),
+                           .ok = QStringLiteral("BitBtn5"), .cancel = QStringLiteral("BitBtn6"),
+                           .add = QStringLiteral("BitBtn1"), .addCaption = k.addPartnerCaption},
+                          ADOQ5,
+                          {col(QStringLiteral("provider_id"), QStringLiteral("编号"), 100),
+                           col(QStringLiteral("provider_name"), k.partnerLabel + QStringLiteral("名称"), 200)});
+    const bool batches = k.goods == GoodsList::RoomBatches;
+    GoodsPanel = picker({.panel = QStringLiteral("Panel2"), .list = QStringLiteral("DBGridEh2"),
+                         .ok = QStringLiteral("BitBtn3"), .cancel = QStringLiteral("BitBtn4"),
+                         .add = QStringLiteral("BitBtn_addsp"), .addCaption = QStringLiteral("增加商品")},
+                        ADOQ2,
+                        {col(QStringLiteral("material_id"), QStringLiteral("商品编号"), 100),
+                         col(QStringLiteral("material_name"), QStringLiteral("商品名称"), 160),
+                         col(QStringLiteral("material_no"), QStringLiteral("商品型号"), 90),
+                         col(QStringLiteral("current_num"), QStringLiteral("当前库存"), 70),
+                         col(QStringLiteral("tmcode"), QStringLiteral("条码"), 100),
+                         col(QStringLiteral("pcbh"), QStringLiteral("批次编号"), 110, batches)});
+    EmployeePanel = picker({.panel = QStringLiteral("Panel3"), .list = QStringLiteral("DBGridEh7"),
+                            .ok = QStringLiteral("Button6"), .cancel = QStringLiteral("Button8")},
+                           ADOQ7,
+                           {col(QStringLiteral("zgh"), QStringLiteral("职工编号"), 100),
+                            col(QStringLiteral("xm"), QStringLiteral("姓名"), 120)});
+
+    // Lines: the line grid and, for the kinds whose procedure chooses the batches, the per-batch lines.
+    ADOQ4 = new grid::Dataset(this);
+    ADOQ6 = new grid::Dataset(this);
+    auto lineColumns = [&](bool showBatch) {
+        return QList<grid::Column>{
+            col(QStringLiteral("material_id"), QStringLiteral("商品编号"), 100, true, grid::FooterKind::StaticText,
+                QStringLiteral("合计")),
+            col(QStringLiteral("material_name"), QStringLiteral("商品名称"), 150, true, grid::FooterKind::Count),
+            col(QStringLiteral("material_no"), QStringLiteral("商品型号"), 90),
+            col(QStringLiteral("p_qjds"), QStringLiteral("球镜"), 50, false),
+            col(QStringLiteral("p_zjds"), QStringLiteral("柱镜"), 50, false),
+            col(QStringLiteral("material_unit"), QStringLiteral("单位"), 50),
+            col(QStringLiteral("amount"), QStringLiteral("数量"), 60, true, grid::FooterKind::Sum),
+            col(QStringLiteral("unit_price"), QStringLiteral("单价"), 70),
+            col(QStringLiteral("fact_money"), QStringLiteral("总金额"), 80, true, grid::FooterKind::Sum),
+            col(QStringLiteral("tmcode"), QStringLiteral("条码"), 100),
+            col(QStringLiteral("pcbh"), QStringLiteral("批次编号"), 110, showBatch),
+            col(QStringLiteral("note"), QStringLiteral("备注"), 80, false)};
+    };
+    configureGrid(DBGridEh4, ADOQ4, lineColumns(batches), true);
+    configureGrid(DBGridEh6, ADOQ6, lineColumns(true), true);
+    DBGridEh6->setVisible(k.batchSummary && contextValue(&TLoginContext::ShowDetailGridFlag) == QLatin1String("1"));
+}
+
+bool BillWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (laidOut_ && event->type() == QEvent::MouseButtonPress &&
+        (watched == Panel8 || watched->parent() == Panel8)) {
+        Panel8Click();
+        return true;
+    }
+    return ui::DialogWindow::eventFilter(watched, event);
+}
+
+void BillWindow::Panel8Click() { Panel6->setVisible(!Panel6->isVisible()); }
+
+void BillWindow::billShown()
+{
+    // Until a preset is chosen the list covers the whole of today.
+    const QDate today = QDate::currentDate();
+    PeriodBox->setPeriod({QDateTime(today, QTime(0, 0, 0)), QDateTime(today, QTime(23, 59, 59))});
+    BitBtn_new->setFocus();
+}
+
+ExtraParams BillWindow::extraParams(bool) const { return {}; }
+
+QString BillWindow::billDateText() const { return DateTimeToStr(DateTimePicker_billdate->dateTime(), formats()); }
+
+LineHeader BillWindow::lineHeader(const QString &handler) const
+{
+    return LineHeader{trimmed(Edit_billno), trimmed(Edit_kfbh), trimmed(Edit_dwbh), handler,
+                      contextValue(&TLoginContext::CurrentUserId), trimmed(Edit_bz), trimmed(Edit_zy),
+                      billDateText()};
+}
+
+void BillWindow::info(const QString &caption, const QString &text, QWidget *focus)
+{
+    ui::info(caption, text);
+    if (focus)
+        focus->setFocus();
+}
+
+void BillWindow::failure(const QString &message, bool plain, const QString &caption, const QString &cause)
+{
+    // The window's own message, then what the database said.
+    qCWarning(lcBills) << windowTitle() << message << cause;
+    const QString text = cause.isEmpty() ? message : message + QLatin1Char('\n') + cause;
+    if (plain)
+        ui::plain(text);
+    else
+        ui::info(caption, text);
+}
+
+void BillWindow::clearChild()
+{
+    for (QLineEdit *e : {Edit_cl_name, Edit_cl_bh, Edit_cl_lx, Edit_cl_unit, static_cast<QLineEdit *>(Edit_cl_amount),
+                         static_cast<QLineEdit *>(Edit_cl_dj), Edit_cbhsfs, Edit_pcbh, Edit_addmodiflag, Edit_dqsl})
+        e->clear();
+}
+
+void BillWindow::clearMain()
+{
+    DateTimePicker_billdate->setDateTime(QDateTime::currentDateTime());
+    for (QLineEdit *e : {Edit_billno, Edit_jsr, Edit_jsrbh, Edit_kfname, Edit_kfbh, Edit_dwname, Edit_dwbh, Edit_bz})
+        e->clear();
+    if (kind_->clearHeaderOnNew)
+        Edit_zy->clear();
+}
+
+void BillWindow::reopenLines()
+{
+    const QString b = trimmed(Edit_billno);
+    store().lines(ADOQ4, b, kind_->batchSummary);
+    if (kind_->batchSummary)
+        store().lines(ADOQ6, b, false);
+    updateHeaderLock();
+}
+
+void BillWindow::emptyLines()
+{
+    store().lines(ADOQ4, QString(), kind_->batchSummary);
+    if (kind_->batchSummary)
+        store().lines(ADOQ6, QString(), false);
+    updateHeaderLock();
+}
+
+void BillWindow::updateHeaderLock()
+{
+    const bool fixed = !trimmed(Edit_billno).isEmpty() && store().billExists(trimmed(Edit_billno));
+    for (QLineEdit *e : {Edit_kfname, Edit_dwname})
+        e->setReadOnly(fixed);
+    Button3->setEnabled(!fixed);
+    Button7->setEnabled(!fixed);
+    if (kind_->employeeHandler) {
+        Edit_jsr->setReadOnly(fixed);
+        Button5->setEnabled(!fixed);
+    }
+}
+
+void BillWindow::LockBill()
+{
+    for (QPushButton *b : {BitBtn_del_all, BitBtn_save, BitBtn_shenhe, BitBtn_Add, BitBtn_Del})
+        b->setEnabled(false);
+}
+
+void BillWindow::UnlockBill()
+{
+    for (QPushButton *b : {BitBtn_del_all, BitBtn_save, BitBtn_shenhe, BitBtn_Add, BitBtn_Del})
+        b->setEnabled(true);
+}
+
+void BillWindow::LoadBill(const QString &billId)
+{
+    const std::optional<Header> h = store().header(*kind_, billId);
+    if (!h) {
+        info(kInfo, QStringLiteral("单据 %1 不存在！").arg(billId.trimmed()));
+        return;
+    }
+    Edit_billno->setText(h->billId);
+    Edit_kfname->setText(h->roomName);
+    Edit_kfbh->setText(h->roomId);
+    const QDateTime date = storedDate(h->inputDate);
+    if (date.isValid())
+        DateTimePicker_billdate->setDateTime(date);
+    Edit_dwname->setText(h->partnerName);
+    Edit_dwbh->setText(h->partnerId);
+    if (kind_->employeeHandler) {
+        Edit_jsr->setText(h->handlerName);
+        Edit_jsrbh->setText(h->handleMan);
+    } else {
+        Edit_jsr->setText(h->handleMan);
+    }
+    Edit_zy->setText(h->zhaiyao);
+    Edit_bz->setText(h->note);
+    Edit_billno->setEnabled(false);
+    clearChild();
+    if (h->audited) {
+        Label_shenhe->setText(QStringLiteral("已审核"));
+        LockBill();
+    } else {
+        Label_shenhe->setText(QStringLiteral("未审核"));
+        UnlockBill();
+    }
+    reopenLines();
+}
+
+void BillWindow::BitBtn_newClick()
+{
+    clearMain();
+    clearChild();
+    if (!kind_->employeeHandler)
+        Edit_jsr->setText(contextValue(&TLoginContext::CurrentUserName));
+    Edit_billno->setEnabled(false);
+    emptyLines();
+    UnlockBill();
+    Label_shenhe->setText(QStringLiteral("未审核"));
+    Edit_kfname->setFocus();
+}
+
+void BillWindow::BitBtn_clearClick()
+{
+    clearChild();
+    if (!kind_->clearHeaderOnNew)
+        return;
+    clearMain();
+    Edit_jsr->setText(contextValue(&TLoginContext::CurrentUserName));
+    ADOQ4->close();
+    updateHeaderLock();
+}
+
+void BillWindow::Button3Click() { RoomPanel->open(trimmed(Edit_kfname)); }
+
+void BillWindow::Button7Click() { PartnerPanel->open(trimmed(Edit_dwname)); }
+
+void BillWindow::Button5Click() { EmployeePanel->open(trimmed(Edit_jsr)); }
+
+void BillWindow::Button4Click()
+{
+    if (kind_->goods == GoodsList::Catalogue) {
+        if (trimmed(Edit_jsr).isEmpty())
+            return info(kInfo, kind_->msgNoHandler, BitBtn_new);
+        if (trimmed(Edit_kfname).isEmpty())
+            return info(kInfo, QStringLiteral("请先选择仓库！！！"), Button3);
+    } else if (trimmed(Edit_kfbh).isEmpty()) {
+        return ui::plain(QStringLiteral("仓库名称不能为空，请选择"));
+    }
+    GoodsPanel->open(trimmed(Edit_cl_name));
+}
+
+void BillWindow::RoomChosen(int row)
+{
+    Edit_kfname->setText(ADOQ1->value(row, QStringLiteral("room_name")).toString());
+    Edit_kfbh->setText(ADOQ1->value(row, QStringLiteral("room_id")).toString());
+    Edit_dwname->setFocus();
+}
+
+void BillWindow::PartnerChosen(int row)
+{
+    Edit_dwname->setText(ADOQ5->value(row, QStringLiteral("provider_name")).toString());
+    Edit_dwbh->setText(ADOQ5->value(row, QStringLiteral("provider_id")).toString());
+    if (kind_->employeeHandler)
+        Edit_jsr->setFocus();
+    else if (!trimmed(Edit_dwname).isEmpty() && !trimmed(Edit_dwbh).isEmpty())
+        Edit_zy->setFocus();
+    else
+        Edit_dwname->setFocus();
+}
+
+void BillWindow::EmployeeChosen(int row)
+{
+    Edit_jsr->setText(ADOQ7->value(row, QStringLiteral("xm")).toString());
+    Edit_jsrbh->setText(ADOQ7->value(row, QStringLiteral("zgh")).toString());
+    Edit_zy->setFocus();
+}
+
+void BillWindow::GoodsChosen(int row)
+{
+    auto v = [&](const char *f) { return ADOQ2->value(row, QString::fromLatin1(f)); };
+    Edit_cl_name->setText(v("material_name").toString());
+    Edit_cl_bh->setText(v("material_id").toString());
+    Edit_cl_lx->setText(v("material_no").toString());
+    Edit_cl_unit->setText(v("material_unit").toString());
+    Edit_cl_dj->setText(db::fmtNum(ADOQ2->value(row, kind_->offeredPrice)));
+    Edit_cbhsfs->setText(v("cbhsfs").toString().trimmed());
+    Edit_pcbh->setText(kind_->goods == GoodsList::RoomBatches ? v("pcbh").toString() : QString());
+    Edit_dqsl->setText(v("current_num").isNull() ? QString() : db::fmtNum(v("current_num")));
+    Edit_addmodiflag->clear();
+    if (!trimmed(Edit_cl_name).isEmpty() && !trimmed(Edit_cl_bh).isEmpty()) {
+        Edit_cl_amount->setText(QStringLiteral("1"));
+        Edit_cl_amount->setFocus();
+    } else {
+        Edit_cl_name->setFocus();
+    }
+}
+
+void BillWindow::BitBtn_addspClick()
+{
+    // The catalogue dialog; the goods it adds are offered at once in this window's own picker.
+    forms::open(QStringLiteral("TForm_xlpjmxb"), this, forms::ShowMode::Modal);
+    if (GoodsPanel->isVisible())
+        store().goods(ADOQ2, kind_->goods, trimmed(Edit_kfbh), GoodsPanel->searchText());
+}
+
+void BillWindow::PartnerAddClick()
+{
+    // The customer window starts from the name typed here; the picker lists what was added once it closes.
+    const QString typed = trimmed(Edit_dwname);
+    QWidget *dialog = forms::open(kind_->partnerDialog, this, forms::ShowMode::Modeless, [typed](QWidget *w) {
+        if (auto *name = w->findChild<QLineEdit *>(QStringLiteral("Edit_xssmc")))
+            name->setText(typed);
+    });
+    if (dialog)
+        connect(dialog, &QObject::destroyed, this, [this] {
+            if (PartnerPanel->isVisible())
+                ui::guarded([this] { store().partners(ADOQ5, kind_->partnerFlag, PartnerPanel->searchText()); });
+        });
+}
+
+void BillWindow::DBGridEh4DblClick()
+{
+    if (kind_->modifyMode || kind_->employeeHandler)
+        clearChild();
+    if (!ADOQ4->isOpen() || ADOQ4->isEmpty() || ADOQ4->currentRow() < 0)
+        return;
+    const QString goods = ADOQ4->value(QStringLiteral("material_id")).toString().trimmed();
+    if (goods.isEmpty())
+        return;
+    Edit_cl_name->setText(ADOQ4->value(QStringLiteral("material_name")).toString());
+    Edit_cl_bh->setText(goods);
+    Edit_cl_lx->setText(ADOQ4->value(QStringLiteral("material_no")).toString());
+    Edit_cl_unit->setText(ADOQ4->value(QStringLiteral("material_unit")).toString());
+    Edit_cl_amount->setText(db::fmtNum(ADOQ4->value(QStringLiteral("amount"))));
+    Edit_cl_dj->setText(db::fmtNum(ADOQ4->value(kind_->takeBackPrice)));
+    Edit_cbhsfs->setText(ADOQ4->value(QStringLiteral("cbhsfs")).toString().trimmed());
+    Edit_pcbh->setText(kind_->batch == BatchRule::Procedure ? QString()
+                                                            : ADOQ4->value(QStringLiteral("pcbh")).toString());
+    if (kind_->modifyMode || kind_->employeeHandler) {
+        Edit_addmodiflag->setText(QStringLiteral("1"));
+        const QString batch = kind_->goods == GoodsList::RoomBatches ? trimmed(Edit_pcbh) : QString();
+        Edit_dqsl->setText(store().stockOf(trimmed(Edit_kfbh), goods, trimmed(Edit_cbhsfs), batch));
+    }
+}
+
+void BillWindow::BitBtn_AddClick()
+{
+    const BillKind &k = *kind_;
+    const QString caption = kInfoColon;
+    auto quantity = [&]() { return db::Decimal::parse(trimmed(Edit_cl_amount)); };
+    auto notANumber = [&] {
+        info(kInfoColon, QStringLiteral("数量“%1”不是有效数字,请重新填写！").arg(trimmed(Edit_cl_amount)),
+             Edit_cl_amount);
+    };
+
+    // Modify mode and stock limits first: they speak of the line itself.
+    if (k.modifyMode && trimmed(Edit_addmodiflag) == QLatin1String("1")) {
+        const bool batchKey = k.goods == GoodsList::RoomBatches;
+        if (ADOQ4->currentRow() < 0 ||
+            trimmed(Edit_cl_bh) != ADOQ4->value(QStringLiteral("material_id")).toString().trimmed() ||
+            trimmed(Edit_cbhsfs) != ADOQ4->value(QStringLiteral("cbhsfs")).toString().trimmed() ||
+            (batchKey && trimmed(Edit_pcbh) != ADOQ4->value(QStringLiteral("pcbh")).toString().trimmed()))
+            return info(QStringLiteral("失败提示"),
+                        QStringLiteral("你要修改的内容不是当前记录，请从明细列表中双击选择要修改的记录，然后再操作！！！"));
+        if (trimmed(Edit_cl_amount).isEmpty())
+            return info(caption, k.msgBadQuantityModify, Edit_cl_amount);
+        const auto q = quantity();
+        if (!q)
+            return notANumber();
+        if (*q <= db::Decimal())
+            return info(caption, k.msgBadQuantityModify, Edit_cl_amount);
+        const db::Decimal stock = db::Decimal::parse(trimmed(Edit_dqsl)).value_or(db::Decimal());
+        const db::Decimal old = db::Decimal::fromVariant(ADOQ4->value(QStringLiteral("amount")));
+        if (stock + old - *q < db::Decimal())
+            return info(caption, k.msgStockShort, Edit_cl_amount);
+    } else if (k.stockLimit) {
+        auto stock = db::Decimal::parse(trimmed(Edit_dqsl));
+        if (!stock || *stock <= db::Decimal()) {
+            Edit_dqsl->setText(QStringLiteral("0"));
+            stock = db::Decimal();
+        }
+        if (trimmed(Edit_cl_amount).isEmpty())
+            return info(caption, k.msgBadQuantity, Edit_cl_amount);
+        const auto q = quantity();
+        if (!q)
+            return notANumber();
+        if (*q <= db::Decimal())
+            return info(caption, k.msgBadQuantity, Edit_cl_amount);
+        if (*stock - *q < db::Decimal())
+            return info(caption, k.msgStockShort, Edit_cl_amount);
+    }
+
+    if (trimmed(Edit_jsr).isEmpty())
+        return info(kInfo, k.msgNoHandler, k.noHandlerFocusNew ? static_cast<QWidget *>(BitBtn_new) : Edit_jsr);
+    if (k.employeeHandler && trimmed(Edit_jsrbh).isEmpty()) {
+        // A name typed without the picker: its employee, or a refusal; never a code left from earlier.
+        const QString code = store().employeeCode(trimmed(Edit_jsr));
+        if (code.isEmpty())
+            return info(kInfo, QStringLiteral("经手人“%1”不是职工,请从职工列表中选择！").arg(trimmed(Edit_jsr)),
+                        Edit_jsr);
+        Edit_jsrbh->setText(code);
+    }
+    if (trimmed(Edit_kfbh).isEmpty())
+        return info(kInfo, k.msgNoRoom, Edit_kfname);
+    if (trimmed(Edit_dwbh).isEmpty())
+        return info(kInfo, k.msgNoPartner, Edit_dwname);
+    if (trimmed(Edit_cl_bh).isEmpty())
+        return info(kInfo, k.msgNoGoods, Edit_cl_name);
+    if (!k.msgNoAmount.isEmpty() && trimmed(Edit_cl_amount).isEmpty())
+        return info(k.formClass == QLatin1String("TForm_plstore") ? kInfo : kInfoColon, k.msgNoAmount, Edit_cl_amount);
+    if (!trimmed(Edit_cl_amount).isEmpty() && !quantity())
+        return notANumber();
+    if (const auto q = quantity(); q && !k.modifyMode && !k.stockLimit && !k.msgBadQuantity.isEmpty() &&
+                                   *q <= db::Decimal())
+        return info(kInfo, k.msgBadQuantity, Edit_cl_amount);
+    if (trimmed(Edit_cl_dj).isEmpty())
+        return info(k.formClass == QLatin1String("TForm_plstore") ? kInfo : kInfoColon, k.msgNoPrice, Edit_cl_dj);
+
+    // The number is drawn only for a line that passed its checks, so a refused line uses none.
+    if (trimmed(Edit_billno).isEmpty()) {
+        const QString no = k.numbering == Numbering::Stocktake     ? NewStocktakeBillNo(k.code)
+                           : k.numbering == Numbering::PriceChange ? NewPriceChangeBillNo(k.code)
+                                                                   : NewStoreBillNo(k.code);
+        if (no.isEmpty())
+            return ui::plain(QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
+        Edit_billno->setText(no);
+    }
+
+    QString batch;
+    switch (k.batch) {
+    case BatchRule::Generated:
+        if (trimmed(Edit_cbhsfs) == QLatin1String("1"))
+            batch = GetBatchNo(billDateText());
+        break;
+    case BatchRule::Chosen:
+        batch = trimmed(Edit_pcbh);
+        break;
+    case BatchRule::Procedure:
+        break;
+    }
+    const LineValues line{trimmed(Edit_cl_bh), trimmed(Edit_cl_amount), trimmed(Edit_cl_dj), trimmed(Edit_cl_unit),
+                          batch, trimmed(Edit_cbhsfs)};
+    try {
+        store().callLine(k, lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)), line,
+                         QStringLiteral("0"), extraParams(true));
+    } catch (const db::Error &e) {
+        return failure(k.msgCommitFailed, k.commitFailedPlain, kInfoColon, e.text());
+    }
+    reopenLines();
+    clearChild();
+    Edit_cl_name->setFocus();
+}
+
+void BillWindow::BitBtn_DelClick()
+{
+    const BillKind &k = *kind_;
+    // Nothing to remove without a current line.
+    if (!ADOQ4->isOpen() || ADOQ4->currentRow() < 0 ||
+        ADOQ4->value(QStringLiteral("material_id")).toString().trimmed().isEmpty())
+        return;
+    if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本条记录吗?"))) {
+        Edit_cl_name->setFocus();
+        return;
+    }
+    const LineValues line{ADOQ4->value(QStringLiteral("material_id")).toString().trimmed(),
+                          db::fmtNum(ADOQ4->value(QStringLiteral("amount"))),
+                          db::fmtNum(ADOQ4->value(QStringLiteral("unit_price"))),
+                          ADOQ4->value(QStringLiteral("unit")).toString(),
+                          ADOQ4->value(QStringLiteral("pcbh")).toString(),
+                          ADOQ4->value(QStringLiteral("cbhsfs")).toString()};
+    try {
+        store().callLine(k, lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)), line,
+                         QStringLiteral("1"), extraParams(false));
+    } catch (const db::Error &e) {
+        return failure(k.msgCommitFailed, k.commitFailedPlain, kInfoColon, e.text());
+    }
+    reopenLines();
+    if (k.clearLineAfterRemove)
+        clearChild();
+    Edit_cl_name->setFocus();
+}
+
+void BillWindow::BitBtn_saveClick()
+{
+    if (trimmed(Edit_billno).isEmpty())
+        return info(kInfo, QStringLiteral("单据编号不能为空,请重新输入"));
+    if (trimmed(Edit_jsr).isEmpty())
+        return info(kInfo, QStringLiteral("经手人不能为空,请重新输入"));
+    if (trimmed(Edit_kfbh).isEmpty())
+        return info(kInfo, QStringLiteral("仓库名称不能为空,请重新输入"), Edit_kfname);
+    if (trimmed(Edit_dwbh).isEmpty())
+        return info(kInfo, QStringLiteral("供货单位不能为空,请重新输入"), Edit_dwname);
+    Outcome result;
+    try {
+        result = store().saveHeader(trimmed(Edit_billno), trimmed(Edit_zy), trimmed(Edit_bz),
+                                    kind_->saveDate ? std::optional<QString>(billDateText()) : std::nullopt);
+    } catch (const db::Error &e) {
+        return failure(QStringLiteral("单据保存失败！,请重新操作!"), false, kInfo, e.text());
+    }
+    if (result == Outcome::NoBill)
+        return info(kInfo, QStringLiteral("单据还没有明细,没有保存任何内容！"));
+    if (result == Outcome::Audited)
+        return info(kInfo, QStringLiteral("单据已审核,不能再修改！"));
+    info(kInfo, QStringLiteral("单据保存成功!"));
+}
+
+void BillWindow::BitBtn_shenheClick()
+{
+    if (trimmed(Edit_billno).isEmpty())
+        return info(kInfo, QStringLiteral("单据编号为空，无法完成审核！"));
+    if (trimmed(Edit_jsr).isEmpty())
+        return info(kInfo, QStringLiteral("操作员为空，无法完成审核！"));
+    if (trimmed(Edit_kfbh).isEmpty())
+        return info(kInfo, QStringLiteral("库房名称为空,无法完成审核！"));
+    if (!ADOQ4->isOpen() || ADOQ4->isEmpty())
+        return info(kInfo, QStringLiteral("没有明细数据,无法完成审核！"));
+    Outcome result;
+    try {
+        result = store().audit(trimmed(Edit_billno), contextValue(&TLoginContext::CurrentUserId),
+                               contextValue(&TLoginContext::CurrentUserName));
+    } catch (const db::Error &e) {
+        return failure(QStringLiteral("单据审核失败！,请重新操作!"), false, kInfo, e.text());
+    }
+    if (result == Outcome::NoBill)
+        return info(kInfo, QStringLiteral("单据还没有明细,没有审核任何内容！"));
+    Label_shenhe->setText(QStringLiteral("已审核"));
+    LockBill();
+    if (result == Outcome::Audited)
+        info(kInfo, QStringLiteral("单据已审核,不能再修改！"));
+}
+
+void BillWindow::BitBtn_del_allClick()
+{
+    const BillKind &k = *kind_;
+    if (k.deleteChecks) {
+        if (trimmed(Edit_billno).isEmpty())
+            return info(kInfo, QStringLiteral("单据编号不能为空,请先执行查询操作！"));
+        if (trimmed(Edit_jsr).isEmpty())
+            return info(kInfo, QStringLiteral("经手人为空无法删除,请先执行查询操作！"));
+        if (trimmed(Edit_kfbh).isEmpty())
+            return info(kInfo, QStringLiteral("仓库编码为空无法删除,请先执行查询操作！"));
+    }
+    if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本单据吗?")))
+        return;
+    auto say = [&](const QString &text) {
+        if (k.deletePlain)
+            ui::plain(text);
+        else
+            ui::info(kInfo, text);
+    };
+    Outcome result;
+    try {
+        result = store().deleteBill(k, lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)),
+                                    extraParams(false));
+    } catch (const db::Error &e) {
+        qCWarning(lcBills) << windowTitle() << "bill deletion failed:" << e.text();
+        return say(QStringLiteral("删除失败!") + QLatin1Char('\n') + e.text());
+    }
+    if (result == Outcome::Audited)
+        return info(kInfo, QStringLiteral("单据已审核,不能删除！"));
+    if (result == Outcome::NoBill)
+        return info(kInfo, QStringLiteral("单据不存在,没有可删除的内容！"));
+    clearChild();
+    clearMain();
+    // The number box stays closed: a bill number comes from the counter or from the list, never typed.
+    Edit_billno->setEnabled(false);
+    emptyLines();
+    say(QStringLiteral("删除成功!"));
+}
+
+void BillWindow::PrepareReport(report::Report &r)
+{
+    const BillKind &k = *kind_;
+    const QString b = trimmed(Edit_billno);
+    const BillStore s = store();
+    // The lines as the grids show them: the line grid, and the per-batch lines.
+    r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ4);
+    r.bindDataset(QStringLiteral("frDBDataSet_prn1"), k.batchSummary ? ADOQ6 : ADOQ4);
+    const auto [sl, je] = s.totals(b);
+    const QDate d = DateTimePicker_billdate->date();
+    r.setVariable(QStringLiteral("var_year"), QString::number(d.year()));
+    r.setVariable(QStringLiteral("var_month"), QString::number(d.month()));
+    r.setVariable(QStringLiteral("var_day"), QString::number(d.day()));
+    r.setVariable(QStringLiteral("factory_name"), contextValue(&TLoginContext::FactoryName));
+    r.setVariable(QStringLiteral("var_bt"), k.title);
+    r.setVariable(QStringLiteral("var_djbh"), b);
+    r.setVariable(QStringLiteral("var_rq"), k.printDate);
+    r.setVariable(QStringLiteral("var_jsr"), trimmed(Edit_jsr));
+    r.setVariable(QStringLiteral("var_dw"), k.printPartner);
+    r.setVariable(QStringLiteral("var_dwmd"), Edit_dwname->text());
+    r.setVariable(QStringLiteral("var_gys"), trimmed(Edit_dwname));
+    r.setVariable(QStringLiteral("var_ry"), k.printPerson);
+    r.setVariable(QStringLiteral("var_sl1"), sl);
+    r.setVariable(QStringLiteral("var_je1"), je);
+    r.setVariable(QStringLiteral("var_shr"), s.auditorName(b));
+    r.setVariable(QStringLiteral("zhibiaoren"), contextValue(&TLoginContext::CurrentUserName));
+    const bool contacts = k.printFactoryContacts;
+    r.setVariable(QStringLiteral("var_dizhi"), contacts ? contextValue(&TLoginContext::FactoryAddr) : QString());
+    r.setVariable(QStringLiteral("var_dianhua"), contacts ? contextValue(&TLoginContext::FactoryTel) : QString());
+    r.setVariable(QStringLiteral("var_chuanzhen"), contacts ? contextValue(&TLoginContext::FactoryTel) : QString());
+    r.setVariable(QStringLiteral("var_youbian"), contacts ? contextValue(&TLoginContext::FactoryPost) : QString());
+}
+
+void BillWindow::BitBtn_printClick()
+{
+    report::Report r;
+    if (!r.load(sys::programPath(QStringLiteral("printtable/") + kind_->templateName)))
+        return;
+    PrepareReport(r);
+    r.preview(this);
+}
+
+void BillWindow::BitBtn_jsqClick() { sys::startCalculator(); }
+
+void BillWindow::BitBtn_queryClick()
+{
+    store().listBills(ADOQ_cx, *kind_,
+                      PickerDateTimeText(PeriodBox->beginDate(), PeriodBox->beginTime()),
+                      PickerDateTimeText(PeriodBox->endDate(), PeriodBox->endTime()),
+                      auditFilterOf(ComboBox_zhuangtai->currentText()), Edit_cx_bill_id->text());
+}
+
+void BillWindow::DBGridEh5DblClick()
+{
+    if (ADOQ_cx->isOpen() && ADOQ_cx->currentRow() >= 0)
+        LoadBill(ADOQ_cx->value(QStringLiteral("bill_id")).toString());
+}
+
+} // namespace bills

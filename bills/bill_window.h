@@ -1,0 +1,121 @@
+// The bill window: the layout, the life of a bill and the list of stored bills that every bill kind shares. A kind's
+// window derives from it and passes its description (bill_kind.h); everything that differs between kinds is read
+// from that description.
+//
+// Layout: the list panel on the left (period, audit and number criteria over the list grid DBGridEh5), the narrow
+// strip Panel8 that shows or hides it, and the bill panel: header strip, the line grid in "单据明细" (and the
+// per-batch grid of the outgoing kinds), the line-entry strip, the command buttons and the hidden picker panels.
+#pragma once
+#include "bills/bill_kind.h"
+#include "bills/bill_store.h"
+#include "platform/ui/ui.h"
+#include "ui_bill_window.h"
+#include <QString>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+
+namespace grid {
+class Dataset;
+class DataGrid;
+} // namespace grid
+namespace report {
+class Report;
+}
+namespace ui {
+class DateTimePicker;
+class MoneyEdit;
+class PeriodSelector;
+class PickerPanel;
+class QuantityEdit;
+} // namespace ui
+
+namespace bills {
+
+class BillWindow : public ui::DialogWindow, public Ui::BillForm {
+    Q_OBJECT
+public:
+    BillWindow(QWidget *parent, bool enterAsTab);
+    ~BillWindow() override;
+
+    const BillKind &kind() const { return *kind_; }
+
+    // Fills the window with a stored bill; works before the window is shown. A number with no header of this
+    // kind leaves the window as it was and says so.
+    void LoadBill(const QString &billId);
+    void LockBill();
+    void UnlockBill();
+    // The report of 打印单据 with its variables and datasets, ready to preview (tests render it to a file).
+    void PrepareReport(report::Report &report);
+
+    // The controls of the layout (bill_window.ui) are the members of Ui::BillForm, named as the components:
+    // Edit_billno, DateTimePicker_billdate, Edit_kfname/Edit_kfbh, Edit_dwname/Edit_dwbh, Edit_jsr/Edit_jsrbh,
+    // Edit_zy, Edit_bz, Label_shenhe, Button3/7/5, the line-entry boxes, the command buttons, DBGridEh4/6/5,
+    // PeriodBox (ComboBox_sjd and the four pickers), ComboBox_zhuangtai, Edit_cx_bill_id, BitBtn_query, Panel6,
+    // Panel8. Edit_dqsl carries the kind's name for its stock box (Edit_current_num in the purchase return).
+    grid::Dataset *ADOQ4 = nullptr, *ADOQ6 = nullptr, *ADOQ_cx = nullptr;
+    // Picker panels and their datasets.
+    ui::PickerPanel *RoomPanel = nullptr, *PartnerPanel = nullptr, *GoodsPanel = nullptr, *EmployeePanel = nullptr;
+    grid::Dataset *ADOQ1 = nullptr, *ADOQ2 = nullptr, *ADOQ5 = nullptr, *ADOQ7 = nullptr;
+
+protected:
+    // Builds the window for a kind: called once by the kind's constructor.
+    void setupBill(const BillKind &kind);
+    // What showing the window does (the kind's FormShow calls it).
+    void billShown();
+    // Values a kind's procedure declares beyond the standard list (a receiving room …), for posting (true) or
+    // reversing (false).
+    virtual ExtraParams extraParams(bool posting) const;
+
+    // Handlers.
+    void BitBtn_AddClick();
+    void BitBtn_DelClick();
+    void BitBtn_newClick();
+    void BitBtn_saveClick();
+    void BitBtn_shenheClick();
+    void BitBtn_del_allClick();
+    void BitBtn_clearClick();
+    void BitBtn_printClick();
+    void BitBtn_jsqClick();
+    void BitBtn_queryClick();
+    void DBGridEh4DblClick();
+    void DBGridEh5DblClick();
+    void Panel8Click();
+    void Button3Click();
+    void Button7Click();
+    void Button4Click();
+    void Button5Click();
+    void BitBtn_addspClick();
+    void PartnerAddClick();
+    void RoomChosen(int row);
+    void PartnerChosen(int row);
+    void GoodsChosen(int row);
+    void EmployeeChosen(int row);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    BillStore store() const;
+    QString billDateText() const;
+    LineHeader lineHeader(const QString &handler) const;
+    void clearChild();
+    void clearMain();
+    void reopenLines();
+    void emptyLines();
+    // Room, partner and handler are the header's once the bill has a line: the procedure refuses others.
+    void updateHeaderLock();
+    void info(const QString &caption, const QString &text, QWidget *focus = nullptr);
+    void failure(const QString &message, bool plain, const QString &caption, const QString &cause);
+    void buildLayout();
+
+    const BillKind *kind_ = nullptr;
+    bool laidOut_ = false; // the .ui's controls exist
+};
+
+} // namespace bills

@@ -1,0 +1,163 @@
+#include "bills/settlement.h"
+#include "bills/bill_store.h"
+#include "bills/logging.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "shell/common/context.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+QPointer<TForm_qkjl> Form_qkjl;
+
+namespace {
+const QString kInfo = QStringLiteral("信息提示");
+
+db::Decimal amountOf(const QLineEdit *e) { return db::Decimal::parse(e->text().trimmed()).value_or(db::Decimal()); }
+} // namespace
+
+TForm_qkjl::TForm_qkjl(QWidget *parent) : Window(Form_qkjl, parent)
+{
+    setupUi(this);
+    ADOQ1 = new grid::Dataset(this);
+    DBGridEh1->setDataset(ADOQ1);
+    auto column = [](const QString &field, const QString &title, grid::FooterKind footer = grid::FooterKind::None) {
+        grid::Column c;
+        c.fieldName = field;
+        c.title = title;
+        c.readOnly = true;
+        c.footer.kind = footer;
+        return c;
+    };
+    DBGridEh1->setColumns({column(QStringLiteral("id"), QStringLiteral("编号"), grid::FooterKind::Count),
+                           column(QStringLiteral("givepart_money"), QStringLiteral("本次结帐金额"), grid::FooterKind::Sum),
+                           column(QStringLiteral("flag1"), QStringLiteral("是否定金")),
+                           column(QStringLiteral("date1"), QStringLiteral("计帐时间")),
+                           column(QStringLiteral("user_id"), QStringLiteral("计帐操作员")),
+                           column(QStringLiteral("note"), QStringLiteral("备注"))});
+    DBGridEh1->setReadOnly(true);
+    DBGridEh1->setRowSelect(true);
+    DBGridEh1->setFooterRowCount(1);
+
+    ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_qkjl::BitBtn_addClick);
+    ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_qkjl::BitBtn_saveClick);
+    ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_qkjl::BitBtn_delClick);
+    ui::on(DBGridEh1, &grid::DataGrid::doubleClicked, this, &TForm_qkjl::DBGridEh1DblClick);
+    connect(BitBtn6, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TForm_qkjl::FormShow()
+{
+    bills::SettlementStore(DM->ADOConnection).payments(ADOQ1, Edit_billno->text());
+    adding();
+}
+
+void TForm_qkjl::adding()
+{
+    Edit_bchkje->clear();
+    Edit_note->clear();
+    Edit_id->clear();
+    BitBtn_add->setEnabled(true);
+    BitBtn_save->setEnabled(false);
+    BitBtn_del->setEnabled(false);
+}
+
+void TForm_qkjl::DBGridEh1DblClick()
+{
+    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+        return;
+    Edit_id->setText(ADOQ1->value(QStringLiteral("id")).toString());
+    Edit_bchkje->setText(db::fmtNum(ADOQ1->value(QStringLiteral("givepart_money"))));
+    Edit_note->setText(ADOQ1->value(QStringLiteral("note")).toString());
+    BitBtn_add->setEnabled(false);
+    BitBtn_save->setEnabled(true);
+    BitBtn_del->setEnabled(true);
+}
+
+bool TForm_qkjl::checkEntry()
+{
+    if (OweSide.trimmed().isEmpty()) {
+        info(kInfo, QStringLiteral("客户标志为空,无法结帐,请先找到本单据的主单,然后再进行结帐！"));
+        return false;
+    }
+    if (Edit_billno->text().trimmed().isEmpty()) {
+        info(kInfo, QStringLiteral("定单编号为空,无法输入！"));
+        return false;
+    }
+    const QString amount = Edit_bchkje->text().trimmed();
+    if (amount.isEmpty() || amount == QLatin1String("0")) {
+        info(kInfo, QStringLiteral("本次还款金额为空,无法输入！"), Edit_bchkje);
+        return false;
+    }
+    if (!db::Decimal::parse(amount)) {
+        info(kInfo, QStringLiteral("本次还款金额“%1”不是有效数字,请重新输入！").arg(amount), Edit_bchkje);
+        return false;
+    }
+    return true;
+}
+
+void TForm_qkjl::afterChange(bool settled, const QString &owed)
+{
+    Edit_jzzt->setText(settled ? QStringLiteral("已结清") : QStringLiteral("未结清"));
+    Edit_djje->setText(owed);
+    ADOQ1->requery();
+    adding();
+}
+
+void TForm_qkjl::BitBtn_addClick()
+{
+    if (!checkEntry())
+        return;
+    const bills::Payment p{Edit_billno->text(), Edit_khbh->text(), Edit_note->text(), amountOf(Edit_bchkje), OweSide,
+                           Form_Main ? Form_Main->CurrentUserId : QString()};
+    bills::Settlement s;
+    try {
+        s = bills::SettlementStore(DM->ADOConnection).add(p, amountOf(Edit_zje));
+    } catch (const db::Error &e) {
+        qCWarning(lcBills) << "payment of" << Edit_billno->text() << "failed:" << e.text();
+        return plain(QStringLiteral("数据插入失败！") + QLatin1Char('\n') + e.text());
+    }
+    afterChange(s.settled, s.owed.toString());
+    info(kInfo, QStringLiteral("数据插入成功！"));
+}
+
+void TForm_qkjl::BitBtn_saveClick()
+{
+    if (!checkEntry())
+        return;
+    if (Edit_id->text().trimmed().isEmpty())
+        return info(kInfo, QStringLiteral("请从列表中双击某条记录进行修改，否则无法进行保存！"));
+    const bills::Payment p{Edit_billno->text(), Edit_khbh->text(), Edit_note->text(), amountOf(Edit_bchkje), OweSide,
+                           Form_Main ? Form_Main->CurrentUserId : QString()};
+    bills::Settlement s;
+    try {
+        s = bills::SettlementStore(DM->ADOConnection).change(Edit_id->text().trimmed().toLongLong(), p,
+                                                             amountOf(Edit_zje));
+    } catch (const db::Error &e) {
+        qCWarning(lcBills) << "payment of" << Edit_billno->text() << "failed:" << e.text();
+        return plain(QStringLiteral("数据插入失败！") + QLatin1Char('\n') + e.text());
+    }
+    afterChange(s.settled, s.owed.toString());
+    info(kInfo, QStringLiteral("数据插入成功！"));
+}
+
+void TForm_qkjl::BitBtn_delClick()
+{
+    if (Edit_billno->text().trimmed().isEmpty())
+        return info(kInfo, QStringLiteral("定单编号为空,无法删除！"));
+    // The payment deleted is the one taken from the list, and only while it is still the list's current row.
+    const QString id = Edit_id->text().trimmed();
+    if (id.isEmpty() || ADOQ1->currentRow() < 0 || ADOQ1->value(QStringLiteral("id")).toString() != id)
+        return info(kInfo, QStringLiteral("请从列表中双击要删除的记录,然后再删除！"));
+    if (!ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本条记录吗?")))
+        return;
+    bills::Settlement s;
+    try {
+        s = bills::SettlementStore(DM->ADOConnection).remove(id.toLongLong(), Edit_billno->text(), amountOf(Edit_zje));
+    } catch (const db::Error &e) {
+        qCWarning(lcBills) << "payment of" << Edit_billno->text() << "failed:" << e.text();
+        return plain(QStringLiteral("数据删除失败！") + QLatin1Char('\n') + e.text());
+    }
+    afterChange(s.settled, s.owed.toString());
+    info(kInfo, QStringLiteral("数据删除成功！"));
+}

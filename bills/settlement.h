@@ -1,0 +1,37 @@
+// 结帐记录: part payments against one stored bill. The opener fills the public boxes and OweSide, then shows it.
+#pragma once
+#include "platform/ui/window.h"
+#include "ui_settlement.h"
+#include <QPointer>
+
+class QLineEdit;
+class QPushButton;
+namespace grid {
+class Dataset;
+class DataGrid;
+} // namespace grid
+
+class TForm_qkjl;
+extern QPointer<TForm_qkjl> Form_qkjl;
+
+class TForm_qkjl : public ui::Window<TForm_qkjl>, public Ui::TForm_qkjl {
+    Q_OBJECT
+public:
+    explicit TForm_qkjl(QWidget *parent = nullptr);
+    void FormShow() override;
+
+    QString OweSide; // partner side of the payments: "1" supplier-side and internal bills, "2" customer bills
+
+    // The boxes, buttons and DBGridEh1 are the members of Ui::TForm_qkjl (settlement.ui).
+    grid::Dataset *ADOQ1 = nullptr;
+
+    void BitBtn_addClick();
+    void BitBtn_saveClick();
+    void BitBtn_delClick();
+    void DBGridEh1DblClick();
+
+private:
+    bool checkEntry(); // the checks 增加 and 保存 share; false after a refusal
+    void adding();     // 增加 enabled, 保存 and 删除 disabled
+    void afterChange(bool settled, const QString &owed);
+};

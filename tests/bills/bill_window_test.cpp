@@ -1,0 +1,422 @@
+// The purchase and sales bill windows driven as a clerk drives them, kind by kind from one table.
+#include "tests/bills/bills_fixture.h"
+#include "platform/db/procs.h"
+#include "platform/report/report.h"
+#include "shell/common/forms.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+using namespace billtest;
+
+namespace {
+
+struct KindCase {
+    const char *name;
+    std::function<bills::BillWindow *()> make;
+};
+
+void PrintTo(const KindCase &c, std::ostream *os) { *os << c.name; }
+
+const KindCase kKinds[] = {
+    {"purchase_receipt", [] { return static_cast<bills::BillWindow *>(new TForm_plstore); }},
+    {"purchase_return", [] { return static_cast<bills::BillWindow *>(new TForm_pltuihuo); }},
+    {"wholesale_issue", [] { return static_cast<bills::BillWindow *>(new TForm_plchuku); }},
+    {"retail_sale", [] { return static_cast<bills::BillWindow *>(new TForm_store_xs1); }},
+    {"sales_return", [] { return static_cast<bills::BillWindow *>(new TForm_lstuihuo1); }},
+};
+
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class EveryKind : public BillsTest, public ::testing::WithParamInterface<KindCase> {
+protected:
+    std::unique_ptr<bills::BillWindow> open()
+    {
+        std::unique_ptr<bills::BillWindow> w(GetParam().make());
+        w->show();
+        return w;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Bills, EveryKind, ::testing::ValuesIn(kKinds),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(EveryKind, AFullBillFromNewToPrintAndReload)
+{
+    auto w = open();
+    const bills::BillKind &k = w->kind();
+    newBill(w.get());
+    addLine(w.get(), "A1", "4");
+    addLine(w.get(), "B1", "2");
+    const QString no = w->Edit_billno->text();
+    ASSERT_TRUE(no.endsWith(QStringLiteral("_") + k.code + QStringLiteral("_") +
+                            value("SELECT next_no - 1 FROM bill_no_seq WHERE tbl = 'store_bill'").toString()))
+        << no.toStdString() << " " << script().texts().join('|').toStdString();
+    EXPECT_FALSE(w->Edit_billno->isEnabled());
+    // Room, partner and handler are now the header's.
+    EXPECT_TRUE(w->Edit_kfname->isReadOnly());
+    EXPECT_FALSE(w->Button7->isEnabled());
+
+    // Take the first line back, change its quantity and post it again: the line is replaced, not added.
+    selectLine(w.get(), "A1");
+    emit w->DBGridEh4->doubleClicked();
+    EXPECT_EQ(w->Edit_cl_bh->text(), "A1");
+    EXPECT_EQ(w->Edit_cl_dj->text(), k.takeBackPrice == "unit_price"
+                                         ? db::fmtNum(value("SELECT unit_price FROM store_bill_list WHERE "
+                                                            "bill_id = ? AND material_id = 'A1'", {no}))
+                                         : db::fmtNum(value("SELECT " + k.takeBackPrice +
+                                                            " FROM material_list WHERE material_id = 'A1'")));
+    vextest::type(w->Edit_cl_amount, "3");
+    vextest::click(w.get(), "BitBtn_Add");
+    EXPECT_EQ(db::fmtNum(value("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = 'A1'",
+                               {no})),
+              "3")
+        << script().texts().join('|').toStdString();
+
+    // Remove the second line.
+    selectLine(w.get(), "B1");
+    script().answer(true);
+    vextest::click(w.get(), "BitBtn_Del");
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ? AND material_id = 'B1'", {no}), 0);
+    EXPECT_EQ(w->ADOQ4->recordCount(), 1);
+
+    vextest::type(w->Edit_zy, "月初业务");
+    vextest::click(w.get(), "BitBtn_save");
+    EXPECT_EQ(script().lastText(), "单据保存成功!");
+    EXPECT_EQ(value("SELECT zhaiyao FROM store_bill WHERE bill_id = ?", {no}).toString(), "月初业务");
+
+    vextest::click(w.get(), "BitBtn_shenhe");
+    EXPECT_EQ(w->Label_shenhe->text(), "已审核");
+    EXPECT_EQ(value("SELECT sh_czybh FROM store_bill WHERE bill_id = ?", {no}).toString(), "admin");
+    for (QPushButton *b : {w->BitBtn_Add, w->BitBtn_Del, w->BitBtn_save, w->BitBtn_shenhe, w->BitBtn_del_all})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    // The lock holds on the server too, whatever the buttons show.
+    try {
+        bills::BillStore(db()).callLine(k, {no, "K1", k.partnerFlag == "1" ? "S1" : "C1", "E1", "admin", "", "",
+                                            "2026-01-02 00:00:00"},
+                                        {"A1", "1", "1", "", "", ""}, "0");
+        ADD_FAILURE() << "an audited bill took a line";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.code(), "E10");
+    }
+
+    // Print to a PDF through the preview's own button.
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        // The shipped template, in a program folder of the test's own.
+        vextest::ProgramFolder folder;
+        QDir().mkpath(folder.file("printtable"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(BILLS_SOURCE_DIR "/printtable/") + k.templateName,
+                                folder.file("printtable/" + k.templateName)));
+        const QString pdf = folder.file("bill.pdf");
+        script().file(pdf).modal([](QDialog *preview) {
+            vextest::click(preview, "PdfButton");
+            preview->reject();
+        });
+        vextest::click(w.get(), "BitBtn_print");
+        const QString text = pdfText(pdf);
+        for (const QString &expected : {k.title, QStringLiteral("镜布"), no, k.printDate, QStringLiteral("系统管理员")})
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("镜片"))) << "a removed line was printed";
+    }
+
+    // Another instance loads the bill before it is shown, audited and locked.
+    std::unique_ptr<bills::BillWindow> other(GetParam().make());
+    other->LoadBill(no);
+    EXPECT_EQ(other->Edit_billno->text(), no);
+    EXPECT_EQ(other->Edit_kfname->text(), "总仓");
+    EXPECT_EQ(other->Edit_dwname->text(), k.partnerFlag == "1" ? "明光供应" : "李顾客");
+    EXPECT_EQ(other->Edit_jsr->text(), k.employeeHandler ? "张三" : "系统管理员");
+    EXPECT_EQ(other->Edit_zy->text(), "月初业务");
+    EXPECT_EQ(other->Label_shenhe->text(), "已审核");
+    EXPECT_FALSE(other->BitBtn_Add->isEnabled());
+    EXPECT_EQ(other->ADOQ4->recordCount(), 1);
+    EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty()) << accountsets::checkInvariants(db()).join('\n').toStdString();
+    EXPECT_TRUE(script().unexpected().isEmpty()) << script().unexpected().join('|').toStdString();
+}
+
+TEST_P(EveryKind, DeletingABillPutsStockBackAsItWas)
+{
+    const QStringList before = stockState(db());
+    auto w = open();
+    newBill(w.get());
+    addLine(w.get(), "A1", "5");
+    addLine(w.get(), "B1", "1");
+    const QString no = w->Edit_billno->text();
+    ASSERT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 2) << script().texts().join('|').toStdString();
+    ASSERT_NE(stockState(db()), before);
+
+    script().answer(true);
+    vextest::click(w.get(), "BitBtn_del_all");
+    EXPECT_EQ(script().lastText(), "删除成功!");
+    EXPECT_EQ(stockState(db()), before);
+    for (const char *t : {"store_bill", "store_bill_list", "store_bill_list_pchz", "store_move"})
+        EXPECT_EQ(vextest::count(db(), t, "bill_id = ?", {no}), 0) << t;
+    EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty());
+    EXPECT_TRUE(w->Edit_billno->text().isEmpty());
+    EXPECT_FALSE(w->Edit_billno->isEnabled());
+}
+
+TEST_P(EveryKind, AProcedureRefusalIsShownAfterTheWindowsMessage)
+{
+    auto w = open();
+    newBill(w.get());
+    addLine(w.get(), "A1", "1");
+    const QString no = w->Edit_billno->text();
+    // Another workstation audits the bill meanwhile.
+    db::exec(db(), "UPDATE store_bill SET sh_czybh = 'other', sh_czymc = '其他' WHERE bill_id = ?", {no});
+    addLine(w.get(), "B1", "1");
+    EXPECT_TRUE(script().lastText().startsWith(w->kind().msgCommitFailed + "\n")) << script().lastText().toStdString();
+    EXPECT_TRUE(script().lastText().contains("已审核")) << script().lastText().toStdString();
+    EXPECT_EQ(w->Edit_cl_bh->text(), "B1"); // the boxes keep the refused line
+    script().answer(true);
+    vextest::click(w.get(), "BitBtn_del_all");
+    EXPECT_EQ(script().lastText(), "单据已审核,不能删除！");
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 1);
+}
+
+TEST_P(EveryKind, AnEmptyBoxRefusesTheLineWithItsMessage)
+{
+    auto w = open();
+    const bills::BillKind &k = w->kind();
+    newBill(w.get());
+    struct Case {
+        QLineEdit *box;
+        QString message;
+    };
+    QList<Case> cases = {{w->Edit_kfbh, k.msgNoRoom}, {w->Edit_dwbh, k.msgNoPartner}, {w->Edit_cl_bh, k.msgNoGoods},
+                         {w->Edit_cl_dj, k.msgNoPrice}};
+    // The kinds with a stock limit check the quantity first, with their quantity message.
+    if (!k.msgNoAmount.isEmpty() || k.stockLimit)
+        cases << Case{w->Edit_cl_amount, k.stockLimit ? k.msgBadQuantity : k.msgNoAmount};
+    for (const Case &c : cases) {
+        pick(w.get(), w->Edit_cl_name, "Button4", w->GoodsPanel, "A1");
+        const QString kept = c.box->text();
+        c.box->clear();
+        vextest::click(w.get(), "BitBtn_Add");
+        EXPECT_EQ(script().lastText(), c.message) << c.box->objectName().toStdString();
+        c.box->setText(kept);
+    }
+    EXPECT_TRUE(w->Edit_billno->text().isEmpty());
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id <> 'OPEN'"), 0);
+}
+
+TEST_F(BillsTest, ARefusedLineTakesNoNumber)
+{
+    TForm_plstore w;
+    w.show();
+    const QVariant counter = value("SELECT next_no FROM bill_no_seq WHERE tbl = 'store_bill'");
+    struct Case {
+        QString qty;
+        QString message;
+    };
+    // Before 新增 there is no handler; after it, a quantity of 0 or below is refused.
+    vextest::click(&w, "BitBtn_Add");
+    EXPECT_EQ(script().lastText(), "如果要新建订单请点“增加”按钮开始操作！");
+    newBill(&w);
+    for (const Case &c : {Case{"0", w.kind().msgBadQuantity}, Case{"1..5", "数量“1..5”不是有效数字,请重新填写！"}}) {
+        addLine(&w, "A1", c.qty);
+        EXPECT_EQ(script().lastText(), c.message);
+    }
+    EXPECT_TRUE(w.Edit_billno->text().isEmpty());
+    EXPECT_EQ(value("SELECT next_no FROM bill_no_seq WHERE tbl = 'store_bill'"), counter);
+}
+
+TEST_F(BillsTest, StockLimitsOfTheOutgoingKinds)
+{
+    TForm_pltuihuo ret;
+    ret.show();
+    newBill(&ret);
+    addLine(&ret, "B1", "11");
+    EXPECT_EQ(script().lastText(), "操作失败：退货数量大于库存数量,请重新填写！");
+    addLine(&ret, "B1", "10");
+    ASSERT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {ret.Edit_billno->text()}), 1);
+    // Modify mode: the line of 10 may stay 10 with nothing left in stock, not become 11.
+    selectLine(&ret, "B1");
+    emit ret.DBGridEh4->doubleClicked();
+    EXPECT_EQ(ret.Edit_dqsl->text(), "0");
+    vextest::type(ret.Edit_cl_amount, "11");
+    vextest::click(&ret, "BitBtn_Add");
+    EXPECT_EQ(script().lastText(), "操作失败：退货数量大于库存数量,请重新填写！");
+    // Taking back a line, then moving to another row, is refused.
+    addLine(&ret, "A1", "1");
+    selectLine(&ret, "A1");
+    emit ret.DBGridEh4->doubleClicked();
+    selectLine(&ret, "B1");
+    vextest::click(&ret, "BitBtn_Add");
+    EXPECT_EQ(script().lastText(),
+              "你要修改的内容不是当前记录，请从明细列表中双击选择要修改的记录，然后再操作！！！");
+}
+
+TEST_F(BillsTest, AHandlerTypedByHandIsAnEmployeeOrRefused)
+{
+    TForm_store_xs1 w;
+    w.show();
+    newBill(&w);
+    vextest::type(w.Edit_jsr, "王五");
+    EXPECT_TRUE(w.Edit_jsrbh->text().isEmpty()); // the earlier pick is forgotten
+    addLine(&w, "A1", "1");
+    EXPECT_EQ(script().lastText(), "经手人“王五”不是职工,请从职工列表中选择！");
+    EXPECT_TRUE(w.Edit_billno->text().isEmpty());
+    vextest::type(w.Edit_jsr, "张三");
+    addLine(&w, "A1", "1");
+    const QString no = w.Edit_billno->text();
+    ASSERT_FALSE(no.isEmpty()) << script().texts().join('|').toStdString();
+    EXPECT_EQ(value("SELECT handle_man FROM store_bill WHERE bill_id = ?", {no}).toString(), "E1");
+    // Removing the line passes the employee code as well.
+    selectLine(&w, "A1");
+    script().answer(true);
+    vextest::click(&w, "BitBtn_Del");
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 0);
+}
+
+TEST_F(BillsTest, SavingOrAuditingANumberWithoutAHeaderSaysSo)
+{
+    TForm_plstore w;
+    w.show();
+    newBill(&w);
+    w.Edit_billno->setText("NOBILL_1_999");
+    vextest::click(&w, "BitBtn_save");
+    EXPECT_EQ(script().lastText(), "单据还没有明细,没有保存任何内容！");
+    // A line grid with a row is what 审核 needs before it looks at the header.
+    w.ADOQ4->setRows({{"material_id"}}, {{QVariant("A1")}});
+    vextest::click(&w, "BitBtn_shenhe");
+    EXPECT_EQ(script().lastText(), "单据还没有明细,没有审核任何内容！");
+    EXPECT_EQ(w.Label_shenhe->text(), "未审核");
+}
+
+TEST_F(BillsTest, RemovingWithoutACurrentLineDoesNothing)
+{
+    TForm_plstore w;
+    w.show();
+    newBill(&w);
+    vextest::click(&w, "BitBtn_Del");
+    EXPECT_TRUE(script().messages().isEmpty());
+}
+
+TEST_F(BillsTest, TwoWindowsGetTwoNumbers)
+{
+    TForm_plstore a;
+    TForm_store_xs1 b;
+    a.show();
+    b.show();
+    newBill(&a);
+    newBill(&b);
+    addLine(&a, "A1", "1");
+    addLine(&b, "A1", "1");
+    ASSERT_FALSE(a.Edit_billno->text().isEmpty());
+    ASSERT_FALSE(b.Edit_billno->text().isEmpty());
+    EXPECT_NE(a.Edit_billno->text().section('_', 2), b.Edit_billno->text().section('_', 2));
+}
+
+TEST_F(BillsTest, TheListAndLoadBillAgreeOnAudit)
+{
+    TForm_plstore w;
+    w.show();
+    QStringList numbers;
+    for (int i = 0; i < 2; ++i) {
+        newBill(&w);
+        addLine(&w, "A1", "1");
+        numbers << w.Edit_billno->text();
+    }
+    vextest::click(&w, "BitBtn_shenhe");
+    struct Case {
+        QString state;
+        QString filter;
+        QStringList listed;
+    };
+    // Without a preset the list covers today; "%" is a text like any other.
+    for (const Case &c : {Case{"全部", "", numbers}, Case{"已审核", "", {numbers[1]}}, Case{"未审核", "", {numbers[0]}},
+                          Case{"全部", numbers[0].section('_', 2), {numbers[0]}}, Case{"全部", "%", {}}}) {
+        vextest::choose(&w, "ComboBox_zhuangtai", c.state);
+        vextest::type(w.Edit_cx_bill_id, c.filter);
+        vextest::click(&w, "BitBtn_query");
+        QStringList listed;
+        for (int r = 0; r < w.ADOQ_cx->recordCount(); ++r)
+            listed << w.ADOQ_cx->value(r, "bill_id").toString();
+        EXPECT_EQ(listed, c.listed) << c.state.toStdString() << " / " << c.filter.toStdString();
+    }
+    // Double-clicking a listed bill loads it with the same audit state.
+    vextest::choose(&w, "ComboBox_zhuangtai", "已审核");
+    vextest::type(w.Edit_cx_bill_id, "");
+    vextest::click(&w, "BitBtn_query");
+    emit w.DBGridEh5->doubleClicked();
+    EXPECT_EQ(w.Edit_billno->text(), numbers[1]);
+    EXPECT_EQ(w.Label_shenhe->text(), "已审核");
+}
+
+TEST_F(BillsTest, LoadBillReadsTheStoredDateAndKeepsABillWhosePartnerIsGone)
+{
+    TForm_plstore w;
+    w.show();
+    newBill(&w);
+    addLine(&w, "A1", "1");
+    const QString no = w.Edit_billno->text();
+    db::exec(db(), "UPDATE store_bill SET input_date = '2026-03-04 05:06:07' WHERE bill_id = ?", {no});
+    db::exec(db(), "DELETE FROM provider WHERE provider_id = 'S1'");
+    db::exec(db(), "UPDATE material_list SET class_id = 'ZZ' WHERE material_id = 'A1'");
+    TForm_plstore other;
+    other.LoadBill(no);
+    EXPECT_EQ(other.Edit_billno->text(), no);
+    EXPECT_EQ(other.DateTimePicker_billdate->dateTime(), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    EXPECT_EQ(other.Edit_dwbh->text(), "S1");
+    EXPECT_EQ(other.ADOQ4->recordCount(), 1);
+}
+
+TEST_F(BillsTest, TheCatalogueRefreshesThePickerOfItsOpener)
+{
+    // A stand-in for the catalogue dialog: it adds a goods when it opens.
+    forms::registerForm(
+        "TForm_xlpjmxb",
+        [this](QWidget *owner) -> QWidget * {
+            db::exec(db(), "INSERT INTO material_list (material_id, material_name, cbhsfs, jj, avg_price, "
+                           "current_num) VALUES ('N1', '新镜布', '0', 3, 3, 0)");
+            return new QDialog(owner);
+        },
+        false, forms::ShowMode::Modal);
+    TForm_pltuihuo older;
+    TForm_plstore w;
+    w.show();
+    newBill(&w);
+    vextest::type(w.Edit_cl_name, "镜布");
+    vextest::click(&w, "Button4");
+    ASSERT_EQ(w.ADOQ2->recordCount(), 1);
+    script().modal([](QDialog *d) { d->reject(); });
+    vextest::click(&w, "BitBtn_addsp");
+    EXPECT_EQ(w.ADOQ2->recordCount(), 2);
+    forms::unregisterAll();
+}
+
+TEST_F(BillsTest, EveryWindowOpensByItsClassName)
+{
+    bills::registerForms();
+    struct Case {
+        QString form;
+        QString caption;
+    };
+    for (const Case &c : {Case{"TForm_plstore", "商品采购入库单"}, Case{"TForm_pltuihuo", "采购商品退货"},
+                          Case{"TForm_plchuku", "商品批发出库处理"}, Case{"TForm_store_xs1", "商品零售出库"},
+                          Case{"TForm_lstuihuo1", "商品销售退货"}, Case{"TForm_qkjl", "结帐记录"}}) {
+        QString seen;
+        script().modal([&](QDialog *d) { seen = d->objectName() + '|' + d->windowTitle(); });
+        forms::open(c.form, nullptr, forms::ShowMode::Modal);
+        EXPECT_EQ(seen, c.form.mid(1) + '|' + c.caption);
+    }
+    forms::unregisterAll();
+}
