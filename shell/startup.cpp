@@ -2,6 +2,7 @@
 #include "database/procedures/procedures.h"
 #include "bills/bill_windows.h"
 #include "masterdata/masterdata.h"
+#include "reports/query_windows.h"
 #include "shell/admin/admin.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
@@ -22,6 +23,7 @@ void registerAllForms()
     admin::registerForms();
     masterdata::registerForms();
     bills::registerForms();
+    reports::registerForms();
 }
 
 int runBackOffice(QApplication &app)

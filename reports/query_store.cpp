@@ -1,0 +1,102 @@
+#include "reports/query_store.h"
+
+#include "platform/db/db.h"
+#include "platform/db/procs.h"
+#include "platform/grid/dataset.h"
+
+namespace reports {
+
+namespace {
+
+QStringList codeNameEntries(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    QStringList out;
+    db::Result q = db::exec(db, sql, params);
+    while (q.next())
+        out << q.value(0).toString().trimmed() + QLatin1Char('|') + q.value(1).toString().trimmed();
+    return out;
+}
+
+} // namespace
+
+QStringList roomEntries(const QSqlDatabase &db, bool byCode)
+{
+    return codeNameEntries(db,
+                           byCode ? QStringLiteral("SELECT room_id, room_name FROM storeroom ORDER BY room_id")
+                                  : QStringLiteral("SELECT room_id, room_name FROM storeroom"),
+                           {});
+}
+
+QStringList supplierEntries(const QSqlDatabase &db, bool byId)
+{
+    return codeNameEntries(db,
+                           byId ? QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = ? "
+                                                 "ORDER BY provider_id")
+                                : QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = ?"),
+                           {QStringLiteral("1")});
+}
+
+void runReport(const QSqlDatabase &db, const ReportRun &run)
+{
+    db::Transaction t(db);
+    try {
+        db::ProcCall call = db::ProcCall::of(run.procedure);
+        if (run.withRoom)
+            call.set(QStringLiteral("@kfbm"), run.room);
+        call.set(QStringLiteral("@datetime_b"), run.begin.trimmed())
+            .set(QStringLiteral("@datetime_e"), run.end.trimmed())
+            .set(QStringLiteral("@czybh"), run.operatorId);
+        call.run(db);
+    } catch (const db::Error &e) {
+        throw RunFailure{false, e.text()};
+    }
+    try {
+        t.commit();
+    } catch (const db::Error &e) {
+        throw RunFailure{true, e.text()};
+    }
+}
+
+void readResult(grid::Dataset *rows, const QSqlDatabase &db, const QString &table, const QString &operatorId,
+                const ResultFilter &filter)
+{
+    QString sql = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE czybh = ?");
+    QVariantList params{operatorId};
+    const auto equal = [&](const QString &column, const QString &value) {
+        if (value.isEmpty())
+            return;
+        sql += QStringLiteral(" AND ") + column + QStringLiteral(" = ?");
+        params << value;
+    };
+    equal(QStringLiteral("room_id"), filter.room);
+    equal(QStringLiteral("class_id"), filter.classId);
+    equal(QStringLiteral("provide_id"), filter.supplier);
+    if (!filter.goodsName.isEmpty()) {
+        if (filter.goodsContains) {
+            sql += QStringLiteral(" AND material_name LIKE ? ESCAPE '\\'");
+            params << db::dialect::containsPattern(filter.goodsName);
+        } else {
+            equal(QStringLiteral("material_name"), filter.goodsName);
+        }
+    }
+    if (!filter.keyColumn.isEmpty()) {
+        sql += QStringLiteral(" AND ") + filter.keyColumn + QStringLiteral(" = ?");
+        params << filter.key;
+    }
+    sql += QStringLiteral(" ORDER BY id");
+    rows->open(db, sql, params);
+}
+
+void findGoods(grid::Dataset *rows, const QSqlDatabase &db, const QString &text)
+{
+    const QString pattern = db::dialect::containsPattern(text);
+    rows->open(db,
+               QStringLiteral("SELECT material_id, material_name, material_no, material_unit, class_name "
+                              "FROM material_list WHERE ")
+                   + db::dialect::likeCI(QStringLiteral("material_name"), QStringLiteral("?")) + QStringLiteral(" OR ")
+                   + db::dialect::likeCI(QStringLiteral("material_id"), QStringLiteral("?"))
+                   + QStringLiteral(" ORDER BY material_id"),
+               {pattern, pattern});
+}
+
+} // namespace reports

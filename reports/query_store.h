@@ -1,0 +1,56 @@
+// The SQL of the query windows: the condition lists, the run of a report procedure and the read of its result rows.
+// Every value is bound; table and column names come from the windows' descriptions in code.
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace grid {
+class Dataset;
+}
+
+namespace reports {
+
+// "room_id|room_name" of every room; in code order when byCode, else in the order the table gives them.
+QStringList roomEntries(const QSqlDatabase &db, bool byCode);
+// "provider_id|provider_name" of every supplier (flag "1"); in id order when byId.
+QStringList supplierEntries(const QSqlDatabase &db, bool byId);
+
+// One run of a report procedure: its parameters as the query windows give them.
+struct ReportRun {
+    QString procedure;
+    bool withRoom = true; // the procedure takes @kfbm
+    QString room;         // @kfbm: a room code, or " ", "" or "-1" for all rooms
+    QString begin, end;   // "yyyy-MM-dd HH:mm:ss"
+    QString operatorId;   // @czybh
+};
+
+// Why a run failed: the procedure (or the database) refused it, or the commit did not go through. Either way
+// nothing of the run is kept.
+struct RunFailure {
+    bool commit = false;
+    QString text;
+};
+
+// Runs the procedure in a transaction of its own and commits. Throws RunFailure.
+void runReport(const QSqlDatabase &db, const ReportRun &run);
+
+// What a result read asks for beyond the operator's rows. Empty members add no condition.
+struct ResultFilter {
+    QString room;          // room_id equal
+    QString classId;       // class_id equal
+    QString supplier;      // provide_id equal
+    QString goodsName;     // material_name equal, or containing it when goodsContains
+    bool goodsContains = false;
+    QString keyColumn;     // the drill key's column, and the value it must have
+    QString key;
+};
+
+// Opens `rows` on the operator's rows of a result table that match the filter, in the order of their id.
+void readResult(grid::Dataset *rows, const QSqlDatabase &db, const QString &table, const QString &operatorId,
+                const ResultFilter &filter);
+
+// Goods whose name or code contains the text (the goods picker's list).
+void findGoods(grid::Dataset *rows, const QSqlDatabase &db, const QString &text);
+
+} // namespace reports

@@ -1,0 +1,142 @@
+// Fixture of the query window tests: two rooms, two suppliers, two customers, a salesperson, two goods and a month of
+// purchase and sales bills posted through their line procedures, with bills on both sides of the period.
+#pragma once
+#include "bills/bill_windows.h"
+#include "platform/db/procs.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "platform/ui/period.h"
+#include "reports/query_windows.h"
+#include "shell/common/context.h"
+#include "shell/common/forms.h"
+#include "tests/support/support.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace reporttest {
+
+// The period every test queries: March 2026 as the windows give it.
+inline const QDateTime kBegin(QDate(2026, 3, 1), QTime(0, 0, 1));
+inline const QDateTime kEnd(QDate(2026, 3, 31), QTime(23, 59, 59));
+
+class ReportsTest : public vextest::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Form_Main->FactoryId = QStringLiteral("F1");
+        Form_Main->FactoryName = QStringLiteral("明视眼镜公司");
+        forms::unregisterAll();
+        bills::registerForms();
+        reports::registerForms();
+        const QSqlDatabase c = db();
+        db::exec(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('01', '仓库')");
+        db::exec(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K1', '总仓', '01')");
+        db::exec(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K2', '东门店', '01')");
+        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S1', '1', '明光供应')");
+        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S2', '1', '远景光学')");
+        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C1', '2', '李顾客')");
+        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C2', '2', '王顾客')");
+        db::exec(c, "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E1', '张三')");
+        db::exec(c, "INSERT INTO material_list (material_id, material_name, material_no, material_unit, class_id, "
+                    "cbhsfs, jj, sj, avg_price, current_num) VALUES ('A1', '镜布', 'JB-1', '块', '02', '0', 5, 15, 5, 0)");
+        db::exec(c, "INSERT INTO material_list (material_id, material_name, material_no, material_unit, class_id, "
+                    "cbhsfs, jj, sj, avg_price, current_num) VALUES ('B1', '镜片', 'JP-2', '片', '01', '0', 20, 30, 20, "
+                    "0)");
+        // Purchases: before the period, in it (both rooms), a return in it, and one after it.
+        line("jxc_cgrk1", "P0", "K1", "S1", "2026-02-27 09:00:00", "A1", "100", "5");
+        line("jxc_cgrk1", "P1", "K1", "S1", "2026-03-01 10:00:00", "A1", "10", "5");
+        line("jxc_cgrk1", "P2", "K2", "S2", "2026-03-02 10:00:00", "B1", "4", "20");
+        line("jxc_cgrk1", "P2", "K2", "S2", "2026-03-02 10:00:00", "A1", "6", "5");
+        line("jxc_cgth1", "R1", "K1", "S1", "2026-03-03 10:00:00", "A1", "2", "5");
+        line("jxc_cgrk1", "P9", "K1", "S2", "2026-04-01 00:00:00", "A1", "7", "5");
+        // Sales: two sales and a return in K1, one sale in K2, one after the period.
+        line("jxc_spls1", "X1", "K1", "C1", "2026-03-04 10:00:00", "A1", "3", "15");
+        line("jxc_spls1", "X2", "K1", "C2", "2026-03-06 10:00:00", "A1", "2", "16");
+        line("jxc_spxsth1", "T1", "K1", "C1", "2026-03-05 10:00:00", "A1", "1", "15");
+        line("jxc_spls1", "X3", "K2", "C2", "2026-03-07 10:00:00", "B1", "1", "30");
+        line("jxc_spls1", "X9", "K1", "C1", "2026-04-02 10:00:00", "A1", "1", "15");
+    }
+    void TearDown() override
+    {
+        forms::unregisterAll();
+        DbTest::TearDown();
+    }
+
+    void line(const QString &procedure, const QString &bill, const QString &room, const QString &partner,
+              const QString &date, const QString &goods, const QString &qty, const QString &price)
+    {
+        db::ProcCall::of(procedure)
+            .set("@bill_id", bill)
+            .set("@kfbm", room)
+            .set("@dwbh", partner)
+            .set("@jsr", "E1")
+            .set("@user_id", "admin")
+            .set("@input_date", date)
+            .set("@ycl", goods)
+            .set("@shuliang", qty)
+            .set("@jj", price)
+            .set("@flag1", "0")
+            .run(db());
+    }
+
+    // A query window of a class, shown, with the test's period and a room chosen by code ("" leaves none).
+    template <typename W>
+    std::unique_ptr<W> open(const QString &room = QString())
+    {
+        auto w = std::make_unique<W>();
+        w->show();
+        w->PeriodBox->setPeriod({kBegin, kEnd});
+        if (!room.isEmpty())
+            chooseRoom(w.get(), room);
+        return w;
+    }
+    static void chooseRoom(reports::QueryWindow *w, const QString &code)
+    {
+        for (int i = 0; i < w->ComboBox_room->count(); ++i)
+            if (w->ComboBox_room->itemText(i).section('|', 0, 0) == code) {
+                w->ComboBox_room->setCurrentIndex(i);
+                return;
+            }
+        ADD_FAILURE() << "no room " << code.toStdString();
+    }
+    static void query(reports::QueryWindow *w) { vextest::click(w->QueryButton); }
+
+    // The rows a window shows: the given fields of each row joined by "|", numbers as the grid's dataset shows them.
+    static QStringList rows(reports::QueryWindow *w, const QStringList &fields)
+    {
+        QStringList out;
+        if (!w->ADOQ1->isOpen())
+            return out;
+        for (int r = 0; r < w->ADOQ1->recordCount(); ++r) {
+            QStringList cells;
+            for (const QString &f : fields)
+                cells << w->ADOQ1->displayText(r, w->ADOQ1->fieldIndex(f));
+            out << cells.join('|');
+        }
+        return out;
+    }
+    // Moves the grid to the row whose field has the value and double-clicks it.
+    static void doubleClick(reports::QueryWindow *w, const QString &field, const QString &value)
+    {
+        ASSERT_TRUE(w->ADOQ1->locate(field, value)) << value.toStdString();
+        w->Grid->setCurrentRow(w->ADOQ1->currentRow());
+        w->GridDblClick();
+    }
+    QVariant value(const QString &sql, const QVariantList &params = {}) const { return db::scalar(db(), sql, params); }
+};
+
+inline QString toolOutput(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace reporttest
