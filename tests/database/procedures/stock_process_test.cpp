@@ -1,6 +1,6 @@
 // Postings from other processes: a process killed in the middle of a posting leaves no partial bill, and two
 // workstations selling the last unit at once: exactly one sale, the other refused, stock never below zero.
-#include "tests/stock/stock_fixture.h"
+#include "tests/database/procedures/stock_fixture.h"
 
 #include <QCoreApplication>
 #include <QProcess>
