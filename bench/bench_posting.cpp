@@ -142,16 +142,18 @@ void history(benchmark::State &state, int earlier)
     const QSqlDatabase c = set.db();
     seed(c, 1);
     {
-        // The earlier movements: written through the procedures, 50 lines per bill.
+        // The earlier movements: written through the procedures, a bill each (a second line of the same goods on
+        // one bill would replace the first), 50 bills per transaction.
         for (int b = 0; b * 50 < earlier; ++b) {
             db::Transaction tx(c);
             for (int l = 0; l < 50 && b * 50 + l < earlier; ++l)
-                callLine(c, "jxc_cgrk1", QStringLiteral("H%1").arg(b), QStringLiteral("G0000"), QString::number(l + 1),
-                         "10", "S1");
+                callLine(c, "jxc_cgrk1", QStringLiteral("H%1").arg(b * 50 + l), QStringLiteral("G0000"),
+                         QString::number(l + 1), "10", "S1");
             tx.commit();
         }
     }
-    // Replacing a line reverses it: the tail lines are re-posted several times each.
+    state.counters["ledger_rows"] =
+        db::scalar(c, "SELECT COUNT(*) FROM store_move WHERE material_id = 'G0000'").toDouble();
     int n = 0;
     for (auto _ : state) {
         db::Transaction tx(c);
