@@ -251,7 +251,10 @@ void BM_Report(benchmark::State &state, const Run run)
         state.SetIterationTime(s);
         best = std::min(best, s);
     }
-    figures[QString::fromLatin1(run.proc) + (run.summary ? " (year, all rooms)" : " (June, room R07)")] = best;
+    bool room = false;
+    for (const db::ParamDecl &d : db::procParams(run.proc))
+        room = room || d.name == QLatin1String("@kfbm");
+    figures[QString::fromLatin1(run.proc) + (run.summary ? " (year, all rooms)" : room ? " (June, room R07)" : " (June, all rooms)")] = best;
 }
 
 void BM_PeriodTable(benchmark::State &state, const char *when, const char *flag)

@@ -41,21 +41,20 @@ QString Sql::in(const QStringList &values)
     return names.join(QStringLiteral(", "));
 }
 
+// Stored bill dates are a date-time (19 characters) or a date alone (10), and text order is time order. A date alone
+// lies before every moment of its day and after every earlier day, so the rule comes down to plain ranges on the
+// column (which the planners can estimate and index), with the length deciding only at the start day.
 QString Sql::inPeriod(const QString &c, const QString &b, const QString &e)
 {
-    return QStringLiteral("((length(%1) = 19 AND %1 >= %2 AND %1 <= %3) OR (length(%1) = 10 AND %1 >= %4 AND %1 <= %5))")
-        .arg(c, v(b), v(e), v(b.left(10)), v(e.left(10)));
+    return QStringLiteral("(%1 >= %2 AND %1 <= %3 AND (%1 >= %4 OR length(%1) = 10))").arg(c, v(b.left(10)), v(e), v(b));
 }
 
 QString Sql::before(const QString &c, const QString &b)
 {
-    return QStringLiteral("((length(%1) = 19 AND %1 < %2) OR (length(%1) = 10 AND %1 < %3))").arg(c, v(b), v(b.left(10)));
+    return QStringLiteral("(%1 < %2 AND (%1 < %3 OR length(%1) = 19))").arg(c, v(b), v(b.left(10)));
 }
 
-QString Sql::notAfter(const QString &c, const QString &e)
-{
-    return QStringLiteral("((length(%1) = 19 AND %1 <= %2) OR (length(%1) = 10 AND %1 <= %3))").arg(c, v(e), v(e.left(10)));
-}
+QString Sql::notAfter(const QString &c, const QString &e) { return QStringLiteral("(%1 <= %2)").arg(c, v(e)); }
 
 QString Sql::moment(const QString &c)
 {

@@ -124,10 +124,11 @@ void ckhphw(ProcCall &call)
 
 // ---- Ledger reports ------------------------------------------------------------------------------------------------
 
-// The ledger rows with their moment, placed before (ph 0) or in (ph 1) the period; rows after it are left out. dir:
-// 1 in, -1 out, 0 neither. One room (or every room but the transfers inside one bill, which move nothing for the
-// company).
-QString ledger(Sql &s, const QString &room, bool allRooms, const QString &begin, const QString &end)
+// The ledger rows as a materialized table y (computed once, then read by every part of the statement): src, bill_id,
+// material_id, line_pcbh, room_id, qty, cb_money, kclx, sflag (the store bill's flag), with ph 0 before the period,
+// 1 in it, 2 after it, dir 1 in, -1 out, 0 neither, and (withMoment) t, the bill moment. One room, or every room but
+// the transfers inside one bill, which move nothing for the company.
+QString ledger(Sql &s, const QString &room, bool allRooms, const QString &begin, const QString &end, bool withMoment)
 {
     QString w;
     if (allRooms)
@@ -141,11 +142,12 @@ QString ledger(Sql &s, const QString &room, bool allRooms, const QString &begin,
                        "LEFT JOIN pd_bill pb ON m.src = %2 AND pb.bill_id = m.bill_id "
                        "LEFT JOIN tj_bill tb ON m.src = %3 AND tb.bill_id = m.bill_id%4")
             .arg(s.v(QStringLiteral("S")), s.v(QStringLiteral("P")), s.v(QStringLiteral("T")), w);
-    return QStringLiteral("SELECT x.*, %1 AS t, CASE WHEN %2 THEN 0 ELSE 1 END AS ph, CASE WHEN x.qty > 0 OR (x.qty = 0 "
-                          "AND x.cb_money > 0) THEN 1 WHEN x.qty < 0 OR (x.qty = 0 AND x.cb_money < 0) THEN -1 ELSE 0 END "
-                          "AS dir FROM (%3) x WHERE %4")
-        .arg(s.moment(QStringLiteral("x.dt")), s.before(QStringLiteral("x.dt"), begin), x,
-             s.notAfter(QStringLiteral("x.dt"), end));
+    return QStringLiteral("WITH y AS MATERIALIZED (SELECT x.id, x.src, x.bill_id, x.material_id, x.line_pcbh, x.room_id, "
+                          "x.qty, x.cb_money, x.kclx, x.sflag, %1CASE WHEN %2 THEN 0 WHEN %3 THEN 1 ELSE 2 END AS ph, "
+                          "CASE WHEN x.qty > 0 OR (x.qty = 0 AND x.cb_money > 0) THEN 1 WHEN x.qty < 0 OR (x.qty = 0 "
+                          "AND x.cb_money < 0) THEN -1 ELSE 0 END AS dir FROM (%4) x) ")
+        .arg(withMoment ? s.moment(QStringLiteral("x.dt")) + QStringLiteral(" AS t, ") : QString(),
+             s.before(QStringLiteral("x.dt"), begin), s.notAfter(QStringLiteral("x.dt"), end), x);
 }
 
 // Book stock per goods: opening, receipts, issues and closing, in quantity and (byValue) money.
@@ -154,7 +156,7 @@ void bookSummary(const Run &r, bool byValue)
     if (r.emptyPeriod)
         return;
     Sql s;
-    const QString y = ledger(s, r.room, r.allRooms, r.begin, r.end);
+    const QString with = ledger(s, r.room, r.allRooms, r.begin, r.end, false);
     const QString a = QStringLiteral(
                           "SELECT y.material_id, SUM(CASE WHEN y.ph = 0 THEN y.qty ELSE 0 END) AS sq, "
                           "SUM(CASE WHEN y.ph = 0 THEN y.cb_money ELSE 0 END) AS sm, "
@@ -162,8 +164,7 @@ void bookSummary(const Run &r, bool byValue)
                           "SUM(CASE WHEN y.ph = 1 AND y.dir = 1 THEN y.cb_money ELSE 0 END) AS rm, "
                           "SUM(CASE WHEN y.ph = 1 AND y.dir = -1 THEN -y.qty ELSE 0 END) AS cq, "
                           "SUM(CASE WHEN y.ph = 1 AND y.dir = -1 THEN -y.cb_money ELSE 0 END) AS cm "
-                          "FROM (%1) y GROUP BY y.material_id")
-                          .arg(y);
+                          "FROM y GROUP BY y.material_id");
     const QString b = QStringLiteral("SELECT a.material_id, %1 AS sq, %2 AS sm, %3 AS rq, %4 AS rm, %5 AS cq, %6 AS cm "
                                      "FROM (%7) a")
                           .arg(r4(QStringLiteral("a.sq")), r2(QStringLiteral("a.sm")), r4(QStringLiteral("a.rq")),
@@ -186,7 +187,7 @@ void bookSummary(const Run &r, bool byValue)
                              "b.material_id WHERE b.sq <> 0 OR b.rq <> 0 OR b.cq <> 0 ORDER BY b.material_id")
                   .arg(s.v(r.czybh), s.v(r.room), goods, r4(QStringLiteral("b.sq + b.rq - b.cq")), b);
     }
-    s.exec(r.db, sql);
+    s.exec(r.db, with + sql);
 }
 
 void zmkchz(ProcCall &call) { bookSummary(startRun(call, "rep_zmkchz"), true); }
@@ -200,25 +201,23 @@ void bookDetail(const Run &r, bool byValue)
     if (r.emptyPeriod)
         return;
     Sql s;
-    const QString y = ledger(s, r.room, r.allRooms, r.begin, r.end);
+    const QString with = ledger(s, r.room, r.allRooms, r.begin, r.end, true);
     // Opening figures of the goods that have movements in the period or a balance before it.
     const QString open = QStringLiteral(
                              "SELECT y.material_id, SUM(CASE WHEN y.ph = 0 THEN y.qty ELSE 0 END) AS q, "
                              "SUM(CASE WHEN y.ph = 0 THEN y.cb_money ELSE 0 END) AS c, "
-                             "SUM(CASE WHEN y.ph = 1 AND y.dir <> 0 %1 THEN 1 ELSE 0 END) AS n FROM (%2) y GROUP BY y.material_id")
-                             .arg(byValue ? QString() : QStringLiteral("AND y.qty <> 0"), y);
+                             "SUM(CASE WHEN y.ph = 1 AND y.dir <> 0 %1 THEN 1 ELSE 0 END) AS n FROM y GROUP BY y.material_id")
+                             .arg(byValue ? QString() : QStringLiteral("AND y.qty <> 0"));
     const QString openRows =
         QStringLiteral("SELECT o.material_id, 0 AS ord, %1 AS t, %2 AS bill_id, 0 AS mid, %3 AS src, %4 AS sflag, %5 AS "
                        "kclx, %6 AS room_id, 0 AS dir, o.q, o.c FROM (%7) o WHERE o.q <> 0 OR o.n > 0%8")
             .arg(s.v(r.begin), s.v(QStringLiteral("")), s.v(QStringLiteral("")), s.v(QStringLiteral("")),
                  s.v(QStringLiteral("")), s.v(r.room), open, byValue ? QStringLiteral(" OR o.c <> 0") : QString());
-    const QString y2 = ledger(s, r.room, r.allRooms, r.begin, r.end);
-    const QString room = byValue ? s.v(QStringLiteral("")) : QStringLiteral("y.room_id");
     const QString moves =
         QStringLiteral("SELECT y.material_id, 1 AS ord, y.t, y.bill_id, MIN(y.id) AS mid, y.src, MAX(y.sflag) AS sflag, "
-                       "MAX(y.kclx) AS kclx, %1 AS room_id, y.dir, SUM(y.qty) AS q, SUM(y.cb_money) AS c FROM (%2) y "
-                       "WHERE y.ph = 1 AND y.dir <> 0%3 GROUP BY y.material_id, y.src, y.bill_id, y.line_pcbh, y.dir, y.t%4")
-            .arg(byValue ? QStringLiteral("MAX(y.room_id)") : room, y2,
+                       "MAX(y.kclx) AS kclx, %1 AS room_id, y.dir, SUM(y.qty) AS q, SUM(y.cb_money) AS c FROM y "
+                       "WHERE y.ph = 1 AND y.dir <> 0%2 GROUP BY y.material_id, y.src, y.bill_id, y.line_pcbh, y.dir, y.t%3")
+            .arg(byValue ? QStringLiteral("MAX(y.room_id)") : QStringLiteral("y.room_id"),
                  byValue ? QString() : QStringLiteral(" AND y.qty <> 0"), byValue ? QString() : QStringLiteral(", y.room_id"));
     const QString all = QStringLiteral("SELECT u.*, SUM(u.q) OVER (PARTITION BY u.material_id ORDER BY u.ord, u.t, "
                                        "u.bill_id, u.mid ROWS UNBOUNDED PRECEDING) AS bq, SUM(u.c) OVER (PARTITION BY "
@@ -253,7 +252,7 @@ void bookDetail(const Run &r, bool byValue)
                   .arg(s.v(r.czybh), flag, type, goodsColumn(s, QStringLiteral("material_name")),
                        goodsColumn(s, QStringLiteral("material_unit")), r4(rq), r4(cq), r4(QStringLiteral("w.bq")), all);
     }
-    s.exec(r.db, sql);
+    s.exec(r.db, with + sql);
 }
 
 void zmkcmxb(ProcCall &call) { bookDetail(startRun(call, "rep_zmkcmxb"), true); }
@@ -292,7 +291,7 @@ void yj_reporttmp(ProcCall &call)
              {room, when});
 
     Sql s;
-    const QString y = ledger(s, room, false, begin, end);
+    const QString with = ledger(s, room, false, begin, end, false);
     auto in = [&](const QStringList &kinds, const QString &extra, const QString &value) {
         return QStringLiteral("SUM(CASE WHEN y.ph = 1 AND y.kclx IN (%1)%2 THEN %3 ELSE 0 END)").arg(s.in(kinds), extra, value);
     };
@@ -303,11 +302,12 @@ void yj_reporttmp(ProcCall &call)
     const QString a =
         QStringLiteral("SELECT y.material_id, SUM(CASE WHEN y.ph = 0 THEN y.qty ELSE 0 END) AS nckc, %1 AS bnrk, %2 AS pifa, "
                        "%3 AS tuichang, %4 AS bnck, %5 AS bnxs, %6 AS lstuihuo, %7 AS store_dbr, %8 AS store_dbc, %9 AS "
-                       "bnpd, %10 AS bnxh, %11 AS thz, SUM(y.qty) AS nmkc FROM (%12) y GROUP BY y.material_id")
+                       "bnpd, %10 AS bnxh, %11 AS thz, SUM(CASE WHEN y.ph < 2 THEN y.qty ELSE 0 END) AS nmkc FROM y GROUP BY "
+                       "y.material_id")
             .arg(in({"RK", "CR", "NR", "ZB"}, plus, q), in({"PF", "FH", "ZB"}, minus, nq), in({"TC", "CT"}, QString(), nq),
                  in({"TL", "NT"}, QString(), q), in({"LS"}, QString(), nq), in({"LT"}, QString(), q),
                  in({"DR", "DB"}, plus, q), in({"DC", "DB"}, minus, nq), in({"PD"}, QString(), q))
-            .arg(in({"LY", "SH"}, QString(), nq), in({"HH"}, QString(), nq), y);
+            .arg(in({"LY", "SH"}, QString(), nq), in({"HH"}, QString(), nq));
     QStringList figures = QStringList{"nckc", "bnrk", "pifa", "tuichang", "bnck", "bnxs", "lstuihuo", "store_dbr",
                                       "store_dbc", "bnpd", "bnxh", "thz", "nmkc"};
     QStringList rounded, nonZero;
@@ -315,7 +315,7 @@ void yj_reporttmp(ProcCall &call)
         rounded << r4(QStringLiteral("a.") + f) + QStringLiteral(" AS ") + f;
         nonZero << QStringLiteral("b.") + f + QStringLiteral(" <> 0");
     }
-    s.exec(c, QStringLiteral("INSERT INTO %1 (room_id, class_id, material_id, material_name, %2, %3) SELECT %4, "
+    s.exec(c, with + QStringLiteral("INSERT INTO %1 (room_id, class_id, material_id, material_name, %2, %3) SELECT %4, "
                              "ml.class_id, b.material_id, ml.material_name, %5, b.%6 FROM (SELECT a.material_id, %7 FROM "
                              "(%8) a) b LEFT JOIN material_list ml ON ml.material_id = b.material_id WHERE %9 ORDER BY "
                              "b.material_id")
