@@ -421,3 +421,36 @@ TEST_F(ReportsTest, MenuEntriesOpenTheirWindowsInTheirMode)
         EXPECT_EQ(w->windowTitle(), c.caption);
     }
 }
+
+TEST_F(ReportsTest, GoodsPickerListsMatchesByNameOrCodeAndCopiesTheName)
+{
+    struct Case {
+        const char *window;
+        const char *typed;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"TForm_cg_cx", "镜", {"A1", "B1"}},
+        {"TForm_cg_cx", "b1", {"B1"}},          // the code, in any case
+        {"TForm_cg_cx", "JP-", {}},             // the model is not searched
+        {"TForm_cx_gysghmx", "%", {}},          // a typed "%" is a plain character
+        {"TForm_cx_gysghmx", "布", {"A1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.typed);
+        std::unique_ptr<reports::QueryWindow> w(make(c.window));
+        w->show();
+        vextest::type(w->Edit_cl_name, c.typed);
+        vextest::click(w->Button4);
+        QStringList listed;
+        for (int r = 0; r < w->ADOQ3->recordCount(); ++r)
+            listed << w->ADOQ3->value(r, "material_id").toString();
+        EXPECT_EQ(listed, c.listed);
+        if (listed.isEmpty())
+            continue;
+        EXPECT_TRUE(w->Panel3->isVisible());
+        w->Panel3->choose();
+        EXPECT_FALSE(w->Panel3->isVisible());
+        EXPECT_EQ(w->Edit_cl_name->text(), w->ADOQ3->value(0, "material_name").toString());
+    }
+}

@@ -6,6 +6,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/ui/period.h"
+#include "platform/ui/picker.h"
 #include "reports/query_windows.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
