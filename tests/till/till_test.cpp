@@ -174,6 +174,24 @@ TEST_F(TillFlow, FirstStartSettingsLoginSaleReceiptAndBackOffice)
     office.LoadBill(no);
     EXPECT_EQ(office.Edit_billno->text(), no);
     EXPECT_EQ(office.ADOQ4->recordCount(), 2);
+    // And its goods sales report.
+    {
+        db::Transaction tx(db());
+        db::ProcCall::of("jxc_rep_spxsmx")
+            .set("@kfbm", kRoom)
+            .set("@datetime_b", "2000-01-01 00:00:00")
+            .set("@datetime_e", "2999-12-31 23:59:59")
+            .set("@czybh", "admin")
+            .run(db());
+        tx.commit();
+    }
+    QStringList sold;
+    db::Result q = db::exec(db(), "SELECT material_id, amount, fact_money FROM rep_spxsmx WHERE czybh = 'admin' AND "
+                                  "bill_id = ? ORDER BY material_id",
+                            {no});
+    while (q.next())
+        sold << q.value(0).toString() + "|" + db::fmtNum(q.value(1)) + "|" + db::fmtNum(q.value(2));
+    EXPECT_EQ(sold, (QStringList{"A1|2|20", "B1|1|2.5"}));
 }
 
 TEST_F(TillFlow, LoginRefusalsEndTheProgramWithTheirMessage)
