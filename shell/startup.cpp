@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 #include "database/procedures/procedures.h"
 #include "bills/bill_windows.h"
+#include "stock/stock_bills.h"
 #include "masterdata/masterdata.h"
 #include "shell/admin/admin.h"
 #include "shell/common/context.h"
@@ -22,6 +23,7 @@ void registerAllForms()
     admin::registerForms();
     masterdata::registerForms();
     bills::registerForms();
+    stock::registerForms();
 }
 
 int runBackOffice(QApplication &app)
