@@ -1,7 +1,9 @@
 // What makes one bill kind different from another. The bill window is written once; each kind is one of these
 // descriptions (its number code, line procedure, partner, handler, pickers, prices, checks, texts and print labels).
 #pragma once
+#include <QList>
 #include <QString>
+#include <utility>
 
 namespace bills {
 
@@ -10,6 +12,8 @@ enum class GoodsList {
     Catalogue,    // every catalogue goods, with its stock summed over all rooms
     RoomStock,    // the room's goods whose stock summed over the batches is above 0
     RoomBatches,  // the room's stock rows, one per goods and batch
+    RoomGoods,    // every goods with a stock row in the room, whatever its sum (a count may find it at 0)
+    AverageCatalogue, // the catalogue without batch-costed goods, with the stock summed over all rooms
 };
 
 // Where @pcbh comes from when a line is posted.
@@ -36,6 +40,17 @@ struct BillKind {
     QString lineTable = QStringLiteral("store_bill_list");
     QString summaryTable = QStringLiteral("store_bill_list_pchz");
     Numbering numbering = Numbering::StoreBill;
+    bool headerFlag = true;   // the header table keeps the number code in flag (store bills)
+    // The header column that names the partner ("" when the kind has none) and whether it names a room.
+    QString partnerColumn = QStringLiteral("provide_id");
+    bool partnerIsRoom = false;
+    // Line columns read for the grids and for reversing (alias a), beyond the goods' own.
+    QString lineColumns = QStringLiteral("a.amount, a.unit_price, a.unit, a.fact_money, a.pcbh, a.cbhsfs, a.note");
+    // Columns of the list view, in the order of the list grid.
+    QString listColumns = QStringLiteral("bill_id, room_id, total_money, sfsh, provider_name, user_id, handle_man, "
+                                         "input_date, sh_czymc");
+    // Procedure parameters a reversal takes from the line row besides the standard ones (parameter, column).
+    QList<std::pair<QString, QString>> reverseColumns;
 
     QString partnerFlag;      // provider.flag of the partner: "1" suppliers, "2" customers
     GoodsList goods = GoodsList::Catalogue;
@@ -51,6 +66,8 @@ struct BillKind {
     int upDownMin = -10000;
     bool clearLineAfterRemove = true; // 删除明细 clears the line-entry boxes afterwards
     bool deleteChecks = false;        // 删除单据 checks number, handler and room before its question
+    bool roomRequired = true;         // the bill names a room
+    bool partnerRequired = true;      // a line needs the partner box filled
 
     // Captions and labels.
     QString addCaption = QStringLiteral("保存明细");
@@ -74,6 +91,7 @@ struct BillKind {
     QString msgBadQuantity;       // quantity 0 or below (empty: left to the procedure)
     QString msgBadQuantityModify; // the same in modify mode
     QString msgStockShort;
+    QString msgSaveNoPartner = QStringLiteral("供货单位不能为空,请重新输入"); // 保存单据 without a partner
     QString msgCommitFailed = QStringLiteral("事物提交失败!");
     bool commitFailedPlain = true; // plain message, else an information box "信息提示:"
     QString msgDeleteCommitFailed = QStringLiteral("事物提交失败！");

@@ -2,6 +2,8 @@
 #include "platform/db/procs.h"
 #include "platform/grid/dataset.h"
 
+#include <QSqlRecord>
+
 namespace bills {
 
 using db::dialect::containsPattern;
@@ -30,6 +32,7 @@ BillStore::BillStore(const QSqlDatabase &db, const BillKind *kind) : db_(db)
         header_ = kind->headerTable;
         lines_ = kind->lineTable;
         summary_ = kind->summaryTable;
+        lineColumns_ = kind->lineColumns;
     }
 }
 
@@ -46,9 +49,8 @@ void BillStore::listBills(grid::Dataset *into, const BillKind &kind, const QStri
                           AuditFilter audit, const QString &numberFilter) const
 {
     // The view's name comes from the kind's description, never from a typed text.
-    QString sql = QStringLiteral("SELECT bill_id, room_id, total_money, sfsh, provider_name, user_id, handle_man, "
-                                 "input_date, sh_czymc FROM %1 WHERE input_date >= :b AND input_date <= :e")
-                      .arg(kind.listView);
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE input_date >= :b AND input_date <= :e")
+                      .arg(kind.listColumns, kind.listView);
     QVariantMap params{{QStringLiteral(":b"), begin}, {QStringLiteral(":e"), end}};
     if (audit == AuditFilter::Audited)
         sql += QStringLiteral(" AND ") + audited();
@@ -64,17 +66,25 @@ void BillStore::listBills(grid::Dataset *into, const BillKind &kind, const QStri
 
 std::optional<Header> BillStore::header(const BillKind &kind, const QString &billId) const
 {
+    // Column and table names come from the kind's description.
+    const QString partner = kind.partnerColumn.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("a.") + kind.partnerColumn;
+    const QString partnerJoin =
+        kind.partnerIsRoom ? QStringLiteral("LEFT JOIN (SELECT room_id AS provider_id, room_name AS provider_name "
+                                            "FROM storeroom) c ON c.provider_id = %1").arg(partner)
+                           : QStringLiteral("LEFT JOIN provider c ON c.provider_id = %1 AND c.flag = :pf").arg(partner);
     db::Query q(db_, QStringLiteral(
-                         "SELECT a.bill_id, a.room_id, b.room_name, a.provide_id, c.provider_name, a.input_date, "
+                         "SELECT a.bill_id, a.room_id, b.room_name, %3, c.provider_name, a.input_date, "
                          "a.handle_man, (SELECT MIN(xm) FROM gz_zgjbxxb WHERE zgh = a.handle_man) AS ywy_name, "
                          "a.zhaiyao, a.note, a.sh_czymc, CASE WHEN %1 THEN 1 ELSE 0 END AS is_audited "
-                         "FROM %2 a LEFT JOIN storeroom b ON b.room_id = a.room_id "
-                         "LEFT JOIN provider c ON c.provider_id = a.provide_id AND c.flag = :pf "
-                         "WHERE a.bill_id = :b AND a.flag = :f")
-                         .arg(audited(QStringLiteral("a")), header_));
-    q.bind(QStringLiteral(":pf"), kind.partnerFlag);
+                         "FROM %2 a LEFT JOIN storeroom b ON b.room_id = a.room_id %4 "
+                         "WHERE a.bill_id = :b%5")
+                         .arg(audited(QStringLiteral("a")), header_, partner, partnerJoin,
+                              kind.headerFlag ? QStringLiteral(" AND a.flag = :f") : QString()));
+    if (!kind.partnerIsRoom)
+        q.bind(QStringLiteral(":pf"), kind.partnerFlag);
     q.bind(QStringLiteral(":b"), billId.trimmed());
-    q.bind(QStringLiteral(":f"), kind.flag);
+    if (kind.headerFlag)
+        q.bind(QStringLiteral(":f"), kind.flag);
     q.exec();
     if (!q.next())
         return std::nullopt;
@@ -98,11 +108,11 @@ void BillStore::lines(grid::Dataset *into, const QString &billId, bool summary) 
 {
     const QString table = summary ? summary_ : lines_;
     into->open(db_,
-               QStringLiteral("SELECT a.material_id, b.material_name, b.material_no, b.material_unit, a.amount, "
-                              "a.unit_price, a.unit, a.fact_money, b.tmcode, b.p_qjds, b.p_zjds, a.pcbh, a.cbhsfs, "
-                              "a.note, b.jj, b.sj, b.bzpfj FROM %1 a LEFT JOIN material_list b "
-                              "ON b.material_id = a.material_id WHERE a.bill_id = ? ORDER BY a.id")
-                   .arg(table),
+               QStringLiteral("SELECT a.material_id, b.material_name, b.material_no, b.material_unit, %2, "
+                              "b.tmcode, b.p_qjds, b.p_zjds, b.class_id, c.class_name, b.jj, b.sj, b.bzpfj, "
+                              "b.avg_price FROM %1 a LEFT JOIN material_list b ON b.material_id = a.material_id "
+                              "LEFT JOIN material_class c ON c.class_id = b.class_id WHERE a.bill_id = ? ORDER BY a.id")
+                   .arg(table, lineColumns_),
                {billId.trimmed()});
 }
 
@@ -145,23 +155,33 @@ void BillStore::goods(grid::Dataset *into, GoodsList list, const QString &roomId
     switch (list) {
     case GoodsList::Catalogue:
         sql = QStringLiteral("SELECT a.material_id, a.material_name, a.material_no, a.material_unit, a.jj, a.sj, "
-                             "a.bzpfj, a.tmcode, a.cbhsfs, '' AS pcbh, b.current_num FROM material_list a "
+                             "a.bzpfj, a.avg_price, a.tmcode, a.cbhsfs, '' AS pcbh, b.current_num FROM material_list a "
                              "LEFT JOIN (SELECT material_id, SUM(current_num) AS current_num FROM material_list_room "
                              "GROUP BY material_id) b ON b.material_id = a.material_id WHERE ")
               + match + QStringLiteral(" ORDER BY a.material_id");
         break;
+    case GoodsList::AverageCatalogue:
+        sql = QStringLiteral("SELECT a.material_id, a.material_name, a.material_no, a.material_unit, a.jj, a.sj, "
+                             "a.bzpfj, a.avg_price, a.tmcode, a.cbhsfs, '' AS pcbh, b.current_num FROM material_list a "
+                             "LEFT JOIN (SELECT material_id, SUM(current_num) AS current_num FROM material_list_room "
+                             "GROUP BY material_id) b ON b.material_id = a.material_id "
+                             "WHERE COALESCE(a.cbhsfs, '') <> '1' AND ")
+              + match + QStringLiteral(" ORDER BY a.material_id");
+        break;
+    case GoodsList::RoomGoods:
     case GoodsList::RoomStock:
         sql = QStringLiteral("SELECT a.material_id, a.material_name, a.material_no, a.material_unit, a.jj, a.sj, "
-                             "a.bzpfj, a.tmcode, a.cbhsfs, '' AS pcbh, b.current_num FROM material_list a "
+                             "a.bzpfj, a.avg_price, a.tmcode, a.cbhsfs, '' AS pcbh, b.current_num FROM material_list a "
                              "JOIN (SELECT material_id, SUM(current_num) AS current_num FROM material_list_room "
                              "WHERE room_id = :r GROUP BY material_id) b ON b.material_id = a.material_id "
-                             "WHERE b.current_num > 0 AND ")
+                             "WHERE %1")
+                  .arg(list == GoodsList::RoomStock ? QStringLiteral("b.current_num > 0 AND ") : QString())
               + match + QStringLiteral(" ORDER BY a.material_id");
         params.insert(QStringLiteral(":r"), roomId.trimmed());
         break;
     case GoodsList::RoomBatches:
         sql = QStringLiteral("SELECT a.material_id, a.material_name, b.material_no, b.material_unit, a.jj, a.sj, "
-                             "a.bzpfj, a.tmcode, b.cbhsfs, b.pcbh, b.current_num FROM material_list_room b "
+                             "a.bzpfj, a.avg_price, a.tmcode, b.cbhsfs, b.pcbh, b.current_num FROM material_list_room b "
                              "JOIN material_list a ON a.material_id = b.material_id WHERE b.room_id = :r AND ")
               + match + QStringLiteral(" ORDER BY b.material_id, b.pcbh");
         params.insert(QStringLiteral(":r"), roomId.trimmed());
@@ -268,18 +288,24 @@ Outcome BillStore::deleteBill(const BillKind &kind, const LineHeader &head, cons
     if (state != Outcome::Done)
         return state;
     // The lines are read once, then reversed one by one: the procedure undoes each one's stock movement.
-    QList<LineValues> rows;
+    QList<std::pair<LineValues, ExtraParams>> rows;
     {
-        QSqlQuery q = db::exec(db_,
-                               QStringLiteral("SELECT material_id, amount, unit_price, unit, pcbh, cbhsfs FROM "
-                                              "%1 WHERE bill_id = ? ORDER BY id").arg(lines_),
+        QSqlQuery q = db::exec(db_, QStringLiteral("SELECT a.material_id, %1 FROM %2 a WHERE a.bill_id = ? ORDER BY a.id")
+                                        .arg(lineColumns_, lines_),
                                {b});
-        while (q.next())
-            rows << LineValues{text(q.value(0)), db::fmtNum(q.value(1)), db::fmtNum(q.value(2)),
-                               q.value(3).toString(), q.value(4).toString(), q.value(5).toString()};
+        while (q.next()) {
+            const QSqlRecord r = q.record();
+            ExtraParams fromRow = extra;
+            for (const auto &[param, column] : kind.reverseColumns)
+                fromRow.insert(param, db::fmtNum(r.value(column)));
+            rows.append({LineValues{text(r.value(QStringLiteral("material_id"))), db::fmtNum(r.value(QStringLiteral("amount"))),
+                                    db::fmtNum(r.value(QStringLiteral("unit_price"))), r.value(QStringLiteral("unit")).toString(),
+                                    r.value(QStringLiteral("pcbh")).toString(), r.value(QStringLiteral("cbhsfs")).toString()},
+                         fromRow});
+        }
     }
-    for (const LineValues &l : rows)
-        callProcedure(db_, kind, head, l, QStringLiteral("1"), extra);
+    for (const auto &[l, params] : rows)
+        callProcedure(db_, kind, head, l, QStringLiteral("1"), params);
     for (const QString &table : {header_, lines_, summary_})
         if (!table.isEmpty())
             db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(table), {b});

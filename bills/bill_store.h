@@ -115,6 +115,7 @@ private:
     QString header_ = QStringLiteral("store_bill");
     QString lines_ = QStringLiteral("store_bill_list");
     QString summary_ = QStringLiteral("store_bill_list_pchz");
+    QString lineColumns_ = BillKind().lineColumns;
 };
 
 } // namespace bills

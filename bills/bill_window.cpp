@@ -78,6 +78,14 @@ void configureGrid(grid::DataGrid *g, grid::Dataset *data, const QList<grid::Col
 
 BillWindow::BillWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
 
+grid::Column BillWindow::gridColumn(const QString &field, const QString &title, int width, bool visible,
+                                    grid::FooterKind footer, const QString &footerText)
+{
+    return col(field, title, width, visible, footer, footerText);
+}
+
+QString BillWindow::boxText(const QLineEdit *e) const { return trimmed(e); }
+
 BillWindow::~BillWindow() = default;
 
 BillStore BillWindow::store() const { return BillStore(DM->ADOConnection, kind_); }
@@ -306,6 +314,7 @@ void BillWindow::clearChild()
     for (QLineEdit *e : {Edit_cl_name, Edit_cl_bh, Edit_cl_lx, Edit_cl_unit, static_cast<QLineEdit *>(Edit_cl_amount),
                          static_cast<QLineEdit *>(Edit_cl_dj), Edit_cbhsfs, Edit_pcbh, Edit_addmodiflag, Edit_dqsl})
         e->clear();
+    childCleared();
 }
 
 void BillWindow::clearMain()
@@ -315,6 +324,7 @@ void BillWindow::clearMain()
         e->clear();
     if (kind_->clearHeaderOnNew)
         Edit_zy->clear();
+    mainCleared();
 }
 
 void BillWindow::reopenLines()
@@ -345,6 +355,7 @@ void BillWindow::updateHeaderLock()
         Edit_jsr->setReadOnly(fixed);
         Button5->setEnabled(!fixed);
     }
+    headerLockChanged(fixed);
 }
 
 void BillWindow::LockBill()
@@ -384,6 +395,7 @@ void BillWindow::LoadBill(const QString &billId)
     Edit_bz->setText(h->note);
     Edit_billno->setEnabled(false);
     clearChild();
+    headerLoaded(*h);
     if (h->audited) {
         Label_shenhe->setText(QStringLiteral("已审核"));
         LockBill();
@@ -431,7 +443,7 @@ void BillWindow::Button4Click()
             return info(kInfo, kind_->msgNoHandler, BitBtn_new);
         if (trimmed(Edit_kfname).isEmpty())
             return info(kInfo, QStringLiteral("请先选择仓库！！！"), Button3);
-    } else if (trimmed(Edit_kfbh).isEmpty()) {
+    } else if (kind_->goods != GoodsList::AverageCatalogue && trimmed(Edit_kfbh).isEmpty()) {
         return ui::plain(QStringLiteral("仓库名称不能为空，请选择"));
     }
     GoodsPanel->open(trimmed(Edit_cl_name));
@@ -481,6 +493,7 @@ void BillWindow::GoodsChosen(int row)
     } else {
         Edit_cl_name->setFocus();
     }
+    goodsChosen(row);
 }
 
 void BillWindow::BitBtn_addspClick()
@@ -529,6 +542,7 @@ void BillWindow::DBGridEh4DblClick()
         const QString batch = kind_->goods == GoodsList::RoomBatches ? trimmed(Edit_pcbh) : QString();
         Edit_dqsl->setText(store().stockOf(trimmed(Edit_kfbh), goods, trimmed(Edit_cbhsfs), batch));
     }
+    lineTakenBack();
 }
 
 void BillWindow::BitBtn_AddClick()
@@ -541,6 +555,7 @@ void BillWindow::BitBtn_AddClick()
              Edit_cl_amount);
     };
 
+    prepareLine();
     // Modify mode and stock limits first: they speak of the line itself.
     if (k.modifyMode && trimmed(Edit_addmodiflag) == QLatin1String("1")) {
         const bool batchKey = k.goods == GoodsList::RoomBatches;
@@ -588,10 +603,12 @@ void BillWindow::BitBtn_AddClick()
                         Edit_jsr);
         Edit_jsrbh->setText(code);
     }
-    if (trimmed(Edit_kfbh).isEmpty())
+    if (k.roomRequired && trimmed(Edit_kfbh).isEmpty())
         return info(kInfo, k.msgNoRoom, Edit_kfname);
-    if (trimmed(Edit_dwbh).isEmpty())
+    if (k.partnerRequired && trimmed(Edit_dwbh).isEmpty())
         return info(kInfo, k.msgNoPartner, Edit_dwname);
+    if (!checkLine())
+        return;
     if (trimmed(Edit_cl_bh).isEmpty())
         return info(kInfo, k.msgNoGoods, Edit_cl_name);
     if (!k.msgNoAmount.isEmpty() && trimmed(Edit_cl_amount).isEmpty())
@@ -656,9 +673,12 @@ void BillWindow::BitBtn_DelClick()
                           ADOQ4->value(QStringLiteral("unit")).toString(),
                           ADOQ4->value(QStringLiteral("pcbh")).toString(),
                           ADOQ4->value(QStringLiteral("cbhsfs")).toString()};
+    ExtraParams extra = extraParams(false);
+    for (const auto &[param, column] : k.reverseColumns)
+        extra.insert(param, db::fmtNum(ADOQ4->value(column)));
     try {
         store().callLine(k, lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)), line,
-                         QStringLiteral("1"), extraParams(false));
+                         QStringLiteral("1"), extra);
     } catch (const db::Error &e) {
         return failure(k.msgCommitFailed, k.commitFailedPlain, kInfoColon, e.text());
     }
@@ -674,10 +694,10 @@ void BillWindow::BitBtn_saveClick()
         return info(kInfo, QStringLiteral("单据编号不能为空,请重新输入"));
     if (trimmed(Edit_jsr).isEmpty())
         return info(kInfo, QStringLiteral("经手人不能为空,请重新输入"));
-    if (trimmed(Edit_kfbh).isEmpty())
+    if (kind_->roomRequired && trimmed(Edit_kfbh).isEmpty())
         return info(kInfo, QStringLiteral("仓库名称不能为空,请重新输入"), Edit_kfname);
-    if (trimmed(Edit_dwbh).isEmpty())
-        return info(kInfo, QStringLiteral("供货单位不能为空,请重新输入"), Edit_dwname);
+    if (kind_->partnerRequired && trimmed(Edit_dwbh).isEmpty())
+        return info(kInfo, kind_->msgSaveNoPartner, Edit_dwname);
     Outcome result;
     try {
         result = store().saveHeader(trimmed(Edit_billno), trimmed(Edit_zy), trimmed(Edit_bz),
@@ -698,7 +718,7 @@ void BillWindow::BitBtn_shenheClick()
         return info(kInfo, QStringLiteral("单据编号为空，无法完成审核！"));
     if (trimmed(Edit_jsr).isEmpty())
         return info(kInfo, QStringLiteral("操作员为空，无法完成审核！"));
-    if (trimmed(Edit_kfbh).isEmpty())
+    if (kind_->roomRequired && trimmed(Edit_kfbh).isEmpty())
         return info(kInfo, QStringLiteral("库房名称为空,无法完成审核！"));
     if (!ADOQ4->isOpen() || ADOQ4->isEmpty())
         return info(kInfo, QStringLiteral("没有明细数据,无法完成审核！"));
@@ -720,12 +740,13 @@ void BillWindow::BitBtn_shenheClick()
 void BillWindow::BitBtn_del_allClick()
 {
     const BillKind &k = *kind_;
+    // Without a number there is no bill to delete, whatever else the kind checks.
+    if (trimmed(Edit_billno).isEmpty())
+        return info(kInfo, QStringLiteral("单据编号不能为空,请先执行查询操作！"));
     if (k.deleteChecks) {
-        if (trimmed(Edit_billno).isEmpty())
-            return info(kInfo, QStringLiteral("单据编号不能为空,请先执行查询操作！"));
         if (trimmed(Edit_jsr).isEmpty())
             return info(kInfo, QStringLiteral("经手人为空无法删除,请先执行查询操作！"));
-        if (trimmed(Edit_kfbh).isEmpty())
+        if (k.roomRequired && trimmed(Edit_kfbh).isEmpty())
             return info(kInfo, QStringLiteral("仓库编码为空无法删除,请先执行查询操作！"));
     }
     if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本单据吗?")))
@@ -787,6 +808,7 @@ void BillWindow::PrepareReport(report::Report &r)
     r.setVariable(QStringLiteral("var_dianhua"), contacts ? contextValue(&TLoginContext::FactoryTel) : QString());
     r.setVariable(QStringLiteral("var_chuanzhen"), contacts ? contextValue(&TLoginContext::FactoryTel) : QString());
     r.setVariable(QStringLiteral("var_youbian"), contacts ? contextValue(&TLoginContext::FactoryPost) : QString());
+    reportPrepared(r);
 }
 
 void BillWindow::BitBtn_printClick()

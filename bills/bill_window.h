@@ -8,6 +8,7 @@
 #pragma once
 #include "bills/bill_kind.h"
 #include "bills/bill_store.h"
+#include "platform/grid/datagrid.h"
 #include "platform/ui/ui.h"
 #include "ui_bill_window.h"
 #include <QString>
@@ -21,10 +22,6 @@ class QPushButton;
 class QSpinBox;
 class QToolButton;
 
-namespace grid {
-class Dataset;
-class DataGrid;
-} // namespace grid
 namespace report {
 class Report;
 }
@@ -53,6 +50,12 @@ public:
     void UnlockBill();
     // The report of 打印单据 with its variables and datasets, ready to preview (tests render it to a file).
     void PrepareReport(report::Report &report);
+    // A read-only grid column as the bill grids show them.
+    static grid::Column gridColumn(const QString &field, const QString &title, int width = 80, bool visible = true,
+                                   grid::FooterKind footer = grid::FooterKind::None,
+                                   const QString &footerText = QString());
+    // The trimmed text of a box.
+    QString boxText(const QLineEdit *e) const;
 
     // The controls of the layout (bill_window.ui) are the members of Ui::BillForm, named as the components:
     // Edit_billno, DateTimePicker_billdate, Edit_kfname/Edit_kfbh, Edit_dwname/Edit_dwbh, Edit_jsr/Edit_jsrbh,
@@ -72,6 +75,16 @@ protected:
     // Values a kind's procedure declares beyond the standard list (a receiving room …), for posting (true) or
     // reversing (false).
     virtual ExtraParams extraParams(bool posting) const;
+    // Hooks of the kinds whose window has boxes of its own.
+    virtual void prepareLine() {}                 // before a line's checks (fills blanks the kind defaults)
+    virtual bool checkLine() { return true; }     // after the header checks; false stops (the hook said why)
+    virtual void goodsChosen(int) {}              // after the goods picker filled the line entry
+    virtual void lineTakenBack() {}               // after a line of the grid filled the line entry
+    virtual void childCleared() {}
+    virtual void mainCleared() {}
+    virtual void headerLoaded(const Header &) {}
+    virtual void headerLockChanged(bool) {}
+    virtual void reportPrepared(report::Report &) {}
 
     // Handlers.
     void BitBtn_AddClick();
@@ -100,11 +113,13 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // The bill date as the procedures receive it.
+    QString billDateText() const;
+    void clearChild();
+
 private:
     BillStore store() const;
-    QString billDateText() const;
     LineHeader lineHeader(const QString &handler) const;
-    void clearChild();
     void clearMain();
     void reopenLines();
     void emptyLines();

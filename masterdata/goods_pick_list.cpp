@@ -331,5 +331,17 @@ TForm_SelMaterial::TForm_SelMaterial(QWidget *parent) : TGoodsPickList(parent, f
     Form_SelMaterial = this;
     setObjectName(QStringLiteral("Form_SelMaterial"));
     setWindowTitle(QStringLiteral("商品选择"));
-    // 提交到单据列表 has no action: no bill reads this list.
+    // 提交到单据列表 hands the list to the bill that opened the picker (the stocktake's 批量录入).
+    connect(BitBtn_commit, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QList<TForm_SelMaterial::Pick> TForm_SelMaterial::picks() const
+{
+    QList<Pick> out;
+    if (!ADOQ3->isOpen())
+        return out;
+    for (int r = 0; r < ADOQ3->recordCount(); ++r)
+        out << Pick{ADOQ3->value(r, QStringLiteral("material_id")).toString().trimmed(),
+                    db::Decimal::fromVariant(ADOQ3->value(r, QStringLiteral("amount")))};
+    return out;
 }

@@ -2,6 +2,7 @@
 // file: TForm_tmprint "条码打印列表" prints a barcode label per copy, TForm_SelMaterial "商品选择" only builds the
 // list.
 #pragma once
+#include "platform/db/decimal.h"
 #include "platform/ui/ui.h"
 
 #include <QPointer>
@@ -68,6 +69,12 @@ class TForm_SelMaterial : public TGoodsPickList {
     Q_OBJECT
 public:
     explicit TForm_SelMaterial(QWidget *parent = nullptr);
+    // The goods listed, in the list's order, with their quantities.
+    struct Pick {
+        QString materialId;
+        db::Decimal amount;
+    };
+    QList<Pick> picks() const;
 };
 
 extern QPointer<TForm_tmprint> Form_tmprint;

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 #include "database/procedures/procedures.h"
 #include "bills/bill_windows.h"
+#include "stock/stock_bills.h"
 #include "masterdata/masterdata.h"
 #include "reports/query_windows.h"
 #include "shell/admin/admin.h"
@@ -23,6 +24,7 @@ void registerAllForms()
     admin::registerForms();
     masterdata::registerForms();
     bills::registerForms();
+    stock::registerForms();
     reports::registerForms();
 }
 

@@ -92,6 +92,8 @@ TEST_F(Layers, PlantedIncludesAreJudged)
         {"cheque/planted.cpp", "database/schema/schema.h", false},            // the cheque program: platform only
         {"newarea/planted.cpp", "platform/db/db.h", false},                   // a folder without a layer
         {"shell/admin/planted.cpp", "shell/common/forms.h", true},
+        {"bills/planted.cpp", "stock/stock_bills.h", false},                  // the bill framework below the stock windows
+        {"stock/planted.cpp", "bills/bill_window.h", true},
         {"shell/main_window_planted.cpp", "shell/navigation.h", false},       // a new file is a layer of its own
         {"apps/vextill/planted.cpp", "shell/startup.h", true},
         {"till/planted.cpp", "masterdata/customers.h", true},                 // the till: up to master data

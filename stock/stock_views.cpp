@@ -1,0 +1,462 @@
+#include "stock/stock_views.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "platform/grid/excel.h"
+#include "platform/report/report.h"
+#include "platform/sys/sys.h"
+#include "platform/ui/picker.h"
+#include "shell/common/context.h"
+#include "shell/common/forms.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+QPointer<TForm_material_yjkc> Form_material_yjkc;
+QPointer<TForm_dqkc> Form_dqkc;
+QPointer<TForm_mdkc> Form_mdkc;
+
+using grid::FooterKind;
+
+namespace {
+
+// A click handled by a lambda, guarded as every handler is.
+template <typename F>
+void onClick(QPushButton *b, QObject *context, F f)
+{
+    QObject::connect(b, &QPushButton::clicked, context, [f] { ui::guarded(f); });
+}
+
+grid::Column col(const char *field, const char *title, int width = 80, bool visible = true,
+                 FooterKind footer = FooterKind::None, const char *footerText = "")
+{
+    grid::Column c;
+    c.fieldName = QString::fromLatin1(field);
+    c.title = QString::fromUtf8(title);
+    c.width = width;
+    c.visible = visible;
+    c.readOnly = true;
+    c.footer.kind = footer;
+    c.footer.valueText = QString::fromUtf8(footerText);
+    return c;
+}
+
+grid::DataGrid *makeGrid(QWidget *parent, const QString &name, grid::Dataset *data, const QList<grid::Column> &cols)
+{
+    auto *g = ui::make<grid::DataGrid>(parent, name);
+    g->setDataset(data);
+    g->setColumns(cols);
+    g->setReadOnly(true);
+    g->setRowSelect(true);
+    g->setFrozenCols(2);
+    g->setFooterRowCount(1);
+    return g;
+}
+
+grid::Dataset *dataset(QObject *parent, const char *name)
+{
+    auto *d = new grid::Dataset(parent);
+    d->setObjectName(QString::fromLatin1(name));
+    return d;
+}
+
+void fill(QComboBox *box, const QStringList &entries)
+{
+    box->clear();
+    box->addItems(entries);
+    box->setCurrentIndex(-1);
+    if (box->isEditable())
+        box->setEditText(QString());
+}
+
+QLineEdit *edit(QWidget *parent, const char *name)
+{
+    return ui::make<QLineEdit>(parent, QString::fromLatin1(name));
+}
+
+QPushButton *button(QWidget *parent, const char *name, const char *caption)
+{
+    return ui::make<QPushButton>(parent, QString::fromLatin1(name), QString::fromUtf8(caption));
+}
+
+QComboBox *combo(QWidget *parent, const char *name, bool editable)
+{
+    auto *c = ui::make<QComboBox>(parent, QString::fromLatin1(name));
+    c->setEditable(editable);
+    c->setMinimumWidth(140);
+    return c;
+}
+
+ui::PickerPanel *goodsPicker(QWidget *parent, const QString &list, grid::Dataset *data, grid::DataGrid **grid,
+                             const char *idTitle, const char *nameTitle, const char *noTitle)
+{
+    auto *p = new ui::PickerPanel({.panel = QStringLiteral("Panel3"), .list = list, .ok = QStringLiteral("BitBtn7"),
+                                   .cancel = QStringLiteral("BitBtn8")},
+                                  parent);
+    *grid = ui::make<grid::DataGrid>(p, list);
+    (*grid)->setDataset(data);
+    (*grid)->setColumns({col("material_id", idTitle, 100), col("material_name", nameTitle, 180),
+                         col("material_no", noTitle, 100)});
+    (*grid)->setReadOnly(true);
+    (*grid)->setRowSelect(true);
+    p->setList(*grid, (*grid)->view());
+    return p;
+}
+
+const QString kInfo = QStringLiteral("信息提示");
+
+// Exports a grid's visible columns; says what came of it.
+void exportGrid(grid::DataGrid *g)
+{
+    if (!g->dataset() || !g->dataset()->isOpen())
+        return ui::info(kInfo, QStringLiteral("没有可导出的数据,请先查询！"));
+    // A file that could not be written is reported by the export itself.
+    if (grid::ExportGridToExcel(g, QStringLiteral("1")))
+        ui::info(QStringLiteral("信息提示："), QStringLiteral("导出完成！"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TForm_material_yjkc::TForm_material_yjkc(QWidget *parent) : Window(Form_material_yjkc, parent)
+{
+    setWindowTitle(QStringLiteral("商品库存信息维护及库存预警"));
+    resize(1000, 620);
+    auto *main = new QVBoxLayout(this);
+    auto *box = ui::make<QGroupBox>(this, QStringLiteral("GroupBox1"), QStringLiteral("仓库库存操作"));
+    auto *bar = new QHBoxLayout(box);
+    ComboBox_kf = combo(box, "ComboBox_kf", false);
+    ComboBox_ycl = combo(box, "ComboBox_ycl", true);
+    Edit_tmcode = edit(box, "Edit_tmcode");
+    Edit_yclmc = edit(box, "Edit_yclmc");
+    Button4 = button(box, "Button4", "...");
+    Button4->setMaximumWidth(28);
+    Button_cx = button(box, "Button_cx", "查询");
+    Button_print = button(box, "Button_print", "打印");
+    Button2 = button(box, "Button2", "EXCEL");
+    BitBtn2 = button(box, "BitBtn2", "关闭");
+    bar->addWidget(new QLabel(QStringLiteral("所在库房"), box));
+    bar->addWidget(ComboBox_kf);
+    bar->addWidget(new QLabel(QStringLiteral("商品种类"), box));
+    bar->addWidget(ComboBox_ycl);
+    bar->addWidget(new QLabel(QStringLiteral("商品条码"), box));
+    bar->addWidget(Edit_tmcode);
+    bar->addWidget(new QLabel(QStringLiteral("商品名称"), box));
+    bar->addWidget(Edit_yclmc);
+    bar->addWidget(Button4);
+    for (QPushButton *b : {Button_cx, Button_print, Button2, BitBtn2})
+        bar->addWidget(b);
+    main->addWidget(box);
+
+    ADOQuery2 = dataset(this, "ADOQuery2");
+    Panel3 = goodsPicker(this, QStringLiteral("DBGridEh4"), ADOQuery2, &DBGridEh4, "商品编号", "商品名称", "商品型号");
+    main->addWidget(Panel3);
+
+    ADOQ1 = dataset(this, "ADOQ1");
+    ADOQ2 = dataset(this, "ADOQ2");
+    ADOQ3 = dataset(this, "ADOQ3");
+    ADOQ_prn = dataset(this, "ADOQ_prn");
+    const QList<grid::Column> head{col("material_id", "商品编号", 90, true, FooterKind::StaticText, "合计"),
+                                   col("tmcode", "条码", 100),
+                                   col("material_name", "商品名称", 150, true, FooterKind::Count),
+                                   col("material_no", "商品型号", 90), col("class_name", "所属类型", 80),
+                                   col("mycurnum", "当前库存", 70, true, FooterKind::Sum),
+                                   col("warn_num", "库存下限", 70), col("warn_num_top", "库存上限", 70),
+                                   col("jj", "进价", 60), col("sj", "售价", 60), col("bzpfj", "批发价", 60)};
+    PageControl1 = ui::make<QTabWidget>(this, QStringLiteral("PageControl1"));
+    auto page = [&](const char *name, const char *caption) {
+        auto *w = ui::make<QWidget>(PageControl1, QString::fromLatin1(name));
+        new QVBoxLayout(w);
+        PageControl1->addTab(w, QString::fromUtf8(caption));
+        return w;
+    };
+    QWidget *tab1 = page("TabSheet1", "商品库存信息");
+    QWidget *tab2 = page("TabSheet2", "库存不足的商品");
+    QWidget *tab3 = page("TabSheet3", "库存过量商品");
+    DBGridEh1 = makeGrid(tab1, QStringLiteral("DBGridEh1"), ADOQ1,
+                         head + QList<grid::Column>{col("cb_price", "成本|成本价", 70), col("cbje", "成本|成本金额", 80),
+                                                    col("totalmoney", "售价金额", 80, true, FooterKind::Sum),
+                                                    col("yqlr", "预期利润", 80)});
+    const QList<grid::Column> warn = head + QList<grid::Column>{col("avg_price", "平均成本", 70),
+                                                                col("totalmoney", "售价金额", 80, true, FooterKind::Sum)};
+    DBGridEh2 = makeGrid(tab2, QStringLiteral("DBGridEh2"), ADOQ2, warn);
+    DBGridEh3 = makeGrid(tab3, QStringLiteral("DBGridEh3"), ADOQ3, warn);
+    for (auto [tab, g] : {std::pair{tab1, DBGridEh1}, std::pair{tab2, DBGridEh2}, std::pair{tab3, DBGridEh3}})
+        tab->layout()->addWidget(g);
+    main->addWidget(PageControl1, 1);
+
+    ui::on(Button_cx, &QPushButton::clicked, this, &TForm_material_yjkc::Button_cxClick);
+    ui::on(Button_print, &QPushButton::clicked, this, &TForm_material_yjkc::Button_printClick);
+    ui::on(Button2, &QPushButton::clicked, this, &TForm_material_yjkc::Button2Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
+    onClick(Button4, this, [this] { Panel3->open(Edit_yclmc->text().trimmed()); });
+    connect(Panel3, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
+        ui::guarded([&] { stock::StockStore(DM->ADOConnection).goods(ADOQuery2, t); });
+    });
+    connect(Panel3, &ui::PickerPanel::chosen, this, [this](int row) {
+        Edit_yclmc->setText(ADOQuery2->value(row, QStringLiteral("material_name")).toString());
+        Button_cx->setFocus();
+    });
+}
+
+void TForm_material_yjkc::FormShow()
+{
+    const stock::StockStore s(DM->ADOConnection);
+    fill(ComboBox_ycl, s.classEntries());
+    fill(ComboBox_kf, s.roomEntries());
+}
+
+bool TForm_material_yjkc::filter(stock::StockFilter &f)
+{
+    if (ComboBox_kf->currentText().isEmpty()) {
+        ui::info(kInfo, QStringLiteral("仓库名称不能为空，请重新选择输入！"));
+        return false;
+    }
+    f.roomId = stock::codeOf(ComboBox_kf->currentText());
+    f.hasClass = !ComboBox_ycl->currentText().isEmpty();
+    f.classId = stock::codeOf(ComboBox_ycl->currentText());
+    f.name = Edit_yclmc->text().trimmed();
+    f.barcode = Edit_tmcode->text().trimmed();
+    return true;
+}
+
+void TForm_material_yjkc::Button_cxClick()
+{
+    stock::StockFilter f;
+    if (!filter(f))
+        return;
+    const stock::StockStore s(DM->ADOConnection);
+    s.stockShow(ADOQ1, f, stock::StockStore::Warning::All);
+    s.stockShow(ADOQ2, f, stock::StockStore::Warning::Short);
+    s.stockShow(ADOQ3, f, stock::StockStore::Warning::Excess);
+}
+
+bool TForm_material_yjkc::PrepareReport(report::Report &r)
+{
+    stock::StockFilter f;
+    if (!filter(f))
+        return false;
+    // The print reads its own query: the window's lists and boxes stay as they are.
+    stock::StockStore(DM->ADOConnection).stockShow(ADOQ_prn, f, stock::StockStore::Warning::All);
+    r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ1->isOpen() ? ADOQ1 : ADOQ_prn);
+    r.bindDataset(QStringLiteral("ADOQuery1"), ADOQ_prn);
+    r.setVariable(QStringLiteral("var_bt"), QStringLiteral("库存预警"));
+    r.setVariable(QStringLiteral("factory_name"), Form_Main ? Form_Main->FactoryName : QString());
+    return true;
+}
+
+void TForm_material_yjkc::Button_printClick()
+{
+    report::Report r;
+    if (!r.load(sys::programPath(QStringLiteral("printtable/kcyj.frf"))))
+        return;
+    if (PrepareReport(r))
+        r.preview(this);
+}
+
+void TForm_material_yjkc::Button2Click()
+{
+    grid::DataGrid *grids[] = {DBGridEh1, DBGridEh2, DBGridEh3};
+    const int page = PageControl1->currentIndex();
+    if (page >= 0 && page < 3)
+        exportGrid(grids[page]);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TStockQuery::TStockQuery(QWidget *parent) : ui::DialogWindow(parent)
+{
+    resize(1000, 600);
+    auto *main = new QVBoxLayout(this);
+    bar_ = new QWidget(this);
+    auto *bar = new QGridLayout(bar_);
+    ComboBox_ycl = combo(bar_, "ComboBox_ycl", true);
+    ComboBox_kf = combo(bar_, "ComboBox_kf", true);
+    Edit_yclmc = edit(bar_, "Edit_yclmc");
+    Edit_yclbh = edit(bar_, "Edit_yclbh");
+    Button1 = button(bar_, "Button1", "选择");
+    Button_cx = button(bar_, "Button_cx", "查询");
+    BitBtn1 = button(bar_, "BitBtn1", "关闭");
+    main->addWidget(bar_);
+    ADOQ3 = dataset(this, "ADOQ3");
+    Panel3 = goodsPicker(this, QStringLiteral("DBGridEh3"), ADOQ3, &DBGridEh3, "产品编号", "产品名称", "产品型号");
+    main->addWidget(Panel3);
+    ADOQ1 = dataset(this, "ADOQ1");
+    DBGridEh1 = makeGrid(this, QStringLiteral("DBGridEh1"), ADOQ1, {});
+    main->addWidget(DBGridEh1, 1);
+    connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
+    onClick(Button1, this, [this] { Panel3->open(Edit_yclmc->text().trimmed()); });
+    connect(Panel3, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
+        ui::guarded([&] { stock::StockStore(DM->ADOConnection).goods(ADOQ3, t); });
+    });
+    connect(Panel3, &ui::PickerPanel::chosen, this, [this](int row) {
+        Edit_yclmc->setText(ADOQ3->value(row, QStringLiteral("material_name")).toString());
+        Edit_yclbh->setText(ADOQ3->value(row, QStringLiteral("material_id")).toString());
+        Edit_yclmc->setFocus();
+    });
+}
+
+void TStockQuery::fillBoxes()
+{
+    const stock::StockStore s(DM->ADOConnection);
+    fill(ComboBox_ycl, s.classEntries());
+    fill(ComboBox_kf, s.roomEntries());
+}
+
+stock::StockFilter TStockQuery::filter() const
+{
+    stock::StockFilter f;
+    f.hasClass = !ComboBox_ycl->currentText().trimmed().isEmpty();
+    f.classId = stock::codeOf(ComboBox_ycl->currentText());
+    if (!ComboBox_kf->currentText().trimmed().isEmpty()) {
+        f.roomId = stock::codeOf(ComboBox_kf->currentText());
+        // A room typed without "|" names no room: nothing is listed.
+        if (f.roomId.isEmpty())
+            f.roomId = QStringLiteral("|");
+    }
+    f.materialId = Edit_yclbh->text().trimmed();
+    f.name = Edit_yclmc->text().trimmed();
+    if (auto *self = qobject_cast<const TForm_mdkc *>(this)) {
+        f.pz = self->Edit_cz->text().trimmed();
+        f.ys = self->Edit_ys->text().trimmed();
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TForm_dqkc::TForm_dqkc(QWidget *parent) : Window(Form_dqkc, parent)
+{
+    setWindowTitle(QStringLiteral("当前库存"));
+    Button_cx->setText(QStringLiteral("查询库存"));
+    auto *bar = static_cast<QGridLayout *>(bar_->layout());
+    bar->addWidget(new QLabel(QStringLiteral("原材料类别"), bar_), 0, 0);
+    bar->addWidget(ComboBox_ycl, 0, 1);
+    bar->addWidget(new QLabel(QStringLiteral("库房"), bar_), 0, 2);
+    bar->addWidget(ComboBox_kf, 0, 3);
+    bar->addWidget(new QLabel(QStringLiteral("原材料名称"), bar_), 1, 0);
+    bar->addWidget(Edit_yclmc, 1, 1);
+    bar->addWidget(Button1, 1, 2);
+    bar->addWidget(new QLabel(QStringLiteral("原材料编号"), bar_), 1, 3);
+    bar->addWidget(Edit_yclbh, 1, 4);
+    bar->addWidget(Button_cx, 0, 5);
+    bar->addWidget(BitBtn1, 1, 5);
+    DBGridEh1->setColumns({col("material_id", "材料编号", 100, true, FooterKind::StaticText, "合计"),
+                           col("material_name", "材料", 160, true, FooterKind::Count),
+                           col("room_nametmp", "库房", 100), col("material_no", "型号", 90),
+                           col("class_name", "类别", 80), col("material_unit", "单位", 50),
+                           col("current_num", "当前数量", 80)});
+    ui::on(Button_cx, &QPushButton::clicked, this, &TForm_dqkc::Button_cxClick);
+}
+
+void TForm_dqkc::Button_cxClick() { stock::StockStore(DM->ADOConnection).currentStock(ADOQ1, filter()); }
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TForm_mdkc::TForm_mdkc(QWidget *parent) : Window(Form_mdkc, parent)
+{
+    setWindowTitle(QStringLiteral("门店库存查询"));
+    Edit_cz = edit(bar_, "Edit_cz");
+    Edit_ys = edit(bar_, "Edit_ys");
+    Button3 = button(bar_, "Button3", "打印库存明细");
+    Button4 = button(bar_, "Button4", "打印库存");
+    Button2 = button(bar_, "Button2", "表样1");
+    Button5 = button(bar_, "Button5", "表样2");
+    auto *bar = static_cast<QGridLayout *>(bar_->layout());
+    bar->addWidget(new QLabel(QStringLiteral("产品类别"), bar_), 0, 0);
+    bar->addWidget(ComboBox_ycl, 0, 1);
+    bar->addWidget(new QLabel(QStringLiteral("库房"), bar_), 0, 2);
+    bar->addWidget(ComboBox_kf, 0, 3);
+    bar->addWidget(new QLabel(QStringLiteral("产品编号"), bar_), 0, 4);
+    bar->addWidget(Edit_yclbh, 0, 5);
+    bar->addWidget(new QLabel(QStringLiteral("产品名称"), bar_), 1, 0);
+    bar->addWidget(Edit_yclmc, 1, 1);
+    bar->addWidget(Button1, 1, 2);
+    bar->addWidget(new QLabel(QStringLiteral("材质"), bar_), 1, 3);
+    bar->addWidget(Edit_cz, 1, 4);
+    bar->addWidget(new QLabel(QStringLiteral("颜色"), bar_), 1, 5);
+    bar->addWidget(Edit_ys, 1, 6);
+    int at = 0;
+    for (QPushButton *b : {Button_cx, BitBtn1, Button3, Button4, Button2, Button5}) {
+        bar->addWidget(b, at % 2, 7 + at / 2);
+        ++at;
+    }
+    DBGridEh1->setColumns({col("material_id", "产品编号", 100, true, FooterKind::StaticText, "合计"),
+                           col("material_name", "产品", 150, true, FooterKind::Count),
+                           col("room_nametmp", "库房", 90), col("pz", "材质", 70), col("ys", "颜色", 60),
+                           col("current_num", "当前库存", 70), col("nckc", "年初库存", 70), col("bnrk", "入库", 60),
+                           col("tuichang", "退厂家", 60), col("pifa", "批发销售", 70), col("bnck", "内部退货", 70, false),
+                           col("bnxs", "零售", 60), col("lstuihuo", "零售退货", 70), col("store_dbr", "调拨入", 60),
+                           col("store_dbc", "调拨出", 60), col("bnpd", "盘点", 60), col("thz", "调换中", 60, false),
+                           col("bnxh", "损坏", 60)});
+    for (int i = 0; i < 9; ++i)
+        ADOQ_prn[i] = dataset(this, QStringLiteral("ADOQ_prn%1").arg(i + 1).toLatin1().constData());
+    ADOQ_all = dataset(this, "ADOQ_all");
+    ui::on(Button_cx, &QPushButton::clicked, this, &TForm_mdkc::Button_cxClick);
+    onClick(Button3, this, [this] { print(QStringLiteral("yj_jj_kcb1.frf")); });
+    onClick(Button4, this, [this] { print(QStringLiteral("yj_kcbcx.frf")); });
+    onClick(Button2, this, [this] { design(QStringLiteral("yj_jj_kcb1.frf")); });
+    onClick(Button5, this, [this] { design(QStringLiteral("yj_kcbcx.frf")); });
+}
+
+void TForm_mdkc::Button_cxClick()
+{
+    const stock::StockStore s(DM->ADOConnection);
+    const stock::StockFilter f = filter();
+    s.shopStock(ADOQ1, f);
+    for (int i = 0; i < 9; ++i)
+        s.shopStock(ADOQ_prn[i], f, QStringLiteral("0%1").arg(i + 1));
+}
+
+void TForm_mdkc::PrepareReport(report::Report &r)
+{
+    const stock::StockStore s(DM->ADOConnection);
+    const stock::StockFilter f = filter();
+    // Every row of the filter goes to the list of its own; the per-category lists stay those of the last 查询.
+    s.shopStock(ADOQ_all, f);
+    r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ1->isOpen() ? ADOQ1 : ADOQ_all);
+    r.bindDataset(QStringLiteral("frDBDataSet_all"), ADOQ_all);
+    for (int i = 0; i < 9; ++i)
+        r.bindDataset(QStringLiteral("frDBDataSet_prn%1").arg(i + 1), ADOQ_prn[i]);
+    const auto [sl, je] = s.shopTotals(f);
+    r.setVariable(QStringLiteral("var_sl1"), sl);
+    r.setVariable(QStringLiteral("var_je1"), je);
+    r.setVariable(QStringLiteral("factory_name"), Form_Main ? Form_Main->FactoryName : QString());
+}
+
+void TForm_mdkc::print(const QString &templateName)
+{
+    report::Report r;
+    if (!r.load(sys::programPath(QStringLiteral("printtable/") + templateName)))
+        return;
+    PrepareReport(r);
+    r.preview(this);
+}
+
+void TForm_mdkc::design(const QString &templateName)
+{
+    report::Report r;
+    if (!r.load(sys::programPath(QStringLiteral("printtable/") + templateName)))
+        return;
+    PrepareReport(r);
+    r.design(this);
+}
+
+namespace stock {
+
+void registerViewForms()
+{
+    using forms::ShowMode;
+    forms::registerForm<TForm_material_yjkc>(QStringLiteral("TForm_material_yjkc"), false, ShowMode::Modal);
+    forms::registerForm<TForm_dqkc>(QStringLiteral("TForm_dqkc"), false, ShowMode::Modal);
+    forms::registerForm<TForm_mdkc>(QStringLiteral("TForm_mdkc"), false, ShowMode::Modal);
+}
+
+} // namespace stock

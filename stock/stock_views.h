@@ -1,0 +1,100 @@
+// The stock views: stock on hand with its warning levels (TForm_material_yjkc), the current stock per room or over
+// all rooms (TForm_dqkc) and the shop stock with the year's movements (TForm_mdkc). They only read.
+#pragma once
+#include "platform/ui/window.h"
+#include "stock/stock_store.h"
+#include <QPointer>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+namespace grid {
+class DataGrid;
+class Dataset;
+} // namespace grid
+namespace report {
+class Report;
+}
+namespace ui {
+class PickerPanel;
+}
+
+// 商品库存信息维护及库存预警
+class TForm_material_yjkc;
+extern QPointer<TForm_material_yjkc> Form_material_yjkc;
+class TForm_material_yjkc : public ui::Window<TForm_material_yjkc> {
+    Q_OBJECT
+public:
+    explicit TForm_material_yjkc(QWidget *parent = nullptr);
+    void FormShow() override;
+
+    QComboBox *ComboBox_kf, *ComboBox_ycl;
+    QLineEdit *Edit_tmcode, *Edit_yclmc;
+    QPushButton *Button4, *Button_cx, *Button_print, *Button2, *BitBtn2;
+    QTabWidget *PageControl1;
+    grid::DataGrid *DBGridEh1, *DBGridEh2, *DBGridEh3, *DBGridEh4;
+    grid::Dataset *ADOQ1, *ADOQ2, *ADOQ3, *ADOQuery2, *ADOQ_prn;
+    ui::PickerPanel *Panel3;
+
+    void Button_cxClick();
+    void Button_printClick();
+    void Button2Click();
+    // The report of 打印 with its datasets and variable; false when no room is chosen (the window said so).
+    bool PrepareReport(report::Report &r);
+
+private:
+    bool filter(stock::StockFilter &f);
+};
+
+// 当前库存 and 门店库存查询 share their filter bar and goods picker.
+class TStockQuery : public ui::DialogWindow {
+    Q_OBJECT
+public:
+    QComboBox *ComboBox_ycl, *ComboBox_kf;
+    QLineEdit *Edit_yclmc, *Edit_yclbh;
+    QPushButton *Button1, *Button_cx, *BitBtn1;
+    grid::DataGrid *DBGridEh1, *DBGridEh3;
+    grid::Dataset *ADOQ1, *ADOQ3;
+    ui::PickerPanel *Panel3;
+
+protected:
+    explicit TStockQuery(QWidget *parent);
+    void fillBoxes();
+    stock::StockFilter filter() const;
+    QWidget *bar_ = nullptr;
+};
+
+class TForm_dqkc;
+extern QPointer<TForm_dqkc> Form_dqkc;
+class TForm_dqkc : public ui::Window<TForm_dqkc, TStockQuery> {
+    Q_OBJECT
+public:
+    explicit TForm_dqkc(QWidget *parent = nullptr);
+    void FormShow() override { fillBoxes(); }
+    void Button_cxClick();
+};
+
+class TForm_mdkc;
+extern QPointer<TForm_mdkc> Form_mdkc;
+class TForm_mdkc : public ui::Window<TForm_mdkc, TStockQuery> {
+    Q_OBJECT
+public:
+    explicit TForm_mdkc(QWidget *parent = nullptr);
+    void FormShow() override { fillBoxes(); }
+
+    QLineEdit *Edit_cz, *Edit_ys;
+    QPushButton *Button3, *Button4, *Button2, *Button5;
+    grid::Dataset *ADOQ_prn[9]; // the rows of categories "01" … "09" (ADOQ_prn1 … ADOQ_prn9)
+    grid::Dataset *ADOQ_all;    // every row of the filter, for the printed lists
+
+    void Button_cxClick();
+    // The report of a printed list with its datasets and totals.
+    void PrepareReport(report::Report &r);
+    void print(const QString &templateName);
+    void design(const QString &templateName);
+};
+
+namespace stock {
+void registerViewForms();
+} // namespace stock

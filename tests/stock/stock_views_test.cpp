@@ -1,0 +1,236 @@
+// The stock views: which goods each list shows, the export read back, and the printed lists.
+#include "tests/stock/stock_windows_fixture.h"
+#include "platform/report/report.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTabWidget>
+
+using namespace stockwin;
+
+namespace {
+
+QStringList ids(grid::Dataset *d, const char *field = "material_id")
+{
+    QStringList out;
+    for (int r = 0; d->isOpen() && r < d->recordCount(); ++r)
+        out << d->value(r, field).toString().trimmed();
+    return out;
+}
+
+// The first column of every row of an exported sheet, as xlrd reads it.
+QStringList firstColumn(const QString &path)
+{
+    QProcess p;
+    p.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+            {"-c",
+             "import sys, json, xlrd\n"
+             "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+             "print(json.dumps([s.cell_value(r, 0) for r in range(s.nrows)], ensure_ascii=False))\n",
+             path});
+    p.waitForFinished(60000);
+    QStringList out;
+    for (const QJsonValue &v : QJsonDocument::fromJson(p.readAllStandardOutput()).array())
+        out << v.toString();
+    return out;
+}
+
+} // namespace
+
+class StockViewsTest : public StockWindowsTest {
+protected:
+    void SetUp() override
+    {
+        StockWindowsTest::SetUp();
+        db::exec(db(), "INSERT INTO material_list (material_id, material_name, material_no, material_unit, cbhsfs, jj, "
+                       "sj, bzpfj, avg_price, current_num, tmcode, class_id, class_name) VALUES ('G3', '镜盒', 'JH', '个', "
+                       "'0', 2, 4, 3, 2, 0, '690003', '01', '镜片')");
+        stock("OPEN3", "G3", "5", "2", "");
+        // A1 at its lower limit (short), B1 above its upper limit (excess), G3 without limits (neither).
+        db::exec(db(), "UPDATE material_list SET warn_num = 20, warn_num_top = 30 WHERE material_id = 'A1'");
+        db::exec(db(), "UPDATE material_list SET warn_num = 2, warn_num_top = 8 WHERE material_id = 'B1'");
+        db::exec(db(), "UPDATE material_list SET warn_num = NULL, warn_num_top = NULL WHERE material_id = 'G3'");
+    }
+};
+
+TEST_F(StockViewsTest, TheWarningPagesListExactlyTheGoodsBeyondTheirLimits)
+{
+    TForm_material_yjkc w;
+    w.show();
+    vextest::click(&w, "Button_cx");
+    EXPECT_EQ(script().lastText(), "仓库名称不能为空，请重新选择输入！");
+    vextest::choose(&w, "ComboBox_kf", "K1|总仓");
+    struct Case {
+        const char *name, *barcode;
+        QStringList all, shortOf, excess;
+    };
+    for (const Case &c : {Case{"", "", {"A1", "B1", "G3"}, {"A1"}, {"B1"}},
+                          Case{"镜", "", {"A1", "B1", "G3"}, {"A1"}, {"B1"}}, Case{"镜盒", "", {"G3"}, {}, {}},
+                          Case{"", "690002", {"B1"}, {}, {"B1"}}, Case{"", "69000", {}, {}, {}}}) {
+        vextest::type(w.Edit_yclmc, c.name);
+        vextest::type(w.Edit_tmcode, c.barcode);
+        vextest::click(&w, "Button_cx");
+        EXPECT_EQ(ids(w.ADOQ1), c.all) << c.name << c.barcode;
+        EXPECT_EQ(ids(w.ADOQ2), c.shortOf) << c.name << c.barcode;
+        EXPECT_EQ(ids(w.ADOQ3), c.excess) << c.name << c.barcode;
+    }
+    vextest::type(w.Edit_tmcode, "");
+    vextest::click(&w, "Button_cx");
+    // Values at the room's cost: A1 20 at 10, sold at 15.
+    ASSERT_TRUE(w.ADOQ1->locate("material_id", "A1"));
+    EXPECT_EQ(db::Decimal::fromVariant(w.ADOQ1->value("cbje")).toString(), "200");
+    EXPECT_EQ(db::Decimal::fromVariant(w.ADOQ1->value("totalmoney")).toString(), "300");
+    EXPECT_EQ(db::Decimal::fromVariant(w.ADOQ1->value("yqlr")).toString(), "100");
+
+    // A category typed without "|" names no category.
+    w.ComboBox_ycl->setEditText("镜片");
+    vextest::click(&w, "Button_cx");
+    EXPECT_TRUE(ids(w.ADOQ1).isEmpty());
+    w.ComboBox_ycl->setEditText("01|镜片");
+    vextest::click(&w, "Button_cx");
+    EXPECT_EQ(ids(w.ADOQ1), QStringList{"G3"});
+}
+
+TEST_F(StockViewsTest, TheVisiblePageIsExportedAndPrintingLeavesTheWindowAsItWas)
+{
+    vextest::ProgramFolder folder;
+    TForm_material_yjkc w;
+    w.show();
+    // Nothing queried yet: the export says so.
+    vextest::click(&w, "Button2");
+    EXPECT_EQ(script().lastText(), "没有可导出的数据,请先查询！");
+
+    vextest::choose(&w, "ComboBox_kf", "K1|总仓");
+    vextest::click(&w, "Button_cx");
+    w.PageControl1->setCurrentIndex(2);
+    const QString xls = folder.file("excess.xls");
+    script().file(xls);
+    vextest::click(&w, "Button2");
+    EXPECT_EQ(script().lastText(), "导出完成！");
+    EXPECT_EQ(firstColumn(xls), (QStringList{"商品编号", "B1"}));
+
+    // An export that cannot be written is reported, never "导出完成！".
+    script().file(folder.file("no/such/folder/x.xls"));
+    vextest::click(&w, "Button2");
+    EXPECT_NE(script().lastText(), "导出完成！");
+
+    const int categories = w.ComboBox_ycl->count();
+    report::Report r;
+    ASSERT_TRUE(w.PrepareReport(r));
+    EXPECT_EQ(r.variable("var_bt").toString(), "库存预警");
+    EXPECT_EQ(w.ComboBox_ycl->count(), categories);
+    EXPECT_EQ(ids(w.ADOQ1), (QStringList{"A1", "B1", "G3"}));
+    EXPECT_EQ(w.PageControl1->currentIndex(), 2);
+}
+
+TEST_F(StockViewsTest, CurrentStockPerRoomOrOverAllRooms)
+{
+    // B1 in a second batch, and 4 of A1 moved to K2.
+    stock("OPEN4", "B1", "2", "6", "20260201000000");
+    TForm_dbd move;
+    move.show();
+    vextest::click(&move, "BitBtn_new");
+    pick(&move, move.Edit_kfname, "Button3", move.RoomPanel, "K1");
+    pick(&move, move.Edit_dfkfname, "Button7", move.RoomPanel, "K2");
+    addLine(&move, "A1", "4");
+    ASSERT_EQ(roomStock("K2", "A1"), "4/40") << script().texts().join('|').toStdString();
+
+    TForm_dqkc w;
+    w.show();
+    struct Case {
+        const char *room, *code, *name;
+        QStringList rows; // goods:quantity
+    };
+    for (const Case &c : {Case{"", "", "", {"A1:20", "B1:12", "G3:5"}}, Case{"K1|总仓", "", "", {"A1:16", "B1:10", "B1:2", "G3:5"}},
+                          Case{"K2|一号店", "", "", {"A1:4"}}, Case{"", " A1 ", "", {"A1:20"}},
+                          Case{"", "", "镜片", {"B1:12"}}, Case{"K2", "", "", {}}}) {
+        w.ComboBox_kf->setEditText(c.room);
+        vextest::type(w.Edit_yclbh, c.code);
+        vextest::type(w.Edit_yclmc, c.name);
+        vextest::click(&w, "Button_cx");
+        QStringList rows;
+        for (int r = 0; r < w.ADOQ1->recordCount(); ++r)
+            rows << w.ADOQ1->value(r, "material_id").toString() + ":" +
+                        db::Decimal::fromVariant(w.ADOQ1->value(r, "current_num")).toString();
+        EXPECT_EQ(rows, c.rows) << c.room << "|" << c.code << "|" << c.name;
+    }
+}
+
+TEST_F(StockViewsTest, ShopStockFiltersAndPrintsItsTotals)
+{
+    db::exec(db(), "UPDATE material_list SET pz = '树脂', ys = '蓝' WHERE material_id = 'B1'");
+    TForm_mdkc w;
+    w.show();
+    struct Case {
+        const char *code, *name, *pz, *ys;
+        QStringList listed;
+        const char *sl, *je;
+    };
+    for (const Case &c : {Case{"", "", "", "", {"A1", "B1", "G3"}, "35", nullptr}, Case{" B1 ", "", "", "", {"B1"}, "10", nullptr},
+                          Case{"", "", "树脂", "蓝", {"B1"}, "10", nullptr}, Case{"", "镜盒", "", "", {"G3"}, "5", nullptr},
+                          Case{"ZZ", "", "", "", {}, "0", "0"}}) {
+        vextest::type(w.Edit_yclbh, c.code);
+        vextest::type(w.Edit_yclmc, c.name);
+        vextest::type(w.Edit_cz, c.pz);
+        vextest::type(w.Edit_ys, c.ys);
+        vextest::click(&w, "Button_cx");
+        EXPECT_EQ(ids(w.ADOQ1), c.listed) << c.code << c.name << c.pz;
+        report::Report r;
+        w.PrepareReport(r);
+        EXPECT_EQ(r.variable("var_sl1").toString(), c.sl) << c.code << c.name << c.pz;
+        if (c.je)
+            EXPECT_EQ(r.variable("var_je1").toString(), c.je);
+    }
+    // The per-category lists follow 查询: G3 alone is of category 01.
+    vextest::type(w.Edit_yclbh, "");
+    vextest::type(w.Edit_yclmc, "");
+    vextest::type(w.Edit_cz, "");
+    vextest::type(w.Edit_ys, "");
+    vextest::click(&w, "Button_cx");
+    EXPECT_EQ(ids(w.ADOQ_prn[0]), QStringList{"G3"});
+    EXPECT_TRUE(ids(w.ADOQ_prn[1]).isEmpty());
+}
+
+TEST_F(StockViewsTest, TheStockTemplatesPrintTheirRows)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    vextest::ProgramFolder folder;
+    QDir().mkpath(folder.file("printtable"));
+    for (const char *t : {"kcyj.frf", "yj_jj_kcb1.frf", "yj_kcbcx.frf"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STOCK_SOURCE_DIR "/printtable/") + t, folder.file(QStringLiteral("printtable/") + t)));
+    auto printed = [&](const std::function<void()> &print) {
+        const QString pdf = folder.file("out.pdf");
+        QFile::remove(pdf);
+        script().file(pdf).modal([](QDialog *preview) {
+            vextest::click(preview, "PdfButton");
+            preview->reject();
+        });
+        print();
+        QProcess p;
+        p.start(QStandardPaths::findExecutable("pdftotext"), {"-enc", "UTF-8", pdf, "-"});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    TForm_material_yjkc warn;
+    warn.show();
+    vextest::choose(&warn, "ComboBox_kf", "K1|总仓");
+    vextest::click(&warn, "Button_cx");
+    const QString a = printed([&] { vextest::click(&warn, "Button_print"); });
+    for (const char *s : {"库存预警", "镜布", "镜盒"})
+        EXPECT_TRUE(a.contains(QString::fromUtf8(s))) << s << "\n" << a.toStdString();
+
+    TForm_mdkc shop;
+    shop.show();
+    vextest::click(&shop, "Button_cx");
+    for (const char *button : {"Button3", "Button4"}) {
+        const QString b = printed([&] { vextest::click(&shop, button); });
+        for (const char *s : {"镜布", "总仓", "35"})
+            EXPECT_TRUE(b.contains(QString::fromUtf8(s))) << button << " " << s << "\n" << b.toStdString();
+    }
+}

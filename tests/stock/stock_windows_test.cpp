@@ -1,0 +1,205 @@
+// The warehouse bill windows driven as a clerk drives them, kind by kind from one table, with the stock each bill
+// leaves checked against figures worked out by hand.
+#include "tests/stock/stock_windows_fixture.h"
+#include "platform/report/report.h"
+#include "shell/common/forms.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <functional>
+#include <memory>
+
+using namespace stockwin;
+using billtest::BillsTest;
+
+namespace {
+
+struct Line {
+    const char *goods;
+    const char *qty;   // typed into the quantity box ("" keeps what the picker offered)
+    const char *price; // typed into the price box ("" keeps what the picker offered)
+};
+
+struct Stock {
+    const char *room, *goods, *figures; // "qty/value" after the bill
+};
+
+struct KindCase {
+    const char *name;
+    std::function<bills::BillWindow *()> make;
+    std::function<void(bills::BillWindow *)> header; // after 新增
+    std::vector<Line> lines;
+    std::vector<Stock> after;
+    const char *headerTable;
+    const char *lineTable;
+    const char *partnerShown; // the partner box after a reload
+};
+
+void PrintTo(const KindCase &c, std::ostream *os) { *os << c.name; }
+
+void room(bills::BillWindow *w) { stockwin::pick(w, w->Edit_kfname, "Button3", w->RoomPanel, "K1"); }
+void department(bills::BillWindow *w) { stockwin::pick(w, w->Edit_dwname, "Button7", w->PartnerPanel, "C1"); }
+
+const KindCase kKinds[] = {
+    {"internal_use", [] { return static_cast<bills::BillWindow *>(new TForm_nbly); },
+     [](bills::BillWindow *w) { room(w); department(w); },
+     {{"A1", "4", ""}, {"B1", "2", ""}},
+     {{"K1", "A1", "16/160"}, {"K1", "B1", "8/40"}},
+     "store_bill", "store_bill_list", "李顾客"},
+    {"internal_return", [] { return static_cast<bills::BillWindow *>(new TForm_nbtl); },
+     [](bills::BillWindow *w) { room(w); department(w); },
+     {{"A1", "3", ""}, {"B1", "2", ""}},
+     {{"K1", "A1", "23/230"}, {"K1", "B1", "12/60"}},
+     "store_bill", "store_bill_list", "李顾客"},
+    // Counted 18 of 20 (a loss of 2 at 10) and 13 of 10 (a gain of 3 entering a batch of its own at the newest
+    // batch's cost, 5).
+    {"stocktake", [] { return static_cast<bills::BillWindow *>(new TForm_sppd); },
+     [](bills::BillWindow *w) { room(w); },
+     {{"A1", "18", ""}, {"B1", "13", ""}},
+     {{"K1", "A1", "18/180"}, {"K1", "B1", "13/65"}},
+     "pd_bill", "pd_bill_list", ""},
+    // The 20 of A1 revalued from 10 to 12.
+    {"price_adjustment", [] { return static_cast<bills::BillWindow *>(new TForm_tiaojia); },
+     [](bills::BillWindow *w) { vextest::type(static_cast<TForm_tiaojia *>(w)->Edit_pwh, "PW-1"); },
+     {{"A1", "", "12"}},
+     {{"K1", "A1", "20/240"}, {"K1", "B1", "10/50"}},
+     "tj_bill", "tj_bill_list", ""},
+    // Goods passing through the warehouse leave its stock as it was.
+    {"direct_delivery", [] { return static_cast<bills::BillWindow *>(new TForm_zbd); },
+     [](bills::BillWindow *w) {
+         room(w);
+         stockwin::pick(w, w->Edit_dwname, "Button7", w->PartnerPanel, "S1");
+         auto *z = static_cast<TForm_zbd *>(w);
+         stockwin::pick(w, z->Edit_lybm, "Button_ly", z->CustomerPanel, "李");
+     },
+     {{"A1", "5", "11"}, {"B1", "2", "6"}},
+     {{"K1", "A1", "20/200"}, {"K1", "B1", "10/50"}},
+     "store_bill", "store_bill_list", "明光供应"},
+    // A transfer moves the goods with the cost they had.
+    {"warehouse_transfer", [] { return static_cast<bills::BillWindow *>(new TForm_dbd); },
+     [](bills::BillWindow *w) {
+         room(w);
+         stockwin::pick(w, w->Edit_dwname, "Button7", w->RoomPanel, "K2");
+     },
+     {{"A1", "4", ""}, {"B1", "3", ""}},
+     {{"K1", "A1", "16/160"}, {"K2", "A1", "4/40"}, {"K1", "B1", "7/35"}, {"K2", "B1", "3/15"}},
+     "store_bill", "store_bill_list", "一号店"},
+};
+
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class EveryStockKind : public StockWindowsTest, public ::testing::WithParamInterface<KindCase> {
+protected:
+    std::unique_ptr<bills::BillWindow> open()
+    {
+        std::unique_ptr<bills::BillWindow> w(GetParam().make());
+        w->show();
+        return w;
+    }
+    // 新增, the header, and every line of the case.
+    QString fillBill(bills::BillWindow *w)
+    {
+        vextest::click(w, "BitBtn_new");
+        GetParam().header(w);
+        for (const Line &l : GetParam().lines) {
+            pick(w, w->Edit_cl_name, "Button4", w->GoodsPanel, l.goods);
+            if (*l.qty)
+                vextest::type(w->Edit_cl_amount, l.qty);
+            if (*l.price)
+                vextest::type(w->Edit_cl_dj, l.price);
+            vextest::click(w, "BitBtn_Add");
+        }
+        return w->Edit_billno->text();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Stock, EveryStockKind, ::testing::ValuesIn(kKinds),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(EveryStockKind, AFullBillMovesStockAsWorkedOutAndPrints)
+{
+    const KindCase &c = GetParam();
+    auto w = open();
+    const bills::BillKind &k = w->kind();
+    const QString no = fillBill(w.get());
+    ASSERT_TRUE(no.startsWith("F1_" + k.code + "_")) << no.toStdString() << " " << script().texts().join('|').toStdString();
+    EXPECT_EQ(vextest::count(db(), c.lineTable, "bill_id = ?", {no}) > 0, true);
+    EXPECT_EQ(w->ADOQ4->recordCount(), int(c.lines.size())) << script().texts().join('|').toStdString();
+    for (const Stock &s : c.after)
+        EXPECT_EQ(roomStock(s.room, s.goods), s.figures) << s.room << " " << s.goods;
+    EXPECT_TRUE(invariants().isEmpty()) << invariants().toStdString();
+
+    vextest::type(w->Edit_zy, "月末");
+    vextest::click(w.get(), "BitBtn_save");
+    EXPECT_EQ(script().lastText(), "单据保存成功!");
+    vextest::click(w.get(), "BitBtn_shenhe");
+    EXPECT_EQ(w->Label_shenhe->text(), "已审核");
+    EXPECT_FALSE(w->BitBtn_Add->isEnabled());
+
+    // The printed bill, through the preview's own button.
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        vextest::ProgramFolder folder;
+        QDir().mkpath(folder.file("printtable"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STOCK_SOURCE_DIR "/printtable/") + k.templateName,
+                                folder.file("printtable/" + k.templateName)));
+        const QString pdf = folder.file("bill.pdf");
+        script().file(pdf).modal([](QDialog *preview) {
+            vextest::click(preview, "PdfButton");
+            preview->reject();
+        });
+        vextest::click(w.get(), "BitBtn_print");
+        const QString text = pdfText(pdf);
+        for (const QString &expected : {k.title, QStringLiteral("镜布"), no})
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
+    }
+
+    // Another instance loads the bill: header, partner and lines as stored, audited.
+    std::unique_ptr<bills::BillWindow> other(c.make());
+    other->LoadBill(no);
+    EXPECT_EQ(other->Edit_billno->text(), no) << script().texts().join('|').toStdString();
+    EXPECT_EQ(other->Edit_zy->text(), "月末");
+    EXPECT_EQ(other->Edit_dwname->text(), c.partnerShown);
+    EXPECT_EQ(other->Label_shenhe->text(), "已审核");
+    EXPECT_EQ(other->ADOQ4->recordCount(), int(c.lines.size()));
+    EXPECT_TRUE(script().unexpected().isEmpty()) << script().unexpected().join('|').toStdString();
+}
+
+TEST_P(EveryStockKind, DeletingTheBillPutsStockBackAndAnEmptyNumberDeletesNothing)
+{
+    const KindCase &c = GetParam();
+    const QStringList before = billtest::stockState(db());
+    auto w = open();
+    // Without a number there is nothing to delete: refused, never "删除成功!".
+    vextest::click(w.get(), "BitBtn_new");
+    vextest::click(w.get(), "BitBtn_del_all");
+    EXPECT_EQ(script().lastText(), "单据编号不能为空,请先执行查询操作！");
+
+    const QString no = fillBill(w.get());
+    ASSERT_EQ(vextest::count(db(), c.headerTable, "bill_id = ?", {no}), 1) << script().texts().join('|').toStdString();
+    ASSERT_NE(billtest::stockState(db()), before);
+    // Remove the first line, then the whole bill.
+    w->DBGridEh4->setCurrentRow(0);
+    script().answer(true);
+    vextest::click(w.get(), "BitBtn_Del");
+    EXPECT_EQ(w->ADOQ4->recordCount(), int(c.lines.size()) - 1) << script().texts().join('|').toStdString();
+    script().answer(true);
+    vextest::click(w.get(), "BitBtn_del_all");
+    EXPECT_EQ(script().lastText(), "删除成功!");
+    EXPECT_EQ(billtest::stockState(db()), before);
+    EXPECT_EQ(vextest::count(db(), c.headerTable, "bill_id = ?", {no}), 0);
+    EXPECT_EQ(vextest::count(db(), c.lineTable, "bill_id = ?", {no}), 0);
+    EXPECT_TRUE(invariants().isEmpty()) << invariants().toStdString();
+}
