@@ -1,5 +1,6 @@
 // System procedures of the shell: jxc_xtcsh (system initialisation) and jxc_connstate (terminal presence).
 #include "database/procedures/procedures.h"
+#include "database/procedures/report_procs.h"
 #include "platform/db/procs.h"
 
 #include <QStringList>
@@ -122,6 +123,7 @@ void registerAll()
     registerStocktakeProcs();
     registerRecountProcs();
     registerLensProcs();
+    registerReportProcs();
 }
 
 } // namespace procedures

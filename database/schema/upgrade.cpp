@@ -4,8 +4,22 @@ namespace upgrade {
 
 namespace {
 
+// The ledger's lookups go by a line's movements (bill, goods, line batch, then source) and by room and goods. Sets
+// made by earlier programs have the indexes led by the source and by the room alone; sets made since carry the new
+// ones already at version 1, so each statement tolerates either.
+void ledgerIndexes(const QSqlDatabase &db)
+{
+    db::exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_store_move_src_bill_id_material_id_line_pcbh"));
+    db::exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_store_move_room_id"));
+    db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_store_move_bill_id_material_id_line_pcbh_src "
+                                "ON store_move (bill_id, material_id, line_pcbh, src)"));
+    db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_store_move_room_id_material_id "
+                                "ON store_move (room_id, material_id)"));
+}
+
 // The program's upgrade steps; append new ones at the end (see upgrade.h).
 const QList<Step> kSteps = {
+    {2, QStringLiteral("库存流水索引"), ledgerIndexes},
 };
 
 const QList<Step> *active = &kSteps;
