@@ -14,5 +14,7 @@ void registerShellProcs(); // jxc_xtcsh, jxc_connstate
 void registerStoreLineProcs();
 void registerStocktakeProcs();
 void registerRecountProcs();
+// Master data: yj_jpkctj, yj_modifyjgxx.
+void registerLensProcs();
 
 } // namespace procedures

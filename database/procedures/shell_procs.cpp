@@ -122,6 +122,7 @@ void registerAll()
     registerStoreLineProcs();
     registerStocktakeProcs();
     registerRecountProcs();
+    registerLensProcs();
     registerReportProcs();
 }
 

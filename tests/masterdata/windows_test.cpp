@@ -199,7 +199,8 @@ TEST_F(MasterWindows, MenuEntriesOpenTheirWindows)
         forms::open(item->formClass, nullptr, forms::ShowMode::Modal);
         EXPECT_EQ(seen, QString::fromLatin1(e.objectName) + '/' + QString::fromUtf8(e.caption)) << e.item;
     }
-    EXPECT_EQ(forms::createStartupInstances(), 4); // picker, suppliers, categories, labels
+    // picker, suppliers, categories, labels, lens stock, price definitions, the two department windows
+    EXPECT_EQ(forms::createStartupInstances(), 8);
     forms::destroyStartupInstances();
     EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
 }

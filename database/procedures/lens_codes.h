@@ -1,0 +1,27 @@
+// Lens goods codes: class + "_" + supplier + "_" + variety, then sign, sphere, the same sign, cylinder
+// ("01_100000007_A1-2.00-0.50"). The lens grids have one row per sphere and one cell column per cylinder.
+#pragma once
+#include "platform/db/decimal.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace procedures {
+
+struct LensCode {
+    QChar sign;             // '-' myopia, '+' hyperopia
+    db::Decimal sphere;     // unsigned
+    db::Decimal cylinder;   // unsigned
+};
+
+// The lens part of a goods code after `prefix` (compared upper-cased); nullopt when the code is not a lens of it.
+std::optional<LensCode> parseLensCode(const QString &materialId, const QString &prefix);
+// Sphere row text: two decimals ("0.50", "10.00").
+QString lensSphereText(db::Decimal sphere);
+// Cell column of a cylinder: 1.25 -> "s0125"; "" when the cylinder is not 0.00 … 4.00 in steps of 0.25.
+QString lensCellColumn(db::Decimal cylinder);
+// The standard sphere rows: "0.00", then "0.50" … "10.00" in steps of 0.25.
+QStringList standardLensRows();
+
+} // namespace procedures

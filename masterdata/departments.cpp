@@ -1,0 +1,309 @@
+#include "masterdata/departments.h"
+
+#include "masterdata/combo_fills.h"
+#include "masterdata/department_store.h"
+#include "masterdata/lens_store.h"
+#include "masterdata/logging.h"
+#include "masterdata/query_parts.h"
+#include "masterdata/window_parts.h"
+#include "platform/db/db.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/grid_report.h"
+#include "platform/report/report.h"
+#include "shell/common/context.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace masterdata;
+using parts::column;
+
+QPointer<TForm_clbmgl> Form_clbmgl;
+QPointer<TForm_clbmll> Form_clbmll;
+
+namespace {
+const QString kInfo = QStringLiteral("信息提示");
+
+// A combo text split at its first "|": the code before it ("" without one) and the name after it (the whole text
+// without one).
+QPair<QString, QString> split(const QString &text)
+{
+    const int bar = text.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return {QStringLiteral(""), text};
+    return {text.left(bar), text.mid(bar + 1)};
+}
+} // namespace
+
+// ---- TForm_clbmgl ----------------------------------------------------------------------------------------------
+
+TForm_clbmgl::TForm_clbmgl(QWidget *parent) : Window(Form_clbmgl, parent)
+{
+    setWindowTitle(QStringLiteral("下属部门列表"));
+    resize(419, 367);
+    ADOQ1 = new grid::Dataset(this);
+    ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
+    DBGridEh1 = new grid::DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setColumns({column("factory_id", "部门编号"), column("factory_name", "下属机构名称", 100),
+                           column("linkman", "联系人"), column("tel", "联系电话", 80), column("syflag", "使用标志"),
+                           column("note", "注释", 100)});
+    DBGridEh1->setDataset(ADOQ1);
+    BitBtn_add = parts::button(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
+    BitBtn_save = parts::button(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
+    BitBtn_del = parts::button(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
+    BitBtn_close = parts::button(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn_close})
+        buttons->addWidget(b);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(DBGridEh1, 1);
+    main->addLayout(buttons);
+    ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_clbmgl::BitBtn_addClick);
+    ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_clbmgl::BitBtn_saveClick);
+    ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_clbmgl::BitBtn_delClick);
+    connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_clbmgl::FormShow() { departments::openUnits(ADOQ1, DM->ADOConnection); }
+
+void TForm_clbmgl::BitBtn_addClick()
+{
+    ADOQ1->append();
+    DBGridEh1->setFocus();
+}
+
+void TForm_clbmgl::BitBtn_saveClick()
+{
+    if (ADOQ1->isOpen() && ADOQ1->currentRow() >= 0 && ADOQ1->isModified(ADOQ1->currentRow()))
+        ADOQ1->post();
+}
+
+void TForm_clbmgl::BitBtn_delClick()
+{
+    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+        return;
+    if (ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
+        ADOQ1->remove();
+}
+
+// ---- TForm_clbmll ----------------------------------------------------------------------------------------------
+
+TForm_clbmll::TForm_clbmll(QWidget *parent) : Window(Form_clbmll, parent)
+{
+    setWindowTitle(QStringLiteral("内部部门领料登记"));
+    resize(627, 420);
+    ADOQ1 = new grid::Dataset(this);
+    ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
+    DBGridEh1 = new grid::DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    QList<grid::Column> cols{column("pjh", "领料编号", 80),     column("id", "id", 40, false),
+                             column("date1", "记帐时间", 80),  column("bumenid", "部门编号"),
+                             column("bumenmc", "部门名称", 90), column("fymc", "材料名称", 90),
+                             column("je", "金额(元)"),          column("ztmc", "帐套名称", 90),
+                             column("opername", "记帐操作员")};
+    cols[2].footer = {grid::FooterKind::Count};
+    cols[4].footer = {grid::FooterKind::StaticText, {}, QStringLiteral("合计")};
+    cols[6].footer = {grid::FooterKind::Sum};
+    DBGridEh1->setColumns(cols);
+    DBGridEh1->setFooterRowCount(1);
+    DBGridEh1->setReadOnly(true);
+    DBGridEh1->setRowSelect(true);
+    DBGridEh1->setShowImage(true);
+    DBGridEh1->setDataset(ADOQ1);
+
+    auto *panel = new QWidget(this);
+    DateTimePicker1 = new QDateEdit(panel);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    Edit_bh = parts::edit(panel, QStringLiteral("Edit_bh"));
+    ComboBox_llbm = parts::combo(panel, QStringLiteral("ComboBox_llbm"), {}, true);
+    ComboBox_clmc = parts::combo(panel, QStringLiteral("ComboBox_clmc"), {}, true);
+    Edit_je = parts::edit(panel, QStringLiteral("Edit_je"));
+    ComboBox_ztmc = parts::combo(panel, QStringLiteral("ComboBox_ztmc"), {}, true);
+    auto *form = new QGridLayout(panel);
+    parts::entryRows(form,
+                     {{"记帐时间", DateTimePicker1}, {"领料编号", Edit_bh}, {"领料部门", ComboBox_llbm},
+                      {"材料名称", ComboBox_clmc}, {"金额(元)", Edit_je}, {"帐套名称", ComboBox_ztmc}},
+                     3);
+    BitBtn_Add = parts::button(panel, QStringLiteral("BitBtn_Add"), QStringLiteral("增加"));
+    BitBtn1 = parts::button(panel, QStringLiteral("BitBtn1"), QStringLiteral("保存"));
+    BitBtn_Del = parts::button(panel, QStringLiteral("BitBtn_Del"), QStringLiteral("删除"));
+    BitBtn_prn = parts::button(panel, QStringLiteral("BitBtn_prn"), QStringLiteral("打印流水"));
+    BitBtn_Close = parts::button(panel, QStringLiteral("BitBtn_Close"), QStringLiteral("返回"));
+    BitBtn1->setEnabled(false);
+    BitBtn_Del->setEnabled(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton *b : {BitBtn_Add, BitBtn1, BitBtn_Del, BitBtn_prn, BitBtn_Close})
+        buttons->addWidget(b);
+    form->addLayout(buttons, 2, 0, 1, 6);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(DBGridEh1, 1);
+    main->addWidget(panel);
+
+    ui::on(DateTimePicker1, &QDateEdit::dateChanged, this, &TForm_clbmll::ReadMonth);
+    ui::on(DBGridEh1, &grid::DataGrid::doubleClicked, this, &TForm_clbmll::DBGridEh1DblClick);
+    ui::on(BitBtn_Add, &QPushButton::clicked, this, &TForm_clbmll::BitBtn_AddClick);
+    ui::on(BitBtn1, &QPushButton::clicked, this, &TForm_clbmll::BitBtn1Click);
+    ui::on(BitBtn_Del, &QPushButton::clicked, this, &TForm_clbmll::BitBtn_DelClick);
+    ui::on(BitBtn_prn, &QPushButton::clicked, this, &TForm_clbmll::BitBtn_prnClick);
+    connect(BitBtn_Close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_clbmll::FormShow()
+{
+    {
+        const QSignalBlocker block(DateTimePicker1);
+        DateTimePicker1->setDate(QDate::currentDate());
+    }
+    ReadMonth();
+    fillCombo(ComboBox_llbm, departments::departmentEntries(DM->ADOConnection));
+    fillCombo(ComboBox_clmc, departments::materialEntries(DM->ADOConnection));
+    fillCombo(ComboBox_ztmc, departments::accountEntries(DM->ADOConnection));
+    emptyPanel();
+    BitBtn_Del->setEnabled(false);
+    BitBtn1->setEnabled(false);
+    Edit_bh->setFocus();
+}
+
+void TForm_clbmll::ReadMonth() { departments::openMonth(ADOQ1, DM->ADOConnection, DateTimePicker1->date()); }
+
+void TForm_clbmll::emptyPanel()
+{
+    Edit_bh->clear();
+    Edit_je->clear();
+    for (QComboBox *c : {ComboBox_llbm, ComboBox_clmc, ComboBox_ztmc}) {
+        c->setCurrentIndex(-1);
+        c->setEditText(QString());
+    }
+}
+
+void TForm_clbmll::setEntering()
+{
+    BitBtn_Add->setEnabled(true);
+    Edit_bh->setEnabled(true);
+    BitBtn1->setEnabled(false);
+    BitBtn_Del->setEnabled(false);
+    emptyPanel();
+    Edit_bh->setFocus();
+}
+
+void TForm_clbmll::DBGridEh1DblClick()
+{
+    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+        return;
+    auto v = [this](const char *f) { return ADOQ1->text(QString::fromLatin1(f)); };
+    Edit_bh->setText(v("pjh"));
+    parts::setBoxText(ComboBox_llbm, v("bumenid") + QLatin1Char('|') + v("bumenmc"));
+    Edit_je->setText(v("je"));
+    {
+        const QSignalBlocker block(DateTimePicker1);
+        const QDate d = QDate::fromString(v("date1"), QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            DateTimePicker1->setDate(d);
+    }
+    parts::setBoxText(ComboBox_ztmc, v("ztbh") + QLatin1Char('|') + v("ztmc"));
+    parts::setBoxText(ComboBox_clmc, v("fybh") + QLatin1Char('|') + v("fymc"));
+    BitBtn_Add->setEnabled(false);
+    Edit_bh->setEnabled(false);
+    BitBtn1->setEnabled(true);
+    BitBtn_Del->setEnabled(true);
+}
+
+void TForm_clbmll::BitBtn_AddClick()
+{
+    if (Edit_bh->text().trimmed().isEmpty())
+        return info(kInfo, QStringLiteral("领料编号不能为空，请重新选择输入！"), Edit_bh);
+    if (ComboBox_llbm->currentText().trimmed().isEmpty())
+        return info(kInfo, QStringLiteral("领料部门不能为空，请重新选择输入！"), ComboBox_llbm);
+    if (ComboBox_clmc->currentText().trimmed().isEmpty())
+        return info(kInfo, QStringLiteral("材料名称不能为空，请重新选择输入！"), ComboBox_clmc);
+    if (ComboBox_ztmc->currentText().trimmed().isEmpty())
+        return info(kInfo, QStringLiteral("帐套名称不能为空，请重新选择输入！"), ComboBox_ztmc);
+    const QString number = Edit_bh->text().trimmed();
+    // The number is stored trimmed, so the duplicate test looks for the trimmed number.
+    if (departments::exists(DM->ADOConnection, number))
+        return info(kInfo, QStringLiteral("该票据号已经存在，请重新输入"), Edit_bh);
+    if (Edit_je->text().trimmed().isEmpty())
+        Edit_je->setText(QStringLiteral("0"));
+    if (!lens::isNumber(Edit_je->text()))
+        return plain(QStringLiteral("插入失败"));
+    const auto [dep, depName] = split(ComboBox_llbm->currentText());
+    const auto [mat, matName] = split(ComboBox_clmc->currentText());
+    const auto [acc, accName] = split(ComboBox_ztmc->currentText());
+    const departments::Entry e{number, dep, depName, mat, matName, Edit_je->text().trimmed(), DateTimePicker1->date(),
+                               Form_Main->CurrentUserName.trimmed(), acc, accName};
+    try {
+        departments::insert(DM->ADOConnection, e);
+    } catch (const db::Error &err) {
+        logFailure(err);
+        return plain(QStringLiteral("插入失败"));
+    }
+    emptyPanel();
+    ReadMonth();
+    plain(QStringLiteral("插入成功！"), Edit_bh);
+}
+
+void TForm_clbmll::BitBtn1Click()
+{
+    if (ComboBox_llbm->currentText().trimmed().isEmpty())
+        return info(kInfo, QStringLiteral("领料部门不能为空，请重新选择输入！"), ComboBox_llbm);
+    if (ComboBox_ztmc->currentText().trimmed().isEmpty())
+        return info(kInfo, QStringLiteral("帐套名称不能为空，请重新选择输入！"), ComboBox_ztmc);
+    if (ComboBox_clmc->currentText().trimmed().isEmpty())
+        return info(kInfo, QStringLiteral("材料名称不能为空，请重新选择输入！"), ComboBox_clmc);
+    if (Edit_je->text().trimmed().isEmpty())
+        Edit_je->setText(QStringLiteral("0"));
+    const QString c = QStringLiteral("信息提示：");
+    if (!lens::isNumber(Edit_je->text()))
+        return info(c, QStringLiteral("保存失败！"));
+    const auto [dep, depName] = split(ComboBox_llbm->currentText());
+    const auto [mat, matName] = split(ComboBox_clmc->currentText());
+    const auto [acc, accName] = split(ComboBox_ztmc->currentText());
+    const departments::Entry e{Edit_bh->text().trimmed(), dep, depName, mat, matName, Edit_je->text().trimmed(),
+                               DateTimePicker1->date(), Form_Main->CurrentUserName.trimmed(), acc, accName};
+    try {
+        departments::update(DM->ADOConnection, e);
+    } catch (const db::Error &err) {
+        logFailure(err);
+        return info(c, QStringLiteral("保存失败！"));
+    }
+    info(c, QStringLiteral("保存成功！"));
+    ReadMonth();
+    setEntering();
+}
+
+void TForm_clbmll::BitBtn_DelClick()
+{
+    if (!ask(QStringLiteral("信息提示："), QStringLiteral("确认要删除本行数据吗？")))
+        return;
+    departments::remove(DM->ADOConnection, Edit_bh->text().trimmed());
+    ReadMonth();
+    setEntering();
+}
+
+QString TForm_clbmll::printHeader() const
+{
+    const QDate d = DateTimePicker1->date();
+    return QStringLiteral("内部部门领料登记%1年%2月流水表").arg(d.year()).arg(d.month());
+}
+
+QString TForm_clbmll::printFooter() const
+{
+    return QStringLiteral("制表时间:") + DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void TForm_clbmll::BitBtn_prnClick()
+{
+    report::Report r;
+    report::setGridReport(r, DBGridEh1, {.header = printHeader(), .footer = printFooter()});
+    r.preview(this);
+}

@@ -1,0 +1,284 @@
+#include "masterdata/lens_ranges.h"
+
+#include "masterdata/combo_fills.h"
+#include "masterdata/lens_store.h"
+#include "masterdata/logging.h"
+#include "masterdata/window_parts.h"
+#include "platform/db/db.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "shell/common/context.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace masterdata;
+
+QPointer<TForm_jpfwfl> Form_jpfwfl;
+
+namespace {
+const QString kInfo = QStringLiteral("信息提示");
+
+grid::Column col(const char *field, const char *title, int width = 70, bool visible = true)
+{
+    grid::Column c;
+    c.fieldName = QString::fromLatin1(field);
+    c.title = QString::fromUtf8(title);
+    c.width = width;
+    c.visible = visible;
+    return c;
+}
+} // namespace
+
+TForm_jpfwfl::TForm_jpfwfl(QWidget *parent) : Window(Form_jpfwfl, parent)
+{
+    setWindowTitle(QStringLiteral("镜片范围分类"));
+    resize(980, 600);
+    TreeView1 = new QTreeWidget(this);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setMaximumWidth(220);
+
+    auto *top = new QWidget(this);
+    Edit_xssbm = parts::edit(top, QStringLiteral("Edit_xssbm"));
+    Edit_xssmc = parts::edit(top, QStringLiteral("Edit_xssmc"));
+    ComboBox_dl = parts::combo(top, QStringLiteral("ComboBox_dl"), {}, true);
+    ComboBox_xh = parts::combo(top, QStringLiteral("ComboBox_xh"), {}, true);
+    Edit_q_begin = parts::edit(top, QStringLiteral("Edit_q_begin"));
+    Edit_q_end = parts::edit(top, QStringLiteral("Edit_q_end"));
+    Edit_z_begin = parts::edit(top, QStringLiteral("Edit_z_begin"));
+    Edit_z_end = parts::edit(top, QStringLiteral("Edit_z_end"));
+    Edit_dj = parts::edit(top, QStringLiteral("Edit_dj"));
+    Edit_xjjg = parts::edit(top, QStringLiteral("Edit_xjjg"));
+    Edit_phjg = parts::edit(top, QStringLiteral("Edit_phjg"));
+    Edit_jylsj = parts::edit(top, QStringLiteral("Edit_jylsj"));
+    ComboBox_js = parts::combo(top, QStringLiteral("ComboBox_js"), {QString(), QStringLiteral("近视"),
+                                                                      QStringLiteral("远视")});
+    Edit_note = parts::edit(top, QStringLiteral("Edit_note"));
+    auto *form = new QGridLayout(top);
+    parts::entryRows(form,
+                     {{"供货商编码", Edit_xssbm}, {"供货商名称", Edit_xssmc}, {"大类", ComboBox_dl},
+                      {"品种", ComboBox_xh}, {"球镜从", Edit_q_begin}, {"球镜至", Edit_q_end},
+                      {"柱镜从", Edit_z_begin}, {"柱镜至", Edit_z_end}, {"进价", Edit_dj}, {"现金价", Edit_xjjg},
+                      {"铺货价", Edit_phjg}, {"建议零售价", Edit_jylsj}, {"近(远)视", ComboBox_js},
+                      {"注释", Edit_note}},
+                     4);
+    BitBtn_add = parts::button(top, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
+    BitBtn_save = parts::button(top, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
+    BitBtn_del = parts::button(top, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
+    BitBtn3 = parts::button(top, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn3})
+        buttons->addWidget(b);
+    form->addLayout(buttons, 4, 0, 1, 8);
+
+    DBGridEh2 = new grid::DataGrid(this);
+    DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
+    DBGridEh2->setColumns({col("provider_name", "供应商名称", 120), col("jsys", "近(远)视", 60),
+                           col("class_name", "大类名称"), col("jppz_name", "镜片品种名称", 100),
+                           col("q_begin", "球镜从"), col("q_end", "球镜至"), col("z_begin", "柱镜从"),
+                           col("z_end", "柱镜至"), col("jj", "进价"), col("xjjg", "现金价格"),
+                           col("phjg", "铺货价格"), col("jylsj", "建议零售价"), col("note", "注释", 120),
+                           col("provider_id", "供应商编码", 70, false), col("class_id", "大类编码", 70, false),
+                           col("jppz_id", "品种编码", 70, false)});
+    for (int i = 0; i < 4; ++i) {
+        grid::Column c = DBGridEh2->column(i);
+        c.readOnly = true;
+        DBGridEh2->setColumn(i, c);
+    }
+    ADOQ2 = new grid::Dataset(this);
+    ADOQ2->setObjectName(QStringLiteral("ADOQ2"));
+    ADOQ2->setTable(QStringLiteral("provider_jpfwb"), {QStringLiteral("id")}, QStringLiteral("id"));
+    ADOQ2->setBeforePost([this](int row) { return ADOQ2BeforePost(row); });
+    DBGridEh2->setDataset(ADOQ2);
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(top);
+    right->addWidget(DBGridEh2, 1);
+    auto *main = new QHBoxLayout(this);
+    main->addWidget(TreeView1);
+    main->addLayout(right, 1);
+
+    connect(TreeView1, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { ui::guarded([&] { TreeView1Click(item); }); });
+    ui::on(ComboBox_dl, &QComboBox::currentTextChanged, this, &TForm_jpfwfl::ComboBox_dlChange);
+    ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_jpfwfl::BitBtn_addClick);
+    ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_jpfwfl::BitBtn_delClick);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_jpfwfl::FormShow()
+{
+    TreeView1->clear();
+    auto *root = new QTreeWidgetItem(TreeView1, {QStringLiteral("供货商")});
+    for (const QString &node : lens::supplierNodes(DM->ADOConnection, Form_Main->FactoryId))
+        new QTreeWidgetItem(root, {node});
+    root->setExpanded(true);
+    supplier_.clear();
+    lens::openRanges(ADOQ2, DM->ADOConnection, supplier_);
+}
+
+void TForm_jpfwfl::TreeView1Click(QTreeWidgetItem *item)
+{
+    if (TreeView1->topLevelItemCount() == 0) {
+        plain(QStringLiteral("请选择分类信息"));
+        return;
+    }
+    if (!item || !item->parent())
+        return;
+    const QString code = entryCode(item->text(0)).isEmpty() ? item->text(0) : entryCode(item->text(0));
+    supplier_ = code;
+    lens::openRanges(ADOQ2, DM->ADOConnection, supplier_);
+    Edit_xssbm->setText(code);
+    Edit_xssmc->setText(lens::supplierName(DM->ADOConnection, code, Form_Main->FactoryId).value_or(QString()));
+    {
+        const QSignalBlocker block(ComboBox_dl);
+        fillCombo(ComboBox_dl, {QStringLiteral("01|镜片"), QStringLiteral("03|隐型")});
+        ComboBox_dl->setEditText(QString());
+    }
+    fillVarieties();
+    Edit_xssbm->setEnabled(false);
+}
+
+void TForm_jpfwfl::fillVarieties()
+{
+    fillCombo(ComboBox_xh, lensVarietyEntries(DM->ADOConnection, entryCode(ComboBox_dl->currentText()),
+                                              Edit_xssbm->text().trimmed()));
+    ComboBox_xh->setEditText(QString());
+}
+
+void TForm_jpfwfl::ComboBox_dlChange() { fillVarieties(); }
+
+void TForm_jpfwfl::BitBtn_addClick()
+{
+    const QString z = QStringLiteral("柱镜至不能为空，请重新输入！");
+    const QList<std::tuple<QWidget *, QString, bool>> required = {
+        {Edit_xssbm, QStringLiteral("供货商编码不能为空，请重新选择输入！"), false},
+        {Edit_xssmc, QStringLiteral("供货商名称不能为空，请重新选择输入！"), false},
+        {ComboBox_dl, QStringLiteral("大类不能为空，请重新选择输入！"), true},
+        {ComboBox_xh, QStringLiteral("型号不能为空，请重新选择输入！"), true},
+        {Edit_q_begin, QStringLiteral("球镜从不能为空，请重新输入！"), true},
+        {Edit_q_end, QStringLiteral("球镜至不能为空，请重新输入！"), true},
+        {Edit_z_begin, QStringLiteral("柱镜从不能为空，请重新输入！"), true},
+        {Edit_z_end, z, true}};
+    for (const auto &[box, text, focus] : required) {
+        if (parts::boxText(box).trimmed().isEmpty()) {
+            info(kInfo, text, focus ? box : nullptr);
+            return;
+        }
+    }
+    // The bounds are numbers: a text that is not one is refused like a missing bound.
+    const QList<QPair<QLineEdit *, QString>> bounds = {
+        {Edit_q_begin, QStringLiteral("球镜从必须是数字，请重新输入！")},
+        {Edit_q_end, QStringLiteral("球镜至必须是数字，请重新输入！")},
+        {Edit_z_begin, QStringLiteral("柱镜从必须是数字，请重新输入！")},
+        {Edit_z_end, QStringLiteral("柱镜至必须是数字，请重新输入！")},
+        {Edit_dj, QStringLiteral("进价必须是数字，请重新输入！")},
+        {Edit_xjjg, QStringLiteral("现金价必须是数字，请重新输入！")},
+        {Edit_phjg, QStringLiteral("铺货价必须是数字，请重新输入！")},
+        {Edit_jylsj, QStringLiteral("建议零售价必须是数字，请重新输入！")}};
+    for (const auto &[box, text] : bounds) {
+        const QString t = box->text().trimmed();
+        if (!t.isEmpty() && !lens::isNumber(t)) {
+            info(kInfo, text, box);
+            return;
+        }
+    }
+    if (ComboBox_js->currentIndex() < 0) {
+        plain(QStringLiteral("请选择\"近视还是远视\""), ComboBox_js);
+        return;
+    }
+    for (QLineEdit *e : {Edit_xjjg, Edit_phjg, Edit_jylsj})
+        if (e->text().trimmed().isEmpty())
+            e->setText(QStringLiteral("0"));
+
+    lens::Range r;
+    r.classId = entryCode(ComboBox_dl->currentText().trimmed());
+    r.varietyId = entryCode(ComboBox_xh->currentText().trimmed());
+    r.varietyName = ComboBox_xh->currentText().trimmed().section(QLatin1Char('|'), 1);
+    r.supplierId = Edit_xssbm->text().trimmed();
+    r.qBegin = Edit_q_begin->text().trimmed();
+    r.qEnd = Edit_q_end->text().trimmed();
+    r.zBegin = Edit_z_begin->text().trimmed();
+    r.zEnd = Edit_z_end->text().trimmed();
+    r.jj = Edit_dj->text().trimmed();
+    r.xjjg = Edit_xjjg->text().trimmed();
+    r.phjg = Edit_phjg->text().trimmed();
+    r.jylsj = Edit_jylsj->text().trimmed();
+    r.jsys = ComboBox_js->currentText().trimmed();
+    r.note = Edit_note->text().trimmed();
+    try {
+        lens::addRange(DM->ADOConnection, r);
+    } catch (const db::Error &e) {
+        logFailure(e);
+        info(kInfo, QStringLiteral("修改失败！") + QLatin1Char('\n') + e.text());
+        return;
+    }
+    supplier_ = r.supplierId;
+    lens::openRanges(ADOQ2, DM->ADOConnection, supplier_);
+    ComboBox_dl->setFocus();
+}
+
+bool TForm_jpfwfl::ADOQ2BeforePost(int row)
+{
+    auto text = [&](const char *f) { return ADOQ2->displayText(row, ADOQ2->fieldIndex(QString::fromLatin1(f))).trimmed(); };
+    lens::Range r;
+    r.classId = text("class_id");
+    r.varietyId = text("jppz_id");
+    r.varietyName = text("jppz_name");
+    r.supplierId = text("provider_id");
+    r.qBegin = text("q_begin");
+    r.qEnd = text("q_end");
+    r.zBegin = text("z_begin");
+    r.zEnd = text("z_end");
+    r.jj = text("jj");
+    r.xjjg = text("xjjg");
+    r.phjg = text("phjg");
+    r.jylsj = text("jylsj");
+    r.jsys = text("jsys");
+    r.note = text("note");
+    const qlonglong id = ADOQ2->value(row, QStringLiteral("id")).toLongLong();
+    for (const QString &b : {r.qBegin, r.qEnd, r.zBegin, r.zEnd, r.jj, r.xjjg, r.phjg, r.jylsj}) {
+        if (!b.isEmpty() && !lens::isNumber(b)) {
+            info(kInfo, QStringLiteral("修改失败！") + QLatin1Char('\n')
+                            + QStringLiteral("“%1”不是有效数字").arg(b));
+            return false;
+        }
+    }
+    try {
+        lens::updateRange(DM->ADOConnection, id, r);
+    } catch (const db::Error &e) {
+        logFailure(e);
+        info(kInfo, QStringLiteral("修改失败！") + QLatin1Char('\n') + e.text());
+        // The grid shows what is stored again: the refused change is dropped.
+        QTimer::singleShot(0, this, [this] { ui::guarded([this] { ADOQ2->requery(); }); });
+        return false;
+    }
+    // Stored together with the goods' prices: the grid reads the row back.
+    QTimer::singleShot(0, this, [this] { ui::guarded([this] { ADOQ2->requery(); }); });
+    return false;
+}
+
+void TForm_jpfwfl::BitBtn_delClick()
+{
+    if (ADOQ2->currentRow() < 0)
+        return;
+    if (ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本条记录吗?"))) {
+        try {
+            lens::deleteRange(DM->ADOConnection, ADOQ2->value(QStringLiteral("id")).toLongLong());
+        } catch (const db::Error &e) {
+            logFailure(e);
+            plain(QStringLiteral("删除失败!"));
+            return;
+        }
+        lens::openRanges(ADOQ2, DM->ADOConnection, supplier_);
+    }
+    ComboBox_dl->setFocus();
+}

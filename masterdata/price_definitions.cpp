@@ -1,0 +1,282 @@
+#include "masterdata/price_definitions.h"
+
+#include "masterdata/combo_fills.h"
+#include "masterdata/lens_store.h"
+#include "masterdata/logging.h"
+#include "masterdata/price_store.h"
+#include "masterdata/suppliers.h"
+#include "masterdata/window_parts.h"
+#include "platform/db/db.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "shell/common/context.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace masterdata;
+
+QPointer<TForm_jj_jgdyb> Form_jj_jgdyb;
+
+namespace {
+const QString kInfo = QStringLiteral("信息提示：");
+
+grid::Column col(const QString &field, const QString &title, int width = 70, bool visible = true)
+{
+    grid::Column c;
+    c.fieldName = field;
+    c.title = title;
+    c.width = width;
+    c.visible = visible;
+    c.readOnly = true;
+    return c;
+}
+
+grid::DataGrid *pickerGrid(const QString &name, grid::Dataset *ds, const QList<grid::Column> &cols)
+{
+    auto *g = new grid::DataGrid;
+    g->setObjectName(name);
+    g->setColumns(cols);
+    g->setReadOnly(true);
+    g->setRowSelect(true);
+    g->setDataset(ds);
+    return g;
+}
+
+prices::WorkKey workKey() { return {Form_Main->FactoryId, Form_Main->CurrentUserId}; }
+} // namespace
+
+TForm_jj_jgdyb::TForm_jj_jgdyb(QWidget *parent) : Window(Form_jj_jgdyb, parent)
+{
+    setWindowTitle(QStringLiteral("价格定义表"));
+    resize(1000, 620);
+    auto *head = new QWidget(this);
+    Edit_kfname = parts::edit(head, QStringLiteral("Edit_kfname"));
+    Button1 = parts::button(head, QStringLiteral("Button1"), QStringLiteral("选择"));
+    Edit_kfbh = parts::edit(head, QStringLiteral("Edit_kfbh"));
+    Edit_dwname = parts::edit(head, QStringLiteral("Edit_dwname"));
+    Button7 = parts::button(head, QStringLiteral("Button7"), QStringLiteral("选择"));
+    Edit_dwbh = parts::edit(head, QStringLiteral("Edit_dwbh"));
+    Edit_dwbh->setEnabled(false);
+    ComboBox_dl = parts::combo(head, QStringLiteral("ComboBox_dl"), {}, true);
+    ComboBox_cppz = parts::combo(head, QStringLiteral("ComboBox_cppz"), {}, true);
+    Edit_cl_name = parts::edit(head, QStringLiteral("Edit_cl_name"));
+    BitBtn_query = parts::button(head, QStringLiteral("BitBtn_query"), QStringLiteral("查询"));
+    CheckBox1 = new QCheckBox(QStringLiteral("全选"), head);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    Edit_ckjg = parts::edit(head, QStringLiteral("Edit_ckjg"));
+    Edit_fhjg = parts::edit(head, QStringLiteral("Edit_fhjg"));
+    Button2 = parts::button(head, QStringLiteral("Button2"), QStringLiteral("修改价格"));
+    Edit1 = parts::edit(head, QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    auto pair = [head](QLineEdit *e, QPushButton *b) {
+        auto *w = new QWidget(head);
+        auto *l = new QHBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(e);
+        l->addWidget(b);
+        return w;
+    };
+    auto *form = new QGridLayout(head);
+    parts::entryRows(form,
+                     {{"库房名称", pair(Edit_kfname, Button1)}, {"库房编号", Edit_kfbh},
+                      {"供应商", pair(Edit_dwname, Button7)}, {"单位编号", Edit_dwbh},
+                      {"选择产品大类", ComboBox_dl}, {"选择产品品种", ComboBox_cppz},
+                      {"产品名称或编码", Edit_cl_name}, {"出库价格", Edit_ckjg}, {"发货价格", Edit_fhjg}},
+                     4);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(CheckBox1);
+    buttons->addWidget(Edit1, 1);
+    buttons->addWidget(BitBtn_query);
+    buttons->addWidget(Button2);
+    form->addLayout(buttons, 3, 0, 1, 8);
+
+    DBGridEh1 = new grid::DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setColumns(
+        {col("selmark", "请选择", 50), col("material_id", "产品编码", 120), col("material_name", "产品名称", 140),
+         col("material_no", "产品型号"), col("material_unit", "单位", 40), col("class_id", "大类编码"),
+         col("class_name", "大类名称"), col("pp", "品牌"), col("pz", "品种", 70, false), col("gg", "规格"),
+         col("ys", "颜色"), col("sehao", "色号"), col("current_num", "当前库存"), col("p_qjds", "球镜"),
+         col("p_zjds", "柱镜"), col("jj", "进价"), col("xjjg", "出库价格"), col("phjg", "发货价格"),
+         col("jylsj", "建议零售价"), col("note", "备注", 100)});
+    DBGridEh1->setReadOnly(true);
+    DBGridEh1->setRowSelect(true);
+    ADOQ1 = new grid::Dataset(this);
+    ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
+    // The mark shown in the "请选择" column.
+    ADOQ1->addCalculatedField(QStringLiteral("selmark"), grid::FieldKind::String,
+                              [](const grid::Dataset &ds, int stored) -> QVariant {
+                                  const QVariant v = ds.storedValue(stored, ds.fieldIndex(QStringLiteral("selflag")));
+                                  return v.toInt() == 1 ? QStringLiteral("√") : QString();
+                              });
+    DBGridEh1->setDataset(ADOQ1);
+
+    ADOQ3 = new grid::Dataset(this);
+    ADOQ3->setObjectName(QStringLiteral("ADOQ3"));
+    Panel2 = new ui::PickerPanel({.panel = QStringLiteral("Panel2"), .list = QStringLiteral("DBGridEh2"),
+                                  .ok = QStringLiteral("BitBtn5"), .cancel = QStringLiteral("BitBtn2")},
+                                 this);
+    auto *g2 = pickerGrid(QStringLiteral("DBGridEh2"), ADOQ3,
+                          {col("room_id", "库房编号", 90), col("room_name", "库房名称", 120), col("lxmc", "库房类型")});
+    Panel2->setList(g2, g2->view());
+    ADOQ2 = new grid::Dataset(this);
+    ADOQ2->setObjectName(QStringLiteral("ADOQ2"));
+    Panel5 = new ui::PickerPanel({.panel = QStringLiteral("Panel5"), .list = QStringLiteral("DBGridEh3"),
+                                  .ok = QStringLiteral("BitBtn_qd"), .cancel = QStringLiteral("BitBtn6"),
+                                  .add = QStringLiteral("BitBtn1"), .addCaption = QStringLiteral("增加单位")},
+                                 this);
+    auto *g3 = pickerGrid(QStringLiteral("DBGridEh3"), ADOQ2,
+                          {col("provider_id", "单位编号", 90), col("provider_name", "单位名称", 160)});
+    Panel5->setList(g3, g3->view());
+
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(head);
+    main->addWidget(Panel2);
+    main->addWidget(Panel5);
+    main->addWidget(DBGridEh1, 1);
+    Panel2->hide();
+    Panel5->hide();
+
+    connect(Button1, &QPushButton::clicked, this, [this] { Panel2->open(Edit_kfname->text().trimmed()); });
+    connect(Button7, &QPushButton::clicked, this, [this] { Panel5->open(Edit_dwname->text().trimmed()); });
+    connect(Panel2, &ui::PickerPanel::searchRequested, this,
+            [this](const QString &t) { lens::openRoomPicker(ADOQ3, DM->ADOConnection, t); });
+    connect(Panel5, &ui::PickerPanel::searchRequested, this,
+            [this](const QString &t) { lens::openSupplierPicker(ADOQ2, DM->ADOConnection, t); });
+    connect(Panel2, &ui::PickerPanel::chosen, this, [this](int row) {
+        Edit_kfname->setText(ADOQ3->value(row, QStringLiteral("room_name")).toString());
+        Edit_kfbh->setText(ADOQ3->value(row, QStringLiteral("room_id")).toString());
+        Button7->setFocus();
+    });
+    connect(Panel5, &ui::PickerPanel::chosen, this, [this](int row) {
+        Edit_dwname->setText(ADOQ2->value(row, QStringLiteral("provider_name")).toString());
+        Edit_dwbh->setText(ADOQ2->value(row, QStringLiteral("provider_id")).toString());
+        ComboBox_dl->setFocus();
+    });
+    connect(Panel5, &ui::PickerPanel::addRequested, this, [this] {
+        ui::guarded([this] {
+            auto *w = new TForm_ghsxx(this);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->show();
+        });
+    });
+    ui::on(Edit_dwbh, &QLineEdit::textChanged, this, &TForm_jj_jgdyb::fillVarieties);
+    ui::on(ComboBox_dl, &QComboBox::currentTextChanged, this, &TForm_jj_jgdyb::ComboBox_dlChange);
+    ui::on(BitBtn_query, &QPushButton::clicked, this, &TForm_jj_jgdyb::BitBtn_queryClick);
+    ui::on(CheckBox1, &QCheckBox::clicked, this, &TForm_jj_jgdyb::CheckBox1Click);
+    ui::on(DBGridEh1, &grid::DataGrid::doubleClicked, this, &TForm_jj_jgdyb::DBGridEh1DblClick);
+    ui::on(Button2, &QPushButton::clicked, this, &TForm_jj_jgdyb::Button2Click);
+}
+
+void TForm_jj_jgdyb::FormShow()
+{
+    {
+        const QSignalBlocker block(ComboBox_dl);
+        fillCombo(ComboBox_dl, categoryEntries(DM->ADOConnection));
+        ComboBox_dl->setEditText(QString());
+    }
+    prices::clearWork(DM->ADOConnection, workKey());
+}
+
+void TForm_jj_jgdyb::fillVarieties()
+{
+    fillCombo(ComboBox_cppz, lensVarietyEntries(DM->ADOConnection, entryCode(ComboBox_dl->currentText()),
+                                                Edit_dwbh->text().trimmed()));
+    ComboBox_cppz->setEditText(QString());
+}
+
+void TForm_jj_jgdyb::ComboBox_dlChange()
+{
+    bool ok = false;
+    const int n = entryCode(ComboBox_dl->currentText()).toInt(&ok);
+    if (!ok)
+        return; // a category code that is not a number changes neither the varieties nor the columns
+    fillVarieties();
+    if (n < 1 || n > 9)
+        return;
+    // Columns shown per category: material_no, ys, sehao, p_qjds, p_zjds.
+    static const int shown[9][5] = {{0, 0, 0, 1, 1}, {1, 0, 0, 1, 1}, {0, 0, 0, 1, 1}, {1, 0, 0, 1, 0},
+                                    {1, 1, 1, 0, 0}, {1, 1, 1, 0, 0}, {1, 0, 0, 0, 0}, {1, 1, 0, 0, 0},
+                                    {1, 1, 0, 0, 0}};
+    const char *varying[5] = {"material_no", "ys", "sehao", "p_qjds", "p_zjds"};
+    for (int i = 0; i < 5; ++i)
+        DBGridEh1->setColumnVisible(DBGridEh1->columnIndex(QString::fromLatin1(varying[i])), shown[n - 1][i] == 1);
+    for (const char *f : {"material_id", "material_name", "material_unit", "current_num", "jj", "xjjg", "phjg",
+                          "jylsj", "note"})
+        DBGridEh1->setColumnVisible(DBGridEh1->columnIndex(QString::fromLatin1(f)), true);
+    for (const char *f : {"class_id", "class_name", "pp", "pz", "gg"})
+        DBGridEh1->setColumnVisible(DBGridEh1->columnIndex(QString::fromLatin1(f)), false);
+}
+
+void TForm_jj_jgdyb::BitBtn_queryClick()
+{
+    if (Edit_kfbh->text().trimmed().isEmpty())
+        return info(kInfo, QStringLiteral("库房编号不能为空！"));
+    prices::GoodsFilter f;
+    f.roomId = Edit_kfbh->text().trimmed();
+    f.supplierId = Edit_dwbh->text().trimmed();
+    f.classId = ComboBox_dl->currentText().trimmed().isEmpty() ? QString() : entryCode(ComboBox_dl->currentText());
+    f.varietyId =
+        ComboBox_cppz->currentText().trimmed().isEmpty() ? QString() : entryCode(ComboBox_cppz->currentText());
+    f.name = Edit_cl_name->text().trimmed();
+    try {
+        prices::clearSelection(DM->ADOConnection, workKey());
+    } catch (const db::Error &e) {
+        logFailure(e);
+        // The earlier selection would be mixed with the new one: the query stops.
+        return info(kInfo, QStringLiteral("清理旧数据失败1！"));
+    }
+    try {
+        Edit1->setText(prices::fillSelection(DM->ADOConnection, workKey(), f));
+    } catch (const db::Error &e) {
+        logFailure(e);
+        return info(kInfo, QStringLiteral("插入数据失败2！"));
+    }
+    CheckBox1->setChecked(false);
+    prices::openSelection(ADOQ1, DM->ADOConnection, workKey());
+}
+
+void TForm_jj_jgdyb::CheckBox1Click()
+{
+    prices::markAll(DM->ADOConnection, workKey(), CheckBox1->isChecked());
+    prices::openSelection(ADOQ1, DM->ADOConnection, workKey());
+}
+
+void TForm_jj_jgdyb::DBGridEh1DblClick()
+{
+    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+        return;
+    prices::toggleMark(DM->ADOConnection, workKey(), ADOQ1->value(QStringLiteral("id")).toLongLong());
+    ADOQ1->requery();
+}
+
+void TForm_jj_jgdyb::Button2Click()
+{
+    if (Edit_kfbh->text().trimmed().isEmpty())
+        return info(kInfo, QStringLiteral("库房编号不能为空！"));
+    const QString issue = Edit_ckjg->text().trimmed(), delivery = Edit_fhjg->text().trimmed();
+    if (issue.isEmpty() && delivery.isEmpty())
+        return plain(QStringLiteral("两个价格不能都为空，请添加价格!"));
+    for (QLineEdit *e : {Edit_ckjg, Edit_fhjg}) {
+        const QString t = e->text().trimmed();
+        if (!t.isEmpty() && (!lens::isNumber(t) || t.startsWith(QLatin1Char('-'))))
+            return info(kInfo, QStringLiteral("价格必须是不小于0的数字，请重新输入！"), e);
+    }
+    int n = 0;
+    try {
+        n = prices::changePrices(DM->ADOConnection, workKey(),
+                                 issue.isEmpty() ? std::nullopt : std::optional<QString>(issue),
+                                 delivery.isEmpty() ? std::nullopt : std::optional<QString>(delivery));
+    } catch (const db::Error &e) {
+        logFailure(e);
+        return info(kInfo, QStringLiteral("插入数据失败2！"));
+    }
+    info(kInfo, QStringLiteral("已修改%1个商品的价格！").arg(n));
+    prices::openSelection(ADOQ1, DM->ADOConnection, workKey());
+}

@@ -1,0 +1,112 @@
+#include "masterdata/price_store.h"
+
+#include "platform/db/db.h"
+#include "platform/db/decimal.h"
+#include "platform/grid/dataset.h"
+
+namespace masterdata::prices {
+
+using db::dialect::escapeLike;
+
+void clearSelection(const QSqlDatabase &db, const WorkKey &k)
+{
+    db::exec(db, QStringLiteral("DELETE FROM material_query WHERE room_id = ? AND userid = ?"), {k.factoryId, k.userId});
+}
+
+void clearWork(const QSqlDatabase &db, const WorkKey &k)
+{
+    db::exec(db, QStringLiteral("DELETE FROM material_selectmid WHERE room_id = ? AND userid = ?"),
+             {k.factoryId, k.userId});
+    clearSelection(db, k);
+}
+
+QString fillSelection(const QSqlDatabase &db, const WorkKey &k, const GoodsFilter &f)
+{
+    QString where = QStringLiteral("b.room_id = ?");
+    QVariantList params{k.factoryId, k.userId, f.roomId};
+    const QString esc = QStringLiteral(" ESCAPE '\\'");
+    if (!f.supplierId.isEmpty()) {
+        where += QStringLiteral(" AND a.material_id LIKE ?") + esc;
+        params << QStringLiteral("%\\_") + escapeLike(f.supplierId) + QStringLiteral("\\_%");
+    }
+    if (!f.classId.isEmpty()) {
+        where += QStringLiteral(" AND a.class_id = ?");
+        params << f.classId;
+    }
+    if (!f.varietyId.isEmpty()) {
+        where += QStringLiteral(" AND a.material_id LIKE ?") + esc;
+        params << QStringLiteral("%\\_") + escapeLike(f.varietyId) + QStringLiteral("%");
+    }
+    if (!f.name.isEmpty()) {
+        where += QStringLiteral(" AND (a.material_id LIKE ?%1 OR a.material_name LIKE ?%1)").arg(esc);
+        const QString p = db::dialect::containsPattern(f.name);
+        params << p << p;
+    }
+    const QString sql =
+        QStringLiteral("INSERT INTO material_query (room_id, userid, material_id, material_name, material_no, class_id, "
+                       "class_name, material_unit, sehao, pp, pz, gg, ys, p_qjds, p_zjds, current_num, jj, xjjg, "
+                       "phjg, jylsj, note, selflag) "
+                       "SELECT ?, ?, a.material_id, a.material_name, a.material_no, a.class_id, a.class_name, "
+                       "a.material_unit, a.sh, a.pp, a.pz, a.gg, a.ys, a.p_qjds, a.p_zjds, b.current_num, a.jj, "
+                       "a.xjjg, a.phjg, a.jylsj, a.bz, 0 FROM material_list a "
+                       "JOIN material_list_room b ON a.material_id = b.material_id WHERE ")
+        + where;
+    db::exec(db, sql, params);
+    return sql;
+}
+
+void openSelection(grid::Dataset *ds, const QSqlDatabase &db, const WorkKey &k)
+{
+    ds->open(db,
+             QStringLiteral("SELECT * FROM material_query WHERE room_id = ? AND userid = ? ORDER BY material_id, id"),
+             {k.factoryId, k.userId});
+}
+
+void markAll(const QSqlDatabase &db, const WorkKey &k, bool marked)
+{
+    db::exec(db, QStringLiteral("UPDATE material_query SET selflag = ? WHERE room_id = ? AND userid = ?"),
+             {marked ? 1 : 0, k.factoryId, k.userId});
+}
+
+void toggleMark(const QSqlDatabase &db, const WorkKey &k, qlonglong id)
+{
+    db::exec(db, QStringLiteral("UPDATE material_query SET selflag = 1 - selflag WHERE id = ? AND room_id = ? "
+                                "AND userid = ?"),
+             {id, k.factoryId, k.userId});
+}
+
+int changePrices(const QSqlDatabase &db, const WorkKey &k, const std::optional<QString> &issuePrice,
+                 const std::optional<QString> &deliveryPrice)
+{
+    QStringList sets;
+    QVariantList params;
+    if (deliveryPrice) {
+        sets << QStringLiteral("phjg = ?");
+        params << db::Decimal::fromVariant(deliveryPrice->trimmed()).toVariant();
+    }
+    if (issuePrice) {
+        sets << QStringLiteral("xjjg = ?");
+        params << db::Decimal::fromVariant(issuePrice->trimmed()).toVariant();
+    }
+    if (sets.isEmpty())
+        return 0;
+    params << k.factoryId << k.userId;
+    db::Transaction t(db);
+    db::Query q(db, QStringLiteral("UPDATE material_list SET ") + sets.join(QStringLiteral(", "))
+                        + QStringLiteral(" WHERE material_id IN (SELECT material_id FROM material_query "
+                                         "WHERE selflag = 1 AND room_id = ? AND userid = ?)"));
+    for (const QVariant &v : params)
+        q.add(v);
+    q.exec();
+    const int n = q.rowsAffected();
+    // The selection shows the goods' prices as they now are.
+    db::Query w(db, QStringLiteral("UPDATE material_query SET ") + sets.join(QStringLiteral(", "))
+                        + QStringLiteral(" WHERE selflag = 1 AND room_id = ? AND userid = ?"));
+    for (const QVariant &v : params)
+        w.add(v);
+    w.exec();
+    t.commit();
+    return n;
+}
+
+} // namespace masterdata::prices
