@@ -2,6 +2,7 @@
 #include "database/procedures/procedures.h"
 #include "bills/bill_windows.h"
 #include "masterdata/masterdata.h"
+#include "optical/optical.h"
 #include "shell/admin/admin.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
@@ -22,6 +23,7 @@ void registerAllForms()
     admin::registerForms();
     masterdata::registerForms();
     bills::registerForms();
+    optical::registerForms();
 }
 
 int runBackOffice(QApplication &app)

@@ -14,5 +14,7 @@ void registerShellProcs(); // jxc_xtcsh, jxc_connstate
 void registerStoreLineProcs();
 void registerStocktakeProcs();
 void registerRecountProcs();
+// Optical: yj_jpbillchange, yj_jjbillchange (a stored batch bill back into a user's grid or list).
+void registerOpticalProcs();
 
 } // namespace procedures

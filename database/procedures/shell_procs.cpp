@@ -121,6 +121,7 @@ void registerAll()
     registerStoreLineProcs();
     registerStocktakeProcs();
     registerRecountProcs();
+    registerOpticalProcs();
 }
 
 } // namespace procedures

@@ -37,6 +37,8 @@ bool hasColumn(const QSqlDatabase &db, const QString &table, const QString &colu
 
 class Upgrade : public ::testing::Test {
 protected:
+    // The set is made at the first version, whatever steps the program has.
+    upgrade::StepsOverride firstSchema{QList<upgrade::Step>()};
     vextest::AccountSet set{true}; // the demo data
     QSqlDatabase db() const { return set.db(); }
 };
