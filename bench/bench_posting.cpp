@@ -39,6 +39,20 @@ void seed(const QSqlDatabase &c, int goods)
     tx.commit();
 }
 
+// The parameter list a window builds: the values in the given order, each of the kind the procedure declares, then
+// the output.
+void addParams(db::ProcParams &p, const QString &proc, const QList<std::pair<const char *, QString>> &values)
+{
+    const db::ProcParams declared = db::ProcCall::of(proc).params();
+    for (const auto &[n, v] : values) {
+        const QString name = QString::fromLatin1(n);
+        const int i = declared.indexOf(name);
+        p.add(name, i < 0 ? db::ParamKind::Text : declared.at(i).kind, db::ParamDir::In, 50, v);
+    }
+    const int out = declared.indexOf(QStringLiteral("@current_num"));
+    p.add("@current_num", out < 0 ? db::ParamKind::Integer : declared.at(out).kind, db::ParamDir::Out, 50, -1);
+}
+
 void callLine(const QSqlDatabase &c, const QString &proc, const QString &bill, const QString &goods, const QString &qty,
               const QString &price, const QString &partner)
 {
@@ -48,9 +62,7 @@ void callLine(const QSqlDatabase &c, const QString &proc, const QString &bill, c
         {"@bill_id", bill}, {"@kfbm", "K1"}, {"@dwbh", partner}, {"@jsr", "op"}, {"@user_id", "u"}, {"@note", ""},
         {"@zhaiyao", ""}, {"@input_date", date}, {"@ycl", goods}, {"@shuliang", qty}, {"@jj", price}, {"@unit", "pc"},
         {"@pcbh", ""}, {"@cbhsfs", ""}, {"@flag1", "0"}};
-    for (const auto &[n, v] : values)
-        p.add(QString::fromLatin1(n), db::ParamKind::Text, db::ParamDir::In, 50, v);
-    p.add("@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
+    addParams(p, proc, values);
     db::callProc(c, proc, p);
 }
 
@@ -130,16 +142,18 @@ void history(benchmark::State &state, int earlier)
     const QSqlDatabase c = set.db();
     seed(c, 1);
     {
-        // The earlier movements: written through the procedures, 50 lines per bill.
+        // The earlier movements: written through the procedures, a bill each (a second line of the same goods on
+        // one bill would replace the first), 50 bills per transaction.
         for (int b = 0; b * 50 < earlier; ++b) {
             db::Transaction tx(c);
             for (int l = 0; l < 50 && b * 50 + l < earlier; ++l)
-                callLine(c, "jxc_cgrk1", QStringLiteral("H%1").arg(b), QStringLiteral("G0000"), QString::number(l + 1),
-                         "10", "S1");
+                callLine(c, "jxc_cgrk1", QStringLiteral("H%1").arg(b * 50 + l), QStringLiteral("G0000"),
+                         QString::number(l + 1), "10", "S1");
             tx.commit();
         }
     }
-    // Replacing a line reverses it: the tail lines are re-posted several times each.
+    state.counters["ledger_rows"] =
+        db::scalar(c, "SELECT COUNT(*) FROM store_move WHERE material_id = 'G0000'").toDouble();
     int n = 0;
     for (auto _ : state) {
         db::Transaction tx(c);
@@ -214,9 +228,7 @@ int worker()
             {"@user_id", "u"}, {"@note", ""}, {"@zhaiyao", ""}, {"@pos_id", QString::number(id)}, {"@pos_mac", "m"},
             {"@ycl", "G0000"}, {"@shuliang", "1"}, {"@jj", "15"}, {"@unit", "pc"}, {"@pcbh", ""}, {"@cbhsfs", ""},
             {"@flag1", "0"}};
-        for (const auto &[n, v] : values)
-            p.add(QString::fromLatin1(n), db::ParamKind::Text, db::ParamDir::In, 50, v);
-        p.add("@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
+        addParams(p, "jxc_spls_client", values);
         try {
             db::Transaction tx(c);
             db::callProc(c, "jxc_spls_client", p);

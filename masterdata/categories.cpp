@@ -7,7 +7,9 @@
 #include "platform/grid/dataset.h"
 #include "shell/common/context.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -52,6 +54,28 @@ TForm_clztb::TForm_clztb(QWidget *parent) : Window(Form_clztb, parent)
     ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_clztb::BitBtn_saveClick);
     ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_clztb::BitBtn_delClick);
     connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
+    // The grid's parts (its views, a cell editor) get this window's key filter when they take the focus; installed
+    // after the window's Enter handling, it sees the keys first.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && DBGridEh1->isAncestorOf(now))
+            now->installEventFilter(this);
+    });
+}
+
+bool TForm_clztb::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        auto *w = qobject_cast<QWidget *>(watched);
+        const bool toSave = ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+        if (w && toSave && !(ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+            && DBGridEh1->isAncestorOf(w)) {
+            // Leaving a cell editor stores what was typed in the row.
+            BitBtn_save->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return Window::eventFilter(watched, event);
 }
 
 void TForm_clztb::FormShow()

@@ -29,6 +29,9 @@ signals:
     // Categories were added, changed or deleted: the catalogue that opened this window reloads its lists.
     void recordsChanged();
 
+protected:
+    // Tab in the grid, and Enter (which acts as Tab), go to 保存, from a cell being edited too.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void reload();

@@ -9,7 +9,9 @@
 #include "platform/grid/dataset.h"
 #include "shell/common/context.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,6 +76,7 @@ TForm_xlpjmxb::TForm_xlpjmxb(QWidget *parent) : Window(Form_xlpjmxb, parent)
     ui::on(Button1, &QPushButton::clicked, this, &TForm_xlpjmxb::Button1Click);
     ui::on(BitBtn_query, &QPushButton::clicked, this, &TForm_xlpjmxb::BitBtn_queryClick);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    ComboBox_sslx->installEventFilter(this);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == 0 && BitBtn_add->isEnabled())
             BitBtn_add->setFocus();
@@ -280,6 +283,31 @@ void TForm_xlpjmxb::Button1Click()
     connect(categories, &TForm_clztb::recordsChanged, this, &TForm_xlpjmxb::LoadCategoryTree);
     ui::showModal(categories);
     delete categories;
+    LoadCategoryTree(); // the lists as the category window left them
+}
+
+bool TForm_xlpjmxb::eventFilter(QObject *watched, QEvent *event)
+{
+    // The focus moving on inside the window (not the window losing it, nor the list dropping down).
+    if (watched == ComboBox_sslx && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(this, [this] { ui::guarded([this] { ComboBox_sslxExit(); }); },
+                                      Qt::QueuedConnection);
+    }
+    return Window::eventFilter(watched, event);
+}
+
+void TForm_xlpjmxb::ComboBox_sslxExit()
+{
+    // Closing the window, or opening the category window by its own button, is no reason to stay.
+    QWidget *now = QApplication::focusWidget();
+    if (!isVisible() || now == ComboBox_sslx || now == Button1 || now == BitBtn3)
+        return;
+    if (ComboBox_sslx->count() == 0)
+        Button1Click();
+    if (ComboBox_sslx->currentIndex() < 0)
+        ComboBox_sslx->setFocus();
 }
 
 void TForm_xlpjmxb::BitBtn_queryClick()

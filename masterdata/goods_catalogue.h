@@ -27,11 +27,17 @@ public:
     void BitBtn_queryClick();
     void GoodsChosen(const QString &code);
     void CategoryChosen(const QString &code);
+    // Leaving 所属类型: with no category at all the category window opens first; with none chosen the focus
+    // comes back.
+    void ComboBox_sslxExit();
 
 signals:
     // A goods was saved or deleted: the window that opened this one refreshes its goods picker.
     void recordsChanged();
 
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setIdle();

@@ -45,9 +45,33 @@ void insertHeader(const QSqlDatabase &db, const QString &sql, const QVariantList
     }
 }
 
-void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QString &goods)
+void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QString &goods,
+                       const QList<PostedLine> *posted)
 {
     const QSqlDatabase db = led.db();
+    if (posted && !posted->isEmpty()) {
+        // The rows of one post share its price and unit.
+        Decimal amount, money, cost;
+        for (const PostedLine &l : *posted) {
+            amount += l.amount;
+            money += l.money;
+            cost += l.cost;
+        }
+        const Decimal cbPrice = amount.isZero() ? Decimal() : stock::divR4(cost, amount);
+        sql::exec(db,
+                  QStringLiteral("INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, unit, "
+                                 "pcbh, cbhsfs, fact_money, note, p_qjds, p_zjds, cb_price, cb_money) "
+                                 "VALUES (?, ?, ?, ?, ?, '', ?, ?, '', ?, ?, ?, ?) "
+                                 "ON CONFLICT (bill_id, material_id) DO UPDATE SET amount = excluded.amount, "
+                                 "unit_price = excluded.unit_price, unit = excluded.unit, pcbh = excluded.pcbh, "
+                                 "cbhsfs = excluded.cbhsfs, fact_money = excluded.fact_money, note = excluded.note, "
+                                 "p_qjds = excluded.p_qjds, p_zjds = excluded.p_zjds, cb_price = excluded.cb_price, "
+                                 "cb_money = excluded.cb_money"),
+                  {billId, goods, amount.toVariant(), posted->first().price.toVariant(), posted->first().unit,
+                   led.cbhsfs(goods), money.toVariant(), led.pQj(goods), led.pZj(goods), cbPrice.toVariant(),
+                   cost.toVariant()});
+        return;
+    }
     sql::exec(db, QStringLiteral("DELETE FROM store_bill_list_pchz WHERE bill_id = ? AND material_id = ?"), {billId, goods});
     sql::Query q(db, QStringLiteral("SELECT amount, fact_money, cb_money, unit_price, unit FROM store_bill_list "
                                    "WHERE bill_id = ? AND material_id = ? ORDER BY pcbh"));

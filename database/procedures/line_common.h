@@ -19,8 +19,15 @@ void checkPartner(const QSqlDatabase &db, const QString &id, const char *flag); 
 // Runs a header INSERT; a duplicate bill number becomes E18.
 void insertHeader(const QSqlDatabase &db, const QString &sql, const QVariantList &params, const QString &billId);
 
-// store_bill_list_pchz of (bill, goods) from its lines; deleted when none remain.
-void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QString &goods);
+// A line row a post has just written.
+struct PostedLine {
+    Decimal amount, money, cost, price;
+    QString unit;
+};
+// store_bill_list_pchz of (bill, goods) from its lines; deleted when none remain. A post that replaced every line of
+// the goods passes the rows it wrote (every line of the goods on the bill now), which spares reading them back.
+void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QString &goods,
+                       const QList<PostedLine> *posted = nullptr);
 // store_bill.total_money and wjzbfje from the lines.
 void writeStoreTotals(const QSqlDatabase &db, const QString &billId);
 // pd_bill_list_pchz of (bill, goods) and pd_bill.total_money.

@@ -84,9 +84,10 @@ void removeLine(stock::StockLedger &led, const QString &billId, const QString &g
 }
 
 void insertLine(stock::StockLedger &led, const QString &billId, const QString &goods, const QString &pcbh,
-                Decimal amount, Decimal price, const QString &unit, Decimal cost)
+                Decimal amount, Decimal price, const QString &unit, Decimal cost, QList<PostedLine> &written)
 {
     const Decimal money = stock::mulR2(amount, price);
+    written << PostedLine{amount, money, cost, price, unit};
     const Decimal cbPrice = amount.isZero() ? Decimal() : stock::divR4(cost, amount);
     sql::exec(led.db(),
              QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
@@ -126,6 +127,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
 
     // Locks: the header, then the goods.
     std::optional<Header> h = lockHeader(c, billId);
+    bool created = false; // a new bill has no lines yet
     stock::StockLedger led(c);
     led.lockGoods(goods);
 
@@ -175,8 +177,10 @@ void storeLine(db::ProcCall &call, const Kind &kind)
                       till ? QVariant(param(call, "@pos_mac")) : QVariant()},
                      billId);
         h = Header{QString::fromLatin1(kind.flag), QString::fromLatin1(kind.kclx), room, roomout, QString(), date};
+        created = true;
     }
     const bool batch = led.isBatch(goods);
+    QList<PostedLine> written; // the line rows a post writes
 
     if (post) {
         if (room != h->room)
@@ -198,7 +202,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
         // The lines this post replaces go back to stock first.
         QString replacedBatch;
         if (kind.replaceAll) {
-            const QList<Line> old = linesOf(c, billId, goods);
+            const QList<Line> old = created ? QList<Line>() : linesOf(c, billId, goods);
             if (!old.isEmpty())
                 replacedBatch = old.first().pcbh;
             for (const Line &l : old)
@@ -207,7 +211,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
         if (kind.move == Move::Return && batch)
             pcbh = led.returnBatch(goods, room, pcbh);
         if (!kind.replaceAll) {
-            for (const Line &l : linesOf(c, billId, goods))
+            for (const Line &l : created ? QList<Line>() : linesOf(c, billId, goods))
                 if (l.pcbh == pcbh)
                     removeLine(led, billId, goods, l.pcbh);
         }
@@ -226,7 +230,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
             mk.linePcbh = b;
             const Portion p = kind.move == Move::Receipt ? led.receive(mk, kclx, moment, room, b, qty, price)
                                                          : led.passThrough(mk, kclx, moment, room, b, qty, price);
-            insertLine(led, billId, goods, b, qty, price, unit, p.cost);
+            insertLine(led, billId, goods, b, qty, price, unit, p.cost, written);
             break;
         }
         case Move::ChosenIssue: {
@@ -235,7 +239,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
             MoveKey mk = base;
             mk.linePcbh = pcbh;
             const QList<Portion> ps = led.issue(mk, false, kclx, moment, room, qty, pcbh);
-            insertLine(led, billId, goods, pcbh, qty, price, unit, ps.first().cost);
+            insertLine(led, billId, goods, pcbh, qty, price, unit, ps.first().cost, written);
             break;
         }
         case Move::FifoIssue:
@@ -244,7 +248,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
                                           ? led.issue(base, true, kclx, moment, room, qty)
                                           : led.transfer(base, true, kclx, moment, room, h->roomout, qty);
             for (const Portion &p : ps)
-                insertLine(led, billId, goods, p.pcbh, p.qty, price, unit, p.cost);
+                insertLine(led, billId, goods, p.pcbh, p.qty, price, unit, p.cost, written);
             break;
         }
         case Move::Return: {
@@ -252,7 +256,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
             mk.linePcbh = pcbh;
             const Decimal cost = led.costIn(goods, kclx, room, pcbh, price);
             const Portion p = led.receive(mk, kclx, moment, room, pcbh, qty, cost);
-            insertLine(led, billId, goods, pcbh, qty, price, unit, p.cost);
+            insertLine(led, billId, goods, pcbh, qty, price, unit, p.cost, written);
             break;
         }
         }
@@ -294,7 +298,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
     }
 
     if (kind.summary)
-        writeStoreSummary(led, billId, goods);
+        writeStoreSummary(led, billId, goods, post && kind.replaceAll ? &written : nullptr);
     writeStoreTotals(c, billId);
     led.refresh(goods);
     call.setOut(QStringLiteral("@current_num"), 0);

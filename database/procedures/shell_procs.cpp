@@ -1,5 +1,6 @@
 // System procedures of the shell: jxc_xtcsh (system initialisation) and jxc_connstate (terminal presence).
 #include "database/procedures/procedures.h"
+#include "database/procedures/report_procs.h"
 #include "platform/db/procs.h"
 
 #include <QStringList>
@@ -121,6 +122,7 @@ void registerAll()
     registerStoreLineProcs();
     registerStocktakeProcs();
     registerRecountProcs();
+    registerReportProcs();
     registerOpticalProcs();
 }
 

@@ -21,7 +21,9 @@ inline QVariantList nvs(const QVariantList &params)
     return out;
 }
 
-inline QSqlQuery exec(const QSqlDatabase &db, const QString &s, const QVariantList &params = {})
+// The result keeps its prepared statement: once read or dropped, the statement goes back to the connection for the
+// next call of the same SQL (a QSqlQuery taken from it would not).
+inline db::Result exec(const QSqlDatabase &db, const QString &s, const QVariantList &params = {})
 {
     return db::exec(db, s, nvs(params));
 }

@@ -99,11 +99,21 @@ struct StockLedger::Goods {
     QSet<QString> touchedBatches;
 };
 
-StockLedger::StockLedger(const QSqlDatabase &db) : db_(db), engine_(db::engineOf(db))
+StockLedger::StockLedger(const QSqlDatabase &db) : db_(db), engine_(db::engineOf(db)) {}
+
+// The account year: read with the first goods locked (one statement less per call), else on first use.
+void StockLedger::setYear(const QVariant &curryear) const
 {
-    const QString y = sql::scalar(db_, QStringLiteral("SELECT curryear FROM factory_info ORDER BY id")).toString().trimmed().left(4);
+    const QString y = curryear.toString().trimmed().left(4);
     static const QRegularExpression four(QStringLiteral("^\\d{4}$"));
     year_ = four.match(y).hasMatch() ? y : now().left(4);
+}
+
+const QString &StockLedger::year() const
+{
+    if (year_.isEmpty())
+        setYear(sql::scalar(db_, QStringLiteral("SELECT curryear FROM factory_info ORDER BY id")));
+    return year_;
 }
 
 StockLedger::~StockLedger() { qDeleteAll(goods_); }
@@ -133,7 +143,8 @@ void StockLedger::lockGoods(const QString &goods)
     if (goods_.contains(goods))
         return;
     sql::Query q(db_, QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, class_id, "
-                                    "class_name, jj, avg_price, current_num, p_qjds, p_zjds FROM material_list "
+                                    "class_name, jj, avg_price, current_num, p_qjds, p_zjds, "
+                                    "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1) FROM material_list "
                                     "WHERE material_id = ?") + db::forUpdate(engine_));
     q.add(goods);
     q.exec();
@@ -150,6 +161,8 @@ void StockLedger::lockGoods(const QString &goods)
     s->cur = Decimal::fromVariant(q.value(9));
     s->pqj = q.value(10).toString();
     s->pzj = q.value(11).toString();
+    if (year_.isEmpty())
+        setYear(q.value(12));
     goods_.insert(goods, s);
     loadRows(*s);
 }
@@ -382,10 +395,10 @@ void StockLedger::apply(Goods &s, const QString &room, const QString &pcbh, Deci
     r.v[Cur] += qty;
     r.v[Kc] += money;
     const QString y = moment.left(4);
-    if (y <= year_) {
+    if (y <= year()) {
         r.v[Nmkc] += qty;
         r.v[Nmkcje] += money;
-        if (y < year_) {
+        if (y < year()) {
             r.v[Nckc] += qty;
         } else {
             const auto [col, factor] = category(kclx, mult < 0 ? -qty : qty);

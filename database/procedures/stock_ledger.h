@@ -110,7 +110,7 @@ public:
     // Writes cb_price/cb_money of a store_bill_list row from its MK (§ costs written back to lines).
     void writeLineCost(const MoveKey &mk, int sign);
 
-    QString curryear() const { return year_; }
+    QString curryear() const { return year(); }
     QSqlDatabase db() const { return db_; }
 
 private:
@@ -132,7 +132,9 @@ private:
     QSqlDatabase db_;
     db::Engine engine_;
     QString now() const; // the server's time, read once when first needed
-    QString year_;
+    const QString &year() const;
+    void setYear(const QVariant &curryear) const;
+    mutable QString year_;
     mutable QString now_;
     QHash<QString, Goods *> goods_;
 public:

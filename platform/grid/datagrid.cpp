@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 namespace grid {
 
@@ -51,10 +52,15 @@ QColor intToColor(int value)
 
 // ---- Number formats -------------------------------------------------------------------------------------------------
 
-QString formatNumber(double value, const QString &formatText)
+namespace {
+
+// A number under a display format ("#,##0.00", "0.##", "¥0.00;(0.00)"): rounded half away from zero to the format's
+// decimals. An exact decimal is formatted from its digits; a double beyond the decimal range from its binary value.
+QString formatWith(const std::optional<db::Decimal> &exact, double value, const QString &formatText)
 {
+    const bool below = exact ? exact->raw() < 0 : value < 0;
     QString format = formatText.section(QLatin1Char(';'), 0, 0);
-    if (value < 0 && formatText.count(QLatin1Char(';')) >= 1) {
+    if (below && formatText.count(QLatin1Char(';')) >= 1) {
         const QString neg = formatText.section(QLatin1Char(';'), 1, 1);
         if (!neg.isEmpty())
             format = neg;
@@ -69,7 +75,7 @@ QString formatNumber(double value, const QString &formatText)
         }
     }
     if (first < 0)
-        return db::fmtNum(value);
+        return exact ? exact->toString() : db::fmtNum(value);
     const QString prefix = format.left(first);
     const QString suffix = format.mid(last + 1);
     const QString pattern = format.mid(first, last - first + 1);
@@ -81,10 +87,25 @@ QString formatNumber(double value, const QString &formatText)
     const int minInt = int(intPat.count(QLatin1Char('0')));
     const bool thousands = intPat.contains(QLatin1Char(','));
 
-    // Rounded half away from zero, as money is shown (a tiny allowance absorbs binary representation error).
-    const double scale = std::pow(10.0, maxDec);
-    const double rounded = std::floor(std::fabs(value) * scale + 0.5 + 1e-7) / scale;
-    QString digits = QString::number(rounded, 'f', maxDec);
+    QString digits; // the magnitude, rounded, with maxDec decimals
+    bool negative = false;
+    if (exact) {
+        const db::Decimal rounded = maxDec < 4 ? exact->round(maxDec) : *exact;
+        negative = rounded.raw() < 0;
+        const uint64_t a = negative ? uint64_t(-rounded.raw()) : uint64_t(rounded.raw());
+        digits = QString::number(a / uint64_t(db::Decimal::Scale));
+        if (maxDec > 0) {
+            QString frac = QStringLiteral("%1").arg(a % uint64_t(db::Decimal::Scale), 4, 10, QLatin1Char('0'));
+            frac = maxDec <= 4 ? frac.left(maxDec) : frac + QString(maxDec - 4, QLatin1Char('0'));
+            digits += QLatin1Char('.') + frac;
+        }
+    } else {
+        // Rounded half away from zero, as money is shown (a tiny allowance absorbs binary representation error).
+        const double scale = std::pow(10.0, maxDec);
+        const double rounded = std::floor(std::fabs(value) * scale + 0.5 + 1e-7) / scale;
+        digits = QString::number(rounded, 'f', maxDec);
+        negative = value < 0 && std::fabs(value) >= 0.5 * std::pow(10.0, -maxDec);
+    }
     QString intPart = digits.section(QLatin1Char('.'), 0, 0);
     QString frac = digits.contains(QLatin1Char('.')) ? digits.section(QLatin1Char('.'), 1, 1) : QString();
     while (frac.size() > minDec && frac.endsWith(QLatin1Char('0')))
@@ -102,10 +123,25 @@ QString formatNumber(double value, const QString &formatText)
         out += QLatin1Char('.') + frac;
     if (out.isEmpty())
         out = QStringLiteral("0");
-    const bool negative = value < 0 && std::fabs(value) >= 0.5 * std::pow(10.0, -maxDec);
     if (negative && !(formatText.count(QLatin1Char(';')) >= 1 && !formatText.section(QLatin1Char(';'), 1, 1).isEmpty()))
         out.prepend(QLatin1Char('-'));
     return prefix + out + suffix;
+}
+
+// A value of a numeric field (an exact decimal text, an integer, or a double) under a display format.
+QString formatValue(const QVariant &v, const QString &format)
+{
+    return formatWith(db::Decimal::tryFromVariant(v), v.toDouble(), format);
+}
+
+} // namespace
+
+QString formatNumber(double value, const QString &formatText)
+{
+    std::optional<db::Decimal> exact;
+    if (std::isfinite(value) && std::fabs(value) < 1e14)
+        exact = db::Decimal::fromDouble(value);
+    return formatWith(exact, value, formatText);
 }
 
 // ---- Model ----------------------------------------------------------------------------------------------------------
@@ -960,7 +996,7 @@ QString DataGrid::cellText(int row, int col) const
         const QVariant v = dataset_->value(row, f);
         if (v.isNull() || !v.isValid())
             return QString();
-        return formatNumber(v.toDouble(), c.displayFormat);
+        return formatValue(v, c.displayFormat);
     }
     return dataset_->displayText(row, f);
 }
@@ -989,19 +1025,34 @@ QString DataGrid::footerText(int col) const
         return QString();
     if (f.kind == FooterKind::FieldValue)
         return dataset_->currentRow() < 0 ? QString() : dataset_->displayText(dataset_->currentRow(), field);
-    db::Decimal sum;
+    // Summed exactly; a value beyond the decimal range (a double) makes the whole sum a double.
     const int n = dataset_->recordCount();
-    for (int r = 0; r < n; ++r)
-        sum += db::Decimal::fromVariant(dataset_->value(r, field));
-    db::Decimal result = sum;
+    std::optional<db::Decimal> sum = db::Decimal();
+    double approx = 0;
+    for (int r = 0; r < n; ++r) {
+        const QVariant v = dataset_->value(r, field);
+        if (v.isNull() || !v.isValid())
+            continue;
+        approx += v.toDouble();
+        const auto d = db::Decimal::tryFromVariant(v);
+        // Both within the range: their raw sum fits 64 bits, and tells whether it leaves the range.
+        const int64_t raw = sum && d ? sum->raw() + d->raw() : 0;
+        if (!sum || !d || raw > db::Decimal::MaxRaw || raw < -db::Decimal::MaxRaw)
+            sum.reset();
+        else
+            sum = db::Decimal::fromRaw(raw);
+    }
+    std::optional<db::Decimal> result = sum;
     if (f.kind == FooterKind::Avg) {
         if (n == 0)
             return QString();
-        result = sum / db::Decimal::fromInt(n);
+        approx /= n;
+        if (result)
+            result = *result / db::Decimal::fromInt(n);
     }
     if (!c.displayFormat.isEmpty())
-        return formatNumber(result.toDouble(), c.displayFormat);
-    return result.toString();
+        return formatWith(result, approx, c.displayFormat);
+    return result ? result->toString() : db::fmtNum(approx);
 }
 
 // ---- Look and behaviour ---------------------------------------------------------------------------------------------

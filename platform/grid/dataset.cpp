@@ -21,6 +21,8 @@
 #include <QStyledItemDelegate>
 #include <QTime>
 #include <algorithm>
+#include <compare>
+#include <cmath>
 #include <optional>
 
 namespace grid {
@@ -107,6 +109,31 @@ FieldKind kindOfMetaType(int id)
     }
 }
 
+namespace {
+
+// A number of a decimal field as the dataset holds it: the exact decimal text of a db::Decimal ("12.5", "0.3",
+// "-7"), whatever the driver gave (a PostgreSQL numeric as text, an SQLite REAL as a double, an integer, a typed
+// text). A number beyond the decimal range stays a double; a text that is no number becomes null.
+QVariant exactNumber(const QVariant &v)
+{
+    // The common case first (an SQLite REAL of a few digits): the double sits on a ten-thousandth, give or take its
+    // binary error, and that ten-thousandth is the value; the decimal text route below gives the same.
+    if (v.typeId() == QMetaType::Double) {
+        const double x = v.toDouble();
+        const double scaled = x * double(db::Decimal::Scale);
+        const double whole = std::nearbyint(scaled);
+        if (std::fabs(x) < 1e9 && std::fabs(scaled - whole) < 1e-6)
+            return QVariant(db::Decimal::fromRaw(int64_t(whole)).toString());
+    }
+    if (const auto d = db::Decimal::tryFromVariant(v))
+        return QVariant(d->toString());
+    bool ok = false;
+    const double x = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    return ok && std::isfinite(x) ? QVariant(x) : QVariant();
+}
+
+} // namespace
+
 Dataset::Dataset(QObject *parent) : QAbstractTableModel(parent) {}
 Dataset::~Dataset() = default;
 
@@ -136,16 +163,8 @@ QVariant Dataset::normalise(const QVariant &v, FieldKind kind) const
 {
     if (v.isNull() || !v.isValid())
         return QVariant();
-    if (isFloatKind(kind)) {
-        if (v.typeId() == QMetaType::Double)
-            return v;
-        if (v.typeId() == QMetaType::QString) {
-            bool ok = false;
-            const double d = v.toString().trimmed().toDouble(&ok);
-            return ok ? QVariant(d) : QVariant();
-        }
-        return QVariant(v.toDouble());
-    }
+    if (isFloatKind(kind))
+        return exactNumber(v);
     if (isIntegerKind(kind) && v.typeId() != QMetaType::Int)
         return QVariant(v.toInt());
     if (kind == FieldKind::LargeInt && v.typeId() != QMetaType::LongLong)
@@ -229,6 +248,8 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
     try {
         QSqlQuery q(db);
         q.setForwardOnly(true);
+        // Numerics arrive as their exact decimal text (PostgreSQL), never through a double.
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!q.prepare(sql))
             db::raise(q.lastError(), sql);
         bind(q);
@@ -525,6 +546,17 @@ bool Dataset::locate(const QString &field, const QVariant &v)
 
 namespace {
 
+// A sort key of a number: its exact value in ten-thousandths (a long double holds every 18-digit decimal whole), a
+// number beyond the decimal range by its double.
+long double numberKey(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1.0L : 0.0L;
+    if (const auto d = db::Decimal::tryFromVariant(v))
+        return static_cast<long double>(d->raw());
+    return static_cast<long double>(v.toDouble()) * db::Decimal::Scale;
+}
+
 struct FilterTest {
     int field = -1;
     FieldKind kind = FieldKind::String;
@@ -533,13 +565,13 @@ struct FilterTest {
 
 enum class Cmp { None, Lt, Le, Gt, Ge, Eq };
 
-Cmp parseComparison(const QString &text, double *number)
+Cmp parseComparison(const QString &text, QString *number)
 {
     static const QRegularExpression re(QStringLiteral("^\\s*(>=|<=|>|<|=)\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+))\\s*$"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return Cmp::None;
-    *number = m.captured(2).toDouble();
+    *number = m.captured(2);
     const QString op = m.captured(1);
     if (op == QLatin1String(">="))
         return Cmp::Ge;
@@ -560,20 +592,22 @@ bool Dataset::matchesFilter(const QString &text, FieldKind kind, const QVariant 
     if (t.isEmpty())
         return true;
     if (isNumericKind(kind)) {
-        double n = 0;
+        QString n;
         const Cmp cmp = parseComparison(t, &n);
         if (cmp != Cmp::None) {
             if (value.isNull() || !value.isValid())
                 return false;
-            // Compare as 4-decimal fixed point so that 0.1 + 0.2 style values compare as shown.
-            const auto a = db::Decimal::fromVariant(value);
-            const auto b = db::Decimal::fromDouble(n);
+            // Exact decimals compare as such (0.1 + 0.2 equals 0.3); a number beyond their range as a double.
+            const auto a = db::Decimal::tryFromVariant(value);
+            const auto b = db::Decimal::tryFromVariant(n);
+            const std::partial_ordering order =
+                a && b ? std::partial_ordering(*a <=> *b) : value.toDouble() <=> n.toDouble();
             switch (cmp) {
-            case Cmp::Lt: return a < b;
-            case Cmp::Le: return a <= b;
-            case Cmp::Gt: return a > b;
-            case Cmp::Ge: return a >= b;
-            case Cmp::Eq: return a == b;
+            case Cmp::Lt: return order < 0;
+            case Cmp::Le: return order <= 0;
+            case Cmp::Gt: return order > 0;
+            case Cmp::Ge: return order >= 0;
+            case Cmp::Eq: return order == 0;
             case Cmp::None: break;
             }
         }
@@ -630,16 +664,16 @@ void Dataset::rebuildOrder()
     if (sortField_ < 0 || sortField_ >= int(fields_.size()))
         return;
 
-    // Sort keys computed once per record: numbers as doubles, texts by their GBK bytes (the order the system's
-    // database gave Chinese names), nulls first.
+    // Sort keys computed once per record: numbers by their exact value (in ten-thousandths), texts by their GBK bytes
+    // (the order the system's database gave Chinese names), nulls first.
     const FieldKind kind = fields_[size_t(sortField_)].kind;
     const bool numeric = isNumericKind(kind) || kind == FieldKind::Boolean;
     const size_t n = rows_.size();
     std::vector<char> isNull(n, 0);
-    std::vector<double> numKey;
+    std::vector<long double> numKey;
     std::vector<QByteArray> textKey;
     if (numeric)
-        numKey.assign(n, 0.0);
+        numKey.assign(n, 0.0L);
     else
         textKey.assign(n, QByteArray());
     for (int r : order_) {
@@ -649,7 +683,7 @@ void Dataset::rebuildOrder()
             continue;
         }
         if (numeric)
-            numKey[size_t(r)] = v.toDouble();
+            numKey[size_t(r)] = numberKey(v);
         else if (v.typeId() == QMetaType::QByteArray)
             textKey[size_t(r)] = v.toByteArray();
         else

@@ -31,6 +31,11 @@
 // name is shown, never written). Each write is its own transaction unless the caller has one open. A refused or
 // failed post leaves the record in its edit or insert state for correction.
 //
+// Numbers of the decimal kinds (money, prices, quantities) are held exactly, as the decimal text of a db::Decimal
+// ("12.5", "0.3"), whatever the driver gave (a PostgreSQL numeric is read as text, an SQLite REAL is rounded to the
+// ten-thousandth it stands for); a value set or typed is held the same way and written as that text. Sums, filters and
+// sorting use the exact value; db::Decimal::fromVariant reads it, toDouble() still works for drawing and charts.
+//
 // Records are counted in the order shown (sorted and filtered); row 0 is the first record (record number 1).
 // Structural changes (open, sort, filter, append, delete) reset the model; value changes emit dataChanged.
 #pragma once

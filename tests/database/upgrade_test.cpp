@@ -35,10 +35,33 @@ bool hasColumn(const QSqlDatabase &db, const QString &table, const QString &colu
     }
 }
 
+// The store_move indexes the set has, by name (each name spells its columns).
+QStringList ledgerIndexes(const QSqlDatabase &db)
+{
+    const QString sql = db::engineOf(db) == db::Engine::SQLite
+        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?")
+        : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ?");
+    QSqlQuery q = db::exec(db, sql, {QStringLiteral("store_move")});
+    QStringList out;
+    while (q.next())
+        if (q.value(0).toString().startsWith(QLatin1String("ix_")))
+            out << q.value(0).toString();
+    out.sort();
+    return out;
+}
+
+// Back to the first version: the set as the first program left it.
+void toFirstVersion(const QSqlDatabase &db)
+{
+    db::exec(db, QStringLiteral("DELETE FROM db_version WHERE version > ?"), {upgrade::kFirstVersion});
+    db::exec(db, QStringLiteral("INSERT INTO db_version (version, applied_at) SELECT ?, '2020-01-01 00:00:00' "
+                                "WHERE NOT EXISTS (SELECT 1 FROM db_version)"),
+             {upgrade::kFirstVersion});
+}
+
 class Upgrade : public ::testing::Test {
 protected:
-    // The set is made at the first version, whatever steps the program has.
-    upgrade::StepsOverride firstSchema{QList<upgrade::Step>()};
+    Upgrade() { toFirstVersion(db()); }
     vextest::AccountSet set{true}; // the demo data
     QSqlDatabase db() const { return set.db(); }
 };
@@ -95,6 +118,29 @@ TEST_F(Upgrade, NewerSetAndNonSetAreRefused)
 
     vextest::EmptyDatabase empty;
     EXPECT_THROW(upgrade::state(empty.db()), db::Error);
+}
+
+TEST_F(Upgrade, FirstVersionSetsGetTheLedgerIndexesOfNewSets)
+{
+    const QStringList current = ledgerIndexes(db());
+    ASSERT_TRUE(current.contains("ix_store_move_room_id_material_id")) << current.join(' ').toStdString();
+
+    // A set of the first program has the older indexes; one made since has the current ones at the same version.
+    for (const bool older : {true, false}) {
+        SCOPED_TRACE(older ? "older indexes" : "current indexes");
+        vextest::AccountSet first;
+        toFirstVersion(first.db());
+        if (older) {
+            db::exec(first.db(), QStringLiteral("DROP INDEX ix_store_move_bill_id_material_id_line_pcbh_src"));
+            db::exec(first.db(), QStringLiteral("DROP INDEX ix_store_move_room_id_material_id"));
+            db::exec(first.db(), QStringLiteral("CREATE INDEX ix_store_move_src_bill_id_material_id_line_pcbh "
+                                                "ON store_move (src, bill_id, material_id, line_pcbh)"));
+            db::exec(first.db(), QStringLiteral("CREATE INDEX ix_store_move_room_id ON store_move (room_id)"));
+        }
+        EXPECT_GT(upgrade::run(first.db()), 0);
+        EXPECT_EQ(upgrade::state(first.db()), upgrade::State::Current);
+        EXPECT_EQ(ledgerIndexes(first.db()), current);
+    }
 }
 
 TEST(UpgradeSteps, NewSetsAreCreatedAtTheProgramsVersion)

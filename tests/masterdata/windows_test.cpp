@@ -4,6 +4,7 @@
 #include "masterdata/customers.h"
 #include "masterdata/goods_catalogue.h"
 #include "masterdata/goods_pick_list.h"
+#include "masterdata/label_store.h"
 #include "masterdata/masterdata.h"
 #include "masterdata/rooms.h"
 #include "masterdata/suppliers.h"
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 #include <QItemSelectionModel>
 
@@ -123,6 +125,10 @@ TEST_F(MasterWindows, CatalogueAddsChangesAndDeletesGoods)
     type(&w, QStringLiteral("Edit_cl_name"), QStringLiteral("1.6"));
     click(&w, QStringLiteral("BitBtn_query"));
     EXPECT_EQ(w.ADOQ3->recordCount(), 1);
+    // The list only shows: a goods changes through 保存 and its checks.
+    const QAbstractItemModel *list = w.DBGridEh1->view()->model();
+    for (int c = 0; c < list->columnCount(); ++c)
+        EXPECT_FALSE(list->flags(list->index(0, c)) & Qt::ItemIsEditable) << c;
 
     // A goods on a bill line is kept; without it, it goes.
     put("store_bill_list", {{"material_id", "00000001"}});
@@ -365,6 +371,80 @@ TEST_F(MasterWindows, CategoriesInTheGridAndTheCatalogueFollows)
     EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
 }
 
+TEST_F(MasterWindows, CategoryCodesKeysAndTheLimit)
+{
+    TForm_clztb w;
+    w.show();
+    // 增加 offers the next code; a code another workstation took meanwhile is saved under the next one, said so.
+    click(&w, QStringLiteral("BitBtn_add"));
+    EXPECT_EQ(w.ADOQ1->value(QStringLiteral("class_id")).toString(), "04");
+    put("material_class", {{"class_id", "04"}, {"class_name", "别人的"}});
+    w.ADOQ1->setValue(QStringLiteral("class_name"), QStringLiteral("太阳镜"));
+    click(&w, QStringLiteral("BitBtn_save"));
+    EXPECT_EQ(script().lastText(), "原编码已被其他用户使用，已按新编码05保存！");
+    EXPECT_EQ(value("SELECT class_name FROM material_class WHERE class_id = '05'").toString(), "太阳镜");
+    EXPECT_EQ(value("SELECT class_name FROM material_class WHERE class_id = '04'").toString(), "别人的");
+    click(&w, QStringLiteral("BitBtn_add"));
+    EXPECT_EQ(w.ADOQ1->value(QStringLiteral("class_id")).toString(), "06");
+
+    // The code of a category is not typed over in the grid; its name and note are.
+    const QAbstractItemModel *m = w.DBGridEh1->view()->model();
+    EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+
+    // Tab in the grid, and Enter, go to 保存.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+        w.DBGridEh1->view()->setFocus();
+        ASSERT_TRUE(w.DBGridEh1->view()->hasFocus());
+        QTest::keyClick(w.DBGridEh1->view(), key);
+        EXPECT_TRUE(w.BitBtn_save->hasFocus()) << key;
+    }
+    w.ADOQ1->setValue(QStringLiteral("class_name"), QStringLiteral("护理液"));
+    click(&w, QStringLiteral("BitBtn_save"));
+    EXPECT_EQ(vextest::count(db(), "material_class", "class_id = '06'"), 1);
+
+    // With "99" in use: the limit message, and no row to fill.
+    put("material_class", {{"class_id", "99"}, {"class_name", "杂项"}});
+    w.FormShow();
+    const int rows = w.ADOQ1->recordCount();
+    click(&w, QStringLiteral("BitBtn_add"));
+    EXPECT_EQ(script().lastText(), "你最多增加99个商品小类！");
+    EXPECT_EQ(w.ADOQ1->recordCount(), rows);
+    EXPECT_FALSE(w.ADOQ1->hasChanges());
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
+TEST_F(MasterWindows, LeavingAnEmptyCategoryListOpensTheCategoryWindow)
+{
+    db::exec(db(), "DELETE FROM material_class");
+    TForm_xlpjmxb w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(w.ComboBox_sslx->count(), 0);
+    script().modal([&](QDialog *dlg) {
+        auto *c = qobject_cast<TForm_clztb *>(dlg);
+        ASSERT_NE(c, nullptr);
+        click(c, QStringLiteral("BitBtn_add"));
+        c->ADOQ1->setValue(QStringLiteral("class_name"), QStringLiteral("镜片"));
+        click(c, QStringLiteral("BitBtn_save"));
+    });
+    w.ComboBox_sslx->setFocus();
+    w.Edit_dw->setFocus(Qt::TabFocusReason); // the user moves on
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.ComboBox_sslx->findText(QStringLiteral("01|镜片")), 0); // the new category is offered at once
+    EXPECT_TRUE(w.ComboBox_sslx->hasFocus());                           // nothing chosen yet: back to the list
+
+    // Chosen, the list is left like any box.
+    choose(&w, QStringLiteral("ComboBox_sslx"), QStringLiteral("01|镜片"));
+    w.Edit_dw->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.Edit_dw->hasFocus());
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
 namespace {
 
 // The barcodes zbarimg reads on the labels of a PDF of label sheets ("EAN-13:…", "CODE-128:…"), one line per label:
@@ -459,6 +539,17 @@ TEST_F(MasterWindows, LabelsPrintOneBarcodePerCopy)
         EXPECT_EQ(script().lastText(), "默认数量必须是大于0的数字，请重新输入！") << amount;
     }
     EXPECT_EQ(w.ADOQ3->recordCount(), 0);
+    // A row the list refuses is named, the others are added.
+    db::exec(local(), "CREATE TRIGGER refuse_second BEFORE INSERT ON material_select WHEN NEW.material_id = '00000002' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    type(&w, QStringLiteral("Edit_amount"), QStringLiteral("2"));
+    w.PickRows({0, 1});
+    EXPECT_EQ(script().lastText(), "以下商品没有加入列表：00000002");
+    ASSERT_EQ(w.ADOQ3->recordCount(), 1);
+    EXPECT_EQ(w.ADOQ3->value(0, QStringLiteral("material_id")).toString(), "00000001");
+    db::exec(local(), "DROP TRIGGER refuse_second");
+    masterdata::LabelStore::clear(local());
+    w.ADOQ3->requery();
     // An amount changed in the list is checked when the row is written: zero is refused and the stored one kept.
     type(&w, QStringLiteral("Edit_amount"), QStringLiteral("4"));
     w.PickRows({1});

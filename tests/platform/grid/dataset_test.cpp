@@ -1,6 +1,7 @@
 // The dataset as windows edit through it, on the database: posting, cancelling and deleting records, keys read
 // back and rows found by the key they were loaded with.
 #include "platform/db/decimal.h"
+#include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "tests/support/support.h"
 
@@ -190,6 +191,94 @@ TEST(DatasetEdit, FormFieldsFollowTheCurrentRecordAndWriteIntoIt)
     EXPECT_EQ(note->currentText(), "急");
     ds.close();
     EXPECT_EQ(name->text(), "");
+}
+
+// Money and quantities as the database holds them: read, summed, filtered, sorted and written back exactly, never
+// through a double (which holds neither 0.1 nor 16 significant digits).
+TEST(DatasetNumbers, DecimalFieldsStayExactFromTheDatabaseToTheFootersAndBack)
+{
+    vextest::EmptyDatabase database;
+    const QSqlDatabase db = database.db();
+    // An SQLite num column is an 8-byte REAL: 15 significant digits, and binary fractions (.25, .5) whole.
+    const bool lite = database.engine() == db::Engine::SQLite;
+    db::exec(db, lite ? "CREATE TABLE money (id integer PRIMARY KEY, v NUMERIC(18,4) "
+                        "CHECK (typeof(v) <> 'text' AND typeof(v) <> 'blob'))"
+                      : "CREATE TABLE money (id integer PRIMARY KEY, v numeric(18,4))");
+    const auto dec = [](const char *text) { return *db::Decimal::parse(QString::fromLatin1(text)); };
+
+    // Footers and filters over small fractions and over large money (PostgreSQL keeps every digit).
+    const struct {
+        QStringList values;
+        const char *sum, *sumFormatted, *filter;
+        QStringList kept, ascending;
+        bool bothEngines;
+    } lists[] = {
+        {{"0.3", "0.2", "0.1"}, "0.6", "0.60", "=0.3", {"0.3"}, {"0.1", "0.2", "0.3"}, true},
+        {{"0.1", "0.2"}, "0.3", "0.30", "<=0.2", {"0.1", "0.2"}, {"0.1", "0.2"}, true},
+        {{"12345678901234.57", "0.01", "-0.58"}, "12345678901234", "12,345,678,901,234.00", ">12345678901234.56",
+         {"12345678901234.57"}, {"-0.58", "0.01", "12345678901234.57"}, false},
+        {{"12345678901234.5702", "12345678901234.5701"}, "24691357802469.1403", "24,691,357,802,469.14",
+         "=12345678901234.5701", {"12345678901234.5701"}, {"12345678901234.5701", "12345678901234.5702"}, false},
+    };
+    for (const auto &l : lists) {
+        if (lite && !l.bothEngines)
+            continue;
+        SCOPED_TRACE(l.values.join(' ').toStdString());
+        db::exec(db, "DELETE FROM money");
+        int id = 0;
+        for (const QString &v : l.values)
+            db::exec(db, "INSERT INTO money (id, v) VALUES (?, ?)", {++id, dec(v.toLatin1()).toVariant()});
+        QWidget window;
+        auto *ds = new grid::Dataset(&window);
+        auto *g = new grid::DataGrid(&window);
+        g->setColumns({{.fieldName = "v", .footer = {.kind = grid::FooterKind::Sum}},
+                       {.fieldName = "v", .displayFormat = "#,##0.00", .footer = {.kind = grid::FooterKind::Sum}}});
+        g->setDataset(ds);
+        ds->open(db, "SELECT id, v FROM money ORDER BY id");
+        EXPECT_EQ(g->footerText(0), QString::fromLatin1(l.sum));
+        EXPECT_EQ(g->footerText(1), QString::fromLatin1(l.sumFormatted));
+        ds->sortBy(ds->fieldIndex("v"), Qt::AscendingOrder);
+        QStringList shown;
+        for (int r = 0; r < ds->recordCount(); ++r)
+            shown << ds->displayText(r, ds->fieldIndex("v"));
+        EXPECT_EQ(shown, l.ascending);
+        ds->setFilterTexts({{"v", QString::fromLatin1(l.filter)}});
+        QStringList kept;
+        for (int r = 0; r < ds->recordCount(); ++r)
+            kept << ds->value(r, "v").toString();
+        EXPECT_EQ(kept, l.kept);
+    }
+
+    // Written by post, new and edited, and read back as stored.
+    const struct {
+        const char *value;
+        bool bothEngines;
+    } values[] = {{"12345678901234.25", true}, {"-98765432109876.5", true}, {"0.3", true},
+                  {"12345678901234.57", false}, {"-99999999999999.9999", false}, {"99999999999999.9999", false}};
+    db::exec(db, "DELETE FROM money");
+    grid::Dataset ds;
+    ds.openTable(db, "money", {"id", "v"}, {"id"});
+    int id = 0;
+    for (const auto &c : values) {
+        if (lite && !c.bothEngines)
+            continue;
+        SCOPED_TRACE(c.value);
+        ASSERT_TRUE(ds.append());
+        ds.setValue("id", ++id);
+        ds.setValue("v", QString::fromLatin1(c.value));
+        ASSERT_TRUE(ds.post());
+        EXPECT_EQ(db::Decimal::fromVariant(db::scalar(db, "SELECT v FROM money WHERE id = ?", {id})), dec(c.value));
+        EXPECT_EQ(ds.value("v").toString(), QString::fromLatin1(c.value));
+        // The same value typed again is no change; a changed one is written (one ten-thousandth apart where the
+        // engine keeps that digit).
+        ds.setValue("v", dec(c.value).toVariant());
+        EXPECT_EQ(ds.state(), grid::Dataset::Browse);
+        const db::Decimal step = dec(lite ? "0.25" : "0.0001");
+        const db::Decimal other = dec(c.value).raw() > 0 ? dec(c.value) - step : dec(c.value) + step;
+        ds.setValue("v", other.toVariant());
+        ASSERT_TRUE(ds.post());
+        EXPECT_EQ(db::Decimal::fromVariant(db::scalar(db, "SELECT v FROM money WHERE id = ?", {id})), other);
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // TForm_info: the company record and the workstation options, with the live switch of menu and tool bar.
-#include "tests/shell_admin/admintest.h"
+#include "tests/shell/admin/admintest.h"
 #include "shell/admin/info.h"
 #include "shell/main_window.h"
 

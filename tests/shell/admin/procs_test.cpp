@@ -1,5 +1,5 @@
 // The shell's procedures: jxc_xtcsh (system initialisation) and jxc_connstate (terminal presence).
-#include "tests/shell_admin/admintest.h"
+#include "tests/shell/admin/admintest.h"
 #include "database/procedures/procedures.h"
 #include "platform/db/procs.h"
 

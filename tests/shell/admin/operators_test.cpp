@@ -1,5 +1,5 @@
 // TForm_clzhgl (operators and their menu rights) and TForm_xgmm (password change).
-#include "tests/shell_admin/admintest.h"
+#include "tests/shell/admin/admintest.h"
 #include "shell/admin/operators.h"
 #include "shell/common/menumodel.h"
 #include "shell/main_window.h"

@@ -1,5 +1,5 @@
 // Room types, departments, staff, bill kinds, login log and till terminals.
-#include "tests/shell_admin/admintest.h"
+#include "tests/shell/admin/admintest.h"
 #include "shell/admin/logtab.h"
 #include "shell/admin/pos_set.h"
 #include "shell/admin/staff.h"

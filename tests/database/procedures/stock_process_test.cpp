@@ -1,6 +1,7 @@
 // Postings from other processes: a process killed in the middle of a posting leaves no partial bill, and two
-// workstations selling the last unit at once: exactly one sale, the other refused, stock never below zero.
-#include "tests/stock/stock_fixture.h"
+// workstations selling the last unit at once: exactly one sale, the other refused, stock never below zero; a bill
+// number created by two workstations at once.
+#include "tests/database/procedures/stock_fixture.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -10,10 +11,10 @@
 namespace stocktest {
 namespace {
 
-QVariantMap tillSale(const QString &bill)
+QVariantMap tillSale(const QString &bill, const QString &goods = QStringLiteral("A1"))
 {
     return {{"@bill_id", bill}, {"@kfbm", "K1"}, {"@dwbh", ""}, {"@jsr", "2001"}, {"@user_id", "2001"},
-            {"@pos_id", "001"}, {"@pos_mac", "00-1A"}, {"@ycl", "A1"}, {"@shuliang", "1"}, {"@jj", "15"},
+            {"@pos_id", "001"}, {"@pos_mac", "00-1A"}, {"@ycl", goods}, {"@shuliang", "1"}, {"@jj", "15"},
             {"@pcbh", ""}, {"@flag1", "0"}};
 }
 
@@ -28,7 +29,8 @@ TEST(StockChild, Run)
     const QSqlDatabase c = db::open(qEnvironmentVariable("VEX_STOCK_CHILD_SPEC"), QStringLiteral("child"));
     const QString bill = qEnvironmentVariable("VEX_STOCK_CHILD_BILL");
     db::begin(c);
-    const QString code = callLine(c, "jxc_spls_client", tillSale(bill));
+    const QString goods = qEnvironmentVariable("VEX_STOCK_CHILD_GOODS", QStringLiteral("A1"));
+    const QString code = callLine(c, "jxc_spls_client", tillSale(bill, goods));
     if (action == "hold") {
         std::printf("posted %s\n", qPrintable(code));
         std::fflush(stdout);
@@ -44,13 +46,15 @@ TEST(StockChild, Run)
     std::fflush(stdout);
 }
 
-std::unique_ptr<QProcess> child(const StockTest &t, const QString &action, const QString &bill)
+std::unique_ptr<QProcess> child(const StockTest &t, const QString &action, const QString &bill,
+                                const QString &goods = QStringLiteral("A1"))
 {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VEX_STOCK_CHILD", action);
     env.insert("VEX_STOCK_CHILD_SPEC", t.set_->spec().toString());
     env.insert("VEX_STOCK_CHILD_BILL", bill);
+    env.insert("VEX_STOCK_CHILD_GOODS", goods);
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::SeparateChannels);
     p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=StockChild.Run"});
@@ -99,6 +103,50 @@ TEST_F(StockTest, TwoTillsSellingTheLastUnitGiveOneSaleAndOneRefusal)
     EXPECT_EQ(num("SELECT current_num FROM material_list_room WHERE room_id = 'K1' AND material_id = 'A1'"), "0");
     EXPECT_EQ(vextest::count(db(), "store_bill_list", "material_id = 'A1' AND bill_id LIKE 'TILL%'"), 1);
     expectConsistent("two tills");
+}
+
+TEST_F(StockTest, ABillNumberCreatedByTwoWorkstationsAtOnceIsRefusedToTheSecond)
+{
+    ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "3", "10"), "");
+    ASSERT_EQ(post("jxc_cgrk1", "R2", "K1", "A2", "3", "4"), "");
+    // This workstation creates bill TILLX and keeps its transaction open; another posts other goods under the
+    // same number meanwhile.
+    db::Transaction tx(db());
+    ASSERT_EQ(callLine(db(), "jxc_spls_client", tillSale("TILLX")), "");
+    auto other = child(*this, "sell", "TILLX", "A2");
+    if (vextest::onPostgres()) {
+        // The other waits on the bill number's unique index.
+        const QSqlDatabase watch = set_->openAnother("watch");
+        bool waiting = false;
+        for (int i = 0; i < 200 && !waiting; ++i) {
+            waiting = db::scalar(watch, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                        "AND wait_event_type = 'Lock'")
+                          .toInt()
+                > 0;
+            if (!waiting)
+                QThread::msleep(50);
+        }
+        ASSERT_TRUE(waiting);
+    } else {
+        QThread::msleep(300); // SQLite: the other waits for the write lock
+    }
+    tx.commit();
+    ASSERT_TRUE(other->waitForFinished(30000));
+    const QString result = outcome(*other, "result ");
+    if (vextest::onPostgres()) {
+        // Its header insert met the committed one: refused, and nothing of its line is left.
+        EXPECT_EQ(result, "E18");
+        EXPECT_EQ(num("SELECT current_num FROM material_list WHERE material_id = 'A2'"), "3");
+        EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = 'TILLX'"), 1);
+    } else {
+        // The write lock ran the two one after the other: the second found the bill and added its line.
+        EXPECT_EQ(result, "ok");
+        EXPECT_EQ(num("SELECT current_num FROM material_list WHERE material_id = 'A2'"), "2");
+        EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = 'TILLX'"), 2);
+    }
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = 'TILLX'"), 1);
+    EXPECT_EQ(num("SELECT current_num FROM material_list WHERE material_id = 'A1'"), "2");
+    expectConsistent("same number");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // A long random sequence of posts and reversals of every kind across rooms and goods: afterwards every invariant
 // holds, the recount of every goods changes nothing, and the stock rows rebuilt from nothing are identical.
-#include "tests/stock/stock_fixture.h"
+#include "tests/database/procedures/stock_fixture.h"
 
 #include <QRandomGenerator>
 

@@ -1,5 +1,5 @@
 // TForm_back, TForm_restore, TForm_clxtcsh and TAboutBox.
-#include "tests/shell_admin/admintest.h"
+#include "tests/shell/admin/admintest.h"
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/localfiles.h"
 #include "database/procedures/procedures.h"

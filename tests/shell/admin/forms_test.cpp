@@ -1,5 +1,5 @@
 // Every administration window is registered with the form registry under the class its menu entries open.
-#include "tests/shell_admin/admintest.h"
+#include "tests/shell/admin/admintest.h"
 #include "shell/admin/admin.h"
 #include "shell/common/forms.h"
 #include "shell/common/menumodel.h"

@@ -2,7 +2,7 @@
 // each step, exact costs, cost adjustments, refusals.
 #include "database/accountsets/demo_history.h"
 #include "database/procedures/stock_ledger.h"
-#include "tests/stock/stock_fixture.h"
+#include "tests/database/procedures/stock_fixture.h"
 
 namespace stocktest {
 namespace {

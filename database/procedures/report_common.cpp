@@ -1,0 +1,156 @@
+#include "database/procedures/report_common.h"
+#include "platform/db/ledger_support.h"
+
+namespace procedures::reports {
+
+namespace {
+
+// The kind name of each movement type, as the reports show it.
+const QList<QPair<QString, QString>> &kindNames()
+{
+    static const QList<QPair<QString, QString>> names = {
+        {"RK", "入库单"},       {"CR", "产品入库单"},     {"NR", "内部采购入库单"}, {"TC", "采购商品退货单"},
+        {"CT", "产品退货单"},   {"PF", "批发出库单"},     {"FH", "商品出库单"},     {"LS", "零售出库单"},
+        {"LT", "商品销售退货单"}, {"LY", "内部领用单"},   {"TL", "内部退料单"},     {"NT", "内部退货单"},
+        {"DR", "调拨入库单"},   {"DC", "调拨出库单"},     {"DB", "调拨单"},         {"ZB", "直拨单"},
+        {"HH", "调换货物单"},   {"SH", "产品损坏记录"},   {"PD", "盘点单"},         {"TJ", "商品调价单"},
+        {"AD", "成本调整"},
+    };
+    return names;
+}
+
+QString text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+} // namespace
+
+QString Sql::v(const QVariant &value)
+{
+    const QString name = QStringLiteral(":v%1").arg(binds_.size() + 1, 3, 10, QLatin1Char('0'));
+    QVariant val = value;
+    if (val.typeId() == QMetaType::QString)
+        val = text(val.toString());
+    binds_.append({name, val});
+    return name;
+}
+
+QString Sql::in(const QStringList &values)
+{
+    QStringList names;
+    for (const QString &s : values)
+        names << v(s);
+    return names.join(QStringLiteral(", "));
+}
+
+// Stored bill dates are a date-time (19 characters) or a date alone (10), and text order is time order. A date alone
+// lies before every moment of its day and after every earlier day, so the rule comes down to plain ranges on the
+// column (which the planners can estimate and index), with the length deciding only at the start day.
+QString Sql::inPeriod(const QString &c, const QString &b, const QString &e)
+{
+    return QStringLiteral("(%1 >= %2 AND %1 <= %3 AND (%1 >= %4 OR length(%1) = 10))").arg(c, v(b.left(10)), v(e), v(b));
+}
+
+QString Sql::before(const QString &c, const QString &b)
+{
+    return QStringLiteral("(%1 < %2 AND (%1 < %3 OR length(%1) = 19))").arg(c, v(b), v(b.left(10)));
+}
+
+QString Sql::notAfter(const QString &c, const QString &e) { return QStringLiteral("(%1 <= %2)").arg(c, v(e)); }
+
+QString Sql::moment(const QString &c)
+{
+    return QStringLiteral("(CASE WHEN length(%1) = 10 THEN %1 || %2 ELSE %1 END)").arg(c, v(QStringLiteral(" 00:00:00")));
+}
+
+QString Sql::kindName(const QString &k)
+{
+    QString s = QStringLiteral("(CASE %1").arg(k);
+    for (const auto &[kclx, name] : kindNames())
+        s += QStringLiteral(" WHEN %1 THEN %2").arg(v(kclx), v(name));
+    return s + QStringLiteral(" ELSE ") + v(QStringLiteral("")) + QStringLiteral(" END)");
+}
+
+db::Query Sql::query(const QSqlDatabase &db, const QString &t)
+{
+    db::Query q(db, t);
+    for (const auto &[name, value] : binds_)
+        q.bind(name, value);
+    q.exec();
+    return q;
+}
+
+void Sql::exec(const QSqlDatabase &db, const QString &t) { query(db, t); }
+
+Run startRun(db::ProcCall &call, const QString &table)
+{
+    Run r;
+    r.db = call.db();
+    if (call.has(QStringLiteral("@kfbm"))) {
+        // One blank (trimmed to ''), '' and "-1" all mean every room.
+        const QString room = call.text(QStringLiteral("@kfbm"));
+        r.allRooms = room.isEmpty() || room == QLatin1String("-1");
+        r.room = r.allRooms ? QStringLiteral("") : room;
+    }
+    r.czybh = text(call.text(QStringLiteral("@czybh")));
+    if (r.czybh.isEmpty())
+        db::procError(QStringLiteral("E02"), QStringLiteral("参数 @czybh 不能为空"));
+    if (call.has(QStringLiteral("@datetime_b"))) {
+        r.begin = db::dialect::normalizePeriodStart(db::NormTs(call.text(QStringLiteral("@datetime_b"))));
+        r.end = db::NormTs(call.text(QStringLiteral("@datetime_e")));
+        r.emptyPeriod = r.begin > r.end;
+    }
+    // Two runs of one operator take turns; other operators' runs go on beside them.
+    db::advisoryLock(r.db, QStringLiteral("rep:") + r.czybh);
+    db::Query del(r.db, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE czybh = ?"));
+    del.add(r.czybh);
+    del.exec();
+    call.setOut(QStringLiteral("@current_num"), 0);
+    return r;
+}
+
+QList<db::ParamDecl> standardParams(RoomParam room)
+{
+    using db::ParamDecl;
+    using db::ParamDir;
+    using db::ParamKind;
+    QList<ParamDecl> list;
+    if (room != RoomParam::None)
+        list << ParamDecl{QStringLiteral("@kfbm"), ParamKind::Text, ParamDir::In, 50, room == RoomParam::Optional};
+    list << ParamDecl{QStringLiteral("@datetime_b"), ParamKind::Text, ParamDir::In, 50}
+         << ParamDecl{QStringLiteral("@datetime_e"), ParamKind::Text, ParamDir::In, 50}
+         // Callers declare 50 characters; the result tables hold 30.
+         << ParamDecl{QStringLiteral("@czybh"), ParamKind::Text, ParamDir::In, 50, false, false, 30}
+         << ParamDecl{QStringLiteral("@current_num"), ParamKind::Integer, ParamDir::Out, 50};
+    return list;
+}
+
+QString signOf(Sql &s, const QStringList &negative, const QString &kclx)
+{
+    return QStringLiteral("(CASE WHEN %1 IN (%2) THEN -1 ELSE 1 END)").arg(kclx, s.in(negative));
+}
+
+QString billFilter(Sql &s, const Run &r, const QStringList &kinds)
+{
+    QString w = QStringLiteral("h.kclx IN (%1) AND %2").arg(s.in(kinds), s.inPeriod(QStringLiteral("h.input_date"), r.begin, r.end));
+    if (!r.allRooms)
+        w += QStringLiteral(" AND h.room_id = ") + s.v(r.room);
+    return w;
+}
+
+QString roomName(const QString &code) { return QStringLiteral("(SELECT room_name FROM storeroom WHERE room_id = %1)").arg(code); }
+
+QString goodsColumn(Sql &s, const QString &column) { return QStringLiteral("COALESCE(ml.%1, %2)").arg(column, s.v(QStringLiteral(""))); }
+
+QString r2(const QString &e) { return QStringLiteral("ROUND(%1, 2)").arg(e); }
+QString r4(const QString &e) { return QStringLiteral("ROUND(%1, 4)").arg(e); }
+
+QString ratio4(const QString &a, const QString &b)
+{
+    return QStringLiteral("(CASE WHEN %2 = 0 THEN 0 ELSE ROUND((%1) * 1.0 / (%2), 4) END)").arg(a, b);
+}
+
+QString rate(const QString &m, const QString &money)
+{
+    return QStringLiteral("(CASE WHEN %2 = 0 THEN 0 ELSE ROUND((%1) * 100.0 / (%2), 2) END)").arg(m, money);
+}
+
+} // namespace procedures::reports

@@ -1,0 +1,71 @@
+// Shared pieces of the report procedures: a statement builder that binds every value it is given, the run's
+// parameters (room, period, operator) and the SQL expressions that several reports share.
+#pragma once
+#include "platform/db/procs.h"
+
+#include <QList>
+#include <QPair>
+
+namespace procedures::reports {
+
+// A statement under construction. v() binds a value and returns its placeholder; every placeholder is used once, so
+// the same value may appear in several places of one statement.
+class Sql {
+public:
+    QString v(const QVariant &value);
+    QString in(const QStringList &values); // ":v1, :v2, …"
+    // The period rule on a bill-date column (a date alone counts as its whole day).
+    QString inPeriod(const QString &column, const QString &begin, const QString &end);
+    // The column lies before the period start (a date alone: its day is earlier than the start's day).
+    QString before(const QString &column, const QString &begin);
+    // The column does not lie after the period end.
+    QString notAfter(const QString &column, const QString &end);
+    // The bill moment of a bill-date column, as "yyyy-MM-dd HH:mm:ss".
+    QString moment(const QString &column);
+    // CASE over a kclx column giving the kind name of each movement type.
+    QString kindName(const QString &kclxColumn);
+    // Runs the statement (text is the whole statement, placeholders from this builder).
+    void exec(const QSqlDatabase &db, const QString &text);
+    db::Query query(const QSqlDatabase &db, const QString &text);
+
+private:
+    QList<QPair<QString, QVariant>> binds_;
+};
+
+// One run of a report: the call's room, period and operator, the previous rows of the operator removed.
+struct Run {
+    QSqlDatabase db;
+    QString room;      // '' for all rooms
+    bool allRooms = true;
+    QString begin;     // "yyyy-MM-dd HH:mm:ss", a start of 00:00:01 moved to 00:00:00
+    QString end;
+    QString czybh;
+    bool emptyPeriod = false; // begin after end: no rows
+};
+
+// Reads the standard parameters (those the call declares), takes the operator's report lock on PostgreSQL and
+// deletes the operator's rows of the result table. table is a name from the code.
+Run startRun(db::ProcCall &call, const QString &table);
+
+// The declarations: the standard list, without @kfbm, with @kfbm optional.
+enum class RoomParam { Standard, None, Optional };
+QList<db::ParamDecl> standardParams(RoomParam room);
+
+// (CASE WHEN kclx IN (negative) THEN -1 ELSE 1 END)
+QString signOf(Sql &s, const QStringList &negative, const QString &kclx);
+// The store bills (alias h) of the given movement types in the run's room and period.
+QString billFilter(Sql &s, const Run &r, const QStringList &kinds);
+// Name of the room whose code the expression gives.
+QString roomName(const QString &code);
+// A goods column of material_list alias ml, '' for missing goods.
+QString goodsColumn(Sql &s, const QString &column);
+
+// Rounding in SQL: money to 2 decimals, quantities and prices to 4.
+QString r2(const QString &expr);
+QString r4(const QString &expr);
+// R4(a / b), 0 when b is 0.
+QString ratio4(const QString &a, const QString &b);
+// Margin rate in percent, R2(margin / money × 100), 0 when money is 0.
+QString rate(const QString &margin, const QString &money);
+
+} // namespace procedures::reports

@@ -1,0 +1,356 @@
+// Warehouse-document reports (internal use and return, stocktakes), the goods location list, the book-stock reports
+// built from the movement ledger, and the period work tables of the daily, monthly and yearly reports.
+#include "database/procedures/line_common.h"
+#include "database/procedures/report_common.h"
+#include "database/procedures/report_procs.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace procedures {
+
+void registerSalesReportProcs();
+
+namespace {
+
+using namespace reports;
+using db::ProcCall;
+
+const QStringList kInternal = {"LY", "TL"};
+const QStringList kInternalReturn = {"TL"};
+
+const QString kDocColumns = QStringLiteral("czybh, flag, bill_id, bill_type, input_date, room_id, room_name, material_id, "
+                                           "material_name, user_name, unit, amount, unit_price, fact_money");
+
+// Internal use (+) and return (−) per goods line: quantity, unit cost and cost.
+void lingtuiliaomx(ProcCall &call)
+{
+    const Run r = startRun(call, "rep_ckkdmx");
+    if (r.emptyPeriod)
+        return;
+    Sql s;
+    const QString gl =
+        QStringLiteral("SELECT l.bill_id, l.material_id, SUM(l.amount) AS amount, SUM(COALESCE(l.cb_money, 0)) AS "
+                       "cb_money, MIN(l.pcbh) AS pcbh FROM store_bill h JOIN store_bill_list l ON l.bill_id = h.bill_id "
+                       "WHERE %1 GROUP BY l.bill_id, l.material_id")
+            .arg(billFilter(s, r, kInternal));
+    const QString sg = signOf(s, kInternalReturn, QStringLiteral("h.kclx"));
+    const QString d = QStringLiteral("SELECT h.flag, h.bill_id, h.kclx, %1 AS t, h.room_id, h.handle_man, g.material_id, "
+                                     "%2 * g.amount AS q, %2 * g.cb_money AS c, g.amount AS gq, g.cb_money AS gc, f.unit "
+                                     "FROM (%3) g JOIN store_bill h ON h.bill_id = g.bill_id JOIN store_bill_list f ON "
+                                     "f.bill_id = g.bill_id AND f.material_id = g.material_id AND f.pcbh = g.pcbh")
+                          .arg(s.moment(QStringLiteral("h.input_date")), sg, gl);
+    s.exec(r.db, QStringLiteral("INSERT INTO rep_ckkdmx (%1) SELECT %2, d.flag, d.bill_id, %3, d.t, d.room_id, %4, "
+                                "d.material_id, %5, d.handle_man, d.unit, %6, %7, %8 FROM (%9) d LEFT JOIN material_list ml "
+                                "ON ml.material_id = d.material_id ORDER BY d.t, d.bill_id, d.material_id")
+                     .arg(kDocColumns, s.v(r.czybh), s.kindName(QStringLiteral("d.kclx")), roomName(QStringLiteral("d.room_id")),
+                          goodsColumn(s, QStringLiteral("material_name")), r4(QStringLiteral("d.q")),
+                          ratio4(QStringLiteral("d.gc"), QStringLiteral("d.gq")), r2(QStringLiteral("d.c")), d));
+}
+
+// One row per goods: Σ quantity and Σ money (the stocktake's value, or the internal bills' cost).
+void documentSummary(const Run &r, const QString &source)
+{
+    if (r.emptyPeriod)
+        return;
+    Sql s;
+    QString a;
+    if (source == QLatin1String("internal")) {
+        a = QStringLiteral("SELECT l.material_id, SUM(%1 * l.amount) AS q, SUM(%1 * COALESCE(l.cb_money, 0)) AS m FROM "
+                           "store_bill h JOIN store_bill_list l ON l.bill_id = h.bill_id WHERE %2 GROUP BY l.material_id")
+                .arg(signOf(s, kInternalReturn, QStringLiteral("h.kclx")), billFilter(s, r, kInternal));
+    } else {
+        QString w = s.inPeriod(QStringLiteral("h.input_date"), r.begin, r.end);
+        if (!r.allRooms)
+            w += QStringLiteral(" AND h.room_id = ") + s.v(r.room);
+        a = QStringLiteral("SELECT l.material_id, SUM(l.amount) AS q, SUM(l.fact_money) AS m FROM pd_bill h JOIN "
+                           "pd_bill_list l ON l.bill_id = h.bill_id WHERE %1 GROUP BY l.material_id")
+                .arg(w);
+    }
+    s.exec(r.db, QStringLiteral("INSERT INTO rep_ckkdhz (czybh, room_id, class_id, material_id, material_name, material_no, "
+                                "amount, money) SELECT %1, %2, %3, a.material_id, %4, %5, %6, %7 FROM (%8) a LEFT JOIN "
+                                "material_list ml ON ml.material_id = a.material_id ORDER BY a.material_id")
+                     .arg(s.v(r.czybh), s.v(r.room), goodsColumn(s, QStringLiteral("class_id")),
+                          goodsColumn(s, QStringLiteral("material_name")), goodsColumn(s, QStringLiteral("material_no")),
+                          r4(QStringLiteral("a.q")), r2(QStringLiteral("a.m")), a));
+}
+
+void lingtuiliaohz(ProcCall &call) { documentSummary(startRun(call, "rep_ckkdhz"), QStringLiteral("internal")); }
+void sppdhz(ProcCall &call) { documentSummary(startRun(call, "rep_ckkdhz"), QStringLiteral("stocktake")); }
+
+// One row per stocktake and goods: the difference (gain +, loss −), its value and the unit value.
+void sppdmx(ProcCall &call)
+{
+    const Run r = startRun(call, "rep_ckkdmx");
+    if (r.emptyPeriod)
+        return;
+    Sql s;
+    QString w = s.inPeriod(QStringLiteral("h.input_date"), r.begin, r.end);
+    if (!r.allRooms)
+        w += QStringLiteral(" AND h.room_id = ") + s.v(r.room);
+    const QString g = QStringLiteral("SELECT l.bill_id, l.material_id, SUM(l.amount) AS q, SUM(l.fact_money) AS m, "
+                                     "MIN(l.pcbh) AS pcbh FROM pd_bill h JOIN pd_bill_list l ON l.bill_id = h.bill_id "
+                                     "WHERE %1 GROUP BY l.bill_id, l.material_id")
+                          .arg(w);
+    const QString d = QStringLiteral("SELECT h.bill_id, %1 AS t, h.room_id, h.handle_man, g.material_id, g.q, g.m, "
+                                     "f.unit_price, f.unit FROM (%2) g JOIN pd_bill h ON h.bill_id = g.bill_id JOIN "
+                                     "pd_bill_list f ON f.bill_id = g.bill_id AND f.material_id = g.material_id AND "
+                                     "f.pcbh = g.pcbh")
+                          .arg(s.moment(QStringLiteral("h.input_date")), g);
+    s.exec(r.db, QStringLiteral("INSERT INTO rep_ckkdmx (%1) SELECT %2, %3, d.bill_id, %4, d.t, d.room_id, %5, "
+                                "d.material_id, %6, d.handle_man, d.unit, %7, CASE WHEN d.q = 0 THEN d.unit_price ELSE "
+                                "%8 END, %9 FROM (%10) d LEFT JOIN material_list ml ON ml.material_id = d.material_id "
+                                "ORDER BY d.t, d.bill_id, d.material_id")
+                     .arg(kDocColumns, s.v(r.czybh), s.v(QStringLiteral("5")), s.v(QStringLiteral("盘点单")),
+                          roomName(QStringLiteral("d.room_id")), goodsColumn(s, QStringLiteral("material_name")),
+                          r4(QStringLiteral("d.q")), ratio4(QStringLiteral("d.m"), QStringLiteral("d.q")), r2(QStringLiteral("d.m")))
+                     .arg(d));
+}
+
+// Every stock row that holds stock, by room, goods and batch.
+void ckhphw(ProcCall &call)
+{
+    const Run r = startRun(call, "rep_ckhphw_tmp");
+    Sql s;
+    s.exec(r.db, QStringLiteral("INSERT INTO rep_ckhphw_tmp (room_id, room_name, material_id, material_name, material_no, "
+                                "material_unit, pcbh, current_num, czybh) SELECT k.room_id, %1, k.material_id, %2, %3, %4, "
+                                "k.pcbh, k.current_num, %5 FROM material_list_room k LEFT JOIN material_list ml ON "
+                                "ml.material_id = k.material_id WHERE k.current_num > 0 ORDER BY k.room_id, "
+                                "k.material_id, k.pcbh")
+                     .arg(roomName(QStringLiteral("k.room_id")), goodsColumn(s, QStringLiteral("material_name")),
+                          goodsColumn(s, QStringLiteral("material_no")), goodsColumn(s, QStringLiteral("material_unit")),
+                          s.v(r.czybh)));
+}
+
+// ---- Ledger reports ------------------------------------------------------------------------------------------------
+
+// The ledger rows as a materialized table y (computed once, then read by every part of the statement): src, bill_id,
+// material_id, line_pcbh, room_id, qty, cb_money, kclx, sflag (the store bill's flag), with ph 0 before the period,
+// 1 in it, 2 after it, dir 1 in, -1 out, 0 neither, and (withMoment) t, the bill moment. One room, or every room but
+// the transfers inside one bill, which move nothing for the company.
+QString ledger(Sql &s, const QString &room, bool allRooms, const QString &begin, const QString &end, bool withMoment)
+{
+    QString w;
+    if (allRooms)
+        w = QStringLiteral(" WHERE m.kclx <> ") + s.v(QStringLiteral("DB"));
+    else
+        w = QStringLiteral(" WHERE m.room_id = ") + s.v(room);
+    const QString x =
+        QStringLiteral("SELECT m.id, m.src, m.bill_id, m.material_id, m.line_pcbh, m.room_id, m.qty, m.cb_money, m.kclx, "
+                       "sb.flag AS sflag, COALESCE(sb.input_date, pb.input_date, tb.input_date, m.move_date) AS dt "
+                       "FROM store_move m LEFT JOIN store_bill sb ON m.src = %1 AND sb.bill_id = m.bill_id "
+                       "LEFT JOIN pd_bill pb ON m.src = %2 AND pb.bill_id = m.bill_id "
+                       "LEFT JOIN tj_bill tb ON m.src = %3 AND tb.bill_id = m.bill_id%4")
+            .arg(s.v(QStringLiteral("S")), s.v(QStringLiteral("P")), s.v(QStringLiteral("T")), w);
+    return QStringLiteral("WITH y AS MATERIALIZED (SELECT x.id, x.src, x.bill_id, x.material_id, x.line_pcbh, x.room_id, "
+                          "x.qty, x.cb_money, x.kclx, x.sflag, %1CASE WHEN %2 THEN 0 WHEN %3 THEN 1 ELSE 2 END AS ph, "
+                          "CASE WHEN x.qty > 0 OR (x.qty = 0 AND x.cb_money > 0) THEN 1 WHEN x.qty < 0 OR (x.qty = 0 "
+                          "AND x.cb_money < 0) THEN -1 ELSE 0 END AS dir FROM (%4) x) ")
+        .arg(withMoment ? s.moment(QStringLiteral("x.dt")) + QStringLiteral(" AS t, ") : QString(),
+             s.before(QStringLiteral("x.dt"), begin), s.notAfter(QStringLiteral("x.dt"), end), x);
+}
+
+// Book stock per goods: opening, receipts, issues and closing, in quantity and (byValue) money.
+void bookSummary(const Run &r, bool byValue)
+{
+    if (r.emptyPeriod)
+        return;
+    Sql s;
+    const QString with = ledger(s, r.room, r.allRooms, r.begin, r.end, false);
+    const QString a = QStringLiteral(
+                          "SELECT y.material_id, SUM(CASE WHEN y.ph = 0 THEN y.qty ELSE 0 END) AS sq, "
+                          "SUM(CASE WHEN y.ph = 0 THEN y.cb_money ELSE 0 END) AS sm, "
+                          "SUM(CASE WHEN y.ph = 1 AND y.dir = 1 THEN y.qty ELSE 0 END) AS rq, "
+                          "SUM(CASE WHEN y.ph = 1 AND y.dir = 1 THEN y.cb_money ELSE 0 END) AS rm, "
+                          "SUM(CASE WHEN y.ph = 1 AND y.dir = -1 THEN -y.qty ELSE 0 END) AS cq, "
+                          "SUM(CASE WHEN y.ph = 1 AND y.dir = -1 THEN -y.cb_money ELSE 0 END) AS cm "
+                          "FROM y GROUP BY y.material_id");
+    const QString b = QStringLiteral("SELECT a.material_id, %1 AS sq, %2 AS sm, %3 AS rq, %4 AS rm, %5 AS cq, %6 AS cm "
+                                     "FROM (%7) a")
+                          .arg(r4(QStringLiteral("a.sq")), r2(QStringLiteral("a.sm")), r4(QStringLiteral("a.rq")),
+                               r2(QStringLiteral("a.rm")), r4(QStringLiteral("a.cq")), r2(QStringLiteral("a.cm")), a);
+    const QString goods = QStringLiteral("%1, b.material_id, %2, %3, %4")
+                              .arg(goodsColumn(s, QStringLiteral("class_id")), goodsColumn(s, QStringLiteral("material_name")),
+                                   goodsColumn(s, QStringLiteral("material_no")), goodsColumn(s, QStringLiteral("material_unit")));
+    QString sql;
+    if (byValue) {
+        sql = QStringLiteral("INSERT INTO rep_zmkchz (czybh, class_id, material_id, material_name, material_no, material_unit, "
+                             "sq_amount, sq_money, bqr_amount, bqr_money, bqc_amount, bqc_money, qm_amount, qm_money) "
+                             "SELECT %1, %2, b.sq, b.sm, b.rq, b.rm, b.cq, b.cm, %3, %4 FROM (%5) b LEFT JOIN "
+                             "material_list ml ON ml.material_id = b.material_id WHERE b.sq <> 0 OR b.sm <> 0 OR b.rq <> 0 "
+                             "OR b.rm <> 0 OR b.cq <> 0 OR b.cm <> 0 ORDER BY b.material_id")
+                  .arg(s.v(r.czybh), goods, r4(QStringLiteral("b.sq + b.rq - b.cq")), r2(QStringLiteral("b.sm + b.rm - b.cm")), b);
+    } else {
+        sql = QStringLiteral("INSERT INTO rep_zmkcslhz (czybh, room_id, class_id, material_id, material_name, material_no, "
+                             "material_unit, sq_amount, bqr_amount, bqc_amount, qm_amount, qm_hsamount) SELECT %1, %2, %3, "
+                             "b.sq, b.rq, b.cq, %4, %4 FROM (%5) b LEFT JOIN material_list ml ON ml.material_id = "
+                             "b.material_id WHERE b.sq <> 0 OR b.rq <> 0 OR b.cq <> 0 ORDER BY b.material_id")
+                  .arg(s.v(r.czybh), s.v(r.room), goods, r4(QStringLiteral("b.sq + b.rq - b.cq")), b);
+    }
+    s.exec(r.db, with + sql);
+}
+
+void zmkchz(ProcCall &call) { bookSummary(startRun(call, "rep_zmkchz"), true); }
+void zmkcslhz(ProcCall &call) { bookSummary(startRun(call, "rep_zmkcslhz"), false); }
+
+// Book stock per goods, movement by movement: an opening row, then one row per line and direction in the period
+// (in bill order), each with the running balance. byValue: amounts, unit costs and money; otherwise quantities only
+// (value rows left out) with the room of each movement.
+void bookDetail(const Run &r, bool byValue)
+{
+    if (r.emptyPeriod)
+        return;
+    Sql s;
+    const QString with = ledger(s, r.room, r.allRooms, r.begin, r.end, true);
+    // Opening figures of the goods that have movements in the period or a balance before it.
+    const QString open = QStringLiteral(
+                             "SELECT y.material_id, SUM(CASE WHEN y.ph = 0 THEN y.qty ELSE 0 END) AS q, "
+                             "SUM(CASE WHEN y.ph = 0 THEN y.cb_money ELSE 0 END) AS c, "
+                             "SUM(CASE WHEN y.ph = 1 AND y.dir <> 0 %1 THEN 1 ELSE 0 END) AS n FROM y GROUP BY y.material_id")
+                             .arg(byValue ? QString() : QStringLiteral("AND y.qty <> 0"));
+    const QString openRows =
+        QStringLiteral("SELECT o.material_id, 0 AS ord, %1 AS t, %2 AS bill_id, 0 AS mid, %3 AS src, %4 AS sflag, %5 AS "
+                       "kclx, %6 AS room_id, 0 AS dir, o.q, o.c FROM (%7) o WHERE o.q <> 0 OR o.n > 0%8")
+            .arg(s.v(r.begin), s.v(QStringLiteral("")), s.v(QStringLiteral("")), s.v(QStringLiteral("")),
+                 s.v(QStringLiteral("")), s.v(r.room), open, byValue ? QStringLiteral(" OR o.c <> 0") : QString());
+    const QString moves =
+        QStringLiteral("SELECT y.material_id, 1 AS ord, y.t, y.bill_id, MIN(y.id) AS mid, y.src, MAX(y.sflag) AS sflag, "
+                       "MAX(y.kclx) AS kclx, %1 AS room_id, y.dir, SUM(y.qty) AS q, SUM(y.cb_money) AS c FROM y "
+                       "WHERE y.ph = 1 AND y.dir <> 0%2 GROUP BY y.material_id, y.src, y.bill_id, y.line_pcbh, y.dir, y.t%3")
+            .arg(byValue ? QStringLiteral("MAX(y.room_id)") : QStringLiteral("y.room_id"),
+                 byValue ? QString() : QStringLiteral(" AND y.qty <> 0"), byValue ? QString() : QStringLiteral(", y.room_id"));
+    const QString all = QStringLiteral("SELECT u.*, SUM(u.q) OVER (PARTITION BY u.material_id ORDER BY u.ord, u.t, "
+                                       "u.bill_id, u.mid ROWS UNBOUNDED PRECEDING) AS bq, SUM(u.c) OVER (PARTITION BY "
+                                       "u.material_id ORDER BY u.ord, u.t, u.bill_id, u.mid ROWS UNBOUNDED PRECEDING) AS "
+                                       "bc FROM (%1 UNION ALL %2) u")
+                            .arg(openRows, moves);
+    const QString flag = QStringLiteral("(CASE w.src WHEN %1 THEN w.sflag WHEN %2 THEN %3 WHEN %4 THEN %5 ELSE %6 END)")
+                             .arg(s.v(QStringLiteral("S")), s.v(QStringLiteral("P")), s.v(QStringLiteral("5")),
+                                  s.v(QStringLiteral("T")), s.v(QStringLiteral("D")), s.v(QStringLiteral("")));
+    const QString type = QStringLiteral("(CASE WHEN w.ord = 0 THEN %1 ELSE %2 END)")
+                             .arg(s.v(QStringLiteral("上期结存")), s.kindName(QStringLiteral("w.kclx")));
+    const QString rq = QStringLiteral("(CASE WHEN w.dir = 1 THEN w.q ELSE 0 END)");
+    const QString rc = QStringLiteral("(CASE WHEN w.dir = 1 THEN w.c ELSE 0 END)");
+    const QString cq = QStringLiteral("(CASE WHEN w.dir = -1 THEN -w.q ELSE 0 END)");
+    const QString cc = QStringLiteral("(CASE WHEN w.dir = -1 THEN -w.c ELSE 0 END)");
+    QString sql;
+    if (byValue) {
+        sql = QStringLiteral("INSERT INTO rep_zmkcmxb (czybh, flag, bill_id, bill_type, input_date, material_id, material_name, "
+                             "material_unit, bqr_amount, bqr_cbj, bqr_money, bqc_amount, bqc_cbj, bqc_money, qm_amount, "
+                             "qm_cbj, qm_money) SELECT %1, %2, w.bill_id, %3, w.t, w.material_id, %4, %5, %6, %7, %8, %9, "
+                             "%10, %11, %12, %13, %14 FROM (%15) w LEFT JOIN material_list ml ON ml.material_id = "
+                             "w.material_id ORDER BY w.material_id, w.ord, w.t, w.bill_id, w.mid")
+                  .arg(s.v(r.czybh), flag, type, goodsColumn(s, QStringLiteral("material_name")),
+                       goodsColumn(s, QStringLiteral("material_unit")), r4(rq), ratio4(rc, rq), r2(rc), r4(cq))
+                  .arg(ratio4(cc, cq), r2(cc), r4(QStringLiteral("w.bq")), ratio4(QStringLiteral("w.bc"), QStringLiteral("w.bq")),
+                       r2(QStringLiteral("w.bc")), all);
+    } else {
+        sql = QStringLiteral("INSERT INTO rep_zmkcslmxb (czybh, flag, bill_id, bill_type, input_date, room_id, material_id, "
+                             "material_name, material_unit, bqr_amount, bqc_amount, qm_amount) SELECT %1, %2, w.bill_id, "
+                             "%3, w.t, w.room_id, w.material_id, %4, %5, %6, %7, %8 FROM (%9) w LEFT JOIN material_list ml "
+                             "ON ml.material_id = w.material_id ORDER BY w.material_id, w.ord, w.t, w.bill_id, w.mid")
+                  .arg(s.v(r.czybh), flag, type, goodsColumn(s, QStringLiteral("material_name")),
+                       goodsColumn(s, QStringLiteral("material_unit")), r4(rq), r4(cq), r4(QStringLiteral("w.bq")), all);
+    }
+    s.exec(r.db, with + sql);
+}
+
+void zmkcmxb(ProcCall &call) { bookDetail(startRun(call, "rep_zmkcmxb"), true); }
+void zmkcslmxb(ProcCall &call) { bookDetail(startRun(call, "rep_zmkcslmxb"), false); }
+
+// ---- Period work tables --------------------------------------------------------------------------------------------
+
+void yj_reporttmp(ProcCall &call)
+{
+    const QSqlDatabase c = call.db();
+    const QString room = call.text(QStringLiteral("@kfbm"));
+    const QString when = call.text(QStringLiteral("@tjshijian"));
+    const QString flag = call.text(QStringLiteral("@reportflag"));
+    QString table, column, pattern;
+    if (flag == QLatin1String("2")) {
+        table = QStringLiteral("rbbtmp"), column = QStringLiteral("nyr"), pattern = QStringLiteral("yyyy-MM-dd");
+    } else if (flag == QLatin1String("1")) {
+        table = QStringLiteral("ybbtmp"), column = QStringLiteral("ny"), pattern = QStringLiteral("yyyy-MM");
+    } else {
+        table = QStringLiteral("nbbtmp"), column = QStringLiteral("nd"), pattern = QStringLiteral("yyyy");
+    }
+    const QDate first = QDate::fromString(when, pattern);
+    if (!first.isValid() || when.size() != pattern.size())
+        db::procError(QStringLiteral("E20"), QStringLiteral("日期“%1”无效").arg(when));
+    const QDate last = flag == QLatin1String("2") ? first
+                       : flag == QLatin1String("1") ? first.addMonths(1).addDays(-1)
+                                                    : first.addYears(1).addDays(-1);
+    lines::checkRoom(c, room);
+    const QString begin = first.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+    const QString end = last.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59");
+
+    // Runs for one room and period take turns.
+    if (call.engine() == db::Engine::PostgreSQL)
+        db::exec(c, QStringLiteral("LOCK TABLE ") + table + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
+    db::exec(c, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE room_id = ? AND ") + column + QStringLiteral(" = ?"),
+             {room, when});
+
+    Sql s;
+    const QString with = ledger(s, room, false, begin, end, false);
+    auto in = [&](const QStringList &kinds, const QString &extra, const QString &value) {
+        return QStringLiteral("SUM(CASE WHEN y.ph = 1 AND y.kclx IN (%1)%2 THEN %3 ELSE 0 END)").arg(s.in(kinds), extra, value);
+    };
+    const QString plus = QStringLiteral(" AND y.qty > 0");
+    const QString minus = QStringLiteral(" AND y.qty < 0");
+    const QString q = QStringLiteral("y.qty");
+    const QString nq = QStringLiteral("-y.qty");
+    const QString a =
+        QStringLiteral("SELECT y.material_id, SUM(CASE WHEN y.ph = 0 THEN y.qty ELSE 0 END) AS nckc, %1 AS bnrk, %2 AS pifa, "
+                       "%3 AS tuichang, %4 AS bnck, %5 AS bnxs, %6 AS lstuihuo, %7 AS store_dbr, %8 AS store_dbc, %9 AS "
+                       "bnpd, %10 AS bnxh, %11 AS thz, SUM(CASE WHEN y.ph < 2 THEN y.qty ELSE 0 END) AS nmkc FROM y GROUP BY "
+                       "y.material_id")
+            .arg(in({"RK", "CR", "NR", "ZB"}, plus, q), in({"PF", "FH", "ZB"}, minus, nq), in({"TC", "CT"}, QString(), nq),
+                 in({"TL", "NT"}, QString(), q), in({"LS"}, QString(), nq), in({"LT"}, QString(), q),
+                 in({"DR", "DB"}, plus, q), in({"DC", "DB"}, minus, nq), in({"PD"}, QString(), q))
+            .arg(in({"LY", "SH"}, QString(), nq), in({"HH"}, QString(), nq));
+    QStringList figures = QStringList{"nckc", "bnrk", "pifa", "tuichang", "bnck", "bnxs", "lstuihuo", "store_dbr",
+                                      "store_dbc", "bnpd", "bnxh", "thz", "nmkc"};
+    QStringList rounded, nonZero;
+    for (const QString &f : figures) {
+        rounded << r4(QStringLiteral("a.") + f) + QStringLiteral(" AS ") + f;
+        nonZero << QStringLiteral("b.") + f + QStringLiteral(" <> 0");
+    }
+    s.exec(c, with + QStringLiteral("INSERT INTO %1 (room_id, class_id, material_id, material_name, %2, %3) SELECT %4, "
+                             "ml.class_id, b.material_id, ml.material_name, %5, b.%6 FROM (SELECT a.material_id, %7 FROM "
+                             "(%8) a) b LEFT JOIN material_list ml ON ml.material_id = b.material_id WHERE %9 ORDER BY "
+                             "b.material_id")
+                  .arg(table, column, figures.join(QStringLiteral(", ")), s.v(room), s.v(when),
+                       figures.join(QStringLiteral(", b.")), rounded.join(QStringLiteral(", ")), a,
+                       nonZero.join(QStringLiteral(" OR "))));
+    call.setOut(QStringLiteral("@retvalue"), 0);
+}
+
+} // namespace
+
+void registerReportProcs()
+{
+    registerSalesReportProcs();
+    const auto std = standardParams(RoomParam::Standard);
+    const auto none = standardParams(RoomParam::None);
+    db::registerProc(QStringLiteral("jxc_rep_lingtuiliaomx"), std, lingtuiliaomx);
+    db::registerProc(QStringLiteral("jxc_rep_lingtuiliaohz"), std, lingtuiliaohz);
+    db::registerProc(QStringLiteral("jxc_rep_sppdmx"), std, sppdmx);
+    db::registerProc(QStringLiteral("jxc_rep_sppdhz"), std, sppdhz);
+    db::registerProc(QStringLiteral("jxc_rep_ckhphw"),
+                     {db::ParamDecl{QStringLiteral("@czybh"), db::ParamKind::Text, db::ParamDir::In, 50, false, false, 30},
+                      db::ParamDecl{QStringLiteral("@current_num"), db::ParamKind::Integer, db::ParamDir::Out, 50}},
+                     ckhphw);
+    db::registerProc(QStringLiteral("jxc_rep_zmkchz"), none, zmkchz);
+    db::registerProc(QStringLiteral("jxc_rep_zmkcmxb"), none, zmkcmxb);
+    db::registerProc(QStringLiteral("jxc_rep_zmkcslhz"), std, zmkcslhz);
+    db::registerProc(QStringLiteral("jxc_rep_zmkcslmxb"), std, zmkcslmxb);
+    db::registerProc(QStringLiteral("yj_reporttmp"),
+                     {db::ParamDecl{QStringLiteral("@kfbm"), db::ParamKind::Text, db::ParamDir::In, 50},
+                      db::ParamDecl{QStringLiteral("@tjshijian"), db::ParamKind::Text, db::ParamDir::In, 50},
+                      db::ParamDecl{QStringLiteral("@reportflag"), db::ParamKind::Text, db::ParamDir::In, 20, false,
+                                    false, 0, {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}},
+                      db::ParamDecl{QStringLiteral("@retvalue"), db::ParamKind::Integer, db::ParamDir::Out, 50}},
+                     yj_reporttmp);
+}
+
+} // namespace procedures
