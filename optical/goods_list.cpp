@@ -291,9 +291,26 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
         QString code;
         db::Decimal qty, price;
     };
+    db::Transaction t(db_);
+    // The rim type codes and colour codes the codes are built from, as the check sets them.
+    if (n == 6)
+        deriveRimCodes();
     QList<Line> lines;
-    for (const GoodsRow &r : rows()) {
+    for (GoodsRow r : rows()) {
         const QString label = QStringLiteral("型号") + r.jjxh + QStringLiteral("色号") + r.sehao;
+        const QString fault = fieldFault(n, r);
+        if (!fault.isEmpty())
+            throw db::Error(QStringLiteral("型号:") + r.jjxh + fault);
+        if (n == 6 && r.kuangjiabh.trimmed().isEmpty())
+            throw db::Error(QStringLiteral("型号:") + r.jjxh +
+                            QStringLiteral("错误:镜架框架的内容(全框,半框,无框)有的填写不正确,校验失败,请检查! "));
+        const ColourRule rule = colourRule(n, cfg_.orderSide);
+        if (rule != ColourRule::None && r.sehao.trimmed().isEmpty()) {
+            if (rule == ColourRule::Refuse)
+                throw db::Error(QStringLiteral("型号:") + r.jjxh + QStringLiteral("错误:你没有填写色号,校验失败,请检查! "));
+            r.sehao = QStringLiteral("WS");
+            db::exec(db_, QStringLiteral("UPDATE %1 SET sehao = ? WHERE id = ?").arg(cfg_.table), {r.sehao, r.id});
+        }
         const auto q = positive(r.shuliang);
         if (!q)
             throw db::Error(label + QStringLiteral("的位置还没有填写数量信息!"));
@@ -303,7 +320,6 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
         lines << Line{r, BuildGoodsMaterialId(n, sel.classCode, h.supplierId, sel.variety, r), *q, *p};
     }
 
-    db::Transaction t(db_);
     const QString lineTable = cfg_.orderSide ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");
     if (cfg_.returnStock) {
         QMap<QString, db::Decimal> want;
@@ -323,10 +339,14 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
                                 QStringLiteral("E09"));
         }
     }
-    QStringList touched;
-    if (cfg_.orderSide || overwrite) {
+    QStringList touched, keep;
+    for (const Line &l : lines)
+        keep << l.code;
+    if (cfg_.orderSide) {
         touched = lineGoods(db_, lineTable, res.billNo);
         db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(lineTable), {res.billNo});
+    } else if (overwrite) {
+        touched = dropOtherLines(db_, lineTable, res.billNo, keep);
     }
     const BatchMarks marks{sel.classCode, sel.variety, QString()};
     bool headerDone = false;
@@ -410,22 +430,19 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
                 ensureStoreHeader(db_, res.billNo, cfg_.kind, cfg_.kclx, h, marks);
             headerDone = true;
         }
-        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(lineTable),
-                 {res.billNo, l.code});
-        const db::Decimal money = (l.qty * l.price).r2();
         const QString unit = cfg_.fixedUnit.isEmpty() ? r.danwei : cfg_.fixedUnit;
         const QString note = cfg_.orderSide ? r.note : r.note.trimmed();
-        db::exec(db_,
-                 QStringLiteral("INSERT INTO %1 (bill_id, qj, zj, material_id, amount, unit_price, unit, note, "
-                                "fact_money, total_money) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                     .arg(lineTable),
-                 {res.billNo, cfg_.writesPowers ? textOrNull(r.qiu) : textOrNull(QString()),
-                  cfg_.writesPowers ? textOrNull(r.zhu) : textOrNull(QString()), l.code, l.qty.toVariant(),
-                  l.price.toVariant(), textOrNull(unit), textOrNull(note), money.toVariant(), money.toVariant()});
+        writeLine(db_, lineTable, res.billNo, l.code,
+                  {cfg_.writesPowers ? r.qiu : QString(), cfg_.writesPowers ? r.zhu : QString(), unit, note, l.qty,
+                   l.price});
         touched << l.code;
         ++res.saved;
     }
-    if (!cfg_.orderSide) {
+    if (cfg_.orderSide) {
+        // An order moves no stock; the recount only brings the derived prices of the goods it created or changed in
+        // line with their catalogue row.
+        recountGoods(db_, h.roomId, touched, year);
+    } else {
         if (headerDone || overwrite)
             updateSettlement(db_, res.billNo);
         recountGoods(db_, h.roomId, touched, year);

@@ -453,7 +453,7 @@ void GoodsListWindow::Button2Click()
         ui::plain(QStringLiteral("提交完成!"));
     } catch (const db::Error &e) {
         Panel4->add(e.text());
-        if (e.text() == QLatin1String("退货库房不能为空,请重新选择")) {
+        if (e.text() == QStringLiteral("退货库房不能为空,请重新选择")) {
             ui::info(kInfo2, e.text());
             ComboBox_thkf->setFocus();
         } else {

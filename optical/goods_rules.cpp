@@ -74,11 +74,11 @@ QString goodsModelText(int n, const GoodsRow &r) { return n == 2 ? goodsRowLabel
 
 QString rimCode(const QString &k)
 {
-    if (k == QLatin1String("全框"))
+    if (k == QStringLiteral("全框"))
         return QStringLiteral("0");
-    if (k == QLatin1String("半框"))
+    if (k == QStringLiteral("半框"))
         return QStringLiteral("1");
-    if (k == QLatin1String("无框"))
+    if (k == QStringLiteral("无框"))
         return QStringLiteral("2");
     return QString();
 }

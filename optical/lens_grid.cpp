@@ -396,11 +396,15 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
                                 QStringLiteral("E09"));
         }
     }
-    if (cfg_.orderSide || overwrite) {
+    QStringList keep;
+    for (const Line &l : lines)
+        keep << l.code.materialId;
+    if (cfg_.orderSide) {
         touched = lineGoods(db_, lineTable, res.billNo);
         db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(lineTable), {res.billNo});
-        if (!cfg_.orderSide)
-            db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {res.billNo});
+    } else if (overwrite) {
+        touched = dropOtherLines(db_, lineTable, res.billNo, keep);
+        db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {res.billNo});
     }
     const BatchMarks marks{s.classCode, s.variety, QString::number(s.myopia)};
     const QList<LensRange> rangeList = ranges();
@@ -412,15 +416,8 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
     }
     for (const Line &l : lines) {
         updateRangePrices(rangeList, l.sphere, l.cylinder, l.code.materialId, res.messages);
-        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(lineTable),
-                 {res.billNo, l.code.materialId});
-        const db::Decimal money = (l.qty * l.price).r2();
-        db::exec(db_,
-                 QStringLiteral("INSERT INTO %1 (bill_id, material_id, qj, zj, amount, unit_price, unit, note, "
-                                "fact_money, total_money) VALUES (?, ?, ?, ?, ?, ?, '副', ?, ?, ?)")
-                     .arg(lineTable),
-                 {res.billNo, l.code.materialId, l.code.qj, l.code.zj, l.qty.toVariant(), l.price.toVariant(),
-                  cfg_.lineNote + res.billNo, money.toVariant(), money.toVariant()});
+        writeLine(db_, lineTable, res.billNo, l.code.materialId,
+                  {l.code.qj, l.code.zj, QStringLiteral("副"), cfg_.lineNote + res.billNo, l.qty, l.price});
         touched << l.code.materialId;
         ++res.saved;
     }
@@ -443,6 +440,9 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
         db::exec(db_, QStringLiteral("UPDATE %1 SET bill_id = ? WHERE %2").arg(cfg_.cellTable, w),
                  QVariantList{res.billNo} + p);
     } else {
+        // An order moves no stock; the recount only brings the derived prices of the goods whose catalogue prices the
+        // ranges changed in line with their catalogue row.
+        recountGoods(db_, h.roomId, touched, year);
         stripWithin();
     }
     t.commit();

@@ -533,7 +533,7 @@ void LensGridWindow::Button_tjClick()
         Panel_msg->clear();
         Panel_msg->add(r.messages);
     } catch (const db::Error &e) {
-        if (e.text() == QLatin1String("退货库房不能为空,请重新选择")) {
+        if (e.text() == QStringLiteral("退货库房不能为空,请重新选择")) {
             ui::info(kInfo2, e.text());
             ComboBox_thkf->setFocus();
         } else {

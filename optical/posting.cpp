@@ -85,6 +85,40 @@ void recountGoods(const QSqlDatabase &db, const QString &roomId, QStringList goo
     }
 }
 
+void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &billNo, const QString &materialId,
+               const LineValues &v)
+{
+    const db::Decimal money = (v.qty * v.price).r2();
+    const QVariantList values{orNull(v.qj),          orNull(v.zj),          v.qty.toVariant(), v.price.toVariant(),
+                              orNull(v.unit),        orNull(v.note),        money.toVariant(), money.toVariant()};
+    const int n = db::exec(db,
+                           QStringLiteral("UPDATE %1 SET qj = ?, zj = ?, amount = ?, unit_price = ?, unit = ?, note = ?, "
+                                          "fact_money = ?, total_money = ? WHERE bill_id = ? AND material_id = ?")
+                               .arg(lineTable),
+                           values + QVariantList{billNo, materialId})
+                      .numRowsAffected();
+    if (n > 0)
+        return;
+    db::exec(db,
+             QStringLiteral("INSERT INTO %1 (qj, zj, amount, unit_price, unit, note, fact_money, total_money, bill_id, "
+                            "material_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                 .arg(lineTable),
+             values + QVariantList{billNo, materialId});
+}
+
+QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, const QString &billNo,
+                           const QStringList &keep)
+{
+    QStringList dropped;
+    for (const QString &g : lineGoods(db, lineTable, billNo))
+        if (!keep.contains(g)) {
+            db::exec(db, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(lineTable),
+                     {billNo, g});
+            dropped << g;
+        }
+    return dropped;
+}
+
 QStringList lineGoods(const QSqlDatabase &db, const QString &lineTable, const QString &billNo)
 {
     QStringList out;

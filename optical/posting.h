@@ -27,6 +27,17 @@ void ensureOrderHeader(const QSqlDatabase &db, const QString &billNo, const QStr
 void updateSettlement(const QSqlDatabase &db, const QString &billNo);
 // yj_tmpkc for every goods, in ascending code order.
 void recountGoods(const QSqlDatabase &db, const QString &roomId, QStringList goods, const QString &year);
+// The line of a goods on a bill: updated in place when the bill has one (a line the recount already posted keeps its
+// costs), inserted otherwise.
+struct LineValues {
+    QString qj, zj, unit, note;
+    db::Decimal qty, price;
+};
+void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &billNo, const QString &materialId,
+               const LineValues &v);
+// Deletes the lines of a bill whose goods are not in keep; returns the goods deleted.
+QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, const QString &billNo,
+                           const QStringList &keep);
 // Goods codes of a stored bill's lines (store_bill_list or buhuo_bill_list).
 QStringList lineGoods(const QSqlDatabase &db, const QString &lineTable, const QString &billNo);
 // Stock on hand of a goods in a room (all batches).

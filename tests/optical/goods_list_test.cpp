@@ -48,7 +48,7 @@ TEST_F(GoodsListTest, CheckAppliesTheRulesOfTheClassToTheUsersOwnRows)
     row(other, "zz", "C1", "1", "10", QStringLiteral("圆框")); // another window's bad rim text is not this list's fault
     row(mine, "ab", "C1", "1", "10");
     EXPECT_EQ(mine.check(header(), frames()),
-              QStringList{QStringLiteral("产品编码%1不存在:型号abC1,请检查或手工进行编码!").arg(F)});
+              QStringList{QStringLiteral("产品编码%1不存在:型号ab色号C1,请检查或手工进行编码!").arg(F)});
     EXPECT_EQ(value("SELECT kuangjiabh FROM jjtypetmp WHERE jjxh = 'ab'"), QStringLiteral("0"));
     EXPECT_EQ(value("SELECT kuangjiabh FROM jjtypetmp WHERE jjxh = 'zz'"), QString());
     goods(F, "06");
