@@ -1,6 +1,8 @@
 // vextill: the till at the shop counter.
-#include "platform/ui/ui.h"
 #include "platform/sys/logging.h"
+#include "platform/ui/ui.h"
+#include "till/till.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
@@ -8,10 +10,5 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     sys::installLogFile();
     ui::loadTranslations();
-    ui::setProgramTitle(QStringLiteral("Vexilo系列管理软件POS收银客户端"));
-    ui::MdiFrame main;
-    main.setObjectName(QStringLiteral("Form_Main"));
-    main.setWindowTitle(QStringLiteral("Vexilo系列管理软件POS收银客户端"));
-    main.showMaximized();
-    return app.exec();
+    return till::runTill(app, app.arguments());
 }

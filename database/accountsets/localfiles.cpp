@@ -45,15 +45,36 @@ const char *const kTables[] = {
     "CREATE TABLE IF NOT EXISTS zhb ("
     " operid TEXT PRIMARY KEY CHECK (length(operid) <= 8),"
     " opername TEXT CHECK (length(opername) <= 10),"
-    " PSWD TEXT CHECK (length(PSWD) <= 8))",
+    " PSWD TEXT CHECK (length(PSWD) <= 32))",
     "INSERT INTO jxc_jbxx (id) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM jxc_jbxx WHERE id = 1)",
 };
+
+// A file made before the local accounts kept digests holds their passwords as typed (at most 8 characters): the
+// table is rebuilt with room for a digest, and every stored password becomes the digest of its trimmed text.
+void digestLocalPasswords(const QSqlDatabase &db)
+{
+    const QString sql =
+        db::scalar(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'zhb'")).toString();
+    if (!sql.contains(QLatin1String("length(PSWD) <= 8")))
+        return;
+    QList<QVariantList> rows;
+    {
+        QSqlQuery q = db::exec(db, QStringLiteral("SELECT operid, opername, PSWD FROM zhb"));
+        while (q.next())
+            rows << QVariantList{q.value(0), q.value(1), sys::MD5Hex(q.value(2).toString().trimmed())};
+    }
+    db::exec(db, QStringLiteral("DROP TABLE zhb"));
+    db::exec(db, QString::fromUtf8(kTables[2]));
+    for (const QVariantList &r : rows)
+        db::exec(db, QStringLiteral("INSERT INTO zhb (operid, opername, PSWD) VALUES (?, ?, ?)"), r);
+}
 
 void createTables(const QSqlDatabase &db)
 {
     db::Transaction tx(db);
     for (const char *sql : kTables)
         db::exec(db, QString::fromUtf8(sql));
+    digestLocalPasswords(db);
     tx.commit();
 }
 

@@ -435,7 +435,9 @@ TEST_F(MasterWindows, LeavingAnEmptyCategoryListOpensTheCategoryWindow)
     w.Edit_dw->setFocus(Qt::TabFocusReason); // the user moves on
     QCoreApplication::processEvents();
     EXPECT_EQ(w.ComboBox_sslx->findText(QStringLiteral("01|镜片")), 0); // the new category is offered at once
-    EXPECT_TRUE(w.ComboBox_sslx->hasFocus());                           // nothing chosen yet: back to the list
+    w.activateWindow();                                                 // back from the category window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(w.ComboBox_sslx->hasFocus()); // nothing chosen yet: back to the list
 
     // Chosen, the list is left like any box.
     choose(&w, QStringLiteral("ComboBox_sslx"), QStringLiteral("01|镜片"));

@@ -94,6 +94,8 @@ TEST_F(Layers, PlantedIncludesAreJudged)
         {"shell/admin/planted.cpp", "shell/common/forms.h", true},
         {"shell/main_window_planted.cpp", "shell/navigation.h", false},       // a new file is a layer of its own
         {"apps/vextill/planted.cpp", "shell/startup.h", true},
+        {"till/planted.cpp", "masterdata/customers.h", true},                 // the till: up to master data
+        {"till/planted.cpp", "bills/bill_store.h", false},                    // but not the back office's bills
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.file) + " includes " + c.include);

@@ -68,11 +68,15 @@ TEST_F(StartUp, CatalogueWithoutTheDemoSetAndNoCurrentSetNamesTheDemoSet)
 }
 
 // A step the program gains later, for the sets that are older.
-const QList<upgrade::Step> kLater = {
-    {2, QStringLiteral("演练"), [](const QSqlDatabase &d) {
-         db::exec(d, QStringLiteral("CREATE TABLE upgrade_probe (id INTEGER)"));
-     }},
-};
+// The program's own steps and one more that the sets made here lack.
+QList<upgrade::Step> laterSteps()
+{
+    QList<upgrade::Step> steps = upgrade::steps();
+    steps.append({upgrade::programVersion() + 1, QStringLiteral("演练"), [](const QSqlDatabase &d) {
+                      db::exec(d, QStringLiteral("CREATE TABLE upgrade_probe (id INTEGER)"));
+                  }});
+    return steps;
+}
 
 TEST_F(StartUp, SetsTheLoginRefusesOrUpgrades)
 {
@@ -84,14 +88,15 @@ TEST_F(StartUp, SetsTheLoginRefusesOrUpgrades)
         bool answer;     // to the upgrade question
         bool loggedIn;
         const char *message; // part of the one message shown (empty: none besides the question)
-        int version;     // the set's version afterwards
+        int version;     // the set's version afterwards, above the program's (-1: not read)
     };
+    const int base = upgrade::programVersion();
     const Case cases[] = {
-        {"current", Change::None, false, false, true, "", 1},
-        {"older, upgraded", Change::None, true, true, true, "", 2},
-        {"older, not upgraded", Change::None, true, false, false, "", 1},
-        {"newer", Change::Newer, false, false, false, "请使用新版本的程序", 2},
-        {"damaged", Change::Damaged, false, false, false, "已损坏", 0},
+        {"current", Change::None, false, false, true, "", 0},
+        {"older, upgraded", Change::None, true, true, true, "", 1},
+        {"older, not upgraded", Change::None, true, false, false, "", 0},
+        {"newer", Change::Newer, false, false, false, "请使用新版本的程序", 1},
+        {"damaged", Change::Damaged, false, false, false, "已损坏", -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,13 +109,14 @@ TEST_F(StartUp, SetsTheLoginRefusesOrUpgrades)
         env->createSet(set, QStringLiteral("五号帐套"), QStringLiteral("五号公司"), true);
         if (c.change == Change::Newer)
             env->withSet(set, [](QSqlDatabase d) {
-                db::exec(d, "INSERT INTO db_version (version, applied_at) VALUES (2, '2030-01-01 00:00:00')");
+                db::exec(d, "INSERT INTO db_version (version, applied_at) VALUES (?, '2030-01-01 00:00:00')",
+                         {upgrade::programVersion() + 1});
             });
         if (c.change == Change::Damaged)
             damage(env->folder.file("data/" + set + ".sqlite"));
         std::unique_ptr<upgrade::StepsOverride> later;
         if (c.later) {
-            later = std::make_unique<upgrade::StepsOverride>(kLater);
+            later = std::make_unique<upgrade::StepsOverride>(laterSteps());
             script->answer(c.answer);
         }
         start();
@@ -131,8 +137,8 @@ TEST_F(StartUp, SetsTheLoginRefusesOrUpgrades)
         EXPECT_TRUE(script->unexpected().isEmpty()) << script->unexpected().join('|').toStdString();
         main.reset();
         dm->Close();
-        if (c.version > 0)
-            env->withSet(set, [&](QSqlDatabase d) { EXPECT_EQ(upgrade::setVersion(d), c.version); });
+        if (c.version >= 0)
+            env->withSet(set, [&](QSqlDatabase d) { EXPECT_EQ(upgrade::setVersion(d), base + c.version); });
     }
 }
 

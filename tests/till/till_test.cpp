@@ -1,0 +1,709 @@
+// The till driven as a cashier drives it: first start, login, sales, payment, receipt, the own-sales list, the side
+// windows, and what the till must refuse.
+#include "tests/till/till_fixture.h"
+#include "bills/bill_kind.h"
+#include "bills/bill_store.h"
+#include "bills/bill_windows.h"
+#include "platform/report/report.h"
+#include "shell/common/routines.h"
+#include "till/info.h"
+#include "till/login.h"
+#include "till/main_window.h"
+#include "till/side.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+
+using namespace tilltest;
+
+namespace {
+
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Fills the first page of the settings window as a technician does and saves it.
+void fillSettings(till::TForm_info *w, const till::Settings &s)
+{
+    w->ComboBox_driver->setCurrentIndex(s.dbDriver == QLatin1String("QPSQL") ? 1 : 0);
+    vextest::type(w->Edit_server_ip, s.serverIp);
+    vextest::type(w->Edit_db_port, s.dbPort);
+    vextest::type(w->Edit_db_user, s.dbUser);
+    vextest::type(w->Edit_zhangtao_db, s.zhangtaoDb);
+    vextest::type(w->Edit_zhangtao_name, s.zhangtaoName);
+    vextest::type(w->Edit_room_id, s.roomId);
+    vextest::type(w->Edit_room_name, s.roomName);
+    vextest::type(w->Edit_pos_id, s.posId);
+    vextest::click(w->BitBtn_save);
+}
+
+// The login as a cashier answers it.
+std::function<void(QDialog *)> logIn(const QString &user, const QString &password)
+{
+    return [user, password](QDialog *d) {
+        auto *l = qobject_cast<till::TForm_Login *>(d);
+        ASSERT_TRUE(l);
+        QApplication::processEvents(); // the window connects once it is shown
+        if (!l->isVisible())
+            return; // the connection failed and closed it
+        l->ComboBox_User->setCurrentIndex(l->ComboBox_User->findText(user));
+        vextest::type(l->Edit_PWD, password);
+        vextest::click(l->BitBtn_OK);
+    };
+}
+
+} // namespace
+
+class TillFlow : public TillTest {
+protected:
+    void TearDown() override
+    {
+        main_.reset();
+        TillTest::TearDown();
+    }
+    // A till main window on this test's program folder (its workstation file), closing without the question.
+    till::TForm_Main *startMain()
+    {
+        ResetProgramEnd();
+        main_ = std::make_unique<till::TForm_Main>();
+        main_->AskOnClose = false;
+        return main_.get();
+    }
+    void configure(const till::Settings &s)
+    {
+        QSqlDatabase ws = workstation();
+        till::saveBasic(ws, s, QStringLiteral("2026-01-01 00:00:00"));
+        ws = QSqlDatabase();
+        db::close(QStringLiteral("ws_test"));
+    }
+    std::unique_ptr<till::TForm_Main> main_;
+};
+
+TEST_F(TillFlow, FirstStartSettingsLoginSaleReceiptAndBackOffice)
+{
+    till::TForm_Main *m = startMain();
+    // A new workstation: the settings window comes before the login.
+    script().modal([&](QDialog *d) {
+        auto *w = qobject_cast<till::TForm_info *>(d);
+        ASSERT_TRUE(w) << d->metaObject()->className();
+        EXPECT_EQ(w->Edit_server_ip->text(), "");
+        fillSettings(w, reachable());
+        vextest::click(w->BitBtn3);
+    });
+    script().modal([&](QDialog *d) {
+        auto *l = qobject_cast<till::TForm_Login *>(d);
+        ASSERT_TRUE(l);
+        QApplication::processEvents();
+        EXPECT_EQ(l->Edit_room_id->text(), "K1");
+        EXPECT_EQ(l->Edit_pos_id->text(), "001");
+        // Only the cashiers of the till's room are listed.
+        ASSERT_EQ(l->ComboBox_User->count(), 1);
+        EXPECT_EQ(l->ComboBox_User->itemText(0), kCashier);
+        logIn(kCashier, QStringLiteral("123"))(d);
+    });
+    m->FormShow();
+    ASSERT_FALSE(ProgramEndRequested()) << script().texts().join('|').toStdString();
+    EXPECT_TRUE(script().hasText(QStringLiteral("修改完成,登录时生效！")));
+    EXPECT_EQ(m->CurrentUserId, kCashier);
+    EXPECT_EQ(m->Panels[1]->text(), "2001|王芳");
+    EXPECT_EQ(m->Panels[4]->text(), "销售仓库: [K1]");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM logtab WHERE user_id = '2001' AND pos_id = '001'").toInt(), 1);
+    // The server's password is never kept on the workstation.
+    EXPECT_EQ(db::scalar(DM->ADOConn_access, "SELECT tmcode FROM jxc_jbxx WHERE id = 1").toString(), "");
+
+    // The sale: one goods found by name with a quantity, one scanned.
+    auto w = saleWindow();
+    w->setConnection(DM->ADOConnection);
+    vextest::click(w->BitBtn_new);
+    EXPECT_EQ(w->Edit_dwmc->text(), "散客");
+    sell(w.get(), "A1", "2");
+    scan(w.get(), "690002");
+    ASSERT_EQ(w->ADOQ3->recordCount(), 2) << script().texts().join('|').toStdString();
+    const QString no = w->Edit_billno->text();
+    EXPECT_TRUE(no.endsWith("_4_" + value("SELECT next_no - 1 FROM bill_no_seq WHERE tbl = 'store_bill'").toString()));
+    EXPECT_EQ(db::fmtNum(value("SELECT amount FROM store_bill_list WHERE bill_id = ? AND material_id = 'B1'", {no})),
+              "1");
+    EXPECT_EQ(stockOf("A1"), "18");
+    EXPECT_EQ(stockOf("B1"), "9");
+
+    // Payment with change: due 22.5, tendered 50.
+    vextest::click(w->BitBtn_shenhe);
+    EXPECT_EQ(w->Edit_ys->text(), "22.5");
+    vextest::type(w->Edit_sk, "50");
+    EXPECT_EQ(w->Edit_zl->text(), "27.5");
+    vextest::click(w->BitBtn_queding);
+    EXPECT_EQ(w->Edit_ss->text(), "22.5");
+    EXPECT_EQ(value("SELECT jzflag FROM store_bill WHERE bill_id = ?", {no}).toString(), "1");
+    EXPECT_EQ(db::fmtNum(value("SELECT jzbfje FROM store_bill WHERE bill_id = ?", {no})), "22.5");
+    EXPECT_EQ(value("SELECT sh_czybh FROM store_bill WHERE bill_id = ?", {no}).toString(), kCashier);
+    EXPECT_EQ(value("SELECT pos_id FROM store_bill WHERE bill_id = ?", {no}).toString(), "001");
+
+    // The receipt on paper.
+    report::Report r;
+    ASSERT_TRUE(r.load(sys::programPath(QStringLiteral("printtable/ceshi.frf"))));
+    w->PrepareReceipt(r);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("receipt.pdf"));
+    ASSERT_TRUE(r.exportPdf(pdf));
+    const QString text = pdfText(pdf);
+    for (const QString &t : {QStringLiteral("西湖店"), no, QStringLiteral("王芳"), QStringLiteral("镜布"),
+                             QStringLiteral("眼镜盒"), QStringLiteral("22.50"), QStringLiteral("50.00"),
+                             QStringLiteral("27.50"), QStringLiteral("收银员"), QStringLiteral("找零")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+
+    // The back office sees the sale at once: its retail-sale list and window.
+    grid::Dataset list;
+    bills::BillStore(db()).listBills(&list, bills::retailSale(), "2000-01-01 00:00:00", "2999-12-31 23:59:59",
+                                     bills::AuditFilter::Audited, no);
+    ASSERT_EQ(list.recordCount(), 1);
+    EXPECT_EQ(db::fmtNum(list.value(0, "total_money")), "22.5");
+    TForm_store_xs1 office;
+    office.LoadBill(no);
+    EXPECT_EQ(office.Edit_billno->text(), no);
+    EXPECT_EQ(office.ADOQ4->recordCount(), 2);
+    // And its goods sales report.
+    {
+        db::Transaction tx(db());
+        db::ProcCall::of("jxc_rep_spxsmx")
+            .set("@kfbm", kRoom)
+            .set("@datetime_b", "2000-01-01 00:00:00")
+            .set("@datetime_e", "2999-12-31 23:59:59")
+            .set("@czybh", "admin")
+            .run(db());
+        tx.commit();
+    }
+    QStringList sold;
+    db::Result q = db::exec(db(), "SELECT material_id, amount, fact_money FROM rep_spxsmx WHERE czybh = 'admin' AND "
+                                  "bill_id = ? ORDER BY material_id",
+                            {no});
+    while (q.next())
+        sold << q.value(0).toString() + "|" + db::fmtNum(q.value(1)) + "|" + db::fmtNum(q.value(2));
+    EXPECT_EQ(sold, (QStringList{"A1|2|20", "B1|1|2.5"}));
+}
+
+TEST_F(TillFlow, LoginRefusalsEndTheProgramWithTheirMessage)
+{
+    enum class Settings { Before, After, Never }; // when the settings window opens (closed unchanged)
+    struct Case {
+        const char *name;
+        std::function<till::Settings(till::Settings)> settings;
+        QString user, password;
+        QString message;
+        Settings window;
+    };
+    const auto same = [](till::Settings s) { return s; };
+    const Case cases[] = {
+        {"wrong password", same, kCashier, "124", "密码错误！", Settings::Never},
+        {"no user chosen", same, "", "123", "密码错误！", Settings::Never},
+        {"a cashier of another room", same, "3001", "123", "密码错误！", Settings::Never},
+        {"blank terminal id",
+         [](till::Settings s) {
+             s.posId = QStringLiteral(" ");
+             return s;
+         },
+         kCashier, "123", "请填写完整“客户端编号”再执行本操作，系统退出！", Settings::Before},
+        {"unreachable server",
+         [](till::Settings s) {
+             s.zhangtaoDb = QStringLiteral("nosuchset");
+             return s;
+         },
+         kCashier, "123", "尝试连接数据库失败1！", Settings::After},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        script().clear();
+        configure(c.settings(reachable()));
+        till::TForm_Main *m = startMain();
+        QStringList opened;
+        const auto settingsWindow = [&](QDialog *d) {
+            opened << d->metaObject()->className();
+            d->reject();
+        };
+        if (c.window == Settings::Before)
+            script().modal(settingsWindow);
+        script().modal(logIn(c.user, c.password));
+        if (c.window == Settings::After)
+            script().modal(settingsWindow);
+        m->FormShow();
+        QApplication::processEvents();
+        EXPECT_TRUE(ProgramEndRequested());
+        EXPECT_TRUE(script().hasText(c.message)) << script().texts().join('|').toStdString();
+        EXPECT_EQ(opened, c.window == Settings::Never ? QStringList{} : QStringList{"till::TForm_info"});
+        EXPECT_TRUE(script().unexpected().isEmpty()) << script().unexpected().join('|').toStdString();
+        EXPECT_EQ(value("SELECT COUNT(*) FROM logtab").toInt(), 0);
+        main_.reset();
+    }
+}
+
+TEST_F(TillFlow, SettingsSavedAfterAFailedConnectionAreUsedWithoutRestart)
+{
+    till::Settings wrong = reachable();
+    wrong.zhangtaoDb = QStringLiteral("nosuchset");
+    configure(wrong);
+    till::TForm_Main *m = startMain();
+    script().modal([&](QDialog *d) {
+        auto *l = qobject_cast<till::TForm_Login *>(d);
+        ASSERT_TRUE(l);
+        QApplication::processEvents(); // fails, opens the settings (next modal), then connects again
+        ASSERT_EQ(l->ComboBox_User->count(), 1);
+        logIn(kCashier, "123")(d);
+    });
+    script().modal([&](QDialog *d) {
+        auto *w = qobject_cast<till::TForm_info *>(d);
+        ASSERT_TRUE(w);
+        fillSettings(w, reachable());
+    });
+    m->FormShow();
+    EXPECT_FALSE(ProgramEndRequested()) << script().texts().join('|').toStdString();
+    EXPECT_EQ(m->CurrentUserId, kCashier);
+}
+
+TEST_F(TillFlow, PasswordsAreTrimmedOnlyNeverStripped)
+{
+    // The password window stores the digest of the trimmed text, which the next login computes the same way, so a
+    // password with a quote and a trailing blank still opens the till.
+    till::TForm_xgmm x;
+    x.show();
+    vextest::type(x.Edit_ysmm, "123");
+    vextest::type(x.Edit_psd, "a'b<c ");
+    vextest::type(x.Edit_psd1, "a'b<c");
+    vextest::click(x.Button1);
+    ASSERT_TRUE(script().hasText("密码修改成功，修改后的密码在下次登录时生效！")) << script().lastText().toStdString();
+    EXPECT_EQ(value("SELECT password FROM sys_user WHERE user_id = '2001'").toString(), sys::MD5Hex("a'b<c"));
+    // A wrong old password changes nothing.
+    vextest::type(x.Edit_ysmm, "123");
+    vextest::type(x.Edit_psd, "x");
+    vextest::type(x.Edit_psd1, "x");
+    vextest::click(x.Button1);
+    EXPECT_EQ(script().lastText(), "原始密码输入错误，请重新输入！");
+
+    configure(reachable());
+    till::TForm_Main *m = startMain();
+    script().modal(logIn(kCashier, " a'b<c "));
+    m->FormShow();
+    EXPECT_FALSE(ProgramEndRequested()) << script().texts().join('|').toStdString();
+    EXPECT_EQ(m->CurrentUserId, kCashier);
+}
+
+TEST_F(TillFlow, AFailedLoginLogIsReportedAndTheLoginGoesOn)
+{
+    configure(reachable());
+    db::exec(db(), "DROP TABLE logtab");
+    till::TForm_Main *m = startMain();
+    script().modal(logIn(kCashier, "123"));
+    m->FormShow();
+    EXPECT_FALSE(ProgramEndRequested());
+    EXPECT_EQ(m->CurrentUserId, kCashier);
+    EXPECT_TRUE(script().texts().join('|').contains("登录日志写入失败")) << script().texts().join('|').toStdString();
+}
+
+TEST_F(TillFlow, MissingOrIncompleteSettingsOpenTheSettingsWindow)
+{
+    // No row at all (a damaged file): the row comes back blank and the terminal is configured first.
+    {
+        QSqlDatabase ws = workstation();
+        db::exec(ws, "DELETE FROM jxc_jbxx");
+        ws = QSqlDatabase();
+        db::close("ws_test");
+    }
+    for (const bool blankPos : {false, true}) {
+        if (blankPos) {
+            till::Settings s = reachable();
+            s.posId = QStringLiteral("  ");
+            configure(s);
+        }
+        till::TForm_Main *m = startMain();
+        DM->ADOConn_access = QSqlDatabase();
+        QString opened;
+        script().modal([&](QDialog *d) { opened = d->metaObject()->className(); });
+        m->LoadLocalSettings();
+        EXPECT_EQ(opened, "till::TForm_info") << blankPos;
+        main_.reset();
+    }
+}
+
+TEST_F(TillFlow, MenuAndToolBarFlagsAndThePresenceReport)
+{
+    till::Settings s = reachable();
+    configure(s);
+    {
+        QSqlDatabase ws = workstation();
+        till::saveFlag(ws, "showmenu", QStringLiteral("0"));
+        till::saveFlag(ws, "showbutton", QStringLiteral("1"));
+        ws = QSqlDatabase();
+        db::close("ws_test");
+    }
+    db::exec(db(), "UPDATE factory_info SET pos_refresh_time = 5");
+    till::TForm_Main *m = startMain();
+    script().modal(logIn(kCashier, "123"));
+    m->FormShow();
+    EXPECT_FALSE(m->MainMenuShown());
+    EXPECT_TRUE(m->ToolBarShown());
+    EXPECT_TRUE(m->Timer1->isActive());
+    EXPECT_EQ(m->Timer1->interval(), 300000);
+    // The sale window's popup brings the menu back without storing it.
+    auto w = saleWindow();
+    w->N4->trigger();
+    EXPECT_TRUE(m->MainMenuShown());
+    EXPECT_EQ(db::scalar(DM->ADOConn_access, "SELECT showmenu FROM jxc_jbxx WHERE id = 1").toString(), "0");
+    // One report reaches the server; a failing one is said and the timer keeps running.
+    m->Timer1Timer();
+    EXPECT_FALSE(script().hasText("连接服务器失败！请联系管理人员！"));
+    DM->ADOConnection.close();
+    m->Timer1Timer();
+    EXPECT_TRUE(script().hasText("连接服务器失败！请联系管理人员！"));
+    EXPECT_TRUE(m->Timer1->isActive());
+    for (const int minutes : {0, -1}) {
+        m->StartPresence(minutes);
+        EXPECT_FALSE(m->Timer1->isActive());
+    }
+}
+
+// ---- The sale window ------------------------------------------------------------------------------------------------
+
+TEST_F(TillTest, TwoTillsSellTheLastUnitOnlyOneGetsIt)
+{
+    auto a = saleWindow();
+    auto b = saleWindow();
+    QSqlDatabase other = set_->openAnother(QStringLiteral("till_b"));
+    b->setConnection(other);
+    for (auto *w : {a.get(), b.get()}) {
+        vextest::click(w->BitBtn_new);
+        search(w, "太阳镜");
+        ASSERT_TRUE(w->ADOQ2->locate("material_id", "C1"));
+        vextest::click(w->BitBtn3);
+        EXPECT_EQ(w->Edit_dqsl->text(), "1"); // both saw the last unit
+    }
+    vextest::click(a->BitBtn_Add);
+    vextest::click(b->BitBtn_Add);
+    EXPECT_EQ(a->ADOQ3->recordCount(), 1);
+    EXPECT_EQ(script().texts(), QStringList{"操作失败：出库数量大于库存数量,请重新填写！"});
+    EXPECT_EQ(stockOf("C1"), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill_list WHERE material_id = 'C1' AND bill_id IN "
+                    "(SELECT bill_id FROM store_bill WHERE flag = '4')").toInt(), 1);
+    // The refused till's number has no sale behind it.
+    EXPECT_FALSE(value("SELECT 1 FROM store_bill WHERE bill_id = ?", {b->Edit_billno->text()}).isValid());
+}
+
+TEST_F(TillTest, LineChecksComeBeforeTheNumberAndAnEmptyNumberNeverPosts)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    const QVariant counter = value("SELECT next_no FROM bill_no_seq WHERE tbl = 'store_bill'");
+    struct Case {
+        const char *qty, *price;
+        QString message;
+    };
+    const Case cases[] = {
+        {"0", "10", "出库商品数量填写错误，请重新填写！"},
+        {"", "10", "出库商品数量填写错误，请重新填写！"},
+        {"1.2.3", "10", "出库商品数量填写错误，请重新填写！"},
+        {"1", "", "商品单价不能为空,请重新填写！"},
+        {"1", "1..5", "商品单价填写错误，请重新填写！"},
+    };
+    for (const Case &c : cases) {
+        search(w.get(), "A1");
+        vextest::click(w->BitBtn3);
+        w->Edit_cl_amount->setText(QString::fromLatin1(c.qty));
+        w->Edit_cl_dj->setText(QString::fromLatin1(c.price));
+        vextest::click(w->BitBtn_Add);
+        EXPECT_EQ(script().lastText(), c.message) << c.qty << " " << c.price;
+    }
+    vextest::type(w->Edit_cl_name, "");
+    w->clearchild();
+    w->Edit_cl_amount->setText("1");
+    vextest::click(w->BitBtn_Add);
+    EXPECT_EQ(script().lastText(), "商品不能为空,请重新填写！");
+    EXPECT_EQ(w->Edit_billno->text(), "");
+    EXPECT_EQ(value("SELECT next_no FROM bill_no_seq WHERE tbl = 'store_bill'"), counter);
+
+    // No company id: no number, nothing posted.
+    ctx_.FactoryId.clear();
+    sell(w.get(), "A1", "1");
+    EXPECT_EQ(script().lastText(), "单位基本信息表中没有填写单位编号，请先填写完整！");
+    EXPECT_EQ(w->Edit_billno->text(), "");
+    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '4'"), 0);
+    EXPECT_EQ(stockOf("A1"), "20");
+}
+
+TEST_F(TillTest, ModifyKeepsTheLinePriceAndTheProcedureJudgesTheStock)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    search(w.get(), "A1");
+    vextest::click(w->BitBtn3);
+    vextest::type(w->Edit_cl_amount, "2");
+    vextest::type(w->Edit_cl_dj, "9"); // a price agreed at the counter
+    vextest::click(w->BitBtn_Add);
+    ASSERT_EQ(w->ADOQ3->recordCount(), 1);
+    selectLine(w.get(), "A1");
+    emit w->DBGridEh4->doubleClicked();
+    EXPECT_EQ(w->Edit_cl_dj->text(), "9");
+    EXPECT_EQ(w->Edit_dqsl->text(), "18");
+    // 18 left + 2 on the line: 20 can be sold, 21 cannot.
+    struct Case {
+        const char *qty;
+        bool posted;
+    };
+    for (const Case c : {Case{"21", false}, Case{"20", true}}) {
+        selectLine(w.get(), "A1");
+        emit w->DBGridEh4->doubleClicked();
+        vextest::type(w->Edit_cl_amount, QString::fromLatin1(c.qty));
+        vextest::click(w->BitBtn_Add);
+        EXPECT_EQ(db::fmtNum(value("SELECT amount FROM store_bill_list_pchz WHERE material_id = 'A1' AND bill_id = ?",
+                                   {w->Edit_billno->text()})),
+                  c.posted ? QString::fromLatin1(c.qty) : QStringLiteral("2"));
+        EXPECT_EQ(db::fmtNum(value("SELECT unit_price FROM store_bill_list_pchz WHERE material_id = 'A1'")), "9");
+    }
+    EXPECT_TRUE(script().hasText("操作失败：出库数量大于库存数量,请重新填写！"));
+    EXPECT_EQ(stockOf("A1"), "0");
+    // Modify mode on one line, the grid moved to another: refused.
+    sell(w.get(), "B1", "1");
+    selectLine(w.get(), "B1");
+    emit w->DBGridEh4->doubleClicked();
+    selectLine(w.get(), "A1");
+    vextest::click(w->BitBtn_Add);
+    EXPECT_EQ(script().lastText(),
+              "你要修改的内容不是当前记录，请从明细列表中双击选择要修改的记录，然后再操作！！！");
+}
+
+TEST_F(TillTest, ASettledSaleRefusesEveryChangeAndIsNotRestamped)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "A1", "2");
+    sell(w.get(), "B1", "2");
+    const QString no = w->Edit_billno->text();
+    // Short by a cent: refused, nothing stored.
+    pay(w.get(), "24.99");
+    EXPECT_EQ(script().lastText(), "收银金额有错误，请检查！");
+    EXPECT_EQ(w->Edit_ss->text(), "0");
+    EXPECT_NE(value("SELECT jzflag FROM store_bill WHERE bill_id = ?", {no}).toString(), "1");
+    vextest::type(w->Edit_sk, "25");
+    vextest::click(w->BitBtn_queding);
+    EXPECT_EQ(w->Edit_zl->text(), "0");
+    db::exec(db(), "UPDATE store_bill SET sh_date = '2026-01-01 08:00:00' WHERE bill_id = ?", {no});
+    const QStringList before = [&] {
+        QStringList rows;
+        db::Result q = db::exec(db(), "SELECT material_id, amount FROM store_bill_list ORDER BY id");
+        while (q.next())
+            rows << q.value(0).toString() + ":" + db::fmtNum(q.value(1));
+        return rows;
+    }();
+
+    script().clear();
+    sell(w.get(), "C1", "1"); // a new line
+    selectLine(w.get(), "A1");
+    emit w->DBGridEh4->doubleClicked();
+    vextest::type(w->Edit_cl_amount, "1"); // a changed line
+    vextest::click(w->BitBtn_Add);
+    selectLine(w.get(), "A1");
+    vextest::click(w->BitBtn_Del);
+    vextest::click(w->BitBtn_del_all);
+    const QStringList texts = script().texts();
+    ASSERT_EQ(texts.size(), 4) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts[0].contains("已审核")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].contains("已审核")) << texts[1].toStdString();
+    EXPECT_EQ(texts[2], "本单据已经自动审核，无法删除");
+    EXPECT_EQ(texts[3], "本单据已经自动审核，无法删除");
+    // 收银 and 确认 again: shown as paid, not stamped again.
+    vextest::click(w->BitBtn_shenhe);
+    EXPECT_FALSE(w->Edit_sk->isEnabled());
+    EXPECT_EQ(w->Edit_sk->text(), "25");
+    vextest::click(w->BitBtn_queding);
+    EXPECT_EQ(value("SELECT sh_date FROM store_bill WHERE bill_id = ?", {no}).toString(), "2026-01-01 08:00:00");
+    QStringList after;
+    db::Result q = db::exec(db(), "SELECT material_id, amount FROM store_bill_list ORDER BY id");
+    while (q.next())
+        after << q.value(0).toString() + ":" + db::fmtNum(q.value(1));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(stockOf("C1"), "1");
+
+    // Loaded from the list, the settled sale has its entry buttons locked.
+    auto other = saleWindow();
+    other->LoadBill(no);
+    EXPECT_FALSE(other->BitBtn_Add->isEnabled());
+    EXPECT_FALSE(other->BitBtn_Del->isEnabled());
+    EXPECT_FALSE(other->BitBtn_del_all->isEnabled());
+    EXPECT_TRUE(other->BitBtn_shenhe->isEnabled());
+}
+
+TEST_F(TillTest, DeletingLinesAndSales)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    // Nothing to delete yet.
+    vextest::click(w->BitBtn_del_all);
+    EXPECT_EQ(script().lastText(), "单据不存在,没有可删除的内容！");
+    sell(w.get(), "A1", "3");
+    sell(w.get(), "B1", "1");
+    const QString no = w->Edit_billno->text();
+    selectLine(w.get(), "B1");
+    script().answer(true);
+    vextest::click(w->BitBtn_Del);
+    EXPECT_EQ(w->ADOQ3->recordCount(), 1);
+    EXPECT_EQ(stockOf("B1"), "10");
+    // Another window deletes the sale first: this one is told, not congratulated.
+    auto other = saleWindow();
+    other->LoadBill(no);
+    script().answer(true);
+    vextest::click(other->BitBtn_del_all);
+    EXPECT_EQ(script().lastText(), "删除成功!");
+    EXPECT_EQ(stockOf("A1"), "20");
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 0);
+    vextest::click(w->BitBtn_del_all);
+    EXPECT_EQ(script().lastText(), "单据不存在,没有可删除的内容！");
+}
+
+TEST_F(TillTest, OwnSalesListAndLoadingASaleWhoseCustomerIsGone)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "A1", "1");
+    const QString mine = w->Edit_billno->text();
+    pay(w.get(), "10");
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "B1", "2");
+    const QString open = w->Edit_billno->text();
+    // A sale of another terminal of the same cashier is not listed.
+    ctx_.PosId = QStringLiteral("002");
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "B1", "1");
+    const QString elsewhere = w->Edit_billno->text();
+    ctx_.PosId = QStringLiteral("001");
+
+    // Right after start-up the period runs from now to now, which holds none of the earlier sales.
+    db::exec(db(), "UPDATE store_bill SET input_date = ? WHERE flag = '4'",
+             {QDateTime::currentDateTime().addSecs(-3600).toString("yyyy-MM-dd HH:mm:ss")});
+    w->FormShow();
+    vextest::click(w->BitBtn_query);
+    EXPECT_EQ(w->ADOQ_cx->recordCount(), 0);
+    vextest::choose(w.get(), "ComboBox_sjd", "一周");
+    struct Case {
+        QString state, number;
+        QStringList bills;
+    };
+    const Case cases[] = {
+        {"全部", "", {mine, open}},
+        {"已审核", "", {mine}},
+        {"未审核", "", {open}},
+        {"", open.right(3), {open}},
+        {"", "%", {}},
+    };
+    for (const Case &c : cases) {
+        w->ComboBox_zhuangtai->setCurrentIndex(w->ComboBox_zhuangtai->findText(c.state));
+        vextest::type(w->Edit_cx_bill_id, c.number);
+        vextest::click(w->BitBtn_query);
+        QStringList got;
+        for (int i = 0; i < w->ADOQ_cx->recordCount(); ++i)
+            got << w->ADOQ_cx->value(i, "bill_id").toString();
+        got.sort();
+        QStringList want = c.bills;
+        want.sort();
+        EXPECT_EQ(got, want) << c.state.toStdString() << " " << c.number.toStdString();
+        EXPECT_FALSE(got.contains(elsewhere));
+    }
+
+    // The walk-in customer's row is gone: the sale still loads with its lines.
+    db::exec(db(), "DELETE FROM provider WHERE provider_id = '200000001'");
+    w->ComboBox_zhuangtai->setCurrentIndex(w->ComboBox_zhuangtai->findText("未审核"));
+    vextest::type(w->Edit_cx_bill_id, "");
+    vextest::click(w->BitBtn_query);
+    ASSERT_EQ(w->ADOQ_cx->recordCount(), 1);
+    w->DBGridEh5->setCurrentRow(0);
+    emit w->DBGridEh5->doubleClicked();
+    EXPECT_EQ(w->Edit_billno->text(), open);
+    EXPECT_EQ(w->ADOQ3->recordCount(), 1);
+    EXPECT_TRUE(w->BitBtn_Add->isEnabled());
+}
+
+// ---- Workstation file ---------------------------------------------------------------------------------------------
+
+TEST_F(TillTest, WorkstationSettingsAreBoundAndKeepNoPassword)
+{
+    QSqlDatabase ws = workstation();
+    db::exec(ws, "UPDATE jxc_jbxx SET tmcode = 'secret' WHERE id = 1");
+    till::Settings s = reachable();
+    s.roomName = QStringLiteral("O'Brien店 --");
+    s.lxr = QStringLiteral("a'; DELETE FROM zhb; --");
+    ASSERT_EQ(till::saveBasic(ws, s, "2026-02-02 10:00:00"), 1);
+    const auto back = till::readSettings(ws);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->roomName, s.roomName);
+    EXPECT_EQ(back->lxr, s.lxr);
+    EXPECT_EQ(db::scalar(ws, "SELECT tmcode FROM jxc_jbxx").toString(), "");
+    EXPECT_TRUE(till::isComplete(*back));
+    // A set name that is no set name is refused before anything is opened.
+    s.zhangtaoDb = QStringLiteral("../etc/x");
+    EXPECT_THROW(till::serverSpec(s), db::Error);
+    // The demo terminal fills only a blank row.
+    EXPECT_FALSE(till::setUpDemoTerminal(ws, "Driver=QSQLITE;Database=data/gzjxc.sqlite"));
+    db::exec(ws, "UPDATE jxc_jbxx SET server_ip = '', zhangtao_db = '', room_id = '', pos_id = '' WHERE id = 1");
+    EXPECT_TRUE(till::setUpDemoTerminal(ws, "Driver=QSQLITE;Database=data/gzjxc.sqlite"));
+    const auto demo = till::readSettings(ws);
+    EXPECT_EQ(demo->roomId, "K03");
+    EXPECT_EQ(demo->posId, "001");
+    EXPECT_EQ(till::serverSpec(*demo).sqlitePath(), sys::programPath("data/gzjxc.sqlite"));
+    ws = QSqlDatabase();
+    db::close("ws_test");
+}
+
+TEST_F(TillTest, LocalAccountsKeepDigestsAndOldFilesAreConverted)
+{
+    // A file of the old layout with a password as typed.
+    const QString path = folder_->file("DATABASE/old.sqlite");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QSqlDatabase old = db::open(QStringLiteral("Driver=QSQLITE;Database=") + path, "old_ws");
+        db::exec(old, "CREATE TABLE zhb (operid TEXT PRIMARY KEY CHECK (length(operid) <= 8), "
+                      "opername TEXT CHECK (length(opername) <= 10), PSWD TEXT CHECK (length(PSWD) <= 8))");
+        db::exec(old, "INSERT INTO zhb VALUES ('01', '店长', 'pw1 ')");
+    }
+    db::close("old_ws");
+    QSqlDatabase ws = localfiles::openWorkstation("ws_old", path);
+    EXPECT_EQ(db::scalar(ws, "SELECT PSWD FROM zhb WHERE operid = '01'").toString(), sys::MD5Hex("pw1"));
+    EXPECT_TRUE(till::checkLocalAccount(ws, "01", "pw1"));
+    ws = QSqlDatabase();
+    db::close("ws_old");
+
+    // The window: a new id adds, a known id replaces name and password; the grid never shows a password.
+    DM->ADOConn_access = localfiles::openWorkstation(TDM::accessConnectionName());
+    till::TForm_zhgl z;
+    z.show();
+    EXPECT_EQ(z.DBGrid1->columnIndex("PSWD"), -1);
+    struct Step {
+        const char *id, *name, *pw, *pw2, *message;
+    };
+    const Step steps[] = {
+        {"02", "收银员", "abc", "abc", "保存成功！"},
+        {"02", "收银二", "xyz", "xyz", "保存成功！"},
+        {"03", "甲", "", "", "密码为空，请检查您的输入！"},
+        {"03", "甲", "a", "b", "两次输入密码不一致，请检查您的输入！"},
+    };
+    for (const Step &s : steps) {
+        vextest::type(z.Edit_id, QString::fromUtf8(s.id));
+        vextest::type(z.Edit_name, QString::fromUtf8(s.name));
+        vextest::type(z.Edit_psd, QString::fromUtf8(s.pw));
+        vextest::type(z.Edit_psd1, QString::fromUtf8(s.pw2));
+        vextest::click(z.BitBtn4);
+        EXPECT_EQ(script().lastText(), QString::fromUtf8(s.message));
+    }
+    const QSqlDatabase a = DM->ADOConn_access;
+    EXPECT_EQ(vextest::count(a, "zhb"), 1);
+    EXPECT_EQ(db::scalar(a, "SELECT opername FROM zhb WHERE operid = '02'").toString(), "收银二");
+    EXPECT_EQ(db::scalar(a, "SELECT PSWD FROM zhb WHERE operid = '02'").toString(), sys::MD5Hex("xyz"));
+    DM->ADOConn_access = QSqlDatabase();
+}

@@ -1,0 +1,46 @@
+// TForm_info "POS端基本信息": the terminal's settings in the workstation file (server, account set, room,
+// terminal id, support contacts; input method, main menu and tool bar).
+#pragma once
+#include "platform/ui/window.h"
+
+#include <QPointer>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QTabWidget;
+
+namespace till {
+
+class TForm_info;
+extern QPointer<TForm_info> Form_info;
+
+class TForm_info : public ui::Window<TForm_info> {
+    Q_OBJECT
+public:
+    explicit TForm_info(QWidget *parent = nullptr);
+
+    QTabWidget *PageControl1;
+    // POS基本信息
+    QComboBox *ComboBox_driver;
+    QLineEdit *Edit_server_ip, *Edit_db_port, *Edit_db_user, *Edit_zhangtao_db, *Edit_zhangtao_name;
+    QLineEdit *Edit_room_id, *Edit_room_name, *Edit_pos_id, *Edit_moditime, *Edit_tel, *Edit_lxr, *Edit_qq;
+    QLineEdit *Edit_pos_mac;
+    QPushButton *BitBtn_save, *BitBtn1, *BitBtn3;
+    // POS其它信息
+    QComboBox *ComboBox_pysrf;
+    QCheckBox *CheckBox_menu, *CheckBox_showbutton;
+    QPushButton *BitBtn_sysinfosave, *BitBtn2;
+
+    void FormShow() override; // also 重置
+    void BitBtn_saveClick();
+    void BitBtn_sysinfosaveClick();
+
+    // Whether a save of the first page stored complete settings (the login window then connects with them).
+    bool savedComplete() const { return savedComplete_; }
+
+private:
+    bool savedComplete_ = false;
+};
+
+} // namespace till

@@ -1,0 +1,226 @@
+#include "till/login.h"
+#include "database/accountsets/opening.h"
+#include "database/schema/upgrade.h"
+#include "shell/common/routines.h"
+#include "till/context.h"
+#include "till/info.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace till {
+
+QPointer<TForm_Login> Form_Login;
+
+namespace {
+
+const QString kInfo = QStringLiteral("信息提示");
+const QString kSystem = QStringLiteral("系统提示");
+
+} // namespace
+
+TForm_Login::TForm_Login(QWidget *parent) : Window(Form_Login, parent)
+{
+    setWindowTitle(QStringLiteral("POS登录"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    GroupBox1 = child<QGroupBox>(QStringLiteral("GroupBox1"), QStringLiteral("登录信息"));
+    Edit_pos_id = ui::make<QLineEdit>(GroupBox1, QStringLiteral("Edit_pos_id"));
+    Edit_pos_id->setEnabled(false);
+    Edit_room_id = ui::make<QLineEdit>(GroupBox1, QStringLiteral("Edit_room_id"));
+    Edit_room_id->setEnabled(false);
+    DateTimePicker1 = ui::make<QDateEdit>(GroupBox1, QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker1->setDate(QDate::currentDate());
+    ComboBox_User = ui::make<QComboBox>(GroupBox1, QStringLiteral("ComboBox_User"));
+    ComboBox_User->setEditable(false);
+    ComboBox_User->setMaxVisibleItems(16);
+    ComboBox_User->setMinimumWidth(180);
+    Edit_PWD = ui::make<QLineEdit>(GroupBox1, QStringLiteral("Edit_PWD"));
+    Edit_PWD->setEchoMode(QLineEdit::Password);
+    auto *f = new QFormLayout(GroupBox1);
+    f->addRow(QStringLiteral("前台机号"), Edit_pos_id);
+    f->addRow(QStringLiteral("仓库号"), Edit_room_id);
+    f->addRow(QStringLiteral("系统日期"), DateTimePicker1);
+    f->addRow(QStringLiteral("用户名称"), ComboBox_User);
+    f->addRow(QStringLiteral("用户密码"), Edit_PWD);
+    BitBtn_OK = child<QPushButton>(QStringLiteral("BitBtn_OK"), QStringLiteral("确定"));
+    BitBtn_Can = child<QPushButton>(QStringLiteral("BitBtn_Can"), QStringLiteral("取消"));
+    BitBtn_set = child<QPushButton>(QStringLiteral("BitBtn_set"), QStringLiteral("设置"));
+    auto *b = new QHBoxLayout;
+    b->addStretch();
+    b->addWidget(BitBtn_OK);
+    b->addWidget(BitBtn_Can);
+    b->addWidget(BitBtn_set);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(GroupBox1);
+    v->addLayout(b);
+    ui::on(BitBtn_OK, &QPushButton::clicked, this, &TForm_Login::BitBtn_OKClick);
+    ui::on(BitBtn_Can, &QPushButton::clicked, this, &TForm_Login::BitBtn_CanClick);
+    ui::on(BitBtn_set, &QPushButton::clicked, this, &TForm_Login::BitBtn_setClick);
+}
+
+void TForm_Login::showEvent(QShowEvent *event)
+{
+    ui::DialogWindow::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    QTimer::singleShot(0, this, [this] { ui::guarded([this] { FormShow(); }); });
+}
+
+void TForm_Login::fail(const QString &caption, const QString &text)
+{
+    ui::info(caption, text);
+    connected_ = false;
+    RequestProgramEnd();
+    reject();
+}
+
+// Opens the account set named in the workstation settings. The set must exist, be sound and be of this program's
+// version (a till never upgrades a set: the back office does).
+bool TForm_Login::connectServer()
+{
+    TTillContext &ctx = context();
+    Edit_room_id->setText(ctx.RoomId);
+    Edit_pos_id->setText(ctx.PosId);
+    if (QSqlDatabase::contains(TDM::connectionName())) {
+        DM->ADOConnection = QSqlDatabase();
+        db::close(TDM::connectionName());
+    }
+    db::ConnectionSpec spec;
+    try {
+        spec = serverSpec(ctx.LocalSettings);
+        DM->ADOConnection = accountsets::openExisting(spec, TDM::connectionName());
+    } catch (const std::exception &e) {
+        qWarning("till connection failed: %s", e.what());
+        return false;
+    }
+    const QString set = QStringLiteral("帐套“%1”（%2）").arg(ctx.AccountSetName.trimmed(), accountsets::describe(spec));
+    const QStringList damage = accountsets::integrityProblems(DM->ADOConnection, true);
+    if (!damage.isEmpty()) {
+        qWarning("account set damaged: %s", qPrintable(damage.join(QLatin1String("; "))));
+        fail(kSystem, set + QStringLiteral("已损坏，不能登录。请从备份恢复帐套。"));
+        return false;
+    }
+    const int version = upgrade::setVersion(DM->ADOConnection);
+    if (version > upgrade::programVersion()) {
+        fail(kSystem, upgrade::newerMessage(set, version));
+        return false;
+    }
+    if (version < upgrade::programVersion()) {
+        fail(kSystem, set + QStringLiteral("的数据库版本为 %1，本程序需要版本 %2。请先在后台升级帐套。")
+                          .arg(version)
+                          .arg(upgrade::programVersion()));
+        return false;
+    }
+    return true;
+}
+
+void TForm_Login::FormShow()
+{
+    connected_ = false;
+    TTillContext &ctx = context();
+    // A failed connection opens the settings; settings saved complete there are tried at once, without a restart.
+    while (!connectServer()) {
+        if (ProgramEndRequested())
+            return;
+        ui::info(kSystem, QStringLiteral("尝试连接数据库失败1！"));
+        TForm_info w(this);
+        ui::showModal(&w);
+        if (!w.savedComplete()) {
+            RequestProgramEnd();
+            reject();
+            return;
+        }
+    }
+    const QSqlDatabase c = DM->ADOConnection;
+    const QVariant factory = db::scalar(c, QStringLiteral("SELECT factory_id FROM factory_info ORDER BY id LIMIT 1"));
+    if (factory.isValid())
+        ctx.FactoryId = factory.toString();
+    ComboBox_User->clear();
+    db::Result q = db::exec(c, QStringLiteral("SELECT user_id FROM sys_user WHERE factory_id = ? ORDER BY user_id"),
+                            {ctx.RoomId});
+    QStringList users;
+    while (q.next())
+        users << q.value(0).toString();
+    users.sort(Qt::CaseInsensitive);
+    ComboBox_User->addItems(users);
+    ComboBox_User->setCurrentIndex(-1);
+    Edit_PWD->clear();
+    connected_ = true;
+    ComboBox_User->setFocus();
+}
+
+void TForm_Login::BitBtn_OKClick()
+{
+    TTillContext &ctx = context();
+    if (!connected_)
+        return fail(kInfo, QStringLiteral("密码错误！"));
+    const QSqlDatabase c = DM->ADOConnection;
+    const QString userId = ComboBox_User->currentText().trimmed();
+    // The digest of the trimmed password, as the back office and the password window compute it.
+    db::Result q = db::exec(c,
+                            QStringLiteral("SELECT user_id, user_name FROM sys_user WHERE factory_id = ? AND "
+                                           "user_id = ? AND password = ?"),
+                            {ctx.RoomId, userId, MD5Hex(Edit_PWD->text().trimmed())});
+    if (userId.isEmpty() || !q.next())
+        return fail(kInfo, QStringLiteral("密码错误！"));
+    ctx.CurrentUserName = q.value(1).toString();
+    ctx.CurrentUserId = q.value(0).toString();
+
+    db::Result f = db::exec(c, QStringLiteral("SELECT factory_id, factory_name, pos_refresh_time FROM factory_info "
+                                              "ORDER BY id LIMIT 1"));
+    if (f.next()) {
+        ctx.FactoryId = f.value(0).toString();
+        ctx.FactoryName = f.value(1).toString();
+        bool ok = false;
+        const int minutes = f.value(2).toString().trimmed().toInt(&ok);
+        if (TillFrame)
+            TillFrame->StartPresence(ok ? minutes : 0);
+    }
+    if (ctx.PosId.trimmed().isEmpty())
+        return fail(kInfo, QStringLiteral("请填写完整“客户端编号”再执行本操作，系统退出！"));
+    try {
+        db::exec(c,
+                 QStringLiteral("INSERT INTO logtab (user_id, user_name, pos_id, login_ip, login_mac, login_time) "
+                                "VALUES (?, ?, ?, ?, ?, %1)")
+                     .arg(db::dialect::serverNow(db::engineOf(c))),
+                 {ctx.CurrentUserId, ctx.CurrentUserName, ctx.PosId, ctx.LocalIp, ctx.MacAddress});
+    } catch (const db::Error &e) {
+        // The login goes on; the missing log row is said.
+        qWarning("login log not written: %s", qPrintable(e.cause()));
+        ui::info(kInfo, QStringLiteral("登录日志写入失败：") + e.text());
+    }
+    accept();
+}
+
+void TForm_Login::BitBtn_CanClick()
+{
+    RequestProgramEnd();
+    reject();
+}
+
+void TForm_Login::BitBtn_setClick()
+{
+    TForm_info w(this);
+    ui::showModal(&w);
+    // Saved complete before anybody logged in: the window connects again with the new settings.
+    if (w.savedComplete())
+        FormShow();
+}
+
+void TForm_Login::done(int result)
+{
+    if (!Till || Till->CurrentUserId.isEmpty())
+        RequestProgramEnd();
+    ui::DialogWindow::done(result);
+}
+
+} // namespace till

@@ -1,0 +1,763 @@
+#include "till/sale.h"
+#include "platform/db/decimal.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/report.h"
+#include "platform/sys/sys.h"
+#include "platform/ui/period.h"
+#include "shell/common/routines.h"
+#include "till/context.h"
+#include "till/info.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace till {
+
+QPointer<TForm_store_xs1> Form_store_xs1;
+
+namespace {
+
+const QString kInfo = QStringLiteral("信息提示");
+const QString kInfoColon = QStringLiteral("信息提示:");
+const QString kWalkInId = QStringLiteral("200000001");
+const QString kWalkInName = QStringLiteral("散客");
+
+QString trimmed(const QLineEdit *e) { return e->text().trimmed(); }
+
+std::optional<db::Decimal> number(const QString &text) { return db::Decimal::parse(text.trimmed()); }
+
+QFrame *panel(QWidget *parent, const QString &name)
+{
+    auto *f = ui::make<QFrame>(parent, name);
+    f->setFrameShape(QFrame::StyledPanel);
+    return f;
+}
+
+QLineEdit *box(QWidget *parent, const QString &name, bool enabled = true)
+{
+    auto *e = ui::make<QLineEdit>(parent, name);
+    e->setEnabled(enabled);
+    return e;
+}
+
+} // namespace
+
+TForm_store_xs1::TForm_store_xs1(QWidget *parent) : Window(Form_store_xs1, parent)
+{
+    setWindowTitle(QStringLiteral("商品零售出库"));
+
+    // Header
+    Panel9 = panel(this, QStringLiteral("Panel9"));
+    Edit_billno = box(Panel9, QStringLiteral("Edit_billno"), false);
+    Edit_dwmc = box(Panel9, QStringLiteral("Edit_dwmc"), false);
+    Edit_dwbh = box(Panel9, QStringLiteral("Edit_dwbh"));
+    Edit_dwbh->hide();
+    auto *head = new QHBoxLayout(Panel9);
+    head->addWidget(new QLabel(QStringLiteral("单据号"), Panel9));
+    head->addWidget(Edit_billno, 1);
+    head->addWidget(new QLabel(QStringLiteral("顾客名称"), Panel9));
+    head->addWidget(Edit_dwmc, 1);
+
+    // Lines
+    GroupBox_mx = ui::make<QGroupBox>(this, QStringLiteral("GroupBox_mx"), QStringLiteral("单据明细"));
+    ADOQ3 = new grid::Dataset(this);
+    ADOQ3->setObjectName(QStringLiteral("ADOQ3"));
+    DBGridEh4 = ui::make<grid::DataGrid>(GroupBox_mx, QStringLiteral("DBGridEh4"));
+    DBGridEh4->setColumns({
+        {.fieldName = "material_id", .title = "商品编号", .width = 110,
+         .footer = {.kind = grid::FooterKind::StaticText, .valueText = "合计"}},
+        {.fieldName = "material_name", .title = "商品名称", .width = 160, .footer = {.kind = grid::FooterKind::Count}},
+        {.fieldName = "material_no", .title = "商品型号", .width = 90},
+        {.fieldName = "material_unit", .title = "单位", .width = 50},
+        {.fieldName = "amount", .title = "数量", .width = 60, .footer = {.kind = grid::FooterKind::Sum}},
+        {.fieldName = "unit_price", .title = "单价", .width = 70, .footer = {.kind = grid::FooterKind::Sum}},
+        {.fieldName = "fact_money", .title = "总金额", .width = 80, .footer = {.kind = grid::FooterKind::Sum}},
+        {.fieldName = "tmcode", .title = "条码", .width = 110},
+        {.fieldName = "p_qjds", .title = "球镜", .visible = false},
+        {.fieldName = "p_zjds", .title = "柱镜", .visible = false},
+        {.fieldName = "note", .title = "备注", .visible = false},
+    });
+    DBGridEh4->setFooterRowCount(1);
+    DBGridEh4->setRowSelect(true);
+    DBGridEh4->setReadOnly(true);
+    DBGridEh4->setDataset(ADOQ3);
+
+    // Payment panel (over the lines while it is shown)
+    Panel1 = panel(GroupBox_mx, QStringLiteral("Panel1"));
+    Edit_ys = box(Panel1, QStringLiteral("Edit_ys"), false);
+    Edit_ss = box(Panel1, QStringLiteral("Edit_ss"), false);
+    Edit_sk = box(Panel1, QStringLiteral("Edit_sk"));
+    Edit_zl = box(Panel1, QStringLiteral("Edit_zl"), false);
+    for (QLineEdit *e : {Edit_ys, Edit_ss, Edit_sk, Edit_zl}) {
+        e->setText(QStringLiteral("0"));
+        QFont f = e->font();
+        f.setPointSize(f.pointSize() + 8);
+        f.setBold(true);
+        e->setFont(f);
+    }
+    ui::installDigitOnly(Edit_sk);
+    BitBtn_queding = ui::make<QPushButton>(Panel1, QStringLiteral("BitBtn_queding"), QStringLiteral("确认"));
+    BitBtn_dayin = ui::make<QPushButton>(Panel1, QStringLiteral("BitBtn_dayin"), QStringLiteral("打印单据"));
+    BitBtn6 = ui::make<QPushButton>(Panel1, QStringLiteral("BitBtn6"), QStringLiteral("返回"));
+    {
+        auto *g = new QGridLayout(Panel1);
+        const QString labels[] = {QStringLiteral("应收"), QStringLiteral("实收"), QStringLiteral("收款"),
+                                  QStringLiteral("找零")};
+        QLineEdit *boxes[] = {Edit_ys, Edit_ss, Edit_sk, Edit_zl};
+        for (int i = 0; i < 4; ++i) {
+            auto *l = new QLabel(labels[i], Panel1);
+            QFont f = l->font();
+            f.setPointSize(f.pointSize() + 6);
+            l->setFont(f);
+            g->addWidget(l, i, 0);
+            g->addWidget(boxes[i], i, 1);
+        }
+        auto *b = new QHBoxLayout;
+        b->addWidget(BitBtn_queding);
+        b->addWidget(BitBtn_dayin);
+        b->addWidget(BitBtn6);
+        g->addLayout(b, 4, 0, 1, 2);
+    }
+    Panel1->hide();
+
+    // Goods search result
+    Panel2 = panel(GroupBox_mx, QStringLiteral("Panel2"));
+    ADOQ2 = new grid::Dataset(this);
+    ADOQ2->setObjectName(QStringLiteral("ADOQ2"));
+    DBGridEh2 = ui::make<grid::DataGrid>(Panel2, QStringLiteral("DBGridEh2"));
+    DBGridEh2->setColumns({
+        {.fieldName = "material_id", .title = "商品编号", .width = 110},
+        {.fieldName = "material_name", .title = "商品名称", .width = 160},
+        {.fieldName = "material_no", .title = "商品类型", .width = 90},
+        {.fieldName = "current_num", .title = "当前库存", .width = 70},
+        {.fieldName = "sj", .title = "零售价", .width = 70},
+        {.fieldName = "tmcode", .title = "条码", .width = 110},
+    });
+    DBGridEh2->setRowSelect(true);
+    DBGridEh2->setReadOnly(true);
+    DBGridEh2->setDataset(ADOQ2);
+    BitBtn3 = ui::make<QPushButton>(Panel2, QStringLiteral("BitBtn3"), QStringLiteral("确定"));
+    BitBtn4 = ui::make<QPushButton>(Panel2, QStringLiteral("BitBtn4"), QStringLiteral("取消"));
+    {
+        auto *v = new QVBoxLayout(Panel2);
+        v->addWidget(DBGridEh2, 1);
+        auto *b = new QHBoxLayout;
+        b->addStretch();
+        b->addWidget(BitBtn3);
+        b->addWidget(BitBtn4);
+        v->addLayout(b);
+    }
+    Panel2->hide();
+    {
+        auto *v = new QVBoxLayout(GroupBox_mx);
+        v->addWidget(Panel1);
+        v->addWidget(Panel2, 1);
+        v->addWidget(DBGridEh4, 2);
+    }
+
+    // Line entry
+    Panel10 = panel(this, QStringLiteral("Panel10"));
+    Edit_cl_name = box(Panel10, QStringLiteral("Edit_cl_name"));
+    Edit_cl_name->setProperty("enterAsTab", false); // a scanner ends the barcode with Enter
+    Button4 = ui::make<QPushButton>(Panel10, QStringLiteral("Button4"), QStringLiteral("..."));
+    Button4->setMaximumWidth(30);
+    Edit_cl_bh = box(Panel10, QStringLiteral("Edit_cl_bh"), false);
+    Edit_cl_lx = box(Panel10, QStringLiteral("Edit_cl_lx"), false);
+    Edit_cl_unit = box(Panel10, QStringLiteral("Edit_cl_unit"), false);
+    Edit_dqsl = box(Panel10, QStringLiteral("Edit_dqsl"), false);
+    Edit_cl_amount = box(Panel10, QStringLiteral("Edit_cl_amount"));
+    Edit_cl_amount->setText(QStringLiteral("1"));
+    Edit_cl_dj = box(Panel10, QStringLiteral("Edit_cl_dj"));
+    ui::installDigitOnly(Edit_cl_amount);
+    ui::installDigitOnly(Edit_cl_dj);
+    Edit_cbhsfs = box(Panel10, QStringLiteral("Edit_cbhsfs"));
+    Edit_addmodiflag = box(Panel10, QStringLiteral("Edit_addmodiflag"));
+    Edit_childnote = box(Panel10, QStringLiteral("Edit_childnote"));
+    for (QLineEdit *e : {Edit_cbhsfs, Edit_addmodiflag, Edit_childnote})
+        e->hide();
+    {
+        auto *g = new QGridLayout(Panel10);
+        auto *name = new QHBoxLayout;
+        name->addWidget(Edit_cl_name, 1);
+        name->addWidget(Button4);
+        g->addWidget(new QLabel(QStringLiteral("商品名称"), Panel10), 0, 0);
+        g->addLayout(name, 0, 1, 1, 3);
+        g->addWidget(new QLabel(QStringLiteral("商品编号"), Panel10), 0, 4);
+        g->addWidget(Edit_cl_bh, 0, 5);
+        g->addWidget(new QLabel(QStringLiteral("商品类型"), Panel10), 0, 6);
+        g->addWidget(Edit_cl_lx, 0, 7);
+        g->addWidget(new QLabel(QStringLiteral("商品单位"), Panel10), 1, 0);
+        g->addWidget(Edit_cl_unit, 1, 1);
+        g->addWidget(new QLabel(QStringLiteral("当前数量"), Panel10), 1, 2);
+        g->addWidget(Edit_dqsl, 1, 3);
+        g->addWidget(new QLabel(QStringLiteral("出库数量"), Panel10), 1, 4);
+        g->addWidget(Edit_cl_amount, 1, 5);
+        g->addWidget(new QLabel(QStringLiteral("单价"), Panel10), 1, 6);
+        g->addWidget(Edit_cl_dj, 1, 7);
+    }
+
+    // Buttons
+    BitBtn_new = child<QPushButton>(QStringLiteral("BitBtn_new"), QStringLiteral("新单"));
+    BitBtn_Add = child<QPushButton>(QStringLiteral("BitBtn_Add"), QStringLiteral("增加明细"));
+    BitBtn_Del = child<QPushButton>(QStringLiteral("BitBtn_Del"), QStringLiteral("删除明细"));
+    BitBtn_del_all = child<QPushButton>(QStringLiteral("BitBtn_del_all"), QStringLiteral("删除单据"));
+    BitBtn_shenhe = child<QPushButton>(QStringLiteral("BitBtn_shenhe"), QStringLiteral("收银"));
+    BitBtn_print = child<QPushButton>(QStringLiteral("BitBtn_print"), QStringLiteral("打印单据"));
+    BitBtn_jsq = child<QPushButton>(QStringLiteral("BitBtn_jsq"), QStringLiteral("计算器"));
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {BitBtn_new, BitBtn_Add, BitBtn_Del, BitBtn_del_all, BitBtn_shenhe, BitBtn_print, BitBtn_jsq})
+        buttons->addWidget(b);
+    buttons->addStretch();
+
+    // Own-sales list
+    Panel6 = panel(this, QStringLiteral("Panel6"));
+    Panel6->setMinimumWidth(330);
+    ComboBox_sjd = ui::make<QComboBox>(Panel6, QStringLiteral("ComboBox_sjd"));
+    ComboBox_sjd->addItems(ui::periodPresets());
+    ComboBox_sjd->setCurrentIndex(-1);
+    DateTimePicker_b = ui::make<ui::DatePicker>(Panel6, QStringLiteral("DateTimePicker_b"));
+    DateTimePicker1 = ui::make<ui::TimePicker>(Panel6, QStringLiteral("DateTimePicker1"));
+    DateTimePicker_e = ui::make<ui::DatePicker>(Panel6, QStringLiteral("DateTimePicker_e"));
+    DateTimePicker2 = ui::make<ui::TimePicker>(Panel6, QStringLiteral("DateTimePicker2"));
+    ComboBox_zhuangtai = ui::make<QComboBox>(Panel6, QStringLiteral("ComboBox_zhuangtai"));
+    ComboBox_zhuangtai->addItems({QStringLiteral("全部"), QStringLiteral("已审核"), QStringLiteral("未审核")});
+    ComboBox_zhuangtai->setCurrentIndex(-1);
+    Edit_cx_bill_id = box(Panel6, QStringLiteral("Edit_cx_bill_id"));
+    Edit_cx_bill_id->setMaxLength(15);
+    BitBtn_query = ui::make<QPushButton>(Panel6, QStringLiteral("BitBtn_query"), QStringLiteral("查询单据"));
+    ADOQ_cx = new grid::Dataset(this);
+    ADOQ_cx->setObjectName(QStringLiteral("ADOQ_cx"));
+    DBGridEh5 = ui::make<grid::DataGrid>(Panel6, QStringLiteral("DBGridEh5"));
+    DBGridEh5->setColumns({
+        {.fieldName = "bill_id", .title = "单号", .width = 120,
+         .footer = {.kind = grid::FooterKind::StaticText, .valueText = "合计"}},
+        {.fieldName = "room_id", .title = "库房", .width = 50, .footer = {.kind = grid::FooterKind::Count}},
+        {.fieldName = "total_money", .title = "总金额", .width = 70, .footer = {.kind = grid::FooterKind::Sum}},
+        {.fieldName = "sfsh", .title = "是否审核", .width = 60},
+        {.fieldName = "provider_name", .title = "顾客名称", .width = 80},
+        {.fieldName = "user_id", .title = "操作员编号", .width = 70},
+        {.fieldName = "handle_man", .title = "操作员", .width = 70},
+        {.fieldName = "input_date", .title = "时间", .width = 130},
+        {.fieldName = "sh_czymc", .title = "审核操作员", .width = 70},
+    });
+    DBGridEh5->setFooterRowCount(1);
+    DBGridEh5->setRowSelect(true);
+    DBGridEh5->setReadOnly(true);
+    DBGridEh5->setDataset(ADOQ_cx);
+    {
+        auto *f = new QFormLayout;
+        auto *begin = new QHBoxLayout;
+        begin->addWidget(DateTimePicker_b);
+        begin->addWidget(DateTimePicker1);
+        auto *end = new QHBoxLayout;
+        end->addWidget(DateTimePicker_e);
+        end->addWidget(DateTimePicker2);
+        f->addRow(QStringLiteral("时间段"), ComboBox_sjd);
+        f->addRow(QStringLiteral("开始"), begin);
+        f->addRow(QStringLiteral("结束"), end);
+        f->addRow(QStringLiteral("状态"), ComboBox_zhuangtai);
+        f->addRow(QStringLiteral("单号"), Edit_cx_bill_id);
+        auto *v = new QVBoxLayout(Panel6);
+        v->addLayout(f);
+        v->addWidget(BitBtn_query);
+        v->addWidget(DBGridEh5, 1);
+    }
+    Panel8 = panel(this, QStringLiteral("Panel8"));
+    Panel8->setFixedWidth(18);
+    Image1 = ui::make<QToolButton>(Panel8, QStringLiteral("Image1"));
+    Image1->setArrowType(Qt::LeftArrow);
+    Image1->setAutoRaise(true);
+    {
+        auto *v = new QVBoxLayout(Panel8);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addStretch();
+        v->addWidget(Image1);
+        v->addStretch();
+    }
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(Panel9);
+    right->addWidget(GroupBox_mx, 1);
+    right->addWidget(Panel10);
+    right->addLayout(buttons);
+    auto *all = new QHBoxLayout(this);
+    all->addWidget(Panel6);
+    all->addWidget(Panel8);
+    all->addLayout(right, 1);
+
+    // Popup menu
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N3 = PopupMenu1->addAction(QStringLiteral("系统设置"));
+    N3->setObjectName(QStringLiteral("N3"));
+    N4 = PopupMenu1->addAction(QStringLiteral("显示菜单"));
+    N4->setObjectName(QStringLiteral("N4"));
+    N4->setCheckable(true);
+    N5 = PopupMenu1->addAction(QStringLiteral("显示按钮组合"));
+    N5->setObjectName(QStringLiteral("N5"));
+    N5->setCheckable(true);
+
+    ui::on(BitBtn_new, &QPushButton::clicked, this, &TForm_store_xs1::BitBtn_newClick);
+    ui::on(Button4, &QPushButton::clicked, this, &TForm_store_xs1::Button4Click);
+    ui::on(Edit_cl_name, &QLineEdit::returnPressed, this, &TForm_store_xs1::Edit_cl_nameEnter);
+    ui::on(BitBtn3, &QPushButton::clicked, this, &TForm_store_xs1::BitBtn3Click);
+    ui::on(DBGridEh2, &grid::DataGrid::doubleClicked, this, &TForm_store_xs1::BitBtn3Click);
+    ui::on(BitBtn4, &QPushButton::clicked, this, &TForm_store_xs1::BitBtn4Click);
+    ui::on(BitBtn_Add, &QPushButton::clicked, this, &TForm_store_xs1::BitBtn_AddClick);
+    ui::on(DBGridEh4, &grid::DataGrid::doubleClicked, this, &TForm_store_xs1::DBGridEh4DblClick);
+    ui::on(BitBtn_Del, &QPushButton::clicked, this, &TForm_store_xs1::BitBtn_DelClick);
+    ui::on(BitBtn_del_all, &QPushButton::clicked, this, &TForm_store_xs1::BitBtn_del_allClick);
+    ui::on(BitBtn_jsq, &QPushButton::clicked, this, &TForm_store_xs1::BitBtn_jsqClick);
+    ui::on(Image1, &QToolButton::clicked, this, &TForm_store_xs1::Panel8Click);
+    ui::on(N3, &QAction::triggered, this, &TForm_store_xs1::N3Click);
+    ui::on(N4, &QAction::triggered, this, &TForm_store_xs1::N4Click);
+    ui::on(N5, &QAction::triggered, this, &TForm_store_xs1::N5Click);
+    ui::on(BitBtn_shenhe, &QPushButton::clicked, this, &TForm_store_xs1::BitBtn_shenheClick);
+    ui::on(Edit_sk, &QLineEdit::textChanged, this, &TForm_store_xs1::Edit_skChange);
+    ui::on(BitBtn_queding, &QPushButton::clicked, this, &TForm_store_xs1::BitBtn_quedingClick);
+    ui::on(BitBtn6, &QPushButton::clicked, this, &TForm_store_xs1::BitBtn_CloseClick);
+    ui::on(BitBtn_print, &QPushButton::clicked, this, &TForm_store_xs1::BitBtn_printClick);
+    ui::on(BitBtn_dayin, &QPushButton::clicked, this, &TForm_store_xs1::BitBtn_printClick);
+    ui::on(ComboBox_sjd, &QComboBox::currentIndexChanged, this, &TForm_store_xs1::ComboBox_sjdChange);
+    ui::on(BitBtn_query, &QPushButton::clicked, this, &TForm_store_xs1::BitBtn_queryClick);
+    ui::on(DBGridEh5, &grid::DataGrid::doubleClicked, this, &TForm_store_xs1::DBGridEh5DblClick);
+}
+
+SaleStore TForm_store_xs1::store() const { return SaleStore(conn_.isValid() ? conn_ : DM->ADOConnection); }
+
+Poster TForm_store_xs1::poster() const
+{
+    const TTillContext &c = context();
+    return Poster{c.RoomId.trimmed(), c.CurrentUserId.trimmed(), c.PosId, c.MacAddress};
+}
+
+void TForm_store_xs1::say(const QString &caption, const QString &text, QWidget *focus)
+{
+    ui::info(caption, text);
+    if (focus)
+        focus->setFocus();
+}
+
+void TForm_store_xs1::FormShow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    DateTimePicker_e->setDate(now.date());
+    DateTimePicker2->setTime(now.time());
+    DateTimePicker_b->setDate(now.date());
+    DateTimePicker1->setTime(now.time());
+    BitBtn_new->setFocus();
+}
+
+void TForm_store_xs1::clearchild()
+{
+    for (QLineEdit *e : {Edit_cl_name, Edit_cl_bh, Edit_cl_lx, Edit_cl_unit, Edit_cl_amount, Edit_cl_dj, Edit_dqsl,
+                         Edit_cbhsfs, Edit_addmodiflag, Edit_childnote})
+        e->clear();
+}
+
+void TForm_store_xs1::clearmain() { Edit_billno->clear(); }
+
+void TForm_store_xs1::LockBill()
+{
+    for (QPushButton *b : {BitBtn_del_all, BitBtn_Add, BitBtn_Del})
+        b->setEnabled(false);
+}
+
+void TForm_store_xs1::UnlockBill()
+{
+    for (QPushButton *b : {BitBtn_del_all, BitBtn_shenhe, BitBtn_Add, BitBtn_Del})
+        b->setEnabled(true);
+}
+
+void TForm_store_xs1::reopenLines() { store().lines(ADOQ3, trimmed(Edit_billno)); }
+
+void TForm_store_xs1::BitBtn_newClick()
+{
+    clearmain();
+    clearchild();
+    Panel1->hide();
+    Edit_dwbh->setText(kWalkInId);
+    Edit_dwmc->setText(kWalkInName);
+    reopenLines();
+    UnlockBill();
+    Edit_cl_name->setFocus();
+}
+
+void TForm_store_xs1::Button4Click()
+{
+    store().searchGoods(ADOQ2, context().RoomId, trimmed(Edit_cl_name));
+    Panel2->show();
+    DBGridEh2->setFocus();
+}
+
+void TForm_store_xs1::Edit_cl_nameEnter()
+{
+    const QString typed = trimmed(Edit_cl_name);
+    if (typed.isEmpty())
+        return;
+    // A scanned barcode: the goods is taken with quantity 1 and its line posted at once.
+    if (const auto goods = store().goodsByBarcode(context().RoomId, typed)) {
+        store().searchGoods(ADOQ2, context().RoomId, typed);
+        if (ADOQ2->locate(QStringLiteral("material_id"), *goods)) {
+            takeGoods();
+            BitBtn_AddClick();
+            return;
+        }
+    }
+    Button4Click();
+}
+
+void TForm_store_xs1::takeGoods()
+{
+    Edit_cl_name->setText(ADOQ2->text(QStringLiteral("material_name")));
+    Edit_cl_bh->setText(ADOQ2->text(QStringLiteral("material_id")));
+    Edit_cl_lx->setText(ADOQ2->text(QStringLiteral("material_no")));
+    Edit_cl_unit->setText(ADOQ2->text(QStringLiteral("material_unit")));
+    Edit_cl_dj->setText(db::fmtNum(ADOQ2->value(QStringLiteral("sj"))));
+    Edit_cbhsfs->setText(ADOQ2->text(QStringLiteral("cbhsfs")));
+    Edit_dqsl->setText(db::fmtNum(ADOQ2->value(QStringLiteral("current_num"))));
+    Edit_addmodiflag->clear();
+    Edit_cl_amount->setText(QStringLiteral("1"));
+    Panel2->hide();
+}
+
+void TForm_store_xs1::BitBtn3Click()
+{
+    if (!ADOQ2->isOpen() || ADOQ2->currentRow() < 0)
+        return;
+    takeGoods();
+    Edit_cl_amount->setFocus();
+}
+
+void TForm_store_xs1::BitBtn4Click() { Panel2->hide(); }
+
+void TForm_store_xs1::DBGridEh4DblClick()
+{
+    clearchild();
+    if (!ADOQ3->isOpen() || ADOQ3->currentRow() < 0)
+        return;
+    const QString goods = ADOQ3->text(QStringLiteral("material_id")).trimmed();
+    if (goods.isEmpty())
+        return;
+    Edit_cl_name->setText(ADOQ3->text(QStringLiteral("material_name")));
+    Edit_cl_bh->setText(goods);
+    Edit_cl_lx->setText(ADOQ3->text(QStringLiteral("material_no")));
+    Edit_cl_unit->setText(ADOQ3->text(QStringLiteral("material_unit")));
+    Edit_cl_amount->setText(db::fmtNum(ADOQ3->value(QStringLiteral("amount"))));
+    // The line keeps the price it was sold at.
+    Edit_cl_dj->setText(db::fmtNum(ADOQ3->value(QStringLiteral("unit_price"))));
+    Edit_cbhsfs->setText(ADOQ3->text(QStringLiteral("cbhsfs")));
+    Edit_addmodiflag->setText(QStringLiteral("1"));
+    Edit_dqsl->setText(store().roomStock(context().RoomId, goods));
+}
+
+void TForm_store_xs1::BitBtn_AddClick()
+{
+    const bool modify = trimmed(Edit_addmodiflag) == QLatin1String("1");
+    const auto amount = number(Edit_cl_amount->text());
+    if (modify) {
+        const bool current = ADOQ3->isOpen() && ADOQ3->currentRow() >= 0
+                             && trimmed(Edit_cl_bh) == ADOQ3->text(QStringLiteral("material_id")).trimmed()
+                             && trimmed(Edit_cbhsfs) == ADOQ3->text(QStringLiteral("cbhsfs")).trimmed();
+        if (!current)
+            return say(QStringLiteral("失败提示"),
+                       QStringLiteral("你要修改的内容不是当前记录，请从明细列表中双击选择要修改的记录，然后再操作！！！"));
+        if (!amount || *amount <= db::Decimal())
+            return say(kInfoColon, QStringLiteral("商品数量填写错误，请重新填写！"), Edit_cl_amount);
+    } else if (!amount || *amount <= db::Decimal()) {
+        return say(kInfoColon, QStringLiteral("出库商品数量填写错误，请重新填写！"), Edit_cl_amount);
+    }
+    if (trimmed(Edit_cl_bh).isEmpty())
+        return say(kInfo, QStringLiteral("商品不能为空,请重新填写！"), Edit_cl_name);
+    if (trimmed(Edit_cl_dj).isEmpty())
+        return say(kInfoColon, QStringLiteral("商品单价不能为空,请重新填写！"), Edit_cl_dj);
+    if (!number(Edit_cl_dj->text()))
+        return say(kInfoColon, QStringLiteral("商品单价填写错误，请重新填写！"), Edit_cl_dj);
+
+    // The number is drawn once the line has passed the window's checks; an empty number never posts.
+    if (trimmed(Edit_billno).isEmpty()) {
+        const QString no = NewStoreBillNo(QStringLiteral("4"));
+        if (no.isEmpty())
+            return say(kInfo, QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
+        Edit_billno->setText(no);
+    }
+    const SaleLine line{trimmed(Edit_cl_bh), amount->toString(), number(Edit_cl_dj->text())->toString(),
+                        trimmed(Edit_cl_unit), QString(), trimmed(Edit_cbhsfs)};
+    try {
+        store().callLine(poster(), trimmed(Edit_billno), trimmed(Edit_dwbh), line, QStringLiteral("0"));
+    } catch (const db::Error &e) {
+        // The room's stock at posting time decides, whatever the figure shown at search time.
+        if (e.code() == QLatin1String("E09"))
+            return say(kInfoColon, QStringLiteral("操作失败：出库数量大于库存数量,请重新填写！"), Edit_cl_amount);
+        return say(kInfo, e.text());
+    }
+    if (trimmed(Edit_dwbh).isEmpty()) {
+        // A sale begun without 新单 belongs to the walk-in customer the procedure gave it.
+        if (const auto h = store().header(trimmed(Edit_billno))) {
+            Edit_dwbh->setText(h->customerId);
+            Edit_dwmc->setText(h->customerName);
+        }
+    }
+    reopenLines();
+    clearchild();
+    Edit_cl_name->setFocus();
+}
+
+void TForm_store_xs1::BitBtn_DelClick()
+{
+    const QString no = trimmed(Edit_billno);
+    if (store().state(no) == SaleState::Settled)
+        return say(kInfo, QStringLiteral("本单据已经自动审核，无法删除"));
+    if (!ADOQ3->isOpen() || ADOQ3->currentRow() < 0)
+        return;
+    if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本条记录吗?")))
+        return;
+    const SaleLine line{ADOQ3->text(QStringLiteral("material_id")).trimmed(),
+                        db::fmtNum(ADOQ3->value(QStringLiteral("amount"))),
+                        db::fmtNum(ADOQ3->value(QStringLiteral("unit_price"))),
+                        ADOQ3->text(QStringLiteral("unit")).trimmed(), ADOQ3->text(QStringLiteral("pcbh")),
+                        ADOQ3->text(QStringLiteral("cbhsfs"))};
+    try {
+        store().callLine(poster(), no, trimmed(Edit_dwbh), line, QStringLiteral("1"));
+    } catch (const db::Error &e) {
+        return say(kInfo, e.text());
+    }
+    reopenLines();
+    clearchild();
+    Edit_cl_name->setFocus();
+}
+
+void TForm_store_xs1::BitBtn_del_allClick()
+{
+    const QString no = trimmed(Edit_billno);
+    const SaleState st = no.isEmpty() ? SaleState::Missing : store().state(no);
+    if (st == SaleState::Missing)
+        return say(kInfo, QStringLiteral("单据不存在,没有可删除的内容！"));
+    if (st == SaleState::Settled)
+        return say(kInfo, QStringLiteral("本单据已经自动审核，无法删除"));
+    if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本单据吗?")))
+        return;
+    DeleteOutcome out;
+    try {
+        out = store().deleteSale(poster(), no);
+    } catch (const db::Error &e) {
+        qWarning("sale %s not deleted: %s", qPrintable(no), qPrintable(e.cause()));
+        return say(kInfo, QStringLiteral("删除失败!") + QLatin1Char('\n') + e.text());
+    }
+    if (out == DeleteOutcome::NoBill)
+        return say(kInfo, QStringLiteral("单据不存在,没有可删除的内容！"));
+    if (out == DeleteOutcome::Settled)
+        return say(kInfo, QStringLiteral("本单据已经自动审核，无法删除"));
+    clearchild();
+    clearmain();
+    reopenLines();
+    say(kInfo, QStringLiteral("删除成功!"));
+}
+
+void TForm_store_xs1::BitBtn_jsqClick()
+{
+    if (!sys::startCalculator())
+        say(kInfo, QStringLiteral("没有找到计算器程序：请在 DATAEXP.ini 的 [SETTINGS] 中填写 Calculator。"));
+}
+
+void TForm_store_xs1::Panel8Click()
+{
+    Panel6->setVisible(!Panel6->isVisible());
+    Image1->setArrowType(Panel6->isVisible() ? Qt::LeftArrow : Qt::RightArrow);
+}
+
+void TForm_store_xs1::N3Click()
+{
+    TForm_info w(this);
+    ui::showModal(&w);
+}
+
+void TForm_store_xs1::N4Click()
+{
+    if (TillFrame)
+        TillFrame->SetMainMenuShown(N4->isChecked());
+}
+
+void TForm_store_xs1::N5Click()
+{
+    if (TillFrame)
+        TillFrame->SetToolBarShown(N5->isChecked());
+}
+
+void TForm_store_xs1::contextMenuEvent(QContextMenuEvent *event) { PopupMenu1->popup(event->globalPos()); }
+
+// ---- Payment, settlement, receipt ----------------------------------------------------------------------------------
+
+void TForm_store_xs1::BitBtn_shenheClick()
+{
+    if (!ADOQ3->isOpen() || ADOQ3->isEmpty())
+        return;
+    db::Decimal due;
+    for (int r = 0; r < ADOQ3->recordCount(); ++r)
+        due += db::Decimal::fromVariant(ADOQ3->value(r, QStringLiteral("fact_money")));
+    Edit_ys->setText(due.toString());
+    Edit_ss->setText(QStringLiteral("0"));
+    Edit_sk->setText(QStringLiteral("0"));
+    Edit_zl->setText(QStringLiteral("0"));
+    Panel1->show();
+    if (store().state(trimmed(Edit_billno)) == SaleState::Settled) {
+        Edit_ss->setText(Edit_ys->text());
+        Edit_sk->setText(Edit_ys->text());
+        Edit_sk->setEnabled(false);
+    } else {
+        Edit_sk->setEnabled(true);
+        Edit_sk->setFocus();
+        Edit_sk->selectAll();
+    }
+}
+
+void TForm_store_xs1::Edit_skChange()
+{
+    const auto sk = number(Edit_sk->text());
+    const auto ys = number(Edit_ys->text());
+    if (trimmed(Edit_sk).isEmpty() || !ys)
+        Edit_zl->setText(QStringLiteral("0"));
+    else if (sk)
+        Edit_zl->setText((*sk - *ys).toString());
+    else
+        Edit_zl->clear(); // not a number yet
+}
+
+void TForm_store_xs1::BitBtn_quedingClick()
+{
+    const auto tendered = number(Edit_sk->text());
+    const auto due = number(Edit_ys->text());
+    if (!tendered || !due || *tendered < *due) {
+        Edit_ss->setText(QStringLiteral("0"));
+        return say(kInfo, QStringLiteral("收银金额有错误，请检查！"), Edit_sk);
+    }
+    Settled s;
+    try {
+        s = store().settle(trimmed(Edit_billno), *tendered, context().CurrentUserId, context().CurrentUserName);
+    } catch (const db::Error &e) {
+        qWarning("sale %s not settled: %s", qPrintable(trimmed(Edit_billno)), qPrintable(e.cause()));
+        Edit_ss->setText(QStringLiteral("0"));
+        return say(kInfo, QStringLiteral("收银金额有错误，请检查！"), Edit_sk);
+    }
+    switch (s.outcome) {
+    case SettleOutcome::NoBill:
+        Edit_ss->setText(QStringLiteral("0"));
+        return say(kInfo, QStringLiteral("单据不存在,无法收银！"));
+    case SettleOutcome::Short:
+        // The stored lines are worth more than the screen showed (another window changed the sale).
+        Edit_ys->setText(s.due.toString());
+        Edit_ss->setText(QStringLiteral("0"));
+        Edit_skChange();
+        return say(kInfo, QStringLiteral("收银金额有错误，请检查！"), Edit_sk);
+    case SettleOutcome::AlreadySettled:
+        // Settled before: the stamps stay as they are.
+        Edit_ys->setText(s.due.toString());
+        Edit_ss->setText(s.due.toString());
+        Edit_sk->setText(s.due.toString());
+        Edit_sk->setEnabled(false);
+        BitBtn_dayin->setFocus();
+        return;
+    case SettleOutcome::Done:
+        Edit_ys->setText(s.due.toString());
+        Edit_ss->setText(s.due.toString());
+        Edit_skChange();
+        BitBtn_dayin->setFocus();
+        return;
+    }
+}
+
+void TForm_store_xs1::BitBtn_CloseClick()
+{
+    Panel1->hide();
+    BitBtn_new->setFocus();
+}
+
+void TForm_store_xs1::PrepareReceipt(report::Report &r)
+{
+    const TTillContext &c = context();
+    const QString no = trimmed(Edit_billno);
+    r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ3);
+    const QSqlDatabase db = store().db();
+    const QVariant room = db::scalar(db,
+                                     QStringLiteral("SELECT b.room_name FROM store_bill a JOIN storeroom b ON "
+                                                    "b.room_id = a.room_id WHERE a.bill_id = ?"),
+                                     {no});
+    const QVariant date = db::scalar(db, QStringLiteral("SELECT input_date FROM store_bill WHERE bill_id = ?"), {no});
+    db::Decimal total;
+    for (int i = 0; i < ADOQ3->recordCount(); ++i)
+        total += db::Decimal::fromVariant(ADOQ3->value(i, QStringLiteral("fact_money")));
+    const bool paying = Panel1->isVisible() && number(Edit_ss->text()) && !number(Edit_ss->text())->isZero();
+    r.setVariable(QStringLiteral("factory_name"), c.FactoryName);
+    r.setVariable(QStringLiteral("var_shop"), room.isValid() ? room.toString() : c.RoomId);
+    r.setVariable(QStringLiteral("var_djbh"), no);
+    r.setVariable(QStringLiteral("var_rq"), date.isValid() ? date.toString() : QString());
+    r.setVariable(QStringLiteral("var_syy"), c.CurrentUserName);
+    r.setVariable(QStringLiteral("var_zje"), total.toString());
+    r.setVariable(QStringLiteral("var_ss"), paying ? trimmed(Edit_sk) : total.toString());
+    r.setVariable(QStringLiteral("var_zl"), paying ? trimmed(Edit_zl) : QStringLiteral("0"));
+}
+
+void TForm_store_xs1::BitBtn_printClick()
+{
+    if (!ADOQ3->isOpen())
+        return say(QStringLiteral("信息提示："), QStringLiteral("请首先执行查询！"));
+    report::Report r;
+    if (!r.load(sys::programPath(QStringLiteral("printtable/ceshi.frf"))))
+        return;
+    PrepareReceipt(r);
+    r.preview(this);
+}
+
+// ---- Own-sales list -------------------------------------------------------------------------------------------------
+
+void TForm_store_xs1::ComboBox_sjdChange()
+{
+    const ui::Period p = ui::presetPeriod(ComboBox_sjd->currentText(), QDateTime::currentDateTime());
+    DateTimePicker_b->setDate(p.begin.date());
+    DateTimePicker1->setTime(p.begin.time());
+    DateTimePicker_e->setDate(p.end.date());
+    DateTimePicker2->setTime(p.end.time());
+}
+
+void TForm_store_xs1::BitBtn_queryClick()
+{
+    store().ownSales(ADOQ_cx, poster(), PickerDateTimeText(DateTimePicker_b, DateTimePicker1),
+                     PickerDateTimeText(DateTimePicker_e, DateTimePicker2), ComboBox_zhuangtai->currentText(),
+                     Edit_cx_bill_id->text());
+}
+
+void TForm_store_xs1::DBGridEh5DblClick()
+{
+    clearchild();
+    if (ADOQ_cx->isOpen() && ADOQ_cx->currentRow() >= 0)
+        LoadBill(ADOQ_cx->text(QStringLiteral("bill_id")));
+}
+
+void TForm_store_xs1::LoadBill(const QString &billId)
+{
+    const auto h = store().header(billId);
+    Edit_billno->setText(h ? h->billId : QString());
+    Edit_dwmc->setText(h ? h->customerName : QString());
+    Edit_dwbh->setText(h ? h->customerId : QString());
+    Edit_billno->setEnabled(false);
+    if (h && h->settled)
+        LockBill();
+    else
+        UnlockBill();
+    Panel1->hide();
+    reopenLines();
+}
+
+} // namespace till

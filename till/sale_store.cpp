@@ -1,0 +1,227 @@
+#include "till/sale_store.h"
+#include "platform/db/ledger_support.h"
+#include "platform/db/procs.h"
+#include "platform/grid/dataset.h"
+
+namespace till {
+
+using db::Decimal;
+using db::dialect::containsPattern;
+using db::dialect::likeCI;
+
+namespace {
+
+const QString kSettled = QStringLiteral("(COALESCE(TRIM(%1jzflag), '') = '1' OR COALESCE(TRIM(%1sh_czybh), '') <> '')");
+
+QString settled(const QString &alias = QString())
+{
+    return kSettled.arg(alias.isEmpty() ? QString() : alias + QLatin1Char('.'));
+}
+
+QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
+
+void runLine(const QSqlDatabase &c, const Poster &p, const QString &billId, const QString &customerId,
+             const QString &handler, const SaleLine &line, const QString &flag1)
+{
+    db::ProcCall::of(QStringLiteral("jxc_spls_client"))
+        .set(QStringLiteral("@bill_id"), billId.trimmed())
+        .set(QStringLiteral("@kfbm"), p.roomId.trimmed())
+        .set(QStringLiteral("@dwbh"), customerId.trimmed())
+        .set(QStringLiteral("@jsr"), handler.trimmed())
+        .set(QStringLiteral("@user_id"), p.userId.trimmed())
+        .set(QStringLiteral("@pos_id"), p.posId)
+        .set(QStringLiteral("@pos_mac"), p.mac)
+        .set(QStringLiteral("@ycl"), line.materialId.trimmed())
+        .set(QStringLiteral("@shuliang"), line.amount.trimmed())
+        .set(QStringLiteral("@jj"), line.unitPrice.trimmed())
+        .set(QStringLiteral("@unit"), line.unit.trimmed())
+        .set(QStringLiteral("@pcbh"), line.pcbh)
+        .set(QStringLiteral("@cbhsfs"), line.cbhsfs.trimmed())
+        .set(QStringLiteral("@flag1"), flag1)
+        .run(c);
+}
+
+} // namespace
+
+void SaleStore::searchGoods(grid::Dataset *into, const QString &roomId, const QString &t) const
+{
+    into->openNamed(
+        db_,
+        QStringLiteral("SELECT a.material_id, a.material_name, a.material_no, a.material_unit, a.jj, a.bzpfj, a.sj, "
+                       "a.tmcode, a.cbhsfs, b.current_num FROM (SELECT material_id, SUM(current_num) AS current_num "
+                       "FROM material_list_room WHERE room_id = :r GROUP BY material_id) b "
+                       "JOIN material_list a ON a.material_id = b.material_id "
+                       "WHERE b.current_num > 0 AND (%1 OR %2 OR a.tmcode = :bc) ORDER BY a.material_id")
+            .arg(likeCI(QStringLiteral("a.material_name"), QStringLiteral(":t")),
+                 likeCI(QStringLiteral("a.material_id"), QStringLiteral(":t"))),
+        {{QStringLiteral(":r"), roomId.trimmed()},
+         {QStringLiteral(":t"), containsPattern(t.trimmed())},
+         {QStringLiteral(":bc"), t.trimmed()}});
+}
+
+std::optional<QString> SaleStore::goodsByBarcode(const QString &roomId, const QString &barcode) const
+{
+    if (barcode.trimmed().isEmpty())
+        return std::nullopt;
+    const QVariant v = db::scalar(db_,
+                                  QStringLiteral("SELECT a.material_id FROM material_list a WHERE a.tmcode = ? AND "
+                                                 "EXISTS (SELECT 1 FROM material_list_room r WHERE r.room_id = ? AND "
+                                                 "r.material_id = a.material_id) ORDER BY a.material_id"),
+                                  {barcode.trimmed(), roomId.trimmed()});
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toString();
+}
+
+QString SaleStore::roomStock(const QString &roomId, const QString &materialId) const
+{
+    db::Result q = db::exec(db_,
+                            QStringLiteral("SELECT current_num FROM material_list_room WHERE room_id = ? AND "
+                                           "material_id = ?"),
+                            {roomId.trimmed(), materialId.trimmed()});
+    bool any = false;
+    Decimal sum;
+    while (q.next()) {
+        any = true;
+        sum += Decimal::fromVariant(q.value(0));
+    }
+    return any ? sum.toString() : QString();
+}
+
+void SaleStore::lines(grid::Dataset *into, const QString &billId) const
+{
+    into->open(db_,
+               QStringLiteral("SELECT a.material_id, b.material_name, b.material_no, b.material_unit, a.amount, "
+                              "a.unit_price, a.fact_money, b.tmcode, b.p_qjds, b.p_zjds, a.note, a.unit, a.pcbh, "
+                              "a.cbhsfs, b.sj, c.class_name FROM store_bill_list_pchz a "
+                              "LEFT JOIN material_list b ON b.material_id = a.material_id "
+                              "LEFT JOIN material_class c ON c.class_id = b.class_id "
+                              "WHERE a.bill_id = ? ORDER BY a.id"),
+               {billId.trimmed()});
+}
+
+std::optional<SaleHeader> SaleStore::header(const QString &billId) const
+{
+    db::Result q = db::exec(db_,
+                            QStringLiteral("SELECT a.bill_id, a.provide_id, c.provider_name, CASE WHEN %1 THEN 1 ELSE 0 "
+                                           "END FROM store_bill a LEFT JOIN provider c ON c.provider_id = a.provide_id "
+                                           "AND c.flag = '2' WHERE a.bill_id = ? AND a.flag = '4' AND a.kclx = 'LS'")
+                                .arg(settled(QStringLiteral("a"))),
+                            {billId.trimmed()});
+    if (!q.next())
+        return std::nullopt;
+    return SaleHeader{text(q.value(0)), text(q.value(1)), text(q.value(2)), q.value(3).toInt() == 1};
+}
+
+SaleState SaleStore::state(const QString &billId) const
+{
+    const QVariant v = db::scalar(
+        db_, QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM store_bill WHERE bill_id = ?").arg(settled()),
+        {billId.trimmed()});
+    if (!v.isValid())
+        return SaleState::Missing;
+    return v.toInt() == 1 ? SaleState::Settled : SaleState::Open;
+}
+
+void SaleStore::callLine(const Poster &p, const QString &billId, const QString &customerId, const SaleLine &line,
+                         const QString &flag1) const
+{
+    db::Transaction t(db_);
+    runLine(db_, p, billId, customerId, p.userId, line, flag1);
+    t.commit();
+}
+
+DeleteOutcome SaleStore::deleteSale(const Poster &p, const QString &billId) const
+{
+    const QString b = billId.trimmed();
+    db::Transaction t(db_);
+    const QVariant st = db::scalar(
+        db_,
+        QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM store_bill WHERE bill_id = ? AND flag = '4'")
+                .arg(settled())
+            + db::forUpdate(db::engineOf(db_)),
+        {b});
+    if (!st.isValid())
+        return DeleteOutcome::NoBill;
+    if (st.toInt() == 1)
+        return DeleteOutcome::Settled;
+    QList<SaleLine> rows;
+    {
+        db::Result q = db::exec(db_,
+                                QStringLiteral("SELECT material_id, amount, unit_price, unit, pcbh, cbhsfs FROM "
+                                               "store_bill_list WHERE bill_id = ? ORDER BY id"),
+                                {b});
+        while (q.next())
+            rows << SaleLine{text(q.value(0)), db::fmtNum(q.value(1)), db::fmtNum(q.value(2)), q.value(3).toString(),
+                             q.value(4).toString(), q.value(5).toString()};
+    }
+    for (const SaleLine &l : rows)
+        runLine(db_, p, b, QString(), QString(), l, QStringLiteral("1"));
+    for (const char *table : {"store_bill", "store_bill_list", "store_bill_list_pchz"})
+        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(QLatin1String(table)), {b});
+    t.commit();
+    return DeleteOutcome::Done;
+}
+
+Settled SaleStore::settle(const QString &billId, const Decimal &tendered, const QString &userId,
+                          const QString &userName) const
+{
+    const QString b = billId.trimmed();
+    db::Transaction t(db_);
+    Settled out;
+    const QVariant st = db::scalar(
+        db_,
+        QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM store_bill WHERE bill_id = ? AND flag = '4'")
+                .arg(settled())
+            + db::forUpdate(db::engineOf(db_)),
+        {b});
+    if (!st.isValid()) {
+        out.outcome = SettleOutcome::NoBill;
+        return out;
+    }
+    {
+        db::Result q = db::exec(db_, QStringLiteral("SELECT fact_money FROM store_bill_list WHERE bill_id = ?"), {b});
+        while (q.next())
+            out.due += Decimal::fromVariant(q.value(0));
+    }
+    if (st.toInt() == 1) {
+        out.outcome = SettleOutcome::AlreadySettled;
+        return out;
+    }
+    if (tendered < out.due) {
+        out.outcome = SettleOutcome::Short;
+        return out;
+    }
+    db::exec(db_,
+             QStringLiteral("UPDATE store_bill SET jzflag = '1', jzbfje = ?, sh_czybh = ?, sh_czymc = ?, sh_date = %1 "
+                            "WHERE bill_id = ?")
+                 .arg(db::dialect::serverNow(db::engineOf(db_))),
+             {out.due.toVariant(), userId.trimmed(), userName.trimmed(), b});
+    t.commit();
+    return out;
+}
+
+void SaleStore::ownSales(grid::Dataset *into, const Poster &p, const QString &begin, const QString &end,
+                         const QString &audit, const QString &number) const
+{
+    QString sql = QStringLiteral("SELECT bill_id, room_id, total_money, sfsh, provider_name, user_id, handle_man, "
+                                 "input_date, sh_czymc FROM view_sp_xsck WHERE input_date >= :b AND input_date <= :e");
+    QVariantMap params{{QStringLiteral(":b"), begin}, {QStringLiteral(":e"), end}};
+    if (audit == QStringLiteral("已审核"))
+        sql += QStringLiteral(" AND COALESCE(TRIM(sh_czybh), '') <> ''");
+    else if (audit == QStringLiteral("未审核"))
+        sql += QStringLiteral(" AND COALESCE(TRIM(sh_czybh), '') = ''");
+    if (!number.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND bill_id LIKE :n ESCAPE '\\'");
+        params.insert(QStringLiteral(":n"), containsPattern(number.trimmed()));
+    }
+    sql += QStringLiteral(" AND room_id = :r AND user_id = :u AND pos_mac = :m AND pos_id = :p "
+                          "ORDER BY input_date, bill_id");
+    params.insert(QStringLiteral(":r"), p.roomId);
+    params.insert(QStringLiteral(":u"), p.userId);
+    params.insert(QStringLiteral(":m"), p.mac);
+    params.insert(QStringLiteral(":p"), p.posId);
+    into->openNamed(db_, sql, params);
+}
+
+} // namespace till

@@ -1,0 +1,90 @@
+// The SQL of the till's sale window: goods search, the room's stock, a sale's lines and header, posting and
+// reversing lines through jxc_spls_client, deleting an unsettled sale, settling, and the cashier's own sales.
+// Every value is bound; search texts are escaped.
+#pragma once
+#include "platform/db/db.h"
+#include "platform/db/decimal.h"
+
+#include <QString>
+#include <optional>
+
+namespace grid {
+class Dataset;
+}
+
+namespace till {
+
+// Who posts: the till's room, cashier and workstation.
+struct Poster {
+    QString roomId;
+    QString userId;
+    QString posId;
+    QString mac;
+};
+
+struct SaleLine {
+    QString materialId;
+    QString amount;
+    QString unitPrice;
+    QString unit;
+    QString pcbh;
+    QString cbhsfs;
+};
+
+struct SaleHeader {
+    QString billId;
+    QString customerId;
+    QString customerName; // "" when the customer row is gone
+    bool settled = false; // jzflag "1" or an auditor stamp
+};
+
+enum class SaleState { Open, Settled, Missing };
+enum class SettleOutcome { Done, AlreadySettled, NoBill, Short };
+enum class DeleteOutcome { Done, Settled, NoBill };
+
+struct Settled {
+    SettleOutcome outcome = SettleOutcome::Done;
+    db::Decimal due; // the sum of the sale's stored lines
+};
+
+class SaleStore {
+public:
+    explicit SaleStore(const QSqlDatabase &db) : db_(db) {}
+
+    // Goods with a positive stock in the room whose name or code contains the text, or whose barcode is the text.
+    void searchGoods(grid::Dataset *into, const QString &roomId, const QString &text) const;
+    // The goods whose barcode is exactly the text and that the room holds (first by code); nullopt when none.
+    std::optional<QString> goodsByBarcode(const QString &roomId, const QString &barcode) const;
+    // The room's stock of a goods, summed over its batches; "" when the room holds no row of it.
+    QString roomStock(const QString &roomId, const QString &materialId) const;
+    // The sale's per-goods lines with their goods (a line whose goods or category row is gone is still listed).
+    void lines(grid::Dataset *into, const QString &billId) const;
+    // The stored sale; nullopt when there is no retail-sale header of that number. A sale whose customer or room row
+    // is gone still loads.
+    std::optional<SaleHeader> header(const QString &billId) const;
+    SaleState state(const QString &billId) const;
+
+    // Posts ("0") or reverses ("1") one line in a transaction of its own. Throws db::Error (the procedure's, e.g. E09
+    // for a short stock, E10 for a settled sale).
+    void callLine(const Poster &p, const QString &billId, const QString &customerId, const SaleLine &line,
+                  const QString &flag1) const;
+    // Reverses every line and deletes the sale's rows in one transaction; a settled or missing sale is refused.
+    DeleteOutcome deleteSale(const Poster &p, const QString &billId) const;
+    // Marks the sale settled and audited in one transaction: the amount due (the sum of its stored lines) goes into
+    // jzbfje with the cashier's stamps and the server's time. A tendered amount below the due is refused (Short); a
+    // sale settled before keeps its stamps (AlreadySettled).
+    Settled settle(const QString &billId, const db::Decimal &tendered, const QString &userId,
+                   const QString &userName) const;
+
+    // The cashier's own retail sales on this workstation and terminal within a period ("yyyy-mm-dd HH:MM:SS").
+    // audit: "已审核", "未审核", anything else all; number: contained text of the bill number.
+    void ownSales(grid::Dataset *into, const Poster &p, const QString &begin, const QString &end,
+                  const QString &audit, const QString &number) const;
+
+    QSqlDatabase db() const { return db_; }
+
+private:
+    QSqlDatabase db_;
+};
+
+} // namespace till

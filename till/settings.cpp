@@ -1,0 +1,147 @@
+#include "till/settings.h"
+#include "database/accountsets/accountsets.h"
+#include "platform/sys/sys.h"
+
+#include <QDir>
+#include <iterator>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace till {
+
+namespace {
+
+QString text(const QSqlQuery &q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
+
+} // namespace
+
+std::optional<Settings> readSettings(const QSqlDatabase &local)
+{
+    QSqlQuery q = db::exec(local, QStringLiteral(
+                                      "SELECT pysrf, showmenu, showbutton, server_ip, zhangtao_name, zhangtao_db, "
+                                      "room_id, room_name, pos_id, moditime, tel, lxr, qq, db_driver, db_port, "
+                                      "db_user FROM jxc_jbxx WHERE id = 1"));
+    if (!q.next())
+        return std::nullopt;
+    Settings s;
+    QString *fields[] = {&s.pysrf,  &s.showmenu, &s.showbutton, &s.serverIp, &s.zhangtaoName, &s.zhangtaoDb,
+                         &s.roomId, &s.roomName, &s.posId,      &s.moditime, &s.tel,          &s.lxr,
+                         &s.qq,     &s.dbDriver, &s.dbPort,     &s.dbUser};
+    for (int i = 0; i < int(std::size(fields)); ++i)
+        *fields[i] = text(q, i);
+    return s;
+}
+
+bool isComplete(const Settings &s)
+{
+    return !s.zhangtaoDb.trimmed().isEmpty() && !s.serverIp.trimmed().isEmpty() && !s.roomId.trimmed().isEmpty()
+           && !s.posId.trimmed().isEmpty();
+}
+
+int saveBasic(const QSqlDatabase &local, const Settings &s, const QString &moditime)
+{
+    const QString driver = s.dbDriver.trimmed().isEmpty() ? QStringLiteral("QSQLITE") : s.dbDriver.trimmed();
+    bool portOk = false;
+    const int port = s.dbPort.trimmed().toInt(&portOk);
+    db::Transaction t(local);
+    QSqlQuery q = db::exec(local,
+                           QStringLiteral("UPDATE jxc_jbxx SET server_ip = ?, zhangtao_name = ?, zhangtao_db = ?, "
+                                          "tmcode = '', room_id = ?, room_name = ?, pos_id = ?, moditime = ?, tel = ?, "
+                                          "lxr = ?, qq = ?, db_driver = ?, db_port = ?, db_user = ? WHERE id = 1"),
+                           {s.serverIp, s.zhangtaoName, s.zhangtaoDb, s.roomId, s.roomName, s.posId, moditime, s.tel,
+                            s.lxr, s.qq, driver, portOk && port > 0 ? QVariant(port) : QVariant(), s.dbUser});
+    const int n = q.numRowsAffected();
+    t.commit();
+    return n;
+}
+
+int saveFlag(const QSqlDatabase &local, const QString &which, const QVariant &value)
+{
+    static const QStringList kFlags = {QStringLiteral("pysrf"), QStringLiteral("showmenu"),
+                                       QStringLiteral("showbutton")};
+    if (!kFlags.contains(which))
+        throw std::logic_error("not a workstation flag");
+    QSqlQuery q = db::exec(local, QStringLiteral("UPDATE jxc_jbxx SET %1 = ? WHERE id = 1").arg(which), {value});
+    return q.numRowsAffected();
+}
+
+db::ConnectionSpec serverSpec(const Settings &s)
+{
+    const QString set = s.zhangtaoDb.trimmed();
+    if (!accountsets::validDbName(set))
+        throw db::Error(QStringLiteral("帐套数据库名称“%1”无效").arg(set));
+    db::ConnectionSpec spec;
+    spec.driver = s.dbDriver.trimmed().isEmpty() ? QStringLiteral("QSQLITE") : s.dbDriver.trimmed().toUpper();
+    if (spec.driver == QLatin1String("QSQLITE")) {
+        spec.database = QDir(s.serverIp.trimmed()).filePath(set + QStringLiteral(".sqlite"));
+    } else if (spec.driver == QLatin1String("QPSQL")) {
+        spec.host = s.serverIp.trimmed();
+        spec.database = set;
+        spec.user = s.dbUser.trimmed();
+        bool ok = false;
+        const int port = s.dbPort.trimmed().toInt(&ok);
+        spec.port = ok && port > 0 ? port : 5432;
+    } else {
+        throw db::Error(QStringLiteral("数据库类型“%1”无效").arg(s.dbDriver));
+    }
+    return spec;
+}
+
+bool setUpDemoTerminal(const QSqlDatabase &local, const QString &link)
+{
+    const auto s = readSettings(local);
+    if (!s || !s->serverIp.trimmed().isEmpty() || !s->zhangtaoDb.trimmed().isEmpty() || !s->roomId.trimmed().isEmpty()
+        || !s->posId.trimmed().isEmpty())
+        return false;
+    const db::ConnectionSpec back = db::ConnectionSpec::parse(link);
+    Settings d = *s;
+    d.zhangtaoName = QStringLiteral("演示帐套");
+    d.zhangtaoDb = QStringLiteral("gzjxc");
+    d.roomId = QStringLiteral("K03");
+    d.roomName = QStringLiteral("西湖店");
+    d.posId = QStringLiteral("001");
+    d.dbDriver = back.driver;
+    if (back.isSqlite()) {
+        d.serverIp = QFileInfo(back.sqlitePath()).absolutePath();
+    } else {
+        d.serverIp = back.host;
+        d.dbPort = QString::number(back.port);
+        d.dbUser = back.user;
+    }
+    return saveBasic(local, d, QString()) == 1;
+}
+
+bool saveLocalAccount(const QSqlDatabase &local, const QString &operid, const QString &opername,
+                      const QString &password)
+{
+    const QString digest = sys::MD5Hex(password.trimmed());
+    db::Transaction t(local);
+    const bool known = localAccountExists(local, operid);
+    if (known)
+        db::exec(local, QStringLiteral("UPDATE zhb SET opername = ?, PSWD = ? WHERE operid = ?"),
+                 {opername.trimmed(), digest, operid.trimmed()});
+    else
+        db::exec(local, QStringLiteral("INSERT INTO zhb (operid, opername, PSWD) VALUES (?, ?, ?)"),
+                 {operid.trimmed(), opername.trimmed(), digest});
+    t.commit();
+    return !known;
+}
+
+void deleteLocalAccount(const QSqlDatabase &local, const QString &operid)
+{
+    db::exec(local, QStringLiteral("DELETE FROM zhb WHERE operid = ?"), {operid.trimmed()});
+}
+
+bool localAccountExists(const QSqlDatabase &local, const QString &operid)
+{
+    return db::scalar(local, QStringLiteral("SELECT 1 FROM zhb WHERE operid = ?"), {operid.trimmed()}).isValid();
+}
+
+bool checkLocalAccount(const QSqlDatabase &local, const QString &operid, const QString &password)
+{
+    return db::scalar(local, QStringLiteral("SELECT 1 FROM zhb WHERE operid = ? AND PSWD = ?"),
+                      {operid.trimmed(), sys::MD5Hex(password.trimmed())})
+        .isValid();
+}
+
+} // namespace till

@@ -1,0 +1,65 @@
+// The till's workstation settings: the one jxc_jbxx row of DATABASE/DB1.sqlite, the server connection built from
+// it, and the local accounts (zhb). Every statement is bound and names its row (id = 1).
+#pragma once
+#include "platform/db/db.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+namespace till {
+
+struct Settings {
+    QString pysrf;        // input method index, "" when none chosen
+    QString showmenu;     // "1" menu shown, "0" removed
+    QString showbutton;   // "1" tool bar shown, "0" hidden
+    QString serverIp;     // PostgreSQL host, or the folder of the SQLite sets
+    QString zhangtaoName; // account-set name (status bar)
+    QString zhangtaoDb;   // account-set database
+    QString roomId;       // the till's sales room
+    QString roomName;
+    QString posId;        // terminal id
+    QString moditime;
+    QString tel;
+    QString lxr;
+    QString qq;
+    QString dbDriver;     // "QSQLITE" or "QPSQL"
+    QString dbPort;       // PostgreSQL port, "" for 5432
+    QString dbUser;       // PostgreSQL role
+};
+
+// The row; nullopt when the file holds no jxc_jbxx row.
+std::optional<Settings> readSettings(const QSqlDatabase &local);
+// True when the account-set database, the server, the room and the terminal id are all filled in (trimmed).
+bool isComplete(const Settings &s);
+
+// Stores the connection, room and support fields of the settings window's first page and the time of the save.
+// The server password is never kept in this file: the column that once held it is emptied. Returns the rows changed
+// (0 when the file has no row).
+int saveBasic(const QSqlDatabase &local, const Settings &s, const QString &moditime);
+// One flag of the second page: which is "pysrf", "showmenu" or "showbutton" (named by code only).
+int saveFlag(const QSqlDatabase &local, const QString &which, const QVariant &value);
+
+// The account set's connection settings. SQLite: <server_ip>/<zhangtao_db>.sqlite (a relative folder lies under the
+// program folder); PostgreSQL: database zhangtao_db on host server_ip, port db_port, role db_user, the password from
+// the PostgreSQL password file or the environment. Throws db::Error for an unusable set name.
+db::ConnectionSpec serverSpec(const Settings &s);
+
+// Fills a row whose server, database, room and terminal are all blank with the demo set's shop: the back office's
+// connection (the DATAEXP.ini link), room K03 西湖店 and terminal 001. Returns true when it wrote the row.
+bool setUpDemoTerminal(const QSqlDatabase &local, const QString &link);
+
+// ---- Local accounts (zhb): the password is kept as its digest, never as typed ------------------------------------
+struct LocalAccount {
+    QString operid;
+    QString opername;
+};
+// Adds the account or replaces the name and password digest of a known id; returns true when the id was new.
+bool saveLocalAccount(const QSqlDatabase &local, const QString &operid, const QString &opername,
+                      const QString &password);
+void deleteLocalAccount(const QSqlDatabase &local, const QString &operid);
+bool localAccountExists(const QSqlDatabase &local, const QString &operid);
+// Whether a typed password (trimmed) matches the stored digest of an account.
+bool checkLocalAccount(const QSqlDatabase &local, const QString &operid, const QString &password);
+
+} // namespace till

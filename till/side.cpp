@@ -1,0 +1,240 @@
+#include "till/side.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "shell/common/routines.h"
+#include "till/context.h"
+#include "till/settings.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace till {
+
+QPointer<TForm_xgmm> Form_xgmm;
+QPointer<TAboutBox> AboutBox;
+QPointer<TForm_zhgl> Form_zhgl;
+
+namespace {
+
+const QString kInfoColon = QStringLiteral("信息提示：");
+const QString kInfo = QStringLiteral("信息提示");
+
+QLineEdit *passwordBox(QWidget *parent, const QString &name, int max = 8)
+{
+    auto *e = ui::make<QLineEdit>(parent, name);
+    e->setEchoMode(QLineEdit::Password);
+    if (max > 0)
+        e->setMaxLength(max);
+    return e;
+}
+
+} // namespace
+
+// ---- 修改密码 ---------------------------------------------------------------------------------------------------------
+
+TForm_xgmm::TForm_xgmm(QWidget *parent) : Window(Form_xgmm, parent)
+{
+    setWindowTitle(QStringLiteral("修改密码"));
+    Edit_id = child<QLineEdit>(QStringLiteral("Edit_id"));
+    Edit_id->setEnabled(false);
+    Edit_name = child<QLineEdit>(QStringLiteral("Edit_name"));
+    Edit_name->setEnabled(false);
+    Edit_ysmm = passwordBox(this, QStringLiteral("Edit_ysmm"));
+    Edit_psd = passwordBox(this, QStringLiteral("Edit_psd"));
+    Edit_psd1 = passwordBox(this, QStringLiteral("Edit_psd1"));
+    Button1 = child<QPushButton>(QStringLiteral("Button1"), QStringLiteral("修改"));
+    BitBtn3 = child<QPushButton>(QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
+    auto *f = new QFormLayout;
+    f->addRow(QStringLiteral("操作员编号"), Edit_id);
+    f->addRow(QStringLiteral("操作员名称"), Edit_name);
+    f->addRow(QStringLiteral("原 密 码"), Edit_ysmm);
+    f->addRow(QStringLiteral("新 密 码"), Edit_psd);
+    f->addRow(QStringLiteral("确认密码"), Edit_psd1);
+    auto *b = new QHBoxLayout;
+    b->addStretch();
+    b->addWidget(Button1);
+    b->addWidget(BitBtn3);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(f);
+    v->addLayout(b);
+    ui::on(Button1, &QPushButton::clicked, this, &TForm_xgmm::Button1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_xgmm::FormShow()
+{
+    Edit_id->setText(context().CurrentUserId);
+    Edit_name->setText(context().CurrentUserName);
+}
+
+void TForm_xgmm::Button1Click()
+{
+    // The digests of the trimmed texts, as the login computes them, so the new password opens the next login.
+    const QString fresh = Edit_psd->text().trimmed();
+    if (fresh.isEmpty() || Edit_psd1->text().trimmed().isEmpty()) {
+        ui::info(kInfoColon, QStringLiteral("密码为空，请检查您的输入！"));
+        Edit_psd->setFocus();
+        return;
+    }
+    if (fresh != Edit_psd1->text().trimmed()) {
+        ui::info(kInfoColon, QStringLiteral("两次输入密码不一致，请检查您的输入！"));
+        Edit_psd->setFocus();
+        return;
+    }
+    const QString room = context().RoomId;
+    const QString id = Edit_id->text().trimmed();
+    const QString old = MD5Hex(Edit_ysmm->text().trimmed());
+    if (!db::scalar(DM->ADOConnection,
+                    QStringLiteral("SELECT 1 FROM sys_user WHERE factory_id = ? AND user_id = ? AND password = ?"),
+                    {room, id, old})
+             .isValid()) {
+        ui::info(kInfoColon, QStringLiteral("原始密码输入错误，请重新输入！"));
+        Edit_ysmm->setFocus();
+        return;
+    }
+    int changed = 0;
+    try {
+        db::Result q = db::exec(DM->ADOConnection,
+                                QStringLiteral("UPDATE sys_user SET password = ? WHERE factory_id = ? AND user_id = ? "
+                                               "AND password = ?"),
+                                {MD5Hex(fresh), room, id, old});
+        changed = q.numRowsAffected();
+    } catch (const db::Error &e) {
+        qWarning("password not changed: %s", qPrintable(e.cause()));
+    }
+    if (changed <= 0) {
+        ui::info(kInfoColon, QStringLiteral("密码修改失败！"));
+        Edit_ysmm->setFocus();
+        return;
+    }
+    ui::info(kInfoColon, QStringLiteral("密码修改成功，修改后的密码在下次登录时生效！"));
+    for (QLineEdit *e : {Edit_ysmm, Edit_psd, Edit_psd1})
+        e->clear();
+}
+
+// ---- 关于 ------------------------------------------------------------------------------------------------------------
+
+TAboutBox::TAboutBox(QWidget *parent) : Window(AboutBox, parent)
+{
+    setWindowTitle(QStringLiteral("关于"));
+    ProductName = child<QLabel>(QStringLiteral("ProductName"), QStringLiteral("Vexilo系列管理系统(POS收银)"));
+    Version = child<QLabel>(QStringLiteral("Version"), QStringLiteral("版本V3.0"));
+    OKButton = child<QPushButton>(QStringLiteral("OKButton"), QStringLiteral("确认"));
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(ProductName);
+    v->addWidget(Version);
+    v->addWidget(OKButton, 0, Qt::AlignRight);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+// ---- 帐户管理 -------------------------------------------------------------------------------------------------------
+
+TForm_zhgl::TForm_zhgl(QWidget *parent) : Window(Form_zhgl, parent)
+{
+    setWindowTitle(QStringLiteral("帐户管理"));
+    Edit_id = child<QLineEdit>(QStringLiteral("Edit_id"));
+    Edit_id->setMaxLength(8);
+    Edit_name = child<QLineEdit>(QStringLiteral("Edit_name"));
+    Edit_name->setMaxLength(10);
+    Edit_psd = passwordBox(this, QStringLiteral("Edit_psd"), 0);
+    Edit_psd1 = passwordBox(this, QStringLiteral("Edit_psd1"), 0);
+    ADOQ_access0 = new grid::Dataset(this);
+    DBGrid1 = child<grid::DataGrid>(QStringLiteral("DBGrid1"));
+    DBGrid1->setColumns({{.fieldName = "operid", .title = "用户账号", .width = 90},
+                         {.fieldName = "opername", .title = "用户名称", .width = 120}});
+    DBGrid1->setRowSelect(true);
+    DBGrid1->setReadOnly(true);
+    DBGrid1->setDataset(ADOQ_access0);
+    BitBtn1 = child<QPushButton>(QStringLiteral("BitBtn1"), QStringLiteral("编辑"));
+    BitBtn2 = child<QPushButton>(QStringLiteral("BitBtn2"), QStringLiteral("删除"));
+    BitBtn4 = child<QPushButton>(QStringLiteral("BitBtn4"), QStringLiteral("保存"));
+    BitBtn3 = child<QPushButton>(QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
+    auto *f = new QFormLayout;
+    f->addRow(QStringLiteral("用户编号"), Edit_id);
+    f->addRow(QStringLiteral("用户名称"), Edit_name);
+    f->addRow(QStringLiteral("登录密码"), Edit_psd);
+    f->addRow(QStringLiteral("确认密码"), Edit_psd1);
+    auto *b = new QHBoxLayout;
+    for (QPushButton *p : {BitBtn1, BitBtn2, BitBtn4, BitBtn3})
+        b->addWidget(p);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(f);
+    v->addWidget(DBGrid1, 1);
+    v->addLayout(b);
+    ui::on(BitBtn1, &QPushButton::clicked, this, &TForm_zhgl::BitBtn1Click);
+    ui::on(BitBtn2, &QPushButton::clicked, this, &TForm_zhgl::BitBtn2Click);
+    ui::on(BitBtn4, &QPushButton::clicked, this, &TForm_zhgl::BitBtn4Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Edit_id, &QLineEdit::textChanged, this,
+            [this] { BitBtn4->setEnabled(!Edit_id->text().trimmed().isEmpty()); });
+}
+
+void TForm_zhgl::reload()
+{
+    ADOQ_access0->open(DM->ADOConn_access, QStringLiteral("SELECT operid, opername FROM zhb ORDER BY operid"));
+    BitBtn1->setEnabled(!ADOQ_access0->isEmpty());
+    BitBtn2->setEnabled(!ADOQ_access0->isEmpty());
+}
+
+void TForm_zhgl::FormShow()
+{
+    for (QLineEdit *e : {Edit_id, Edit_name, Edit_psd, Edit_psd1})
+        e->clear();
+    BitBtn4->setEnabled(false);
+    BitBtn1->setEnabled(false);
+    BitBtn2->setEnabled(false);
+    reload();
+}
+
+void TForm_zhgl::BitBtn1Click()
+{
+    if (ADOQ_access0->currentRow() < 0)
+        return;
+    Edit_id->setEnabled(false);
+    Edit_id->setText(ADOQ_access0->text(QStringLiteral("operid")));
+    Edit_name->setText(ADOQ_access0->text(QStringLiteral("opername")));
+    // The stored digest is never shown: the password is typed anew.
+    Edit_psd->clear();
+    Edit_psd1->clear();
+}
+
+void TForm_zhgl::BitBtn2Click()
+{
+    if (ADOQ_access0->currentRow() < 0)
+        return;
+    if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？")))
+        return;
+    deleteLocalAccount(DM->ADOConn_access, ADOQ_access0->text(QStringLiteral("operid")));
+    for (QLineEdit *e : {Edit_id, Edit_name, Edit_psd, Edit_psd1})
+        e->clear();
+    reload();
+}
+
+void TForm_zhgl::BitBtn4Click()
+{
+    Edit_id->setEnabled(true);
+    const QString psd = Edit_psd->text().trimmed();
+    if (psd.isEmpty() || psd != Edit_psd1->text().trimmed()) {
+        ui::info(kInfo, psd.isEmpty() ? QStringLiteral("密码为空，请检查您的输入！")
+                                      : QStringLiteral("两次输入密码不一致，请检查您的输入！"));
+        Edit_psd->setFocus();
+        Edit_psd->selectAll();
+        return;
+    }
+    try {
+        saveLocalAccount(DM->ADOConn_access, Edit_id->text(), Edit_name->text(), psd);
+    } catch (const db::Error &e) {
+        qWarning("local account not saved: %s", qPrintable(e.cause()));
+        ui::info(kInfo, QStringLiteral("校验用户身份出现异常，请重试！"));
+        return;
+    }
+    ui::info(kInfo, QStringLiteral("保存成功！"));
+    for (QLineEdit *e : {Edit_id, Edit_name, Edit_psd, Edit_psd1})
+        e->clear();
+    reload();
+}
+
+} // namespace till

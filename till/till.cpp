@@ -1,0 +1,78 @@
+#include "till/till.h"
+#include "database/accountsets/localfiles.h"
+#include "database/procedures/procedures.h"
+#include "masterdata/categories.h"
+#include "masterdata/customers.h"
+#include "platform/sys/sys.h"
+#include "shell/common/forms.h"
+#include "till/info.h"
+#include "till/login.h"
+#include "till/main_window.h"
+#include "till/sale.h"
+#include "till/settings.h"
+#include "till/side.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <memory>
+
+namespace till {
+
+void registerForms()
+{
+    using forms::ShowMode;
+    forms::registerForm<TForm_info>(QStringLiteral("TForm_info"), false, ShowMode::Modal);
+    forms::registerForm<TForm_zhgl>(QStringLiteral("TForm_zhgl"), true, ShowMode::Modal);
+    forms::registerForm<TForm_xgmm>(QStringLiteral("TForm_xgmm"), false, ShowMode::Modeless);
+    forms::registerForm<TAboutBox>(QStringLiteral("TAboutBox"), false, ShowMode::Modeless);
+    forms::registerForm<TForm_clztb>(QStringLiteral("TForm_clztb"), true, ShowMode::Modal);
+    forms::registerForm<TForm_yxprovider>(QStringLiteral("TForm_yxprovider"), false, ShowMode::Modal);
+    forms::registerForm<TForm_store_xs1>(QStringLiteral("TForm_store_xs1"), false, ShowMode::Modeless);
+}
+
+int runTill(QApplication &app, const QStringList &args)
+{
+    ui::setProgramTitle(QStringLiteral("Vexilo系列管理软件POS收银客户端"));
+    ResetProgramEnd();
+    procedures::registerAll();
+    registerForms();
+
+    if (args.contains(QStringLiteral("--demo-terminal"))) {
+        try {
+            const QString name = QStringLiteral("till_demo_setup");
+            {
+                const QSqlDatabase local = localfiles::openWorkstation(name);
+                if (setUpDemoTerminal(local, sys::linkSource()))
+                    qInfo("workstation set up as terminal 001 of the demo set's shop K03");
+            }
+            db::close(name);
+        } catch (const std::exception &e) {
+            qWarning("demo terminal not set up: %s", e.what());
+        }
+    }
+
+    auto main = std::make_unique<TForm_Main>();
+    auto dm = std::make_unique<TDM>();
+    DM = dm.get();
+    forms::createStartupInstances();
+    // The sale window stands in the frame from the start, before anybody has logged in.
+    auto *sale = new TForm_store_xs1;
+    sale->setAttribute(Qt::WA_DeleteOnClose);
+    main->mdiArea()->addSubWindow(sale)->showMaximized();
+
+    main->showMaximized();
+    QTimer::singleShot(0, main.get(), [&] {
+        main->FormShow();
+        if (ProgramEndRequested())
+            QCoreApplication::exit(0);
+    });
+    const int status = app.exec();
+    main.reset();
+    forms::destroyStartupInstances();
+    dm->Close();
+    DM = nullptr;
+    return status;
+}
+
+} // namespace till

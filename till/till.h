@@ -1,0 +1,15 @@
+// The till program: its window classes in the form registry, and its start-up.
+#pragma once
+class QApplication;
+#include <QStringList>
+
+namespace till {
+
+// Registers the till's window classes with the form registry.
+void registerForms();
+// Runs the till: main window, data module, the sale window inside the frame, the settings (when incomplete) and
+// the login; returns the program's exit status. "--demo-terminal" first points a blank workstation at the demo
+// set's shop (the newcomer's start).
+int runTill(QApplication &app, const QStringList &args);
+
+} // namespace till
