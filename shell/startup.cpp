@@ -4,6 +4,7 @@
 #include "stock/stock_bills.h"
 #include "masterdata/masterdata.h"
 #include "reports/query_windows.h"
+#include "optical/optical.h"
 #include "shell/admin/admin.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
@@ -26,6 +27,7 @@ void registerAllForms()
     bills::registerForms();
     stock::registerForms();
     reports::registerForms();
+    optical::registerForms();
 }
 
 int runBackOffice(QApplication &app)

@@ -16,5 +16,7 @@ void registerStocktakeProcs();
 void registerRecountProcs();
 // Master data: yj_jpkctj, yj_modifyjgxx.
 void registerLensProcs();
+// Optical: yj_jpbillchange, yj_jjbillchange (a stored batch bill back into a user's grid or list).
+void registerOpticalProcs();
 
 } // namespace procedures

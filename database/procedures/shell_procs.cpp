@@ -124,6 +124,7 @@ void registerAll()
     registerRecountProcs();
     registerLensProcs();
     registerReportProcs();
+    registerOpticalProcs();
 }
 
 } // namespace procedures

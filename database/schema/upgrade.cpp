@@ -18,8 +18,25 @@ void ledgerIndexes(const QSqlDatabase &db)
 }
 
 // The program's upgrade steps; append new ones at the end (see upgrade.h).
+// The grid and list work rows of a user are also keyed by the window instance that owns them (winid), so two
+// windows or two workstations of one user never share a grid.
+void addWindowKey(const QSqlDatabase &db)
+{
+    const QString type = db::engineOf(db) == db::Engine::PostgreSQL ? QStringLiteral("text COLLATE \"C\"")
+                                                                      : QStringLiteral("TEXT");
+    const QString has = db::engineOf(db) == db::Engine::PostgreSQL
+        ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema() AND "
+                         "table_name = ? AND column_name = 'winid'")
+        : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'winid'");
+    // Sets made since carry the column already at version 1.
+    for (const char *table : {"jptypetmp", "buhuo_jptypetmp", "jpjgtmp", "buhuo_jpjgtmp", "jjtypetmp", "buhuo_jjtypetmp"})
+        if (db::scalar(db, has, {QLatin1String(table)}).toInt() == 0)
+            db::exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN winid %2").arg(QLatin1String(table), type));
+}
+
 const QList<Step> kSteps = {
     {2, QStringLiteral("库存流水索引"), ledgerIndexes},
+    {3, QStringLiteral("镜片表格与商品列表的工作行按窗口区分"), addWindowKey},
 };
 
 const QList<Step> *active = &kSteps;

@@ -1,0 +1,540 @@
+#include "optical/goods_list.h"
+#include "optical/lens_grid.h"
+#include "optical/lens_rules.h"
+#include "optical/text_file.h"
+#include "platform/db/db.h"
+
+#include <QSet>
+
+namespace optical {
+
+namespace {
+
+QString s(const QVariant &v) { return v.toString(); }
+
+GoodsRow readRow(db::Result &r)
+{
+    GoodsRow g;
+    g.id = r.value(0).toLongLong();
+    QString *f[] = {&g.billId, &g.jjxh, &g.kuangjia, &g.kuangjiabh, &g.yanse, &g.sehao, &g.qiu, &g.zhu,
+                    &g.dushu, &g.caizhi, &g.gg, &g.shuliang, &g.danjia, &g.dj, &g.xjjg, &g.phjg,
+                    &g.jylsj, &g.danwei, &g.note, &g.materialId, &g.pinpaibh, &g.pinpaimc, &g.chpbh, &g.chpmc};
+    for (int i = 0; i < int(std::size(f)); ++i)
+        *f[i] = s(r.value(i + 1));
+    return g;
+}
+
+QString fieldOf(const GoodsRow &r, const QString &name)
+{
+    if (name == QLatin1String("jjxh")) return r.jjxh;
+    if (name == QLatin1String("qiu")) return r.qiu;
+    if (name == QLatin1String("zhu")) return r.zhu;
+    if (name == QLatin1String("sehao")) return r.sehao;
+    if (name == QLatin1String("kuangjiabh")) return r.kuangjiabh;
+    return QString();
+}
+
+QVariant textOrNull(const QString &t) { return t.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t); }
+
+// A quantity or price of a row: a number above 0.
+std::optional<db::Decimal> positive(const QString &text)
+{
+    const auto d = number(text);
+    if (!d || *d <= db::Decimal())
+        return std::nullopt;
+    return d;
+}
+
+} // namespace
+
+GoodsListConfig GoodsListConfig::receipt()
+{
+    GoodsListConfig c;
+    c.table = QStringLiteral("jjtypetmp");
+    c.kind = QStringLiteral("1");
+    c.kclx = QStringLiteral("CR");
+    c.importFlag = QStringLiteral("1");
+    return c;
+}
+
+GoodsListConfig GoodsListConfig::returns()
+{
+    GoodsListConfig c = receipt();
+    c.kind = QStringLiteral("2");
+    c.kclx = QStringLiteral("CT");
+    c.returnStock = true;
+    c.fixedUnit = QStringLiteral("只");
+    c.writesPowers = false;
+    c.importFlag = QStringLiteral("2");
+    return c;
+}
+
+GoodsListConfig GoodsListConfig::order()
+{
+    GoodsListConfig c;
+    c.table = QStringLiteral("buhuo_jjtypetmp");
+    c.orderSide = true;
+    c.kind = QStringLiteral("1");
+    c.createsGoods = true;
+    return c;
+}
+
+GoodsList::GoodsList(QSqlDatabase db, GoodsListConfig config, WorkKey key)
+    : db_(std::move(db)), cfg_(std::move(config)), key_(std::move(key))
+{
+    key_.orderSide = cfg_.orderSide;
+}
+
+QList<GoodsRow> GoodsList::rows() const
+{
+    QVariantList p;
+    const QString w = key_.where(p);
+    db::Result r = db::exec(
+        db_, QStringLiteral("SELECT id, %1 FROM %2 WHERE %3 ORDER BY id").arg(goodsRowColumns().join(", "), cfg_.table, w), p);
+    QList<GoodsRow> out;
+    while (r.next())
+        out << readRow(r);
+    return out;
+}
+
+void GoodsList::clear()
+{
+    QVariantList p;
+    const QString w = key_.where(p);
+    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.table, w), p);
+}
+
+QVariantMap GoodsList::stamp() const
+{
+    QVariantMap m{{"room_id", key_.factory}, {"userid", key_.user}};
+    if (cfg_.orderSide)
+        m[QStringLiteral("bill_id")] = key_.order.trimmed();
+    else
+        m[QStringLiteral("winid")] = key_.window;
+    return m;
+}
+
+void GoodsList::deriveRimCodes() const
+{
+    QVariantList p;
+    const QString w = key_.where(p);
+    for (const QString &text : {QStringLiteral("全框"), QStringLiteral("半框"), QStringLiteral("无框")})
+        db::exec(db_, QStringLiteral("UPDATE %1 SET kuangjiabh = ? WHERE kuangjia = ? AND %2").arg(cfg_.table, w),
+                 QVariantList{rimCode(text), text} + p);
+}
+
+QStringList GoodsList::merge(int n)
+{
+    QStringList lines;
+    const QStringList keyFields = mergeKey(n);
+    QMap<QStringList, QList<GoodsRow>> groups;
+    QList<QStringList> order;
+    for (const GoodsRow &r : rows()) {
+        QStringList k;
+        for (const QString &f : keyFields)
+            k << fieldOf(r, f);
+        if (!groups.contains(k))
+            order << k;
+        groups[k] << r;
+    }
+    for (const QStringList &k : order) {
+        const QList<GoodsRow> &g = groups[k];
+        if (g.size() < 2)
+            continue;
+        db::Decimal sum;
+        QStringList prices, colours, notes, ids;
+        GoodsRow kept = g.first();
+        for (const GoodsRow &r : g) {
+            if (!r.shuliang.trimmed().isEmpty()) {
+                const auto q = number(r.shuliang);
+                if (!q)
+                    throw db::Error(QStringLiteral("型号:%1的数量“%2”不是数字").arg(r.jjxh, r.shuliang));
+                sum += *q;
+            }
+            ids << QString::number(r.id);
+            auto note = [](QStringList &l, const QString &v) {
+                if (!v.trimmed().isEmpty() && !l.contains(v))
+                    l << v;
+            };
+            note(prices, r.danjia);
+            note(colours, r.yanse);
+            note(notes, r.note);
+            // The kept row takes what it lacks from the rows merged into it.
+            if (kept.danjia.trimmed().isEmpty()) kept.danjia = r.danjia;
+            if (kept.yanse.trimmed().isEmpty()) kept.yanse = r.yanse;
+            if (kept.note.trimmed().isEmpty()) kept.note = r.note;
+        }
+        db::exec(db_, QStringLiteral("UPDATE %1 SET shuliang = ?, danjia = ?, yanse = ?, note = ? WHERE id = ?").arg(cfg_.table),
+                 {sum.toString(), textOrNull(kept.danjia), textOrNull(kept.yanse), textOrNull(kept.note), kept.id});
+        for (int i = 1; i < g.size(); ++i)
+            db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(cfg_.table), {g[i].id});
+        QString line = QStringLiteral("型号:%1的%2行已合并为一行,数量合计%3").arg(kept.jjxh).arg(g.size()).arg(sum.toString());
+        if (prices.size() > 1)
+            line += QStringLiteral(",价格不同(%1),保留%2").arg(prices.join(QLatin1Char('/')), kept.danjia);
+        if (colours.size() > 1)
+            line += QStringLiteral(",颜色不同(%1),保留%2").arg(colours.join(QLatin1Char('/')), kept.yanse);
+        if (notes.size() > 1)
+            line += QStringLiteral(",备注不同(%1),保留%2").arg(notes.join(QLatin1Char('/')), kept.note);
+        lines << line + QLatin1Char('!');
+    }
+    return lines;
+}
+
+QStringList GoodsList::check(const BillHeader &h, const GoodsSelection &sel)
+{
+    QStringList lines;
+    const int n = sel.number();
+    if (!hasCodeRule(n)) {
+        lines << QStringLiteral("大类%1没有编码规则,无法生成商品编码,请检查!").arg(sel.classCode);
+        return lines;
+    }
+    db::Transaction t(db_);
+    if (n == 6) {
+        deriveRimCodes();
+        for (const GoodsRow &r : rows())
+            if (r.kuangjiabh.trimmed().isEmpty()) {
+                lines << QStringLiteral("型号:") + r.jjxh +
+                             QStringLiteral("错误:镜架框架的内容(全框,半框,无框)有的填写不正确,校验失败,请检查! ");
+                t.commit();
+                return lines;
+            }
+    }
+    bool stopped = false;
+    for (GoodsRow r : rows()) {
+        const QString fault = fieldFault(n, r);
+        if (!fault.isEmpty()) {
+            lines << QStringLiteral("型号:") + r.jjxh + fault;
+            stopped = true;
+            break;
+        }
+        const ColourRule rule = colourRule(n, cfg_.orderSide);
+        if (rule != ColourRule::None && r.sehao.trimmed().isEmpty()) {
+            if (rule == ColourRule::Refuse) {
+                lines << QStringLiteral("型号:") + r.jjxh + QStringLiteral("错误:你没有填写色号,校验失败,请检查! ");
+                stopped = true;
+                break;
+            }
+            r.sehao = QStringLiteral("WS");
+            db::exec(db_, QStringLiteral("UPDATE %1 SET sehao = ? WHERE id = ?").arg(cfg_.table), {r.sehao, r.id});
+        }
+        if (cfg_.orderSide)
+            continue;
+        const QString code = BuildGoodsMaterialId(n, sel.classCode, h.supplierId, sel.variety, r);
+        if (cfg_.returnStock) {
+            const auto q = number(r.shuliang);
+            if (r.shuliang.trimmed().isEmpty() || !q || *q <= db::Decimal())
+                lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("的位置还没有填写数量信息!");
+            if (!positive(r.danjia))
+                lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("的位置还没有填写价格信息!");
+            const bool any = db::scalar(db_,
+                                        QStringLiteral("SELECT COUNT(*) FROM material_list_room WHERE room_id = ? "
+                                                       "AND material_id = ?"),
+                                        {h.roomId.trimmed(), code})
+                                 .toInt() > 0;
+            if (!any) {
+                lines << QStringLiteral("产品编码") + code + QStringLiteral("不存在:") + goodsRowLabel(n, r) +
+                             ((n >= 4 && n <= 6) ? QStringLiteral("本库房本编号不存在,请检查或手工进行编码!")
+                                                 : QStringLiteral("或本库房本编号不存在,请检查或手工进行编码!"));
+            } else if (q) {
+                const db::Decimal stock = roomStock(db_, h.roomId, code);
+                if (stock < *q)
+                    lines << QStringLiteral("编码%1当前库存为%2 要出库的数量为%3 无法完成出库操作!")
+                                 .arg(code, stock.toString(), q->toString());
+            }
+            continue;
+        }
+        if (!goodsExists(db_, code)) {
+            lines << QStringLiteral("产品编码") + code + QStringLiteral("不存在:") + goodsRowLabel(n, r) +
+                         QStringLiteral(",请检查或手工进行编码!");
+            stopped = true;
+            break;
+        }
+    }
+    if (!stopped && cfg_.orderSide)
+        lines << merge(n);
+    if (!stopped && !cfg_.returnStock) {
+        for (const GoodsRow &r : rows()) {
+            if (!positive(r.shuliang))
+                lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("的位置还没有填写数量信息!");
+            if (!positive(r.danjia))
+                lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("的位置还没有填写价格信息!");
+        }
+    }
+    t.commit();
+    return lines;
+}
+
+QString GoodsList::submittedBill() const
+{
+    const QList<GoodsRow> rs = rows();
+    return rs.isEmpty() ? QString() : rs.first().billId.trimmed();
+}
+
+bool GoodsList::writesNewBill() const { return submittedBill().isEmpty(); }
+
+GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelection &sel, const QString &billNo,
+                                          bool overwrite, const QString &year)
+{
+    SubmitResult res;
+    res.billNo = billNo.trimmed();
+    const int n = sel.number();
+    if (res.billNo.isEmpty())
+        throw db::Error(cfg_.orderSide ? QStringLiteral("定单号为空,无法保存定单!")
+                                       : QStringLiteral("单据编号为空,无法保存单据!"));
+    if (!hasCodeRule(n))
+        throw db::Error(QStringLiteral("大类%1没有编码规则,无法生成商品编码,提交失败!").arg(sel.classCode));
+    if (!cfg_.orderSide && cfg_.kind == QLatin1String("1") && h.internalReturn && h.returnRoom.trimmed().isEmpty())
+        throw db::Error(QStringLiteral("退货库房不能为空,请重新选择"));
+
+    struct Line {
+        GoodsRow row;
+        QString code;
+        db::Decimal qty, price;
+    };
+    db::Transaction t(db_);
+    // The rim type codes and colour codes the codes are built from, as the check sets them.
+    if (n == 6)
+        deriveRimCodes();
+    QList<Line> lines;
+    for (GoodsRow r : rows()) {
+        const QString label = QStringLiteral("型号") + r.jjxh + QStringLiteral("色号") + r.sehao;
+        const QString fault = fieldFault(n, r);
+        if (!fault.isEmpty())
+            throw db::Error(QStringLiteral("型号:") + r.jjxh + fault);
+        if (n == 6 && r.kuangjiabh.trimmed().isEmpty())
+            throw db::Error(QStringLiteral("型号:") + r.jjxh +
+                            QStringLiteral("错误:镜架框架的内容(全框,半框,无框)有的填写不正确,校验失败,请检查! "));
+        const ColourRule rule = colourRule(n, cfg_.orderSide);
+        if (rule != ColourRule::None && r.sehao.trimmed().isEmpty()) {
+            if (rule == ColourRule::Refuse)
+                throw db::Error(QStringLiteral("型号:") + r.jjxh + QStringLiteral("错误:你没有填写色号,校验失败,请检查! "));
+            r.sehao = QStringLiteral("WS");
+            db::exec(db_, QStringLiteral("UPDATE %1 SET sehao = ? WHERE id = ?").arg(cfg_.table), {r.sehao, r.id});
+        }
+        const auto q = positive(r.shuliang);
+        if (!q)
+            throw db::Error(label + QStringLiteral("的位置还没有填写数量信息!"));
+        const auto p = positive(r.danjia);
+        if (!p)
+            throw db::Error(label + QStringLiteral("的位置还没有填写价格信息!"));
+        lines << Line{r, BuildGoodsMaterialId(n, sel.classCode, h.supplierId, sel.variety, r), *q, *p};
+    }
+
+    const QString lineTable = cfg_.orderSide ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");
+    if (cfg_.returnStock) {
+        QMap<QString, db::Decimal> want;
+        for (const Line &l : lines)
+            want[l.code] = l.qty; // a later row of the same goods replaces an earlier one
+        for (auto it = want.begin(); it != want.end(); ++it) {
+            if (!goodsExists(db_, it.key()))
+                continue;
+            db::Decimal have = roomStock(db_, h.roomId, it.key());
+            if (overwrite)
+                have += db::Decimal::fromVariant(db::scalar(
+                    db_, QStringLiteral("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = ?"),
+                    {res.billNo, it.key()}));
+            if (have < it.value())
+                throw db::Error(QStringLiteral("库存不足：商品 %1 在库房 %2 现有 %3，需要 %4")
+                                    .arg(it.key(), h.roomId.trimmed(), have.toString(), it.value().toString()),
+                                QStringLiteral("E09"));
+        }
+    }
+    QStringList touched, keep;
+    for (const Line &l : lines)
+        keep << l.code;
+    if (cfg_.orderSide) {
+        touched = lineGoods(db_, lineTable, res.billNo);
+        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(lineTable), {res.billNo});
+    } else if (overwrite) {
+        touched = dropOtherLines(db_, lineTable, res.billNo, keep);
+    }
+    const BatchMarks marks{sel.classCode, sel.variety, QString()};
+    bool headerDone = false;
+    for (const Line &l : lines) {
+        const GoodsRow &r = l.row;
+        if (cfg_.createsGoods) {
+            if (goodsExists(db_, l.code)) {
+                QStringList sets;
+                QVariantList p;
+                const std::pair<const char *, QString> upd[] = {{"ys", r.yanse},   {"pz", r.caizhi},   {"zdsj", r.dj},
+                                                                {"jj", r.danjia},  {"xjjg", r.xjjg},   {"phjg", r.phjg},
+                                                                {"material_unit", r.danwei}, {"sj", r.jylsj}};
+                for (const auto &[col, v] : upd) {
+                    if (v.trimmed().isEmpty())
+                        continue;
+                    const bool numeric = QLatin1String(col) != QLatin1String("ys") && QLatin1String(col) != QLatin1String("pz") &&
+                                         QLatin1String(col) != QLatin1String("material_unit");
+                    const auto d = number(v);
+                    if (numeric && !d)
+                        throw db::Error(QStringLiteral("型号%1的价格“%2”不是数字").arg(r.jjxh, v));
+                    sets << QLatin1String(col) + QStringLiteral(" = ?");
+                    p << (numeric ? d->toVariant() : QVariant(v));
+                }
+                if (!sets.isEmpty())
+                    db::exec(db_, QStringLiteral("UPDATE material_list SET %1 WHERE material_id = ?").arg(sets.join(", ")),
+                             p << l.code);
+                res.messages << l.code + QStringLiteral("在插入provide_list和material_list表时,可能表中已经存在本编码！");
+            } else {
+                auto num = [&](const QString &v) -> QVariant {
+                    if (v.trimmed().isEmpty())
+                        return QVariant(QStringLiteral("0"));
+                    const auto d = number(v);
+                    if (!d)
+                        throw db::Error(QStringLiteral("型号%1的价格“%2”不是数字").arg(r.jjxh, v));
+                    return d->toVariant();
+                };
+                db::exec(db_,
+                         QStringLiteral("INSERT INTO material_list (material_id, material_name, material_no, class_id, "
+                                        "class_name, ys, sh, p_qjds, p_zjds, kuangjia, pz, zdsj, jylsj, material_unit, "
+                                        "pp, jxfs, jj, xjjg, phjg, gg, bz, date1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                        "?, ?, ?, ?, ?, '普通销售', ?, ?, ?, ?, ?, ?)"),
+                         {l.code, goodsFullName(n, sel.varietyName, r), goodsModelText(n, r), sel.classCode,
+                          sel.className, textOrNull(r.yanse), textOrNull(upperLetters(r.sehao)), textOrNull(r.qiu),
+                          textOrNull(r.zhu), textOrNull(r.kuangjiabh), textOrNull(r.caizhi), num(r.dj), num(r.jylsj),
+                          textOrNull(r.danwei), textOrNull(sel.varietyName), l.price.toVariant(), num(r.xjjg),
+                          num(r.phjg), textOrNull(r.gg), textOrNull(r.note), todayText()});
+            }
+            if (db::scalar(db_,
+                           QStringLiteral("SELECT COUNT(*) FROM provide_list WHERE provider_id = ? AND material_id = ? "
+                                          "AND factory_id = ?"),
+                           {h.supplierId.trimmed(), l.code, key_.factory})
+                    .toInt() == 0)
+                db::exec(db_, QStringLiteral("INSERT INTO provide_list (material_id, provider_id, factory_id) VALUES (?, ?, ?)"),
+                         {l.code, h.supplierId.trimmed(), key_.factory});
+        } else if (!goodsExists(db_, l.code)) {
+            res.messages << QStringLiteral("编码:%1不存在,无法完成数量为:%2价格为:%3的记录保存操作,本条记录操作失败！")
+                                .arg(l.code, l.qty.toString(), l.price.toString());
+            continue;
+        } else if (!cfg_.returnStock) {
+            QStringList sets;
+            QVariantList p;
+            const std::pair<const char *, QString> upd[] = {{"ys", r.yanse}, {"pz", r.caizhi}, {"zdsj", r.dj}, {"sj", r.jylsj}};
+            for (const auto &[col, v] : upd) {
+                if (v.trimmed().isEmpty())
+                    continue;
+                const bool numeric = QLatin1String(col) == QLatin1String("zdsj") || QLatin1String(col) == QLatin1String("sj");
+                const auto d = number(v);
+                if (numeric && !d)
+                    throw db::Error(QStringLiteral("型号%1的价格“%2”不是数字").arg(r.jjxh, v));
+                sets << QLatin1String(col) + QStringLiteral(" = ?");
+                p << (numeric ? d->toVariant() : QVariant(v));
+            }
+            if (!sets.isEmpty())
+                db::exec(db_, QStringLiteral("UPDATE material_list SET %1 WHERE material_id = ?").arg(sets.join(", ")),
+                         p << l.code);
+        }
+        if (!headerDone) {
+            if (cfg_.orderSide)
+                ensureOrderHeader(db_, res.billNo, cfg_.kind, h, marks);
+            else
+                ensureStoreHeader(db_, res.billNo, cfg_.kind, cfg_.kclx, h, marks);
+            headerDone = true;
+        }
+        const QString unit = cfg_.fixedUnit.isEmpty() ? r.danwei : cfg_.fixedUnit;
+        const QString note = cfg_.orderSide ? r.note : r.note.trimmed();
+        writeLine(db_, lineTable, res.billNo, l.code,
+                  {cfg_.writesPowers ? r.qiu : QString(), cfg_.writesPowers ? r.zhu : QString(), unit, note, l.qty,
+                   l.price});
+        touched << l.code;
+        ++res.saved;
+    }
+    if (cfg_.orderSide) {
+        // An order moves no stock; the recount only brings the derived prices of the goods it created or changed in
+        // line with their catalogue row.
+        recountGoods(db_, h.roomId, touched, year);
+    } else {
+        if (headerDone || overwrite)
+            updateSettlement(db_, res.billNo);
+        recountGoods(db_, h.roomId, touched, year);
+        QVariantList p;
+        const QString w = key_.where(p);
+        db::exec(db_, QStringLiteral("UPDATE %1 SET bill_id = ? WHERE %2").arg(cfg_.table, w), QVariantList{res.billNo} + p);
+    }
+    t.commit();
+    res.messages << QStringLiteral("共有%1条记录保存入库!").arg(res.saved);
+    return res;
+}
+
+QList<GoodsRow> GoodsList::parseFile(const QStringList &lines) const
+{
+    QList<GoodsRow> out;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList items = splitItems(lines[i]);
+        if (items.size() != 6)
+            throw db::Error(QStringLiteral("第%1行：应有6项(型号,框架,颜色,色号,数量,价格),这一行有%2项")
+                                .arg(i + 1)
+                                .arg(items.size()));
+        GoodsRow r;
+        r.jjxh = items[0];
+        r.kuangjia = items[1];
+        r.yanse = items[2];
+        r.sehao = sortColourCodes(items[3]);
+        r.shuliang = items[4];
+        r.danjia = items[5];
+        r.kuangjiabh = rimCode(r.kuangjia);
+        out << r;
+    }
+    return out;
+}
+
+void GoodsList::insertRow(const GoodsRow &r) const
+{
+    db::exec(db_,
+             QStringLiteral("INSERT INTO %1 (room_id, userid, winid, bill_id, jjxh, kuangjia, kuangjiabh, yanse, sehao, "
+                            "shuliang, danjia) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                 .arg(cfg_.table),
+             {key_.factory, key_.user, cfg_.orderSide ? textOrNull(QString()) : QVariant(key_.window),
+              cfg_.orderSide ? QVariant(key_.order.trimmed()) : textOrNull(QString()), r.jjxh, r.kuangjia,
+              textOrNull(r.kuangjiabh), r.yanse, r.sehao, r.shuliang, r.danjia});
+}
+
+int GoodsList::importFile(const QString &path, const std::function<void(qint64, qint64)> &progress)
+{
+    const QList<GoodsRow> parsed = parseFile(readTextLines(path, progress));
+    db::Transaction t(db_);
+    clear();
+    for (const GoodsRow &r : parsed)
+        insertRow(r);
+    t.commit();
+    return int(parsed.size());
+}
+
+bool GoodsList::importStoredOrder(const QString &orderNo, const QString &classCode, bool *internal,
+                                  QString *returnRoom)
+{
+    const QString n = orderNo.trimmed();
+    db::Result r = db::exec(db_,
+                            QStringLiteral("SELECT thrkbz, thkfbh FROM buhuo_bill WHERE bill_id = ? AND flag = ? AND "
+                                           "plbz = '1' AND plclass_id <> '01' AND plclass_id <> '03' AND plclass_id = ?"),
+                            {n, cfg_.importFlag, classCode});
+    if (!r.next())
+        return false;
+    const QString mark = r.value(0).toString().trimmed();
+    const bool isInternal = cfg_.kind == QLatin1String("1") && !mark.isEmpty() && mark != QLatin1String("0");
+    QString room;
+    if (isInternal) {
+        db::Result s2 = db::exec(db_, QStringLiteral("SELECT room_id, room_name FROM storeroom WHERE room_id = ?"),
+                                 {r.value(1).toString()});
+        if (s2.next())
+            room = s2.value(0).toString() + QLatin1Char('|') + s2.value(1).toString();
+    }
+    QString cols = QStringLiteral("jjxh, kuangjia, sehao, yanse, shuliang, kuangjiabh, danjia, caizhi, dj, jylsj, note, "
+                                  "material_id, pinpaibh, pinpaimc, dushu, chpmc, chpbh, qiu, zhu, xjjg, phjg");
+    if (!cfg_.returnStock)
+        cols += QStringLiteral(", danwei, gg");
+    db::Transaction t(db_);
+    clear();
+    db::exec(db_,
+             QStringLiteral("INSERT INTO %1 (%2, room_id, userid, winid) SELECT %2, ?, ?, ? FROM buhuo_jjtypetmp "
+                            "WHERE bill_id = ? ORDER BY id")
+                 .arg(cfg_.table, cols),
+             {key_.factory, key_.user, key_.window, n});
+    t.commit();
+    if (internal)
+        *internal = isInternal;
+    if (returnRoom)
+        *returnRoom = room;
+    return true;
+}
+
+} // namespace optical

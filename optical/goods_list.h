@@ -1,0 +1,83 @@
+// The goods list component: the work rows of one list and what a list window does with them — check (field rules,
+// colour codes, rim type codes, the catalogue or the room's stock, the merge of an order's duplicate rows), submit,
+// import a text file or a stored order. One component, configured per use: which work table, which bill it writes,
+// whether the room's stock must cover the quantities, whether it creates the goods it names.
+//
+// A submit is one transaction: the bill's old lines, every row with its catalogue update or created goods, the
+// header and its settlement and the recount of every goods touched commit together or not at all.
+#pragma once
+#include "optical/goods_rules.h"
+#include "optical/posting.h"
+#include "optical/work_key.h"
+
+#include <functional>
+
+namespace optical {
+
+struct GoodsListConfig {
+    QString table;          // jjtypetmp | buhuo_jjtypetmp
+    bool orderSide = false;
+    QString kind;           // store_bill.flag / buhuo_bill.flag
+    QString kclx;           // movement type of the store bill
+    bool returnStock = false;  // the room's stock must cover each quantity (returns)
+    bool createsGoods = false; // the order list adds every goods it names to the catalogue
+    QString fixedUnit;      // unit of every line ("只" on returns); empty: the row's unit
+    bool writesPowers = true;  // qj/zj of the lines
+    QString importFlag;     // buhuo_bill.flag of the stored lists the import takes over
+
+    static GoodsListConfig receipt(); // 镜架批量入库
+    static GoodsListConfig returns(); // 镜架批量退货
+    static GoodsListConfig order();   // 其它商品从厂家直发
+};
+
+// The class and variety chosen in the window.
+struct GoodsSelection {
+    QString classCode;   // "06"
+    QString className;   // text after "|"
+    QString variety;     // jppz_id
+    QString varietyName; // jppz_name
+    int number() const { return classNumber(classCode); }
+};
+
+class GoodsList {
+public:
+    GoodsList(QSqlDatabase db, GoodsListConfig config, WorkKey key);
+    const GoodsListConfig &config() const { return cfg_; }
+    const WorkKey &key() const { return key_; }
+
+    QList<GoodsRow> rows() const; // in id order
+    void clear();                 // 新生成表
+    // Key values a row typed into the list gets (bill_id too on the order side).
+    QVariantMap stamp() const;
+
+    // 校验. Writes back colour codes and rim type codes (and merges an order's duplicate rows); the lines are the
+    // findings, none when the list passed.
+    QStringList check(const BillHeader &h, const GoodsSelection &s);
+
+    bool writesNewBill() const; // the rows were never submitted as a bill
+    QString submittedBill() const;
+    struct SubmitResult {
+        QString billNo;
+        int saved = 0;
+        QStringList messages;
+    };
+    SubmitResult submit(const BillHeader &h, const GoodsSelection &s, const QString &billNo, bool overwrite,
+                        const QString &year);
+
+    // A text file of six items per line (model, rim, colour, colour codes, quantity, price). Read and checked first;
+    // a fault is reported with its line number and the old rows stay.
+    int importFile(const QString &path, const std::function<void(qint64, qint64)> &progress = {});
+    QList<GoodsRow> parseFile(const QStringList &lines) const;
+    bool importStoredOrder(const QString &orderNo, const QString &classCode, bool *internal, QString *returnRoom);
+
+private:
+    void deriveRimCodes() const;
+    QStringList merge(int n);
+    void insertRow(const GoodsRow &r) const;
+
+    QSqlDatabase db_;
+    GoodsListConfig cfg_;
+    WorkKey key_;
+};
+
+} // namespace optical

@@ -1,0 +1,591 @@
+#include "optical/lens_grid.h"
+#include "optical/text_file.h"
+#include "platform/db/db.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace optical {
+
+namespace {
+
+std::optional<db::Decimal> dec(const QVariant &v)
+{
+    if (v.isNull() || v.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return db::Decimal::tryFromVariant(v);
+}
+
+QVariant bindDec(const std::optional<db::Decimal> &d)
+{
+    return d ? d->toVariant() : QVariant(QMetaType(QMetaType::QString));
+}
+
+QString cellLabel(const QString &sphere, const QString &cylinder, const QString &code)
+{
+    return QStringLiteral("球镜%1柱镜%2的编码%3").arg(sphere, cylinder, code);
+}
+
+} // namespace
+
+std::optional<db::Decimal> number(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    try {
+        return db::Decimal::parse(t);
+    } catch (const db::Error &) {
+        return std::nullopt;
+    }
+}
+
+bool LensRange::covers(const db::Decimal &sphere, const db::Decimal &cylinder) const
+{
+    return qBegin && qEnd && zBegin && zEnd && *qBegin <= sphere && sphere <= *qEnd && *zBegin <= cylinder &&
+           cylinder <= *zEnd;
+}
+
+LensGridConfig LensGridConfig::receipt()
+{
+    LensGridConfig c;
+    c.cellTable = QStringLiteral("jptypetmp");
+    c.rangeTable = QStringLiteral("jpjgtmp");
+    c.kind = QStringLiteral("1");
+    c.kclx = QStringLiteral("CR");
+    c.lineNote = QStringLiteral("批量入库");
+    c.rangeCopy = {"q_begin", "q_end", "z_begin", "z_end", "jj", "xjjg", "phjg", "jylsj", "sl", "je", "zk"};
+    c.importFlag = QStringLiteral("1");
+    return c;
+}
+
+LensGridConfig LensGridConfig::returns()
+{
+    LensGridConfig c = receipt();
+    c.kind = QStringLiteral("2");
+    c.kclx = QStringLiteral("CT");
+    c.returnStock = true;
+    c.lineNote = QStringLiteral("批量退货");
+    c.rangeCopy = {"q_begin", "q_end", "z_begin", "z_end", "dj", "jj", "jylsj", "sl", "je", "zk"};
+    c.importFlag = QStringLiteral("2");
+    return c;
+}
+
+LensGridConfig LensGridConfig::order()
+{
+    LensGridConfig c;
+    c.cellTable = QStringLiteral("buhuo_jptypetmp");
+    c.rangeTable = QStringLiteral("buhuo_jpjgtmp");
+    c.orderSide = true;
+    c.kind = QStringLiteral("1");
+    c.lineNote = QStringLiteral("批量定货");
+    return c;
+}
+
+LensGrid::LensGrid(QSqlDatabase db, LensGridConfig config, WorkKey key)
+    : db_(std::move(db)), cfg_(std::move(config)), key_(std::move(key))
+{
+    key_.orderSide = cfg_.orderSide;
+}
+
+QStringList LensGrid::columns() const { return cellColumns(!cfg_.orderSide); }
+
+QList<LensGrid::Row> LensGrid::rows() const
+{
+    QVariantList p;
+    const QString w = where(p);
+    const QStringList cols = columns();
+    db::Result r = db::exec(
+        db_, QStringLiteral("SELECT id, jsds, bill_id, %1 FROM %2 WHERE %3 ORDER BY id").arg(cols.join(", "), cfg_.cellTable, w),
+        p);
+    QList<Row> out;
+    while (r.next()) {
+        Row row;
+        row.id = r.value(0).toLongLong();
+        row.jsds = r.value(1).toString();
+        row.billId = r.value(2).toString();
+        for (int i = 0; i < cols.size(); ++i)
+            row.cells[cols[i]] = r.value(3 + i).toString();
+        out << row;
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Row &a, const Row &b) { return a.jsds.toDouble() < b.jsds.toDouble(); });
+    return out;
+}
+
+QList<LensRange> LensGrid::ranges() const
+{
+    QVariantList p;
+    const QString w = where(p);
+    db::Result r = db::exec(db_,
+                            QStringLiteral("SELECT id, q_begin, q_end, z_begin, z_end, jj, xjjg, phjg, jylsj FROM %1 "
+                                           "WHERE %2 ORDER BY id")
+                                .arg(cfg_.rangeTable, w),
+                            p);
+    QList<LensRange> out;
+    while (r.next()) {
+        LensRange g;
+        g.id = r.value(0).toLongLong();
+        g.qBegin = dec(r.value(1));
+        g.qEnd = dec(r.value(2));
+        g.zBegin = dec(r.value(3));
+        g.zEnd = dec(r.value(4));
+        g.jj = dec(r.value(5));
+        g.xjjg = dec(r.value(6));
+        g.phjg = dec(r.value(7));
+        g.jylsj = dec(r.value(8));
+        out << g;
+    }
+    return out;
+}
+
+bool LensGrid::hasRows() const
+{
+    QVariantList p;
+    const QString w = where(p);
+    return db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(cfg_.cellTable, w), p).toInt() > 0;
+}
+
+bool LensGrid::hasRanges() const
+{
+    QVariantList p;
+    const QString w = where(p);
+    return db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(cfg_.rangeTable, w), p).toInt() > 0;
+}
+
+void LensGrid::generate()
+{
+    db::Transaction t(db_);
+    QVariantList p;
+    const QString w = where(p);
+    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.cellTable, w), p);
+    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.rangeTable, w), p);
+    const QString bill = cfg_.orderSide ? key_.order.trimmed() : QStringLiteral("99");
+    for (const QString &s : sphereRows())
+        db::exec(db_,
+                 QStringLiteral("INSERT INTO %1 (jsds, bill_id, room_id, userid, winid) VALUES (?, ?, ?, ?, ?)")
+                     .arg(cfg_.cellTable),
+                 {s, bill, key_.factory, key_.user, cfg_.orderSide ? QString() : key_.window});
+    t.commit();
+}
+
+void LensGrid::stripWithin() const
+{
+    for (const Row &row : rows())
+        for (auto it = row.cells.begin(); it != row.cells.end(); ++it)
+            if (it.value().contains(QLatin1Char('/')))
+                db::exec(db_, QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(cfg_.cellTable, it.key()),
+                         {stripPrice(it.value()), row.id});
+}
+
+void LensGrid::stripPrices()
+{
+    db::Transaction t(db_);
+    stripWithin();
+    t.commit();
+}
+
+void LensGrid::loadRangePrices()
+{
+    db::Transaction t(db_);
+    QList<Row> rs = rows();
+    const QStringList cols = columns();
+    QSet<QPair<qint64, QString>> changed;
+    for (const LensRange &g : ranges()) {
+        const QString price = g.jj ? g.jj->toString() : QString();
+        for (Row &row : rs) {
+            const auto sphere = number(row.jsds);
+            if (!sphere)
+                continue;
+            for (const QString &c : cols) {
+                if (!g.covers(*sphere, cylinderValue(c)) || row.cells[c].trimmed().isEmpty())
+                    continue;
+                row.cells[c] = withPrice(row.cells[c], price);
+                changed.insert({row.id, c});
+            }
+        }
+    }
+    for (const Row &row : rs)
+        for (const QString &c : cols)
+            if (changed.contains({row.id, c}))
+                db::exec(db_, QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(cfg_.cellTable, c),
+                         {row.cells[c], row.id});
+    t.commit();
+}
+
+void LensGrid::sumRangeQuantities()
+{
+    db::Transaction t(db_);
+    stripWithin();
+    const QList<Row> rs = rows();
+    const QStringList cols = columns();
+    for (const LensRange &g : ranges()) {
+        bool anyColumn = false;
+        db::Decimal sum;
+        for (const QString &c : cols) {
+            const db::Decimal cyl = cylinderValue(c);
+            if (!(g.zBegin && g.zEnd && *g.zBegin <= cyl && cyl <= *g.zEnd))
+                continue;
+            anyColumn = true;
+            for (const Row &row : rs) {
+                const auto sphere = number(row.jsds);
+                if (!sphere || !g.covers(*sphere, cyl))
+                    continue;
+                const Cell cell = parseCell(row.cells[c]);
+                if (cell.empty)
+                    continue;
+                const auto q = number(cell.qty);
+                if (!q)
+                    throw db::Error(QStringLiteral("球镜%1柱镜%2的数量“%3”不是数字").arg(row.jsds, cylinderText(c),
+                                                                                          cell.qty));
+                sum += *q;
+            }
+        }
+        if (!anyColumn)
+            continue;
+        db::exec(db_, QStringLiteral("UPDATE %1 SET sl = ?, je = ? WHERE id = ?").arg(cfg_.rangeTable),
+                 {sum.toVariant(), g.jj ? QVariant((*g.jj * sum).r2().toVariant()) : QVariant(QMetaType(QMetaType::QString)),
+                  g.id});
+    }
+    t.commit();
+}
+
+QStringList LensGrid::check(const BillHeader &h, const LensSelection &s, int *filled) const
+{
+    QStringList lines;
+    int count = 0;
+    for (const Row &row : rows()) {
+        for (const QString &c : columns()) {
+            const Cell cell = parseCell(row.cells.value(c));
+            if (cell.empty)
+                continue;
+            ++count;
+            const QString z = cylinderText(c);
+            const LensCode code = BuildLensMaterialId(s.classCode, h.supplierId, s.variety, s.myopia, row.jsds, z);
+            if (cell.qty.isEmpty())
+                lines << code.materialId + QStringLiteral("的位置还没有填写数量信息!");
+            else if (const auto q = number(cell.qty); !q || *q <= db::Decimal())
+                lines << code.materialId + QStringLiteral("的位置数量“%1”不是大于0的数字!").arg(cell.qty);
+            if (cell.price.isEmpty())
+                lines << code.materialId + QStringLiteral("的位置还没有填写价格信息!");
+            else if (const auto p = number(cell.price); !p || *p < db::Decimal())
+                lines << code.materialId + QStringLiteral("的位置价格“%1”不是数字!").arg(cell.price);
+            if (!goodsExists(db_, code.materialId)) {
+                lines << cellLabel(row.jsds, z, code.materialId) + QStringLiteral("不存在,请手工添加后再进行校验!");
+                continue;
+            }
+            if (cfg_.returnStock) {
+                const auto q = number(cell.qty);
+                if (!q)
+                    continue;
+                const db::Decimal stock = roomStock(db_, h.roomId, code.materialId);
+                const bool any = db::scalar(db_,
+                                            QStringLiteral("SELECT COUNT(*) FROM material_list_room WHERE room_id = ? "
+                                                           "AND material_id = ?"),
+                                            {h.roomId.trimmed(), code.materialId})
+                                     .toInt() > 0;
+                if (!any)
+                    lines << cellLabel(row.jsds, z, code.materialId) +
+                                 QStringLiteral("当前库存为 0 ,要退货的数量为%1 无法完成退货!").arg(q->toString());
+                else if (stock < *q)
+                    lines << QStringLiteral("编码%1当前库存为%2 要退货的数量为%3 无法完成退货!")
+                                 .arg(code.materialId, stock.toString(), q->toString());
+            }
+        }
+    }
+    if (filled)
+        *filled = count;
+    return lines;
+}
+
+bool LensGrid::writesNewBill(const QString &headerBillNo) const
+{
+    const QList<Row> rs = rows();
+    if (rs.isEmpty())
+        return true;
+    const QString b0 = rs.first().billId;
+    return b0 == QLatin1String("99") || b0.isEmpty() || b0 != headerBillNo.trimmed();
+}
+
+void LensGrid::updateRangePrices(const QList<LensRange> &ranges, const QString &sphere, const QString &cylinder,
+                                 const QString &code, QStringList &messages) const
+{
+    const auto j = number(sphere), z = number(cylinder);
+    if (!j || !z)
+        return;
+    for (const LensRange &g : ranges) {
+        if (!g.covers(*j, *z))
+            continue;
+        QStringList sets;
+        QVariantList p;
+        const std::pair<const char *, const std::optional<db::Decimal> *> prices[] = {
+            {"jj", &g.jj}, {"xjjg", &g.xjjg}, {"phjg", &g.phjg}, {"jylsj", &g.jylsj}};
+        for (const auto &[col, v] : prices)
+            if (*v) {
+                sets << QLatin1String(col) + QStringLiteral(" = ?");
+                p << (*v)->toVariant();
+            }
+        if (!sets.isEmpty()) {
+            p << code;
+            db::exec(db_, QStringLiteral("UPDATE material_list SET %1 WHERE material_id = ?").arg(sets.join(", ")), p);
+        }
+        return; // only the first matching range counts
+    }
+    Q_UNUSED(messages);
+}
+
+LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection &s, const QString &billNo,
+                                        bool overwrite, const QString &year)
+{
+    SubmitResult res;
+    res.billNo = billNo.trimmed();
+    if (res.billNo.isEmpty())
+        throw db::Error(cfg_.orderSide ? QStringLiteral("定单号为空,无法保存定单!")
+                                       : QStringLiteral("单据编号为空,无法保存单据!"));
+    if (!cfg_.orderSide && cfg_.kind == QLatin1String("1") && h.internalReturn && h.returnRoom.trimmed().isEmpty())
+        throw db::Error(QStringLiteral("退货库房不能为空,请重新选择"));
+
+    struct Line {
+        LensCode code;
+        QString sphere, cylinder;
+        db::Decimal qty, price;
+    };
+    QList<Line> lines;
+    const QList<Row> rs = rows();
+    // Everything is checked before anything is written.
+    for (const Row &row : rs) {
+        for (const QString &c : columns()) {
+            const Cell cell = parseCell(row.cells.value(c));
+            if (cell.empty)
+                continue;
+            const QString z = cylinderText(c);
+            const LensCode code = BuildLensMaterialId(s.classCode, h.supplierId, s.variety, s.myopia, row.jsds, z);
+            if (!goodsExists(db_, code.materialId))
+                throw db::Error(cellLabel(row.jsds, z, code.materialId) +
+                                QStringLiteral("不存在,请手工添加后再进行校验,插入失败!"));
+            if (cell.qty.isEmpty() || cell.price.isEmpty()) {
+                res.messages << code.materialId + QStringLiteral("的位置还没有填写价格或数量信息,入库失败!");
+                continue;
+            }
+            const auto q = number(cell.qty);
+            const auto p = number(cell.price);
+            if (!q || *q <= db::Decimal())
+                throw db::Error(cellLabel(row.jsds, z, code.materialId) +
+                                QStringLiteral("的数量“%1”不是大于0的数字,提交失败!").arg(cell.qty));
+            if (!p || *p < db::Decimal())
+                throw db::Error(cellLabel(row.jsds, z, code.materialId) +
+                                QStringLiteral("的价格“%1”不是数字,提交失败!").arg(cell.price));
+            lines << Line{code, row.jsds, z, *q, *p};
+        }
+    }
+
+    db::Transaction t(db_);
+    const QString lineTable = cfg_.orderSide ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");
+    QStringList touched;
+    if (cfg_.returnStock) {
+        // A return may take what the room holds, plus what this bill's old lines already took out of it.
+        for (const Line &l : lines) {
+            db::Decimal have = roomStock(db_, h.roomId, l.code.materialId);
+            if (overwrite)
+                have += db::Decimal::fromVariant(db::scalar(
+                    db_, QStringLiteral("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = ?"),
+                    {res.billNo, l.code.materialId}));
+            if (have < l.qty)
+                throw db::Error(QStringLiteral("库存不足：商品 %1 在库房 %2 现有 %3，需要 %4")
+                                    .arg(l.code.materialId, h.roomId.trimmed(), have.toString(), l.qty.toString()),
+                                QStringLiteral("E09"));
+        }
+    }
+    QStringList keep;
+    for (const Line &l : lines)
+        keep << l.code.materialId;
+    if (cfg_.orderSide) {
+        touched = lineGoods(db_, lineTable, res.billNo);
+        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(lineTable), {res.billNo});
+    } else if (overwrite) {
+        touched = dropOtherLines(db_, lineTable, res.billNo, keep);
+        db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {res.billNo});
+    }
+    const BatchMarks marks{s.classCode, s.variety, QString::number(s.myopia)};
+    const QList<LensRange> rangeList = ranges();
+    if (!lines.isEmpty()) {
+        if (cfg_.orderSide)
+            ensureOrderHeader(db_, res.billNo, cfg_.kind, h, marks);
+        else
+            ensureStoreHeader(db_, res.billNo, cfg_.kind, cfg_.kclx, h, marks);
+    }
+    for (const Line &l : lines) {
+        updateRangePrices(rangeList, l.sphere, l.cylinder, l.code.materialId, res.messages);
+        writeLine(db_, lineTable, res.billNo, l.code.materialId,
+                  {l.code.qj, l.code.zj, QStringLiteral("副"), cfg_.lineNote + res.billNo, l.qty, l.price});
+        touched << l.code.materialId;
+        ++res.saved;
+    }
+    if (!cfg_.orderSide) {
+        if (!lines.isEmpty() || overwrite)
+            updateSettlement(db_, res.billNo);
+        if (!lines.isEmpty()) {
+            QVariantList p;
+            const QString w = where(p);
+            const QString cols = cfg_.rangeCopy.join(", ");
+            db::exec(db_,
+                     QStringLiteral("INSERT INTO jpjgb (bill_id, %1) SELECT ?, %1 FROM %2 WHERE %3 ORDER BY id")
+                         .arg(cols, cfg_.rangeTable, w),
+                     QVariantList{res.billNo} + p);
+        }
+        recountGoods(db_, h.roomId, touched, year);
+        stripWithin();
+        QVariantList p;
+        const QString w = where(p);
+        db::exec(db_, QStringLiteral("UPDATE %1 SET bill_id = ? WHERE %2").arg(cfg_.cellTable, w),
+                 QVariantList{res.billNo} + p);
+    } else {
+        // An order moves no stock; the recount only brings the derived prices of the goods whose catalogue prices the
+        // ranges changed in line with their catalogue row.
+        recountGoods(db_, h.roomId, touched, year);
+        stripWithin();
+    }
+    t.commit();
+    res.messages << QStringLiteral("共有%1个数据保存入库!").arg(res.saved);
+    return res;
+}
+
+QList<QMap<QString, QString>> LensGrid::parseFile(const QStringList &lines) const
+{
+    if (lines.isEmpty())
+        throw db::Error(QStringLiteral("第1行：文件是空的"));
+    const QStringList head = splitItems(lines.first());
+    if (head.isEmpty() || head.first().trimmed().compare(QLatin1String("jsds"), Qt::CaseInsensitive) != 0)
+        throw db::Error(QStringLiteral("第1行：第一列应为球镜列 jsds"));
+    QStringList cols{QStringLiteral("jsds")};
+    for (int i = 1; i < head.size(); ++i) {
+        const QString c = columnOfCylinder(head[i], !cfg_.orderSide);
+        if (c.isEmpty())
+            throw db::Error(QStringLiteral("第1行：柱镜“%1”不是表格的列").arg(head[i]));
+        if (cols.contains(c))
+            throw db::Error(QStringLiteral("第1行：柱镜“%1”重复").arg(head[i]));
+        cols << c;
+    }
+    QList<QMap<QString, QString>> out;
+    for (int n = 1; n < lines.size(); ++n) {
+        const QStringList items = splitItems(lines[n]);
+        const QString where = QStringLiteral("第%1行：").arg(n + 1);
+        if (items.size() != cols.size())
+            throw db::Error(where + QStringLiteral("有%1项,表头有%2项").arg(items.size()).arg(cols.size()));
+        QMap<QString, QString> row;
+        row[QStringLiteral("jsds")] = normalisePower(items[0]);
+        if (!isSphereText(row[QStringLiteral("jsds")]))
+            throw db::Error(where + QStringLiteral("球镜“%1”不是度数").arg(items[0]));
+        for (int i = 1; i < items.size(); ++i) {
+            const Cell cell = parseCell(items[i]);
+            if (!cell.empty) {
+                const auto q = number(cell.qty);
+                if (!q || *q < db::Decimal() || (!cell.price.isEmpty() && !number(cell.price)))
+                    throw db::Error(where + QStringLiteral("“%1”不是“数量/价格”").arg(items[i]));
+            }
+            row[cols[i]] = items[i];
+        }
+        out << row;
+    }
+    return out;
+}
+
+int LensGrid::importFile(const QString &path, const std::function<void(qint64, qint64)> &progress)
+{
+    const QList<QMap<QString, QString>> parsed = parseFile(readTextLines(path, progress));
+    db::Transaction t(db_);
+    QVariantList p;
+    const QString w = where(p);
+    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.cellTable, w), p);
+    for (const auto &row : parsed) {
+        QStringList cols = row.keys();
+        QVariantList vals;
+        for (const QString &c : cols)
+            vals << row[c];
+        cols << QStringLiteral("bill_id") << QStringLiteral("room_id") << QStringLiteral("userid")
+             << QStringLiteral("winid");
+        vals << (cfg_.orderSide ? key_.order.trimmed() : QStringLiteral("99")) << key_.factory << key_.user
+             << (cfg_.orderSide ? QString() : key_.window);
+        QStringList marks;
+        for (int i = 0; i < cols.size(); ++i)
+            marks << QStringLiteral("?");
+        db::exec(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(cfg_.cellTable, cols.join(", "), marks.join(", ")),
+                 vals);
+    }
+    t.commit();
+    return int(parsed.size());
+}
+
+bool LensGrid::importStoredOrder(const QString &orderNo, const QString &classCode, bool *internal,
+                                 QString *returnRoom)
+{
+    const QString n = orderNo.trimmed();
+    db::Result r = db::exec(db_,
+                            QStringLiteral("SELECT thrkbz, thkfbh FROM buhuo_bill WHERE bill_id = ? AND flag = ? AND "
+                                           "plbz = '1' AND plclass_id IN ('01', '03') AND plclass_id = ?"),
+                            {n, cfg_.importFlag, classCode});
+    if (!r.next())
+        return false;
+    const QString mark = r.value(0).toString().trimmed();
+    const bool isInternal = !mark.isEmpty() && mark != QLatin1String("0");
+    QString room;
+    if (isInternal) {
+        db::Result s = db::exec(db_, QStringLiteral("SELECT room_id, room_name FROM storeroom WHERE room_id = ?"),
+                                {r.value(1).toString()});
+        if (s.next())
+            room = s.value(0).toString() + QLatin1Char('|') + s.value(1).toString();
+    }
+    db::Transaction t(db_);
+    QVariantList p;
+    const QString w = where(p);
+    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.rangeTable, w), p);
+    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.cellTable, w), p);
+    const QString cells = cellColumns(false).join(", ");
+    db::exec(db_,
+             QStringLiteral("INSERT INTO %1 (%2, jsds, bill_id, room_id, userid, winid) SELECT %2, jsds, '99', ?, ?, ? "
+                            "FROM buhuo_jptypetmp WHERE bill_id = ? ORDER BY id")
+                 .arg(cfg_.cellTable, cells),
+             {key_.factory, key_.user, key_.window, n});
+    const QString rc = QStringLiteral("q_begin, q_end, z_begin, z_end, dj, zk, sl, je, bz, bill_id, jj, jylsj, xjjg, phjg");
+    db::exec(db_,
+             QStringLiteral("INSERT INTO %1 (%2, room_id, userid, winid) SELECT %2, ?, ?, ? FROM buhuo_jpjgtmp "
+                            "WHERE bill_id = ? ORDER BY id")
+                 .arg(cfg_.rangeTable, rc),
+             {key_.factory, key_.user, key_.window, n});
+    t.commit();
+    if (internal)
+        *internal = isInternal;
+    if (returnRoom)
+        *returnRoom = room;
+    return true;
+}
+
+int LensGrid::loadProviderRanges(const BillHeader &h, const LensSelection &s)
+{
+    db::Transaction t(db_);
+    QVariantList p;
+    const QString w = where(p);
+    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.rangeTable, w), p);
+    db::Result r = db::exec(db_,
+                            QStringLiteral("SELECT q_begin, q_end, z_begin, z_end, jylsj, xjjg, phjg, jj FROM "
+                                           "provider_jpfwb WHERE provider_id = ? AND jppz_id = ? AND class_id = ? "
+                                           "ORDER BY id"),
+                            {h.supplierId.trimmed(), s.variety, s.classCode});
+    QList<QVariantList> rows;
+    while (r.next()) {
+        QVariantList v;
+        for (int i = 0; i < 8; ++i)
+            v << r.value(i);
+        rows << v;
+    }
+    for (const QVariantList &v : rows)
+        db::exec(db_,
+                 QStringLiteral("INSERT INTO %1 (bill_id, room_id, userid, q_begin, q_end, z_begin, z_end, jylsj, xjjg, "
+                                "phjg, jj) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                     .arg(cfg_.rangeTable),
+                 QVariantList{key_.order.trimmed(), key_.factory, key_.user} + v);
+    t.commit();
+    return int(rows.size());
+}
+
+} // namespace optical

@@ -1,0 +1,124 @@
+// The lens power grid component: the work rows of one grid (cells and price ranges) and everything a grid window
+// does with them — generate, strip and load prices, sum the ranges, check, submit, import a text file or a stored
+// order. One component, configured per use: which work tables, which bill it writes (kind, movement type, store
+// bill or order), whether the room's stock must cover the quantities, the line note and the range columns kept.
+//
+// A submit is one transaction: the old lines' deletion, every cell, the catalogue price updates, the header and its
+// settlement, the stored ranges and the stock recount of every goods touched (also goods that no longer come back)
+// commit together or not at all.
+#pragma once
+#include "optical/lens_rules.h"
+#include "optical/posting.h"
+#include "optical/work_key.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace optical {
+
+struct LensGridConfig {
+    QString cellTable;     // jptypetmp | buhuo_jptypetmp
+    QString rangeTable;    // jpjgtmp | buhuo_jpjgtmp
+    bool orderSide = false;
+    QString kind;          // store_bill.flag, or buhuo_bill.flag on the order side
+    QString kclx;          // movement type of the store bill
+    bool returnStock = false; // the room's stock must cover each quantity (returns)
+    QString lineNote;      // note of a line: this text followed by the number
+    QStringList rangeCopy; // jpjgb columns copied from the ranges at submit (store side)
+    QString importFlag;    // buhuo_bill.flag of the stored lists the import takes over ("1" orders, "2" returns)
+
+    static LensGridConfig receipt(); // 镜片批量入库
+    static LensGridConfig returns(); // 批量镜片退货
+    static LensGridConfig order();   // 镜片从厂家直发
+};
+
+// The class, variety and myopia/hyperopia chosen in the window.
+struct LensSelection {
+    QString classCode;   // "01" or "03"
+    QString variety;     // jppz_id
+    int myopia = -1;     // 0 近视, 1 远视
+};
+
+struct LensRange {
+    qint64 id = 0;
+    std::optional<db::Decimal> qBegin, qEnd, zBegin, zEnd, jj, xjjg, phjg, jylsj;
+    bool covers(const db::Decimal &sphere, const db::Decimal &cylinder) const;
+};
+
+class LensGrid {
+public:
+    LensGrid(QSqlDatabase db, LensGridConfig config, WorkKey key);
+
+    const LensGridConfig &config() const { return cfg_; }
+    const WorkKey &key() const { return key_; }
+    QStringList columns() const; // the cell columns of the table
+
+    struct Row {
+        qint64 id = 0;
+        QString jsds;
+        QString billId;
+        QMap<QString, QString> cells; // column -> text
+    };
+    // The rows of the grid in the order of the numeric sphere.
+    QList<Row> rows() const;
+    QList<LensRange> ranges() const; // in id order
+
+    // 新生成表: the key's cells and ranges replaced by the 40 empty sphere rows.
+    void generate();
+    bool hasRows() const;
+    // 去除价格.
+    void stripPrices();
+    // Each range's purchase price into the cells of its area (a later range wins where ranges overlap).
+    void loadRangePrices();
+    // The prices stripped, then sl and je of every range from the quantities of its area.
+    void sumRangeQuantities();
+
+    // 校验: one line per fault; filled = the number of filled cells.
+    QStringList check(const BillHeader &h, const LensSelection &s, int *filled) const;
+
+    // Whether a submit writes a new bill or overwrites the header's: new when the rows were never submitted or were
+    // submitted as another bill.
+    bool writesNewBill(const QString &headerBillNo) const;
+    struct SubmitResult {
+        QString billNo;
+        int saved = 0;
+        QStringList messages;
+    };
+    // Writes the bill billNo (overwrite: its old lines and ranges go first). Refusals (a missing code, a quantity or
+    // price that is not a number, a quantity of 0, a return beyond the room's stock, an internal return without a
+    // return room, an empty order number) throw db::Error before anything stays written.
+    SubmitResult submit(const BillHeader &h, const LensSelection &s, const QString &billNo, bool overwrite,
+                        const QString &year);
+
+    // A text file into the cells (header line: jsds and the cylinders; then one line per sphere row). The file is read
+    // and checked first; a fault is reported with its line number and the old rows stay. Returns the rows imported.
+    int importFile(const QString &path, const std::function<void(qint64, qint64)> &progress = {});
+    // Parses file lines into rows (column -> text, "jsds" included); throws db::Error naming the line.
+    QList<QMap<QString, QString>> parseFile(const QStringList &lines) const;
+
+    // Import of a stored batch order or return list (buhuo tables) into the store-side rows. Returns false when no
+    // such list exists for the class; *internal / *returnRoom tell its internal-return mark.
+    bool importStoredOrder(const QString &orderNo, const QString &classCode, bool *internal, QString *returnRoom);
+
+    // Order side: the supplier's price ranges (provider_jpfwb) of the class and variety as this order's ranges.
+    bool hasRanges() const;
+    int loadProviderRanges(const BillHeader &h, const LensSelection &s);
+
+private:
+    QString where(QVariantList &params) const { return key_.where(params); }
+    void stripWithin() const;
+    void updateRangePrices(const QList<LensRange> &ranges, const QString &sphere, const QString &cylinder,
+                           const QString &code, QStringList &messages) const;
+
+    QSqlDatabase db_;
+    LensGridConfig cfg_;
+    WorkKey key_;
+};
+
+// A decimal from a cell or range text; nullopt when the text is no number.
+std::optional<db::Decimal> number(const QString &text);
+
+} // namespace optical

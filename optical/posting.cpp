@@ -1,0 +1,139 @@
+#include "optical/posting.h"
+#include "platform/db/db.h"
+#include "platform/db/decimal.h"
+#include "platform/db/procs.h"
+
+#include <algorithm>
+
+namespace optical {
+
+namespace {
+
+const QString kDuplicate = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
+
+QVariant orNull(const QString &s) { return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
+
+} // namespace
+
+void ensureStoreHeader(const QSqlDatabase &db, const QString &billNo, const QString &kind, const QString &kclx,
+                       const BillHeader &h, const BatchMarks &m)
+{
+    if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ? AND flag = ?"),
+                   {billNo, kind}).toInt() > 0)
+        return;
+    if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {billNo}).toInt() > 0)
+        throw db::Error(kDuplicate);
+    const bool internal = h.internalReturn && kind == QLatin1String("1");
+    try {
+        db::exec(db,
+                 QStringLiteral("INSERT INTO store_bill (room_id, thkfbh, thrkbz, import_bill_id, flag, kclx, plbz, "
+                                "plclass_id, pljsysflag, plpzflag, bill_id, provide_id, handle_man, note, jzflag, "
+                                "jzbfje, wjzbfje, input_date) VALUES (?, ?, ?, ?, ?, ?, '1', ?, ?, ?, ?, ?, ?, ?, '0', "
+                                "0, 0, ?)"),
+                 {h.roomId, internal ? orNull(h.returnRoom) : orNull(QString()),
+                  internal ? QVariant(QStringLiteral("1")) : orNull(QString()), orNull(h.importNo.trimmed()), kind,
+                  kclx, m.classCode, orNull(m.myopia), m.variety, billNo, h.supplierId, h.handler, h.note,
+                  todayText()});
+    } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::Unique)
+            throw db::Error(kDuplicate);
+        throw;
+    }
+}
+
+void ensureOrderHeader(const QSqlDatabase &db, const QString &billNo, const QString &kind, const BillHeader &h,
+                       const BatchMarks &m)
+{
+    if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM buhuo_bill WHERE bill_id = ? AND flag = ?"),
+                   {billNo, kind}).toInt() > 0)
+        return;
+    if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM buhuo_bill WHERE bill_id = ?"), {billNo}).toInt() > 0)
+        throw db::Error(kDuplicate);
+    db::exec(db,
+             QStringLiteral("INSERT INTO buhuo_bill (room_id, flag, plbz, plclass_id, pljsysflag, plpzflag, bill_id, "
+                            "provide_id, handle_man, note, jzflag, jzbfje, wjzbfje, input_date) VALUES (?, ?, '1', ?, "
+                            "?, ?, ?, ?, ?, ?, '0', 0, 0, ?)"),
+             {h.roomId, kind, m.classCode, orNull(m.myopia), m.variety, billNo, h.supplierId, h.handler, h.note,
+              todayText()});
+}
+
+void updateSettlement(const QSqlDatabase &db, const QString &billNo)
+{
+    const db::Decimal paid = db::Decimal::fromVariant(db::scalar(
+        db, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {billNo}));
+    const db::Decimal total = db::Decimal::fromVariant(
+        db::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM store_bill_list WHERE bill_id = ?"), {billNo}));
+    const db::Decimal open = total - paid;
+    db::exec(db,
+             QStringLiteral("UPDATE store_bill SET jzbfje = ?, wjzbfje = ?, jzflag = ?, total_money = ? "
+                            "WHERE bill_id = ?"),
+             {paid.toVariant(), open.toVariant(), open > db::Decimal() ? QStringLiteral("0") : QStringLiteral("1"),
+              total.toVariant(), billNo.trimmed()});
+}
+
+void recountGoods(const QSqlDatabase &db, const QString &roomId, QStringList goods, const QString &year)
+{
+    goods.removeDuplicates();
+    std::sort(goods.begin(), goods.end());
+    for (const QString &g : goods) {
+        db::ProcCall::of(QStringLiteral("yj_tmpkc"))
+            .set(QStringLiteral("@kfbm"), roomId)
+            .set(QStringLiteral("@ycl"), g)
+            .set(QStringLiteral("@jzsj"), todayText())
+            .set(QStringLiteral("@nd"), year.trimmed())
+            .run(db);
+    }
+}
+
+void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &billNo, const QString &materialId,
+               const LineValues &v)
+{
+    const db::Decimal money = (v.qty * v.price).r2();
+    const QVariantList values{orNull(v.qj),          orNull(v.zj),          v.qty.toVariant(), v.price.toVariant(),
+                              orNull(v.unit),        orNull(v.note),        money.toVariant(), money.toVariant()};
+    const int n = db::exec(db,
+                           QStringLiteral("UPDATE %1 SET qj = ?, zj = ?, amount = ?, unit_price = ?, unit = ?, note = ?, "
+                                          "fact_money = ?, total_money = ? WHERE bill_id = ? AND material_id = ?")
+                               .arg(lineTable),
+                           values + QVariantList{billNo, materialId})
+                      .numRowsAffected();
+    if (n > 0)
+        return;
+    db::exec(db,
+             QStringLiteral("INSERT INTO %1 (qj, zj, amount, unit_price, unit, note, fact_money, total_money, bill_id, "
+                            "material_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                 .arg(lineTable),
+             values + QVariantList{billNo, materialId});
+}
+
+QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, const QString &billNo,
+                           const QStringList &keep)
+{
+    QStringList dropped;
+    for (const QString &g : lineGoods(db, lineTable, billNo))
+        if (!keep.contains(g)) {
+            db::exec(db, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(lineTable),
+                     {billNo, g});
+            dropped << g;
+        }
+    return dropped;
+}
+
+QStringList lineGoods(const QSqlDatabase &db, const QString &lineTable, const QString &billNo)
+{
+    QStringList out;
+    db::Result r = db::exec(db, QStringLiteral("SELECT DISTINCT material_id FROM %1 WHERE bill_id = ?").arg(lineTable),
+                            {billNo});
+    while (r.next())
+        out << r.value(0).toString();
+    return out;
+}
+
+db::Decimal roomStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId)
+{
+    return db::Decimal::fromVariant(db::scalar(
+        db, QStringLiteral("SELECT SUM(current_num) FROM material_list_room WHERE room_id = ? AND material_id = ?"),
+        {roomId.trimmed(), materialId}));
+}
+
+} // namespace optical

@@ -1,0 +1,46 @@
+// What every grid and list writes when it submits: the batch header (store_bill or buhuo_bill), the settlement
+// columns of a store bill, and the stock recount of the goods it touched. All of it runs inside the caller's
+// transaction.
+#pragma once
+#include "optical/work_key.h"
+#include "platform/db/decimal.h"
+
+#include <QStringList>
+
+namespace optical {
+
+// The batch marks of a header.
+struct BatchMarks {
+    QString classCode;   // plclass_id
+    QString variety;     // plpzflag
+    QString myopia;      // pljsysflag ("0"/"1"; empty for goods lists)
+};
+
+// Inserts the batch header of a store bill (kind = flag, kclx = movement type) unless one with that number and kind
+// exists. A number held by another bill is refused with "可能有重复单号已经存在，主单保存失败,请重新操作!".
+void ensureStoreHeader(const QSqlDatabase &db, const QString &billNo, const QString &kind, const QString &kclx,
+                       const BillHeader &h, const BatchMarks &m);
+// The same for an order to a manufacturer (buhuo_bill, kind "1").
+void ensureOrderHeader(const QSqlDatabase &db, const QString &billNo, const QString &kind, const BillHeader &h,
+                       const BatchMarks &m);
+// Paid (part payments), total (lines) and outstanding of a store bill written into its header.
+void updateSettlement(const QSqlDatabase &db, const QString &billNo);
+// yj_tmpkc for every goods, in ascending code order.
+void recountGoods(const QSqlDatabase &db, const QString &roomId, QStringList goods, const QString &year);
+// The line of a goods on a bill: updated in place when the bill has one (a line the recount already posted keeps its
+// costs), inserted otherwise.
+struct LineValues {
+    QString qj, zj, unit, note;
+    db::Decimal qty, price;
+};
+void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &billNo, const QString &materialId,
+               const LineValues &v);
+// Deletes the lines of a bill whose goods are not in keep; returns the goods deleted.
+QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, const QString &billNo,
+                           const QStringList &keep);
+// Goods codes of a stored bill's lines (store_bill_list or buhuo_bill_list).
+QStringList lineGoods(const QSqlDatabase &db, const QString &lineTable, const QString &billNo);
+// Stock on hand of a goods in a room (all batches).
+db::Decimal roomStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId);
+
+} // namespace optical

@@ -1,0 +1,23 @@
+// Reading the text files that fill a lens grid or a goods list: GBK as the suppliers' files come, or UTF-8 when the
+// file starts with a byte-order mark; lines end with CR LF or LF. And the item list of one line.
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace optical {
+
+// The lines of a file, decoded. Throws db::Error naming the file when it cannot be read or a line is not valid in
+// its encoding (the line number is given). progress(done, total) is called while reading, bytes as units.
+QStringList readTextLines(const QString &path, const std::function<void(qint64, qint64)> &progress = {});
+// GBK bytes to text (throws db::Error on bytes that are not GBK).
+QString decodeGbk(const QByteArray &bytes);
+// Text to GBK bytes (tests write sample files with it).
+QByteArray encodeGbk(const QString &text);
+
+// The items of a line: separated by the delimiter and by blanks (a blank separates as the delimiter does, blanks
+// around a delimiter change nothing); an item between double quotes keeps its blanks and delimiters ("" stands for
+// one quote); two delimiters in a row give an empty item, and a delimiter at the end an empty last item.
+QStringList splitItems(const QString &line, QChar delimiter = QLatin1Char(','));
+
+} // namespace optical

@@ -1,0 +1,141 @@
+#include "optical/window_parts.h"
+#include "platform/db/db.h"
+#include "shell/common/context.h"
+#include "shell/common/forms.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QSysInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace optical {
+
+bool headerOf(const QWidget *w, BillHeader *out)
+{
+    if (!w)
+        return false;
+    const auto *billNo = w->findChild<QLineEdit *>(QStringLiteral("Edit_billno"));
+    if (!billNo)
+        return false;
+    auto text = [w](const char *name) {
+        const auto *e = w->findChild<QLineEdit *>(QLatin1String(name));
+        return e ? e->text() : QString();
+    };
+    BillHeader h;
+    h.billNo = billNo->text();
+    if (const auto *d = w->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker_billdate")))
+        h.billDate = d->date();
+    h.roomName = text("Edit_kfname");
+    h.roomId = text("Edit_kfbh");
+    h.supplierName = text("Edit_dwname");
+    h.supplierId = text("Edit_dwbh");
+    h.handler = text("Edit_jsr");
+    h.note = text("Edit_bz");
+    *out = h;
+    return true;
+}
+
+QString windowKey(const QWidget *window, const char *className)
+{
+    QString station = Form_Main ? Form_Main->MacAddress.trimmed() : QString();
+    if (station.isEmpty())
+        station = QSysInfo::machineHostName();
+    QSet<int> taken;
+    for (QWidget *w : forms::instances(QLatin1String(className)))
+        if (w != window && w->isVisible())
+            taken.insert(w->property("vexWindowOrdinal").toInt());
+    int n = 1;
+    while (taken.contains(n))
+        ++n;
+    const_cast<QWidget *>(window)->setProperty("vexWindowOrdinal", n);
+    return station + QLatin1Char('/') + QLatin1String(className) + QLatin1Char('/') + QString::number(n);
+}
+
+MessagePanel::MessagePanel(QWidget *parent, const QString &closeName) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("Panel4"));
+    setFrameShape(QFrame::StyledPanel);
+    auto *lay = new QVBoxLayout(this);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    closeButton = new QPushButton(QStringLiteral("关闭"), this);
+    closeButton->setObjectName(closeName);
+    closeButton->setAutoDefault(false);
+    lay->addWidget(Memo1);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(closeButton);
+    lay->addLayout(row);
+    hide();
+}
+
+void MessagePanel::add(const QString &line) { Memo1->appendPlainText(line); }
+
+void MessagePanel::add(const QStringList &lines)
+{
+    for (const QString &l : lines)
+        add(l);
+}
+
+void MessagePanel::clear() { Memo1->clear(); }
+
+QStringList MessagePanel::lines() const
+{
+    const QString t = Memo1->toPlainText();
+    return t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
+}
+
+void fillClasses(QComboBox *box, const QSqlDatabase &db, bool lenses, const QString &onlyClass)
+{
+    box->clear();
+    db::Result r = db::exec(db, QStringLiteral("SELECT class_id, class_name FROM material_class ORDER BY class_id"));
+    while (r.next()) {
+        const QString id = r.value(0).toString();
+        const bool lens = id == QLatin1String("01") || id == QLatin1String("03");
+        if (lens != lenses || (!onlyClass.isEmpty() && id != onlyClass))
+            continue;
+        box->addItem(id + QLatin1Char('|') + r.value(1).toString());
+    }
+    box->setCurrentIndex(onlyClass.isEmpty() ? -1 : box->count() - 1);
+}
+
+void fillVarieties(QComboBox *box, const QSqlDatabase &db, const QString &classCode, const QString &supplierId,
+                   const QString &onlyVariety)
+{
+    box->clear();
+    db::Result r = db::exec(db,
+                            QStringLiteral("SELECT jppz_id, jppz_name FROM provider_jppz WHERE class_id = ? AND "
+                                           "provider_id = ? ORDER BY jppz_id"),
+                            {classCode, supplierId.trimmed()});
+    while (r.next()) {
+        const QString id = r.value(0).toString();
+        if (!onlyVariety.isEmpty() && id != onlyVariety)
+            continue;
+        box->addItem(id + QLatin1Char('|') + r.value(1).toString());
+    }
+    box->setCurrentIndex(onlyVariety.isEmpty() ? -1 : box->count() - 1);
+}
+
+void fillRooms(QComboBox *box, const QSqlDatabase &db)
+{
+    box->clear();
+    db::Result r = db::exec(db, QStringLiteral("SELECT room_id, room_name FROM storeroom ORDER BY room_id"));
+    while (r.next())
+        box->addItem(r.value(0).toString() + QLatin1Char('|') + r.value(1).toString());
+    box->setCurrentIndex(-1);
+}
+
+QString roomItem(const QSqlDatabase &db, const QString &roomId)
+{
+    db::Result r = db::exec(db, QStringLiteral("SELECT room_id, room_name FROM storeroom WHERE room_id = ?"), {roomId});
+    return r.next() ? r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() : QString();
+}
+
+} // namespace optical

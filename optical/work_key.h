@@ -1,0 +1,43 @@
+// The header a grid or list works for, and the key of the work rows it owns.
+#pragma once
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+namespace optical {
+
+// The bill header the window was opened for; the opener fills it (the grid never reads another window's boxes).
+struct BillHeader {
+    QString billNo;       // 单据编号 (the order number on the order side)
+    QDate billDate;       // 单据时间 (printing)
+    QString roomName, roomId;
+    QString supplierName, supplierId;
+    QString handler;      // 经手人, at most 20 characters
+    QString note;
+    QString importNo;     // 被导入定单号: written into the header's import_bill_id
+    bool internalReturn = false; // 内部退货入库
+    QString returnRoom;   // 退货库房: room_id of an internal return
+};
+
+// Whose work rows: the store side keys them by company, user and window instance; the order side by the order
+// number (and company).
+struct WorkKey {
+    QString factory; // FactoryId
+    QString user;    // CurrentUserId
+    QString window;  // the window instance (workstation, window class, ordinal)
+    QString order;   // order number (order side)
+    bool orderSide = false;
+
+    // "room_id = ? AND userid = ? AND winid = ?" (store side) or "bill_id = ? AND room_id = ?" (order side), with
+    // the values appended to params.
+    QString where(QVariantList &params) const;
+};
+
+// Today's date as bills written by the grids and lists store it ("yyyy-MM-dd").
+QString todayText();
+
+// The catalogue lookup every grid and list uses.
+bool goodsExists(const QSqlDatabase &db, const QString &materialId);
+
+} // namespace optical

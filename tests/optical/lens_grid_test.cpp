@@ -1,0 +1,268 @@
+// The lens grid component on the database: generation, prices and sums, submit and resubmit with stock, ledger and
+// catalogue, refusals that leave nothing written, returns against the room's stock, text-file import, separate
+// grids per window, and the expansion of a stored bill.
+#include "database/schema/upgrade.h"
+#include "platform/db/procs.h"
+#include "tests/optical/optical_fixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+using namespace optical;
+
+namespace {
+
+const QString A = QStringLiteral("01_100000007_A1-1.00-0.50");
+const QString B = QStringLiteral("01_100000007_A1-1.50-0.00");
+
+class LensGridTest : public optest::OpticalTest {
+protected:
+    LensGrid receipt(const QString &window = QStringLiteral("W1"))
+    {
+        return LensGrid(db(), LensGridConfig::receipt(), key(window));
+    }
+    void range(const LensGrid &g, const char *q0, const char *q1, const char *z0, const char *z1, const char *jj,
+               const char *xjjg = nullptr)
+    {
+        const WorkKey k = g.key();
+        db::exec(db(),
+                 QStringLiteral("INSERT INTO %1 (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, jj, "
+                                "xjjg) VALUES ('99', ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                     .arg(g.config().rangeTable),
+                 {k.factory, k.user, k.window, q0, q1, z0, z1, jj,
+                  xjjg ? QVariant(xjjg) : QVariant(QMetaType(QMetaType::QString))});
+    }
+};
+
+TEST_F(LensGridTest, PricesAndSumsFollowTheRanges)
+{
+    LensGrid g = receipt();
+    g.generate();
+    cell(g, "1.50", "s0050", "5/28");
+    cell(g, "1.00", "s0025", "2");
+    cell(g, "2.25", "s0050", "7");
+    cell(g, "1.50", "s0075", "4");
+    range(g, "1.00", "2.00", "0.00", "0.50", "30");
+    g.sumRangeQuantities();
+    g.loadRangePrices();
+    struct C {
+        const char *sphere, *column, *text;
+    } cases[] = {{"1.50", "s0050", "5/30"}, {"1.00", "s0025", "2/30"}, {"2.25", "s0050", "7"}, {"1.50", "s0075", "4"}};
+    for (const C &c : cases)
+        EXPECT_EQ(cellText(g, c.sphere, c.column), QLatin1String(c.text)) << c.sphere << c.column;
+    EXPECT_EQ(value("SELECT sl FROM jpjgtmp"), QStringLiteral("7"));
+    EXPECT_EQ(value("SELECT je FROM jpjgtmp"), QStringLiteral("210"));
+    g.stripPrices();
+    EXPECT_EQ(cellText(g, "1.50", "s0050"), QStringLiteral("5"));
+}
+
+TEST_F(LensGridTest, SubmitWritesBillStockAndPricesAndResubmitGivesBackRemovedGoods)
+{
+    LensGrid g = receipt();
+    g.generate();
+    ASSERT_EQ(g.rows().size(), 40);
+    cell(g, "1.00", "s0050", "2");
+    cell(g, "1.50", "s0000", "3");
+    range(g, "0.00", "3.00", "0.00", "2.00", "25", "40");
+    g.sumRangeQuantities();
+    g.loadRangePrices();
+    int filled = 0;
+    EXPECT_EQ(g.check(header(), lens(), &filled), QStringList());
+    EXPECT_EQ(filled, 2);
+    ASSERT_TRUE(g.writesNewBill(QString()));
+
+    const LensGrid::SubmitResult r = g.submit(header(), lens(), "F1_1_1", false, "2026");
+    EXPECT_EQ(r.saved, 2);
+    EXPECT_EQ(value("SELECT kclx || flag || plbz || plclass_id || plpzflag || pljsysflag FROM store_bill"),
+              QStringLiteral("CR11" "01a10"));
+    EXPECT_EQ(value("SELECT amount FROM store_bill_list WHERE material_id = ?", {A}), QStringLiteral("2"));
+    EXPECT_EQ(value("SELECT fact_money FROM store_bill_list WHERE material_id = ?", {A}), QStringLiteral("50"));
+    EXPECT_EQ(value("SELECT unit || note || qj || zj FROM store_bill_list WHERE material_id = ?", {A}),
+              QStringLiteral("副批量入库F1_1_1-1.00-0.50"));
+    EXPECT_EQ(value("SELECT total_money FROM store_bill"), QStringLiteral("125"));
+    EXPECT_EQ(value("SELECT wjzbfje FROM store_bill"), QStringLiteral("125"));
+    EXPECT_EQ(value("SELECT jj FROM material_list WHERE material_id = ?", {A}), QStringLiteral("25"));
+    EXPECT_EQ(value("SELECT xjjg FROM material_list WHERE material_id = ?", {B}), QStringLiteral("40"));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM jpjgb WHERE bill_id = 'F1_1_1' AND jj = 25"), QStringLiteral("1"));
+    EXPECT_EQ(stock("K1", A), QStringLiteral("2"));
+    EXPECT_EQ(stock("K1", B), QStringLiteral("3"));
+    EXPECT_EQ(cellText(g, "1.00", "s0050"), QStringLiteral("2"));
+    EXPECT_EQ(vextest::count(db(), "jptypetmp", "bill_id <> 'F1_1_1'"), 0);
+    expectClean();
+
+    // The same rows again, one cell fewer: the bill is overwritten and the removed goods' stock goes back.
+    ASSERT_FALSE(g.writesNewBill("F1_1_1"));
+    cell(g, "1.50", "s0000", "");
+    cell(g, "1.00", "s0050", "4/26");
+    const LensGrid::SubmitResult again = g.submit(header("F1_1_1"), lens(), "F1_1_1", true, "2026");
+    EXPECT_EQ(again.saved, 1);
+    EXPECT_EQ(vextest::count(db(), "store_bill"), 1);
+    EXPECT_EQ(vextest::count(db(), "store_bill_list"), 1);
+    EXPECT_EQ(vextest::count(db(), "jpjgb"), 1);
+    EXPECT_EQ(stock("K1", A), QStringLiteral("4"));
+    EXPECT_EQ(stock("K1", B), QStringLiteral("0"));
+    EXPECT_EQ(value("SELECT total_money FROM store_bill"), QStringLiteral("104"));
+    expectClean();
+
+    // The stored bill expanded back into the grid of another window.
+    db::ProcCall::of("yj_jpbillchange")
+        .set("@bill_id", "F1_1_1")
+        .set("@room_id", "F1")
+        .set("@userid", "admin")
+        .set("@winid", "W2")
+        .run(db());
+    LensGrid w2 = receipt("W2");
+    EXPECT_EQ(w2.rows().size(), 40);
+    EXPECT_EQ(cellText(w2, "1.00", "s0050"), QStringLiteral("4/26"));
+    EXPECT_EQ(value("SELECT jj FROM jpjgtmp WHERE winid = 'W2'"), QStringLiteral("25"));
+}
+
+TEST_F(LensGridTest, RefusedSubmitsWriteNothing)
+{
+    struct Case {
+        const char *what, *sphere, *column, *text;
+        bool internal;
+        const char *message;
+    } cases[] = {
+        {"code missing", "2.50", "s0050", "1/20", false, "不存在,请手工添加后再进行校验,插入失败!"},
+        {"quantity 0", "1.00", "s0050", "0/20", false, "不是大于0的数字"},
+        {"quantity not a number", "1.00", "s0050", "x/20", false, "不是大于0的数字"},
+        {"internal return without room", "1.00", "s0050", "1/20", true, "退货库房不能为空,请重新选择"},
+    };
+    for (const Case &c : cases) {
+        LensGrid g = receipt();
+        g.generate();
+        cell(g, "1.50", "s0000", "3/10"); // a good cell before the bad one
+        cell(g, c.sphere, c.column, c.text);
+        BillHeader h = header();
+        h.internalReturn = c.internal;
+        try {
+            g.submit(h, lens(), "F1_1_9", false, "2026");
+            ADD_FAILURE() << c.what << " was not refused";
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.message))) << c.what << ": " << e.text().toStdString();
+        }
+        EXPECT_EQ(vextest::count(db(), "store_bill"), 0) << c.what;
+        EXPECT_EQ(vextest::count(db(), "store_bill_list"), 0) << c.what;
+        EXPECT_EQ(stock("K1", B), QStringLiteral("0")) << c.what;
+    }
+    expectClean();
+}
+
+TEST_F(LensGridTest, ReturnBeyondTheRoomsStockIsRefused)
+{
+    LensGrid in = receipt();
+    in.generate();
+    cell(in, "1.00", "s0050", "2/25");
+    in.submit(header(), lens(), "F1_1_1", false, "2026");
+
+    LensGrid back(db(), LensGridConfig::returns(), key("R1"));
+    back.generate();
+    cell(back, "1.00", "s0050", "3/25");
+    int filled = 0;
+    EXPECT_EQ(back.check(header(), lens(), &filled),
+              QStringList{QStringLiteral("编码%1当前库存为2 要退货的数量为3 无法完成退货!").arg(A)});
+    try {
+        back.submit(header(), lens(), "F1_2_2", false, "2026");
+        ADD_FAILURE() << "return beyond stock written";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.code(), QStringLiteral("E09"));
+    }
+    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '2'"), 0);
+    // The stock of another room does not count.
+    BillHeader other = header();
+    other.roomId = QStringLiteral("K2");
+    cell(back, "1.00", "s0050", "1/25");
+    EXPECT_THROW(back.submit(other, lens(), "F1_2_2", false, "2026"), db::Error);
+
+    back.submit(header(), lens(), "F1_2_2", false, "2026");
+    EXPECT_EQ(value("SELECT kclx FROM store_bill WHERE flag = '2'"), QStringLiteral("CT"));
+    EXPECT_EQ(stock("K1", A), QStringLiteral("1"));
+    // Resubmitting the return over itself may take back what it already took.
+    cell(back, "1.00", "s0050", "2/25");
+    back.submit(header("F1_2_2"), lens(), "F1_2_2", true, "2026");
+    EXPECT_EQ(stock("K1", A), QStringLiteral("0"));
+    expectClean();
+}
+
+TEST_F(LensGridTest, TwoWindowsOfOneUserKeepSeparateGrids)
+{
+    LensGrid one = receipt("W1"), two = receipt("W2");
+    one.generate();
+    two.generate();
+    cell(one, "1.00", "s0050", "2");
+    EXPECT_EQ(cellText(two, "1.00", "s0050"), QString());
+    two.generate(); // regenerating one grid leaves the other's cells
+    EXPECT_EQ(cellText(one, "1.00", "s0050"), QStringLiteral("2"));
+    one.submit(header(), lens(), "F1_1_1", false, "2026");
+    EXPECT_TRUE(two.writesNewBill("F1_1_1"));
+}
+
+TEST_F(LensGridTest, ImportRefusesABadLineAndKeepsTheOldRows)
+{
+    LensGrid g = receipt();
+    g.generate();
+    cell(g, "1.00", "s0050", "2");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grid.txt");
+    auto write = [&](const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    struct Bad {
+        const char *text;
+        const char *message;
+    } bad[] = {
+        {"jsds,0,0.25,0.5\r\n1.5,2,,3/40\r\n2,1,2\r\n", "第3行"},        // one item short
+        {"jsds,0,10\r\n1.5,2,3\r\n", "第1行"},                             // no column for cylinder 10
+        {"jsds,0;drop table jptypetmp\r\n1.5,2\r\n", "第1行"},             // a column that is no cylinder
+        {"jsds,0,0.5\r\n1.5,2,3\r\n\r\n2,1,1\r\n", "第3行"},               // an empty line
+        {"jsds,0,0.5\r\n1.5,\xb0\xa1,3\r\n", "第2行"},                     // a cell that is no quantity
+    };
+    for (const Bad &b : bad) {
+        write(QByteArray(b.text));
+        try {
+            g.importFile(path);
+            ADD_FAILURE() << b.text;
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(b.message))) << e.text().toStdString();
+        }
+        EXPECT_EQ(g.rows().size(), 40);
+        EXPECT_EQ(cellText(g, "1.00", "s0050"), QStringLiteral("2"));
+    }
+    // A UTF-8 file with a byte-order mark and a quoted cell.
+    write(QByteArray("\xEF\xBB\xBF") + "jsds,0,0.25,0.5\n1.5,2,,\"3/40\"\n0.5,1,1,1\n");
+    EXPECT_EQ(g.importFile(path), 2);
+    EXPECT_EQ(g.rows().size(), 2);
+    EXPECT_EQ(cellText(g, "1.50", "s0000"), QStringLiteral("2"));
+    EXPECT_EQ(cellText(g, "1.50", "s0050"), QStringLiteral("3/40"));
+    EXPECT_EQ(g.rows().first().jsds, QStringLiteral("0.50"));
+    EXPECT_TRUE(g.writesNewBill(QStringLiteral("F1_1_1")));
+}
+
+} // namespace
+
+namespace {
+
+// Sets made before the grids were keyed by window get the key column from the upgrade.
+TEST(OpticalUpgrade, WorkTablesGetTheWindowKey)
+{
+    std::unique_ptr<vextest::AccountSet> set;
+    {
+        upgrade::StepsOverride first(QList<upgrade::Step>{});
+        set = std::make_unique<vextest::AccountSet>();
+    }
+    const QSqlDatabase c = set->db();
+    const QStringList tables = {"jptypetmp", "buhuo_jptypetmp", "jpjgtmp", "buhuo_jpjgtmp", "jjtypetmp", "buhuo_jjtypetmp"};
+    for (const QString &t : tables)
+        db::exec(c, QStringLiteral("ALTER TABLE %1 DROP COLUMN winid").arg(t));
+    ASSERT_EQ(upgrade::setVersion(c), upgrade::kFirstVersion);
+    EXPECT_GE(upgrade::run(c), 1);
+    for (const QString &t : tables)
+        EXPECT_NO_THROW(db::exec(c, QStringLiteral("SELECT winid FROM %1").arg(t))) << t.toStdString();
+    EXPECT_EQ(upgrade::state(c), upgrade::State::Current);
+}
+
+} // namespace

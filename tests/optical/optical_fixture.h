@@ -1,0 +1,96 @@
+// Fixture of the optical tests: a room, a supplier with a lens variety and a frame variety, lens goods for a few
+// cells of the grid, and helpers to read the stock and to check the account set's invariants.
+#pragma once
+#include "database/accountsets/invariants.h"
+#include "optical/goods_list.h"
+#include "optical/lens_grid.h"
+#include "platform/db/db.h"
+#include "shell/common/context.h"
+#include "tests/support/support.h"
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace optest {
+
+class OpticalTest : public vextest::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Form_Main->FactoryId = QStringLiteral("F1");
+        Form_Main->CurrentYear = QStringLiteral("2026");
+        Form_Main->MacAddress = QStringLiteral("AA-BB-CC-DD-EE-FF");
+        const QSqlDatabase c = db();
+        db::exec(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('01', '仓库')");
+        db::exec(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K1', '总仓', '01')");
+        db::exec(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K2', '门店', '01')");
+        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('100000007', '1', '明光镜片')");
+        for (const char *cls : {"02|定制片", "04|隐形护理", "05|太阳镜", "06|镜架", "07|护理液", "08|附件", "09|机器"}) {
+            const QStringList p = QString::fromUtf8(cls).split('|');
+            db::exec(c, "INSERT INTO material_class (class_id, class_name) VALUES (?, ?)", {p[0], p[1]});
+        }
+        db::exec(c, "INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) VALUES "
+                    "('01', '100000007', 'a1', '超薄')");
+        db::exec(c, "INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) VALUES "
+                    "('06', '100000007', '3', '金属架')");
+        for (const char *code : {"01_100000007_A1-1.00-0.50", "01_100000007_A1-1.50-0.00", "01_100000007_A1-2.00-0.25"})
+            goods(code, "01");
+    }
+    void goods(const QString &code, const QString &cls)
+    {
+        db::exec(db(), "INSERT INTO material_list (material_id, material_name, class_id, cbhsfs, jj, current_num) "
+                       "VALUES (?, ?, ?, '0', 0, 0)",
+                 {code, code, cls});
+    }
+    optical::WorkKey key(const QString &window = QStringLiteral("W1")) const
+    {
+        optical::WorkKey k;
+        k.factory = QStringLiteral("F1");
+        k.user = QStringLiteral("admin");
+        k.window = window;
+        return k;
+    }
+    static optical::BillHeader header(const QString &billNo = QString())
+    {
+        optical::BillHeader h;
+        h.billNo = billNo;
+        h.roomName = QStringLiteral("总仓");
+        h.roomId = QStringLiteral("K1");
+        h.supplierName = QStringLiteral("明光镜片");
+        h.supplierId = QStringLiteral("100000007");
+        h.handler = QStringLiteral("张三");
+        return h;
+    }
+    static optical::LensSelection lens() { return {QStringLiteral("01"), QStringLiteral("a1"), 0}; }
+    // Sets one cell of the user's grid.
+    void cell(const optical::LensGrid &g, const QString &sphere, const QString &column, const QString &text)
+    {
+        QVariantList p{text, sphere};
+        const QString w = g.key().where(p);
+        db::exec(db(), QStringLiteral("UPDATE %1 SET %2 = ? WHERE jsds = ? AND %3").arg(g.config().cellTable, column, w), p);
+    }
+    QString cellText(const optical::LensGrid &g, const QString &sphere, const QString &column)
+    {
+        QVariantList p{sphere};
+        const QString w = g.key().where(p);
+        return db::scalar(db(), QStringLiteral("SELECT %1 FROM %2 WHERE jsds = ? AND %3").arg(column, g.config().cellTable, w), p)
+            .toString();
+    }
+    QString stock(const QString &room, const QString &goods)
+    {
+        return db::Decimal::fromVariant(db::scalar(db(),
+                                                   "SELECT SUM(current_num) FROM material_list_room WHERE room_id = ? "
+                                                   "AND material_id = ?",
+                                                   {room, goods}))
+            .toString();
+    }
+    QString value(const QString &sql, const QVariantList &p = {})
+    {
+        const QVariant v = db::scalar(db(), sql, p);
+        const auto d = db::Decimal::tryFromVariant(v);
+        return (d && !v.toString().isEmpty()) ? d->toString() : v.toString();
+    }
+    void expectClean() { EXPECT_EQ(accountsets::checkInvariants(db()), QStringList()); }
+};
+
+} // namespace optest

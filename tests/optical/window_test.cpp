@@ -1,0 +1,105 @@
+// The grid and list windows driven as a clerk does: header from the opener, generate, type, check, submit; two
+// windows of one user keep their own rows.
+#include "optical/goods_list_window.h"
+#include "optical/lens_grid_window.h"
+#include "optical/optical.h"
+#include "optical/window_parts.h"
+#include "platform/grid/dataset.h"
+#include "shell/common/forms.h"
+#include "tests/optical/optical_fixture.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <memory>
+
+using namespace optical;
+
+namespace {
+
+class WindowTest : public optest::OpticalTest {
+protected:
+    void SetUp() override
+    {
+        OpticalTest::SetUp();
+        optical::registerForms();
+    }
+    template <typename T>
+    std::unique_ptr<T> open(const char *cls, QWidget *owner = nullptr, bool giveHeader = true)
+    {
+        auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), owner));
+        EXPECT_NE(w, nullptr) << cls;
+        if (giveHeader)
+            w->setHeader(header());
+        w->show();
+        return std::unique_ptr<T>(w);
+    }
+};
+
+TEST_F(WindowTest, LensGridFromGenerationToStoredBill)
+{
+    auto w = open<LensGridWindow>("TForm_plrk");
+    EXPECT_EQ(w->Edit_kfbh->text(), QStringLiteral("K1"));
+    vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
+    w->ComboBox_dlChange();
+    vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+    vextest::choose(w.get(), "ComboBox_js", QString::fromUtf8("近视"));
+    script().answer(true);
+    vextest::click(w.get(), "Button_create");
+    ASSERT_EQ(w->ADOQ1->recordCount(), 40);
+    EXPECT_EQ(w->ADOQ1->value(0, "jsds").toString(), QStringLiteral("0.00"));
+    const int r = w->ADOQ1->find("jsds", "1.00");
+    ASSERT_GE(r, 0);
+    w->ADOQ1->setValue(r, "s0050", "2/25");
+
+    // A second window of the same user: a grid of its own.
+    auto second = open<LensGridWindow>("TForm_plrk");
+    EXPECT_EQ(second->ADOQ1->recordCount(), 0);
+
+    script().answer(true).answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_TRUE(script().hasText(QString::fromUtf8("合法性校验完全通过!")));
+    const QString billNo = w->Edit_djbh->text();
+    EXPECT_TRUE(billNo.startsWith(QStringLiteral("F1_1_")));
+    EXPECT_TRUE(script().hasText(QStringLiteral("要创建新定单%1吗？").arg(billNo)));
+    EXPECT_EQ(value("SELECT amount FROM store_bill_list WHERE bill_id = ?", {billNo}), QStringLiteral("2"));
+    EXPECT_EQ(stock("K1", "01_100000007_A1-1.00-0.50"), QStringLiteral("2"));
+    EXPECT_TRUE(w->Panel_msg->isVisible());
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+TEST_F(WindowTest, GoodsListTakesItsHeaderFromTheOpener)
+{
+    QWidget opener;
+    const std::pair<const char *, const char *> boxes[] = {{"Edit_billno", ""},          {"Edit_kfname", "总仓"},
+                                                           {"Edit_kfbh", "K1"},          {"Edit_dwname", "明光镜片"},
+                                                           {"Edit_dwbh", "100000007"},   {"Edit_jsr", "李四"},
+                                                           {"Edit_bz", "开单窗口的备注"}};
+    for (const auto &[name, text] : boxes) {
+        auto *e = new QLineEdit(QString::fromUtf8(text), &opener);
+        e->setObjectName(QLatin1String(name));
+    }
+    const QString F = QStringLiteral("06_100000007_3_AB_K0_C1");
+    goods(F, "06");
+    auto w = open<GoodsListWindow>("TForm_plrk_jj", &opener, false);
+    EXPECT_EQ(w->Edit_jsr->text(), QString::fromUtf8("李四"));
+    EXPECT_EQ(w->Edit_bz->text(), QString::fromUtf8("开单窗口的备注"));
+    vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("06|镜架"));
+    w->ComboBox_dlChange();
+    vextest::choose(w.get(), "ComboBox_cp", QString::fromUtf8("3|金属架"));
+    vextest::click(w.get(), "Button_add");
+    const int r = w->ADOQ1->currentRow();
+    for (const auto &[f, v] : {std::pair{"jjxh", "ab"}, {"kuangjia", "全框"}, {"sehao", "C1"}, {"shuliang", "2"},
+                               {"danjia", "50"}})
+        w->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
+    script().answer(true).answer(true);
+    vextest::click(w.get(), "Button2");
+    EXPECT_TRUE(script().hasText(QString::fromUtf8("提交完成!")));
+    EXPECT_EQ(value("SELECT handle_man || note FROM store_bill"), QString::fromUtf8("李四开单窗口的备注"));
+    EXPECT_EQ(stock("K1", F), QStringLiteral("2"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+} // namespace
