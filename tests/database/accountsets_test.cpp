@@ -186,12 +186,15 @@ TEST_F(Catalogues, VexdbUpgradesASetAndResetsAPassword)
     };
 
     // A step the program gains later: the set is older until vexdb upgrade runs it (the current set by default).
-    upgrade::StepsOverride later({{2, "演练", [](const QSqlDatabase &d) {
-                                       db::exec(d, "CREATE INDEX upgrade_probe ON provider (provider_name)");
-                                   }}});
+    const int base = upgrade::programVersion();
+    QList<upgrade::Step> laterSteps = upgrade::steps();
+    laterSteps.append({base + 1, "演练", [](const QSqlDatabase &d) {
+                           db::exec(d, "CREATE INDEX upgrade_probe ON provider (provider_name)");
+                       }});
+    upgrade::StepsOverride later(laterSteps);
     EXPECT_EQ(vexdb::run(QStringList{"check"} + c), 0); // older is not damaged: it says so and passes
     EXPECT_EQ(vexdb::run(QStringList{"upgrade"} + c), 0);
-    inSet([](QSqlDatabase d) { EXPECT_EQ(upgrade::setVersion(d), 2); });
+    inSet([&](QSqlDatabase d) { EXPECT_EQ(upgrade::setVersion(d), base + 1); });
     EXPECT_EQ(vexdb::run(QStringList{"upgrade", setA} + c), 0); // already there
     EXPECT_EQ(vexdb::run(QStringList{"upgrade", "nosuchset"} + c), 1);
 
