@@ -156,6 +156,12 @@ void BillWindow::buildLayout()
     const BillKind &k = *kind_;
     setupUi(this);
     laidOut_ = true;
+    // The command row narrows to its captions, so the window fits a 1280-pixel screen beside the bill list.
+    for (int i = 0; i < Layout_buttons->count(); ++i)
+        if (auto *b = qobject_cast<QPushButton *>(Layout_buttons->itemAt(i)->widget())) {
+            b->setSizePolicy(QSizePolicy::Preferred, b->sizePolicy().verticalPolicy());
+            b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 16);
+        }
     Label_billno->setText(k.billNoLabel);
     Label_room->setText(k.roomLabel);
     Label_partner->setText(k.partnerLabel);
