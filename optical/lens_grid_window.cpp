@@ -41,33 +41,6 @@ TForm_cjzf_jp::TForm_cjzf_jp(QWidget *parent) : Window(Form_cjzf_jp, parent)
 
 namespace optical {
 
-namespace {
-
-const QString kInfo = QStringLiteral("信息提示：");
-const QString kInfo2 = QStringLiteral("信息提示");
-
-QSqlDatabase conn() { return DM->ADOConnection; }
-
-QString ctx(QString TLoginContext::*f) { return Form_Main ? Form_Main->*f : QString(); }
-
-template <typename T>
-T *box(QWidget *parent, const char *name)
-{
-    auto *w = new T(parent);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-} // namespace
-
 LensGridWindow::LensGridWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
 
 void LensGridWindow::setupGrid(LensGridUse use, const char *className)

@@ -15,6 +15,18 @@
 
 namespace optical {
 
+QSqlDatabase conn() { return DM->ADOConnection; }
+
+QString ctx(QString TLoginContext::*f) { return Form_Main ? Form_Main->*f : QString(); }
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
 bool headerOf(const QWidget *w, BillHeader *out)
 {
     if (!w)

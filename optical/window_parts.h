@@ -7,12 +7,30 @@
 #include <QString>
 
 class QComboBox;
+class TLoginContext;
 class QPlainTextEdit;
 class QPushButton;
 class QSqlDatabase;
 class QWidget;
 
 namespace optical {
+
+inline const QString kInfo = QStringLiteral("信息提示：");
+inline const QString kInfo2 = QStringLiteral("信息提示");
+
+// The data module's connection, and a field of the logged-in context (empty before a login).
+QSqlDatabase conn();
+QString ctx(QString TLoginContext::*f);
+
+// A named child control, and a named button that is never the default one.
+template <typename T>
+T *box(QWidget *parent, const char *name)
+{
+    auto *w = new T(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+QPushButton *button(QWidget *parent, const char *name, const QString &text);
 
 // The header boxes of a bill window (Edit_billno, DateTimePicker_billdate, Edit_kfname, Edit_kfbh, Edit_dwname,
 // Edit_dwbh, Edit_jsr, Edit_bz); false when the window has no Edit_billno.
