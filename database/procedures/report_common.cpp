@@ -136,7 +136,7 @@ QString billFilter(Sql &s, const Run &r, const QStringList &kinds)
     return w;
 }
 
-QString roomName(const QString &code) { return QStringLiteral("(SELECT room_name FROM storeroom WHERE room_id = %1)").arg(code); }
+QString roomName(const QString &column) { return QStringLiteral("(SELECT room_name FROM storeroom WHERE room_id = %1)").arg(column); }
 
 QString goodsColumn(Sql &s, const QString &column) { return QStringLiteral("COALESCE(ml.%1, %2)").arg(column, s.v(QStringLiteral(""))); }
 

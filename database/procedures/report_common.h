@@ -55,8 +55,8 @@ QList<db::ParamDecl> standardParams(RoomParam room);
 QString signOf(Sql &s, const QStringList &negative, const QString &kclx);
 // The store bills (alias h) of the given movement types in the run's room and period.
 QString billFilter(Sql &s, const Run &r, const QStringList &kinds);
-// Name of the room whose code the expression gives.
-QString roomName(const QString &code);
+// The room name of a room-id column of the statement (a column expression, never a value).
+QString roomName(const QString &column);
 // A goods column of material_list alias ml, '' for missing goods.
 QString goodsColumn(Sql &s, const QString &column);
 
