@@ -83,6 +83,7 @@ GoodsList::GoodsList(QSqlDatabase db, GoodsListConfig config, WorkKey key)
     : db_(std::move(db)), cfg_(std::move(config)), key_(std::move(key))
 {
     key_.orderSide = cfg_.orderSide;
+    key_.byUser = cfg_.keyByUser;
 }
 
 QList<GoodsRow> GoodsList::rows() const

@@ -86,6 +86,7 @@ LensGrid::LensGrid(QSqlDatabase db, LensGridConfig config, WorkKey key)
     : db_(std::move(db)), cfg_(std::move(config)), key_(std::move(key))
 {
     key_.orderSide = cfg_.orderSide;
+    key_.byUser = cfg_.keyByUser;
 }
 
 QStringList LensGrid::columns() const { return cellColumns(!cfg_.orderSide); }

@@ -28,9 +28,10 @@ struct WorkKey {
     QString window;  // the window instance (workstation, window class, ordinal)
     QString order;   // order number (order side)
     bool orderSide = false;
+    bool byUser = false; // order side: the user's own rows of the order (request grids and lists)
 
-    // "room_id = ? AND userid = ? AND winid = ?" (store side) or "bill_id = ? AND room_id = ?" (order side), with
-    // the values appended to params.
+    // "room_id = ? AND userid = ? AND winid = ?" (store side) or "bill_id = ? AND room_id = ?" (order side; "AND userid = ?"
+    // too when byUser), with the values appended to params.
     QString where(QVariantList &params) const;
 };
 

@@ -1,0 +1,501 @@
+#include "replenishment/request_windows.h"
+#include "optical/window_parts.h"
+#include "platform/db/db.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/report.h"
+#include "platform/sys/sys.h"
+#include "platform/ui/picker.h"
+#include "shell/common/context.h"
+#include "shell/common/forms.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QPointer<TForm_buhuo_nbplrk_jp> Form_buhuo_nbplrk_jp;
+QPointer<TForm_buhuo_nbdbr_jp> Form_buhuo_nbdbr_jp;
+QPointer<TForm_buhuo_nbplrk_jj> Form_buhuo_nbplrk_jj;
+QPointer<TForm_buhuo_nbdbr_jj> Form_buhuo_nbdbr_jj;
+
+using namespace optical;
+
+namespace replenishment {
+
+namespace {
+
+const QString kConfirm =
+    QStringLiteral("请确认已经执行了\"检验\"按纽的操作,并且没有错误,否则将产生错误,继续执行吗?");
+
+// The source room boxes, the related bill box and the supplier picker, laid out under the design's header.
+void buildBoxes(QWidget *w, RequestBoxes &b, QLineEdit *dwname, QLineEdit *dwbh, QWidget *focusAfter)
+{
+    b.Edit_rkkfname = box<QLineEdit>(w, "Edit_rkkfname");
+    b.Edit_rkfbh = box<QLineEdit>(w, "Edit_rkfbh");
+    b.Edit_rkkfname->setEnabled(false);
+    b.Edit_rkfbh->setEnabled(false);
+    b.Edit_ck_billno = box<QLineEdit>(w, "Edit_ck_billno");
+    b.Button10 = button(w, "Button10", QStringLiteral("选择"));
+    dwname->setEnabled(true); // the supplier's name is the picker's search text
+
+    auto *row = new QHBoxLayout;
+    auto add = [&](const QString &label, QWidget *box) {
+        auto *l = new QLabel(label, w);
+        l->setBuddy(box);
+        row->addWidget(l);
+        row->addWidget(box, 1);
+    };
+    add(QStringLiteral("来源库房"), b.Edit_rkkfname);
+    add(QStringLiteral("来源库房号"), b.Edit_rkfbh);
+    add(QStringLiteral("来源单号"), b.Edit_ck_billno);
+    row->addWidget(new QLabel(QStringLiteral("供货单位"), w));
+    row->addWidget(b.Button10);
+
+    b.ADOQ5 = new grid::Dataset(w);
+    b.ADOQ5->setObjectName(QStringLiteral("ADOQ5"));
+    b.Panel6 = new ui::PickerPanel({.panel = QStringLiteral("Panel6"), .list = QStringLiteral("DBGridEh5"),
+                                    .ok = QStringLiteral("BitBtn1"), .cancel = QStringLiteral("BitBtn11")},
+                                   w);
+    auto *g = new grid::DataGrid(b.Panel6);
+    g->setObjectName(QStringLiteral("DBGridEh5"));
+    g->setDataset(b.ADOQ5);
+    QList<grid::Column> cols;
+    for (const auto &[f, t] : {std::pair{"provider_id", "单位编号"}, {"provider_name", "单位名称"}}) {
+        grid::Column c;
+        c.fieldName = QLatin1String(f);
+        c.title = QString::fromUtf8(t);
+        c.width = 200;
+        cols << c;
+    }
+    g->setColumns(cols);
+    b.Panel6->setList(g, g->view());
+    b.Panel6->hide();
+
+    auto *main = static_cast<QVBoxLayout *>(w->layout());
+    main->insertLayout(1, row);
+    main->insertWidget(2, b.Panel6, 1);
+
+    RequestBoxes *bp = &b;
+    QObject::connect(b.Panel6, &ui::PickerPanel::searchRequested, w, [bp](const QString &t) {
+        bp->ADOQ5->openNamed(conn(),
+                             QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE (%1 OR %2) AND flag = "
+                                            "'1' ORDER BY provider_id")
+                                 .arg(db::dialect::likeCI(QStringLiteral("provider_name"), QStringLiteral(":t")),
+                                      db::dialect::likeCI(QStringLiteral("provider_id"), QStringLiteral(":t"))),
+                             {{QStringLiteral(":t"), db::dialect::containsPattern(t.trimmed())}});
+    });
+    QObject::connect(b.Panel6, &ui::PickerPanel::chosen, w, [bp, dwname, dwbh, focusAfter](int r) {
+        dwname->setText(bp->ADOQ5->value(r, QStringLiteral("provider_name")).toString());
+        dwbh->setText(bp->ADOQ5->value(r, QStringLiteral("provider_id")).toString());
+        focusAfter->setFocus();
+    });
+    QObject::connect(b.Button10, &QPushButton::clicked, w,
+                     [bp, dwname] { ui::guarded([bp, dwname] { bp->Panel6->open(dwname->text().trimmed()); }); });
+}
+
+void setSourceOf(RequestBoxes &b, const QString &name, const QString &id, const QString &bill)
+{
+    b.sourceName = name;
+    b.sourceId = id;
+    b.sourceBill = bill;
+    b.sourceGiven = true;
+}
+
+// The source room and related bill from the opener (setSource) or the head window's boxes.
+void showSource(RequestBoxes &b, const QWidget *owner, bool billFromHead)
+{
+    QString name = b.sourceName, id = b.sourceId, bill = b.sourceBill;
+    if (!b.sourceGiven && owner) {
+        auto text = [owner](const char *n) {
+            const auto *e = owner->findChild<QLineEdit *>(QLatin1String(n));
+            return e ? e->text() : QString();
+        };
+        name = text("Edit_ckkf");
+        id = text("Edit_ckkfbh");
+        bill = text("Edit_ck_billno");
+    }
+    b.Edit_rkkfname->setText(name);
+    b.Edit_rkfbh->setText(id);
+    if (billFromHead)
+        b.Edit_ck_billno->setText(bill);
+}
+
+// The stored request of this number and kind, when it is a batch document; its supplier and related bill are shown.
+std::optional<DocumentHeader> showStored(RequestBoxes &b, const QString &billNo, const QString &kind, QLineEdit *dwname,
+                                         QLineEdit *dwbh)
+{
+    const QSqlDatabase db = conn();
+    const auto h = DocumentStore(db).header(billNo);
+    if (!h || h->kind != kind || !h->batch)
+        return std::nullopt;
+    dwbh->setText(h->providerId);
+    dwname->setText(db::scalar(db, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ? AND flag = '1'"),
+                               {h->providerId})
+                        .toString());
+    b.Edit_ck_billno->setText(h->roomOutBillId);
+    return h;
+}
+
+// The figures a request prints are the document's own: its supplier, its total, its settled and open amounts.
+void printDocument(report::Report &r, const QString &billNo, const QString &kind)
+{
+    const QSqlDatabase db = conn();
+    const auto h = DocumentStore(db).header(billNo);
+    if (!h || h->kind != kind)
+        return;
+    r.setVariable(QStringLiteral("var_ghs"),
+                  db::scalar(db, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ? AND flag = '1'"),
+                             {h->providerId})
+                      .toString());
+    r.bindQuery(QStringLiteral("ADOQ4"), db, QStringLiteral("SELECT * FROM provider WHERE provider_id = ? AND flag = '1'"),
+                {h->providerId});
+    const db::Decimal total = db::Decimal::fromVariant(
+        db::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM buhuo_bill_list WHERE bill_id = ?"), {h->billNo}));
+    const db::Decimal settled = db::Decimal::fromVariant(
+        db::scalar(db, QStringLiteral("SELECT jzbfje FROM buhuo_bill WHERE bill_id = ?"), {h->billNo}));
+    r.setVariable(QStringLiteral("var_yfk"), total.r2().toString());
+    r.setVariable(QStringLiteral("var_sfk"), settled.r2().toString());
+    r.setVariable(QStringLiteral("var_wfk"), (total - settled).r2().toString());
+}
+
+bool refuseImported(const QString &billNo)
+{
+    if (!DocumentStore(conn()).isImported(billNo))
+        return false;
+    ui::info(kInfo2, QStringLiteral("单据%1已经导入,不能修改!").arg(billNo.trimmed()));
+    return true;
+}
+
+void replaceHandler(QPushButton *b) { QObject::disconnect(b, &QPushButton::clicked, nullptr, nullptr); }
+
+} // namespace
+
+// ---- Lens grid ---------------------------------------------------------------------------------------------------
+
+RequestLensGridWindow::RequestLensGridWindow(QWidget *parent, bool enterAsTab) : LensGridWindow(parent, enterAsTab) {}
+
+void RequestLensGridWindow::setupRequest(const LensGridMember &m, const RequestTexts &t)
+{
+    t_ = t;
+    setupGrid(m);
+    buildBoxes(this, req, Edit_dwname, Edit_dwbh, ComboBox_dl);
+    for (QPushButton *b : {Button_tj, Button6, Button_create})
+        replaceHandler(b);
+    ui::on(Button_tj, &QPushButton::clicked, this, &RequestLensGridWindow::Button_tjClick);
+    ui::on(Button6, &QPushButton::clicked, this, &RequestLensGridWindow::Button6Click);
+    ui::on(Button_create, &QPushButton::clicked, this, &RequestLensGridWindow::Button_createClick);
+}
+
+void RequestLensGridWindow::setSource(const QString &roomName, const QString &roomId, const QString &billNo)
+{
+    setSourceOf(req, roomName, roomId, billNo);
+}
+
+void RequestLensGridWindow::requestShown()
+{
+    gridShown();
+    showSource(req, parentWidget(), t_.sourceBillFromHead);
+    if (const auto h = showStored(req, Edit_djbh->text(), t_.spec.kind, Edit_dwname, Edit_dwbh)) {
+        if (h->classCode == QLatin1String("01") || h->classCode == QLatin1String("03")) {
+            const QSqlDatabase db = conn();
+            fillClasses(ComboBox_dl, db, true, h->classCode);
+            fillVarieties(ComboBox_xh, db, h->classCode, Edit_dwbh->text(), h->variety);
+            ComboBox_js->setCurrentIndex(h->myopia.toInt());
+        }
+    }
+}
+
+DocumentHeader RequestLensGridWindow::documentHeader() const
+{
+    const LensSelection s = selection();
+    return batchHeader(t_.spec, header(), req.Edit_rkfbh->text(), req.Edit_ck_billno->text(), s.classCode, s.variety,
+                       s.myopia < 0 ? QString() : QString::number(s.myopia));
+}
+
+void RequestLensGridWindow::Button_createClick()
+{
+    if (refuseImported(Edit_djbh->text()))
+        return;
+    LensGridWindow::Button_createClick();
+}
+
+void RequestLensGridWindow::Button_tjClick()
+{
+    if (Edit_dwbh->text().trimmed().isEmpty()) {
+        ui::plain(QStringLiteral("单位编码不能为空!"));
+        Edit_dwname->setFocus();
+        return;
+    }
+    if (ComboBox_dl->currentIndex() < 0 || ComboBox_xh->currentIndex() < 0 || ComboBox_js->currentIndex() < 0) {
+        Button4Click(); // names the box to choose
+        return;
+    }
+    Button4Click();
+    if (!ui::ask(kInfo, kConfirm))
+        return;
+    ADOQ1->postAll();
+    ADOQ3->postAll();
+    LensGrid g = grid();
+    try {
+        const RequestResult r = submitLensRequest(conn(), g, t_.spec, documentHeader(), selection());
+        Panel_msg->clear();
+        Panel_msg->add(QStringLiteral("共有%1个数据保存入库!").arg(r.saved));
+    } catch (const db::Error &e) {
+        Panel_msg->add(e.text());
+        ui::plain(e.text());
+    }
+    ADOQ1->requery();
+    ADOQ3->requery();
+    Panel_msg->show();
+}
+
+void RequestLensGridWindow::PrepareRequestReport(report::Report &r)
+{
+    PrepareReport(r);
+    printDocument(r, Edit_djbh->text(), t_.spec.kind);
+}
+
+void RequestLensGridWindow::Button6Click()
+{
+    if (ComboBox_dl->currentText().isEmpty()) {
+        ui::info(kInfo, QStringLiteral("大类不能空！"));
+        return;
+    }
+    if (ComboBox_xh->currentText().isEmpty()) {
+        ui::info(kInfo, QStringLiteral("品种不能空！"));
+        return;
+    }
+    if (ComboBox_js->currentText().isEmpty()) {
+        ui::info(kInfo, QStringLiteral("近（远）视不能空！"));
+        return;
+    }
+    report::Report r;
+    if (!r.load(sys::programPath(QStringLiteral("printtable/") + member().templateName)))
+        return;
+    PrepareRequestReport(r);
+    r.preview(this);
+}
+
+// ---- Goods list --------------------------------------------------------------------------------------------------
+
+RequestGoodsListWindow::RequestGoodsListWindow(QWidget *parent, bool enterAsTab) : GoodsListWindow(parent, enterAsTab)
+{
+}
+
+void RequestGoodsListWindow::setupRequest(const GoodsListMember &m, const RequestTexts &t)
+{
+    t_ = t;
+    setupList(m);
+    buildBoxes(this, req, Edit_dwname, Edit_dwbh, ComboBox_dl);
+    for (QPushButton *b : {Button4, Button2, Button8, Button5})
+        replaceHandler(b);
+    ui::on(Button4, &QPushButton::clicked, this, &RequestGoodsListWindow::Button4Click);
+    ui::on(Button2, &QPushButton::clicked, this, &RequestGoodsListWindow::Button2Click);
+    ui::on(Button8, &QPushButton::clicked, this, &RequestGoodsListWindow::Button8Click);
+    ui::on(Button5, &QPushButton::clicked, this, &RequestGoodsListWindow::Button5Click);
+}
+
+void RequestGoodsListWindow::setSource(const QString &roomName, const QString &roomId, const QString &billNo)
+{
+    setSourceOf(req, roomName, roomId, billNo);
+}
+
+void RequestGoodsListWindow::requestShown()
+{
+    listShown();
+    showSource(req, parentWidget(), t_.sourceBillFromHead);
+    if (const auto h = showStored(req, Edit_djbh->text(), t_.spec.kind, Edit_dwname, Edit_dwbh)) {
+        if (h->classCode != QLatin1String("01") && h->classCode != QLatin1String("03") && !h->classCode.isEmpty()) {
+            const QSqlDatabase db = conn();
+            fillClasses(ComboBox_dl, db, false, h->classCode);
+            SetGridColumnsForClass(classNumber(h->classCode));
+            fillVarieties(ComboBox_cp, db, h->classCode, Edit_dwbh->text(), h->variety);
+        }
+    }
+}
+
+DocumentHeader RequestGoodsListWindow::documentHeader() const
+{
+    const GoodsSelection s = selection();
+    return batchHeader(t_.spec, header(), req.Edit_rkfbh->text(), req.Edit_ck_billno->text(), s.classCode, s.variety,
+                       QString());
+}
+
+bool RequestGoodsListWindow::boxesChosen()
+{
+    if (ComboBox_dl->currentIndex() < 0) {
+        ui::plain(QStringLiteral("请选择\"大类\""));
+        ComboBox_dl->setFocus();
+        return false;
+    }
+    if (ComboBox_cp->currentIndex() < 0) {
+        ui::plain(QStringLiteral("请选择\"产品\""));
+        ComboBox_cp->setFocus();
+        return false;
+    }
+    if (Edit_dwbh->text().trimmed().isEmpty()) {
+        ui::plain(QStringLiteral("请选择\"供应商\""));
+        return false;
+    }
+    if (req.Edit_rkfbh->text().trimmed().isEmpty()) {
+        ui::plain(QStringLiteral("入库库房编号不能为空!"));
+        return false;
+    }
+    return true;
+}
+
+void RequestGoodsListWindow::Button4Click()
+{
+    Panel4->show();
+    if (!boxesChosen())
+        return;
+    ADOQ1->postAll();
+    Panel4->clear();
+    try {
+        Panel4->add(checkGoodsRequest(conn(), list(), documentHeader(), selection()));
+    } catch (const db::Error &e) {
+        Panel4->add(e.text());
+    }
+    ADOQ1->requery();
+}
+
+void RequestGoodsListWindow::Button2Click()
+{
+    if (!boxesChosen())
+        return;
+    Button4Click();
+    if (!ui::ask(kInfo, kConfirm))
+        return;
+    ADOQ1->postAll();
+    try {
+        const RequestResult r = submitGoodsRequest(conn(), list(), t_.spec, documentHeader(), selection());
+        Panel4->add(QStringLiteral("共有%1条记录保存入库!").arg(r.saved));
+        ui::plain(QStringLiteral("提交完成!"));
+    } catch (const db::Error &e) {
+        Panel4->add(e.text());
+        ui::plain(e.text());
+    }
+    ADOQ1->requery();
+}
+
+void RequestGoodsListWindow::Button5Click()
+{
+    if (refuseImported(Edit_djbh->text()))
+        return;
+    GoodsListWindow::Button5Click();
+}
+
+void RequestGoodsListWindow::PrepareRequestReport(report::Report &r)
+{
+    PrepareReport(r);
+    printDocument(r, Edit_djbh->text(), t_.spec.kind);
+}
+
+void RequestGoodsListWindow::Button8Click()
+{
+    if (ComboBox_dl->currentText().isEmpty()) {
+        ui::info(kInfo, QStringLiteral("大类不能空！"));
+        return;
+    }
+    if (ComboBox_cp->currentText().isEmpty()) {
+        ui::info(kInfo, QStringLiteral("产品不能空！"));
+        return;
+    }
+    report::Report r;
+    if (!r.load(sys::programPath(QStringLiteral("printtable/") + member().templateName)))
+        return;
+    PrepareRequestReport(r);
+    r.preview(this);
+}
+
+// ---- Members -----------------------------------------------------------------------------------------------------
+
+namespace {
+
+LensGridMember lensMember(const char *cls, const QString &title, const QString &printTitle, const QString &dateLabel,
+                          const QString &personLabel, const QString &lineNote)
+{
+    LensGridMember m;
+    m.className = cls;
+    m.title = title;
+    m.config = LensGridConfig::order();
+    m.config.keyByUser = true;
+    m.config.lineNote = lineNote;
+    m.roomLabel = QStringLiteral("库房名称");
+    m.importBox = false;
+    m.printTitle = printTitle;
+    m.printDateLabel = dateLabel;
+    m.printPersonLabel = personLabel;
+    m.printVarietyItem = true;
+    return m;
+}
+
+GoodsListMember goodsMember(const char *cls, const QString &title, const QString &printTitle, const QString &dateLabel,
+                            const QString &personLabel)
+{
+    GoodsListMember m;
+    m.className = cls;
+    m.title = title;
+    m.config = GoodsListConfig::order();
+    m.config.createsGoods = false;
+    m.config.keyByUser = true;
+    m.config.fixedUnit = QStringLiteral("只");
+    m.importBox = false;
+    m.templateName = QStringLiteral("jj_plrk.frf");
+    m.print = GoodsListMember::Print::Simple;
+    m.printTitle = printTitle;
+    m.printDateLabel = dateLabel;
+    m.printPersonLabel = personLabel;
+    return m;
+}
+
+} // namespace
+
+void registerForms()
+{
+    using forms::ShowMode;
+    forms::registerForm<TForm_buhuo_nbplrk_jp>(QStringLiteral("TForm_buhuo_nbplrk_jp"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbr_jp>(QStringLiteral("TForm_buhuo_nbdbr_jp"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbplrk_jj>(QStringLiteral("TForm_buhuo_nbplrk_jj"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbr_jj>(QStringLiteral("TForm_buhuo_nbdbr_jj"), false, ShowMode::Modal);
+}
+
+} // namespace replenishment
+
+using namespace replenishment;
+
+TForm_buhuo_nbplrk_jp::TForm_buhuo_nbplrk_jp(QWidget *parent) : Window(Form_buhuo_nbplrk_jp, parent)
+{
+    setupRequest(lensMember("TForm_buhuo_nbplrk_jp", QStringLiteral("内部镜片批量采购申请单"),
+                            QStringLiteral("镜片、隐形批量采购入库单（分店）"), QStringLiteral("申请日期"),
+                            QStringLiteral("申请人"), QStringLiteral("进货申请")),
+                 {{kPurchaseRequest, QStringLiteral("进货申请")}, true});
+}
+
+TForm_buhuo_nbdbr_jp::TForm_buhuo_nbdbr_jp(QWidget *parent) : Window(Form_buhuo_nbdbr_jp, parent)
+{
+    setupRequest(lensMember("TForm_buhuo_nbdbr_jp", QStringLiteral("内部镜片调拨入申请单"),
+                            QStringLiteral("镜片、隐形内部调拨入库单（分店-分店）"), QStringLiteral("申请日期"),
+                            QStringLiteral("申请人"), QStringLiteral("调入申请")),
+                 {{kTransferInRequest, QStringLiteral("调入申请")}, false});
+}
+
+TForm_buhuo_nbplrk_jj::TForm_buhuo_nbplrk_jj(QWidget *parent) : Window(Form_buhuo_nbplrk_jj, parent)
+{
+    setupRequest(goodsMember("TForm_buhuo_nbplrk_jj", QStringLiteral("内部其它产品批量采购申请单"),
+                             QStringLiteral("镜架、太阳镜、护理液、老花成镜批量采购入库单（分店）"),
+                             QStringLiteral("采购日期"), QStringLiteral("申请人")),
+                 {{kPurchaseRequest, QString()}, true});
+}
+
+TForm_buhuo_nbdbr_jj::TForm_buhuo_nbdbr_jj(QWidget *parent) : Window(Form_buhuo_nbdbr_jj, parent)
+{
+    setupRequest(goodsMember("TForm_buhuo_nbdbr_jj", QStringLiteral("内部其它产品调拨入申请单"),
+                             QStringLiteral("镜架、太阳镜、护理液、老花成镜内部调拨入库单（分店-分店）"),
+                             QStringLiteral("调拨日期"), QStringLiteral("申请人")),
+                 {{kTransferInRequest, QString()}, false});
+}

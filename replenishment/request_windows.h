@@ -1,0 +1,103 @@
+// The request members of the lens grid and goods list designs: TForm_buhuo_nbplrk_jp "内部镜片批量采购申请单",
+// TForm_buhuo_nbdbr_jp "内部镜片调拨入申请单", TForm_buhuo_nbplrk_jj "内部其它产品批量采购申请单" and
+// TForm_buhuo_nbdbr_jj "内部其它产品调拨入申请单". Beside the design's header they show the source room (来源库房,
+// 来源库房号) and the related bill (Edit_ck_billno), and pick their supplier themselves (选择); they write a purchase
+// request (kind "1") or a transfer-in request (kind "A") through the document store.
+//
+// The header is the opener's: setHeader() and setSource() before showing, or the head window's boxes (Edit_billno,
+// DateTimePicker_billdate, Edit_kfname, Edit_kfbh, Edit_ckkf, Edit_ckkfbh, Edit_ck_billno, Edit_jsr, Edit_bz).
+#pragma once
+#include "optical/goods_list_window.h"
+#include "optical/lens_grid_window.h"
+#include "replenishment/replenishment.h"
+#include "replenishment/requests.h"
+
+class QLineEdit;
+class QPushButton;
+namespace ui {
+class PickerPanel;
+}
+
+namespace replenishment {
+
+// What a request member prints and writes besides its design's description.
+struct RequestTexts {
+    RequestSpec spec;
+    bool sourceBillFromHead = true; // Edit_ck_billno copied from the head (purchase requests)
+};
+
+// The boxes and the supplier picker both request designs add.
+struct RequestBoxes {
+    QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
+    QPushButton *Button10 = nullptr; // 选择 (supplier)
+    ui::PickerPanel *Panel6 = nullptr;
+    grid::Dataset *ADOQ5 = nullptr;
+    QString sourceName, sourceId, sourceBill;
+    bool sourceGiven = false;
+};
+
+class RequestLensGridWindow : public optical::LensGridWindow {
+    Q_OBJECT
+public:
+    RequestLensGridWindow(QWidget *parent, bool enterAsTab);
+    void setSource(const QString &roomName, const QString &roomId, const QString &billNo = QString());
+    DocumentHeader documentHeader() const;
+    const RequestTexts &texts() const { return t_; }
+    // The report of 打印 with the document's own figures.
+    void PrepareRequestReport(report::Report &r);
+
+    RequestBoxes req;
+
+    void Button_tjClick();
+    void Button6Click();
+    void Button_createClick();
+
+protected:
+    void setupRequest(const optical::LensGridMember &m, const RequestTexts &t);
+    void requestShown();
+
+private:
+    RequestTexts t_;
+};
+
+class RequestGoodsListWindow : public optical::GoodsListWindow {
+    Q_OBJECT
+public:
+    RequestGoodsListWindow(QWidget *parent, bool enterAsTab);
+    void setSource(const QString &roomName, const QString &roomId, const QString &billNo = QString());
+    DocumentHeader documentHeader() const;
+    const RequestTexts &texts() const { return t_; }
+    void PrepareRequestReport(report::Report &r);
+
+    RequestBoxes req;
+
+    void Button4Click();
+    void Button2Click();
+    void Button8Click();
+    void Button5Click();
+
+protected:
+    void setupRequest(const optical::GoodsListMember &m, const RequestTexts &t);
+    void requestShown();
+
+private:
+    bool boxesChosen();
+    RequestTexts t_;
+};
+
+} // namespace replenishment
+
+#define VEX_REQUEST_MEMBER(Name, Base)                                                                                 \
+    class T##Name;                                                                                                     \
+    extern QPointer<T##Name> Name;                                                                                     \
+    class T##Name : public ui::Window<T##Name, replenishment::Base> {                                                  \
+        Q_OBJECT                                                                                                       \
+    public:                                                                                                            \
+        explicit T##Name(QWidget *parent = nullptr);                                                                   \
+        void FormShow() override { requestShown(); }                                                                   \
+    };
+
+VEX_REQUEST_MEMBER(Form_buhuo_nbplrk_jp, RequestLensGridWindow)  // 内部镜片批量采购申请单
+VEX_REQUEST_MEMBER(Form_buhuo_nbdbr_jp, RequestLensGridWindow)   // 内部镜片调拨入申请单
+VEX_REQUEST_MEMBER(Form_buhuo_nbplrk_jj, RequestGoodsListWindow) // 内部其它产品批量采购申请单
+VEX_REQUEST_MEMBER(Form_buhuo_nbdbr_jj, RequestGoodsListWindow)  // 内部其它产品调拨入申请单

@@ -1,0 +1,349 @@
+// The request lens grids and goods lists driven as a clerk does: opened through the form registry with the head's
+// header, supplier picked, cells and rows typed, checked, submitted, changed and submitted again, printed.
+#include "optical/window_parts.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/report.h"
+#include "platform/ui/picker.h"
+#include "replenishment/request_windows.h"
+#include "shell/common/forms.h"
+#include "tests/optical/optical_fixture.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <memory>
+
+using namespace replenishment;
+
+namespace {
+
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString templatePath(const QString &name)
+{
+    return qEnvironmentVariable("VEX_SOURCE_DIR", QStringLiteral(VEX_TEST_SOURCE_DIR)) + QStringLiteral("/printtable/") +
+           name;
+}
+
+class RequestTest : public optest::OpticalTest {
+protected:
+    void SetUp() override
+    {
+        OpticalTest::SetUp();
+        replenishment::registerForms();
+        number = DocumentStore(db()).newNumber(QStringLiteral("F1"), kPurchaseRequest);
+    }
+    // The head's header: the requesting shop K2 asks the head company's room K1; no supplier yet.
+    optical::BillHeader head(const QString &no) const
+    {
+        optical::BillHeader h;
+        h.billNo = no;
+        h.billDate = QDate(2026, 3, 9);
+        h.roomName = QStringLiteral("门店");
+        h.roomId = QStringLiteral("K2");
+        h.handler = QStringLiteral("张三");
+        h.note = QStringLiteral("三月补货");
+        return h;
+    }
+    template <typename T>
+    std::unique_ptr<T> open(const char *cls, const QString &no)
+    {
+        auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), nullptr));
+        EXPECT_NE(w, nullptr) << cls;
+        w->setHeader(head(no));
+        w->setSource(QStringLiteral("总仓"), QStringLiteral("K1"));
+        w->show();
+        return std::unique_ptr<T>(w);
+    }
+    template <typename T>
+    void pickSupplier(T *w)
+    {
+        vextest::type(w->Edit_dwname, QStringLiteral("明光"));
+        vextest::click(w, "Button10");
+        ASSERT_TRUE(w->req.Panel6->isVisible());
+        ASSERT_EQ(w->req.ADOQ5->recordCount(), 1);
+        w->req.Panel6->choose();
+        EXPECT_EQ(w->Edit_dwbh->text(), QStringLiteral("100000007"));
+    }
+    void setCell(RequestLensGridWindow *w, const char *sphere, const char *column, const QString &text)
+    {
+        const int r = w->ADOQ1->find("jsds", QLatin1String(sphere));
+        ASSERT_GE(r, 0);
+        w->ADOQ1->setValue(r, QLatin1String(column), text);
+        w->ADOQ1->postAll();
+    }
+    int lines(const QString &no) { return db::scalar(db(), "SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = ?", {no}).toInt(); }
+    QString amountOf(const QString &no, const QString &goods)
+    {
+        return value("SELECT amount FROM buhuo_bill_list WHERE bill_id = ? AND material_id = ?", {no, goods});
+    }
+    const QString A = QStringLiteral("01_100000007_A1-1.00-0.50");
+    const QString B = QStringLiteral("01_100000007_A1-1.50-0.00");
+    const QString C = QStringLiteral("01_100000007_A1-2.00-0.25");
+    QString number;
+};
+
+TEST_F(RequestTest, PurchaseRequestLensGridSubmittedChangedAndResubmitted)
+{
+    auto w = open<TForm_buhuo_nbplrk_jp>("TForm_buhuo_nbplrk_jp", number);
+    EXPECT_EQ(w->req.Edit_rkfbh->text(), QStringLiteral("K1"));
+    pickSupplier(w.get());
+    vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
+    w->ComboBox_dlChange();
+    vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+    vextest::choose(w.get(), "ComboBox_js", QString::fromUtf8("近视"));
+    script().answer(true);
+    vextest::click(w.get(), "Button_create");
+    ASSERT_EQ(w->ADOQ1->recordCount(), 40);
+    setCell(w.get(), "1.00", "s0050", "2/25");
+    setCell(w.get(), "1.50", "s0000", "3/30.5");
+
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_TRUE(script().hasText(QString::fromUtf8("合法性校验完全通过!")));
+    EXPECT_TRUE(w->Panel_msg->lines().contains(QString::fromUtf8("共有2个数据保存入库!")));
+    EXPECT_EQ(value("SELECT flag || plbz || plclass_id || plpzflag || pljsysflag FROM buhuo_bill WHERE bill_id = ?", {number}),
+              QStringLiteral("1101a10"));
+    EXPECT_EQ(value("SELECT room_id || roomout_id || provide_id FROM buhuo_bill WHERE bill_id = ?", {number}),
+              QStringLiteral("K2K1100000007"));
+    EXPECT_EQ(value("SELECT input_date FROM buhuo_bill"), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(value("SELECT fact_money FROM buhuo_bill_list WHERE material_id = ?", {B}), QStringLiteral("91.5"));
+    EXPECT_EQ(value("SELECT note || unit || qj || zj FROM buhuo_bill_list WHERE material_id = ?", {A}),
+              QString::fromUtf8("进货申请%1片-1.00-0.50").arg(number));
+    // The quantities stay in the grid, the prices are stripped.
+    EXPECT_EQ(cellText(w->grid(), "1.00", "s0050"), QStringLiteral("2"));
+
+    // A second submit without prices is refused as a whole: the document keeps its lines.
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_TRUE(script().hasText(QStringLiteral("球镜1.00柱镜0.50的编码%1的位置还没有填写价格或数量信息,提交失败!").arg(A)));
+    EXPECT_EQ(lines(number), 2);
+
+    // Changed: one cell emptied, one changed, one added; the removed cell's line leaves the document.
+    setCell(w.get(), "1.50", "s0000", QString());
+    setCell(w.get(), "1.00", "s0050", "5/25");
+    setCell(w.get(), "2.00", "s0025", "1/40");
+    script().clear();
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_EQ(lines(number), 2);
+    EXPECT_EQ(amountOf(number, A), QStringLiteral("5"));
+    EXPECT_EQ(amountOf(number, C), QStringLiteral("1"));
+    EXPECT_EQ(amountOf(number, B), QString());
+    EXPECT_EQ(db::scalar(db(), "SELECT COUNT(*) FROM buhuo_bill").toInt(), 1);
+
+    // Printed: the document's number, its supplier and its rooms' data.
+    report::Report r;
+    ASSERT_TRUE(r.load(templatePath(QStringLiteral("jp_plrk.frf"))));
+    w->Edit_dwname->setText(QStringLiteral("别的单位")); // typed but not the document's
+    w->PrepareRequestReport(r);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("request.pdf"));
+    ASSERT_TRUE(r.exportPdf(pdf));
+    const QString text = pdfText(pdf);
+    for (const QString &t : {number, QString::fromUtf8("明光镜片"), QString::fromUtf8("门店"), QString::fromUtf8("张三"),
+                             QString::fromUtf8("申请日期")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromUtf8("测试")));
+    EXPECT_FALSE(text.contains(QString::fromUtf8("别的单位")));
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
+
+TEST_F(RequestTest, ReopenedGridShowsTheStoredRequestAndKeepsEachUsersRows)
+{
+    {
+        auto w = open<TForm_buhuo_nbplrk_jp>("TForm_buhuo_nbplrk_jp", number);
+        pickSupplier(w.get());
+        vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
+        w->ComboBox_dlChange();
+        vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+        vextest::choose(w.get(), "ComboBox_js", QString::fromUtf8("近视"));
+        script().answer(true);
+        vextest::click(w.get(), "Button_create");
+        setCell(w.get(), "1.00", "s0050", "2/25");
+        script().answer(true);
+        vextest::click(w.get(), "Button_tj");
+        ASSERT_EQ(lines(number), 1);
+    }
+    // Another user's rows of the same request are theirs: generating and stripping never touch them.
+    db::exec(db(), "INSERT INTO buhuo_jptypetmp (jsds, bill_id, room_id, userid, s0050) VALUES ('1.00', ?, 'F1', 'u2', '7/9')",
+             {number});
+    auto w = open<TForm_buhuo_nbplrk_jp>("TForm_buhuo_nbplrk_jp", number);
+    EXPECT_EQ(w->Edit_dwbh->text(), QStringLiteral("100000007"));
+    EXPECT_EQ(w->ComboBox_dl->currentText(), QString::fromUtf8("01|镜片"));
+    EXPECT_EQ(w->ComboBox_xh->currentText(), QString::fromUtf8("a1|超薄"));
+    EXPECT_EQ(w->ComboBox_js->currentIndex(), 0);
+    EXPECT_EQ(w->ADOQ1->recordCount(), 40);
+    vextest::click(w.get(), "Button8"); // 去除价格
+    script().answer(true).answer(true);
+    vextest::click(w.get(), "Button_create");
+    EXPECT_EQ(value("SELECT s0050 FROM buhuo_jptypetmp WHERE userid = 'u2'"), QStringLiteral("7/9"));
+    EXPECT_EQ(db::scalar(db(), "SELECT COUNT(*) FROM buhuo_jptypetmp WHERE userid = 'admin'").toInt(), 40);
+}
+
+TEST_F(RequestTest, PurchaseRequestGoodsListSubmittedChangedAndResubmitted)
+{
+    const QString F1 = QStringLiteral("06_100000007_3_AB_K0_C1"), F2 = QStringLiteral("06_100000007_3_AB_K1_C2");
+    goods(F1, "06");
+    goods(F2, "06");
+    auto w = open<TForm_buhuo_nbplrk_jj>("TForm_buhuo_nbplrk_jj", number);
+    pickSupplier(w.get());
+    vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("06|镜架"));
+    w->ComboBox_dlChange();
+    vextest::choose(w.get(), "ComboBox_cp", QString::fromUtf8("3|金属架"));
+    auto addRow = [&](const char *rim, const char *colour, const char *qty, const char *price) {
+        vextest::click(w.get(), "Button_add");
+        const int r = w->ADOQ1->currentRow();
+        for (const auto &[f, v] : {std::pair{"jjxh", "ab"}, {"kuangjia", rim}, {"sehao", colour}, {"shuliang", qty},
+                                   {"danjia", price}})
+            w->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
+        w->ADOQ1->postAll();
+    };
+    addRow("全框", "C1", "2", "50");
+    addRow("半框", "C2", "1", "80");
+    script().answer(true);
+    vextest::click(w.get(), "Button2");
+    EXPECT_TRUE(script().hasText(QString::fromUtf8("提交完成!")));
+    EXPECT_EQ(lines(number), 2);
+    EXPECT_EQ(value("SELECT unit FROM buhuo_bill_list WHERE material_id = ?", {F2}), QString::fromUtf8("只"));
+    EXPECT_EQ(value("SELECT fact_money FROM buhuo_bill_list WHERE material_id = ?", {F2}), QStringLiteral("80"));
+    EXPECT_EQ(value("SELECT plclass_id || plpzflag || roomout_id FROM buhuo_bill"), QStringLiteral("063K1"));
+
+    // A row with a price that is no number is refused before anything changes, and "提交完成!" is not shown.
+    const int r = w->ADOQ1->find("sehao", "C2");
+    w->ADOQ1->setValue(r, "danjia", "8o");
+    w->ADOQ1->postAll();
+    script().clear();
+    script().answer(true);
+    vextest::click(w.get(), "Button2");
+    EXPECT_FALSE(script().hasText(QString::fromUtf8("提交完成!")));
+    EXPECT_EQ(value("SELECT fact_money FROM buhuo_bill_list WHERE material_id = ?", {F2}), QStringLiteral("80"));
+
+    // The row removed, the other changed: the document holds exactly the list.
+    w->ADOQ1->setCurrentRow(w->ADOQ1->find("sehao", "C2"));
+    vextest::click(w.get(), "Button7"); // 删一行
+    const int r1 = w->ADOQ1->find("sehao", "C1");
+    w->ADOQ1->setValue(r1, "shuliang", "4");
+    w->ADOQ1->postAll();
+    script().clear();
+    script().answer(true);
+    vextest::click(w.get(), "Button2");
+    EXPECT_TRUE(script().hasText(QString::fromUtf8("提交完成!")));
+    EXPECT_EQ(lines(number), 1);
+    EXPECT_EQ(amountOf(number, F1), QStringLiteral("4"));
+
+    report::Report rep;
+    ASSERT_TRUE(rep.load(templatePath(QStringLiteral("jj_plrk.frf"))));
+    w->PrepareRequestReport(rep);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("list.pdf"));
+    ASSERT_TRUE(rep.exportPdf(pdf));
+    const QString text = pdfText(pdf);
+    for (const QString &t : {number, QString::fromUtf8("明光镜片"), QString::fromUtf8("采购日期")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromUtf8("测试")));
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
+
+TEST_F(RequestTest, ImportedOrForeignDocumentRefusesTheSubmit)
+{
+    const QString F1 = QStringLiteral("06_100000007_3_AB_K0_C1");
+    goods(F1, "06");
+    struct Case {
+        const char *what;
+        std::function<void()> prepare;
+        QString message;
+    };
+    const QString transferNo = DocumentStore(db()).newNumber(QStringLiteral("F1"), kTransferInRequest);
+    const Case cases[] = {
+        {"imported",
+         [&] {
+             DocumentHeader h;
+             h.billNo = number;
+             h.kind = kPurchaseRequest;
+             h.roomId = QStringLiteral("K2");
+             h.roomOutId = QStringLiteral("K1");
+             DocumentLine l;
+             l.materialId = F1;
+             l.qty = db::Decimal::fromInt(1);
+             DocumentStore(db()).addLine(h, l);
+             db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) "
+                            "VALUES ('F1_1_900', '1', 'NR', 'K2', '2026-03-10', ?, '0')",
+                      {number});
+         },
+         QStringLiteral("单据%1已经导入,不能修改!").arg(number)},
+        {"of another kind",
+         [&] {
+             DocumentHeader h;
+             h.billNo = number;
+             h.kind = kTransferInRequest;
+             h.roomId = QStringLiteral("K2");
+             h.roomOutId = QStringLiteral("K1");
+             DocumentLine l;
+             l.materialId = F1;
+             l.qty = db::Decimal::fromInt(1);
+             DocumentStore(db()).addLine(h, l);
+         },
+         QStringLiteral("单据编号%1已经被另一种单据使用,不能写入本单据!").arg(number)},
+    };
+    Q_UNUSED(transferNo);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db::exec(db(), "DELETE FROM store_bill");
+        db::exec(db(), "DELETE FROM buhuo_bill_list");
+        db::exec(db(), "DELETE FROM buhuo_bill");
+        c.prepare();
+        auto w = open<TForm_buhuo_nbplrk_jj>("TForm_buhuo_nbplrk_jj", number);
+        pickSupplier(w.get());
+        vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("06|镜架"));
+        w->ComboBox_dlChange();
+        vextest::choose(w.get(), "ComboBox_cp", QString::fromUtf8("3|金属架"));
+        vextest::click(w.get(), "Button_add");
+        const int r = w->ADOQ1->currentRow();
+        for (const auto &[f, v] : {std::pair{"jjxh", "ab"}, {"kuangjia", "全框"}, {"sehao", "C1"}, {"shuliang", "9"},
+                                   {"danjia", "50"}})
+            w->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
+        w->ADOQ1->postAll();
+        script().clear();
+        script().answer(true);
+        vextest::click(w.get(), "Button2");
+        EXPECT_TRUE(script().hasText(c.message)) << c.message.toStdString();
+        EXPECT_FALSE(script().hasText(QString::fromUtf8("提交完成!")));
+        EXPECT_EQ(amountOf(number, F1), QStringLiteral("1"));
+        vextest::click(w.get(), "Button5"); // 新生成表 clears the user's rows unless the document is imported
+        w->close();
+    }
+}
+
+TEST_F(RequestTest, TransferInRequestWritesKindA)
+{
+    const QString no = DocumentStore(db()).newNumber(QStringLiteral("F1"), kTransferInRequest);
+    auto w = open<TForm_buhuo_nbdbr_jp>("TForm_buhuo_nbdbr_jp", no);
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8("内部镜片调拨入申请单"));
+    vextest::type(w->req.Edit_ck_billno, QStringLiteral("F1_B_12"));
+    pickSupplier(w.get());
+    vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
+    w->ComboBox_dlChange();
+    vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+    vextest::choose(w.get(), "ComboBox_js", QString::fromUtf8("近视"));
+    script().answer(true);
+    vextest::click(w.get(), "Button_create");
+    setCell(w.get(), "1.00", "s0050", "2/25");
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_EQ(value("SELECT flag || roomout_bill_id FROM buhuo_bill WHERE bill_id = ?", {no}), QStringLiteral("AF1_B_12"));
+    EXPECT_EQ(value("SELECT note FROM buhuo_bill_list WHERE bill_id = ?", {no}), QString::fromUtf8("调入申请") + no);
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
+
+} // namespace
