@@ -185,8 +185,8 @@ bool DocumentStore::ensureHeader(const DocumentHeader &h)
     if (numberTaken(n)) {
         if (h.batch)
             db::exec(db_,
-                     QStringLiteral("UPDATE buhuo_bill SET provide_id = ?, roomout_bill_id = ?, plclass_id = ?, "
-                                    "plpzflag = ?, pljsysflag = ? WHERE bill_id = ? AND flag = ?"),
+                     QStringLiteral("UPDATE buhuo_bill SET plbz = '1', provide_id = ?, roomout_bill_id = ?, "
+                                    "plclass_id = ?, plpzflag = ?, pljsysflag = ? WHERE bill_id = ? AND flag = ?"),
                      {orNull(h.providerId), orNull(h.roomOutBillId), orNull(h.classCode), orNull(h.variety),
                       orNull(h.myopia), n, h.kind});
         return false;

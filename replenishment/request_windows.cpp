@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,8 +53,6 @@ void buildBoxes(QWidget *w, RequestBoxes &b, QLineEdit *dwname, QLineEdit *dwbh,
     add(QStringLiteral("来源库房"), b.Edit_rkkfname);
     add(QStringLiteral("来源库房号"), b.Edit_rkfbh);
     add(QStringLiteral("来源单号"), b.Edit_ck_billno);
-    row->addWidget(new QLabel(QStringLiteral("供货单位"), w));
-    row->addWidget(b.Button10);
 
     b.ADOQ5 = new grid::Dataset(w);
     b.ADOQ5->setObjectName(QStringLiteral("ADOQ5"));
@@ -76,6 +75,18 @@ void buildBoxes(QWidget *w, RequestBoxes &b, QLineEdit *dwname, QLineEdit *dwbh,
     b.Panel6->hide();
 
     auto *main = static_cast<QVBoxLayout *>(w->layout());
+    // 选择 sits beside the supplier's name in the design's header grid.
+    if (auto *top = qobject_cast<QGridLayout *>(main->itemAt(0)->layout())) {
+        int r = 0, c = 0, rs = 1, cs = 1;
+        top->getItemPosition(top->indexOf(dwname), &r, &c, &rs, &cs);
+        top->removeWidget(dwname);
+        auto *pair = new QHBoxLayout;
+        pair->addWidget(dwname, 1);
+        pair->addWidget(b.Button10);
+        top->addLayout(pair, r, c, rs, cs);
+    } else {
+        row->addWidget(b.Button10);
+    }
     main->insertLayout(1, row);
     main->insertWidget(2, b.Panel6, 1);
 
@@ -427,6 +438,7 @@ LensGridMember lensMember(const char *cls, const QString &title, const QString &
     m.config.lineNote = lineNote;
     m.roomLabel = QStringLiteral("库房名称");
     m.importBox = false;
+    m.noteBox = false;
     m.printTitle = printTitle;
     m.printDateLabel = dateLabel;
     m.printPersonLabel = personLabel;

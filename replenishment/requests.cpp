@@ -81,7 +81,7 @@ DocumentHeader batchHeader(const RequestSpec &spec, const BillHeader &h, const Q
     return d;
 }
 
-void checkRequestHeader(const DocumentStore &store, const DocumentHeader &h)
+void checkRequestHeader(const DocumentStore &store, const DocumentHeader &h, bool lenses)
 {
     if (h.billNo.isEmpty())
         throw db::Error(QStringLiteral("单据编号不能为空,请重新输入"));
@@ -94,13 +94,19 @@ void checkRequestHeader(const DocumentStore &store, const DocumentHeader &h)
     if (h.roomId == h.roomOutId)
         throw db::Error(QStringLiteral("\"库房编号\"和产品\"来源库房编号\"不能相同,请重新选择!"));
     store.requireWritable(h.billNo, h.kind);
+    if (const auto old = store.header(h.billNo); old && !store.lines(h.billNo).isEmpty()) {
+        const bool lensDocument = old->classCode == QLatin1String("01") || old->classCode == QLatin1String("03");
+        if (!old->batch || lensDocument != lenses)
+            throw db::Error(lenses ? QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!")
+                                   : QStringLiteral("本单据不是镜架的批量入库,无法进行格式转换,过程执行失败1!"));
+    }
 }
 
 RequestResult submitLensRequest(const QSqlDatabase &db, LensGrid &grid, const RequestSpec &spec,
                                 const DocumentHeader &h, const LensSelection &s)
 {
     DocumentStore store(db);
-    checkRequestHeader(store, h);
+    checkRequestHeader(store, h, true);
     QList<DocumentLine> lines;
     for (const LensGrid::Row &row : grid.rows()) {
         for (const QString &c : grid.columns()) {
@@ -165,7 +171,7 @@ RequestResult submitGoodsRequest(const QSqlDatabase &db, const GoodsList &list, 
                                  const DocumentHeader &h, const GoodsSelection &s)
 {
     DocumentStore store(db);
-    checkRequestHeader(store, h);
+    checkRequestHeader(store, h, false);
     const int n = s.number();
     if (!hasCodeRule(n))
         throw db::Error(QStringLiteral("大类%1没有编码规则,无法生成商品编码,提交失败!").arg(s.classCode));

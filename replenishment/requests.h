@@ -30,8 +30,10 @@ DocumentHeader batchHeader(const RequestSpec &spec, const optical::BillHeader &h
                            const QString &sourceBillNo, const QString &classCode, const QString &variety,
                            const QString &myopia);
 
-// Refusals common to grids and lists: a number, a supplier, the two rooms, and a document this grid may write.
-void checkRequestHeader(const DocumentStore &store, const DocumentHeader &h);
+// Refusals common to grids and lists: a number, a supplier, the two rooms, and a document this grid or list may write
+// (not imported, not of another kind, and — when it has lines — a batch document of lenses for a lens grid or of
+// other goods for a goods list, so that neither replaces the other's or single-line entry's lines).
+void checkRequestHeader(const DocumentStore &store, const DocumentHeader &h, bool lenses);
 
 RequestResult submitLensRequest(const QSqlDatabase &db, optical::LensGrid &grid, const RequestSpec &spec,
                                 const DocumentHeader &h, const optical::LensSelection &s);

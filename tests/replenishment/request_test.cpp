@@ -184,6 +184,16 @@ TEST_F(RequestTest, ReopenedGridShowsTheStoredRequestAndKeepsEachUsersRows)
     EXPECT_EQ(w->ComboBox_xh->currentText(), QString::fromUtf8("a1|超薄"));
     EXPECT_EQ(w->ComboBox_js->currentIndex(), 0);
     EXPECT_EQ(w->ADOQ1->recordCount(), 40);
+    // A range that holds no filled cell sums to 0, not to an empty value.
+    vextest::click(w.get(), "Button_addrange");
+    const int g = w->ADOQ3->currentRow();
+    for (const auto &[f, v] : {std::pair{"q_begin", "5.00"}, {"q_end", "6.00"}, {"z_begin", "0"}, {"z_end", "2"},
+                               {"jj", "10"}})
+        w->ADOQ3->setValue(g, QLatin1String(f), QLatin1String(v));
+    w->ADOQ3->postAll();
+    vextest::click(w.get(), "Button2"); // 价格加载
+    EXPECT_EQ(value("SELECT sl FROM buhuo_jpjgtmp WHERE userid = 'admin'"), QStringLiteral("0"));
+    EXPECT_EQ(value("SELECT je FROM buhuo_jpjgtmp WHERE userid = 'admin'"), QStringLiteral("0"));
     vextest::click(w.get(), "Button8"); // 去除价格
     script().answer(true).answer(true);
     vextest::click(w.get(), "Button_create");
@@ -255,53 +265,53 @@ TEST_F(RequestTest, PurchaseRequestGoodsListSubmittedChangedAndResubmitted)
     EXPECT_EQ(script().unexpected(), QStringList());
 }
 
-TEST_F(RequestTest, ImportedOrForeignDocumentRefusesTheSubmit)
+TEST_F(RequestTest, SubmitRefusedForDocumentsTheListMayNotWrite)
 {
     const QString F1 = QStringLiteral("06_100000007_3_AB_K0_C1");
     goods(F1, "06");
+    // A stored document of this number holding one line of F1 (or of a lens).
+    auto stored = [&](const QString &kind, bool batch, const QString &cls, const QString &goodsCode) {
+        DocumentHeader h;
+        h.billNo = number;
+        h.kind = kind;
+        h.roomId = QStringLiteral("K2");
+        h.roomOutId = QStringLiteral("K1");
+        h.batch = batch;
+        h.classCode = cls;
+        DocumentLine l;
+        l.materialId = goodsCode;
+        l.qty = db::Decimal::fromInt(1);
+        DocumentStore s(db());
+        db::Transaction t(db());
+        s.ensureHeader(h);
+        s.replaceLines(number, kind, {l});
+        t.commit();
+    };
+    const QString notGoods = QString::fromUtf8("本单据不是镜架的批量入库,无法进行格式转换,过程执行失败1!");
     struct Case {
         const char *what;
         std::function<void()> prepare;
         QString message;
+        QString keptGoods;
     };
-    const QString transferNo = DocumentStore(db()).newNumber(QStringLiteral("F1"), kTransferInRequest);
     const Case cases[] = {
         {"imported",
          [&] {
-             DocumentHeader h;
-             h.billNo = number;
-             h.kind = kPurchaseRequest;
-             h.roomId = QStringLiteral("K2");
-             h.roomOutId = QStringLiteral("K1");
-             DocumentLine l;
-             l.materialId = F1;
-             l.qty = db::Decimal::fromInt(1);
-             DocumentStore(db()).addLine(h, l);
+             stored(kPurchaseRequest, true, QStringLiteral("06"), F1);
              db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) "
                             "VALUES ('F1_1_900', '1', 'NR', 'K2', '2026-03-10', ?, '0')",
                       {number});
          },
-         QStringLiteral("单据%1已经导入,不能修改!").arg(number)},
-        {"of another kind",
-         [&] {
-             DocumentHeader h;
-             h.billNo = number;
-             h.kind = kTransferInRequest;
-             h.roomId = QStringLiteral("K2");
-             h.roomOutId = QStringLiteral("K1");
-             DocumentLine l;
-             l.materialId = F1;
-             l.qty = db::Decimal::fromInt(1);
-             DocumentStore(db()).addLine(h, l);
-         },
-         QStringLiteral("单据编号%1已经被另一种单据使用,不能写入本单据!").arg(number)},
+         QStringLiteral("单据%1已经导入,不能修改!").arg(number), F1},
+        {"of another kind", [&] { stored(kTransferInRequest, true, QStringLiteral("06"), F1); },
+         QStringLiteral("单据编号%1已经被另一种单据使用,不能写入本单据!").arg(number), F1},
+        {"written line by line", [&] { stored(kPurchaseRequest, false, QString(), F1); }, notGoods, F1},
+        {"of lenses", [&] { stored(kPurchaseRequest, true, QStringLiteral("01"), A); }, notGoods, A},
     };
-    Q_UNUSED(transferNo);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        db::exec(db(), "DELETE FROM store_bill");
-        db::exec(db(), "DELETE FROM buhuo_bill_list");
-        db::exec(db(), "DELETE FROM buhuo_bill");
+        for (const char *t : {"store_bill", "buhuo_bill_list", "buhuo_bill", "buhuo_jjtypetmp"})
+            db::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
         c.prepare();
         auto w = open<TForm_buhuo_nbplrk_jj>("TForm_buhuo_nbplrk_jj", number);
         pickSupplier(w.get());
@@ -319,10 +329,34 @@ TEST_F(RequestTest, ImportedOrForeignDocumentRefusesTheSubmit)
         vextest::click(w.get(), "Button2");
         EXPECT_TRUE(script().hasText(c.message)) << c.message.toStdString();
         EXPECT_FALSE(script().hasText(QString::fromUtf8("提交完成!")));
-        EXPECT_EQ(amountOf(number, F1), QStringLiteral("1"));
-        vextest::click(w.get(), "Button5"); // 新生成表 clears the user's rows unless the document is imported
+        EXPECT_EQ(lines(number), 1);
+        EXPECT_EQ(amountOf(number, c.keptGoods), QStringLiteral("1"));
         w->close();
     }
+}
+
+TEST_F(RequestTest, HeaderAndSourceComeFromTheHeadWindowsBoxes)
+{
+    QWidget headWindow;
+    const std::pair<const char *, const char *> boxes[] = {
+        {"Edit_billno", ""}, {"Edit_kfname", "门店"}, {"Edit_kfbh", "K2"},   {"Edit_ckkf", "总仓"},
+        {"Edit_ckkfbh", "K1"}, {"Edit_ck_billno", "F1_6_3"}, {"Edit_jsr", "李四"}, {"Edit_bz", "周末补货"}};
+    for (const auto &[name, text] : boxes) {
+        auto *e = new QLineEdit(QString::fromUtf8(text), &headWindow);
+        e->setObjectName(QLatin1String(name));
+    }
+    headWindow.findChild<QLineEdit *>("Edit_billno")->setText(number);
+    auto *w = dynamic_cast<TForm_buhuo_nbplrk_jp *>(forms::create(QStringLiteral("TForm_buhuo_nbplrk_jp"), &headWindow));
+    ASSERT_NE(w, nullptr);
+    w->show();
+    EXPECT_EQ(w->Edit_djbh->text(), number);
+    EXPECT_EQ(w->Edit_jsr->text(), QString::fromUtf8("李四"));
+    EXPECT_EQ(w->req.Edit_rkkfname->text(), QString::fromUtf8("总仓"));
+    EXPECT_EQ(w->req.Edit_rkfbh->text(), QStringLiteral("K1"));
+    EXPECT_EQ(w->req.Edit_ck_billno->text(), QStringLiteral("F1_6_3"));
+    const DocumentHeader h = w->documentHeader();
+    EXPECT_EQ(h.roomId + h.roomOutId + h.roomOutBillId, QStringLiteral("K2K1F1_6_3"));
+    w->close();
 }
 
 TEST_F(RequestTest, TransferInRequestWritesKindA)
