@@ -128,6 +128,18 @@ TEST_F(RequestTest, PurchaseRequestLensGridSubmittedChangedAndResubmitted)
     vextest::click(w.get(), "Button_tj");
     EXPECT_TRUE(script().hasText(QStringLiteral("球镜1.00柱镜0.50的编码%1的位置还没有填写价格或数量信息,提交失败!").arg(A)));
     EXPECT_EQ(lines(number), 2);
+    // Quantities and prices that are no numbers (or no quantity) are refused the same way, naming the cell.
+    for (const auto &[cell, message] : {std::pair{"x/25", "的数量“x”不是大于0的数字,提交失败!"},
+                                        {"0/25", "的数量“0”不是大于0的数字,提交失败!"},
+                                        {"2/2,5", "的价格“2,5”不是数字,提交失败!"}}) {
+        setCell(w.get(), "1.00", "s0050", QString::fromUtf8(cell));
+        script().clear();
+        script().answer(true);
+        vextest::click(w.get(), "Button_tj");
+        EXPECT_TRUE(script().hasText(QStringLiteral("球镜1.00柱镜0.50的编码%1").arg(A) + QString::fromUtf8(message)))
+            << cell;
+        EXPECT_EQ(amountOf(number, A), QStringLiteral("2"));
+    }
 
     // Changed: one cell emptied, one changed, one added; the removed cell's line leaves the document.
     setCell(w.get(), "1.50", "s0000", QString());
