@@ -153,7 +153,6 @@ void DistGoodsListWindow::setupDistribution(const DistGoodsMember &m)
     add(issue ? QStringLiteral("分店编号") : QStringLiteral("来源库房号"), Edit_rkfbh);
     if (!issue)
         add(QStringLiteral("来源单号"), Edit_ck_billno);
-    row->addWidget(new QLabel(QStringLiteral("供货单位"), this));
     row->addWidget(Button10);
 
     ADOQ5 = new grid::Dataset(this);

@@ -163,7 +163,6 @@ void DistLensGridWindow::setupDistribution(const DistLensMember &m)
         add(QStringLiteral("批发单号"), Edit_ck_billno);
     ComboBox_jgbz->setVisible(issue);
     Edit_ck_billno->setVisible(!issue);
-    row->addWidget(new QLabel(QStringLiteral("供货单位"), this));
     row->addWidget(Button_xzdw);
 
     ADOQuery1 = new grid::Dataset(this);

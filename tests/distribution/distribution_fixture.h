@@ -7,6 +7,7 @@
 #include "optical/window_parts.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
+#include "platform/ui/picker.h"
 #include "shell/common/forms.h"
 #include "tests/optical/optical_fixture.h"
 
@@ -138,6 +139,12 @@ protected:
             out << ((d && !v.toString().isEmpty()) ? d->toString() : v.toString());
         }
         return out.join(QLatin1Char('|'));
+    }
+    // With VEX_KEEP_PDF set, the window as a picture beside the PDFs (to look at while laying it out).
+    void keepShot(QWidget *w, const QString &name)
+    {
+        if (qEnvironmentVariableIsSet("VEX_KEEP_PDF"))
+            w->grab().save(qEnvironmentVariable("VEX_KEEP_PDF") + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
     int seeds_ = 0;
     QTemporaryDir pdfDir_;

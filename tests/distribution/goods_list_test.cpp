@@ -31,6 +31,7 @@ TEST_F(GoodsListTest, IssueStockInAndReturnMoveStockInTheirRooms)
     EXPECT_EQ(stock("K1", F), QStringLiteral("6"));
     const qint64 size = printPdf("jj_plphd1.frf", [&](report::Report &r) { issue->PrepareReport(r); });
     EXPECT_GT(size, 1000);
+    keepShot(issue.get(), "TForm_plpf_jj");
 
     auto in = open<DistGoodsListWindow>("TForm_nbplrk_jj", distHeader("K2", "门店", "K1", "总仓", fh));
     frameRow(in.get(), "4", "60");
@@ -111,6 +112,39 @@ TEST_F(GoodsListTest, BillOfAnotherKindIsNotTouched)
     EXPECT_EQ(script().lastText(), QStringLiteral("单据SEEDJ_K1_1不是本类单据,不能在这里修改!"));
     EXPECT_EQ(value("SELECT amount FROM store_bill_list WHERE bill_id = 'SEEDJ_K1_1'"), QStringLiteral("10"));
     EXPECT_EQ(stock("K1", F), QStringLiteral("10"));
+    expectClean();
+}
+
+// Opened by its head without a header: the head's partner is the receiving branch, the supplier is picked.
+TEST_F(GoodsListTest, OpenedFromItsHeadTakesTheBranchAndPicksTheSupplier)
+{
+    receiveFrames("K1", "10", "50");
+    QWidget head;
+    const std::pair<const char *, const char *> boxes[] = {{"Edit_billno", ""},   {"Edit_kfname", "总仓"},
+                                                           {"Edit_kfbh", "K1"},   {"Edit_dwname", "门店"},
+                                                           {"Edit_dwbh", "K2"},   {"Edit_jsr", "李四"},
+                                                           {"Edit_bz", "配货"}};
+    for (const auto &[name, text] : boxes) {
+        auto *e = new QLineEdit(QString::fromUtf8(text), &head);
+        e->setObjectName(QLatin1String(name));
+    }
+    std::unique_ptr<DistGoodsListWindow> w(
+        dynamic_cast<DistGoodsListWindow *>(forms::create(QStringLiteral("TForm_plpf_jj"), &head)));
+    ASSERT_NE(w, nullptr);
+    w->show();
+    EXPECT_EQ(w->Edit_rkfbh->text() + "|" + w->Edit_rkkfname->text(), QString::fromUtf8("K2|门店"));
+    EXPECT_EQ(w->Edit_dwbh->text(), QString());
+    vextest::type(w.get(), "Edit_dwname", QString::fromUtf8("明光"));
+    vextest::click(w.get(), "Button10");
+    ASSERT_TRUE(w->Panel6->isVisible());
+    vextest::click(w.get(), "BitBtn1");
+    EXPECT_EQ(w->Edit_dwbh->text(), QStringLiteral("100000007"));
+    frameRow(w.get(), "3", "60");
+    const QString no = submit(w.get());
+    EXPECT_EQ(fields("SELECT room_id, roomout_id, provide_id, handle_man FROM store_bill WHERE bill_id = ?", {no}),
+              QString::fromUtf8("K1|K2|100000007|李四"));
+    EXPECT_EQ(stock("K1", F), QStringLiteral("7"));
+    EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
 }
 

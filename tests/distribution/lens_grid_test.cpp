@@ -59,6 +59,7 @@ TEST_F(LensGridTest, IssuePricedByBasisThenChangedGivesBackRemovedLenses)
     // The issue printed with its basis prices and its receiving branch.
     const qint64 size = printPdf("jp_plck.frf", [&](report::Report &r) { w->PrepareReport(r); });
     EXPECT_GT(size, 1000);
+    keepShot(w.get(), "TForm_plpf_jp");
 
     // An emptied grid is refused and the stored bill keeps its line.
     script().answer(true);
@@ -163,6 +164,46 @@ TEST_F(LensGridTest, RequestTakenOverOnceIntoTheStockIn)
     EXPECT_EQ(stock("K2", A), QStringLiteral("2"));
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
+}
+
+// Choosing a variety in the stock-in grid brings the supplier's price ranges of it, priced from each range's corner
+// lens; without a direction it only says so.
+TEST_F(LensGridTest, StockInVarietyLoadsTheSuppliersRanges)
+{
+    db::exec(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end) VALUES "
+                   "('100000007', '01', 'a1', 1, 2, 0.5, 1)");
+    db::exec(db(), "UPDATE material_list SET jj = 18, xjjg = 25 WHERE material_id = ?", {A});
+    auto w = open<DistLensGridWindow>("TForm_nbplrk_jp", distHeader("K2", "门店", "K1", "总仓"));
+    vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
+    w->ComboBox_dlChange();
+    vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+    EXPECT_EQ(script().lastText(), QString::fromUtf8("请选择\"近视还是远视\""));
+    EXPECT_EQ(w->ADOQ3->recordCount(), 0);
+    vextest::choose(w.get(), "ComboBox_js", QString::fromUtf8("近视"));
+    vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+    ASSERT_EQ(w->ADOQ3->recordCount(), 1);
+    EXPECT_EQ(fields("SELECT q_begin, z_end, jj, xjjg FROM jpjgtmp WHERE winid = ?", {w->grid().key().window}),
+              QStringLiteral("1|1|18|25"));
+}
+
+// A head-company shipment list taken over into the issue grid brings its price basis along.
+TEST_F(LensGridTest, ShipmentListTakenOverWithItsBasis)
+{
+    db::exec(db(), "INSERT INTO buhuo_bill (bill_id, flag, plbz, plclass_id, room_id, zxjgbz, input_date) VALUES "
+                   "('S1', '6', '1', '01', 'K1', '3', '2026-03-01')");
+    db::exec(db(), "INSERT INTO buhuo_jptypetmp (bill_id, room_id, jsds, s0050) VALUES ('S1', 'F1', '1.00', '1')");
+    auto w = open<DistLensGridWindow>("TForm_plpf_jp", distHeader("K1", "总仓", "K2", "门店"));
+    newLensGrid(w.get());
+    vextest::type(w.get(), "Edit_drddbh", "S1");
+    script().answer(true);
+    vextest::click(w.get(), "BitBtn_dr");
+    EXPECT_EQ(w->ComboBox_jgbz->currentIndex(), 3);
+    EXPECT_EQ(w->ADOQ1->value(w->ADOQ1->find("jsds", "1.00"), "s0050").toString(), QStringLiteral("1"));
+    // A purchase request is no shipment list.
+    db::exec(db(), "UPDATE buhuo_bill SET flag = '1' WHERE bill_id = 'S1'");
+    vextest::click(w.get(), "BitBtn_dr");
+    EXPECT_EQ(script().lastText(), QString::fromUtf8("你提供的定单:S1不符合镜片批量入库的条件,无法完成导入操作!"));
+    EXPECT_EQ(script().unexpected(), QStringList());
 }
 
 } // namespace
