@@ -105,11 +105,15 @@ void prepareHeader(const QSqlDatabase &db, const QString &billNo, Member m, cons
                    const optical::BatchMarks &marks, const Counterpart &c, const QString &basis)
 {
     const QString kind = kindOf(m), kclx = kclxOf(m);
-    db::Result r = db::exec(db, QStringLiteral("SELECT flag, kclx FROM store_bill WHERE bill_id = ?"), {billNo});
+    db::Result r = db::exec(db, QStringLiteral("SELECT flag, kclx, room_id FROM store_bill WHERE bill_id = ?"), {billNo});
     if (r.next()) {
         // Only a bill of this window's own kind is ever changed here.
         if (r.value(0).toString() != kind || r.value(1).toString() != kclx)
             throw db::Error(QStringLiteral("单据%1不是本类单据,不能在这里修改!").arg(billNo));
+        // The stock was checked in the grid's room: the bill must move that room's stock.
+        if (r.value(2).toString().trimmed() != h.roomId.trimmed())
+            throw db::Error(QStringLiteral("单据%1的库房是%2,与当前库房%3不同,不能提交!")
+                                .arg(billNo, r.value(2).toString().trimmed(), h.roomId.trimmed()));
         if (m == Member::Issue)
             db::exec(db, QStringLiteral("UPDATE store_bill SET zxjgbz = ? WHERE bill_id = ?"), {orNull(basis), billNo});
         if (!h.importNo.trimmed().isEmpty())

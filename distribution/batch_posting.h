@@ -52,7 +52,7 @@ QString requestBasis(const QSqlDatabase &db, const QString &requestNo);
 
 // The header of a distribution batch bill. A new header gets the counterpart, the source bill, the price basis and
 // the bill date; an existing one of the same kind keeps its rooms and date and takes the basis and the request
-// number. A number held by a bill of another kind or movement type is refused.
+// number. A number held by a bill of another kind or movement type, or by a bill of another room, is refused.
 void prepareHeader(const QSqlDatabase &db, const QString &billNo, Member m, const optical::BillHeader &h,
                    const optical::BatchMarks &marks, const Counterpart &c, const QString &basis);
 

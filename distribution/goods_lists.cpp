@@ -49,6 +49,7 @@ optical::GoodsListConfig goodsConfig(Member m)
     c.fixedUnit = QStringLiteral("只");
     c.writesPowers = false;
     c.refuseMissing = true;
+    c.outgoingWriteBack = true;
     return c;
 }
 

@@ -25,6 +25,7 @@ struct GoodsListConfig {
     bool writesPowers = true;  // qj/zj of the lines
     QString importFlag;     // buhuo_bill.flag of the stored lists the import takes over
     bool refuseMissing = false; // a row whose goods is not in the catalogue refuses the submit instead of being skipped
+    bool outgoingWriteBack = false; // an outgoing list also writes colour, material and prices back to the catalogue
 
     static GoodsListConfig receipt(); // 镜架批量入库
     static GoodsListConfig returns(); // 镜架批量退货

@@ -24,7 +24,9 @@ TEST_F(GoodsListTest, IssueStockInAndReturnMoveStockInTheirRooms)
 
     auto issue = open<DistGoodsListWindow>("TForm_plpf_jj", distHeader("K1", "总仓", "K2", "门店"));
     frameRow(issue.get(), "4", "60");
+    issue->ADOQ1->setValue(0, "yanse", QString::fromUtf8("玳瑁"));
     const QString fh = submit(issue.get());
+    EXPECT_EQ(value("SELECT ys FROM material_list WHERE material_id = ?", {F}), QString::fromUtf8("玳瑁"));
     EXPECT_TRUE(script().hasText(QStringLiteral("提交完成!")));
     EXPECT_EQ(fields("SELECT flag, kclx, room_id, roomout_id, total_money FROM store_bill WHERE bill_id = ?", {fh}),
               QStringLiteral("6|FH|K1|K2|240"));
@@ -110,6 +112,13 @@ TEST_F(GoodsListTest, BillOfAnotherKindIsNotTouched)
     frameRow(w.get(), "4", "60");
     submit(w.get());
     EXPECT_EQ(script().lastText(), QStringLiteral("单据SEEDJ_K1_1不是本类单据,不能在这里修改!"));
+    // Nor is an issue of another room.
+    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date) VALUES ('X6', '6', 'FH', 'K2', "
+                   "'2026-03-01')");
+    w->Edit_djbh->setText(QStringLiteral("X6"));
+    submit(w.get());
+    EXPECT_EQ(script().lastText(), QStringLiteral("单据X6的库房是K2,与当前库房K1不同,不能提交!"));
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = 'X6'"), 0);
     EXPECT_EQ(value("SELECT amount FROM store_bill_list WHERE bill_id = 'SEEDJ_K1_1'"), QStringLiteral("10"));
     EXPECT_EQ(stock("K1", F), QStringLiteral("10"));
     expectClean();
