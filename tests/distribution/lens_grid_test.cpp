@@ -206,4 +206,27 @@ TEST_F(LensGridTest, ShipmentListTakenOverWithItsBasis)
     EXPECT_EQ(script().unexpected(), QStringList());
 }
 
+// The internal return checks and posts against the returning branch's own room and names the bill the lenses
+// came with.
+TEST_F(LensGridTest, ReturnLeavesTheBranchRoomWithinItsStock)
+{
+    receiveLenses("K2", {{"1.00", "s0050", "4/20"}});
+    receiveLenses("K1", {{"1.00", "s0050", "9/20"}});
+    auto w = open<DistLensGridWindow>("TForm_nbplth_jp", distHeader("K2", "门店", "K1", "总仓", "F1_6_3"));
+    newLensGrid(w.get());
+    setCell(w.get(), "1.00", "s0050", "5/20");
+    script().answer(true).answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_TRUE(w->Panel_msg->lines().contains(QStringLiteral("编码%1当前库存为4 要退货的数量为5 无法完成退货!").arg(A)));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '3'"), 0);
+    setCell(w.get(), "1.00", "s0050", "2/20");
+    script().answer(true).answer(true);
+    vextest::click(w.get(), "Button_tj");
+    const QString no = w->Edit_djbh->text();
+    EXPECT_EQ(fields("SELECT flag, kclx, room_id, roomout_id, roomout_bill_id FROM store_bill WHERE bill_id = ?", {no}),
+              QStringLiteral("3|NT|K2|K1|F1_6_3"));
+    EXPECT_EQ(stock("K2", A) + "|" + stock("K1", A), QStringLiteral("2|9"));
+    expectClean();
+}
+
 } // namespace
