@@ -12,7 +12,10 @@ using optical::LensRange;
 
 namespace {
 
-QVariant orNull(const QString &s) { return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
+QVariant orNull(const QString &s)
+{
+    return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
+}
 
 void refuseTaken(const QSqlDatabase &db, const QString &requestNo, const QString &billNo)
 {
@@ -35,9 +38,12 @@ void refuseWithoutCounterpart(const Counterpart &c)
 QString kindOf(Member m)
 {
     switch (m) {
-    case Member::Issue: return QStringLiteral("6");
-    case Member::StockIn: return QStringLiteral("1");
-    case Member::Return: return QStringLiteral("3");
+    case Member::Issue:
+        return QStringLiteral("6");
+    case Member::StockIn:
+        return QStringLiteral("1");
+    case Member::Return:
+        return QStringLiteral("3");
     }
     return QString();
 }
@@ -45,9 +51,12 @@ QString kindOf(Member m)
 QString kclxOf(Member m)
 {
     switch (m) {
-    case Member::Issue: return QStringLiteral("FH");
-    case Member::StockIn: return QStringLiteral("NR");
-    case Member::Return: return QStringLiteral("NT");
+    case Member::Issue:
+        return QStringLiteral("FH");
+    case Member::StockIn:
+        return QStringLiteral("NR");
+    case Member::Return:
+        return QStringLiteral("NT");
     }
     return QString();
 }
@@ -105,7 +114,8 @@ void prepareHeader(const QSqlDatabase &db, const QString &billNo, Member m, cons
                    const optical::BatchMarks &marks, const Counterpart &c, const QString &basis)
 {
     const QString kind = kindOf(m), kclx = kclxOf(m);
-    db::Result r = db::exec(db, QStringLiteral("SELECT flag, kclx, room_id FROM store_bill WHERE bill_id = ?"), {billNo});
+    db::Result r =
+        db::exec(db, QStringLiteral("SELECT flag, kclx, room_id FROM store_bill WHERE bill_id = ?"), {billNo});
     if (r.next()) {
         // Only a bill of this window's own kind is ever changed here.
         if (r.value(0).toString() != kind || r.value(1).toString() != kclx)
@@ -122,7 +132,8 @@ void prepareHeader(const QSqlDatabase &db, const QString &billNo, Member m, cons
         return;
     }
     optical::ensureStoreHeader(db, billNo, kind, kclx, h, marks);
-    const QString date = h.billDate.isValid() ? h.billDate.toString(QStringLiteral("yyyy-MM-dd")) : optical::todayText();
+    const QString date =
+        h.billDate.isValid() ? h.billDate.toString(QStringLiteral("yyyy-MM-dd")) : optical::todayText();
     db::exec(db,
              QStringLiteral("UPDATE store_bill SET roomout_id = ?, roomout_bill_id = ?, zxjgbz = ?, input_date = ? "
                             "WHERE bill_id = ?"),
@@ -247,13 +258,13 @@ int loadVarietyRanges(const QSqlDatabase &db, const LensGrid &g, const BillHeade
         return d ? optical::normalisePower(d->toString()) : v.toString();
     };
     for (const QVariantList &b : bounds) {
-        const QString corner =
-            optical::BuildLensMaterialId(s.classCode, h.supplierId.trimmed(), s.variety, s.myopia, power(b[0]), power(b[2]))
-                .materialId;
+        const QString corner = optical::BuildLensMaterialId(s.classCode, h.supplierId.trimmed(), s.variety, s.myopia,
+                                                            power(b[0]), power(b[2]))
+                                   .materialId;
         QVariantList prices{QVariant(QMetaType(QMetaType::QString)), QVariant(QMetaType(QMetaType::QString)),
                             QVariant(QMetaType(QMetaType::QString)), QVariant(QMetaType(QMetaType::QString))};
-        db::Result c = db::exec(db, QStringLiteral("SELECT jylsj, xjjg, phjg, jj FROM material_list WHERE material_id = ?"),
-                                {corner});
+        db::Result c = db::exec(
+            db, QStringLiteral("SELECT jylsj, xjjg, phjg, jj FROM material_list WHERE material_id = ?"), {corner});
         if (c.next())
             for (int i = 0; i < 4; ++i)
                 prices[i] = c.value(i);

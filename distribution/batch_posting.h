@@ -57,14 +57,15 @@ void prepareHeader(const QSqlDatabase &db, const QString &billNo, Member m, cons
                    const optical::BatchMarks &marks, const Counterpart &c, const QString &basis);
 
 // Submits a lens grid as the bill billNo (overwrite: the bill's lines are replaced by the grid's).
-optical::LensGrid::SubmitResult submitLens(const QSqlDatabase &db, optical::LensGrid &g, Member m, const optical::BillHeader &h,
-                                           const optical::LensSelection &s, const Counterpart &c,
-                                           const QString &basis, const QString &billNo, bool overwrite,
-                                           const QString &year);
+optical::LensGrid::SubmitResult submitLens(const QSqlDatabase &db, optical::LensGrid &g, Member m,
+                                           const optical::BillHeader &h, const optical::LensSelection &s,
+                                           const Counterpart &c, const QString &basis, const QString &billNo,
+                                           bool overwrite, const QString &year);
 // Submits a goods list as the bill billNo.
-optical::GoodsList::SubmitResult submitGoods(const QSqlDatabase &db, optical::GoodsList &l, Member m, const optical::BillHeader &h,
-                                             const optical::GoodsSelection &s, const Counterpart &c,
-                                             const QString &billNo, bool overwrite, const QString &year);
+optical::GoodsList::SubmitResult submitGoods(const QSqlDatabase &db, optical::GoodsList &l, Member m,
+                                             const optical::BillHeader &h, const optical::GoodsSelection &s,
+                                             const Counterpart &c, const QString &billNo, bool overwrite,
+                                             const QString &year);
 
 // 价格加载 by basis: the quantities of every range summed into sl; for "1"–"3" the range's basis price goes into
 // the cells of its area (a later range wins where ranges overlap) and je = price × sl; for "0" the cells keep the

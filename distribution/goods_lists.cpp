@@ -125,7 +125,8 @@ DistGoodsMember DistGoodsMember::returns()
     return d;
 }
 
-DistGoodsListWindow::DistGoodsListWindow(QWidget *parent, bool enterAsTab) : optical::GoodsListWindow(parent, enterAsTab)
+DistGoodsListWindow::DistGoodsListWindow(QWidget *parent, bool enterAsTab)
+    : optical::GoodsListWindow(parent, enterAsTab)
 {
 }
 
@@ -158,8 +159,10 @@ void DistGoodsListWindow::setupDistribution(const DistGoodsMember &m)
 
     ADOQ5 = new grid::Dataset(this);
     ADOQ5->setObjectName(QStringLiteral("ADOQ5"));
-    Panel6 = new ui::PickerPanel({.panel = QStringLiteral("Panel6"), .list = QStringLiteral("DBGridEh5"),
-                                  .ok = QStringLiteral("BitBtn1"), .cancel = QStringLiteral("BitBtn11")},
+    Panel6 = new ui::PickerPanel({.panel = QStringLiteral("Panel6"),
+                                  .list = QStringLiteral("DBGridEh5"),
+                                  .ok = QStringLiteral("BitBtn1"),
+                                  .cancel = QStringLiteral("BitBtn11")},
                                  this);
     Panel6->setModel(ADOQ5);
     Panel6->hide();
@@ -225,7 +228,10 @@ void DistGoodsListWindow::distributionShown()
     }
 }
 
-void DistGoodsListWindow::Button10Click() { Panel6->open(Edit_dwname->text().trimmed()); }
+void DistGoodsListWindow::Button10Click()
+{
+    Panel6->open(Edit_dwname->text().trimmed());
+}
 
 bool DistGoodsListWindow::headerBoxesChosen()
 {
@@ -266,9 +272,10 @@ void DistGoodsListWindow::Button2Click()
         }
         Edit_djbh->setText(billNo);
     } else {
-        overwrite = db::scalar(optical::conn(), QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"),
-                               {billNo})
-                        .toInt() > 0;
+        overwrite =
+            db::scalar(optical::conn(), QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {billNo})
+                .toInt()
+            > 0;
     }
     if (overwrite) {
         if (!ui::ask(kInfo, QStringLiteral("定单%1的明细表中已经存在数据,要覆盖原来的数据吗？").arg(billNo)))

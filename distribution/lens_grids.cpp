@@ -128,7 +128,9 @@ DistLensMember DistLensMember::returns()
     return d;
 }
 
-DistLensGridWindow::DistLensGridWindow(QWidget *parent, bool enterAsTab) : optical::LensGridWindow(parent, enterAsTab) {}
+DistLensGridWindow::DistLensGridWindow(QWidget *parent, bool enterAsTab) : optical::LensGridWindow(parent, enterAsTab)
+{
+}
 
 void DistLensGridWindow::setupDistribution(const DistLensMember &m)
 {
@@ -167,8 +169,10 @@ void DistLensGridWindow::setupDistribution(const DistLensMember &m)
 
     ADOQuery1 = new grid::Dataset(this);
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
-    Panel6 = new ui::PickerPanel({.panel = QStringLiteral("Panel6"), .list = QStringLiteral("DBGridEh5"),
-                                  .ok = QStringLiteral("BitBtn1"), .cancel = QStringLiteral("BitBtn11")},
+    Panel6 = new ui::PickerPanel({.panel = QStringLiteral("Panel6"),
+                                  .list = QStringLiteral("DBGridEh5"),
+                                  .ok = QStringLiteral("BitBtn1"),
+                                  .cancel = QStringLiteral("BitBtn11")},
                                  this);
     Panel6->setModel(ADOQuery1);
     Panel6->hide();
@@ -178,11 +182,12 @@ void DistLensGridWindow::setupDistribution(const DistLensMember &m)
     }
 
     connect(Panel6, &ui::PickerPanel::searchRequested, this, [this](const QString &text) {
-        ADOQuery1->open(optical::conn(),
-                        QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = '1' AND "
-                                       "(provider_name LIKE ? ESCAPE '\\' OR provider_id LIKE ? ESCAPE '\\') "
-                                       "ORDER BY provider_id"),
-                        {db::dialect::containsPattern(text), db::dialect::containsPattern(Edit_dwbh->text().trimmed())});
+        ADOQuery1->open(
+            optical::conn(),
+            QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = '1' AND "
+                           "(provider_name LIKE ? ESCAPE '\\' OR provider_id LIKE ? ESCAPE '\\') "
+                           "ORDER BY provider_id"),
+            {db::dialect::containsPattern(text), db::dialect::containsPattern(Edit_dwbh->text().trimmed())});
     });
     connect(Panel6, &ui::PickerPanel::chosen, this, [this](int r) {
         Edit_dwname->setText(ADOQuery1->value(r, QStringLiteral("provider_name")).toString());
@@ -250,7 +255,10 @@ void DistLensGridWindow::distributionShown()
     }
 }
 
-void DistLensGridWindow::Button_xzdwClick() { Panel6->open(Edit_dwname->text().trimmed()); }
+void DistLensGridWindow::Button_xzdwClick()
+{
+    Panel6->open(Edit_dwname->text().trimmed());
+}
 
 bool DistLensGridWindow::headerBoxesChosen()
 {
@@ -283,9 +291,10 @@ void DistLensGridWindow::Button_tjClick()
         }
         Edit_djbh->setText(billNo);
     } else {
-        overwrite = db::scalar(optical::conn(), QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"),
-                               {billNo})
-                        .toInt() > 0;
+        overwrite =
+            db::scalar(optical::conn(), QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {billNo})
+                .toInt()
+            > 0;
     }
     if (overwrite) {
         if (!ui::ask(kInfo, QStringLiteral("定单%1的明细表中已经存在数据,要覆盖原来的数据吗？").arg(billNo)))
@@ -417,7 +426,8 @@ void DistLensGridWindow::PrepareReport(report::Report &r)
     QVariantList p;
     const QString w = g.key().where(p);
     r.bindQuery(QStringLiteral("frDBDataSet3"), db,
-                QStringLiteral("SELECT %1 AS jg FROM %2 WHERE %3 ORDER BY id").arg(column, g.config().rangeTable, w), p);
+                QStringLiteral("SELECT %1 AS jg FROM %2 WHERE %3 ORDER BY id").arg(column, g.config().rangeTable, w),
+                p);
 }
 
 } // namespace distribution

@@ -77,6 +77,6 @@ private:
         void FormShow() override { distributionShown(); }                                                              \
     };
 
-VEX_DIST_LENS_GRID(Form_plpf_jp)    // 镜片批量批发
-VEX_DIST_LENS_GRID(Form_nbplrk_jp)  // 内部镜片批量入库
-VEX_DIST_LENS_GRID(Form_nbplth_jp)  // 内部镜片批量退货
+VEX_DIST_LENS_GRID(Form_plpf_jp)   // 镜片批量批发
+VEX_DIST_LENS_GRID(Form_nbplrk_jp) // 内部镜片批量入库
+VEX_DIST_LENS_GRID(Form_nbplth_jp) // 内部镜片批量退货

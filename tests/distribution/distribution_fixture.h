@@ -95,10 +95,11 @@ protected:
     void lensRange(distribution::DistLensGridWindow *w, const char *jj, const char *xjjg, const char *phjg)
     {
         const optical::WorkKey k = w->grid().key();
-        db::exec(db(),
-                 "INSERT INTO jpjgtmp (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, jj, xjjg, phjg) "
-                 "VALUES ('99', ?, ?, ?, 0, 3, 0, 2, ?, ?, ?)",
-                 {k.factory, k.user, k.window, jj, xjjg, phjg});
+        db::exec(
+            db(),
+            "INSERT INTO jpjgtmp (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, jj, xjjg, phjg) "
+            "VALUES ('99', ?, ?, ?, 0, 3, 0, 2, ?, ?, ?)",
+            {k.factory, k.user, k.window, jj, xjjg, phjg});
     }
     // Class and variety of the goods list and one typed row of the frame F.
     void frameRow(distribution::DistGoodsListWindow *w, const QString &qty, const QString &price)
@@ -110,8 +111,11 @@ protected:
             vextest::click(w, "Button_add");
         const int r = 0;
         w->ADOQ1->setCurrentRow(r);
-        for (const auto &[f, v] : {std::pair<const char *, QString>{"jjxh", "ab"}, {"kuangjia", QString::fromUtf8("全框")},
-                                   {"sehao", "C1"}, {"shuliang", qty}, {"danjia", price}})
+        for (const auto &[f, v] : {std::pair<const char *, QString>{"jjxh", "ab"},
+                                   {"kuangjia", QString::fromUtf8("全框")},
+                                   {"sehao", "C1"},
+                                   {"shuliang", qty},
+                                   {"danjia", price}})
             w->ADOQ1->setValue(r, QLatin1String(f), v);
     }
     // Prints a report to PDF and returns its size (0 when nothing was written).

@@ -49,8 +49,8 @@ TEST_F(GoodsListTest, IssueStockInAndReturnMoveStockInTheirRooms)
     frameRow(back.get(), "5", "60");
     submit(back.get());
     EXPECT_TRUE(script().lastText().contains(QStringLiteral("库存不足")));
-    EXPECT_TRUE(back->Panel4->lines().contains(
-        QStringLiteral("编码%1当前库存为4 要出库的数量为5 无法完成出库操作!").arg(F)));
+    EXPECT_TRUE(
+        back->Panel4->lines().contains(QStringLiteral("编码%1当前库存为4 要出库的数量为5 无法完成出库操作!").arg(F)));
     EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '3'"), 0);
     back->Edit_djbh->clear();
     frameRow(back.get(), "1", "60");
@@ -129,10 +129,9 @@ TEST_F(GoodsListTest, OpenedFromItsHeadTakesTheBranchAndPicksTheSupplier)
 {
     receiveFrames("K1", "10", "50");
     QWidget head;
-    const std::pair<const char *, const char *> boxes[] = {{"Edit_billno", ""},   {"Edit_kfname", "总仓"},
-                                                           {"Edit_kfbh", "K1"},   {"Edit_dwname", "门店"},
-                                                           {"Edit_dwbh", "K2"},   {"Edit_jsr", "李四"},
-                                                           {"Edit_bz", "配货"}};
+    const std::pair<const char *, const char *> boxes[] = {
+        {"Edit_billno", ""}, {"Edit_kfname", "总仓"}, {"Edit_kfbh", "K1"}, {"Edit_dwname", "门店"},
+        {"Edit_dwbh", "K2"}, {"Edit_jsr", "李四"},    {"Edit_bz", "配货"}};
     for (const auto &[name, text] : boxes) {
         auto *e = new QLineEdit(QString::fromUtf8(text), &head);
         e->setObjectName(QLatin1String(name));

@@ -87,7 +87,7 @@ TEST_F(LensGridTest, OwnPricesStayWhenTheBasisLeavesThePriceToTheUser)
     script().answer(true).answer(true);
     vextest::click(w.get(), "Button_tj");
     EXPECT_EQ(fields("SELECT unit_price, zxjgbz FROM store_bill_list l JOIN store_bill b ON b.bill_id = "
-                    "l.bill_id WHERE b.flag = '6'"),
+                     "l.bill_id WHERE b.flag = '6'"),
               QStringLiteral("12.5|0"));
     expectClean();
 }
@@ -217,7 +217,8 @@ TEST_F(LensGridTest, ReturnLeavesTheBranchRoomWithinItsStock)
     setCell(w.get(), "1.00", "s0050", "5/20");
     script().answer(true).answer(true);
     vextest::click(w.get(), "Button_tj");
-    EXPECT_TRUE(w->Panel_msg->lines().contains(QStringLiteral("编码%1当前库存为4 要退货的数量为5 无法完成退货!").arg(A)));
+    EXPECT_TRUE(
+        w->Panel_msg->lines().contains(QStringLiteral("编码%1当前库存为4 要退货的数量为5 无法完成退货!").arg(A)));
     EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '3'"), 0);
     setCell(w.get(), "1.00", "s0050", "2/20");
     script().answer(true).answer(true);
