@@ -79,16 +79,19 @@ TEST_F(LensGridTest, OwnPricesStayWhenTheBasisLeavesThePriceToTheUser)
     auto w = open<DistLensGridWindow>("TForm_plpf_jp", distHeader("K1", "总仓", "K2", "门店"));
     newLensGrid(w.get());
     setCell(w.get(), "1.00", "s0050", "4/12.5");
+    setCell(w.get(), "1.50", "s0000", "2"); // no price: listed, not saved, not counted
     lensRange(w.get(), "20", "30", "40");
     vextest::choose(w.get(), "ComboBox_jgbz", QString::fromUtf8("0.自定义价格"));
     vextest::click(w.get(), "Button2");
     EXPECT_EQ(w->ADOQ1->value(w->ADOQ1->find("jsds", "1.00"), "s0050").toString(), QStringLiteral("4/12.5"));
-    EXPECT_EQ(value("SELECT sl FROM jpjgtmp") + "|" + value("SELECT je FROM jpjgtmp"), QStringLiteral("4|50"));
+    EXPECT_EQ(value("SELECT sl FROM jpjgtmp") + "|" + value("SELECT je FROM jpjgtmp"), QStringLiteral("6|50"));
     script().answer(true).answer(true);
     vextest::click(w.get(), "Button_tj");
     EXPECT_EQ(fields("SELECT unit_price, zxjgbz FROM store_bill_list l JOIN store_bill b ON b.bill_id = "
                      "l.bill_id WHERE b.flag = '6'"),
               QStringLiteral("12.5|0"));
+    EXPECT_TRUE(w->Panel_msg->lines().contains(QStringLiteral("共有1个数据保存入库!")));
+    EXPECT_TRUE(w->Panel_msg->lines().contains(B + QStringLiteral("的位置还没有填写价格或数量信息,入库失败!")));
     expectClean();
 }
 
