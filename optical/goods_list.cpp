@@ -403,10 +403,13 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
                 db::exec(db_, QStringLiteral("INSERT INTO provide_list (material_id, provider_id, factory_id) VALUES (?, ?, ?)"),
                          {l.code, h.supplierId.trimmed(), key_.factory});
         } else if (!goodsExists(db_, l.code)) {
+            if (cfg_.refuseMissing)
+                throw db::Error(QStringLiteral("编码:%1不存在,无法完成数量为:%2价格为:%3的记录保存操作,提交失败!")
+                                    .arg(l.code, l.qty.toString(), l.price.toString()));
             res.messages << QStringLiteral("编码:%1不存在,无法完成数量为:%2价格为:%3的记录保存操作,本条记录操作失败！")
                                 .arg(l.code, l.qty.toString(), l.price.toString());
             continue;
-        } else if (!cfg_.returnStock) {
+        } else if (!cfg_.returnStock || cfg_.outgoingWriteBack) {
             QStringList sets;
             QVariantList p;
             const std::pair<const char *, QString> upd[] = {{"ys", r.yanse}, {"pz", r.caizhi}, {"zdsj", r.dj}, {"sj", r.jylsj}};

@@ -24,6 +24,8 @@ struct GoodsListConfig {
     QString fixedUnit;      // unit of every line ("只" on returns); empty: the row's unit
     bool writesPowers = true;  // qj/zj of the lines
     QString importFlag;     // buhuo_bill.flag of the stored lists the import takes over
+    bool refuseMissing = false; // a row whose goods is not in the catalogue refuses the submit instead of being skipped
+    bool outgoingWriteBack = false; // an outgoing list also writes colour, material and prices back to the catalogue
     bool keyByUser = false; // order side: each user works on rows of their own (request lists)
 
     static GoodsListConfig receipt(); // 镜架批量入库

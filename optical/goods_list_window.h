@@ -61,7 +61,7 @@ public:
     GoodsSelection selection() const;
     GoodsList list() const;
     const GoodsListMember &member() const { return m_; }
-    void PrepareReport(report::Report &r);
+    virtual void PrepareReport(report::Report &r);
     // Shows and hides the columns of a goods class.
     void SetGridColumnsForClass(int n);
 
@@ -77,11 +77,11 @@ public:
     QProgressBar *ProgressBar1;
 
     void ComboBox_dlChange();
-    void Button4Click();
-    void Button2Click();
+    virtual void Button4Click();
+    virtual void Button2Click();
     void Button5Click();
     void Button7Click();
-    void BitBtn_drClick();
+    virtual void BitBtn_drClick();
     void CheckBox1Click();
     void Button3Click();
     void Button8Click();
@@ -91,12 +91,11 @@ public:
 protected:
     void setupList(const GoodsListMember &m);
     void listShown();
-
-private:
     bool boxesChosen();
     void openList();
     WorkKey workKey() const;
 
+private:
     GoodsListMember m_;
     QString windowKey_;
     bool headerGiven_ = false;

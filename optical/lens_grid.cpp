@@ -287,10 +287,10 @@ QStringList LensGrid::check(const BillHeader &h, const LensSelection &s, int *fi
                                      .toInt() > 0;
                 if (!any)
                     lines << cellLabel(row.jsds, z, code.materialId) +
-                                 QStringLiteral("当前库存为 0 ,要退货的数量为%1 无法完成退货!").arg(q->toString());
+                                 QStringLiteral("当前库存为 0 ,要%1的数量为%2 无法完成%1!").arg(cfg_.stockVerb, q->toString());
                 else if (stock < *q)
-                    lines << QStringLiteral("编码%1当前库存为%2 要退货的数量为%3 无法完成退货!")
-                                 .arg(code.materialId, stock.toString(), q->toString());
+                    lines << QStringLiteral("编码%1当前库存为%2 要%4的数量为%3 无法完成%4!")
+                                 .arg(code.materialId, stock.toString(), q->toString(), cfg_.stockVerb);
             }
         }
     }

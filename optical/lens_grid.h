@@ -29,6 +29,7 @@ struct LensGridConfig {
     QString lineNote;      // note of a line: this text followed by the number
     QStringList rangeCopy; // jpjgb columns copied from the ranges at submit (store side)
     QString importFlag;    // buhuo_bill.flag of the stored lists the import takes over ("1" orders, "2" returns)
+    QString stockVerb = QStringLiteral("退货"); // what the stock check's findings call the movement ("出库" for issues)
     bool keyByUser = false; // order side: each user works on rows of their own (request grids)
 
     static LensGridConfig receipt(); // 镜片批量入库

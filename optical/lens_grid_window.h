@@ -65,7 +65,7 @@ public:
     LensGrid grid() const;
     const LensGridMember &member() const { return m_; }
     // Fills the report of 打印 (tests render it).
-    void PrepareReport(report::Report &r);
+    virtual void PrepareReport(report::Report &r);
 
     QLineEdit *Edit_djbh, *Edit_kfname, *Edit_kfbh, *Edit_dwname, *Edit_dwbh, *Edit_jsr, *Edit_bz, *Edit_drddbh, *Edit1;
     QComboBox *ComboBox_dl, *ComboBox_js, *ComboBox_xh, *ComboBox_thkf;
@@ -83,12 +83,12 @@ public:
     void ComboBox_dlChange();
     void Button5Click();
     void Button_createClick();
-    void Button2Click();
+    virtual void Button2Click();
     void Button8Click();
     void Button9Click();
     void Button4Click();
-    void Button_tjClick();
-    void BitBtn_drClick();
+    virtual void Button_tjClick();
+    virtual void BitBtn_drClick();
     void CheckBox1Click();
     void Button3Click();
     void Button6Click();
@@ -98,13 +98,12 @@ public:
 protected:
     void setupGrid(const LensGridMember &m);
     void gridShown();
-
-private:
     bool boxesChosen();
     bool runCheck();
     void openGrids();
     WorkKey workKey() const;
 
+private:
     LensGridMember m_;
     QString windowKey_;
     bool headerGiven_ = false;

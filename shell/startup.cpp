@@ -5,6 +5,7 @@
 #include "masterdata/masterdata.h"
 #include "reports/query_windows.h"
 #include "optical/optical.h"
+#include "distribution/distribution.h"
 #include "replenishment/replenishment.h"
 #include "shell/admin/admin.h"
 #include "shell/common/context.h"
@@ -29,6 +30,7 @@ void registerAllForms()
     stock::registerForms();
     reports::registerForms();
     optical::registerForms();
+    distribution::registerForms();
     replenishment::registerForms();
 }
 

@@ -1,0 +1,281 @@
+#include "distribution/batch_posting.h"
+#include "optical/lens_rules.h"
+#include "platform/db/db.h"
+
+#include <QMap>
+
+namespace distribution {
+
+using optical::BillHeader;
+using optical::LensGrid;
+using optical::LensRange;
+
+namespace {
+
+QVariant orNull(const QString &s)
+{
+    return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
+}
+
+void refuseTaken(const QSqlDatabase &db, const QString &requestNo, const QString &billNo)
+{
+    const QString n = requestNo.trimmed();
+    if (n.isEmpty())
+        return;
+    const QString other = takenBy(db, n, billNo);
+    if (!other.isEmpty())
+        throw db::Error(takenMessage(n, other));
+}
+
+void refuseWithoutCounterpart(const Counterpart &c)
+{
+    if (c.id.trimmed().isEmpty())
+        throw db::Error(QStringLiteral("入库库房编号不能为空!"));
+}
+
+} // namespace
+
+QString kindOf(Member m)
+{
+    switch (m) {
+    case Member::Issue:
+        return QStringLiteral("6");
+    case Member::StockIn:
+        return QStringLiteral("1");
+    case Member::Return:
+        return QStringLiteral("3");
+    }
+    return QString();
+}
+
+QString kclxOf(Member m)
+{
+    switch (m) {
+    case Member::Issue:
+        return QStringLiteral("FH");
+    case Member::StockIn:
+        return QStringLiteral("NR");
+    case Member::Return:
+        return QStringLiteral("NT");
+    }
+    return QString();
+}
+
+QStringList priceBases()
+{
+    return {QStringLiteral("0.自定义价格"), QStringLiteral("1.进价"), QStringLiteral("2.出库价格"),
+            QStringLiteral("3.发货价格")};
+}
+
+std::optional<db::Decimal> basisPrice(const LensRange &r, const QString &basis)
+{
+    if (basis == QLatin1String("1"))
+        return r.jj;
+    if (basis == QLatin1String("2"))
+        return r.xjjg;
+    if (basis == QLatin1String("3"))
+        return r.phjg;
+    return std::nullopt;
+}
+
+QString takenBy(const QSqlDatabase &db, const QString &requestNo, const QString &exceptBill)
+{
+    return db::scalar(db,
+                      QStringLiteral("SELECT bill_id FROM store_bill WHERE import_bill_id = ? AND bill_id <> ? "
+                                     "ORDER BY bill_id LIMIT 1"),
+                      {requestNo.trimmed(), exceptBill.trimmed()})
+        .toString();
+}
+
+QString takenMessage(const QString &requestNo, const QString &billNo)
+{
+    return QStringLiteral("定单%1已经被单据%2导入,不能重复导入!").arg(requestNo, billNo);
+}
+
+bool requestFits(const QSqlDatabase &db, Member m, const QString &requestNo, const QString &classCode, bool lenses)
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM buhuo_bill WHERE bill_id = ? AND flag = ? AND plbz = '1' AND "
+                                 "plclass_id = ?");
+    sql += lenses ? QStringLiteral(" AND plclass_id IN ('01', '03')")
+                  : QStringLiteral(" AND plclass_id <> '01' AND plclass_id <> '03'");
+    if (m != Member::Issue)
+        sql += QStringLiteral(" AND roomout_id IS NOT NULL");
+    return db::scalar(db, sql, {requestNo.trimmed(), kindOf(m), classCode}).toInt() > 0;
+}
+
+QString requestBasis(const QSqlDatabase &db, const QString &requestNo)
+{
+    return db::scalar(db, QStringLiteral("SELECT zxjgbz FROM buhuo_bill WHERE bill_id = ?"), {requestNo.trimmed()})
+        .toString()
+        .trimmed();
+}
+
+void prepareHeader(const QSqlDatabase &db, const QString &billNo, Member m, const BillHeader &h,
+                   const optical::BatchMarks &marks, const Counterpart &c, const QString &basis)
+{
+    const QString kind = kindOf(m), kclx = kclxOf(m);
+    db::Result r =
+        db::exec(db, QStringLiteral("SELECT flag, kclx, room_id FROM store_bill WHERE bill_id = ?"), {billNo});
+    if (r.next()) {
+        // Only a bill of this window's own kind is ever changed here.
+        if (r.value(0).toString() != kind || r.value(1).toString() != kclx)
+            throw db::Error(QStringLiteral("单据%1不是本类单据,不能在这里修改!").arg(billNo));
+        // The stock was checked in the grid's room: the bill must move that room's stock.
+        if (r.value(2).toString().trimmed() != h.roomId.trimmed())
+            throw db::Error(QStringLiteral("单据%1的库房是%2,与当前库房%3不同,不能提交!")
+                                .arg(billNo, r.value(2).toString().trimmed(), h.roomId.trimmed()));
+        if (m == Member::Issue)
+            db::exec(db, QStringLiteral("UPDATE store_bill SET zxjgbz = ? WHERE bill_id = ?"), {orNull(basis), billNo});
+        if (!h.importNo.trimmed().isEmpty())
+            db::exec(db, QStringLiteral("UPDATE store_bill SET import_bill_id = ? WHERE bill_id = ?"),
+                     {h.importNo.trimmed(), billNo});
+        return;
+    }
+    optical::ensureStoreHeader(db, billNo, kind, kclx, h, marks);
+    const QString date =
+        h.billDate.isValid() ? h.billDate.toString(QStringLiteral("yyyy-MM-dd")) : optical::todayText();
+    db::exec(db,
+             QStringLiteral("UPDATE store_bill SET roomout_id = ?, roomout_bill_id = ?, zxjgbz = ?, input_date = ? "
+                            "WHERE bill_id = ?"),
+             {orNull(c.id.trimmed()), m == Member::Issue ? orNull(QString()) : orNull(c.sourceBill.trimmed()),
+              m == Member::Issue ? orNull(basis) : orNull(QString()), date, billNo});
+}
+
+LensGrid::SubmitResult submitLens(const QSqlDatabase &db, LensGrid &g, Member m, const BillHeader &h,
+                                  const optical::LensSelection &s, const Counterpart &c, const QString &basis,
+                                  const QString &billNo, bool overwrite, const QString &year)
+{
+    const QString no = billNo.trimmed();
+    refuseWithoutCounterpart(c);
+    db::Transaction t(db);
+    refuseTaken(db, h.importNo, no);
+    int filled = 0;
+    for (const LensGrid::Row &row : g.rows())
+        for (const QString &col : g.columns())
+            if (!optical::parseCell(row.cells.value(col)).empty)
+                ++filled;
+    // A grid without a filled cell never replaces a stored bill's lines.
+    if (filled == 0)
+        throw db::Error(overwrite ? QStringLiteral("表格中没有数据,单据%1的明细没有被覆盖!").arg(no)
+                                  : QStringLiteral("表格中没有数据,没有生成单据!"));
+    prepareHeader(db, no, m, h, {s.classCode, s.variety, QString::number(s.myopia)}, c, basis);
+    LensGrid::SubmitResult r = g.submit(h, s, no, overwrite, year);
+    if (r.saved == 0)
+        throw db::Error(QStringLiteral("没有数量和价格都填写完整的数据,单据%1没有保存!").arg(no));
+    t.commit();
+    return r;
+}
+
+optical::GoodsList::SubmitResult submitGoods(const QSqlDatabase &db, optical::GoodsList &l, Member m,
+                                             const BillHeader &h, const optical::GoodsSelection &s,
+                                             const Counterpart &c, const QString &billNo, bool overwrite,
+                                             const QString &year)
+{
+    const QString no = billNo.trimmed();
+    refuseWithoutCounterpart(c);
+    db::Transaction t(db);
+    refuseTaken(db, h.importNo, no);
+    if (l.rows().isEmpty())
+        throw db::Error(overwrite ? QStringLiteral("列表中没有数据,单据%1的明细没有被覆盖!").arg(no)
+                                  : QStringLiteral("列表中没有数据,没有生成单据!"));
+    prepareHeader(db, no, m, h, {s.classCode, s.variety, QString()}, c, QString());
+    optical::GoodsList::SubmitResult r = l.submit(h, s, no, overwrite, year);
+    if (r.saved == 0)
+        throw db::Error(QStringLiteral("没有可以保存的记录,单据%1没有保存!").arg(no));
+    t.commit();
+    return r;
+}
+
+void loadBasisPrices(const QSqlDatabase &db, LensGrid &g, const QString &basis)
+{
+    const bool own = basis == QLatin1String("0");
+    db::Transaction t(db);
+    if (!own)
+        g.stripPrices();
+    const QList<LensGrid::Row> rows = g.rows();
+    const QStringList cols = g.columns();
+    QMap<QPair<qint64, QString>, QString> cells;
+    for (const LensRange &range : g.ranges()) {
+        const std::optional<db::Decimal> price = basisPrice(range, basis);
+        bool anyColumn = false;
+        db::Decimal sum, money;
+        for (const QString &col : cols) {
+            const db::Decimal cyl = optical::cylinderValue(col);
+            if (!(range.zBegin && range.zEnd && *range.zBegin <= cyl && cyl <= *range.zEnd))
+                continue;
+            anyColumn = true;
+            for (const LensGrid::Row &row : rows) {
+                const auto sphere = optical::number(row.jsds);
+                if (!sphere || !range.covers(*sphere, cyl))
+                    continue;
+                const optical::Cell cell = optical::parseCell(row.cells.value(col));
+                if (cell.empty)
+                    continue;
+                const auto q = optical::number(cell.qty);
+                if (!q)
+                    throw db::Error(QStringLiteral("球镜%1柱镜%2的数量“%3”不是数字")
+                                        .arg(row.jsds, optical::cylinderText(col), cell.qty));
+                sum += *q;
+                if (own) {
+                    if (const auto p = optical::number(cell.price))
+                        money += *q * *p;
+                } else if (price) {
+                    cells[{row.id, col}] = optical::withPrice(row.cells.value(col), price->toString());
+                }
+            }
+        }
+        if (!anyColumn)
+            continue;
+        QVariant je(QMetaType(QMetaType::QString));
+        if (own)
+            je = money.r2().toVariant();
+        else if (price)
+            je = (*price * sum).r2().toVariant();
+        db::exec(db, QStringLiteral("UPDATE %1 SET sl = ?, je = ? WHERE id = ?").arg(g.config().rangeTable),
+                 {sum.toVariant(), je, range.id});
+    }
+    for (auto it = cells.begin(); it != cells.end(); ++it)
+        db::exec(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(g.config().cellTable, it.key().second),
+                 {it.value(), it.key().first});
+    t.commit();
+}
+
+int loadVarietyRanges(const QSqlDatabase &db, const LensGrid &g, const BillHeader &h, const optical::LensSelection &s)
+{
+    db::Transaction t(db);
+    QVariantList p;
+    const QString w = g.key().where(p);
+    db::exec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(g.config().rangeTable, w), p);
+    db::Result r = db::exec(db,
+                            QStringLiteral("SELECT q_begin, q_end, z_begin, z_end FROM provider_jpfwb WHERE "
+                                           "provider_id = ? AND jppz_id = ? AND class_id = ? ORDER BY id"),
+                            {h.supplierId.trimmed(), s.variety, s.classCode});
+    QList<QVariantList> bounds;
+    while (r.next())
+        bounds << QVariantList{r.value(0), r.value(1), r.value(2), r.value(3)};
+    auto power = [](const QVariant &v) {
+        const auto d = optical::number(v.toString());
+        return d ? optical::normalisePower(d->toString()) : v.toString();
+    };
+    for (const QVariantList &b : bounds) {
+        const QString corner = optical::BuildLensMaterialId(s.classCode, h.supplierId.trimmed(), s.variety, s.myopia,
+                                                            power(b[0]), power(b[2]))
+                                   .materialId;
+        QVariantList prices{QVariant(QMetaType(QMetaType::QString)), QVariant(QMetaType(QMetaType::QString)),
+                            QVariant(QMetaType(QMetaType::QString)), QVariant(QMetaType(QMetaType::QString))};
+        db::Result c = db::exec(
+            db, QStringLiteral("SELECT jylsj, xjjg, phjg, jj FROM material_list WHERE material_id = ?"), {corner});
+        if (c.next())
+            for (int i = 0; i < 4; ++i)
+                prices[i] = c.value(i);
+        db::exec(db,
+                 QStringLiteral("INSERT INTO %1 (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, "
+                                "jylsj, xjjg, phjg, jj) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                     .arg(g.config().rangeTable),
+                 QVariantList{h.billNo.trimmed(), g.key().factory, g.key().user, g.key().window} + b + prices);
+    }
+    t.commit();
+    return int(bounds.size());
+}
+
+} // namespace distribution

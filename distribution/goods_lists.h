@@ -1,0 +1,75 @@
+// The goods lists of internal distribution: TForm_plpf_jj "镜架批发销售" (the goods issue), TForm_nbplrk_jj
+// "内部镜架批量入库" (the internal purchase stock-in) and TForm_nbplth_jj "内部镜架批量退货" (the internal batch
+// return). Each is a member of the goods list window design with the bill's other side, a supplier picker, the
+// take-over of a batch request and the submit of batch_posting.h; the issue prints the distribution form by goods
+// class.
+#pragma once
+#include "distribution/batch_posting.h"
+#include "optical/goods_list_window.h"
+
+namespace grid {
+class Dataset;
+}
+namespace ui {
+class PickerPanel;
+}
+
+namespace distribution {
+
+struct DistGoodsMember {
+    optical::GoodsListMember list;
+    Member member = Member::Issue;
+
+    static DistGoodsMember issue();   // TForm_plpf_jj 镜架批发销售
+    static DistGoodsMember stockIn(); // TForm_nbplrk_jj 内部镜架批量入库
+    static DistGoodsMember returns(); // TForm_nbplth_jj 内部镜架批量退货
+};
+
+class DistGoodsListWindow : public optical::GoodsListWindow {
+    Q_OBJECT
+public:
+    DistGoodsListWindow(QWidget *parent, bool enterAsTab);
+
+    using optical::GoodsListWindow::setHeader;
+    void setHeader(const DistHeader &h);
+    Member billMember() const { return dm_.member; }
+    Counterpart counterpart() const;
+
+    QLineEdit *Edit_rkkfname, *Edit_rkfbh, *Edit_ck_billno;
+    QPushButton *Button10;
+    ui::PickerPanel *Panel6;
+    grid::Dataset *ADOQ5;
+
+    void Button4Click() override;
+    void Button2Click() override;
+    void BitBtn_drClick() override;
+    void PrepareReport(report::Report &r) override;
+    void Button10Click();
+
+protected:
+    void setupDistribution(const DistGoodsMember &m);
+    void distributionShown();
+
+private:
+    bool headerBoxesChosen();
+
+    DistGoodsMember dm_;
+    bool distGiven_ = false;
+    Counterpart other_;
+};
+
+} // namespace distribution
+
+#define VEX_DIST_GOODS_LIST(Name)                                                                                      \
+    class T##Name;                                                                                                     \
+    extern QPointer<T##Name> Name;                                                                                     \
+    class T##Name : public ui::Window<T##Name, distribution::DistGoodsListWindow> {                                    \
+        Q_OBJECT                                                                                                       \
+    public:                                                                                                            \
+        explicit T##Name(QWidget *parent = nullptr);                                                                   \
+        void FormShow() override { distributionShown(); }                                                              \
+    };
+
+VEX_DIST_GOODS_LIST(Form_plpf_jj)   // 镜架批发销售
+VEX_DIST_GOODS_LIST(Form_nbplrk_jj) // 内部镜架批量入库
+VEX_DIST_GOODS_LIST(Form_nbplth_jj) // 内部镜架批量退货

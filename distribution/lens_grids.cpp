@@ -1,0 +1,433 @@
+#include "distribution/lens_grids.h"
+#include "optical/lens_rules.h"
+#include "optical/window_parts.h"
+#include "platform/db/db.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/report.h"
+#include "platform/ui/picker.h"
+#include "shell/common/context.h"
+#include "shell/common/routines.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QPointer<TForm_plpf_jp> Form_plpf_jp;
+QPointer<TForm_nbplrk_jp> Form_nbplrk_jp;
+QPointer<TForm_nbplth_jp> Form_nbplth_jp;
+
+TForm_plpf_jp::TForm_plpf_jp(QWidget *parent) : Window(Form_plpf_jp, parent)
+{
+    setupDistribution(distribution::DistLensMember::issue());
+}
+TForm_nbplrk_jp::TForm_nbplrk_jp(QWidget *parent) : Window(Form_nbplrk_jp, parent)
+{
+    setupDistribution(distribution::DistLensMember::stockIn());
+}
+TForm_nbplth_jp::TForm_nbplth_jp(QWidget *parent) : Window(Form_nbplth_jp, parent)
+{
+    setupDistribution(distribution::DistLensMember::returns());
+}
+
+namespace distribution {
+
+using optical::kInfo;
+using optical::kInfo2;
+
+namespace {
+
+optical::LensGridConfig lensConfig(Member m)
+{
+    optical::LensGridConfig c = optical::LensGridConfig::receipt();
+    c.kind = kindOf(m);
+    c.kclx = kclxOf(m);
+    c.importFlag = kindOf(m);
+    if (m == Member::Issue) {
+        c.returnStock = true;
+        c.stockVerb = QStringLiteral("出库");
+        c.lineNote = QStringLiteral("批发");
+        c.rangeCopy = {"q_begin", "q_end", "z_begin", "z_end", "dj", "jj", "xjjg", "phjg", "jylsj", "sl", "je", "zk"};
+    } else {
+        c.returnStock = m == Member::Return;
+        c.lineNote = QStringLiteral("批量入库");
+        c.rangeCopy = {"q_begin", "q_end", "z_begin", "z_end", "dj", "jj", "jylsj", "sl", "je", "zk"};
+    }
+    return c;
+}
+
+// The other side of the bill as the head window's boxes hold it.
+Counterpart counterpartOf(const QWidget *head, Member m)
+{
+    Counterpart c;
+    if (!head)
+        return c;
+    auto text = [head](const char *name) {
+        const auto *e = head->findChild<QLineEdit *>(QLatin1String(name));
+        return e ? e->text() : QString();
+    };
+    if (m == Member::Issue) {
+        c.name = text("Edit_dwname");
+        c.id = text("Edit_dwbh");
+    } else {
+        c.name = text("Edit_ckkf");
+        c.id = text("Edit_ckkfbh");
+        c.sourceBill = text("Edit_ck_billno");
+    }
+    return c;
+}
+
+} // namespace
+
+DistLensMember DistLensMember::issue()
+{
+    DistLensMember d;
+    d.member = Member::Issue;
+    optical::LensGridMember &m = d.grid;
+    m.className = "TForm_plpf_jp";
+    m.title = QStringLiteral("镜片批量批发");
+    m.config = lensConfig(Member::Issue);
+    m.templateName = QStringLiteral("jp_plck.frf");
+    m.printTitle = QStringLiteral("省公司出库单");
+    m.printDateLabel = QStringLiteral("出库日期");
+    m.printPersonLabel = QStringLiteral("出库人");
+    m.printVarietyItem = true;
+    return d;
+}
+
+DistLensMember DistLensMember::stockIn()
+{
+    DistLensMember d;
+    d.member = Member::StockIn;
+    optical::LensGridMember &m = d.grid;
+    m.className = "TForm_nbplrk_jp";
+    m.title = QStringLiteral("内部镜片批量入库");
+    m.config = lensConfig(Member::StockIn);
+    m.returnRanges = true;
+    m.printTitle = QStringLiteral("镜片、隐形批量采购入库单（分店）");
+    m.printDateLabel = QStringLiteral("入库日期");
+    m.printPersonLabel = QStringLiteral("入库人");
+    m.printVarietyItem = true;
+    return d;
+}
+
+DistLensMember DistLensMember::returns()
+{
+    DistLensMember d = stockIn();
+    d.member = Member::Return;
+    optical::LensGridMember &m = d.grid;
+    m.className = "TForm_nbplth_jp";
+    m.title = QStringLiteral("内部镜片批量退货");
+    m.config = lensConfig(Member::Return);
+    m.printTitle = QStringLiteral("镜片、隐形内部批量退货单（分店-省公司）");
+    m.printDateLabel = QStringLiteral("退货日期");
+    m.printPersonLabel = QStringLiteral("退货日期");
+    return d;
+}
+
+DistLensGridWindow::DistLensGridWindow(QWidget *parent, bool enterAsTab) : optical::LensGridWindow(parent, enterAsTab)
+{
+}
+
+void DistLensGridWindow::setupDistribution(const DistLensMember &m)
+{
+    dm_ = m;
+    setupGrid(m.grid);
+    const bool issue = m.member == Member::Issue;
+
+    Edit_rkkfname = optical::box<QLineEdit>(this, "Edit_rkkfname");
+    Edit_rkfbh = optical::box<QLineEdit>(this, "Edit_rkfbh");
+    Edit_rkkfname->setEnabled(false);
+    Edit_rkfbh->setEnabled(false);
+    Edit_ck_billno = optical::box<QLineEdit>(this, "Edit_ck_billno");
+    ComboBox_jgbz = optical::box<QComboBox>(this, "ComboBox_jgbz");
+    ComboBox_jgbz->addItems(priceBases());
+    ComboBox_jgbz->setCurrentIndex(0);
+    Button_xzdw = optical::button(this, "Button_xzdw", QStringLiteral("选择"));
+    // The supplier is typed for the search and picked; its code stays read-only.
+    Edit_dwname->setEnabled(true);
+
+    auto *row = new QHBoxLayout;
+    auto add = [&](const QString &label, QWidget *w) {
+        auto *l = new QLabel(label, this);
+        l->setBuddy(w);
+        row->addWidget(l);
+        row->addWidget(w, 1);
+    };
+    add(issue ? QStringLiteral("入库库房") : QStringLiteral("来源库房"), Edit_rkkfname);
+    add(issue ? QStringLiteral("入库房号") : QStringLiteral("来源库房号"), Edit_rkfbh);
+    if (issue)
+        add(QStringLiteral("价格标准"), ComboBox_jgbz);
+    else
+        add(QStringLiteral("批发单号"), Edit_ck_billno);
+    ComboBox_jgbz->setVisible(issue);
+    Edit_ck_billno->setVisible(!issue);
+    row->addWidget(Button_xzdw);
+
+    ADOQuery1 = new grid::Dataset(this);
+    ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
+    Panel6 = new ui::PickerPanel({.panel = QStringLiteral("Panel6"),
+                                  .list = QStringLiteral("DBGridEh5"),
+                                  .ok = QStringLiteral("BitBtn1"),
+                                  .cancel = QStringLiteral("BitBtn11")},
+                                 this);
+    Panel6->setModel(ADOQuery1);
+    Panel6->hide();
+    if (auto *main = qobject_cast<QVBoxLayout *>(layout())) {
+        main->insertLayout(1, row);
+        main->insertWidget(2, Panel6);
+    }
+
+    connect(Panel6, &ui::PickerPanel::searchRequested, this, [this](const QString &text) {
+        ADOQuery1->open(
+            optical::conn(),
+            QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = '1' AND "
+                           "(provider_name LIKE ? ESCAPE '\\' OR provider_id LIKE ? ESCAPE '\\') "
+                           "ORDER BY provider_id"),
+            {db::dialect::containsPattern(text), db::dialect::containsPattern(Edit_dwbh->text().trimmed())});
+    });
+    connect(Panel6, &ui::PickerPanel::chosen, this, [this](int r) {
+        Edit_dwname->setText(ADOQuery1->value(r, QStringLiteral("provider_name")).toString());
+        Edit_dwbh->setText(ADOQuery1->value(r, QStringLiteral("provider_id")).toString());
+        if (ComboBox_dl->currentIndex() >= 0)
+            ComboBox_dlChange();
+        ComboBox_dl->setFocus();
+    });
+    ui::on(Button_xzdw, &QPushButton::clicked, this, &DistLensGridWindow::Button_xzdwClick);
+    if (!issue)
+        ui::on(ComboBox_xh, &QComboBox::activated, this, &DistLensGridWindow::ComboBox_xhChange);
+}
+
+void DistLensGridWindow::setHeader(const DistHeader &h)
+{
+    setHeader(h.bill);
+    other_ = h.other;
+    distGiven_ = true;
+}
+
+Counterpart DistLensGridWindow::counterpart() const
+{
+    return {Edit_rkkfname->text(), Edit_rkfbh->text(),
+            dm_.member == Member::Issue ? QString() : Edit_ck_billno->text()};
+}
+
+QString DistLensGridWindow::basis() const
+{
+    if (dm_.member != Member::Issue || ComboBox_jgbz->currentIndex() < 0)
+        return QString();
+    return ComboBox_jgbz->currentText().left(1);
+}
+
+void DistLensGridWindow::distributionShown()
+{
+    gridShown();
+    const QSqlDatabase db = optical::conn();
+    Counterpart c = other_;
+    if (!distGiven_) {
+        c = counterpartOf(parentWidget(), dm_.member);
+        // The head's partner boxes name the customer of an issue, never the lens supplier.
+        if (dm_.member == Member::Issue) {
+            Edit_dwname->clear();
+            Edit_dwbh->clear();
+        }
+    }
+    Edit_rkkfname->setText(c.name);
+    Edit_rkfbh->setText(c.id);
+    Edit_ck_billno->setText(c.sourceBill);
+    ComboBox_jgbz->setCurrentIndex(0);
+    // A stored bill of the number: its lens supplier and price basis.
+    db::Result r = db::exec(db,
+                            QStringLiteral("SELECT b.provider_name, a.provide_id, a.zxjgbz, a.plclass_id, a.plpzflag "
+                                           "FROM store_bill a JOIN provider b ON a.provide_id = b.provider_id "
+                                           "WHERE b.flag = '1' AND a.bill_id = ?"),
+                            {Edit_djbh->text().trimmed()});
+    if (r.next()) {
+        Edit_dwname->setText(r.value(0).toString());
+        Edit_dwbh->setText(r.value(1).toString());
+        const QString b = r.value(2).toString().trimmed();
+        ComboBox_jgbz->setCurrentIndex(b.isEmpty() ? 0 : qBound(0, b.toInt(), 3));
+        const QString cls = r.value(3).toString();
+        if (cls == QLatin1String("01") || cls == QLatin1String("03"))
+            optical::fillVarieties(ComboBox_xh, db, cls, Edit_dwbh->text(), r.value(4).toString());
+    }
+}
+
+void DistLensGridWindow::Button_xzdwClick()
+{
+    Panel6->open(Edit_dwname->text().trimmed());
+}
+
+bool DistLensGridWindow::headerBoxesChosen()
+{
+    if (Edit_dwbh->text().trimmed().isEmpty()) {
+        ui::plain(QStringLiteral("单位编码不能为空!"));
+        Edit_dwname->setFocus();
+        return false;
+    }
+    return boxesChosen();
+}
+
+void DistLensGridWindow::Button_tjClick()
+{
+    ADOQ1->postAll();
+    ADOQ3->postAll();
+    if (!headerBoxesChosen() || !runCheck())
+        return;
+    if (!ui::ask(kInfo, QStringLiteral("请确认已经执行了\"检验\"按纽的操作,并且没有错误,否则将产生错误,继续执行吗?")))
+        return;
+    if (!headerBoxesChosen())
+        return;
+    // The grid writes the bill in the number box; a new number only when the box is empty.
+    QString billNo = Edit_djbh->text().trimmed();
+    bool overwrite = false;
+    if (billNo.isEmpty()) {
+        billNo = NewStoreBillNo(kindOf(dm_.member));
+        if (billNo.isEmpty()) {
+            ui::plain(QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
+            return;
+        }
+        Edit_djbh->setText(billNo);
+    } else {
+        overwrite =
+            db::scalar(optical::conn(), QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {billNo})
+                .toInt()
+            > 0;
+    }
+    if (overwrite) {
+        if (!ui::ask(kInfo, QStringLiteral("定单%1的明细表中已经存在数据,要覆盖原来的数据吗？").arg(billNo)))
+            return;
+    } else if (!ui::ask(kInfo, QStringLiteral("要创建新定单%1吗？").arg(billNo))) {
+        return;
+    }
+    optical::LensGrid g = grid();
+    try {
+        const optical::LensGrid::SubmitResult r =
+            submitLens(optical::conn(), g, dm_.member, header(), selection(), counterpart(), basis(), billNo, overwrite,
+                       optical::ctx(&TLoginContext::CurrentYear));
+        Panel_msg->clear();
+        Panel_msg->add(r.messages);
+    } catch (const db::Error &e) {
+        Panel_msg->add(e.text());
+        ui::plain(e.text());
+    }
+    openGrids();
+    Panel_msg->show();
+}
+
+void DistLensGridWindow::Button2Click()
+{
+    ADOQ3->postAll();
+    ADOQ1->postAll();
+    if (dm_.member == Member::Issue && ComboBox_jgbz->currentIndex() < 0) {
+        ui::plain(QStringLiteral("价格标准不能为空,请选择!"));
+        ComboBox_jgbz->setFocus();
+        return;
+    }
+    optical::LensGrid g = grid();
+    try {
+        loadBasisPrices(optical::conn(), g, dm_.member == Member::Issue ? basis() : QStringLiteral("1"));
+    } catch (const db::Error &e) {
+        Panel_msg->add(e.text());
+        ui::plain(e.text());
+    }
+    openGrids();
+    Panel_msg->show();
+}
+
+void DistLensGridWindow::ComboBox_xhChange()
+{
+    if (ComboBox_js->currentIndex() < 0) {
+        optical::LensGrid g = grid();
+        QVariantList p;
+        const QString w = g.key().where(p);
+        db::exec(optical::conn(), QStringLiteral("DELETE FROM %1 WHERE %2").arg(g.config().rangeTable, w), p);
+        ui::plain(QStringLiteral("请选择\"近视还是远视\""));
+        ComboBox_js->setFocus();
+        openGrids();
+        return;
+    }
+    loadVarietyRanges(optical::conn(), grid(), header(), selection());
+    openGrids();
+}
+
+void DistLensGridWindow::BitBtn_drClick()
+{
+    if (ComboBox_dl->currentIndex() < 0) {
+        ui::plain(QStringLiteral("大类编码不存在,请选择!"));
+        ComboBox_dl->setFocus();
+        return;
+    }
+    const QString n = Edit_drddbh->text().trimmed();
+    if (n.isEmpty()) {
+        ui::plain(QStringLiteral("被导入的定单号码不存在!"));
+        Edit_drddbh->setFocus();
+        return;
+    }
+    const QSqlDatabase db = optical::conn();
+    const QString c = optical::codeOf(ComboBox_dl->currentText());
+    if (!requestFits(db, dm_.member, n, c, true)) {
+        ui::info(kInfo, QStringLiteral("你提供的定单:%1不符合镜片批量入库的条件,无法完成导入操作!").arg(n));
+        return;
+    }
+    const QString taken = takenBy(db, n, Edit_djbh->text());
+    if (!taken.isEmpty()) {
+        ui::info(kInfo, takenMessage(n, taken));
+        return;
+    }
+    if (!ui::ask(kInfo, QStringLiteral("这种导入操作将直接覆盖当前定单表中原来的数据,继续执行吗?")))
+        return;
+    optical::LensGrid g = grid();
+    if (!g.importStoredOrder(n, c, nullptr, nullptr))
+        return;
+    if (dm_.member == Member::Issue) {
+        const QString b = requestBasis(db, n);
+        ComboBox_jgbz->setCurrentIndex(b.isEmpty() ? 0 : qBound(0, b.toInt(), 3));
+    }
+    openGrids();
+}
+
+void DistLensGridWindow::PrepareReport(report::Report &r)
+{
+    optical::LensGridWindow::PrepareReport(r);
+    const QSqlDatabase db = optical::conn();
+    // The settlement of the stored bill, as its head window shows it.
+    QString total = QStringLiteral("0"), paid = QStringLiteral("0"), open = QStringLiteral("0");
+    db::Result h = db::exec(db, QStringLiteral("SELECT total_money, jzbfje, wjzbfje FROM store_bill WHERE bill_id = ?"),
+                            {Edit_djbh->text().trimmed()});
+    if (h.next()) {
+        total = db::Decimal::fromVariant(h.value(0)).toString();
+        paid = db::Decimal::fromVariant(h.value(1)).toString();
+        open = db::Decimal::fromVariant(h.value(2)).toString();
+    }
+    r.setVariable(QStringLiteral("var_yfk"), total);
+    r.setVariable(QStringLiteral("var_sfk"), paid);
+    r.setVariable(QStringLiteral("var_wfk"), open);
+    if (dm_.member != Member::Issue)
+        return;
+    r.setVariable(QStringLiteral("var_mdmc"), Edit_rkkfname->text());
+    const QString b = basis();
+    QString column = QStringLiteral("jj"), label = QStringLiteral("价格");
+    if (b == QLatin1String("0")) {
+        column = QStringLiteral("NULL");
+        label = QStringLiteral("自定义价格");
+    } else if (b == QLatin1String("2")) {
+        column = QStringLiteral("xjjg");
+        label = QStringLiteral("出库价格");
+    } else if (b == QLatin1String("3")) {
+        column = QStringLiteral("phjg");
+        label = QStringLiteral("发货价格");
+    }
+    if (!b.isEmpty())
+        r.setVariable(QStringLiteral("var_jgbz"), label);
+    const optical::LensGrid g = grid();
+    QVariantList p;
+    const QString w = g.key().where(p);
+    r.bindQuery(QStringLiteral("frDBDataSet3"), db,
+                QStringLiteral("SELECT %1 AS jg FROM %2 WHERE %3 ORDER BY id").arg(column, g.config().rangeTable, w),
+                p);
+}
+
+} // namespace distribution

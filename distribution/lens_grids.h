@@ -1,0 +1,82 @@
+// The lens grids of internal distribution: TForm_plpf_jp "镜片批量批发" (the goods issue, with its price basis),
+// TForm_nbplrk_jp "内部镜片批量入库" (the internal purchase stock-in) and TForm_nbplth_jp "内部镜片批量退货" (the
+// internal batch return). Each is a member of the lens grid window design with the bill's other side (the receiving
+// branch, or the source room and the bill the goods came with), a supplier picker, the take-over of a batch request
+// and the submit of batch_posting.h.
+//
+// The header is the opener's: setHeader() with the distribution header before the window is shown, or, when none
+// was given, the boxes of the head window that owns it.
+#pragma once
+#include "distribution/batch_posting.h"
+#include "optical/lens_grid_window.h"
+
+namespace grid {
+class Dataset;
+}
+namespace ui {
+class PickerPanel;
+}
+
+namespace distribution {
+
+struct DistLensMember {
+    optical::LensGridMember grid;
+    Member member = Member::Issue;
+
+    static DistLensMember issue();   // TForm_plpf_jp 镜片批量批发
+    static DistLensMember stockIn(); // TForm_nbplrk_jp 内部镜片批量入库
+    static DistLensMember returns(); // TForm_nbplth_jp 内部镜片批量退货
+};
+
+class DistLensGridWindow : public optical::LensGridWindow {
+    Q_OBJECT
+public:
+    DistLensGridWindow(QWidget *parent, bool enterAsTab);
+
+    using optical::LensGridWindow::setHeader;
+    void setHeader(const DistHeader &h);
+    Member billMember() const { return dm_.member; }
+    Counterpart counterpart() const;
+    // The price basis digit ("" when none is chosen; always "" outside the issue).
+    QString basis() const;
+
+    QLineEdit *Edit_rkkfname, *Edit_rkfbh, *Edit_ck_billno;
+    QComboBox *ComboBox_jgbz;
+    QPushButton *Button_xzdw;
+    ui::PickerPanel *Panel6;
+    grid::Dataset *ADOQuery1;
+
+    void Button_tjClick() override;
+    void Button2Click() override;
+    void BitBtn_drClick() override;
+    void PrepareReport(report::Report &r) override;
+    void ComboBox_xhChange();
+    void Button_xzdwClick();
+
+protected:
+    void setupDistribution(const DistLensMember &m);
+    void distributionShown();
+
+private:
+    bool headerBoxesChosen();
+
+    DistLensMember dm_;
+    bool distGiven_ = false;
+    Counterpart other_;
+};
+
+} // namespace distribution
+
+#define VEX_DIST_LENS_GRID(Name)                                                                                       \
+    class T##Name;                                                                                                     \
+    extern QPointer<T##Name> Name;                                                                                     \
+    class T##Name : public ui::Window<T##Name, distribution::DistLensGridWindow> {                                     \
+        Q_OBJECT                                                                                                       \
+    public:                                                                                                            \
+        explicit T##Name(QWidget *parent = nullptr);                                                                   \
+        void FormShow() override { distributionShown(); }                                                              \
+    };
+
+VEX_DIST_LENS_GRID(Form_plpf_jp)   // 镜片批量批发
+VEX_DIST_LENS_GRID(Form_nbplrk_jp) // 内部镜片批量入库
+VEX_DIST_LENS_GRID(Form_nbplth_jp) // 内部镜片批量退货

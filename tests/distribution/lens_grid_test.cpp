@@ -1,0 +1,236 @@
+// The lens grids of internal distribution driven as a clerk does: an issue priced by its basis, submitted, changed
+// and resubmitted; shortages refused at posting time over every batch of the issuing room; an empty grid never
+// wiping a stored bill; a request taken over once; the issue printed.
+#include "tests/distribution/distribution_fixture.h"
+
+using namespace disttest;
+using distribution::DistLensGridWindow;
+
+namespace {
+
+class LensGridTest : public DistributionTest {};
+
+TEST_F(LensGridTest, IssuePricedByBasisThenChangedGivesBackRemovedLenses)
+{
+    receiveLenses("K1", {{"1.00", "s0050", "10/20"}, {"1.50", "s0000", "5/20"}});
+    auto w = open<DistLensGridWindow>("TForm_plpf_jp", distHeader("K1", "总仓", "K2", "门店"));
+    EXPECT_EQ(w->Edit_rkfbh->text(), QStringLiteral("K2"));
+    newLensGrid(w.get());
+    setCell(w.get(), "1.00", "s0050", "4");
+    setCell(w.get(), "1.50", "s0000", "2");
+    lensRange(w.get(), "20", "30", "40");
+    vextest::choose(w.get(), "ComboBox_jgbz", QString::fromUtf8("2.出库价格"));
+    vextest::click(w.get(), "Button2");
+    EXPECT_EQ(w->ADOQ1->value(w->ADOQ1->find("jsds", "1.00"), "s0050").toString(), QStringLiteral("4/30"));
+    EXPECT_EQ(value("SELECT sl FROM jpjgtmp") + "|" + value("SELECT je FROM jpjgtmp"), QStringLiteral("6|180"));
+
+    script().answer(true).answer(true);
+    vextest::click(w.get(), "Button_tj");
+    const QString no = w->Edit_djbh->text();
+    ASSERT_TRUE(no.startsWith(QStringLiteral("F1_6_"))) << no.toStdString();
+    EXPECT_TRUE(script().hasText(QStringLiteral("要创建新定单%1吗？").arg(no)));
+    EXPECT_EQ(value("SELECT flag || kclx || zxjgbz || roomout_id || provide_id || input_date FROM store_bill WHERE "
+                    "bill_id = ?",
+                    {no}),
+              QStringLiteral("6FH2K21000000072026-03-14"));
+    EXPECT_EQ(value("SELECT unit_price FROM store_bill_list WHERE bill_id = ? AND material_id = ?", {no, A}),
+              QStringLiteral("30"));
+    EXPECT_EQ(value("SELECT note || unit FROM store_bill_list WHERE bill_id = ? AND material_id = ?", {no, A}),
+              QStringLiteral("批发%1副").arg(no));
+    EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("180"));
+    EXPECT_EQ(value("SELECT xjjg FROM jpjgb WHERE bill_id = ?", {no}), QStringLiteral("30"));
+    EXPECT_EQ(stock("K1", A) + "|" + stock("K1", B), QStringLiteral("6|3"));
+    EXPECT_TRUE(w->Panel_msg->lines().contains(QStringLiteral("共有2个数据保存入库!")));
+    expectClean();
+
+    // The cells hold quantities again; one lens leaves the bill, the other changes.
+    setCell(w.get(), "1.00", "s0050", "3/30");
+    setCell(w.get(), "1.50", "s0000", "");
+    script().answer(true).answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_TRUE(script().hasText(QStringLiteral("定单%1的明细表中已经存在数据,要覆盖原来的数据吗？").arg(no)));
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 1);
+    EXPECT_EQ(fields("SELECT total_money, wjzbfje, jzflag FROM store_bill WHERE bill_id = ?", {no}),
+              QStringLiteral("90|90|0"));
+    EXPECT_EQ(stock("K1", A) + "|" + stock("K1", B), QStringLiteral("7|5"));
+    EXPECT_EQ(vextest::count(db(), "store_bill"), 2); // the receipt and the issue
+    expectClean();
+
+    // The issue printed with its basis prices and its receiving branch.
+    const qint64 size = printPdf("jp_plck.frf", [&](report::Report &r) { w->PrepareReport(r); });
+    EXPECT_GT(size, 1000);
+    keepShot(w.get(), "TForm_plpf_jp");
+
+    // An emptied grid is refused and the stored bill keeps its line.
+    script().answer(true);
+    vextest::click(w.get(), "Button_create");
+    script().answer(true).answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_TRUE(script().hasText(QStringLiteral("表格中没有数据,单据%1的明细没有被覆盖!").arg(no)));
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 1);
+    EXPECT_EQ(stock("K1", A), QStringLiteral("7"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+TEST_F(LensGridTest, OwnPricesStayWhenTheBasisLeavesThePriceToTheUser)
+{
+    receiveLenses("K1", {{"1.00", "s0050", "10/20"}});
+    auto w = open<DistLensGridWindow>("TForm_plpf_jp", distHeader("K1", "总仓", "K2", "门店"));
+    newLensGrid(w.get());
+    setCell(w.get(), "1.00", "s0050", "4/12.5");
+    setCell(w.get(), "1.50", "s0000", "2"); // no price: listed, not saved, not counted
+    lensRange(w.get(), "20", "30", "40");
+    vextest::choose(w.get(), "ComboBox_jgbz", QString::fromUtf8("0.自定义价格"));
+    vextest::click(w.get(), "Button2");
+    EXPECT_EQ(w->ADOQ1->value(w->ADOQ1->find("jsds", "1.00"), "s0050").toString(), QStringLiteral("4/12.5"));
+    EXPECT_EQ(value("SELECT sl FROM jpjgtmp") + "|" + value("SELECT je FROM jpjgtmp"), QStringLiteral("6|50"));
+    script().answer(true).answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_EQ(fields("SELECT unit_price, zxjgbz FROM store_bill_list l JOIN store_bill b ON b.bill_id = "
+                     "l.bill_id WHERE b.flag = '6'"),
+              QStringLiteral("12.5|0"));
+    EXPECT_TRUE(w->Panel_msg->lines().contains(QStringLiteral("共有1个数据保存入库!")));
+    EXPECT_TRUE(w->Panel_msg->lines().contains(B + QStringLiteral("的位置还没有填写价格或数量信息,入库失败!")));
+    expectClean();
+}
+
+// The issuing room holds the goods in two batches: the posting compares the quantity with both together, and a
+// quantity beyond them is refused with nothing written.
+TEST_F(LensGridTest, ShortageRefusedAtPostingOverEveryBatchOfTheIssuingRoom)
+{
+    db::exec(db(), "UPDATE material_list SET cbhsfs = '1' WHERE material_id = ?", {A});
+    receiveLenses("K1", {{"1.00", "s0050", "2/20"}});
+    receiveLenses("K1", {{"1.00", "s0050", "2/22"}});
+    receiveLenses("K2", {{"1.00", "s0050", "9/20"}});
+    ASSERT_EQ(vextest::count(db(), "material_list_room", "room_id = 'K1' AND material_id = ?", {A}), 2);
+    struct Case {
+        const char *cell;
+        bool posted;
+        const char *left;
+    } cases[] = {{"5/30", false, "4"}, {"3/30", true, "1"}};
+    for (const Case &c : cases) {
+        auto w = open<DistLensGridWindow>("TForm_plpf_jp", distHeader("K1", "总仓", "K2", "门店"));
+        newLensGrid(w.get());
+        setCell(w.get(), "1.00", "s0050", QLatin1String(c.cell));
+        script().answer(true).answer(true);
+        vextest::click(w.get(), "Button_tj");
+        EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '6'"), c.posted ? 1 : 0) << c.cell;
+        EXPECT_EQ(stock("K1", A), QLatin1String(c.left)) << c.cell;
+        if (!c.posted) {
+            EXPECT_TRUE(w->Panel_msg->lines().contains(
+                QStringLiteral("编码%1当前库存为4 要出库的数量为5 无法完成出库!").arg(A)));
+            EXPECT_TRUE(script().lastText().contains(QStringLiteral("库存不足")));
+            EXPECT_EQ(vextest::count(db(), "store_bill_list", "note LIKE '批发%'"), 0);
+        }
+        w.reset();
+    }
+    EXPECT_EQ(stock("K2", A), QStringLiteral("9"));
+    expectClean();
+}
+
+// A purchase request taken over into the stock-in grid becomes the bill's content; a second grid cannot take it
+// over again and is told which bill took it.
+TEST_F(LensGridTest, RequestTakenOverOnceIntoTheStockIn)
+{
+    db::exec(db(), "INSERT INTO buhuo_bill (bill_id, flag, plbz, plclass_id, room_id, roomout_id, input_date) VALUES "
+                   "('R1', '1', '1', '01', 'K2', 'K1', '2026-03-01')");
+    db::exec(db(), "INSERT INTO buhuo_jptypetmp (bill_id, room_id, jsds, s0050) VALUES ('R1', 'F1', '1.00', '2/20')");
+    const auto dh = distHeader("K2", "门店", "K1", "总仓", "F1_6_7");
+    auto w = open<DistLensGridWindow>("TForm_nbplrk_jp", dh);
+    newLensGrid(w.get());
+    vextest::type(w.get(), "Edit_drddbh", "R1");
+    script().answer(true);
+    vextest::click(w.get(), "BitBtn_dr");
+    EXPECT_EQ(w->ADOQ1->value(w->ADOQ1->find("jsds", "1.00"), "s0050").toString(), QStringLiteral("2/20"));
+    script().answer(true).answer(true);
+    vextest::click(w.get(), "Button_tj");
+    const QString no = w->Edit_djbh->text();
+    ASSERT_TRUE(no.startsWith(QStringLiteral("F1_1_")));
+    EXPECT_EQ(value("SELECT flag || kclx || import_bill_id || roomout_id || roomout_bill_id FROM store_bill WHERE "
+                    "bill_id = ?",
+                    {no}),
+              QStringLiteral("1NRR1K1F1_6_7"));
+    EXPECT_EQ(stock("K2", A), QStringLiteral("2"));
+
+    auto second = open<DistLensGridWindow>("TForm_nbplrk_jp", dh);
+    newLensGrid(second.get());
+    vextest::type(second.get(), "Edit_drddbh", "R1");
+    vextest::click(second.get(), "BitBtn_dr");
+    EXPECT_EQ(script().lastText(), QStringLiteral("定单R1已经被单据%1导入,不能重复导入!").arg(no));
+    // Typed but not taken over, the number still cannot reach a second bill.
+    setCell(second.get(), "1.00", "s0050", "1/20");
+    script().answer(true).answer(true);
+    vextest::click(second.get(), "Button_tj");
+    EXPECT_EQ(script().lastText(), QStringLiteral("定单R1已经被单据%1导入,不能重复导入!").arg(no));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '1' AND kclx = 'NR'"), 1);
+    EXPECT_EQ(stock("K2", A), QStringLiteral("2"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+// Choosing a variety in the stock-in grid brings the supplier's price ranges of it, priced from each range's corner
+// lens; without a direction it only says so.
+TEST_F(LensGridTest, StockInVarietyLoadsTheSuppliersRanges)
+{
+    db::exec(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end) VALUES "
+                   "('100000007', '01', 'a1', 1, 2, 0.5, 1)");
+    db::exec(db(), "UPDATE material_list SET jj = 18, xjjg = 25 WHERE material_id = ?", {A});
+    auto w = open<DistLensGridWindow>("TForm_nbplrk_jp", distHeader("K2", "门店", "K1", "总仓"));
+    vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
+    w->ComboBox_dlChange();
+    vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+    EXPECT_EQ(script().lastText(), QString::fromUtf8("请选择\"近视还是远视\""));
+    EXPECT_EQ(w->ADOQ3->recordCount(), 0);
+    vextest::choose(w.get(), "ComboBox_js", QString::fromUtf8("近视"));
+    vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+    ASSERT_EQ(w->ADOQ3->recordCount(), 1);
+    EXPECT_EQ(fields("SELECT q_begin, z_end, jj, xjjg FROM jpjgtmp WHERE winid = ?", {w->grid().key().window}),
+              QStringLiteral("1|1|18|25"));
+}
+
+// A head-company shipment list taken over into the issue grid brings its price basis along.
+TEST_F(LensGridTest, ShipmentListTakenOverWithItsBasis)
+{
+    db::exec(db(), "INSERT INTO buhuo_bill (bill_id, flag, plbz, plclass_id, room_id, zxjgbz, input_date) VALUES "
+                   "('S1', '6', '1', '01', 'K1', '3', '2026-03-01')");
+    db::exec(db(), "INSERT INTO buhuo_jptypetmp (bill_id, room_id, jsds, s0050) VALUES ('S1', 'F1', '1.00', '1')");
+    auto w = open<DistLensGridWindow>("TForm_plpf_jp", distHeader("K1", "总仓", "K2", "门店"));
+    newLensGrid(w.get());
+    vextest::type(w.get(), "Edit_drddbh", "S1");
+    script().answer(true);
+    vextest::click(w.get(), "BitBtn_dr");
+    EXPECT_EQ(w->ComboBox_jgbz->currentIndex(), 3);
+    EXPECT_EQ(w->ADOQ1->value(w->ADOQ1->find("jsds", "1.00"), "s0050").toString(), QStringLiteral("1"));
+    // A purchase request is no shipment list.
+    db::exec(db(), "UPDATE buhuo_bill SET flag = '1' WHERE bill_id = 'S1'");
+    vextest::click(w.get(), "BitBtn_dr");
+    EXPECT_EQ(script().lastText(), QString::fromUtf8("你提供的定单:S1不符合镜片批量入库的条件,无法完成导入操作!"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
+
+// The internal return checks and posts against the returning branch's own room and names the bill the lenses
+// came with.
+TEST_F(LensGridTest, ReturnLeavesTheBranchRoomWithinItsStock)
+{
+    receiveLenses("K2", {{"1.00", "s0050", "4/20"}});
+    receiveLenses("K1", {{"1.00", "s0050", "9/20"}});
+    auto w = open<DistLensGridWindow>("TForm_nbplth_jp", distHeader("K2", "门店", "K1", "总仓", "F1_6_3"));
+    newLensGrid(w.get());
+    setCell(w.get(), "1.00", "s0050", "5/20");
+    script().answer(true).answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_TRUE(
+        w->Panel_msg->lines().contains(QStringLiteral("编码%1当前库存为4 要退货的数量为5 无法完成退货!").arg(A)));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '3'"), 0);
+    setCell(w.get(), "1.00", "s0050", "2/20");
+    script().answer(true).answer(true);
+    vextest::click(w.get(), "Button_tj");
+    const QString no = w->Edit_djbh->text();
+    EXPECT_EQ(fields("SELECT flag, kclx, room_id, roomout_id, roomout_bill_id FROM store_bill WHERE bill_id = ?", {no}),
+              QStringLiteral("3|NT|K2|K1|F1_6_3"));
+    EXPECT_EQ(stock("K2", A) + "|" + stock("K1", A), QStringLiteral("2|9"));
+    expectClean();
+}
+
+} // namespace
