@@ -194,4 +194,21 @@ TEST_F(OlderTransferTest, OlderGoodsListsCreateGoodsWithTheBillAndRefuseShortage
     expectClean();
 }
 
+TEST_F(OlderTransferTest, PriceLoadWritesOnlyIntoFilledCells)
+{
+    LensGrid g(db(), transfers::olderTransferInLensConfig(), key());
+    g.generate();
+    cell(g, "1.00", "s0325", "2");
+    cell(g, "1.00", "s0300", " ");
+    const WorkKey k = g.key();
+    db::exec(db(),
+             "INSERT INTO jpjgtmp (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, jj) VALUES "
+             "('99', ?, ?, ?, '0.00', '2.00', '3.00', '3.50', '15')",
+             {k.factory, k.user, k.window});
+    g.loadRangePrices();
+    EXPECT_EQ(cellText(g, "1.00", "s0325"), QStringLiteral("2/15"));
+    EXPECT_EQ(cellText(g, "1.00", "s0300"), QStringLiteral(" "));
+    EXPECT_EQ(cellText(g, "1.25", "s0325"), QString());
+}
+
 } // namespace

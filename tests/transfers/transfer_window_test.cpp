@@ -193,4 +193,24 @@ TEST_F(TransferTest, TransferOutPrintsToPdf)
                     .contains(QStringLiteral("镜架、太阳镜、护理液、老花成镜内部调拨出库单（分店-分店）")));
 }
 
+TEST_F(TransferTest, AnEmptyListNeverWipesATransferBill)
+{
+    stockK1();
+    GoodsList l(db(), transfers::transferOutGoodsConfig(), key());
+    frameRow(l.key(), "2", "60");
+    const BillHeader h = transferHeader("K1", "K2");
+    l.submit(h, frame(), QStringLiteral("F1_B_7"), false, QStringLiteral("2026"));
+    ASSERT_EQ(stock("K1", F), QStringLiteral("2"));
+    l.clear();
+    try {
+        l.submit(h, frame(), QStringLiteral("F1_B_7"), true, QStringLiteral("2026"));
+        ADD_FAILURE() << "an empty list emptied the bill";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("列表中没有可以保存的数据,单据F1_B_7没有改动!"));
+    }
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = 'F1_B_7'"), 1);
+    EXPECT_EQ(stock("K1", F), QStringLiteral("2"));
+    expectClean();
+}
+
 } // namespace
