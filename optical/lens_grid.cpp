@@ -583,12 +583,14 @@ int LensGrid::loadProviderRanges(const BillHeader &h, const LensSelection &s)
             v << r.value(i);
         rows << v;
     }
+    // On the store side a range row belongs to the window instance too, or the grid would never see it.
+    const QVariant winid = cfg_.orderSide ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key_.window);
     for (const QVariantList &v : rows)
         db::exec(db_,
                  QStringLiteral("INSERT INTO %1 (bill_id, room_id, userid, q_begin, q_end, z_begin, z_end, jylsj, xjjg, "
-                                "phjg, jj) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                "phjg, jj, winid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                      .arg(cfg_.rangeTable),
-                 QVariantList{key_.order.trimmed(), key_.factory, key_.user} + v);
+                 QVariantList{key_.order.trimmed(), key_.factory, key_.user} + v + QVariantList{winid});
     t.commit();
     return int(rows.size());
 }

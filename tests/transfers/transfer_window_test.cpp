@@ -213,4 +213,22 @@ TEST_F(TransferTest, AnEmptyListNeverWipesATransferBill)
     expectClean();
 }
 
+TEST_F(TransferTest, TransferOutVarietyLoadsTheSuppliersRangesAndThePriceLoadKeepsThem)
+{
+    db::exec(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end, jj, "
+                   "xjjg, phjg, jylsj) VALUES ('100000007', '01', 'a1', 0, 3, 0, 1, 28, 30, 32, 60)");
+    auto w = open<LensGridWindow>("TForm_nbdbc_jp", transferHeader("K1", "K2"));
+    lensReady(w.get());
+    vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄")); // choosing the variety loads the ranges
+    ASSERT_EQ(w->ADOQ3->recordCount(), 1);
+    EXPECT_EQ(db::Decimal::fromVariant(w->ADOQ3->value(0, "jj")).toString(), QStringLiteral("28"));
+    setCell(w.get(), "1.00", "s0050", "3");
+    vextest::click(w.get(), "Button2");
+    EXPECT_EQ(w->ADOQ1->value(w->ADOQ1->find("jsds", "1.00"), "s0050").toString(), QStringLiteral("3/28"));
+    EXPECT_TRUE(w->ADOQ3->value(0, "sl").toString().isEmpty()); // no range sums on a transfer-out
+    // Another window's ranges are its own.
+    auto other = open<LensGridWindow>("TForm_nbdbc_jp", transferHeader("K1", "K2"));
+    EXPECT_EQ(other->ADOQ3->recordCount(), 0);
+}
+
 } // namespace
