@@ -246,6 +246,8 @@ void GoodsListWindow::setupList(const GoodsListMember &m)
     Button7 = button(this, "Button7", QStringLiteral("删一行"));
     Button8 = button(this, "Button8", QStringLiteral("打印"));
     Button9 = button(this, "Button9", QStringLiteral("调整表样"));
+    Button8->setVisible(m.printButtons);
+    Button9->setVisible(m.printButtons);
     Button_add = button(this, "Button_add", QStringLiteral("增一行"));
     ProgressBar1 = box<QProgressBar>(this, "ProgressBar1");
     ProgressBar1->setVisible(false);

@@ -54,6 +54,7 @@ struct GoodsListMember {
     bool allClasses = false;        // the class box offers every class, the lens classes included
     bool fileImport = false;        // the text-file 导入 (Button3) shown
     bool plainSubmit = false;       // 提交 asks nothing
+    bool printButtons = true;       // 打印 and 调整表样 shown
 
     static GoodsListMember receipt(); // TForm_plrk_jj 镜架批量入库
     static GoodsListMember returns(); // TForm_pljjth 镜架批量退货

@@ -270,6 +270,8 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
     Button_create = button(this, "Button_create", QStringLiteral("新生成表"));
     Button6 = button(this, "Button6", QStringLiteral("打印"));
     Button7 = button(this, "Button7", QStringLiteral("表样"));
+    Button6->setVisible(m.printButtons);
+    Button7->setVisible(m.printButtons);
     ProgressBar1 = box<QProgressBar>(this, "ProgressBar1");
     ProgressBar1->setVisible(false);
     auto *bottom = new QHBoxLayout;

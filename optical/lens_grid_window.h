@@ -57,6 +57,7 @@ struct LensGridMember {
     bool varietyLoadsRanges = false; // choosing a variety loads the supplier's price ranges as the grid's
     bool plainSubmit = false;       // 提交 runs no check and asks nothing
     QString varietyTestLabel = QStringLiteral("品种");
+    bool printButtons = true;       // 打印 and 表样 shown
 
     static LensGridMember receipt(); // TForm_plrk 镜片批量入库
     static LensGridMember returns(); // TForm_pljpth 批量镜片退货

@@ -208,9 +208,7 @@ LensGridMember olderTransferInLens()
     m.fileImport = true;
     m.sumRanges = false;
     m.plainSubmit = true;
-    m.printTitle = m.title;
-    m.printDateLabel = QStringLiteral("入库日期");
-    m.printPersonLabel = QStringLiteral("入库人");
+    m.printButtons = false; // the older transfer grids print nothing
     return m;
 }
 
@@ -224,9 +222,6 @@ LensGridMember olderTransferOutLens()
     m.otherRoomLabel = QStringLiteral("入库库房");
     m.otherRoomIdLabel = QStringLiteral("入库房号");
     m.requireSourceBill = false;
-    m.printTitle = m.title;
-    m.printDateLabel = QStringLiteral("出库日期");
-    m.printPersonLabel = QStringLiteral("出库人");
     return m;
 }
 
@@ -282,11 +277,7 @@ GoodsListMember olderTransferInGoods()
     m.fileImport = true;
     m.plainSubmit = true;
     m.clearMessagesOnClose = true;
-    m.templateName = QStringLiteral("jj_plrk.frf");
-    m.print = GoodsListMember::Print::Simple;
-    m.printTitle = m.title;
-    m.printDateLabel = QStringLiteral("入库日期");
-    m.printPersonLabel = QStringLiteral("入库人");
+    m.printButtons = false; // the older transfer lists print nothing
     return m;
 }
 
@@ -299,9 +290,6 @@ GoodsListMember olderTransferOutGoods()
     m.roomLabel = QStringLiteral("出库库房");
     m.otherRoomLabel = QStringLiteral("入库库房");
     m.otherRoomIdLabel = QStringLiteral("入库房号");
-    m.printTitle = m.title;
-    m.printDateLabel = QStringLiteral("出库日期");
-    m.printPersonLabel = QStringLiteral("出库人");
     return m;
 }
 

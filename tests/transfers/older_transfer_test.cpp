@@ -44,6 +44,7 @@ TEST_F(OlderTransferTest, OlderGridHasSeventeenColumnsAnd41RowsAndItsResubmitRew
     EXPECT_EQ(w->ADOQ1->value(1, "jsds").toString(), QStringLiteral("0.25"));
     EXPECT_EQ(w->ADOQ1->value(40, "jsds").toString(), QStringLiteral("10.00"));
     EXPECT_TRUE(w->Button3->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->Button6->isVisibleTo(w.get())); // no print
     setCell(w.get(), "1.00", "s0325", "2/15");
     setCell(w.get(), "0.25", "s0000", "4/10");
     vextest::click(w.get(), "Button_tj");
@@ -209,6 +210,27 @@ TEST_F(OlderTransferTest, PriceLoadWritesOnlyIntoFilledCells)
     EXPECT_EQ(cellText(g, "1.00", "s0325"), QStringLiteral("2/15"));
     EXPECT_EQ(cellText(g, "1.00", "s0300"), QStringLiteral(" "));
     EXPECT_EQ(cellText(g, "1.25", "s0325"), QString());
+}
+
+TEST_F(OlderTransferTest, OlderGoodsCodeCarriesTheSortedColourCodes)
+{
+    GoodsList l(db(), transfers::olderTransferInGoodsConfig(), key());
+    const WorkKey k = l.key();
+    db::exec(db(),
+             "INSERT INTO jjtypetmp (room_id, userid, winid, jjxh, kuangjia, sehao, shuliang, danjia) VALUES "
+             "(?, ?, ?, 'ab', '半框', 'c3/C1/b2', '1', '40')",
+             {k.factory, k.user, k.window});
+    const BillHeader h = transferHeader("K2", "K1", "K1_6_1");
+    EXPECT_EQ(l.check(h, frame()), QStringList());
+    EXPECT_EQ(l.rows().first().sehao, QStringLiteral("b2/C1/c3"));
+    l.submit(h, frame(), QStringLiteral("F1_3_5"), false, QStringLiteral("2026"));
+    EXPECT_EQ(stock("K2", QStringLiteral("06_100000007_P3_Jab_K1_b2/C1/c3")), QStringLiteral("1"));
+    // A row without a known rim type is refused by the check and by the submit, and nothing is written.
+    db::exec(db(), "UPDATE jjtypetmp SET kuangjia = '圆框', kuangjiabh = NULL");
+    EXPECT_EQ(l.check(h, frame()).size(), 1);
+    EXPECT_THROW(l.submit(h, frame(), QStringLiteral("F1_3_5"), true, QStringLiteral("2026")), db::Error);
+    EXPECT_EQ(stock("K2", QStringLiteral("06_100000007_P3_Jab_K1_b2/C1/c3")), QStringLiteral("1"));
+    expectClean();
 }
 
 } // namespace
