@@ -231,4 +231,24 @@ TEST_F(TransferTest, TransferOutVarietyLoadsTheSuppliersRangesAndThePriceLoadKee
     EXPECT_EQ(other->ADOQ3->recordCount(), 0);
 }
 
+TEST_F(TransferTest, TransferInTakesItsHeaderFromItsHead)
+{
+    QWidget head;
+    const std::pair<const char *, const char *> boxes[] = {
+        {"Edit_billno", ""},       {"Edit_kfname", "门店"}, {"Edit_kfbh", "K2"},           {"Edit_ckkf", "总仓"},
+        {"Edit_ckkfbh", "K1"},     {"Edit_jsr", "李四"},    {"Edit_ck_billno", "F1_B_3"}, {"Edit_dwbh", "100000007"}};
+    for (const auto &[name, text] : boxes) {
+        auto *e = new QLineEdit(QString::fromUtf8(text), &head);
+        e->setObjectName(QLatin1String(name));
+    }
+    std::unique_ptr<LensGridWindow> w(dynamic_cast<LensGridWindow *>(forms::create("TForm_nbdbr_jp", &head)));
+    ASSERT_NE(w, nullptr);
+    w->show();
+    EXPECT_EQ(w->Edit_kfbh->text(), QStringLiteral("K2"));
+    EXPECT_EQ(w->Edit_rkkfname->text(), QString::fromUtf8("总仓"));
+    EXPECT_EQ(w->Edit_rkfbh->text(), QStringLiteral("K1"));
+    EXPECT_EQ(w->Edit_ck_billno->text(), QStringLiteral("F1_B_3"));
+    EXPECT_EQ(w->header().sourceBill, QStringLiteral("F1_B_3"));
+}
+
 } // namespace
