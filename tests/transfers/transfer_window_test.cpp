@@ -251,4 +251,29 @@ TEST_F(TransferTest, TransferInTakesItsHeaderFromItsHead)
     EXPECT_EQ(w->header().sourceBill, QStringLiteral("F1_B_3"));
 }
 
+TEST_F(TransferTest, DispatchImportIsCheckedBeforeTheGridIsReplaced)
+{
+    for (const char *row : {"('D1', 'B', '1', '03')", "('D2', 'A', '1', '01')", "('D3', 'B', '1', '01')"})
+        db::exec(db(), QStringLiteral("INSERT INTO buhuo_bill (bill_id, flag, plbz, plclass_id, input_date) VALUES %1")
+                           .arg(QLatin1String(row))
+                           .replace(QStringLiteral("')"), QStringLiteral("', '2026-12-01')")));
+    db::exec(db(), "INSERT INTO buhuo_jptypetmp (bill_id, jsds, s0050) VALUES ('D3', '1.50', '4')");
+    auto w = open<LensGridWindow>("TForm_nbdbc_jp", transferHeader("K1", "K2"));
+    lensReady(w.get());
+    setCell(w.get(), "1.00", "s0050", "3");
+    // Another class, another kind: refused, the grid as it was.
+    for (const char *n : {"D1", "D2"}) {
+        vextest::type(w.get(), "Edit_drddbh", QLatin1String(n));
+        vextest::click(w.get(), "BitBtn_dr");
+        EXPECT_TRUE(script().hasText(QStringLiteral("你提供的定单:%1不符合镜片批量入库的条件,无法完成导入操作!").arg(n)));
+        EXPECT_EQ(w->ADOQ1->recordCount(), 40) << n;
+    }
+    vextest::type(w.get(), "Edit_drddbh", QStringLiteral("D3"));
+    script().answer(true);
+    vextest::click(w.get(), "BitBtn_dr");
+    ASSERT_EQ(w->ADOQ1->recordCount(), 1);
+    EXPECT_EQ(w->ADOQ1->value(0, "s0050").toString(), QStringLiteral("4"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
+
 } // namespace
