@@ -185,12 +185,13 @@ QStringList GoodsList::check(const BillHeader &h, const GoodsSelection &sel)
 {
     QStringList lines;
     const int n = sel.number();
-    if (!hasCodeRule(n)) {
+    const bool older = cfg_.olderCode;
+    if (!older && !hasCodeRule(n)) {
         lines << QStringLiteral("大类%1没有编码规则,无法生成商品编码,请检查!").arg(sel.classCode);
         return lines;
     }
     db::Transaction t(db_);
-    if (n == 6) {
+    if (n == 6 || older) {
         deriveRimCodes();
         for (const GoodsRow &r : rows())
             if (r.kuangjiabh.trimmed().isEmpty()) {
@@ -202,13 +203,17 @@ QStringList GoodsList::check(const BillHeader &h, const GoodsSelection &sel)
     }
     bool stopped = false;
     for (GoodsRow r : rows()) {
-        const QString fault = fieldFault(n, r);
+        const QString fault = older ? QString() : fieldFault(n, r);
         if (!fault.isEmpty()) {
             lines << QStringLiteral("型号:") + r.jjxh + fault;
             stopped = true;
             break;
         }
-        const ColourRule rule = colourRule(n, cfg_.orderSide);
+        if (older && sortColourCodes(r.sehao) != r.sehao) {
+            r.sehao = sortColourCodes(r.sehao);
+            db::exec(db_, QStringLiteral("UPDATE %1 SET sehao = ? WHERE id = ?").arg(cfg_.table), {r.sehao, r.id});
+        }
+        const ColourRule rule = older ? ColourRule::None : colourRule(n, cfg_.orderSide);
         if (rule != ColourRule::None && r.sehao.trimmed().isEmpty()) {
             if (rule == ColourRule::Refuse) {
                 lines << QStringLiteral("型号:") + r.jjxh + QStringLiteral("错误:你没有填写色号,校验失败,请检查! ");
@@ -218,9 +223,9 @@ QStringList GoodsList::check(const BillHeader &h, const GoodsSelection &sel)
             r.sehao = QStringLiteral("WS");
             db::exec(db_, QStringLiteral("UPDATE %1 SET sehao = ? WHERE id = ?").arg(cfg_.table), {r.sehao, r.id});
         }
-        if (cfg_.orderSide)
+        if (cfg_.orderSide || (older && !cfg_.returnStock))
             continue;
-        const QString code = BuildGoodsMaterialId(n, sel.classCode, h.supplierId, sel.variety, r);
+        const QString code = goodsCode(n, h, sel, r);
         if (cfg_.returnStock) {
             const auto q = number(r.shuliang);
             if (r.shuliang.trimmed().isEmpty() || !q || *q <= db::Decimal())
@@ -282,7 +287,8 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
     if (res.billNo.isEmpty())
         throw db::Error(cfg_.orderSide ? QStringLiteral("定单号为空,无法保存定单!")
                                        : QStringLiteral("单据编号为空,无法保存单据!"));
-    if (!hasCodeRule(n))
+    const bool older = cfg_.olderCode;
+    if (!older && !hasCodeRule(n))
         throw db::Error(QStringLiteral("大类%1没有编码规则,无法生成商品编码,提交失败!").arg(sel.classCode));
     if (!cfg_.orderSide && cfg_.kind == QLatin1String("1") && h.internalReturn && h.returnRoom.trimmed().isEmpty())
         throw db::Error(QStringLiteral("退货库房不能为空,请重新选择"));
@@ -294,18 +300,22 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
     };
     db::Transaction t(db_);
     // The rim type codes and colour codes the codes are built from, as the check sets them.
-    if (n == 6)
+    if (n == 6 || older)
         deriveRimCodes();
     QList<Line> lines;
     for (GoodsRow r : rows()) {
+        if (older && sortColourCodes(r.sehao) != r.sehao) {
+            r.sehao = sortColourCodes(r.sehao);
+            db::exec(db_, QStringLiteral("UPDATE %1 SET sehao = ? WHERE id = ?").arg(cfg_.table), {r.sehao, r.id});
+        }
         const QString label = QStringLiteral("型号") + r.jjxh + QStringLiteral("色号") + r.sehao;
-        const QString fault = fieldFault(n, r);
+        const QString fault = older ? QString() : fieldFault(n, r);
         if (!fault.isEmpty())
             throw db::Error(QStringLiteral("型号:") + r.jjxh + fault);
-        if (n == 6 && r.kuangjiabh.trimmed().isEmpty())
+        if ((n == 6 || older) && r.kuangjiabh.trimmed().isEmpty())
             throw db::Error(QStringLiteral("型号:") + r.jjxh +
                             QStringLiteral("错误:镜架框架的内容(全框,半框,无框)有的填写不正确,校验失败,请检查! "));
-        const ColourRule rule = colourRule(n, cfg_.orderSide);
+        const ColourRule rule = older ? ColourRule::None : colourRule(n, cfg_.orderSide);
         if (rule != ColourRule::None && r.sehao.trimmed().isEmpty()) {
             if (rule == ColourRule::Refuse)
                 throw db::Error(QStringLiteral("型号:") + r.jjxh + QStringLiteral("错误:你没有填写色号,校验失败,请检查! "));
@@ -318,8 +328,10 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
         const auto p = positive(r.danjia);
         if (!p)
             throw db::Error(label + QStringLiteral("的位置还没有填写价格信息!"));
-        lines << Line{r, BuildGoodsMaterialId(n, sel.classCode, h.supplierId, sel.variety, r), *q, *p};
+        lines << Line{r, goodsCode(n, h, sel, r), *q, *p};
     }
+    if (cfg_.keepBillWhenEmpty && lines.isEmpty())
+        throw db::Error(QStringLiteral("列表中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));
 
     const QString lineTable = cfg_.orderSide ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");
     if (cfg_.returnStock) {
@@ -327,7 +339,7 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
         for (const Line &l : lines)
             want[l.code] = l.qty; // a later row of the same goods replaces an earlier one
         for (auto it = want.begin(); it != want.end(); ++it) {
-            if (!goodsExists(db_, it.key()))
+            if (!goodsExists(db_, it.key()) && !cfg_.createsGoods)
                 continue;
             db::Decimal have = roomStock(db_, h.roomId, it.key());
             if (overwrite)
@@ -349,11 +361,14 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
     } else if (overwrite) {
         touched = dropOtherLines(db_, lineTable, res.billNo, keep);
     }
-    const BatchMarks marks{sel.classCode, sel.variety, QString()};
+    BatchMarks marks{sel.classCode, sel.variety, QString()};
+    marks.batch = cfg_.batchMarks;
     bool headerDone = false;
     for (const Line &l : lines) {
         const GoodsRow &r = l.row;
-        if (cfg_.createsGoods) {
+        if (cfg_.createsGoods && older) {
+            createOlderGoods(h, sel, r, l.code, res.messages);
+        } else if (cfg_.createsGoods) {
             if (goodsExists(db_, l.code)) {
                 QStringList sets;
                 QVariantList p;
@@ -435,7 +450,9 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
             headerDone = true;
         }
         const QString unit = cfg_.fixedUnit.isEmpty() ? r.danwei : cfg_.fixedUnit;
-        const QString note = cfg_.orderSide ? r.note : r.note.trimmed();
+        const QString note = !cfg_.lineNote.isEmpty() ? cfg_.lineNote + res.billNo
+                             : cfg_.orderSide       ? r.note
+                                                    : r.note.trimmed();
         writeLine(db_, lineTable, res.billNo, l.code,
                   {cfg_.writesPowers ? r.qiu : QString(), cfg_.writesPowers ? r.zhu : QString(), unit, note, l.qty,
                    l.price});
@@ -539,6 +556,37 @@ bool GoodsList::importStoredOrder(const QString &orderNo, const QString &classCo
     if (returnRoom)
         *returnRoom = room;
     return true;
+}
+
+QString GoodsList::goodsCode(int n, const BillHeader &h, const GoodsSelection &s, const GoodsRow &r) const
+{
+    return cfg_.olderCode ? BuildOlderGoodsMaterialId(s.classCode, h.supplierId, s.variety, r)
+                          : BuildGoodsMaterialId(n, s.classCode, h.supplierId, s.variety, r);
+}
+
+// A goods the older lists name and the catalogue lacks is created with the bill, in its transaction; one that exists
+// is left as it is.
+void GoodsList::createOlderGoods(const BillHeader &h, const GoodsSelection &s, const GoodsRow &r, const QString &code,
+                                 QStringList &messages) const
+{
+    messages << code;
+    if (goodsExists(db_, code)) {
+        messages << code + QStringLiteral("已经存在,不再新建!");
+    } else {
+        db::exec(db_,
+                 QStringLiteral("INSERT INTO material_list (material_id, material_name, material_no, class_id, class_name, "
+                                "material_unit, pp, jxfs, date1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {code, s.varietyName + QStringLiteral("型号") + r.jjxh + QStringLiteral("色名") + r.yanse,
+                  QStringLiteral("型号") + r.jjxh + QStringLiteral("色号") + r.sehao, s.classCode, s.className,
+                  QStringLiteral("只"), textOrNull(s.varietyName), cfg_.saleMode, todayText()});
+    }
+    if (db::scalar(db_,
+                   QStringLiteral("SELECT COUNT(*) FROM provide_list WHERE provider_id = ? AND material_id = ? AND "
+                                  "factory_id = ?"),
+                   {h.supplierId.trimmed(), code, key_.factory})
+            .toInt() == 0)
+        db::exec(db_, QStringLiteral("INSERT INTO provide_list (material_id, provider_id, factory_id) VALUES (?, ?, ?)"),
+                 {code, h.supplierId.trimmed(), key_.factory});
 }
 
 } // namespace optical

@@ -28,6 +28,14 @@ struct GoodsListConfig {
     bool outgoingWriteBack = false; // an outgoing list also writes colour, material and prices back to the catalogue
     bool keyByUser = false; // order side: each user works on rows of their own (request lists)
 
+    // The shapes of the transfer lists; the defaults keep the lists above as they are.
+    bool olderCode = false;     // the older goods code for every class (BuildOlderGoodsMaterialId), the rim type
+                                // required of every row, the colour codes sorted; created goods named the older way
+    QString saleMode = QStringLiteral("普通销售"); // jxfs of the goods the older lists create
+    QString lineNote;           // note of every line: this text followed by the number (empty: the row's note)
+    bool batchMarks = true;     // the header is marked as a batch bill (plbz, plclass_id, plpzflag)
+    bool keepBillWhenEmpty = false; // a submit without a single row leaves a stored bill as it is
+
     static GoodsListConfig receipt(); // 镜架批量入库
     static GoodsListConfig returns(); // 镜架批量退货
     static GoodsListConfig order();   // 其它商品从厂家直发
@@ -77,6 +85,9 @@ private:
     void deriveRimCodes() const;
     QStringList merge(int n);
     void insertRow(const GoodsRow &r) const;
+    QString goodsCode(int n, const BillHeader &h, const GoodsSelection &s, const GoodsRow &r) const;
+    void createOlderGoods(const BillHeader &h, const GoodsSelection &s, const GoodsRow &r, const QString &code,
+                          QStringList &messages) const;
 
     QSqlDatabase db_;
     GoodsListConfig cfg_;

@@ -149,6 +149,22 @@ void GoodsListWindow::setupList(const GoodsListMember &m)
     add(QStringLiteral("单位编号"), Edit_dwbh);
     add(QStringLiteral("大类"), ComboBox_dl);
     add(QStringLiteral("产品"), ComboBox_cp);
+    Edit_rkkfname = box<QLineEdit>(this, "Edit_rkkfname");
+    Edit_rkfbh = box<QLineEdit>(this, "Edit_rkfbh");
+    Edit_ck_billno = box<QLineEdit>(this, "Edit_ck_billno");
+    for (QLineEdit *e : {Edit_rkkfname, Edit_rkfbh})
+        e->setEnabled(false);
+    if (!m.otherRoomLabel.isEmpty()) {
+        add(m.otherRoomLabel, Edit_rkkfname);
+        add(m.otherRoomIdLabel, Edit_rkfbh);
+    } else {
+        Edit_rkkfname->setVisible(false);
+        Edit_rkfbh->setVisible(false);
+    }
+    if (!m.sourceBillLabel.isEmpty())
+        add(m.sourceBillLabel, Edit_ck_billno);
+    else
+        Edit_ck_billno->setVisible(false);
     if (m.importBox) {
         add(QStringLiteral("被导入定单号"), Edit_drddbh);
         top->addWidget(BitBtn_dr, row, col * 2 + 1);
@@ -224,12 +240,14 @@ void GoodsListWindow::setupList(const GoodsListMember &m)
     Button1 = button(this, "Button1", QStringLiteral("关闭"));
     Button2 = button(this, "Button2", QStringLiteral("提交"));
     Button3 = button(this, "Button3", QStringLiteral("导入"));
-    Button3->setVisible(false);
+    Button3->setVisible(m.fileImport);
     Button4 = button(this, "Button4", QStringLiteral("校验"));
     Button5 = button(this, "Button5", QStringLiteral("新生成表"));
     Button7 = button(this, "Button7", QStringLiteral("删一行"));
     Button8 = button(this, "Button8", QStringLiteral("打印"));
     Button9 = button(this, "Button9", QStringLiteral("调整表样"));
+    Button8->setVisible(m.printButtons);
+    Button9->setVisible(m.printButtons);
     Button_add = button(this, "Button_add", QStringLiteral("增一行"));
     ProgressBar1 = box<QProgressBar>(this, "ProgressBar1");
     ProgressBar1->setVisible(false);
@@ -294,6 +312,9 @@ BillHeader GoodsListWindow::header() const
     h.importNo = m_.importBox ? Edit_drddbh->text() : QString();
     h.internalReturn = m_.internalReturnBox && CheckBox1->isChecked();
     h.returnRoom = codeOf(ComboBox_thkf->currentText().trimmed());
+    h.otherRoomName = Edit_rkkfname->text();
+    h.otherRoom = Edit_rkfbh->text();
+    h.sourceBill = Edit_ck_billno->text();
     return h;
 }
 
@@ -355,6 +376,9 @@ void GoodsListWindow::listShown()
     Edit_dwbh->setText(h.supplierId);
     Edit_jsr->setText(h.handler);
     Edit_bz->setText(h.note);
+    Edit_rkkfname->setText(h.otherRoomName);
+    Edit_rkfbh->setText(h.otherRoom);
+    Edit_ck_billno->setText(h.sourceBill);
     const QSqlDatabase db = conn();
     if (m_.internalReturnBox) {
         fillRooms(ComboBox_thkf, db);
@@ -381,6 +405,15 @@ void GoodsListWindow::listShown()
         fillClasses(ComboBox_dl, db, false);
         ComboBox_cp->clear();
     }
+    if (m_.allClasses) {
+        // Every class, the lens classes too; nothing chosen.
+        ComboBox_dl->clear();
+        db::Result c = db::exec(db, QStringLiteral("SELECT class_id, class_name FROM material_class ORDER BY class_id"));
+        while (c.next())
+            ComboBox_dl->addItem(c.value(0).toString() + QLatin1Char('|') + c.value(1).toString());
+        ComboBox_dl->setCurrentIndex(-1);
+        ComboBox_cp->clear();
+    }
     openList();
 }
 
@@ -403,9 +436,14 @@ bool GoodsListWindow::boxesChosen()
         ComboBox_cp->setFocus();
         return false;
     }
-    if (Edit_dwbh->text().trimmed().isEmpty()) {
+    if (m_.supplierRequired && Edit_dwbh->text().trimmed().isEmpty()) {
         ui::plain(QStringLiteral("请选择\"供应商\""));
         Edit_dwbh->setFocus();
+        return false;
+    }
+    if (m_.requireOtherRoom && Edit_rkfbh->text().trimmed().isEmpty()) {
+        ui::plain(QStringLiteral("入库库房编号不能为空!"));
+        Edit_rkkfname->setFocus();
         return false;
     }
     return true;
@@ -429,6 +467,10 @@ void GoodsListWindow::Button4Click()
 
 void GoodsListWindow::Button2Click()
 {
+    if (m_.plainSubmit) {
+        submitPlain();
+        return;
+    }
     Button4Click();
     if (!ui::ask(kInfo, QStringLiteral("请确认已经执行了\"检验\"按纽的操作,并且没有错误,否则将产生错误,继续执行吗?")))
         return;
@@ -659,6 +701,43 @@ void GoodsListWindow::Button6Click()
     if (m_.clearMessagesOnClose)
         Panel4->clear();
     Panel4->hide();
+}
+
+// The older lists' submit: no question; the list's first submit draws a new number, a later one rewrites the bill it
+// wrote.
+void GoodsListWindow::submitPlain()
+{
+    Panel4->show();
+    if (!boxesChosen())
+        return;
+    if (m_.requireSourceBill && Edit_ck_billno->text().trimmed().isEmpty()) {
+        ui::plain(QStringLiteral("出库单编号不能为空!"));
+        Edit_ck_billno->setFocus();
+        return;
+    }
+    ADOQ1->postAll();
+    GoodsList l = list();
+    QString billNo = l.submittedBill();
+    const bool overwrite = !l.writesNewBill();
+    if (!overwrite) {
+        billNo = NewStoreBillNo(l.config().kind);
+        if (billNo.isEmpty()) {
+            ui::plain(QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
+            return;
+        }
+    }
+    Panel4->clear();
+    try {
+        const GoodsList::SubmitResult r =
+            l.submit(header(), selection(), billNo, overwrite, ctx(&TLoginContext::CurrentYear));
+        Edit_djbh->setText(r.billNo);
+        Panel4->add(r.messages);
+        ui::plain(QStringLiteral("校验完成!"));
+    } catch (const db::Error &e) {
+        Panel4->add(e.text());
+        ui::plain(e.text());
+    }
+    openList();
 }
 
 } // namespace optical

@@ -45,6 +45,16 @@ struct GoodsListMember {
     // Simple prints the rows with the goods and the texts below; ByClass adds the bill's lines per goods class.
     enum class Print { Simple, ByClass } print = Print::ByClass;
     QString printTitle, printDateLabel, printPersonLabel;
+    // The shapes of the transfer lists; the defaults keep the members above as they are.
+    QString otherRoomLabel, otherRoomIdLabel; // the other room's boxes Edit_rkkfname, Edit_rkfbh (shown when named)
+    QString sourceBillLabel;        // Edit_ck_billno, the transfer-out bill received (shown when named)
+    bool requireSourceBill = false; // 提交 refuses an empty Edit_ck_billno ("出库单编号不能为空!")
+    bool requireOtherRoom = false;  // 校验 and 提交 refuse an empty Edit_rkfbh ("入库库房编号不能为空!")
+    bool supplierRequired = true;   // 校验 and 提交 refuse an empty supplier
+    bool allClasses = false;        // the class box offers every class, the lens classes included
+    bool fileImport = false;        // the text-file 导入 (Button3) shown
+    bool plainSubmit = false;       // 提交 asks nothing
+    bool printButtons = true;       // 打印 and 调整表样 shown
 
     static GoodsListMember receipt(); // TForm_plrk_jj 镜架批量入库
     static GoodsListMember returns(); // TForm_pljjth 镜架批量退货
@@ -87,6 +97,8 @@ public:
     void Button8Click();
     void Button9Click();
     void Button6Click();
+    // Added for the transfer lists.
+    QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
 
 protected:
     void setupList(const GoodsListMember &m);
@@ -94,6 +106,7 @@ protected:
     bool boxesChosen();
     void openList();
     WorkKey workKey() const;
+    void submitPlain();
 
 private:
     GoodsListMember m_;

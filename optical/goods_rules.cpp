@@ -192,4 +192,11 @@ QString sortColourCodes(const QString &codes)
     return parts.join(QLatin1Char('/'));
 }
 
+QString BuildOlderGoodsMaterialId(const QString &classCode, const QString &supplierId, const QString &variety,
+                                  const GoodsRow &r)
+{
+    return classCode + QLatin1Char('_') + supplierId.trimmed() + QStringLiteral("_P") + variety + QStringLiteral("_J") +
+           r.jjxh + QStringLiteral("_K") + r.kuangjiabh + QLatin1Char('_') + r.sehao;
+}
+
 } // namespace optical

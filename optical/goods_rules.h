@@ -56,4 +56,9 @@ QStringList mergeKey(int n);
 // Colour codes "c3/C1/b2" -> "b2/C1/c3": sorted ignoring case, joined by "/".
 QString sortColourCodes(const QString &codes);
 
+// The older goods code of the transfer lists, the same for every class: class + "_" + supplier + "_P" + variety +
+// "_J" + model + "_K" + rim type code + "_" + colour codes, letters as typed.
+QString BuildOlderGoodsMaterialId(const QString &classCode, const QString &supplierId, const QString &variety,
+                                  const GoodsRow &row);
+
 } // namespace optical

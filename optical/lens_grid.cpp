@@ -162,7 +162,7 @@ void LensGrid::generate()
     db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.cellTable, w), p);
     db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.rangeTable, w), p);
     const QString bill = cfg_.orderSide ? key_.order.trimmed() : QStringLiteral("99");
-    for (const QString &s : sphereRows())
+    for (const QString &s : cfg_.wideRows ? sphereRowsWide() : sphereRows())
         db::exec(db_,
                  QStringLiteral("INSERT INTO %1 (jsds, bill_id, room_id, userid, winid) VALUES (?, ?, ?, ?, ?)")
                      .arg(cfg_.cellTable),
@@ -262,7 +262,7 @@ QStringList LensGrid::check(const BillHeader &h, const LensSelection &s, int *fi
                 continue;
             ++count;
             const QString z = cylinderText(c);
-            const LensCode code = BuildLensMaterialId(s.classCode, h.supplierId, s.variety, s.myopia, row.jsds, z);
+            const LensCode code = lensCode(h, s, row.jsds, z);
             if (cell.qty.isEmpty())
                 lines << code.materialId + QStringLiteral("的位置还没有填写数量信息!");
             else if (const auto q = number(cell.qty); !q || *q <= db::Decimal())
@@ -360,7 +360,7 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
             if (cell.empty)
                 continue;
             const QString z = cylinderText(c);
-            const LensCode code = BuildLensMaterialId(s.classCode, h.supplierId, s.variety, s.myopia, row.jsds, z);
+            const LensCode code = lensCode(h, s, row.jsds, z);
             if (!goodsExists(db_, code.materialId))
                 throw db::Error(cellLabel(row.jsds, z, code.materialId) +
                                 QStringLiteral("不存在,请手工添加后再进行校验,插入失败!"));
@@ -380,6 +380,8 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
         }
     }
 
+    if (cfg_.keepBillWhenEmpty && lines.isEmpty())
+        throw db::Error(QStringLiteral("表格中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));
     db::Transaction t(db_);
     const QString lineTable = cfg_.orderSide ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");
     QStringList touched;
@@ -407,7 +409,8 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
         touched = dropOtherLines(db_, lineTable, res.billNo, keep);
         db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {res.billNo});
     }
-    const BatchMarks marks{s.classCode, s.variety, QString::number(s.myopia)};
+    BatchMarks marks{s.classCode, s.variety, QString::number(s.myopia)};
+    marks.batch = cfg_.batchMarks;
     const QList<LensRange> rangeList = ranges();
     if (!lines.isEmpty()) {
         if (cfg_.orderSide)
@@ -416,16 +419,18 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
             ensureStoreHeader(db_, res.billNo, cfg_.kind, cfg_.kclx, h, marks);
     }
     for (const Line &l : lines) {
-        updateRangePrices(rangeList, l.sphere, l.cylinder, l.code.materialId, res.messages);
+        if (cfg_.pricesToCatalogue)
+            updateRangePrices(rangeList, l.sphere, l.cylinder, l.code.materialId, res.messages);
         writeLine(db_, lineTable, res.billNo, l.code.materialId,
-                  {l.code.qj, l.code.zj, QStringLiteral("副"), cfg_.lineNote + res.billNo, l.qty, l.price});
+                  {cfg_.olderCode ? QString() : l.code.qj, cfg_.olderCode ? QString() : l.code.zj, cfg_.unit,
+                   cfg_.lineNote + res.billNo, l.qty, l.price});
         touched << l.code.materialId;
         ++res.saved;
     }
     if (!cfg_.orderSide) {
         if (!lines.isEmpty() || overwrite)
             updateSettlement(db_, res.billNo);
-        if (!lines.isEmpty()) {
+        if (!lines.isEmpty() && !cfg_.rangeCopy.isEmpty()) {
             QVariantList p;
             const QString w = where(p);
             const QString cols = cfg_.rangeCopy.join(", ");
@@ -579,14 +584,23 @@ int LensGrid::loadProviderRanges(const BillHeader &h, const LensSelection &s)
             v << r.value(i);
         rows << v;
     }
+    // On the store side a range row belongs to the window instance too, or the grid would never see it.
+    const QVariant winid = cfg_.orderSide ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key_.window);
     for (const QVariantList &v : rows)
         db::exec(db_,
                  QStringLiteral("INSERT INTO %1 (bill_id, room_id, userid, q_begin, q_end, z_begin, z_end, jylsj, xjjg, "
-                                "phjg, jj) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                "phjg, jj, winid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                      .arg(cfg_.rangeTable),
-                 QVariantList{key_.order.trimmed(), key_.factory, key_.user} + v);
+                 QVariantList{key_.order.trimmed(), key_.factory, key_.user} + v + QVariantList{winid});
     t.commit();
     return int(rows.size());
+}
+
+LensCode LensGrid::lensCode(const BillHeader &h, const LensSelection &s, const QString &sphere,
+                            const QString &cylinder) const
+{
+    return cfg_.olderCode ? BuildOlderLensMaterialId(s.classCode, h.supplierId, s.variety, s.myopia, sphere, cylinder)
+                          : BuildLensMaterialId(s.classCode, h.supplierId, s.variety, s.myopia, sphere, cylinder);
 }
 
 } // namespace optical

@@ -32,6 +32,14 @@ struct LensGridConfig {
     QString stockVerb = QStringLiteral("退货"); // what the stock check's findings call the movement ("出库" for issues)
     bool keyByUser = false; // order side: each user works on rows of their own (request grids)
 
+    // The shapes of the transfer grids; the defaults keep the grids above as they are.
+    bool wideRows = false;     // 新生成表 gives 41 sphere rows, 0.25 included
+    bool olderCode = false;    // the older lens code (BuildOlderLensMaterialId) and lines without qj/zj
+    QString unit = QStringLiteral("副"); // unit of every line
+    bool batchMarks = true;    // the header is marked as a batch bill (plbz and the class, variety, myopia)
+    bool pricesToCatalogue = true; // the submit writes the ranges' prices into the catalogue
+    bool keepBillWhenEmpty = false; // a submit without a single cell to save leaves a stored bill as it is
+
     static LensGridConfig receipt(); // 镜片批量入库
     static LensGridConfig returns(); // 批量镜片退货
     static LensGridConfig order();   // 镜片从厂家直发
@@ -114,6 +122,7 @@ private:
     void stripWithin() const;
     void updateRangePrices(const QList<LensRange> &ranges, const QString &sphere, const QString &cylinder,
                            const QString &code, QStringList &messages) const;
+    LensCode lensCode(const BillHeader &h, const LensSelection &s, const QString &sphere, const QString &cylinder) const;
 
     QSqlDatabase db_;
     LensGridConfig cfg_;

@@ -153,6 +153,22 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
     add(QStringLiteral("经手人"), Edit_jsr);
     add(QStringLiteral("备注"), Edit_bz);
     add(QString(), Edit1);
+    Edit_rkkfname = box<QLineEdit>(this, "Edit_rkkfname");
+    Edit_rkfbh = box<QLineEdit>(this, "Edit_rkfbh");
+    Edit_ck_billno = box<QLineEdit>(this, "Edit_ck_billno");
+    for (QLineEdit *e : {Edit_rkkfname, Edit_rkfbh})
+        e->setEnabled(false);
+    if (!m.otherRoomLabel.isEmpty()) {
+        add(m.otherRoomLabel, Edit_rkkfname);
+        add(m.otherRoomIdLabel, Edit_rkfbh);
+    } else {
+        Edit_rkkfname->setVisible(false);
+        Edit_rkfbh->setVisible(false);
+    }
+    if (!m.sourceBillLabel.isEmpty())
+        add(m.sourceBillLabel, Edit_ck_billno);
+    else
+        Edit_ck_billno->setVisible(false);
     if (m.importBox) {
         add(QStringLiteral("被导入定单号"), Edit_drddbh);
         top->addWidget(BitBtn_dr, row, col * 2 + 1);
@@ -234,11 +250,11 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
     js.readOnly = true;
     js.footer.kind = grid::FooterKind::Count;
     cc << js;
-    for (const QString &c : cellColumns(false)) {
+    for (const QString &c : cellColumns(m.wideGrid)) {
         grid::Column x;
         x.fieldName = c;
         x.title = cylinderText(c);
-        x.visible = c != QLatin1String("s0025");
+        x.visible = m.wideGrid || c != QLatin1String("s0025");
         x.width = 72;
         cc << x;
     }
@@ -249,11 +265,13 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
     Button1 = button(this, "Button1", QStringLiteral("关闭"));
     Button_tj = button(this, "Button_tj", QStringLiteral("提交"));
     Button3 = button(this, "Button3", QStringLiteral("导入"));
-    Button3->setVisible(false);
+    Button3->setVisible(m.fileImport);
     Button4 = button(this, "Button4", QStringLiteral("校验"));
     Button_create = button(this, "Button_create", QStringLiteral("新生成表"));
     Button6 = button(this, "Button6", QStringLiteral("打印"));
     Button7 = button(this, "Button7", QStringLiteral("表样"));
+    Button6->setVisible(m.printButtons);
+    Button7->setVisible(m.printButtons);
     ProgressBar1 = box<QProgressBar>(this, "ProgressBar1");
     ProgressBar1->setVisible(false);
     auto *bottom = new QHBoxLayout;
@@ -286,6 +304,8 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
     ui::on(Button7, &QPushButton::clicked, this, &LensGridWindow::Button7Click);
     connect(Button1, &QPushButton::clicked, this, &QWidget::close);
     ui::on(Panel_msg->closeButton, &QPushButton::clicked, this, &LensGridWindow::Button_closeClick);
+    if (m.varietyLoadsRanges)
+        ui::on(ComboBox_xh, &QComboBox::activated, this, &LensGridWindow::ComboBox_xhChange);
     connect(addRange, &QPushButton::clicked, this, [this] { ui::guarded([this] {
         if (!ADOQ3->isOpen())
             openGrids();
@@ -325,6 +345,9 @@ BillHeader LensGridWindow::header() const
     h.importNo = Edit_drddbh->text();
     h.internalReturn = m_.internalReturnBox && CheckBox1->isChecked();
     h.returnRoom = codeOf(ComboBox_thkf->currentText().trimmed());
+    h.otherRoomName = Edit_rkkfname->text();
+    h.otherRoom = Edit_rkfbh->text();
+    h.sourceBill = Edit_ck_billno->text();
     return h;
 }
 
@@ -382,6 +405,9 @@ void LensGridWindow::gridShown()
     Edit_dwbh->setText(h.supplierId);
     Edit_jsr->setText(h.handler);
     Edit_bz->setText(h.note);
+    Edit_rkkfname->setText(h.otherRoomName);
+    Edit_rkfbh->setText(h.otherRoom);
+    Edit_ck_billno->setText(h.sourceBill);
 
     const QSqlDatabase db = conn();
     if (m_.internalReturnBox) {
@@ -446,7 +472,8 @@ void LensGridWindow::Button2Click()
     ADOQ3->postAll();
     ADOQ1->postAll();
     LensGrid g = grid();
-    g.sumRangeQuantities();
+    if (m_.sumRanges)
+        g.sumRangeQuantities();
     g.loadRangePrices();
     openGrids();
     Panel_msg->show();
@@ -478,7 +505,7 @@ bool LensGridWindow::boxesChosen()
         return false;
     }
     if (ComboBox_xh->currentIndex() < 0) {
-        ui::plain(QStringLiteral("请选择\"品种\""));
+        ui::plain(QStringLiteral("请选择\"%1\"").arg(m_.varietyTestLabel));
         ComboBox_xh->setFocus();
         return false;
     }
@@ -511,6 +538,10 @@ void LensGridWindow::Button4Click() { runCheck(); }
 
 void LensGridWindow::Button_tjClick()
 {
+    if (m_.plainSubmit) {
+        submitPlain();
+        return;
+    }
     if (!runCheck())
         return;
     if (!ui::ask(kInfo, QStringLiteral("请确认已经执行了\"检验\"按纽的操作,并且没有错误,否则将产生错误,继续执行吗?")))
@@ -689,6 +720,55 @@ void LensGridWindow::Button_closeClick()
 {
     Panel_msg->clear();
     Panel_msg->hide();
+}
+
+void LensGridWindow::ComboBox_xhChange()
+{
+    if (ComboBox_js->currentIndex() < 0) {
+        ui::plain(QStringLiteral("请选择\"近视还是远视\""));
+        ComboBox_js->setFocus();
+        return;
+    }
+    ADOQ3->postAll();
+    LensGrid g = grid();
+    g.loadProviderRanges(header(), selection());
+    openGrids();
+}
+
+// The older grids' submit: no check run and no question; the grid's first submit draws a new number, a later one
+// rewrites the bill it wrote.
+void LensGridWindow::submitPlain()
+{
+    if (!boxesChosen())
+        return;
+    if (m_.requireSourceBill && Edit_ck_billno->text().trimmed().isEmpty()) {
+        ui::plain(QStringLiteral("出库单编号不能为空!"));
+        Edit_ck_billno->setFocus();
+        return;
+    }
+    ADOQ1->postAll();
+    ADOQ3->postAll();
+    LensGrid g = grid();
+    QString billNo = Edit_djbh->text().trimmed();
+    const bool overwrite = !g.writesNewBill(billNo);
+    if (!overwrite) {
+        billNo = NewStoreBillNo(g.config().kind);
+        if (billNo.isEmpty()) {
+            ui::plain(QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
+            return;
+        }
+    }
+    Panel_msg->clear();
+    try {
+        const LensGrid::SubmitResult r = g.submit(header(), selection(), billNo, overwrite, ctx(&TLoginContext::CurrentYear));
+        Edit_djbh->setText(r.billNo);
+        Panel_msg->add(r.messages);
+    } catch (const db::Error &e) {
+        ui::plain(e.text());
+        Panel_msg->add(e.text());
+    }
+    openGrids();
+    Panel_msg->show();
 }
 
 } // namespace optical

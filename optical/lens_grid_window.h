@@ -47,6 +47,17 @@ struct LensGridMember {
     QString templateName = QStringLiteral("jp_plrk.frf");
     QString printTitle, printDateLabel, printPersonLabel;
     bool printVarietyItem = false;  // var_pz: the whole "code|name" item instead of the name
+    // The shapes of the transfer grids; the defaults keep the members above as they are.
+    QString otherRoomLabel, otherRoomIdLabel; // the other room's boxes Edit_rkkfname, Edit_rkfbh (shown when named)
+    QString sourceBillLabel;        // Edit_ck_billno, the transfer-out bill received (shown when named)
+    bool requireSourceBill = false; // 提交 refuses an empty Edit_ck_billno ("出库单编号不能为空!")
+    bool wideGrid = false;          // all seventeen cylinder columns shown, 0.25 included
+    bool fileImport = false;        // the text-file 导入 (Button3) shown
+    bool sumRanges = true;          // 价格加载 sums the ranges' quantities before loading their prices
+    bool varietyLoadsRanges = false; // choosing a variety loads the supplier's price ranges as the grid's
+    bool plainSubmit = false;       // 提交 runs no check and asks nothing
+    QString varietyTestLabel = QStringLiteral("品种");
+    bool printButtons = true;       // 打印 and 表样 shown
 
     static LensGridMember receipt(); // TForm_plrk 镜片批量入库
     static LensGridMember returns(); // TForm_pljpth 批量镜片退货
@@ -94,6 +105,9 @@ public:
     void Button6Click();
     void Button7Click();
     void Button_closeClick();
+    // Added for the transfer grids.
+    QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
+    void ComboBox_xhChange();
 
 protected:
     void setupGrid(const LensGridMember &m);
@@ -102,6 +116,7 @@ protected:
     bool runCheck();
     void openGrids();
     WorkKey workKey() const;
+    void submitPlain();
 
 private:
     LensGridMember m_;

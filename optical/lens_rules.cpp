@@ -121,4 +121,26 @@ QString nameOf(const QString &item)
     return bar < 0 ? QString() : item.mid(bar + 1);
 }
 
+QStringList sphereRowsWide()
+{
+    QStringList rows;
+    for (int i = 0; i <= 40; ++i) {
+        const int hundredths = i * 25;
+        rows << QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    }
+    return rows;
+}
+
+LensCode BuildOlderLensMaterialId(const QString &classCode, const QString &supplierId, const QString &varietyCode,
+                                  int myopiaIndex, const QString &sphere, const QString &cylinder)
+{
+    const QString sign = myopiaIndex == 1 ? QStringLiteral("+") : QStringLiteral("-");
+    LensCode c;
+    c.materialId = classCode + QLatin1Char('_') + supplierId.trimmed() + QStringLiteral("_P") + varietyCode + sign +
+                   QLatin1Char('Q') + sphere + sign + QLatin1Char('Z') + cylinder;
+    c.qj = sign + sphere;
+    c.zj = sign + cylinder;
+    return c;
+}
+
 } // namespace optical

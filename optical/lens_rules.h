@@ -56,4 +56,11 @@ bool isSphereText(const QString &text);
 QString codeOf(const QString &item);
 QString nameOf(const QString &item);
 
+// The 41 sphere rows of the older transfer grids: 0.00 to 10.00 in steps of 0.25, 0.25 included.
+QStringList sphereRowsWide();
+// The older lens code of the transfer grids: class + "_" + supplier + "_P" + variety + "-Q" + sphere + "-Z" +
+// cylinder ("+Q"/"+Z" for 远视), letters as typed. qj and zj are the signed powers.
+LensCode BuildOlderLensMaterialId(const QString &classCode, const QString &supplierId, const QString &varietyCode,
+                                  int myopiaIndex, const QString &sphere, const QString &cylinder);
+
 } // namespace optical

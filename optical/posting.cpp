@@ -28,12 +28,14 @@ void ensureStoreHeader(const QSqlDatabase &db, const QString &billNo, const QStr
         db::exec(db,
                  QStringLiteral("INSERT INTO store_bill (room_id, thkfbh, thrkbz, import_bill_id, flag, kclx, plbz, "
                                 "plclass_id, pljsysflag, plpzflag, bill_id, provide_id, handle_man, note, jzflag, "
-                                "jzbfje, wjzbfje, input_date) VALUES (?, ?, ?, ?, ?, ?, '1', ?, ?, ?, ?, ?, ?, ?, '0', "
-                                "0, 0, ?)"),
+                                "jzbfje, wjzbfje, input_date, roomout_id, roomout_bill_id) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                                "?, ?, ?, ?, ?, ?, ?, '0', 0, 0, ?, ?, ?)"),
                  {h.roomId, internal ? orNull(h.returnRoom) : orNull(QString()),
                   internal ? QVariant(QStringLiteral("1")) : orNull(QString()), orNull(h.importNo.trimmed()), kind,
-                  kclx, m.classCode, orNull(m.myopia), m.variety, billNo, h.supplierId, h.handler, h.note,
-                  todayText()});
+                  kclx, m.batch ? QVariant(QStringLiteral("1")) : orNull(QString()),
+                  m.batch ? QVariant(m.classCode) : orNull(QString()), m.batch ? orNull(m.myopia) : orNull(QString()),
+                  m.batch ? QVariant(m.variety) : orNull(QString()), billNo, h.supplierId, h.handler, h.note,
+                  todayText(), orNull(h.otherRoom.trimmed()), orNull(h.sourceBill.trimmed())});
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::Unique)
             throw db::Error(kDuplicate);

@@ -14,6 +14,7 @@ struct BatchMarks {
     QString classCode;   // plclass_id
     QString variety;     // plpzflag
     QString myopia;      // pljsysflag ("0"/"1"; empty for goods lists)
+    bool batch = true;   // false: a plain header (no plbz, plclass_id, plpzflag, pljsysflag), as the older transfers write
 };
 
 // Inserts the batch header of a store bill (kind = flag, kclx = movement type) unless one with that number and kind

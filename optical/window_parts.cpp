@@ -48,6 +48,10 @@ bool headerOf(const QWidget *w, BillHeader *out)
     h.supplierId = text("Edit_dwbh");
     h.handler = text("Edit_jsr");
     h.note = text("Edit_bz");
+    // A transfer head: the other room, and the transfer-out bill a transfer-in receives.
+    h.otherRoomName = text("Edit_ckkf");
+    h.otherRoom = text("Edit_ckkfbh");
+    h.sourceBill = text("Edit_ck_billno");
     *out = h;
     return true;
 }

@@ -18,6 +18,10 @@ struct BillHeader {
     QString importNo;     // 被导入定单号: written into the header's import_bill_id
     bool internalReturn = false; // 内部退货入库
     QString returnRoom;   // 退货库房: room_id of an internal return
+    // The other room of a transfer (roomout_id: the destination of a transfer-out, the source of a transfer-in) and
+    // the transfer-out bill a transfer-in receives (roomout_bill_id); empty for the other bills.
+    QString otherRoomName, otherRoom;
+    QString sourceBill;
 };
 
 // Whose work rows: the store side keys them by company, user and window instance; the order side by the order

@@ -6,6 +6,7 @@
 #include "reports/query_windows.h"
 #include "optical/optical.h"
 #include "distribution/distribution.h"
+#include "transfers/transfers.h"
 #include "replenishment/replenishment.h"
 #include "shell/admin/admin.h"
 #include "shell/common/context.h"
@@ -31,6 +32,7 @@ void registerAllForms()
     reports::registerForms();
     optical::registerForms();
     distribution::registerForms();
+    transfers::registerForms();
     replenishment::registerForms();
 }
 

@@ -1,0 +1,236 @@
+// The older transfer grids and lists: seventeen cylinder columns and 41 rows, the older codes, plain bills of kind
+// "3" and "6" that a resubmit rewrites, text-file imports checked before the grid is touched, the issuing room's
+// stock, and goods created in the same transaction as the bill.
+#include "tests/transfers/transfers_fixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace optical;
+using namespace trtest;
+
+namespace {
+
+const QString OA = QStringLiteral("01_100000007_Pa1-Q1.00-Z3.25");
+const QString OB = QStringLiteral("01_100000007_Pa1-Q0.25-Z0.00");
+
+class OlderTransferTest : public TransferTest {
+protected:
+    void SetUp() override
+    {
+        TransferTest::SetUp();
+        goods(OA, "01");
+        goods(OB, "01");
+    }
+    std::unique_ptr<LensGridWindow> olderIn(const QString &room = QStringLiteral("K2"),
+                                            const QString &source = QStringLiteral("K1_6_1"))
+    {
+        auto w = open<LensGridWindow>("TForm_pldbrk_jp", transferHeader(room, room == "K2" ? "K1" : "K2", source));
+        lensReady(w.get());
+        return w;
+    }
+    void write(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+TEST_F(OlderTransferTest, OlderGridHasSeventeenColumnsAnd41RowsAndItsResubmitRewritesOneBill)
+{
+    auto w = olderIn();
+    ASSERT_EQ(w->ADOQ1->recordCount(), 41);
+    EXPECT_EQ(w->ADOQ1->value(1, "jsds").toString(), QStringLiteral("0.25"));
+    EXPECT_EQ(w->ADOQ1->value(40, "jsds").toString(), QStringLiteral("10.00"));
+    EXPECT_TRUE(w->Button3->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->Button6->isVisibleTo(w.get())); // no print
+    setCell(w.get(), "1.00", "s0325", "2/15");
+    setCell(w.get(), "0.25", "s0000", "4/10");
+    vextest::click(w.get(), "Button_tj");
+    const QString bill = w->Edit_djbh->text();
+    EXPECT_TRUE(bill.startsWith(QStringLiteral("F1_3_"))) << bill.toStdString();
+    EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id || roomout_bill_id || COALESCE(plbz, '-') FROM "
+                    "store_bill WHERE bill_id = ?",
+                    {bill}),
+              QStringLiteral("3DRK2K1K1_6_1-"));
+    EXPECT_EQ(value("SELECT amount FROM store_bill_list WHERE material_id = ?", {OA}), QStringLiteral("2"));
+    EXPECT_EQ(value("SELECT unit || note || COALESCE(qj, '-') FROM store_bill_list WHERE material_id = ?", {OA}),
+              QStringLiteral("片批量入库") + bill + QStringLiteral("-"));
+    EXPECT_EQ(value("SELECT fact_money FROM store_bill_list WHERE material_id = ?", {OA}), QStringLiteral("30"));
+    EXPECT_EQ(stock("K2", OB), QStringLiteral("4"));
+
+    // Submitted again with other quantities: the same bill, rewritten.
+    setCell(w.get(), "0.25", "s0000", QString());
+    setCell(w.get(), "1.00", "s0325", "3/15");
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_EQ(w->Edit_djbh->text(), bill);
+    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '3'"), 1);
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {bill}), 1);
+    EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {bill}), QStringLiteral("45"));
+    EXPECT_EQ(stock("K2", OA), QStringLiteral("3"));
+    EXPECT_EQ(stock("K2", OB), QStringLiteral("0"));
+
+    // A cell whose code the catalogue lacks refuses the submit and leaves the bill as it was.
+    setCell(w.get(), "2.00", "s0400", "1/15");
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_TRUE(script().hasText(
+        QStringLiteral("球镜2.00柱镜4.00的编码01_100000007_Pa1-Q2.00-Z4.00不存在,请手工添加后再进行校验,插入失败!")));
+    EXPECT_EQ(stock("K2", OA), QStringLiteral("3"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+TEST_F(OlderTransferTest, OlderTransferInNeedsTheOutBillAndKeepsUsersApart)
+{
+    auto w = olderIn(QStringLiteral("K2"), QString());
+    setCell(w.get(), "1.00", "s0325", "2/15");
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_TRUE(script().hasText(QStringLiteral("出库单编号不能为空!")));
+    EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
+    // The grid's rows are this user's: another user's grid of the same window is empty.
+    EXPECT_EQ(vextest::count(db(), "jptypetmp", "userid = ? AND room_id = ?", {QStringLiteral("admin"), QStringLiteral("F1")}),
+              41);
+    Form_Main->CurrentUserId = QStringLiteral("other");
+    auto second = open<LensGridWindow>("TForm_pldbrk_jp", transferHeader("K2", "K1", "K1_6_1"));
+    EXPECT_EQ(second->ADOQ1->recordCount(), 0);
+}
+
+TEST_F(OlderTransferTest, OlderTransferOutIsBoundByTheIssuingRoomsStock)
+{
+    auto in = olderIn(QStringLiteral("K1"), QStringLiteral("X"));
+    setCell(in.get(), "1.00", "s0325", "5/15");
+    vextest::click(in.get(), "Button_tj");
+    ASSERT_EQ(stock("K1", OA), QStringLiteral("5"));
+
+    auto out = open<LensGridWindow>("TForm_pldbck_jp", transferHeader("K1", "K2"));
+    lensReady(out.get());
+    setCell(out.get(), "1.00", "s0325", "6/20");
+    vextest::click(out.get(), "Button_tj");
+    EXPECT_TRUE(script().hasText(QStringLiteral("库存不足：商品 %1 在库房 K1 现有 5，需要 6").arg(OA)));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '6'"), 0);
+    setCell(out.get(), "1.00", "s0325", "5/20");
+    vextest::click(out.get(), "Button_tj");
+    const QString bill = out->Edit_djbh->text();
+    EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id FROM store_bill WHERE bill_id = ?", {bill}),
+              QStringLiteral("6DCK1K2"));
+    EXPECT_EQ(value("SELECT note FROM store_bill_list WHERE bill_id = ?", {bill}), QStringLiteral("批量出库") + bill);
+    EXPECT_EQ(stock("K1", OA), QStringLiteral("0"));
+    expectClean();
+}
+
+TEST_F(OlderTransferTest, BadImportLineIsRefusedWithTheOldRowsIntact)
+{
+    auto w = olderIn();
+    setCell(w.get(), "1.00", "s0325", "2/15");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grid.csv"));
+    write(path, "jsds,0,0.5,4\n1,1,2/10,\n1.5,x/2,,\n");
+    script().file(path);
+    vextest::click(w.get(), "Button3");
+    EXPECT_TRUE(script().hasText(QStringLiteral("事物执行失败！\n第3行：“x/2”不是“数量/价格”")))
+        << script().texts().join('\n').toStdString();
+    EXPECT_EQ(w->ADOQ1->recordCount(), 41);
+    EXPECT_EQ(w->ADOQ1->value(w->ADOQ1->find("jsds", "1.00"), "s0325").toString(), QStringLiteral("2/15"));
+
+    // A sound file replaces the rows; its whole-number powers become two-decimal texts, 4 the column s0400.
+    write(path, "jsds,0,0.5,4\n1,1,2/10,\n1.5,,,3\n");
+    script().file(path);
+    vextest::click(w.get(), "Button3");
+    EXPECT_TRUE(script().hasText(QStringLiteral("导入成功")));
+    ASSERT_EQ(w->ADOQ1->recordCount(), 2);
+    EXPECT_EQ(w->ADOQ1->value(w->ADOQ1->find("jsds", "1.50"), "s0400").toString(), QStringLiteral("3"));
+    EXPECT_EQ(w->ADOQ1->value(w->ADOQ1->find("jsds", "1.00"), "s0050").toString(), QStringLiteral("2/10"));
+}
+
+TEST_F(OlderTransferTest, OlderGoodsListsCreateGoodsWithTheBillAndRefuseShortages)
+{
+    const QString G = QStringLiteral("06_100000007_P3_Jab_K0_C1");
+    auto in = open<GoodsListWindow>("TForm_pldbrk_jj", transferHeader("K2", "K1", "K1_6_1"));
+    EXPECT_TRUE(in->Button3->isVisibleTo(in.get()));
+    listReady(in.get(), "2", "40");
+    vextest::click(in.get(), "Button2");
+    EXPECT_TRUE(script().hasText(QStringLiteral("校验完成!")));
+    const QString bill = in->Edit_djbh->text();
+    EXPECT_TRUE(bill.startsWith(QStringLiteral("F1_3_"))) << bill.toStdString();
+    EXPECT_EQ(value("SELECT material_name || material_no || class_id || material_unit || jxfs FROM material_list "
+                    "WHERE material_id = ?",
+                    {G}),
+              QStringLiteral("金属架型号ab色名型号ab色号C106只调拨入库"));
+    EXPECT_EQ(vextest::count(db(), "provide_list", "material_id = ? AND provider_id = '100000007'", {G}), 1);
+    EXPECT_EQ(value("SELECT flag || kclx || roomout_bill_id || COALESCE(plbz, '-') FROM store_bill WHERE bill_id = ?",
+                    {bill}),
+              QStringLiteral("3DRK1_6_1-"));
+    EXPECT_EQ(value("SELECT unit || note FROM store_bill_list WHERE bill_id = ?", {bill}),
+              QStringLiteral("只调拨入库") + bill);
+    EXPECT_EQ(stock("K2", G), QStringLiteral("2"));
+    // Again: the same bill, no second goods.
+    vextest::click(in.get(), "Button2");
+    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '3'"), 1);
+    EXPECT_EQ(vextest::count(db(), "material_list", "material_id = ?", {G}), 1);
+    EXPECT_EQ(stock("K2", G), QStringLiteral("2"));
+
+    // Out of K2: a row of a goods K2 has never held refuses the whole list; the goods it names is not created.
+    auto out = open<GoodsListWindow>("TForm_pldbck_jj", transferHeader("K2", "K1", "K2_6_9"));
+    listReady(out.get(), "1", "45");
+    vextest::click(out.get(), "Button_add");
+    const int r = out->ADOQ1->currentRow();
+    for (const auto &[f, v] : {std::pair{"jjxh", "cd"}, {"kuangjia", "全框"}, {"sehao", "C2"}, {"shuliang", "1"},
+                               {"danjia", "45"}})
+        out->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
+    out->ADOQ1->postAll();
+    vextest::click(out.get(), "Button2");
+    EXPECT_TRUE(script().hasText(QStringLiteral("库存不足：商品 06_100000007_P3_Jcd_K0_C2 在库房 K2 现有 0，需要 1")));
+    EXPECT_EQ(vextest::count(db(), "material_list", "material_id = '06_100000007_P3_Jcd_K0_C2'"), 0);
+    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '6'"), 0);
+    out->ADOQ1->setCurrentRow(out->ADOQ1->find("jjxh", "cd"));
+    out->ADOQ1->remove();
+    out->ADOQ1->postAll();
+    vextest::click(out.get(), "Button2");
+    EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id FROM store_bill WHERE flag = '6'"),
+              QStringLiteral("6DCK2K1"));
+    EXPECT_EQ(stock("K2", G), QStringLiteral("1"));
+    EXPECT_EQ(stock("K1", G), QStringLiteral("0"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+TEST_F(OlderTransferTest, PriceLoadWritesOnlyIntoFilledCells)
+{
+    LensGrid g(db(), transfers::olderTransferInLensConfig(), key());
+    g.generate();
+    cell(g, "1.00", "s0325", "2");
+    cell(g, "1.00", "s0300", " ");
+    const WorkKey k = g.key();
+    db::exec(db(),
+             "INSERT INTO jpjgtmp (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, jj) VALUES "
+             "('99', ?, ?, ?, '0.00', '2.00', '3.00', '3.50', '15')",
+             {k.factory, k.user, k.window});
+    g.loadRangePrices();
+    EXPECT_EQ(cellText(g, "1.00", "s0325"), QStringLiteral("2/15"));
+    EXPECT_EQ(cellText(g, "1.00", "s0300"), QStringLiteral(" "));
+    EXPECT_EQ(cellText(g, "1.25", "s0325"), QString());
+}
+
+TEST_F(OlderTransferTest, OlderGoodsCodeCarriesTheSortedColourCodes)
+{
+    GoodsList l(db(), transfers::olderTransferInGoodsConfig(), key());
+    const WorkKey k = l.key();
+    db::exec(db(),
+             "INSERT INTO jjtypetmp (room_id, userid, winid, jjxh, kuangjia, sehao, shuliang, danjia) VALUES "
+             "(?, ?, ?, 'ab', '半框', 'c3/C1/b2', '1', '40')",
+             {k.factory, k.user, k.window});
+    const BillHeader h = transferHeader("K2", "K1", "K1_6_1");
+    EXPECT_EQ(l.check(h, frame()), QStringList());
+    EXPECT_EQ(l.rows().first().sehao, QStringLiteral("b2/C1/c3"));
+    l.submit(h, frame(), QStringLiteral("F1_3_5"), false, QStringLiteral("2026"));
+    EXPECT_EQ(stock("K2", QStringLiteral("06_100000007_P3_Jab_K1_b2/C1/c3")), QStringLiteral("1"));
+    // A row without a known rim type is refused by the check and by the submit, and nothing is written.
+    db::exec(db(), "UPDATE jjtypetmp SET kuangjia = '圆框', kuangjiabh = NULL");
+    EXPECT_EQ(l.check(h, frame()).size(), 1);
+    EXPECT_THROW(l.submit(h, frame(), QStringLiteral("F1_3_5"), true, QStringLiteral("2026")), db::Error);
+    EXPECT_EQ(stock("K2", QStringLiteral("06_100000007_P3_Jab_K1_b2/C1/c3")), QStringLiteral("1"));
+    expectClean();
+}
+
+} // namespace

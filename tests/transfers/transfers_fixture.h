@@ -1,0 +1,105 @@
+// Fixture of the transfer tests: the optical fixture (rooms K1 and K2, a supplier with a lens and a frame variety,
+// lens goods), stock received into K1 at a known cost, and helpers to open and fill the transfer windows.
+#pragma once
+#include "platform/grid/dataset.h"
+#include "shell/common/forms.h"
+#include "tests/optical/optical_fixture.h"
+#include "transfers/transfer_members.h"
+#include "transfers/transfers.h"
+
+#include <QComboBox>
+#include <memory>
+
+namespace trtest {
+
+inline const QString A = QStringLiteral("01_100000007_A1-1.00-0.50");
+inline const QString B = QStringLiteral("01_100000007_A1-1.50-0.00");
+inline const QString F = QStringLiteral("06_100000007_3_AB_K0_C1");
+
+class TransferTest : public optest::OpticalTest {
+protected:
+    void SetUp() override
+    {
+        OpticalTest::SetUp();
+        transfers::registerForms();
+        goods(F, "06");
+    }
+    // Stock bought into K1: 5 of lens A at 20 and 4 of frame F at 50.
+    void stockK1()
+    {
+        optical::LensGrid g(db(), optical::LensGridConfig::receipt(), key(QStringLiteral("W0")));
+        g.generate();
+        cell(g, "1.00", "s0050", "5/20");
+        g.submit(header(), lens(), QStringLiteral("F1_1_900"), false, QStringLiteral("2026"));
+        optical::GoodsList l(db(), optical::GoodsListConfig::receipt(), key(QStringLiteral("W0")));
+        frameRow(l.key(), "4", "50");
+        l.submit(header(), frame(), QStringLiteral("F1_1_901"), false, QStringLiteral("2026"));
+    }
+    void frameRow(const optical::WorkKey &k, const char *qty, const char *price)
+    {
+        db::exec(db(),
+                 "INSERT INTO jjtypetmp (room_id, userid, winid, jjxh, kuangjia, kuangjiabh, sehao, shuliang, danjia) "
+                 "VALUES (?, ?, ?, 'ab', '全框', '0', 'C1', ?, ?)",
+                 {k.factory, k.user, k.window, qty, price});
+    }
+    static optical::GoodsSelection frame()
+    {
+        return {QStringLiteral("06"), QStringLiteral("镜架"), QStringLiteral("3"), QStringLiteral("金属架")};
+    }
+    // The header a transfer head gives: own room, other room, and for a transfer-in the transfer-out bill.
+    static optical::BillHeader transferHeader(const QString &room, const QString &other, const QString &source = {})
+    {
+        optical::BillHeader h = header();
+        h.roomId = room;
+        h.roomName = room == QLatin1String("K1") ? QStringLiteral("总仓") : QStringLiteral("门店");
+        h.otherRoom = other;
+        h.otherRoomName = other == QLatin1String("K1") ? QStringLiteral("总仓") : QStringLiteral("门店");
+        h.sourceBill = source;
+        return h;
+    }
+    template <typename T>
+    std::unique_ptr<T> open(const char *cls, const optical::BillHeader &h)
+    {
+        auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), nullptr));
+        EXPECT_NE(w, nullptr) << cls;
+        w->setHeader(h);
+        w->show();
+        return std::unique_ptr<T>(w);
+    }
+    // A lens grid window with class, variety and myopia chosen and a fresh grid.
+    void lensReady(optical::LensGridWindow *w)
+    {
+        vextest::choose(w, "ComboBox_js", QString::fromUtf8("近视"));
+        vextest::choose(w, "ComboBox_dl", QString::fromUtf8("01|镜片"));
+        w->ComboBox_dlChange();
+        vextest::choose(w, "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+        script().answer(true);
+        vextest::click(w, "Button_create");
+    }
+    void setCell(optical::LensGridWindow *w, const char *sphere, const char *column, const QString &text)
+    {
+        const int r = w->ADOQ1->find("jsds", QLatin1String(sphere));
+        ASSERT_GE(r, 0) << sphere;
+        w->ADOQ1->setValue(r, QLatin1String(column), text);
+        w->ADOQ1->postAll();
+    }
+    void listReady(optical::GoodsListWindow *w, const char *qty, const char *price)
+    {
+        vextest::choose(w, "ComboBox_dl", QString::fromUtf8("06|镜架"));
+        w->ComboBox_dlChange();
+        vextest::choose(w, "ComboBox_cp", QString::fromUtf8("3|金属架"));
+        vextest::click(w, "Button_add");
+        const int r = w->ADOQ1->currentRow();
+        for (const auto &[f, v] : {std::pair{"jjxh", "ab"}, {"kuangjia", "全框"}, {"sehao", "C1"}, {"shuliang", qty},
+                                   {"danjia", price}})
+            w->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
+        w->ADOQ1->postAll();
+    }
+    // Stock value of a goods in a room.
+    QString stockValue(const QString &room, const QString &goods)
+    {
+        return value("SELECT SUM(kc_money) FROM material_list_room WHERE room_id = ? AND material_id = ?", {room, goods});
+    }
+};
+
+} // namespace trtest

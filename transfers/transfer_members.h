@@ -1,0 +1,45 @@
+// The lens grids and goods lists of internal transfers, members of the optical lens grid and goods list designs.
+//
+// A transfer-out bill (store_bill.flag "B", movement DC) takes goods out of its own room (room_id) for a destination
+// room (roomout_id); the transfer-in bill (flag "A", movement DR) books them into the receiving room, naming the
+// sending room in roomout_id and the transfer-out bill in roomout_bill_id, whose cost the ledger carries over. The
+// older transfer generation writes transfer-in bills of flag "3" (DR) and transfer-out bills of flag "6" (DC) through
+// grids of seventeen cylinder columns and 41 sphere rows, with the older lens and goods codes, and goods lists that
+// create the goods they name.
+//
+// Each window is opened with the header of its bill head (setHeader, or the head's boxes when it owns the window):
+// the bill number, date, own room, other room, transfer-out bill received, handler and note.
+#pragma once
+#include "optical/goods_list_window.h"
+#include "optical/lens_grid_window.h"
+
+namespace transfers {
+
+optical::LensGridConfig transferOutLensConfig();      // TForm_nbdbc_jp
+optical::LensGridConfig transferInLensConfig();       // TForm_nbdbr_jp
+optical::LensGridConfig olderTransferInLensConfig();  // TForm_pldbrk_jp
+optical::LensGridConfig olderTransferOutLensConfig(); // TForm_pldbck_jp
+optical::GoodsListConfig transferOutGoodsConfig();      // TForm_nbdbc_jj
+optical::GoodsListConfig transferInGoodsConfig();       // TForm_nbdbr_jj
+optical::GoodsListConfig olderTransferInGoodsConfig();  // TForm_pldbrk_jj
+optical::GoodsListConfig olderTransferOutGoodsConfig(); // TForm_pldbck_jj
+
+optical::LensGridMember transferOutLens();
+optical::LensGridMember transferInLens();
+optical::LensGridMember olderTransferInLens();
+optical::LensGridMember olderTransferOutLens();
+optical::GoodsListMember transferOutGoods();
+optical::GoodsListMember transferInGoods();
+optical::GoodsListMember olderTransferInGoods();
+optical::GoodsListMember olderTransferOutGoods();
+
+} // namespace transfers
+
+VEX_LENS_GRID_MEMBER(Form_nbdbc_jp)  // 内部镜片调拨出库
+VEX_LENS_GRID_MEMBER(Form_nbdbr_jp)  // 内部镜片调拨入库
+VEX_LENS_GRID_MEMBER(Form_pldbrk_jp) // 镜片批量调拨入
+VEX_LENS_GRID_MEMBER(Form_pldbck_jp) // 镜片批量调拨出
+VEX_GOODS_LIST_MEMBER(Form_nbdbc_jj)  // 内部镜架调拨出库
+VEX_GOODS_LIST_MEMBER(Form_nbdbr_jj)  // 内部镜架调拨入库
+VEX_GOODS_LIST_MEMBER(Form_pldbrk_jj) // 镜架批量掉拨入
+VEX_GOODS_LIST_MEMBER(Form_pldbck_jj) // 镜架批量调拨出
