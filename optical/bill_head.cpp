@@ -25,6 +25,13 @@ BillHeadKind base(const char *cls, const char *caption, const char *flag, const 
     return k;
 }
 
+// A trimmed text, bound as an empty text (never NULL) when it is empty.
+QString txt(const QString &s)
+{
+    const QString t = s.trimmed();
+    return t.isEmpty() ? QString(QLatin1String("")) : t;
+}
+
 } // namespace
 
 const BillHeadKind &productReceipt()
@@ -329,15 +336,15 @@ void BillHeadStore::ensureHeader(const HeadValues &h, bool *inserted)
             db::exec(db_,
                      QStringLiteral("INSERT INTO buhuo_bill (room_id, flag, bill_id, provide_id, handle_man, note, jzflag, "
                                     "jzbfje, wjzbfje, user_id, input_date) VALUES (?, ?, ?, ?, ?, ?, '0', 0, 0, ?, ?)"),
-                     {h.roomId.trimmed(), k_.flag, h.billNo.trimmed(), h.partnerId.trimmed(), h.handler.trimmed(),
-                      h.note.trimmed(), h.userId, dateText(h.date)});
+                     {txt(h.roomId), k_.flag, h.billNo.trimmed(), txt(h.partnerId), txt(h.handler),
+                      txt(h.note), h.userId, dateText(h.date)});
         else
             db::exec(db_,
                      QStringLiteral("INSERT INTO store_bill (room_id, flag, kclx, bill_id, provide_id, handle_man, note, "
                                     "jzflag, jzbfje, wjzbfje, total_money, user_id, input_date) VALUES (?, ?, ?, ?, ?, "
                                     "?, ?, ?, 0, 0, 0, ?, ?)"),
-                     {h.roomId.trimmed(), k_.flag, k_.kclx, h.billNo.trimmed(), h.partnerId.trimmed(),
-                      h.handler.trimmed(), h.note.trimmed(), k_.exchangeState ? h.state : QStringLiteral("0"),
+                     {txt(h.roomId), k_.flag, k_.kclx, h.billNo.trimmed(), txt(h.partnerId),
+                      txt(h.handler), txt(h.note), k_.exchangeState ? h.state : QStringLiteral("0"),
                       h.userId, dateText(h.date)});
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::Unique)
@@ -403,8 +410,8 @@ bool BillHeadStore::addLine(const HeadValues &h, const Line &l, const QString &y
              QStringLiteral("INSERT INTO %1 (bill_id, material_id, amount, unit_price, unit, note, fact_money, "
                             "total_money) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
                  .arg(k_.lineTable()),
-             {h.billNo.trimmed(), l.materialId.trimmed(), qty->toVariant(), price->toVariant(), l.unit.trimmed(),
-              l.note.trimmed(), money.toVariant(), money.toVariant()});
+             {h.billNo.trimmed(), l.materialId.trimmed(), qty->toVariant(), price->toVariant(), txt(l.unit),
+              txt(l.note), money.toVariant(), money.toVariant()});
     updateMoney(h.billNo);
     // The recount runs in the bill's stored room (a header found here keeps its own room).
     const auto stored = load(h.billNo);
@@ -467,7 +474,7 @@ bool BillHeadStore::saveHeader(const HeadValues &h, const QString &year)
     QString sql = QStringLiteral("UPDATE %1 SET room_id = ?, provide_id = ?, handle_man = ?, note = ?, user_id = ?, "
                                  "input_date = ?")
                       .arg(k_.headerTable());
-    QVariantList p{h.roomId.trimmed(), h.partnerId.trimmed(), h.handler.trimmed(), h.note.trimmed(), h.userId,
+    QVariantList p{txt(h.roomId), txt(h.partnerId), txt(h.handler), txt(h.note), h.userId,
                    dateText(h.date)};
     if (k_.exchangeState) {
         sql += QStringLiteral(", jzflag = ?");
@@ -482,7 +489,7 @@ bool BillHeadStore::saveHeader(const HeadValues &h, const QString &year)
     db::exec(db_, sql, p);
     // A bill with lines that changes its room, date or exchange state moves its goods: every goods is recounted
     // (the recount reconciles every room of a goods, so the old room gives its stock back too).
-    if (old->roomId != h.roomId.trimmed() || old->date != h.date || (k_.exchangeState && old->state != h.state))
+    if (old->roomId != txt(h.roomId) || old->date != h.date || (k_.exchangeState && old->state != h.state))
         recount(h.roomId, lineGoods(h.billNo), year);
     t.commit();
     return false;
@@ -496,7 +503,7 @@ void BillHeadStore::saveState(const HeadValues &h, const QString &year)
     db::exec(db_,
              QStringLiteral("UPDATE store_bill SET room_id = ?, provide_id = ?, handle_man = ?, jzflag = ?, note = ?, "
                             "input_date = ? WHERE bill_id = ? AND flag = ? AND kclx = ?"),
-             {h.roomId.trimmed(), h.partnerId.trimmed(), h.handler.trimmed(), h.state, h.note.trimmed(),
+             {txt(h.roomId), txt(h.partnerId), txt(h.handler), h.state, txt(h.note),
               dateText(h.date), h.billNo.trimmed(), k_.flag, k_.kclx});
     recount(h.roomId, lineGoods(h.billNo), year);
     t.commit();
