@@ -95,6 +95,7 @@ const BillHeadKind &productReturn()
         BillHeadKind k = base("TForm_outstore", "产品退货出库", "2", "CT", "yxckd.frf");
         k.stockCheck = true;
         k.roomBeforePartner = true;
+        k.keepLineNote = true;
         k.partnerLabel = QStringLiteral("原供单位");
         k.amountLabel = QStringLiteral("出库数量");
         k.lineGroup = QStringLiteral("出库单明细");

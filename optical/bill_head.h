@@ -59,6 +59,7 @@ struct BillHeadKind {
     bool roomBeforePartner = false; // list items: number|room-partner/date
     bool listImported = false;  // orders taken into stock are listed first, marked "已导入"
     bool settlementPartner = true; // payments carry the bill's partner
+    bool keepLineNote = false;  // the line note stays for the next line
     QString templateName;       // printtable/<name>
 
     // Labels and captions.

@@ -584,7 +584,10 @@ void BillHeadWindow::BitBtn_AddClick()
         return;
     }
     reopenLines();
+    const QString note = Edit_childnote->text();
     clearchild();
+    if (kind_->keepLineNote)
+        Edit_childnote->setText(note);
     Edit_cl_name->setFocus();
 }
 

@@ -9,6 +9,7 @@
 #include "bills/bill_windows.h"
 #include "bills/settlement.h"
 #include "platform/grid/dataset.h"
+#include "platform/report/report.h"
 #include "platform/ui/picker.h"
 #include "shell/common/forms.h"
 #include "tests/optical/optical_fixture.h"
@@ -351,6 +352,49 @@ TEST_F(BillHeadTest, ShipmentReceiptExpandsStoredBatchBillsIntoTheGridAndList)
     EXPECT_EQ(script().lastText(), QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!"));
     EXPECT_EQ(vextest::count(db(), "jjtypetmp"), before);
     EXPECT_EQ(script().unexpected(), QStringList());
+}
+
+TEST_F(BillHeadTest, ShipmentReceiptPrintsPerClassSums)
+{
+    const QString frame = QStringLiteral("06_100000007_3_AB_K0_C1"), machine = QStringLiteral("10_X1");
+    goods(frame, "06");
+    goods(machine, "10");
+    auto w = open<TForm_cjzf2>("TForm_cjzf2");
+    fillHeader(w.get());
+    // Quantity and price are required here.
+    vextest::type(w->Edit_cl_name, L1);
+    vextest::click(w->Button4);
+    w->Panel3->choose();
+    vextest::click(w->BitBtn_Add);
+    EXPECT_EQ(script().lastText(), QStringLiteral("订货数量不能为空,请重新填写"));
+    addLine(w.get(), L1, QStringLiteral("2"), QStringLiteral("30"));
+    addLine(w.get(), frame, QStringLiteral("1"), QStringLiteral("80"));
+    addLine(w.get(), machine, QStringLiteral("1"), QStringLiteral("5"));
+    report::Report r;
+    w->PrepareReport(r);
+    EXPECT_EQ(r.variable("var_sl1").toString(), QStringLiteral("2"));
+    EXPECT_EQ(r.variable("var_je1").toString(), QStringLiteral("60"));
+    EXPECT_EQ(r.variable("var_je6").toString(), QStringLiteral("80"));
+    EXPECT_EQ(r.variable("var_sl2").toString(), QStringLiteral("0"));
+    EXPECT_EQ(r.variable("var_zje").toString(), QStringLiteral("145")); // class 10 counts in the total only
+    EXPECT_EQ(r.variable("var_wfk").toString(), QStringLiteral("145"));
+    EXPECT_EQ(r.variable("var_bt").toString(), QStringLiteral("省公司入库单"));
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        vextest::ProgramFolder folder;
+        QDir().mkpath(folder.file("printtable"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(OPTICAL_SOURCE_DIR "/printtable/jp_rk1.frf"), folder.file("printtable/jp_rk1.frf")));
+        const QString pdf = folder.file("bill.pdf");
+        script().file(pdf).modal([](QDialog *preview) {
+            vextest::click(preview, "PdfButton");
+            preview->reject();
+        });
+        vextest::click(w->BitBtn_print);
+        const QString text = pdfText(pdf);
+        for (const QString &expected : {QStringLiteral("省公司入库单"), w->Edit_billno->text(), frame, QStringLiteral("145")})
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
 }
 
 TEST_F(BillHeadTest, DirectOrderMovesNoStockAndListsImportedOrders)
