@@ -332,21 +332,28 @@ void BillHeadStore::ensureHeader(const HeadValues &h, bool *inserted)
     // A number held by a bill of another kind is never written into.
     if (numberTaken(h.billNo))
         throw Refusal(kInfo, kDuplicate);
+    QStringList cols{QStringLiteral("room_id"), QStringLiteral("flag"), QStringLiteral("bill_id"),
+                     QStringLiteral("provide_id"), QStringLiteral("handle_man"), QStringLiteral("note"),
+                     QStringLiteral("jzflag"), QStringLiteral("jzbfje"), QStringLiteral("wjzbfje"),
+                     QStringLiteral("total_money"), QStringLiteral("user_id"), QStringLiteral("input_date")};
+    QVariantList p{txt(h.roomId), k_.flag, h.billNo.trimmed(), txt(h.partnerId), txt(h.handler), txt(h.note),
+                   k_.exchangeState ? h.state : QStringLiteral("0"), 0, 0, 0, txt(h.userId), dateText(h.date)};
+    if (!k_.order) {
+        cols << QStringLiteral("kclx");
+        p << k_.kclx;
+    }
+    for (auto it = h.extra.cbegin(); it != h.extra.cend(); ++it) {
+        cols << it.key();
+        p << txt(it.value());
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        marks << QStringLiteral("?");
     try {
-        if (k_.order)
-            db::exec(db_,
-                     QStringLiteral("INSERT INTO buhuo_bill (room_id, flag, bill_id, provide_id, handle_man, note, jzflag, "
-                                    "jzbfje, wjzbfje, user_id, input_date) VALUES (?, ?, ?, ?, ?, ?, '0', 0, 0, ?, ?)"),
-                     {txt(h.roomId), k_.flag, h.billNo.trimmed(), txt(h.partnerId), txt(h.handler),
-                      txt(h.note), h.userId, dateText(h.date)});
-        else
-            db::exec(db_,
-                     QStringLiteral("INSERT INTO store_bill (room_id, flag, kclx, bill_id, provide_id, handle_man, note, "
-                                    "jzflag, jzbfje, wjzbfje, total_money, user_id, input_date) VALUES (?, ?, ?, ?, ?, "
-                                    "?, ?, ?, 0, 0, 0, ?, ?)"),
-                     {txt(h.roomId), k_.flag, k_.kclx, h.billNo.trimmed(), txt(h.partnerId),
-                      txt(h.handler), txt(h.note), k_.exchangeState ? h.state : QStringLiteral("0"),
-                      h.userId, dateText(h.date)});
+        db::exec(db_,
+                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(k_.headerTable(), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                 p);
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::Unique)
             throw Refusal(kInfo, kDuplicate);
@@ -389,11 +396,15 @@ bool BillHeadStore::addLine(const HeadValues &h, const Line &l, const QString &y
     const auto price = quantityOf(l.price);
     if (!price || *price < db::Decimal())
         throw Refusal(kInfo, k_.priceLabel + QStringLiteral("必须是不小于0的数字,请重新填写"), QStringLiteral("Edit_cl_dj"));
+    // A stored bill keeps its room: the stock is checked and recounted there.
+    const auto before = load(h.billNo);
+    const QString room = before ? before->roomId : h.roomId.trimmed();
     if (k_.stockCheck) {
-        const db::Decimal stock = roomStock(h.roomId, l.materialId);
+        const db::Decimal stock = roomStock(room, l.materialId);
         if (*qty > stock)
             throw Refusal(QString(),
-                          QStringLiteral("*") + h.roomName.trimmed() + QStringLiteral("*库房现有产品库存只剩") +
+                          QStringLiteral("*") + (before ? before->roomName : h.roomName.trimmed()) +
+                              QStringLiteral("*库房现有产品库存只剩") +
                               stock.toString() + QStringLiteral(",出库数量过大，操作中止！"),
                           QStringLiteral("Edit_cl_amount"));
     }
@@ -414,9 +425,7 @@ bool BillHeadStore::addLine(const HeadValues &h, const Line &l, const QString &y
              {h.billNo.trimmed(), l.materialId.trimmed(), qty->toVariant(), price->toVariant(), txt(l.unit),
               txt(l.note), money.toVariant(), money.toVariant()});
     updateMoney(h.billNo);
-    // The recount runs in the bill's stored room (a header found here keeps its own room).
-    const auto stored = load(h.billNo);
-    recount(stored ? stored->roomId : h.roomId, {l.materialId.trimmed()}, year);
+    recount(room, {l.materialId.trimmed()}, year);
     t.commit();
     return inserted;
 }
@@ -480,6 +489,10 @@ bool BillHeadStore::saveHeader(const HeadValues &h, const QString &year)
     if (k_.exchangeState) {
         sql += QStringLiteral(", jzflag = ?");
         p << h.state;
+    }
+    for (auto it = h.extra.cbegin(); it != h.extra.cend(); ++it) {
+        sql += QStringLiteral(", %1 = ?").arg(it.key());
+        p << txt(it.value());
     }
     sql += QStringLiteral(" WHERE bill_id = ? AND flag = ?");
     p << h.billNo.trimmed() << k_.flag;

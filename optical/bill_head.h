@@ -119,6 +119,9 @@ struct HeadValues {
     QString handler, note;
     QString state = QStringLiteral("0"); // exchange state: "0" 调换中, "1" 调换完成
     QString userId;
+    // Further header columns a use writes with the header (insert and 保存单据), e.g. roomout_id of the internal
+    // bills; column names come from code, never from a typed text.
+    QMap<QString, QString> extra;
 };
 
 // A stored header with its room and partner.

@@ -367,14 +367,7 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
                              db::dialect::likeCI(QStringLiteral("r.room_id"), QStringLiteral("?"))),
                     {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
     });
-    connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
-        ADOQ2->open(conn(),
-                    QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = '1' AND (%1 OR %2) "
-                                   "ORDER BY provider_id")
-                        .arg(db::dialect::likeCI(QStringLiteral("provider_name"), QStringLiteral("?")),
-                             db::dialect::likeCI(QStringLiteral("provider_id"), QStringLiteral("?"))),
-                    {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
-    });
+    connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) { partnerSearch(t); });
     connect(Panel3, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
         const QString match = QStringLiteral("(%1 OR %2)")
                                   .arg(db::dialect::likeCI(QStringLiteral("m.material_name"), QStringLiteral("?")),
@@ -400,11 +393,7 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
         Edit_kfbh->setText(ADOQ1->value(row, QStringLiteral("room_id")).toString());
         (kind_->partner ? Edit_dwname : Edit_bz)->setFocus();
     });
-    connect(Panel2, &ui::PickerPanel::chosen, this, [this](int row) {
-        Edit_dwname->setText(ADOQ2->value(row, QStringLiteral("provider_name")).toString());
-        Edit_dwbh->setText(ADOQ2->value(row, QStringLiteral("provider_id")).toString());
-        Edit_bz->setFocus();
-    });
+    connect(Panel2, &ui::PickerPanel::chosen, this, [this](int row) { partnerChosen(row); });
     connect(Panel3, &ui::PickerPanel::chosen, this, [this](int row) {
         Edit_cl_name->setText(ADOQ3->value(row, QStringLiteral("material_name")).toString());
         Edit_cl_bh->setText(ADOQ3->value(row, QStringLiteral("material_id")).toString());
@@ -435,6 +424,23 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
         ui::on(BitBtn_batchLens, &QPushButton::clicked, this, &BillHeadWindow::BitBtn_pljpClick);
         ui::on(BitBtn_batchGoods, &QPushButton::clicked, this, &BillHeadWindow::BitBtn_pljjClick);
     }
+}
+
+void BillHeadWindow::partnerSearch(const QString &t)
+{
+    ADOQ2->open(conn(),
+                QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = '1' AND (%1 OR %2) "
+                               "ORDER BY provider_id")
+                    .arg(db::dialect::likeCI(QStringLiteral("provider_name"), QStringLiteral("?")),
+                         db::dialect::likeCI(QStringLiteral("provider_id"), QStringLiteral("?"))),
+                {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
+}
+
+void BillHeadWindow::partnerChosen(int row)
+{
+    Edit_dwname->setText(ADOQ2->value(row, QStringLiteral("provider_name")).toString());
+    Edit_dwbh->setText(ADOQ2->value(row, QStringLiteral("provider_id")).toString());
+    Edit_bz->setFocus();
 }
 
 // ---- Show and number -----------------------------------------------------------------------------------------------

@@ -101,6 +101,11 @@ protected:
     // The batch buttons' work (kinds with batch buttons).
     virtual void batchLens();
     virtual void batchGoods();
+    // The header as the window holds it (a use adds its own columns in extra).
+    virtual HeadValues values() const;
+    // The partner picker: its rows for a search text, and the chosen row into the partner boxes.
+    virtual void partnerSearch(const QString &text);
+    virtual void partnerChosen(int row);
 
     // Message helpers: an information box (the focus then goes to the box to correct), a plain box, a question.
     void info(const QString &caption, const QString &text, QWidget *focus = nullptr);
@@ -108,7 +113,6 @@ protected:
     bool ask(const QString &caption, const QString &text);
 
 private:
-    HeadValues values() const;
     bool headerChecks(bool partner);
     void number();
     void reopenLines();
