@@ -180,6 +180,65 @@ TEST_F(BillHeadTest, ProductReceiptFromFirstLineToDeletion)
     expectClean();
 }
 
+// Every window's whole bill: new, a line, a header change, print, delete, with the stock and the ledger after each step.
+TEST_F(BillHeadTest, EveryWindowKeepsItsWholeBill)
+{
+    struct Case {
+        const char *cls;
+        const char *templ;
+        const char *stockAfterLine; // K1 stock of L1 (5 before)
+    };
+    const Case cases[] = {{"TForm_store", "yxrkd.frf", "7"},   {"TForm_cjzf2", "jp_rk1.frf", "7"},
+                          {"TForm_cjzf", "jp_rk1.frf", "5"},   {"TForm_outstore", "yxckd.frf", "3"},
+                          {"TForm_thh", "yxrkd.frf", "3"},     {"TForm_sunhuai", "yxrkd.frf", "3"}};
+    receive(L1, QStringLiteral("5"));
+    const bool pdf = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+    vextest::ProgramFolder folder;
+    QDir().mkpath(folder.file("printtable"));
+    for (const char *t : {"yxrkd.frf", "yxckd.frf", "jp_rk1.frf"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(OPTICAL_SOURCE_DIR "/printtable/") + QLatin1String(t),
+                                folder.file(QStringLiteral("printtable/") + QLatin1String(t))));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cls);
+        script().clear();
+        std::unique_ptr<QWidget> owner(forms::create(QLatin1String(c.cls), nullptr));
+        auto *w = dynamic_cast<BillHeadWindow *>(owner.get());
+        ASSERT_NE(w, nullptr);
+        w->show();
+        fillHeader(w);
+        addLine(w, L1, QStringLiteral("2"), QStringLiteral("10"));
+        const QString no = w->Edit_billno->text();
+        ASSERT_FALSE(w->Edit_billno->isEnabled()) << script().lastText().toStdString();
+        EXPECT_EQ(stock("K1", L1), QLatin1String(c.stockAfterLine));
+        expectClean();
+        const QString table = w->kind().headerTable();
+        if (w->BitBtn2) {
+            vextest::type(w->Edit_bz, QStringLiteral("改过的备注"));
+            vextest::click(w->BitBtn2);
+            EXPECT_EQ(value(QStringLiteral("SELECT note FROM %1 WHERE bill_id = ?").arg(table), {no}),
+                      QStringLiteral("改过的备注"));
+            EXPECT_EQ(stock("K1", L1), QLatin1String(c.stockAfterLine));
+        }
+        if (pdf) {
+            const QString file = folder.file(QStringLiteral("%1.pdf").arg(QLatin1String(c.cls)));
+            script().file(file).modal([](QDialog *preview) {
+                vextest::click(preview, "PdfButton");
+                preview->reject();
+            });
+            vextest::click(w->BitBtn_print);
+            const QString text = pdfText(file);
+            EXPECT_TRUE(text.contains(no) && text.contains(L1)) << text.toStdString();
+        }
+        script().answer(true);
+        vextest::click(w->BitBtn9);
+        EXPECT_EQ(script().lastText(), QStringLiteral("删除成功!"));
+        EXPECT_EQ(vextest::count(db(), table, "bill_id = ?", {no}), 0);
+        EXPECT_EQ(stock("K1", L1), QStringLiteral("5"));
+        EXPECT_EQ(script().unexpected(), QStringList());
+        expectClean();
+    }
+}
+
 TEST_F(BillHeadTest, SettlementAndEmptyGridRefusals)
 {
     auto w = open<TForm_store>("TForm_store");
