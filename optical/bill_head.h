@@ -58,7 +58,6 @@ struct BillHeadKind {
     bool orderPrices = false;   // the line grid shows the goods' issue, delivery and suggested retail prices
     bool roomBeforePartner = false; // list items: number|room-partner/date
     bool listImported = false;  // orders taken into stock are listed first, marked "已导入"
-    bool settlementPartner = true; // payments carry the bill's partner
     bool keepLineNote = false;  // the line note stays for the next line
     QString templateName;       // printtable/<name>
 

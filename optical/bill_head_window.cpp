@@ -240,14 +240,13 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
     main->addWidget(Panel4);
 
     // Money box.
-    GroupBox_money = new QGroupBox(QStringLiteral("结帐操作"), this);
+    const bool totalAlone = k.money == MoneyBox::Total && !k.exchangeState;
+    GroupBox_money = new QGroupBox(totalAlone ? QString() : QStringLiteral("结帐操作"), this);
     auto *ml = new QHBoxLayout(GroupBox_money);
     Edit_zje = box<QLineEdit>(GroupBox_money, "Edit_zje");
     Edit_zje->setText(QStringLiteral("0"));
     Edit_zje->setReadOnly(true);
-    ml->addWidget(new QLabel(k.money == MoneyBox::Total && !k.exchangeState ? QStringLiteral("总金额")
-                                                                              : QStringLiteral("本单总金额"),
-                             GroupBox_money));
+    ml->addWidget(new QLabel(totalAlone ? QStringLiteral("总金额") : QStringLiteral("本单总金额"), GroupBox_money));
     ml->addWidget(Edit_zje);
     if (k.money == MoneyBox::Settlement) {
         Edit_djje = box<QLineEdit>(GroupBox_money, "Edit_djje");
@@ -794,8 +793,9 @@ void BillHeadWindow::Button2Click()
     }
     auto *d = new TForm_qkjl(this);
     d->Edit_billno->setText(trimmed(Edit_billno));
-    d->Edit_khbh->setText(kind_->settlementPartner ? trimmed(Edit_dwbh) : QString());
-    d->Edit_khname->setText(kind_->settlementPartner ? trimmed(Edit_dwname) : QString());
+    // Payments carry the bill's partner.
+    d->Edit_khbh->setText(trimmed(Edit_dwbh));
+    d->Edit_khname->setText(trimmed(Edit_dwname));
     d->Edit_billdate->setText(dateText(DateTimePicker_billdate->date()));
     d->Edit_zje->setText(Edit_zje->text());
     d->Edit_djje->setText(Edit_djje->text());
