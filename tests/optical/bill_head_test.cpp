@@ -270,6 +270,29 @@ TEST_F(BillHeadTest, SettlementAndEmptyGridRefusals)
     expectClean();
 }
 
+TEST_F(BillHeadTest, ATypedNumberAlreadyStoredIsRefusedInTheKindsOwnTable)
+{
+    const QString receipt = receive(L1, QStringLiteral("1"));
+    db::exec(db(), "INSERT INTO buhuo_bill (bill_id, flag, input_date) VALUES ('BHF1_1_99', '1', '2026-03-01')");
+    const std::pair<const char *, QString> cases[] = {{"TForm_store", receipt}, {"TForm_cjzf", QStringLiteral("BHF1_1_99")}};
+    for (const auto &[cls, taken] : cases) {
+        SCOPED_TRACE(cls);
+        script().clear();
+        std::unique_ptr<QWidget> owner(forms::create(QLatin1String(cls), nullptr));
+        auto *w = dynamic_cast<BillHeadWindow *>(owner.get());
+        ASSERT_NE(w, nullptr);
+        w->show();
+        vextest::type(w->Edit_billno, taken);
+        w->Edit_billnoExit();
+        EXPECT_EQ(script().lastText(), QStringLiteral("该编号已经存在,请重新填写"));
+        // The order number of a store bill is free on the order side, and the other way round.
+        script().clear();
+        vextest::type(w->Edit_billno, taken == receipt ? QStringLiteral("BHF1_1_99") : receipt);
+        w->Edit_billnoExit();
+        EXPECT_EQ(script().messages().size(), 0);
+    }
+}
+
 TEST_F(BillHeadTest, ProductReturnChecksTheWholeRoomStock)
 {
     receive(L1, QStringLiteral("3"));
