@@ -3,6 +3,7 @@
 #include "optical/lens_rules.h"
 #include "optical/text_file.h"
 #include "platform/db/db.h"
+#include "platform/db/procs.h"
 
 #include <QSet>
 
@@ -587,6 +588,22 @@ void GoodsList::createOlderGoods(const BillHeader &h, const GoodsSelection &s, c
             .toInt() == 0)
         db::exec(db_, QStringLiteral("INSERT INTO provide_list (material_id, provider_id, factory_id) VALUES (?, ?, ?)"),
                  {code, h.supplierId.trimmed(), key_.factory});
+}
+
+void loadStoredGoodsBill(const QSqlDatabase &db, const QString &billNo, const WorkKey &key)
+{
+    if (billNo.trimmed().isEmpty()) {
+        QVariantList p;
+        const QString w = key.where(p);
+        db::exec(db, QStringLiteral("DELETE FROM jjtypetmp WHERE %1").arg(w), p);
+        return;
+    }
+    db::ProcCall::of(QStringLiteral("yj_jjbillchange"))
+        .set(QStringLiteral("@bill_id"), billNo.trimmed())
+        .set(QStringLiteral("@room_id"), key.factory)
+        .set(QStringLiteral("@userid"), key.user)
+        .set(QStringLiteral("@winid"), key.window)
+        .run(db);
 }
 
 } // namespace optical

@@ -94,4 +94,8 @@ private:
     WorkKey key_;
 };
 
+// The work rows of key filled from a stored batch goods bill (yj_jjbillchange, in its own transaction), or emptied
+// when billNo is empty. Throws db::Error.
+void loadStoredGoodsBill(const QSqlDatabase &db, const QString &billNo, const WorkKey &key);
+
 } // namespace optical

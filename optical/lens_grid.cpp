@@ -1,6 +1,7 @@
 #include "optical/lens_grid.h"
 #include "optical/text_file.h"
 #include "platform/db/db.h"
+#include "platform/db/procs.h"
 
 #include <QSet>
 #include <algorithm>
@@ -601,6 +602,26 @@ LensCode LensGrid::lensCode(const BillHeader &h, const LensSelection &s, const Q
 {
     return cfg_.olderCode ? BuildOlderLensMaterialId(s.classCode, h.supplierId, s.variety, s.myopia, sphere, cylinder)
                           : BuildLensMaterialId(s.classCode, h.supplierId, s.variety, s.myopia, sphere, cylinder);
+}
+
+void loadStoredLensBill(const QSqlDatabase &db, const QString &billNo, const WorkKey &key)
+{
+    if (billNo.trimmed().isEmpty()) {
+        db::Transaction t(db);
+        for (const char *tbl : {"jptypetmp", "jpjgtmp"}) {
+            QVariantList p;
+            const QString w = key.where(p);
+            db::exec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(tbl), w), p);
+        }
+        t.commit();
+        return;
+    }
+    db::ProcCall::of(QStringLiteral("yj_jpbillchange"))
+        .set(QStringLiteral("@bill_id"), billNo.trimmed())
+        .set(QStringLiteral("@room_id"), key.factory)
+        .set(QStringLiteral("@userid"), key.user)
+        .set(QStringLiteral("@winid"), key.window)
+        .run(db);
 }
 
 } // namespace optical

@@ -132,4 +132,8 @@ private:
 // A decimal from a cell or range text; nullopt when the text is no number.
 std::optional<db::Decimal> number(const QString &text);
 
+// The work rows of key filled from a stored batch lens bill (yj_jpbillchange, in its own transaction), or emptied
+// when billNo is empty. Throws db::Error.
+void loadStoredLensBill(const QSqlDatabase &db, const QString &billNo, const WorkKey &key);
+
 } // namespace optical

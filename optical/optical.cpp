@@ -1,6 +1,7 @@
 #include "optical/optical.h"
 #include "optical/goods_list_window.h"
 #include "optical/lens_grid_window.h"
+#include "optical/product_bills.h"
 #include "shell/common/forms.h"
 
 namespace optical {
@@ -14,6 +15,7 @@ void registerForms()
     forms::registerForm<TForm_plrk_jj>(QStringLiteral("TForm_plrk_jj"), false, ShowMode::Modal);
     forms::registerForm<TForm_pljjth>(QStringLiteral("TForm_pljjth"), false, ShowMode::Modal);
     forms::registerForm<TForm_cjzf_jj>(QStringLiteral("TForm_cjzf_jj"), false, ShowMode::Modal);
+    registerProductBills();
 }
 
 } // namespace optical

@@ -1,0 +1,526 @@
+#include "optical/bill_head.h"
+#include "optical/posting.h"
+#include "platform/db/db.h"
+#include "platform/grid/dataset.h"
+
+namespace optical {
+
+namespace {
+
+const QString kInfo = QStringLiteral("信息提示");
+const QString kInfoColon = QStringLiteral("信息提示：");
+const QString kDuplicate = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
+const QString kNotStored = QStringLiteral("单据编号不存在,请检查！");
+
+BillHeadKind base(const char *cls, const char *caption, const char *flag, const char *kclx, const char *templ)
+{
+    BillHeadKind k;
+    k.formClass = QLatin1String(cls);
+    k.caption = QString::fromUtf8(caption);
+    k.flag = QLatin1String(flag);
+    k.kclx = QLatin1String(kclx);
+    k.templateName = QLatin1String(templ);
+    k.msgNoAmount = k.amountLabel + QStringLiteral("不能为空,请重新填写");
+    k.msgNoPrice = k.priceLabel + QStringLiteral("不能为空,请重新填写");
+    return k;
+}
+
+// A trimmed text, bound as an empty text (never NULL) when it is empty.
+QString txt(const QString &s)
+{
+    const QString t = s.trimmed();
+    return t.isEmpty() ? QString(QLatin1String("")) : t;
+}
+
+} // namespace
+
+const BillHeadKind &productReceipt()
+{
+    static const BillHeadKind k = [] {
+        BillHeadKind k = base("TForm_store", "产品入库单", "1", "CR", "yxrkd.frf");
+        k.batch = BatchButtons::Hidden;
+        return k;
+    }();
+    return k;
+}
+
+const BillHeadKind &shipmentReceipt()
+{
+    static const BillHeadKind k = [] {
+        BillHeadKind k = base("TForm_cjzf2", "厂家直发2", "1", "CR", "jp_rk1.frf");
+        k.pickerPrice = true;
+        k.saveHeader = false;
+        k.batch = BatchButtons::Receipt;
+        k.classPrint = true;
+        k.powerColumns = true;
+        k.msgNoAmount = QStringLiteral("订货数量不能为空,请重新填写");
+        k.msgNoPrice = QStringLiteral("订货单价不能为空,请重新填写");
+        k.printTitle = QStringLiteral("省公司入库单");
+        k.printDate = QStringLiteral("入库日期");
+        k.printPerson = QStringLiteral("入库人");
+        return k;
+    }();
+    return k;
+}
+
+const BillHeadKind &directOrder()
+{
+    static const BillHeadKind k = [] {
+        BillHeadKind k = base("TForm_cjzf", "厂家直发", "1", "", "jp_rk1.frf");
+        k.order = true;
+        k.money = MoneyBox::None;
+        k.saveHeader = false;
+        k.batch = BatchButtons::Order;
+        k.classPrint = true;
+        k.powerColumns = true;
+        k.orderPrices = true;
+        k.listImported = true;
+        k.roomLabel = QStringLiteral("订货库房");
+        k.amountLabel = QStringLiteral("订货数量");
+        k.priceLabel = QStringLiteral("订货单价");
+        k.lineGroup = QStringLiteral("订货单明细");
+        k.msgNoAmount = QStringLiteral("订货数量不能为空,请重新填写");
+        k.msgNoPrice = QStringLiteral("订货单价不能为空,请重新填写");
+        k.printTitle = QStringLiteral("省公司订货单");
+        k.printDate = QStringLiteral("订货日期");
+        k.printPerson = QStringLiteral("订货人");
+        return k;
+    }();
+    return k;
+}
+
+const BillHeadKind &productReturn()
+{
+    static const BillHeadKind k = [] {
+        BillHeadKind k = base("TForm_outstore", "产品退货出库", "2", "CT", "yxckd.frf");
+        k.stockCheck = true;
+        k.roomBeforePartner = true;
+        k.keepLineNote = true;
+        k.partnerLabel = QStringLiteral("原供单位");
+        k.amountLabel = QStringLiteral("出库数量");
+        k.lineGroup = QStringLiteral("出库单明细");
+        k.msgNoBillNo = QStringLiteral("单据编号不能为空,请重新输入！");
+        k.msgNoHandler = QStringLiteral("经手人不能为空,请重新输入！");
+        k.msgNoRoom = QStringLiteral("库房编号不能为空,请重新输入！");
+        k.msgNoGoods = QStringLiteral("产品不能为空,请重新填写！");
+        k.msgNoAmount = QStringLiteral("出库数量不能为空,请重新填写！");
+        k.msgNoPrice = QStringLiteral("产品单价不能为空,请重新填写！");
+        k.msgSaved = QStringLiteral("主单保存成功!");
+        k.msgSaveFailed = QStringLiteral("主单保存失败,请重新操作!");
+        k.names = {{"Panel1", "Panel1"},           {"DBGridEh1", "DBGridEh1"},   {"BitBtn3", "Button1"},
+                   {"BitBtn4", "Button2"},         {"Panel2", "Panel4"},         {"DBGridEh2", "DBGridEh3"},
+                   {"BitBtn1", "BitBtn2"},         {"Panel3", "Panel2"},         {"DBGridEh3", "DBGridEh2"},
+                   {"BitBtn7", "BitBtn3"},         {"BitBtn8", "BitBtn4"},       {"Panel4", "Panel3"},
+                   {"BitBtn_query", "BitBtn_select"}, {"BitBtn9", "BitBtn_del_bill"}, {"BitBtn2", "BitBtn_save"},
+                   {"Button2", "Button5"},         {"BitBtn10", "BitBtn1"}};
+        return k;
+    }();
+    return k;
+}
+
+const BillHeadKind &exchangeBill()
+{
+    static const BillHeadKind k = [] {
+        BillHeadKind k = base("TForm_thh", "调换货物单", "7", "HH", "yxrkd.frf");
+        k.money = MoneyBox::Total;
+        k.exchangeState = true;
+        k.stockCheck = true;
+        k.roomGoods = true;
+        k.roomBeforePartner = true;
+        k.partnerLabel = QStringLiteral("原供货单位");
+        k.amountLabel = QStringLiteral("调换数量");
+        k.lineGroup = QStringLiteral("调换单明细");
+        k.materialNoTitle = QStringLiteral("材料型号");
+        k.msgNoAmount = QStringLiteral("调换数量不能为空,请重新填写");
+        return k;
+    }();
+    return k;
+}
+
+const BillHeadKind &damageBill()
+{
+    static const BillHeadKind k = [] {
+        BillHeadKind k = base("TForm_sunhuai", "产品损坏记录", "8", "SH", "yxrkd.frf");
+        k.money = MoneyBox::Total;
+        k.partner = false;
+        k.stockCheck = true;
+        k.roomGoods = true;
+        k.pickerPrice = true;
+        k.amountLabel = QStringLiteral("损坏数量");
+        k.lineGroup = QStringLiteral("损坏单明细");
+        k.msgNoAmount = QStringLiteral("损坏数量不能为空,请重新填写");
+        return k;
+    }();
+    return k;
+}
+
+QString BillMoney::status() const
+{
+    const db::Decimal open = outstanding();
+    if (open > db::Decimal())
+        return QStringLiteral("未结清");
+    if (open < db::Decimal())
+        return QStringLiteral("超额付款");
+    return QStringLiteral("已结清");
+}
+
+QString dateText(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QDate dateOf(const QString &text)
+{
+    const QString t = text.trimmed().left(10).replace(QLatin1Char('/'), QLatin1Char('-'));
+    QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::fromString(t.section(QLatin1Char(' '), 0, 0), QStringLiteral("yyyy-M-d"));
+    return d;
+}
+
+std::optional<db::Decimal> quantityOf(const QString &text)
+{
+    try {
+        return db::Decimal::parse(text.trimmed());
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+// ---- Store ----------------------------------------------------------------------------------------------------------
+
+QString BillHeadStore::selectHead() const
+{
+    // The header of this kind only, with its room and (where the kind has one) its partner.
+    QString sql = QStringLiteral("SELECT h.bill_id, h.input_date, h.room_id, r.room_name, h.provide_id, %1, "
+                                 "h.handle_man, h.note, h.jzflag, h.total_money, h.jzbfje, h.wjzbfje, h.plbz, "
+                                 "h.plclass_id, h.user_id FROM %2 h LEFT JOIN storeroom r ON r.room_id = h.room_id %3 "
+                                 "WHERE h.bill_id = ? AND h.flag = ?")
+                      .arg(k_.partner ? QStringLiteral("p.provider_name") : QStringLiteral("''"), k_.headerTable(),
+                           k_.partner ? QStringLiteral("LEFT JOIN provider p ON p.provider_id = h.provide_id")
+                                      : QString());
+    if (!k_.order)
+        sql += QStringLiteral(" AND h.kclx = ?");
+    return sql;
+}
+
+bool BillHeadStore::numberTaken(const QString &billNo) const
+{
+    return db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ?").arg(k_.headerTable()),
+                      {billNo.trimmed()})
+               .toInt() > 0;
+}
+
+std::optional<StoredHead> BillHeadStore::load(const QString &billNo) const
+{
+    QVariantList p{billNo.trimmed(), k_.flag};
+    if (!k_.order)
+        p << k_.kclx;
+    db::Result r = db::exec(db_, selectHead(), p);
+    if (!r.next())
+        return std::nullopt;
+    StoredHead h;
+    h.billNo = r.value(0).toString();
+    h.date = dateOf(r.value(1).toString());
+    h.roomId = r.value(2).toString();
+    h.roomName = r.value(3).toString();
+    h.partnerId = r.value(4).toString();
+    h.partnerName = r.value(5).toString();
+    h.handler = r.value(6).toString();
+    h.note = r.value(7).toString();
+    h.jzflag = r.value(8).toString();
+    h.state = h.jzflag == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+    h.total = db::Decimal::fromVariant(r.value(9));
+    h.paid = db::Decimal::fromVariant(r.value(10));
+    h.outstanding = db::Decimal::fromVariant(r.value(11));
+    h.plbz = r.value(12).toString();
+    h.plclass = r.value(13).toString();
+    h.userId = r.value(14).toString();
+    return h;
+}
+
+bool BillHeadStore::stored(const QString &billNo) const
+{
+    QVariantList p{billNo.trimmed(), k_.flag};
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND flag = ?").arg(k_.headerTable());
+    if (!k_.order) {
+        sql += QStringLiteral(" AND kclx = ?");
+        p << k_.kclx;
+    }
+    return db::scalar(db_, sql, p).toInt() > 0;
+}
+
+bool BillHeadStore::isBatch(const QString &billNo) const
+{
+    return db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND plbz = '1'").arg(k_.headerTable()),
+                      {billNo.trimmed()})
+               .toInt() > 0;
+}
+
+QStringList BillHeadStore::list() const
+{
+    const QString partnerJoin =
+        k_.partner ? QStringLiteral("JOIN provider p ON p.provider_id = h.provide_id") : QString();
+    QString sql = QStringLiteral("SELECT h.bill_id, r.room_name, %1, h.input_date, %2 FROM %3 h JOIN storeroom r ON "
+                                 "r.room_id = h.room_id %4 WHERE h.flag = ?")
+                      .arg(k_.partner ? QStringLiteral("p.provider_name") : QStringLiteral("''"),
+                           k_.listImported ? QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM store_bill s WHERE "
+                                                            "s.import_bill_id = h.bill_id) THEN 1 ELSE 0 END")
+                                           : QStringLiteral("0"),
+                           k_.headerTable(), partnerJoin);
+    QVariantList p{k_.flag};
+    if (!k_.order) {
+        sql += QStringLiteral(" AND h.kclx = ?");
+        p << k_.kclx;
+    }
+    sql += QStringLiteral(" ORDER BY h.id");
+    QStringList imported, others;
+    db::Result r = db::exec(db_, sql, p);
+    while (r.next()) {
+        const QString no = r.value(0).toString(), room = r.value(1).toString(), partner = r.value(2).toString(),
+                      date = r.value(3).toString();
+        QString item;
+        if (!k_.partner)
+            item = no + QLatin1Char('|') + room + QLatin1Char('/') + date;
+        else if (k_.roomBeforePartner)
+            item = no + QLatin1Char('|') + room + QLatin1Char('-') + partner + QLatin1Char('/') + date;
+        else
+            item = no + QLatin1Char('|') + partner + QLatin1Char('-') + room + QLatin1Char('/') + date;
+        if (r.value(4).toInt() == 1)
+            imported << item + QStringLiteral("|已导入");
+        else
+            others << item;
+    }
+    return imported + others;
+}
+
+void BillHeadStore::openLines(grid::Dataset *into, const QString &billNo) const
+{
+    into->open(db_,
+               QStringLiteral("SELECT a.bill_id, a.material_id, b.material_name, b.material_no, b.p_qjds, b.p_zjds, "
+                              "a.unit, b.material_unit, a.amount, a.unit_price, b.xjjg, b.phjg, b.jylsj, a.fact_money, "
+                              "a.note, b.class_id FROM %1 a LEFT JOIN material_list b ON b.material_id = a.material_id "
+                              "WHERE a.bill_id = ? ORDER BY a.id")
+                   .arg(k_.lineTable()),
+               {billNo.trimmed()});
+}
+
+QStringList BillHeadStore::lineGoods(const QString &billNo) const
+{
+    return optical::lineGoods(db_, k_.lineTable(), billNo.trimmed());
+}
+
+BillMoney BillHeadStore::money(const QString &billNo) const
+{
+    BillMoney m;
+    m.total = db::Decimal::fromVariant(
+        db::scalar(db_, QStringLiteral("SELECT SUM(fact_money) FROM %1 WHERE bill_id = ?").arg(k_.lineTable()),
+                   {billNo.trimmed()}));
+    if (k_.money == MoneyBox::Settlement)
+        m.paid = db::Decimal::fromVariant(db::scalar(
+            db_, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {billNo.trimmed()}));
+    return m;
+}
+
+db::Decimal BillHeadStore::roomStock(const QString &roomId, const QString &materialId) const
+{
+    return optical::roomStock(db_, roomId, materialId.trimmed());
+}
+
+void BillHeadStore::ensureHeader(const HeadValues &h, bool *inserted)
+{
+    *inserted = false;
+    if (stored(h.billNo))
+        return;
+    // A number held by a bill of another kind is never written into.
+    if (numberTaken(h.billNo))
+        throw Refusal(kInfo, kDuplicate);
+    QStringList cols{QStringLiteral("room_id"), QStringLiteral("flag"), QStringLiteral("bill_id"),
+                     QStringLiteral("provide_id"), QStringLiteral("handle_man"), QStringLiteral("note"),
+                     QStringLiteral("jzflag"), QStringLiteral("jzbfje"), QStringLiteral("wjzbfje"),
+                     QStringLiteral("total_money"), QStringLiteral("user_id"), QStringLiteral("input_date")};
+    QVariantList p{txt(h.roomId), k_.flag, h.billNo.trimmed(), txt(h.partnerId), txt(h.handler), txt(h.note),
+                   k_.exchangeState ? h.state : QStringLiteral("0"), 0, 0, 0, txt(h.userId), dateText(h.date)};
+    if (!k_.order) {
+        cols << QStringLiteral("kclx");
+        p << k_.kclx;
+    }
+    for (auto it = h.extra.cbegin(); it != h.extra.cend(); ++it) {
+        cols << it.key();
+        p << txt(it.value());
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        marks << QStringLiteral("?");
+    try {
+        db::exec(db_,
+                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(k_.headerTable(), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                 p);
+    } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::Unique)
+            throw Refusal(kInfo, kDuplicate);
+        throw;
+    }
+    *inserted = true;
+}
+
+void BillHeadStore::updateMoney(const QString &billNo)
+{
+    if (k_.money == MoneyBox::None)
+        return;
+    const BillMoney m = money(billNo);
+    QVariantList p;
+    QString sql;
+    if (k_.money == MoneyBox::Settlement) {
+        sql = QStringLiteral("UPDATE store_bill SET jzbfje = ?, wjzbfje = ?, jzflag = ?, total_money = ? "
+                             "WHERE bill_id = ? AND flag = ? AND kclx = ?");
+        p << m.paid.toVariant() << m.outstanding().toVariant()
+          << (m.outstanding() > db::Decimal() ? QStringLiteral("0") : QStringLiteral("1")) << m.total.toVariant();
+    } else {
+        sql = QStringLiteral("UPDATE store_bill SET total_money = ? WHERE bill_id = ? AND flag = ? AND kclx = ?");
+        p << m.total.toVariant();
+    }
+    db::exec(db_, sql, p << billNo.trimmed() << k_.flag << k_.kclx);
+}
+
+void BillHeadStore::recount(const QString &roomId, const QStringList &goods, const QString &year)
+{
+    if (k_.recounts())
+        recountGoods(db_, roomId.trimmed(), goods, year);
+}
+
+bool BillHeadStore::addLine(const HeadValues &h, const Line &l, const QString &year)
+{
+    const auto qty = quantityOf(l.amount);
+    if (!qty || *qty <= db::Decimal())
+        throw Refusal(kInfo, k_.amountLabel + QStringLiteral("必须是大于0的数字,请重新填写"),
+                      QStringLiteral("Edit_cl_amount"));
+    const auto price = quantityOf(l.price);
+    if (!price || *price < db::Decimal())
+        throw Refusal(kInfo, k_.priceLabel + QStringLiteral("必须是不小于0的数字,请重新填写"), QStringLiteral("Edit_cl_dj"));
+    // A stored bill keeps its room: the stock is checked and recounted there.
+    const auto before = load(h.billNo);
+    const QString room = before ? before->roomId : h.roomId.trimmed();
+    if (k_.stockCheck) {
+        const db::Decimal stock = roomStock(room, l.materialId);
+        if (*qty > stock)
+            throw Refusal(QString(),
+                          QStringLiteral("*") + (before ? before->roomName : h.roomName.trimmed()) +
+                              QStringLiteral("*库房现有产品库存只剩") +
+                              stock.toString() + QStringLiteral(",出库数量过大，操作中止！"),
+                          QStringLiteral("Edit_cl_amount"));
+    }
+    db::Transaction t(db_);
+    bool inserted = false;
+    ensureHeader(h, &inserted);
+    if (!inserted && isBatch(h.billNo))
+        throw Refusal(QString(), QStringLiteral("本单是批量入库单，无法保存"));
+    if (db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND material_id = ?").arg(k_.lineTable()),
+                   {h.billNo.trimmed(), l.materialId.trimmed()})
+            .toInt() > 0)
+        throw Refusal(kInfoColon, QStringLiteral("本单据已经包括该产品！"), QStringLiteral("Edit_cl_name"));
+    const db::Decimal money = (*qty * *price).r2();
+    db::exec(db_,
+             QStringLiteral("INSERT INTO %1 (bill_id, material_id, amount, unit_price, unit, note, fact_money, "
+                            "total_money) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                 .arg(k_.lineTable()),
+             {h.billNo.trimmed(), l.materialId.trimmed(), qty->toVariant(), price->toVariant(), txt(l.unit),
+              txt(l.note), money.toVariant(), money.toVariant()});
+    updateMoney(h.billNo);
+    recount(room, {l.materialId.trimmed()}, year);
+    t.commit();
+    return inserted;
+}
+
+void BillHeadStore::deleteLine(const QString &billNo, const QString &materialId, const QString &year)
+{
+    db::Transaction t(db_);
+    if (isBatch(billNo))
+        throw Refusal(QString(), QStringLiteral("本单是批量订购单，请到批量订购单页面删除记录!"));
+    const auto stored = load(billNo);
+    if (!stored)
+        throw Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
+    const int n = db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(k_.lineTable()),
+                           {billNo.trimmed(), materialId})
+                      .numRowsAffected();
+    if (n == 0)
+        return;
+    updateMoney(billNo);
+    recount(stored->roomId, {materialId}, year);
+    t.commit();
+}
+
+QStringList BillHeadStore::deleteBill(const QString &billNo, const QString &year)
+{
+    const QString no = billNo.trimmed();
+    db::Transaction t(db_);
+    const auto stored = load(no);
+    if (!stored)
+        throw Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
+    const QStringList goods = lineGoods(no);
+    if (k_.order) {
+        for (const char *tbl : {"buhuo_bill", "buhuo_bill_list", "buhuo_jjtypetmp", "buhuo_jptypetmp", "buhuo_jpjgtmp"})
+            db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(QLatin1String(tbl)), {no});
+    } else {
+        db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE bill_id = ? AND flag = ? AND kclx = ?"),
+                 {no, k_.flag, k_.kclx});
+        db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
+        db::exec(db_, QStringLiteral("DELETE FROM owe_money_list WHERE bill_no = ?"), {no});
+        db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
+    }
+    recount(stored->roomId, goods, year);
+    t.commit();
+    return goods;
+}
+
+bool BillHeadStore::saveHeader(const HeadValues &h, const QString &year)
+{
+    db::Transaction t(db_);
+    const auto old = load(h.billNo);
+    if (!old) {
+        bool inserted = false;
+        ensureHeader(h, &inserted);
+        t.commit();
+        return inserted;
+    }
+    QString sql = QStringLiteral("UPDATE %1 SET room_id = ?, provide_id = ?, handle_man = ?, note = ?, user_id = ?, "
+                                 "input_date = ?")
+                      .arg(k_.headerTable());
+    QVariantList p{txt(h.roomId), txt(h.partnerId), txt(h.handler), txt(h.note), h.userId,
+                   dateText(h.date)};
+    if (k_.exchangeState) {
+        sql += QStringLiteral(", jzflag = ?");
+        p << h.state;
+    }
+    for (auto it = h.extra.cbegin(); it != h.extra.cend(); ++it) {
+        sql += QStringLiteral(", %1 = ?").arg(it.key());
+        p << txt(it.value());
+    }
+    sql += QStringLiteral(" WHERE bill_id = ? AND flag = ?");
+    p << h.billNo.trimmed() << k_.flag;
+    if (!k_.order) {
+        sql += QStringLiteral(" AND kclx = ?");
+        p << k_.kclx;
+    }
+    db::exec(db_, sql, p);
+    // A bill with lines that changes its room, date or exchange state moves its goods: every goods is recounted
+    // (the recount reconciles every room of a goods, so the old room gives its stock back too).
+    if (old->roomId != txt(h.roomId) || old->date != h.date || (k_.exchangeState && old->state != h.state))
+        recount(h.roomId, lineGoods(h.billNo), year);
+    t.commit();
+    return false;
+}
+
+void BillHeadStore::saveState(const HeadValues &h, const QString &year)
+{
+    db::Transaction t(db_);
+    if (!load(h.billNo))
+        throw Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
+    db::exec(db_,
+             QStringLiteral("UPDATE store_bill SET room_id = ?, provide_id = ?, handle_man = ?, jzflag = ?, note = ?, "
+                            "input_date = ? WHERE bill_id = ? AND flag = ? AND kclx = ?"),
+             {txt(h.roomId), txt(h.partnerId), txt(h.handler), h.state, txt(h.note),
+              dateText(h.date), h.billNo.trimmed(), k_.flag, k_.kclx});
+    recount(h.roomId, lineGoods(h.billNo), year);
+    t.commit();
+}
+
+} // namespace optical

@@ -1,0 +1,1033 @@
+#include "optical/bill_head_window.h"
+#include "bills/settlement.h"
+#include "optical/goods_list.h"
+#include "optical/goods_list_window.h"
+#include "optical/lens_grid.h"
+#include "optical/lens_grid_window.h"
+#include "optical/window_parts.h"
+#include "platform/db/db.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/report.h"
+#include "platform/sys/sys.h"
+#include "platform/ui/picker.h"
+#include "shell/common/context.h"
+#include "shell/common/forms.h"
+#include "shell/common/routines.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace optical {
+
+namespace {
+
+void click(QAbstractButton *b, QObject *context, std::function<void()> fn)
+{
+    QObject::connect(b, &QAbstractButton::clicked, context, [fn = std::move(fn)] { ui::guarded(fn); });
+}
+
+const QString kNoYear = QStringLiteral("当前年度信息不能为空，请在单位基本信息表中填写完整！");
+const QString kNoFactory = QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！");
+const QString kNoPartner = QStringLiteral("供货单位不能为空,请重新输入");
+
+grid::Column col(const QString &field, const QString &title, int width = 80,
+                 grid::FooterKind footer = grid::FooterKind::None, const QString &footerText = QString())
+{
+    grid::Column c;
+    c.fieldName = field;
+    c.title = title;
+    c.width = width;
+    c.readOnly = true;
+    c.footer.kind = footer;
+    c.footer.valueText = footerText;
+    return c;
+}
+
+QString trimmed(const QLineEdit *e) { return e->text().trimmed(); }
+
+// Focus in and out of the number box.
+class FocusWatch : public QObject {
+public:
+    FocusWatch(QObject *parent, std::function<void()> in, std::function<void()> out)
+        : QObject(parent), in_(std::move(in)), out_(std::move(out)) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::FocusIn)
+            ui::guarded(in_);
+        else if (e->type() == QEvent::FocusOut)
+            ui::guarded(out_);
+        return false;
+    }
+private:
+    std::function<void()> in_, out_;
+};
+
+} // namespace
+
+BillHeadWindow::BillHeadWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
+
+void BillHeadWindow::info(const QString &caption, const QString &text, QWidget *focus)
+{
+    ui::info(caption, text);
+    if (focus)
+        focus->setFocus();
+}
+
+void BillHeadWindow::plain(const QString &text, QWidget *focus)
+{
+    ui::plain(text);
+    if (focus)
+        focus->setFocus();
+}
+
+bool BillHeadWindow::ask(const QString &caption, const QString &text) { return ui::ask(caption, text); }
+
+BillHeadStore BillHeadWindow::store() const { return BillHeadStore(conn(), *kind_); }
+
+QString BillHeadWindow::year() const { return ctx(&TLoginContext::CurrentYear).trimmed(); }
+
+void BillHeadWindow::setupHead(const BillHeadKind &k)
+{
+    kind_ = &k;
+    auto nm = [&k](const char *role) { return k.name(QLatin1String(role)); };
+    setWindowTitle(k.caption);
+    resize(1040, 720);
+    auto *main = new QVBoxLayout(this);
+
+    // Header.
+    auto *head = new QGridLayout;
+    auto label = [this](const QString &t) { return new QLabel(t, this); };
+    Edit_billno = box<QLineEdit>(this, "Edit_billno");
+    Edit_billno->setMaxLength(15);
+    DateTimePicker_billdate = box<QDateTimeEdit>(this, "DateTimePicker_billdate");
+    DateTimePicker_billdate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker_billdate->setCalendarPopup(true);
+    DateTimePicker_billdate->setDate(QDate::currentDate());
+    Edit_kfname = box<QLineEdit>(this, "Edit_kfname");
+    Edit_kfbh = box<QLineEdit>(this, "Edit_kfbh");
+    Edit_kfbh->setReadOnly(true);
+    Button3 = button(this, "Button3", QStringLiteral("选择"));
+    Edit_dwname = box<QLineEdit>(this, "Edit_dwname");
+    Edit_dwbh = box<QLineEdit>(this, "Edit_dwbh");
+    Edit_dwbh->setReadOnly(true);
+    Button7 = button(this, "Button7", QStringLiteral("选择"));
+    Edit_jsr = box<QLineEdit>(this, "Edit_jsr");
+    Edit_jsr->setMaxLength(20);
+    Edit_bz = box<QLineEdit>(this, "Edit_bz");
+    head->addWidget(label(QStringLiteral("单据编号")), 0, 0);
+    head->addWidget(Edit_billno, 0, 1);
+    head->addWidget(label(QStringLiteral("单据时间")), 0, 2);
+    head->addWidget(DateTimePicker_billdate, 0, 3);
+    head->addWidget(label(QStringLiteral("经手人")), 0, 4);
+    head->addWidget(Edit_jsr, 0, 5);
+    head->addWidget(label(k.roomLabel), 1, 0);
+    head->addWidget(Edit_kfname, 1, 1);
+    head->addWidget(Button3, 1, 2);
+    head->addWidget(label(QStringLiteral("库房编号")), 1, 3);
+    head->addWidget(Edit_kfbh, 1, 4);
+    auto *partnerLabel = label(k.partnerLabel);
+    auto *partnerCode = label(QStringLiteral("单位编号"));
+    head->addWidget(partnerLabel, 2, 0);
+    head->addWidget(Edit_dwname, 2, 1);
+    head->addWidget(Button7, 2, 2);
+    head->addWidget(partnerCode, 2, 3);
+    head->addWidget(Edit_dwbh, 2, 4);
+    head->addWidget(label(QStringLiteral("备注")), 3, 0);
+    head->addWidget(Edit_bz, 3, 1, 1, 5);
+    if (!k.partner)
+        for (QWidget *w : std::initializer_list<QWidget *>{partnerLabel, partnerCode, Edit_dwname, Edit_dwbh, Button7})
+            w->hide();
+    main->addLayout(head);
+
+    // Line entry.
+    auto *entry = new QGroupBox(this);
+    auto *el = new QGridLayout(entry);
+    Edit_cl_name = box<QLineEdit>(entry, "Edit_cl_name");
+    Button4 = button(entry, "Button4", QStringLiteral("选择"));
+    Edit_cl_bh = box<QLineEdit>(entry, "Edit_cl_bh");
+    Edit_cl_lx = box<QLineEdit>(entry, "Edit_cl_lx");
+    Edit_cl_unit = box<QLineEdit>(entry, "Edit_cl_unit");
+    for (QLineEdit *e : {Edit_cl_bh, Edit_cl_lx, Edit_cl_unit})
+        e->setReadOnly(true);
+    Edit_cl_amount = box<QLineEdit>(entry, "Edit_cl_amount");
+    Edit_cl_dj = box<QLineEdit>(entry, "Edit_cl_dj");
+    ui::installDigitOnly(Edit_cl_amount);
+    ui::installDigitOnly(Edit_cl_dj);
+    Edit_childnote = box<QLineEdit>(entry, "Edit_childnote");
+    BitBtn_Add = button(entry, "BitBtn_Add", QStringLiteral("增加明细"));
+    BitBtn_Del = button(entry, "BitBtn_Del", QStringLiteral("删除明细"));
+    el->addWidget(new QLabel(QStringLiteral("产品名称"), entry), 0, 0);
+    el->addWidget(Edit_cl_name, 0, 1);
+    el->addWidget(Button4, 0, 2);
+    el->addWidget(new QLabel(QStringLiteral("产品编号"), entry), 0, 3);
+    el->addWidget(Edit_cl_bh, 0, 4);
+    el->addWidget(new QLabel(QStringLiteral("产品类型"), entry), 0, 5);
+    el->addWidget(Edit_cl_lx, 0, 6);
+    el->addWidget(new QLabel(QStringLiteral("产品单位"), entry), 0, 7);
+    el->addWidget(Edit_cl_unit, 0, 8);
+    el->addWidget(new QLabel(k.amountLabel, entry), 1, 0);
+    el->addWidget(Edit_cl_amount, 1, 1);
+    el->addWidget(new QLabel(k.priceLabel, entry), 1, 3);
+    el->addWidget(Edit_cl_dj, 1, 4);
+    el->addWidget(new QLabel(QStringLiteral("备注"), entry), 1, 5);
+    el->addWidget(Edit_childnote, 1, 6, 1, 3);
+    el->addWidget(BitBtn_Add, 0, 9);
+    el->addWidget(BitBtn_Del, 1, 9);
+    main->addWidget(entry);
+
+    // Pickers, hidden until their 选择 is clicked.
+    ADOQ1 = new grid::Dataset(this);
+    ADOQ2 = new grid::Dataset(this);
+    ADOQ3 = new grid::Dataset(this);
+    auto picker = [&](const ui::PickerPanel::Names &names, grid::Dataset *data, const QList<grid::Column> &cols) {
+        auto *p = new ui::PickerPanel(names, this);
+        auto *g = ui::make<grid::DataGrid>(p, names.list);
+        g->setDataset(data);
+        g->setColumns(cols);
+        g->setReadOnly(true);
+        g->setRowSelect(true);
+        p->setList(g, g->view());
+        p->hide();
+        main->addWidget(p);
+        return p;
+    };
+    Panel1 = picker({.panel = nm("Panel1"), .list = nm("DBGridEh1"), .ok = nm("BitBtn3"), .cancel = nm("BitBtn4")},
+                    ADOQ1,
+                    {col(QStringLiteral("room_id"), QStringLiteral("库房编号")),
+                     col(QStringLiteral("room_name"), QStringLiteral("库房名称"), 150),
+                     col(QStringLiteral("lxmc"), QStringLiteral("库房类型"), 100)});
+    Panel2 = picker({.panel = nm("Panel2"), .list = nm("DBGridEh2"), .ok = nm("BitBtn5"), .cancel = nm("BitBtn6"),
+                     .add = nm("BitBtn1"), .addCaption = QStringLiteral("增加单位")},
+                    ADOQ2,
+                    {col(QStringLiteral("provider_id"), QStringLiteral("单位编号"), 100),
+                     col(QStringLiteral("provider_name"), QStringLiteral("单位名称"), 200)});
+    QList<grid::Column> goodsCols{col(QStringLiteral("material_id"), QStringLiteral("产品编号"), 160),
+                                  col(QStringLiteral("material_name"), QStringLiteral("产品名称"), 160),
+                                  col(QStringLiteral("material_no"), QStringLiteral("产品型号"), 100)};
+    if (k.roomGoods)
+        goodsCols << col(QStringLiteral("current_num"), QStringLiteral("当前库存"), 70);
+    Panel3 = picker({.panel = nm("Panel3"), .list = nm("DBGridEh3"), .ok = nm("BitBtn7"), .cancel = nm("BitBtn8")},
+                    ADOQ3, goodsCols);
+
+    // Bill list.
+    Panel4 = new QFrame(this);
+    Panel4->setObjectName(nm("Panel4"));
+    Panel4->setFrameShape(QFrame::StyledPanel);
+    auto *ll = new QVBoxLayout(Panel4);
+    SpeedButton2 = new QToolButton(Panel4);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setText(QStringLiteral("×"));
+    ListBox1 = new QListWidget(Panel4);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    auto *lh = new QHBoxLayout;
+    lh->addStretch();
+    lh->addWidget(SpeedButton2);
+    ll->addLayout(lh);
+    ll->addWidget(ListBox1);
+    Panel4->hide();
+    main->addWidget(Panel4);
+
+    // Money box.
+    const bool totalAlone = k.money == MoneyBox::Total && !k.exchangeState;
+    GroupBox_money = new QGroupBox(totalAlone ? QString() : QStringLiteral("结帐操作"), this);
+    auto *ml = new QHBoxLayout(GroupBox_money);
+    Edit_zje = box<QLineEdit>(GroupBox_money, "Edit_zje");
+    Edit_zje->setText(QStringLiteral("0"));
+    Edit_zje->setReadOnly(true);
+    ml->addWidget(new QLabel(totalAlone ? QStringLiteral("总金额") : QStringLiteral("本单总金额"), GroupBox_money));
+    ml->addWidget(Edit_zje);
+    if (k.money == MoneyBox::Settlement) {
+        Edit_djje = box<QLineEdit>(GroupBox_money, "Edit_djje");
+        Edit_yjje = box<QLineEdit>(GroupBox_money, "Edit_yjje");
+        Edit_jzzt = box<QLineEdit>(GroupBox_money, "Edit_jzzt");
+        for (QLineEdit *e : {Edit_djje, Edit_yjje, Edit_jzzt})
+            e->setReadOnly(true);
+        Button2 = button(GroupBox_money, nm("Button2").toLatin1().constData(), QStringLiteral("结账记录"));
+        ml->addWidget(new QLabel(QStringLiteral("待结金额"), GroupBox_money));
+        ml->addWidget(Edit_djje);
+        ml->addWidget(new QLabel(QStringLiteral("已结金额"), GroupBox_money));
+        ml->addWidget(Edit_yjje);
+        ml->addWidget(new QLabel(QStringLiteral("结帐状态"), GroupBox_money));
+        ml->addWidget(Edit_jzzt);
+        ml->addWidget(Button2);
+    }
+    if (k.exchangeState) {
+        ComboBox_tiaohuan = box<QComboBox>(GroupBox_money, "ComboBox_tiaohuan");
+        ComboBox_tiaohuan->addItems({QStringLiteral("调换中"), QStringLiteral("调换完成")});
+        ComboBox_tiaohuan->setCurrentIndex(0);
+        Button5 = button(GroupBox_money, "Button5", QStringLiteral("状态保存"));
+        ml->addWidget(new QLabel(QStringLiteral("调换状态"), GroupBox_money));
+        ml->addWidget(ComboBox_tiaohuan);
+        ml->addWidget(Button5);
+    }
+    ml->addStretch();
+    if (k.money == MoneyBox::None)
+        GroupBox_money->hide();
+    main->addWidget(GroupBox_money);
+
+    // Lines.
+    auto *linesBox = new QGroupBox(k.lineGroup, this);
+    auto *lb = new QVBoxLayout(linesBox);
+    ADOQ4 = new grid::Dataset(this);
+    DBGridEh4 = ui::make<grid::DataGrid>(linesBox, QStringLiteral("DBGridEh4"));
+    DBGridEh4->setDataset(ADOQ4);
+    QList<grid::Column> cols{col(QStringLiteral("material_id"), QStringLiteral("产品编号"), 170,
+                                 grid::FooterKind::StaticText, QStringLiteral("合计")),
+                             col(QStringLiteral("material_name"), QStringLiteral("产品名称"), 150, grid::FooterKind::Count),
+                             col(QStringLiteral("material_no"), k.materialNoTitle, 90)};
+    if (k.powerColumns)
+        cols << col(QStringLiteral("p_qjds"), QStringLiteral("球镜"), 50) << col(QStringLiteral("p_zjds"), QStringLiteral("柱镜"), 50);
+    cols << col(QStringLiteral("unit"), QStringLiteral("单位"), 45)
+         << col(QStringLiteral("amount"), QStringLiteral("数量"), 60, grid::FooterKind::Sum)
+         << col(QStringLiteral("unit_price"), QStringLiteral("单价"), 70);
+    if (k.orderPrices)
+        cols << col(QStringLiteral("xjjg"), QStringLiteral("出库价格"), 70) << col(QStringLiteral("phjg"), QStringLiteral("发货价格"), 70)
+             << col(QStringLiteral("jylsj"), QStringLiteral("建议零售价"), 70);
+    cols << col(QStringLiteral("fact_money"), QStringLiteral("总金额"), 80, grid::FooterKind::Sum)
+         << col(QStringLiteral("note"), QStringLiteral("备注"), 120);
+    DBGridEh4->setColumns(cols);
+    // The lines are changed only through the line entry, so the totals always follow them.
+    DBGridEh4->setReadOnly(true);
+    DBGridEh4->setRowSelect(true);
+    DBGridEh4->setFooterRowCount(1);
+    DBGridEh4->setRowColorFlag(true);
+    DBGridEh4->setRowOneColor(QColor(255, 255, 255));
+    DBGridEh4->setRowTwoColor(QColor(255, 250, 225));
+    lb->addWidget(DBGridEh4);
+    main->addWidget(linesBox, 1);
+
+    // Commands.
+    auto *cmd = new QHBoxLayout;
+    BitBtn9 = button(this, nm("BitBtn9").toLatin1().constData(), QStringLiteral("删除单据"));
+    if (k.saveHeader)
+        BitBtn2 = button(this, nm("BitBtn2").toLatin1().constData(), QStringLiteral("保存单据"));
+    BitBtn_query = button(this, nm("BitBtn_query").toLatin1().constData(), QStringLiteral("查询主单"));
+    BitBtn_clear = button(this, "BitBtn_clear", QStringLiteral("清空数据"));
+    BitBtn_print = button(this, "BitBtn_print", QStringLiteral("打印单据"));
+    BitBtn10 = button(this, nm("BitBtn10").toLatin1().constData(), QStringLiteral("自定义单据"));
+    BitBtn_Close = button(this, "BitBtn_Close", QStringLiteral("返回"));
+    switch (k.batch) {
+    case BatchButtons::None:
+        break;
+    case BatchButtons::Hidden:
+        BitBtn_batchLens = button(this, "BitBtn_pljzjp", QStringLiteral("批量加载镜片"));
+        BitBtn_batchGoods = button(this, "BitBtn_pljzjj", QStringLiteral("批量加载镜架"));
+        BitBtn_batchLens->hide();
+        BitBtn_batchGoods->hide();
+        break;
+    case BatchButtons::Receipt:
+        BitBtn_batchLens = button(this, "BitBtn_pljpth", QStringLiteral("批量加载镜片"));
+        BitBtn_batchGoods = button(this, "BitBtn_pljzjj", QStringLiteral("其他入库"));
+        break;
+    case BatchButtons::Order:
+        BitBtn_batchLens = button(this, "BitBtn_pljpth", QStringLiteral("镜片订货"));
+        BitBtn_batchGoods = button(this, "BitBtn_pljzjj", QStringLiteral("其它订货"));
+        break;
+    }
+    for (QPushButton *b : {BitBtn_batchLens, BitBtn_batchGoods, BitBtn9, BitBtn2, BitBtn_query, BitBtn_clear,
+                           BitBtn_print, BitBtn10})
+        if (b)
+            cmd->addWidget(b);
+    cmd->addStretch();
+    cmd->addWidget(BitBtn_Close);
+    main->addLayout(cmd);
+
+    // Handlers.
+    Edit_billno->installEventFilter(new FocusWatch(this, [this] { Edit_billnoEnter(); }, [this] { Edit_billnoExit(); }));
+    click(Button3, this, [this] { Panel1->open(trimmed(Edit_kfname)); });
+    click(Button7, this, [this] {
+        if (kind_->partner)
+            Panel2->open(trimmed(Edit_dwname));
+    });
+    click(Button4, this, [this] {
+        if (kind_->roomGoods && trimmed(Edit_kfbh).isEmpty()) {
+            plain(QStringLiteral("库房编号不能为空，请选择"));
+            return;
+        }
+        Panel3->open(trimmed(Edit_cl_name));
+    });
+    connect(Panel1, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
+        ADOQ1->open(conn(),
+                    QStringLiteral("SELECT r.room_id, r.room_name, s.lxmc FROM storeroom r LEFT JOIN storetype s ON "
+                                   "s.lxbh = r.lxbh WHERE %1 OR %2 ORDER BY r.room_id")
+                        .arg(db::dialect::likeCI(QStringLiteral("r.room_name"), QStringLiteral("?")),
+                             db::dialect::likeCI(QStringLiteral("r.room_id"), QStringLiteral("?"))),
+                    {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
+    });
+    connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) { partnerSearch(t); });
+    connect(Panel3, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
+        const QString match = QStringLiteral("(%1 OR %2)")
+                                  .arg(db::dialect::likeCI(QStringLiteral("m.material_name"), QStringLiteral("?")),
+                                       db::dialect::likeCI(QStringLiteral("m.material_id"), QStringLiteral("?")));
+        if (kind_->roomGoods)
+            ADOQ3->open(conn(),
+                        QStringLiteral("SELECT m.material_id, m.material_name, m.material_no, m.material_unit, m.jj, "
+                                       "SUM(s.current_num) AS current_num FROM material_list m JOIN material_list_room "
+                                       "s ON s.material_id = m.material_id WHERE s.room_id = ? AND %1 GROUP BY "
+                                       "m.material_id, m.material_name, m.material_no, m.material_unit, m.jj "
+                                       "ORDER BY m.material_id")
+                            .arg(match),
+                        {trimmed(Edit_kfbh), db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
+        else
+            ADOQ3->open(conn(),
+                        QStringLiteral("SELECT m.material_id, m.material_name, m.material_no, m.material_unit, m.jj "
+                                       "FROM material_list m WHERE %1 ORDER BY m.material_id")
+                            .arg(match),
+                        {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
+    });
+    connect(Panel1, &ui::PickerPanel::chosen, this, [this](int row) {
+        Edit_kfname->setText(ADOQ1->value(row, QStringLiteral("room_name")).toString());
+        Edit_kfbh->setText(ADOQ1->value(row, QStringLiteral("room_id")).toString());
+        (kind_->partner ? Edit_dwname : Edit_bz)->setFocus();
+    });
+    connect(Panel2, &ui::PickerPanel::chosen, this, [this](int row) { partnerChosen(row); });
+    connect(Panel3, &ui::PickerPanel::chosen, this, [this](int row) {
+        Edit_cl_name->setText(ADOQ3->value(row, QStringLiteral("material_name")).toString());
+        Edit_cl_bh->setText(ADOQ3->value(row, QStringLiteral("material_id")).toString());
+        Edit_cl_lx->setText(ADOQ3->value(row, QStringLiteral("material_no")).toString());
+        Edit_cl_unit->setText(ADOQ3->value(row, QStringLiteral("material_unit")).toString());
+        if (kind_->pickerPrice)
+            Edit_cl_dj->setText(db::fmtNum(ADOQ3->value(row, QStringLiteral("jj"))));
+        Edit_cl_amount->setFocus();
+    });
+    connect(Panel2, &ui::PickerPanel::addRequested, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
+    ui::on(BitBtn_Add, &QPushButton::clicked, this, &BillHeadWindow::BitBtn_AddClick);
+    ui::on(BitBtn_Del, &QPushButton::clicked, this, &BillHeadWindow::BitBtn_DelClick);
+    ui::on(BitBtn9, &QPushButton::clicked, this, &BillHeadWindow::BitBtn9Click);
+    if (BitBtn2)
+        ui::on(BitBtn2, &QPushButton::clicked, this, &BillHeadWindow::BitBtn2Click);
+    ui::on(BitBtn_query, &QPushButton::clicked, this, &BillHeadWindow::BitBtn_queryClick);
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ui::guarded([this] { ListBox1DblClick(); }); });
+    click(SpeedButton2, this, [this] { Panel4->hide(); });
+    ui::on(BitBtn_clear, &QPushButton::clicked, this, &BillHeadWindow::BitBtn_clearClick);
+    if (Button2)
+        ui::on(Button2, &QPushButton::clicked, this, &BillHeadWindow::Button2Click);
+    if (Button5)
+        ui::on(Button5, &QPushButton::clicked, this, &BillHeadWindow::Button5Click);
+    ui::on(BitBtn_print, &QPushButton::clicked, this, &BillHeadWindow::BitBtn_printClick);
+    ui::on(BitBtn10, &QPushButton::clicked, this, &BillHeadWindow::BitBtn10Click);
+    connect(BitBtn_Close, &QPushButton::clicked, this, &QWidget::close);
+    if (BitBtn_batchLens) {
+        ui::on(BitBtn_batchLens, &QPushButton::clicked, this, &BillHeadWindow::BitBtn_pljpClick);
+        ui::on(BitBtn_batchGoods, &QPushButton::clicked, this, &BillHeadWindow::BitBtn_pljjClick);
+    }
+}
+
+void BillHeadWindow::partnerSearch(const QString &t)
+{
+    ADOQ2->open(conn(),
+                QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = '1' AND (%1 OR %2) "
+                               "ORDER BY provider_id")
+                    .arg(db::dialect::likeCI(QStringLiteral("provider_name"), QStringLiteral("?")),
+                         db::dialect::likeCI(QStringLiteral("provider_id"), QStringLiteral("?"))),
+                {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
+}
+
+void BillHeadWindow::partnerChosen(int row)
+{
+    Edit_dwname->setText(ADOQ2->value(row, QStringLiteral("provider_name")).toString());
+    Edit_dwbh->setText(ADOQ2->value(row, QStringLiteral("provider_id")).toString());
+    Edit_bz->setFocus();
+}
+
+// ---- Show and number -----------------------------------------------------------------------------------------------
+
+void BillHeadWindow::headShown()
+{
+    if (LoadedFlag == QLatin1String("1"))
+        return;
+    // A new bill keeps the number it drew until it is stored or cleared (numbers are reserved, never reused).
+    if (Edit_billno->isEnabled()) {
+        DateTimePicker_billdate->setDate(QDate::currentDate());
+        if (trimmed(Edit_billno).isEmpty())
+            number();
+    }
+}
+
+void BillHeadWindow::number()
+{
+    const QString no = kind_->order ? NewReplenishBillNo(kind_->flag) : NewStoreBillNo(kind_->flag);
+    if (no.trimmed().isEmpty()) {
+        plain(kNoFactory);
+        return;
+    }
+    Edit_billno->setText(no);
+}
+
+void BillHeadWindow::Edit_billnoEnter()
+{
+    if (Edit_billno->isEnabled() && trimmed(Edit_billno).isEmpty())
+        number();
+}
+
+void BillHeadWindow::Edit_billnoExit()
+{
+    if (!Edit_billno->isEnabled() || trimmed(Edit_billno).isEmpty())
+        return;
+    if (store().numberTaken(trimmed(Edit_billno))) {
+        info(kInfo2, QStringLiteral("该编号已经存在,请重新填写"), Edit_billno);
+        Edit_billno->selectAll();
+    }
+}
+
+// ---- Header values and checks --------------------------------------------------------------------------------------
+
+HeadValues BillHeadWindow::values() const
+{
+    HeadValues h;
+    h.billNo = trimmed(Edit_billno);
+    h.date = DateTimePicker_billdate->date();
+    h.roomId = trimmed(Edit_kfbh);
+    h.roomName = trimmed(Edit_kfname);
+    h.partnerId = kind_->partner ? trimmed(Edit_dwbh) : QString();
+    h.partnerName = kind_->partner ? trimmed(Edit_dwname) : QString();
+    h.handler = trimmed(Edit_jsr);
+    h.note = trimmed(Edit_bz);
+    if (ComboBox_tiaohuan)
+        h.state = ComboBox_tiaohuan->currentIndex() == 1 ? QStringLiteral("1") : QStringLiteral("0");
+    h.userId = ctx(&TLoginContext::CurrentUserId);
+    return h;
+}
+
+bool BillHeadWindow::headerChecks(bool partner)
+{
+    const BillHeadKind &k = *kind_;
+    if (trimmed(Edit_billno).isEmpty()) {
+        info(kInfo2, k.msgNoBillNo, Edit_billno);
+        return false;
+    }
+    if (trimmed(Edit_jsr).isEmpty()) {
+        info(kInfo2, k.msgNoHandler, Edit_jsr);
+        return false;
+    }
+    if (trimmed(Edit_kfbh).isEmpty()) {
+        info(kInfo2, k.msgNoRoom, Edit_kfname);
+        return false;
+    }
+    if (partner && k.partner && trimmed(Edit_dwbh).isEmpty()) {
+        info(kInfo2, kNoPartner, Edit_dwname);
+        return false;
+    }
+    return true;
+}
+
+void BillHeadWindow::showRefusal(const Refusal &r)
+{
+    QWidget *focus = r.focus().isEmpty() ? nullptr : findChild<QWidget *>(r.focus());
+    if (r.caption().isEmpty())
+        plain(r.text(), focus);
+    else
+        info(r.caption(), r.text(), focus);
+}
+
+// ---- Lines ---------------------------------------------------------------------------------------------------------
+
+void BillHeadWindow::reopenLines()
+{
+    store().openLines(ADOQ4, trimmed(Edit_billno));
+    linesOpened();
+}
+
+void BillHeadWindow::linesOpened()
+{
+    if (kind_->money == MoneyBox::None)
+        return;
+    const BillMoney m = store().money(trimmed(Edit_billno));
+    Edit_zje->setText(m.total.toString());
+    if (kind_->money != MoneyBox::Settlement)
+        return;
+    Edit_yjje->setText(m.paid.toString());
+    Edit_djje->setText(m.outstanding().toString());
+    Edit_jzzt->setText(m.status());
+}
+
+void BillHeadWindow::BitBtn_AddClick()
+{
+    const BillHeadKind &k = *kind_;
+    if (!headerChecks(true))
+        return;
+    if (trimmed(Edit_cl_bh).isEmpty()) {
+        info(kInfo2, k.msgNoGoods, Edit_cl_name);
+        return;
+    }
+    // A line needs its quantity and price: an empty box is refused, never stored as 0.
+    if (trimmed(Edit_cl_amount).isEmpty()) {
+        info(kInfo2, k.msgNoAmount, Edit_cl_amount);
+        return;
+    }
+    if (trimmed(Edit_cl_dj).isEmpty()) {
+        info(kInfo2, k.msgNoPrice, Edit_cl_dj);
+        return;
+    }
+    if (k.recounts() && year().isEmpty()) {
+        info(kInfo2, kNoYear);
+        return;
+    }
+    try {
+        const bool inserted = store().addLine(values(), {trimmed(Edit_cl_bh), trimmed(Edit_cl_unit), trimmed(Edit_childnote),
+                                                         trimmed(Edit_cl_amount), trimmed(Edit_cl_dj)},
+                                              year());
+        if (inserted)
+            Edit_billno->setEnabled(false);
+    } catch (const Refusal &r) {
+        showRefusal(r);
+        return;
+    } catch (const db::Error &e) {
+        plain(e.text());
+        return;
+    }
+    reopenLines();
+    const QString note = Edit_childnote->text();
+    clearchild();
+    if (kind_->keepLineNote)
+        Edit_childnote->setText(note);
+    Edit_cl_name->setFocus();
+}
+
+void BillHeadWindow::BitBtn_DelClick()
+{
+    // An empty grid has no line to delete.
+    if (!ADOQ4->isOpen() || ADOQ4->currentRow() < 0)
+        return;
+    if (kind_->recounts() && year().isEmpty()) {
+        info(kInfo2, kNoYear);
+        return;
+    }
+    if (!ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本条记录吗?"))) {
+        Edit_cl_name->setFocus();
+        return;
+    }
+    const QString billNo = ADOQ4->value(QStringLiteral("bill_id")).toString();
+    const QString goods = ADOQ4->value(QStringLiteral("material_id")).toString();
+    try {
+        store().deleteLine(billNo, goods, year());
+    } catch (const Refusal &r) {
+        showRefusal(r);
+        return;
+    } catch (const db::Error &e) {
+        plain(QStringLiteral("删除失败!\n") + e.text());
+        return;
+    }
+    reopenLines();
+    Edit_cl_name->setFocus();
+}
+
+void BillHeadWindow::fillFrom(const StoredHead &h)
+{
+    Edit_billno->setText(h.billNo);
+    if (h.date.isValid())
+        DateTimePicker_billdate->setDate(h.date);
+    Edit_kfname->setText(h.roomName);
+    Edit_kfbh->setText(h.roomId);
+    Edit_dwname->setText(h.partnerName);
+    Edit_dwbh->setText(h.partnerId);
+    Edit_jsr->setText(h.handler);
+    Edit_bz->setText(h.note);
+    if (ComboBox_tiaohuan)
+        ComboBox_tiaohuan->setCurrentIndex(h.state == QLatin1String("1") ? 1 : 0);
+}
+
+bool BillHeadWindow::LoadBill(const QString &billNo)
+{
+    const auto h = store().load(billNo);
+    if (!h)
+        return false;
+    fillFrom(*h);
+    Edit_billno->setEnabled(false);
+    Panel4->hide();
+    reopenLines();
+    return true;
+}
+
+void BillHeadWindow::BitBtn9Click()
+{
+    if (trimmed(Edit_billno).isEmpty()) {
+        info(kInfo2, QStringLiteral("单据编号不能为空,请先执行查询操作！"), Edit_billno);
+        return;
+    }
+    // The bill is shown before the question: what is deleted is what the user sees.
+    const auto h = store().load(trimmed(Edit_billno));
+    if (!h) {
+        info(kInfo2, QStringLiteral("单据编号不存在,请检查！"), Edit_billno);
+        return;
+    }
+    fillFrom(*h);
+    Panel4->hide();
+    reopenLines();
+    if (kind_->recounts() && year().isEmpty()) {
+        info(kInfo2, kNoYear);
+        return;
+    }
+    if (!ask(QStringLiteral("信息提示:"),
+             kind_->order ? QStringLiteral("确定要删除本单记录吗?") : QStringLiteral("确定要删除本条记录吗?")))
+        return;
+    try {
+        store().deleteBill(h->billNo, year());
+    } catch (const Refusal &r) {
+        showRefusal(r);
+        return;
+    } catch (const db::Error &e) {
+        plain(QStringLiteral("删除失败!\n") + e.text());
+        return;
+    }
+    clearchild();
+    clearmain();
+    reopenLines();
+    plain(QStringLiteral("删除成功!"));
+    number();
+    Edit_billno->setFocus();
+}
+
+void BillHeadWindow::BitBtn2Click()
+{
+    if (!headerChecks(true))
+        return;
+    try {
+        store().saveHeader(values(), year());
+    } catch (const Refusal &r) {
+        showRefusal(r);
+        return;
+    } catch (const db::Error &e) {
+        info(kInfo2, kind_->msgSaveFailed + QLatin1Char('\n') + e.text());
+        return;
+    }
+    Edit_billno->setEnabled(false);
+    info(kInfo2, kind_->msgSaved);
+}
+
+void BillHeadWindow::Button5Click()
+{
+    if (trimmed(Edit_billno).isEmpty()) {
+        info(kInfo2, kind_->msgNoBillNo, Edit_billno);
+        return;
+    }
+    if (trimmed(Edit_jsr).isEmpty()) {
+        info(kInfo2, kind_->msgNoHandler, Edit_jsr);
+        return;
+    }
+    try {
+        store().saveState(values(), year());
+    } catch (const Refusal &r) {
+        showRefusal(r);
+        return;
+    } catch (const db::Error &e) {
+        plain(QStringLiteral("事物提交失败!\n") + e.text());
+        return;
+    }
+    info(kInfo2, QStringLiteral("状态保存成功!"));
+}
+
+void BillHeadWindow::BitBtn_queryClick()
+{
+    ListBox1->clear();
+    ListBox1->addItems(store().list());
+    Panel4->show();
+}
+
+void BillHeadWindow::ListBox1DblClick()
+{
+    const QListWidgetItem *item = ListBox1->currentItem();
+    if (!item)
+        return;
+    LoadBill(item->text().section(QLatin1Char('|'), 0, 0));
+}
+
+void BillHeadWindow::clearchild()
+{
+    for (QLineEdit *e : {Edit_cl_name, Edit_cl_bh, Edit_cl_lx, Edit_cl_unit, Edit_cl_amount, Edit_cl_dj, Edit_childnote})
+        e->clear();
+}
+
+void BillHeadWindow::clearmain()
+{
+    Edit_billno->setEnabled(true);
+    for (QLineEdit *e : {Edit_billno, Edit_jsr, Edit_kfname, Edit_kfbh, Edit_dwname, Edit_dwbh, Edit_bz})
+        e->clear();
+    Edit_zje->setText(QStringLiteral("0"));
+    for (QLineEdit *e : {Edit_yjje, Edit_djje, Edit_jzzt})
+        if (e)
+            e->clear();
+}
+
+void BillHeadWindow::BitBtn_clearClick()
+{
+    clearchild();
+    clearmain();
+    Panel4->hide();
+    DateTimePicker_billdate->setDate(QDate::currentDate());
+    number();
+    Edit_billno->setFocus();
+    reopenLines();
+}
+
+// ---- Settlement ----------------------------------------------------------------------------------------------------
+
+void BillHeadWindow::Button2Click()
+{
+    const QString colon = QStringLiteral("信息提示：");
+    if (trimmed(Edit_billno).isEmpty()) {
+        info(colon, QStringLiteral("请先查询主单！"));
+        return;
+    }
+    // Payments belong to a stored bill.
+    if (!store().stored(trimmed(Edit_billno))) {
+        info(colon, QStringLiteral("单据尚未保存,不能结账,请先增加明细!"));
+        return;
+    }
+    const QString total = trimmed(Edit_zje);
+    if (total.isEmpty() || total == QLatin1String("0")) {
+        info(colon, QStringLiteral("本单总金额不能为空,请检查！"));
+        return;
+    }
+    auto *d = new TForm_qkjl(this);
+    d->Edit_billno->setText(trimmed(Edit_billno));
+    // Payments carry the bill's partner.
+    d->Edit_khbh->setText(trimmed(Edit_dwbh));
+    d->Edit_khname->setText(trimmed(Edit_dwname));
+    d->Edit_billdate->setText(dateText(DateTimePicker_billdate->date()));
+    d->Edit_zje->setText(Edit_zje->text());
+    d->Edit_djje->setText(Edit_djje->text());
+    d->Edit_jzzt->setText(Edit_jzzt->text());
+    d->OweSide = QStringLiteral("1");
+    ui::showModal(d);
+    delete d;
+    // What the dialog recorded shows at once.
+    linesOpened();
+}
+
+// ---- Printing ------------------------------------------------------------------------------------------------------
+
+void BillHeadWindow::PrepareReport(report::Report &r)
+{
+    const BillHeadKind &k = *kind_;
+    const QString b = trimmed(Edit_billno);
+    const QDate d = DateTimePicker_billdate->date();
+    r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ4);
+    r.setVariable(QStringLiteral("var_year"), QString::number(d.year()));
+    r.setVariable(QStringLiteral("var_month"), QString::number(d.month()));
+    r.setVariable(QStringLiteral("var_day"), QString::number(d.day()));
+    r.setVariable(QStringLiteral("factory_name"), ctx(&TLoginContext::FactoryName));
+    r.setVariable(QStringLiteral("zhibiaoren"), ctx(&TLoginContext::CurrentUserName));
+    r.setVariable(QStringLiteral("var_djbh"), b);
+    r.setVariable(QStringLiteral("var_kfbh"), trimmed(Edit_kfbh));
+    r.setVariable(QStringLiteral("var_kfmc"), trimmed(Edit_kfname));
+    r.setVariable(QStringLiteral("var_dwbh"), trimmed(Edit_dwbh));
+    r.setVariable(QStringLiteral("var_dwmc"), trimmed(Edit_dwname));
+    r.setVariable(QStringLiteral("var_jsr"), trimmed(Edit_jsr));
+    r.setVariable(QStringLiteral("var_bz"), trimmed(Edit_bz));
+    r.setVariable(QStringLiteral("var_djmc"), k.caption);
+    r.setVariable(QStringLiteral("var_zt"), ComboBox_tiaohuan ? ComboBox_tiaohuan->currentText() : QString());
+    const BillMoney m = store().money(b);
+    r.setVariable(QStringLiteral("var_zje"), m.total.toString());
+    if (!k.classPrint)
+        return;
+    const QSqlDatabase db = conn();
+    for (int n = 1; n <= 9; ++n) {
+        const QString cls = QStringLiteral("0%1").arg(n);
+        const QString kj = (n == 5 || n == 6)
+                               ? QStringLiteral(", CASE b.kuangjia WHEN '0' THEN '全框' WHEN '1' THEN '半框' WHEN '2' "
+                                                "THEN '无框' ELSE '' END AS kj")
+                               : QString();
+        r.bindQuery(QStringLiteral("frDBDataSet_prn%1").arg(n), db,
+                    QStringLiteral("SELECT a.*, b.material_name, b.material_no, b.p_qjds, b.p_zjds%1 FROM %2 a JOIN "
+                                   "material_list b ON b.material_id = a.material_id WHERE a.bill_id = ? AND "
+                                   "b.class_id = ? ORDER BY a.id")
+                        .arg(kj, k.lineTable()),
+                    {b, cls});
+        r.setVariable(QStringLiteral("var_sl%1").arg(n), QStringLiteral("0"));
+        r.setVariable(QStringLiteral("var_je%1").arg(n), QStringLiteral("0"));
+    }
+    db::Result sums = db::exec(db,
+                               QStringLiteral("SELECT b.class_id, SUM(a.amount), SUM(a.fact_money) FROM %1 a JOIN "
+                                              "material_list b ON b.material_id = a.material_id WHERE a.bill_id = ? "
+                                              "GROUP BY b.class_id")
+                                   .arg(k.lineTable()),
+                               {b});
+    while (sums.next()) {
+        bool ok = false;
+        const int n = sums.value(0).toString().toInt(&ok);
+        if (!ok || n < 1 || n > 9)
+            continue;
+        r.setVariable(QStringLiteral("var_sl%1").arg(n), db::Decimal::fromVariant(sums.value(1)).toString());
+        r.setVariable(QStringLiteral("var_je%1").arg(n), db::Decimal::fromVariant(sums.value(2)).toString());
+    }
+    const bool settle = k.money == MoneyBox::Settlement;
+    r.setVariable(QStringLiteral("var_yfk"), settle ? m.total.toString() : QStringLiteral("0"));
+    r.setVariable(QStringLiteral("var_sfk"), settle ? m.paid.toString() : QStringLiteral("0"));
+    r.setVariable(QStringLiteral("var_wfk"), settle ? m.outstanding().toString() : QStringLiteral("0"));
+    r.setVariable(QStringLiteral("var_bt"), k.printTitle);
+    r.setVariable(QStringLiteral("var_rq"), k.printDate);
+    r.setVariable(QStringLiteral("var_dwmd"), trimmed(Edit_dwname));
+    r.setVariable(QStringLiteral("var_dw"), QStringLiteral("供应商"));
+    r.setVariable(QStringLiteral("var_ry"), k.printPerson);
+}
+
+void BillHeadWindow::BitBtn_printClick()
+{
+    if (Edit_billno->isEnabled()) {
+        info(QStringLiteral("信息提示："), QStringLiteral("请先查询主单！"));
+        return;
+    }
+    report::Report r;
+    if (!r.load(sys::programPath(QStringLiteral("printtable/") + kind_->templateName)))
+        return;
+    PrepareReport(r);
+    r.preview(this);
+}
+
+void BillHeadWindow::BitBtn10Click()
+{
+    report::Report r;
+    if (!r.load(sys::programPath(QStringLiteral("printtable/") + kind_->templateName)))
+        return;
+    PrepareReport(r);
+    r.design(this);
+}
+
+void BillHeadWindow::BitBtn1Click() { forms::open(QStringLiteral("TForm_ghsxx"), this, forms::ShowMode::Modeless); }
+
+// ---- Batch buttons -------------------------------------------------------------------------------------------------
+
+bool BillHeadWindow::batchChecks()
+{
+    if (trimmed(Edit_jsr).isEmpty()) {
+        info(kInfo2, kind_->msgNoHandler, Edit_jsr);
+        return false;
+    }
+    if (trimmed(Edit_kfbh).isEmpty()) {
+        info(kInfo2, QStringLiteral("库房名称不能为空,请重新输入"), Edit_kfname);
+        return false;
+    }
+    if (trimmed(Edit_dwbh).isEmpty()) {
+        info(kInfo2, kNoPartner, Edit_dwname);
+        return false;
+    }
+    return true;
+}
+
+void BillHeadWindow::BitBtn_pljpClick()
+{
+    if (batchChecks())
+        batchLens();
+}
+
+void BillHeadWindow::BitBtn_pljjClick()
+{
+    if (batchChecks())
+        batchGoods();
+}
+
+namespace {
+
+BillHeader headerOfWindow(const QWidget *w)
+{
+    BillHeader h;
+    headerOf(w, &h);
+    return h;
+}
+
+bool lensClass(const QString &cls) { return cls == QLatin1String("01") || cls == QLatin1String("03"); }
+
+} // namespace
+
+void BillHeadWindow::batchLens()
+{
+    if (kind_->batch == BatchButtons::Receipt) {
+        expandAndOpen(true);
+        return;
+    }
+    if (kind_->batch == BatchButtons::Order) {
+        if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
+            const auto h = store().load(trimmed(Edit_billno));
+            if (!h || h->plbz != QLatin1String("1") || !lensClass(h->plclass)) {
+                plain(QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!"));
+                return;
+            }
+        }
+    }
+    const QString cls = kind_->batch == BatchButtons::Order ? QStringLiteral("TForm_cjzf_jp") : QStringLiteral("TForm_plrk");
+    const BillHeader h = headerOfWindow(this);
+    forms::open(cls, this, forms::ShowMode::Modal, [h](QWidget *w) {
+        if (auto *g = dynamic_cast<LensGridWindow *>(w))
+            g->setHeader(h);
+    });
+}
+
+void BillHeadWindow::batchGoods()
+{
+    if (kind_->batch == BatchButtons::Receipt) {
+        expandAndOpen(false);
+        return;
+    }
+    if (kind_->batch == BatchButtons::Order) {
+        if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
+            const auto h = store().load(trimmed(Edit_billno));
+            if (!h || h->plbz != QLatin1String("1") || lensClass(h->plclass)) {
+                plain(QStringLiteral("本单据是不符合条件的批量入库,无法进行格式转换,过程执行失败1!"));
+                return;
+            }
+        }
+    }
+    const QString cls = kind_->batch == BatchButtons::Order ? QStringLiteral("TForm_cjzf_jj") : QStringLiteral("TForm_plrk_jj");
+    const BillHeader h = headerOfWindow(this);
+    forms::open(cls, this, forms::ShowMode::Modal, [h](QWidget *w) {
+        if (auto *g = dynamic_cast<GoodsListWindow *>(w))
+            g->setHeader(h);
+    });
+}
+
+// The shipment receipt's batch buttons: the stored batch receipt of the line grid is verified first, then expanded
+// into the work rows of a new batch stock-in grid (or list) owned by this window, which opens on it; a new bill opens
+// it on empty rows. Submitting there writes the receipt again over itself.
+void BillHeadWindow::expandAndOpen(bool lens)
+{
+    QString billNo;
+    if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
+        billNo = ADOQ4->value(qMax(0, ADOQ4->currentRow()), QStringLiteral("bill_id")).toString();
+        const auto h = store().load(billNo);
+        if (!h || h->plbz != QLatin1String("1") || lensClass(h->plclass) != lens) {
+            plain(lens ? QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!")
+                       : QStringLiteral("本单据不是镜架的批量入库,无法进行格式转换,过程执行失败1!"));
+            return;
+        }
+    }
+    const char *cls = lens ? "TForm_plrk" : "TForm_plrk_jj";
+    QWidget *w = forms::create(QLatin1String(cls), this);
+    if (!w)
+        return;
+    WorkKey key;
+    key.factory = ctx(&TLoginContext::FactoryId);
+    key.user = ctx(&TLoginContext::CurrentUserId);
+    key.window = windowKey(w, cls);
+    try {
+        if (lens)
+            loadStoredLensBill(conn(), billNo, key);
+        else
+            loadStoredGoodsBill(conn(), billNo, key);
+    } catch (const db::Error &e) {
+        delete w;
+        plain(QStringLiteral("过程执行失败1!\n") + e.text());
+        return;
+    }
+    BillHeader h = headerOfWindow(this);
+    if (auto *g = dynamic_cast<LensGridWindow *>(w))
+        g->setHeader(h);
+    if (auto *g = dynamic_cast<GoodsListWindow *>(w))
+        g->setHeader(h);
+    ui::guarded([w] { ui::showModal(static_cast<QDialog *>(w)); });
+    delete w;
+}
+
+} // namespace optical

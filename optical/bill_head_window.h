@@ -1,0 +1,129 @@
+// The product bill window design (TBillHeadForm): header, single-line entry, the bill's lines, the money box, the
+// list of stored bills of its kind, printing. One window class, configured by a BillHeadKind (bill_head.h); each use
+// is a window class of its own in product_bills.h. Later uses (internal stock-in, issues, returns, transfers,
+// replenishment) are further kinds, with hooks where they differ:
+//   - batchLens() / batchGoods(): what the two batch buttons do;
+//   - PrepareReport(): the report variables and datasets (print tests render it).
+#pragma once
+#include "optical/bill_head.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/window.h"
+
+#include <QPointer>
+
+class QComboBox;
+class QDateTimeEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+
+namespace grid {
+class Dataset;
+class DataGrid;
+} // namespace grid
+namespace report {
+class Report;
+}
+namespace ui {
+class PickerPanel;
+}
+
+namespace optical {
+
+class BillHeadWindow : public ui::DialogWindow {
+    Q_OBJECT
+public:
+    BillHeadWindow(QWidget *parent, bool enterAsTab);
+    const BillHeadKind &kind() const { return *kind_; }
+    BillHeadStore store() const;
+
+    // "1" when an opener has filled the window with a stored bill (its showing then numbers nothing).
+    QString LoadedFlag;
+    // Fills the window with a stored bill of its kind (the list's double-click and the query windows). False when
+    // there is no such bill (or its room, or partner, is missing).
+    bool LoadBill(const QString &billNo);
+    void PrepareReport(report::Report &r);
+
+    // Header.
+    QLineEdit *Edit_billno, *Edit_kfname, *Edit_kfbh, *Edit_dwname, *Edit_dwbh, *Edit_jsr, *Edit_bz;
+    QDateTimeEdit *DateTimePicker_billdate;
+    QPushButton *Button3, *Button7; // 选择 room / partner
+    // Line entry.
+    QLineEdit *Edit_cl_name, *Edit_cl_bh, *Edit_cl_lx, *Edit_cl_unit, *Edit_cl_amount, *Edit_cl_dj, *Edit_childnote;
+    QPushButton *Button4, *BitBtn_Add, *BitBtn_Del;
+    // Money box.
+    QGroupBox *GroupBox_money;
+    QLineEdit *Edit_zje, *Edit_djje = nullptr, *Edit_yjje = nullptr, *Edit_jzzt = nullptr;
+    QPushButton *Button2 = nullptr;              // 结账记录
+    QComboBox *ComboBox_tiaohuan = nullptr;      // 调换状态
+    QPushButton *Button5 = nullptr;              // 状态保存
+    // Lines.
+    grid::DataGrid *DBGridEh4;
+    grid::Dataset *ADOQ4;
+    // Pickers.
+    ui::PickerPanel *Panel1, *Panel2, *Panel3;
+    grid::Dataset *ADOQ1, *ADOQ2, *ADOQ3;
+    // Bill list.
+    QFrame *Panel4;
+    QListWidget *ListBox1;
+    QToolButton *SpeedButton2;
+    // Commands.
+    QPushButton *BitBtn9, *BitBtn2 = nullptr, *BitBtn_query, *BitBtn_clear, *BitBtn_print, *BitBtn10, *BitBtn_Close;
+    QPushButton *BitBtn_batchLens = nullptr, *BitBtn_batchGoods = nullptr;
+
+    // Handlers (the names of the design).
+    void Edit_billnoEnter();
+    void Edit_billnoExit();
+    void BitBtn_AddClick();
+    void BitBtn_DelClick();
+    void BitBtn9Click();
+    void BitBtn2Click();
+    void BitBtn_queryClick();
+    void ListBox1DblClick();
+    void BitBtn_clearClick();
+    void Button2Click();
+    void Button5Click();
+    void BitBtn_printClick();
+    void BitBtn10Click();
+    void BitBtn1Click(); // 增加单位
+    void BitBtn_pljpClick();
+    void BitBtn_pljjClick();
+    void clearchild();
+    void clearmain();
+
+protected:
+    void setupHead(const BillHeadKind &kind);
+    void headShown();
+    // The batch buttons' work (kinds with batch buttons).
+    virtual void batchLens();
+    virtual void batchGoods();
+    // The header as the window holds it (a use adds its own columns in extra).
+    virtual HeadValues values() const;
+    // The partner picker: its rows for a search text, and the chosen row into the partner boxes.
+    virtual void partnerSearch(const QString &text);
+    virtual void partnerChosen(int row);
+
+    // Message helpers: an information box (the focus then goes to the box to correct), a plain box, a question.
+    void info(const QString &caption, const QString &text, QWidget *focus = nullptr);
+    void plain(const QString &text, QWidget *focus = nullptr);
+    bool ask(const QString &caption, const QString &text);
+
+private:
+    bool headerChecks(bool partner);
+    void number();
+    void reopenLines();
+    void linesOpened(); // the money box from the lines and payments
+    void showRefusal(const Refusal &r);
+    void fillFrom(const StoredHead &h);
+    bool batchChecks();
+    void expandAndOpen(bool lens);
+    QString year() const;
+
+    const BillHeadKind *kind_ = nullptr;
+};
+
+} // namespace optical

@@ -1,0 +1,325 @@
+#include "optical/product_bills.h"
+#include "optical/window_parts.h"
+#include "platform/db/db.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "platform/ui/picker.h"
+#include "shell/common/forms.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QPointer<TForm_store> Form_store;
+QPointer<TForm_cjzf2> Form_cjzf2;
+QPointer<TForm_cjzf> Form_cjzf;
+QPointer<TForm_outstore> Form_outstore;
+QPointer<TForm_thh> Form_thh;
+QPointer<TForm_sunhuai> Form_sunhuai;
+QPointer<TForm_thh_cx> Form_thh_cx;
+QPointer<TForm_sunhuai_cx> Form_sunhuai_cx;
+
+TForm_store::TForm_store(QWidget *parent) : Window(Form_store, parent) { setupHead(optical::productReceipt()); }
+TForm_cjzf2::TForm_cjzf2(QWidget *parent) : Window(Form_cjzf2, parent) { setupHead(optical::shipmentReceipt()); }
+TForm_cjzf::TForm_cjzf(QWidget *parent) : Window(Form_cjzf, parent) { setupHead(optical::directOrder()); }
+TForm_outstore::TForm_outstore(QWidget *parent) : Window(Form_outstore, parent) { setupHead(optical::productReturn()); }
+TForm_thh::TForm_thh(QWidget *parent) : Window(Form_thh, parent) { setupHead(optical::exchangeBill()); }
+TForm_sunhuai::TForm_sunhuai(QWidget *parent) : Window(Form_sunhuai, parent) { setupHead(optical::damageBill()); }
+
+TForm_thh_cx::TForm_thh_cx(QWidget *parent) : Window(Form_thh_cx, parent)
+{
+    setupQuery(optical::exchangeBill(), QStringLiteral("调换货查询"));
+}
+optical::BillHeadWindow *TForm_thh_cx::newBillWindow() { return new TForm_thh(this); }
+
+TForm_sunhuai_cx::TForm_sunhuai_cx(QWidget *parent) : Window(Form_sunhuai_cx, parent)
+{
+    setupQuery(optical::damageBill(), QStringLiteral("损坏查询"));
+}
+optical::BillHeadWindow *TForm_sunhuai_cx::newBillWindow() { return new TForm_sunhuai(this); }
+
+namespace optical {
+
+namespace {
+
+void click(QAbstractButton *b, QObject *context, std::function<void()> fn)
+{
+    QObject::connect(b, &QAbstractButton::clicked, context, [fn = std::move(fn)] { ui::guarded(fn); });
+}
+
+grid::Column col(const QString &field, const QString &title, int width = 80, bool visible = true,
+                 grid::FooterKind footer = grid::FooterKind::None, const QString &footerText = QString())
+{
+    grid::Column c;
+    c.fieldName = field;
+    c.title = title;
+    c.width = width;
+    c.visible = visible;
+    c.readOnly = true;
+    c.footer.kind = footer;
+    c.footer.valueText = footerText;
+    return c;
+}
+
+} // namespace
+
+BillLineQuery::BillLineQuery(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
+
+void BillLineQuery::setupQuery(const BillHeadKind &k, const QString &caption)
+{
+    kind_ = &k;
+    setWindowTitle(caption);
+    resize(1000, 640);
+    auto *main = new QVBoxLayout(this);
+    auto *f = new QGridLayout;
+    Edit_cl_name = box<QLineEdit>(this, "Edit_cl_name");
+    Button4 = button(this, "Button4", QStringLiteral("选择"));
+    Edit_cl_bh = box<QLineEdit>(this, "Edit_cl_bh");
+    Edit_billno = box<QLineEdit>(this, "Edit_billno");
+    Edit_jsr = box<QLineEdit>(this, "Edit_jsr");
+    ComboBox_room = box<QComboBox>(this, "ComboBox_room");
+    ComboBox_room->setEditable(true);
+    DateTimePicker1 = box<QDateTimeEdit>(this, "DateTimePicker1");
+    DateTimePicker2 = box<QDateTimeEdit>(this, "DateTimePicker2");
+    for (QDateTimeEdit *d : {DateTimePicker1, DateTimePicker2}) {
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+        d->setDate(QDate::currentDate());
+    }
+    BitBtn1 = button(this, "BitBtn1", QStringLiteral("查询"));
+    BitBtn2 = button(this, "BitBtn2", QStringLiteral("关闭"));
+    auto label = [this](const QString &t) { return new QLabel(t, this); };
+    f->addWidget(label(QStringLiteral("产品名称")), 0, 0);
+    f->addWidget(Edit_cl_name, 0, 1);
+    f->addWidget(Button4, 0, 2);
+    f->addWidget(label(QStringLiteral("产品编号")), 0, 3);
+    f->addWidget(Edit_cl_bh, 0, 4);
+    f->addWidget(label(QStringLiteral("单据编号")), 0, 5);
+    f->addWidget(Edit_billno, 0, 6);
+    f->addWidget(label(QStringLiteral("经手人")), 1, 0);
+    f->addWidget(Edit_jsr, 1, 1);
+    f->addWidget(label(QStringLiteral("库房名")), 1, 3);
+    f->addWidget(ComboBox_room, 1, 4);
+    f->addWidget(label(QStringLiteral("起始日期")), 2, 0);
+    f->addWidget(DateTimePicker1, 2, 1);
+    f->addWidget(label(QStringLiteral("终止日期")), 2, 3);
+    f->addWidget(DateTimePicker2, 2, 4);
+    if (k.partner) {
+        Edit_provider_id = box<QLineEdit>(this, "Edit_provider_id");
+        Edit_provider_name = box<QLineEdit>(this, "Edit_provider_name");
+        Edit_provider_name->setReadOnly(true);
+        Button1 = button(this, "Button1", QStringLiteral("选择"));
+        ComboBox_flag = box<QComboBox>(this, "ComboBox_flag");
+        ComboBox_flag->addItems({QStringLiteral("调换中"), QStringLiteral("调换完成")});
+        ComboBox_flag->setCurrentIndex(-1);
+        f->addWidget(label(QStringLiteral("客户编号")), 3, 0);
+        f->addWidget(Edit_provider_id, 3, 1);
+        f->addWidget(Button1, 3, 2);
+        f->addWidget(label(QStringLiteral("客户名称")), 3, 3);
+        f->addWidget(Edit_provider_name, 3, 4);
+        f->addWidget(label(QStringLiteral("调换状态")), 1, 5);
+        f->addWidget(ComboBox_flag, 1, 6);
+    }
+    f->addWidget(BitBtn1, 2, 5);
+    f->addWidget(BitBtn2, 2, 6);
+    main->addLayout(f);
+
+    ADOQ1 = new grid::Dataset(this);
+    ADOQ2 = new grid::Dataset(this);
+    ADOQ3 = new grid::Dataset(this);
+    auto picker = [&](const ui::PickerPanel::Names &names, grid::Dataset *data, const QList<grid::Column> &cols) {
+        auto *p = new ui::PickerPanel(names, this);
+        auto *g = ui::make<grid::DataGrid>(p, names.list);
+        g->setDataset(data);
+        g->setColumns(cols);
+        g->setReadOnly(true);
+        g->setRowSelect(true);
+        p->setList(g, g->view());
+        p->hide();
+        main->addWidget(p);
+        return p;
+    };
+    Panel3 = picker({.panel = QStringLiteral("Panel3"), .list = QStringLiteral("DBGridEh3"), .ok = QStringLiteral("BitBtn7"),
+                     .cancel = QStringLiteral("BitBtn8")},
+                    ADOQ3,
+                    {col(QStringLiteral("material_id"), QStringLiteral("产品编号"), 170),
+                     col(QStringLiteral("material_name"), QStringLiteral("产品名称"), 160),
+                     col(QStringLiteral("material_no"), QStringLiteral("产品型号"), 100)});
+    if (k.partner)
+        Panel2 = picker({.panel = QStringLiteral("Panel2"), .list = QStringLiteral("DBGridEh2"),
+                         .ok = QStringLiteral("Button2"), .cancel = QStringLiteral("Button3")},
+                        ADOQ2,
+                        {col(QStringLiteral("provider_id"), QStringLiteral("客户编号"), 100),
+                         col(QStringLiteral("provider_name"), QStringLiteral("客户名称"), 200),
+                         col(QStringLiteral("flag"), QStringLiteral("客户类型"), 80)});
+
+    auto *results = new QGroupBox(QStringLiteral("查询结果"), this);
+    auto *rl = new QVBoxLayout(results);
+    DBGridEh1 = ui::make<grid::DataGrid>(results, QStringLiteral("DBGridEh1"));
+    DBGridEh1->setDataset(ADOQ1);
+    QList<grid::Column> cols{col(QStringLiteral("bill_id"), QStringLiteral("单据号"), 130, true,
+                                 grid::FooterKind::StaticText, QStringLiteral("合计")),
+                             col(QStringLiteral("material_name"), QStringLiteral("产品名称"), 150),
+                             col(QStringLiteral("input_date"), QStringLiteral("录入日期"), 90, true, grid::FooterKind::Count),
+                             col(QStringLiteral("provider_name"), QStringLiteral("供应商"), 120, k.partner),
+                             col(QStringLiteral("room_name"), QStringLiteral("库房"), 90),
+                             col(QStringLiteral("handle_man"), QStringLiteral("经手人"), 70)};
+    if (k.exchangeState)
+        cols << col(QStringLiteral("jzflagtmp"), QStringLiteral("调换状态"), 70);
+    cols << col(QStringLiteral("amount"), QStringLiteral("数量"), 60) << col(QStringLiteral("unit_price"), QStringLiteral("单价"), 70)
+         << col(QStringLiteral("unit"), QStringLiteral("单位"), 45);
+    if (!k.exchangeState)
+        cols << col(QStringLiteral("fact_money"), QStringLiteral("金额"), 80);
+    DBGridEh1->setColumns(cols);
+    DBGridEh1->setReadOnly(true);
+    DBGridEh1->setRowSelect(true);
+    DBGridEh1->setFooterRowCount(1);
+    rl->addWidget(DBGridEh1);
+    main->addWidget(results, 1);
+
+    click(Button4, this, [this] { Panel3->open(Edit_cl_name->text().trimmed()); });
+    connect(Panel3, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
+        ADOQ3->open(conn(),
+                    QStringLiteral("SELECT material_id, material_name, material_no FROM material_list WHERE %1 OR %2 "
+                                   "ORDER BY material_id")
+                        .arg(db::dialect::likeCI(QStringLiteral("material_name"), QStringLiteral("?")),
+                             db::dialect::likeCI(QStringLiteral("material_id"), QStringLiteral("?"))),
+                    {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
+    });
+    connect(Panel3, &ui::PickerPanel::chosen, this, [this](int row) {
+        Edit_cl_name->setText(ADOQ3->value(row, QStringLiteral("material_name")).toString());
+        Edit_cl_bh->setText(ADOQ3->value(row, QStringLiteral("material_id")).toString());
+        Edit_billno->setFocus();
+    });
+    if (Panel2) {
+        click(Button1, this, [this] { Panel2->open(Edit_provider_id->text().trimmed()); });
+        connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
+            ADOQ2->open(conn(),
+                        QStringLiteral("SELECT provider_id, provider_name, CASE flag WHEN '1' THEN '采购客户' ELSE "
+                                       "'销售客户' END AS flag FROM provider WHERE flag = '1' AND (%1 OR %2) ORDER BY "
+                                       "provider_id")
+                            .arg(db::dialect::likeCI(QStringLiteral("provider_id"), QStringLiteral("?")),
+                                 db::dialect::likeCI(QStringLiteral("provider_name"), QStringLiteral("?"))),
+                        {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
+        });
+        connect(Panel2, &ui::PickerPanel::chosen, this, [this](int row) {
+            Edit_provider_name->setText(ADOQ2->value(row, QStringLiteral("provider_name")).toString());
+            Edit_provider_id->setText(ADOQ2->value(row, QStringLiteral("provider_id")).toString());
+            Edit_billno->setFocus();
+        });
+    }
+    ui::on(BitBtn1, &QPushButton::clicked, this, &BillLineQuery::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
+    connect(DBGridEh1, &grid::DataGrid::doubleClicked, this, [this] { ui::guarded([this] { DBGridEh1DblClick(); }); });
+}
+
+void BillLineQuery::info(const QString &caption, const QString &text, QWidget *focus)
+{
+    ui::info(caption, text);
+    if (focus)
+        focus->setFocus();
+}
+
+void BillLineQuery::queryShown()
+{
+    DateTimePicker1->setDate(QDate::currentDate());
+    DateTimePicker2->setDate(QDate::currentDate());
+    // The rooms are listed once, whatever the number of showings; a typed text stays.
+    const QString typed = ComboBox_room->currentText();
+    ComboBox_room->clear();
+    db::Result r = db::exec(conn(), QStringLiteral("SELECT room_id, room_name FROM storeroom ORDER BY room_id"));
+    while (r.next())
+        ComboBox_room->addItem(r.value(0).toString() + QLatin1Char('|') + r.value(1).toString());
+    ComboBox_room->setCurrentIndex(-1);
+    ComboBox_room->setEditText(typed);
+}
+
+void BillLineQuery::BitBtn1Click()
+{
+    const BillHeadKind &k = *kind_;
+    QStringList where{QStringLiteral("h.flag = ?"), QStringLiteral("h.kclx = ?")};
+    QVariantList p{k.flag, k.kclx};
+    if (const QString t = Edit_cl_bh->text().trimmed(); !t.isEmpty()) {
+        where << QStringLiteral("l.material_id = ?");
+        p << t;
+    }
+    if (const QString t = Edit_billno->text().trimmed(); !t.isEmpty()) {
+        where << db::dialect::likeCI(QStringLiteral("h.bill_id"), QStringLiteral("?"));
+        p << db::dialect::containsPattern(t);
+    }
+    if (const QString t = Edit_jsr->text().trimmed(); !t.isEmpty()) {
+        where << db::dialect::likeCI(QStringLiteral("h.handle_man"), QStringLiteral("?"));
+        p << db::dialect::containsPattern(t);
+    }
+    if (const QString t = ComboBox_room->currentText().trimmed(); !t.isEmpty()) {
+        // A room is chosen from the list ("code|name"); a typed name alone would match nothing.
+        if (!t.contains(QLatin1Char('|'))) {
+            info(kInfo2, QStringLiteral("库房请从列表中选择(库房编号|库房名称)!"), ComboBox_room);
+            return;
+        }
+        where << QStringLiteral("h.room_id = ?");
+        p << t.section(QLatin1Char('|'), 0, 0).trimmed();
+    }
+    if (Edit_provider_id) {
+        if (const QString t = Edit_provider_id->text().trimmed(); !t.isEmpty()) {
+            where << QStringLiteral("h.provide_id = ?");
+            p << t;
+        }
+    }
+    if (ComboBox_flag && ComboBox_flag->currentIndex() >= 0) {
+        where << QStringLiteral("h.jzflag = ?");
+        p << QString::number(ComboBox_flag->currentIndex());
+    }
+    // The period compares dates (the first ten characters of the stored date), never regional texts.
+    where << QStringLiteral("SUBSTR(h.input_date, 1, 10) >= ?") << QStringLiteral("SUBSTR(h.input_date, 1, 10) <= ?");
+    p << dateText(DateTimePicker1->date()) << dateText(DateTimePicker2->date());
+    const QString partner =
+        k.partner ? QStringLiteral("JOIN provider p ON p.provider_id = h.provide_id AND p.flag = '1'") : QString();
+    ADOQ1->open(conn(),
+                QStringLiteral("SELECT h.bill_id, h.provide_id, h.flag, h.room_id, h.total_money AS total, h.input_date, "
+                               "h.handle_man, h.jzflag, CASE WHEN h.jzflag = '1' THEN '调换完成' ELSE '调换中' END AS "
+                               "jzflagtmp, l.material_id, l.amount, l.unit_price, l.unit, l.fact_money, l.note, %1 "
+                               "r.room_name, m.material_name FROM store_bill h JOIN store_bill_list l ON l.bill_id = "
+                               "h.bill_id %2 LEFT JOIN storeroom r ON r.room_id = h.room_id LEFT JOIN material_list m "
+                               "ON m.material_id = l.material_id WHERE %3 ORDER BY h.input_date, h.bill_id, l.id")
+                    .arg(k.partner ? QStringLiteral("p.provider_name,") : QString(), partner,
+                         where.join(QStringLiteral(" AND "))),
+                p);
+}
+
+void BillLineQuery::DBGridEh1DblClick()
+{
+    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+        return;
+    const QString billNo = ADOQ1->value(QStringLiteral("bill_id")).toString();
+    BillHeadWindow *w = newBillWindow();
+    if (!w)
+        return;
+    if (!w->LoadBill(billNo)) {
+        delete w;
+        return;
+    }
+    w->LoadedFlag = QStringLiteral("1");
+    ui::showModal(w);
+    delete w;
+}
+
+void registerProductBills()
+{
+    using forms::ShowMode;
+    forms::registerForm<TForm_store>(QStringLiteral("TForm_store"), true, ShowMode::Modal);
+    forms::registerForm<TForm_cjzf2>(QStringLiteral("TForm_cjzf2"), true, ShowMode::Modal);
+    forms::registerForm<TForm_cjzf>(QStringLiteral("TForm_cjzf"), true, ShowMode::Modal);
+    forms::registerForm<TForm_outstore>(QStringLiteral("TForm_outstore"), true, ShowMode::Modal);
+    forms::registerForm<TForm_thh>(QStringLiteral("TForm_thh"), true, ShowMode::Modal);
+    forms::registerForm<TForm_sunhuai>(QStringLiteral("TForm_sunhuai"), false, ShowMode::Modal);
+    forms::registerForm<TForm_thh_cx>(QStringLiteral("TForm_thh_cx"), true, ShowMode::Modal);
+    forms::registerForm<TForm_sunhuai_cx>(QStringLiteral("TForm_sunhuai_cx"), true, ShowMode::Modal);
+}
+
+} // namespace optical

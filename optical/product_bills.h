@@ -1,0 +1,93 @@
+// The product bill windows: the six uses of the product bill design (bill_head_window.h) and the two query windows
+// that open exchange and damage bills.
+#pragma once
+#include "optical/bill_head_window.h"
+
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QPushButton;
+
+#define VEX_BILL_HEAD_WINDOW(Name)                                                                                     \
+    class T##Name;                                                                                                     \
+    extern QPointer<T##Name> Name;                                                                                     \
+    class T##Name : public ui::Window<T##Name, optical::BillHeadWindow> {                                              \
+        Q_OBJECT                                                                                                       \
+    public:                                                                                                            \
+        explicit T##Name(QWidget *parent = nullptr);                                                                   \
+        void FormShow() override { headShown(); }                                                                      \
+    };
+
+VEX_BILL_HEAD_WINDOW(Form_store)    // 产品入库单
+VEX_BILL_HEAD_WINDOW(Form_cjzf2)    // 厂家直发2
+VEX_BILL_HEAD_WINDOW(Form_cjzf)     // 厂家直发
+VEX_BILL_HEAD_WINDOW(Form_outstore) // 产品退货出库
+VEX_BILL_HEAD_WINDOW(Form_thh)      // 调换货物单
+VEX_BILL_HEAD_WINDOW(Form_sunhuai)  // 产品损坏记录
+
+#undef VEX_BILL_HEAD_WINDOW
+
+namespace grid {
+class Dataset;
+class DataGrid;
+} // namespace grid
+namespace ui {
+class PickerPanel;
+}
+
+namespace optical {
+
+// The query over the lines of a kind's bills in a period (调换货查询, 损坏查询); a double-click opens the bill of the
+// row in a new bill window owned by the query.
+class BillLineQuery : public ui::DialogWindow {
+    Q_OBJECT
+public:
+    BillLineQuery(QWidget *parent, bool enterAsTab);
+
+    QLineEdit *Edit_cl_name, *Edit_cl_bh, *Edit_billno, *Edit_jsr;
+    QLineEdit *Edit_provider_id = nullptr, *Edit_provider_name = nullptr;
+    QComboBox *ComboBox_room, *ComboBox_flag = nullptr;
+    QDateTimeEdit *DateTimePicker1, *DateTimePicker2;
+    QPushButton *Button4, *Button1 = nullptr, *BitBtn1, *BitBtn2;
+    grid::DataGrid *DBGridEh1;
+    grid::Dataset *ADOQ1, *ADOQ2, *ADOQ3;
+    ui::PickerPanel *Panel2 = nullptr, *Panel3;
+
+    void BitBtn1Click();     // 查询
+    void DBGridEh1DblClick(); // opens the row's bill
+
+protected:
+    void setupQuery(const BillHeadKind &kind, const QString &caption);
+    void queryShown();
+    // A new bill window of the kind, owned by this window.
+    virtual BillHeadWindow *newBillWindow() { return nullptr; }
+
+private:
+    void info(const QString &caption, const QString &text, QWidget *focus);
+    const BillHeadKind *kind_ = nullptr;
+};
+
+} // namespace optical
+
+#define VEX_BILL_QUERY_WINDOW(Name)                                                                                    \
+    class T##Name;                                                                                                     \
+    extern QPointer<T##Name> Name;                                                                                     \
+    class T##Name : public ui::Window<T##Name, optical::BillLineQuery> {                                               \
+        Q_OBJECT                                                                                                       \
+    public:                                                                                                            \
+        explicit T##Name(QWidget *parent = nullptr);                                                                   \
+        void FormShow() override { queryShown(); }                                                                     \
+                                                                                                                       \
+    protected:                                                                                                         \
+        optical::BillHeadWindow *newBillWindow() override;                                                             \
+    };
+
+VEX_BILL_QUERY_WINDOW(Form_thh_cx)     // 调换货查询
+VEX_BILL_QUERY_WINDOW(Form_sunhuai_cx) // 损坏查询
+
+#undef VEX_BILL_QUERY_WINDOW
+
+namespace optical {
+// Registers the product bill windows with the form registry.
+void registerProductBills();
+} // namespace optical

@@ -1,0 +1,555 @@
+// The product bill windows driven as a clerk does: a whole bill (lines, settlement, print, delete) with stock and
+// ledger checked after each step; the return's stock check, the exchange state, numbers of another kind, a room
+// change of a bill with lines, the shipment receipt expanding stored batch bills, the order window and the queries.
+#include "optical/bill_head.h"
+#include "optical/goods_list_window.h"
+#include "optical/lens_grid_window.h"
+#include "optical/optical.h"
+#include "optical/product_bills.h"
+#include "bills/bill_windows.h"
+#include "bills/settlement.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/report.h"
+#include "platform/ui/picker.h"
+#include "shell/common/forms.h"
+#include "tests/optical/optical_fixture.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <memory>
+
+using namespace optical;
+
+namespace {
+
+const QString L1 = QStringLiteral("01_100000007_A1-1.00-0.50");
+const QString L2 = QStringLiteral("01_100000007_A1-1.50-0.00");
+
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class BillHeadTest : public optest::OpticalTest {
+protected:
+    void SetUp() override
+    {
+        OpticalTest::SetUp();
+        bills::registerForms();
+        optical::registerForms();
+    }
+    template <typename T>
+    std::unique_ptr<T> open(const char *cls)
+    {
+        auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), nullptr));
+        EXPECT_NE(w, nullptr) << cls;
+        w->show();
+        return std::unique_ptr<T>(w);
+    }
+    // Room, partner and handler through the pickers, as a clerk fills them.
+    void fillHeader(BillHeadWindow *w, const QString &room = QStringLiteral("K1"))
+    {
+        vextest::type(w->Edit_jsr, QStringLiteral("张三"));
+        vextest::type(w->Edit_kfname, room);
+        vextest::click(w->Button3);
+        w->Panel1->choose();
+        if (w->kind().partner) {
+            vextest::click(w->Button7);
+            w->Panel2->choose();
+        }
+    }
+    void addLine(BillHeadWindow *w, const QString &goods, const QString &qty, const QString &price)
+    {
+        vextest::type(w->Edit_cl_name, goods);
+        vextest::click(w->Button4);
+        w->Panel3->choose();
+        vextest::type(w->Edit_cl_amount, qty);
+        vextest::type(w->Edit_cl_dj, price);
+        vextest::click(w->BitBtn_Add);
+    }
+    // A stored receipt of qty of a goods into a room (the product receipt's own store).
+    QString receive(const QString &goods, const QString &qty, const QString &room = QStringLiteral("K1"))
+    {
+        BillHeadStore s(db(), productReceipt());
+        HeadValues h;
+        h.billNo = QStringLiteral("F1_1_R%1").arg(++receipts_);
+        h.date = QDate(2026, 3, 1);
+        h.roomId = room;
+        h.partnerId = QStringLiteral("100000007");
+        h.handler = QStringLiteral("张三");
+        s.addLine(h, {goods, QStringLiteral("片"), QString(), qty, QStringLiteral("10")}, QStringLiteral("2026"));
+        return h.billNo;
+    }
+    int receipts_ = 0;
+};
+
+TEST_F(BillHeadTest, ProductReceiptFromFirstLineToDeletion)
+{
+    auto w = open<TForm_store>("TForm_store");
+    const QString no = w->Edit_billno->text();
+    EXPECT_TRUE(no.startsWith(QStringLiteral("F1_1_"))) << no.toStdString();
+    fillHeader(w.get());
+    EXPECT_EQ(w->Edit_kfbh->text(), QStringLiteral("K1"));
+    EXPECT_EQ(w->Edit_dwbh->text(), QStringLiteral("100000007"));
+
+    // An empty quantity is refused, never stored as 0.
+    vextest::type(w->Edit_cl_name, L1);
+    vextest::click(w->Button4);
+    w->Panel3->choose();
+    vextest::type(w->Edit_cl_dj, QStringLiteral("12"));
+    vextest::click(w->BitBtn_Add);
+    EXPECT_EQ(script().lastText(), QStringLiteral("入库数量不能为空,请重新填写"));
+    EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
+
+    addLine(w.get(), L1, QStringLiteral("3"), QStringLiteral("12"));
+    addLine(w.get(), L2, QStringLiteral("2"), QStringLiteral("5.5"));
+    EXPECT_FALSE(w->Edit_billno->isEnabled());
+    EXPECT_EQ(value("SELECT kclx || '/' || flag || '/' || input_date FROM store_bill WHERE bill_id = ?", {no}),
+              QStringLiteral("CR/1/") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("47"));
+    EXPECT_EQ(stock("K1", L1), QStringLiteral("3"));
+    EXPECT_EQ(stock("K1", L2), QStringLiteral("2"));
+    EXPECT_EQ(w->Edit_zje->text(), QStringLiteral("47"));
+    EXPECT_EQ(w->Edit_jzzt->text(), QStringLiteral("未结清"));
+    expectClean();
+
+    // The same goods twice: refused, nothing changes.
+    addLine(w.get(), L1, QStringLiteral("1"), QStringLiteral("12"));
+    EXPECT_EQ(script().lastText(), QStringLiteral("本单据已经包括该产品！"));
+    EXPECT_EQ(stock("K1", L1), QStringLiteral("3"));
+
+    // Delete the second line.
+    w->ADOQ4->setCurrentRow(w->ADOQ4->find("material_id", L2));
+    script().answer(true);
+    vextest::click(w->BitBtn_Del);
+    EXPECT_EQ(stock("K1", L2), QStringLiteral("0"));
+    EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("36"));
+    expectClean();
+
+    // A payment larger than the total: carries the partner, and the box shows the overpayment at once.
+    script().modal([](QDialog *d) {
+        auto *q = dynamic_cast<TForm_qkjl *>(d);
+        ASSERT_NE(q, nullptr);
+        vextest::type(q->Edit_bchkje, QStringLiteral("40"));
+        vextest::click(q->BitBtn_add);
+        d->reject();
+    });
+    vextest::click(w.get(), "Button2");
+    EXPECT_EQ(value("SELECT provider_id FROM owe_money_list WHERE bill_no = ?", {no}), QStringLiteral("100000007"));
+    EXPECT_EQ(w->Edit_yjje->text(), QStringLiteral("40"));
+    EXPECT_EQ(w->Edit_djje->text(), QStringLiteral("-4"));
+    EXPECT_EQ(w->Edit_jzzt->text(), QStringLiteral("超额付款"));
+
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        vextest::ProgramFolder folder;
+        QDir().mkpath(folder.file("printtable"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(OPTICAL_SOURCE_DIR "/printtable/yxrkd.frf"), folder.file("printtable/yxrkd.frf")));
+        const QString pdf = folder.file("bill.pdf");
+        script().file(pdf).modal([](QDialog *preview) {
+            vextest::click(preview, "PdfButton");
+            preview->reject();
+        });
+        vextest::click(w->BitBtn_print);
+        const QString text = pdfText(pdf);
+        for (const QString &expected : {no, QStringLiteral("产品入库单"), L1, QStringLiteral("总仓"), QStringLiteral("明光镜片")})
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(L2)) << "a deleted line was printed";
+    }
+
+    // Delete the bill: header, lines and payments go, the stock with them.
+    script().answer(true);
+    vextest::click(w->BitBtn9);
+    EXPECT_EQ(script().lastText(), QStringLiteral("删除成功!"));
+    EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
+    EXPECT_EQ(vextest::count(db(), "owe_money_list"), 0);
+    EXPECT_EQ(stock("K1", L1), QStringLiteral("0"));
+    EXPECT_TRUE(w->Edit_billno->isEnabled());
+    EXPECT_NE(w->Edit_billno->text(), no);
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+// Every window's whole bill: new, a line, a header change, print, delete, with the stock and the ledger after each step.
+TEST_F(BillHeadTest, EveryWindowKeepsItsWholeBill)
+{
+    struct Case {
+        const char *cls;
+        const char *templ;
+        const char *stockAfterLine; // K1 stock of L1 (5 before)
+    };
+    const Case cases[] = {{"TForm_store", "yxrkd.frf", "7"},   {"TForm_cjzf2", "jp_rk1.frf", "7"},
+                          {"TForm_cjzf", "jp_rk1.frf", "5"},   {"TForm_outstore", "yxckd.frf", "3"},
+                          {"TForm_thh", "yxrkd.frf", "3"},     {"TForm_sunhuai", "yxrkd.frf", "3"}};
+    receive(L1, QStringLiteral("5"));
+    const bool pdf = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+    vextest::ProgramFolder folder;
+    QDir().mkpath(folder.file("printtable"));
+    for (const char *t : {"yxrkd.frf", "yxckd.frf", "jp_rk1.frf"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(OPTICAL_SOURCE_DIR "/printtable/") + QLatin1String(t),
+                                folder.file(QStringLiteral("printtable/") + QLatin1String(t))));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cls);
+        script().clear();
+        std::unique_ptr<QWidget> owner(forms::create(QLatin1String(c.cls), nullptr));
+        auto *w = dynamic_cast<BillHeadWindow *>(owner.get());
+        ASSERT_NE(w, nullptr);
+        w->show();
+        fillHeader(w);
+        addLine(w, L1, QStringLiteral("2"), QStringLiteral("10"));
+        const QString no = w->Edit_billno->text();
+        ASSERT_FALSE(w->Edit_billno->isEnabled()) << script().lastText().toStdString();
+        EXPECT_EQ(stock("K1", L1), QLatin1String(c.stockAfterLine));
+        expectClean();
+        const QString table = w->kind().headerTable();
+        if (w->BitBtn2) {
+            vextest::type(w->Edit_bz, QStringLiteral("改过的备注"));
+            vextest::click(w->BitBtn2);
+            EXPECT_EQ(value(QStringLiteral("SELECT note FROM %1 WHERE bill_id = ?").arg(table), {no}),
+                      QStringLiteral("改过的备注"));
+            EXPECT_EQ(stock("K1", L1), QLatin1String(c.stockAfterLine));
+        }
+        if (pdf) {
+            const QString file = folder.file(QStringLiteral("%1.pdf").arg(QLatin1String(c.cls)));
+            script().file(file).modal([](QDialog *preview) {
+                vextest::click(preview, "PdfButton");
+                preview->reject();
+            });
+            vextest::click(w->BitBtn_print);
+            const QString text = pdfText(file);
+            EXPECT_TRUE(text.contains(no) && text.contains(L1)) << text.toStdString();
+        }
+        script().answer(true);
+        vextest::click(w->BitBtn9);
+        EXPECT_EQ(script().lastText(), QStringLiteral("删除成功!"));
+        EXPECT_EQ(vextest::count(db(), table, "bill_id = ?", {no}), 0);
+        EXPECT_EQ(stock("K1", L1), QStringLiteral("5"));
+        EXPECT_EQ(script().unexpected(), QStringList());
+        expectClean();
+    }
+}
+
+TEST_F(BillHeadTest, SettlementAndEmptyGridRefusals)
+{
+    auto w = open<TForm_store>("TForm_store");
+    // No payment for a bill that is not stored; 删除明细 on an empty grid does nothing.
+    vextest::click(w.get(), "Button2");
+    EXPECT_EQ(script().lastText(), QStringLiteral("单据尚未保存,不能结账,请先增加明细!"));
+    script().clear();
+    vextest::click(w->BitBtn_Del);
+    EXPECT_EQ(script().messages().size(), 0);
+    // A number held by a bill of another kind is refused, never written into.
+    const QString taken = receive(L1, QStringLiteral("4"));
+    BillHeadStore s(db(), productReturn());
+    HeadValues h;
+    h.billNo = taken;
+    h.date = QDate(2026, 3, 2);
+    h.roomId = QStringLiteral("K1");
+    h.partnerId = QStringLiteral("100000007");
+    h.handler = QStringLiteral("李四");
+    try {
+        s.addLine(h, {L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("1")}, QStringLiteral("2026"));
+        ADD_FAILURE() << "a line went into a bill of another kind";
+    } catch (const Refusal &r) {
+        EXPECT_EQ(r.text(), QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!"));
+    }
+    // 保存单据 does not write into it either.
+    EXPECT_THROW(s.saveHeader(h, QStringLiteral("2026")), Refusal);
+    EXPECT_EQ(value("SELECT kclx || handle_man FROM store_bill WHERE bill_id = ?", {taken}), QStringLiteral("CR张三"));
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {taken}), 1);
+    expectClean();
+}
+
+TEST_F(BillHeadTest, ATypedNumberAlreadyStoredIsRefusedInTheKindsOwnTable)
+{
+    const QString receipt = receive(L1, QStringLiteral("1"));
+    db::exec(db(), "INSERT INTO buhuo_bill (bill_id, flag, input_date) VALUES ('BHF1_1_99', '1', '2026-03-01')");
+    const std::pair<const char *, QString> cases[] = {{"TForm_store", receipt}, {"TForm_cjzf", QStringLiteral("BHF1_1_99")}};
+    for (const auto &[cls, taken] : cases) {
+        SCOPED_TRACE(cls);
+        script().clear();
+        std::unique_ptr<QWidget> owner(forms::create(QLatin1String(cls), nullptr));
+        auto *w = dynamic_cast<BillHeadWindow *>(owner.get());
+        ASSERT_NE(w, nullptr);
+        w->show();
+        vextest::type(w->Edit_billno, taken);
+        w->Edit_billnoExit();
+        EXPECT_EQ(script().lastText(), QStringLiteral("该编号已经存在,请重新填写"));
+        // The order number of a store bill is free on the order side, and the other way round.
+        script().clear();
+        vextest::type(w->Edit_billno, taken == receipt ? QStringLiteral("BHF1_1_99") : receipt);
+        w->Edit_billnoExit();
+        EXPECT_EQ(script().messages().size(), 0);
+    }
+}
+
+TEST_F(BillHeadTest, ProductReturnChecksTheWholeRoomStock)
+{
+    receive(L1, QStringLiteral("3"));
+    receive(L1, QStringLiteral("2")); // a second receipt: the stock is the sum, 5
+    auto w = open<TForm_outstore>("TForm_outstore");
+    EXPECT_TRUE(w->Edit_billno->text().startsWith(QStringLiteral("F1_2_")));
+    fillHeader(w.get());
+    addLine(w.get(), L1, QStringLiteral("6"), QStringLiteral("10"));
+    EXPECT_EQ(script().lastText(), QStringLiteral("*总仓*库房现有产品库存只剩5,出库数量过大，操作中止！"));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '2'"), 0);
+    addLine(w.get(), L1, QStringLiteral("5"), QStringLiteral("10"));
+    const QString no = w->Edit_billno->text();
+    EXPECT_EQ(value("SELECT kclx FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("CT"));
+    EXPECT_EQ(stock("K1", L1), QStringLiteral("0"));
+    expectClean();
+    // The list shows the room before the partner; opening and deleting only touches this kind's bill.
+    vextest::click(w.get(), "BitBtn_select");
+    ASSERT_EQ(w->ListBox1->count(), 1);
+    EXPECT_TRUE(w->ListBox1->item(0)->text().startsWith(no + QStringLiteral("|总仓-明光镜片/")));
+    script().answer(true);
+    vextest::click(w.get(), "BitBtn_del_bill");
+    EXPECT_EQ(stock("K1", L1), QStringLiteral("5"));
+    EXPECT_EQ(vextest::count(db(), "store_bill"), 2);
+    expectClean();
+}
+
+TEST_F(BillHeadTest, ExchangeGoesOutWhileUnderWayAndComesBackWhenDone)
+{
+    receive(L1, QStringLiteral("5"));
+    auto w = open<TForm_thh>("TForm_thh");
+    fillHeader(w.get());
+    // The goods picker lists the room's stock.
+    addLine(w.get(), L1, QStringLiteral("2"), QStringLiteral("10"));
+    const QString no = w->Edit_billno->text();
+    EXPECT_EQ(value("SELECT kclx || jzflag FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("HH0"));
+    EXPECT_EQ(stock("K1", L1), QStringLiteral("3"));
+    EXPECT_EQ(w->Edit_zje->text(), QStringLiteral("20"));
+
+    w->ComboBox_tiaohuan->setCurrentIndex(1);
+    vextest::click(w->Button5);
+    EXPECT_EQ(script().lastText(), QStringLiteral("状态保存成功!"));
+    EXPECT_EQ(stock("K1", L1), QStringLiteral("5"));
+    expectClean();
+    w->ComboBox_tiaohuan->setCurrentIndex(0);
+    vextest::click(w->Button5);
+    EXPECT_EQ(stock("K1", L1), QStringLiteral("3"));
+    expectClean();
+
+    // 状态保存 for a number that is not stored says so; a new header takes the state shown.
+    vextest::click(w->BitBtn_clear);
+    fillHeader(w.get());
+    vextest::click(w->Button5);
+    EXPECT_EQ(script().lastText(), QStringLiteral("单据编号不存在,请检查！"));
+    w->ComboBox_tiaohuan->setCurrentIndex(1);
+    vextest::click(w->BitBtn2);
+    EXPECT_EQ(value("SELECT jzflag FROM store_bill WHERE bill_id = ?", {w->Edit_billno->text()}), QStringLiteral("1"));
+}
+
+TEST_F(BillHeadTest, ChangingTheRoomOfABillWithLinesMovesItsStock)
+{
+    const QString no = receive(L1, QStringLiteral("4"));
+    auto w = open<TForm_store>("TForm_store");
+    ASSERT_TRUE(w->LoadBill(no));
+    vextest::type(w->Edit_kfname, QStringLiteral("K2"));
+    vextest::click(w->Button3);
+    w->Panel1->choose();
+    vextest::click(w->BitBtn2);
+    EXPECT_EQ(script().lastText(), QStringLiteral("单据保存成功!"));
+    EXPECT_EQ(stock("K1", L1), QStringLiteral("0"));
+    EXPECT_EQ(stock("K2", L1), QStringLiteral("4"));
+    expectClean();
+}
+
+TEST_F(BillHeadTest, DamageBillHasNoPartnerAndStaysWithinStock)
+{
+    receive(L1, QStringLiteral("2"));
+    auto w = open<TForm_sunhuai>("TForm_sunhuai");
+    EXPECT_FALSE(w->Edit_dwname->isVisible());
+    fillHeader(w.get());
+    vextest::type(w->Edit_cl_name, L1);
+    vextest::click(w->Button4);
+    w->Panel3->choose();
+    EXPECT_EQ(w->Edit_cl_dj->text(), QStringLiteral("0")); // the goods' purchase price
+    addLine(w.get(), L1, QStringLiteral("3"), QStringLiteral("1"));
+    EXPECT_TRUE(script().lastText().contains(QStringLiteral("库存只剩2")));
+    addLine(w.get(), L1, QStringLiteral("1"), QStringLiteral("1"));
+    EXPECT_EQ(value("SELECT kclx || '|' || provide_id FROM store_bill WHERE flag = '8'"), QStringLiteral("SH|"));
+    EXPECT_EQ(stock("K1", L1), QStringLiteral("1"));
+    expectClean();
+}
+
+TEST_F(BillHeadTest, ShipmentReceiptExpandsStoredBatchBillsIntoTheGridAndList)
+{
+    const QString frame = QStringLiteral("06_100000007_3_AB_K0_C1");
+    goods(frame, "06");
+    auto batch = [&](const QString &no, const QString &cls, const QString &variety, const QString &g) {
+        db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, handle_man, input_date, plbz, "
+                       "plclass_id, plpzflag) VALUES (?, '1', 'CR', 'K1', '100000007', '王五', '2026-03-01', '1', ?, ?)",
+                 {no, cls, variety});
+        db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
+                       "VALUES (?, ?, 2, 25, 50, 50)",
+                 {no, g});
+    };
+    batch(QStringLiteral("F1_1_70"), QStringLiteral("01"), QStringLiteral("A1"), L1);
+    batch(QStringLiteral("F1_1_71"), QStringLiteral("06"), QStringLiteral("3"), frame);
+    const QString plain = receive(L2, QStringLiteral("1"));
+
+    auto w = open<TForm_cjzf2>("TForm_cjzf2");
+    ASSERT_TRUE(w->LoadBill(QStringLiteral("F1_1_70")));
+    QString cell;
+    script().modal([&](QDialog *d) {
+        auto *g = dynamic_cast<LensGridWindow *>(d);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->Edit_djbh->text(), QStringLiteral("F1_1_70"));
+        const int r = g->ADOQ1->find("jsds", "1.00");
+        ASSERT_GE(r, 0);
+        cell = g->ADOQ1->value(r, "s0050").toString();
+        d->reject();
+    });
+    vextest::click(w.get(), "BitBtn_pljpth");
+    EXPECT_EQ(cell, QStringLiteral("2/25"));
+
+    // Adding to a batch receipt is refused.
+    addLine(w.get(), L2, QStringLiteral("1"), QStringLiteral("1"));
+    EXPECT_EQ(script().lastText(), QStringLiteral("本单是批量入库单，无法保存"));
+
+    ASSERT_TRUE(w->LoadBill(QStringLiteral("F1_1_71")));
+    int rows = -1;
+    script().modal([&](QDialog *d) {
+        auto *g = dynamic_cast<GoodsListWindow *>(d);
+        ASSERT_NE(g, nullptr);
+        rows = g->ADOQ1->recordCount();
+        d->reject();
+    });
+    vextest::click(w.get(), "BitBtn_pljzjj");
+    EXPECT_EQ(rows, 1);
+
+    // A receipt that is not a batch lens bill: refused before any work row is touched, no window opens.
+    ASSERT_TRUE(w->LoadBill(plain));
+    const int before = vextest::count(db(), "jjtypetmp");
+    vextest::click(w.get(), "BitBtn_pljpth");
+    EXPECT_EQ(script().lastText(), QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!"));
+    EXPECT_EQ(vextest::count(db(), "jjtypetmp"), before);
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
+
+TEST_F(BillHeadTest, ShipmentReceiptPrintsPerClassSums)
+{
+    const QString frame = QStringLiteral("06_100000007_3_AB_K0_C1"), machine = QStringLiteral("10_X1");
+    goods(frame, "06");
+    goods(machine, "10");
+    auto w = open<TForm_cjzf2>("TForm_cjzf2");
+    fillHeader(w.get());
+    // Quantity and price are required here.
+    vextest::type(w->Edit_cl_name, L1);
+    vextest::click(w->Button4);
+    w->Panel3->choose();
+    vextest::click(w->BitBtn_Add);
+    EXPECT_EQ(script().lastText(), QStringLiteral("订货数量不能为空,请重新填写"));
+    addLine(w.get(), L1, QStringLiteral("2"), QStringLiteral("30"));
+    addLine(w.get(), frame, QStringLiteral("1"), QStringLiteral("80"));
+    addLine(w.get(), machine, QStringLiteral("1"), QStringLiteral("5"));
+    report::Report r;
+    w->PrepareReport(r);
+    EXPECT_EQ(r.variable("var_sl1").toString(), QStringLiteral("2"));
+    EXPECT_EQ(r.variable("var_je1").toString(), QStringLiteral("60"));
+    EXPECT_EQ(r.variable("var_je6").toString(), QStringLiteral("80"));
+    EXPECT_EQ(r.variable("var_sl2").toString(), QStringLiteral("0"));
+    EXPECT_EQ(r.variable("var_zje").toString(), QStringLiteral("145")); // class 10 counts in the total only
+    EXPECT_EQ(r.variable("var_wfk").toString(), QStringLiteral("145"));
+    EXPECT_EQ(r.variable("var_bt").toString(), QStringLiteral("省公司入库单"));
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        vextest::ProgramFolder folder;
+        QDir().mkpath(folder.file("printtable"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(OPTICAL_SOURCE_DIR "/printtable/jp_rk1.frf"), folder.file("printtable/jp_rk1.frf")));
+        const QString pdf = folder.file("bill.pdf");
+        script().file(pdf).modal([](QDialog *preview) {
+            vextest::click(preview, "PdfButton");
+            preview->reject();
+        });
+        vextest::click(w->BitBtn_print);
+        const QString text = pdfText(pdf);
+        for (const QString &expected : {QStringLiteral("省公司入库单"), w->Edit_billno->text(), frame, QStringLiteral("145")})
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+TEST_F(BillHeadTest, DirectOrderMovesNoStockAndListsImportedOrders)
+{
+    auto w = open<TForm_cjzf>("TForm_cjzf");
+    const QString no = w->Edit_billno->text();
+    EXPECT_TRUE(no.startsWith(QStringLiteral("BHF1_1_"))) << no.toStdString();
+    fillHeader(w.get());
+    addLine(w.get(), L1, QStringLiteral("4"), QStringLiteral("20"));
+    EXPECT_EQ(vextest::count(db(), "buhuo_bill_list", "bill_id = ?", {no}), 1);
+    EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
+    EXPECT_EQ(stock("K1", L1), QStringLiteral("0"));
+    // Taken into stock by a receipt: listed first, marked.
+    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, import_bill_id) "
+                   "VALUES ('F1_1_80', '1', 'CR', 'K1', '100000007', '2026-03-01', ?)",
+             {no});
+    vextest::click(w->BitBtn_query);
+    ASSERT_EQ(w->ListBox1->count(), 1);
+    EXPECT_TRUE(w->ListBox1->item(0)->text().endsWith(QStringLiteral("|已导入")));
+    // 清空数据 empties the line grid too.
+    vextest::click(w->BitBtn_clear);
+    EXPECT_EQ(w->ADOQ4->recordCount(), 0);
+    w->ListBox1->setCurrentRow(0);
+    w->ListBox1DblClick();
+    EXPECT_EQ(w->Edit_billno->text(), no);
+    script().answer(true);
+    vextest::click(w->BitBtn9);
+    EXPECT_EQ(vextest::count(db(), "buhuo_bill"), 0);
+    EXPECT_EQ(vextest::count(db(), "buhuo_bill_list"), 0);
+}
+
+TEST_F(BillHeadTest, ExchangeQueryComparesDatesAndOpensTheBill)
+{
+    receive(L1, QStringLiteral("5"));
+    BillHeadStore s(db(), exchangeBill());
+    HeadValues h;
+    h.billNo = QStringLiteral("F1_7_1");
+    h.date = QDate(2026, 3, 10);
+    h.roomId = QStringLiteral("K1");
+    h.partnerId = QStringLiteral("100000007");
+    h.handler = QStringLiteral("张三");
+    s.addLine(h, {L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("3")}, QStringLiteral("2026"));
+
+    auto q = open<TForm_thh_cx>("TForm_thh_cx");
+    q->DateTimePicker1->setDate(QDate(2026, 3, 9));
+    q->DateTimePicker2->setDate(QDate(2026, 3, 10));
+    vextest::click(q->BitBtn1);
+    ASSERT_EQ(q->ADOQ1->recordCount(), 1);
+    q->DateTimePicker1->setDate(QDate(2026, 3, 11));
+    q->DateTimePicker2->setDate(QDate(2026, 3, 12));
+    vextest::click(q->BitBtn1);
+    EXPECT_EQ(q->ADOQ1->recordCount(), 0);
+    // A typed room without "|" is refused.
+    q->ComboBox_room->setEditText(QStringLiteral("总仓"));
+    vextest::click(q->BitBtn1);
+    EXPECT_EQ(script().lastText(), QStringLiteral("库房请从列表中选择(库房编号|库房名称)!"));
+    q->ComboBox_room->setEditText(QStringLiteral("K1|总仓"));
+    q->DateTimePicker1->setDate(QDate(2026, 3, 1));
+    vextest::click(q->BitBtn1);
+    ASSERT_EQ(q->ADOQ1->recordCount(), 1);
+    QString opened;
+    script().modal([&](QDialog *d) {
+        if (auto *b = dynamic_cast<BillHeadWindow *>(d))
+            opened = b->Edit_billno->text() + '|' + b->LoadedFlag + '|' + b->Edit_zje->text();
+        d->reject();
+    });
+    q->ADOQ1->setCurrentRow(0);
+    q->DBGridEh1DblClick();
+    EXPECT_EQ(opened, QStringLiteral("F1_7_1|1|3"));
+    expectClean();
+}
+
+} // namespace
