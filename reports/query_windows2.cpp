@@ -1,5 +1,6 @@
 #include "reports/query_windows2.h"
 
+#include "reports/bill_viewers.h"
 #include "reports/daily_reports.h"
 #include "reports/gross_profit.h"
 #include "shell/common/forms.h"
@@ -245,6 +246,7 @@ void registerMoreForms()
     using forms::ShowMode;
     registerGrossProfit();
     registerPeriodReports();
+    registerBillViewers();
     forms::registerForm<TForm_cx_xsmlmx>(QStringLiteral("TForm_cx_xsmlmx"), false, ShowMode::Modeless);
     forms::registerForm<TForm_cx_xsadmljs>(QStringLiteral("TForm_cx_xsadmljs"), false, ShowMode::Modeless);
     forms::registerForm<TForm_cx_ywyyjb>(QStringLiteral("TForm_cx_ywyyjb"), false, ShowMode::Modeless);
