@@ -266,6 +266,19 @@ TEST_F(Reports2Test, SummaryDrillsRunTheDetailOfTheirKindAndOpenTheBills)
     }
 }
 
+TEST_F(Reports2Test, WarehouseDetailTotalsItsFiguresNotItsNames)
+{
+    auto w = open<TForm_cx_ckkdmx>("K1");
+    query(w.get());
+    const QList<grid::Column> &columns = reports::describe("TForm_cx_ckkdmx")->columns;
+    QStringList footers;
+    for (const char *field : {"bill_type", "user_name", "amount", "fact_money"})
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].fieldName == field)
+                footers << w->Grid->footerText(i);
+    EXPECT_EQ(footers, (QStringList{"合计", "", "3", "15.00"}));
+}
+
 TEST_F(Reports2Test, ConditionsNarrowTheRead)
 {
     const auto chooseEntry = [](QComboBox *box, const QString &code) {
