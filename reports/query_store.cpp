@@ -82,7 +82,7 @@ void readResult(grid::Dataset *rows, const QSqlDatabase &db, const QString &tabl
     }
     if (!filter.keyColumn.isEmpty()) {
         sql += QStringLiteral(" AND ") + filter.keyColumn + QStringLiteral(" = ?");
-        params << filter.key;
+        params << (filter.key.isNull() ? QStringLiteral("") : filter.key); // a blank key is '', never NULL
     }
     sql += QStringLiteral(" ORDER BY id");
     rows->open(db, sql, params);

@@ -372,10 +372,13 @@ void QueryWindow::GridDblClick()
         OpenSourceBill();
         return;
     }
-    if (desc_->drillClass.isEmpty() || !ADOQ1->isOpen() || ADOQ1->isEmpty() || Grid->currentRow() < 0)
+    if (desc_->drillClass.isEmpty() || !ADOQ1->isOpen())
         return;
-    const QString key = Grid->currentValue(desc_->drillKey).toString().trimmed();
-    if (key.isEmpty())
+    const QString key = ADOQ1->isEmpty() || Grid->currentRow() < 0
+                            ? QString()
+                            : Grid->currentValue(desc_->drillKey).toString().trimmed();
+    const bool blankOpens = desc_->drillBlankKey && kindIndex() == 0;
+    if (key.isEmpty() && !blankOpens)
         return;
     const QueryDesc *detail = describe(desc_->drillClass);
     if (!detail || !checkPeriod())
@@ -392,7 +395,8 @@ void QueryWindow::GridDblClick()
     }
     const QDateTime begin = PeriodBox->begin(), end = PeriodBox->end();
     try {
-        runReport(conn(), {procedure, detail->withRoom, room, periodText(begin), periodText(end), operatorId()});
+        if (!key.isEmpty())
+            runReport(conn(), {procedure, detail->withRoom, room, periodText(begin), periodText(end), operatorId()});
     } catch (const RunFailure &f) {
         if (f.commit)
             tell(kInfo, QStringLiteral("事物提交失败！"));

@@ -77,6 +77,9 @@ struct QueryDesc {
     QString queryCaption;     // "" = "查询"
     QString exportCaption;    // "" = "导出excel"
     bool printable = true;    // false: no print or designer button
+    // A summary row without a key (or an empty result) still opens the detail window, without running its
+    // procedure, on the operator's detail rows of a blank key (with a kind list: the first kind only).
+    bool drillBlankKey = false;
 };
 
 // The description of a query window class; nullptr when there is none.

@@ -118,6 +118,7 @@ void addMoreDescriptions(QHash<QString, QueryDesc> &all)
         d.goodsCode = true;
         d.drillClass = QStringLiteral("TForm_cx_spxsmx");
         d.drillKey = QStringLiteral("bill_id");
+        d.drillBlankKey = true;
         d.drillModal = true;
         add(d);
     }
@@ -158,6 +159,7 @@ void addMoreDescriptions(QHash<QString, QueryDesc> &all)
         d.goods = GoodsBox::Exact;
         d.drillClass = QStringLiteral("TForm_cx_ckkdmx");
         d.drillKey = QStringLiteral("material_id");
+        d.drillBlankKey = true;
         d.drillModal = true;
         add(d);
     }
@@ -191,6 +193,7 @@ void addMoreDescriptions(QHash<QString, QueryDesc> &all)
         d.goods = GoodsBox::Exact;
         d.drillClass = QStringLiteral("TForm_cx_zmkcmx");
         d.drillKey = QStringLiteral("material_id");
+        d.drillBlankKey = true;
         d.drillModal = true;
         add(d);
     }
@@ -224,6 +227,7 @@ void addMoreDescriptions(QHash<QString, QueryDesc> &all)
         d.goods = GoodsBox::Exact;
         d.drillClass = QStringLiteral("TForm_cx_zmkcslmx");
         d.drillKey = QStringLiteral("material_id");
+        d.drillBlankKey = true;
         d.drillModal = true;
         add(d);
     }

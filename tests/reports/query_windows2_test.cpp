@@ -279,6 +279,51 @@ TEST_F(Reports2Test, WarehouseDetailTotalsItsFiguresNotItsNames)
     EXPECT_EQ(footers, (QStringList{"合计", "", "3", "15.00"}));
 }
 
+TEST_F(Reports2Test, AnEmptySummaryOpensItsDetailWithoutRunningItsProcedure)
+{
+    struct Case {
+        const char *summary;
+        int kind;
+        const char *detailTable;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"TForm_cx_zmkchz", -1, "rep_zmkcmxb", true},
+        {"TForm_cx_ckkdhz", 0, "rep_ckkdmx", true},
+        {"TForm_cx_ckkdhz", 1, "rep_ckkdmx", false}, // the stocktake kind opens nothing
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.summary) + " " + std::to_string(c.kind));
+        db::exec(db(), QString("DELETE FROM %1").arg(c.detailTable));
+        db::exec(db(), QString("INSERT INTO %1 (czybh, material_id, bill_id) VALUES ('admin', '', 'LEFT')").arg(c.detailTable));
+        std::unique_ptr<reports::QueryWindow> w(make(c.summary));
+        w->show();
+        w->PeriodBox->setPeriod({kBegin, kEnd});
+        chooseRoom(w.get(), "K1");
+        vextest::type(w->Edit_cl_name, "无此商品");
+        if (c.kind >= 0)
+            w->ComboBox1->setCurrentIndex(c.kind);
+        else
+            query(w.get());
+        ASSERT_TRUE(w->ADOQ1->isOpen());
+        ASSERT_TRUE(w->ADOQ1->isEmpty());
+        QStringList shown;
+        bool opened = false;
+        script().modal([&](QDialog *d) {
+            opened = true;
+            shown = rows(dynamic_cast<reports::QueryWindow *>(d), {"bill_id"});
+            d->reject();
+        });
+        w->GridDblClick();
+        EXPECT_EQ(opened, c.opens);
+        if (c.opens)
+            EXPECT_EQ(shown, QStringList{"LEFT"});
+        // The detail procedure did not run: the operator's earlier row is still there.
+        EXPECT_EQ(value(QString("SELECT COUNT(*) FROM %1 WHERE bill_id = 'LEFT'").arg(c.detailTable)).toInt(), 1);
+        script().clear();
+    }
+}
+
 TEST_F(Reports2Test, ConditionsNarrowTheRead)
 {
     const auto chooseEntry = [](QComboBox *box, const QString &code) {
