@@ -308,7 +308,7 @@ void QueryWindow::QueryClick()
     if (desc_->withRoom && desc_->roomRequired && ComboBox_room->currentIndex() < 0) {
         // The stocktake kind of the warehouse summary leaves the focus where it is.
         tell(kInfo, QStringLiteral("请选择仓库！"),
-             desc_->layout == Layout::Summary && kindIndex() == 1 ? nullptr : ComboBox_room);
+             !desc_->drillClass.isEmpty() && kindIndex() == 1 ? nullptr : ComboBox_room);
         return;
     }
     if (!checkPeriod())
