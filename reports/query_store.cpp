@@ -43,9 +43,10 @@ void runReport(const QSqlDatabase &db, const ReportRun &run)
         db::ProcCall call = db::ProcCall::of(run.procedure);
         if (run.withRoom)
             call.set(QStringLiteral("@kfbm"), run.room);
-        call.set(QStringLiteral("@datetime_b"), run.begin.trimmed())
-            .set(QStringLiteral("@datetime_e"), run.end.trimmed())
-            .set(QStringLiteral("@czybh"), run.operatorId);
+        if (run.withPeriod)
+            call.set(QStringLiteral("@datetime_b"), run.begin.trimmed())
+                .set(QStringLiteral("@datetime_e"), run.end.trimmed());
+        call.set(QStringLiteral("@czybh"), run.operatorId);
         call.run(db);
     } catch (const db::Error &e) {
         throw RunFailure{false, e.text()};
@@ -81,7 +82,7 @@ void readResult(grid::Dataset *rows, const QSqlDatabase &db, const QString &tabl
     }
     if (!filter.keyColumn.isEmpty()) {
         sql += QStringLiteral(" AND ") + filter.keyColumn + QStringLiteral(" = ?");
-        params << filter.key;
+        params << (filter.key.isNull() ? QStringLiteral("") : filter.key); // a blank key is '', never NULL
     }
     sql += QStringLiteral(" ORDER BY id");
     rows->open(db, sql, params);

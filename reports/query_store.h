@@ -23,6 +23,7 @@ struct ReportRun {
     QString room;         // @kfbm: a room code, or " ", "" or "-1" for all rooms
     QString begin, end;   // "yyyy-MM-dd HH:mm:ss"
     QString operatorId;   // @czybh
+    bool withPeriod = true; // the procedure takes @datetime_b and @datetime_e
 };
 
 // Why a run failed: the procedure (or the database) refused it, or the commit did not go through. Either way

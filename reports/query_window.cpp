@@ -93,6 +93,10 @@ void QueryWindow::setupQuery(const QueryDesc &d)
         presetLabel->hide();
         PeriodBox->presetBox()->hide();
     }
+    if (!d.withPeriod) {
+        presetLabel->hide();
+        PeriodBox->hide();
+    }
 
     auto *row = new QHBoxLayout;
     auto *roomLabel = new QLabel(QStringLiteral("仓库名"), GroupBox1);
@@ -103,6 +107,13 @@ void QueryWindow::setupQuery(const QueryDesc &d)
     if (!d.withRoom) {
         roomLabel->hide();
         ComboBox_room->hide();
+    }
+    if (!d.kindProcedures.isEmpty()) {
+        row->addWidget(new QLabel(QStringLiteral("单据类型"), GroupBox1));
+        ComboBox1 = ui::make<QComboBox>(GroupBox1, QStringLiteral("ComboBox1"));
+        ComboBox1->addItems({QStringLiteral("领退料表"), QStringLiteral("盘点表")});
+        ComboBox1->setCurrentIndex(-1);
+        row->addWidget(ComboBox1);
     }
     if (d.suppliers != SupplierList::None) {
         row->addWidget(new QLabel(QStringLiteral("供应商"), GroupBox1));
@@ -148,11 +159,14 @@ void QueryWindow::setupQuery(const QueryDesc &d)
     panelLayout->addWidget(GroupBox1);
 
     auto *buttons = new QHBoxLayout;
-    QueryButton = button(Panel1, d.queryButton, QStringLiteral("查询"));
+    QueryButton = button(Panel1, d.queryButton, d.queryCaption.isEmpty() ? QStringLiteral("查询") : d.queryCaption);
     PrintButton = button(Panel1, d.printButton, QStringLiteral("打印"));
     DesignButton = button(Panel1, d.designButton, QStringLiteral("表样"));
     DesignButton->hide();
-    ExportButton = button(Panel1, d.exportButton, QStringLiteral("导出excel"));
+    ExportButton =
+        button(Panel1, d.exportButton, d.exportCaption.isEmpty() ? QStringLiteral("导出excel") : d.exportCaption);
+    if (!d.printable)
+        PrintButton->hide();
     BitBtn2 = button(Panel1, QStringLiteral("BitBtn2"), QStringLiteral("关闭"));
     buttons->addStretch();
     for (QPushButton *b : {QueryButton, PrintButton, DesignButton, ExportButton, BitBtn2})
@@ -199,6 +213,9 @@ void QueryWindow::setupQuery(const QueryDesc &d)
     ui::on(Grid, &grid::DataGrid::doubleClicked, this, &QueryWindow::GridDblClick);
     if (Button4)
         ui::on(Button4, &QPushButton::clicked, this, &QueryWindow::Button4Click);
+    // Choosing a document kind runs that kind's query at once.
+    if (ComboBox1)
+        connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this](int) { ui::guarded([&] { QueryClick(); }); });
     connect(Panel3, &ui::PickerPanel::searchRequested, this,
             [this](const QString &text) { findGoods(ADOQ3, conn(), text); });
     connect(Panel3, &ui::PickerPanel::chosen, this, [this](int r) { ui::guarded([&] { GoodsChosen(r); }); });
@@ -268,8 +285,17 @@ QString QueryWindow::roomValue() const
     return code;
 }
 
+int QueryWindow::kindIndex() const { return ComboBox1 && ComboBox1->currentIndex() == 1 ? 1 : 0; }
+
+QString QueryWindow::kindProcedure() const
+{
+    return desc_->kindProcedures.isEmpty() ? desc_->procedure : desc_->kindProcedures.value(kindIndex());
+}
+
 bool QueryWindow::checkPeriod()
 {
+    if (!desc_->withPeriod)
+        return true;
     if (PeriodBox->begin() > PeriodBox->end()) {
         tell(kInfo, QStringLiteral("起始日期不能大于终止日期！"), PeriodBox->beginDate());
         return false;
@@ -279,16 +305,21 @@ bool QueryWindow::checkPeriod()
 
 void QueryWindow::QueryClick()
 {
-    if (desc_->withRoom && ComboBox_room->currentIndex() < 0) {
-        tell(kInfo, QStringLiteral("请选择仓库！"), ComboBox_room);
+    if (desc_->withRoom && desc_->roomRequired && ComboBox_room->currentIndex() < 0) {
+        // The stocktake kind of the warehouse summary leaves the focus where it is.
+        tell(kInfo, QStringLiteral("请选择仓库！"),
+             !desc_->drillClass.isEmpty() && kindIndex() == 1 ? nullptr : ComboBox_room);
         return;
     }
     if (!checkPeriod())
         return;
     const QSqlDatabase c = conn();
+    // A list without a period shows nothing while its procedure runs, and nothing when the run fails.
+    if (!desc_->withPeriod)
+        ADOQ1->close();
     try {
-        runReport(c, {desc_->procedure, desc_->withRoom, roomValue(), periodText(PeriodBox->begin()),
-                      periodText(PeriodBox->end()), operatorId()});
+        runReport(c, {kindProcedure(), desc_->withRoom, roomValue(), periodText(PeriodBox->begin()),
+                      periodText(PeriodBox->end()), operatorId(), desc_->withPeriod});
     } catch (const RunFailure &f) {
         if (f.commit)
             tell(kInfo, QStringLiteral("事物提交失败！"));
@@ -341,14 +372,20 @@ void QueryWindow::GridDblClick()
         OpenSourceBill();
         return;
     }
-    if (desc_->drillClass.isEmpty() || !ADOQ1->isOpen() || ADOQ1->isEmpty() || Grid->currentRow() < 0)
+    if (desc_->drillClass.isEmpty() || !ADOQ1->isOpen())
         return;
-    const QString key = Grid->currentValue(desc_->drillKey).toString().trimmed();
-    if (key.isEmpty())
+    const QString key = ADOQ1->isEmpty() || Grid->currentRow() < 0
+                            ? QString()
+                            : Grid->currentValue(desc_->drillKey).toString().trimmed();
+    const bool blankOpens = desc_->drillBlankKey && kindIndex() == 0;
+    if (key.isEmpty() && !blankOpens)
         return;
     const QueryDesc *detail = describe(desc_->drillClass);
     if (!detail || !checkPeriod())
         return;
+    // The detail of the summary's document kind.
+    const QString procedure =
+        detail->kindProcedures.isEmpty() ? detail->procedure : detail->kindProcedures.value(kindIndex());
     // The detail covers what this window covered: its room, or all rooms when this window is not per room.
     QString room;
     if (desc_->withRoom) {
@@ -358,7 +395,8 @@ void QueryWindow::GridDblClick()
     }
     const QDateTime begin = PeriodBox->begin(), end = PeriodBox->end();
     try {
-        runReport(conn(), {detail->procedure, detail->withRoom, room, periodText(begin), periodText(end), operatorId()});
+        if (!key.isEmpty())
+            runReport(conn(), {procedure, detail->withRoom, room, periodText(begin), periodText(end), operatorId()});
     } catch (const RunFailure &f) {
         if (f.commit)
             tell(kInfo, QStringLiteral("事物提交失败！"));
@@ -378,6 +416,27 @@ void QueryWindow::GridDblClick()
     } catch (const std::exception &) {
         delete w; // a detail window that cannot be filled is dropped
     }
+}
+
+QueryWindow *QueryWindow::OpenDrilled(QWidget *owner, const QString &className, const QDateTime &begin,
+                                      const QDateTime &end, const QString &room, const QString &keyColumn,
+                                      const QString &key, bool modal)
+{
+    auto *w = dynamic_cast<QueryWindow *>(forms::create(className, owner));
+    if (!w)
+        return nullptr;
+    try {
+        w->ShowDrilled(begin, end, room, keyColumn, key);
+        if (modal) {
+            ui::showModal(w);
+        } else {
+            w->show();
+        }
+    } catch (const std::exception &) {
+        delete w; // a detail window that cannot be filled is dropped
+        return nullptr;
+    }
+    return w;
 }
 
 void QueryWindow::OpenSourceBill()
@@ -421,7 +480,9 @@ void QueryWindow::GoodsChosen(int row)
     Edit_cl_name->setText(ADOQ3->value(row, QStringLiteral("material_name")).toString());
     if (Edit_cl_bh)
         Edit_cl_bh->setText(ADOQ3->value(row, QStringLiteral("material_id")).toString());
-    if (desc_->layout == Layout::Summary)
+    if (ComboBox1)
+        ComboBox1->setFocus();
+    else if (desc_->layout == Layout::Summary)
         QueryButton->setFocus();
 }
 

@@ -68,6 +68,18 @@ struct QueryDesc {
     QString templateFile;  // in printtable/
     QString title;         // var_bt
     bool exportAsk = false; // more rows than a sheet takes: ask, then write the first ones
+    // Document kinds: non-empty gives the kind list ComboBox1 (items "领退料表", "盘点表"), whose change runs the
+    // query at once; the chosen kind (none = the first) picks the procedure, and a summary's drill runs the detail
+    // window's procedure of the same kind.
+    QStringList kindProcedures;
+    bool roomRequired = true; // withRoom: the query refuses to run without a chosen room
+    bool withPeriod = true;   // false: no period at all, the procedure takes only @czybh and @current_num
+    QString queryCaption;     // "" = "查询"
+    QString exportCaption;    // "" = "导出excel"
+    bool printable = true;    // false: no print or designer button
+    // A summary row without a key (or an empty result) still opens the detail window, without running its
+    // procedure, on the operator's detail rows of a blank key (with a kind list: the first kind only).
+    bool drillBlankKey = false;
 };
 
 // The description of a query window class; nullptr when there is none.
@@ -90,6 +102,7 @@ public:
     QPushButton *Button4 = nullptr;
     QComboBox *ComboBox_class = nullptr;    // ComboBox_ycl or ComboBox_dl
     QComboBox *ComboBox_provide = nullptr;
+    QComboBox *ComboBox1 = nullptr;         // the document kind list
     QPushButton *QueryButton = nullptr, *PrintButton = nullptr, *DesignButton = nullptr, *ExportButton = nullptr;
     QPushButton *BitBtn2 = nullptr;
     QTabWidget *PageControl1 = nullptr;
@@ -115,10 +128,17 @@ public:
     // A detail window reached by a drill: the summary's period and room, and its rows of one key.
     void ShowDrilled(const QDateTime &begin, const QDateTime &end, const QString &room, const QString &keyColumn,
                      const QString &key);
+    // The same, for a drill that comes from a window of another design (the gross-profit summary).
+    static QueryWindow *OpenDrilled(QWidget *owner, const QString &className, const QDateTime &begin,
+                                    const QDateTime &end, const QString &room, const QString &keyColumn,
+                                    const QString &key, bool modal);
 
     // The room code of the chosen entry ("" when none is chosen), and the value passed to the procedure for it.
     QString roomCode() const;
     QString roomValue() const;
+    // The procedure of the chosen document kind (the description's procedure when the window has no kind list).
+    QString kindProcedure() const;
+    int kindIndex() const;
 
 protected:
     void setupQuery(const QueryDesc &desc);

@@ -1,5 +1,6 @@
 #include "reports/query_windows.h"
 
+#include "reports/query_windows2.h"
 #include "shell/common/forms.h"
 
 #include <QHash>
@@ -251,6 +252,7 @@ QHash<QString, QueryDesc> buildDescriptions()
         d.drillModal = true;
         add(d);
     }
+    addMoreDescriptions(all);
     return all;
 }
 
@@ -277,6 +279,7 @@ void registerForms()
     forms::registerForm<TForm_cx_spxsmx>(QStringLiteral("TForm_cx_spxsmx"), false, ShowMode::Modeless);
     forms::registerForm<TForm_cx_ywyxshz>(QStringLiteral("TForm_cx_ywyxshz"), true, ShowMode::Modeless);
     forms::registerForm<TForm_cx_ywyxsmx>(QStringLiteral("TForm_cx_ywyxsmx"), true, ShowMode::Modal);
+    registerMoreForms();
 }
 
 } // namespace reports

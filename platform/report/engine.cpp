@@ -188,7 +188,11 @@ struct Document::Impl : Scope {
         const auto it = datasets.constFind(ds.toLower());
         if (it == datasets.constEnd() || it->isNull())
             return {};
-        return (*it)->value(rows.value(ds.toLower(), -1), f);
+        // A dataset that no data band walks (a bill's header, the company record) is read at its current row.
+        const auto row = rows.constFind(ds.toLower());
+        if (row == rows.constEnd())
+            return (*it)->isEmpty() ? QVariant() : (*it)->value(qMax(0, (*it)->currentRow()), f);
+        return (*it)->value(*row, f);
     }
     int rowCount(const QString &ds) const override
     {

@@ -401,3 +401,23 @@ TEST(ReportRender, PageSubtotalsSumTheRowsOfEachPage)
     EXPECT_TRUE(squeeze(pages[2]).contains(QStringLiteral("合计137.5")));
     EXPECT_TRUE(script.messages().isEmpty());
 }
+
+TEST(ReportRender, ADatasetWithoutADataBandIsReadAtItsCurrentRow)
+{
+    auto head = model({QStringLiteral("bill_id")}, {{QStringLiteral("H1")}, {QStringLiteral("H2")}});
+    auto lines = model({QStringLiteral("material_name")}, {{QStringLiteral("镜片")}, {QStringLiteral("镜架")}});
+    Folder dir;
+    const QString path = dir.write(QStringLiteral("h.frf"), R"(<report>
+      <band type="reportTitle" height="5"><text width="90" height="5">单号[head."bill_id"]，首行[lines."material_name"]</text></band>
+      <band type="masterData" height="5" dataset="lines">
+        <text width="90" height="5">[lines."material_name"][head."bill_id"]</text>
+      </band></report>)");
+    ui::Script script;
+    Report r;
+    ASSERT_TRUE(r.load(path));
+    r.bindDataset(QStringLiteral("head"), head.get());
+    r.bindDataset(QStringLiteral("lines"), lines.get());
+    EXPECT_EQ(r.pageTexts(0), (QStringList{QStringLiteral("单号H1，首行镜片"), QStringLiteral("镜片H1"), QStringLiteral("镜架H1")}));
+    head->setCurrentRow(1);
+    EXPECT_EQ(r.pageTexts(0).value(0), QStringLiteral("单号H2，首行镜片"));
+}

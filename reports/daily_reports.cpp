@@ -1,0 +1,409 @@
+#include "reports/daily_reports.h"
+
+#include "masterdata/combo_fills.h"
+#include "platform/db/db.h"
+#include "platform/db/procs.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/report.h"
+#include "platform/sys/sys.h"
+#include "platform/ui/period.h"
+#include "platform/ui/picker.h"
+#include "reports/query_store.h"
+#include "shell/common/context.h"
+#include "shell/common/forms.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QPointer<TForm_rbb> Form_rbb;
+QPointer<TForm_ybb> Form_ybb;
+QPointer<TForm_nbb> Form_nbb;
+QPointer<TForm_yxrbb> Form_yxrbb;
+
+namespace {
+
+using grid::Column;
+
+const QString kInfoColon = QStringLiteral("信息提示：");
+
+QSqlDatabase conn() { return DM->ADOConnection; }
+
+Column col(const char *field, const char *title, bool visible = true)
+{
+    Column c;
+    c.fieldName = QString::fromUtf8(field);
+    c.title = QString::fromUtf8(title);
+    c.visible = visible;
+    c.width = 70;
+    return c;
+}
+Column withFooter(Column c, grid::FooterKind kind, const QString &text = {})
+{
+    c.footer.kind = kind;
+    c.footer.valueText = text;
+    return c;
+}
+
+struct PeriodDesc {
+    const char *caption, *button, *table, *column, *reportFlag, *failure, *missing;
+};
+
+const PeriodDesc &periodDesc(reports::PeriodKind k)
+{
+    static const PeriodDesc day{"产品日报表生成", "查询日报", "rbbtmp", "nyr", "2", "查询日报失败!", ""};
+    static const PeriodDesc month{"产品月报表生成", "查询月报", "ybbtmp", "ny", "1", "查询月报失败!", "请选择要查询的月份！"};
+    static const PeriodDesc year{"产品年报生成", "查询年报", "nbbtmp", "nd", "0", "查询年报失败!", "请选择年份！"};
+    return k == reports::PeriodKind::Day ? day : k == reports::PeriodKind::Month ? month : year;
+}
+
+QList<Column> periodColumns(reports::PeriodKind k)
+{
+    using reports::PeriodKind;
+    QList<Column> c = {
+        withFooter(col("material_id", "产品编号"), grid::FooterKind::StaticText, QStringLiteral("合计")),
+        withFooter(col("material_name", k == PeriodKind::Day ? "材料" : "产品"), grid::FooterKind::Count),
+        col("room_nametmp", "库房"),
+        col("bnrk", "入库"),
+        col("pifa", "批发销售"),
+        col("tuichang", "退厂家"),
+        col("bnck", "内部退货"),
+        col("bnxs", "零售", k != PeriodKind::Year),
+        col("lstuihuo", "零售退货"),
+        col("store_dbr", k == PeriodKind::Year ? "掉拨入" : "调拨入"),
+        col("store_dbc", "调拨出"),
+        col("bnpd", "盘点"),
+    };
+    if (k == PeriodKind::Day)
+        c << col("bnxh", "消耗") << col("thz", "调换中");
+    else
+        c << col("thz", "调换中") << col("bnxh", "消耗");
+    c << col("nmkc", "当前库存");
+    return c;
+}
+
+// The code of a "code|name" entry, trimmed; "" when the text has no "|".
+void tell(const QString &text, QWidget *focus)
+{
+    ui::info(kInfoColon, text);
+    if (focus)
+        focus->setFocus();
+}
+
+QString entryValue(const QString &text) { return masterdata::entryCode(text.trimmed()).trimmed(); }
+
+QVariant currentYear()
+{
+    return db::scalar(conn(), QStringLiteral("SELECT curryear FROM factory_info ORDER BY id LIMIT 1"));
+}
+
+void fillRoomsAndClasses(QComboBox *rooms, QComboBox *classes)
+{
+    masterdata::fillCombo(classes, masterdata::categoryEntries(conn()));
+    masterdata::fillCombo(rooms, reports::roomEntries(conn(), true));
+}
+
+} // namespace
+
+namespace reports {
+
+PeriodReportWindow::PeriodReportWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
+
+void PeriodReportWindow::setupReport(PeriodKind kind)
+{
+    kind_ = kind;
+    const PeriodDesc &d = periodDesc(kind);
+    setWindowTitle(QString::fromUtf8(d.caption));
+    resize(1000, 600);
+    auto *top = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("库房"), this));
+    ComboBox_kf = ui::make<QComboBox>(this, QStringLiteral("ComboBox_kf"));
+    ComboBox_kf->setEditable(true);
+    ComboBox_kf->setMinimumWidth(140);
+    row->addWidget(ComboBox_kf);
+    row->addWidget(new QLabel(kind == PeriodKind::Month ? QStringLiteral("产品类别") : QStringLiteral("产品类型"), this));
+    ComboBox_ycl = ui::make<QComboBox>(this, QStringLiteral("ComboBox_ycl"));
+    ComboBox_ycl->setEditable(true);
+    ComboBox_ycl->setMinimumWidth(120);
+    row->addWidget(ComboBox_ycl);
+    if (kind == PeriodKind::Day) {
+        row->addWidget(new QLabel(QStringLiteral("时间"), this));
+        DateTimePicker1 = ui::make<ui::DatePicker>(this, QStringLiteral("DateTimePicker1"));
+        row->addWidget(DateTimePicker1);
+    } else if (kind == PeriodKind::Month) {
+        row->addWidget(new QLabel(QStringLiteral("当前年份"), this));
+        Edit_year = ui::make<QLineEdit>(this, QStringLiteral("Edit_year"));
+        Edit_year->setEnabled(false);
+        Edit_year->setMaximumWidth(60);
+        row->addWidget(Edit_year);
+        row->addWidget(new QLabel(QStringLiteral("月份"), this));
+        ComboBox_month = ui::make<QComboBox>(this, QStringLiteral("ComboBox_month"));
+        for (int m = 1; m <= 12; ++m)
+            ComboBox_month->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
+        ComboBox_month->setCurrentIndex(-1);
+        row->addWidget(ComboBox_month);
+    } else {
+        row->addWidget(new QLabel(QStringLiteral("年份"), this));
+        ComboBox_nf = ui::make<QComboBox>(this, QStringLiteral("ComboBox_nf"));
+        row->addWidget(ComboBox_nf);
+    }
+    row->addStretch();
+    top->addLayout(row);
+
+    auto *goods = new QHBoxLayout;
+    goods->addWidget(new QLabel(QStringLiteral("产品名称"), this));
+    Edit_yclmc = ui::make<QLineEdit>(this, QStringLiteral("Edit_yclmc"));
+    goods->addWidget(Edit_yclmc);
+    Button2 = ui::make<QPushButton>(this, QStringLiteral("Button2"), QStringLiteral("选择"));
+    goods->addWidget(Button2);
+    goods->addWidget(new QLabel(QStringLiteral("产品编号"), this));
+    Edit_yclbh = ui::make<QLineEdit>(this, QStringLiteral("Edit_yclbh"));
+    goods->addWidget(Edit_yclbh);
+    goods->addStretch();
+    Button_cx = ui::make<QPushButton>(this, QStringLiteral("Button_cx"), QString::fromUtf8(d.button));
+    BitBtn2 = ui::make<QPushButton>(this, QStringLiteral("BitBtn2"), QStringLiteral("关闭"));
+    goods->addWidget(Button_cx);
+    goods->addWidget(BitBtn2);
+    top->addLayout(goods);
+
+    ADOQ1 = new grid::Dataset(this);
+    ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
+    ADOQ3 = new grid::Dataset(this);
+    ADOQ3->setObjectName(QStringLiteral("ADOQ3"));
+    Panel3 = new ui::PickerPanel({.panel = QStringLiteral("Panel3"), .list = QStringLiteral("DBGridEh3"),
+                                  .ok = QStringLiteral("BitBtn7"), .cancel = QStringLiteral("BitBtn8")},
+                                 this);
+    Panel3->setModel(ADOQ3);
+    Panel3->hide();
+    top->addWidget(Panel3);
+
+    DBGridEh1 = ui::make<grid::DataGrid>(this, QStringLiteral("DBGridEh1"));
+    DBGridEh1->setColumns(periodColumns(kind));
+    DBGridEh1->setFooterRowCount(1);
+    DBGridEh1->setReadOnly(true);
+    DBGridEh1->setFrozenCols(2);
+    DBGridEh1->setDataset(ADOQ1);
+    top->addWidget(DBGridEh1, 1);
+
+    ui::on(Button_cx, &QPushButton::clicked, this, &PeriodReportWindow::Button_cxClick);
+    ui::on(Button2, &QPushButton::clicked, this, &PeriodReportWindow::Button2Click);
+    ui::on(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
+    connect(Panel3, &ui::PickerPanel::searchRequested, this,
+            [this](const QString &text) { findGoods(ADOQ3, conn(), text); });
+    connect(Panel3, &ui::PickerPanel::chosen, this, [this](int r) { ui::guarded([&] { GoodsChosen(r); }); });
+}
+
+void PeriodReportWindow::reportShown()
+{
+    fillRoomsAndClasses(ComboBox_kf, ComboBox_ycl);
+    if (DateTimePicker1)
+        DateTimePicker1->setDate(QDate::currentDate());
+    const QVariant year = currentYear();
+    if (Edit_year && year.isValid())
+        Edit_year->setText(year.toString().trimmed());
+    if (ComboBox_nf) {
+        ComboBox_nf->clear();
+        bool ok = false;
+        const int y = year.toString().trimmed().toInt(&ok);
+        if (year.isValid() && ok)
+            for (int i = y - 3; i <= y + 3; ++i)
+                ComboBox_nf->addItem(QString::number(i));
+        ComboBox_nf->setCurrentIndex(-1);
+    }
+}
+
+QString PeriodReportWindow::periodText() const
+{
+    switch (kind_) {
+    case PeriodKind::Day:
+        return DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
+    case PeriodKind::Month: {
+        const QString y = Edit_year->text().trimmed(), m = ComboBox_month->currentText().trimmed();
+        return y.isEmpty() || m.isEmpty() ? QString() : y + QLatin1Char('-') + m;
+    }
+    case PeriodKind::Year:
+        return ComboBox_nf->currentText().trimmed();
+    }
+    return {};
+}
+
+void PeriodReportWindow::Button_cxClick()
+{
+    const PeriodDesc &d = periodDesc(kind_);
+    const QString roomText = ComboBox_kf->currentText().trimmed();
+    if (roomText.isEmpty()) {
+        tell(QStringLiteral("请选择库房！"), ComboBox_kf);
+        return;
+    }
+    // A room typed without its "|" names no room: refused rather than read as an empty code.
+    const QString room = entryValue(roomText);
+    if (room.isEmpty()) {
+        tell(QStringLiteral("请选择库房！"), ComboBox_kf);
+        return;
+    }
+    // The period is complete before anything runs.
+    const QString period = periodText();
+    if (period.isEmpty()) {
+        tell(QString::fromUtf8(d.missing), kind_ == PeriodKind::Month ? ComboBox_month : ComboBox_nf);
+        return;
+    }
+    const QSqlDatabase c = conn();
+    try {
+        db::Transaction t(c);
+        db::ProcCall call = db::ProcCall::of(QStringLiteral("yj_reporttmp"));
+        call.set(QStringLiteral("@kfbm"), room)
+            .set(QStringLiteral("@tjshijian"), period)
+            .set(QStringLiteral("@reportflag"), QString::fromUtf8(d.reportFlag));
+        call.run(c);
+        if (call.out(QStringLiteral("@retvalue")).toInt() != 0) {
+            t.rollback();
+            ui::plain(QString::fromUtf8(d.failure));
+            return;
+        }
+        t.commit();
+    } catch (const db::Error &e) {
+        ui::error(e.text());
+        return;
+    }
+    QString sql = QStringLiteral("SELECT a.*, b.room_name AS room_nametmp FROM %1 a JOIN storeroom b ON a.room_id = "
+                                 "b.room_id WHERE a.room_id = ?")
+                      .arg(QString::fromUtf8(d.table));
+    QVariantList params{room};
+    const QString category = entryValue(ComboBox_ycl->currentText());
+    if (!category.isEmpty()) {
+        sql += QStringLiteral(" AND a.class_id = ?");
+        params << category;
+    }
+    const QString goods = Edit_yclbh->text().trimmed();
+    if (!goods.isEmpty()) {
+        sql += QStringLiteral(" AND a.material_id = ?");
+        params << goods;
+    }
+    sql += QStringLiteral(" AND a.%1 = ? ORDER BY a.material_id").arg(QString::fromUtf8(d.column));
+    params << period;
+    ADOQ1->open(c, sql, params);
+}
+
+void PeriodReportWindow::Button2Click() { Panel3->open(Edit_yclmc->text().trimmed()); }
+
+void PeriodReportWindow::GoodsChosen(int row)
+{
+    Edit_yclmc->setText(ADOQ3->value(row, QStringLiteral("material_name")).toString());
+    Edit_yclbh->setText(ADOQ3->value(row, QStringLiteral("material_id")).toString());
+    Edit_yclmc->setFocus();
+}
+
+void registerPeriodReports()
+{
+    using forms::ShowMode;
+    forms::registerForm<TForm_rbb>(QStringLiteral("TForm_rbb"), true, ShowMode::Modeless);
+    forms::registerForm<TForm_ybb>(QStringLiteral("TForm_ybb"), true, ShowMode::Modeless);
+    forms::registerForm<TForm_nbb>(QStringLiteral("TForm_nbb"), true, ShowMode::Modeless);
+    forms::registerForm<TForm_yxrbb>(QStringLiteral("TForm_yxrbb"), true, ShowMode::Modeless);
+}
+
+} // namespace reports
+
+TForm_rbb::TForm_rbb(QWidget *parent) : Window(Form_rbb, parent) { setupReport(reports::PeriodKind::Day); }
+TForm_ybb::TForm_ybb(QWidget *parent) : Window(Form_ybb, parent) { setupReport(reports::PeriodKind::Month); }
+TForm_nbb::TForm_nbb(QWidget *parent) : Window(Form_nbb, parent) { setupReport(reports::PeriodKind::Year); }
+
+// ---- 原材料日报表生成 ----------------------------------------------------------------------------------------------
+
+TForm_yxrbb::TForm_yxrbb(QWidget *parent) : Window(Form_yxrbb, parent)
+{
+    setWindowTitle(QStringLiteral("原材料日报表生成"));
+    resize(1000, 600);
+    auto *top = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("原材料类别"), this));
+    ComboBox_ycl = child<QComboBox>(QStringLiteral("ComboBox_ycl"));
+    ComboBox_ycl->setEditable(true);
+    row->addWidget(ComboBox_ycl);
+    row->addWidget(new QLabel(QStringLiteral("库房"), this));
+    ComboBox_kf = child<QComboBox>(QStringLiteral("ComboBox_kf"));
+    ComboBox_kf->setEditable(true);
+    row->addWidget(ComboBox_kf);
+    row->addWidget(new QLabel(QStringLiteral("时间"), this));
+    DateTimePicker1 = child<ui::DatePicker>(QStringLiteral("DateTimePicker1"));
+    row->addWidget(DateTimePicker1);
+    row->addStretch();
+    Button_cx = child<QPushButton>(QStringLiteral("Button_cx"), QStringLiteral("查询日报"));
+    Button_print = child<QPushButton>(QStringLiteral("Button_print"), QStringLiteral("打印日报"));
+    BitBtn2 = child<QPushButton>(QStringLiteral("BitBtn2"), QStringLiteral("关闭"));
+    row->addWidget(Button_cx);
+    row->addWidget(Button_print);
+    row->addWidget(BitBtn2);
+    top->addLayout(row);
+
+    ADOQ1 = new grid::Dataset(this);
+    ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
+    DBGridEh1 = child<grid::DataGrid>(QStringLiteral("DBGridEh1"));
+    const auto sum = [](Column c) { return withFooter(c, grid::FooterKind::Sum); };
+    DBGridEh1->setColumns({col("material_id", "原材料编号"),
+                           withFooter(col("material_name", "原材料名称"), grid::FooterKind::StaticText, QStringLiteral("合计")),
+                           withFooter(col("nyr", "年月日"), grid::FooterKind::Count), col("date1", "统计时间"),
+                           col("class_name_tmp", "所属类型"), sum(col("nckc", "库存")), sum(col("bnrk", "入库")),
+                           col("pifa", "批发销售"), col("tuichang", "退厂家"), sum(col("bnck", "内部退货")),
+                           sum(col("bnxs", "零售")), col("lstuihuo", "零售退货"), col("store_dbr", "调拨入"),
+                           col("store_dbc", "调拨出"), sum(col("bnxh", "损坏")), sum(col("bnpd", "盘点")),
+                           sum(col("nmkc", "库存"))});
+    DBGridEh1->setFooterRowCount(1);
+    DBGridEh1->setReadOnly(true);
+    DBGridEh1->setFrozenCols(2);
+    DBGridEh1->setDataset(ADOQ1);
+    top->addWidget(DBGridEh1, 1);
+
+    ui::on(Button_cx, &QPushButton::clicked, this, &TForm_yxrbb::Button_cxClick);
+    ui::on(Button_print, &QPushButton::clicked, this, &TForm_yxrbb::Button_printClick);
+    ui::on(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TForm_yxrbb::FormShow()
+{
+    fillRoomsAndClasses(ComboBox_kf, ComboBox_ycl);
+    DateTimePicker1->setDate(QDate::currentDate());
+}
+
+void TForm_yxrbb::Button_cxClick()
+{
+    QString sql = QStringLiteral("SELECT * FROM rbb WHERE ");
+    QVariantList params;
+    const QString category = entryValue(ComboBox_ycl->currentText());
+    if (!category.isEmpty()) {
+        sql += QStringLiteral("class_id = ? AND ");
+        params << category;
+    }
+    const QString room = entryValue(ComboBox_kf->currentText());
+    if (!room.isEmpty()) {
+        sql += QStringLiteral("room_id = ? AND ");
+        params << room;
+    }
+    sql += QStringLiteral("date1 = ? ORDER BY id");
+    params << DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
+    ADOQ1->open(conn(), sql, params);
+}
+
+bool TForm_yxrbb::PrepareReport(report::Report &r)
+{
+    if (!r.load(sys::programPath(QStringLiteral("printtable/yj_rbb.frf"))))
+        return false;
+    r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ1);
+    return true;
+}
+
+void TForm_yxrbb::Button_printClick()
+{
+    if (!ADOQ1->isOpen()) {
+        info(kInfoColon, QStringLiteral("请先查询主单！"));
+        return;
+    }
+    report::Report r;
+    if (PrepareReport(r))
+        r.preview(this);
+}
