@@ -88,6 +88,10 @@ struct BillHeadKind {
     QString headerTable() const { return order ? QStringLiteral("buhuo_bill") : QStringLiteral("store_bill"); }
     QString lineTable() const { return order ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list"); }
     bool recounts() const { return !order; }
+
+    // Store-side heads (internal stock-in, issue, internal return, transfers).
+    bool roomPartner = false;             // the partner is a room: its id goes to roomout_id as well as provide_id
+    QString oweSide = QStringLiteral("1"); // partner side of the payments (owe_money_list.flag): "2" for customers
 };
 
 const BillHeadKind &productReceipt();  // TForm_store "产品入库单"
@@ -118,6 +122,7 @@ struct HeadValues {
     QString handler, note;
     QString state = QStringLiteral("0"); // exchange state: "0" 调换中, "1" 调换完成
     QString userId;
+    QString roomOutId, roomOutBillId; // room-partner kinds: the other room and the bill a take-over copied
 };
 
 // A stored header with its room and partner.
@@ -186,6 +191,7 @@ private:
     void updateMoney(const QString &billNo);
     void recount(const QString &roomId, const QStringList &goods, const QString &year);
     QString selectHead() const;
+    QStringList roomPartnerList() const;
 
     QSqlDatabase db_;
     const BillHeadKind &k_;
