@@ -6,6 +6,7 @@
 #include "reports/query_windows.h"
 #include "optical/optical.h"
 #include "distribution/heads.h"
+#include "transfers/heads.h"
 #include "shell/admin/admin.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
@@ -30,6 +31,7 @@ void registerAllForms()
     reports::registerForms();
     optical::registerForms();
     distribution::registerHeads();
+    transfers::registerHeads();
 }
 
 int runBackOffice(QApplication &app)

@@ -1,0 +1,128 @@
+// The transfer heads driven as the two rooms' clerks do: a transfer-out from the warehouse, received once by the
+// shop at the cost that left the warehouse; the older transfer-in accepting only a bill sent to its room.
+#include "optical/posting.h"
+#include "tests/distribution/heads_fixture.h"
+#include "transfers/heads.h"
+
+#include <QPushButton>
+
+namespace {
+
+class TransfersTest : public headtest::HeadTest {
+protected:
+    void SetUp() override
+    {
+        HeadTest::SetUp();
+        transfers::registerHeads();
+    }
+    void receive(distribution::StoreHeadWindow *w, const char *room, const char *roomName, const char *from,
+                 const char *fromName, const QString &outNo)
+    {
+        head(w, room, roomName, from, fromName);
+        vextest::type(w->Edit_ck_billno, outNo);
+        script().answer(true);
+        vextest::click(w->BitBtn_import);
+    }
+};
+
+TEST_F(TransfersTest, TransferOutReceivedOnceAtTheCostThatLeftTheSendingRoom)
+{
+    auto out = open<TForm_nbdbc>("TForm_nbdbc");
+    EXPECT_TRUE(out->Edit_billno->text().startsWith(QStringLiteral("F1_B_")));
+    head(out.get(), "K1", "总仓", "K2", "门店");
+    line(out.get(), "G1", "12", "99");
+    EXPECT_EQ(script().lastText(), QStringLiteral("*总仓*库房现有产品库存只剩10,出库数量过大，操作中止！"));
+    // Priced at 99 on the bill; the goods cost 10 in the warehouse.
+    line(out.get(), "G1", "4", "99");
+    const QString outNo = out->Edit_billno->text();
+    EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id || provide_id FROM store_bill WHERE bill_id = ?", {outNo}),
+              QStringLiteral("BDCK1K2K2"));
+    EXPECT_EQ(stock("K1", "G1"), QStringLiteral("6"));
+
+    auto in = open<TForm_nbdbr>("TForm_nbdbr");
+    const QString inNo = in->Edit_billno->text();
+    receive(in.get(), "K2", "门店", "K1", "总仓", outNo);
+    EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id || roomout_bill_id FROM store_bill WHERE bill_id = ?",
+                    {inNo}),
+              QStringLiteral("ADRK2K1") + outNo);
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("4"));
+    EXPECT_EQ(cost(outNo), QStringLiteral("10"));
+    EXPECT_EQ(cost(inNo), QStringLiteral("10"));
+    EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {inNo}), QStringLiteral("396"));
+
+    // Received twice: refused, naming the transfer-in that took it.
+    auto second = open<TForm_nbdbr>("TForm_nbdbr");
+    receive(second.get(), "K2", "门店", "K1", "总仓", outNo);
+    EXPECT_EQ(script().lastText(), QStringLiteral("批发出库的单据号:%1已经由单据%2导入,不能重复导入!").arg(outNo, inNo));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "kclx = 'DR'"), 1);
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("4"));
+
+    // Printed on their templates.
+    report::Report r;
+    ASSERT_TRUE(r.load(templatePath(QStringLiteral("dbr.frf"))));
+    in->PrepareReport(r);
+    const QString text = pdfText(r);
+    for (const QString &t : {inNo, outNo, QStringLiteral("调拨入库单"), QStringLiteral("门店"), QStringLiteral("总仓"),
+                             QStringLiteral("396.00")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    report::Report o;
+    ASSERT_TRUE(o.load(templatePath(QStringLiteral("dbc.frf"))));
+    out->PrepareReport(o);
+    EXPECT_TRUE(pdfText(o).contains(outNo));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUser)
+{
+    // An older transfer-out (kind "6", DC) of three G1 from K1 to K2.
+    const QSqlDatabase c = db();
+    {
+        db::Transaction t(c);
+        db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
+                    "total_money) VALUES ('OUT6', '6', 'DC', 'K1', 'K2', 'K2', '0', '2026-03-01', 60)");
+        db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                    "total_money) VALUES ('OUT6', 'G1', 3, 20, '只', 60, 60)");
+        optical::recountGoods(c, QStringLiteral("K1"), {QStringLiteral("G1")}, QStringLiteral("2026"));
+        t.commit();
+    }
+    auto w = open<TForm_dbr>("TForm_dbr");
+    const QString no = w->Edit_billno->text();
+    EXPECT_TRUE(no.startsWith(QStringLiteral("F1_3_")));
+    struct Case {
+        const char *room, *roomName, *from, *fromName;
+    };
+    for (const Case &k : {Case{"K3", "分店", "K1", "总仓"}, Case{"K2", "门店", "K3", "分店"}}) {
+        receive(w.get(), k.room, k.roomName, k.from, k.fromName, QStringLiteral("OUT6"));
+        EXPECT_EQ(script().lastText(),
+                  QStringLiteral("调拨出库的单据号:OUT6不是调拨给本库房的单据,入库失败,请检查单据号码是否正确!"))
+            << k.room << k.from;
+    }
+    EXPECT_EQ(vextest::count(c, "store_bill", "kclx = 'DR'"), 0);
+    receive(w.get(), "K2", "门店", "K1", "总仓", QStringLiteral("OUT6"));
+    EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    EXPECT_EQ(value("SELECT flag || kclx || user_id || roomout_bill_id FROM store_bill WHERE bill_id = ?", {no}),
+              QStringLiteral("3DR") + optical::ctx(&TLoginContext::CurrentUserId) + QStringLiteral("OUT6"));
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("3"));
+    EXPECT_EQ(cost(no), QStringLiteral("10"));
+
+    // The viewer shows the stored bill and prints it.
+    TForm_dbrmx view;
+    view.ViewBillNo = no;
+    view.ViewBillDate = QStringLiteral("2026-03-02");
+    view.show();
+    EXPECT_EQ(view.Edit_zje->text(), QStringLiteral("60"));
+    EXPECT_EQ(view.Edit_jzzt->text(), QStringLiteral("未结清"));
+    EXPECT_EQ(view.Edit_bckfname->text(), QStringLiteral("总仓"));
+    report::Report r;
+    ASSERT_TRUE(r.load(templatePath(QStringLiteral("cldbr.frf"))));
+    view.PrepareReport(r);
+    const QString text = pdfText(r);
+    for (const QString &t : {no, QStringLiteral("门店"), QStringLiteral("总仓"), QStringLiteral("60.00")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+} // namespace
