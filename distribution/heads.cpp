@@ -233,6 +233,8 @@ void HeadTakeOver::takeOverBill(const optical::HeadValues &h, const QString &sou
     const TakeOverRule &rule = *k_.takeOver;
     const QString src = sourceNo.trimmed(), no = h.billNo.trimmed(), room = h.roomId.trimmed(),
                   other = h.roomOutId.trimmed();
+    if (no.isEmpty() || room.isEmpty() || other.isEmpty() || room == other)
+        throw Refusal(kInfo, QStringLiteral("不能从相同单位调拨,请重新选择"));
     db::Transaction t(db_);
     QStringList marks(rule.kclx.size(), QStringLiteral("?"));
     QVariantList p{src, rule.flag};
@@ -363,11 +365,9 @@ void StoreHeadWindow::setupStoreHead(const StoreHeadKind &k)
     using optical::box;
     using optical::button;
     // The partner code's caption.
-    for (QLabel *l : findChildren<QLabel *>())
-        if (l->text() == QLatin1String("单位编号")) {
+    for (QLabel *l : findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        if (l->text() == QLatin1String("单位编号"))
             l->setText(k.sourceCodeLabel);
-            break;
-        }
     if (k.sourceRoom) {
         Edit_ckkf = Edit_dwname;
         Edit_ckkf->setObjectName(QStringLiteral("Edit_ckkf"));

@@ -220,4 +220,21 @@ TEST_F(HeadsTest, StockInPrintsOnItsTemplate)
         EXPECT_TRUE(issueText.contains(t)) << t.toStdString() << "\n" << issueText.toStdString();
 }
 
+TEST_F(HeadsTest, BatchButtonsOpenOnlyABatchBillOfTheirClass)
+{
+    auto w = open<TForm_nbcgrk>("TForm_nbcgrk");
+    head(w.get(), "K2", "门店", "K2", "门店");
+    vextest::click(w->BitBtn_pljzjp);
+    EXPECT_EQ(script().lastText(), QStringLiteral("\"库房编号\"和产品\"来源库房编号\"不能相同,请重新选择!"));
+    w->Edit_dwbh->setText(QStringLiteral("K1"));
+    // A new bill opens the child on empty work rows; this branch has no such child registered.
+    vextest::click(w->BitBtn_pljzjp);
+    EXPECT_EQ(script().lastText(), QStringLiteral("窗口TForm_nbplrk_jp不存在,无法打开!"));
+    // A bill of single lines is no batch bill.
+    line(w.get(), "G2", "1", "5");
+    vextest::click(w->BitBtn_pljzjj);
+    EXPECT_EQ(script().lastText(), QStringLiteral("本单据不是镜架的批量入库,无法进行格式转换,过程执行失败1!"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
+
 } // namespace
