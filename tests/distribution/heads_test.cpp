@@ -96,6 +96,12 @@ TEST_F(HeadsTest, IssueTakenOverOnceIntoAStockInOfAnotherRoomAtTheSameCost)
     EXPECT_EQ(script().lastText(), QStringLiteral("批发出库的单据号:%1已经由单据%2导入,不能重复导入!").arg(issueNo, no));
     EXPECT_EQ(vextest::count(db(), "store_bill", "kclx = 'NR'"), 1);
     EXPECT_EQ(stock("K2", "G1"), QStringLiteral("4"));
+
+    // The issue's number is no bill of this window: 删除单据 finds nothing and leaves it.
+    w->Edit_billno->setText(issueNo);
+    vextest::click(w->BitBtn9);
+    EXPECT_EQ(script().lastText(), QStringLiteral("单据编号不存在,请检查！"));
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", QStringLiteral("bill_id = '%1'").arg(issueNo)), 1);
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
 }

@@ -125,4 +125,49 @@ TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUs
     expectClean();
 }
 
+TEST_F(TransfersTest, OlderTransferInOfABatchBillTakesNoSingleLinesAndItsHeaderSaveMovesTheStock)
+{
+    // A batch transfer-out of frames (plbz "1") received by the older window becomes a batch transfer-in.
+    const QSqlDatabase c = db();
+    {
+        db::Transaction t(c);
+        db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
+                    "total_money, plbz, plclass_id) VALUES ('OUT7', '6', 'DC', 'K1', 'K2', 'K2', '0', '2026-03-01', 20, "
+                    "'1', '06')");
+        db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                    "total_money) VALUES ('OUT7', 'G1', 2, 10, '只', 20, 20)");
+        optical::recountGoods(c, QStringLiteral("K1"), {QStringLiteral("G1")}, QStringLiteral("2026"));
+        t.commit();
+    }
+    auto w = open<TForm_dbr>("TForm_dbr");
+    const QString no = w->Edit_billno->text();
+    receive(w.get(), "K2", "门店", "K1", "总仓", QStringLiteral("OUT7"));
+    ASSERT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    EXPECT_EQ(value("SELECT plbz || plclass_id FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("106"));
+    line(w.get(), "G2", "1", "5");
+    EXPECT_EQ(script().lastText(), QStringLiteral("本单是批量入库单，无法保存"));
+    script().answer(true);
+    vextest::click(w->BitBtn_Del);
+    EXPECT_EQ(script().lastText(), QStringLiteral("本单是批量订购单，请到批量订购单页面删除记录!"));
+    EXPECT_EQ(vextest::count(c, "store_bill_list", QStringLiteral("bill_id = '%1'").arg(no)), 1);
+
+    // Saving the header in another room takes the goods with it; the source room stays.
+    w->Edit_kfbh->setText(QStringLiteral("K3"));
+    w->Edit_kfname->setText(QStringLiteral("分店"));
+    vextest::click(w->BitBtn2);
+    EXPECT_EQ(script().lastText(), QStringLiteral("单据保存成功!"));
+    EXPECT_EQ(value("SELECT room_id || roomout_id FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("K3K1"));
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("0"));
+    EXPECT_EQ(stock("K3", "G1"), QStringLiteral("2"));
+
+    // 删除单据 removes the whole bill and its stock.
+    script().answer(true);
+    vextest::click(w->BitBtn9);
+    EXPECT_EQ(script().lastText(), QStringLiteral("删除成功!"));
+    EXPECT_EQ(stock("K3", "G1"), QStringLiteral("0"));
+    EXPECT_EQ(vextest::count(c, "store_bill", "bill_id = 'OUT7'"), 1);
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
 } // namespace
