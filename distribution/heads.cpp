@@ -381,6 +381,9 @@ void StoreHeadWindow::setupStoreHead(const StoreHeadKind &k)
         partnerGrid->setColumns({pickCol(QStringLiteral("provider_id"), QStringLiteral("库房编号"), 100),
                                  pickCol(QStringLiteral("provider_name"), QStringLiteral("库房名称"), 150),
                                  pickCol(QStringLiteral("lxmc"), QStringLiteral("库房类型"), 100)});
+    if (k.sourceRoom)
+        if (auto *add = Panel2->findChild<QPushButton *>(k.head.name(QStringLiteral("BitBtn1"))))
+            add->hide(); // rooms are not added from here
     disconnect(Panel2, &ui::PickerPanel::searchRequested, this, nullptr);
     connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
         ui::guarded([this, t] {

@@ -201,6 +201,20 @@ TEST_F(HeadsTest, PriceStandardFillsFromThePickedGoodsExceptTheCustomPrice)
         w->ComboBox_jgbzChange();
         EXPECT_EQ(w->Edit_cl_dj->text(), QLatin1String(price)) << item;
     }
+
+    // The picker offers only what its room holds, with the stock; the chosen standard prices the pick.
+    auto out = open<TForm_pl_pf>("TForm_pl_pf");
+    vextest::click(out.get(), "Button4");
+    EXPECT_EQ(script().lastText(), QStringLiteral("库房编号不能为空，请选择"));
+    out->Edit_kfbh->setText(QStringLiteral("K1"));
+    out->ComboBox_jgbz->setCurrentIndex(2);
+    out->Edit_cl_name->setText(QStringLiteral("G"));
+    vextest::click(out.get(), "Button4");
+    ASSERT_EQ(out->ADOQ3->recordCount(), 1);
+    EXPECT_EQ(db::fmtNum(out->ADOQ3->value(0, QStringLiteral("current_num"))), QStringLiteral("10"));
+    out->Panel3->choose();
+    EXPECT_EQ(out->Edit_cl_bh->text(), QStringLiteral("G1"));
+    EXPECT_EQ(out->Edit_cl_dj->text(), QStringLiteral("12"));
 }
 
 TEST_F(HeadsTest, StockInPrintsOnItsTemplate)
