@@ -325,6 +325,14 @@ void HeadTakeOver::takeOverRequest(const optical::HeadValues &h, const QString &
                             "discount, total_money, fact_money, note, qj, zj FROM buhuo_bill_list WHERE bill_id = ? "
                             "ORDER BY id"),
              {no, req});
+    // Only goods of the catalogue are stored.
+    db::Result bad = db::exec(db_,
+                              QStringLiteral("SELECT l.material_id FROM store_bill_list l LEFT JOIN material_list m ON "
+                                             "m.material_id = l.material_id WHERE l.bill_id = ? AND m.material_id IS "
+                                             "NULL ORDER BY l.id"),
+                              {no});
+    if (bad.next())
+        throw Refusal(QString(), QStringLiteral("产品编号") + bad.value(0).toString() + QStringLiteral("不存在,导入失败!"));
     db::Result roomName = db::exec(db_, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {room});
     checkStock(room, roomName.next() ? roomName.value(0).toString() : room, QStringLiteral("store_bill_list"), no);
     optical::updateSettlement(db_, no);

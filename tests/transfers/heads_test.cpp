@@ -170,4 +170,44 @@ TEST_F(TransfersTest, OlderTransferInOfABatchBillTakesNoSingleLinesAndItsHeaderS
     expectClean();
 }
 
+TEST_F(TransfersTest, DispatchTakenOverAsATransferOutOnlyWhenTheRoomHoldsItAndWholeOrNotAtAll)
+{
+    const QSqlDatabase c = db();
+    for (const char *no : {"D1", "D2", "D3"})
+        db::exec(c, "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, provide_id, handle_man, input_date) "
+                    "VALUES (?, 'B', 'K1', 'K2', 'K2', '王五', '2026-03-01')",
+                 {QLatin1String(no)});
+    const std::tuple<const char *, const char *, const char *> lines[] = {
+        {"D1", "G1", "12"}, {"D2", "G1", "2"}, {"D2", "XX", "1"}, {"D3", "G1", "5"}};
+    for (const auto &[no, goods, qty] : lines)
+        db::exec(c, "INSERT INTO buhuo_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                    "total_money) VALUES (?, ?, ?, 10, '只', ?, ?)",
+                 {QLatin1String(no), QLatin1String(goods), QLatin1String(qty), QString::number(10 * atoi(qty)),
+                  QString::number(10 * atoi(qty))});
+    auto w = open<TForm_nbdbc>("TForm_nbdbc");
+    const QString no = w->Edit_billno->text();
+    auto take = [&](const char *dispatch) {
+        vextest::type(w->Edit_drddbh, QLatin1String(dispatch));
+        script().answer(true);
+        vextest::click(w->Button1);
+    };
+    take("D1");
+    EXPECT_EQ(script().lastText(), QStringLiteral("*总仓*库房现有产品G1库存只剩10,出库数量过大，操作中止！"));
+    // A goods the catalogue does not know: nothing of the take-over stays.
+    take("D2");
+    EXPECT_EQ(script().lastText(), QStringLiteral("产品编号XX不存在,导入失败!"));
+    EXPECT_EQ(vextest::count(c, "store_bill", "kclx = 'DC'"), 0);
+    EXPECT_EQ(vextest::count(c, "store_bill_list", QStringLiteral("bill_id = '%1'").arg(no)), 0);
+    take("D3");
+    EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id || provide_id || import_bill_id FROM store_bill WHERE "
+                    "bill_id = ?",
+                    {no}),
+              QStringLiteral("BDCK1K2K2D3"));
+    EXPECT_EQ(stock("K1", "G1"), QStringLiteral("5"));
+    EXPECT_EQ(w->Edit_zje->text(), QStringLiteral("50"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
 } // namespace
