@@ -2,6 +2,8 @@
 // by the shop's internal stock-in, part of it returned; the refusals of each step leave the database as it was.
 #include "tests/distribution/heads_fixture.h"
 
+#include "bills/settlement.h"
+
 #include <QComboBox>
 #include <QPushButton>
 
@@ -54,6 +56,17 @@ TEST_F(HeadsTest, IssueRequiresACustomerAndRefusesAShortage)
               QStringLiteral("6FH200000009"));
     EXPECT_EQ(stock("K1", "G1"), QStringLiteral("0"));
     EXPECT_EQ(w->Edit_zje->text(), QStringLiteral("100"));
+    // Payments of an issue are the customer's.
+    QString side, partner;
+    script().modal([&](QDialog *d) {
+        if (auto *q = dynamic_cast<TForm_qkjl *>(d)) {
+            side = q->OweSide;
+            partner = q->Edit_khbh->text();
+        }
+    });
+    vextest::click(w->Button2);
+    EXPECT_EQ(side, QStringLiteral("2"));
+    EXPECT_EQ(partner, QStringLiteral("200000009"));
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
 }
