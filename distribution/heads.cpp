@@ -374,7 +374,7 @@ void StoreHeadWindow::setupStoreHead(const StoreHeadKind &k)
     using optical::button;
     // The partner code's caption.
     for (QLabel *l : findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
-        if (l->text() == QLatin1String("单位编号"))
+        if (l->text() == QStringLiteral("单位编号"))
             l->setText(k.sourceCodeLabel);
     if (k.sourceRoom) {
         Edit_ckkf = Edit_dwname;

@@ -5,6 +5,7 @@
 #include "bills/settlement.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace distribution;
@@ -77,6 +78,11 @@ TEST_F(HeadsTest, IssueTakenOverOnceIntoAStockInOfAnotherRoomAtTheSameCost)
     EXPECT_EQ(stock("K1", "G1"), QStringLiteral("6"));
     auto w = open<TForm_nbcgrk>("TForm_nbcgrk");
     const QString no = w->Edit_billno->text();
+    EXPECT_EQ(vextest::find<QLineEdit>(w.get(), QStringLiteral("Edit_ckkfbh")), w->Edit_dwbh);
+    bool captioned = false;
+    for (const QLabel *l : w->findChildren<QLabel *>())
+        captioned = captioned || l->text() == QStringLiteral("来源库编号");
+    EXPECT_TRUE(captioned);
 
     // The issue must come from the chosen source room.
     head(w.get(), "K2", "门店", "K3", "分店");
