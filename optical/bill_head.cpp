@@ -233,6 +233,18 @@ std::optional<StoredHead> BillHeadStore::load(const QString &billNo) const
     h.plbz = r.value(12).toString();
     h.plclass = r.value(13).toString();
     h.userId = r.value(14).toString();
+    if (k_.roomPartner) {
+        // The partner of a room-partner kind is a room: its name comes from storeroom.
+        db::Result o = db::exec(db_,
+                                QStringLiteral("SELECT h.roomout_id, h.roomout_bill_id, r.room_name FROM store_bill h "
+                                               "LEFT JOIN storeroom r ON r.room_id = h.roomout_id WHERE h.bill_id = ?"),
+                                {h.billNo});
+        if (o.next()) {
+            h.roomOutId = o.value(0).toString();
+            h.roomOutBillId = o.value(1).toString();
+            h.partnerName = o.value(2).toString();
+        }
+    }
     return h;
 }
 
@@ -256,6 +268,8 @@ bool BillHeadStore::isBatch(const QString &billNo) const
 
 QStringList BillHeadStore::list() const
 {
+    if (k_.roomPartner)
+        return roomPartnerList();
     const QString partnerJoin =
         k_.partner ? QStringLiteral("JOIN provider p ON p.provider_id = h.provide_id") : QString();
     QString sql = QStringLiteral("SELECT h.bill_id, r.room_name, %1, h.input_date, %2 FROM %3 h JOIN storeroom r ON "
@@ -359,6 +373,9 @@ void BillHeadStore::ensureHeader(const HeadValues &h, bool *inserted)
             throw Refusal(kInfo, kDuplicate);
         throw;
     }
+    if (k_.roomPartner && !k_.order)
+        db::exec(db_, QStringLiteral("UPDATE store_bill SET roomout_id = ?, roomout_bill_id = ? WHERE bill_id = ?"),
+                 {h.roomOutId.trimmed(), h.roomOutBillId.trimmed(), h.billNo.trimmed()});
     *inserted = true;
 }
 
@@ -501,6 +518,9 @@ bool BillHeadStore::saveHeader(const HeadValues &h, const QString &year)
         p << k_.kclx;
     }
     db::exec(db_, sql, p);
+    if (k_.roomPartner && !k_.order)
+        db::exec(db_, QStringLiteral("UPDATE store_bill SET roomout_id = ? WHERE bill_id = ? AND flag = ? AND kclx = ?"),
+                 {h.roomOutId.trimmed(), h.billNo.trimmed(), k_.flag, k_.kclx});
     // A bill with lines that changes its room, date or exchange state moves its goods: every goods is recounted
     // (the recount reconciles every room of a goods, so the old room gives its stock back too).
     if (old->roomId != txt(h.roomId) || old->date != h.date || (k_.exchangeState && old->state != h.state))
@@ -521,6 +541,21 @@ void BillHeadStore::saveState(const HeadValues &h, const QString &year)
               dateText(h.date), h.billNo.trimmed(), k_.flag, k_.kclx});
     recount(h.roomId, lineGoods(h.billNo), year);
     t.commit();
+}
+
+// Bills of a room-partner kind whose two rooms exist: number|other room-own room/date.
+QStringList BillHeadStore::roomPartnerList() const
+{
+    QStringList items;
+    db::Result r = db::exec(db_,
+                            QStringLiteral("SELECT h.bill_id, c.room_name, b.room_name, h.input_date FROM store_bill h "
+                                           "JOIN storeroom b ON b.room_id = h.room_id JOIN storeroom c ON c.room_id = "
+                                           "h.roomout_id WHERE h.flag = ? AND h.kclx = ? ORDER BY h.id"),
+                            {k_.flag, k_.kclx});
+    while (r.next())
+        items << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() + QLatin1Char('-') +
+                     r.value(2).toString() + QLatin1Char('/') + r.value(3).toString();
+    return items;
 }
 
 } // namespace optical

@@ -88,6 +88,10 @@ struct BillHeadKind {
     QString headerTable() const { return order ? QStringLiteral("buhuo_bill") : QStringLiteral("store_bill"); }
     QString lineTable() const { return order ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list"); }
     bool recounts() const { return !order; }
+
+    // Store-side heads (internal stock-in, issue, internal return, transfers).
+    bool roomPartner = false;             // the partner is a room: its id goes to roomout_id as well as provide_id
+    QString oweSide = QStringLiteral("1"); // partner side of the payments (owe_money_list.flag): "2" for customers
 };
 
 const BillHeadKind &productReceipt();  // TForm_store "产品入库单"
@@ -121,6 +125,7 @@ struct HeadValues {
     // Further header columns a use writes with the header (insert and 保存单据), e.g. roomout_id of the internal
     // bills; column names come from code, never from a typed text.
     QMap<QString, QString> extra;
+    QString roomOutId, roomOutBillId; // room-partner kinds: the other room and the bill a take-over copied
 };
 
 // A stored header with its room and partner.
@@ -189,6 +194,7 @@ private:
     void updateMoney(const QString &billNo);
     void recount(const QString &roomId, const QStringList &goods, const QString &year);
     QString selectHead() const;
+    QStringList roomPartnerList() const;
 
     QSqlDatabase db_;
     const BillHeadKind &k_;

@@ -498,6 +498,7 @@ HeadValues BillHeadWindow::values() const
     if (ComboBox_tiaohuan)
         h.state = ComboBox_tiaohuan->currentIndex() == 1 ? QStringLiteral("1") : QStringLiteral("0");
     h.userId = ctx(&TLoginContext::CurrentUserId);
+    headValues(h);
     return h;
 }
 
@@ -562,6 +563,8 @@ void BillHeadWindow::BitBtn_AddClick()
         info(kInfo2, k.msgNoGoods, Edit_cl_name);
         return;
     }
+    if (!addChecks())
+        return;
     // A line needs its quantity and price: an empty box is refused, never stored as 0.
     if (trimmed(Edit_cl_amount).isEmpty()) {
         info(kInfo2, k.msgNoAmount, Edit_cl_amount);
@@ -637,6 +640,7 @@ void BillHeadWindow::fillFrom(const StoredHead &h)
     Edit_bz->setText(h.note);
     if (ComboBox_tiaohuan)
         ComboBox_tiaohuan->setCurrentIndex(h.state == QLatin1String("1") ? 1 : 0);
+    headLoaded(h);
 }
 
 bool BillHeadWindow::LoadBill(const QString &billNo)
@@ -800,7 +804,7 @@ void BillHeadWindow::Button2Click()
     d->Edit_zje->setText(Edit_zje->text());
     d->Edit_djje->setText(Edit_djje->text());
     d->Edit_jzzt->setText(Edit_jzzt->text());
-    d->OweSide = QStringLiteral("1");
+    d->OweSide = kind_->oweSide;
     ui::showModal(d);
     delete d;
     // What the dialog recorded shows at once.
@@ -831,6 +835,7 @@ void BillHeadWindow::PrepareReport(report::Report &r)
     r.setVariable(QStringLiteral("var_zt"), ComboBox_tiaohuan ? ComboBox_tiaohuan->currentText() : QString());
     const BillMoney m = store().money(b);
     r.setVariable(QStringLiteral("var_zje"), m.total.toString());
+    reportPrepared(r);
     if (!k.classPrint)
         return;
     const QSqlDatabase db = conn();
@@ -1011,6 +1016,39 @@ void BillHeadWindow::expandAndOpen(bool lens)
     key.factory = ctx(&TLoginContext::FactoryId);
     key.user = ctx(&TLoginContext::CurrentUserId);
     key.window = windowKey(w, cls);
+    try {
+        if (lens)
+            loadStoredLensBill(conn(), billNo, key);
+        else
+            loadStoredGoodsBill(conn(), billNo, key);
+    } catch (const db::Error &e) {
+        delete w;
+        plain(QStringLiteral("过程执行失败1!\n") + e.text());
+        return;
+    }
+    BillHeader h = headerOfWindow(this);
+    if (auto *g = dynamic_cast<LensGridWindow *>(w))
+        g->setHeader(h);
+    if (auto *g = dynamic_cast<GoodsListWindow *>(w))
+        g->setHeader(h);
+    ui::guarded([w] { ui::showModal(static_cast<QDialog *>(w)); });
+    delete w;
+}
+
+void BillHeadWindow::openBatchChild(bool lens, const QString &cls, const QString &billNo)
+{
+    if (!forms::isRegistered(cls)) {
+        plain(QStringLiteral("窗口") + cls + QStringLiteral("不存在,无法打开!"));
+        return;
+    }
+    QWidget *w = forms::create(cls, this);
+    if (!w)
+        return;
+    WorkKey key;
+    key.factory = ctx(&TLoginContext::FactoryId);
+    key.user = ctx(&TLoginContext::CurrentUserId);
+    const QByteArray name = cls.toLatin1();
+    key.window = windowKey(w, name.constData());
     try {
         if (lens)
             loadStoredLensBill(conn(), billNo, key);

@@ -106,6 +106,15 @@ protected:
     // The partner picker: its rows for a search text, and the chosen row into the partner boxes.
     virtual void partnerSearch(const QString &text);
     virtual void partnerChosen(int row);
+    // Further hooks of later kinds; the defaults do nothing.
+    virtual void headValues(HeadValues &) const {}        // more header values from the window's own boxes
+    virtual void headLoaded(const StoredHead &) {}        // a stored header was shown
+    virtual bool addChecks() { return true; }             // further checks of 增加明细 (false: refused, shown)
+    virtual void reportPrepared(report::Report &) {}      // more report variables and datasets
+    // The child's window of a batch button: the user's work rows emptied (a stored batch bill of the button's class
+    // expanded into them), then the child cls opened modally on this window's header. A missing child is reported.
+    void openBatchChild(bool lens, const QString &cls, const QString &billNo);
+    QString currentYear() const { return year(); }
 
     // Message helpers: an information box (the focus then goes to the box to correct), a plain box, a question.
     void info(const QString &caption, const QString &text, QWidget *focus = nullptr);

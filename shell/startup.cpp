@@ -8,6 +8,8 @@
 #include "distribution/distribution.h"
 #include "transfers/transfers.h"
 #include "replenishment/replenishment.h"
+#include "distribution/heads.h"
+#include "transfers/heads.h"
 #include "shell/admin/admin.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
@@ -34,6 +36,8 @@ void registerAllForms()
     distribution::registerForms();
     transfers::registerForms();
     replenishment::registerForms();
+    distribution::registerHeads();
+    transfers::registerHeads();
 }
 
 int runBackOffice(QApplication &app)

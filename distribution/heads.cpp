@@ -1,0 +1,758 @@
+#include "distribution/heads.h"
+#include "optical/posting.h"
+#include "optical/window_parts.h"
+#include "platform/db/db.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/report.h"
+#include "platform/ui/picker.h"
+#include "shell/common/context.h"
+#include "shell/common/forms.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QPointer<TForm_nbcgrk> Form_nbcgrk;
+QPointer<TForm_pl_pf> Form_pl_pf;
+QPointer<TForm_nbplth> Form_nbplth;
+
+TForm_nbcgrk::TForm_nbcgrk(QWidget *parent) : Window(Form_nbcgrk, parent)
+{
+    setupStoreHead(distribution::internalReceipt());
+}
+TForm_pl_pf::TForm_pl_pf(QWidget *parent) : Window(Form_pl_pf, parent) { setupStoreHead(distribution::goodsIssue()); }
+TForm_nbplth::TForm_nbplth(QWidget *parent) : Window(Form_nbplth, parent)
+{
+    setupStoreHead(distribution::internalReturn());
+}
+
+namespace distribution {
+
+using optical::Refusal;
+
+namespace {
+
+const QString kInfo = QStringLiteral("信息提示");
+const QString kInfoColon = QStringLiteral("信息提示：");
+const QString kDuplicate = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
+const QString kNoYear = QStringLiteral("当前年度信息不能为空，请在单位基本信息表中填写完整！");
+
+} // namespace
+
+optical::BillHeadKind headKind(const char *cls, const char *caption, const char *flag, const char *kclx,
+                               const char *templ)
+{
+    optical::BillHeadKind k;
+    k.formClass = QLatin1String(cls);
+    k.caption = QString::fromUtf8(caption);
+    k.flag = QLatin1String(flag);
+    k.kclx = QLatin1String(kclx);
+    k.templateName = QLatin1String(templ);
+    k.partner = true;
+    k.roomPartner = true;
+    k.partnerLabel = QStringLiteral("来源库房");
+    k.amountLabel = QStringLiteral("产品数量");
+    k.msgNoAmount = k.amountLabel + QStringLiteral("不能为空,请重新填写");
+    k.msgNoPrice = k.priceLabel + QStringLiteral("不能为空,请重新填写");
+    k.saveHeader = false; // 保存单据 is never shown on these heads
+    return k;
+}
+
+QStringList storePrices()
+{
+    return {QStringLiteral("0.自定义价格"), QStringLiteral("1.进价"), QStringLiteral("2.出库价格"),
+            QStringLiteral("3.发货价格")};
+}
+
+// The messages of a take-over that books goods in from an issue ("批发出库").
+TakeOverRule wholesaleRule(const char *flag, const char *kclx)
+{
+    TakeOverRule r;
+    r.flag = QLatin1String(flag);
+    r.kclx = {QLatin1String(kclx)};
+    r.msgEmpty = QStringLiteral("批发出库的单据号不存在,请检查!");
+    r.msgAskHead = QStringLiteral("请确认单据号:");
+    r.msgAskTail = QStringLiteral("为要批发出库的单据编码,所有相关的信息将直接保存入库，确认吗？");
+    r.msgMissingHead = QStringLiteral("批发出库的单据号:");
+    r.msgMissingTail = QStringLiteral("不存在或本单据不是出库单,入库失败,请检查!");
+    r.msgRoomHead = QStringLiteral("批发出库的单据号:");
+    r.msgRoomTail = QStringLiteral("不是批发给本库房的单据,入库失败,请检查单据号码是否正确!");
+    return r;
+}
+
+// The messages of a take-over that moves goods between rooms ("调拨").
+TakeOverRule transferRule(const char *flag, const char *kclx)
+{
+    TakeOverRule r = wholesaleRule(flag, kclx);
+    r.msgEmpty = QStringLiteral("调拨出库的单据号不存在,请检查!");
+    r.msgAskTail = QStringLiteral("为要调拨入的单据编码,所有相关的信息将直接调拨入库，确认吗？");
+    r.msgMissingHead = QStringLiteral("调拨出库的单据号:");
+    return r;
+}
+
+const StoreHeadKind &internalReceipt()
+{
+    static const StoreHeadKind k = [] {
+        StoreHeadKind k;
+        k.head = headKind("TForm_nbcgrk", "内部采购入库", "1", "NR", "jp_nbrk.frf");
+        k.takeOver = wholesaleRule("6", "FH");
+        k.requestFlag = QStringLiteral("1");
+        k.priceItems = storePrices();
+        k.lensChild = QStringLiteral("TForm_nbplrk_jp");
+        k.goodsChild = QStringLiteral("TForm_nbplrk_jj");
+        k.lensCaption = QStringLiteral("镜片入库");
+        k.goodsCaption = QStringLiteral("其它入库");
+        k.print = HeadPrint::Receipt;
+        return k;
+    }();
+    return k;
+}
+
+const StoreHeadKind &goodsIssue()
+{
+    static const StoreHeadKind k = [] {
+        StoreHeadKind k;
+        k.head = headKind("TForm_pl_pf", "商品出库处理", "6", "FH", "jp_phd1.frf");
+        k.head.roomPartner = false;
+        k.head.oweSide = QStringLiteral("2");
+        k.head.stockCheck = true;
+        k.head.roomGoods = true;
+        k.head.roomLabel = QStringLiteral("出库库房");
+        k.head.partnerLabel = QStringLiteral("销售客户");
+        k.head.amountLabel = QStringLiteral("出库数量");
+        k.head.materialNoTitle = QStringLiteral("产品型号");
+        k.head.msgNoAmount = QStringLiteral("订货数量不能为空,请重新填写");
+        k.head.msgNoPrice = QStringLiteral("订货单价不能为空,请重新填写");
+        k.sourceRoom = false;
+        k.sourceCodeLabel = QStringLiteral("客户编号");
+        k.sameRoomRefused = false;
+        k.requestFlag = QStringLiteral("6");
+        k.requestShown = false;
+        k.requestCaption = QStringLiteral("导入");
+        k.priceItems = {QStringLiteral("0.自定义价格"), QStringLiteral("1.进价"), QStringLiteral("2.批发价"),
+                        QStringLiteral("3.建议零售价")};
+        k.lensChild = QStringLiteral("TForm_plpf_jp");
+        k.goodsChild = QStringLiteral("TForm_plpf_jj");
+        k.lensCaption = QStringLiteral("镜片批发");
+        k.goodsCaption = QStringLiteral("其它批发");
+        k.childrenShown = false;
+        k.print = HeadPrint::Issue;
+        return k;
+    }();
+    return k;
+}
+
+const StoreHeadKind &internalReturn()
+{
+    static const StoreHeadKind k = [] {
+        StoreHeadKind k;
+        k.head = headKind("TForm_nbplth", "镜片镜架内部批量退货", "3", "NT", "yj_nbplth.frf");
+        k.head.stockCheck = true;
+        k.head.roomGoods = true;
+        k.head.partnerLabel = QStringLiteral("源供库房");
+        k.sourceCodeLabel = QStringLiteral("源供库编号");
+        // A return sends back what a stock-in received: the stock-in's room is this bill's room, its source room
+        // this bill's source room.
+        k.takeOver = transferRule("1", "NR");
+        k.takeOver->returnOf = true;
+        k.importCaption = QStringLiteral("导入");
+        k.requestFlag = QStringLiteral("3");
+        k.requestCaption = QStringLiteral("导入");
+        k.priceItems = storePrices();
+        k.lensChild = QStringLiteral("TForm_nbplth_jp");
+        k.goodsChild = QStringLiteral("TForm_nbplth_jj");
+        k.lensCaption = QStringLiteral("镜片退货");
+        k.goodsCaption = QStringLiteral("其它退货");
+        k.print = HeadPrint::Plain;
+        return k;
+    }();
+    return k;
+}
+
+// ---- Take-overs ----------------------------------------------------------------------------------------------------
+
+QString HeadTakeOver::takenBy(const QString &sourceNo) const
+{
+    return db::scalar(db_,
+                      QStringLiteral("SELECT bill_id FROM store_bill WHERE roomout_bill_id = ? AND flag = ? AND kclx = ? "
+                                     "ORDER BY id LIMIT 1"),
+                      {sourceNo.trimmed(), k_.head.flag, k_.head.kclx})
+        .toString();
+}
+
+QString HeadTakeOver::requestTakenBy(const QString &requestNo) const
+{
+    return db::scalar(db_, QStringLiteral("SELECT bill_id FROM store_bill WHERE import_bill_id = ? ORDER BY id LIMIT 1"),
+                      {requestNo.trimmed()})
+        .toString();
+}
+
+bool HeadTakeOver::requestQualifies(const QString &requestNo) const
+{
+    if (k_.requestFlag.isEmpty())
+        return false;
+    return db::scalar(db_,
+                      QStringLiteral("SELECT COUNT(*) FROM buhuo_bill WHERE bill_id = ? AND flag = ? AND (plbz <> '1' OR "
+                                     "plbz IS NULL)"),
+                      {requestNo.trimmed(), k_.requestFlag})
+               .toInt() > 0;
+}
+
+// An outgoing kind never copies more than the room holds: every goods of the copied lines against all its stock rows.
+void HeadTakeOver::checkStock(const QString &roomId, const QString &roomName, const QString &lineTable,
+                              const QString &billNo)
+{
+    if (!k_.head.stockCheck)
+        return;
+    db::Result r = db::exec(db_,
+                            QStringLiteral("SELECT material_id, SUM(amount) FROM %1 WHERE bill_id = ? GROUP BY material_id "
+                                           "ORDER BY material_id")
+                                .arg(lineTable),
+                            {billNo});
+    while (r.next()) {
+        const QString goods = r.value(0).toString();
+        const db::Decimal qty = db::Decimal::fromVariant(r.value(1));
+        const db::Decimal stock = optical::roomStock(db_, roomId, goods);
+        if (qty > stock)
+            throw Refusal(QString(), QStringLiteral("*") + roomName + QStringLiteral("*库房现有产品") + goods +
+                                         QStringLiteral("库存只剩") + stock.toString() +
+                                         QStringLiteral(",出库数量过大，操作中止！"));
+    }
+}
+
+void HeadTakeOver::takeOverBill(const optical::HeadValues &h, const QString &sourceNo, const QString &year)
+{
+    if (!k_.takeOver)
+        return;
+    const TakeOverRule &rule = *k_.takeOver;
+    const QString src = sourceNo.trimmed(), no = h.billNo.trimmed(), room = h.roomId.trimmed(),
+                  other = h.roomOutId.trimmed();
+    if (no.isEmpty() || room.isEmpty() || other.isEmpty() || room == other)
+        throw Refusal(kInfo, QStringLiteral("不能从相同单位调拨,请重新选择"));
+    db::Transaction t(db_);
+    QStringList marks(rule.kclx.size(), QStringLiteral("?"));
+    QVariantList p{src, rule.flag};
+    for (const QString &x : rule.kclx)
+        p << x;
+    db::Result s = db::exec(db_,
+                            QStringLiteral("SELECT room_id, roomout_id, plbz, plclass_id, plpzflag, pljsysflag FROM "
+                                           "store_bill WHERE bill_id = ? AND flag = ? AND kclx IN (%1)")
+                                .arg(marks.join(QLatin1Char(','))),
+                            p);
+    if (!s.next())
+        throw Refusal(QString(), rule.msgMissingHead + src + rule.msgMissingTail, QStringLiteral("Edit_ck_billno"));
+    const QString srcRoom = s.value(0).toString().trimmed(), srcOut = s.value(1).toString().trimmed();
+    const bool roomsMatch = rule.returnOf ? (srcRoom == room && srcOut == other)
+                                          : (srcRoom == other && (!rule.matchDestination || srcOut == room));
+    if (!roomsMatch)
+        throw Refusal(QString(), rule.msgRoomHead + src + rule.msgRoomTail);
+    // A stored bill is taken over once.
+    if (const QString by = takenBy(src); !by.isEmpty())
+        throw Refusal(QString(), rule.msgMissingHead + src + QStringLiteral("已经由单据") + by +
+                                     QStringLiteral("导入,不能重复导入!"));
+    if (db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {no}).toInt() > 0)
+        throw Refusal(kInfo, kDuplicate);
+    checkStock(room, h.roomName.trimmed(), QStringLiteral("store_bill_list"), src);
+    try {
+        db::exec(db_,
+                 QStringLiteral("INSERT INTO store_bill (room_id, roomout_id, roomout_bill_id, flag, kclx, jzflag, bill_id, "
+                                "provide_id, handle_man, note, user_id, plbz, plclass_id, plpzflag, pljsysflag, "
+                                "input_date, jzbfje, wjzbfje, total_money) VALUES (?, ?, ?, ?, ?, '0', ?, ?, ?, ?, ?, ?, "
+                                "?, ?, ?, ?, 0, 0, 0)"),
+                 {room, other, src, k_.head.flag, k_.head.kclx, no, h.partnerId.trimmed(), h.handler.trimmed(),
+                  h.note.trimmed(), h.userId, s.value(2).toString(), s.value(3).toString(), s.value(4).toString(),
+                  s.value(5).toString(), optical::dateText(h.date)});
+    } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::Unique)
+            throw Refusal(kInfo, kDuplicate);
+        throw;
+    }
+    db::exec(db_,
+             QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, note, "
+                            "fact_money, total_money) SELECT ?, material_id, amount, unit_price, unit, note, fact_money, "
+                            "total_money FROM store_bill_list WHERE bill_id = ? ORDER BY id"),
+             {no, src});
+    optical::updateSettlement(db_, no);
+    optical::recountGoods(db_, room, optical::lineGoods(db_, QStringLiteral("store_bill_list"), no), year);
+    t.commit();
+}
+
+void HeadTakeOver::takeOverRequest(const optical::HeadValues &h, const QString &requestNo, const QString &year)
+{
+    const QString req = requestNo.trimmed(), no = h.billNo.trimmed();
+    if (!requestQualifies(req))
+        throw Refusal(kInfoColon, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));
+    db::Transaction t(db_);
+    if (const QString by = requestTakenBy(req); !by.isEmpty())
+        throw Refusal(QString(), QStringLiteral("定单:") + req + QStringLiteral("已经由单据") + by +
+                                     QStringLiteral("导入,不能重复导入!"));
+    // Only this kind's bill of the number is replaced; a number held by another kind is never touched.
+    optical::BillHeadStore own(db_, k_.head);
+    QStringList goods;
+    if (own.stored(no)) {
+        goods = own.lineGoods(no);
+        db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE bill_id = ? AND flag = ? AND kclx = ?"),
+                 {no, k_.head.flag, k_.head.kclx});
+        db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
+        db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
+    } else if (own.numberTaken(no)) {
+        throw Refusal(kInfo, kDuplicate);
+    }
+    db::Result r = db::exec(db_, QStringLiteral("SELECT room_id, roomout_id, provide_id, handle_man, note, roomout_bill_id "
+                                                "FROM buhuo_bill WHERE bill_id = ?"),
+                            {req});
+    r.next();
+    const QString room = r.value(0).toString().trimmed(), other = r.value(1).toString().trimmed();
+    if (room.isEmpty())
+        throw Refusal(QString(), QStringLiteral("原始定单没有库房编号,导入失败!"));
+    // A room-partner kind names the other room as its partner too.
+    const QString partner = k_.head.roomPartner ? other : r.value(2).toString().trimmed();
+    db::exec(db_,
+             QStringLiteral("INSERT INTO store_bill (bill_id, import_bill_id, input_date, provide_id, room_id, roomout_id, "
+                            "handle_man, note, roomout_bill_id, flag, kclx, jzflag, jzbfje, wjzbfje, total_money, user_id) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0', 0, 0, 0, ?)"),
+             {no, req, optical::dateText(h.date), partner, room, other, r.value(3).toString(), r.value(4).toString(),
+              r.value(5).toString(), k_.head.flag, k_.head.kclx, h.userId});
+    db::exec(db_,
+             QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, discount, "
+                            "total_money, fact_money, note, qj, zj) SELECT ?, material_id, amount, unit_price, unit, "
+                            "discount, total_money, fact_money, note, qj, zj FROM buhuo_bill_list WHERE bill_id = ? "
+                            "ORDER BY id"),
+             {no, req});
+    // Only goods of the catalogue are stored.
+    db::Result bad = db::exec(db_,
+                              QStringLiteral("SELECT l.material_id FROM store_bill_list l LEFT JOIN material_list m ON "
+                                             "m.material_id = l.material_id WHERE l.bill_id = ? AND m.material_id IS "
+                                             "NULL ORDER BY l.id"),
+                              {no});
+    if (bad.next())
+        throw Refusal(QString(), QStringLiteral("产品编号") + bad.value(0).toString() + QStringLiteral("不存在,导入失败!"));
+    db::Result roomName = db::exec(db_, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {room});
+    checkStock(room, roomName.next() ? roomName.value(0).toString() : room, QStringLiteral("store_bill_list"), no);
+    optical::updateSettlement(db_, no);
+    for (const QString &g : optical::lineGoods(db_, QStringLiteral("store_bill_list"), no))
+        if (!goods.contains(g))
+            goods << g;
+    optical::recountGoods(db_, room, goods, year);
+    t.commit();
+}
+
+// ---- Window --------------------------------------------------------------------------------------------------------
+
+namespace {
+
+grid::Column pickCol(const QString &field, const QString &title, int width)
+{
+    grid::Column c;
+    c.fieldName = field;
+    c.title = title;
+    c.width = width;
+    c.readOnly = true;
+    return c;
+}
+
+void clicked(QAbstractButton *b, QObject *context, std::function<void()> fn)
+{
+    QObject::connect(b, &QAbstractButton::clicked, context, [fn = std::move(fn)] { ui::guarded(fn); });
+}
+
+} // namespace
+
+StoreHeadWindow::StoreHeadWindow(QWidget *parent, bool enterAsTab) : optical::BillHeadWindow(parent, enterAsTab) {}
+
+void StoreHeadWindow::setupStoreHead(const StoreHeadKind &k)
+{
+    sk_ = &k;
+    setupHead(k.head);
+    using optical::box;
+    using optical::button;
+    // The partner code's caption.
+    for (QLabel *l : findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        if (l->text() == QStringLiteral("单位编号"))
+            l->setText(k.sourceCodeLabel);
+    if (k.sourceRoom) {
+        Edit_ckkf = Edit_dwname;
+        Edit_ckkf->setObjectName(QStringLiteral("Edit_ckkf"));
+        Edit_ckkfbh = Edit_dwbh;
+        Edit_ckkfbh->setObjectName(QStringLiteral("Edit_ckkfbh"));
+    }
+
+    // The partner picker lists rooms (room partners) or customers.
+    auto *partnerGrid = Panel2->findChild<grid::DataGrid *>(k.head.name(QStringLiteral("DBGridEh2")));
+    if (partnerGrid && k.sourceRoom)
+        partnerGrid->setColumns({pickCol(QStringLiteral("provider_id"), QStringLiteral("库房编号"), 100),
+                                 pickCol(QStringLiteral("provider_name"), QStringLiteral("库房名称"), 150),
+                                 pickCol(QStringLiteral("lxmc"), QStringLiteral("库房类型"), 100)});
+    if (k.sourceRoom)
+        if (auto *add = Panel2->findChild<QPushButton *>(k.head.name(QStringLiteral("BitBtn1"))))
+            add->hide(); // rooms are not added from here
+    disconnect(Panel2, &ui::PickerPanel::searchRequested, this, nullptr);
+    connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
+        ui::guarded([this, t] {
+            const QVariantList p{db::dialect::containsPattern(t), db::dialect::containsPattern(t)};
+            if (sk_->sourceRoom)
+                ADOQ2->open(optical::conn(),
+                            QStringLiteral("SELECT r.room_id AS provider_id, r.room_name AS provider_name, s.lxmc FROM "
+                                           "storeroom r LEFT JOIN storetype s ON s.lxbh = r.lxbh WHERE %1 OR %2 ORDER BY "
+                                           "r.room_id")
+                                .arg(db::dialect::likeCI(QStringLiteral("r.room_name"), QStringLiteral("?")),
+                                     db::dialect::likeCI(QStringLiteral("r.room_id"), QStringLiteral("?"))),
+                            p);
+            else
+                ADOQ2->open(optical::conn(),
+                            QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = '2' AND (%1 OR "
+                                           "%2) ORDER BY provider_id")
+                                .arg(db::dialect::likeCI(QStringLiteral("provider_name"), QStringLiteral("?")),
+                                     db::dialect::likeCI(QStringLiteral("provider_id"), QStringLiteral("?"))),
+                            p);
+        });
+    });
+
+    // The goods picker also carries the prices of the price standard.
+    disconnect(Panel3, &ui::PickerPanel::searchRequested, this, nullptr);
+    connect(Panel3, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
+        ui::guarded([this, t] {
+            const QString match = QStringLiteral("(%1 OR %2)")
+                                      .arg(db::dialect::likeCI(QStringLiteral("m.material_name"), QStringLiteral("?")),
+                                           db::dialect::likeCI(QStringLiteral("m.material_id"), QStringLiteral("?")));
+            const QString cols = QStringLiteral("m.material_id, m.material_name, m.material_no, m.material_unit, m.jj, "
+                                                "m.xjjg, m.phjg");
+            if (kind().roomGoods)
+                ADOQ3->open(optical::conn(),
+                            QStringLiteral("SELECT %1, SUM(s.current_num) AS current_num FROM material_list m JOIN "
+                                           "material_list_room s ON s.material_id = m.material_id WHERE s.room_id = ? "
+                                           "AND %2 GROUP BY %1 ORDER BY m.material_id")
+                                .arg(cols, match),
+                            {Edit_kfbh->text().trimmed(), db::dialect::containsPattern(t),
+                             db::dialect::containsPattern(t)});
+            else
+                ADOQ3->open(optical::conn(),
+                            QStringLiteral("SELECT %1 FROM material_list m WHERE %2 ORDER BY m.material_id").arg(cols, match),
+                            {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
+        });
+    });
+
+    auto *main = qobject_cast<QVBoxLayout *>(layout());
+    auto *row = new QHBoxLayout;
+    if (k.sourceBillBox && k.sourceRoom) {
+        Edit_ck_billno = box<QLineEdit>(this, "Edit_ck_billno");
+        row->addWidget(new QLabel(k.sourceBillLabel, this));
+        row->addWidget(Edit_ck_billno);
+        if (k.takeOver) {
+            BitBtn_import = button(this, "BitBtn_import", k.importCaption);
+            row->addWidget(BitBtn_import);
+            clicked(BitBtn_import, this, [this] { BitBtn_importClick(); });
+        }
+    }
+    if (!k.requestFlag.isEmpty()) {
+        auto *label = new QLabel(k.requestLabel, this);
+        Edit_drddbh = box<QLineEdit>(this, "Edit_drddbh");
+        Button1 = button(this, "Button1", k.requestCaption);
+        row->addWidget(label);
+        row->addWidget(Edit_drddbh);
+        row->addWidget(Button1);
+        clicked(Button1, this, [this] { Button1Click(); });
+        if (!k.requestShown)
+            for (QWidget *w : std::initializer_list<QWidget *>{label, Edit_drddbh, Button1})
+                w->hide();
+    }
+    row->addStretch();
+    if (!k.lensChild.isEmpty()) {
+        BitBtn_pljzjp = button(this, k.childrenShown ? "BitBtn_pljzjp" : "BitBtn_pldbcjp", k.lensCaption);
+        BitBtn_pljzjj = button(this, k.childrenShown ? "BitBtn_pljzjj" : "BitBtn_pldbcjj", k.goodsCaption);
+        row->addWidget(BitBtn_pljzjp);
+        row->addWidget(BitBtn_pljzjj);
+        clicked(BitBtn_pljzjp, this, [this] { BitBtn_pljzjpClick(); });
+        clicked(BitBtn_pljzjj, this, [this] { BitBtn_pljzjjClick(); });
+        BitBtn_pljzjp->setVisible(k.childrenShown);
+        BitBtn_pljzjj->setVisible(k.childrenShown);
+    }
+    if (main)
+        main->insertLayout(1, row);
+
+    if (!k.priceItems.isEmpty()) {
+        ComboBox_jgbz = box<QComboBox>(Edit_cl_dj->parentWidget(), "ComboBox_jgbz");
+        ComboBox_jgbz->addItems(k.priceItems);
+        ComboBox_jgbz->setCurrentIndex(-1);
+        if (auto *g = qobject_cast<QGridLayout *>(Edit_cl_dj->parentWidget()->layout())) {
+            g->addWidget(new QLabel(QStringLiteral("价格标准"), Edit_cl_dj->parentWidget()), 2, 0);
+            g->addWidget(ComboBox_jgbz, 2, 1);
+        }
+        connect(ComboBox_jgbz, &QComboBox::activated, this, [this] { ui::guarded([this] { ComboBox_jgbzChange(); }); });
+    }
+    // A picked goods takes its price from the chosen standard.
+    connect(Panel3, &ui::PickerPanel::chosen, this, [this] {
+        if (!ComboBox_jgbz)
+            return;
+        if (ComboBox_jgbz->currentIndex() > 0)
+            ComboBox_jgbzChange();
+        ComboBox_jgbz->setFocus();
+    });
+}
+
+optical::HeadValues StoreHeadWindow::currentHead() const
+{
+    optical::HeadValues h;
+    h.billNo = Edit_billno->text().trimmed();
+    h.date = DateTimePicker_billdate->date();
+    h.roomId = Edit_kfbh->text().trimmed();
+    h.roomName = Edit_kfname->text().trimmed();
+    h.partnerId = Edit_dwbh->text().trimmed();
+    h.partnerName = Edit_dwname->text().trimmed();
+    h.handler = Edit_jsr->text().trimmed();
+    h.note = Edit_bz->text().trimmed();
+    h.userId = optical::ctx(&TLoginContext::CurrentUserId);
+    headValues(h);
+    return h;
+}
+
+void StoreHeadWindow::headValues(optical::HeadValues &h) const
+{
+    if (!sk_->sourceRoom)
+        return;
+    h.roomOutId = Edit_ckkfbh->text().trimmed();
+    h.roomOutBillId = Edit_ck_billno ? Edit_ck_billno->text().trimmed() : QString();
+}
+
+void StoreHeadWindow::headLoaded(const optical::StoredHead &h)
+{
+    if (Edit_ck_billno)
+        Edit_ck_billno->setText(h.roomOutBillId);
+    if (sk_->sourceRoom && !h.roomOutId.isEmpty())
+        Edit_ckkfbh->setText(h.roomOutId);
+}
+
+bool StoreHeadWindow::addChecks()
+{
+    if (sk_->sameRoomRefused && Edit_kfbh->text().trimmed() == Edit_dwbh->text().trimmed()) {
+        info(optical::kInfo2, QStringLiteral("不能从相同单位调拨,请重新选择"), Button7);
+        return false;
+    }
+    return true;
+}
+
+void StoreHeadWindow::showFailure(const Refusal &r)
+{
+    QWidget *focus = r.focus().isEmpty() ? nullptr : findChild<QWidget *>(r.focus());
+    if (r.caption().isEmpty())
+        plain(r.text(), focus);
+    else
+        info(r.caption(), r.text(), focus);
+}
+
+bool StoreHeadWindow::takeOverChecks()
+{
+    const optical::BillHeadKind &k = kind();
+    if (Edit_billno->text().trimmed().isEmpty()) {
+        info(optical::kInfo2, k.msgNoBillNo, Edit_billno);
+        return false;
+    }
+    if (Edit_kfbh->text().trimmed().isEmpty()) {
+        info(optical::kInfo2, k.msgNoRoom, Edit_kfname);
+        return false;
+    }
+    if (Edit_dwbh->text().trimmed().isEmpty()) {
+        info(optical::kInfo2, QStringLiteral("供货单位不能为空,请重新输入"), Edit_dwname);
+        return false;
+    }
+    if (!addChecks())
+        return false;
+    if (currentYear().isEmpty()) {
+        info(optical::kInfo2, kNoYear);
+        return false;
+    }
+    return true;
+}
+
+void StoreHeadWindow::BitBtn_importClick()
+{
+    const TakeOverRule &rule = *sk_->takeOver;
+    const QString src = Edit_ck_billno->text().trimmed();
+    if (src.isEmpty()) {
+        plain(rule.msgEmpty, Edit_ck_billno);
+        return;
+    }
+    if (!ask(kInfoColon, rule.msgAskHead + src + rule.msgAskTail)) {
+        plain(QStringLiteral("放弃导入!"));
+        return;
+    }
+    if (!takeOverChecks())
+        return;
+    const optical::HeadValues h = currentHead();
+    try {
+        HeadTakeOver(optical::conn(), *sk_).takeOverBill(h, src, currentYear());
+    } catch (const Refusal &r) {
+        showFailure(r);
+        if (r.focus() == QLatin1String("Edit_ck_billno"))
+            Edit_ck_billno->selectAll();
+        return;
+    } catch (const db::Error &e) {
+        plain(QStringLiteral("事务执行失败!\n") + e.text());
+        return;
+    }
+    LoadBill(h.billNo);
+    plain(QStringLiteral("导入成功!"));
+}
+
+void StoreHeadWindow::Button1Click()
+{
+    const QString no = Edit_billno->text().trimmed(), req = Edit_drddbh->text().trimmed();
+    if (no.isEmpty()) {
+        plain(QStringLiteral("本单定单编码不存在,请选择!"), Edit_billno);
+        return;
+    }
+    if (req.isEmpty()) {
+        plain(QStringLiteral("被导入的定单号码不存在!"), Edit_drddbh);
+        return;
+    }
+    HeadTakeOver take(optical::conn(), *sk_);
+    if (!take.requestQualifies(req)) {
+        info(kInfoColon, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));
+        return;
+    }
+    if (!ask(kInfoColon, QStringLiteral("这种导入操作将直接覆盖当前定单表中原来的数据,继续执行吗?")))
+        return;
+    if (currentYear().isEmpty()) {
+        info(optical::kInfo2, kNoYear);
+        return;
+    }
+    try {
+        take.takeOverRequest(currentHead(), req, currentYear());
+    } catch (const Refusal &r) {
+        showFailure(r);
+        return;
+    } catch (const db::Error &e) {
+        plain(QStringLiteral("导入失败!\n") + e.text());
+        return;
+    }
+    LoadBill(no);
+    plain(QStringLiteral("导入成功!"));
+}
+
+void StoreHeadWindow::ComboBox_jgbzChange()
+{
+    const int i = ComboBox_jgbz->currentIndex();
+    if (i < 0) {
+        if (sk_->sourceRoom)
+            plain(QStringLiteral("价格标准不能为空,请选择!"), ComboBox_jgbz);
+        return;
+    }
+    // "0.自定义价格" leaves the price to the user; the others fill it from the picked goods.
+    if (i == 0 || !ADOQ3->isOpen() || ADOQ3->currentRow() < 0)
+        return;
+    static const char *const fields[] = {"jj", "jj", "xjjg", "phjg"};
+    Edit_cl_dj->setText(db::fmtNum(ADOQ3->value(QLatin1String(fields[qMin(i, 3)]))));
+}
+
+bool StoreHeadWindow::childChecks(bool lens)
+{
+    if (Edit_jsr->text().trimmed().isEmpty()) {
+        info(optical::kInfo2, QStringLiteral("经手人不能为空,请重新输入"), Edit_jsr);
+        return false;
+    }
+    if (Edit_kfbh->text().trimmed().isEmpty()) {
+        info(optical::kInfo2, QStringLiteral("库房名称不能为空,请重新输入"), Edit_kfname);
+        return false;
+    }
+    if (Edit_dwbh->text().trimmed().isEmpty()) {
+        info(optical::kInfo2,
+             lens && sk_->sourceRoom ? QStringLiteral("来源库房不能为空,请重新输入")
+                                     : QStringLiteral("供货单位不能为空,请重新输入"),
+             Edit_dwname);
+        return false;
+    }
+    if (sk_->sameRoomRefused && Edit_kfbh->text().trimmed() == Edit_dwbh->text().trimmed()) {
+        info(optical::kInfo2, QStringLiteral("\"库房编号\"和产品\"来源库房编号\"不能相同,请重新选择!"), Button7);
+        return false;
+    }
+    return true;
+}
+
+void StoreHeadWindow::openChild(bool lens)
+{
+    if (!childChecks(lens))
+        return;
+    // The grid's bill is the one in the number box; a stored bill must be a batch bill of the button's class.
+    QString billNo;
+    if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
+        billNo = Edit_billno->text().trimmed();
+        const auto h = store().load(billNo);
+        const bool lensBill = h && (h->plclass == QLatin1String("01") || h->plclass == QLatin1String("03"));
+        if (!h || h->plbz != QLatin1String("1") || lensBill != lens) {
+            plain(lens ? QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!")
+                       : QStringLiteral("本单据不是镜架的批量入库,无法进行格式转换,过程执行失败1!"));
+            return;
+        }
+    }
+    openBatchChild(lens, lens ? sk_->lensChild : sk_->goodsChild, billNo);
+    // What the child wrote shows at once.
+    if (!Edit_billno->text().trimmed().isEmpty() && store().stored(Edit_billno->text()))
+        LoadBill(Edit_billno->text().trimmed());
+}
+
+void StoreHeadWindow::BitBtn_pljzjpClick() { openChild(true); }
+void StoreHeadWindow::BitBtn_pljzjjClick() { openChild(false); }
+
+void StoreHeadWindow::reportPrepared(report::Report &r)
+{
+    const QString no = Edit_billno->text().trimmed();
+    const QSqlDatabase db = optical::conn();
+    r.setVariable(QStringLiteral("var_ckdh"), Edit_ck_billno ? Edit_ck_billno->text().trimmed() : QString());
+    switch (sk_->print) {
+    case HeadPrint::Partner:
+        r.bindQuery(QStringLiteral("ADOQ5"), db,
+                    QStringLiteral("SELECT a.*, b.room_name, c.room_name AS room_outname, p.provider_name FROM store_bill a "
+                                   "JOIN storeroom b ON b.room_id = a.room_id LEFT JOIN storeroom c ON c.room_id = "
+                                   "a.roomout_id LEFT JOIN provider p ON p.provider_id = a.provide_id WHERE a.bill_id = ?"),
+                    {no});
+        break;
+    case HeadPrint::Issue: {
+        r.bindQuery(QStringLiteral("frDBDataSet_prn1"), db,
+                    QStringLiteral("SELECT a.*, b.material_name, b.material_no, b.material_unit FROM store_bill_list a "
+                                   "JOIN material_list b ON b.material_id = a.material_id WHERE a.bill_id = ? ORDER BY a.id"),
+                    {no});
+        db::Result s = db::exec(db, QStringLiteral("SELECT SUM(amount), SUM(fact_money) FROM store_bill_list WHERE bill_id = ?"),
+                                {no});
+        s.next();
+        const bool any = !s.value(0).isNull();
+        r.setVariable(QStringLiteral("var_sl1"), any ? db::Decimal::fromVariant(s.value(0)).toString() : QString());
+        r.setVariable(QStringLiteral("var_je1"), any ? db::Decimal::fromVariant(s.value(1)).toString() : QString());
+        r.setVariable(QStringLiteral("var_bt"), QStringLiteral("出库单"));
+        r.setVariable(QStringLiteral("var_rq"), QStringLiteral("出库日期"));
+        r.setVariable(QStringLiteral("var_dwmd"), Edit_dwname->text().trimmed());
+        r.setVariable(QStringLiteral("var_dw"), QStringLiteral("接收单位"));
+        r.setVariable(QStringLiteral("var_ry"), QStringLiteral("出库人"));
+        r.setVariable(QStringLiteral("beizhu"), Edit_bz->text().trimmed());
+        r.setVariable(QStringLiteral("var_zje"), QString());
+        break;
+    }
+    case HeadPrint::Receipt:
+        r.setVariable(QStringLiteral("var_yfk"), Edit_zje->text());
+        r.setVariable(QStringLiteral("var_sfk"), Edit_yjje ? Edit_yjje->text() : QString());
+        r.setVariable(QStringLiteral("var_wfk"), Edit_djje ? Edit_djje->text() : QString());
+        [[fallthrough]];
+    case HeadPrint::Plain:
+        r.bindQuery(QStringLiteral("ADOQ5"), db,
+                    QStringLiteral("SELECT a.*, b.room_name, c.room_name AS room_outname FROM store_bill a JOIN storeroom b "
+                                   "ON b.room_id = a.room_id LEFT JOIN storeroom c ON c.room_id = a.roomout_id WHERE "
+                                   "a.bill_id = ?"),
+                    {no});
+        break;
+    }
+}
+
+void registerHeads()
+{
+    using forms::ShowMode;
+    forms::registerForm<TForm_nbcgrk>(QStringLiteral("TForm_nbcgrk"), true, ShowMode::Modal);
+    forms::registerForm<TForm_pl_pf>(QStringLiteral("TForm_pl_pf"), true, ShowMode::Modal);
+    forms::registerForm<TForm_nbplth>(QStringLiteral("TForm_nbplth"), true, ShowMode::Modal);
+}
+
+} // namespace distribution

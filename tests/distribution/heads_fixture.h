@@ -1,0 +1,100 @@
+// Fixture of the store-side head tests: two rooms (总仓 K1, 门店 K2) and a third (分店 K3), a customer, goods G1 with
+// ten in K1 at a cost of 10, goods G2 without stock, and helpers to fill a head's boxes and print to text.
+#pragma once
+#include "distribution/heads.h"
+#include "optical/bill_head.h"
+#include "platform/report/report.h"
+#include "shell/common/forms.h"
+#include "optical/window_parts.h"
+#include "platform/ui/picker.h"
+#include "tests/optical/optical_fixture.h"
+
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace headtest {
+
+class HeadTest : public optest::OpticalTest {
+protected:
+    void SetUp() override
+    {
+        OpticalTest::SetUp();
+        const QSqlDatabase c = db();
+        db::exec(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K3', '分店', '01')");
+        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('200000009', '2', '王府井店')");
+        goods(QStringLiteral("G1"), QStringLiteral("06"));
+        goods(QStringLiteral("G2"), QStringLiteral("06"));
+        // Ten of G1 received into K1 at 10.
+        optical::BillHeadStore receipt(c, optical::productReceipt());
+        optical::HeadValues h;
+        h.billNo = QStringLiteral("R1");
+        h.date = QDate(2026, 3, 1);
+        h.roomId = QStringLiteral("K1");
+        h.roomName = QStringLiteral("总仓");
+        h.partnerId = QStringLiteral("100000007");
+        h.handler = QStringLiteral("张三");
+        receipt.addLine(h, {QStringLiteral("G1"), QStringLiteral("只"), QString(), QStringLiteral("10"), QStringLiteral("10")},
+                        QStringLiteral("2026"));
+    }
+    template <typename T>
+    std::unique_ptr<T> open(const char *cls)
+    {
+        auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), nullptr));
+        EXPECT_NE(w, nullptr) << cls;
+        w->show();
+        return std::unique_ptr<T>(w);
+    }
+    // The header as the pickers and the clerk fill it.
+    static void head(distribution::StoreHeadWindow *w, const char *room, const char *roomName, const char *partner,
+                     const char *partnerName)
+    {
+        w->Edit_kfbh->setText(QLatin1String(room));
+        w->Edit_kfname->setText(QString::fromUtf8(roomName));
+        w->Edit_dwbh->setText(QLatin1String(partner));
+        w->Edit_dwname->setText(QString::fromUtf8(partnerName));
+        w->DateTimePicker_billdate->setDate(QDate(2026, 3, 2));
+        vextest::type(w->Edit_jsr, QStringLiteral("李四"));
+    }
+    static void line(distribution::StoreHeadWindow *w, const char *goods, const char *qty, const char *price)
+    {
+        w->Edit_cl_bh->setText(QLatin1String(goods));
+        w->Edit_cl_name->setText(QLatin1String(goods));
+        vextest::type(w->Edit_cl_amount, QLatin1String(qty));
+        vextest::type(w->Edit_cl_dj, QLatin1String(price));
+        vextest::click(w->BitBtn_Add);
+    }
+    // Unit cost the stock ledger gave a bill's line.
+    QString cost(const QString &billNo, const QString &goods = QStringLiteral("G1"))
+    {
+        return value("SELECT cb_price FROM store_bill_list WHERE bill_id = ? AND material_id = ?", {billNo, goods});
+    }
+    static QString pdfText(report::Report &r)
+    {
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("bill.pdf"));
+        if (!r.exportPdf(pdf))
+            return QString();
+        QProcess p;
+        p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    static QString templatePath(const QString &name)
+    {
+        // The source tree's templates (ctest names the tree; a direct run is from build/tests).
+        QString root = qEnvironmentVariable("VEX_SOURCE_DIR");
+        if (root.isEmpty())
+            root = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
+        return QDir(root).filePath(QStringLiteral("printtable/") + name);
+    }
+};
+
+} // namespace headtest

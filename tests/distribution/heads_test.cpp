@@ -1,0 +1,279 @@
+// The store-side heads of internal distribution driven as a clerk does: a goods issue from the warehouse, taken over
+// by the shop's internal stock-in, part of it returned; the refusals of each step leave the database as it was.
+#include "tests/distribution/heads_fixture.h"
+
+#include "bills/settlement.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace distribution;
+
+namespace {
+
+class HeadsTest : public headtest::HeadTest {
+protected:
+    void SetUp() override
+    {
+        HeadTest::SetUp();
+        registerHeads();
+    }
+    // Four of G1 issued from K1 to the customer at 10; returns the issue's number.
+    QString issue()
+    {
+        auto w = open<TForm_pl_pf>("TForm_pl_pf");
+        head(w.get(), "K1", "总仓", "200000009", "王府井店");
+        line(w.get(), "G1", "4", "10");
+        EXPECT_FALSE(w->Edit_billno->isEnabled());
+        return w->Edit_billno->text();
+    }
+    void takeOver(TForm_nbcgrk *w, const QString &source)
+    {
+        head(w, "K2", "门店", "K1", "总仓");
+        vextest::type(w->Edit_ck_billno, source);
+        script().answer(true);
+        vextest::click(w->BitBtn_import);
+    }
+};
+
+TEST_F(HeadsTest, IssueRequiresACustomerAndRefusesAShortage)
+{
+    auto w = open<TForm_pl_pf>("TForm_pl_pf");
+    EXPECT_TRUE(w->Edit_billno->text().startsWith(QStringLiteral("F1_6_")));
+    head(w.get(), "K1", "总仓", "", "");
+    line(w.get(), "G1", "4", "10");
+    EXPECT_EQ(script().lastText(), QStringLiteral("供货单位不能为空,请重新输入"));
+    w->Edit_dwbh->setText(QStringLiteral("200000009"));
+    // Stock is every batch row of the room at posting time: 10 of G1, none of G2.
+    line(w.get(), "G1", "11", "10");
+    EXPECT_EQ(script().lastText(), QStringLiteral("*总仓*库房现有产品库存只剩10,出库数量过大，操作中止！"));
+    line(w.get(), "G2", "1", "10");
+    EXPECT_EQ(script().lastText(), QStringLiteral("*总仓*库房现有产品库存只剩0,出库数量过大，操作中止！"));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "kclx = 'FH'"), 0);
+    line(w.get(), "G1", "10", "10");
+    const QString no = w->Edit_billno->text();
+    EXPECT_EQ(value("SELECT flag || kclx || provide_id FROM store_bill WHERE bill_id = ?", {no}),
+              QStringLiteral("6FH200000009"));
+    EXPECT_EQ(stock("K1", "G1"), QStringLiteral("0"));
+    EXPECT_EQ(w->Edit_zje->text(), QStringLiteral("100"));
+    // Payments of an issue are the customer's.
+    QString side, partner;
+    script().modal([&](QDialog *d) {
+        if (auto *q = dynamic_cast<TForm_qkjl *>(d)) {
+            side = q->OweSide;
+            partner = q->Edit_khbh->text();
+        }
+    });
+    vextest::click(w->Button2);
+    EXPECT_EQ(side, QStringLiteral("2"));
+    EXPECT_EQ(partner, QStringLiteral("200000009"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+TEST_F(HeadsTest, IssueTakenOverOnceIntoAStockInOfAnotherRoomAtTheSameCost)
+{
+    const QString issueNo = issue();
+    EXPECT_EQ(stock("K1", "G1"), QStringLiteral("6"));
+    auto w = open<TForm_nbcgrk>("TForm_nbcgrk");
+    const QString no = w->Edit_billno->text();
+    EXPECT_EQ(vextest::find<QLineEdit>(w.get(), QStringLiteral("Edit_ckkfbh")), w->Edit_dwbh);
+    bool captioned = false;
+    for (const QLabel *l : w->findChildren<QLabel *>())
+        captioned = captioned || l->text() == QStringLiteral("来源库编号");
+    EXPECT_TRUE(captioned);
+
+    // The issue must come from the chosen source room.
+    head(w.get(), "K2", "门店", "K3", "分店");
+    vextest::type(w->Edit_ck_billno, issueNo);
+    script().answer(true);
+    vextest::click(w->BitBtn_import);
+    EXPECT_EQ(script().lastText(),
+              QStringLiteral("批发出库的单据号:%1不是批发给本库房的单据,入库失败,请检查单据号码是否正确!").arg(issueNo));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "kclx = 'NR'"), 0);
+
+    takeOver(w.get(), issueNo);
+    EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    EXPECT_FALSE(w->Edit_billno->isEnabled());
+    EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id || provide_id || roomout_bill_id FROM store_bill "
+                    "WHERE bill_id = ?",
+                    {no}),
+              QStringLiteral("1NRK2K1K1") + issueNo);
+    EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("40"));
+    EXPECT_EQ(w->Edit_zje->text(), QStringLiteral("40"));
+    EXPECT_EQ(w->Edit_ck_billno->text(), issueNo);
+    // Stock left one room and arrived in the other at the cost it left with.
+    EXPECT_EQ(stock("K1", "G1"), QStringLiteral("6"));
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("4"));
+    EXPECT_EQ(cost(issueNo), QStringLiteral("10"));
+    EXPECT_EQ(cost(no), QStringLiteral("10"));
+
+    // A second take-over of the same issue is refused, naming the bill that took it.
+    vextest::click(w->BitBtn_clear);
+    takeOver(w.get(), issueNo);
+    EXPECT_EQ(script().lastText(), QStringLiteral("批发出库的单据号:%1已经由单据%2导入,不能重复导入!").arg(issueNo, no));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "kclx = 'NR'"), 1);
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("4"));
+
+    // The issue's number is no bill of this window: 删除单据 finds nothing and leaves it.
+    w->Edit_billno->setText(issueNo);
+    vextest::click(w->BitBtn9);
+    EXPECT_EQ(script().lastText(), QStringLiteral("单据编号不存在,请检查！"));
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", QStringLiteral("bill_id = '%1'").arg(issueNo)), 1);
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+TEST_F(HeadsTest, PartOfAStockInReturnedAndAWholeReturnThenShort)
+{
+    const QString issueNo = issue();
+    auto in = open<TForm_nbcgrk>("TForm_nbcgrk");
+    takeOver(in.get(), issueNo);
+    const QString stockIn = in->Edit_billno->text();
+
+    auto w = open<TForm_nbplth>("TForm_nbplth");
+    EXPECT_TRUE(w->Edit_billno->text().startsWith(QStringLiteral("F1_3_")));
+    head(w.get(), "K2", "门店", "K2", "门店");
+    line(w.get(), "G1", "3", "10");
+    EXPECT_EQ(script().lastText(), QStringLiteral("不能从相同单位调拨,请重新选择"));
+    w->Edit_dwbh->setText(QStringLiteral("K1"));
+    line(w.get(), "G1", "5", "10");
+    EXPECT_EQ(script().lastText(), QStringLiteral("*门店*库房现有产品库存只剩4,出库数量过大，操作中止！"));
+    line(w.get(), "G1", "3", "10");
+    const QString ret = w->Edit_billno->text();
+    EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id FROM store_bill WHERE bill_id = ?", {ret}),
+              QStringLiteral("3NTK2K1"));
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("1"));
+
+    // Taking the whole stock-in over as a further return would send back more than the room holds.
+    auto again = open<TForm_nbplth>("TForm_nbplth");
+    head(again.get(), "K2", "门店", "K1", "总仓");
+    vextest::type(again->Edit_ck_billno, stockIn);
+    script().answer(true);
+    vextest::click(again->BitBtn_import);
+    EXPECT_EQ(script().lastText(), QStringLiteral("*门店*库房现有产品G1库存只剩1,出库数量过大，操作中止！"));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "kclx = 'NT'"), 1);
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("1"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+TEST_F(HeadsTest, RequestTakeOverReplacesOnlyThisKindsBillAndRecountsOldAndNewGoods)
+{
+    const QSqlDatabase c = db();
+    db::exec(c, "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, provide_id, handle_man, input_date, "
+                "total_money) VALUES ('BH1', '1', 'K2', 'K1', 'K1', '王五', '2026-03-01', 30)");
+    db::exec(c, "INSERT INTO buhuo_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, total_money) "
+                "VALUES ('BH1', 'G2', 3, 10, '只', 30, 30)");
+    const QString issueNo = issue();
+    auto w = open<TForm_nbcgrk>("TForm_nbcgrk");
+    takeOver(w.get(), issueNo);
+    const QString no = w->Edit_billno->text();
+    ASSERT_EQ(stock("K2", "G1"), QStringLiteral("4"));
+
+    vextest::type(w->Edit_drddbh, QStringLiteral("BH1"));
+    script().answer(true);
+    vextest::click(w->Button1);
+    EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    // The old lines' goods went back, the request's arrived; the header is this window's kind with the request's mark.
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("0"));
+    EXPECT_EQ(stock("K2", "G2"), QStringLiteral("3"));
+    EXPECT_EQ(value("SELECT flag || kclx || import_bill_id || room_id || roomout_id || input_date FROM store_bill WHERE "
+                    "bill_id = ?",
+                    {no}),
+              QStringLiteral("1NRBH1K2K12026-03-02"));
+    EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("30"));
+
+    // Taken over once.
+    auto other = open<TForm_nbcgrk>("TForm_nbcgrk");
+    vextest::type(other->Edit_drddbh, QStringLiteral("BH1"));
+    script().answer(true);
+    vextest::click(other->Button1);
+    EXPECT_EQ(script().lastText(), QStringLiteral("定单:BH1已经由单据%1导入,不能重复导入!").arg(no));
+
+    // A number held by another kind (the issue) is never replaced.
+    db::exec(c, "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, input_date) VALUES ('BH2', '1', 'K2', 'K1', "
+                "'2026-03-01')");
+    other->Edit_billno->setText(issueNo);
+    vextest::type(other->Edit_drddbh, QStringLiteral("BH2"));
+    script().answer(true);
+    vextest::click(other->Button1);
+    EXPECT_EQ(script().lastText(), QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!"));
+    EXPECT_EQ(value("SELECT kclx FROM store_bill WHERE bill_id = ?", {issueNo}), QStringLiteral("FH"));
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", QStringLiteral("bill_id = '%1'").arg(issueNo)), 1);
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+TEST_F(HeadsTest, PriceStandardFillsFromThePickedGoodsExceptTheCustomPrice)
+{
+    db::exec(db(), "UPDATE material_list SET jj = 8, xjjg = 12, phjg = 15 WHERE material_id = 'G1'");
+    auto w = open<TForm_nbcgrk>("TForm_nbcgrk");
+    w->Edit_cl_name->setText(QStringLiteral("G1"));
+    vextest::click(w.get(), "Button4");
+    w->Panel3->choose();
+    EXPECT_EQ(w->Edit_cl_bh->text(), QStringLiteral("G1"));
+    const std::pair<int, const char *> cases[] = {{1, "8"}, {2, "12"}, {3, "15"}, {0, "15"}};
+    for (const auto &[item, price] : cases) {
+        w->ComboBox_jgbz->setCurrentIndex(item);
+        w->ComboBox_jgbzChange();
+        EXPECT_EQ(w->Edit_cl_dj->text(), QLatin1String(price)) << item;
+    }
+
+    // The issue's picker offers only what its room holds, with the stock; the chosen standard prices the pick.
+    auto out = open<TForm_pl_pf>("TForm_pl_pf");
+    vextest::click(out.get(), "Button4");
+    EXPECT_EQ(script().lastText(), QStringLiteral("库房编号不能为空，请选择"));
+    out->Edit_kfbh->setText(QStringLiteral("K1"));
+    out->ComboBox_jgbz->setCurrentIndex(2);
+    out->Edit_cl_name->setText(QStringLiteral("G"));
+    vextest::click(out.get(), "Button4");
+    ASSERT_EQ(out->ADOQ3->recordCount(), 1);
+    EXPECT_EQ(db::fmtNum(out->ADOQ3->value(0, QStringLiteral("current_num"))), QStringLiteral("10"));
+    out->Panel3->choose();
+    EXPECT_EQ(out->Edit_cl_bh->text(), QStringLiteral("G1"));
+    EXPECT_EQ(out->Edit_cl_dj->text(), QStringLiteral("12"));
+}
+
+TEST_F(HeadsTest, StockInPrintsOnItsTemplate)
+{
+    const QString issueNo = issue();
+    auto w = open<TForm_nbcgrk>("TForm_nbcgrk");
+    takeOver(w.get(), issueNo);
+    report::Report r;
+    ASSERT_TRUE(r.load(templatePath(QStringLiteral("jp_nbrk.frf"))));
+    w->PrepareReport(r);
+    const QString text = pdfText(r);
+    for (const QString &t : {w->Edit_billno->text(), QStringLiteral("内部采购入库单"), QStringLiteral("门店"),
+                             QStringLiteral("总仓"), issueNo, QStringLiteral("李四"), QStringLiteral("40.00")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+
+    auto out = open<TForm_pl_pf>("TForm_pl_pf");
+    out->LoadBill(issueNo);
+    report::Report p;
+    ASSERT_TRUE(p.load(templatePath(QStringLiteral("jp_phd1.frf"))));
+    out->PrepareReport(p);
+    const QString issueText = pdfText(p);
+    for (const QString &t : {issueNo, QStringLiteral("出库单"), QStringLiteral("王府井店"), QStringLiteral("40.00")})
+        EXPECT_TRUE(issueText.contains(t)) << t.toStdString() << "\n" << issueText.toStdString();
+}
+
+TEST_F(HeadsTest, BatchButtonsOpenOnlyABatchBillOfTheirClass)
+{
+    auto w = open<TForm_nbcgrk>("TForm_nbcgrk");
+    head(w.get(), "K2", "门店", "K2", "门店");
+    vextest::click(w->BitBtn_pljzjp);
+    EXPECT_EQ(script().lastText(), QStringLiteral("\"库房编号\"和产品\"来源库房编号\"不能相同,请重新选择!"));
+    w->Edit_dwbh->setText(QStringLiteral("K1"));
+    // A new bill opens the child on empty work rows; this branch has no such child registered.
+    vextest::click(w->BitBtn_pljzjp);
+    EXPECT_EQ(script().lastText(), QStringLiteral("窗口TForm_nbplrk_jp不存在,无法打开!"));
+    // A bill of single lines is no batch bill.
+    line(w.get(), "G2", "1", "5");
+    vextest::click(w->BitBtn_pljzjj);
+    EXPECT_EQ(script().lastText(), QStringLiteral("本单据不是镜架的批量入库,无法进行格式转换,过程执行失败1!"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
+
+} // namespace

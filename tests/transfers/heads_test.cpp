@@ -1,0 +1,213 @@
+// The transfer heads driven as the two rooms' clerks do: a transfer-out from the warehouse, received once by the
+// shop at the cost that left the warehouse; the older transfer-in accepting only a bill sent to its room.
+#include "optical/posting.h"
+#include "tests/distribution/heads_fixture.h"
+#include "transfers/heads.h"
+
+#include <QPushButton>
+
+namespace {
+
+class TransfersTest : public headtest::HeadTest {
+protected:
+    void SetUp() override
+    {
+        HeadTest::SetUp();
+        transfers::registerHeads();
+    }
+    void receive(distribution::StoreHeadWindow *w, const char *room, const char *roomName, const char *from,
+                 const char *fromName, const QString &outNo)
+    {
+        head(w, room, roomName, from, fromName);
+        vextest::type(w->Edit_ck_billno, outNo);
+        script().answer(true);
+        vextest::click(w->BitBtn_import);
+    }
+};
+
+TEST_F(TransfersTest, TransferOutReceivedOnceAtTheCostThatLeftTheSendingRoom)
+{
+    auto out = open<TForm_nbdbc>("TForm_nbdbc");
+    EXPECT_TRUE(out->Edit_billno->text().startsWith(QStringLiteral("F1_B_")));
+    head(out.get(), "K1", "总仓", "K2", "门店");
+    line(out.get(), "G1", "12", "99");
+    EXPECT_EQ(script().lastText(), QStringLiteral("*总仓*库房现有产品库存只剩10,出库数量过大，操作中止！"));
+    // Priced at 99 on the bill; the goods cost 10 in the warehouse.
+    line(out.get(), "G1", "4", "99");
+    const QString outNo = out->Edit_billno->text();
+    EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id || provide_id FROM store_bill WHERE bill_id = ?", {outNo}),
+              QStringLiteral("BDCK1K2K2"));
+    EXPECT_EQ(stock("K1", "G1"), QStringLiteral("6"));
+
+    auto in = open<TForm_nbdbr>("TForm_nbdbr");
+    const QString inNo = in->Edit_billno->text();
+    receive(in.get(), "K2", "门店", "K1", "总仓", outNo);
+    EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id || roomout_bill_id FROM store_bill WHERE bill_id = ?",
+                    {inNo}),
+              QStringLiteral("ADRK2K1") + outNo);
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("4"));
+    EXPECT_EQ(cost(outNo), QStringLiteral("10"));
+    EXPECT_EQ(cost(inNo), QStringLiteral("10"));
+    EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {inNo}), QStringLiteral("396"));
+
+    // Received twice: refused, naming the transfer-in that took it.
+    auto second = open<TForm_nbdbr>("TForm_nbdbr");
+    receive(second.get(), "K2", "门店", "K1", "总仓", outNo);
+    EXPECT_EQ(script().lastText(), QStringLiteral("批发出库的单据号:%1已经由单据%2导入,不能重复导入!").arg(outNo, inNo));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "kclx = 'DR'"), 1);
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("4"));
+
+    // Printed on their templates.
+    report::Report r;
+    ASSERT_TRUE(r.load(templatePath(QStringLiteral("dbr.frf"))));
+    in->PrepareReport(r);
+    const QString text = pdfText(r);
+    for (const QString &t : {inNo, outNo, QStringLiteral("调拨入库单"), QStringLiteral("门店"), QStringLiteral("总仓"),
+                             QStringLiteral("396.00")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    report::Report o;
+    ASSERT_TRUE(o.load(templatePath(QStringLiteral("dbc.frf"))));
+    out->PrepareReport(o);
+    EXPECT_TRUE(pdfText(o).contains(outNo));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUser)
+{
+    // An older transfer-out (kind "6", DC) of three G1 from K1 to K2.
+    const QSqlDatabase c = db();
+    {
+        db::Transaction t(c);
+        db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
+                    "total_money) VALUES ('OUT6', '6', 'DC', 'K1', 'K2', 'K2', '0', '2026-03-01', 60)");
+        db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                    "total_money) VALUES ('OUT6', 'G1', 3, 20, '只', 60, 60)");
+        optical::recountGoods(c, QStringLiteral("K1"), {QStringLiteral("G1")}, QStringLiteral("2026"));
+        t.commit();
+    }
+    auto w = open<TForm_dbr>("TForm_dbr");
+    const QString no = w->Edit_billno->text();
+    EXPECT_TRUE(no.startsWith(QStringLiteral("F1_3_")));
+    struct Case {
+        const char *room, *roomName, *from, *fromName;
+    };
+    for (const Case &k : {Case{"K3", "分店", "K1", "总仓"}, Case{"K2", "门店", "K3", "分店"}}) {
+        receive(w.get(), k.room, k.roomName, k.from, k.fromName, QStringLiteral("OUT6"));
+        EXPECT_EQ(script().lastText(),
+                  QStringLiteral("调拨出库的单据号:OUT6不是调拨给本库房的单据,入库失败,请检查单据号码是否正确!"))
+            << k.room << k.from;
+    }
+    EXPECT_EQ(vextest::count(c, "store_bill", "kclx = 'DR'"), 0);
+    receive(w.get(), "K2", "门店", "K1", "总仓", QStringLiteral("OUT6"));
+    EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    EXPECT_EQ(value("SELECT flag || kclx || user_id || roomout_bill_id FROM store_bill WHERE bill_id = ?", {no}),
+              QStringLiteral("3DR") + optical::ctx(&TLoginContext::CurrentUserId) + QStringLiteral("OUT6"));
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("3"));
+    EXPECT_EQ(cost(no), QStringLiteral("10"));
+
+    // The viewer shows the stored bill and prints it.
+    TForm_dbrmx view;
+    view.ViewBillNo = no;
+    view.ViewBillDate = QStringLiteral("2026-03-02");
+    view.show();
+    EXPECT_EQ(view.Edit_zje->text(), QStringLiteral("60"));
+    EXPECT_EQ(view.Edit_jzzt->text(), QStringLiteral("未结清"));
+    EXPECT_EQ(view.Edit_bckfname->text(), QStringLiteral("总仓"));
+    report::Report r;
+    ASSERT_TRUE(r.load(templatePath(QStringLiteral("cldbr.frf"))));
+    view.PrepareReport(r);
+    const QString text = pdfText(r);
+    for (const QString &t : {no, QStringLiteral("门店"), QStringLiteral("总仓"), QStringLiteral("60.00")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+TEST_F(TransfersTest, OlderTransferInOfABatchBillTakesNoSingleLinesAndItsHeaderSaveMovesTheStock)
+{
+    // A batch transfer-out of frames (plbz "1") received by the older window becomes a batch transfer-in.
+    const QSqlDatabase c = db();
+    {
+        db::Transaction t(c);
+        db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
+                    "total_money, plbz, plclass_id) VALUES ('OUT7', '6', 'DC', 'K1', 'K2', 'K2', '0', '2026-03-01', 20, "
+                    "'1', '06')");
+        db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                    "total_money) VALUES ('OUT7', 'G1', 2, 10, '只', 20, 20)");
+        optical::recountGoods(c, QStringLiteral("K1"), {QStringLiteral("G1")}, QStringLiteral("2026"));
+        t.commit();
+    }
+    auto w = open<TForm_dbr>("TForm_dbr");
+    const QString no = w->Edit_billno->text();
+    receive(w.get(), "K2", "门店", "K1", "总仓", QStringLiteral("OUT7"));
+    ASSERT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    EXPECT_EQ(value("SELECT plbz || plclass_id FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("106"));
+    line(w.get(), "G2", "1", "5");
+    EXPECT_EQ(script().lastText(), QStringLiteral("本单是批量入库单，无法保存"));
+    script().answer(true);
+    vextest::click(w->BitBtn_Del);
+    EXPECT_EQ(script().lastText(), QStringLiteral("本单是批量订购单，请到批量订购单页面删除记录!"));
+    EXPECT_EQ(vextest::count(c, "store_bill_list", QStringLiteral("bill_id = '%1'").arg(no)), 1);
+
+    // Saving the header in another room takes the goods with it; the source room stays.
+    w->Edit_kfbh->setText(QStringLiteral("K3"));
+    w->Edit_kfname->setText(QStringLiteral("分店"));
+    vextest::click(w->BitBtn2);
+    EXPECT_EQ(script().lastText(), QStringLiteral("单据保存成功!"));
+    EXPECT_EQ(value("SELECT room_id || roomout_id FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("K3K1"));
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("0"));
+    EXPECT_EQ(stock("K3", "G1"), QStringLiteral("2"));
+
+    // 删除单据 removes the whole bill and its stock.
+    script().answer(true);
+    vextest::click(w->BitBtn9);
+    EXPECT_EQ(script().lastText(), QStringLiteral("删除成功!"));
+    EXPECT_EQ(stock("K3", "G1"), QStringLiteral("0"));
+    EXPECT_EQ(vextest::count(c, "store_bill", "bill_id = 'OUT7'"), 1);
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+TEST_F(TransfersTest, DispatchTakenOverAsATransferOutOnlyWhenTheRoomHoldsItAndWholeOrNotAtAll)
+{
+    const QSqlDatabase c = db();
+    for (const char *no : {"D1", "D2", "D3"})
+        db::exec(c, "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, provide_id, handle_man, input_date) "
+                    "VALUES (?, 'B', 'K1', 'K2', 'K2', '王五', '2026-03-01')",
+                 {QLatin1String(no)});
+    const std::tuple<const char *, const char *, const char *> lines[] = {
+        {"D1", "G1", "12"}, {"D2", "G1", "2"}, {"D2", "XX", "1"}, {"D3", "G1", "5"}};
+    for (const auto &[no, goods, qty] : lines)
+        db::exec(c, "INSERT INTO buhuo_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                    "total_money) VALUES (?, ?, ?, 10, '只', ?, ?)",
+                 {QLatin1String(no), QLatin1String(goods), QLatin1String(qty), QString::number(10 * atoi(qty)),
+                  QString::number(10 * atoi(qty))});
+    auto w = open<TForm_nbdbc>("TForm_nbdbc");
+    const QString no = w->Edit_billno->text();
+    auto take = [&](const char *dispatch) {
+        vextest::type(w->Edit_drddbh, QLatin1String(dispatch));
+        script().answer(true);
+        vextest::click(w->Button1);
+    };
+    take("D1");
+    EXPECT_EQ(script().lastText(), QStringLiteral("*总仓*库房现有产品G1库存只剩10,出库数量过大，操作中止！"));
+    // A goods the catalogue does not know: nothing of the take-over stays.
+    take("D2");
+    EXPECT_EQ(script().lastText(), QStringLiteral("产品编号XX不存在,导入失败!"));
+    EXPECT_EQ(vextest::count(c, "store_bill", "kclx = 'DC'"), 0);
+    EXPECT_EQ(vextest::count(c, "store_bill_list", QStringLiteral("bill_id = '%1'").arg(no)), 0);
+    take("D3");
+    EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id || provide_id || import_bill_id FROM store_bill WHERE "
+                    "bill_id = ?",
+                    {no}),
+              QStringLiteral("BDCK1K2K2D3"));
+    EXPECT_EQ(stock("K1", "G1"), QStringLiteral("5"));
+    EXPECT_EQ(w->Edit_zje->text(), QStringLiteral("50"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+} // namespace

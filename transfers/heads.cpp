@@ -1,0 +1,268 @@
+#include "transfers/heads.h"
+#include "optical/window_parts.h"
+#include "platform/db/db.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/report.h"
+#include "platform/sys/sys.h"
+#include "shell/common/context.h"
+#include "shell/common/forms.h"
+
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QPointer<TForm_nbdbc> Form_nbdbc;
+QPointer<TForm_nbdbr> Form_nbdbr;
+QPointer<TForm_dbr> Form_dbr;
+QPointer<TForm_dbrmx> Form_dbrmx;
+
+TForm_nbdbc::TForm_nbdbc(QWidget *parent) : Window(Form_nbdbc, parent) { setupStoreHead(transfers::transferOut()); }
+TForm_nbdbr::TForm_nbdbr(QWidget *parent) : Window(Form_nbdbr, parent) { setupStoreHead(transfers::transferIn()); }
+TForm_dbr::TForm_dbr(QWidget *parent) : Window(Form_dbr, parent) { setupStoreHead(transfers::olderTransferIn()); }
+
+namespace transfers {
+
+using distribution::StoreHeadKind;
+
+const StoreHeadKind &transferOut()
+{
+    static const StoreHeadKind k = [] {
+        StoreHeadKind k;
+        k.head = distribution::headKind("TForm_nbdbc", "调拨出库单", "B", "DC", "dbc.frf");
+        k.head.partnerLabel = QStringLiteral("目的库房");
+        k.head.stockCheck = true;
+        k.head.roomGoods = true;
+        k.sourceCodeLabel = QStringLiteral("目的库编号");
+        k.sourceBillBox = false;
+        k.requestFlag = QStringLiteral("B");
+        k.requestCaption = QStringLiteral("导入");
+        k.priceItems = distribution::storePrices();
+        k.lensChild = QStringLiteral("TForm_nbdbc_jp");
+        k.goodsChild = QStringLiteral("TForm_nbdbc_jj");
+        k.lensCaption = QStringLiteral("镜片调出");
+        k.goodsCaption = QStringLiteral("其它调出");
+        return k;
+    }();
+    return k;
+}
+
+const StoreHeadKind &transferIn()
+{
+    static const StoreHeadKind k = [] {
+        StoreHeadKind k;
+        k.head = distribution::headKind("TForm_nbdbr", "调拨入库单", "A", "DR", "dbr.frf");
+        k.takeOver = distribution::wholesaleRule("B", "DC");
+        k.importCaption = QStringLiteral("导入");
+        k.requestFlag = QStringLiteral("A");
+        k.requestLabel = QStringLiteral("单据编号");
+        k.requestCaption = QStringLiteral("导入");
+        k.priceItems = distribution::storePrices();
+        k.lensChild = QStringLiteral("TForm_nbdbr_jp");
+        k.goodsChild = QStringLiteral("TForm_nbdbr_jj");
+        k.lensCaption = QStringLiteral("镜片调入");
+        k.goodsCaption = QStringLiteral("其它调入");
+        return k;
+    }();
+    return k;
+}
+
+const StoreHeadKind &olderTransferIn()
+{
+    static const StoreHeadKind k = [] {
+        StoreHeadKind k;
+        k.head = distribution::headKind("TForm_dbr", "产品调拨入库单", "3", "DR", "dbr.frf");
+        k.head.partnerLabel = QStringLiteral("出库库房");
+        k.head.saveHeader = true;
+        k.sourceCodeLabel = QStringLiteral("出库房编号");
+        // The older transfer-out (kind "6", DC) is received only into the room it was sent to, from the room that
+        // sent it.
+        k.takeOver = distribution::transferRule("6", "DC");
+        k.takeOver->matchDestination = true;
+        k.takeOver->msgRoomHead = QStringLiteral("调拨出库的单据号:");
+        k.takeOver->msgRoomTail = QStringLiteral("不是调拨给本库房的单据,入库失败,请检查单据号码是否正确!");
+        k.importCaption = QStringLiteral("导入");
+        k.lensChild = QStringLiteral("TForm_pldbrk_jp");
+        k.goodsChild = QStringLiteral("TForm_pldbrk_jj");
+        k.lensCaption = QStringLiteral("镜片批量调拨入");
+        k.goodsCaption = QStringLiteral("镜架批量掉拨入");
+        k.print = distribution::HeadPrint::Partner;
+        return k;
+    }();
+    return k;
+}
+
+void registerHeads()
+{
+    using forms::ShowMode;
+    forms::registerForm<TForm_nbdbc>(QStringLiteral("TForm_nbdbc"), true, ShowMode::Modal);
+    forms::registerForm<TForm_nbdbr>(QStringLiteral("TForm_nbdbr"), true, ShowMode::Modal);
+    forms::registerForm<TForm_dbr>(QStringLiteral("TForm_dbr"), true, ShowMode::Modal);
+    forms::registerForm<TForm_dbrmx>(QStringLiteral("TForm_dbrmx"), true, ShowMode::Modal);
+}
+
+} // namespace transfers
+
+// ---- Viewer --------------------------------------------------------------------------------------------------------
+
+namespace {
+
+grid::Column viewCol(const QString &field, const QString &title, int width,
+                     grid::FooterKind footer = grid::FooterKind::None, const QString &text = QString())
+{
+    grid::Column c;
+    c.fieldName = field;
+    c.title = title;
+    c.width = width;
+    c.readOnly = true;
+    c.footer.kind = footer;
+    c.footer.valueText = text;
+    return c;
+}
+
+} // namespace
+
+TForm_dbrmx::TForm_dbrmx(QWidget *parent) : Window(Form_dbrmx, parent)
+{
+    using optical::box;
+    setWindowTitle(QStringLiteral("调拨入明细显示"));
+    resize(900, 600);
+    auto *main = new QVBoxLayout(this);
+    auto *g = new QGridLayout;
+    auto edit = [this](const char *name) { return box<QLineEdit>(this, name); };
+    Edit_billno = edit("Edit_billno");
+    Edit_billno->setEnabled(false);
+    DateTimePicker_billdate = box<QDateTimeEdit>(this, "DateTimePicker_billdate");
+    DateTimePicker_billdate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    Edit_kfname = edit("Edit_kfname");
+    Edit_kfbh = edit("Edit_kfbh");
+    Edit_bckfname = edit("Edit_bckfname");
+    Edit_bckfbh = edit("Edit_bckfbh");
+    for (QLineEdit *e : {Edit_kfbh, Edit_bckfbh})
+        e->setEnabled(false);
+    Edit_jsr = edit("Edit_jsr");
+    Edit_zje = edit("Edit_zje");
+    Edit_djje = edit("Edit_djje");
+    Edit_yjje = edit("Edit_yjje");
+    Edit_jzzt = edit("Edit_jzzt");
+    Edit_bz = edit("Edit_bz");
+    const std::pair<const char *, QWidget *> boxes[] = {
+        {"单据编号", Edit_billno}, {"单据时间", DateTimePicker_billdate}, {"拨入库房", Edit_kfname},
+        {"拨入库房编号", Edit_kfbh}, {"拨出库房", Edit_bckfname},       {"拨出库房编号", Edit_bckfbh},
+        {"经手人", Edit_jsr},      {"总金额", Edit_zje},                 {"未结金额", Edit_djje},
+        {"已结金额", Edit_yjje},   {"结账状态", Edit_jzzt},              {"备注", Edit_bz}};
+    int i = 0;
+    for (const auto &[label, w] : boxes) {
+        g->addWidget(new QLabel(QString::fromUtf8(label), this), i / 3, (i % 3) * 2);
+        g->addWidget(w, i / 3, (i % 3) * 2 + 1);
+        ++i;
+    }
+    main->addLayout(g);
+    auto *lines = new QGroupBox(QStringLiteral("入库单明细"), this);
+    auto *ll = new QVBoxLayout(lines);
+    ADOQ3 = new grid::Dataset(this);
+    DBGridEh1 = ui::make<grid::DataGrid>(lines, QStringLiteral("DBGridEh1"));
+    DBGridEh1->setDataset(ADOQ3);
+    DBGridEh1->setColumns({viewCol(QStringLiteral("material_id"), QStringLiteral("产品编号"), 170,
+                                   grid::FooterKind::StaticText, QStringLiteral("合计")),
+                           viewCol(QStringLiteral("material_name"), QStringLiteral("产品名称"), 150, grid::FooterKind::Count),
+                           viewCol(QStringLiteral("material_no"), QStringLiteral("产品型号"), 90),
+                           viewCol(QStringLiteral("unit"), QStringLiteral("单位"), 45),
+                           viewCol(QStringLiteral("amount"), QStringLiteral("数量"), 60),
+                           viewCol(QStringLiteral("unit_price"), QStringLiteral("单价"), 70),
+                           viewCol(QStringLiteral("fact_money"), QStringLiteral("总金额"), 80, grid::FooterKind::Sum)});
+    DBGridEh1->setReadOnly(true);
+    DBGridEh1->setFooterRowCount(1);
+    ll->addWidget(DBGridEh1);
+    main->addWidget(lines, 1);
+    auto *cmd = new QHBoxLayout;
+    BitBtn1 = optical::button(this, "BitBtn1", QStringLiteral("打印"));
+    Button1 = optical::button(this, "Button1", QStringLiteral("表样"));
+    Button1->hide();
+    BitBtn_Close = optical::button(this, "BitBtn_Close", QStringLiteral("返回"));
+    cmd->addStretch();
+    cmd->addWidget(BitBtn1);
+    cmd->addWidget(Button1);
+    cmd->addWidget(BitBtn_Close);
+    main->addLayout(cmd);
+    ui::on(BitBtn1, &QPushButton::clicked, this, &TForm_dbrmx::BitBtn1Click);
+    ui::on(Button1, &QPushButton::clicked, this, &TForm_dbrmx::Button1Click);
+    connect(BitBtn_Close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TForm_dbrmx::FormShow()
+{
+    if (ViewBillNo.trimmed().isEmpty() || ViewBillDate.trimmed().isEmpty())
+        return;
+    const QSqlDatabase c = optical::conn();
+    db::Result r = db::exec(c,
+                            QStringLiteral("SELECT a.bill_id, b.room_name, a.room_id, d.room_name, a.roomout_id, "
+                                           "a.handle_man, a.total_money, a.wjzbfje, a.jzbfje, a.jzflag, a.note FROM "
+                                           "store_bill a JOIN storeroom b ON b.room_id = a.room_id JOIN storeroom d ON "
+                                           "d.room_id = a.roomout_id WHERE a.bill_id = ?"),
+                            {ViewBillNo.trimmed()});
+    const bool found = r.next();
+    QLineEdit *boxes[] = {Edit_billno, Edit_kfname, Edit_kfbh, Edit_bckfname, Edit_bckfbh, Edit_jsr, Edit_zje, Edit_djje,
+                          Edit_yjje};
+    for (int i = 0; i < 9; ++i)
+        boxes[i]->setText(found ? (i >= 6 ? db::fmtNum(r.value(i)) : r.value(i).toString()) : QString());
+    Edit_bz->setText(found ? r.value(10).toString() : QString());
+    if (found && r.value(9).toString() == QLatin1String("0"))
+        Edit_jzzt->setText(QStringLiteral("未结清"));
+    else if (found && r.value(9).toString() == QLatin1String("1"))
+        Edit_jzzt->setText(QStringLiteral("已结清"));
+    const QDate d = optical::dateOf(ViewBillDate);
+    if (d.isValid())
+        DateTimePicker_billdate->setDate(d);
+    ADOQ3->open(c,
+                QStringLiteral("SELECT a.*, b.material_name, b.material_no FROM store_bill_list a JOIN material_list b ON "
+                               "b.material_id = a.material_id WHERE a.bill_id = ? ORDER BY a.id"),
+                {Edit_billno->text().trimmed()});
+    // The total shown is the lines' sum.
+    db::Decimal sum;
+    for (int row = 0; row < ADOQ3->recordCount(); ++row)
+        sum = sum + db::Decimal::fromVariant(ADOQ3->value(row, QStringLiteral("fact_money")));
+    Edit_zje->setText(sum.toString());
+}
+
+void TForm_dbrmx::PrepareReport(report::Report &r)
+{
+    r.bindQuery(QStringLiteral("ADOQ5"), optical::conn(),
+                QStringLiteral("SELECT a.*, b.room_name, c.room_name AS room_outname, p.provider_name FROM store_bill a "
+                               "JOIN storeroom b ON b.room_id = a.room_id LEFT JOIN storeroom c ON c.room_id = "
+                               "a.roomout_id LEFT JOIN provider p ON p.provider_id = a.provide_id WHERE a.bill_id = ?"),
+                {Edit_billno->text().trimmed()});
+    r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ3);
+    r.setVariable(QStringLiteral("var_djbh"), Edit_billno->text().trimmed());
+    r.setVariable(QStringLiteral("var_kfmc"), Edit_kfname->text().trimmed());
+    r.setVariable(QStringLiteral("var_dwmc"), Edit_bckfname->text().trimmed());
+    r.setVariable(QStringLiteral("var_jsr"), Edit_jsr->text().trimmed());
+    r.setVariable(QStringLiteral("var_bz"), Edit_bz->text().trimmed());
+    const QDate d = DateTimePicker_billdate->date();
+    r.setVariable(QStringLiteral("var_year"), QString::number(d.year()));
+    r.setVariable(QStringLiteral("var_month"), QString::number(d.month()));
+    r.setVariable(QStringLiteral("var_day"), QString::number(d.day()));
+}
+
+void TForm_dbrmx::BitBtn1Click()
+{
+    report::Report r;
+    if (!r.load(sys::programPath(QStringLiteral("printtable/cldbr.frf"))))
+        return;
+    PrepareReport(r);
+    r.preview(this);
+}
+
+void TForm_dbrmx::Button1Click()
+{
+    report::Report r;
+    if (!r.load(sys::programPath(QStringLiteral("printtable/cldbr.frf"))))
+        return;
+    r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ3);
+    r.design(this);
+}
