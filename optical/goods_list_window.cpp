@@ -28,30 +28,70 @@ QPointer<TForm_cjzf_jj> Form_cjzf_jj;
 
 TForm_plrk_jj::TForm_plrk_jj(QWidget *parent) : Window(Form_plrk_jj, parent)
 {
-    setupList(optical::GoodsListUse::Receipt, "TForm_plrk_jj");
+    setupList(optical::GoodsListMember::receipt());
 }
 TForm_pljjth::TForm_pljjth(QWidget *parent) : Window(Form_pljjth, parent)
 {
-    setupList(optical::GoodsListUse::Return, "TForm_pljjth");
+    setupList(optical::GoodsListMember::returns());
 }
 TForm_cjzf_jj::TForm_cjzf_jj(QWidget *parent) : Window(Form_cjzf_jj, parent)
 {
-    setupList(optical::GoodsListUse::Order, "TForm_cjzf_jj");
+    setupList(optical::GoodsListMember::order());
 }
 
 namespace optical {
 
 GoodsListWindow::GoodsListWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
 
-void GoodsListWindow::setupList(GoodsListUse use, const char *className)
+GoodsListMember GoodsListMember::receipt()
 {
-    use_ = use;
-    className_ = className;
-    const bool order = use == GoodsListUse::Order;
-    const bool ret = use == GoodsListUse::Return;
-    setWindowTitle(use == GoodsListUse::Receipt ? QStringLiteral("镜架批量入库")
-                   : ret                        ? QStringLiteral("镜架批量退货")
-                                                : QStringLiteral("其它商品从厂家直发"));
+    GoodsListMember m;
+    m.className = "TForm_plrk_jj";
+    m.title = QStringLiteral("镜架批量入库");
+    m.config = GoodsListConfig::receipt();
+    m.internalReturnBox = true;
+    m.printTitle = QStringLiteral("入库单");
+    m.printDateLabel = QStringLiteral("入库日期");
+    m.printPersonLabel = QStringLiteral("入库人");
+    return m;
+}
+
+GoodsListMember GoodsListMember::returns()
+{
+    GoodsListMember m;
+    m.className = "TForm_pljjth";
+    m.title = QStringLiteral("镜架批量退货");
+    m.config = GoodsListConfig::returns();
+    m.columns = Columns::Return;
+    m.clearMessagesOnClose = true;
+    m.templateName = QStringLiteral("jj_plrk.frf");
+    m.print = Print::Simple;
+    m.printTitle = QStringLiteral("商品退货单");
+    m.printDateLabel = QStringLiteral("退货日期");
+    return m;
+}
+
+GoodsListMember GoodsListMember::order()
+{
+    GoodsListMember m;
+    m.className = "TForm_cjzf_jj";
+    m.title = QStringLiteral("其它商品从厂家直发");
+    m.config = GoodsListConfig::order();
+    m.roomLabel = QStringLiteral("订货库房");
+    m.importBox = false;
+    m.columns = Columns::Order;
+    m.printTitle = QStringLiteral("省公司订货单");
+    m.printDateLabel = QStringLiteral("订货日期");
+    m.printPersonLabel = QStringLiteral("订货人");
+    return m;
+}
+
+void GoodsListWindow::setupList(const GoodsListMember &m)
+{
+    m_ = m;
+    const bool order = m.columns == GoodsListMember::Columns::Order;
+    const bool ret = m.columns == GoodsListMember::Columns::Return;
+    setWindowTitle(m.title);
     resize(1100, 680);
 
     auto *top = new QGridLayout;
@@ -103,17 +143,17 @@ void GoodsListWindow::setupList(GoodsListUse use, const char *className)
     add(QStringLiteral("单据时间"), DateTimePicker_billdate);
     add(QStringLiteral("经手人"), Edit_jsr);
     add(QStringLiteral("备注"), Edit_bz);
-    Label_room = add(order ? QStringLiteral("订货库房") : QStringLiteral("库房名称"), Edit_kfname);
+    Label_room = add(m.roomLabel, Edit_kfname);
     add(QStringLiteral("库房编号"), Edit_kfbh);
     add(QStringLiteral("供货单位"), Edit_dwname);
     add(QStringLiteral("单位编号"), Edit_dwbh);
     add(QStringLiteral("大类"), ComboBox_dl);
     add(QStringLiteral("产品"), ComboBox_cp);
-    if (!order) {
+    if (m.importBox) {
         add(QStringLiteral("被导入定单号"), Edit_drddbh);
         top->addWidget(BitBtn_dr, row, col * 2 + 1);
         ++col;
-        if (use == GoodsListUse::Receipt) {
+        if (m.internalReturnBox) {
             top->addWidget(CheckBox1, row + 1, 1);
             auto *l = new QLabel(QStringLiteral("退货库房"), this);
             top->addWidget(l, row + 1, 2);
@@ -121,11 +161,11 @@ void GoodsListWindow::setupList(GoodsListUse use, const char *className)
             top->addWidget(Edit1, row + 1, 5, 1, 3);
         }
     }
-    Edit_drddbh->setVisible(!order);
-    BitBtn_dr->setVisible(!order);
-    CheckBox1->setVisible(use == GoodsListUse::Receipt);
-    ComboBox_thkf->setVisible(use == GoodsListUse::Receipt);
-    Edit1->setVisible(use == GoodsListUse::Receipt);
+    Edit_drddbh->setVisible(m.importBox);
+    BitBtn_dr->setVisible(m.importBox);
+    CheckBox1->setVisible(m.importBox && m.internalReturnBox);
+    ComboBox_thkf->setVisible(m.importBox && m.internalReturnBox);
+    Edit1->setVisible(m.importBox && m.internalReturnBox);
 
     ADOQ1 = new grid::Dataset(this);
     ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
@@ -251,8 +291,8 @@ BillHeader GoodsListWindow::header() const
     h.supplierId = Edit_dwbh->text();
     h.handler = Edit_jsr->text();
     h.note = Edit_bz->text();
-    h.importNo = use_ == GoodsListUse::Order ? QString() : Edit_drddbh->text();
-    h.internalReturn = use_ == GoodsListUse::Receipt && CheckBox1->isChecked();
+    h.importNo = m_.importBox ? Edit_drddbh->text() : QString();
+    h.internalReturn = m_.internalReturnBox && CheckBox1->isChecked();
     h.returnRoom = codeOf(ComboBox_thkf->currentText().trimmed());
     return h;
 }
@@ -275,10 +315,7 @@ WorkKey GoodsListWindow::workKey() const
 
 GoodsList GoodsListWindow::list() const
 {
-    const GoodsListConfig cfg = use_ == GoodsListUse::Receipt  ? GoodsListConfig::receipt()
-                                : use_ == GoodsListUse::Return ? GoodsListConfig::returns()
-                                                               : GoodsListConfig::order();
-    return GoodsList(conn(), cfg, workKey());
+    return GoodsList(conn(), m_.config, workKey());
 }
 
 void GoodsListWindow::openList()
@@ -297,14 +334,14 @@ void GoodsListWindow::SetGridColumnsForClass(int n)
     const QMap<QString, bool> m = columnsForClass(n);
     for (int i = 0; i < DBGridEh4->columnCount(); ++i) {
         const QString f = DBGridEh4->column(i).fieldName;
-        if (m.contains(f) && (f != QLatin1String("gg") || use_ != GoodsListUse::Return))
+        if (m.contains(f) && (f != QLatin1String("gg") || m_.columns != GoodsListMember::Columns::Return))
             DBGridEh4->setColumnVisible(i, m[f]);
     }
 }
 
 void GoodsListWindow::listShown()
 {
-    windowKey_ = windowKey(this, className_);
+    windowKey_ = windowKey(this, m_.className);
     BillHeader h;
     if (headerGiven_)
         h = given_;
@@ -319,7 +356,7 @@ void GoodsListWindow::listShown()
     Edit_jsr->setText(h.handler);
     Edit_bz->setText(h.note);
     const QSqlDatabase db = conn();
-    if (use_ == GoodsListUse::Receipt) {
+    if (m_.internalReturnBox) {
         fillRooms(ComboBox_thkf, db);
         ComboBox_thkf->setEnabled(false);
         db::Result r = db::exec(db, QStringLiteral("SELECT thkfbh FROM store_bill WHERE bill_id = ? AND thrkbz = '1'"),
@@ -330,7 +367,7 @@ void GoodsListWindow::listShown()
                 ComboBox_thkf->setCurrentText(item);
         }
     }
-    const QString headers = use_ == GoodsListUse::Order ? QStringLiteral("buhuo_bill") : QStringLiteral("store_bill");
+    const QString headers = m_.config.orderSide ? QStringLiteral("buhuo_bill") : QStringLiteral("store_bill");
     db::Result b = db::exec(db,
                             QStringLiteral("SELECT plclass_id, plpzflag FROM %1 WHERE bill_id = ? AND plbz = '1' AND "
                                            "plclass_id <> '01' AND plclass_id <> '03'")
@@ -401,7 +438,7 @@ void GoodsListWindow::Button2Click()
     GoodsList l = list();
     QString billNo = Edit_djbh->text().trimmed();
     bool overwrite = false;
-    if (use_ != GoodsListUse::Order) {
+    if (!m_.config.orderSide) {
         if (l.writesNewBill()) {
             billNo = NewStoreBillNo(l.config().kind);
             if (billNo.isEmpty()) {
@@ -479,7 +516,7 @@ void GoodsListWindow::BitBtn_drClick()
     GoodsList l = list();
     if (!l.importStoredOrder(n, c, &internal, &room))
         return;
-    if (use_ == GoodsListUse::Receipt) {
+    if (m_.internalReturnBox) {
         CheckBox1->setChecked(internal);
         ComboBox_thkf->setEnabled(internal);
         if (!room.isEmpty())
@@ -520,8 +557,7 @@ void GoodsListWindow::Button3Click()
 
 void GoodsListWindow::PrepareReport(report::Report &r)
 {
-    const bool ret = use_ == GoodsListUse::Return;
-    const bool order = use_ == GoodsListUse::Order;
+    const bool order = m_.config.orderSide;
     const QSqlDatabase db = conn();
     r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ1);
     r.bindQuery(QStringLiteral("ADOQ4"), db, QStringLiteral("SELECT * FROM provider WHERE provider_id = ? AND flag = '1'"),
@@ -536,18 +572,20 @@ void GoodsListWindow::PrepareReport(report::Report &r)
     r.setVariable(QStringLiteral("var_kfbh"), Edit_kfbh->text());
     r.setVariable(QStringLiteral("var_ghs"), Edit_dwname->text());
     r.setVariable(QStringLiteral("var_lxr"), Edit_jsr->text());
-    if (ret) {
+    if (m_.print == GoodsListMember::Print::Simple) {
         r.setVariable(QStringLiteral("var_pp"), ComboBox_cp->currentText());
-        r.setVariable(QStringLiteral("var_bt"), QStringLiteral("商品退货单"));
-        r.setVariable(QStringLiteral("var_rq"), QStringLiteral("退货日期"));
+        r.setVariable(QStringLiteral("var_bt"), m_.printTitle);
+        r.setVariable(QStringLiteral("var_rq"), m_.printDateLabel);
+        if (!m_.printPersonLabel.isEmpty())
+            r.setVariable(QStringLiteral("var_ry"), m_.printPersonLabel);
         return;
     }
     r.setVariable(QStringLiteral("var_dw"), QStringLiteral("供应商"));
     r.setVariable(QStringLiteral("var_dwmd"), Edit_dwname->text());
     r.setVariable(QStringLiteral("var_pp"), nameOf(ComboBox_cp->currentText()));
-    r.setVariable(QStringLiteral("var_bt"), order ? QStringLiteral("省公司订货单") : QStringLiteral("入库单"));
-    r.setVariable(QStringLiteral("var_rq"), order ? QStringLiteral("订货日期") : QStringLiteral("入库日期"));
-    r.setVariable(QStringLiteral("var_ry"), order ? QStringLiteral("订货人") : QStringLiteral("入库人"));
+    r.setVariable(QStringLiteral("var_bt"), m_.printTitle);
+    r.setVariable(QStringLiteral("var_rq"), m_.printDateLabel);
+    r.setVariable(QStringLiteral("var_ry"), m_.printPersonLabel);
     if (order)
         for (const char *v : {"var_yfk", "var_sfk", "var_wfk"})
             r.setVariable(QLatin1String(v), 0);
@@ -601,8 +639,7 @@ void GoodsListWindow::Button8Click()
         return;
     }
     report::Report r;
-    const QString name = use_ == GoodsListUse::Return ? QStringLiteral("jj_plrk.frf") : QStringLiteral("jj_plrk1.frf");
-    if (!r.load(sys::programPath(QStringLiteral("printtable/") + name)))
+    if (!r.load(sys::programPath(QStringLiteral("printtable/") + m_.templateName)))
         return;
     PrepareReport(r);
     r.preview(this);
@@ -611,8 +648,7 @@ void GoodsListWindow::Button8Click()
 void GoodsListWindow::Button9Click()
 {
     report::Report r;
-    const QString name = use_ == GoodsListUse::Return ? QStringLiteral("jj_plrk.frf") : QStringLiteral("jj_plrk1.frf");
-    if (!r.load(sys::programPath(QStringLiteral("printtable/") + name)))
+    if (!r.load(sys::programPath(QStringLiteral("printtable/") + m_.templateName)))
         return;
     r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ1);
     r.design(this);
@@ -620,7 +656,7 @@ void GoodsListWindow::Button9Click()
 
 void GoodsListWindow::Button6Click()
 {
-    if (use_ == GoodsListUse::Return)
+    if (m_.clearMessagesOnClose)
         Panel4->clear();
     Panel4->hide();
 }

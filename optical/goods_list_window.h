@@ -29,7 +29,27 @@ namespace optical {
 
 class MessagePanel;
 
-enum class GoodsListUse { Receipt, Return, Order };
+// What sets one member of the design apart: its class and caption, the list component's configuration, the header
+// boxes and columns it shows, its template and the texts it prints. A member in another folder declares its window
+// with VEX_GOODS_LIST_MEMBER and passes its description to setupList.
+struct GoodsListMember {
+    const char *className = "";
+    QString title;
+    GoodsListConfig config;
+    QString roomLabel = QStringLiteral("库房名称");
+    bool importBox = true;          // 被导入定单号 and 导入
+    bool internalReturnBox = false; // 内部退货入库, 退货库房 and the note box
+    enum class Columns { Receipt, Return, Order } columns = Columns::Receipt;
+    bool clearMessagesOnClose = false;
+    QString templateName = QStringLiteral("jj_plrk1.frf");
+    // Simple prints the rows with the goods and the texts below; ByClass adds the bill's lines per goods class.
+    enum class Print { Simple, ByClass } print = Print::ByClass;
+    QString printTitle, printDateLabel, printPersonLabel;
+
+    static GoodsListMember receipt(); // TForm_plrk_jj 镜架批量入库
+    static GoodsListMember returns(); // TForm_pljjth 镜架批量退货
+    static GoodsListMember order();   // TForm_cjzf_jj 其它商品从厂家直发
+};
 
 class GoodsListWindow : public ui::DialogWindow {
     Q_OBJECT
@@ -40,7 +60,7 @@ public:
     BillHeader header() const;
     GoodsSelection selection() const;
     GoodsList list() const;
-    GoodsListUse use() const { return use_; }
+    const GoodsListMember &member() const { return m_; }
     void PrepareReport(report::Report &r);
     // Shows and hides the columns of a goods class.
     void SetGridColumnsForClass(int n);
@@ -69,7 +89,7 @@ public:
     void Button6Click();
 
 protected:
-    void setupList(GoodsListUse use, const char *className);
+    void setupList(const GoodsListMember &m);
     void listShown();
 
 private:
@@ -77,8 +97,7 @@ private:
     void openList();
     WorkKey workKey() const;
 
-    GoodsListUse use_ = GoodsListUse::Receipt;
-    const char *className_ = "";
+    GoodsListMember m_;
     QString windowKey_;
     bool headerGiven_ = false;
     BillHeader given_;
@@ -86,7 +105,7 @@ private:
 
 } // namespace optical
 
-#define VEX_GOODS_WINDOW(Name)                                                                                         \
+#define VEX_GOODS_LIST_MEMBER(Name)                                                                                    \
     class T##Name;                                                                                                     \
     extern QPointer<T##Name> Name;                                                                                     \
     class T##Name : public ui::Window<T##Name, optical::GoodsListWindow> {                                             \
@@ -96,8 +115,7 @@ private:
         void FormShow() override { listShown(); }                                                                      \
     };
 
-VEX_GOODS_WINDOW(Form_plrk_jj) // 镜架批量入库
-VEX_GOODS_WINDOW(Form_pljjth)  // 镜架批量退货
-VEX_GOODS_WINDOW(Form_cjzf_jj) // 其它商品从厂家直发
+VEX_GOODS_LIST_MEMBER(Form_plrk_jj) // 镜架批量入库
+VEX_GOODS_LIST_MEMBER(Form_pljjth)  // 镜架批量退货
+VEX_GOODS_LIST_MEMBER(Form_cjzf_jj) // 其它商品从厂家直发
 
-#undef VEX_GOODS_WINDOW

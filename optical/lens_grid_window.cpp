@@ -28,29 +28,69 @@ QPointer<TForm_cjzf_jp> Form_cjzf_jp;
 
 TForm_plrk::TForm_plrk(QWidget *parent) : Window(Form_plrk, parent)
 {
-    setupGrid(optical::LensGridUse::Receipt, "TForm_plrk");
+    setupGrid(optical::LensGridMember::receipt());
 }
 TForm_pljpth::TForm_pljpth(QWidget *parent) : Window(Form_pljpth, parent)
 {
-    setupGrid(optical::LensGridUse::Return, "TForm_pljpth");
+    setupGrid(optical::LensGridMember::returns());
 }
 TForm_cjzf_jp::TForm_cjzf_jp(QWidget *parent) : Window(Form_cjzf_jp, parent)
 {
-    setupGrid(optical::LensGridUse::Order, "TForm_cjzf_jp");
+    setupGrid(optical::LensGridMember::order());
 }
 
 namespace optical {
 
 LensGridWindow::LensGridWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
 
-void LensGridWindow::setupGrid(LensGridUse use, const char *className)
+LensGridMember LensGridMember::receipt()
 {
-    use_ = use;
-    className_ = className;
-    const bool order = use == LensGridUse::Order;
-    setWindowTitle(use == LensGridUse::Receipt ? QStringLiteral("镜片批量入库")
-                   : use == LensGridUse::Return ? QStringLiteral("批量镜片退货")
-                                                : QStringLiteral("镜片从厂家直发"));
+    LensGridMember m;
+    m.className = "TForm_plrk";
+    m.title = QStringLiteral("镜片批量入库");
+    m.config = LensGridConfig::receipt();
+    m.internalReturnBox = true;
+    m.printTitle = QStringLiteral("省公司批量入库单");
+    m.printDateLabel = QStringLiteral("入库时间");
+    m.printPersonLabel = QStringLiteral("入库人");
+    return m;
+}
+
+LensGridMember LensGridMember::returns()
+{
+    LensGridMember m;
+    m.className = "TForm_pljpth";
+    m.title = QStringLiteral("批量镜片退货");
+    m.config = LensGridConfig::returns();
+    m.noteBox = false;
+    m.returnRanges = true;
+    m.templateName = QStringLiteral("jp_plthd.frf");
+    m.printTitle = QStringLiteral("采购商品退货单");
+    m.printDateLabel = QStringLiteral("退货日期");
+    m.printPersonLabel = QStringLiteral("退货人");
+    m.printVarietyItem = true;
+    return m;
+}
+
+LensGridMember LensGridMember::order()
+{
+    LensGridMember m;
+    m.className = "TForm_cjzf_jp";
+    m.title = QStringLiteral("镜片从厂家直发");
+    m.config = LensGridConfig::order();
+    m.roomLabel = QStringLiteral("订货库房");
+    m.importBox = false;
+    m.providerRanges = true;
+    m.printTitle = QStringLiteral("省公司订货单");
+    m.printDateLabel = QStringLiteral("订货时间");
+    m.printPersonLabel = QStringLiteral("订货人");
+    return m;
+}
+
+void LensGridWindow::setupGrid(const LensGridMember &m)
+{
+    m_ = m;
+    setWindowTitle(m.title);
     resize(1100, 720);
 
     auto *top = new QGridLayout;
@@ -105,7 +145,7 @@ void LensGridWindow::setupGrid(LensGridUse use, const char *className)
     add(QStringLiteral("大类"), ComboBox_dl);
     add(QStringLiteral("近(远)视"), ComboBox_js);
     add(QStringLiteral("品种"), ComboBox_xh);
-    Label_room = add(order ? QStringLiteral("订货库房") : QStringLiteral("库房名称"), Edit_kfname);
+    Label_room = add(m.roomLabel, Edit_kfname);
     add(QStringLiteral("库房编号"), Edit_kfbh);
     add(QStringLiteral("供货单位"), Edit_dwname);
     add(QStringLiteral("单位编号"), Edit_dwbh);
@@ -113,11 +153,11 @@ void LensGridWindow::setupGrid(LensGridUse use, const char *className)
     add(QStringLiteral("经手人"), Edit_jsr);
     add(QStringLiteral("备注"), Edit_bz);
     add(QString(), Edit1);
-    if (!order) {
+    if (m.importBox) {
         add(QStringLiteral("被导入定单号"), Edit_drddbh);
         top->addWidget(BitBtn_dr, row, col * 2 + 1);
         ++col;
-        if (use == LensGridUse::Receipt) {
+        if (m.internalReturnBox) {
             top->addWidget(CheckBox1, row, col * 2 + 1);
             ++col;
             add(QStringLiteral("退货库房"), ComboBox_thkf);
@@ -125,8 +165,8 @@ void LensGridWindow::setupGrid(LensGridUse use, const char *className)
     }
     for (QWidget *w : {static_cast<QWidget *>(Edit_drddbh), static_cast<QWidget *>(BitBtn_dr),
                        static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(ComboBox_thkf)})
-        w->setVisible(!order && (use == LensGridUse::Receipt || (w != CheckBox1 && w != ComboBox_thkf)));
-    Edit1->setVisible(use != LensGridUse::Return);
+        w->setVisible(m.importBox && (m.internalReturnBox || (w != CheckBox1 && w != ComboBox_thkf)));
+    Edit1->setVisible(m.noteBox);
 
     // The range list.
     ADOQ3 = new grid::Dataset(this);
@@ -143,7 +183,7 @@ void LensGridWindow::setupGrid(LensGridUse use, const char *className)
         c.visible = visible;
         rc << c;
     };
-    const bool ret = use == LensGridUse::Return;
+    const bool ret = m.returnRanges;
     rcol("q_begin", QStringLiteral("球镜从"));
     rc.last().footer.kind = grid::FooterKind::Count;
     rcol("q_end", QStringLiteral("球镜至"));
@@ -169,7 +209,7 @@ void LensGridWindow::setupGrid(LensGridUse use, const char *className)
     Button5 = button(this, "Button5", QStringLiteral("删除"));
     Button8 = button(this, "Button8", QStringLiteral("去除价格"));
     Button9 = button(this, "Button9", QStringLiteral("定义价格范围"));
-    Button9->setVisible(order);
+    Button9->setVisible(m.providerRanges);
     auto *rangeButtons = new QVBoxLayout;
     for (QPushButton *b : {Button2, Button5, Button8, Button9})
         rangeButtons->addWidget(b);
@@ -257,7 +297,7 @@ void LensGridWindow::setupGrid(LensGridUse use, const char *className)
         const WorkKey k = workKey();
         ADOQ3->setValue(row, QStringLiteral("room_id"), k.factory);
         ADOQ3->setValue(row, QStringLiteral("userid"), k.user);
-        if (use_ == LensGridUse::Order)
+        if (m_.config.orderSide)
             ADOQ3->setValue(row, QStringLiteral("bill_id"), Edit_djbh->text().trimmed());
         else
             ADOQ3->setValue(row, QStringLiteral("winid"), k.window);
@@ -283,7 +323,7 @@ BillHeader LensGridWindow::header() const
     h.handler = Edit_jsr->text();
     h.note = Edit_bz->text();
     h.importNo = Edit_drddbh->text();
-    h.internalReturn = use_ == LensGridUse::Receipt && CheckBox1->isChecked();
+    h.internalReturn = m_.internalReturnBox && CheckBox1->isChecked();
     h.returnRoom = codeOf(ComboBox_thkf->currentText().trimmed());
     return h;
 }
@@ -305,10 +345,7 @@ WorkKey LensGridWindow::workKey() const
 
 LensGrid LensGridWindow::grid() const
 {
-    const LensGridConfig cfg = use_ == LensGridUse::Receipt  ? LensGridConfig::receipt()
-                               : use_ == LensGridUse::Return ? LensGridConfig::returns()
-                                                             : LensGridConfig::order();
-    return LensGrid(conn(), cfg, workKey());
+    return LensGrid(conn(), m_.config, workKey());
 }
 
 void LensGridWindow::openGrids()
@@ -331,7 +368,7 @@ void LensGridWindow::openGrids()
 
 void LensGridWindow::gridShown()
 {
-    windowKey_ = windowKey(this, className_);
+    windowKey_ = windowKey(this, m_.className);
     BillHeader h;
     if (headerGiven_)
         h = given_;
@@ -347,7 +384,7 @@ void LensGridWindow::gridShown()
     Edit_bz->setText(h.note);
 
     const QSqlDatabase db = conn();
-    if (use_ == LensGridUse::Receipt) {
+    if (m_.internalReturnBox) {
         fillRooms(ComboBox_thkf, db);
         ComboBox_thkf->setEnabled(false);
         db::Result r = db::exec(db, QStringLiteral("SELECT thkfbh FROM store_bill WHERE bill_id = ? AND thrkbz = '1'"),
@@ -389,8 +426,7 @@ void LensGridWindow::Button5Click()
 
 void LensGridWindow::Button_createClick()
 {
-    const bool order = use_ == LensGridUse::Order;
-    if (order) {
+    if (m_.config.orderSide) {
         if (!ui::ask(kInfo, QStringLiteral("要创建新表吗？"))) {
             ui::plain(QStringLiteral("放弃建立新表样!"));
             return;
@@ -484,7 +520,7 @@ void LensGridWindow::Button_tjClick()
     LensGrid g = grid();
     bool overwrite = false;
     QString billNo = Edit_djbh->text().trimmed();
-    if (use_ != LensGridUse::Order) {
+    if (!m_.config.orderSide) {
         if (g.writesNewBill(billNo)) {
             billNo = NewStoreBillNo(g.config().kind);
             if (billNo.isEmpty()) {
@@ -550,7 +586,7 @@ void LensGridWindow::BitBtn_drClick()
     LensGrid g = grid();
     if (!g.importStoredOrder(n, c, &internal, &room))
         return;
-    if (use_ == LensGridUse::Receipt) {
+    if (m_.internalReturnBox) {
         CheckBox1->setChecked(internal);
         ComboBox_thkf->setEnabled(internal);
         if (!room.isEmpty())
@@ -592,8 +628,6 @@ void LensGridWindow::Button3Click()
 
 void LensGridWindow::PrepareReport(report::Report &r)
 {
-    const bool order = use_ == LensGridUse::Order;
-    const bool ret = use_ == LensGridUse::Return;
     r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ1);
     r.bindDataset(QStringLiteral("frDBDataSet2"), ADOQ3);
     r.bindQuery(QStringLiteral("ADOQ4"), conn(),
@@ -608,16 +642,11 @@ void LensGridWindow::PrepareReport(report::Report &r)
     r.setVariable(QStringLiteral("var_kfbh"), Edit_kfbh->text());
     r.setVariable(QStringLiteral("var_ghs"), Edit_dwname->text());
     r.setVariable(QStringLiteral("var_lxr"), Edit_jsr->text());
-    r.setVariable(QStringLiteral("var_pz"), ret ? ComboBox_xh->currentText() : nameOf(ComboBox_xh->currentText()));
-    r.setVariable(QStringLiteral("var_bt"), ret     ? QStringLiteral("采购商品退货单")
-                                            : order ? QStringLiteral("省公司订货单")
-                                                    : QStringLiteral("省公司批量入库单"));
-    r.setVariable(QStringLiteral("var_rq"), ret     ? QStringLiteral("退货日期")
-                                            : order ? QStringLiteral("订货时间")
-                                                    : QStringLiteral("入库时间"));
-    r.setVariable(QStringLiteral("var_ry"), ret     ? QStringLiteral("退货人")
-                                            : order ? QStringLiteral("订货人")
-                                                    : QStringLiteral("入库人"));
+    r.setVariable(QStringLiteral("var_pz"),
+                  m_.printVarietyItem ? ComboBox_xh->currentText() : nameOf(ComboBox_xh->currentText()));
+    r.setVariable(QStringLiteral("var_bt"), m_.printTitle);
+    r.setVariable(QStringLiteral("var_rq"), m_.printDateLabel);
+    r.setVariable(QStringLiteral("var_ry"), m_.printPersonLabel);
     r.setVariable(QStringLiteral("var_js"), ComboBox_js->currentText());
 }
 
@@ -640,8 +669,7 @@ void LensGridWindow::Button6Click()
         return;
     }
     report::Report r;
-    const QString name = use_ == LensGridUse::Return ? QStringLiteral("jp_plthd.frf") : QStringLiteral("jp_plrk.frf");
-    if (!r.load(sys::programPath(QStringLiteral("printtable/") + name)))
+    if (!r.load(sys::programPath(QStringLiteral("printtable/") + m_.templateName)))
         return;
     PrepareReport(r);
     r.preview(this);
@@ -650,8 +678,7 @@ void LensGridWindow::Button6Click()
 void LensGridWindow::Button7Click()
 {
     report::Report r;
-    const QString name = use_ == LensGridUse::Return ? QStringLiteral("jp_plthd.frf") : QStringLiteral("jp_plrk.frf");
-    if (!r.load(sys::programPath(QStringLiteral("printtable/") + name)))
+    if (!r.load(sys::programPath(QStringLiteral("printtable/") + m_.templateName)))
         return;
     r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ1);
     r.bindDataset(QStringLiteral("frDBDataSet2"), ADOQ3);

@@ -31,7 +31,27 @@ namespace optical {
 
 class MessagePanel;
 
-enum class LensGridUse { Receipt, Return, Order };
+// What sets one member of the design apart: its class and caption, the grid component's configuration, the header
+// boxes it shows, the range columns, its template and the texts it prints. A member in another folder declares its
+// window with VEX_LENS_GRID_MEMBER and passes its description to setupGrid.
+struct LensGridMember {
+    const char *className = "";
+    QString title;
+    LensGridConfig config;
+    QString roomLabel = QStringLiteral("库房名称");
+    bool importBox = true;          // 被导入定单号 and 导入
+    bool internalReturnBox = false; // 内部退货入库 and 退货库房
+    bool noteBox = true;            // Edit1
+    bool returnRanges = false;      // range columns of a return: no 出库价格/发货价格; 单价, 建议零售价, 折扣 hidden
+    bool providerRanges = false;    // 定义价格范围: the supplier's price ranges as the bill's
+    QString templateName = QStringLiteral("jp_plrk.frf");
+    QString printTitle, printDateLabel, printPersonLabel;
+    bool printVarietyItem = false;  // var_pz: the whole "code|name" item instead of the name
+
+    static LensGridMember receipt(); // TForm_plrk 镜片批量入库
+    static LensGridMember returns(); // TForm_pljpth 批量镜片退货
+    static LensGridMember order();   // TForm_cjzf_jp 镜片从厂家直发
+};
 
 class LensGridWindow : public ui::DialogWindow {
     Q_OBJECT
@@ -43,7 +63,7 @@ public:
     BillHeader header() const;
     LensSelection selection() const;
     LensGrid grid() const;
-    LensGridUse use() const { return use_; }
+    const LensGridMember &member() const { return m_; }
     // Fills the report of 打印 (tests render it).
     void PrepareReport(report::Report &r);
 
@@ -76,7 +96,7 @@ public:
     void Button_closeClick();
 
 protected:
-    void setupGrid(LensGridUse use, const char *className);
+    void setupGrid(const LensGridMember &m);
     void gridShown();
 
 private:
@@ -85,8 +105,7 @@ private:
     void openGrids();
     WorkKey workKey() const;
 
-    LensGridUse use_ = LensGridUse::Receipt;
-    const char *className_ = "";
+    LensGridMember m_;
     QString windowKey_;
     bool headerGiven_ = false;
     BillHeader given_;
@@ -94,7 +113,7 @@ private:
 
 } // namespace optical
 
-#define VEX_LENS_WINDOW(Name)                                                                                          \
+#define VEX_LENS_GRID_MEMBER(Name)                                                                                        \
     class T##Name;                                                                                                     \
     extern QPointer<T##Name> Name;                                                                                     \
     class T##Name : public ui::Window<T##Name, optical::LensGridWindow> {                                              \
@@ -104,8 +123,6 @@ private:
         void FormShow() override { gridShown(); }                                                                      \
     };
 
-VEX_LENS_WINDOW(Form_plrk)    // 镜片批量入库
-VEX_LENS_WINDOW(Form_pljpth)  // 批量镜片退货
-VEX_LENS_WINDOW(Form_cjzf_jp) // 镜片从厂家直发
-
-#undef VEX_LENS_WINDOW
+VEX_LENS_GRID_MEMBER(Form_plrk)    // 镜片批量入库
+VEX_LENS_GRID_MEMBER(Form_pljpth)  // 批量镜片退货
+VEX_LENS_GRID_MEMBER(Form_cjzf_jp) // 镜片从厂家直发
