@@ -13,8 +13,10 @@
 #include "shell/common/forms.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -371,7 +373,7 @@ void ReplenishmentHead::setupReplenishment(const BillHeadKind &bill, const HeadK
         });
     }
     for (QLabel *l : findChildren<QLabel *>())
-        if (l->text() == QLatin1String("单位编号"))
+        if (l->text() == QStringLiteral("单位编号"))
             l->setText(head.otherCodeLabel);
     BitBtn_batchLens->setObjectName(QStringLiteral("BitBtn_pljzjp"));
     BitBtn_batchLens->setText(head.lensCaption);
@@ -380,20 +382,31 @@ void ReplenishmentHead::setupReplenishment(const BillHeadKind &bill, const HeadK
 
     if (!head.lineEntry)
         Edit_cl_name->parentWidget()->hide();
-    auto *extra = new QGridLayout;
+    auto *extra = new QHBoxLayout;
+    if (!head.supplierSide && head.lineEntry) {
+        // 价格标准: the picked goods' price of that basis goes into the price box (which stays editable).
+        ComboBox_jgbz = optical::box<QComboBox>(this, "ComboBox_jgbz");
+        ComboBox_jgbz->addItems({QStringLiteral("0.自定义价格"), QStringLiteral("1.进价"), QStringLiteral("2.出库价格"),
+                                 QStringLiteral("3.发货价格")});
+        ComboBox_jgbz->setCurrentIndex(-1);
+        extra->addWidget(new QLabel(QStringLiteral("价格标准"), this));
+        extra->addWidget(ComboBox_jgbz);
+        connect(ComboBox_jgbz, &QComboBox::activated, this, [this] { ui::guarded([this] { PriceBasisChanged(); }); });
+    }
     if (head.importButton) {
         Edit_ck_billno = optical::box<QLineEdit>(this, "Edit_ck_billno");
         BitBtn_import = optical::button(this, "BitBtn_import", QStringLiteral("导入"));
-        extra->addWidget(new QLabel(QStringLiteral("入库单号"), this), 0, 0);
-        extra->addWidget(Edit_ck_billno, 0, 1);
-        extra->addWidget(BitBtn_import, 0, 2);
+        extra->addWidget(new QLabel(QStringLiteral("入库单号"), this));
+        extra->addWidget(Edit_ck_billno);
+        extra->addWidget(BitBtn_import);
         ui::on(BitBtn_import, &QPushButton::clicked, this, &ReplenishmentHead::ImportClick);
     }
     if (head.pickerButton) {
         Button5 = optical::button(this, "Button5", QStringLiteral("添加产品"));
-        extra->addWidget(Button5, 0, 3);
+        extra->addWidget(Button5);
         ui::on(Button5, &QPushButton::clicked, this, &ReplenishmentHead::PickerClick);
     }
+    extra->addStretch();
     if (auto *main = qobject_cast<QBoxLayout *>(layout()))
         main->insertLayout(1, extra);
 
@@ -524,7 +537,7 @@ void ReplenishmentHead::AddLine()
     try {
         documents().addLine(headerValues(), line);
     } catch (const db::Error &e) {
-        if (e.text() == QLatin1String("本单据已经包括该产品！"))
+        if (e.text() == QStringLiteral("本单据已经包括该产品！"))
             info(QStringLiteral("信息提示："), e.text(), Edit_cl_name);
         else
             plain(e.text());
@@ -678,10 +691,12 @@ void ReplenishmentHead::PrepareDocumentReport(report::Report &r)
     r.setVariable(QStringLiteral("var_jsr"), h ? h->handler : trimmed(Edit_jsr));
     r.setVariable(QStringLiteral("var_bz"), h ? h->note : trimmed(Edit_bz));
     r.setVariable(QStringLiteral("var_ckdh"), h ? h->roomOutBillId : QString());
-    const db::Decimal total = db::Decimal::fromVariant(
-        db::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM buhuo_bill_list WHERE bill_id = ?"), {no}));
-    const db::Decimal qty = db::Decimal::fromVariant(
-        db::scalar(db, QStringLiteral("SELECT SUM(amount) FROM buhuo_bill_list WHERE bill_id = ?"), {no}));
+    // The totals of the lines printed (an empty document prints 0).
+    db::Decimal total, qty;
+    for (int row = 0; ADOQ4->isOpen() && row < ADOQ4->recordCount(); ++row) {
+        total = total + db::Decimal::fromVariant(ADOQ4->value(row, QStringLiteral("fact_money")));
+        qty = qty + db::Decimal::fromVariant(ADOQ4->value(row, QStringLiteral("amount")));
+    }
     r.setVariable(QStringLiteral("var_zje"), total.toString());
     r.setVariable(QStringLiteral("var_zsl"), qty.toString());
     if (!head_->supplierSide)
@@ -832,6 +847,23 @@ void ReplenishmentHead::ImportClick()
                                "a.bill_id = ? ORDER BY a.material_id"),
                 {r.billNo});
     plain(QStringLiteral("导入成功!"));
+}
+
+void ReplenishmentHead::PriceBasisChanged()
+{
+    const int basis = ComboBox_jgbz->currentIndex();
+    if (basis < 0) {
+        plain(QStringLiteral("价格标准不能为空,请选择!"), ComboBox_jgbz);
+        return;
+    }
+    if (trimmed(Edit_cl_bh).isEmpty())
+        return;
+    static const char *const columns[] = {"jj", "jj", "xjjg", "phjg"};
+    const QVariant price = db::scalar(
+        optical::conn(),
+        QStringLiteral("SELECT %1 FROM material_list WHERE material_id = ?").arg(QLatin1String(columns[basis])),
+        {trimmed(Edit_cl_bh)});
+    Edit_cl_dj->setText(db::Decimal::fromVariant(price).toString());
 }
 
 void ReplenishmentHead::PickerClick()

@@ -20,6 +20,7 @@
 
 #include <QPointer>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -84,6 +85,7 @@ public:
     QLineEdit *Edit_ckkf, *Edit_ckkfbh;
     QLineEdit *Edit_ck_billno = nullptr; // 出库单号 (internal return requests: the stock-in bill to take over)
     QPushButton *BitBtn_import = nullptr, *Button5 = nullptr;
+    QComboBox *ComboBox_jgbz = nullptr; // 价格标准 (room-to-room documents)
 
     // Fills the window with a stored document of its kind; false when there is none.
     bool LoadDocument(const QString &billNo);
@@ -100,6 +102,7 @@ public:
     void OpenGoodsChild();
     void ImportClick();
     void PickerClick();
+    void PriceBasisChanged();
 
 protected:
     void setupReplenishment(const optical::BillHeadKind &bill, const HeadKind &head);

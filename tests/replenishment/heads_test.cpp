@@ -107,6 +107,12 @@ TEST_F(HeadsTest, PurchaseRequestLinesAreAddedChangedAndDeleted)
     line(&w, B, QString(), QString()); // empty quantity and price count as 0
     line(&w, A, QStringLiteral("1"), QStringLiteral("1"));
     EXPECT_TRUE(said(QStringLiteral("本单据已经包括该产品！")));
+    // 价格标准 fills the price of the chosen goods from its basis.
+    db::exec(db(), "UPDATE material_list SET jj = 7, phjg = 9.5 WHERE material_id = ?", {C});
+    set(&w, "Edit_cl_bh", C);
+    w.ComboBox_jgbz->setCurrentIndex(3);
+    w.PriceBasisChanged();
+    EXPECT_EQ(w.Edit_cl_dj->text(), QStringLiteral("9.5"));
     line(&w, C, QStringLiteral("x"), QStringLiteral("1"));
     EXPECT_TRUE(said(QStringLiteral("数量必须是不小于0的数字")));
     EXPECT_FALSE(w.Edit_billno->isEnabled());
@@ -353,6 +359,9 @@ TEST_F(HeadsTest, InternalReturnTakesAnInternalPurchaseStockInOverByTheStockRule
     EXPECT_EQ(stock("K2", A), QStringLiteral("0"));
     EXPECT_EQ(stock("K2", B), QStringLiteral("0"));
     EXPECT_EQ(w.ADOQ4->recordCount(), 2);
+    report::Report printed;
+    w.PrepareDocumentReport(printed);
+    EXPECT_EQ(printed.variable(QStringLiteral("var_zje")).toString(), QStringLiteral("40"));
     expectClean();
 
     // Taken over once: a second window is told which bill took it.
