@@ -519,12 +519,18 @@ void ReplenishmentHead::AddLine()
         return;
     }
     if (head_->stockCheck) {
-        const db::Decimal stock = availableStock(optical::conn(), trimmed(Edit_kfbh), trimmed(Edit_cl_bh),
-                                                 trimmed(Edit_billno), head_->openDispatches);
+        // The stock of the document's room: a stored document keeps its own room whatever the boxes say.
+        QString room = trimmed(Edit_kfbh), name = trimmed(Edit_kfname);
+        if (const auto stored = documents().header(trimmed(Edit_billno)); stored && !stored->roomId.isEmpty()) {
+            room = stored->roomId;
+            name = roomName(room);
+        }
+        const db::Decimal stock =
+            availableStock(optical::conn(), room, trimmed(Edit_cl_bh), trimmed(Edit_billno), head_->openDispatches);
         if (*qty > stock) {
             Edit_cl_dj->clear();
             Edit_childnote->clear();
-            plain(shortage(trimmed(Edit_kfname), stock), Edit_cl_amount);
+            plain(shortage(name, stock), Edit_cl_amount);
             return;
         }
     }

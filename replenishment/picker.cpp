@@ -481,6 +481,25 @@ void TForm_thcpxz::ComboBox_dlChange()
     }
     optical::fillVarieties(ComboBox_cppz, optical::conn(), code, Edit_dwbh->text().trimmed());
     ComboBox_cppz->setCurrentIndex(-1);
+    // The search list shows the columns that mean something for the class (classes 1 to 9).
+    const int cls = code.toInt();
+    if (cls < 1 || cls > 9)
+        return;
+    const QMap<QString, bool> shown{
+        {QStringLiteral("material_no"), cls != 1 && cls != 3},
+        {QStringLiteral("ys"), cls == 5 || cls == 6 || cls == 8 || cls == 9},
+        {QStringLiteral("sehao"), cls == 5 || cls == 6},
+        {QStringLiteral("p_qjds"), cls <= 4},
+        {QStringLiteral("p_zjds"), cls <= 3},
+        {QStringLiteral("class_id"), false},
+        {QStringLiteral("class_name"), false},
+        {QStringLiteral("pp"), false},
+        {QStringLiteral("pz"), false},
+        {QStringLiteral("gg"), false}};
+    const QList<grid::Column> cols = DBGridEh1->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (shown.contains(cols[i].fieldName))
+            DBGridEh1->setColumnVisible(i, shown.value(cols[i].fieldName));
 }
 
 bool TForm_thcpxz::callerChecks(bool search)

@@ -375,6 +375,46 @@ TEST_F(HeadsTest, InternalReturnTakesAnInternalPurchaseStockInOverByTheStockRule
     EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '3'"), 1);
 }
 
+TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
+{
+    // K1 holds 4 of A, received on a stock bill.
+    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag, total_money) VALUES "
+                   "('F1_1_60', '1', 'CR', 'K1', '2026-03-01', '0', 0)");
+    db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
+                   "VALUES ('F1_1_60', ?, 4, 10, 40, 40)",
+             {A});
+    {
+        db::Transaction t(db());
+        optical::updateSettlement(db(), QStringLiteral("F1_1_60"));
+        optical::recountGoods(db(), QStringLiteral("K1"), {A}, QStringLiteral("2026"));
+        t.commit();
+    }
+    PickerStore p(db(), {QStringLiteral("F1"), QStringLiteral("admin"), QStringLiteral("W1")});
+    p.search(QStringLiteral("K1"), QStringLiteral("100000007"), QStringLiteral("01|镜片"), QString(), QString());
+    p.markAll(true);
+    ASSERT_EQ(p.addChosen(QStringLiteral("F1_2_70")), 1);
+    db::exec(db(), "UPDATE material_selectmid SET amount = 3, danjia = 11 WHERE winid = 'W1'");
+    EXPECT_TRUE(p.withoutQuantity().isEmpty());
+    EXPECT_TRUE(p.aboveStock().isEmpty());
+    PickerTarget t;
+    t.listTable = QStringLiteral("store_bill_list");
+    t.billNo = QStringLiteral("F1_2_70");
+    t.roomId = QStringLiteral("K1");
+    t.roomName = QStringLiteral("总仓");
+    t.supplierId = QStringLiteral("100000007");
+    t.handler = QStringLiteral("李四");
+    t.userId = QStringLiteral("admin");
+    t.year = QStringLiteral("2026");
+    const auto out = p.commit(t);
+    EXPECT_EQ(out.saved, QStringList{A});
+    EXPECT_TRUE(out.failed.isEmpty()) << out.failed.join('\n').toStdString();
+    EXPECT_EQ(value("SELECT flag || kclx FROM store_bill WHERE bill_id = 'F1_2_70'"), QStringLiteral("2CT"));
+    EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = 'F1_2_70'"), QStringLiteral("33"));
+    EXPECT_EQ(stock("K1", A), QStringLiteral("1"));
+    EXPECT_EQ(vextest::count(db(), "material_selectmid"), 0);
+    expectClean();
+}
+
 TEST_F(HeadsTest, ReturnRequestLineIsRefusedAboveTheRoomsStock)
 {
     stockRow(QStringLiteral("K2"), A, QStringLiteral("P1"), 1);
@@ -385,6 +425,13 @@ TEST_F(HeadsTest, ReturnRequestLineIsRefusedAboveTheRoomsStock)
     line(&w, A, QStringLiteral("3"), QStringLiteral("1"));
     EXPECT_TRUE(said(QStringLiteral("*门店*库房现有产品库存只剩2,")));
     line(&w, A, QStringLiteral("2"), QStringLiteral("1"));
+    EXPECT_EQ(lines(w.Edit_billno->text()), 1);
+
+    // The stored document's room counts, not a room typed into the boxes afterwards.
+    stockRow(QStringLiteral("K1"), B, QStringLiteral(""), 10);
+    header(&w, QStringLiteral("K1"), QStringLiteral("K3"));
+    line(&w, B, QStringLiteral("5"), QStringLiteral("1"));
+    EXPECT_TRUE(said(QStringLiteral("*门店*库房现有产品库存只剩0,")));
     EXPECT_EQ(lines(w.Edit_billno->text()), 1);
 }
 
