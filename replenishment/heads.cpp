@@ -78,6 +78,8 @@ const HeadKind &purchaseRequestSide()
         h.goodsCaption = QStringLiteral("其它采购");
         h.lensChild = QStringLiteral("TForm_buhuo_nbplrk_jp");
         h.goodsChild = QStringLiteral("TForm_buhuo_nbplrk_jj");
+        h.importButton = true;
+        h.importHidden = true;
         h.templateName = QStringLiteral("jp_nbrk.frf");
         return h;
     }();
@@ -263,36 +265,46 @@ db::Decimal availableStock(const QSqlDatabase &db, const QString &roomId, const 
 
 // ---- The internal return take-over ----------------------------------------------------------------------------------
 
-void importReturn(const QSqlDatabase &db, const ReturnImport &r)
+namespace {
+
+struct TakeOverKind {
+    const char *sourceFlag, *sourceKclx, *flag, *kclx;
+    bool sourceInOwnRoom; // the source bill is of the own room (a return) or of the other room (an issue to us)
+    bool outgoing;        // goods leave the own room: never more than it holds
+    QString missing, otherRooms, takenBy; // messages: %1 source, %2 the bill that took it
+};
+
+void takeOver(const QSqlDatabase &db, const ReturnImport &r, const TakeOverKind &k)
 {
     const QString src = r.sourceNo.trimmed(), no = r.billNo.trimmed();
+    const QString own = r.roomId.trimmed(), other = r.sourceRoomId.trimmed();
     db::Transaction t(db);
     db::Result h = db::exec(db,
                             QStringLiteral("SELECT room_id, roomout_id, provide_id, plbz, plclass_id, plpzflag, "
-                                           "pljsysflag FROM store_bill WHERE bill_id = ? AND flag = '1' AND kclx = 'NR'"),
-                            {src});
+                                           "pljsysflag FROM store_bill WHERE bill_id = ? AND flag = ? AND kclx = ?"),
+                            {src, QLatin1String(k.sourceFlag), QLatin1String(k.sourceKclx)});
     if (!h.next())
-        throw db::Error(QStringLiteral("内部采购入库单号:%1不存在或本单据不是内部采购入库单,退货失败,请检查!").arg(src));
-    const QString roomId = h.value(0).toString().trimmed(), fromRoom = h.value(1).toString().trimmed();
-    if (roomId != r.roomId.trimmed() || (!fromRoom.isEmpty() && fromRoom != r.sourceRoomId.trimmed()))
-        throw db::Error(QStringLiteral("内部采购入库单号:%1不是本库房从源供库房入库的单据,退货失败,请检查单据号码是否正确!")
-                            .arg(src));
+        throw db::Error(k.missing.arg(src));
+    const QString roomId = h.value(0).toString().trimmed(), roomOut = h.value(1).toString().trimmed();
+    const QString expectRoom = k.sourceInOwnRoom ? own : other, expectOut = k.sourceInOwnRoom ? other : own;
+    if (roomId != expectRoom || (!roomOut.isEmpty() && roomOut != expectOut))
+        throw db::Error(k.otherRooms.arg(src));
     const QString takenBy = db::scalar(db,
                                        QStringLiteral("SELECT bill_id FROM store_bill WHERE roomout_bill_id = ? AND "
-                                                      "flag = '3' AND kclx = 'NT'"),
-                                       {src})
+                                                      "flag = ? AND kclx = ?"),
+                                       {src, QLatin1String(k.flag), QLatin1String(k.kclx)})
                                 .toString();
     if (!takenBy.isEmpty())
-        throw db::Error(QStringLiteral("内部采购入库单%1已经由退货单%2导入,不能重复导入!").arg(src, takenBy));
+        throw db::Error(k.takenBy.arg(src, takenBy));
     if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {no}).toInt() > 0)
         throw db::Error(QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!"));
     try {
         db::exec(db,
                  QStringLiteral("INSERT INTO store_bill (room_id, roomout_id, roomout_bill_id, flag, kclx, jzflag, "
                                 "jzbfje, wjzbfje, total_money, bill_id, provide_id, handle_man, note, user_id, plbz, "
-                                "plclass_id, plpzflag, pljsysflag, input_date) VALUES (?, ?, ?, '3', 'NT', '0', 0, 0, "
-                                "0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {r.roomId.trimmed(), r.sourceRoomId.trimmed(), src, no, r.sourceRoomId.trimmed(), r.handler.trimmed(),
+                                "plclass_id, plpzflag, pljsysflag, input_date) VALUES (?, ?, ?, ?, ?, '0', 0, 0, 0, "
+                                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {own, other, src, QLatin1String(k.flag), QLatin1String(k.kclx), no, other, r.handler.trimmed(),
                   r.note.trimmed(), r.userId, h.value(3), h.value(4), h.value(5), h.value(6),
                   optical::dateText(r.date.isValid() ? r.date : QDate::currentDate())});
     } catch (const db::Error &e) {
@@ -316,18 +328,39 @@ void importReturn(const QSqlDatabase &db, const ReturnImport &r)
         v.qj = l.value(4).toString();
         v.zj = l.value(5).toString();
         v.note = l.value(6).toString();
-        // The goods leave the returning room: never more than it holds.
-        const db::Decimal stock = optical::roomStock(db, r.roomId.trimmed(), g);
-        if (v.qty > stock)
-            throw db::Error(shortage(r.roomName, stock));
+        if (k.outgoing) {
+            const db::Decimal stock = optical::roomStock(db, own, g);
+            if (v.qty > stock)
+                throw db::Error(shortage(r.roomName, stock));
+        }
         optical::writeLine(db, QStringLiteral("store_bill_list"), no, g, v);
         goods << g;
     }
     if (goods.isEmpty())
-        throw db::Error(QStringLiteral("内部采购入库单号:%1没有明细,退货失败,请检查!").arg(src));
+        throw db::Error(QStringLiteral("单据%1没有明细,导入失败,请检查!").arg(src));
     optical::updateSettlement(db, no);
-    optical::recountGoods(db, r.roomId.trimmed(), goods, r.year.trimmed());
+    optical::recountGoods(db, own, goods, r.year.trimmed());
     t.commit();
+}
+
+} // namespace
+
+void importReturn(const QSqlDatabase &db, const ReturnImport &r)
+{
+    takeOver(db, r,
+             {"1", "NR", "3", "NT", true, true,
+              QStringLiteral("内部采购入库单号:%1不存在或本单据不是内部采购入库单,退货失败,请检查!"),
+              QStringLiteral("内部采购入库单号:%1不是本库房从源供库房入库的单据,退货失败,请检查单据号码是否正确!"),
+              QStringLiteral("内部采购入库单%1已经由退货单%2导入,不能重复导入!")});
+}
+
+void importIssue(const QSqlDatabase &db, const ReturnImport &r)
+{
+    takeOver(db, r,
+             {"6", "FH", "1", "NR", false, false,
+              QStringLiteral("批发出库的单据号:%1不存在或本单据不是出库单,入库失败,请检查!"),
+              QStringLiteral("批发出库的单据号:%1不是批发给本库房的单据,入库失败,请检查单据号码是否正确!"),
+              QStringLiteral("批发出库单%1已经由入库单%2导入,不能重复导入!")});
 }
 
 // ---- Window ---------------------------------------------------------------------------------------------------------
@@ -396,9 +429,13 @@ void ReplenishmentHead::setupReplenishment(const BillHeadKind &bill, const HeadK
     if (head.importButton) {
         Edit_ck_billno = optical::box<QLineEdit>(this, "Edit_ck_billno");
         BitBtn_import = optical::button(this, "BitBtn_import", QStringLiteral("导入"));
-        extra->addWidget(new QLabel(QStringLiteral("入库单号"), this));
+        auto *label = new QLabel(head.importHidden ? QStringLiteral("出库单号") : QStringLiteral("入库单号"), this);
+        extra->addWidget(label);
         extra->addWidget(Edit_ck_billno);
         extra->addWidget(BitBtn_import);
+        // The purchase request's take-over of an issue bill is kept off the screen.
+        for (QWidget *w : std::initializer_list<QWidget *>{label, Edit_ck_billno, BitBtn_import})
+            w->setVisible(!head.importHidden);
         ui::on(BitBtn_import, &QPushButton::clicked, this, &ReplenishmentHead::ImportClick);
     }
     if (head.pickerButton) {
@@ -812,15 +849,20 @@ void ReplenishmentHead::openChild(bool lens)
 
 void ReplenishmentHead::ImportClick()
 {
+    // The question and messages name the kind of bill the take-over really reads.
+    const bool issue = head_->importHidden;
     const QString src = trimmed(Edit_ck_billno);
     if (src.isEmpty()) {
-        plain(QStringLiteral("内部采购入库的单据号不存在,请检查!"), Edit_ck_billno);
+        plain(issue ? QStringLiteral("批发出库的单据号不存在,请检查!") : QStringLiteral("内部采购入库的单据号不存在,请检查!"),
+              Edit_ck_billno);
         return;
     }
     if (!boxChecks(true) || trimmed(Edit_billno).isEmpty())
         return;
-    if (!ask(QStringLiteral("信息提示："), QStringLiteral("请确认单据号:") + src +
-                                              QStringLiteral("为要退货的内部采购入库单编码,所有相关的信息将直接退货出库，确认吗？"))) {
+    if (!ask(QStringLiteral("信息提示："),
+             QStringLiteral("请确认单据号:") + src +
+                 (issue ? QStringLiteral("为要批发出库的单据编码,所有相关的信息将直接保存入库，确认吗？")
+                        : QStringLiteral("为要退货的内部采购入库单编码,所有相关的信息将直接退货出库，确认吗？")))) {
         plain(QStringLiteral("放弃导入!"));
         return;
     }
@@ -840,7 +882,10 @@ void ReplenishmentHead::ImportClick()
     r.year = optical::ctx(&TLoginContext::CurrentYear);
     r.date = DateTimePicker_billdate->date();
     try {
-        importReturn(optical::conn(), r);
+        if (issue)
+            importIssue(optical::conn(), r);
+        else
+            importReturn(optical::conn(), r);
     } catch (const db::Error &e) {
         plain(e.text(), Edit_ck_billno);
         return;

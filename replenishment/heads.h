@@ -1,6 +1,7 @@
 // The replenishment head windows: the product bill design (optical/bill_head_window.h) configured for the
 // replenishment documents (replenishment/documents.h). One window class per document kind:
-//   TForm_buhuo_nbcgrk  "内部进货申请单"    purchase request (kind "1"), the other side is the room asked to supply
+//   TForm_buhuo_nbcgrk  "内部进货申请单"    purchase request (kind "1"), the other side is the room asked to supply;
+//                                          its hidden 导入 takes an issue bill over into an internal purchase stock-in
 //   TForm_buhuo_nbdbr   "批量调拨入申请单"  transfer-in request (kind "A")
 //   TForm_buhuo_nbdbc   "调拨发货单"        transfer-out dispatch (kind "B"), checks the room's stock less other open
 //                                          dispatches of the room
@@ -12,8 +13,8 @@
 //
 // Every header, line, number, imported state and deletion goes through DocumentStore: numbers are reserved, a number
 // belongs to one kind, an imported document refuses change and deletion, 删除单据 deletes only a document of the
-// window's kind. Nothing here moves stock except the return take-over of TForm_buhuo_nbplth, which posts a store bill
-// by the stock rules (movement type, totals, recount of every goods) in one transaction.
+// window's kind. Nothing here moves stock except the take-overs (导入), which post a store bill by the stock rules
+// (movement type, totals, recount of every goods) in one transaction.
 #pragma once
 #include "optical/bill_head_window.h"
 #include "replenishment/documents.h"
@@ -43,7 +44,8 @@ struct HeadKind {
     bool stockCheck = false;   // a line may not exceed the room's stock
     bool openDispatches = false; // the stock check subtracts other open dispatches of the room
     bool needsQtyAndPrice = false; // quantity and price required (kind "2"); otherwise an empty box counts as 0
-    bool importButton = false; // 导入 of a stock-in bill (kind "3")
+    bool importButton = false; // 导入: a stock bill taken over (kind "3": a stock-in; kind "1": an issue bill)
+    bool importHidden = false; // … kept off the screen (kind "1")
     bool pickerButton = false; // 添加产品 (kind "2")
     bool lineEntry = true;     // single-line entry (shipments are written by their grid and list only)
     QString templateName;
@@ -61,18 +63,23 @@ const optical::BillHeadKind &shipmentHead();
 db::Decimal availableStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId,
                            const QString &billNo, bool openDispatches);
 
-// The internal return take-over: the internal purchase stock-in bill `sourceNo` (store bill flag "1", movement NR) of
-// the returning room, received from the source room, becomes the return bill `billNo` (flag "3", movement NT) of the
-// returning room: header, lines, totals and a recount of every goods, in one transaction. Refuses (db::Error with the
-// message) a missing source, a source of another room, a source already taken over (naming the bill that took it), a
-// number already used by a store bill, and a line above the room's stock.
+// The take-overs of a stock bill into this room's stock bill under the window's number, each one transaction posted
+// by the stock rules (header with its movement type and roomout_bill_id = the source, one line per goods, totals,
+// recount of every goods). They refuse (db::Error with the message) a missing source or one of another kind, a
+// source of other rooms, a source already taken over (naming the bill that took it), a number already used by a
+// store bill, and, for a return, a line above the room's stock.
 struct ReturnImport {
     QString billNo, sourceNo;
-    QString roomId, roomName, sourceRoomId;
+    QString roomId, roomName, sourceRoomId; // own room; the other room (源供库房 / 来源库房)
     QString handler, note, userId, year;
     QDate date;
 };
+// Internal return request (导入): the internal purchase stock-in `sourceNo` (flag "1", movement NR) that the returning
+// room received from the source room becomes its return bill (flag "3", movement NT).
 void importReturn(const QSqlDatabase &db, const ReturnImport &r);
+// Purchase request (the hidden 导入): the head company's issue bill `sourceNo` (flag "6", movement FH) from the
+// source room to this room becomes this room's internal purchase stock-in (flag "1", movement NR).
+void importIssue(const QSqlDatabase &db, const ReturnImport &r);
 
 class ReplenishmentHead : public optical::BillHeadWindow {
     Q_OBJECT
@@ -83,7 +90,7 @@ public:
 
     // The other side's boxes: Edit_ckkf / Edit_ckkfbh (a room) or Edit_dwname / Edit_dwbh (a supplier).
     QLineEdit *Edit_ckkf, *Edit_ckkfbh;
-    QLineEdit *Edit_ck_billno = nullptr; // 出库单号 (internal return requests: the stock-in bill to take over)
+    QLineEdit *Edit_ck_billno = nullptr; // the stock bill to take over (出库单号 / 入库单号)
     QPushButton *BitBtn_import = nullptr, *Button5 = nullptr;
     QComboBox *ComboBox_jgbz = nullptr; // 价格标准 (room-to-room documents)
 

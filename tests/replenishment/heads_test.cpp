@@ -415,6 +415,47 @@ TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
     expectClean();
 }
 
+TEST_F(HeadsTest, PurchaseRequestTakesAnIssueBillOverAsAnInternalPurchaseStockIn)
+{
+    // K1 holds 5 of A and issues 2 to K2.
+    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag, total_money) VALUES "
+                   "('F1_1_60', '1', 'CR', 'K1', '2026-03-01', '0', 0)");
+    db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
+                   "VALUES ('F1_1_60', ?, 5, 10, 50, 50)",
+             {A});
+    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, input_date, jzflag, total_money) "
+                   "VALUES ('F1_6_61', '6', 'FH', 'K1', 'K2', '2026-03-02', '0', 0)");
+    db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
+                   "VALUES ('F1_6_61', ?, 2, 12, 24, 24)",
+             {A});
+    {
+        db::Transaction t(db());
+        optical::updateSettlement(db(), QStringLiteral("F1_1_60"));
+        optical::updateSettlement(db(), QStringLiteral("F1_6_61"));
+        optical::recountGoods(db(), QStringLiteral("K1"), {A}, QStringLiteral("2026"));
+        t.commit();
+    }
+    ASSERT_EQ(stock("K1", A), QStringLiteral("3"));
+
+    TForm_buhuo_nbcgrk w;
+    w.show();
+    EXPECT_FALSE(w.BitBtn_import->isVisibleTo(&w));
+    header(&w, QStringLiteral("K2"), QStringLiteral("K1"));
+    w.Edit_ck_billno->setText(QStringLiteral("F1_6_61"));
+    script().answer(true);
+    w.ImportClick();
+    ASSERT_TRUE(said(QStringLiteral("导入成功!"))) << messages().join('\n').toStdString();
+    EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id FROM store_bill WHERE bill_id = ?",
+                    {w.Edit_billno->text()}),
+              QStringLiteral("1NRK2K1"));
+    EXPECT_EQ(stock("K2", A), QStringLiteral("2"));
+    expectClean();
+
+    script().answer(true);
+    w.ImportClick();
+    EXPECT_TRUE(said(QStringLiteral("批发出库单F1_6_61已经由入库单")));
+}
+
 TEST_F(HeadsTest, ReturnRequestLineIsRefusedAboveTheRoomsStock)
 {
     stockRow(QStringLiteral("K2"), A, QStringLiteral("P1"), 1);
