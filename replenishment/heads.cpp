@@ -241,7 +241,11 @@ const BillHeadKind &returnListHead()
 }
 const BillHeadKind &shipmentHead()
 {
-    static const BillHeadKind k = billKind("TForm_buhuo_plnbfh", "省公司配货单", kShipment, shipmentSide());
+    static const BillHeadKind k = [] {
+        BillHeadKind k = billKind("TForm_buhuo_plnbfh", "省公司配货单", kShipment, shipmentSide());
+        k.lineGroup = QStringLiteral("配货单明细");
+        return k;
+    }();
     return k;
 }
 
