@@ -10,6 +10,7 @@
 #include "replenishment/replenishment.h"
 #include "distribution/heads.h"
 #include "transfers/heads.h"
+#include "replenishment/heads.h"
 #include "shell/admin/admin.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
@@ -38,6 +39,7 @@ void registerAllForms()
     replenishment::registerForms();
     distribution::registerHeads();
     transfers::registerHeads();
+    replenishment::registerHeads();
 }
 
 int runBackOffice(QApplication &app)

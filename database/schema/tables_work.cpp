@@ -144,13 +144,13 @@ QList<Table> workTables()
 
     {
         T t("material_query");
-        t.id().c("room_id", Txt(50)).c("userid", Txt(30));
+        t.id().c("room_id", Txt(50)).c("userid", Txt(30)).c("winid", Text);
         pickerGoods(t).c("selflag", Int).nn().def("0").check("selflag IN (0, 1)").index("room_id userid");
         list << t;
     }
     {
         T t("material_selectmid");
-        t.id().c("bill_id", Txt(50)).c("room_id", Txt(50)).c("userid", Txt(30));
+        t.id().c("bill_id", Txt(50)).c("room_id", Txt(50)).c("userid", Txt(30)).c("winid", Text);
         pickerGoods(t).cs("danjia amount", Num).index("room_id userid").index("bill_id");
         list << t;
     }

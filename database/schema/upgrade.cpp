@@ -34,9 +34,25 @@ void addWindowKey(const QSqlDatabase &db)
             db::exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN winid %2").arg(QLatin1String(table), type));
 }
 
+// The product picker's scratch rows are keyed by the picker window as well, so two pickers of one user (or the
+// price definition window beside a picker) never empty each other's lists.
+void addPickerWindowKey(const QSqlDatabase &db)
+{
+    const QString type = db::engineOf(db) == db::Engine::PostgreSQL ? QStringLiteral("text COLLATE \"C\"")
+                                                                      : QStringLiteral("TEXT");
+    const QString has = db::engineOf(db) == db::Engine::PostgreSQL
+        ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema() AND "
+                         "table_name = ? AND column_name = 'winid'")
+        : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'winid'");
+    for (const char *table : {"material_query", "material_selectmid"})
+        if (db::scalar(db, has, {QLatin1String(table)}).toInt() == 0)
+            db::exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN winid %2").arg(QLatin1String(table), type));
+}
+
 const QList<Step> kSteps = {
     {2, QStringLiteral("库存流水索引"), ledgerIndexes},
     {3, QStringLiteral("镜片表格与商品列表的工作行按窗口区分"), addWindowKey},
+    {4, QStringLiteral("产品选择的工作行按窗口区分"), addPickerWindowKey},
 };
 
 const QList<Step> *active = &kSteps;

@@ -1,0 +1,1007 @@
+#include "replenishment/heads.h"
+#include "optical/goods_list_window.h"
+#include "optical/lens_grid_window.h"
+#include "optical/posting.h"
+#include "optical/window_parts.h"
+#include "platform/db/db.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/report.h"
+#include "platform/sys/sys.h"
+#include "platform/ui/picker.h"
+#include "replenishment/picker.h"
+#include "shell/common/context.h"
+#include "shell/common/forms.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+QPointer<TForm_buhuo_nbcgrk> Form_buhuo_nbcgrk;
+QPointer<TForm_buhuo_nbdbr> Form_buhuo_nbdbr;
+QPointer<TForm_buhuo_nbdbc> Form_buhuo_nbdbc;
+QPointer<TForm_buhuo_nbplth> Form_buhuo_nbplth;
+QPointer<TForm_buhuo_pltuihuo> Form_buhuo_pltuihuo;
+QPointer<TForm_buhuo_plnbfh> Form_buhuo_plnbfh;
+
+namespace replenishment {
+
+namespace {
+
+using optical::BillHeadKind;
+using optical::kInfo2;
+
+const QString kNoYear = QStringLiteral("当前年度信息不能为空，请在单位基本信息表中填写完整！");
+
+BillHeadKind billKind(const char *cls, const char *caption, const QString &flag, const HeadKind &h)
+{
+    BillHeadKind k;
+    k.formClass = QLatin1String(cls);
+    k.caption = QString::fromUtf8(caption);
+    k.flag = flag;
+    k.order = true; // buhuo_bill / buhuo_bill_list, numbered "BH…"
+    k.money = optical::MoneyBox::None;
+    k.saveHeader = false;
+    k.batch = optical::BatchButtons::Receipt; // the two child buttons; their work is the head's own
+    k.partner = true;
+    k.settlementPartner = false;
+    k.roomGoods = h.stockCheck;
+    k.stockCheck = h.stockCheck;
+    k.partnerLabel = h.otherLabel;
+    k.amountLabel = QStringLiteral("产品数量");
+    k.templateName = h.templateName;
+    k.msgNoAmount = k.amountLabel + QStringLiteral("不能为空,请重新填写");
+    k.msgNoPrice = QStringLiteral("单价不能为空,请重新填写");
+    return k;
+}
+
+HeadKind requestSide(const QString &kind)
+{
+    HeadKind h;
+    h.kind = kind;
+    h.otherLabel = QStringLiteral("来源库房");
+    h.otherCodeLabel = QStringLiteral("来源库编号");
+    return h;
+}
+
+const HeadKind &purchaseRequestSide()
+{
+    static const HeadKind h = [] {
+        HeadKind h = requestSide(kPurchaseRequest);
+        h.sameRoom = QStringLiteral("不能从相同单位采购,请重新选择");
+        h.lensCaption = QStringLiteral("镜片采购");
+        h.goodsCaption = QStringLiteral("其它采购");
+        h.lensChild = QStringLiteral("TForm_buhuo_nbplrk_jp");
+        h.goodsChild = QStringLiteral("TForm_buhuo_nbplrk_jj");
+        h.importButton = true;
+        h.importHidden = true;
+        h.templateName = QStringLiteral("jp_nbrk.frf");
+        return h;
+    }();
+    return h;
+}
+
+const HeadKind &transferInSide()
+{
+    static const HeadKind h = [] {
+        HeadKind h = requestSide(kTransferInRequest);
+        h.sameRoom = QStringLiteral("不能从相同单位调拨,请重新选择");
+        h.lensCaption = QStringLiteral("镜片调入");
+        h.goodsCaption = QStringLiteral("其它调入");
+        h.lensChild = QStringLiteral("TForm_buhuo_nbdbr_jp");
+        h.goodsChild = QStringLiteral("TForm_buhuo_nbdbr_jj");
+        h.templateName = QStringLiteral("dbr.frf");
+        return h;
+    }();
+    return h;
+}
+
+const HeadKind &transferOutSide()
+{
+    static const HeadKind h = [] {
+        HeadKind h = requestSide(kTransferOut);
+        h.otherLabel = QStringLiteral("目的库房");
+        h.otherCodeLabel = QStringLiteral("目的库编号");
+        h.lensOtherMessage = QStringLiteral("目的库房不能为空,请重新输入");
+        h.sameRoom = QStringLiteral("不能从相同单位调拨,请重新选择");
+        h.lensCaption = QStringLiteral("镜片调出");
+        h.goodsCaption = QStringLiteral("其它调出");
+        h.lensChild = QStringLiteral("TForm_buhuo_nbdbc_jp");
+        h.goodsChild = QStringLiteral("TForm_buhuo_nbdbc_jj");
+        h.stockCheck = true;
+        h.openDispatches = true;
+        h.templateName = QStringLiteral("dbc.frf");
+        return h;
+    }();
+    return h;
+}
+
+const HeadKind &internalReturnSide()
+{
+    static const HeadKind h = [] {
+        HeadKind h = requestSide(kInternalReturn);
+        h.otherLabel = QStringLiteral("源供库房");
+        h.otherCodeLabel = QStringLiteral("源供库编号");
+        h.lensOtherMessage = QStringLiteral("源供库房不能为空,请重新输入");
+        h.sameRoom = QStringLiteral("不能从相同单位调拨,请重新选择");
+        h.lensCaption = QStringLiteral("镜片退货");
+        h.goodsCaption = QStringLiteral("其它退货");
+        h.lensChild = QStringLiteral("TForm_buhuo_nbplth_jp");
+        h.goodsChild = QStringLiteral("TForm_buhuo_nbplth_jj");
+        h.stockCheck = true;
+        h.importButton = true;
+        h.templateName = QStringLiteral("yj_nbplth.frf");
+        return h;
+    }();
+    return h;
+}
+
+const HeadKind &returnListSide()
+{
+    static const HeadKind h = [] {
+        HeadKind h;
+        h.kind = kReturnList;
+        h.supplierSide = true;
+        h.otherLabel = QStringLiteral("原供单位");
+        h.otherCodeLabel = QStringLiteral("单位编号");
+        h.lensOtherMessage = QStringLiteral("供货单位不能为空,请重新输入");
+        h.lensCaption = QStringLiteral("镜片退货");
+        h.goodsCaption = QStringLiteral("其它退货");
+        h.lensChild = QStringLiteral("TForm_buhuo_pljpth");
+        h.goodsChild = QStringLiteral("TForm_buhuo_pljjth");
+        h.stockCheck = true;
+        h.needsQtyAndPrice = true;
+        h.pickerButton = true;
+        h.templateName = QStringLiteral("jp_thphd.frf");
+        return h;
+    }();
+    return h;
+}
+
+const HeadKind &shipmentSide()
+{
+    static const HeadKind h = [] {
+        HeadKind h = requestSide(kShipment);
+        h.otherLabel = QStringLiteral("接收库房");
+        h.otherCodeLabel = QStringLiteral("接收库编号");
+        h.lensOtherMessage = QStringLiteral("接收库房不能为空,请重新输入");
+        h.sameRoom = QStringLiteral("不能向相同单位发货,请重新选择");
+        h.lensCaption = QStringLiteral("镜片发货");
+        h.goodsCaption = QStringLiteral("其它发货");
+        h.lensChild = QStringLiteral("TForm_buhuo_plnbfh_jp");
+        h.goodsChild = QStringLiteral("TForm_buhuo_plnbfh_jj");
+        h.stockCheck = true;
+        h.lineEntry = false;
+        h.templateName = QStringLiteral("jp_plnbfh.frf");
+        return h;
+    }();
+    return h;
+}
+
+QString trimmed(const QLineEdit *e) { return e->text().trimmed(); }
+
+std::optional<db::Decimal> numberOf(const QString &text)
+{
+    try {
+        return db::Decimal::parse(text.trimmed());
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+QString shortage(const QString &roomName, const db::Decimal &stock)
+{
+    return QStringLiteral("*") + roomName.trimmed() + QStringLiteral("*库房现有产品库存只剩") + stock.toString() +
+           QStringLiteral(",出库数量过大，操作中止！");
+}
+
+} // namespace
+
+const BillHeadKind &purchaseRequestHead()
+{
+    static const BillHeadKind k = billKind("TForm_buhuo_nbcgrk", "内部进货申请单", kPurchaseRequest, purchaseRequestSide());
+    return k;
+}
+const BillHeadKind &transferInRequestHead()
+{
+    static const BillHeadKind k = billKind("TForm_buhuo_nbdbr", "批量调拨入申请单", kTransferInRequest, transferInSide());
+    return k;
+}
+const BillHeadKind &transferOutHead()
+{
+    static const BillHeadKind k = billKind("TForm_buhuo_nbdbc", "调拨发货单", kTransferOut, transferOutSide());
+    return k;
+}
+const BillHeadKind &internalReturnHead()
+{
+    static const BillHeadKind k = billKind("TForm_buhuo_nbplth", "内部退货申请单", kInternalReturn, internalReturnSide());
+    return k;
+}
+const BillHeadKind &returnListHead()
+{
+    static const BillHeadKind k = [] {
+        BillHeadKind k = billKind("TForm_buhuo_pltuihuo", "向厂家退货配货单", kReturnList, returnListSide());
+        k.pickerPrice = true;
+        k.powerColumns = true;
+        k.amountLabel = QStringLiteral("退货数量");
+        k.msgNoBillNo = QStringLiteral("单据编号不能为空,请重新输入！");
+        k.msgNoHandler = QStringLiteral("经手人不能为空,请重新输入！");
+        k.msgNoRoom = QStringLiteral("库房编号不能为空,请重新输入！");
+        k.msgNoGoods = QStringLiteral("产品不能为空,请重新填写！");
+        k.msgNoAmount = QStringLiteral("出库数量不能为空,请重新填写！");
+        k.msgNoPrice = QStringLiteral("产品单价不能为空,请重新填写！");
+        return k;
+    }();
+    return k;
+}
+const BillHeadKind &shipmentHead()
+{
+    static const BillHeadKind k = [] {
+        BillHeadKind k = billKind("TForm_buhuo_plnbfh", "省公司配货单", kShipment, shipmentSide());
+        k.lineGroup = QStringLiteral("配货单明细");
+        return k;
+    }();
+    return k;
+}
+
+// ---- Stock -----------------------------------------------------------------------------------------------------------
+
+db::Decimal availableStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId,
+                           const QString &billNo, bool openDispatches)
+{
+    db::Decimal stock = optical::roomStock(db, roomId.trimmed(), materialId.trimmed());
+    if (!openDispatches)
+        return stock;
+    // Goods already promised on the room's other dispatches that no stock bill has taken over yet.
+    const QVariant promised = db::scalar(
+        db,
+        QStringLiteral("SELECT SUM(l.amount) FROM buhuo_bill_list l JOIN buhuo_bill h ON h.bill_id = l.bill_id WHERE "
+                       "h.flag = ? AND h.room_id = ? AND l.material_id = ? AND h.bill_id <> ? AND NOT EXISTS (SELECT 1 "
+                       "FROM store_bill s WHERE s.import_bill_id = h.bill_id)"),
+        {kTransferOut, roomId.trimmed(), materialId.trimmed(), billNo.trimmed()});
+    return stock - db::Decimal::fromVariant(promised);
+}
+
+// ---- The internal return take-over ----------------------------------------------------------------------------------
+
+namespace {
+
+struct TakeOverKind {
+    const char *sourceFlag, *sourceKclx, *flag, *kclx;
+    bool sourceInOwnRoom; // the source bill is of the own room (a return) or of the other room (an issue to us)
+    bool outgoing;        // goods leave the own room: never more than it holds
+    QString missing, otherRooms, takenBy; // messages: %1 source, %2 the bill that took it
+};
+
+void takeOver(const QSqlDatabase &db, const ReturnImport &r, const TakeOverKind &k)
+{
+    const QString src = r.sourceNo.trimmed(), no = r.billNo.trimmed();
+    const QString own = r.roomId.trimmed(), other = r.sourceRoomId.trimmed();
+    db::Transaction t(db);
+    db::Result h = db::exec(db,
+                            QStringLiteral("SELECT room_id, roomout_id, provide_id, plbz, plclass_id, plpzflag, "
+                                           "pljsysflag FROM store_bill WHERE bill_id = ? AND flag = ? AND kclx = ?"),
+                            {src, QLatin1String(k.sourceFlag), QLatin1String(k.sourceKclx)});
+    if (!h.next())
+        throw db::Error(k.missing.arg(src));
+    const QString roomId = h.value(0).toString().trimmed(), roomOut = h.value(1).toString().trimmed();
+    const QString expectRoom = k.sourceInOwnRoom ? own : other, expectOut = k.sourceInOwnRoom ? other : own;
+    if (roomId != expectRoom || (!roomOut.isEmpty() && roomOut != expectOut))
+        throw db::Error(k.otherRooms.arg(src));
+    const QString takenBy = db::scalar(db,
+                                       QStringLiteral("SELECT bill_id FROM store_bill WHERE roomout_bill_id = ? AND "
+                                                      "flag = ? AND kclx = ?"),
+                                       {src, QLatin1String(k.flag), QLatin1String(k.kclx)})
+                                .toString();
+    if (!takenBy.isEmpty())
+        throw db::Error(k.takenBy.arg(src, takenBy));
+    if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {no}).toInt() > 0)
+        throw db::Error(QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!"));
+    try {
+        db::exec(db,
+                 QStringLiteral("INSERT INTO store_bill (room_id, roomout_id, roomout_bill_id, flag, kclx, jzflag, "
+                                "jzbfje, wjzbfje, total_money, bill_id, provide_id, handle_man, note, user_id, plbz, "
+                                "plclass_id, plpzflag, pljsysflag, input_date) VALUES (?, ?, ?, ?, ?, '0', 0, 0, 0, "
+                                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {own, other, src, QLatin1String(k.flag), QLatin1String(k.kclx), no, other, r.handler.trimmed(),
+                  r.note.trimmed(), r.userId, h.value(3), h.value(4), h.value(5), h.value(6),
+                  optical::dateText(r.date.isValid() ? r.date : QDate::currentDate())});
+    } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::Unique)
+            throw db::Error(QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!"));
+        throw;
+    }
+    // One line per goods (a source may hold a goods in several batch lines), goods in ascending code order.
+    db::Result l = db::exec(db,
+                            QStringLiteral("SELECT material_id, SUM(amount), MAX(unit_price), MAX(unit), MAX(qj), "
+                                           "MAX(zj), MAX(note) FROM store_bill_list WHERE bill_id = ? GROUP BY "
+                                           "material_id ORDER BY material_id"),
+                            {src});
+    QStringList goods;
+    while (l.next()) {
+        const QString g = l.value(0).toString();
+        optical::LineValues v;
+        v.qty = db::Decimal::fromVariant(l.value(1));
+        v.price = db::Decimal::fromVariant(l.value(2));
+        v.unit = l.value(3).toString();
+        v.qj = l.value(4).toString();
+        v.zj = l.value(5).toString();
+        v.note = l.value(6).toString();
+        if (k.outgoing) {
+            const db::Decimal stock = optical::roomStock(db, own, g);
+            if (v.qty > stock)
+                throw db::Error(shortage(r.roomName, stock));
+        }
+        optical::writeLine(db, QStringLiteral("store_bill_list"), no, g, v);
+        goods << g;
+    }
+    if (goods.isEmpty())
+        throw db::Error(QStringLiteral("单据%1没有明细,导入失败,请检查!").arg(src));
+    optical::updateSettlement(db, no);
+    optical::recountGoods(db, own, goods, r.year.trimmed());
+    t.commit();
+}
+
+} // namespace
+
+void importReturn(const QSqlDatabase &db, const ReturnImport &r)
+{
+    takeOver(db, r,
+             {"1", "NR", "3", "NT", true, true,
+              QStringLiteral("内部采购入库单号:%1不存在或本单据不是内部采购入库单,退货失败,请检查!"),
+              QStringLiteral("内部采购入库单号:%1不是本库房从源供库房入库的单据,退货失败,请检查单据号码是否正确!"),
+              QStringLiteral("内部采购入库单%1已经由退货单%2导入,不能重复导入!")});
+}
+
+void importIssue(const QSqlDatabase &db, const ReturnImport &r)
+{
+    takeOver(db, r,
+             {"6", "FH", "1", "NR", false, false,
+              QStringLiteral("批发出库的单据号:%1不存在或本单据不是出库单,入库失败,请检查!"),
+              QStringLiteral("批发出库的单据号:%1不是批发给本库房的单据,入库失败,请检查单据号码是否正确!"),
+              QStringLiteral("批发出库单%1已经由入库单%2导入,不能重复导入!")});
+}
+
+// ---- Window ---------------------------------------------------------------------------------------------------------
+
+ReplenishmentHead::ReplenishmentHead(QWidget *parent, bool enterAsTab) : optical::BillHeadWindow(parent, enterAsTab) {}
+
+DocumentStore ReplenishmentHead::documents() const { return DocumentStore(optical::conn()); }
+
+void ReplenishmentHead::rebind(QAbstractButton *b, void (ReplenishmentHead::*handler)())
+{
+    if (!b)
+        return;
+    disconnect(b, &QAbstractButton::clicked, this, nullptr);
+    ui::on(b, &QAbstractButton::clicked, this, handler);
+}
+
+void ReplenishmentHead::setupReplenishment(const BillHeadKind &bill, const HeadKind &head)
+{
+    head_ = &head;
+    setupHead(bill);
+    Edit_ckkf = Edit_dwname;
+    Edit_ckkfbh = Edit_dwbh;
+    if (!head.supplierSide) {
+        // The other side is a room: its boxes carry the room names, its picker lists rooms.
+        Edit_ckkf->setObjectName(QStringLiteral("Edit_ckkf"));
+        Edit_ckkfbh->setObjectName(QStringLiteral("Edit_ckkfbh"));
+        if (QPushButton *add = Panel2->addButton())
+            add->hide();
+        disconnect(Panel2, &ui::PickerPanel::searchRequested, this, nullptr);
+        disconnect(Panel2, &ui::PickerPanel::chosen, this, nullptr);
+        connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
+            ADOQ2->open(optical::conn(),
+                        QStringLiteral("SELECT r.room_id, r.room_name, s.lxmc FROM storeroom r LEFT JOIN storetype s "
+                                       "ON s.lxbh = r.lxbh WHERE %1 OR %2 ORDER BY r.room_id")
+                            .arg(db::dialect::likeCI(QStringLiteral("r.room_name"), QStringLiteral("?")),
+                                 db::dialect::likeCI(QStringLiteral("r.room_id"), QStringLiteral("?"))),
+                        {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
+        });
+        connect(Panel2, &ui::PickerPanel::chosen, this, [this](int row) {
+            Edit_ckkf->setText(ADOQ2->value(row, QStringLiteral("room_name")).toString());
+            Edit_ckkfbh->setText(ADOQ2->value(row, QStringLiteral("room_id")).toString());
+            Edit_bz->setFocus();
+        });
+    }
+    for (QLabel *l : findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("单位编号"))
+            l->setText(head.otherCodeLabel);
+    BitBtn_batchLens->setObjectName(QStringLiteral("BitBtn_pljzjp"));
+    BitBtn_batchLens->setText(head.lensCaption);
+    BitBtn_batchGoods->setObjectName(QStringLiteral("BitBtn_pljzjj"));
+    BitBtn_batchGoods->setText(head.goodsCaption);
+
+    if (!head.lineEntry)
+        Edit_cl_name->parentWidget()->hide();
+    auto *extra = new QHBoxLayout;
+    if (!head.supplierSide && head.lineEntry) {
+        // 价格标准: the picked goods' price of that basis goes into the price box (which stays editable).
+        ComboBox_jgbz = optical::box<QComboBox>(this, "ComboBox_jgbz");
+        ComboBox_jgbz->addItems({QStringLiteral("0.自定义价格"), QStringLiteral("1.进价"), QStringLiteral("2.出库价格"),
+                                 QStringLiteral("3.发货价格")});
+        ComboBox_jgbz->setCurrentIndex(-1);
+        extra->addWidget(new QLabel(QStringLiteral("价格标准"), this));
+        extra->addWidget(ComboBox_jgbz);
+        connect(ComboBox_jgbz, &QComboBox::activated, this, [this] { ui::guarded([this] { PriceBasisChanged(); }); });
+    }
+    if (head.importButton) {
+        Edit_ck_billno = optical::box<QLineEdit>(this, "Edit_ck_billno");
+        BitBtn_import = optical::button(this, "BitBtn_import", QStringLiteral("导入"));
+        auto *label = new QLabel(head.importHidden ? QStringLiteral("出库单号") : QStringLiteral("入库单号"), this);
+        extra->addWidget(label);
+        extra->addWidget(Edit_ck_billno);
+        extra->addWidget(BitBtn_import);
+        // The purchase request's take-over of an issue bill is kept off the screen.
+        for (QWidget *w : std::initializer_list<QWidget *>{label, Edit_ck_billno, BitBtn_import})
+            w->setVisible(!head.importHidden);
+        ui::on(BitBtn_import, &QPushButton::clicked, this, &ReplenishmentHead::ImportClick);
+    }
+    if (head.pickerButton) {
+        Button5 = optical::button(this, "Button5", QStringLiteral("添加产品"));
+        extra->addWidget(Button5);
+        ui::on(Button5, &QPushButton::clicked, this, &ReplenishmentHead::PickerClick);
+    }
+    extra->addStretch();
+    if (auto *main = qobject_cast<QBoxLayout *>(layout()))
+        main->insertLayout(1, extra);
+
+    rebind(BitBtn_Add, &ReplenishmentHead::AddLine);
+    rebind(BitBtn_Del, &ReplenishmentHead::DeleteLine);
+    rebind(BitBtn9, &ReplenishmentHead::DeleteDocument);
+    rebind(BitBtn_query, &ReplenishmentHead::ListDocuments);
+    rebind(BitBtn_print, &ReplenishmentHead::Print);
+    rebind(BitBtn10, &ReplenishmentHead::Design);
+    rebind(BitBtn_batchLens, &ReplenishmentHead::OpenLensChild);
+    rebind(BitBtn_batchGoods, &ReplenishmentHead::OpenGoodsChild);
+    disconnect(ListBox1, &QListWidget::itemDoubleClicked, this, nullptr);
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ui::guarded([this] { ListDoubleClicked(); }); });
+}
+
+void ReplenishmentHead::replenishmentShown() { headShown(); }
+
+QString ReplenishmentHead::roomName(const QString &roomId) const
+{
+    return db::scalar(optical::conn(), QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {roomId})
+        .toString();
+}
+
+DocumentHeader ReplenishmentHead::headerValues() const
+{
+    DocumentHeader h;
+    h.billNo = trimmed(Edit_billno);
+    h.kind = head_->kind;
+    h.roomId = trimmed(Edit_kfbh);
+    if (!head_->supplierSide)
+        h.roomOutId = trimmed(Edit_ckkfbh);
+    if (Edit_ck_billno)
+        h.roomOutBillId = trimmed(Edit_ck_billno);
+    h.providerId = trimmed(Edit_ckkfbh);
+    h.handler = trimmed(Edit_jsr);
+    h.note = trimmed(Edit_bz);
+    if (!head_->supplierSide)
+        h.userId = optical::ctx(&TLoginContext::CurrentUserId);
+    h.date = DateTimePicker_billdate->date();
+    return h;
+}
+
+void ReplenishmentHead::openLines() { store().openLines(ADOQ4, trimmed(Edit_billno)); }
+
+bool ReplenishmentHead::boxChecks(bool forChild)
+{
+    const BillHeadKind &k = kind();
+    if (!forChild && trimmed(Edit_billno).isEmpty()) {
+        info(kInfo2, k.msgNoBillNo, Edit_billno);
+        return false;
+    }
+    if (trimmed(Edit_jsr).isEmpty()) {
+        info(kInfo2, k.msgNoHandler, Edit_jsr);
+        return false;
+    }
+    if (trimmed(Edit_kfbh).isEmpty()) {
+        info(kInfo2, forChild ? QStringLiteral("库房名称不能为空,请重新输入") : k.msgNoRoom, Edit_kfname);
+        return false;
+    }
+    // A return list without its supplier would be listed nowhere: the supplier is required like the other room.
+    if (trimmed(Edit_ckkfbh).isEmpty()) {
+        info(kInfo2, forChild ? head_->lensOtherMessage : QStringLiteral("供货单位不能为空,请重新输入"), Edit_ckkf);
+        return false;
+    }
+    if (!forChild && trimmed(Edit_cl_bh).isEmpty()) {
+        info(kInfo2, k.msgNoGoods, Edit_cl_name);
+        return false;
+    }
+    if (!head_->supplierSide && trimmed(Edit_kfbh) == trimmed(Edit_ckkfbh)) {
+        info(kInfo2,
+             forChild ? QStringLiteral("\"库房编号\"和产品\"来源库房编号\"不能相同,请重新选择!") : head_->sameRoom,
+             Button7);
+        return false;
+    }
+    return true;
+}
+
+void ReplenishmentHead::AddLine()
+{
+    const BillHeadKind &k = kind();
+    if (!boxChecks(false))
+        return;
+    if (head_->needsQtyAndPrice) {
+        if (trimmed(Edit_cl_amount).isEmpty()) {
+            info(QStringLiteral("信息提示:"), k.msgNoAmount, Edit_cl_amount);
+            return;
+        }
+        if (trimmed(Edit_cl_dj).isEmpty()) {
+            info(QStringLiteral("信息提示:"), k.msgNoPrice, Edit_cl_dj);
+            return;
+        }
+    } else {
+        if (trimmed(Edit_cl_amount).isEmpty())
+            Edit_cl_amount->setText(QStringLiteral("0"));
+        if (trimmed(Edit_cl_dj).isEmpty())
+            Edit_cl_dj->setText(QStringLiteral("0"));
+    }
+    const auto qty = numberOf(Edit_cl_amount->text());
+    if (!qty || *qty < db::Decimal()) {
+        info(kInfo2, QStringLiteral("数量必须是不小于0的数字,请重新填写"), Edit_cl_amount);
+        return;
+    }
+    const auto price = numberOf(Edit_cl_dj->text());
+    if (!price || *price < db::Decimal()) {
+        info(kInfo2, QStringLiteral("单价必须是不小于0的数字,请重新填写"), Edit_cl_dj);
+        return;
+    }
+    if (optical::ctx(&TLoginContext::CurrentYear).trimmed().isEmpty()) {
+        info(kInfo2, kNoYear);
+        return;
+    }
+    if (head_->stockCheck) {
+        // The stock of the document's room: a stored document keeps its own room whatever the boxes say.
+        QString room = trimmed(Edit_kfbh), name = trimmed(Edit_kfname);
+        if (const auto stored = documents().header(trimmed(Edit_billno)); stored && !stored->roomId.isEmpty()) {
+            room = stored->roomId;
+            name = roomName(room);
+        }
+        const db::Decimal stock =
+            availableStock(optical::conn(), room, trimmed(Edit_cl_bh), trimmed(Edit_billno), head_->openDispatches);
+        if (*qty > stock) {
+            Edit_cl_dj->clear();
+            Edit_childnote->clear();
+            plain(shortage(name, stock), Edit_cl_amount);
+            return;
+        }
+    }
+    DocumentLine line;
+    line.materialId = trimmed(Edit_cl_bh);
+    line.qty = *qty;
+    line.price = *price;
+    line.unit = trimmed(Edit_cl_unit);
+    line.note = trimmed(Edit_childnote);
+    try {
+        documents().addLine(headerValues(), line);
+    } catch (const db::Error &e) {
+        if (e.text() == QStringLiteral("本单据已经包括该产品！"))
+            info(QStringLiteral("信息提示："), e.text(), Edit_cl_name);
+        else
+            plain(e.text());
+        return;
+    }
+    Edit_billno->setEnabled(false);
+    openLines();
+    clearchild();
+    Edit_cl_name->setFocus();
+}
+
+void ReplenishmentHead::DeleteLine()
+{
+    if (!ADOQ4->isOpen() || ADOQ4->currentRow() < 0)
+        return;
+    if (!ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本条记录吗?"))) {
+        Edit_cl_name->setFocus();
+        return;
+    }
+    const QString billNo = ADOQ4->value(QStringLiteral("bill_id")).toString();
+    const QString goods = ADOQ4->value(QStringLiteral("material_id")).toString();
+    try {
+        documents().deleteLine(billNo, head_->kind, goods);
+    } catch (const db::Error &e) {
+        plain(QStringLiteral("删除失败!\n") + e.text());
+        return;
+    }
+    openLines();
+    Edit_cl_name->setFocus();
+}
+
+bool ReplenishmentHead::LoadDocument(const QString &billNo)
+{
+    const DocumentStore s = documents();
+    const auto h = s.header(billNo);
+    if (!h || h->kind != head_->kind)
+        return false;
+    Edit_billno->setText(h->billNo);
+    if (h->date.isValid())
+        DateTimePicker_billdate->setDate(h->date);
+    Edit_kfbh->setText(h->roomId);
+    Edit_kfname->setText(roomName(h->roomId));
+    if (head_->supplierSide) {
+        Edit_ckkfbh->setText(h->providerId);
+        Edit_ckkf->setText(db::scalar(optical::conn(),
+                                      QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ?"),
+                                      {h->providerId})
+                               .toString());
+    } else {
+        Edit_ckkfbh->setText(h->roomOutId);
+        Edit_ckkf->setText(roomName(h->roomOutId));
+    }
+    if (Edit_ck_billno)
+        Edit_ck_billno->setText(h->roomOutBillId);
+    Edit_jsr->setText(h->handler);
+    Edit_bz->setText(h->note);
+    Edit_billno->setEnabled(false);
+    Panel4->hide();
+    openLines();
+    return true;
+}
+
+void ReplenishmentHead::DeleteDocument()
+{
+    const QString no = trimmed(Edit_billno);
+    if (no.isEmpty()) {
+        info(kInfo2, QStringLiteral("单据编号不能为空,请先执行查询操作！"), Edit_billno);
+        return;
+    }
+    // Only a document of this window's kind, shown before the question: what is deleted is what the user sees.
+    if (!LoadDocument(no)) {
+        info(kInfo2, kNoSuchDocument, Edit_billno);
+        return;
+    }
+    if (!ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本单记录吗?")))
+        return;
+    try {
+        documents().deleteDocument(no, head_->kind);
+    } catch (const db::Error &e) {
+        plain(QStringLiteral("删除失败!\n") + e.text());
+        return;
+    }
+    BitBtn_clearClick();
+    if (Edit_ck_billno)
+        Edit_ck_billno->clear();
+    plain(QStringLiteral("删除成功!"), Edit_billno);
+}
+
+void ReplenishmentHead::ListDocuments()
+{
+    ListBox1->clear();
+    const QSqlDatabase db = optical::conn();
+    if (!head_->supplierSide) {
+        for (const ListedDocument &d : documents().list(head_->kind))
+            ListBox1->addItem(d.item());
+    } else {
+        // Return lists name the supplier instead of a second room: number|room-supplier/date.
+        db::Result r = db::exec(
+            db,
+            QStringLiteral("SELECT a.bill_id, c.room_name, b.provider_name, a.input_date, CASE WHEN EXISTS (SELECT 1 "
+                           "FROM store_bill s WHERE s.import_bill_id = a.bill_id) THEN 1 ELSE 0 END AS imported FROM "
+                           "buhuo_bill a JOIN provider b ON b.provider_id = a.provide_id JOIN storeroom c ON c.room_id "
+                           "= a.room_id WHERE a.flag = ? ORDER BY imported DESC, a.id"),
+            {head_->kind});
+        while (r.next()) {
+            QString item = r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() + QLatin1Char('-') +
+                           r.value(2).toString() + QLatin1Char('/') + r.value(3).toString().left(10);
+            if (r.value(4).toInt() != 0)
+                item += QStringLiteral("|已导入");
+            ListBox1->addItem(item);
+        }
+    }
+    Panel4->show();
+}
+
+void ReplenishmentHead::ListDoubleClicked()
+{
+    const QListWidgetItem *item = ListBox1->currentItem();
+    if (item)
+        LoadDocument(item->text().section(QLatin1Char('|'), 0, 0));
+}
+
+// ---- Printing --------------------------------------------------------------------------------------------------------
+
+void ReplenishmentHead::PrepareDocumentReport(report::Report &r)
+{
+    const QString no = trimmed(Edit_billno);
+    const QDate d = DateTimePicker_billdate->date();
+    const QSqlDatabase db = optical::conn();
+    r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ4);
+    r.setVariable(QStringLiteral("var_year"), QString::number(d.year()));
+    r.setVariable(QStringLiteral("var_month"), QString::number(d.month()));
+    r.setVariable(QStringLiteral("var_day"), QString::number(d.day()));
+    r.setVariable(QStringLiteral("factory_name"), optical::ctx(&TLoginContext::FactoryName));
+    r.setVariable(QStringLiteral("zhibiaoren"), optical::ctx(&TLoginContext::CurrentUserName));
+    r.setVariable(QStringLiteral("var_djmc"), kind().caption);
+    r.setVariable(QStringLiteral("var_djbh"), no);
+    // The document's own header, not the boxes: what is printed is what is stored.
+    const auto h = documents().header(no);
+    const QString roomId = h ? h->roomId : trimmed(Edit_kfbh);
+    const QString otherId = h ? (head_->supplierSide ? h->providerId : h->roomOutId) : trimmed(Edit_ckkfbh);
+    const QString otherName =
+        head_->supplierSide
+            ? db::scalar(db, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ?"), {otherId}).toString()
+            : roomName(otherId);
+    r.setVariable(QStringLiteral("var_kfbh"), roomId);
+    r.setVariable(QStringLiteral("var_kfmc"), roomName(roomId));
+    r.setVariable(QStringLiteral("var_dfbh"), otherId);
+    r.setVariable(QStringLiteral("var_dfmc"), otherName);
+    r.setVariable(QStringLiteral("var_dftitle"), head_->otherLabel);
+    r.setVariable(QStringLiteral("var_jsr"), h ? h->handler : trimmed(Edit_jsr));
+    r.setVariable(QStringLiteral("var_bz"), h ? h->note : trimmed(Edit_bz));
+    r.setVariable(QStringLiteral("var_ckdh"), h ? h->roomOutBillId : QString());
+    // The totals of the lines printed (an empty document prints 0).
+    db::Decimal total, qty;
+    for (int row = 0; ADOQ4->isOpen() && row < ADOQ4->recordCount(); ++row) {
+        total = total + db::Decimal::fromVariant(ADOQ4->value(row, QStringLiteral("fact_money")));
+        qty = qty + db::Decimal::fromVariant(ADOQ4->value(row, QStringLiteral("amount")));
+    }
+    r.setVariable(QStringLiteral("var_zje"), total.toString());
+    r.setVariable(QStringLiteral("var_zsl"), qty.toString());
+    // The templates shared with the store-side bill heads name the other party var_dwmc and print the money as
+    // payable, paid and outstanding: the document's own total and its settled amount.
+    r.setVariable(QStringLiteral("var_dwmc"), otherName);
+    const db::Decimal settled = db::Decimal::fromVariant(
+        db::scalar(db, QStringLiteral("SELECT jzbfje FROM buhuo_bill WHERE bill_id = ?"), {no}));
+    r.setVariable(QStringLiteral("var_yfk"), total.r2().toString());
+    r.setVariable(QStringLiteral("var_sfk"), settled.r2().toString());
+    r.setVariable(QStringLiteral("var_wfk"), (total - settled).r2().toString());
+    if (!head_->supplierSide)
+        return;
+    // Return lists: per-class datasets and sums (classes "01" … "09").
+    for (int n = 1; n <= 9; ++n) {
+        r.bindQuery(QStringLiteral("frDBDataSet_prn%1").arg(n), db,
+                    QStringLiteral("SELECT a.bill_id, a.material_id, a.amount, a.unit_price, a.unit, a.fact_money, "
+                                   "a.note, b.material_name, b.material_no, b.p_qjds, b.p_zjds, CASE b.kuangjia WHEN "
+                                   "'0' THEN '全框' WHEN '1' THEN '半框' WHEN '2' THEN '无框' ELSE '' END AS kj FROM "
+                                   "buhuo_bill_list a JOIN material_list b ON b.material_id = a.material_id WHERE "
+                                   "a.bill_id = ? AND b.class_id = ? ORDER BY a.material_id"),
+                    {no, QStringLiteral("0%1").arg(n)});
+        r.setVariable(QStringLiteral("var_sl%1").arg(n), QStringLiteral("0"));
+        r.setVariable(QStringLiteral("var_je%1").arg(n), QStringLiteral("0"));
+    }
+    db::Result sums = db::exec(db,
+                               QStringLiteral("SELECT b.class_id, SUM(a.amount), SUM(a.fact_money) FROM "
+                                              "buhuo_bill_list a JOIN material_list b ON b.material_id = "
+                                              "a.material_id WHERE a.bill_id = ? GROUP BY b.class_id"),
+                               {no});
+    while (sums.next()) {
+        bool ok = false;
+        const int n = sums.value(0).toString().toInt(&ok);
+        if (!ok || n < 1 || n > 9)
+            continue;
+        r.setVariable(QStringLiteral("var_sl%1").arg(n), db::Decimal::fromVariant(sums.value(1)).toString());
+        r.setVariable(QStringLiteral("var_je%1").arg(n), db::Decimal::fromVariant(sums.value(2)).toString());
+    }
+    r.setVariable(QStringLiteral("var_bt"), QStringLiteral("省公司退货配货单"));
+    r.setVariable(QStringLiteral("var_rq"), QStringLiteral("退货日期"));
+    r.setVariable(QStringLiteral("var_ry"), QStringLiteral("业务员"));
+    r.setVariable(QStringLiteral("var_gys"), otherName);
+    r.setVariable(QStringLiteral("var_dw"), QStringLiteral("退回单位"));
+    r.setVariable(QStringLiteral("var_dwmd"), otherName);
+}
+
+void ReplenishmentHead::Print()
+{
+    if (Edit_billno->isEnabled()) {
+        info(QStringLiteral("信息提示："), QStringLiteral("请先查询主单！"));
+        return;
+    }
+    report::Report r;
+    if (!r.load(sys::programPath(QStringLiteral("printtable/") + head_->templateName)))
+        return;
+    PrepareDocumentReport(r);
+    r.preview(this);
+}
+
+void ReplenishmentHead::Design()
+{
+    report::Report r;
+    if (!r.load(sys::programPath(QStringLiteral("printtable/") + head_->templateName)))
+        return;
+    PrepareDocumentReport(r);
+    r.design(this);
+}
+
+// ---- Children --------------------------------------------------------------------------------------------------------
+
+void ReplenishmentHead::OpenLensChild() { openChild(true); }
+void ReplenishmentHead::OpenGoodsChild() { openChild(false); }
+
+void ReplenishmentHead::openChild(bool lens)
+{
+    if (!boxChecks(true))
+        return;
+    // A document with single lines is not a batch document of the grid's (or list's) class.
+    if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
+        const auto h = documents().header(trimmed(Edit_billno));
+        const bool lensClass = h && (h->classCode == QLatin1String("01") || h->classCode == QLatin1String("03"));
+        if (!h || !h->batch || lensClass != lens) {
+            plain(lens ? QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!")
+                       : QStringLiteral("本单据不是镜架的批量入库,无法进行格式转换,过程执行失败1!"));
+            return;
+        }
+    }
+    const QString cls = lens ? head_->lensChild : head_->goodsChild;
+    if (!forms::isRegistered(cls)) {
+        plain(QStringLiteral("窗口%1没有安装,无法打开!").arg(cls));
+        return;
+    }
+    optical::BillHeader h;
+    h.billNo = trimmed(Edit_billno);
+    h.billDate = DateTimePicker_billdate->date();
+    h.roomName = trimmed(Edit_kfname);
+    h.roomId = trimmed(Edit_kfbh);
+    h.supplierName = trimmed(Edit_ckkf);
+    h.supplierId = trimmed(Edit_ckkfbh);
+    h.handler = trimmed(Edit_jsr);
+    h.note = trimmed(Edit_bz);
+    forms::open(cls, this, forms::ShowMode::Modal, [h](QWidget *w) {
+        if (auto *g = dynamic_cast<optical::LensGridWindow *>(w))
+            g->setHeader(h);
+        if (auto *g = dynamic_cast<optical::GoodsListWindow *>(w))
+            g->setHeader(h);
+    });
+    // What the child wrote shows at once.
+    if (documents().numberTaken(h.billNo)) {
+        Edit_billno->setEnabled(false);
+        openLines();
+    }
+}
+
+// ---- 导入 and 添加产品 ------------------------------------------------------------------------------------------------
+
+void ReplenishmentHead::ImportClick()
+{
+    // The question and messages name the kind of bill the take-over really reads.
+    const bool issue = head_->importHidden;
+    const QString src = trimmed(Edit_ck_billno);
+    if (src.isEmpty()) {
+        plain(issue ? QStringLiteral("批发出库的单据号不存在,请检查!") : QStringLiteral("内部采购入库的单据号不存在,请检查!"),
+              Edit_ck_billno);
+        return;
+    }
+    if (!boxChecks(true) || trimmed(Edit_billno).isEmpty())
+        return;
+    if (!ask(QStringLiteral("信息提示："),
+             QStringLiteral("请确认单据号:") + src +
+                 (issue ? QStringLiteral("为要批发出库的单据编码,所有相关的信息将直接保存入库，确认吗？")
+                        : QStringLiteral("为要退货的内部采购入库单编码,所有相关的信息将直接退货出库，确认吗？")))) {
+        plain(QStringLiteral("放弃导入!"));
+        return;
+    }
+    if (optical::ctx(&TLoginContext::CurrentYear).trimmed().isEmpty()) {
+        info(kInfo2, kNoYear);
+        return;
+    }
+    ReturnImport r;
+    r.billNo = trimmed(Edit_billno);
+    r.sourceNo = src;
+    r.roomId = trimmed(Edit_kfbh);
+    r.roomName = trimmed(Edit_kfname);
+    r.sourceRoomId = trimmed(Edit_ckkfbh);
+    r.handler = trimmed(Edit_jsr);
+    r.note = trimmed(Edit_bz);
+    r.userId = optical::ctx(&TLoginContext::CurrentUserId);
+    r.year = optical::ctx(&TLoginContext::CurrentYear);
+    r.date = DateTimePicker_billdate->date();
+    try {
+        if (issue)
+            importIssue(optical::conn(), r);
+        else
+            importReturn(optical::conn(), r);
+    } catch (const db::Error &e) {
+        plain(e.text(), Edit_ck_billno);
+        return;
+    }
+    Edit_billno->setEnabled(false);
+    ADOQ4->open(optical::conn(),
+                QStringLiteral("SELECT a.bill_id, a.material_id, b.material_name, b.material_no, b.p_qjds, b.p_zjds, "
+                               "a.unit, b.material_unit, a.amount, a.unit_price, a.fact_money, a.note FROM "
+                               "store_bill_list a LEFT JOIN material_list b ON b.material_id = a.material_id WHERE "
+                               "a.bill_id = ? ORDER BY a.material_id"),
+                {r.billNo});
+    plain(QStringLiteral("导入成功!"));
+}
+
+void ReplenishmentHead::PriceBasisChanged()
+{
+    const int basis = ComboBox_jgbz->currentIndex();
+    if (basis < 0) {
+        plain(QStringLiteral("价格标准不能为空,请选择!"), ComboBox_jgbz);
+        return;
+    }
+    if (trimmed(Edit_cl_bh).isEmpty())
+        return;
+    static const char *const columns[] = {"jj", "jj", "xjjg", "phjg"};
+    const QVariant price = db::scalar(
+        optical::conn(),
+        QStringLiteral("SELECT %1 FROM material_list WHERE material_id = ?").arg(QLatin1String(columns[basis])),
+        {trimmed(Edit_cl_bh)});
+    Edit_cl_dj->setText(db::Decimal::fromVariant(price).toString());
+}
+
+void ReplenishmentHead::PickerClick()
+{
+    if (trimmed(Edit_kfbh).isEmpty()) {
+        info(kInfo2, QStringLiteral("库房名称不能为空,请重新输入"), Edit_kfname);
+        return;
+    }
+    if (trimmed(Edit_ckkfbh).isEmpty()) {
+        info(kInfo2, QStringLiteral("供货单位不能为空,请重新输入"), Edit_ckkf);
+        return;
+    }
+    if (trimmed(Edit_jsr).isEmpty()) {
+        info(kInfo2, QStringLiteral("经手人不能为空,请重新输入"), Edit_jsr);
+        return;
+    }
+    auto *p = new TForm_thcpxz(this);
+    p->Edit_billno->setText(trimmed(Edit_billno));
+    p->TargetListTable = QStringLiteral("buhuo_bill_list");
+    p->Edit_kfbh->setText(trimmed(Edit_kfbh));
+    p->Edit_kfname->setText(trimmed(Edit_kfname));
+    p->Edit_dwname->setText(trimmed(Edit_ckkf));
+    p->Edit_dwbh->setText(trimmed(Edit_ckkfbh));
+    p->Edit_jsr->setText(trimmed(Edit_jsr));
+    p->Edit_bz->setText(trimmed(Edit_bz));
+    ui::showModal(p);
+    delete p;
+    // The lines the picker wrote show at once.
+    if (documents().numberTaken(trimmed(Edit_billno))) {
+        Edit_billno->setEnabled(false);
+        openLines();
+    }
+}
+
+} // namespace replenishment
+
+// ---- Window classes -------------------------------------------------------------------------------------------------
+
+TForm_buhuo_nbcgrk::TForm_buhuo_nbcgrk(QWidget *parent) : Window(Form_buhuo_nbcgrk, parent)
+{
+    setupReplenishment(replenishment::purchaseRequestHead(), replenishment::purchaseRequestSide());
+}
+TForm_buhuo_nbdbr::TForm_buhuo_nbdbr(QWidget *parent) : Window(Form_buhuo_nbdbr, parent)
+{
+    setupReplenishment(replenishment::transferInRequestHead(), replenishment::transferInSide());
+}
+TForm_buhuo_nbdbc::TForm_buhuo_nbdbc(QWidget *parent) : Window(Form_buhuo_nbdbc, parent)
+{
+    setupReplenishment(replenishment::transferOutHead(), replenishment::transferOutSide());
+}
+TForm_buhuo_nbplth::TForm_buhuo_nbplth(QWidget *parent) : Window(Form_buhuo_nbplth, parent)
+{
+    setupReplenishment(replenishment::internalReturnHead(), replenishment::internalReturnSide());
+}
+TForm_buhuo_pltuihuo::TForm_buhuo_pltuihuo(QWidget *parent) : Window(Form_buhuo_pltuihuo, parent)
+{
+    setupReplenishment(replenishment::returnListHead(), replenishment::returnListSide());
+}
+TForm_buhuo_plnbfh::TForm_buhuo_plnbfh(QWidget *parent) : Window(Form_buhuo_plnbfh, parent)
+{
+    setupReplenishment(replenishment::shipmentHead(), replenishment::shipmentSide());
+}
+
+namespace replenishment {
+
+void registerHeads()
+{
+    using forms::ShowMode;
+    forms::registerForm<TForm_buhuo_nbcgrk>(QStringLiteral("TForm_buhuo_nbcgrk"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbr>(QStringLiteral("TForm_buhuo_nbdbr"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbc>(QStringLiteral("TForm_buhuo_nbdbc"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbplth>(QStringLiteral("TForm_buhuo_nbplth"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_pltuihuo>(QStringLiteral("TForm_buhuo_pltuihuo"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_plnbfh>(QStringLiteral("TForm_buhuo_plnbfh"), false, ShowMode::Modal);
+    forms::registerForm<TForm_thcpxz>(QStringLiteral("TForm_thcpxz"), false, ShowMode::Modal);
+}
+
+} // namespace replenishment

@@ -1,0 +1,153 @@
+// The replenishment head windows: the product bill design (optical/bill_head_window.h) configured for the
+// replenishment documents (replenishment/documents.h). One window class per document kind:
+//   TForm_buhuo_nbcgrk  "内部进货申请单"    purchase request (kind "1"), the other side is the room asked to supply;
+//                                          its hidden 导入 takes an issue bill over into an internal purchase stock-in
+//   TForm_buhuo_nbdbr   "批量调拨入申请单"  transfer-in request (kind "A")
+//   TForm_buhuo_nbdbc   "调拨发货单"        transfer-out dispatch (kind "B"), checks the room's stock less other open
+//                                          dispatches of the room
+//   TForm_buhuo_nbplth  "内部退货申请单"    internal return request (kind "3"), checks the room's stock, and takes an
+//                                          internal purchase stock-in bill over into a return bill (导入)
+//   TForm_buhuo_pltuihuo "向厂家退货配货单" return-to-manufacturer list (kind "2"), the other side is the supplier; its
+//                                          添加产品 opens the product picker (replenishment/picker.h)
+//   TForm_buhuo_plnbfh  "省公司配货单"      head-company shipment (kind "6"): the head of the shipment grid and list
+//
+// Every header, line, number, imported state and deletion goes through DocumentStore: numbers are reserved, a number
+// belongs to one kind, an imported document refuses change and deletion, 删除单据 deletes only a document of the
+// window's kind. Nothing here moves stock except the take-overs (导入), which post a store bill by the stock rules
+// (movement type, totals, recount of every goods) in one transaction.
+#pragma once
+#include "optical/bill_head_window.h"
+#include "replenishment/documents.h"
+
+#include <QPointer>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace report {
+class Report;
+}
+
+namespace replenishment {
+
+// What a replenishment head differs in.
+struct HeadKind {
+    QString kind;              // document flag
+    bool supplierSide = false; // the other side is a supplier (kind "2") instead of a room
+    QString otherLabel;        // 来源库房, 目的库房, 源供库房, 接收库房
+    QString otherCodeLabel;    // 来源库编号 …
+    QString sameRoom;          // refusal when the two rooms are one
+    QString lensCaption, goodsCaption; // the two child buttons
+    QString lensChild, goodsChild;     // registered class names of the children
+    QString lensOtherMessage = QStringLiteral("来源库房不能为空,请重新输入"); // child check of the other room
+    bool stockCheck = false;   // a line may not exceed the room's stock
+    bool openDispatches = false; // the stock check subtracts other open dispatches of the room
+    bool needsQtyAndPrice = false; // quantity and price required (kind "2"); otherwise an empty box counts as 0
+    bool importButton = false; // 导入: a stock bill taken over (kind "3": a stock-in; kind "1": an issue bill)
+    bool importHidden = false; // … kept off the screen (kind "1")
+    bool pickerButton = false; // 添加产品 (kind "2")
+    bool lineEntry = true;     // single-line entry (shipments are written by their grid and list only)
+    QString templateName;
+};
+
+const optical::BillHeadKind &purchaseRequestHead();
+const optical::BillHeadKind &transferInRequestHead();
+const optical::BillHeadKind &transferOutHead();
+const optical::BillHeadKind &internalReturnHead();
+const optical::BillHeadKind &returnListHead();
+const optical::BillHeadKind &shipmentHead();
+
+// Stock a line of a document may still take in its room: the room's stock on hand (every batch), less, for a
+// dispatch, the quantities of the goods on the room's other open (not imported) dispatches.
+db::Decimal availableStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId,
+                           const QString &billNo, bool openDispatches);
+
+// The take-overs of a stock bill into this room's stock bill under the window's number, each one transaction posted
+// by the stock rules (header with its movement type and roomout_bill_id = the source, one line per goods, totals,
+// recount of every goods). They refuse (db::Error with the message) a missing source or one of another kind, a
+// source of other rooms, a source already taken over (naming the bill that took it), a number already used by a
+// store bill, and, for a return, a line above the room's stock.
+struct ReturnImport {
+    QString billNo, sourceNo;
+    QString roomId, roomName, sourceRoomId; // own room; the other room (源供库房 / 来源库房)
+    QString handler, note, userId, year;
+    QDate date;
+};
+// Internal return request (导入): the internal purchase stock-in `sourceNo` (flag "1", movement NR) that the returning
+// room received from the source room becomes its return bill (flag "3", movement NT).
+void importReturn(const QSqlDatabase &db, const ReturnImport &r);
+// Purchase request (the hidden 导入): the head company's issue bill `sourceNo` (flag "6", movement FH) from the
+// source room to this room becomes this room's internal purchase stock-in (flag "1", movement NR).
+void importIssue(const QSqlDatabase &db, const ReturnImport &r);
+
+class ReplenishmentHead : public optical::BillHeadWindow {
+    Q_OBJECT
+public:
+    ReplenishmentHead(QWidget *parent, bool enterAsTab);
+    const HeadKind &head() const { return *head_; }
+    DocumentStore documents() const;
+
+    // The other side's boxes: Edit_ckkf / Edit_ckkfbh (a room) or Edit_dwname / Edit_dwbh (a supplier).
+    QLineEdit *Edit_ckkf, *Edit_ckkfbh;
+    QLineEdit *Edit_ck_billno = nullptr; // the stock bill to take over (出库单号 / 入库单号)
+    QPushButton *BitBtn_import = nullptr, *Button5 = nullptr;
+    QComboBox *ComboBox_jgbz = nullptr; // 价格标准 (room-to-room documents)
+
+    // Fills the window with a stored document of its kind; false when there is none.
+    bool LoadDocument(const QString &billNo);
+    void PrepareDocumentReport(report::Report &r);
+
+    void AddLine();
+    void DeleteLine();
+    void DeleteDocument();
+    void ListDocuments();
+    void ListDoubleClicked();
+    void Print();
+    void Design();
+    void OpenLensChild();
+    void OpenGoodsChild();
+    void ImportClick();
+    void PickerClick();
+    void PriceBasisChanged();
+
+protected:
+    void setupReplenishment(const optical::BillHeadKind &bill, const HeadKind &head);
+    void replenishmentShown();
+
+private:
+    void rebind(QAbstractButton *b, void (ReplenishmentHead::*handler)());
+    void openLines();
+    DocumentHeader headerValues() const;
+    bool boxChecks(bool forChild);
+    void openChild(bool lens);
+    QString roomName(const QString &roomId) const;
+
+    const HeadKind *head_ = nullptr;
+};
+
+} // namespace replenishment
+
+#define VEX_REPLENISHMENT_HEAD(Name)                                                                                   \
+    class T##Name;                                                                                                     \
+    extern QPointer<T##Name> Name;                                                                                     \
+    class T##Name : public ui::Window<T##Name, replenishment::ReplenishmentHead> {                                     \
+        Q_OBJECT                                                                                                       \
+    public:                                                                                                            \
+        explicit T##Name(QWidget *parent = nullptr);                                                                   \
+        void FormShow() override { replenishmentShown(); }                                                             \
+    };
+
+VEX_REPLENISHMENT_HEAD(Form_buhuo_nbcgrk)   // 内部进货申请单
+VEX_REPLENISHMENT_HEAD(Form_buhuo_nbdbr)    // 批量调拨入申请单
+VEX_REPLENISHMENT_HEAD(Form_buhuo_nbdbc)    // 调拨发货单
+VEX_REPLENISHMENT_HEAD(Form_buhuo_nbplth)   // 内部退货申请单
+VEX_REPLENISHMENT_HEAD(Form_buhuo_pltuihuo) // 向厂家退货配货单
+VEX_REPLENISHMENT_HEAD(Form_buhuo_plnbfh)   // 省公司配货单
+
+#undef VEX_REPLENISHMENT_HEAD
+
+namespace replenishment {
+// Registers the head windows and the product picker with the form registry (no menu opens them).
+void registerHeads();
+} // namespace replenishment
