@@ -42,7 +42,7 @@ void BM_Bill500LinesToPdf(benchmark::State &state)
     }
     r.setVariable("var_bt", QStringLiteral("采购入库单"));
     r.setVariable("factory_name", QStringLiteral("明视眼镜连锁有限公司"));
-    r.bindDataset("frDBDataSet_prn1", &lines);
+    r.bindDataset("frDBDataSet1", &lines);
     for (auto _ : state) {
         if (!r.exportPdf(dir.filePath("bill.pdf")))
             state.SkipWithError("export failed");

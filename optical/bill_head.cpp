@@ -558,4 +558,9 @@ QStringList BillHeadStore::roomPartnerList() const
     return items;
 }
 
+QString billTitle(const QString &caption)
+{
+    return caption.endsWith(QStringLiteral("单")) ? caption : caption + QStringLiteral("单");
+}
+
 } // namespace optical

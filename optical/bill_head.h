@@ -200,6 +200,9 @@ private:
     const BillHeadKind &k_;
 };
 
+// The title a printed bill carries: the window's caption, ending in "单".
+QString billTitle(const QString &caption);
+
 // Quantity and price texts of a line entry: nullopt when the text is no number.
 std::optional<db::Decimal> quantityOf(const QString &text);
 

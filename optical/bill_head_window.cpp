@@ -832,6 +832,7 @@ void BillHeadWindow::PrepareReport(report::Report &r)
     r.setVariable(QStringLiteral("var_jsr"), trimmed(Edit_jsr));
     r.setVariable(QStringLiteral("var_bz"), trimmed(Edit_bz));
     r.setVariable(QStringLiteral("var_djmc"), k.caption);
+    r.setVariable(QStringLiteral("var_billtitle"), billTitle(k.caption));
     r.setVariable(QStringLiteral("var_zt"), ComboBox_tiaohuan ? ComboBox_tiaohuan->currentText() : QString());
     const BillMoney m = store().money(b);
     r.setVariable(QStringLiteral("var_zje"), m.total.toString());

@@ -49,7 +49,6 @@ BillHeadKind billKind(const char *cls, const char *caption, const QString &flag,
     k.saveHeader = false;
     k.batch = optical::BatchButtons::Receipt; // the two child buttons; their work is the head's own
     k.partner = true;
-    k.settlementPartner = false;
     k.roomGoods = h.stockCheck;
     k.stockCheck = h.stockCheck;
     k.partnerLabel = h.otherLabel;
@@ -721,6 +720,7 @@ void ReplenishmentHead::PrepareDocumentReport(report::Report &r)
     r.setVariable(QStringLiteral("factory_name"), optical::ctx(&TLoginContext::FactoryName));
     r.setVariable(QStringLiteral("zhibiaoren"), optical::ctx(&TLoginContext::CurrentUserName));
     r.setVariable(QStringLiteral("var_djmc"), kind().caption);
+    r.setVariable(QStringLiteral("var_billtitle"), optical::billTitle(kind().caption));
     r.setVariable(QStringLiteral("var_djbh"), no);
     // The document's own header, not the boxes: what is printed is what is stored.
     const auto h = documents().header(no);

@@ -49,7 +49,7 @@ TEST(ReportRender, BillOfFortyLinesIsTwoPagesOfPdf)
     Report r;
     ASSERT_TRUE(r.load(shipped(QStringLiteral("jp_rk1.frf"))));
     setBillVariables(r);
-    r.bindDataset(QStringLiteral("frDBDataSet_prn1"), lines.get());
+    r.bindDataset(QStringLiteral("frDBDataSet1"), lines.get());
     EXPECT_EQ(r.pageCount(), 2);
 
     const QString pdf = dir.path(QStringLiteral("bill.pdf"));
@@ -257,7 +257,7 @@ TEST(ReportRender, PrintingMakesTheCopiesThePrinterCannot)
     Report r;
     ui::Script script;
     ASSERT_TRUE(r.load(shipped(QStringLiteral("jp_rk1.frf"))));
-    r.bindDataset(QStringLiteral("frDBDataSet_prn1"), lines.get());
+    r.bindDataset(QStringLiteral("frDBDataSet1"), lines.get());
     auto doc = r.impl()->document();
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -279,7 +279,7 @@ TEST(ReportRender, PagesAsPicturesAndCjkGlyphs)
     Report r;
     ui::Script script;
     ASSERT_TRUE(r.load(shipped(QStringLiteral("jp_rk1.frf"))));
-    r.bindDataset(QStringLiteral("frDBDataSet_prn1"), lines.get());
+    r.bindDataset(QStringLiteral("frDBDataSet1"), lines.get());
     setBillVariables(r);
     const QImage page = r.renderPage(0, 100);
     EXPECT_EQ(page.width(), qRound(210 / 25.4 * 100));

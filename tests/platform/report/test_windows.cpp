@@ -61,7 +61,7 @@ TEST(ReportPreview, PagesZoomFindPdfAndOpen)
     Report r;
     ASSERT_TRUE(r.load(shipped(QStringLiteral("jp_rk1.frf"))));
     r.setVariable(QStringLiteral("var_bt"), QStringLiteral("入库单"));
-    r.bindDataset(QStringLiteral("frDBDataSet_prn1"), lines.get());
+    r.bindDataset(QStringLiteral("frDBDataSet1"), lines.get());
     const QString pdf = dir.path(QStringLiteral("preview"));
     const QString other = dir.write(QStringLiteral("other.frf"), R"(<report>
       <band type="reportTitle" height="10"><text width="90" height="10">另一个模板</text></band></report>)");
@@ -121,7 +121,7 @@ TEST(ReportPreview, PrintDialogCancelledPrintsNothing)
     Report r;
     auto lines = billLines(2);
     ASSERT_TRUE(r.load(shipped(QStringLiteral("jp_rk1.frf"))));
-    r.bindDataset(QStringLiteral("frDBDataSet_prn1"), lines.get());
+    r.bindDataset(QStringLiteral("frDBDataSet1"), lines.get());
     script.modal([](QDialog *d) { d->reject(); });
     EXPECT_FALSE(r.print(nullptr, 2, true));
     ASSERT_EQ(script.messages().size(), 1);
@@ -143,7 +143,7 @@ struct DesignerRun {
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         path = dir.write(shippedName, f.readAll());
         EXPECT_TRUE(r.load(path));
-        r.bindDataset(QStringLiteral("frDBDataSet_prn1"), lines.get());
+        r.bindDataset(QStringLiteral("frDBDataSet1"), lines.get());
         r.setVariable(QStringLiteral("var_bt"), QStringLiteral("入库单"));
     }
     Template reload()
@@ -410,7 +410,7 @@ TEST(ReportPreview, HelpButtonExplainsTheWindow)
     auto lines = billLines(3);
     Report r;
     ASSERT_TRUE(r.load(shipped(QStringLiteral("jp_rk1.frf"))));
-    r.bindDataset(QStringLiteral("frDBDataSet_prn1"), lines.get());
+    r.bindDataset(QStringLiteral("frDBDataSet1"), lines.get());
     PreviewWindow w(r);
     vextest::click(&w, QStringLiteral("HelpButton"));
     ASSERT_EQ(script.messages().size(), 1);
