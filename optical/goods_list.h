@@ -24,6 +24,16 @@ struct GoodsListConfig {
     QString fixedUnit;      // unit of every line ("只" on returns); empty: the row's unit
     bool writesPowers = true;  // qj/zj of the lines
     QString importFlag;     // buhuo_bill.flag of the stored lists the import takes over
+    // Replenishment documents (order side) configure the rest; the defaults keep the members above as they are.
+    bool documentSide = false; // the check builds every code and tests it (catalogue, stock); a blank colour code is
+                               // refused; a goods missing from the catalogue refuses the submit; rows are not merged
+    bool stockCheck = false;   // the check reports the room's stock without the submit refusing a shortage
+    bool catalogAttributes = false; // colour name, material, floor and retail price written also when returnStock
+    bool userRows = false;     // order side: the user's own rows (keyed by userid too)
+    std::function<void(const QSqlDatabase &, const QString &billNo, const BillHeader &, const BatchMarks &)> writeHeader;
+    std::function<db::Decimal(const QSqlDatabase &, const QString &roomId, const QString &materialId,
+                              const QString &billNo)>
+        heldElsewhere;
 
     static GoodsListConfig receipt(); // 镜架批量入库
     static GoodsListConfig returns(); // 镜架批量退货

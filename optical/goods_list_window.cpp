@@ -149,6 +149,18 @@ void GoodsListWindow::setupList(const GoodsListMember &m)
     add(QStringLiteral("单位编号"), Edit_dwbh);
     add(QStringLiteral("大类"), ComboBox_dl);
     add(QStringLiteral("产品"), ComboBox_cp);
+    if (m.otherRoomBoxes) {
+        Edit_rkkfname = box<QLineEdit>(this, "Edit_rkkfname");
+        Edit_rkfbh = box<QLineEdit>(this, "Edit_rkfbh");
+        Edit_rkkfname->setEnabled(false);
+        Edit_rkfbh->setEnabled(false);
+        add(m.otherRoomLabel, Edit_rkkfname);
+        add(m.otherRoomNoLabel, Edit_rkfbh);
+    }
+    if (m.outBillBox) {
+        Edit_ck_billno = box<QLineEdit>(this, "Edit_ck_billno");
+        add(QStringLiteral("来源单号"), Edit_ck_billno);
+    }
     if (m.importBox) {
         add(QStringLiteral("被导入定单号"), Edit_drddbh);
         top->addWidget(BitBtn_dr, row, col * 2 + 1);
@@ -291,6 +303,12 @@ BillHeader GoodsListWindow::header() const
     h.supplierId = Edit_dwbh->text();
     h.handler = Edit_jsr->text();
     h.note = Edit_bz->text();
+    if (Edit_rkfbh) {
+        h.otherRoomName = Edit_rkkfname->text();
+        h.otherRoomId = Edit_rkfbh->text();
+    }
+    if (Edit_ck_billno)
+        h.outBillNo = Edit_ck_billno->text();
     h.importNo = m_.importBox ? Edit_drddbh->text() : QString();
     h.internalReturn = m_.internalReturnBox && CheckBox1->isChecked();
     h.returnRoom = codeOf(ComboBox_thkf->currentText().trimmed());
@@ -355,6 +373,12 @@ void GoodsListWindow::listShown()
     Edit_dwbh->setText(h.supplierId);
     Edit_jsr->setText(h.handler);
     Edit_bz->setText(h.note);
+    if (Edit_rkfbh) {
+        Edit_rkkfname->setText(h.otherRoomName);
+        Edit_rkfbh->setText(h.otherRoomId);
+    }
+    if (Edit_ck_billno)
+        Edit_ck_billno->setText(h.outBillNo);
     const QSqlDatabase db = conn();
     if (m_.internalReturnBox) {
         fillRooms(ComboBox_thkf, db);
@@ -578,6 +602,7 @@ void GoodsListWindow::PrepareReport(report::Report &r)
         r.setVariable(QStringLiteral("var_rq"), m_.printDateLabel);
         if (!m_.printPersonLabel.isEmpty())
             r.setVariable(QStringLiteral("var_ry"), m_.printPersonLabel);
+        reportPrepared(r);
         return;
     }
     r.setVariable(QStringLiteral("var_dw"), QStringLiteral("供应商"));
@@ -626,6 +651,7 @@ void GoodsListWindow::PrepareReport(report::Report &r)
         }
     }
     r.setVariable(QStringLiteral("var_zje"), any ? all.toString() : QString());
+    reportPrepared(r);
 }
 
 void GoodsListWindow::Button8Click()

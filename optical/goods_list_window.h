@@ -45,6 +45,10 @@ struct GoodsListMember {
     // Simple prints the rows with the goods and the texts below; ByClass adds the bill's lines per goods class.
     enum class Print { Simple, ByClass } print = Print::ByClass;
     QString printTitle, printDateLabel, printPersonLabel;
+    // Replenishment documents.
+    bool otherRoomBoxes = false;    // Edit_rkkfname / Edit_rkfbh: the document's other room
+    QString otherRoomLabel, otherRoomNoLabel;
+    bool outBillBox = false;        // Edit_ck_billno 来源单号: the related outgoing bill
 
     static GoodsListMember receipt(); // TForm_plrk_jj 镜架批量入库
     static GoodsListMember returns(); // TForm_pljjth 镜架批量退货
@@ -88,7 +92,12 @@ public:
     void Button9Click();
     void Button6Click();
 
+    // Replenishment documents (null unless the member shows them).
+    QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
+
 protected:
+    // Called at the end of PrepareReport: a member sets its own report variables and datasets.
+    virtual void reportPrepared(report::Report &) {}
     void setupList(const GoodsListMember &m);
     void listShown();
 

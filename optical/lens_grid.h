@@ -29,6 +29,17 @@ struct LensGridConfig {
     QString lineNote;      // note of a line: this text followed by the number
     QStringList rangeCopy; // jpjgb columns copied from the ranges at submit (store side)
     QString importFlag;    // buhuo_bill.flag of the stored lists the import takes over ("1" orders, "2" returns)
+    // Replenishment documents (order side) configure the rest; the defaults keep the members above as they are.
+    QString unit = QStringLiteral("副"); // unit of every line
+    bool catalogPrices = true;   // each saved cell writes its range's prices into the catalogue
+    bool userRows = false;       // order side: cells and ranges are the user's own (keyed by userid too)
+    QString priceColumn = QStringLiteral("jj"); // range price put onto the cells and into the range amounts
+    // Writes (or finds) the document header inside the submit's transaction; empty: ensureOrderHeader.
+    std::function<void(const QSqlDatabase &, const QString &billNo, const BillHeader &, const BatchMarks &)> writeHeader;
+    // Quantity of a goods that other open documents already take out of the room; subtracted from its stock.
+    std::function<db::Decimal(const QSqlDatabase &, const QString &roomId, const QString &materialId,
+                              const QString &billNo)>
+        heldElsewhere;
 
     static LensGridConfig receipt(); // 镜片批量入库
     static LensGridConfig returns(); // 批量镜片退货

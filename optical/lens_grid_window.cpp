@@ -153,6 +153,25 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
     add(QStringLiteral("经手人"), Edit_jsr);
     add(QStringLiteral("备注"), Edit_bz);
     add(QString(), Edit1);
+    if (m.otherRoomBoxes) {
+        Edit_rkkfname = box<QLineEdit>(this, "Edit_rkkfname");
+        Edit_rkfbh = box<QLineEdit>(this, "Edit_rkfbh");
+        Edit_rkkfname->setEnabled(false);
+        Edit_rkfbh->setEnabled(false);
+        add(m.otherRoomLabel, Edit_rkkfname);
+        add(m.otherRoomNoLabel, Edit_rkfbh);
+    }
+    if (m.outBillBox) {
+        Edit_ck_billno = box<QLineEdit>(this, "Edit_ck_billno");
+        add(QStringLiteral("批发单号"), Edit_ck_billno);
+    }
+    if (m.priceBasisBox) {
+        ComboBox_jgbz = box<QComboBox>(this, "ComboBox_jgbz");
+        ComboBox_jgbz->addItems({QStringLiteral("0.自定义价格"), QStringLiteral("1.进价"), QStringLiteral("2.出库价格"),
+                                 QStringLiteral("3.发货价格")});
+        ComboBox_jgbz->setCurrentIndex(-1);
+        add(QStringLiteral("价格标准"), ComboBox_jgbz);
+    }
     if (m.importBox) {
         add(QStringLiteral("被导入定单号"), Edit_drddbh);
         top->addWidget(BitBtn_dr, row, col * 2 + 1);
@@ -325,6 +344,14 @@ BillHeader LensGridWindow::header() const
     h.importNo = Edit_drddbh->text();
     h.internalReturn = m_.internalReturnBox && CheckBox1->isChecked();
     h.returnRoom = codeOf(ComboBox_thkf->currentText().trimmed());
+    if (Edit_rkfbh) {
+        h.otherRoomName = Edit_rkkfname->text();
+        h.otherRoomId = Edit_rkfbh->text();
+    }
+    if (Edit_ck_billno)
+        h.outBillNo = Edit_ck_billno->text();
+    if (ComboBox_jgbz && ComboBox_jgbz->currentIndex() >= 0)
+        h.priceBasis = ComboBox_jgbz->currentText().left(1);
     return h;
 }
 
@@ -345,7 +372,12 @@ WorkKey LensGridWindow::workKey() const
 
 LensGrid LensGridWindow::grid() const
 {
-    return LensGrid(conn(), m_.config, workKey());
+    LensGridConfig c = m_.config;
+    if (ComboBox_jgbz) {
+        const int i = ComboBox_jgbz->currentIndex();
+        c.priceColumn = i == 2 ? QStringLiteral("xjjg") : i == 3 ? QStringLiteral("phjg") : QStringLiteral("jj");
+    }
+    return LensGrid(conn(), c, workKey());
 }
 
 void LensGridWindow::openGrids()
@@ -382,6 +414,12 @@ void LensGridWindow::gridShown()
     Edit_dwbh->setText(h.supplierId);
     Edit_jsr->setText(h.handler);
     Edit_bz->setText(h.note);
+    if (Edit_rkfbh) {
+        Edit_rkkfname->setText(h.otherRoomName);
+        Edit_rkfbh->setText(h.otherRoomId);
+    }
+    if (Edit_ck_billno)
+        Edit_ck_billno->setText(h.outBillNo);
 
     const QSqlDatabase db = conn();
     if (m_.internalReturnBox) {
@@ -397,8 +435,9 @@ void LensGridWindow::gridShown()
     }
     // A stored batch bill of this number: its class, variety and myopia only.
     db::Result b = db::exec(db,
-                            QStringLiteral("SELECT plclass_id, plpzflag, pljsysflag FROM store_bill WHERE bill_id = ? "
-                                           "AND plbz = '1' AND plclass_id IN ('01', '03')"),
+                            QStringLiteral("SELECT plclass_id, plpzflag, pljsysflag FROM %1 WHERE bill_id = ? "
+                                           "AND plbz = '1' AND plclass_id IN ('01', '03')")
+                                .arg(m_.storedHeaders),
                             {Edit_djbh->text()});
     if (b.next()) {
         ComboBox_js->setCurrentIndex(b.value(2).toString().toInt());
@@ -648,6 +687,7 @@ void LensGridWindow::PrepareReport(report::Report &r)
     r.setVariable(QStringLiteral("var_rq"), m_.printDateLabel);
     r.setVariable(QStringLiteral("var_ry"), m_.printPersonLabel);
     r.setVariable(QStringLiteral("var_js"), ComboBox_js->currentText());
+    reportPrepared(r);
 }
 
 void LensGridWindow::Button6Click()

@@ -47,6 +47,12 @@ struct LensGridMember {
     QString templateName = QStringLiteral("jp_plrk.frf");
     QString printTitle, printDateLabel, printPersonLabel;
     bool printVarietyItem = false;  // var_pz: the whole "code|name" item instead of the name
+    // Replenishment documents.
+    QString storedHeaders = QStringLiteral("store_bill"); // the show restores class and variety from this table
+    bool otherRoomBoxes = false;    // Edit_rkkfname / Edit_rkfbh: the document's other room
+    QString otherRoomLabel, otherRoomNoLabel;
+    bool outBillBox = false;        // Edit_ck_billno: the related outgoing bill
+    bool priceBasisBox = false;     // ComboBox_jgbz 价格标准: which range price the cells take
 
     static LensGridMember receipt(); // TForm_plrk 镜片批量入库
     static LensGridMember returns(); // TForm_pljpth 批量镜片退货
@@ -95,7 +101,13 @@ public:
     void Button7Click();
     void Button_closeClick();
 
+    // Replenishment documents (null unless the member shows them).
+    QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
+    QComboBox *ComboBox_jgbz = nullptr;
+
 protected:
+    // Called at the end of PrepareReport: a member sets its own report variables and datasets.
+    virtual void reportPrepared(report::Report &) {}
     void setupGrid(const LensGridMember &m);
     void gridShown();
 

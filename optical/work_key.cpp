@@ -7,6 +7,10 @@ QString WorkKey::where(QVariantList &params) const
 {
     if (orderSide) {
         params << order.trimmed() << factory;
+        if (byUser) {
+            params << user;
+            return QStringLiteral("bill_id = ? AND room_id = ? AND userid = ?");
+        }
         return QStringLiteral("bill_id = ? AND room_id = ?");
     }
     params << factory << user << window;

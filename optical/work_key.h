@@ -18,6 +18,11 @@ struct BillHeader {
     QString importNo;     // 被导入定单号: written into the header's import_bill_id
     bool internalReturn = false; // 内部退货入库
     QString returnRoom;   // 退货库房: room_id of an internal return
+    // Replenishment documents: the other room (receiving, destination or supplying room), the related outgoing bill
+    // and the price basis of a head-company lens shipment ("0" … "3").
+    QString otherRoomName, otherRoomId;
+    QString outBillNo;
+    QString priceBasis;
 };
 
 // Whose work rows: the store side keys them by company, user and window instance; the order side by the order
@@ -28,6 +33,7 @@ struct WorkKey {
     QString window;  // the window instance (workstation, window class, ordinal)
     QString order;   // order number (order side)
     bool orderSide = false;
+    bool byUser = false; // order side: the user's own rows only (userid = user)
 
     // "room_id = ? AND userid = ? AND winid = ?" (store side) or "bill_id = ? AND room_id = ?" (order side), with
     // the values appended to params.

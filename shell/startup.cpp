@@ -5,6 +5,7 @@
 #include "masterdata/masterdata.h"
 #include "reports/query_windows.h"
 #include "optical/optical.h"
+#include "replenishment/shipment_members.h"
 #include "shell/admin/admin.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
@@ -28,6 +29,7 @@ void registerAllForms()
     stock::registerForms();
     reports::registerForms();
     optical::registerForms();
+    replenishment::registerShipmentMembers();
 }
 
 int runBackOffice(QApplication &app)
