@@ -165,6 +165,16 @@ TEST_F(ShipmentMembersTest, DispatchLensGridSubmittedChangedAndResubmitted)
     EXPECT_EQ(headers(), 1);
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
+
+    // Once a stock bill has taken the dispatch over, it is no longer changed.
+    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) VALUES "
+                   "('DC9', 'B', 'DC', 'K2', '2026-03-10', ?, '0')",
+             {h.billNo});
+    setCell(w.get(), "1.00", "s0050", "1/30");
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_TRUE(w->Panel_msg->lines().contains(QString::fromUtf8("单据%1已经导入,不能修改!").arg(h.billNo)));
+    EXPECT_EQ(lines(h.billNo), QStringList{A + QString::fromUtf8("=5@30 片")});
 }
 
 TEST_F(ShipmentMembersTest, DispatchShortageCountsOtherOpenDispatchesOfTheRoom)
@@ -251,6 +261,29 @@ TEST_F(ShipmentMembersTest, DispatchGoodsListReplacesItsLinesAndRefusesShortage)
         EXPECT_EQ(lines(h.billNo), QStringList{F + QString::fromUtf8("=3@50 只")}) << c.what;
     }
     expectClean();
+}
+
+TEST_F(ShipmentMembersTest, BlankColourCodeOfClassFourIsRefusedNeverWrittenAsWS)
+{
+    const optical::BillHeader h = docHeader(kTransferOut);
+    optical::WorkKey k = key();
+    k.order = h.billNo;
+    optical::GoodsList l(db(), transferOutGoodsMember().config, k);
+    db::exec(db(), "INSERT INTO buhuo_jjtypetmp (bill_id, room_id, userid, jjxh, qiu, sehao, shuliang, danjia) VALUES "
+                   "(?, 'F1', 'admin', 'x', '+1.00', ' ', '1', '20')",
+             {h.billNo});
+    const optical::GoodsSelection s{QStringLiteral("04"), QString::fromUtf8("隐形护理"), QStringLiteral("7"),
+                                    QString::fromUtf8("彩片")};
+    const QString message = QString::fromUtf8("错误:你没有填写色号,校验失败,请检查! ");
+    EXPECT_TRUE(l.check(h, s).join('\n').contains(message));
+    try {
+        l.submit(h, s, h.billNo, false, QStringLiteral("2026"));
+        ADD_FAILURE() << "a blank colour code was saved";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.text().contains(message)) << e.text().toStdString();
+    }
+    EXPECT_EQ(vextest::count(db(), "buhuo_jjtypetmp", "sehao = 'WS'"), 0);
+    EXPECT_EQ(headers(), 0);
 }
 
 TEST_F(ShipmentMembersTest, ReturnListGoodsWritesKindTwoCatalogueAndPrintsItsOwnFigures)
