@@ -166,6 +166,17 @@ TEST_F(ShipmentMembersTest, DispatchLensGridSubmittedChangedAndResubmitted)
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
 
+    // The print shows the dispatch's own figures.
+    report::Report r;
+    ASSERT_TRUE(r.load(templatePath("jp_plrk.frf")));
+    w->PrepareReport(r);
+    EXPECT_EQ(r.variable("var_yfk").toString() + '/' + r.variable("var_sfk").toString() + '/' +
+                  r.variable("var_wfk").toString(),
+              QStringLiteral("150/0/150"));
+    EXPECT_EQ(r.variable("var_bt").toString(), QString::fromUtf8("镜片、隐形内部调拨出库单（分店-分店）"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(r.exportPdf(dir.filePath("dispatch.pdf")));
+
     // Once a stock bill has taken the dispatch over, it is no longer changed.
     db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) VALUES "
                    "('DC9', 'B', 'DC', 'K2', '2026-03-10', ?, '0')",
@@ -175,6 +186,57 @@ TEST_F(ShipmentMembersTest, DispatchLensGridSubmittedChangedAndResubmitted)
     vextest::click(w.get(), "Button_tj");
     EXPECT_TRUE(w->Panel_msg->lines().contains(QString::fromUtf8("单据%1已经导入,不能修改!").arg(h.billNo)));
     EXPECT_EQ(lines(h.billNo), QStringList{A + QString::fromUtf8("=5@30 片")});
+}
+
+TEST_F(ShipmentMembersTest, EveryMemberWritesItsOwnKindOfDocument)
+{
+    stockIn("K1", A, "9");
+    stockIn("K1", F, "9");
+    struct Case {
+        const char *cls;
+        QString kind;
+        bool lens;
+        const char *roomOut, *outBill, *unit, *note;
+    } cases[] = {
+        {"TForm_buhuo_plnbfh_jp", kShipment, true, "K2", "", "副", "批量发货"},
+        {"TForm_buhuo_pljpth", kReturnList, true, "", "", "副", "批量退货"},
+        {"TForm_buhuo_nbplth_jp", kInternalReturn, true, "K2", "CK7", "片", "批量入库"},
+        {"TForm_buhuo_nbdbc_jp", kTransferOut, true, "K2", "", "片", "调拨发货"},
+        {"TForm_buhuo_plnbfh_jj", kShipment, false, "K2", "", "只", ""},
+        {"TForm_buhuo_pljjth", kReturnList, false, "", "", "只", ""},
+        {"TForm_buhuo_nbplth_jj", kInternalReturn, false, "K2", "CK7", "只", ""},
+        {"TForm_buhuo_nbdbc_jj", kTransferOut, false, "K2", "", "只", ""},
+    };
+    for (const Case &c : cases) {
+        optical::BillHeader h = docHeader(c.kind);
+        h.outBillNo = QStringLiteral("CK7");
+        if (c.lens) {
+            auto w = lensWindow(c.cls, h);
+            if (w->ComboBox_jgbz)
+                vextest::choose(w.get(), "ComboBox_jgbz", QString::fromUtf8("1.进价"));
+            setCell(w.get(), "1.00", "s0050", "2/30");
+            script().answer(true);
+            vextest::click(w.get(), "Button_tj");
+        } else {
+            auto w = goodsWindow(c.cls, h);
+            addRow(w.get(), "ab", "C1", "2", "30");
+            script().answer(true);
+            vextest::click(w.get(), "Button2");
+        }
+        const auto d = DocumentStore(db()).header(h.billNo);
+        ASSERT_TRUE(d.has_value()) << c.cls;
+        EXPECT_EQ(d->kind + d->roomId + d->roomOutId + d->roomOutBillId,
+                  c.kind + QStringLiteral("K1") + QLatin1String(c.roomOut) + QLatin1String(c.outBill))
+            << c.cls;
+        EXPECT_EQ(d->providerId, QStringLiteral("100000007")) << c.cls;
+        EXPECT_EQ(lines(h.billNo), QStringList{(c.lens ? A : F) + QStringLiteral("=2@30 ") + QString::fromUtf8(c.unit)})
+            << c.cls;
+        EXPECT_EQ(value("SELECT note FROM buhuo_bill_list WHERE bill_id = ?", {h.billNo}),
+                  *c.note ? QString::fromUtf8(c.note) + h.billNo : QString())
+            << c.cls;
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
 }
 
 TEST_F(ShipmentMembersTest, DispatchShortageCountsOtherOpenDispatchesOfTheRoom)
