@@ -414,6 +414,13 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
                                 .arg(l.code, l.qty.toString(), l.price.toString());
             continue;
         } else if (!cfg_.returnStock || cfg_.catalogAttributes) {
+            if (cfg_.stockCheck && !cfg_.returnStock) {
+                // A document that may ship more than the room holds says so for every such goods.
+                const db::Decimal stock = roomStock(db_, h.roomId, l.code);
+                if (stock < l.qty)
+                    res.messages << QStringLiteral("编码%1当前库存为%2 要出库的数量为%3 无法完成出库操作!")
+                                        .arg(l.code, stock.toString(), l.qty.toString());
+            }
             QStringList sets;
             QVariantList p;
             const std::pair<const char *, QString> upd[] = {{"ys", r.yanse}, {"pz", r.caizhi}, {"zdsj", r.dj}, {"sj", r.jylsj}};

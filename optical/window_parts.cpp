@@ -48,6 +48,10 @@ bool headerOf(const QWidget *w, BillHeader *out)
     h.supplierId = text("Edit_dwbh");
     h.handler = text("Edit_jsr");
     h.note = text("Edit_bz");
+    // The heads of replenishment documents: the other room and the related outgoing bill.
+    h.otherRoomName = text("Edit_ckkf");
+    h.otherRoomId = text("Edit_ckkfbh");
+    h.outBillNo = text("Edit_ck_billno");
     *out = h;
     return true;
 }

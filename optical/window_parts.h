@@ -33,7 +33,8 @@ T *box(QWidget *parent, const char *name)
 QPushButton *button(QWidget *parent, const char *name, const QString &text);
 
 // The header boxes of a bill window (Edit_billno, DateTimePicker_billdate, Edit_kfname, Edit_kfbh, Edit_dwname,
-// Edit_dwbh, Edit_jsr, Edit_bz); false when the window has no Edit_billno.
+// Edit_dwbh, Edit_jsr, Edit_bz, and where a replenishment head has them Edit_ckkf, Edit_ckkfbh, Edit_ck_billno);
+// false when the window has no Edit_billno.
 bool headerOf(const QWidget *window, BillHeader *out);
 
 // The key of a window instance's work rows: the workstation, the window class and the smallest ordinal no other

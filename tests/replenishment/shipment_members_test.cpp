@@ -239,6 +239,70 @@ TEST_F(ShipmentMembersTest, EveryMemberWritesItsOwnKindOfDocument)
     expectClean();
 }
 
+TEST_F(ShipmentMembersTest, DispatchTakesItsHeaderFromItsHead)
+{
+    stockIn("K1", F, "2");
+    QWidget head;
+    const QString no = DocumentStore(db()).newNumber(QStringLiteral("F1"), kTransferOut);
+    const std::pair<const char *, QString> boxes[] = {
+        {"Edit_billno", no},          {"Edit_kfname", QString::fromUtf8("总仓")},
+        {"Edit_kfbh", "K1"},          {"Edit_ckkf", QString::fromUtf8("门店")},
+        {"Edit_ckkfbh", "K2"},        {"Edit_dwname", QString::fromUtf8("明光镜片")},
+        {"Edit_dwbh", "100000007"},   {"Edit_jsr", QString::fromUtf8("李四")}};
+    for (const auto &[name, text] : boxes) {
+        auto *e = new QLineEdit(text, &head);
+        e->setObjectName(QLatin1String(name));
+    }
+    auto *w = dynamic_cast<optical::GoodsListWindow *>(forms::create(QStringLiteral("TForm_buhuo_nbdbc_jj"), &head));
+    ASSERT_NE(w, nullptr);
+    w->show();
+    EXPECT_EQ(w->Edit_rkkfname->text() + w->Edit_rkfbh->text(), QString::fromUtf8("门店K2"));
+    vextest::choose(w, "ComboBox_dl", QString::fromUtf8("06|镜架"));
+    w->ComboBox_dlChange();
+    vextest::choose(w, "ComboBox_cp", QString::fromUtf8("3|金属架"));
+    addRow(w, "ab", "C1", "2", "30");
+    script().answer(true);
+    vextest::click(w, "Button2");
+    EXPECT_EQ(value("SELECT flag || room_id || roomout_id || handle_man FROM buhuo_bill WHERE bill_id = ?", {no}),
+              QString::fromUtf8("BK1K2李四"));
+    delete w;
+}
+
+TEST_F(ShipmentMembersTest, ShipmentGoodsListWarnsOfShortStockAndDefinedRangesAreTheUsersOwn)
+{
+    stockIn("K1", F, "1");
+    const optical::BillHeader h = docHeader(kShipment);
+    {
+        auto w = goodsWindow("TForm_buhuo_plnbfh_jj", h);
+        addRow(w.get(), "ab", "C1", "3", "30", "金色");
+        script().answer(true);
+        vextest::click(w.get(), "Button2");
+        const QString found = w->Panel4->lines().join('\n');
+        // Once from the check, once from the submit that saves the row all the same.
+        EXPECT_EQ(found.count(QString::fromUtf8("编码%1当前库存为1 要出库的数量为3 无法完成出库操作!").arg(F)), 2)
+            << found.toStdString();
+        EXPECT_EQ(lines(h.billNo), QStringList{F + QString::fromUtf8("=3@30 只")});
+        EXPECT_EQ(value("SELECT ys FROM material_list WHERE material_id = ?", {F}), QString::fromUtf8("金色"));
+    }
+
+    // 定义价格范围 of a lens shipment: asks before replacing the user's ranges, leaves another user's alone.
+    db::exec(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end, jj, "
+                   "xjjg, phjg, jylsj) VALUES ('100000007', '01', 'a1', '0', '4', '0', '2', '18', '25', '22', '60')");
+    const optical::BillHeader l = docHeader(kShipment);
+    db::exec(db(), "INSERT INTO buhuo_jpjgtmp (bill_id, room_id, userid, jj) VALUES (?, 'F1', 'other', '5')", {l.billNo});
+    auto w = lensWindow("TForm_buhuo_plnbfh_jp", l);
+    vextest::click(w.get(), "Button9");
+    EXPECT_EQ(w->ADOQ3->recordCount(), 1);
+    script().answer(false);
+    vextest::click(w.get(), "Button9");
+    EXPECT_TRUE(script().hasText(QString::fromUtf8("本单已经存在价格信息确认要覆盖当前数据吗？")));
+    script().answer(true);
+    vextest::click(w.get(), "Button9");
+    EXPECT_EQ(w->ADOQ3->recordCount(), 1);
+    EXPECT_EQ(vextest::count(db(), "buhuo_jpjgtmp", "bill_id = ?", {l.billNo}), 2);
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
+
 TEST_F(ShipmentMembersTest, DispatchShortageCountsOtherOpenDispatchesOfTheRoom)
 {
     stockIn("K1", A, "5");
