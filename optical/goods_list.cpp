@@ -295,6 +295,8 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
         db::Decimal qty, price;
     };
     db::Transaction t(db_);
+    if (cfg_.requireWritable)
+        cfg_.requireWritable(db_, res.billNo);
     // The rim type codes and colour codes the codes are built from, as the check sets them.
     if (n == 6)
         deriveRimCodes();

@@ -34,6 +34,9 @@ struct GoodsListConfig {
     std::function<db::Decimal(const QSqlDatabase &, const QString &roomId, const QString &materialId,
                               const QString &billNo)>
         heldElsewhere;
+    // Refuses a submit to a document that may not change (another kind's number, an imported document); runs first
+    // in the submit's transaction.
+    std::function<void(const QSqlDatabase &, const QString &billNo)> requireWritable;
 
     static GoodsListConfig receipt(); // 镜架批量入库
     static GoodsListConfig returns(); // 镜架批量退货

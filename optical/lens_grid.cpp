@@ -396,6 +396,8 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
     }
 
     db::Transaction t(db_);
+    if (cfg_.requireWritable)
+        cfg_.requireWritable(db_, res.billNo);
     const QString lineTable = cfg_.orderSide ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");
     QStringList touched;
     if (cfg_.returnStock) {

@@ -40,6 +40,9 @@ struct LensGridConfig {
     std::function<db::Decimal(const QSqlDatabase &, const QString &roomId, const QString &materialId,
                               const QString &billNo)>
         heldElsewhere;
+    // Refuses a submit to a document that may not change (another kind's number, an imported document); runs first
+    // in the submit's transaction.
+    std::function<void(const QSqlDatabase &, const QString &billNo)> requireWritable;
 
     static LensGridConfig receipt(); // 镜片批量入库
     static LensGridConfig returns(); // 批量镜片退货

@@ -56,6 +56,11 @@ auto headerWriter(const QString &kind)
     };
 }
 
+auto writable(const QString &kind)
+{
+    return [kind](const QSqlDatabase &db, const QString &billNo) { DocumentStore(db).requireWritable(billNo, kind); };
+}
+
 optical::LensGridConfig lensConfig(const QString &kind, const QString &note, const QString &unit)
 {
     optical::LensGridConfig c = optical::LensGridConfig::order();
@@ -64,6 +69,7 @@ optical::LensGridConfig lensConfig(const QString &kind, const QString &note, con
     c.unit = unit;
     c.userRows = true;
     c.writeHeader = headerWriter(kind);
+    c.requireWritable = writable(kind);
     return c;
 }
 
@@ -76,6 +82,7 @@ optical::GoodsListConfig goodsConfig(const QString &kind)
     c.documentSide = true;
     c.userRows = true;
     c.writeHeader = headerWriter(kind);
+    c.requireWritable = writable(kind);
     return c;
 }
 

@@ -186,6 +186,11 @@ TEST_F(ShipmentMembersTest, DispatchLensGridSubmittedChangedAndResubmitted)
     vextest::click(w.get(), "Button_tj");
     EXPECT_TRUE(w->Panel_msg->lines().contains(QString::fromUtf8("单据%1已经导入,不能修改!").arg(h.billNo)));
     EXPECT_EQ(lines(h.billNo), QStringList{A + QString::fromUtf8("=5@30 片")});
+    // Emptied, it is refused all the same: its lines stay.
+    setCell(w.get(), "1.00", "s0050", "");
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_EQ(lines(h.billNo), QStringList{A + QString::fromUtf8("=5@30 片")});
 }
 
 TEST_F(ShipmentMembersTest, EveryMemberWritesItsOwnKindOfDocument)
