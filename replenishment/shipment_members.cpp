@@ -227,6 +227,7 @@ optical::GoodsListMember returnListGoodsMember()
     m.config.returnStock = true;
     m.config.catalogAttributes = true;
     m.importBox = false;
+    m.columns = optical::GoodsListMember::Columns::Return; // floor and retail price typed for the catalogue
     m.templateName = QStringLiteral("jj_plthphd1.frf");
     m.printTitle = QStringLiteral("商品退货配货单");
     m.printDateLabel = QStringLiteral("退货日期");

@@ -431,6 +431,9 @@ TEST_F(ShipmentMembersTest, ReturnListGoodsWritesKindTwoCatalogueAndPrintsItsOwn
         EXPECT_EQ(r.variable("var_sl6").toString(), QStringLiteral("0"));
     }
     addRow(w.get(), "ab", "C1", "3", "50", "银色");
+    w->ADOQ1->setValue(0, "dj", "80");
+    w->ADOQ1->setValue(0, "jylsj", "120");
+    w->ADOQ1->postAll();
     script().answer(true);
     vextest::click(w.get(), "Button2");
     EXPECT_TRUE(script().hasText(QString::fromUtf8("提交完成!")));
@@ -440,6 +443,8 @@ TEST_F(ShipmentMembersTest, ReturnListGoodsWritesKindTwoCatalogueAndPrintsItsOwn
     EXPECT_EQ(d->roomOutId, QString());
     EXPECT_EQ(d->providerId, QStringLiteral("100000007"));
     EXPECT_EQ(value("SELECT ys FROM material_list WHERE material_id = ?", {F}), QString::fromUtf8("银色"));
+    EXPECT_EQ(value("SELECT zdsj FROM material_list WHERE material_id = ?", {F}), QStringLiteral("80"));
+    EXPECT_EQ(value("SELECT sj FROM material_list WHERE material_id = ?", {F}), QStringLiteral("120"));
     EXPECT_EQ(lines(h.billNo), QStringList{F + QString::fromUtf8("=3@50 只")});
 
     report::Report r;
