@@ -304,6 +304,16 @@ TForm_buhuo_plnbfh_jp::TForm_buhuo_plnbfh_jp(QWidget *parent) : Window(Form_buhu
 void TForm_buhuo_plnbfh_jp::FormShow()
 {
     gridShown();
+    // Opened without a number, the shipment numbers itself (a reserved number of its kind).
+    if (Edit_djbh->text().trimmed().isEmpty()) {
+        const QString no = DocumentStore(optical::conn()).newNumber(optical::ctx(&TLoginContext::FactoryId), kShipment);
+        if (!no.isEmpty()) {
+            optical::BillHeader h = header();
+            h.billNo = no;
+            setHeader(h);
+            gridShown();
+        }
+    }
     // A stored shipment shows its own price basis (a blank one is the custom price).
     db::Result r = db::exec(optical::conn(), QStringLiteral("SELECT zxjgbz FROM buhuo_bill WHERE bill_id = ? AND flag = ?"),
                             {Edit_djbh->text().trimmed(), kShipment});

@@ -509,6 +509,14 @@ TEST_F(ShipmentMembersTest, ShipmentLensGridTakesThePriceBasis)
     EXPECT_EQ(r.variable("var_mdmc").toString(), QString::fromUtf8("门店"));
     QTemporaryDir dir;
     ASSERT_TRUE(r.exportPdf(dir.filePath("shipment.pdf")));
+
+    // Opened without a number, a shipment takes a reserved one of its kind.
+    optical::BillHeader fresh = h;
+    fresh.billNo.clear();
+    auto third = open<optical::LensGridWindow>("TForm_buhuo_plnbfh_jp", fresh);
+    EXPECT_TRUE(third->Edit_djbh->text().startsWith(QStringLiteral("BHF1_6_")));
+    EXPECT_NE(third->Edit_djbh->text(), h.billNo);
+    EXPECT_EQ(third->Edit_rkfbh->text(), QStringLiteral("K2"));
     EXPECT_EQ(script().unexpected(), QStringList());
 }
 
