@@ -201,6 +201,7 @@ QStringList GoodsList::check(const BillHeader &h, const GoodsSelection &sel)
             }
     }
     bool stopped = false;
+    QSet<QString> seen; // goods codes of the rows before (documents: one row per goods)
     for (GoodsRow r : rows()) {
         const QString fault = fieldFault(n, r);
         if (!fault.isEmpty()) {
@@ -221,6 +222,10 @@ QStringList GoodsList::check(const BillHeader &h, const GoodsSelection &sel)
         if (cfg_.orderSide && !cfg_.documentSide)
             continue;
         const QString code = BuildGoodsMaterialId(n, sel.classCode, h.supplierId, sel.variety, r);
+        if (cfg_.documentSide && !code.isEmpty() && seen.contains(code))
+            lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("色号") + r.sehao +
+                         QStringLiteral("与前面的行是同一商品%1,请合并为一行!").arg(code);
+        seen.insert(code);
         if (cfg_.returnStock || cfg_.stockCheck) {
             const auto q = number(r.shuliang);
             if (r.shuliang.trimmed().isEmpty() || !q || *q <= db::Decimal())
@@ -322,7 +327,12 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
         const auto p = positive(r.danjia);
         if (!p)
             throw db::Error(label + QStringLiteral("的位置还没有填写价格信息!"));
-        lines << Line{r, BuildGoodsMaterialId(n, sel.classCode, h.supplierId, sel.variety, r), *q, *p};
+        const QString code = BuildGoodsMaterialId(n, sel.classCode, h.supplierId, sel.variety, r);
+        if (cfg_.documentSide)
+            for (const Line &before : lines)
+                if (before.code == code)
+                    throw db::Error(label + QStringLiteral("与前面的行是同一商品%1,请合并为一行!").arg(code));
+        lines << Line{r, code, *q, *p};
     }
 
     const QString lineTable = cfg_.orderSide ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");

@@ -371,6 +371,7 @@ TEST_F(ShipmentMembersTest, DispatchGoodsListReplacesItsLinesAndRefusesShortage)
     script().answer(true);
     vextest::click(w.get(), "Button2");
     EXPECT_EQ(lines(h.billNo), QStringList{F + QString::fromUtf8("=3@50 只")});
+    addRow(w.get(), "cd", "C2", "1", "60"); // the case "goods twice" makes the first row the same goods
 
     // Refusals roll everything back: a shortage, a quantity "00" (check and submit alike), an unknown goods.
     struct Case {
@@ -379,6 +380,7 @@ TEST_F(ShipmentMembersTest, DispatchGoodsListReplacesItsLinesAndRefusesShortage)
         {"shortage", "ab", "C1", "5", "当前库存为4 要出库的数量为5 无法完成出库操作!", "库存不足"},
         {"quantity 00", "ab", "C1", "00", "的位置还没有填写数量信息!", "的位置还没有填写数量信息!"},
         {"unknown goods", "zz", "C9", "1", "不存在:", "不存在,无法完成数量为:1价格为:50"},
+        {"goods twice", "cd", "C2", "1", "与前面的行是同一商品", "与前面的行是同一商品"},
     };
     for (const Case &c : cases) {
         w->ADOQ1->setValue(0, "jjxh", QLatin1String(c.model));
