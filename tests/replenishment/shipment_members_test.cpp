@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <memory>
+#include <tuple>
 
 using namespace replenishment;
 
@@ -347,6 +348,26 @@ TEST_F(ShipmentMembersTest, DispatchShortageCountsOtherOpenDispatchesOfTheRoom)
     EXPECT_EQ(lines(h.billNo), QStringList{A + QString::fromUtf8("=3@30 片")});
     EXPECT_EQ(heldByOtherDispatches(db(), "K1", A, h.billNo).toString(), QStringLiteral("0"));
     EXPECT_EQ(heldByOtherDispatches(db(), "K2", A, QString()).toString(), QStringLiteral("0"));
+}
+
+TEST_F(ShipmentMembersTest, StockOfEveryBatchInTheRoomCounts)
+{
+    for (const auto &[room, batch, qty] : {std::tuple{"K1", "P1", "3"}, {"K1", "P2", "2"}, {"K2", "P1", "9"}})
+        db::exec(db(), "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num) VALUES (?, ?, ?, ?)",
+                 {QLatin1String(room), A, QLatin1String(batch), QLatin1String(qty)});
+    const optical::BillHeader h = docHeader(kTransferOut);
+    optical::WorkKey k = key();
+    k.order = h.billNo;
+    optical::LensGrid g(db(), transferOutLensMember().config, k);
+    g.generate();
+    cell(g, "1.00", "s0050", "6/30");
+    EXPECT_TRUE(g.check(h, lens(), nullptr).join('\n').contains(QString::fromUtf8("当前库存为5 要退货的数量为6")));
+    EXPECT_THROW(g.submit(h, lens(), h.billNo, false, QStringLiteral("2026")), db::Error);
+    EXPECT_EQ(headers(), 0);
+    cell(g, "1.00", "s0050", "5/30");
+    EXPECT_EQ(g.check(h, lens(), nullptr), QStringList());
+    EXPECT_EQ(g.submit(h, lens(), h.billNo, false, QStringLiteral("2026")).saved, 1);
+    EXPECT_EQ(lines(h.billNo), QStringList{A + QString::fromUtf8("=5@30 片")});
 }
 
 TEST_F(ShipmentMembersTest, DispatchGoodsListReplacesItsLinesAndRefusesShortage)
