@@ -203,6 +203,7 @@ QStringList GoodsList::check(const BillHeader &h, const GoodsSelection &sel)
             }
     }
     bool stopped = false;
+    QSet<QString> seen; // goods codes of the rows before (documents: one row per goods)
     for (GoodsRow r : rows()) {
         const QString fault = older ? QString() : fieldFault(n, r);
         if (!fault.isEmpty()) {
@@ -216,7 +217,7 @@ QStringList GoodsList::check(const BillHeader &h, const GoodsSelection &sel)
         }
         const ColourRule rule = older ? ColourRule::None : colourRule(n, cfg_.orderSide);
         if (rule != ColourRule::None && r.sehao.trimmed().isEmpty()) {
-            if (rule == ColourRule::Refuse) {
+            if (rule == ColourRule::Refuse || cfg_.documentSide) {
                 lines << QStringLiteral("型号:") + r.jjxh + QStringLiteral("错误:你没有填写色号,校验失败,请检查! ");
                 stopped = true;
                 break;
@@ -224,10 +225,14 @@ QStringList GoodsList::check(const BillHeader &h, const GoodsSelection &sel)
             r.sehao = QStringLiteral("WS");
             db::exec(db_, QStringLiteral("UPDATE %1 SET sehao = ? WHERE id = ?").arg(cfg_.table), {r.sehao, r.id});
         }
-        if (cfg_.orderSide || (older && !cfg_.returnStock))
+        if ((cfg_.orderSide && !cfg_.documentSide) || (older && !cfg_.returnStock))
             continue;
         const QString code = goodsCode(n, h, sel, r);
-        if (cfg_.returnStock) {
+        if (cfg_.documentSide && !code.isEmpty() && seen.contains(code))
+            lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("色号") + r.sehao +
+                         QStringLiteral("与前面的行是同一商品%1,请合并为一行!").arg(code);
+        seen.insert(code);
+        if (cfg_.returnStock || cfg_.stockCheck) {
             const auto q = number(r.shuliang);
             if (r.shuliang.trimmed().isEmpty() || !q || *q <= db::Decimal())
                 lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("的位置还没有填写数量信息!");
@@ -243,7 +248,9 @@ QStringList GoodsList::check(const BillHeader &h, const GoodsSelection &sel)
                              ((n >= 4 && n <= 6) ? QStringLiteral("本库房本编号不存在,请检查或手工进行编码!")
                                                  : QStringLiteral("或本库房本编号不存在,请检查或手工进行编码!"));
             } else if (q) {
-                const db::Decimal stock = roomStock(db_, h.roomId, code);
+                db::Decimal stock = roomStock(db_, h.roomId, code);
+                if (cfg_.heldElsewhere)
+                    stock -= cfg_.heldElsewhere(db_, h.roomId, code, h.billNo.trimmed());
                 if (stock < *q)
                     lines << QStringLiteral("编码%1当前库存为%2 要出库的数量为%3 无法完成出库操作!")
                                  .arg(code, stock.toString(), q->toString());
@@ -257,9 +264,9 @@ QStringList GoodsList::check(const BillHeader &h, const GoodsSelection &sel)
             break;
         }
     }
-    if (!stopped && cfg_.orderSide)
+    if (!stopped && cfg_.orderSide && !cfg_.documentSide)
         lines << merge(n);
-    if (!stopped && !cfg_.returnStock) {
+    if (!stopped && !cfg_.returnStock && !cfg_.stockCheck) {
         for (const GoodsRow &r : rows()) {
             if (!positive(r.shuliang))
                 lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("的位置还没有填写数量信息!");
@@ -300,6 +307,8 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
         db::Decimal qty, price;
     };
     db::Transaction t(db_);
+    if (cfg_.requireWritable)
+        cfg_.requireWritable(db_, res.billNo);
     // The rim type codes and colour codes the codes are built from, as the check sets them.
     if (n == 6 || older)
         deriveRimCodes();
@@ -318,7 +327,7 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
                             QStringLiteral("错误:镜架框架的内容(全框,半框,无框)有的填写不正确,校验失败,请检查! "));
         const ColourRule rule = older ? ColourRule::None : colourRule(n, cfg_.orderSide);
         if (rule != ColourRule::None && r.sehao.trimmed().isEmpty()) {
-            if (rule == ColourRule::Refuse)
+            if (rule == ColourRule::Refuse || cfg_.documentSide)
                 throw db::Error(QStringLiteral("型号:") + r.jjxh + QStringLiteral("错误:你没有填写色号,校验失败,请检查! "));
             r.sehao = QStringLiteral("WS");
             db::exec(db_, QStringLiteral("UPDATE %1 SET sehao = ? WHERE id = ?").arg(cfg_.table), {r.sehao, r.id});
@@ -329,7 +338,12 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
         const auto p = positive(r.danjia);
         if (!p)
             throw db::Error(label + QStringLiteral("的位置还没有填写价格信息!"));
-        lines << Line{r, goodsCode(n, h, sel, r), *q, *p};
+        const QString code = goodsCode(n, h, sel, r);
+        if (cfg_.documentSide)
+            for (const Line &before : lines)
+                if (before.code == code)
+                    throw db::Error(label + QStringLiteral("与前面的行是同一商品%1,请合并为一行!").arg(code));
+        lines << Line{r, code, *q, *p};
     }
     if (cfg_.keepBillWhenEmpty && lines.isEmpty())
         throw db::Error(QStringLiteral("列表中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));
@@ -347,6 +361,8 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
                 have += db::Decimal::fromVariant(db::scalar(
                     db_, QStringLiteral("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = ?"),
                     {res.billNo, it.key()}));
+            if (cfg_.heldElsewhere)
+                have -= cfg_.heldElsewhere(db_, h.roomId, it.key(), res.billNo);
             if (have < it.value())
                 throw db::Error(QStringLiteral("库存不足：商品 %1 在库房 %2 现有 %3，需要 %4")
                                     .arg(it.key(), h.roomId.trimmed(), have.toString(), it.value().toString()),
@@ -419,13 +435,20 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
                 db::exec(db_, QStringLiteral("INSERT INTO provide_list (material_id, provider_id, factory_id) VALUES (?, ?, ?)"),
                          {l.code, h.supplierId.trimmed(), key_.factory});
         } else if (!goodsExists(db_, l.code)) {
-            if (cfg_.refuseMissing)
+            if (cfg_.refuseMissing || cfg_.documentSide)
                 throw db::Error(QStringLiteral("编码:%1不存在,无法完成数量为:%2价格为:%3的记录保存操作,提交失败!")
                                     .arg(l.code, l.qty.toString(), l.price.toString()));
             res.messages << QStringLiteral("编码:%1不存在,无法完成数量为:%2价格为:%3的记录保存操作,本条记录操作失败！")
                                 .arg(l.code, l.qty.toString(), l.price.toString());
             continue;
-        } else if (!cfg_.returnStock || cfg_.outgoingWriteBack) {
+        } else if (!cfg_.returnStock || cfg_.outgoingWriteBack || cfg_.catalogAttributes) {
+            if (cfg_.stockCheck && !cfg_.returnStock) {
+                // A document that may ship more than the room holds says so for every such goods.
+                const db::Decimal stock = roomStock(db_, h.roomId, l.code);
+                if (stock < l.qty)
+                    res.messages << QStringLiteral("编码%1当前库存为%2 要出库的数量为%3 无法完成出库操作!")
+                                        .arg(l.code, stock.toString(), l.qty.toString());
+            }
             QStringList sets;
             QVariantList p;
             const std::pair<const char *, QString> upd[] = {{"ys", r.yanse}, {"pz", r.caizhi}, {"zdsj", r.dj}, {"sj", r.jylsj}};
@@ -444,7 +467,9 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
                          p << l.code);
         }
         if (!headerDone) {
-            if (cfg_.orderSide)
+            if (cfg_.orderSide && cfg_.writeHeader)
+                cfg_.writeHeader(db_, res.billNo, h, marks);
+            else if (cfg_.orderSide)
                 ensureOrderHeader(db_, res.billNo, cfg_.kind, h, marks);
             else
                 ensureStoreHeader(db_, res.billNo, cfg_.kind, cfg_.kclx, h, marks);

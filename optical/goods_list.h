@@ -35,6 +35,17 @@ struct GoodsListConfig {
     QString lineNote;           // note of every line: this text followed by the number (empty: the row's note)
     bool batchMarks = true;     // the header is marked as a batch bill (plbz, plclass_id, plpzflag)
     bool keepBillWhenEmpty = false; // a submit without a single row leaves a stored bill as it is
+    bool documentSide = false; // the check builds every code and tests it (catalogue, stock); a blank colour code is
+                               // refused; a goods missing from the catalogue refuses the submit; rows are not merged
+    bool stockCheck = false;   // the check reports the room's stock without the submit refusing a shortage
+    bool catalogAttributes = false; // colour name, material, floor and retail price written also when returnStock
+    std::function<void(const QSqlDatabase &, const QString &billNo, const BillHeader &, const BatchMarks &)> writeHeader;
+    std::function<db::Decimal(const QSqlDatabase &, const QString &roomId, const QString &materialId,
+                              const QString &billNo)>
+        heldElsewhere;
+    // Refuses a submit to a document that may not change (another kind's number, an imported document); runs first
+    // in the submit's transaction.
+    std::function<void(const QSqlDatabase &, const QString &billNo)> requireWritable;
 
     static GoodsListConfig receipt(); // 镜架批量入库
     static GoodsListConfig returns(); // 镜架批量退货

@@ -620,6 +620,7 @@ void GoodsListWindow::PrepareReport(report::Report &r)
         r.setVariable(QStringLiteral("var_rq"), m_.printDateLabel);
         if (!m_.printPersonLabel.isEmpty())
             r.setVariable(QStringLiteral("var_ry"), m_.printPersonLabel);
+        reportPrepared(r);
         return;
     }
     r.setVariable(QStringLiteral("var_dw"), QStringLiteral("供应商"));
@@ -668,6 +669,7 @@ void GoodsListWindow::PrepareReport(report::Report &r)
         }
     }
     r.setVariable(QStringLiteral("var_zje"), any ? all.toString() : QString());
+    reportPrepared(r);
 }
 
 void GoodsListWindow::Button8Click()

@@ -100,7 +100,12 @@ public:
     // Added for the transfer lists.
     QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
 
+    // Replenishment documents (null unless the member shows them).
+    QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
+
 protected:
+    // Called at the end of PrepareReport: a member sets its own report variables and datasets.
+    virtual void reportPrepared(report::Report &) {}
     void setupList(const GoodsListMember &m);
     void listShown();
     bool boxesChosen();

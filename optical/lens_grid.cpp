@@ -27,6 +27,16 @@ QString cellLabel(const QString &sphere, const QString &cylinder, const QString 
     return QStringLiteral("球镜%1柱镜%2的编码%3").arg(sphere, cylinder, code);
 }
 
+// The range's price of the configured column (jj unless a price basis picks xjjg or phjg).
+const std::optional<db::Decimal> &rangePrice(const LensRange &g, const QString &column)
+{
+    if (column == QLatin1String("xjjg"))
+        return g.xjjg;
+    if (column == QLatin1String("phjg"))
+        return g.phjg;
+    return g.jj;
+}
+
 } // namespace
 
 std::optional<db::Decimal> number(const QString &text)
@@ -194,7 +204,8 @@ void LensGrid::loadRangePrices()
     const QStringList cols = columns();
     QSet<QPair<qint64, QString>> changed;
     for (const LensRange &g : ranges()) {
-        const QString price = g.jj ? g.jj->toString() : QString();
+        const auto &rp = rangePrice(g, cfg_.priceColumn);
+        const QString price = rp ? rp->toString() : QString();
         for (Row &row : rs) {
             const auto sphere = number(row.jsds);
             if (!sphere)
@@ -246,7 +257,9 @@ void LensGrid::sumRangeQuantities()
         if (!anyColumn)
             continue;
         db::exec(db_, QStringLiteral("UPDATE %1 SET sl = ?, je = ? WHERE id = ?").arg(cfg_.rangeTable),
-                 {sum.toVariant(), g.jj ? QVariant((*g.jj * sum).r2().toVariant()) : QVariant(QMetaType(QMetaType::QString)),
+                 {sum.toVariant(),
+                  rangePrice(g, cfg_.priceColumn) ? QVariant((*rangePrice(g, cfg_.priceColumn) * sum).r2().toVariant())
+                                                  : QVariant(QMetaType(QMetaType::QString)),
                   g.id});
     }
     t.commit();
@@ -280,7 +293,9 @@ QStringList LensGrid::check(const BillHeader &h, const LensSelection &s, int *fi
                 const auto q = number(cell.qty);
                 if (!q)
                     continue;
-                const db::Decimal stock = roomStock(db_, h.roomId, code.materialId);
+                db::Decimal stock = roomStock(db_, h.roomId, code.materialId);
+                if (cfg_.heldElsewhere)
+                    stock -= cfg_.heldElsewhere(db_, h.roomId, code.materialId, h.billNo.trimmed());
                 const bool any = db::scalar(db_,
                                             QStringLiteral("SELECT COUNT(*) FROM material_list_room WHERE room_id = ? "
                                                            "AND material_id = ?"),
@@ -384,6 +399,8 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
     if (cfg_.keepBillWhenEmpty && lines.isEmpty())
         throw db::Error(QStringLiteral("表格中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));
     db::Transaction t(db_);
+    if (cfg_.requireWritable)
+        cfg_.requireWritable(db_, res.billNo);
     const QString lineTable = cfg_.orderSide ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");
     QStringList touched;
     if (cfg_.returnStock) {
@@ -394,6 +411,8 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
                 have += db::Decimal::fromVariant(db::scalar(
                     db_, QStringLiteral("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = ?"),
                     {res.billNo, l.code.materialId}));
+            if (cfg_.heldElsewhere)
+                have -= cfg_.heldElsewhere(db_, h.roomId, l.code.materialId, res.billNo);
             if (have < l.qty)
                 throw db::Error(QStringLiteral("库存不足：商品 %1 在库房 %2 现有 %3，需要 %4")
                                     .arg(l.code.materialId, h.roomId.trimmed(), have.toString(), l.qty.toString()),
@@ -414,7 +433,9 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
     marks.batch = cfg_.batchMarks;
     const QList<LensRange> rangeList = ranges();
     if (!lines.isEmpty()) {
-        if (cfg_.orderSide)
+        if (cfg_.orderSide && cfg_.writeHeader)
+            cfg_.writeHeader(db_, res.billNo, h, marks);
+        else if (cfg_.orderSide)
             ensureOrderHeader(db_, res.billNo, cfg_.kind, h, marks);
         else
             ensureStoreHeader(db_, res.billNo, cfg_.kind, cfg_.kclx, h, marks);

@@ -39,6 +39,17 @@ struct LensGridConfig {
     bool batchMarks = true;    // the header is marked as a batch bill (plbz and the class, variety, myopia)
     bool pricesToCatalogue = true; // the submit writes the ranges' prices into the catalogue
     bool keepBillWhenEmpty = false; // a submit without a single cell to save leaves a stored bill as it is
+    // Replenishment documents configure the rest; the defaults keep the members above as they are.
+    QString priceColumn = QStringLiteral("jj"); // range price put onto the cells and into the range amounts
+    // Writes (or finds) the document header inside the submit's transaction; empty: ensureOrderHeader.
+    std::function<void(const QSqlDatabase &, const QString &billNo, const BillHeader &, const BatchMarks &)> writeHeader;
+    // Quantity of a goods that other open documents already take out of the room; subtracted from its stock.
+    std::function<db::Decimal(const QSqlDatabase &, const QString &roomId, const QString &materialId,
+                              const QString &billNo)>
+        heldElsewhere;
+    // Refuses a submit to a document that may not change (another kind's number, an imported document); runs first
+    // in the submit's transaction.
+    std::function<void(const QSqlDatabase &, const QString &billNo)> requireWritable;
 
     static LensGridConfig receipt(); // 镜片批量入库
     static LensGridConfig returns(); // 批量镜片退货

@@ -169,6 +169,13 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
         add(m.sourceBillLabel, Edit_ck_billno);
     else
         Edit_ck_billno->setVisible(false);
+    if (m.priceBasisBox) {
+        ComboBox_jgbz = box<QComboBox>(this, "ComboBox_jgbz");
+        ComboBox_jgbz->addItems({QStringLiteral("0.自定义价格"), QStringLiteral("1.进价"), QStringLiteral("2.出库价格"),
+                                 QStringLiteral("3.发货价格")});
+        ComboBox_jgbz->setCurrentIndex(-1);
+        add(QStringLiteral("价格标准"), ComboBox_jgbz);
+    }
     if (m.importBox) {
         add(QStringLiteral("被导入定单号"), Edit_drddbh);
         top->addWidget(BitBtn_dr, row, col * 2 + 1);
@@ -348,6 +355,8 @@ BillHeader LensGridWindow::header() const
     h.otherRoomName = Edit_rkkfname->text();
     h.otherRoom = Edit_rkfbh->text();
     h.sourceBill = Edit_ck_billno->text();
+    if (ComboBox_jgbz && ComboBox_jgbz->currentIndex() >= 0)
+        h.priceBasis = ComboBox_jgbz->currentText().left(1);
     return h;
 }
 
@@ -368,7 +377,12 @@ WorkKey LensGridWindow::workKey() const
 
 LensGrid LensGridWindow::grid() const
 {
-    return LensGrid(conn(), m_.config, workKey());
+    LensGridConfig c = m_.config;
+    if (ComboBox_jgbz) {
+        const int i = ComboBox_jgbz->currentIndex();
+        c.priceColumn = i == 2 ? QStringLiteral("xjjg") : i == 3 ? QStringLiteral("phjg") : QStringLiteral("jj");
+    }
+    return LensGrid(conn(), c, workKey());
 }
 
 void LensGridWindow::openGrids()
@@ -423,8 +437,9 @@ void LensGridWindow::gridShown()
     }
     // A stored batch bill of this number: its class, variety and myopia only.
     db::Result b = db::exec(db,
-                            QStringLiteral("SELECT plclass_id, plpzflag, pljsysflag FROM store_bill WHERE bill_id = ? "
-                                           "AND plbz = '1' AND plclass_id IN ('01', '03')"),
+                            QStringLiteral("SELECT plclass_id, plpzflag, pljsysflag FROM %1 WHERE bill_id = ? "
+                                           "AND plbz = '1' AND plclass_id IN ('01', '03')")
+                                .arg(m_.storedHeaders),
                             {Edit_djbh->text()});
     if (b.next()) {
         ComboBox_js->setCurrentIndex(b.value(2).toString().toInt());
@@ -679,6 +694,7 @@ void LensGridWindow::PrepareReport(report::Report &r)
     r.setVariable(QStringLiteral("var_rq"), m_.printDateLabel);
     r.setVariable(QStringLiteral("var_ry"), m_.printPersonLabel);
     r.setVariable(QStringLiteral("var_js"), ComboBox_js->currentText());
+    reportPrepared(r);
 }
 
 void LensGridWindow::Button6Click()

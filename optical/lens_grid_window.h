@@ -58,6 +58,9 @@ struct LensGridMember {
     bool plainSubmit = false;       // 提交 runs no check and asks nothing
     QString varietyTestLabel = QStringLiteral("品种");
     bool printButtons = true;       // 打印 and 表样 shown
+    // Replenishment documents.
+    QString storedHeaders = QStringLiteral("store_bill"); // the show restores class and variety from this table
+    bool priceBasisBox = false;     // ComboBox_jgbz 价格标准: which range price the cells take
 
     static LensGridMember receipt(); // TForm_plrk 镜片批量入库
     static LensGridMember returns(); // TForm_pljpth 批量镜片退货
@@ -109,7 +112,13 @@ public:
     QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
     void ComboBox_xhChange();
 
+    // Replenishment documents (null unless the member shows them).
+    QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
+    QComboBox *ComboBox_jgbz = nullptr;
+
 protected:
+    // Called at the end of PrepareReport: a member sets its own report variables and datasets.
+    virtual void reportPrepared(report::Report &) {}
     void setupGrid(const LensGridMember &m);
     void gridShown();
     bool boxesChosen();

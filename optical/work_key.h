@@ -22,6 +22,7 @@ struct BillHeader {
     // the transfer-out bill a transfer-in receives (roomout_bill_id); empty for the other bills.
     QString otherRoomName, otherRoom;
     QString sourceBill;
+    QString priceBasis;   // price basis of a head-company lens shipment ("0" … "3")
 };
 
 // Whose work rows: the store side keys them by company, user and window instance; the order side by the order

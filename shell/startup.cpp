@@ -11,6 +11,7 @@
 #include "distribution/heads.h"
 #include "transfers/heads.h"
 #include "replenishment/heads.h"
+#include "replenishment/shipment_members.h"
 #include "shell/admin/admin.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
@@ -40,6 +41,7 @@ void registerAllForms()
     distribution::registerHeads();
     transfers::registerHeads();
     replenishment::registerHeads();
+    replenishment::registerShipmentMembers();
 }
 
 int runBackOffice(QApplication &app)

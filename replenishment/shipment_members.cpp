@@ -1,0 +1,435 @@
+#include "replenishment/shipment_members.h"
+#include "optical/window_parts.h"
+#include "platform/db/db.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/report.h"
+#include "platform/ui/ui.h"
+#include "replenishment/documents.h"
+#include "shell/common/context.h"
+#include "shell/common/forms.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+QPointer<TForm_buhuo_plnbfh_jp> Form_buhuo_plnbfh_jp;
+QPointer<TForm_buhuo_pljpth> Form_buhuo_pljpth;
+QPointer<TForm_buhuo_nbplth_jp> Form_buhuo_nbplth_jp;
+QPointer<TForm_buhuo_nbdbc_jp> Form_buhuo_nbdbc_jp;
+QPointer<TForm_buhuo_plnbfh_jj> Form_buhuo_plnbfh_jj;
+QPointer<TForm_buhuo_pljjth> Form_buhuo_pljjth;
+QPointer<TForm_buhuo_nbplth_jj> Form_buhuo_nbplth_jj;
+QPointer<TForm_buhuo_nbdbc_jj> Form_buhuo_nbdbc_jj;
+
+namespace replenishment {
+
+namespace {
+
+// The document's header, written with its first line through the store: reserved number, one kind per number, an
+// imported document refused. A document that names another room needs it.
+auto headerWriter(const QString &kind)
+{
+    return [kind](const QSqlDatabase &db, const QString &billNo, const optical::BillHeader &h,
+                  const optical::BatchMarks &m) {
+        DocumentHeader d;
+        d.billNo = billNo.trimmed();
+        d.kind = kind;
+        d.roomId = h.roomId.trimmed();
+        if (kind != kReturnList) {
+            d.roomOutId = h.otherRoom.trimmed();
+            if (d.roomOutId.isEmpty())
+                throw db::Error(QStringLiteral("入库库房编号不能为空!"));
+        }
+        if (kind == kInternalReturn)
+            d.roomOutBillId = h.sourceBill.trimmed();
+        if (kind == kShipment)
+            d.priceBasis = h.priceBasis;
+        d.providerId = h.supplierId.trimmed();
+        d.handler = h.handler;
+        d.note = h.note;
+        d.date = QDate::currentDate();
+        d.batch = true;
+        d.classCode = m.classCode;
+        d.variety = m.variety;
+        d.myopia = m.myopia;
+        DocumentStore(db).ensureHeader(d);
+    };
+}
+
+auto writable(const QString &kind)
+{
+    return [kind](const QSqlDatabase &db, const QString &billNo) { DocumentStore(db).requireWritable(billNo, kind); };
+}
+
+optical::LensGridConfig lensConfig(const QString &kind, const QString &note, const QString &unit)
+{
+    optical::LensGridConfig c = optical::LensGridConfig::order();
+    c.kind = kind;
+    c.lineNote = note;
+    c.unit = unit;
+    c.keyByUser = true;
+    c.writeHeader = headerWriter(kind);
+    c.requireWritable = writable(kind);
+    return c;
+}
+
+optical::GoodsListConfig goodsConfig(const QString &kind)
+{
+    optical::GoodsListConfig c = optical::GoodsListConfig::order();
+    c.kind = kind;
+    c.createsGoods = false; // a document names goods of the catalogue only
+    c.fixedUnit = QStringLiteral("只");
+    c.documentSide = true;
+    c.keyByUser = true;
+    c.writeHeader = headerWriter(kind);
+    c.requireWritable = writable(kind);
+    return c;
+}
+
+void setFigures(report::Report &r, const QString &billNo)
+{
+    const DocumentFigures f = documentFigures(optical::conn(), billNo);
+    r.setVariable(QStringLiteral("var_yfk"), f.total);
+    r.setVariable(QStringLiteral("var_sfk"), f.settled);
+    r.setVariable(QStringLiteral("var_wfk"), f.outstanding);
+}
+
+// The total of a goods list print: the document's own sum, 0 for a document without lines.
+void setGoodsTotal(report::Report &r, const QString &billNo)
+{
+    r.setVariable(QStringLiteral("var_zje"), documentFigures(optical::conn(), billNo).total);
+}
+
+} // namespace
+
+db::Decimal heldByOtherDispatches(const QSqlDatabase &db, const QString &roomId, const QString &materialId,
+                                  const QString &billNo)
+{
+    return db::Decimal::fromVariant(db::scalar(
+        db,
+        QStringLiteral("SELECT SUM(l.amount) FROM buhuo_bill_list l JOIN buhuo_bill b ON b.bill_id = l.bill_id WHERE "
+                       "b.flag = ? AND b.room_id = ? AND l.material_id = ? AND b.bill_id <> ? AND NOT EXISTS (SELECT 1 "
+                       "FROM store_bill s WHERE s.import_bill_id = b.bill_id)"),
+        {kTransferOut, roomId.trimmed(), materialId, billNo.trimmed()}));
+}
+
+DocumentFigures documentFigures(const QSqlDatabase &db, const QString &billNo)
+{
+    const QString n = billNo.trimmed();
+    const db::Decimal total = db::Decimal::fromVariant(
+        db::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM buhuo_bill_list WHERE bill_id = ?"), {n}));
+    const db::Decimal settled = db::Decimal::fromVariant(
+        db::scalar(db, QStringLiteral("SELECT SUM(jzbfje) FROM buhuo_bill WHERE bill_id = ?"), {n}));
+    return {total.toString(), settled.toString(), (total - settled).toString()};
+}
+
+optical::LensGridMember shipmentLensMember()
+{
+    optical::LensGridMember m;
+    m.className = "TForm_buhuo_plnbfh_jp";
+    m.title = QStringLiteral("镜片批量内部发货单");
+    m.config = lensConfig(kShipment, QStringLiteral("批量发货"), QStringLiteral("副"));
+    m.importBox = false;
+    m.providerRanges = true;
+    m.storedHeaders = QStringLiteral("buhuo_bill");
+    m.otherRoomLabel = QStringLiteral("接收库房");
+    m.otherRoomIdLabel = QStringLiteral("接收库号");
+    m.priceBasisBox = true;
+    m.templateName = QStringLiteral("jp_plck.frf");
+    m.printTitle = QStringLiteral("配货单");
+    m.printDateLabel = QStringLiteral("配货日期");
+    m.printPersonLabel = QStringLiteral("配货人");
+    return m;
+}
+
+optical::LensGridMember returnListLensMember()
+{
+    optical::LensGridMember m;
+    m.className = "TForm_buhuo_pljpth";
+    m.title = QStringLiteral("批量镜片退货申请单");
+    m.config = lensConfig(kReturnList, QStringLiteral("批量退货"), QStringLiteral("副"));
+    m.config.returnStock = true;
+    m.importBox = false;
+    m.noteBox = false;
+    m.returnRanges = true;
+    m.storedHeaders = QStringLiteral("buhuo_bill");
+    m.templateName = QStringLiteral("jp_plthd.frf");
+    m.printTitle = QStringLiteral("退货配货单");
+    m.printDateLabel = QStringLiteral("退货日期");
+    m.printPersonLabel = QStringLiteral("业务员");
+    return m;
+}
+
+optical::LensGridMember internalReturnLensMember()
+{
+    optical::LensGridMember m;
+    m.className = "TForm_buhuo_nbplth_jp";
+    m.title = QStringLiteral("内部镜片批量退货申请单");
+    m.config = lensConfig(kInternalReturn, QStringLiteral("批量入库"), QStringLiteral("片"));
+    m.config.returnStock = true;
+    m.config.pricesToCatalogue = false;
+    m.importBox = false;
+    m.storedHeaders = QStringLiteral("buhuo_bill");
+    m.otherRoomLabel = QStringLiteral("来源库房");
+    m.otherRoomIdLabel = QStringLiteral("来源库房号");
+    m.sourceBillLabel = QStringLiteral("批发单号");
+    m.printTitle = QStringLiteral("镜片、隐形内部批量退货单（分店-省公司）");
+    m.printDateLabel = QStringLiteral("退货日期");
+    return m;
+}
+
+optical::LensGridMember transferOutLensMember()
+{
+    optical::LensGridMember m;
+    m.className = "TForm_buhuo_nbdbc_jp";
+    m.title = QStringLiteral("内部镜片调拨出发货单");
+    m.config = lensConfig(kTransferOut, QStringLiteral("调拨发货"), QStringLiteral("片"));
+    m.config.returnStock = true;
+    m.config.pricesToCatalogue = false;
+    m.config.heldElsewhere = heldByOtherDispatches;
+    m.importBox = false;
+    m.storedHeaders = QStringLiteral("buhuo_bill");
+    m.otherRoomLabel = QStringLiteral("目的库房");
+    m.otherRoomIdLabel = QStringLiteral("目的库房号");
+    m.printTitle = QStringLiteral("镜片、隐形内部调拨出库单（分店-分店）");
+    m.printDateLabel = QStringLiteral("调拨日期");
+    m.printPersonLabel = QStringLiteral("经手人");
+    return m;
+}
+
+optical::GoodsListMember shipmentGoodsMember()
+{
+    optical::GoodsListMember m;
+    m.className = "TForm_buhuo_plnbfh_jj";
+    m.title = QStringLiteral("其它商品内部批量发货单");
+    m.config = goodsConfig(kShipment);
+    m.config.stockCheck = true;
+    m.importBox = false;
+    m.otherRoomLabel = QStringLiteral("接收库房");
+    m.otherRoomIdLabel = QStringLiteral("接收库房号");
+    m.templateName = QStringLiteral("jj_plphd1.frf");
+    m.printTitle = QStringLiteral("商品配货单");
+    m.printDateLabel = QStringLiteral("配货日期");
+    m.printPersonLabel = QStringLiteral("配货人");
+    return m;
+}
+
+optical::GoodsListMember returnListGoodsMember()
+{
+    optical::GoodsListMember m;
+    m.className = "TForm_buhuo_pljjth";
+    m.title = QStringLiteral("镜架批量退货申请单");
+    m.config = goodsConfig(kReturnList);
+    m.config.returnStock = true;
+    m.config.catalogAttributes = true;
+    m.importBox = false;
+    m.columns = optical::GoodsListMember::Columns::Return; // floor and retail price typed for the catalogue
+    m.templateName = QStringLiteral("jj_plthphd1.frf");
+    m.printTitle = QStringLiteral("商品退货配货单");
+    m.printDateLabel = QStringLiteral("退货日期");
+    m.printPersonLabel = QStringLiteral("业务员");
+    return m;
+}
+
+optical::GoodsListMember internalReturnGoodsMember()
+{
+    optical::GoodsListMember m;
+    m.className = "TForm_buhuo_nbplth_jj";
+    m.title = QStringLiteral("内部其它产品批量退货申请单");
+    m.config = goodsConfig(kInternalReturn);
+    m.config.returnStock = true;
+    m.importBox = false;
+    m.otherRoomLabel = QStringLiteral("来源库房");
+    m.otherRoomIdLabel = QStringLiteral("来源库房号");
+    m.sourceBillLabel = QStringLiteral("来源单号");
+    m.templateName = QStringLiteral("jj_plrk.frf");
+    m.print = optical::GoodsListMember::Print::Simple;
+    m.printTitle = QStringLiteral("镜架、太阳镜、护理液、老花成镜内部批量退货单（分店-省公司）");
+    m.printDateLabel = QStringLiteral("退货日期");
+    return m;
+}
+
+optical::GoodsListMember transferOutGoodsMember()
+{
+    optical::GoodsListMember m;
+    m.className = "TForm_buhuo_nbdbc_jj";
+    m.title = QStringLiteral("内部镜架调拨出发货单");
+    m.config = goodsConfig(kTransferOut);
+    m.config.returnStock = true;
+    m.config.heldElsewhere = heldByOtherDispatches;
+    m.importBox = false;
+    m.otherRoomLabel = QStringLiteral("目的库房");
+    m.otherRoomIdLabel = QStringLiteral("目的库房号");
+    m.templateName = QStringLiteral("jj_plrk.frf");
+    m.print = optical::GoodsListMember::Print::Simple;
+    m.printTitle = QStringLiteral("镜架、太阳镜、护理液、老花成镜内部调拨出库单（分店-分店）");
+    m.printDateLabel = QStringLiteral("调拨日期");
+    m.printPersonLabel = QStringLiteral("经手人");
+    return m;
+}
+
+void registerShipmentMembers()
+{
+    using forms::ShowMode;
+    forms::registerForm<TForm_buhuo_plnbfh_jp>(QStringLiteral("TForm_buhuo_plnbfh_jp"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_pljpth>(QStringLiteral("TForm_buhuo_pljpth"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbplth_jp>(QStringLiteral("TForm_buhuo_nbplth_jp"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbc_jp>(QStringLiteral("TForm_buhuo_nbdbc_jp"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_plnbfh_jj>(QStringLiteral("TForm_buhuo_plnbfh_jj"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_pljjth>(QStringLiteral("TForm_buhuo_pljjth"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbplth_jj>(QStringLiteral("TForm_buhuo_nbplth_jj"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbc_jj>(QStringLiteral("TForm_buhuo_nbdbc_jj"), false, ShowMode::Modal);
+}
+
+} // namespace replenishment
+
+using namespace replenishment;
+
+// ---- lens grids ----
+
+TForm_buhuo_plnbfh_jp::TForm_buhuo_plnbfh_jp(QWidget *parent) : Window(Form_buhuo_plnbfh_jp, parent)
+{
+    setupGrid(shipmentLensMember());
+    // 价格加载 needs the price basis first.
+    QObject::disconnect(Button2, &QPushButton::clicked, nullptr, nullptr);
+    ui::on(Button2, &QPushButton::clicked, this, &TForm_buhuo_plnbfh_jp::Button2Click);
+}
+
+void TForm_buhuo_plnbfh_jp::FormShow()
+{
+    gridShown();
+    // Opened without a number, the shipment numbers itself (a reserved number of its kind).
+    if (Edit_djbh->text().trimmed().isEmpty()) {
+        const QString no = DocumentStore(optical::conn()).newNumber(optical::ctx(&TLoginContext::FactoryId), kShipment);
+        if (!no.isEmpty()) {
+            optical::BillHeader h = header();
+            h.billNo = no;
+            setHeader(h);
+            gridShown();
+        }
+    }
+    // A stored shipment shows its own price basis (a blank one is the custom price).
+    db::Result r = db::exec(optical::conn(), QStringLiteral("SELECT zxjgbz FROM buhuo_bill WHERE bill_id = ? AND flag = ?"),
+                            {Edit_djbh->text().trimmed(), kShipment});
+    if (r.next()) {
+        const int i = r.value(0).toString().trimmed().toInt();
+        ComboBox_jgbz->setCurrentIndex(i >= 0 && i <= 3 ? i : 0);
+    }
+}
+
+void TForm_buhuo_plnbfh_jp::Button2Click()
+{
+    if (ComboBox_jgbz->currentIndex() < 0) {
+        ui::plain(QStringLiteral("价格标准不能为空,请选择!"));
+        ComboBox_jgbz->setFocus();
+        return;
+    }
+    LensGridWindow::Button2Click();
+}
+
+void TForm_buhuo_plnbfh_jp::reportPrepared(report::Report &r)
+{
+    r.setVariable(QStringLiteral("var_mdmc"), Edit_rkkfname->text());
+    r.setVariable(QStringLiteral("var_dw"), QStringLiteral("接收单位"));
+    const int i = ComboBox_jgbz->currentIndex();
+    if (i < 0)
+        return;
+    const QString col = i == 2 ? QStringLiteral("xjjg") : i == 3 ? QStringLiteral("phjg") : QStringLiteral("jj");
+    r.setVariable(QStringLiteral("var_jgbz"), i == 2   ? QStringLiteral("出库价格")
+                                              : i == 3 ? QStringLiteral("发货价格")
+                                                       : QStringLiteral("价格"));
+    const optical::LensGrid g = grid();
+    QVariantList p;
+    const QString w = g.key().where(p);
+    r.bindQuery(QStringLiteral("frDBDataSet3"), optical::conn(),
+                QStringLiteral("SELECT %1 AS jg FROM buhuo_jpjgtmp WHERE %2 ORDER BY id").arg(col, w), p);
+}
+
+TForm_buhuo_pljpth::TForm_buhuo_pljpth(QWidget *parent) : Window(Form_buhuo_pljpth, parent)
+{
+    setupGrid(returnListLensMember());
+}
+
+TForm_buhuo_nbplth_jp::TForm_buhuo_nbplth_jp(QWidget *parent) : Window(Form_buhuo_nbplth_jp, parent)
+{
+    setupGrid(internalReturnLensMember());
+    ui::on(ComboBox_xh, &QComboBox::activated, this, &TForm_buhuo_nbplth_jp::ComboBox_xhChange);
+}
+
+void TForm_buhuo_nbplth_jp::ComboBox_xhChange()
+{
+    // The sign is tested before anything is replaced; then the user's own ranges of the request become the
+    // supplier's ranges of the class and variety.
+    if (ComboBox_js->currentIndex() < 0) {
+        ui::plain(QStringLiteral("请选择\"近视还是远视\""));
+        ComboBox_js->setFocus();
+        return;
+    }
+    ADOQ3->post();
+    optical::LensGrid g = grid();
+    g.loadProviderRanges(header(), selection());
+    ADOQ3->requery();
+}
+
+void TForm_buhuo_nbplth_jp::reportPrepared(report::Report &r)
+{
+    setFigures(r, Edit_djbh->text());
+    r.setVariable(QStringLiteral("var_ry"), Edit_jsr->text());
+}
+
+TForm_buhuo_nbdbc_jp::TForm_buhuo_nbdbc_jp(QWidget *parent) : Window(Form_buhuo_nbdbc_jp, parent)
+{
+    setupGrid(transferOutLensMember());
+}
+
+void TForm_buhuo_nbdbc_jp::reportPrepared(report::Report &r) { setFigures(r, Edit_djbh->text()); }
+
+// ---- goods lists ----
+
+TForm_buhuo_plnbfh_jj::TForm_buhuo_plnbfh_jj(QWidget *parent) : Window(Form_buhuo_plnbfh_jj, parent)
+{
+    setupList(shipmentGoodsMember());
+}
+
+void TForm_buhuo_plnbfh_jj::reportPrepared(report::Report &r)
+{
+    r.setVariable(QStringLiteral("var_ghs"), Edit_rkkfname->text());
+    r.setVariable(QStringLiteral("var_dw"), QStringLiteral("接收单位"));
+    r.setVariable(QStringLiteral("var_dwmd"), Edit_rkkfname->text());
+    setGoodsTotal(r, Edit_djbh->text());
+}
+
+TForm_buhuo_pljjth::TForm_buhuo_pljjth(QWidget *parent) : Window(Form_buhuo_pljjth, parent)
+{
+    setupList(returnListGoodsMember());
+}
+
+void TForm_buhuo_pljjth::reportPrepared(report::Report &r)
+{
+    r.setVariable(QStringLiteral("var_dw"), QStringLiteral("接受单位"));
+    r.setVariable(QStringLiteral("var_dwmd"), Edit_dwname->text());
+    setGoodsTotal(r, Edit_djbh->text());
+}
+
+TForm_buhuo_nbplth_jj::TForm_buhuo_nbplth_jj(QWidget *parent) : Window(Form_buhuo_nbplth_jj, parent)
+{
+    setupList(internalReturnGoodsMember());
+}
+
+void TForm_buhuo_nbplth_jj::reportPrepared(report::Report &r)
+{
+    setFigures(r, Edit_djbh->text());
+    r.setVariable(QStringLiteral("var_pp"), optical::nameOf(ComboBox_cp->currentText()));
+    r.setVariable(QStringLiteral("var_ry"), Edit_jsr->text());
+}
+
+TForm_buhuo_nbdbc_jj::TForm_buhuo_nbdbc_jj(QWidget *parent) : Window(Form_buhuo_nbdbc_jj, parent)
+{
+    setupList(transferOutGoodsMember());
+}
+
+void TForm_buhuo_nbdbc_jj::reportPrepared(report::Report &r)
+{
+    setFigures(r, Edit_djbh->text());
+    r.setVariable(QStringLiteral("var_pp"), optical::nameOf(ComboBox_cp->currentText()));
+}

@@ -1,0 +1,572 @@
+// The lens grids and goods lists of shipments, return-to-manufacturer lists, internal return requests and
+// transfer-out dispatches, driven through their windows: header from the opener, cells and rows typed, check,
+// submit, resubmit, refusals and prints.
+#include "optical/optical.h"
+#include "optical/window_parts.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/report.h"
+#include "replenishment/documents.h"
+#include "replenishment/shipment_members.h"
+#include "shell/common/forms.h"
+#include "tests/optical/optical_fixture.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <memory>
+#include <tuple>
+
+using namespace replenishment;
+
+namespace {
+
+QString templatePath(const char *name)
+{
+    QString root = qEnvironmentVariable("VEX_SOURCE_DIR");
+    if (root.isEmpty()) // the source path as the compiler saw it, relative to the build folder
+        root = QFileInfo(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")),
+                         QStringLiteral(__FILE__))
+                   .absolutePath() +
+               QStringLiteral("/../..");
+    return root + QStringLiteral("/printtable/") + QLatin1String(name);
+}
+
+class ShipmentMembersTest : public optest::OpticalTest {
+protected:
+    void SetUp() override
+    {
+        OpticalTest::SetUp();
+        registerShipmentMembers();
+        goods(F, "06");
+        goods(G, "06");
+    }
+    // Stock of a goods in a room, received on a stock bill of its own and recounted.
+    void stockIn(const QString &room, const QString &goods, const char *qty)
+    {
+        const QString bill = QStringLiteral("RK%1").arg(++bills_);
+        db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag) VALUES (?, '1', 'CR', ?, "
+                       "'2026-03-01', '0')",
+                 {bill, room});
+        db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
+                       "VALUES (?, ?, ?, 10, 0, 0)",
+                 {bill, goods, QString::fromLatin1(qty)});
+        optical::updateSettlement(db(), bill);
+        optical::recountGoods(db(), room, {goods}, QStringLiteral("2026"));
+    }
+    optical::BillHeader docHeader(const QString &kind) const
+    {
+        optical::BillHeader h = header(DocumentStore(db()).newNumber(QStringLiteral("F1"), kind));
+        h.billDate = QDate(2026, 3, 9);
+        if (kind != kReturnList) {
+            h.otherRoomName = QStringLiteral("门店");
+            h.otherRoom = QStringLiteral("K2");
+        }
+        return h;
+    }
+    template <typename T>
+    std::unique_ptr<T> open(const char *cls, const optical::BillHeader &h)
+    {
+        auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), nullptr));
+        EXPECT_NE(w, nullptr) << cls;
+        w->setHeader(h);
+        w->show();
+        return std::unique_ptr<T>(w);
+    }
+    std::unique_ptr<optical::LensGridWindow> lensWindow(const char *cls, const optical::BillHeader &h)
+    {
+        auto w = open<optical::LensGridWindow>(cls, h);
+        vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
+        w->ComboBox_dlChange();
+        vextest::choose(w.get(), "ComboBox_js", QString::fromUtf8("近视"));
+        vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+        script().answer(true);
+        vextest::click(w.get(), "Button_create");
+        EXPECT_EQ(w->ADOQ1->recordCount(), 40);
+        return w;
+    }
+    static void setCell(optical::LensGridWindow *w, const char *sphere, const char *column, const char *text)
+    {
+        const int r = w->ADOQ1->find("jsds", QLatin1String(sphere));
+        ASSERT_GE(r, 0);
+        w->ADOQ1->setValue(r, QLatin1String(column), QString::fromLatin1(text));
+        w->ADOQ1->postAll();
+    }
+    std::unique_ptr<optical::GoodsListWindow> goodsWindow(const char *cls, const optical::BillHeader &h)
+    {
+        auto w = open<optical::GoodsListWindow>(cls, h);
+        vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("06|镜架"));
+        w->ComboBox_dlChange();
+        vextest::choose(w.get(), "ComboBox_cp", QString::fromUtf8("3|金属架"));
+        return w;
+    }
+    static void addRow(optical::GoodsListWindow *w, const char *model, const char *colour, const char *qty,
+                       const char *price, const char *colourName = "")
+    {
+        vextest::click(w, "Button_add");
+        const int r = w->ADOQ1->currentRow();
+        for (const auto &[f, v] : {std::pair{"jjxh", model}, {"kuangjia", "全框"}, {"sehao", colour},
+                                   {"shuliang", qty}, {"danjia", price}, {"yanse", colourName}})
+            w->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
+        w->ADOQ1->postAll();
+    }
+    QStringList lines(const QString &billNo)
+    {
+        QStringList out;
+        for (const DocumentLine &l : DocumentStore(db()).lines(billNo))
+            out << l.materialId + QLatin1Char('=') + l.qty.toString() + QLatin1Char('@') + l.price.toString() +
+                       QLatin1Char(' ') + l.unit;
+        return out;
+    }
+    int headers() { return vextest::count(db(), "buhuo_bill"); }
+
+    const QString A = QStringLiteral("01_100000007_A1-1.00-0.50");
+    const QString B = QStringLiteral("01_100000007_A1-1.50-0.00");
+    const QString F = QStringLiteral("06_100000007_3_AB_K0_C1");
+    const QString G = QStringLiteral("06_100000007_3_CD_K0_C2");
+    int bills_ = 0;
+};
+
+TEST_F(ShipmentMembersTest, DispatchLensGridSubmittedChangedAndResubmitted)
+{
+    stockIn("K1", A, "6");
+    stockIn("K1", B, "2");
+    const optical::BillHeader h = docHeader(kTransferOut);
+    auto w = lensWindow("TForm_buhuo_nbdbc_jp", h);
+    EXPECT_EQ(w->Edit_rkfbh->text(), QStringLiteral("K2"));
+    setCell(w.get(), "1.00", "s0050", "4/30");
+    setCell(w.get(), "1.50", "s0000", "2/20");
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_TRUE(script().hasText(QString::fromUtf8("合法性校验完全通过!")));
+    EXPECT_EQ(lines(h.billNo), (QStringList{A + QString::fromUtf8("=4@30 片"), B + QString::fromUtf8("=2@20 片")}));
+    const auto d = DocumentStore(db()).header(h.billNo);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->kind, kTransferOut);
+    EXPECT_EQ(d->roomId + d->roomOutId + d->roomOutBillId, QStringLiteral("K1K2"));
+    EXPECT_TRUE(d->batch);
+    EXPECT_EQ(d->date, QDate::currentDate());
+    EXPECT_EQ(value("SELECT input_date FROM buhuo_bill"), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(value("SELECT note FROM buhuo_bill_list WHERE material_id = ?", {A}),
+              QString::fromUtf8("调拨发货") + h.billNo);
+    EXPECT_TRUE(w->Panel_msg->lines().contains(QString::fromUtf8("共有2个数据保存入库!")));
+    // The submit strips the prices from the user's cells; nothing moved stock.
+    EXPECT_EQ(cellText(w->grid(), "1.00", "s0050"), QStringLiteral("4"));
+    EXPECT_EQ(stock("K1", A), QStringLiteral("6"));
+
+    // Changed: one cell emptied, one quantity raised; the document holds exactly the new cells.
+    setCell(w.get(), "1.50", "s0000", "");
+    setCell(w.get(), "1.00", "s0050", "5/30");
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_EQ(lines(h.billNo), QStringList{A + QString::fromUtf8("=5@30 片")});
+    EXPECT_EQ(headers(), 1);
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+
+    // The print shows the dispatch's own figures.
+    report::Report r;
+    ASSERT_TRUE(r.load(templatePath("jp_plrk.frf")));
+    w->PrepareReport(r);
+    EXPECT_EQ(r.variable("var_yfk").toString() + '/' + r.variable("var_sfk").toString() + '/' +
+                  r.variable("var_wfk").toString(),
+              QStringLiteral("150/0/150"));
+    EXPECT_EQ(r.variable("var_bt").toString(), QString::fromUtf8("镜片、隐形内部调拨出库单（分店-分店）"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(r.exportPdf(dir.filePath("dispatch.pdf")));
+
+    // Once a stock bill has taken the dispatch over, it is no longer changed.
+    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) VALUES "
+                   "('DC9', 'B', 'DC', 'K2', '2026-03-10', ?, '0')",
+             {h.billNo});
+    setCell(w.get(), "1.00", "s0050", "1/30");
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_TRUE(w->Panel_msg->lines().contains(QString::fromUtf8("单据%1已经导入,不能修改!").arg(h.billNo)));
+    EXPECT_EQ(lines(h.billNo), QStringList{A + QString::fromUtf8("=5@30 片")});
+    // Emptied, it is refused all the same: its lines stay.
+    setCell(w.get(), "1.00", "s0050", "");
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_EQ(lines(h.billNo), QStringList{A + QString::fromUtf8("=5@30 片")});
+}
+
+TEST_F(ShipmentMembersTest, EveryMemberWritesItsOwnKindOfDocument)
+{
+    stockIn("K1", A, "9");
+    stockIn("K1", F, "9");
+    struct Case {
+        const char *cls;
+        QString kind;
+        bool lens;
+        const char *roomOut, *outBill, *unit, *note;
+    } cases[] = {
+        {"TForm_buhuo_plnbfh_jp", kShipment, true, "K2", "", "副", "批量发货"},
+        {"TForm_buhuo_pljpth", kReturnList, true, "", "", "副", "批量退货"},
+        {"TForm_buhuo_nbplth_jp", kInternalReturn, true, "K2", "CK7", "片", "批量入库"},
+        {"TForm_buhuo_nbdbc_jp", kTransferOut, true, "K2", "", "片", "调拨发货"},
+        {"TForm_buhuo_plnbfh_jj", kShipment, false, "K2", "", "只", ""},
+        {"TForm_buhuo_pljjth", kReturnList, false, "", "", "只", ""},
+        {"TForm_buhuo_nbplth_jj", kInternalReturn, false, "K2", "CK7", "只", ""},
+        {"TForm_buhuo_nbdbc_jj", kTransferOut, false, "K2", "", "只", ""},
+    };
+    for (const Case &c : cases) {
+        optical::BillHeader h = docHeader(c.kind);
+        h.sourceBill = QStringLiteral("CK7");
+        if (c.lens) {
+            auto w = lensWindow(c.cls, h);
+            if (w->ComboBox_jgbz)
+                vextest::choose(w.get(), "ComboBox_jgbz", QString::fromUtf8("1.进价"));
+            setCell(w.get(), "1.00", "s0050", "2/30");
+            script().answer(true);
+            vextest::click(w.get(), "Button_tj");
+        } else {
+            auto w = goodsWindow(c.cls, h);
+            addRow(w.get(), "ab", "C1", "2", "30");
+            script().answer(true);
+            vextest::click(w.get(), "Button2");
+        }
+        const auto d = DocumentStore(db()).header(h.billNo);
+        ASSERT_TRUE(d.has_value()) << c.cls;
+        EXPECT_EQ(d->kind + d->roomId + d->roomOutId + d->roomOutBillId,
+                  c.kind + QStringLiteral("K1") + QLatin1String(c.roomOut) + QLatin1String(c.outBill))
+            << c.cls;
+        EXPECT_EQ(d->providerId, QStringLiteral("100000007")) << c.cls;
+        EXPECT_EQ(lines(h.billNo), QStringList{(c.lens ? A : F) + QStringLiteral("=2@30 ") + QString::fromUtf8(c.unit)})
+            << c.cls;
+        EXPECT_EQ(value("SELECT note FROM buhuo_bill_list WHERE bill_id = ?", {h.billNo}),
+                  *c.note ? QString::fromUtf8(c.note) + h.billNo : QString())
+            << c.cls;
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+TEST_F(ShipmentMembersTest, DispatchTakesItsHeaderFromItsHead)
+{
+    stockIn("K1", F, "2");
+    QWidget head;
+    const QString no = DocumentStore(db()).newNumber(QStringLiteral("F1"), kTransferOut);
+    const std::pair<const char *, QString> boxes[] = {
+        {"Edit_billno", no},          {"Edit_kfname", QString::fromUtf8("总仓")},
+        {"Edit_kfbh", "K1"},          {"Edit_ckkf", QString::fromUtf8("门店")},
+        {"Edit_ckkfbh", "K2"},        {"Edit_dwname", QString::fromUtf8("明光镜片")},
+        {"Edit_dwbh", "100000007"},   {"Edit_jsr", QString::fromUtf8("李四")}};
+    for (const auto &[name, text] : boxes) {
+        auto *e = new QLineEdit(text, &head);
+        e->setObjectName(QLatin1String(name));
+    }
+    auto *w = dynamic_cast<optical::GoodsListWindow *>(forms::create(QStringLiteral("TForm_buhuo_nbdbc_jj"), &head));
+    ASSERT_NE(w, nullptr);
+    w->show();
+    EXPECT_EQ(w->Edit_rkkfname->text() + w->Edit_rkfbh->text(), QString::fromUtf8("门店K2"));
+    vextest::choose(w, "ComboBox_dl", QString::fromUtf8("06|镜架"));
+    w->ComboBox_dlChange();
+    vextest::choose(w, "ComboBox_cp", QString::fromUtf8("3|金属架"));
+    addRow(w, "ab", "C1", "2", "30");
+    script().answer(true);
+    vextest::click(w, "Button2");
+    EXPECT_EQ(value("SELECT flag || room_id || roomout_id || handle_man FROM buhuo_bill WHERE bill_id = ?", {no}),
+              QString::fromUtf8("BK1K2李四"));
+    delete w;
+}
+
+TEST_F(ShipmentMembersTest, ShipmentGoodsListWarnsOfShortStockAndDefinedRangesAreTheUsersOwn)
+{
+    stockIn("K1", F, "1");
+    const optical::BillHeader h = docHeader(kShipment);
+    {
+        auto w = goodsWindow("TForm_buhuo_plnbfh_jj", h);
+        addRow(w.get(), "ab", "C1", "3", "30", "金色");
+        script().answer(true);
+        vextest::click(w.get(), "Button2");
+        const QString found = w->Panel4->lines().join('\n');
+        // Once from the check, once from the submit that saves the row all the same.
+        EXPECT_EQ(found.count(QString::fromUtf8("编码%1当前库存为1 要出库的数量为3 无法完成出库操作!").arg(F)), 2)
+            << found.toStdString();
+        EXPECT_EQ(lines(h.billNo), QStringList{F + QString::fromUtf8("=3@30 只")});
+        EXPECT_EQ(value("SELECT ys FROM material_list WHERE material_id = ?", {F}), QString::fromUtf8("金色"));
+    }
+
+    // 定义价格范围 of a lens shipment: asks before replacing the user's ranges, leaves another user's alone.
+    db::exec(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end, jj, "
+                   "xjjg, phjg, jylsj) VALUES ('100000007', '01', 'a1', '0', '4', '0', '2', '18', '25', '22', '60')");
+    const optical::BillHeader l = docHeader(kShipment);
+    db::exec(db(), "INSERT INTO buhuo_jpjgtmp (bill_id, room_id, userid, jj) VALUES (?, 'F1', 'other', '5')", {l.billNo});
+    auto w = lensWindow("TForm_buhuo_plnbfh_jp", l);
+    vextest::click(w.get(), "Button9");
+    EXPECT_EQ(w->ADOQ3->recordCount(), 1);
+    script().answer(false);
+    vextest::click(w.get(), "Button9");
+    EXPECT_TRUE(script().hasText(QString::fromUtf8("本单已经存在价格信息确认要覆盖当前数据吗？")));
+    script().answer(true);
+    vextest::click(w.get(), "Button9");
+    EXPECT_EQ(w->ADOQ3->recordCount(), 1);
+    EXPECT_EQ(vextest::count(db(), "buhuo_jpjgtmp", "bill_id = ?", {l.billNo}), 2);
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
+
+TEST_F(ShipmentMembersTest, DispatchShortageCountsOtherOpenDispatchesOfTheRoom)
+{
+    stockIn("K1", A, "5");
+    // Another open dispatch of the room already takes 3.
+    DocumentStore s(db());
+    DocumentHeader other;
+    other.billNo = s.newNumber(QStringLiteral("F1"), kTransferOut);
+    other.kind = kTransferOut;
+    other.roomId = QStringLiteral("K1");
+    other.roomOutId = QStringLiteral("K2");
+    other.date = QDate(2026, 3, 1);
+    DocumentLine l;
+    l.materialId = A;
+    l.qty = *db::Decimal::parse(QStringLiteral("3"));
+    l.price = *db::Decimal::parse(QStringLiteral("30"));
+    s.addLine(other, l);
+
+    const optical::BillHeader h = docHeader(kTransferOut);
+    auto w = lensWindow("TForm_buhuo_nbdbc_jp", h);
+    setCell(w.get(), "1.00", "s0050", "3/30");
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_TRUE(w->Panel_msg->lines().join('\n').contains(
+        QString::fromUtf8("编码%1当前库存为2 要退货的数量为3 无法完成退货!").arg(A)));
+    EXPECT_TRUE(w->Panel_msg->lines().join('\n').contains(QString::fromUtf8("库存不足")))
+        << w->Panel_msg->lines().join('\n').toStdString();
+    EXPECT_EQ(headers(), 1); // only the other dispatch
+    EXPECT_EQ(cellText(w->grid(), "1.00", "s0050"), QStringLiteral("3/30"));
+
+    // Once a stock bill has taken the other dispatch over, the room's stock covers this one; a dispatch from
+    // another room does not count either.
+    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) VALUES "
+                   "('DC1', 'B', 'DC', 'K1', '2026-03-02', ?, '0')",
+             {other.billNo});
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_EQ(lines(h.billNo), QStringList{A + QString::fromUtf8("=3@30 片")});
+    EXPECT_EQ(heldByOtherDispatches(db(), "K1", A, h.billNo).toString(), QStringLiteral("0"));
+    EXPECT_EQ(heldByOtherDispatches(db(), "K2", A, QString()).toString(), QStringLiteral("0"));
+}
+
+TEST_F(ShipmentMembersTest, StockOfEveryBatchInTheRoomCounts)
+{
+    for (const auto &[room, batch, qty] : {std::tuple{"K1", "P1", "3"}, {"K1", "P2", "2"}, {"K2", "P1", "9"}})
+        db::exec(db(), "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num) VALUES (?, ?, ?, ?)",
+                 {QLatin1String(room), A, QLatin1String(batch), QLatin1String(qty)});
+    const optical::BillHeader h = docHeader(kTransferOut);
+    optical::WorkKey k = key();
+    k.order = h.billNo;
+    optical::LensGrid g(db(), transferOutLensMember().config, k);
+    g.generate();
+    cell(g, "1.00", "s0050", "6/30");
+    EXPECT_TRUE(g.check(h, lens(), nullptr).join('\n').contains(QString::fromUtf8("当前库存为5 要退货的数量为6")));
+    EXPECT_THROW(g.submit(h, lens(), h.billNo, false, QStringLiteral("2026")), db::Error);
+    EXPECT_EQ(headers(), 0);
+    cell(g, "1.00", "s0050", "5/30");
+    EXPECT_EQ(g.check(h, lens(), nullptr), QStringList());
+    EXPECT_EQ(g.submit(h, lens(), h.billNo, false, QStringLiteral("2026")).saved, 1);
+    EXPECT_EQ(lines(h.billNo), QStringList{A + QString::fromUtf8("=5@30 片")});
+}
+
+TEST_F(ShipmentMembersTest, DispatchGoodsListReplacesItsLinesAndRefusesShortage)
+{
+    stockIn("K1", F, "4");
+    stockIn("K1", G, "1");
+    const optical::BillHeader h = docHeader(kTransferOut);
+    auto w = goodsWindow("TForm_buhuo_nbdbc_jj", h);
+    addRow(w.get(), "ab", "C1", "2", "50");
+    addRow(w.get(), "cd", "C2", "1", "60");
+    script().answer(true);
+    vextest::click(w.get(), "Button2");
+    EXPECT_TRUE(script().hasText(QString::fromUtf8("提交完成!")));
+    EXPECT_EQ(lines(h.billNo), (QStringList{F + QString::fromUtf8("=2@50 只"), G + QString::fromUtf8("=1@60 只")}));
+    EXPECT_EQ(value("SELECT flag || roomout_id || plclass_id FROM buhuo_bill"), QStringLiteral("BK206"));
+
+    // The second row removed and the first changed: its line goes, the other is replaced.
+    w->ADOQ1->setCurrentRow(1);
+    vextest::click(w.get(), "Button7");
+    w->ADOQ1->setValue(0, "shuliang", "3");
+    w->ADOQ1->postAll();
+    script().answer(true);
+    vextest::click(w.get(), "Button2");
+    EXPECT_EQ(lines(h.billNo), QStringList{F + QString::fromUtf8("=3@50 只")});
+    addRow(w.get(), "cd", "C2", "1", "60"); // the case "goods twice" makes the first row the same goods
+
+    // Refusals roll everything back: a shortage, a quantity "00" (check and submit alike), an unknown goods.
+    struct Case {
+        const char *what, *model, *colour, *qty, *checkLine, *message;
+    } cases[] = {
+        {"shortage", "ab", "C1", "5", "当前库存为4 要出库的数量为5 无法完成出库操作!", "库存不足"},
+        {"quantity 00", "ab", "C1", "00", "的位置还没有填写数量信息!", "的位置还没有填写数量信息!"},
+        {"unknown goods", "zz", "C9", "1", "不存在:", "不存在,无法完成数量为:1价格为:50"},
+        {"goods twice", "cd", "C2", "1", "与前面的行是同一商品", "与前面的行是同一商品"},
+    };
+    for (const Case &c : cases) {
+        w->ADOQ1->setValue(0, "jjxh", QLatin1String(c.model));
+        w->ADOQ1->setValue(0, "sehao", QLatin1String(c.colour));
+        w->ADOQ1->setValue(0, "shuliang", QLatin1String(c.qty));
+        w->ADOQ1->postAll();
+        script().answer(true);
+        vextest::click(w.get(), "Button2");
+        EXPECT_TRUE(w->Panel4->lines().join('\n').contains(QString::fromUtf8(c.checkLine))) << c.what;
+        EXPECT_TRUE(w->Panel4->lines().join('\n').contains(QString::fromUtf8(c.message))) << c.what;
+        EXPECT_EQ(lines(h.billNo), QStringList{F + QString::fromUtf8("=3@50 只")}) << c.what;
+    }
+    expectClean();
+}
+
+TEST_F(ShipmentMembersTest, BlankColourCodeOfClassFourIsRefusedNeverWrittenAsWS)
+{
+    const optical::BillHeader h = docHeader(kTransferOut);
+    optical::WorkKey k = key();
+    k.order = h.billNo;
+    optical::GoodsList l(db(), transferOutGoodsMember().config, k);
+    db::exec(db(), "INSERT INTO buhuo_jjtypetmp (bill_id, room_id, userid, jjxh, qiu, sehao, shuliang, danjia) VALUES "
+                   "(?, 'F1', 'admin', 'x', '+1.00', ' ', '1', '20')",
+             {h.billNo});
+    const optical::GoodsSelection s{QStringLiteral("04"), QString::fromUtf8("隐形护理"), QStringLiteral("7"),
+                                    QString::fromUtf8("彩片")};
+    const QString message = QString::fromUtf8("错误:你没有填写色号,校验失败,请检查! ");
+    EXPECT_TRUE(l.check(h, s).join('\n').contains(message));
+    try {
+        l.submit(h, s, h.billNo, false, QStringLiteral("2026"));
+        ADD_FAILURE() << "a blank colour code was saved";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.text().contains(message)) << e.text().toStdString();
+    }
+    EXPECT_EQ(vextest::count(db(), "buhuo_jjtypetmp", "sehao = 'WS'"), 0);
+    EXPECT_EQ(headers(), 0);
+}
+
+TEST_F(ShipmentMembersTest, ReturnListGoodsWritesKindTwoCatalogueAndPrintsItsOwnFigures)
+{
+    stockIn("K1", F, "4");
+    const optical::BillHeader h = docHeader(kReturnList);
+    auto w = goodsWindow("TForm_buhuo_pljjth", h);
+
+    // An empty list prints total 0 and zero sums.
+    {
+        report::Report r;
+        w->PrepareReport(r);
+        EXPECT_EQ(r.variable("var_zje").toString(), QStringLiteral("0"));
+        EXPECT_EQ(r.variable("var_sl6").toString(), QStringLiteral("0"));
+    }
+    addRow(w.get(), "ab", "C1", "3", "50", "银色");
+    w->ADOQ1->setValue(0, "dj", "80");
+    w->ADOQ1->setValue(0, "jylsj", "120");
+    w->ADOQ1->postAll();
+    script().answer(true);
+    vextest::click(w.get(), "Button2");
+    EXPECT_TRUE(script().hasText(QString::fromUtf8("提交完成!")));
+    const auto d = DocumentStore(db()).header(h.billNo);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->kind, kReturnList);
+    EXPECT_EQ(d->roomOutId, QString());
+    EXPECT_EQ(d->providerId, QStringLiteral("100000007"));
+    EXPECT_EQ(value("SELECT ys FROM material_list WHERE material_id = ?", {F}), QString::fromUtf8("银色"));
+    EXPECT_EQ(value("SELECT zdsj FROM material_list WHERE material_id = ?", {F}), QStringLiteral("80"));
+    EXPECT_EQ(value("SELECT sj FROM material_list WHERE material_id = ?", {F}), QStringLiteral("120"));
+    EXPECT_EQ(lines(h.billNo), QStringList{F + QString::fromUtf8("=3@50 只")});
+
+    report::Report r;
+    ASSERT_TRUE(r.load(templatePath("jj_plthphd1.frf")));
+    w->PrepareReport(r);
+    EXPECT_EQ(r.variable("var_sl6").toString(), QStringLiteral("3"));
+    EXPECT_EQ(r.variable("var_zje").toString(), QStringLiteral("150"));
+    EXPECT_EQ(r.variable("var_bt").toString(), QString::fromUtf8("商品退货配货单"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("return.pdf");
+    ASSERT_TRUE(r.exportPdf(pdf));
+    EXPECT_GT(QFile(pdf).size(), 1000);
+
+    // More than the room holds is refused.
+    w->ADOQ1->setValue(0, "shuliang", "5");
+    w->ADOQ1->postAll();
+    script().answer(true);
+    vextest::click(w.get(), "Button2");
+    EXPECT_TRUE(w->Panel4->lines().join('\n').contains(QString::fromUtf8("库存不足")));
+    EXPECT_EQ(lines(h.billNo), QStringList{F + QString::fromUtf8("=3@50 只")});
+    expectClean();
+}
+
+TEST_F(ShipmentMembersTest, ShipmentLensGridTakesThePriceBasis)
+{
+    const optical::BillHeader h = docHeader(kShipment);
+    auto w = lensWindow("TForm_buhuo_plnbfh_jp", h);
+    ASSERT_NE(w->ComboBox_jgbz, nullptr);
+    setCell(w.get(), "1.00", "s0050", "2");
+    w->ADOQ3->setValue(w->ADOQ3->appendRow(), "q_begin", "0");
+    w->ADOQ3->setValue(0, "q_end", "2");
+    w->ADOQ3->setValue(0, "z_begin", "0");
+    w->ADOQ3->setValue(0, "z_end", "1");
+    w->ADOQ3->setValue(0, "jj", "20");
+    w->ADOQ3->setValue(0, "xjjg", "35");
+    w->ADOQ3->setValue(0, "phjg", "40");
+    w->ADOQ3->postAll();
+
+    vextest::click(w.get(), "Button2");
+    EXPECT_TRUE(script().hasText(QString::fromUtf8("价格标准不能为空,请选择!")));
+    EXPECT_EQ(cellText(w->grid(), "1.00", "s0050"), QStringLiteral("2"));
+
+    vextest::choose(w.get(), "ComboBox_jgbz", QString::fromUtf8("2.出库价格"));
+    vextest::click(w.get(), "Button2");
+    EXPECT_EQ(cellText(w->grid(), "1.00", "s0050"), QStringLiteral("2/35"));
+    EXPECT_EQ(value("SELECT je FROM buhuo_jpjgtmp"), QStringLiteral("70"));
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_EQ(lines(h.billNo), QStringList{A + QString::fromUtf8("=2@35 副")});
+    EXPECT_EQ(value("SELECT zxjgbz || roomout_id FROM buhuo_bill"), QStringLiteral("2K2"));
+    EXPECT_EQ(value("SELECT xjjg FROM material_list WHERE material_id = ?", {A}), QStringLiteral("35"));
+    EXPECT_EQ(value("SELECT phjg FROM material_list WHERE material_id = ?", {A}), QStringLiteral("40"));
+
+    // Reopened, the stored shipment shows its basis; the print names the price column.
+    auto again = open<optical::LensGridWindow>("TForm_buhuo_plnbfh_jp", h);
+    EXPECT_EQ(again->ComboBox_jgbz->currentIndex(), 2);
+    EXPECT_EQ(again->ComboBox_dl->currentText(), QString::fromUtf8("01|镜片"));
+    report::Report r;
+    ASSERT_TRUE(r.load(templatePath("jp_plck.frf")));
+    again->PrepareReport(r);
+    EXPECT_EQ(r.variable("var_jgbz").toString(), QString::fromUtf8("出库价格"));
+    EXPECT_EQ(r.variable("var_mdmc").toString(), QString::fromUtf8("门店"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(r.exportPdf(dir.filePath("shipment.pdf")));
+
+    // Opened without a number, a shipment takes a reserved one of its kind.
+    optical::BillHeader fresh = h;
+    fresh.billNo.clear();
+    auto third = open<optical::LensGridWindow>("TForm_buhuo_plnbfh_jp", fresh);
+    EXPECT_TRUE(third->Edit_djbh->text().startsWith(QStringLiteral("BHF1_6_")));
+    EXPECT_NE(third->Edit_djbh->text(), h.billNo);
+    EXPECT_EQ(third->Edit_rkfbh->text(), QStringLiteral("K2"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
+
+TEST_F(ShipmentMembersTest, InternalReturnVarietyLoadsOnlyTheUsersRanges)
+{
+    db::exec(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end, jj, "
+                   "xjjg, phjg, jylsj) VALUES ('100000007', '01', 'a1', '0', '4', '0', '2', '18', '25', '22', '60')");
+    optical::BillHeader h = docHeader(kInternalReturn);
+    h.sourceBill = QStringLiteral("CK9");
+    // Another user's range of the same request stays.
+    db::exec(db(), "INSERT INTO buhuo_jpjgtmp (bill_id, room_id, userid, q_begin, q_end, z_begin, z_end, jj) VALUES "
+                   "(?, 'F1', 'other', '0', '1', '0', '1', '5')",
+             {h.billNo});
+    auto w = open<optical::LensGridWindow>("TForm_buhuo_nbplth_jp", h);
+    vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
+    w->ComboBox_dlChange();
+    // Without a sign nothing is replaced.
+    vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+    EXPECT_TRUE(script().hasText(QString::fromUtf8("请选择\"近视还是远视\"")));
+    EXPECT_EQ(vextest::count(db(), "buhuo_jpjgtmp"), 1);
+    vextest::choose(w.get(), "ComboBox_js", QString::fromUtf8("近视"));
+    vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+    EXPECT_EQ(w->ADOQ3->recordCount(), 1);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM buhuo_jpjgtmp WHERE userid = 'admin' AND room_id = 'F1' AND jj = 18"),
+              QStringLiteral("1"));
+    EXPECT_EQ(vextest::count(db(), "buhuo_jpjgtmp"), 2);
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
+
+} // namespace
