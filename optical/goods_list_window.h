@@ -97,11 +97,9 @@ public:
     void Button8Click();
     void Button9Click();
     void Button6Click();
-    // Added for the transfer lists.
+    // The other room and the source bill (transfer and replenishment members).
     QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
 
-    // Replenishment documents (null unless the member shows them).
-    QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
 
 protected:
     // Called at the end of PrepareReport: a member sets its own report variables and datasets.

@@ -108,13 +108,11 @@ public:
     void Button6Click();
     void Button7Click();
     void Button_closeClick();
-    // Added for the transfer grids.
+    // The other room and the source bill (transfer and replenishment members).
     QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
     void ComboBox_xhChange();
 
-    // Replenishment documents (null unless the member shows them).
-    QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
-    QComboBox *ComboBox_jgbz = nullptr;
+    QComboBox *ComboBox_jgbz = nullptr; // 价格标准 (members with a price basis)
 
 protected:
     // Called at the end of PrepareReport: a member sets its own report variables and datasets.
