@@ -840,8 +840,17 @@ void ReplenishmentHead::openChild(bool lens)
     h.billDate = DateTimePicker_billdate->date();
     h.roomName = trimmed(Edit_kfname);
     h.roomId = trimmed(Edit_kfbh);
-    h.supplierName = trimmed(Edit_ckkf);
-    h.supplierId = trimmed(Edit_ckkfbh);
+    // The other party is a room (its id is the document's roomout_id) or, on a return list, the supplier; the goods'
+    // supplier of a room-to-room document is chosen in the child.
+    if (head_->supplierSide) {
+        h.supplierName = trimmed(Edit_ckkf);
+        h.supplierId = trimmed(Edit_ckkfbh);
+    } else {
+        h.otherRoomName = trimmed(Edit_ckkf);
+        h.otherRoom = trimmed(Edit_ckkfbh);
+    }
+    if (Edit_ck_billno)
+        h.sourceBill = trimmed(Edit_ck_billno);
     h.handler = trimmed(Edit_jsr);
     h.note = trimmed(Edit_bz);
     forms::open(cls, this, forms::ShowMode::Modal, [h](QWidget *w) {

@@ -3,6 +3,10 @@
 #include "tests/distribution/heads_fixture.h"
 
 #include "bills/settlement.h"
+#include "distribution/distribution.h"
+#include "optical/goods_list_window.h"
+#include "optical/lens_grid_window.h"
+#include "platform/grid/dataset.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -273,6 +277,48 @@ TEST_F(HeadsTest, BatchButtonsOpenOnlyABatchBillOfTheirClass)
     line(w.get(), "G2", "1", "5");
     vextest::click(w->BitBtn_pljzjj);
     EXPECT_EQ(script().lastText(), QStringLiteral("本单据不是镜架的批量入库,无法进行格式转换,过程执行失败1!"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
+
+} // namespace
+
+namespace {
+
+// A head opens its lens grid and goods list on its own header: the bill, the room and the other room.
+TEST_F(HeadsTest, BatchButtonsOpenTheMembersOnTheHeadsHeader)
+{
+    distribution::registerForms();
+    auto w = open<TForm_nbcgrk>("TForm_nbcgrk");
+    head(w.get(), "K2", "门店", "K1", "总仓");
+    QString bill, room, other;
+    script().modal([&](QDialog *d) {
+        auto *g = dynamic_cast<optical::LensGridWindow *>(d);
+        ASSERT_NE(g, nullptr);
+        bill = g->Edit_djbh->text();
+        room = g->Edit_kfbh->text();
+        other = g->Edit_rkfbh->text();
+        d->reject();
+    });
+    vextest::click(w->BitBtn_pljzjp);
+    EXPECT_EQ(bill, w->Edit_billno->text());
+    EXPECT_EQ(room, QStringLiteral("K2"));
+    EXPECT_EQ(other, QStringLiteral("K1"));
+
+    auto out = open<TForm_pl_pf>("TForm_pl_pf");
+    head(out.get(), "K1", "总仓", "200000009", "王府井店");
+    int rows = -1;
+    script().modal([&](QDialog *d) {
+        auto *l = dynamic_cast<optical::GoodsListWindow *>(d);
+        ASSERT_NE(l, nullptr);
+        bill = l->Edit_djbh->text();
+        room = l->Edit_kfbh->text();
+        rows = l->ADOQ1->recordCount();
+        d->reject();
+    });
+    vextest::click(out->BitBtn_pljzjj);
+    EXPECT_EQ(bill, out->Edit_billno->text());
+    EXPECT_EQ(room, QStringLiteral("K1"));
+    EXPECT_EQ(rows, 0);
     EXPECT_EQ(script().unexpected(), QStringList());
 }
 

@@ -7,6 +7,8 @@
 #include "platform/report/report.h"
 #include "replenishment/heads.h"
 #include "replenishment/picker.h"
+#include "replenishment/replenishment.h"
+#include "replenishment/shipment_members.h"
 #include "shell/common/forms.h"
 #include "tests/optical/optical_fixture.h"
 
@@ -540,3 +542,45 @@ TEST_F(HeadsTest, EmptyDocumentPrintsTotalZero)
     w.PrepareDocumentReport(r);
     EXPECT_EQ(r.variable(QStringLiteral("var_zje")).toString(), QStringLiteral("0"));
 }
+
+namespace {
+
+// Each head opens its own lens grid and goods list on its header: the document's number, room and other room.
+TEST_F(HeadsTest, HeadsOpenTheirMembersOnTheirHeader)
+{
+    replenishment::registerForms();
+    replenishment::registerShipmentMembers();
+    struct Case {
+        std::function<std::unique_ptr<ReplenishmentHead>()> make;
+        const char *button;
+    };
+    const Case cases[] = {
+        {[] { return std::make_unique<TForm_buhuo_nbcgrk>(); }, "BitBtn_pljzjp"},
+        {[] { return std::make_unique<TForm_buhuo_nbdbr>(); }, "BitBtn_pljzjj"},
+        {[] { return std::make_unique<TForm_buhuo_nbdbc>(); }, "BitBtn_pljzjp"},
+        {[] { return std::make_unique<TForm_buhuo_plnbfh>(); }, "BitBtn_pljzjj"},
+    };
+    for (const Case &c : cases) {
+        auto w = c.make();
+        SCOPED_TRACE(w->metaObject()->className());
+        w->show();
+        header(w.get(), QStringLiteral("K1"), QStringLiteral("K2"));
+        QString bill, room, other;
+        bool opened = false;
+        script().modal([&](QDialog *d) {
+            opened = true;
+            bill = vextest::find<QLineEdit>(d, QStringLiteral("Edit_djbh"))->text();
+            room = vextest::find<QLineEdit>(d, QStringLiteral("Edit_kfbh"))->text();
+            other = vextest::find<QLineEdit>(d, QStringLiteral("Edit_rkfbh"))->text();
+            d->reject();
+        });
+        click(w.get(), c.button);
+        ASSERT_TRUE(opened) << messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(bill, w->Edit_billno->text());
+        EXPECT_EQ(room, QStringLiteral("K1"));
+        EXPECT_EQ(other, QStringLiteral("K2"));
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
+
+} // namespace
