@@ -3,6 +3,7 @@
 #include "optical/posting.h"
 #include "tests/distribution/heads_fixture.h"
 #include "transfers/heads.h"
+#include "transfers/transfers.h"
 
 #include <QPushButton>
 
@@ -208,6 +209,40 @@ TEST_F(TransfersTest, DispatchTakenOverAsATransferOutOnlyWhenTheRoomHoldsItAndWh
     EXPECT_EQ(w->Edit_zje->text(), QStringLiteral("50"));
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
+}
+
+} // namespace
+
+namespace {
+
+// The transfer heads open their lens grid and goods list on their header: the bill, the room and the other room.
+TEST_F(TransfersTest, HeadsOpenTheirMembersOnTheirHeader)
+{
+    transfers::registerForms();
+    auto out = open<TForm_nbdbc>("TForm_nbdbc");
+    head(out.get(), "K1", "总仓", "K2", "门店");
+    auto in = open<TForm_nbdbr>("TForm_nbdbr");
+    head(in.get(), "K2", "门店", "K1", "总仓");
+    for (distribution::StoreHeadWindow *w : {static_cast<distribution::StoreHeadWindow *>(out.get()),
+                                             static_cast<distribution::StoreHeadWindow *>(in.get())}) {
+        for (QPushButton *b : {w->BitBtn_pljzjp, w->BitBtn_pljzjj}) {
+            QString bill, room, other;
+            bool opened = false;
+            script().modal([&](QDialog *d) {
+                opened = true;
+                bill = vextest::find<QLineEdit>(d, QStringLiteral("Edit_djbh"))->text();
+                room = vextest::find<QLineEdit>(d, QStringLiteral("Edit_kfbh"))->text();
+                other = vextest::find<QLineEdit>(d, QStringLiteral("Edit_rkfbh"))->text();
+                d->reject();
+            });
+            vextest::click(b);
+            ASSERT_TRUE(opened) << script().lastText().toStdString();
+            EXPECT_EQ(bill, w->Edit_billno->text());
+            EXPECT_EQ(room, w->Edit_kfbh->text());
+            EXPECT_EQ(other, w->Edit_dwbh->text());
+        }
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
 }
 
 } // namespace
