@@ -83,6 +83,7 @@ DistGoodsMember DistGoodsMember::issue()
     m.className = "TForm_plpf_jj";
     m.title = QStringLiteral("镜架批发销售");
     m.config = goodsConfig(Member::Issue);
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
     m.columns = optical::GoodsListMember::Columns::Return;
     m.clearMessagesOnClose = true;
     m.templateName = QStringLiteral("jj_plphd1.frf");
@@ -101,6 +102,7 @@ DistGoodsMember DistGoodsMember::stockIn()
     m.className = "TForm_nbplrk_jj";
     m.title = QStringLiteral("内部镜架批量入库");
     m.config = goodsConfig(Member::StockIn);
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
     m.columns = optical::GoodsListMember::Columns::Return;
     m.clearMessagesOnClose = true;
     m.templateName = QStringLiteral("jj_plrk.frf");
@@ -141,8 +143,6 @@ void DistGoodsListWindow::setupDistribution(const DistGoodsMember &m)
     Edit_rkfbh->setEnabled(false);
     Edit_ck_billno = optical::box<QLineEdit>(this, "Edit_ck_billno");
     Edit_ck_billno->setVisible(!issue);
-    Button10 = optical::button(this, "Button10", QStringLiteral("选择"));
-    Edit_dwname->setEnabled(true);
 
     auto *row = new QHBoxLayout;
     auto add = [&](const QString &label, QWidget *w) {
@@ -155,36 +155,10 @@ void DistGoodsListWindow::setupDistribution(const DistGoodsMember &m)
     add(issue ? QStringLiteral("分店编号") : QStringLiteral("来源库房号"), Edit_rkfbh);
     if (!issue)
         add(QStringLiteral("来源单号"), Edit_ck_billno);
-    row->addWidget(Button10);
 
-    ADOQ5 = new grid::Dataset(this);
-    ADOQ5->setObjectName(QStringLiteral("ADOQ5"));
-    Panel6 = new ui::PickerPanel({.panel = QStringLiteral("Panel6"),
-                                  .list = QStringLiteral("DBGridEh5"),
-                                  .ok = QStringLiteral("BitBtn1"),
-                                  .cancel = QStringLiteral("BitBtn11")},
-                                 this);
-    Panel6->setModel(ADOQ5);
-    Panel6->hide();
     if (auto *main = qobject_cast<QVBoxLayout *>(layout())) {
         main->insertLayout(1, row);
-        main->insertWidget(2, Panel6);
     }
-    connect(Panel6, &ui::PickerPanel::searchRequested, this, [this](const QString &text) {
-        ADOQ5->open(optical::conn(),
-                    QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = '1' AND "
-                                   "(provider_name LIKE ? ESCAPE '\\' OR provider_id LIKE ? ESCAPE '\\') "
-                                   "ORDER BY provider_id"),
-                    {db::dialect::containsPattern(text), db::dialect::containsPattern(Edit_dwbh->text().trimmed())});
-    });
-    connect(Panel6, &ui::PickerPanel::chosen, this, [this](int r) {
-        Edit_dwname->setText(ADOQ5->value(r, QStringLiteral("provider_name")).toString());
-        Edit_dwbh->setText(ADOQ5->value(r, QStringLiteral("provider_id")).toString());
-        if (ComboBox_dl->currentIndex() >= 0)
-            ComboBox_dlChange();
-        ComboBox_dl->setFocus();
-    });
-    ui::on(Button10, &QPushButton::clicked, this, &DistGoodsListWindow::Button10Click);
 }
 
 void DistGoodsListWindow::setHeader(const DistHeader &h)
@@ -226,11 +200,6 @@ void DistGoodsListWindow::distributionShown()
         Edit_dwbh->setText(r.value(1).toString());
         optical::fillVarieties(ComboBox_cp, db, r.value(2).toString(), Edit_dwbh->text(), r.value(3).toString());
     }
-}
-
-void DistGoodsListWindow::Button10Click()
-{
-    Panel6->open(Edit_dwname->text().trimmed());
 }
 
 bool DistGoodsListWindow::headerBoxesChosen()

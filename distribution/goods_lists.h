@@ -36,15 +36,11 @@ public:
     Counterpart counterpart() const;
 
     QLineEdit *Edit_rkkfname, *Edit_rkfbh, *Edit_ck_billno;
-    QPushButton *Button10;
-    ui::PickerPanel *Panel6;
-    grid::Dataset *ADOQ5;
 
     void Button4Click() override;
     void Button2Click() override;
     void BitBtn_drClick() override;
     void PrepareReport(report::Report &r) override;
-    void Button10Click();
 
 protected:
     void setupDistribution(const DistGoodsMember &m);

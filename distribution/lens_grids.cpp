@@ -90,6 +90,7 @@ DistLensMember DistLensMember::issue()
     m.className = "TForm_plpf_jp";
     m.title = QStringLiteral("镜片批量批发");
     m.config = lensConfig(Member::Issue);
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
     m.templateName = QStringLiteral("jp_plck.frf");
     m.printTitle = QStringLiteral("省公司出库单");
     m.printDateLabel = QStringLiteral("出库日期");
@@ -106,6 +107,7 @@ DistLensMember DistLensMember::stockIn()
     m.className = "TForm_nbplrk_jp";
     m.title = QStringLiteral("内部镜片批量入库");
     m.config = lensConfig(Member::StockIn);
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
     m.returnRanges = true;
     m.printTitle = QStringLiteral("镜片、隐形批量采购入库单（分店）");
     m.printDateLabel = QStringLiteral("入库日期");
@@ -146,10 +148,6 @@ void DistLensGridWindow::setupDistribution(const DistLensMember &m)
     ComboBox_jgbz = optical::box<QComboBox>(this, "ComboBox_jgbz");
     ComboBox_jgbz->addItems(priceBases());
     ComboBox_jgbz->setCurrentIndex(0);
-    Button_xzdw = optical::button(this, "Button_xzdw", QStringLiteral("选择"));
-    // The supplier is typed for the search and picked; its code stays read-only.
-    Edit_dwname->setEnabled(true);
-
     auto *row = new QHBoxLayout;
     auto add = [&](const QString &label, QWidget *w) {
         auto *l = new QLabel(label, this);
@@ -165,38 +163,11 @@ void DistLensGridWindow::setupDistribution(const DistLensMember &m)
         add(QStringLiteral("批发单号"), Edit_ck_billno);
     ComboBox_jgbz->setVisible(issue);
     Edit_ck_billno->setVisible(!issue);
-    row->addWidget(Button_xzdw);
 
-    ADOQuery1 = new grid::Dataset(this);
-    ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
-    Panel6 = new ui::PickerPanel({.panel = QStringLiteral("Panel6"),
-                                  .list = QStringLiteral("DBGridEh5"),
-                                  .ok = QStringLiteral("BitBtn1"),
-                                  .cancel = QStringLiteral("BitBtn11")},
-                                 this);
-    Panel6->setModel(ADOQuery1);
-    Panel6->hide();
     if (auto *main = qobject_cast<QVBoxLayout *>(layout())) {
         main->insertLayout(1, row);
-        main->insertWidget(2, Panel6);
     }
 
-    connect(Panel6, &ui::PickerPanel::searchRequested, this, [this](const QString &text) {
-        ADOQuery1->open(
-            optical::conn(),
-            QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = '1' AND "
-                           "(provider_name LIKE ? ESCAPE '\\' OR provider_id LIKE ? ESCAPE '\\') "
-                           "ORDER BY provider_id"),
-            {db::dialect::containsPattern(text), db::dialect::containsPattern(Edit_dwbh->text().trimmed())});
-    });
-    connect(Panel6, &ui::PickerPanel::chosen, this, [this](int r) {
-        Edit_dwname->setText(ADOQuery1->value(r, QStringLiteral("provider_name")).toString());
-        Edit_dwbh->setText(ADOQuery1->value(r, QStringLiteral("provider_id")).toString());
-        if (ComboBox_dl->currentIndex() >= 0)
-            ComboBox_dlChange();
-        ComboBox_dl->setFocus();
-    });
-    ui::on(Button_xzdw, &QPushButton::clicked, this, &DistLensGridWindow::Button_xzdwClick);
     if (!issue)
         ui::on(ComboBox_xh, &QComboBox::activated, this, &DistLensGridWindow::ComboBox_xhChange);
 }
@@ -253,11 +224,6 @@ void DistLensGridWindow::distributionShown()
         if (cls == QLatin1String("01") || cls == QLatin1String("03"))
             optical::fillVarieties(ComboBox_xh, db, cls, Edit_dwbh->text(), r.value(4).toString());
     }
-}
-
-void DistLensGridWindow::Button_xzdwClick()
-{
-    Panel6->open(Edit_dwname->text().trimmed());
 }
 
 bool DistLensGridWindow::headerBoxesChosen()

@@ -42,16 +42,12 @@ public:
 
     QLineEdit *Edit_rkkfname, *Edit_rkfbh, *Edit_ck_billno;
     QComboBox *ComboBox_jgbz;
-    QPushButton *Button_xzdw;
-    ui::PickerPanel *Panel6;
-    grid::Dataset *ADOQuery1;
 
     void Button_tjClick() override;
     void Button2Click() override;
     void BitBtn_drClick() override;
     void PrepareReport(report::Report &r) override;
     void ComboBox_xhChange();
-    void Button_xzdwClick();
 
 protected:
     void setupDistribution(const DistLensMember &m);

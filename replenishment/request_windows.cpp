@@ -1,17 +1,14 @@
 #include "replenishment/request_windows.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
-#include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
-#include "platform/ui/picker.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,16 +29,14 @@ namespace {
 const QString kConfirm =
     QStringLiteral("请确认已经执行了\"检验\"按纽的操作,并且没有错误,否则将产生错误,继续执行吗?");
 
-// The source room boxes, the related bill box and the supplier picker, laid out under the design's header.
-void buildBoxes(QWidget *w, RequestBoxes &b, QLineEdit *dwname, QLineEdit *dwbh, QWidget *focusAfter)
+// The source room boxes and the related bill box, laid out under the design's header.
+void buildBoxes(QWidget *w, RequestBoxes &b)
 {
     b.Edit_rkkfname = box<QLineEdit>(w, "Edit_rkkfname");
     b.Edit_rkfbh = box<QLineEdit>(w, "Edit_rkfbh");
     b.Edit_rkkfname->setEnabled(false);
     b.Edit_rkfbh->setEnabled(false);
     b.Edit_ck_billno = box<QLineEdit>(w, "Edit_ck_billno");
-    b.Button10 = button(w, "Button10", QStringLiteral("选择"));
-    dwname->setEnabled(true); // the supplier's name is the picker's search text
 
     auto *row = new QHBoxLayout;
     auto add = [&](const QString &label, QWidget *box) {
@@ -53,59 +48,7 @@ void buildBoxes(QWidget *w, RequestBoxes &b, QLineEdit *dwname, QLineEdit *dwbh,
     add(QStringLiteral("来源库房"), b.Edit_rkkfname);
     add(QStringLiteral("来源库房号"), b.Edit_rkfbh);
     add(QStringLiteral("来源单号"), b.Edit_ck_billno);
-
-    b.ADOQ5 = new grid::Dataset(w);
-    b.ADOQ5->setObjectName(QStringLiteral("ADOQ5"));
-    b.Panel6 = new ui::PickerPanel({.panel = QStringLiteral("Panel6"), .list = QStringLiteral("DBGridEh5"),
-                                    .ok = QStringLiteral("BitBtn1"), .cancel = QStringLiteral("BitBtn11")},
-                                   w);
-    auto *g = new grid::DataGrid(b.Panel6);
-    g->setObjectName(QStringLiteral("DBGridEh5"));
-    g->setDataset(b.ADOQ5);
-    QList<grid::Column> cols;
-    for (const auto &[f, t] : {std::pair{"provider_id", "单位编号"}, {"provider_name", "单位名称"}}) {
-        grid::Column c;
-        c.fieldName = QLatin1String(f);
-        c.title = QString::fromUtf8(t);
-        c.width = 200;
-        cols << c;
-    }
-    g->setColumns(cols);
-    b.Panel6->setList(g, g->view());
-    b.Panel6->hide();
-
-    auto *main = static_cast<QVBoxLayout *>(w->layout());
-    // 选择 sits beside the supplier's name in the design's header grid.
-    if (auto *top = qobject_cast<QGridLayout *>(main->itemAt(0)->layout())) {
-        int r = 0, c = 0, rs = 1, cs = 1;
-        top->getItemPosition(top->indexOf(dwname), &r, &c, &rs, &cs);
-        top->removeWidget(dwname);
-        auto *pair = new QHBoxLayout;
-        pair->addWidget(dwname, 1);
-        pair->addWidget(b.Button10);
-        top->addLayout(pair, r, c, rs, cs);
-    } else {
-        row->addWidget(b.Button10);
-    }
-    main->insertLayout(1, row);
-    main->insertWidget(2, b.Panel6, 1);
-
-    RequestBoxes *bp = &b;
-    QObject::connect(b.Panel6, &ui::PickerPanel::searchRequested, w, [bp](const QString &t) {
-        bp->ADOQ5->openNamed(conn(),
-                             QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE (%1 OR %2) AND flag = "
-                                            "'1' ORDER BY provider_id")
-                                 .arg(db::dialect::likeCI(QStringLiteral("provider_name"), QStringLiteral(":t")),
-                                      db::dialect::likeCI(QStringLiteral("provider_id"), QStringLiteral(":t"))),
-                             {{QStringLiteral(":t"), db::dialect::containsPattern(t.trimmed())}});
-    });
-    QObject::connect(b.Panel6, &ui::PickerPanel::chosen, w, [bp, dwname, dwbh, focusAfter](int r) {
-        dwname->setText(bp->ADOQ5->value(r, QStringLiteral("provider_name")).toString());
-        dwbh->setText(bp->ADOQ5->value(r, QStringLiteral("provider_id")).toString());
-        focusAfter->setFocus();
-    });
-    QObject::connect(b.Button10, &QPushButton::clicked, w,
-                     [bp, dwname] { ui::guarded([bp, dwname] { bp->Panel6->open(dwname->text().trimmed()); }); });
+    static_cast<QVBoxLayout *>(w->layout())->insertLayout(1, row);
 }
 
 void setSourceOf(RequestBoxes &b, const QString &name, const QString &id, const QString &bill)
@@ -193,7 +136,7 @@ void RequestLensGridWindow::setupRequest(const LensGridMember &m, const RequestT
 {
     t_ = t;
     setupGrid(m);
-    buildBoxes(this, req, Edit_dwname, Edit_dwbh, ComboBox_dl);
+    buildBoxes(this, req);
     for (QPushButton *b : {Button_tj, Button6, Button_create})
         replaceHandler(b);
     ui::on(Button_tj, &QPushButton::clicked, this, &RequestLensGridWindow::Button_tjClick);
@@ -301,7 +244,7 @@ void RequestGoodsListWindow::setupRequest(const GoodsListMember &m, const Reques
 {
     t_ = t;
     setupList(m);
-    buildBoxes(this, req, Edit_dwname, Edit_dwbh, ComboBox_dl);
+    buildBoxes(this, req);
     for (QPushButton *b : {Button4, Button2, Button8, Button5})
         replaceHandler(b);
     ui::on(Button4, &QPushButton::clicked, this, &RequestGoodsListWindow::Button4Click);
@@ -443,6 +386,7 @@ LensGridMember lensMember(const char *cls, const QString &title, const QString &
     m.printDateLabel = dateLabel;
     m.printPersonLabel = personLabel;
     m.printVarietyItem = true;
+    m.supplierPicker = SupplierSearch::OneText;
     return m;
 }
 
@@ -459,6 +403,7 @@ GoodsListMember goodsMember(const char *cls, const QString &title, const QString
     m.importBox = false;
     m.templateName = QStringLiteral("jj_plrk.frf");
     m.print = GoodsListMember::Print::Simple;
+    m.supplierPicker = SupplierSearch::OneText;
     m.printTitle = printTitle;
     m.printDateLabel = dateLabel;
     m.printPersonLabel = personLabel;

@@ -13,10 +13,6 @@
 #include "replenishment/requests.h"
 
 class QLineEdit;
-class QPushButton;
-namespace ui {
-class PickerPanel;
-}
 
 namespace replenishment {
 
@@ -26,12 +22,9 @@ struct RequestTexts {
     bool sourceBillFromHead = true; // Edit_ck_billno copied from the head (purchase requests)
 };
 
-// The boxes and the supplier picker both request designs add.
+// The boxes both request designs add.
 struct RequestBoxes {
     QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
-    QPushButton *Button10 = nullptr; // 选择 (supplier)
-    ui::PickerPanel *Panel6 = nullptr;
-    grid::Dataset *ADOQ5 = nullptr;
     QString sourceName, sourceId, sourceBill;
     bool sourceGiven = false;
 };

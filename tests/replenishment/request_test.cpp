@@ -69,10 +69,15 @@ protected:
     void pickSupplier(T *w)
     {
         vextest::type(w->Edit_dwname, QStringLiteral("明光"));
-        vextest::click(w, "Button10");
-        ASSERT_TRUE(w->req.Panel6->isVisible());
-        ASSERT_EQ(w->req.ADOQ5->recordCount(), 1);
-        w->req.Panel6->choose();
+        if constexpr (std::is_base_of_v<optical::LensGridWindow, T>) {
+            vextest::click(w, "Button_xzdw");
+            ASSERT_EQ(w->ADOQuery1->recordCount(), 1);
+        } else {
+            vextest::click(w, "Button10");
+            ASSERT_EQ(w->ADOQ5->recordCount(), 1);
+        }
+        ASSERT_TRUE(w->Panel6->isVisible());
+        w->Panel6->choose();
         EXPECT_EQ(w->Edit_dwbh->text(), QStringLiteral("100000007"));
     }
     void setCell(RequestLensGridWindow *w, const char *sphere, const char *column, const QString &text)
