@@ -4,16 +4,12 @@
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
-#include "platform/ui/picker.h"
 #include "shell/common/context.h"
 #include "shell/common/routines.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 QPointer<TForm_plpf_jj> Form_plpf_jj;
 QPointer<TForm_nbplrk_jj> Form_nbplrk_jj;
@@ -53,26 +49,6 @@ optical::GoodsListConfig goodsConfig(Member m)
     return c;
 }
 
-Counterpart counterpartOf(const QWidget *head, Member m)
-{
-    Counterpart c;
-    if (!head)
-        return c;
-    auto text = [head](const char *name) {
-        const auto *e = head->findChild<QLineEdit *>(QLatin1String(name));
-        return e ? e->text() : QString();
-    };
-    if (m == Member::Issue) {
-        c.name = text("Edit_dwname");
-        c.id = text("Edit_dwbh");
-    } else {
-        c.name = text("Edit_ckkf");
-        c.id = text("Edit_ckkfbh");
-        c.sourceBill = text("Edit_ck_billno");
-    }
-    return c;
-}
-
 } // namespace
 
 DistGoodsMember DistGoodsMember::issue()
@@ -84,6 +60,8 @@ DistGoodsMember DistGoodsMember::issue()
     m.title = QStringLiteral("镜架批发销售");
     m.config = goodsConfig(Member::Issue);
     m.supplierPicker = optical::SupplierSearch::NameOrCode;
+    m.otherRoomLabel = QStringLiteral("接收分店");
+    m.otherRoomIdLabel = QStringLiteral("分店编号");
     m.columns = optical::GoodsListMember::Columns::Return;
     m.clearMessagesOnClose = true;
     m.templateName = QStringLiteral("jj_plphd1.frf");
@@ -103,6 +81,9 @@ DistGoodsMember DistGoodsMember::stockIn()
     m.title = QStringLiteral("内部镜架批量入库");
     m.config = goodsConfig(Member::StockIn);
     m.supplierPicker = optical::SupplierSearch::NameOrCode;
+    m.otherRoomLabel = QStringLiteral("来源库房");
+    m.otherRoomIdLabel = QStringLiteral("来源库房号");
+    m.sourceBillLabel = QStringLiteral("来源单号");
     m.columns = optical::GoodsListMember::Columns::Return;
     m.clearMessagesOnClose = true;
     m.templateName = QStringLiteral("jj_plrk.frf");
@@ -136,29 +117,7 @@ void DistGoodsListWindow::setupDistribution(const DistGoodsMember &m)
 {
     dm_ = m;
     setupList(m.list);
-    const bool issue = m.member == Member::Issue;
-    Edit_rkkfname = optical::box<QLineEdit>(this, "Edit_rkkfname");
-    Edit_rkfbh = optical::box<QLineEdit>(this, "Edit_rkfbh");
-    Edit_rkkfname->setEnabled(false);
-    Edit_rkfbh->setEnabled(false);
-    Edit_ck_billno = optical::box<QLineEdit>(this, "Edit_ck_billno");
-    Edit_ck_billno->setVisible(!issue);
-
-    auto *row = new QHBoxLayout;
-    auto add = [&](const QString &label, QWidget *w) {
-        auto *l = new QLabel(label, this);
-        l->setBuddy(w);
-        row->addWidget(l);
-        row->addWidget(w, 1);
-    };
-    add(issue ? QStringLiteral("接收分店") : QStringLiteral("来源库房"), Edit_rkkfname);
-    add(issue ? QStringLiteral("分店编号") : QStringLiteral("来源库房号"), Edit_rkfbh);
-    if (!issue)
-        add(QStringLiteral("来源单号"), Edit_ck_billno);
-
-    if (auto *main = qobject_cast<QVBoxLayout *>(layout())) {
-        main->insertLayout(1, row);
-    }
+    // The other side's boxes are the design's: the description names them.
 }
 
 void DistGoodsListWindow::setHeader(const DistHeader &h)

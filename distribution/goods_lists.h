@@ -7,13 +7,6 @@
 #include "distribution/batch_posting.h"
 #include "optical/goods_list_window.h"
 
-namespace grid {
-class Dataset;
-}
-namespace ui {
-class PickerPanel;
-}
-
 namespace distribution {
 
 struct DistGoodsMember {
@@ -35,7 +28,6 @@ public:
     Member billMember() const { return dm_.member; }
     Counterpart counterpart() const;
 
-    QLineEdit *Edit_rkkfname, *Edit_rkfbh, *Edit_ck_billno;
 
     void Button4Click() override;
     void Button2Click() override;

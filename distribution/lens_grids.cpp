@@ -4,7 +4,6 @@
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
-#include "platform/ui/picker.h"
 #include "shell/common/context.h"
 #include "shell/common/routines.h"
 
@@ -59,27 +58,6 @@ optical::LensGridConfig lensConfig(Member m)
     return c;
 }
 
-// The other side of the bill as the head window's boxes hold it.
-Counterpart counterpartOf(const QWidget *head, Member m)
-{
-    Counterpart c;
-    if (!head)
-        return c;
-    auto text = [head](const char *name) {
-        const auto *e = head->findChild<QLineEdit *>(QLatin1String(name));
-        return e ? e->text() : QString();
-    };
-    if (m == Member::Issue) {
-        c.name = text("Edit_dwname");
-        c.id = text("Edit_dwbh");
-    } else {
-        c.name = text("Edit_ckkf");
-        c.id = text("Edit_ckkfbh");
-        c.sourceBill = text("Edit_ck_billno");
-    }
-    return c;
-}
-
 } // namespace
 
 DistLensMember DistLensMember::issue()
@@ -91,6 +69,8 @@ DistLensMember DistLensMember::issue()
     m.title = QStringLiteral("镜片批量批发");
     m.config = lensConfig(Member::Issue);
     m.supplierPicker = optical::SupplierSearch::NameOrCode;
+    m.otherRoomLabel = QStringLiteral("入库库房");
+    m.otherRoomIdLabel = QStringLiteral("入库房号");
     m.templateName = QStringLiteral("jp_plck.frf");
     m.printTitle = QStringLiteral("省公司出库单");
     m.printDateLabel = QStringLiteral("出库日期");
@@ -108,6 +88,9 @@ DistLensMember DistLensMember::stockIn()
     m.title = QStringLiteral("内部镜片批量入库");
     m.config = lensConfig(Member::StockIn);
     m.supplierPicker = optical::SupplierSearch::NameOrCode;
+    m.otherRoomLabel = QStringLiteral("来源库房");
+    m.otherRoomIdLabel = QStringLiteral("来源库房号");
+    m.sourceBillLabel = QStringLiteral("批发单号");
     m.returnRanges = true;
     m.printTitle = QStringLiteral("镜片、隐形批量采购入库单（分店）");
     m.printDateLabel = QStringLiteral("入库日期");
@@ -140,31 +123,18 @@ void DistLensGridWindow::setupDistribution(const DistLensMember &m)
     setupGrid(m.grid);
     const bool issue = m.member == Member::Issue;
 
-    Edit_rkkfname = optical::box<QLineEdit>(this, "Edit_rkkfname");
-    Edit_rkfbh = optical::box<QLineEdit>(this, "Edit_rkfbh");
-    Edit_rkkfname->setEnabled(false);
-    Edit_rkfbh->setEnabled(false);
-    Edit_ck_billno = optical::box<QLineEdit>(this, "Edit_ck_billno");
+    // The other side's boxes are the design's (the description names them); the issue adds its price basis.
     ComboBox_jgbz = optical::box<QComboBox>(this, "ComboBox_jgbz");
     ComboBox_jgbz->addItems(priceBases());
     ComboBox_jgbz->setCurrentIndex(0);
-    auto *row = new QHBoxLayout;
-    auto add = [&](const QString &label, QWidget *w) {
-        auto *l = new QLabel(label, this);
-        l->setBuddy(w);
-        row->addWidget(l);
-        row->addWidget(w, 1);
-    };
-    add(issue ? QStringLiteral("入库库房") : QStringLiteral("来源库房"), Edit_rkkfname);
-    add(issue ? QStringLiteral("入库房号") : QStringLiteral("来源库房号"), Edit_rkfbh);
-    if (issue)
-        add(QStringLiteral("价格标准"), ComboBox_jgbz);
-    else
-        add(QStringLiteral("批发单号"), Edit_ck_billno);
     ComboBox_jgbz->setVisible(issue);
-    Edit_ck_billno->setVisible(!issue);
-
-    if (auto *main = qobject_cast<QVBoxLayout *>(layout())) {
+    if (auto *main = qobject_cast<QVBoxLayout *>(layout()); main && issue) {
+        auto *row = new QHBoxLayout;
+        auto *l = new QLabel(QStringLiteral("价格标准"), this);
+        l->setBuddy(ComboBox_jgbz);
+        row->addWidget(l);
+        row->addWidget(ComboBox_jgbz, 1);
+        row->addStretch(3);
         main->insertLayout(1, row);
     }
 

@@ -10,13 +10,6 @@
 #include "distribution/batch_posting.h"
 #include "optical/lens_grid_window.h"
 
-namespace grid {
-class Dataset;
-}
-namespace ui {
-class PickerPanel;
-}
-
 namespace distribution {
 
 struct DistLensMember {
@@ -40,7 +33,6 @@ public:
     // The price basis digit ("" when none is chosen; always "" outside the issue).
     QString basis() const;
 
-    QLineEdit *Edit_rkkfname, *Edit_rkfbh, *Edit_ck_billno;
     QComboBox *ComboBox_jgbz;
 
     void Button_tjClick() override;

@@ -9,11 +9,8 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 QPointer<TForm_buhuo_nbplrk_jp> Form_buhuo_nbplrk_jp;
 QPointer<TForm_buhuo_nbdbr_jp> Form_buhuo_nbdbr_jp;
@@ -29,28 +26,6 @@ namespace {
 const QString kConfirm =
     QStringLiteral("请确认已经执行了\"检验\"按纽的操作,并且没有错误,否则将产生错误,继续执行吗?");
 
-// The source room boxes and the related bill box, laid out under the design's header.
-void buildBoxes(QWidget *w, RequestBoxes &b)
-{
-    b.Edit_rkkfname = box<QLineEdit>(w, "Edit_rkkfname");
-    b.Edit_rkfbh = box<QLineEdit>(w, "Edit_rkfbh");
-    b.Edit_rkkfname->setEnabled(false);
-    b.Edit_rkfbh->setEnabled(false);
-    b.Edit_ck_billno = box<QLineEdit>(w, "Edit_ck_billno");
-
-    auto *row = new QHBoxLayout;
-    auto add = [&](const QString &label, QWidget *box) {
-        auto *l = new QLabel(label, w);
-        l->setBuddy(box);
-        row->addWidget(l);
-        row->addWidget(box, 1);
-    };
-    add(QStringLiteral("来源库房"), b.Edit_rkkfname);
-    add(QStringLiteral("来源库房号"), b.Edit_rkfbh);
-    add(QStringLiteral("来源单号"), b.Edit_ck_billno);
-    static_cast<QVBoxLayout *>(w->layout())->insertLayout(1, row);
-}
-
 void setSourceOf(RequestBoxes &b, const QString &name, const QString &id, const QString &bill)
 {
     b.sourceName = name;
@@ -60,7 +35,8 @@ void setSourceOf(RequestBoxes &b, const QString &name, const QString &id, const 
 }
 
 // The source room and related bill from the opener (setSource) or the head window's boxes.
-void showSource(RequestBoxes &b, const QWidget *owner, bool billFromHead)
+void showSource(RequestBoxes &b, const QWidget *owner, bool billFromHead, QLineEdit *roomName, QLineEdit *roomId,
+                QLineEdit *sourceBill)
 {
     QString name = b.sourceName, id = b.sourceId, bill = b.sourceBill;
     if (!b.sourceGiven && owner) {
@@ -72,15 +48,15 @@ void showSource(RequestBoxes &b, const QWidget *owner, bool billFromHead)
         id = text("Edit_ckkfbh");
         bill = text("Edit_ck_billno");
     }
-    b.Edit_rkkfname->setText(name);
-    b.Edit_rkfbh->setText(id);
+    roomName->setText(name);
+    roomId->setText(id);
     if (billFromHead)
-        b.Edit_ck_billno->setText(bill);
+        sourceBill->setText(bill);
 }
 
 // The stored request of this number and kind, when it is a batch document; its supplier and related bill are shown.
-std::optional<DocumentHeader> showStored(RequestBoxes &b, const QString &billNo, const QString &kind, QLineEdit *dwname,
-                                         QLineEdit *dwbh)
+std::optional<DocumentHeader> showStored(const QString &billNo, const QString &kind, QLineEdit *dwname, QLineEdit *dwbh,
+                                         QLineEdit *sourceBill)
 {
     const QSqlDatabase db = conn();
     const auto h = DocumentStore(db).header(billNo);
@@ -90,7 +66,7 @@ std::optional<DocumentHeader> showStored(RequestBoxes &b, const QString &billNo,
     dwname->setText(db::scalar(db, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ? AND flag = '1'"),
                                {h->providerId})
                         .toString());
-    b.Edit_ck_billno->setText(h->roomOutBillId);
+    sourceBill->setText(h->roomOutBillId);
     return h;
 }
 
@@ -136,7 +112,6 @@ void RequestLensGridWindow::setupRequest(const LensGridMember &m, const RequestT
 {
     t_ = t;
     setupGrid(m);
-    buildBoxes(this, req);
     for (QPushButton *b : {Button_tj, Button6, Button_create})
         replaceHandler(b);
     ui::on(Button_tj, &QPushButton::clicked, this, &RequestLensGridWindow::Button_tjClick);
@@ -152,8 +127,8 @@ void RequestLensGridWindow::setSource(const QString &roomName, const QString &ro
 void RequestLensGridWindow::requestShown()
 {
     gridShown();
-    showSource(req, parentWidget(), t_.sourceBillFromHead);
-    if (const auto h = showStored(req, Edit_djbh->text(), t_.spec.kind, Edit_dwname, Edit_dwbh)) {
+    showSource(req, parentWidget(), t_.sourceBillFromHead, Edit_rkkfname, Edit_rkfbh, Edit_ck_billno);
+    if (const auto h = showStored(Edit_djbh->text(), t_.spec.kind, Edit_dwname, Edit_dwbh, Edit_ck_billno)) {
         if (h->classCode == QLatin1String("01") || h->classCode == QLatin1String("03")) {
             const QSqlDatabase db = conn();
             fillClasses(ComboBox_dl, db, true, h->classCode);
@@ -166,7 +141,7 @@ void RequestLensGridWindow::requestShown()
 DocumentHeader RequestLensGridWindow::documentHeader() const
 {
     const LensSelection s = selection();
-    return batchHeader(t_.spec, header(), req.Edit_rkfbh->text(), req.Edit_ck_billno->text(), s.classCode, s.variety,
+    return batchHeader(t_.spec, header(), Edit_rkfbh->text(), Edit_ck_billno->text(), s.classCode, s.variety,
                        s.myopia < 0 ? QString() : QString::number(s.myopia));
 }
 
@@ -244,7 +219,6 @@ void RequestGoodsListWindow::setupRequest(const GoodsListMember &m, const Reques
 {
     t_ = t;
     setupList(m);
-    buildBoxes(this, req);
     for (QPushButton *b : {Button4, Button2, Button8, Button5})
         replaceHandler(b);
     ui::on(Button4, &QPushButton::clicked, this, &RequestGoodsListWindow::Button4Click);
@@ -261,8 +235,8 @@ void RequestGoodsListWindow::setSource(const QString &roomName, const QString &r
 void RequestGoodsListWindow::requestShown()
 {
     listShown();
-    showSource(req, parentWidget(), t_.sourceBillFromHead);
-    if (const auto h = showStored(req, Edit_djbh->text(), t_.spec.kind, Edit_dwname, Edit_dwbh)) {
+    showSource(req, parentWidget(), t_.sourceBillFromHead, Edit_rkkfname, Edit_rkfbh, Edit_ck_billno);
+    if (const auto h = showStored(Edit_djbh->text(), t_.spec.kind, Edit_dwname, Edit_dwbh, Edit_ck_billno)) {
         if (h->classCode != QLatin1String("01") && h->classCode != QLatin1String("03") && !h->classCode.isEmpty()) {
             const QSqlDatabase db = conn();
             fillClasses(ComboBox_dl, db, false, h->classCode);
@@ -275,7 +249,7 @@ void RequestGoodsListWindow::requestShown()
 DocumentHeader RequestGoodsListWindow::documentHeader() const
 {
     const GoodsSelection s = selection();
-    return batchHeader(t_.spec, header(), req.Edit_rkfbh->text(), req.Edit_ck_billno->text(), s.classCode, s.variety,
+    return batchHeader(t_.spec, header(), Edit_rkfbh->text(), Edit_ck_billno->text(), s.classCode, s.variety,
                        QString());
 }
 
@@ -295,7 +269,7 @@ bool RequestGoodsListWindow::boxesChosen()
         ui::plain(QStringLiteral("请选择\"供应商\""));
         return false;
     }
-    if (req.Edit_rkfbh->text().trimmed().isEmpty()) {
+    if (Edit_rkfbh->text().trimmed().isEmpty()) {
         ui::plain(QStringLiteral("入库库房编号不能为空!"));
         return false;
     }
@@ -387,6 +361,9 @@ LensGridMember lensMember(const char *cls, const QString &title, const QString &
     m.printPersonLabel = personLabel;
     m.printVarietyItem = true;
     m.supplierPicker = SupplierSearch::OneText;
+    m.otherRoomLabel = QStringLiteral("来源库房");
+    m.otherRoomIdLabel = QStringLiteral("来源库房号");
+    m.sourceBillLabel = QStringLiteral("来源单号");
     return m;
 }
 
@@ -404,6 +381,9 @@ GoodsListMember goodsMember(const char *cls, const QString &title, const QString
     m.templateName = QStringLiteral("jj_plrk.frf");
     m.print = GoodsListMember::Print::Simple;
     m.supplierPicker = SupplierSearch::OneText;
+    m.otherRoomLabel = QStringLiteral("来源库房");
+    m.otherRoomIdLabel = QStringLiteral("来源库房号");
+    m.sourceBillLabel = QStringLiteral("来源单号");
     m.printTitle = printTitle;
     m.printDateLabel = dateLabel;
     m.printPersonLabel = personLabel;

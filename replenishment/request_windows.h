@@ -1,6 +1,6 @@
 // The request members of the lens grid and goods list designs: TForm_buhuo_nbplrk_jp "内部镜片批量采购申请单",
 // TForm_buhuo_nbdbr_jp "内部镜片调拨入申请单", TForm_buhuo_nbplrk_jj "内部其它产品批量采购申请单" and
-// TForm_buhuo_nbdbr_jj "内部其它产品调拨入申请单". Beside the design's header they show the source room (来源库房,
+// TForm_buhuo_nbdbr_jj "内部其它产品调拨入申请单". In the design's header they show the source room (来源库房,
 // 来源库房号) and the related bill (Edit_ck_billno), and pick their supplier themselves (选择); they write a purchase
 // request (kind "1") or a transfer-in request (kind "A") through the document store.
 //
@@ -12,7 +12,6 @@
 #include "replenishment/replenishment.h"
 #include "replenishment/requests.h"
 
-class QLineEdit;
 
 namespace replenishment {
 
@@ -22,9 +21,8 @@ struct RequestTexts {
     bool sourceBillFromHead = true; // Edit_ck_billno copied from the head (purchase requests)
 };
 
-// The boxes both request designs add.
+// The source room and related bill the opener gave.
 struct RequestBoxes {
-    QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
     QString sourceName, sourceId, sourceBill;
     bool sourceGiven = false;
 };

@@ -101,7 +101,7 @@ protected:
 TEST_F(RequestTest, PurchaseRequestLensGridSubmittedChangedAndResubmitted)
 {
     auto w = open<TForm_buhuo_nbplrk_jp>("TForm_buhuo_nbplrk_jp", number);
-    EXPECT_EQ(w->req.Edit_rkfbh->text(), QStringLiteral("K1"));
+    EXPECT_EQ(w->Edit_rkfbh->text(), QStringLiteral("K1"));
     pickSupplier(w.get());
     vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
     w->ComboBox_dlChange();
@@ -368,9 +368,9 @@ TEST_F(RequestTest, HeaderAndSourceComeFromTheHeadWindowsBoxes)
     w->show();
     EXPECT_EQ(w->Edit_djbh->text(), number);
     EXPECT_EQ(w->Edit_jsr->text(), QString::fromUtf8("李四"));
-    EXPECT_EQ(w->req.Edit_rkkfname->text(), QString::fromUtf8("总仓"));
-    EXPECT_EQ(w->req.Edit_rkfbh->text(), QStringLiteral("K1"));
-    EXPECT_EQ(w->req.Edit_ck_billno->text(), QStringLiteral("F1_6_3"));
+    EXPECT_EQ(w->Edit_rkkfname->text(), QString::fromUtf8("总仓"));
+    EXPECT_EQ(w->Edit_rkfbh->text(), QStringLiteral("K1"));
+    EXPECT_EQ(w->Edit_ck_billno->text(), QStringLiteral("F1_6_3"));
     const DocumentHeader h = w->documentHeader();
     EXPECT_EQ(h.roomId + h.roomOutId + h.roomOutBillId, QStringLiteral("K2K1F1_6_3"));
     w->close();
@@ -381,7 +381,7 @@ TEST_F(RequestTest, TransferInRequestWritesKindA)
     const QString no = DocumentStore(db()).newNumber(QStringLiteral("F1"), kTransferInRequest);
     auto w = open<TForm_buhuo_nbdbr_jp>("TForm_buhuo_nbdbr_jp", no);
     EXPECT_EQ(w->windowTitle(), QString::fromUtf8("内部镜片调拨入申请单"));
-    vextest::type(w->req.Edit_ck_billno, QStringLiteral("F1_B_12"));
+    vextest::type(w->Edit_ck_billno, QStringLiteral("F1_B_12"));
     pickSupplier(w.get());
     vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
     w->ComboBox_dlChange();
