@@ -3,7 +3,6 @@
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
-#include "platform/sys/sys.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
 
@@ -112,10 +111,9 @@ void RequestLensGridWindow::setupRequest(const LensGridMember &m, const RequestT
 {
     t_ = t;
     setupGrid(m);
-    for (QPushButton *b : {Button_tj, Button6, Button_create})
+    for (QPushButton *b : {Button_tj, Button_create})
         replaceHandler(b);
     ui::on(Button_tj, &QPushButton::clicked, this, &RequestLensGridWindow::Button_tjClick);
-    ui::on(Button6, &QPushButton::clicked, this, &RequestLensGridWindow::Button6Click);
     ui::on(Button_create, &QPushButton::clicked, this, &RequestLensGridWindow::Button_createClick);
 }
 
@@ -182,31 +180,9 @@ void RequestLensGridWindow::Button_tjClick()
     Panel_msg->show();
 }
 
-void RequestLensGridWindow::PrepareRequestReport(report::Report &r)
+void RequestLensGridWindow::reportPrepared(report::Report &r)
 {
-    PrepareReport(r);
     printDocument(r, Edit_djbh->text(), t_.spec.kind);
-}
-
-void RequestLensGridWindow::Button6Click()
-{
-    if (ComboBox_dl->currentText().isEmpty()) {
-        ui::info(kInfo, QStringLiteral("大类不能空！"));
-        return;
-    }
-    if (ComboBox_xh->currentText().isEmpty()) {
-        ui::info(kInfo, QStringLiteral("品种不能空！"));
-        return;
-    }
-    if (ComboBox_js->currentText().isEmpty()) {
-        ui::info(kInfo, QStringLiteral("近（远）视不能空！"));
-        return;
-    }
-    report::Report r;
-    if (!r.load(sys::programPath(QStringLiteral("printtable/") + member().templateName)))
-        return;
-    PrepareRequestReport(r);
-    r.preview(this);
 }
 
 // ---- Goods list --------------------------------------------------------------------------------------------------
@@ -219,11 +195,10 @@ void RequestGoodsListWindow::setupRequest(const GoodsListMember &m, const Reques
 {
     t_ = t;
     setupList(m);
-    for (QPushButton *b : {Button4, Button2, Button8, Button5})
+    for (QPushButton *b : {Button4, Button2, Button5})
         replaceHandler(b);
     ui::on(Button4, &QPushButton::clicked, this, &RequestGoodsListWindow::Button4Click);
     ui::on(Button2, &QPushButton::clicked, this, &RequestGoodsListWindow::Button2Click);
-    ui::on(Button8, &QPushButton::clicked, this, &RequestGoodsListWindow::Button8Click);
     ui::on(Button5, &QPushButton::clicked, this, &RequestGoodsListWindow::Button5Click);
 }
 
@@ -317,27 +292,9 @@ void RequestGoodsListWindow::Button5Click()
     GoodsListWindow::Button5Click();
 }
 
-void RequestGoodsListWindow::PrepareRequestReport(report::Report &r)
+void RequestGoodsListWindow::reportPrepared(report::Report &r)
 {
-    PrepareReport(r);
     printDocument(r, Edit_djbh->text(), t_.spec.kind);
-}
-
-void RequestGoodsListWindow::Button8Click()
-{
-    if (ComboBox_dl->currentText().isEmpty()) {
-        ui::info(kInfo, QStringLiteral("大类不能空！"));
-        return;
-    }
-    if (ComboBox_cp->currentText().isEmpty()) {
-        ui::info(kInfo, QStringLiteral("产品不能空！"));
-        return;
-    }
-    report::Report r;
-    if (!r.load(sys::programPath(QStringLiteral("printtable/") + member().templateName)))
-        return;
-    PrepareRequestReport(r);
-    r.preview(this);
 }
 
 // ---- Members -----------------------------------------------------------------------------------------------------

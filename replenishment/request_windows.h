@@ -34,16 +34,15 @@ public:
     void setSource(const QString &roomName, const QString &roomId, const QString &billNo = QString());
     DocumentHeader documentHeader() const;
     const RequestTexts &texts() const { return t_; }
-    // The report of 打印 with the document's own figures.
-    void PrepareRequestReport(report::Report &r);
 
     RequestBoxes req;
 
     void Button_tjClick();
-    void Button6Click();
     void Button_createClick();
 
 protected:
+    // 打印 prints the document's own figures: its supplier, total, settled and open amounts.
+    void reportPrepared(report::Report &r) override;
     void setupRequest(const optical::LensGridMember &m, const RequestTexts &t);
     void requestShown();
 
@@ -58,16 +57,16 @@ public:
     void setSource(const QString &roomName, const QString &roomId, const QString &billNo = QString());
     DocumentHeader documentHeader() const;
     const RequestTexts &texts() const { return t_; }
-    void PrepareRequestReport(report::Report &r);
 
     RequestBoxes req;
 
     void Button4Click();
     void Button2Click();
-    void Button8Click();
     void Button5Click();
 
 protected:
+    // 打印 prints the document's own figures: its supplier, total, settled and open amounts.
+    void reportPrepared(report::Report &r) override;
     void setupRequest(const optical::GoodsListMember &m, const RequestTexts &t);
     void requestShown();
 

@@ -163,7 +163,7 @@ TEST_F(RequestTest, PurchaseRequestLensGridSubmittedChangedAndResubmitted)
     report::Report r;
     ASSERT_TRUE(r.load(templatePath(QStringLiteral("jp_plrk.frf"))));
     w->Edit_dwname->setText(QStringLiteral("别的单位")); // typed but not the document's
-    w->PrepareRequestReport(r);
+    w->PrepareReport(r);
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("request.pdf"));
     ASSERT_TRUE(r.exportPdf(pdf));
@@ -271,7 +271,7 @@ TEST_F(RequestTest, PurchaseRequestGoodsListSubmittedChangedAndResubmitted)
 
     report::Report rep;
     ASSERT_TRUE(rep.load(templatePath(QStringLiteral("jj_plrk.frf"))));
-    w->PrepareRequestReport(rep);
+    w->PrepareReport(rep);
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("list.pdf"));
     ASSERT_TRUE(rep.exportPdf(pdf));
