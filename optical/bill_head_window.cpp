@@ -889,7 +889,7 @@ void BillHeadWindow::BitBtn_printClick()
     report::Report r;
     if (!r.load(sys::programPath(QStringLiteral("printtable/") + kind_->templateName)))
         return;
-    PrepareReport(r);
+    printed(r);
     r.preview(this);
 }
 
@@ -898,7 +898,7 @@ void BillHeadWindow::BitBtn10Click()
     report::Report r;
     if (!r.load(sys::programPath(QStringLiteral("printtable/") + kind_->templateName)))
         return;
-    PrepareReport(r);
+    printed(r);
     r.design(this);
 }
 
