@@ -1,11 +1,11 @@
 #include "distribution/goods_lists.h"
+#include "distribution/window_steps.h"
 #include "optical/lens_rules.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "shell/common/context.h"
-#include "shell/common/routines.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -190,32 +190,14 @@ void DistGoodsListWindow::Button2Click()
     if (!headerBoxesChosen())
         return;
     // The list writes the bill in the number box; a new number only when the box is empty.
-    QString billNo = Edit_djbh->text().trimmed();
-    bool overwrite = false;
-    if (billNo.isEmpty()) {
-        billNo = NewStoreBillNo(kindOf(dm_.member));
-        if (billNo.isEmpty()) {
-            ui::plain(QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
-            return;
-        }
-        Edit_djbh->setText(billNo);
-    } else {
-        overwrite =
-            db::scalar(optical::conn(), QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {billNo})
-                .toInt()
-            > 0;
-    }
-    if (overwrite) {
-        if (!ui::ask(kInfo, QStringLiteral("定单%1的明细表中已经存在数据,要覆盖原来的数据吗？").arg(billNo)))
-            return;
-    } else if (!ui::ask(kInfo, QStringLiteral("要创建新定单%1吗？").arg(billNo))) {
+    const auto target = billToWrite(Edit_djbh, dm_.member);
+    if (!target)
         return;
-    }
     optical::GoodsList l = list();
     try {
         const optical::GoodsList::SubmitResult r =
-            submitGoods(optical::conn(), l, dm_.member, header(), selection(), counterpart(), billNo, overwrite,
-                        optical::ctx(&TLoginContext::CurrentYear));
+            submitGoods(optical::conn(), l, dm_.member, header(), selection(), counterpart(), target->billNo,
+                        target->overwrite, optical::ctx(&TLoginContext::CurrentYear));
         Panel4->add(r.messages);
         ui::plain(QStringLiteral("提交完成!"));
     } catch (const db::Error &e) {
@@ -227,50 +209,18 @@ void DistGoodsListWindow::Button2Click()
 
 void DistGoodsListWindow::BitBtn_drClick()
 {
-    if (ComboBox_dl->currentIndex() < 0) {
-        ui::plain(QStringLiteral("大类编码不存在,请选择!"));
-        ComboBox_dl->setFocus();
-        return;
-    }
-    const QString n = Edit_drddbh->text().trimmed();
-    if (n.isEmpty()) {
-        ui::plain(QStringLiteral("被导入的定单号码不存在!"));
-        Edit_drddbh->setFocus();
-        return;
-    }
-    const QSqlDatabase db = optical::conn();
-    const QString c = optical::codeOf(ComboBox_dl->currentText());
-    if (!requestFits(db, dm_.member, n, c, false)) {
-        ui::info(kInfo, QStringLiteral("你提供的定单:%1不符合批量入库的条件,无法完成导入操作!").arg(n));
-        return;
-    }
-    const QString taken = takenBy(db, n, Edit_djbh->text());
-    if (!taken.isEmpty()) {
-        ui::info(kInfo, takenMessage(n, taken));
-        return;
-    }
-    if (!ui::ask(kInfo, QStringLiteral("这种导入操作将直接覆盖当前定单表中原来的数据,继续执行吗?")))
+    const auto i = requestToImport(ComboBox_dl, Edit_drddbh, Edit_djbh, dm_.member, false);
+    if (!i)
         return;
     optical::GoodsList l = list();
-    l.importStoredOrder(n, c, nullptr, nullptr);
+    l.importStoredOrder(i->requestNo, i->classCode, nullptr, nullptr);
     openList();
 }
 
 void DistGoodsListWindow::PrepareReport(report::Report &r)
 {
     optical::GoodsListWindow::PrepareReport(r);
-    QString total = QStringLiteral("0"), paid = QStringLiteral("0"), open = QStringLiteral("0");
-    db::Result h = db::exec(optical::conn(),
-                            QStringLiteral("SELECT total_money, jzbfje, wjzbfje FROM store_bill WHERE bill_id = ?"),
-                            {Edit_djbh->text().trimmed()});
-    if (h.next()) {
-        total = db::Decimal::fromVariant(h.value(0)).toString();
-        paid = db::Decimal::fromVariant(h.value(1)).toString();
-        open = db::Decimal::fromVariant(h.value(2)).toString();
-    }
-    r.setVariable(QStringLiteral("var_yfk"), total);
-    r.setVariable(QStringLiteral("var_sfk"), paid);
-    r.setVariable(QStringLiteral("var_wfk"), open);
+    setSettlement(r, Edit_djbh->text());
     if (dm_.member == Member::Issue) {
         r.setVariable(QStringLiteral("var_dw"), QStringLiteral("接收单位"));
         r.setVariable(QStringLiteral("var_dwmd"), Edit_rkkfname->text());
