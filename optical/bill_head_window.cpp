@@ -1009,31 +1009,7 @@ void BillHeadWindow::expandAndOpen(bool lens)
             return;
         }
     }
-    const char *cls = lens ? "TForm_plrk" : "TForm_plrk_jj";
-    QWidget *w = forms::create(QLatin1String(cls), this);
-    if (!w)
-        return;
-    WorkKey key;
-    key.factory = ctx(&TLoginContext::FactoryId);
-    key.user = ctx(&TLoginContext::CurrentUserId);
-    key.window = windowKey(w, cls);
-    try {
-        if (lens)
-            loadStoredLensBill(conn(), billNo, key);
-        else
-            loadStoredGoodsBill(conn(), billNo, key);
-    } catch (const db::Error &e) {
-        delete w;
-        plain(QStringLiteral("过程执行失败1!\n") + e.text());
-        return;
-    }
-    BillHeader h = headerOfWindow(this);
-    if (auto *g = dynamic_cast<LensGridWindow *>(w))
-        g->setHeader(h);
-    if (auto *g = dynamic_cast<GoodsListWindow *>(w))
-        g->setHeader(h);
-    ui::guarded([w] { ui::showModal(static_cast<QDialog *>(w)); });
-    delete w;
+    openBatchChild(lens, lens ? QStringLiteral("TForm_plrk") : QStringLiteral("TForm_plrk_jj"), billNo);
 }
 
 void BillHeadWindow::openBatchChild(bool lens, const QString &cls, const QString &billNo)
