@@ -159,6 +159,21 @@ QString roomItem(const QSqlDatabase &db, const QString &roomId)
     return r.next() ? r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() : QString();
 }
 
+ui::PickerPanel *gridPicker(QWidget *window, const ui::PickerPanel::Names &names, grid::Dataset *data,
+                            const QList<grid::Column> &columns)
+{
+    auto *p = new ui::PickerPanel(names, window);
+    auto *g = new grid::DataGrid(p);
+    g->setObjectName(names.list);
+    g->setDataset(data);
+    g->setColumns(columns);
+    g->setReadOnly(true);
+    g->setRowSelect(true);
+    p->setList(g, g->view());
+    p->hide();
+    return p;
+}
+
 SupplierPicker::SupplierPicker(QWidget *window, QLineEdit *name, QLineEdit *code, SupplierSearch search,
                                const char *buttonName, const char *datasetName)
     : QObject(window), name_(name), code_(code), search_(search)
@@ -167,12 +182,6 @@ SupplierPicker::SupplierPicker(QWidget *window, QLineEdit *name, QLineEdit *code
     name->setEnabled(true); // the supplier's name is the search text
     dataset = new grid::Dataset(window);
     dataset->setObjectName(QLatin1String(datasetName));
-    panel = new ui::PickerPanel({.panel = QStringLiteral("Panel6"), .list = QStringLiteral("DBGridEh5"),
-                                 .ok = QStringLiteral("BitBtn1"), .cancel = QStringLiteral("BitBtn11")},
-                                window);
-    auto *g = new grid::DataGrid(panel);
-    g->setObjectName(QStringLiteral("DBGridEh5"));
-    g->setDataset(dataset);
     QList<grid::Column> cols;
     for (const auto &[f, t] : {std::pair{"provider_id", "单位编号"}, {"provider_name", "单位名称"}}) {
         grid::Column c;
@@ -181,9 +190,10 @@ SupplierPicker::SupplierPicker(QWidget *window, QLineEdit *name, QLineEdit *code
         c.width = 200;
         cols << c;
     }
-    g->setColumns(cols);
-    panel->setList(g, g->view());
-    panel->hide();
+    panel = gridPicker(window,
+                       {.panel = QStringLiteral("Panel6"), .list = QStringLiteral("DBGridEh5"),
+                        .ok = QStringLiteral("BitBtn1"), .cancel = QStringLiteral("BitBtn11")},
+                       dataset, cols);
 
     connect(panel, &ui::PickerPanel::searchRequested, this, [this](const QString &text) {
         const QString codeText = search_ == SupplierSearch::OneText ? text : code_->text().trimmed();

@@ -2,6 +2,7 @@
 // rows, the message panel and the combo fills.
 #pragma once
 #include "optical/work_key.h"
+#include "platform/ui/picker.h"
 
 #include <QFrame>
 #include <QString>
@@ -18,9 +19,7 @@ class QWidget;
 
 namespace grid {
 class Dataset;
-}
-namespace ui {
-class PickerPanel;
+struct Column;
 }
 
 namespace optical {
@@ -72,6 +71,11 @@ void fillVarieties(QComboBox *box, const QSqlDatabase &db, const QString &classC
 void fillRooms(QComboBox *box, const QSqlDatabase &db);
 // The room as "room_id|room_name", empty when the room is unknown.
 QString roomItem(const QSqlDatabase &db, const QString &roomId);
+
+// A hidden picker panel whose list is a read-only data grid on `data` with whole-row selection and the columns
+// given; the caller lays it out.
+ui::PickerPanel *gridPicker(QWidget *window, const ui::PickerPanel::Names &names, grid::Dataset *data,
+                            const QList<grid::Column> &columns);
 
 // How the supplier picker searches `provider` (flag '1'): the name by the name box and the code by the code box, or
 // both by the one text typed into the name box. None: the window has no picker.
