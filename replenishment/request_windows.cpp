@@ -228,29 +228,6 @@ DocumentHeader RequestGoodsListWindow::documentHeader() const
                        QString());
 }
 
-bool RequestGoodsListWindow::boxesChosen()
-{
-    if (ComboBox_dl->currentIndex() < 0) {
-        ui::plain(QStringLiteral("请选择\"大类\""));
-        ComboBox_dl->setFocus();
-        return false;
-    }
-    if (ComboBox_cp->currentIndex() < 0) {
-        ui::plain(QStringLiteral("请选择\"产品\""));
-        ComboBox_cp->setFocus();
-        return false;
-    }
-    if (Edit_dwbh->text().trimmed().isEmpty()) {
-        ui::plain(QStringLiteral("请选择\"供应商\""));
-        return false;
-    }
-    if (Edit_rkfbh->text().trimmed().isEmpty()) {
-        ui::plain(QStringLiteral("入库库房编号不能为空!"));
-        return false;
-    }
-    return true;
-}
-
 void RequestGoodsListWindow::Button4Click()
 {
     Panel4->show();
@@ -334,6 +311,7 @@ GoodsListMember goodsMember(const char *cls, const QString &title, const QString
     m.config.createsGoods = false;
     m.config.keyByUser = true;
     m.config.fixedUnit = QStringLiteral("只");
+    m.requireOtherRoom = true;
     m.importBox = false;
     m.templateName = QStringLiteral("jj_plrk.frf");
     m.print = GoodsListMember::Print::Simple;

@@ -71,7 +71,6 @@ protected:
     void requestShown();
 
 private:
-    bool boxesChosen();
     RequestTexts t_;
 };
 
