@@ -1,19 +1,15 @@
 #include "distribution/goods_lists.h"
+#include "distribution/window_steps.h"
 #include "optical/lens_rules.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
-#include "platform/ui/picker.h"
 #include "shell/common/context.h"
-#include "shell/common/routines.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 QPointer<TForm_plpf_jj> Form_plpf_jj;
 QPointer<TForm_nbplrk_jj> Form_nbplrk_jj;
@@ -53,26 +49,6 @@ optical::GoodsListConfig goodsConfig(Member m)
     return c;
 }
 
-Counterpart counterpartOf(const QWidget *head, Member m)
-{
-    Counterpart c;
-    if (!head)
-        return c;
-    auto text = [head](const char *name) {
-        const auto *e = head->findChild<QLineEdit *>(QLatin1String(name));
-        return e ? e->text() : QString();
-    };
-    if (m == Member::Issue) {
-        c.name = text("Edit_dwname");
-        c.id = text("Edit_dwbh");
-    } else {
-        c.name = text("Edit_ckkf");
-        c.id = text("Edit_ckkfbh");
-        c.sourceBill = text("Edit_ck_billno");
-    }
-    return c;
-}
-
 } // namespace
 
 DistGoodsMember DistGoodsMember::issue()
@@ -83,6 +59,9 @@ DistGoodsMember DistGoodsMember::issue()
     m.className = "TForm_plpf_jj";
     m.title = QStringLiteral("镜架批发销售");
     m.config = goodsConfig(Member::Issue);
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
+    m.otherRoomLabel = QStringLiteral("接收分店");
+    m.otherRoomIdLabel = QStringLiteral("分店编号");
     m.columns = optical::GoodsListMember::Columns::Return;
     m.clearMessagesOnClose = true;
     m.templateName = QStringLiteral("jj_plphd1.frf");
@@ -101,6 +80,10 @@ DistGoodsMember DistGoodsMember::stockIn()
     m.className = "TForm_nbplrk_jj";
     m.title = QStringLiteral("内部镜架批量入库");
     m.config = goodsConfig(Member::StockIn);
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
+    m.otherRoomLabel = QStringLiteral("来源库房");
+    m.otherRoomIdLabel = QStringLiteral("来源库房号");
+    m.sourceBillLabel = QStringLiteral("来源单号");
     m.columns = optical::GoodsListMember::Columns::Return;
     m.clearMessagesOnClose = true;
     m.templateName = QStringLiteral("jj_plrk.frf");
@@ -134,57 +117,7 @@ void DistGoodsListWindow::setupDistribution(const DistGoodsMember &m)
 {
     dm_ = m;
     setupList(m.list);
-    const bool issue = m.member == Member::Issue;
-    Edit_rkkfname = optical::box<QLineEdit>(this, "Edit_rkkfname");
-    Edit_rkfbh = optical::box<QLineEdit>(this, "Edit_rkfbh");
-    Edit_rkkfname->setEnabled(false);
-    Edit_rkfbh->setEnabled(false);
-    Edit_ck_billno = optical::box<QLineEdit>(this, "Edit_ck_billno");
-    Edit_ck_billno->setVisible(!issue);
-    Button10 = optical::button(this, "Button10", QStringLiteral("选择"));
-    Edit_dwname->setEnabled(true);
-
-    auto *row = new QHBoxLayout;
-    auto add = [&](const QString &label, QWidget *w) {
-        auto *l = new QLabel(label, this);
-        l->setBuddy(w);
-        row->addWidget(l);
-        row->addWidget(w, 1);
-    };
-    add(issue ? QStringLiteral("接收分店") : QStringLiteral("来源库房"), Edit_rkkfname);
-    add(issue ? QStringLiteral("分店编号") : QStringLiteral("来源库房号"), Edit_rkfbh);
-    if (!issue)
-        add(QStringLiteral("来源单号"), Edit_ck_billno);
-    row->addWidget(Button10);
-
-    ADOQ5 = new grid::Dataset(this);
-    ADOQ5->setObjectName(QStringLiteral("ADOQ5"));
-    Panel6 = new ui::PickerPanel({.panel = QStringLiteral("Panel6"),
-                                  .list = QStringLiteral("DBGridEh5"),
-                                  .ok = QStringLiteral("BitBtn1"),
-                                  .cancel = QStringLiteral("BitBtn11")},
-                                 this);
-    Panel6->setModel(ADOQ5);
-    Panel6->hide();
-    if (auto *main = qobject_cast<QVBoxLayout *>(layout())) {
-        main->insertLayout(1, row);
-        main->insertWidget(2, Panel6);
-    }
-    connect(Panel6, &ui::PickerPanel::searchRequested, this, [this](const QString &text) {
-        ADOQ5->open(optical::conn(),
-                    QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = '1' AND "
-                                   "(provider_name LIKE ? ESCAPE '\\' OR provider_id LIKE ? ESCAPE '\\') "
-                                   "ORDER BY provider_id"),
-                    {db::dialect::containsPattern(text), db::dialect::containsPattern(Edit_dwbh->text().trimmed())});
-    });
-    connect(Panel6, &ui::PickerPanel::chosen, this, [this](int r) {
-        Edit_dwname->setText(ADOQ5->value(r, QStringLiteral("provider_name")).toString());
-        Edit_dwbh->setText(ADOQ5->value(r, QStringLiteral("provider_id")).toString());
-        if (ComboBox_dl->currentIndex() >= 0)
-            ComboBox_dlChange();
-        ComboBox_dl->setFocus();
-    });
-    ui::on(Button10, &QPushButton::clicked, this, &DistGoodsListWindow::Button10Click);
+    // The other side's boxes are the design's: the description names them.
 }
 
 void DistGoodsListWindow::setHeader(const DistHeader &h)
@@ -228,11 +161,6 @@ void DistGoodsListWindow::distributionShown()
     }
 }
 
-void DistGoodsListWindow::Button10Click()
-{
-    Panel6->open(Edit_dwname->text().trimmed());
-}
-
 bool DistGoodsListWindow::headerBoxesChosen()
 {
     if (!boxesChosen())
@@ -262,32 +190,14 @@ void DistGoodsListWindow::Button2Click()
     if (!headerBoxesChosen())
         return;
     // The list writes the bill in the number box; a new number only when the box is empty.
-    QString billNo = Edit_djbh->text().trimmed();
-    bool overwrite = false;
-    if (billNo.isEmpty()) {
-        billNo = NewStoreBillNo(kindOf(dm_.member));
-        if (billNo.isEmpty()) {
-            ui::plain(QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
-            return;
-        }
-        Edit_djbh->setText(billNo);
-    } else {
-        overwrite =
-            db::scalar(optical::conn(), QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {billNo})
-                .toInt()
-            > 0;
-    }
-    if (overwrite) {
-        if (!ui::ask(kInfo, QStringLiteral("定单%1的明细表中已经存在数据,要覆盖原来的数据吗？").arg(billNo)))
-            return;
-    } else if (!ui::ask(kInfo, QStringLiteral("要创建新定单%1吗？").arg(billNo))) {
+    const auto target = billToWrite(Edit_djbh, dm_.member);
+    if (!target)
         return;
-    }
     optical::GoodsList l = list();
     try {
         const optical::GoodsList::SubmitResult r =
-            submitGoods(optical::conn(), l, dm_.member, header(), selection(), counterpart(), billNo, overwrite,
-                        optical::ctx(&TLoginContext::CurrentYear));
+            submitGoods(optical::conn(), l, dm_.member, header(), selection(), counterpart(), target->billNo,
+                        target->overwrite, optical::ctx(&TLoginContext::CurrentYear));
         Panel4->add(r.messages);
         ui::plain(QStringLiteral("提交完成!"));
     } catch (const db::Error &e) {
@@ -299,50 +209,18 @@ void DistGoodsListWindow::Button2Click()
 
 void DistGoodsListWindow::BitBtn_drClick()
 {
-    if (ComboBox_dl->currentIndex() < 0) {
-        ui::plain(QStringLiteral("大类编码不存在,请选择!"));
-        ComboBox_dl->setFocus();
-        return;
-    }
-    const QString n = Edit_drddbh->text().trimmed();
-    if (n.isEmpty()) {
-        ui::plain(QStringLiteral("被导入的定单号码不存在!"));
-        Edit_drddbh->setFocus();
-        return;
-    }
-    const QSqlDatabase db = optical::conn();
-    const QString c = optical::codeOf(ComboBox_dl->currentText());
-    if (!requestFits(db, dm_.member, n, c, false)) {
-        ui::info(kInfo, QStringLiteral("你提供的定单:%1不符合批量入库的条件,无法完成导入操作!").arg(n));
-        return;
-    }
-    const QString taken = takenBy(db, n, Edit_djbh->text());
-    if (!taken.isEmpty()) {
-        ui::info(kInfo, takenMessage(n, taken));
-        return;
-    }
-    if (!ui::ask(kInfo, QStringLiteral("这种导入操作将直接覆盖当前定单表中原来的数据,继续执行吗?")))
+    const auto i = requestToImport(ComboBox_dl, Edit_drddbh, Edit_djbh, dm_.member, false);
+    if (!i)
         return;
     optical::GoodsList l = list();
-    l.importStoredOrder(n, c, nullptr, nullptr);
+    l.importStoredOrder(i->requestNo, i->classCode, nullptr, nullptr);
     openList();
 }
 
 void DistGoodsListWindow::PrepareReport(report::Report &r)
 {
     optical::GoodsListWindow::PrepareReport(r);
-    QString total = QStringLiteral("0"), paid = QStringLiteral("0"), open = QStringLiteral("0");
-    db::Result h = db::exec(optical::conn(),
-                            QStringLiteral("SELECT total_money, jzbfje, wjzbfje FROM store_bill WHERE bill_id = ?"),
-                            {Edit_djbh->text().trimmed()});
-    if (h.next()) {
-        total = db::Decimal::fromVariant(h.value(0)).toString();
-        paid = db::Decimal::fromVariant(h.value(1)).toString();
-        open = db::Decimal::fromVariant(h.value(2)).toString();
-    }
-    r.setVariable(QStringLiteral("var_yfk"), total);
-    r.setVariable(QStringLiteral("var_sfk"), paid);
-    r.setVariable(QStringLiteral("var_wfk"), open);
+    setSettlement(r, Edit_djbh->text());
     if (dm_.member == Member::Issue) {
         r.setVariable(QStringLiteral("var_dw"), QStringLiteral("接收单位"));
         r.setVariable(QStringLiteral("var_dwmd"), Edit_rkkfname->text());

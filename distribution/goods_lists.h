@@ -7,13 +7,6 @@
 #include "distribution/batch_posting.h"
 #include "optical/goods_list_window.h"
 
-namespace grid {
-class Dataset;
-}
-namespace ui {
-class PickerPanel;
-}
-
 namespace distribution {
 
 struct DistGoodsMember {
@@ -35,16 +28,11 @@ public:
     Member billMember() const { return dm_.member; }
     Counterpart counterpart() const;
 
-    QLineEdit *Edit_rkkfname, *Edit_rkfbh, *Edit_ck_billno;
-    QPushButton *Button10;
-    ui::PickerPanel *Panel6;
-    grid::Dataset *ADOQ5;
 
     void Button4Click() override;
     void Button2Click() override;
     void BitBtn_drClick() override;
     void PrepareReport(report::Report &r) override;
-    void Button10Click();
 
 protected:
     void setupDistribution(const DistGoodsMember &m);

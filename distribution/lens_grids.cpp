@@ -1,12 +1,11 @@
 #include "distribution/lens_grids.h"
+#include "distribution/window_steps.h"
 #include "optical/lens_rules.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
-#include "platform/ui/picker.h"
 #include "shell/common/context.h"
-#include "shell/common/routines.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -59,27 +58,6 @@ optical::LensGridConfig lensConfig(Member m)
     return c;
 }
 
-// The other side of the bill as the head window's boxes hold it.
-Counterpart counterpartOf(const QWidget *head, Member m)
-{
-    Counterpart c;
-    if (!head)
-        return c;
-    auto text = [head](const char *name) {
-        const auto *e = head->findChild<QLineEdit *>(QLatin1String(name));
-        return e ? e->text() : QString();
-    };
-    if (m == Member::Issue) {
-        c.name = text("Edit_dwname");
-        c.id = text("Edit_dwbh");
-    } else {
-        c.name = text("Edit_ckkf");
-        c.id = text("Edit_ckkfbh");
-        c.sourceBill = text("Edit_ck_billno");
-    }
-    return c;
-}
-
 } // namespace
 
 DistLensMember DistLensMember::issue()
@@ -90,6 +68,9 @@ DistLensMember DistLensMember::issue()
     m.className = "TForm_plpf_jp";
     m.title = QStringLiteral("镜片批量批发");
     m.config = lensConfig(Member::Issue);
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
+    m.otherRoomLabel = QStringLiteral("入库库房");
+    m.otherRoomIdLabel = QStringLiteral("入库房号");
     m.templateName = QStringLiteral("jp_plck.frf");
     m.printTitle = QStringLiteral("省公司出库单");
     m.printDateLabel = QStringLiteral("出库日期");
@@ -106,6 +87,10 @@ DistLensMember DistLensMember::stockIn()
     m.className = "TForm_nbplrk_jp";
     m.title = QStringLiteral("内部镜片批量入库");
     m.config = lensConfig(Member::StockIn);
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
+    m.otherRoomLabel = QStringLiteral("来源库房");
+    m.otherRoomIdLabel = QStringLiteral("来源库房号");
+    m.sourceBillLabel = QStringLiteral("批发单号");
     m.returnRanges = true;
     m.printTitle = QStringLiteral("镜片、隐形批量采购入库单（分店）");
     m.printDateLabel = QStringLiteral("入库日期");
@@ -138,65 +123,21 @@ void DistLensGridWindow::setupDistribution(const DistLensMember &m)
     setupGrid(m.grid);
     const bool issue = m.member == Member::Issue;
 
-    Edit_rkkfname = optical::box<QLineEdit>(this, "Edit_rkkfname");
-    Edit_rkfbh = optical::box<QLineEdit>(this, "Edit_rkfbh");
-    Edit_rkkfname->setEnabled(false);
-    Edit_rkfbh->setEnabled(false);
-    Edit_ck_billno = optical::box<QLineEdit>(this, "Edit_ck_billno");
+    // The other side's boxes are the design's (the description names them); the issue adds its price basis.
     ComboBox_jgbz = optical::box<QComboBox>(this, "ComboBox_jgbz");
     ComboBox_jgbz->addItems(priceBases());
     ComboBox_jgbz->setCurrentIndex(0);
-    Button_xzdw = optical::button(this, "Button_xzdw", QStringLiteral("选择"));
-    // The supplier is typed for the search and picked; its code stays read-only.
-    Edit_dwname->setEnabled(true);
-
-    auto *row = new QHBoxLayout;
-    auto add = [&](const QString &label, QWidget *w) {
-        auto *l = new QLabel(label, this);
-        l->setBuddy(w);
-        row->addWidget(l);
-        row->addWidget(w, 1);
-    };
-    add(issue ? QStringLiteral("入库库房") : QStringLiteral("来源库房"), Edit_rkkfname);
-    add(issue ? QStringLiteral("入库房号") : QStringLiteral("来源库房号"), Edit_rkfbh);
-    if (issue)
-        add(QStringLiteral("价格标准"), ComboBox_jgbz);
-    else
-        add(QStringLiteral("批发单号"), Edit_ck_billno);
     ComboBox_jgbz->setVisible(issue);
-    Edit_ck_billno->setVisible(!issue);
-    row->addWidget(Button_xzdw);
-
-    ADOQuery1 = new grid::Dataset(this);
-    ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
-    Panel6 = new ui::PickerPanel({.panel = QStringLiteral("Panel6"),
-                                  .list = QStringLiteral("DBGridEh5"),
-                                  .ok = QStringLiteral("BitBtn1"),
-                                  .cancel = QStringLiteral("BitBtn11")},
-                                 this);
-    Panel6->setModel(ADOQuery1);
-    Panel6->hide();
-    if (auto *main = qobject_cast<QVBoxLayout *>(layout())) {
+    if (auto *main = qobject_cast<QVBoxLayout *>(layout()); main && issue) {
+        auto *row = new QHBoxLayout;
+        auto *l = new QLabel(QStringLiteral("价格标准"), this);
+        l->setBuddy(ComboBox_jgbz);
+        row->addWidget(l);
+        row->addWidget(ComboBox_jgbz, 1);
+        row->addStretch(3);
         main->insertLayout(1, row);
-        main->insertWidget(2, Panel6);
     }
 
-    connect(Panel6, &ui::PickerPanel::searchRequested, this, [this](const QString &text) {
-        ADOQuery1->open(
-            optical::conn(),
-            QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = '1' AND "
-                           "(provider_name LIKE ? ESCAPE '\\' OR provider_id LIKE ? ESCAPE '\\') "
-                           "ORDER BY provider_id"),
-            {db::dialect::containsPattern(text), db::dialect::containsPattern(Edit_dwbh->text().trimmed())});
-    });
-    connect(Panel6, &ui::PickerPanel::chosen, this, [this](int r) {
-        Edit_dwname->setText(ADOQuery1->value(r, QStringLiteral("provider_name")).toString());
-        Edit_dwbh->setText(ADOQuery1->value(r, QStringLiteral("provider_id")).toString());
-        if (ComboBox_dl->currentIndex() >= 0)
-            ComboBox_dlChange();
-        ComboBox_dl->setFocus();
-    });
-    ui::on(Button_xzdw, &QPushButton::clicked, this, &DistLensGridWindow::Button_xzdwClick);
     if (!issue)
         ui::on(ComboBox_xh, &QComboBox::activated, this, &DistLensGridWindow::ComboBox_xhChange);
 }
@@ -255,11 +196,6 @@ void DistLensGridWindow::distributionShown()
     }
 }
 
-void DistLensGridWindow::Button_xzdwClick()
-{
-    Panel6->open(Edit_dwname->text().trimmed());
-}
-
 bool DistLensGridWindow::headerBoxesChosen()
 {
     if (Edit_dwbh->text().trimmed().isEmpty()) {
@@ -281,32 +217,14 @@ void DistLensGridWindow::Button_tjClick()
     if (!headerBoxesChosen())
         return;
     // The grid writes the bill in the number box; a new number only when the box is empty.
-    QString billNo = Edit_djbh->text().trimmed();
-    bool overwrite = false;
-    if (billNo.isEmpty()) {
-        billNo = NewStoreBillNo(kindOf(dm_.member));
-        if (billNo.isEmpty()) {
-            ui::plain(QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
-            return;
-        }
-        Edit_djbh->setText(billNo);
-    } else {
-        overwrite =
-            db::scalar(optical::conn(), QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {billNo})
-                .toInt()
-            > 0;
-    }
-    if (overwrite) {
-        if (!ui::ask(kInfo, QStringLiteral("定单%1的明细表中已经存在数据,要覆盖原来的数据吗？").arg(billNo)))
-            return;
-    } else if (!ui::ask(kInfo, QStringLiteral("要创建新定单%1吗？").arg(billNo))) {
+    const auto target = billToWrite(Edit_djbh, dm_.member);
+    if (!target)
         return;
-    }
     optical::LensGrid g = grid();
     try {
         const optical::LensGrid::SubmitResult r =
-            submitLens(optical::conn(), g, dm_.member, header(), selection(), counterpart(), basis(), billNo, overwrite,
-                       optical::ctx(&TLoginContext::CurrentYear));
+            submitLens(optical::conn(), g, dm_.member, header(), selection(), counterpart(), basis(), target->billNo,
+                       target->overwrite, optical::ctx(&TLoginContext::CurrentYear));
         Panel_msg->clear();
         Panel_msg->add(r.messages);
     } catch (const db::Error &e) {
@@ -355,35 +273,14 @@ void DistLensGridWindow::ComboBox_xhChange()
 
 void DistLensGridWindow::BitBtn_drClick()
 {
-    if (ComboBox_dl->currentIndex() < 0) {
-        ui::plain(QStringLiteral("大类编码不存在,请选择!"));
-        ComboBox_dl->setFocus();
-        return;
-    }
-    const QString n = Edit_drddbh->text().trimmed();
-    if (n.isEmpty()) {
-        ui::plain(QStringLiteral("被导入的定单号码不存在!"));
-        Edit_drddbh->setFocus();
-        return;
-    }
-    const QSqlDatabase db = optical::conn();
-    const QString c = optical::codeOf(ComboBox_dl->currentText());
-    if (!requestFits(db, dm_.member, n, c, true)) {
-        ui::info(kInfo, QStringLiteral("你提供的定单:%1不符合镜片批量入库的条件,无法完成导入操作!").arg(n));
-        return;
-    }
-    const QString taken = takenBy(db, n, Edit_djbh->text());
-    if (!taken.isEmpty()) {
-        ui::info(kInfo, takenMessage(n, taken));
-        return;
-    }
-    if (!ui::ask(kInfo, QStringLiteral("这种导入操作将直接覆盖当前定单表中原来的数据,继续执行吗?")))
+    const auto i = requestToImport(ComboBox_dl, Edit_drddbh, Edit_djbh, dm_.member, true);
+    if (!i)
         return;
     optical::LensGrid g = grid();
-    if (!g.importStoredOrder(n, c, nullptr, nullptr))
+    if (!g.importStoredOrder(i->requestNo, i->classCode, nullptr, nullptr))
         return;
     if (dm_.member == Member::Issue) {
-        const QString b = requestBasis(db, n);
+        const QString b = requestBasis(optical::conn(), i->requestNo);
         ComboBox_jgbz->setCurrentIndex(b.isEmpty() ? 0 : qBound(0, b.toInt(), 3));
     }
     openGrids();
@@ -394,17 +291,7 @@ void DistLensGridWindow::PrepareReport(report::Report &r)
     optical::LensGridWindow::PrepareReport(r);
     const QSqlDatabase db = optical::conn();
     // The settlement of the stored bill, as its head window shows it.
-    QString total = QStringLiteral("0"), paid = QStringLiteral("0"), open = QStringLiteral("0");
-    db::Result h = db::exec(db, QStringLiteral("SELECT total_money, jzbfje, wjzbfje FROM store_bill WHERE bill_id = ?"),
-                            {Edit_djbh->text().trimmed()});
-    if (h.next()) {
-        total = db::Decimal::fromVariant(h.value(0)).toString();
-        paid = db::Decimal::fromVariant(h.value(1)).toString();
-        open = db::Decimal::fromVariant(h.value(2)).toString();
-    }
-    r.setVariable(QStringLiteral("var_yfk"), total);
-    r.setVariable(QStringLiteral("var_sfk"), paid);
-    r.setVariable(QStringLiteral("var_wfk"), open);
+    setSettlement(r, Edit_djbh->text());
     if (dm_.member != Member::Issue)
         return;
     r.setVariable(QStringLiteral("var_mdmc"), Edit_rkkfname->text());

@@ -10,13 +10,6 @@
 #include "distribution/batch_posting.h"
 #include "optical/lens_grid_window.h"
 
-namespace grid {
-class Dataset;
-}
-namespace ui {
-class PickerPanel;
-}
-
 namespace distribution {
 
 struct DistLensMember {
@@ -40,18 +33,13 @@ public:
     // The price basis digit ("" when none is chosen; always "" outside the issue).
     QString basis() const;
 
-    QLineEdit *Edit_rkkfname, *Edit_rkfbh, *Edit_ck_billno;
     QComboBox *ComboBox_jgbz;
-    QPushButton *Button_xzdw;
-    ui::PickerPanel *Panel6;
-    grid::Dataset *ADOQuery1;
 
     void Button_tjClick() override;
     void Button2Click() override;
     void BitBtn_drClick() override;
     void PrepareReport(report::Report &r) override;
     void ComboBox_xhChange();
-    void Button_xzdwClick();
 
 protected:
     void setupDistribution(const DistLensMember &m);

@@ -192,14 +192,7 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
     ADOQ2 = new grid::Dataset(this);
     ADOQ3 = new grid::Dataset(this);
     auto picker = [&](const ui::PickerPanel::Names &names, grid::Dataset *data, const QList<grid::Column> &cols) {
-        auto *p = new ui::PickerPanel(names, this);
-        auto *g = ui::make<grid::DataGrid>(p, names.list);
-        g->setDataset(data);
-        g->setColumns(cols);
-        g->setReadOnly(true);
-        g->setRowSelect(true);
-        p->setList(g, g->view());
-        p->hide();
+        auto *p = gridPicker(this, names, data, cols);
         main->addWidget(p);
         return p;
     };
@@ -889,7 +882,7 @@ void BillHeadWindow::BitBtn_printClick()
     report::Report r;
     if (!r.load(sys::programPath(QStringLiteral("printtable/") + kind_->templateName)))
         return;
-    PrepareReport(r);
+    printed(r);
     r.preview(this);
 }
 
@@ -898,7 +891,7 @@ void BillHeadWindow::BitBtn10Click()
     report::Report r;
     if (!r.load(sys::programPath(QStringLiteral("printtable/") + kind_->templateName)))
         return;
-    PrepareReport(r);
+    printed(r);
     r.design(this);
 }
 
@@ -1009,31 +1002,7 @@ void BillHeadWindow::expandAndOpen(bool lens)
             return;
         }
     }
-    const char *cls = lens ? "TForm_plrk" : "TForm_plrk_jj";
-    QWidget *w = forms::create(QLatin1String(cls), this);
-    if (!w)
-        return;
-    WorkKey key;
-    key.factory = ctx(&TLoginContext::FactoryId);
-    key.user = ctx(&TLoginContext::CurrentUserId);
-    key.window = windowKey(w, cls);
-    try {
-        if (lens)
-            loadStoredLensBill(conn(), billNo, key);
-        else
-            loadStoredGoodsBill(conn(), billNo, key);
-    } catch (const db::Error &e) {
-        delete w;
-        plain(QStringLiteral("过程执行失败1!\n") + e.text());
-        return;
-    }
-    BillHeader h = headerOfWindow(this);
-    if (auto *g = dynamic_cast<LensGridWindow *>(w))
-        g->setHeader(h);
-    if (auto *g = dynamic_cast<GoodsListWindow *>(w))
-        g->setHeader(h);
-    ui::guarded([w] { ui::showModal(static_cast<QDialog *>(w)); });
-    delete w;
+    openBatchChild(lens, lens ? QStringLiteral("TForm_plrk") : QStringLiteral("TForm_plrk_jj"), billNo);
 }
 
 void BillHeadWindow::openBatchChild(bool lens, const QString &cls, const QString &billNo)

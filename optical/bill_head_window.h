@@ -111,6 +111,8 @@ protected:
     virtual void headLoaded(const StoredHead &) {}        // a stored header was shown
     virtual bool addChecks() { return true; }             // further checks of 增加明细 (false: refused, shown)
     virtual void reportPrepared(report::Report &) {}      // more report variables and datasets
+    // The report 打印 and 表样 show; a kind with a print of its own fills it here.
+    virtual void printed(report::Report &r) { PrepareReport(r); }
     // The child's window of a batch button: the user's work rows emptied (a stored batch bill of the button's class
     // expanded into them), then the child cls opened modally on this window's header. A missing child is reported.
     void openBatchChild(bool lens, const QString &cls, const QString &billNo);

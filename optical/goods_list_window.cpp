@@ -261,6 +261,18 @@ void GoodsListWindow::setupList(const GoodsListMember &m)
 
     auto *main = new QVBoxLayout(this);
     main->addLayout(top);
+    if (m.supplierPicker != SupplierSearch::None) {
+        auto *picker = new SupplierPicker(this, Edit_dwname, Edit_dwbh, m.supplierPicker, "Button10", "ADOQ5");
+        picker->place(top, main, 1);
+        Button10 = picker->button;
+        Panel6 = picker->panel;
+        ADOQ5 = picker->dataset;
+        connect(picker, &SupplierPicker::picked, this, [this] {
+            if (ComboBox_dl->currentIndex() >= 0)
+                ComboBox_dlChange();
+            ComboBox_dl->setFocus();
+        });
+    }
     main->addWidget(DBGridEh4, 3);
     main->addWidget(Panel4, 1);
     main->addLayout(bottom);

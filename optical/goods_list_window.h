@@ -4,6 +4,7 @@
 // header boxes of the owning window).
 #pragma once
 #include "optical/goods_list.h"
+#include "optical/window_parts.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
 
@@ -23,6 +24,9 @@ class DataGrid;
 } // namespace grid
 namespace report {
 class Report;
+}
+namespace ui {
+class PickerPanel;
 }
 
 namespace optical {
@@ -55,6 +59,8 @@ struct GoodsListMember {
     bool fileImport = false;        // the text-file 导入 (Button3) shown
     bool plainSubmit = false;       // 提交 asks nothing
     bool printButtons = true;       // 打印 and 调整表样 shown
+    // The supplier picker 选择 (Button10) beside 供货单位; choosing a supplier reloads the class's products.
+    SupplierSearch supplierPicker = SupplierSearch::None;
 
     static GoodsListMember receipt(); // TForm_plrk_jj 镜架批量入库
     static GoodsListMember returns(); // TForm_pljjth 镜架批量退货
@@ -100,6 +106,10 @@ public:
     // The other room and the source bill (transfer and replenishment members).
     QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
 
+    // The supplier picker (members with one): 选择, the panel and its query.
+    QPushButton *Button10 = nullptr;
+    ui::PickerPanel *Panel6 = nullptr;
+    grid::Dataset *ADOQ5 = nullptr;
 
 protected:
     // Called at the end of PrepareReport: a member sets its own report variables and datasets.

@@ -291,6 +291,18 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
 
     auto *main = new QVBoxLayout(this);
     main->addLayout(top);
+    if (m.supplierPicker != SupplierSearch::None) {
+        auto *picker = new SupplierPicker(this, Edit_dwname, Edit_dwbh, m.supplierPicker, "Button_xzdw", "ADOQuery1");
+        picker->place(top, main, 1);
+        Button_xzdw = picker->button;
+        Panel6 = picker->panel;
+        ADOQuery1 = picker->dataset;
+        connect(picker, &SupplierPicker::picked, this, [this] {
+            if (ComboBox_dl->currentIndex() >= 0)
+                ComboBox_dlChange();
+            ComboBox_dl->setFocus();
+        });
+    }
     main->addLayout(rangeRow, 1);
     main->addWidget(DBGridEh4, 3);
     main->addWidget(Panel_msg, 1);

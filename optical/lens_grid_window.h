@@ -6,6 +6,7 @@
 // opener did not give one, the header boxes of the window that owns it.
 #pragma once
 #include "optical/lens_grid.h"
+#include "optical/window_parts.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
 
@@ -25,6 +26,9 @@ class DataGrid;
 } // namespace grid
 namespace report {
 class Report;
+}
+namespace ui {
+class PickerPanel;
 }
 
 namespace optical {
@@ -61,6 +65,8 @@ struct LensGridMember {
     // Replenishment documents.
     QString storedHeaders = QStringLiteral("store_bill"); // the show restores class and variety from this table
     bool priceBasisBox = false;     // ComboBox_jgbz 价格标准: which range price the cells take
+    // The supplier picker 选择 (Button_xzdw) beside 供货单位; choosing a supplier reloads the class's varieties.
+    SupplierSearch supplierPicker = SupplierSearch::None;
 
     static LensGridMember receipt(); // TForm_plrk 镜片批量入库
     static LensGridMember returns(); // TForm_pljpth 批量镜片退货
@@ -113,6 +119,11 @@ public:
     void ComboBox_xhChange();
 
     QComboBox *ComboBox_jgbz = nullptr; // 价格标准 (members with a price basis)
+
+    // The supplier picker (members with one): 选择, the panel and its query.
+    QPushButton *Button_xzdw = nullptr;
+    ui::PickerPanel *Panel6 = nullptr;
+    grid::Dataset *ADOQuery1 = nullptr;
 
 protected:
     // Called at the end of PrepareReport: a member sets its own report variables and datasets.

@@ -133,14 +133,7 @@ void BillLineQuery::setupQuery(const BillHeadKind &k, const QString &caption)
     ADOQ2 = new grid::Dataset(this);
     ADOQ3 = new grid::Dataset(this);
     auto picker = [&](const ui::PickerPanel::Names &names, grid::Dataset *data, const QList<grid::Column> &cols) {
-        auto *p = new ui::PickerPanel(names, this);
-        auto *g = ui::make<grid::DataGrid>(p, names.list);
-        g->setDataset(data);
-        g->setColumns(cols);
-        g->setReadOnly(true);
-        g->setRowSelect(true);
-        p->setList(g, g->view());
-        p->hide();
+        auto *p = gridPicker(this, names, data, cols);
         main->addWidget(p);
         return p;
     };

@@ -1,10 +1,15 @@
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "platform/ui/picker.h"
+#include "platform/ui/ui.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSysInfo>
 #include <QLineEdit>
@@ -153,5 +158,76 @@ QString roomItem(const QSqlDatabase &db, const QString &roomId)
     db::Result r = db::exec(db, QStringLiteral("SELECT room_id, room_name FROM storeroom WHERE room_id = ?"), {roomId});
     return r.next() ? r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() : QString();
 }
+
+ui::PickerPanel *gridPicker(QWidget *window, const ui::PickerPanel::Names &names, grid::Dataset *data,
+                            const QList<grid::Column> &columns)
+{
+    auto *p = new ui::PickerPanel(names, window);
+    auto *g = new grid::DataGrid(p);
+    g->setObjectName(names.list);
+    g->setDataset(data);
+    g->setColumns(columns);
+    g->setReadOnly(true);
+    g->setRowSelect(true);
+    p->setList(g, g->view());
+    p->hide();
+    return p;
+}
+
+SupplierPicker::SupplierPicker(QWidget *window, QLineEdit *name, QLineEdit *code, SupplierSearch search,
+                               const char *buttonName, const char *datasetName)
+    : QObject(window), name_(name), code_(code), search_(search)
+{
+    button = optical::button(window, buttonName, QStringLiteral("选择"));
+    name->setEnabled(true); // the supplier's name is the search text
+    dataset = new grid::Dataset(window);
+    dataset->setObjectName(QLatin1String(datasetName));
+    QList<grid::Column> cols;
+    for (const auto &[f, t] : {std::pair{"provider_id", "单位编号"}, {"provider_name", "单位名称"}}) {
+        grid::Column c;
+        c.fieldName = QLatin1String(f);
+        c.title = QString::fromUtf8(t);
+        c.width = 200;
+        cols << c;
+    }
+    panel = gridPicker(window,
+                       {.panel = QStringLiteral("Panel6"), .list = QStringLiteral("DBGridEh5"),
+                        .ok = QStringLiteral("BitBtn1"), .cancel = QStringLiteral("BitBtn11")},
+                       dataset, cols);
+
+    connect(panel, &ui::PickerPanel::searchRequested, this, [this](const QString &text) {
+        const QString codeText = search_ == SupplierSearch::OneText ? text : code_->text().trimmed();
+        dataset->openNamed(conn(),
+                           QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE (%1 OR %2) AND flag = "
+                                          "'1' ORDER BY provider_id")
+                               .arg(db::dialect::likeCI(QStringLiteral("provider_name"), QStringLiteral(":n")),
+                                    db::dialect::likeCI(QStringLiteral("provider_id"), QStringLiteral(":c"))),
+                           {{QStringLiteral(":n"), db::dialect::containsPattern(text)},
+                            {QStringLiteral(":c"), db::dialect::containsPattern(codeText)}});
+    });
+    connect(panel, &ui::PickerPanel::chosen, this, [this](int r) {
+        name_->setText(dataset->value(r, QStringLiteral("provider_name")).toString());
+        code_->setText(dataset->value(r, QStringLiteral("provider_id")).toString());
+        emit picked();
+    });
+    connect(button, &QPushButton::clicked, this, [this] { ui::guarded([this] { open(); }); });
+}
+
+void SupplierPicker::place(QGridLayout *header, QVBoxLayout *main, int index)
+{
+    int r = 0, c = 0, rs = 1, cs = 1;
+    const int at = header->indexOf(name_);
+    if (at >= 0) {
+        header->getItemPosition(at, &r, &c, &rs, &cs);
+        header->removeWidget(name_);
+        auto *pair = new QHBoxLayout;
+        pair->addWidget(name_, 1);
+        pair->addWidget(button);
+        header->addLayout(pair, r, c, rs, cs);
+    }
+    main->insertWidget(index, panel, 1);
+}
+
+void SupplierPicker::open() { panel->open(name_->text().trimmed()); }
 
 } // namespace optical

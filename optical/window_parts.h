@@ -2,16 +2,25 @@
 // rows, the message panel and the combo fills.
 #pragma once
 #include "optical/work_key.h"
+#include "platform/ui/picker.h"
 
 #include <QFrame>
 #include <QString>
 
 class QComboBox;
+class QGridLayout;
+class QLineEdit;
+class QVBoxLayout;
 class TLoginContext;
 class QPlainTextEdit;
 class QPushButton;
 class QSqlDatabase;
 class QWidget;
+
+namespace grid {
+class Dataset;
+struct Column;
+}
 
 namespace optical {
 
@@ -62,5 +71,39 @@ void fillVarieties(QComboBox *box, const QSqlDatabase &db, const QString &classC
 void fillRooms(QComboBox *box, const QSqlDatabase &db);
 // The room as "room_id|room_name", empty when the room is unknown.
 QString roomItem(const QSqlDatabase &db, const QString &roomId);
+
+// A hidden picker panel whose list is a read-only data grid on `data` with whole-row selection and the columns
+// given; the caller lays it out.
+ui::PickerPanel *gridPicker(QWidget *window, const ui::PickerPanel::Names &names, grid::Dataset *data,
+                            const QList<grid::Column> &columns);
+
+// How the supplier picker searches `provider` (flag '1'): the name by the name box and the code by the code box, or
+// both by the one text typed into the name box. None: the window has no picker.
+enum class SupplierSearch { None, NameOrCode, OneText };
+
+// The supplier picker beside 供货单位: 选择 searches the suppliers whose name or code contains the text, the panel
+// Panel6 lists them in DBGridEh5 ("单位编号", "单位名称"), 确定 or a double click takes the row into the name and
+// code boxes and emits picked(); 取消 hides the panel. The name box becomes the search text and can be typed in.
+class SupplierPicker : public QObject {
+    Q_OBJECT
+public:
+    SupplierPicker(QWidget *window, QLineEdit *name, QLineEdit *code, SupplierSearch search, const char *buttonName,
+                   const char *datasetName);
+    // 选择 beside the name box in the header grid, the panel into the window's layout at `index`.
+    void place(QGridLayout *header, QVBoxLayout *main, int index);
+    // 选择: the suppliers matching the boxes' texts.
+    void open();
+
+    QPushButton *button;
+    ui::PickerPanel *panel;
+    grid::Dataset *dataset;
+
+signals:
+    void picked();
+
+private:
+    QLineEdit *name_, *code_;
+    SupplierSearch search_;
+};
 
 } // namespace optical

@@ -6,7 +6,6 @@
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
-#include "platform/sys/sys.h"
 #include "platform/ui/picker.h"
 #include "replenishment/picker.h"
 #include "shell/common/context.h"
@@ -454,8 +453,6 @@ void ReplenishmentHead::setupReplenishment(const BillHeadKind &bill, const HeadK
     rebind(BitBtn_Del, &ReplenishmentHead::DeleteLine);
     rebind(BitBtn9, &ReplenishmentHead::DeleteDocument);
     rebind(BitBtn_query, &ReplenishmentHead::ListDocuments);
-    rebind(BitBtn_print, &ReplenishmentHead::Print);
-    rebind(BitBtn10, &ReplenishmentHead::Design);
     rebind(BitBtn_batchLens, &ReplenishmentHead::OpenLensChild);
     rebind(BitBtn_batchGoods, &ReplenishmentHead::OpenGoodsChild);
     disconnect(ListBox1, &QListWidget::itemDoubleClicked, this, nullptr);
@@ -787,28 +784,6 @@ void ReplenishmentHead::PrepareDocumentReport(report::Report &r)
     r.setVariable(QStringLiteral("var_gys"), otherName);
     r.setVariable(QStringLiteral("var_dw"), QStringLiteral("退回单位"));
     r.setVariable(QStringLiteral("var_dwmd"), otherName);
-}
-
-void ReplenishmentHead::Print()
-{
-    if (Edit_billno->isEnabled()) {
-        info(QStringLiteral("信息提示："), QStringLiteral("请先查询主单！"));
-        return;
-    }
-    report::Report r;
-    if (!r.load(sys::programPath(QStringLiteral("printtable/") + head_->templateName)))
-        return;
-    PrepareDocumentReport(r);
-    r.preview(this);
-}
-
-void ReplenishmentHead::Design()
-{
-    report::Report r;
-    if (!r.load(sys::programPath(QStringLiteral("printtable/") + head_->templateName)))
-        return;
-    PrepareDocumentReport(r);
-    r.design(this);
 }
 
 // ---- Children --------------------------------------------------------------------------------------------------------

@@ -103,8 +103,6 @@ public:
     void DeleteDocument();
     void ListDocuments();
     void ListDoubleClicked();
-    void Print();
-    void Design();
     void OpenLensChild();
     void OpenGoodsChild();
     void ImportClick();
@@ -114,6 +112,8 @@ public:
 protected:
     void setupReplenishment(const optical::BillHeadKind &bill, const HeadKind &head);
     void replenishmentShown();
+    // 打印 and 表样 show the document's own print.
+    void printed(report::Report &r) override { PrepareDocumentReport(r); }
 
 private:
     void rebind(QAbstractButton *b, void (ReplenishmentHead::*handler)());

@@ -1,22 +1,15 @@
 #include "replenishment/request_windows.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
-#include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
-#include "platform/sys/sys.h"
-#include "platform/ui/picker.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 QPointer<TForm_buhuo_nbplrk_jp> Form_buhuo_nbplrk_jp;
 QPointer<TForm_buhuo_nbdbr_jp> Form_buhuo_nbdbr_jp;
@@ -32,82 +25,6 @@ namespace {
 const QString kConfirm =
     QStringLiteral("请确认已经执行了\"检验\"按纽的操作,并且没有错误,否则将产生错误,继续执行吗?");
 
-// The source room boxes, the related bill box and the supplier picker, laid out under the design's header.
-void buildBoxes(QWidget *w, RequestBoxes &b, QLineEdit *dwname, QLineEdit *dwbh, QWidget *focusAfter)
-{
-    b.Edit_rkkfname = box<QLineEdit>(w, "Edit_rkkfname");
-    b.Edit_rkfbh = box<QLineEdit>(w, "Edit_rkfbh");
-    b.Edit_rkkfname->setEnabled(false);
-    b.Edit_rkfbh->setEnabled(false);
-    b.Edit_ck_billno = box<QLineEdit>(w, "Edit_ck_billno");
-    b.Button10 = button(w, "Button10", QStringLiteral("选择"));
-    dwname->setEnabled(true); // the supplier's name is the picker's search text
-
-    auto *row = new QHBoxLayout;
-    auto add = [&](const QString &label, QWidget *box) {
-        auto *l = new QLabel(label, w);
-        l->setBuddy(box);
-        row->addWidget(l);
-        row->addWidget(box, 1);
-    };
-    add(QStringLiteral("来源库房"), b.Edit_rkkfname);
-    add(QStringLiteral("来源库房号"), b.Edit_rkfbh);
-    add(QStringLiteral("来源单号"), b.Edit_ck_billno);
-
-    b.ADOQ5 = new grid::Dataset(w);
-    b.ADOQ5->setObjectName(QStringLiteral("ADOQ5"));
-    b.Panel6 = new ui::PickerPanel({.panel = QStringLiteral("Panel6"), .list = QStringLiteral("DBGridEh5"),
-                                    .ok = QStringLiteral("BitBtn1"), .cancel = QStringLiteral("BitBtn11")},
-                                   w);
-    auto *g = new grid::DataGrid(b.Panel6);
-    g->setObjectName(QStringLiteral("DBGridEh5"));
-    g->setDataset(b.ADOQ5);
-    QList<grid::Column> cols;
-    for (const auto &[f, t] : {std::pair{"provider_id", "单位编号"}, {"provider_name", "单位名称"}}) {
-        grid::Column c;
-        c.fieldName = QLatin1String(f);
-        c.title = QString::fromUtf8(t);
-        c.width = 200;
-        cols << c;
-    }
-    g->setColumns(cols);
-    b.Panel6->setList(g, g->view());
-    b.Panel6->hide();
-
-    auto *main = static_cast<QVBoxLayout *>(w->layout());
-    // 选择 sits beside the supplier's name in the design's header grid.
-    if (auto *top = qobject_cast<QGridLayout *>(main->itemAt(0)->layout())) {
-        int r = 0, c = 0, rs = 1, cs = 1;
-        top->getItemPosition(top->indexOf(dwname), &r, &c, &rs, &cs);
-        top->removeWidget(dwname);
-        auto *pair = new QHBoxLayout;
-        pair->addWidget(dwname, 1);
-        pair->addWidget(b.Button10);
-        top->addLayout(pair, r, c, rs, cs);
-    } else {
-        row->addWidget(b.Button10);
-    }
-    main->insertLayout(1, row);
-    main->insertWidget(2, b.Panel6, 1);
-
-    RequestBoxes *bp = &b;
-    QObject::connect(b.Panel6, &ui::PickerPanel::searchRequested, w, [bp](const QString &t) {
-        bp->ADOQ5->openNamed(conn(),
-                             QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE (%1 OR %2) AND flag = "
-                                            "'1' ORDER BY provider_id")
-                                 .arg(db::dialect::likeCI(QStringLiteral("provider_name"), QStringLiteral(":t")),
-                                      db::dialect::likeCI(QStringLiteral("provider_id"), QStringLiteral(":t"))),
-                             {{QStringLiteral(":t"), db::dialect::containsPattern(t.trimmed())}});
-    });
-    QObject::connect(b.Panel6, &ui::PickerPanel::chosen, w, [bp, dwname, dwbh, focusAfter](int r) {
-        dwname->setText(bp->ADOQ5->value(r, QStringLiteral("provider_name")).toString());
-        dwbh->setText(bp->ADOQ5->value(r, QStringLiteral("provider_id")).toString());
-        focusAfter->setFocus();
-    });
-    QObject::connect(b.Button10, &QPushButton::clicked, w,
-                     [bp, dwname] { ui::guarded([bp, dwname] { bp->Panel6->open(dwname->text().trimmed()); }); });
-}
-
 void setSourceOf(RequestBoxes &b, const QString &name, const QString &id, const QString &bill)
 {
     b.sourceName = name;
@@ -117,7 +34,8 @@ void setSourceOf(RequestBoxes &b, const QString &name, const QString &id, const 
 }
 
 // The source room and related bill from the opener (setSource) or the head window's boxes.
-void showSource(RequestBoxes &b, const QWidget *owner, bool billFromHead)
+void showSource(RequestBoxes &b, const QWidget *owner, bool billFromHead, QLineEdit *roomName, QLineEdit *roomId,
+                QLineEdit *sourceBill)
 {
     QString name = b.sourceName, id = b.sourceId, bill = b.sourceBill;
     if (!b.sourceGiven && owner) {
@@ -129,15 +47,15 @@ void showSource(RequestBoxes &b, const QWidget *owner, bool billFromHead)
         id = text("Edit_ckkfbh");
         bill = text("Edit_ck_billno");
     }
-    b.Edit_rkkfname->setText(name);
-    b.Edit_rkfbh->setText(id);
+    roomName->setText(name);
+    roomId->setText(id);
     if (billFromHead)
-        b.Edit_ck_billno->setText(bill);
+        sourceBill->setText(bill);
 }
 
 // The stored request of this number and kind, when it is a batch document; its supplier and related bill are shown.
-std::optional<DocumentHeader> showStored(RequestBoxes &b, const QString &billNo, const QString &kind, QLineEdit *dwname,
-                                         QLineEdit *dwbh)
+std::optional<DocumentHeader> showStored(const QString &billNo, const QString &kind, QLineEdit *dwname, QLineEdit *dwbh,
+                                         QLineEdit *sourceBill)
 {
     const QSqlDatabase db = conn();
     const auto h = DocumentStore(db).header(billNo);
@@ -147,7 +65,7 @@ std::optional<DocumentHeader> showStored(RequestBoxes &b, const QString &billNo,
     dwname->setText(db::scalar(db, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ? AND flag = '1'"),
                                {h->providerId})
                         .toString());
-    b.Edit_ck_billno->setText(h->roomOutBillId);
+    sourceBill->setText(h->roomOutBillId);
     return h;
 }
 
@@ -193,11 +111,9 @@ void RequestLensGridWindow::setupRequest(const LensGridMember &m, const RequestT
 {
     t_ = t;
     setupGrid(m);
-    buildBoxes(this, req, Edit_dwname, Edit_dwbh, ComboBox_dl);
-    for (QPushButton *b : {Button_tj, Button6, Button_create})
+    for (QPushButton *b : {Button_tj, Button_create})
         replaceHandler(b);
     ui::on(Button_tj, &QPushButton::clicked, this, &RequestLensGridWindow::Button_tjClick);
-    ui::on(Button6, &QPushButton::clicked, this, &RequestLensGridWindow::Button6Click);
     ui::on(Button_create, &QPushButton::clicked, this, &RequestLensGridWindow::Button_createClick);
 }
 
@@ -209,8 +125,8 @@ void RequestLensGridWindow::setSource(const QString &roomName, const QString &ro
 void RequestLensGridWindow::requestShown()
 {
     gridShown();
-    showSource(req, parentWidget(), t_.sourceBillFromHead);
-    if (const auto h = showStored(req, Edit_djbh->text(), t_.spec.kind, Edit_dwname, Edit_dwbh)) {
+    showSource(req, parentWidget(), t_.sourceBillFromHead, Edit_rkkfname, Edit_rkfbh, Edit_ck_billno);
+    if (const auto h = showStored(Edit_djbh->text(), t_.spec.kind, Edit_dwname, Edit_dwbh, Edit_ck_billno)) {
         if (h->classCode == QLatin1String("01") || h->classCode == QLatin1String("03")) {
             const QSqlDatabase db = conn();
             fillClasses(ComboBox_dl, db, true, h->classCode);
@@ -223,7 +139,7 @@ void RequestLensGridWindow::requestShown()
 DocumentHeader RequestLensGridWindow::documentHeader() const
 {
     const LensSelection s = selection();
-    return batchHeader(t_.spec, header(), req.Edit_rkfbh->text(), req.Edit_ck_billno->text(), s.classCode, s.variety,
+    return batchHeader(t_.spec, header(), Edit_rkfbh->text(), Edit_ck_billno->text(), s.classCode, s.variety,
                        s.myopia < 0 ? QString() : QString::number(s.myopia));
 }
 
@@ -264,31 +180,9 @@ void RequestLensGridWindow::Button_tjClick()
     Panel_msg->show();
 }
 
-void RequestLensGridWindow::PrepareRequestReport(report::Report &r)
+void RequestLensGridWindow::reportPrepared(report::Report &r)
 {
-    PrepareReport(r);
     printDocument(r, Edit_djbh->text(), t_.spec.kind);
-}
-
-void RequestLensGridWindow::Button6Click()
-{
-    if (ComboBox_dl->currentText().isEmpty()) {
-        ui::info(kInfo, QStringLiteral("大类不能空！"));
-        return;
-    }
-    if (ComboBox_xh->currentText().isEmpty()) {
-        ui::info(kInfo, QStringLiteral("品种不能空！"));
-        return;
-    }
-    if (ComboBox_js->currentText().isEmpty()) {
-        ui::info(kInfo, QStringLiteral("近（远）视不能空！"));
-        return;
-    }
-    report::Report r;
-    if (!r.load(sys::programPath(QStringLiteral("printtable/") + member().templateName)))
-        return;
-    PrepareRequestReport(r);
-    r.preview(this);
 }
 
 // ---- Goods list --------------------------------------------------------------------------------------------------
@@ -301,12 +195,10 @@ void RequestGoodsListWindow::setupRequest(const GoodsListMember &m, const Reques
 {
     t_ = t;
     setupList(m);
-    buildBoxes(this, req, Edit_dwname, Edit_dwbh, ComboBox_dl);
-    for (QPushButton *b : {Button4, Button2, Button8, Button5})
+    for (QPushButton *b : {Button4, Button2, Button5})
         replaceHandler(b);
     ui::on(Button4, &QPushButton::clicked, this, &RequestGoodsListWindow::Button4Click);
     ui::on(Button2, &QPushButton::clicked, this, &RequestGoodsListWindow::Button2Click);
-    ui::on(Button8, &QPushButton::clicked, this, &RequestGoodsListWindow::Button8Click);
     ui::on(Button5, &QPushButton::clicked, this, &RequestGoodsListWindow::Button5Click);
 }
 
@@ -318,8 +210,8 @@ void RequestGoodsListWindow::setSource(const QString &roomName, const QString &r
 void RequestGoodsListWindow::requestShown()
 {
     listShown();
-    showSource(req, parentWidget(), t_.sourceBillFromHead);
-    if (const auto h = showStored(req, Edit_djbh->text(), t_.spec.kind, Edit_dwname, Edit_dwbh)) {
+    showSource(req, parentWidget(), t_.sourceBillFromHead, Edit_rkkfname, Edit_rkfbh, Edit_ck_billno);
+    if (const auto h = showStored(Edit_djbh->text(), t_.spec.kind, Edit_dwname, Edit_dwbh, Edit_ck_billno)) {
         if (h->classCode != QLatin1String("01") && h->classCode != QLatin1String("03") && !h->classCode.isEmpty()) {
             const QSqlDatabase db = conn();
             fillClasses(ComboBox_dl, db, false, h->classCode);
@@ -332,31 +224,8 @@ void RequestGoodsListWindow::requestShown()
 DocumentHeader RequestGoodsListWindow::documentHeader() const
 {
     const GoodsSelection s = selection();
-    return batchHeader(t_.spec, header(), req.Edit_rkfbh->text(), req.Edit_ck_billno->text(), s.classCode, s.variety,
+    return batchHeader(t_.spec, header(), Edit_rkfbh->text(), Edit_ck_billno->text(), s.classCode, s.variety,
                        QString());
-}
-
-bool RequestGoodsListWindow::boxesChosen()
-{
-    if (ComboBox_dl->currentIndex() < 0) {
-        ui::plain(QStringLiteral("请选择\"大类\""));
-        ComboBox_dl->setFocus();
-        return false;
-    }
-    if (ComboBox_cp->currentIndex() < 0) {
-        ui::plain(QStringLiteral("请选择\"产品\""));
-        ComboBox_cp->setFocus();
-        return false;
-    }
-    if (Edit_dwbh->text().trimmed().isEmpty()) {
-        ui::plain(QStringLiteral("请选择\"供应商\""));
-        return false;
-    }
-    if (req.Edit_rkfbh->text().trimmed().isEmpty()) {
-        ui::plain(QStringLiteral("入库库房编号不能为空!"));
-        return false;
-    }
-    return true;
 }
 
 void RequestGoodsListWindow::Button4Click()
@@ -400,27 +269,9 @@ void RequestGoodsListWindow::Button5Click()
     GoodsListWindow::Button5Click();
 }
 
-void RequestGoodsListWindow::PrepareRequestReport(report::Report &r)
+void RequestGoodsListWindow::reportPrepared(report::Report &r)
 {
-    PrepareReport(r);
     printDocument(r, Edit_djbh->text(), t_.spec.kind);
-}
-
-void RequestGoodsListWindow::Button8Click()
-{
-    if (ComboBox_dl->currentText().isEmpty()) {
-        ui::info(kInfo, QStringLiteral("大类不能空！"));
-        return;
-    }
-    if (ComboBox_cp->currentText().isEmpty()) {
-        ui::info(kInfo, QStringLiteral("产品不能空！"));
-        return;
-    }
-    report::Report r;
-    if (!r.load(sys::programPath(QStringLiteral("printtable/") + member().templateName)))
-        return;
-    PrepareRequestReport(r);
-    r.preview(this);
 }
 
 // ---- Members -----------------------------------------------------------------------------------------------------
@@ -443,6 +294,10 @@ LensGridMember lensMember(const char *cls, const QString &title, const QString &
     m.printDateLabel = dateLabel;
     m.printPersonLabel = personLabel;
     m.printVarietyItem = true;
+    m.supplierPicker = SupplierSearch::OneText;
+    m.otherRoomLabel = QStringLiteral("来源库房");
+    m.otherRoomIdLabel = QStringLiteral("来源库房号");
+    m.sourceBillLabel = QStringLiteral("来源单号");
     return m;
 }
 
@@ -456,9 +311,14 @@ GoodsListMember goodsMember(const char *cls, const QString &title, const QString
     m.config.createsGoods = false;
     m.config.keyByUser = true;
     m.config.fixedUnit = QStringLiteral("只");
+    m.requireOtherRoom = true;
     m.importBox = false;
     m.templateName = QStringLiteral("jj_plrk.frf");
     m.print = GoodsListMember::Print::Simple;
+    m.supplierPicker = SupplierSearch::OneText;
+    m.otherRoomLabel = QStringLiteral("来源库房");
+    m.otherRoomIdLabel = QStringLiteral("来源库房号");
+    m.sourceBillLabel = QStringLiteral("来源单号");
     m.printTitle = printTitle;
     m.printDateLabel = dateLabel;
     m.printPersonLabel = personLabel;

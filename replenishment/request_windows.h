@@ -1,6 +1,6 @@
 // The request members of the lens grid and goods list designs: TForm_buhuo_nbplrk_jp "内部镜片批量采购申请单",
 // TForm_buhuo_nbdbr_jp "内部镜片调拨入申请单", TForm_buhuo_nbplrk_jj "内部其它产品批量采购申请单" and
-// TForm_buhuo_nbdbr_jj "内部其它产品调拨入申请单". Beside the design's header they show the source room (来源库房,
+// TForm_buhuo_nbdbr_jj "内部其它产品调拨入申请单". In the design's header they show the source room (来源库房,
 // 来源库房号) and the related bill (Edit_ck_billno), and pick their supplier themselves (选择); they write a purchase
 // request (kind "1") or a transfer-in request (kind "A") through the document store.
 //
@@ -12,11 +12,6 @@
 #include "replenishment/replenishment.h"
 #include "replenishment/requests.h"
 
-class QLineEdit;
-class QPushButton;
-namespace ui {
-class PickerPanel;
-}
 
 namespace replenishment {
 
@@ -26,12 +21,8 @@ struct RequestTexts {
     bool sourceBillFromHead = true; // Edit_ck_billno copied from the head (purchase requests)
 };
 
-// The boxes and the supplier picker both request designs add.
+// The source room and related bill the opener gave.
 struct RequestBoxes {
-    QLineEdit *Edit_rkkfname = nullptr, *Edit_rkfbh = nullptr, *Edit_ck_billno = nullptr;
-    QPushButton *Button10 = nullptr; // 选择 (supplier)
-    ui::PickerPanel *Panel6 = nullptr;
-    grid::Dataset *ADOQ5 = nullptr;
     QString sourceName, sourceId, sourceBill;
     bool sourceGiven = false;
 };
@@ -43,16 +34,15 @@ public:
     void setSource(const QString &roomName, const QString &roomId, const QString &billNo = QString());
     DocumentHeader documentHeader() const;
     const RequestTexts &texts() const { return t_; }
-    // The report of 打印 with the document's own figures.
-    void PrepareRequestReport(report::Report &r);
 
     RequestBoxes req;
 
     void Button_tjClick();
-    void Button6Click();
     void Button_createClick();
 
 protected:
+    // 打印 prints the document's own figures: its supplier, total, settled and open amounts.
+    void reportPrepared(report::Report &r) override;
     void setupRequest(const optical::LensGridMember &m, const RequestTexts &t);
     void requestShown();
 
@@ -67,21 +57,20 @@ public:
     void setSource(const QString &roomName, const QString &roomId, const QString &billNo = QString());
     DocumentHeader documentHeader() const;
     const RequestTexts &texts() const { return t_; }
-    void PrepareRequestReport(report::Report &r);
 
     RequestBoxes req;
 
     void Button4Click();
     void Button2Click();
-    void Button8Click();
     void Button5Click();
 
 protected:
+    // 打印 prints the document's own figures: its supplier, total, settled and open amounts.
+    void reportPrepared(report::Report &r) override;
     void setupRequest(const optical::GoodsListMember &m, const RequestTexts &t);
     void requestShown();
 
 private:
-    bool boxesChosen();
     RequestTexts t_;
 };
 

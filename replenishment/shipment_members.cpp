@@ -139,6 +139,7 @@ optical::LensGridMember shipmentLensMember()
     m.printTitle = QStringLiteral("配货单");
     m.printDateLabel = QStringLiteral("配货日期");
     m.printPersonLabel = QStringLiteral("配货人");
+    m.supplierPicker = optical::SupplierSearch::OneText;
     return m;
 }
 
@@ -175,6 +176,7 @@ optical::LensGridMember internalReturnLensMember()
     m.sourceBillLabel = QStringLiteral("批发单号");
     m.printTitle = QStringLiteral("镜片、隐形内部批量退货单（分店-省公司）");
     m.printDateLabel = QStringLiteral("退货日期");
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
     return m;
 }
 
@@ -194,6 +196,7 @@ optical::LensGridMember transferOutLensMember()
     m.printTitle = QStringLiteral("镜片、隐形内部调拨出库单（分店-分店）");
     m.printDateLabel = QStringLiteral("调拨日期");
     m.printPersonLabel = QStringLiteral("经手人");
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
     return m;
 }
 
@@ -211,6 +214,7 @@ optical::GoodsListMember shipmentGoodsMember()
     m.printTitle = QStringLiteral("商品配货单");
     m.printDateLabel = QStringLiteral("配货日期");
     m.printPersonLabel = QStringLiteral("配货人");
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
     return m;
 }
 
@@ -246,6 +250,7 @@ optical::GoodsListMember internalReturnGoodsMember()
     m.print = optical::GoodsListMember::Print::Simple;
     m.printTitle = QStringLiteral("镜架、太阳镜、护理液、老花成镜内部批量退货单（分店-省公司）");
     m.printDateLabel = QStringLiteral("退货日期");
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
     return m;
 }
 
@@ -265,6 +270,7 @@ optical::GoodsListMember transferOutGoodsMember()
     m.printTitle = QStringLiteral("镜架、太阳镜、护理液、老花成镜内部调拨出库单（分店-分店）");
     m.printDateLabel = QStringLiteral("调拨日期");
     m.printPersonLabel = QStringLiteral("经手人");
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
     return m;
 }
 

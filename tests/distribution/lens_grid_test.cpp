@@ -233,4 +233,19 @@ TEST_F(LensGridTest, ReturnLeavesTheBranchRoomWithinItsStock)
     expectClean();
 }
 
+// Each named control of a member is one control: the other side's boxes and the supplier picker are the design's,
+// never built a second time under the same name.
+TEST_F(LensGridTest, EveryMemberBuildsEachNamedControlOnce)
+{
+    for (const char *cls : {"TForm_plpf_jp", "TForm_nbplrk_jp", "TForm_nbplth_jp", "TForm_plpf_jj", "TForm_nbplrk_jj",
+                            "TForm_nbplth_jj"}) {
+        std::unique_ptr<QWidget> w(forms::create(QLatin1String(cls), nullptr));
+        ASSERT_NE(w, nullptr) << cls;
+        for (const char *name : {"Edit_rkkfname", "Edit_rkfbh", "Edit_ck_billno", "ComboBox_jgbz", "Panel6",
+                                 "DBGridEh5", "Button_xzdw", "Button10"})
+            EXPECT_LE(w->findChildren<QWidget *>(QLatin1String(name)).size(), 1) << cls << ' ' << name;
+        EXPECT_NE(w->findChild<QWidget *>(QStringLiteral("Panel6")), nullptr) << cls;
+    }
+}
+
 } // namespace

@@ -69,10 +69,15 @@ protected:
     void pickSupplier(T *w)
     {
         vextest::type(w->Edit_dwname, QStringLiteral("明光"));
-        vextest::click(w, "Button10");
-        ASSERT_TRUE(w->req.Panel6->isVisible());
-        ASSERT_EQ(w->req.ADOQ5->recordCount(), 1);
-        w->req.Panel6->choose();
+        if constexpr (std::is_base_of_v<optical::LensGridWindow, T>) {
+            vextest::click(w, "Button_xzdw");
+            ASSERT_EQ(w->ADOQuery1->recordCount(), 1);
+        } else {
+            vextest::click(w, "Button10");
+            ASSERT_EQ(w->ADOQ5->recordCount(), 1);
+        }
+        ASSERT_TRUE(w->Panel6->isVisible());
+        w->Panel6->choose();
         EXPECT_EQ(w->Edit_dwbh->text(), QStringLiteral("100000007"));
     }
     void setCell(RequestLensGridWindow *w, const char *sphere, const char *column, const QString &text)
@@ -96,7 +101,7 @@ protected:
 TEST_F(RequestTest, PurchaseRequestLensGridSubmittedChangedAndResubmitted)
 {
     auto w = open<TForm_buhuo_nbplrk_jp>("TForm_buhuo_nbplrk_jp", number);
-    EXPECT_EQ(w->req.Edit_rkfbh->text(), QStringLiteral("K1"));
+    EXPECT_EQ(w->Edit_rkfbh->text(), QStringLiteral("K1"));
     pickSupplier(w.get());
     vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
     w->ComboBox_dlChange();
@@ -158,7 +163,7 @@ TEST_F(RequestTest, PurchaseRequestLensGridSubmittedChangedAndResubmitted)
     report::Report r;
     ASSERT_TRUE(r.load(templatePath(QStringLiteral("jp_plrk.frf"))));
     w->Edit_dwname->setText(QStringLiteral("别的单位")); // typed but not the document's
-    w->PrepareRequestReport(r);
+    w->PrepareReport(r);
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("request.pdf"));
     ASSERT_TRUE(r.exportPdf(pdf));
@@ -266,7 +271,7 @@ TEST_F(RequestTest, PurchaseRequestGoodsListSubmittedChangedAndResubmitted)
 
     report::Report rep;
     ASSERT_TRUE(rep.load(templatePath(QStringLiteral("jj_plrk.frf"))));
-    w->PrepareRequestReport(rep);
+    w->PrepareReport(rep);
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("list.pdf"));
     ASSERT_TRUE(rep.exportPdf(pdf));
@@ -363,9 +368,9 @@ TEST_F(RequestTest, HeaderAndSourceComeFromTheHeadWindowsBoxes)
     w->show();
     EXPECT_EQ(w->Edit_djbh->text(), number);
     EXPECT_EQ(w->Edit_jsr->text(), QString::fromUtf8("李四"));
-    EXPECT_EQ(w->req.Edit_rkkfname->text(), QString::fromUtf8("总仓"));
-    EXPECT_EQ(w->req.Edit_rkfbh->text(), QStringLiteral("K1"));
-    EXPECT_EQ(w->req.Edit_ck_billno->text(), QStringLiteral("F1_6_3"));
+    EXPECT_EQ(w->Edit_rkkfname->text(), QString::fromUtf8("总仓"));
+    EXPECT_EQ(w->Edit_rkfbh->text(), QStringLiteral("K1"));
+    EXPECT_EQ(w->Edit_ck_billno->text(), QStringLiteral("F1_6_3"));
     const DocumentHeader h = w->documentHeader();
     EXPECT_EQ(h.roomId + h.roomOutId + h.roomOutBillId, QStringLiteral("K2K1F1_6_3"));
     w->close();
@@ -376,7 +381,7 @@ TEST_F(RequestTest, TransferInRequestWritesKindA)
     const QString no = DocumentStore(db()).newNumber(QStringLiteral("F1"), kTransferInRequest);
     auto w = open<TForm_buhuo_nbdbr_jp>("TForm_buhuo_nbdbr_jp", no);
     EXPECT_EQ(w->windowTitle(), QString::fromUtf8("内部镜片调拨入申请单"));
-    vextest::type(w->req.Edit_ck_billno, QStringLiteral("F1_B_12"));
+    vextest::type(w->Edit_ck_billno, QStringLiteral("F1_B_12"));
     pickSupplier(w.get());
     vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
     w->ComboBox_dlChange();

@@ -5,6 +5,7 @@
 #include "optical/window_parts.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
+#include "platform/ui/picker.h"
 #include "replenishment/documents.h"
 #include "replenishment/shipment_members.h"
 #include "shell/common/forms.h"
@@ -570,3 +571,54 @@ TEST_F(ShipmentMembersTest, InternalReturnVarietyLoadsOnlyTheUsersRanges)
 }
 
 } // namespace
+
+// The shipment's supplier is picked with the one text typed into the name box (name or code, % and _ taken as they
+// stand); the pick reloads the class's varieties and the submitted cell's goods code carries the picked supplier.
+TEST_F(ShipmentMembersTest, ShipmentLensGridPicksItsSupplier)
+{
+    for (const auto &[id, flag, name] : {std::tuple{"300000001", "1", "华_光"}, {"300000002", "1", "华x光"},
+                                         {"300000003", "0", "华_光客户"}})
+        db::exec(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES (?, ?, ?)",
+                 {QString::fromLatin1(id), QString::fromLatin1(flag), QString::fromUtf8(name)});
+    db::exec(db(), "INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) VALUES "
+                   "('01', '300000001', 'b2', '防蓝光')");
+    const QString P = QStringLiteral("01_300000001_B2-1.00-0.50");
+    goods(P, "01");
+    optical::BillHeader h = docHeader(kShipment);
+    h.supplierName.clear();
+    h.supplierId.clear();
+    auto w = open<optical::LensGridWindow>("TForm_buhuo_plnbfh_jp", h);
+    vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
+    w->ComboBox_dlChange();
+    EXPECT_EQ(w->ComboBox_xh->count(), 0);
+
+    const std::pair<const char *, QStringList> searches[] = {
+        {"华_", {"300000001"}}, {"300000002", {"300000002"}}, {"华", {"300000001", "300000002"}}, {"%", {}}};
+    for (const auto &[text, ids] : searches) {
+        vextest::type(w->Edit_dwname, QString::fromUtf8(text));
+        vextest::click(w.get(), "Button_xzdw");
+        QStringList found;
+        for (int r = 0; r < w->ADOQuery1->recordCount(); ++r)
+            found << w->ADOQuery1->value(r, "provider_id").toString();
+        EXPECT_EQ(found, ids) << text;
+    }
+    vextest::type(w->Edit_dwname, QString::fromUtf8("华_"));
+    vextest::click(w.get(), "Button_xzdw");
+    ASSERT_TRUE(w->Panel6->isVisible());
+    vextest::click(w.get(), "BitBtn1");
+    EXPECT_FALSE(w->Panel6->isVisible());
+    EXPECT_EQ(w->Edit_dwbh->text() + '|' + w->Edit_dwname->text(), QString::fromUtf8("300000001|华_光"));
+    EXPECT_EQ(w->ComboBox_xh->count(), 1);
+
+    vextest::choose(w.get(), "ComboBox_js", QString::fromUtf8("近视"));
+    vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("b2|防蓝光"));
+    script().answer(true);
+    vextest::click(w.get(), "Button_create");
+    setCell(w.get(), "1.00", "s0050", "3/25");
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_EQ(lines(h.billNo), QStringList{P + QString::fromUtf8("=3@25 副")});
+    EXPECT_EQ(value("SELECT provide_id FROM buhuo_bill WHERE bill_id = ?", {h.billNo}), QStringLiteral("300000001"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
