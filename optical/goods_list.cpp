@@ -550,21 +550,11 @@ bool GoodsList::importStoredOrder(const QString &orderNo, const QString &classCo
                                   QString *returnRoom)
 {
     const QString n = orderNo.trimmed();
-    db::Result r = db::exec(db_,
-                            QStringLiteral("SELECT thrkbz, thkfbh FROM buhuo_bill WHERE bill_id = ? AND flag = ? AND "
-                                           "plbz = '1' AND plclass_id <> '01' AND plclass_id <> '03' AND plclass_id = ?"),
-                            {n, cfg_.importFlag, classCode});
-    if (!r.next())
+    const auto stored = storedBatchList(db_, n, cfg_.importFlag, classCode, false);
+    if (!stored)
         return false;
-    const QString mark = r.value(0).toString().trimmed();
-    const bool isInternal = cfg_.kind == QLatin1String("1") && !mark.isEmpty() && mark != QLatin1String("0");
-    QString room;
-    if (isInternal) {
-        db::Result s2 = db::exec(db_, QStringLiteral("SELECT room_id, room_name FROM storeroom WHERE room_id = ?"),
-                                 {r.value(1).toString()});
-        if (s2.next())
-            room = s2.value(0).toString() + QLatin1Char('|') + s2.value(1).toString();
-    }
+    const bool isInternal = cfg_.kind == QLatin1String("1") && stored->internalMark;
+    const QString room = isInternal ? stored->returnRoom : QString();
     QString cols = QStringLiteral("jjxh, kuangjia, sehao, yanse, shuliang, kuangjiabh, danjia, caizhi, dj, jylsj, note, "
                                   "material_id, pinpaibh, pinpaimc, dushu, chpmc, chpbh, qiu, zhu, xjjg, phjg");
     if (!cfg_.returnStock)

@@ -548,21 +548,11 @@ bool LensGrid::importStoredOrder(const QString &orderNo, const QString &classCod
                                  QString *returnRoom)
 {
     const QString n = orderNo.trimmed();
-    db::Result r = db::exec(db_,
-                            QStringLiteral("SELECT thrkbz, thkfbh FROM buhuo_bill WHERE bill_id = ? AND flag = ? AND "
-                                           "plbz = '1' AND plclass_id IN ('01', '03') AND plclass_id = ?"),
-                            {n, cfg_.importFlag, classCode});
-    if (!r.next())
+    const auto stored = storedBatchList(db_, n, cfg_.importFlag, classCode, true);
+    if (!stored)
         return false;
-    const QString mark = r.value(0).toString().trimmed();
-    const bool isInternal = !mark.isEmpty() && mark != QLatin1String("0");
-    QString room;
-    if (isInternal) {
-        db::Result s = db::exec(db_, QStringLiteral("SELECT room_id, room_name FROM storeroom WHERE room_id = ?"),
-                                {r.value(1).toString()});
-        if (s.next())
-            room = s.value(0).toString() + QLatin1Char('|') + s.value(1).toString();
-    }
+    const bool isInternal = stored->internalMark;
+    const QString room = stored->returnRoom;
     db::Transaction t(db_);
     QVariantList p;
     const QString w = where(p);

@@ -138,4 +138,27 @@ db::Decimal roomStock(const QSqlDatabase &db, const QString &roomId, const QStri
         {roomId.trimmed(), materialId}));
 }
 
+std::optional<StoredBatchList> storedBatchList(const QSqlDatabase &db, const QString &listNo, const QString &flag,
+                                               const QString &classCode, bool lens)
+{
+    db::Result r = db::exec(db,
+                            QStringLiteral("SELECT thrkbz, thkfbh FROM buhuo_bill WHERE bill_id = ? AND flag = ? AND "
+                                           "plbz = '1' AND %1 AND plclass_id = ?")
+                                .arg(lens ? QStringLiteral("plclass_id IN ('01', '03')")
+                                          : QStringLiteral("plclass_id <> '01' AND plclass_id <> '03'")),
+                            {listNo, flag, classCode});
+    if (!r.next())
+        return std::nullopt;
+    StoredBatchList l;
+    const QString mark = r.value(0).toString().trimmed();
+    l.internalMark = !mark.isEmpty() && mark != QLatin1String("0");
+    if (l.internalMark) {
+        db::Result room = db::exec(db, QStringLiteral("SELECT room_id, room_name FROM storeroom WHERE room_id = ?"),
+                                   {r.value(1).toString()});
+        if (room.next())
+            l.returnRoom = room.value(0).toString() + QLatin1Char('|') + room.value(1).toString();
+    }
+    return l;
+}
+
 } // namespace optical

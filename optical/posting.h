@@ -6,6 +6,7 @@
 #include "platform/db/decimal.h"
 
 #include <QStringList>
+#include <optional>
 
 namespace optical {
 
@@ -43,5 +44,15 @@ QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, con
 QStringList lineGoods(const QSqlDatabase &db, const QString &lineTable, const QString &billNo);
 // Stock on hand of a goods in a room (all batches).
 db::Decimal roomStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId);
+
+// A stored batch list of the order side (buhuo_bill) that a grid or list takes over: whether it carries the
+// internal-return mark, and then its return room as "id|name". nullopt when no batch list of this number, kind and
+// class exists (lens: classes "01" and "03"; otherwise the other classes).
+struct StoredBatchList {
+    bool internalMark = false;
+    QString returnRoom;
+};
+std::optional<StoredBatchList> storedBatchList(const QSqlDatabase &db, const QString &listNo, const QString &flag,
+                                               const QString &classCode, bool lens);
 
 } // namespace optical
