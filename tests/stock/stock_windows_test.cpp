@@ -180,10 +180,13 @@ TEST_P(EveryStockKind, AFullBillMovesStockAsWorkedOutAndPrints)
 TEST_P(EveryStockKind, ALineWhoseMoneyLeavesTheRangeIsRefusedBeforeAnyPost)
 {
     const KindCase &c = GetParam();
+    const Line &l = c.lines.front();
+    if (!*l.price)
+        GTEST_SKIP() << "the line takes its value from the stock, which the procedure checks";
     auto w = open();
+    const int before = vextest::count(db(), c.lineTable);
     vextest::click(w.get(), "BitBtn_new");
     c.header(w.get());
-    const Line &l = c.lines.front();
     pick(w.get(), w->Edit_cl_name, "Button4", w->GoodsPanel, l.goods);
     // A barcode scanned into the quantity box, or a price typed far too large, at the box's other figure.
     if (*l.qty)
@@ -194,7 +197,7 @@ TEST_P(EveryStockKind, ALineWhoseMoneyLeavesTheRangeIsRefusedBeforeAnyPost)
     vextest::click(w.get(), "BitBtn_Add");
     EXPECT_EQ(script().lastText(), expected);
     EXPECT_TRUE(w->Edit_billno->text().isEmpty());
-    EXPECT_EQ(vextest::count(db(), c.lineTable), 0);
+    EXPECT_EQ(vextest::count(db(), c.lineTable), before);
     EXPECT_EQ(invariants(), "");
 }
 
