@@ -561,6 +561,9 @@ void BillWindow::BitBtn_AddClick()
              Edit_cl_amount);
     };
 
+    // Before anything computes with the figures: a barcode scanned into the quantity box is no quantity.
+    if (!ui::lineMoneyFits(trimmed(Edit_cl_amount), trimmed(Edit_cl_dj), Edit_cl_amount))
+        return;
     prepareLine();
     // Modify mode and stock limits first: they speak of the line itself.
     if (k.modifyMode && trimmed(Edit_addmodiflag) == QLatin1String("1")) {

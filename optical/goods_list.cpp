@@ -338,6 +338,9 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
         const auto p = positive(r.danjia);
         if (!p)
             throw db::Error(label + QStringLiteral("的位置还没有填写价格信息!"));
+        if (!db::Decimal::lineMoney(*q, *p))
+            throw db::Error(label + QStringLiteral("：") + db::Decimal::lineMoneyText(r.shuliang.trimmed(), r.danjia.trimmed()) +
+                            QStringLiteral(",提交失败!"));
         const QString code = goodsCode(n, h, sel, r);
         if (cfg_.documentSide)
             for (const Line &before : lines)

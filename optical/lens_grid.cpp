@@ -392,6 +392,9 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
             if (!p || *p < db::Decimal())
                 throw db::Error(cellLabel(row.jsds, z, code.materialId) +
                                 QStringLiteral("的价格“%1”不是数字,提交失败!").arg(cell.price));
+            if (!db::Decimal::lineMoney(*q, *p))
+                throw db::Error(cellLabel(row.jsds, z, code.materialId) + QStringLiteral("：") +
+                                db::Decimal::lineMoneyText(cell.qty, cell.price) + QStringLiteral(",提交失败!"));
             lines << Line{code, row.jsds, z, *q, *p};
         }
     }

@@ -4,6 +4,7 @@
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
+#include "platform/ui/money.h"
 #include "platform/ui/period.h"
 #include "shell/common/routines.h"
 #include "till/context.h"
@@ -465,6 +466,8 @@ void TForm_store_xs1::DBGridEh4DblClick()
 
 void TForm_store_xs1::BitBtn_AddClick()
 {
+    if (!ui::lineMoneyFits(trimmed(Edit_cl_amount), trimmed(Edit_cl_dj), Edit_cl_amount))
+        return;
     const bool modify = trimmed(Edit_addmodiflag) == QLatin1String("1");
     const auto amount = number(Edit_cl_amount->text());
     if (modify) {

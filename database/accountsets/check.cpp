@@ -34,6 +34,13 @@ const Rule kRules[] = {
     {"库存为零但金额不为零",
      "SELECT room_id || '/' || material_id || '/' || pcbh FROM material_list_room"
      " WHERE current_num = 0 AND abs(kc_money) > 0.00005"},
+    // Stock is never worth less than nothing: a negative value or cost beside a quantity that is not negative is a
+    // product that wrapped or a value carried past its stock.
+    {"库存金额或成本单价为负",
+     "SELECT room_id || '/' || material_id || '/' || pcbh FROM material_list_room"
+     " WHERE current_num >= 0 AND (kc_money < 0 OR cb_price < 0)"},
+    {"商品平均成本为负",
+     "SELECT material_id FROM material_list WHERE COALESCE(current_num, 0) >= 0 AND avg_price < 0"},
     {"单据金额与明细合计不符",
      "SELECT b.bill_id FROM store_bill b"
      " LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM store_bill_list GROUP BY bill_id) l"

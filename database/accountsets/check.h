@@ -1,5 +1,5 @@
 // Stock invariants of an account set: stock rows equal the movement ledger, goods totals equal the stock rows,
-// nothing negative, bill totals equal their lines.
+// nothing negative (quantities, and values and costs of stock), bill totals equal their lines.
 #pragma once
 #include <QSqlDatabase>
 #include <QStringList>

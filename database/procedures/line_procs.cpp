@@ -208,13 +208,17 @@ void storeLine(db::ProcCall &call, const Kind &kind)
             for (const Line &l : old)
                 removeLine(led, billId, goods, l.pcbh);
         }
-        if (kind.move == Move::Return && batch)
+        // A return without batch takes its batch first, so the line it replaces is the one of that batch.
+        if (kind.move == Move::Return && batch && pcbh.isEmpty())
             pcbh = led.returnBatch(goods, room, pcbh);
         if (!kind.replaceAll) {
             for (const Line &l : created ? QList<Line>() : linesOf(c, billId, goods))
                 if (l.pcbh == pcbh)
                     removeLine(led, billId, goods, l.pcbh);
         }
+        // The batch must exist on the stock the replace left: a replaced line may have held its last movement.
+        if (kind.move == Move::Return && batch)
+            pcbh = led.returnBatch(goods, room, pcbh);
 
         switch (kind.move) {
         case Move::Receipt:

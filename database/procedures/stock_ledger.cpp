@@ -10,21 +10,6 @@ namespace stock {
 
 namespace {
 
-__int128 divRound(__int128 num, __int128 den)
-{
-    const bool neg = (num < 0) != (den < 0);
-    if (num < 0)
-        num = -num;
-    if (den < 0)
-        den = -den;
-    __int128 q = num / den;
-    if ((num % den) * 2 >= den)
-        ++q;
-    return neg ? -q : q;
-}
-
-constexpr int64_t S = Decimal::Scale;
-
 // Stock row columns kept from the ledger, in this order.
 enum Col { Cur, Kc, Cb, Nckc, Bnrk, Tuichang, Pifa, Bnck, Bnxs, Lstuihuo, Dbr, Dbc, Bnpd, Thz, Bnxh, Nmkc, Nmkcje, NCols };
 const char *const kColNames[NCols] = {"current_num", "kc_money",  "cb_price", "nckc",      "bnrk",  "tuichang",
@@ -69,14 +54,23 @@ QVariant dv(Decimal d) { return d.toVariant(); }
 
 } // namespace
 
-Decimal mulR2(Decimal a, Decimal b) { return Decimal::fromRaw(int64_t(divRound(__int128(a.raw()) * b.raw(), S * 100) * 100)); }
+namespace {
 
-Decimal mulDivR2(Decimal a, Decimal b, Decimal c)
+// A product or quotient beyond the range of num is refused: stored, it would be a wrapped or clipped value.
+Decimal inRange(const std::optional<Decimal> &d, const char *operation)
 {
-    return Decimal::fromRaw(int64_t(divRound(__int128(a.raw()) * b.raw(), __int128(c.raw()) * 100) * 100));
+    if (!d)
+        db::procError(QStringLiteral("E25"), Decimal::rangeText(QString::fromUtf8(operation)));
+    return *d;
 }
 
-Decimal divR4(Decimal a, Decimal b) { return Decimal::fromRaw(int64_t(divRound(__int128(a.raw()) * S, b.raw()))); }
+} // namespace
+
+Decimal mulR2(Decimal a, Decimal b) { return inRange(Decimal::mulDiv(a, b, Decimal::fromInt(1), 2), "乘"); }
+
+Decimal mulDivR2(Decimal a, Decimal b, Decimal c) { return inRange(Decimal::mulDiv(a, b, c, 2), "乘除"); }
+
+Decimal divR4(Decimal a, Decimal b) { return inRange(Decimal::mulDiv(a, Decimal::fromInt(1), b, 4), "除"); }
 
 QString fmt(Decimal d) { return d.toString(); }
 
@@ -91,7 +85,7 @@ struct StockLedger::Goods {
     QString id;
     bool batch = false;
     QString text[NText]; // catalogue copies (cbhsfs trimmed)
-    QString pqj, pzj;
+    QVariant pqj, pzj; // as stored, NULL included
     Decimal jj, avg, cur;
     QMap<QString, Row> base; // as stored
     QMap<QString, Row> rows; // as the ledger now says
@@ -159,8 +153,9 @@ void StockLedger::lockGoods(const QString &goods)
     s->jj = Decimal::fromVariant(q.value(7));
     s->avg = Decimal::fromVariant(q.value(8));
     s->cur = Decimal::fromVariant(q.value(9));
-    s->pqj = q.value(10).toString();
-    s->pzj = q.value(11).toString();
+    // An untyped null binds as NULL; a null text would be bound as '' (sql::nv).
+    s->pqj = q.value(10).isNull() ? QVariant() : q.value(10);
+    s->pzj = q.value(11).isNull() ? QVariant() : q.value(11);
     if (year_.isEmpty())
         setYear(q.value(12));
     goods_.insert(goods, s);
@@ -196,8 +191,8 @@ void StockLedger::loadRows(Goods &s)
 bool StockLedger::isBatch(const QString &goods) const { return g(goods).batch; }
 QString StockLedger::cbhsfs(const QString &goods) const { return g(goods).text[0]; }
 QString StockLedger::unit(const QString &goods) const { return g(goods).text[3]; }
-QString StockLedger::pQj(const QString &goods) const { return g(goods).pqj; }
-QString StockLedger::pZj(const QString &goods) const { return g(goods).pzj; }
+QVariant StockLedger::pQj(const QString &goods) const { return g(goods).pqj; }
+QVariant StockLedger::pZj(const QString &goods) const { return g(goods).pzj; }
 Decimal StockLedger::avgPrice(const QString &goods) const { return g(goods).avg; }
 
 Decimal StockLedger::rowQty(const QString &room, const QString &goods, const QString &pcbh) const
@@ -340,12 +335,14 @@ Decimal StockLedger::costIn(const QString &goods, const QString &kclx, const QSt
         if (!newest.toString().isEmpty())
             if (auto c = batchCost(goods, newest.toString()))
                 return *c;
-        return s.avg;
+        return average(s, totalQty(goods), totalValue(goods));
     }
     const Decimal q = rowQty(room, goods, QString());
     if (q > Decimal())
         return divR4(rowValue(room, goods, QString()), q);
-    return s.avg;
+    // The goods' average as the operations so far leave it (a replaced line already reversed), not as it was
+    // stored before them.
+    return average(s, totalQty(goods), totalValue(goods));
 }
 
 // ---- writing ---------------------------------------------------------------------------------------------------
@@ -599,6 +596,41 @@ void StockLedger::reverse(const MoveKey &mk, const QList<qint64> *onlyIds)
     sql::exec(db_, QStringLiteral("DELETE FROM store_move WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))), ids);
     for (const Adj &a : adjustments)
         insertAdjustment(s, a.room, a.pcbh, a.money);
+    dropEmptiedRows(s);
+}
+
+// A stock row exists while it has ledger rows: one whose last rows a reversal removed is gone at once, so what
+// follows in the same call (a re-post's batch check, its costs) sees the stock as the reversal left it.
+void StockLedger::dropEmptiedRows(Goods &s)
+{
+    for (const QString &k : std::as_const(s.maybeEmpty)) {
+        auto it = s.rows.find(k);
+        if (it == s.rows.end())
+            continue;
+        const QVariant any = sql::scalar(db_, QStringLiteral("SELECT 1 FROM store_move WHERE material_id = ? AND "
+                                                            "room_id = ? AND pcbh = ?"),
+                                        {s.id, it->room, it->pcbh});
+        if (!any.isValid())
+            s.rows.erase(it);
+    }
+    s.maybeEmpty.clear();
+}
+
+Decimal StockLedger::average(const Goods &s, Decimal sumQ, Decimal sumV) const
+{
+    if (sumQ > Decimal())
+        return divR4(sumV, sumQ);
+    const QVariant p = sql::scalar(db_, QStringLiteral("SELECT cb_price FROM store_move WHERE material_id = ? "
+                                                      "AND src IN ('S', 'P', 'T') ORDER BY id DESC LIMIT 1"),
+                                  {s.id});
+    return average(s, sumQ, sumV, p.isValid() ? std::optional<Decimal>(Decimal::fromVariant(p)) : std::nullopt);
+}
+
+Decimal StockLedger::average(const Goods &s, Decimal sumQ, Decimal sumV, const std::optional<Decimal> &newest) const
+{
+    if (sumQ > Decimal())
+        return divR4(sumV, sumQ);
+    return newest.value_or(s.jj);
 }
 
 // ---- derived values --------------------------------------------------------------------------------------------
@@ -606,17 +638,6 @@ void StockLedger::reverse(const MoveKey &mk, const QList<qint64> *onlyIds)
 void StockLedger::refresh(const QString &goods)
 {
     Goods &s = g(goods);
-    for (const QString &k : std::as_const(s.maybeEmpty)) {
-        auto it = s.rows.find(k);
-        if (it == s.rows.end())
-            continue;
-        const QVariant any = sql::scalar(db_, QStringLiteral("SELECT 1 FROM store_move WHERE material_id = ? AND "
-                                                            "room_id = ? AND pcbh = ?"),
-                                        {goods, it->room, it->pcbh});
-        if (!any.isValid())
-            s.rows.erase(it);
-    }
-    s.maybeEmpty.clear();
     finish(s, s.rows, false, false, {}, std::nullopt);
 }
 
@@ -675,20 +696,7 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
         sumQ += r.v[Cur];
         sumV += r.v[Kc];
     }
-    Decimal avg;
-    if (sumQ > Decimal()) {
-        avg = divR4(sumV, sumQ);
-    } else {
-        std::optional<Decimal> newest = scanNewest;
-        if (!fromScan) {
-            const QVariant p = sql::scalar(db_, QStringLiteral("SELECT cb_price FROM store_move WHERE material_id = ? "
-                                                              "AND src IN ('S', 'P', 'T') ORDER BY id DESC LIMIT 1"),
-                                          {s.id});
-            if (p.isValid())
-                newest = Decimal::fromVariant(p);
-        }
-        avg = newest.value_or(s.jj);
-    }
+    const Decimal avg = fromScan ? average(s, sumQ, sumV, scanNewest) : average(s, sumQ, sumV);
     QHash<QString, Decimal> costs;
     for (Row &r : rows) {
         if (s.batch) {

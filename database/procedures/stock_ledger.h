@@ -56,8 +56,9 @@ public:
     bool isBatch(const QString &goods) const;
     QString cbhsfs(const QString &goods) const;   // trimmed catalogue cost method
     QString unit(const QString &goods) const;     // catalogue unit
-    QString pQj(const QString &goods) const;
-    QString pZj(const QString &goods) const;
+    // Catalogue p_qjds / p_zjds as stored (NULL stays NULL).
+    QVariant pQj(const QString &goods) const;
+    QVariant pZj(const QString &goods) const;
     Decimal avgPrice(const QString &goods) const; // as last refreshed
     // Current stock of one row and the room's stock of a goods (rows with quantity > 0).
     Decimal rowQty(const QString &room, const QString &goods, const QString &pcbh) const;
@@ -124,7 +125,12 @@ private:
     void insertAdjustment(Goods &s, const QString &room, const QString &pcbh, Decimal money);
     void apply(Goods &s, const QString &room, const QString &pcbh, Decimal qty, Decimal money, const QString &kclx,
                const QString &moment, int mult);
+    void dropEmptiedRows(Goods &s);
     QString momentOf(const MoveKey &mk) const;
+    // The goods' average cost from its stock totals: Σ value / Σ quantity when the quantity is positive, else the
+    // cost of its newest line movement (read from the ledger, or given by a scan), else the catalogue price.
+    Decimal average(const Goods &s, Decimal sumQ, Decimal sumV) const;
+    Decimal average(const Goods &s, Decimal sumQ, Decimal sumV, const std::optional<Decimal> &newest) const;
     QStringList finish(Goods &s, QMap<QString, Row> &rows, bool dryRun, bool fromScan,
                        const QHash<QString, Decimal> &scanBatchCost, const std::optional<Decimal> &scanNewest);
     void e09(const QString &goods, const QString &room, const QString &batch, Decimal have, Decimal need) const;

@@ -2,6 +2,7 @@
 #include "platform/db/db.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace db {
@@ -24,10 +25,8 @@ __int128 divRound(__int128 num, __int128 den)
 
 bool inRange(__int128 raw) { return raw >= -Decimal::MaxRaw && raw <= Decimal::MaxRaw; }
 
-[[noreturn]] void overflow(const char *operation)
-{
-    throw Error(QStringLiteral("数值超出范围（%1）：绝对值不能超过 99999999999999.9999").arg(QLatin1String(operation)));
-}
+// The operation names are UTF-8 literals like every text of this system.
+[[noreturn]] void overflow(const char *operation) { throw Error(Decimal::rangeText(QString::fromUtf8(operation))); }
 
 [[noreturn]] void invalid(const QString &shown)
 {
@@ -191,6 +190,30 @@ Decimal Decimal::round(int decimals) const
     for (int i = decimals; i < 4; ++i)
         unit *= 10;
     return checked(divRound(raw_, unit) * unit, "舍入");
+}
+
+std::optional<Decimal> Decimal::mulDiv(Decimal a, Decimal b, Decimal c, int decimals)
+{
+    if (c.raw_ == 0)
+        throw Error(QStringLiteral("除数为零"));
+    __int128 unit = 1;
+    for (int i = std::clamp(decimals, 0, 4); i < 4; ++i)
+        unit *= 10;
+    // |a × b| < 10^36 and |c × unit| < 10^22 both fit in 128 bits.
+    const __int128 raw = divRound(__int128(a.raw_) * b.raw_, __int128(c.raw_) * unit) * unit;
+    if (!inRange(raw))
+        return std::nullopt;
+    return fromRaw(int64_t(raw));
+}
+
+QString Decimal::rangeText(const QString &operation)
+{
+    return QStringLiteral("数值超出范围（%1）：绝对值不能超过 99999999999999.9999").arg(operation);
+}
+
+QString Decimal::lineMoneyText(const QString &qty, const QString &price)
+{
+    return QStringLiteral("数量“%1”乘单价“%2”的金额超出范围，金额的绝对值不能超过 99999999999999.99").arg(qty, price);
 }
 
 Decimal operator+(Decimal a, Decimal b) { return checked(__int128(a.raw_) + b.raw_, "加"); }

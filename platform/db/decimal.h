@@ -40,6 +40,16 @@ public:
     Decimal round(int decimals) const; // half away from zero, decimals 0..4
     Decimal r2() const { return round(2); }
 
+    // a × b / c rounded once to `decimals` places (0..4), half away from zero, from the exact 128-bit product;
+    // nullopt when the result leaves the range. A zero c throws.
+    static std::optional<Decimal> mulDiv(Decimal a, Decimal b, Decimal c, int decimals);
+    // A line's money R2(quantity × price); nullopt when it leaves the range. Every window that builds a line asks
+    // this before posting it, and refuses the line with lineMoneyText.
+    static std::optional<Decimal> lineMoney(Decimal qty, Decimal price) { return mulDiv(qty, price, fromRaw(Scale), 2); }
+    static QString lineMoneyText(const QString &qty, const QString &price);
+    // The message of a result beyond the range, naming the operation ("乘").
+    static QString rangeText(const QString &operation);
+
     // Sums, differences, products and quotients throw when the result leaves the range; products and quotients are
     // computed exactly and rounded once to 4 decimals (half away from zero); a zero divisor throws.
     friend Decimal operator+(Decimal a, Decimal b);

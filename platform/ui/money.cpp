@@ -1,4 +1,5 @@
 #include "platform/ui/money.h"
+#include "platform/db/db.h"
 #include "platform/ui/ui.h"
 
 #include <algorithm>
@@ -16,6 +17,24 @@ QString decimalText(db::Decimal value, int decimals)
         text += QLatin1Char('.') + frac.left(decimals);
     }
     return raw < 0 ? QLatin1Char('-') + text : text;
+}
+
+bool lineMoneyFits(const QString &qty, const QString &price, QWidget *focus)
+{
+    std::optional<db::Decimal> q, p;
+    bool beyond = false;
+    try {
+        q = db::Decimal::parse(qty.trimmed());
+        p = db::Decimal::parse(price.trimmed());
+    } catch (const db::Error &) {
+        beyond = true; // a number of more than 14 integer digits
+    }
+    if (!beyond && (!q || !p || db::Decimal::lineMoney(*q, *p)))
+        return true;
+    info(QStringLiteral("信息提示"), db::Decimal::lineMoneyText(qty.trimmed(), price.trimmed()));
+    if (focus)
+        focus->setFocus();
+    return false;
 }
 
 namespace {

@@ -217,6 +217,30 @@ TEST_P(EveryKind, AnEmptyBoxRefusesTheLineWithItsMessage)
     EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id <> 'OPEN'"), 0);
 }
 
+TEST_P(EveryKind, ALineWhoseMoneyLeavesTheRangeIsRefusedBeforeAnyPost)
+{
+    auto w = open();
+    newBill(w.get());
+    const struct {
+        const char *qty, *price;
+    } cases[] = {{"6901234567890", "270"}, {"10000000", "180000000"}, {"123456789012345", "1"}};
+    for (const auto &c : cases) {
+        pick(w.get(), w->Edit_cl_name, "Button4", w->GoodsPanel, "A1");
+        vextest::type(w->Edit_cl_amount, c.qty);
+        vextest::type(w->Edit_cl_dj, c.price);
+        vextest::click(w.get(), "BitBtn_Add");
+        EXPECT_EQ(script().lastText(), db::Decimal::lineMoneyText(c.qty, c.price));
+    }
+    EXPECT_TRUE(w->Edit_billno->text().isEmpty());
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id <> 'OPEN'"), 0);
+    // A line within the range posts.
+    pick(w.get(), w->Edit_cl_name, "Button4", w->GoodsPanel, "A1");
+    vextest::type(w->Edit_cl_amount, "1");
+    vextest::type(w->Edit_cl_dj, "3");
+    vextest::click(w.get(), "BitBtn_Add");
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {w->Edit_billno->text()}), 1);
+}
+
 TEST_F(BillsTest, ARefusedLineTakesNoNumber)
 {
     TForm_plstore w;

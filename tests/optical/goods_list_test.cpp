@@ -102,6 +102,15 @@ TEST_F(GoodsListTest, ReceiptResubmitUpdatesItsBillAndRefusesBadRows)
     EXPECT_THROW(l.submit(header(), frames(), "F1_1_5", true, "2026"), db::Error);
     EXPECT_EQ(stock("K1", F), QStringLiteral("3"));
     EXPECT_THROW(l.submit(header(), frames("11"), "F1_1_5", true, "2026"), db::Error);
+    // So does a line whose money leaves the range (a barcode scanned into the quantity).
+    db::exec(db(), "UPDATE jjtypetmp SET shuliang = '6901234567890', danjia = '270'");
+    try {
+        l.submit(header(), frames(), "F1_1_5", true, "2026");
+        ADD_FAILURE() << "a line beyond the range was submitted";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.text().contains(db::Decimal::lineMoneyText("6901234567890", "270"))) << e.text().toStdString();
+    }
+    EXPECT_EQ(stock("K1", F), QStringLiteral("3"));
     expectClean();
 }
 

@@ -129,6 +129,7 @@ TEST_F(LensGridTest, RefusedSubmitsWriteNothing)
         {"quantity 0", "1.00", "s0050", "0/20", false, "不是大于0的数字"},
         {"quantity not a number", "1.00", "s0050", "x/20", false, "不是大于0的数字"},
         {"internal return without room", "1.00", "s0050", "1/20", true, "退货库房不能为空,请重新选择"},
+        {"money beyond the range", "1.00", "s0050", "6901234567890/270", false, "的金额超出范围"},
     };
     for (const Case &c : cases) {
         LensGrid g = receipt();

@@ -177,6 +177,30 @@ TEST_P(EveryStockKind, AFullBillMovesStockAsWorkedOutAndPrints)
     EXPECT_TRUE(script().unexpected().isEmpty()) << script().unexpected().join('|').toStdString();
 }
 
+TEST_P(EveryStockKind, ALineWhoseMoneyLeavesTheRangeIsRefusedBeforeAnyPost)
+{
+    const KindCase &c = GetParam();
+    const Line &l = c.lines.front();
+    if (!*l.price)
+        GTEST_SKIP() << "the line takes its value from the stock, which the procedure checks";
+    auto w = open();
+    const int before = vextest::count(db(), c.lineTable);
+    vextest::click(w.get(), "BitBtn_new");
+    c.header(w.get());
+    pick(w.get(), w->Edit_cl_name, "Button4", w->GoodsPanel, l.goods);
+    // A barcode scanned into the quantity box, or a price typed far too large, at the box's other figure.
+    if (*l.qty)
+        vextest::type(w->Edit_cl_amount, "6901234567890");
+    if (*l.price)
+        vextest::type(w->Edit_cl_dj, "10000000000000");
+    const QString expected = db::Decimal::lineMoneyText(w->Edit_cl_amount->text().trimmed(), w->Edit_cl_dj->text().trimmed());
+    vextest::click(w.get(), "BitBtn_Add");
+    EXPECT_EQ(script().lastText(), expected);
+    EXPECT_TRUE(w->Edit_billno->text().isEmpty());
+    EXPECT_EQ(vextest::count(db(), c.lineTable), before);
+    EXPECT_EQ(invariants(), "");
+}
+
 TEST_P(EveryStockKind, DeletingTheBillPutsStockBackAndAnEmptyNumberDeletesNothing)
 {
     const KindCase &c = GetParam();

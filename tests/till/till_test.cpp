@@ -413,6 +413,9 @@ TEST_F(TillTest, LineChecksComeBeforeTheNumberAndAnEmptyNumberNeverPosts)
         {"1.2.3", "10", "出库商品数量填写错误，请重新填写！"},
         {"1", "", "商品单价不能为空,请重新填写！"},
         {"1", "1..5", "商品单价填写错误，请重新填写！"},
+        // A barcode scanned into the quantity box: its money would leave the range.
+        {"6901234567890", "270", db::Decimal::lineMoneyText("6901234567890", "270")},
+        {"123456789012345", "1", db::Decimal::lineMoneyText("123456789012345", "1")},
     };
     for (const Case &c : cases) {
         search(w.get(), "A1");

@@ -137,6 +137,63 @@ TEST(Decimal, OverflowDivisionByZeroAndNonNumbersThrow)
     EXPECT_EQ(Decimal::fromVariant(QStringLiteral("30.0000")).toString(), "30"); // PostgreSQL's text of a numeric
 }
 
+TEST(Decimal, OverflowMessagesNameTheOperation)
+{
+    using db::Decimal;
+    const Decimal max = *Decimal::parse("99999999999999.9999");
+    const struct {
+        const char *operation;
+        std::function<Decimal()> op;
+    } cases[] = {
+        {"加", [&] { return max + max; }},
+        {"减", [&] { return -max - max; }},
+        {"乘", [&] { return max * max; }},
+        {"除", [&] { return max / *Decimal::parse("0.5"); }},
+        {"舍入", [&] { return max.round(2); }},
+        {"整数", [&] { return Decimal::fromInt(100000000000000LL); }},
+    };
+    for (const auto &c : cases) {
+        try {
+            c.op();
+            ADD_FAILURE() << c.operation;
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("数值超出范围（%1）：绝对值不能超过 99999999999999.9999")
+                                    .arg(QString::fromUtf8(c.operation)));
+        }
+    }
+}
+
+TEST(Decimal, MulDivIsExactRoundedOnceAndRefusesTheRange)
+{
+    using db::Decimal;
+    auto d = [](const char *t) { return *Decimal::parse(t); };
+    const struct {
+        const char *a, *b, *c;
+        int decimals;
+        const char *result; // nullptr: beyond the range
+    } cases[] = {
+        {"2", "15.4545", "1", 2, "30.91"},
+        {"0.005", "1", "1", 2, "0.01"},
+        {"-0.005", "1", "1", 2, "-0.01"},
+        {"1", "10", "3", 4, "3.3333"},
+        {"99999999999999.9999", "99999999999999.9999", "99999999999999.9999", 4, "99999999999999.9999"},
+        {"6901234567890", "270", "1", 2, nullptr},
+        {"10000000", "180000000", "1", 2, nullptr},
+        {"-10000000", "180000000", "1", 2, nullptr},
+        {"10000000000", "1", "0.0001", 4, nullptr},
+    };
+    for (const auto &c : cases) {
+        const auto r = Decimal::mulDiv(d(c.a), d(c.b), d(c.c), c.decimals);
+        if (c.result)
+            EXPECT_EQ(r ? r->toString() : QStringLiteral("out of range"), c.result) << c.a << " " << c.b;
+        else
+            EXPECT_FALSE(r) << c.a << " × " << c.b << " gave " << r->toString().toStdString();
+    }
+    EXPECT_FALSE(Decimal::lineMoney(d("6901234567890"), d("270")));
+    EXPECT_EQ(Decimal::lineMoney(d("3"), d("0.3333"))->toString(), "1");
+    EXPECT_THROW(Decimal::mulDiv(d("1"), d("1"), Decimal(), 2), db::Error);
+}
+
 // ---- On the engine of the run (SQLite, or PostgreSQL with VEX_TEST_PG) ----------------------------------------------
 
 class DbLayer : public ::testing::Test {
