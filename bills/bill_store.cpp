@@ -277,6 +277,8 @@ void BillStore::callLine(const BillKind &kind, const LineHeader &head, const Lin
 {
     db::Transaction t(db_);
     callProcedure(db_, kind, head, line, flag1, extra);
+    if (kind.employeeHandler && flag1 == QLatin1String("0"))
+        adoptHandler(head.billId, head.handler);
     t.commit();
 }
 
@@ -314,28 +316,70 @@ Outcome BillStore::deleteBill(const BillKind &kind, const LineHeader &head, cons
 }
 
 Outcome BillStore::saveHeader(const QString &billId, const QString &zhaiyao, const QString &note,
-                              const std::optional<QString> &inputDate) const
+                              const std::optional<QString> &inputDate, const QString &handler) const
 {
     db::Transaction t(db_);
     const Outcome state = stateOf(db_, header_, billId);
     if (state != Outcome::Done)
         return state;
-    if (inputDate)
+    adoptHandler(billId, handler);
+    if (inputDate) {
+        const QString before =
+            db::scalar(db_, QStringLiteral("SELECT input_date FROM %1 WHERE bill_id = ?").arg(header_), {billId.trimmed()})
+                .toString();
         db::exec(db_, QStringLiteral("UPDATE %1 SET zhaiyao = ?, note = ?, input_date = ? WHERE bill_id = ?").arg(header_),
                  {zhaiyao.trimmed(), note.trimmed(), *inputDate, billId.trimmed()});
-    else
+        // The ledger rows of the bill's lines carry its date into the year columns (brought forward, sold this
+        // year …): a bill moved to another date has every goods of its lines recounted in the same transaction.
+        if (before != *inputDate)
+            recountLines(billId);
+    } else
         db::exec(db_, QStringLiteral("UPDATE %1 SET zhaiyao = ?, note = ? WHERE bill_id = ?").arg(header_),
                  {zhaiyao.trimmed(), note.trimmed(), billId.trimmed()});
     t.commit();
     return Outcome::Done;
 }
 
-Outcome BillStore::audit(const QString &billId, const QString &userId, const QString &userName) const
+void BillStore::recountLines(const QString &billId) const
+{
+    QSqlQuery q = db::exec(
+        db_, QStringLiteral("SELECT DISTINCT material_id FROM %1 WHERE bill_id = ? ORDER BY material_id").arg(lines_),
+        {billId.trimmed()});
+    QStringList goods;
+    while (q.next())
+        goods << q.value(0).toString();
+    for (const QString &g : goods)
+        db::ProcCall::of(QStringLiteral("yj_tmpkc")).set(QStringLiteral("@ycl"), g).run(db_);
+}
+
+bool BillStore::handlerListed(const QString &billId) const
+{
+    return db::scalar(db_,
+                      QStringLiteral("SELECT 1 FROM %1 a JOIN gz_zgjbxxb e ON e.zgh = a.handle_man WHERE a.bill_id = ?")
+                          .arg(header_),
+                      {billId.trimmed()})
+        .isValid();
+}
+
+void BillStore::adoptHandler(const QString &billId, const QString &handler) const
+{
+    if (handler.trimmed().isEmpty() || handlerListed(billId))
+        return;
+    db::exec(db_,
+             QStringLiteral("UPDATE %1 SET handle_man = ? WHERE bill_id = ? AND EXISTS (SELECT 1 FROM gz_zgjbxxb WHERE "
+                            "zgh = ?)")
+                 .arg(header_),
+             {handler.trimmed(), billId.trimmed(), handler.trimmed()});
+}
+
+Outcome BillStore::audit(const QString &billId, const QString &userId, const QString &userName,
+                         const QString &handler) const
 {
     db::Transaction t(db_);
     const Outcome state = stateOf(db_, header_, billId);
     if (state != Outcome::Done)
         return state;
+    adoptHandler(billId, handler);
     db::exec(db_,
              QStringLiteral("UPDATE %1 SET sh_czybh = ?, sh_czymc = ?, sh_date = %2 WHERE bill_id = ?")
                  .arg(header_, db::dialect::serverNow(db::engineOf(db_))),

@@ -97,11 +97,16 @@ public:
     // Reverses every line of the bill and deletes its rows, in one transaction. An audited bill is refused
     // (Outcome::Audited) and a missing one reported (Outcome::NoBill); failures throw db::Error.
     Outcome deleteBill(const BillKind &kind, const LineHeader &head, const ExtraParams &extra = {}) const;
-    // 摘要 and 备注 (and the bill date where the kind saves it) of an unaudited bill.
+    // 摘要 and 备注 (and the bill date where the kind saves it) of an unaudited bill; a bill moved to another date
+    // has the goods of its lines recounted in the same transaction, so their year figures follow the new date.
+    // handler: the employee code picked in the window, stored when the bill's handler has left the staff list.
     Outcome saveHeader(const QString &billId, const QString &zhaiyao, const QString &note,
-                       const std::optional<QString> &inputDate) const;
-    // Stamps the audit once.
-    Outcome audit(const QString &billId, const QString &userId, const QString &userName) const;
+                       const std::optional<QString> &inputDate, const QString &handler = QString()) const;
+    // Stamps the audit once (and stores a picked handler as saveHeader does).
+    Outcome audit(const QString &billId, const QString &userId, const QString &userName,
+                  const QString &handler = QString()) const;
+    // Whether the bill's stored handler is an employee of the staff list.
+    bool handlerListed(const QString &billId) const;
 
     bool billExists(const QString &billId) const;
     // Quantity and money totals of the bill's lines ("" each when it has none).
@@ -111,6 +116,11 @@ public:
     QSqlDatabase db() const { return db_; }
 
 private:
+    // yj_tmpkc for every goods of the bill's lines, inside the caller's transaction.
+    void recountLines(const QString &billId) const;
+    // Stores an employee as the bill's handler when the stored one names nobody of the staff list.
+    void adoptHandler(const QString &billId, const QString &handler) const;
+
     QSqlDatabase db_;
     QString header_ = QStringLiteral("store_bill");
     QString lines_ = QStringLiteral("store_bill_list");

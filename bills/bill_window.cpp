@@ -358,8 +358,10 @@ void BillWindow::updateHeaderLock()
     Button3->setEnabled(!fixed);
     Button7->setEnabled(!fixed);
     if (kind_->employeeHandler) {
-        Edit_jsr->setReadOnly(fixed);
-        Button5->setEnabled(!fixed);
+        // A stored handler who has left the staff list is picked anew: the box and its picker stay open.
+        const bool handlerFixed = fixed && store().handlerListed(trimmed(Edit_billno));
+        Edit_jsr->setReadOnly(handlerFixed);
+        Button5->setEnabled(!handlerFixed);
     }
     headerLockChanged(fixed);
 }
@@ -697,6 +699,14 @@ void BillWindow::BitBtn_DelClick()
     Edit_cl_name->setFocus();
 }
 
+QString BillWindow::pickedHandler() const
+{
+    if (!kind_->employeeHandler)
+        return QString();
+    // A name typed without the picker stands for its employee.
+    return trimmed(Edit_jsrbh).isEmpty() ? store().employeeCode(trimmed(Edit_jsr)) : trimmed(Edit_jsrbh);
+}
+
 void BillWindow::BitBtn_saveClick()
 {
     if (trimmed(Edit_billno).isEmpty())
@@ -710,7 +720,8 @@ void BillWindow::BitBtn_saveClick()
     Outcome result;
     try {
         result = store().saveHeader(trimmed(Edit_billno), trimmed(Edit_zy), trimmed(Edit_bz),
-                                    kind_->saveDate ? std::optional<QString>(billDateText()) : std::nullopt);
+                                    kind_->saveDate ? std::optional<QString>(billDateText()) : std::nullopt,
+                                    pickedHandler());
     } catch (const db::Error &e) {
         return failure(QStringLiteral("单据保存失败！,请重新操作!"), false, kInfo, e.text());
     }
@@ -734,7 +745,7 @@ void BillWindow::BitBtn_shenheClick()
     Outcome result;
     try {
         result = store().audit(trimmed(Edit_billno), contextValue(&TLoginContext::CurrentUserId),
-                               contextValue(&TLoginContext::CurrentUserName));
+                               contextValue(&TLoginContext::CurrentUserName), pickedHandler());
     } catch (const db::Error &e) {
         return failure(QStringLiteral("单据审核失败！,请重新操作!"), false, kInfo, e.text());
     }

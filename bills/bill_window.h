@@ -120,6 +120,8 @@ protected:
 private:
     BillStore store() const;
     LineHeader lineHeader(const QString &handler) const;
+    // The employee code of the handler the boxes name ("" in the kinds without an employee handler).
+    QString pickedHandler() const;
     void clearMain();
     void reopenLines();
     void emptyLines();

@@ -296,6 +296,7 @@ void HeadTakeOver::takeOverRequest(const optical::HeadValues &h, const QString &
     optical::BillHeadStore own(db_, k_.head);
     QStringList goods;
     if (own.stored(no)) {
+        own.requireNotTakenOver(no);
         goods = own.lineGoods(no);
         db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE bill_id = ? AND flag = ? AND kclx = ?"),
                  {no, k_.head.flag, k_.head.kclx});

@@ -248,6 +248,29 @@ std::optional<StoredHead> BillHeadStore::load(const QString &billNo) const
     return h;
 }
 
+QString takenOverBy(const QSqlDatabase &db, const QString &billNo)
+{
+    return db::scalar(db,
+                      QStringLiteral("SELECT bill_id FROM store_bill WHERE roomout_bill_id = ? AND bill_id <> ? "
+                                     "ORDER BY id LIMIT 1"),
+                      {billNo.trimmed(), billNo.trimmed()})
+        .toString();
+}
+
+QString takenOverText(const QString &billNo, const QString &by)
+{
+    return QStringLiteral("单据") + billNo.trimmed() + QStringLiteral("已经由单据") + by +
+           QStringLiteral("导入,不能删除或修改!");
+}
+
+void BillHeadStore::requireNotTakenOver(const QString &billNo) const
+{
+    if (k_.order)
+        return;
+    if (const QString by = takenOverBy(db_, billNo); !by.isEmpty())
+        throw Refusal(kInfo, takenOverText(billNo, by));
+}
+
 bool BillHeadStore::stored(const QString &billNo) const
 {
     QVariantList p{billNo.trimmed(), k_.flag};
@@ -426,6 +449,8 @@ bool BillHeadStore::addLine(const HeadValues &h, const Line &l, const QString &y
                           QStringLiteral("Edit_cl_amount"));
     }
     db::Transaction t(db_);
+    if (before)
+        requireNotTakenOver(h.billNo);
     bool inserted = false;
     ensureHeader(h, &inserted);
     if (!inserted && isBatch(h.billNo))
@@ -455,6 +480,7 @@ void BillHeadStore::deleteLine(const QString &billNo, const QString &materialId,
     const auto stored = load(billNo);
     if (!stored)
         throw Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
+    requireNotTakenOver(billNo);
     const int n = db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(k_.lineTable()),
                            {billNo.trimmed(), materialId})
                       .numRowsAffected();
@@ -472,6 +498,7 @@ QStringList BillHeadStore::deleteBill(const QString &billNo, const QString &year
     const auto stored = load(no);
     if (!stored)
         throw Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
+    requireNotTakenOver(no);
     const QStringList goods = lineGoods(no);
     if (k_.order) {
         for (const char *tbl : {"buhuo_bill", "buhuo_bill_list", "buhuo_jjtypetmp", "buhuo_jptypetmp", "buhuo_jpjgtmp"})
@@ -498,6 +525,8 @@ bool BillHeadStore::saveHeader(const HeadValues &h, const QString &year)
         t.commit();
         return inserted;
     }
+    if (old->roomId != txt(h.roomId) || (k_.roomPartner && old->roomOutId.trimmed() != h.roomOutId.trimmed()))
+        requireNotTakenOver(h.billNo);
     QString sql = QStringLiteral("UPDATE %1 SET room_id = ?, provide_id = ?, handle_man = ?, note = ?, user_id = ?, "
                                  "input_date = ?")
                       .arg(k_.headerTable());

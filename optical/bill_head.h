@@ -143,6 +143,12 @@ struct BillMoney {
     QString status() const;
 };
 
+// The store bill that took a stored bill over (its roomout_bill_id names the bill); empty when none did. A bill
+// taken over may not be deleted, lose or change lines or change its rooms: the other room's stock came from it.
+QString takenOverBy(const QSqlDatabase &db, const QString &billNo);
+// The refusal of a change to a bill taken over, naming the bill that took it over.
+QString takenOverText(const QString &billNo, const QString &by);
+
 // The bill date in its one stored form, and back (also reads "yyyy-MM-dd HH:mm:ss" and "yyyy/M/d").
 QString dateText(const QDate &d);
 QDate dateOf(const QString &text);
@@ -185,6 +191,9 @@ public:
     // 状态保存 (exchange bills): the header with its state, then every goods of the bill recounted. Refuses a number
     // that is not stored.
     void saveState(const HeadValues &h, const QString &year);
+
+    // Refuses (Refusal) a change to a stored bill of this kind that another bill took over.
+    void requireNotTakenOver(const QString &billNo) const;
 
     // Stock on hand of a goods in a room: every stock row (all batches).
     db::Decimal roomStock(const QString &roomId, const QString &materialId) const;

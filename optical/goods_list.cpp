@@ -1,4 +1,5 @@
 #include "optical/goods_list.h"
+#include "optical/bill_head.h"
 #include "optical/lens_grid.h"
 #include "optical/lens_rules.h"
 #include "optical/text_file.h"
@@ -309,6 +310,9 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
     db::Transaction t(db_);
     if (cfg_.requireWritable)
         cfg_.requireWritable(db_, res.billNo);
+    if (!cfg_.orderSide)
+        if (const QString by = takenOverBy(db_, res.billNo); !by.isEmpty())
+            throw db::Error(takenOverText(res.billNo, by));
     // The rim type codes and colour codes the codes are built from, as the check sets them.
     if (n == 6 || older)
         deriveRimCodes();

@@ -1,4 +1,5 @@
 #include "optical/lens_grid.h"
+#include "optical/bill_head.h"
 #include "optical/text_file.h"
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
@@ -404,6 +405,9 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
     db::Transaction t(db_);
     if (cfg_.requireWritable)
         cfg_.requireWritable(db_, res.billNo);
+    if (!cfg_.orderSide)
+        if (const QString by = takenOverBy(db_, res.billNo); !by.isEmpty())
+            throw db::Error(takenOverText(res.billNo, by));
     const QString lineTable = cfg_.orderSide ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");
     QStringList touched;
     if (cfg_.returnStock) {

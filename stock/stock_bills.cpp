@@ -144,8 +144,11 @@ bool TForm_sppd::checkLine()
 
 void TForm_sppd::goodsChosen(int row)
 {
-    // The count starts at the book quantity.
-    const QString book = num(ADOQ2->value(row, QStringLiteral("current_num")));
+    // The count starts at the book quantity: a goods this stocktake counted already starts from its stock before
+    // that count.
+    const QString book = stock::StockStore(DM->ADOConnection)
+                             .bookQuantity(boxText(Edit_billno), boxText(Edit_kfbh),
+                                           ADOQ2->value(row, QStringLiteral("material_id")).toString());
     Edit_cl_amount->setText(book);
     Edit_dqkc->setText(book);
     Edit_cl_dj->setText(num(ADOQ2->value(row, QStringLiteral("avg_price"))));

@@ -1,5 +1,6 @@
 #include "stock/stock_store.h"
 #include "platform/db/db.h"
+#include "platform/db/decimal.h"
 #include "platform/grid/dataset.h"
 
 namespace stock {
@@ -43,6 +44,17 @@ QString StockStore::approvalOf(const QString &billId) const
     return db::scalar(db_, QStringLiteral("SELECT piwen_id FROM tj_bill WHERE bill_id = ?"), {billId.trimmed()})
         .toString()
         .trimmed();
+}
+
+QString StockStore::bookQuantity(const QString &billId, const QString &roomId, const QString &materialId) const
+{
+    const db::Decimal stock = db::Decimal::fromVariant(
+        db::scalar(db_, QStringLiteral("SELECT SUM(current_num) FROM material_list_room WHERE room_id = ? AND material_id = ?"),
+                   {roomId.trimmed(), materialId.trimmed()}));
+    const db::Decimal counted = db::Decimal::fromVariant(
+        db::scalar(db_, QStringLiteral("SELECT SUM(amount) FROM pd_bill_list WHERE bill_id = ? AND material_id = ?"),
+                   {billId.trimmed(), materialId.trimmed()}));
+    return (stock - counted).toString();
 }
 
 namespace {

@@ -36,6 +36,9 @@ public:
     // The receiving customer of a direct delivery and the approval number of a price adjustment.
     QString roomoutOf(const QString &billId) const;
     QString approvalOf(const QString &billId) const;
+    // The book quantity of a goods a stocktake counts: the room's stock less what this stocktake's own rows of the
+    // goods already moved, so a goods counted again starts from the stock before its first count.
+    QString bookQuantity(const QString &billId, const QString &roomId, const QString &materialId) const;
 
     // "code|name" entries of the categories and the rooms.
     QStringList classEntries() const;

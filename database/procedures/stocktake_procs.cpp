@@ -107,7 +107,10 @@ void jxc_sppd1(db::ProcCall &call)
         const QString unit = param(call, "@unit").isEmpty() ? led.unit(goods) : param(call, "@unit");
         for (const PdRow &r : pdRows(c, billId, goods))
             removePdRow(led, billId, goods, r.pcbh);
-        const Decimal d = sp - dn;
+        // The book quantity is the room's stock as it stands now without this count's own rows of the goods, never
+        // the figure the window showed: a goods counted again, or sold meanwhile, is booked against the real stock.
+        const Decimal book = led.roomQty(room, goods);
+        const Decimal d = sp - book;
         const QString kclx = QStringLiteral("PD");
         if (d > Decimal()) {
             QString b;
@@ -120,12 +123,12 @@ void jxc_sppd1(db::ProcCall &call)
                 cost = led.costIn(goods, kclx, room, QString(), Decimal());
             }
             const auto p = led.receive(MoveKey{QStringLiteral("P"), billId, goods, b}, kclx, *when, room, b, d, cost);
-            insertPdRow(led, billId, goods, b, sp, dn, d, cost, p.cost, unit);
+            insertPdRow(led, billId, goods, b, sp, book, d, cost, p.cost, unit);
         } else if (d < Decimal()) {
             const auto ps = led.issue(MoveKey{QStringLiteral("P"), billId, goods, QString()}, true, kclx, *when, room, -d);
             bool first = true;
             for (const auto &p : ps) {
-                insertPdRow(led, billId, goods, p.pcbh, first ? sp : Decimal(), first ? dn : Decimal(), -p.qty,
+                insertPdRow(led, billId, goods, p.pcbh, first ? sp : Decimal(), first ? book : Decimal(), -p.qty,
                             p.unitCost(), -p.cost, unit);
                 first = false;
             }
@@ -137,7 +140,7 @@ void jxc_sppd1(db::ProcCall &call)
                 if (q > Decimal())
                     price = stock::divR4(led.rowValue(room, goods, QString()), q);
             }
-            insertPdRow(led, billId, goods, QString(QLatin1String("")), sp, dn, Decimal(), price, Decimal(), unit);
+            insertPdRow(led, billId, goods, QString(QLatin1String("")), sp, book, Decimal(), price, Decimal(), unit);
         }
     } else {
         const QList<PdRow> rows = pdRows(c, billId, goods);

@@ -26,6 +26,23 @@ const QString kInfo = QStringLiteral("信息提示");
 const QString kInfoColon = QStringLiteral("信息提示：");
 } // namespace
 
+QString admin::deleteEmployee(const QSqlDatabase &db, const QString &zgh)
+{
+    db::Transaction t(db);
+    // The sale kinds store the handler's employee code; a bill still open would be left without one.
+    const QString bill = db::scalar(db,
+                                    QStringLiteral("SELECT bill_id FROM store_bill WHERE handle_man = ? AND kclx IN "
+                                                   "('PF', 'LS', 'LT') AND COALESCE(TRIM(sh_czybh), '') = '' "
+                                                   "ORDER BY id LIMIT 1"),
+                                    {zgh.trimmed()})
+                             .toString();
+    if (!bill.isEmpty())
+        return bill;
+    db::exec(db, QStringLiteral("DELETE FROM gz_zgjbxxb WHERE zgh = ?"), {zgh.trimmed()});
+    t.commit();
+    return QString();
+}
+
 // ---- Departments -------------------------------------------------------------------------------------------------
 
 TForm_gzbmgl::TForm_gzbmgl(QWidget *parent)
@@ -471,10 +488,15 @@ void TForm_gzzgxxb::BitBtn_delClick()
 {
     if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
         return;
+    QString bill;
     try {
-        db::exec(DM->ADOConnection, QStringLiteral("DELETE FROM gz_zgjbxxb WHERE zgh = ?"), {Edit_zgh->text().trimmed()});
+        bill = admin::deleteEmployee(DM->ADOConnection, Edit_zgh->text());
     } catch (const db::Error &) {
         ui::plain(QStringLiteral("事物执行不成功！"));
+        return;
+    }
+    if (!bill.isEmpty()) {
+        ui::info(kInfo, QStringLiteral("该员工是未审核单据") + bill + QStringLiteral("的经手人,不能删除！"));
         return;
     }
     ui::info(kInfo, QStringLiteral("删除成功！"));

@@ -4,6 +4,7 @@
 #include "platform/ui/ui.h"
 
 #include <QPointer>
+#include <QSqlDatabase>
 
 class QComboBox;
 class QDateEdit;
@@ -87,6 +88,12 @@ private:
     // The gongling box as a number: blank is 0; false when the text is not a number.
     bool workYears(double *value) const;
 };
+
+namespace admin {
+// Deletes an employee in one transaction unless an unaudited sale bill (wholesale issue, retail sale, sales return)
+// names them as its handler: then nothing is deleted and that bill's number is returned ("" when deleted).
+QString deleteEmployee(const QSqlDatabase &db, const QString &zgh);
+} // namespace admin
 
 extern QPointer<TForm_gzbmgl> Form_gzbmgl;
 extern QPointer<TForm_gzzgxxb> Form_gzzgxxb;

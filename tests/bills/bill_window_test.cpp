@@ -444,3 +444,89 @@ TEST_F(BillsTest, EveryWindowOpensByItsClassName)
     }
     forms::unregisterAll();
 }
+
+TEST_F(BillsTest, ASaleMovedIntoAnotherYearMovesItsYearFigures)
+{
+    struct Case {
+        const char *name;
+        std::function<bills::BillWindow *()> make;
+        const char *column; // the year column the line counts in
+    };
+    const Case cases[] = {
+        {"wholesale_issue", [] { return static_cast<bills::BillWindow *>(new TForm_plchuku); }, "pifa"},
+        {"retail_sale", [] { return static_cast<bills::BillWindow *>(new TForm_store_xs1); }, "bnxs"},
+        {"sales_return", [] { return static_cast<bills::BillWindow *>(new TForm_lstuihuo1); }, "lstuihuo"},
+    };
+    const int year = value("SELECT curryear FROM factory_info").toInt();
+    auto column = [&](const char *name) {
+        return db::Decimal::fromVariant(
+                   value(QStringLiteral("SELECT SUM(%1) FROM material_list_room WHERE room_id = 'K1' AND material_id = 'A1'")
+                             .arg(QLatin1String(name))))
+            .toString();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<bills::BillWindow> w(c.make());
+        w->show();
+        newBill(w.get());
+        w->DateTimePicker_billdate->setDateTime(QDateTime(QDate(year, 1, 10), QTime(10, 0)));
+        addLine(w.get(), "A1", "2");
+        ASSERT_FALSE(w->Edit_billno->text().isEmpty()) << script().texts().join('|').toStdString();
+        ASSERT_EQ(column(c.column), "2");
+        const QString nmkc = column("nmkc");
+
+        w->DateTimePicker_billdate->setDateTime(QDateTime(QDate(year - 1, 12, 31), QTime(10, 0)));
+        vextest::click(w.get(), "BitBtn_save");
+        EXPECT_EQ(script().lastText(), "单据保存成功!");
+        EXPECT_EQ(column(c.column), "0");
+        EXPECT_EQ(column("nmkc"), nmkc);
+        const QString problems = accountsets::checkInvariants(db()).join('\n');
+        EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
+
+        // Back into this year: the line counts there again.
+        w->DateTimePicker_billdate->setDateTime(QDateTime(QDate(year, 2, 1), QTime(10, 0)));
+        vextest::click(w.get(), "BitBtn_save");
+        EXPECT_EQ(column(c.column), "2");
+        EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty());
+        vextest::click(w.get(), "BitBtn_new");
+    }
+}
+
+TEST_F(BillsTest, ASaleWhoseHandlerLeftTheStaffIsFinishedWithAnotherHandler)
+{
+    const std::function<bills::BillWindow *()> kinds[] = {
+        [] { return static_cast<bills::BillWindow *>(new TForm_plchuku); },
+        [] { return static_cast<bills::BillWindow *>(new TForm_store_xs1); },
+        [] { return static_cast<bills::BillWindow *>(new TForm_lstuihuo1); },
+    };
+    db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E2', '李四')");
+    for (const auto &make : kinds) {
+        db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, xm) SELECT 'E1', '张三' WHERE NOT EXISTS "
+                       "(SELECT 1 FROM gz_zgjbxxb WHERE zgh = 'E1')");
+        std::unique_ptr<bills::BillWindow> w(make());
+        w->show();
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        newBill(w.get());
+        addLine(w.get(), "A1", "1");
+        const QString no = w->Edit_billno->text();
+        ASSERT_FALSE(no.isEmpty()) << script().texts().join('|').toStdString();
+        // While the handler is on the staff list the stored bill keeps them.
+        EXPECT_TRUE(w->Edit_jsr->isReadOnly());
+        EXPECT_FALSE(w->findChild<QPushButton *>("Button5")->isEnabled());
+
+        db::exec(db(), "DELETE FROM gz_zgjbxxb WHERE zgh = 'E1'");
+        std::unique_ptr<bills::BillWindow> other(make());
+        other->show();
+        other->LoadBill(no);
+        EXPECT_TRUE(other->Edit_jsr->text().isEmpty());
+        EXPECT_FALSE(other->Edit_jsr->isReadOnly());
+        pick(other.get(), other->Edit_jsr, "Button5", other->EmployeePanel, "E2");
+        EXPECT_EQ(other->Edit_jsr->text(), "李四");
+        vextest::click(other.get(), "BitBtn_save");
+        EXPECT_EQ(script().lastText(), "单据保存成功!");
+        EXPECT_EQ(value("SELECT handle_man FROM store_bill WHERE bill_id = ?", {no}).toString(), "E2");
+        vextest::click(other.get(), "BitBtn_shenhe");
+        EXPECT_EQ(other->Label_shenhe->text(), "已审核") << script().texts().join('|').toStdString();
+    }
+    EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty());
+}

@@ -323,3 +323,50 @@ TEST_F(HeadsTest, BatchButtonsOpenTheMembersOnTheHeadsHeader)
 }
 
 } // namespace
+
+TEST_F(HeadsTest, AnIssueTakenOverKeepsItsLinesAndRooms)
+{
+    const QString issueNo = issue();
+    auto in = open<TForm_nbcgrk>("TForm_nbcgrk");
+    const QString inNo = in->Edit_billno->text();
+    takeOver(in.get(), issueNo);
+    ASSERT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    const QString refused = QStringLiteral("单据%1已经由单据%2导入,不能删除或修改!").arg(issueNo, inNo);
+
+    auto w = open<TForm_pl_pf>("TForm_pl_pf");
+    ASSERT_TRUE(w->LoadBill(issueNo));
+    // 删除单据, 删除明细 and another line are refused, naming the stock-in.
+    script().answer(true);
+    vextest::click(w->BitBtn9);
+    EXPECT_EQ(script().lastText(), refused);
+    w->DBGridEh4->setCurrentRow(0);
+    script().answer(true);
+    vextest::click(w->BitBtn_Del);
+    EXPECT_EQ(script().lastText(), refused);
+    line(w.get(), "G1", "1", "10");
+    EXPECT_EQ(script().lastText(), refused);
+    // Nor may the issue move to another room.
+    optical::HeadValues moved = *w->store().load(issueNo);
+    moved.roomId = QStringLiteral("K3");
+    try {
+        w->store().saveHeader(moved, QStringLiteral("2026"));
+        ADD_FAILURE() << "a room change of a bill taken over was stored";
+    } catch (const optical::Refusal &r) {
+        EXPECT_EQ(r.text(), refused);
+    }
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {issueNo}), 1);
+    EXPECT_EQ(value("SELECT room_id FROM store_bill WHERE bill_id = ?", {issueNo}), QStringLiteral("K1"));
+    EXPECT_EQ(stock("K1", "G1"), QStringLiteral("6"));
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("4"));
+
+    // Once the stock-in is gone the issue is free again.
+    script().answer(true);
+    vextest::click(in->BitBtn9);
+    ASSERT_EQ(script().lastText(), QStringLiteral("删除成功!"));
+    script().answer(true);
+    vextest::click(w->BitBtn9);
+    EXPECT_EQ(script().lastText(), QStringLiteral("删除成功!"));
+    EXPECT_EQ(stock("K1", "G1"), QStringLiteral("10"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}

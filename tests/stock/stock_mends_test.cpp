@@ -217,3 +217,63 @@ TEST_F(StockWindowsTest, ATransferRefusesOneRoomPrintsTheBillDateAndOffersOnePri
     EXPECT_EQ(r.variable("var_day").toString(), "5");
     EXPECT_EQ(r.variable("var_brck").toString(), "一号店");
 }
+
+TEST_F(StockWindowsTest, AGoodsCountedAgainIsBookedAgainstTheStockBeforeItsFirstCount)
+{
+    // K1 holds 20 of A1; the first count finds 22; the second count is what stays.
+    for (const char *second : {"22", "25", "18"}) {
+        SCOPED_TRACE(second);
+        TForm_sppd w;
+        w.show();
+        vextest::click(&w, "BitBtn_new");
+        pick(&w, w.Edit_kfname, "Button3", w.RoomPanel, "K1");
+        addLine(&w, "A1", "22");
+        ASSERT_EQ(roomStock("K1", "A1"), "22/220") << script().texts().join('|').toStdString();
+
+        pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, "A1");
+        EXPECT_EQ(w.Edit_dqkc->text(), "20");
+        EXPECT_EQ(w.Edit_cl_amount->text(), "20");
+        vextest::type(w.Edit_cl_amount, second);
+        vextest::click(&w, "BitBtn_Add");
+        EXPECT_EQ(roomStock("K1", "A1").section('/', 0, 0), second) << script().texts().join('|').toStdString();
+        const QString no = w.Edit_billno->text();
+        EXPECT_EQ(db::Decimal::fromVariant(value("SELECT dsdnsl FROM pd_bill_list_pchz WHERE bill_id = ?", {no})).toString(),
+                  "20");
+        EXPECT_TRUE(invariants().isEmpty()) << invariants().toStdString();
+
+        // Deleting the count gives the room its 20 back for the next case.
+        script().answer(true);
+        vextest::click(&w, "BitBtn_del_all");
+        ASSERT_EQ(roomStock("K1", "A1"), "20/200") << script().texts().join('|').toStdString();
+    }
+}
+
+TEST_F(StockWindowsTest, AStocktakeBooksAgainstTheStockAtPostingNotAtPicking)
+{
+    TForm_sppd w;
+    w.show();
+    vextest::click(&w, "BitBtn_new");
+    pick(&w, w.Edit_kfname, "Button3", w.RoomPanel, "K1");
+    pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, "A1");
+    ASSERT_EQ(w.Edit_dqkc->text(), "20");
+    // A till sells 2 while the count is being typed; the shelf then holds 19.
+    db::ProcCall::of("jxc_spls1")
+        .set("@bill_id", "SALE1")
+        .set("@kfbm", "K1")
+        .set("@dwbh", "C1")
+        .set("@jsr", "E1")
+        .set("@user_id", "admin")
+        .set("@input_date", "2026-01-02 00:00:00")
+        .set("@ycl", "A1")
+        .set("@shuliang", "2")
+        .set("@jj", "15")
+        .set("@flag1", "0")
+        .run(db());
+    vextest::type(w.Edit_cl_amount, "19");
+    vextest::click(&w, "BitBtn_Add");
+    const QString no = w.Edit_billno->text();
+    EXPECT_EQ(roomStock("K1", "A1"), "19/190") << script().texts().join('|').toStdString();
+    EXPECT_EQ(db::Decimal::fromVariant(value("SELECT dsdnsl FROM pd_bill_list WHERE bill_id = ?", {no})).toString(), "18");
+    EXPECT_EQ(db::Decimal::fromVariant(value("SELECT amount FROM pd_bill_list WHERE bill_id = ?", {no})).toString(), "1");
+    EXPECT_TRUE(invariants().isEmpty()) << invariants().toStdString();
+}

@@ -423,3 +423,25 @@ TEST_F(AdminTest, StaffAddsADepartmentThroughTheDepartmentWindow)
     EXPECT_EQ(w.TreeView1->topLevelItemCount(), 1);
     EXPECT_GE(find<QComboBox>(&w, "ComboBox_dw")->findText("D9|新部门"), 0);
 }
+
+TEST_F(AdminTest, StaffRefusesToDeleteTheHandlerOfAnUnauditedSale)
+{
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '销售')");
+    db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, bumenid, bumenmingcheng) VALUES ('E1', 'E1', '老王', 'D1', '销售')");
+    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, handle_man, input_date) "
+                   "VALUES ('F1_4_1', '4', 'LS', 'K1', 'E1', '2026-01-02 10:00:00')");
+    TForm_gzzgxxb w;
+    w.show();
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "E1|老王"));
+    script().answer(true);
+    click(&w, "BitBtn_del");
+    EXPECT_EQ(script().lastText(), "该员工是未审核单据F1_4_1的经手人,不能删除！");
+    EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb", "zgh = 'E1'"), 1);
+
+    // Once the sale is audited its handler stays on record as it is, and the employee may go.
+    db::exec(db(), "UPDATE store_bill SET sh_czybh = 'admin' WHERE bill_id = 'F1_4_1'");
+    script().answer(true);
+    click(&w, "BitBtn_del");
+    EXPECT_EQ(script().lastText(), "删除成功！");
+    EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb", "zgh = 'E1'"), 0);
+}
