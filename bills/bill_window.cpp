@@ -330,6 +330,7 @@ void BillWindow::clearMain()
         e->clear();
     if (kind_->clearHeaderOnNew)
         Edit_zy->clear();
+    stamp_ = {};
     mainCleared();
 }
 
@@ -400,6 +401,7 @@ void BillWindow::LoadBill(const QString &billId)
     Edit_zy->setText(h->zhaiyao);
     Edit_bz->setText(h->note);
     Edit_billno->setEnabled(false);
+    stamp_ = h->stamp;
     clearChild();
     headerLoaded(*h);
     if (h->audited) {
@@ -657,6 +659,8 @@ void BillWindow::BitBtn_AddClick()
     } catch (const db::Error &e) {
         return failure(k.msgCommitFailed, k.commitFailedPlain, kInfoColon, e.text());
     }
+    if (!stamp_.isRead()) // the first line created the header
+        stamp_ = store().stamp(trimmed(Edit_billno));
     reopenLines();
     clearChild();
     Edit_cl_name->setFocus();
@@ -707,7 +711,8 @@ void BillWindow::BitBtn_saveClick()
     Outcome result;
     try {
         result = store().saveHeader(trimmed(Edit_billno), trimmed(Edit_zy), trimmed(Edit_bz),
-                                    kind_->saveDate ? std::optional<QString>(billDateText()) : std::nullopt);
+                                    kind_->saveDate ? std::optional<QString>(billDateText()) : std::nullopt,
+                                    &stamp_);
     } catch (const db::Error &e) {
         return failure(QStringLiteral("单据保存失败！,请重新操作!"), false, kInfo, e.text());
     }

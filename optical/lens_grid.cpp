@@ -401,6 +401,14 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
     db::Transaction t(db_);
     if (cfg_.requireWritable)
         cfg_.requireWritable(db_, res.billNo);
+    // A stored bill that another workstation submitted since these rows were read from it (or last written to it)
+    // is not overwritten: db::RecordChanged names who submitted it.
+    db::RowStamp billStamp;
+    if (!cfg_.orderSide && overwrite) {
+        QVariantList p;
+        const QString w = where(p);
+        billStamp = claimStoredBill(db_, res.billNo, cfg_.cellTable, w, p);
+    }
     const QString lineTable = cfg_.orderSide ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");
     QStringList touched;
     if (cfg_.returnStock) {
@@ -465,8 +473,7 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
         stripWithin();
         QVariantList p;
         const QString w = where(p);
-        db::exec(db_, QStringLiteral("UPDATE %1 SET bill_id = ? WHERE %2").arg(cfg_.cellTable, w),
-                 QVariantList{res.billNo} + p);
+        markRowsWritten(db_, res.billNo, billStamp, cfg_.cellTable, w, p);
     } else {
         // An order moves no stock; the recount only brings the derived prices of the goods whose catalogue prices the
         // ranges changed in line with their catalogue row.

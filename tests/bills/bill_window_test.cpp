@@ -264,6 +264,39 @@ TEST_F(BillsTest, StockLimitsOfTheOutgoingKinds)
               "你要修改的内容不是当前记录，请从明细列表中双击选择要修改的记录，然后再操作！！！");
 }
 
+// Two workstations on one bill: a header save over the other's is refused, naming who saved it; read again, it goes.
+TEST_F(BillsTest, AHeaderSaveOverAnotherWorkstationsIsRefused)
+{
+    TForm_store_xs1 a, b;
+    a.show();
+    b.show();
+    newBill(&a);
+    addLine(&a, "A1", "1");
+    const QString no = a.Edit_billno->text();
+    b.LoadBill(no);
+    const QString me = Form_Main->CurrentUserName;
+    Form_Main->CurrentUserName = QStringLiteral("李明");
+    vextest::type(a.Edit_zy, "甲的摘要");
+    vextest::click(&a, "BitBtn_save");
+    EXPECT_EQ(script().lastText(), "单据保存成功!");
+    Form_Main->CurrentUserName = me;
+
+    vextest::type(b.Edit_bz, "乙的备注");
+    vextest::click(&b, "BitBtn_save");
+    EXPECT_TRUE(script().lastText().contains(QStringLiteral("已被李明（admin）修改，请重新读取后再修改！")))
+        << script().lastText().toStdString();
+    EXPECT_EQ(value("SELECT zhaiyao || '/' || COALESCE(note, '') FROM store_bill WHERE bill_id = ?", {no}).toString(),
+              "甲的摘要/");
+    // The window that saved goes on saving; the other reads the bill again and then saves.
+    vextest::click(&a, "BitBtn_save");
+    EXPECT_EQ(script().lastText(), "单据保存成功!");
+    b.LoadBill(no);
+    vextest::type(b.Edit_bz, "乙的备注");
+    vextest::click(&b, "BitBtn_save");
+    EXPECT_EQ(script().lastText(), "单据保存成功!");
+    EXPECT_EQ(value("SELECT zhaiyao || '/' || note FROM store_bill WHERE bill_id = ?", {no}).toString(), "甲的摘要/乙的备注");
+}
+
 TEST_F(BillsTest, AHandlerTypedByHandIsAnEmployeeOrRefused)
 {
     TForm_store_xs1 w;
