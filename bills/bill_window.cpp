@@ -651,8 +651,13 @@ void BillWindow::BitBtn_AddClick()
     case BatchRule::Procedure:
         break;
     }
-    const LineValues line{trimmed(Edit_cl_bh), trimmed(Edit_cl_amount), trimmed(Edit_cl_dj), trimmed(Edit_cl_unit),
-                          batch, trimmed(Edit_cbhsfs)};
+    QString amount = trimmed(Edit_cl_amount);
+    // The procedure replaces a goods' line with what it is given: a goods entered again adds to its line.
+    if (k.addsToLine && trimmed(Edit_addmodiflag) != QLatin1String("1"))
+        if (const auto q = quantity())
+            amount = (*q + QuantityOnBill(store().db(), trimmed(Edit_billno), trimmed(Edit_cl_bh))).toString();
+    const LineValues line{trimmed(Edit_cl_bh), amount, trimmed(Edit_cl_dj), trimmed(Edit_cl_unit), batch,
+                          trimmed(Edit_cbhsfs)};
     try {
         store().callLine(k, lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)), line,
                          QStringLiteral("0"), extraParams(true));

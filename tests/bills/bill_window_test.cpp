@@ -264,6 +264,38 @@ TEST_F(BillsTest, StockLimitsOfTheOutgoingKinds)
               "你要修改的内容不是当前记录，请从明细列表中双击选择要修改的记录，然后再操作！！！");
 }
 
+// A barcode typed into the retail sale adds to the goods' line: three of one goods and one of another give 3 and 1,
+// with the totals and the stock to match.
+TEST_F(BillsTest, ARetailSaleAddsAGoodsEnteredAgainToItsLine)
+{
+    TForm_store_xs1 w;
+    w.show();
+    newBill(&w);
+    for (const char *barcode : {"690001", "690002", "690001", "690001"})
+        addLine(&w, QString::fromLatin1(barcode), QStringLiteral("1"));
+    const QString no = w.Edit_billno->text();
+    ASSERT_EQ(w.ADOQ4->recordCount(), 2) << script().texts().join('|').toStdString();
+    const auto summed = [&](const char *column, const char *goods) {
+        return db::fmtNum(value(QStringLiteral("SELECT SUM(%1) FROM store_bill_list WHERE bill_id = ? AND material_id = ?")
+                                    .arg(QLatin1String(column)),
+                                {no, QString::fromLatin1(goods)}));
+    };
+    EXPECT_EQ(summed("amount", "A1"), "3");
+    EXPECT_EQ(summed("fact_money", "A1"), "45");
+    EXPECT_EQ(summed("amount", "B1"), "1");
+    EXPECT_EQ(db::fmtNum(value("SELECT amount FROM store_bill_list_pchz WHERE bill_id = ? AND material_id = 'A1'", {no})),
+              "3");
+    EXPECT_EQ(db::fmtNum(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no})), "53");
+    EXPECT_EQ(db::fmtNum(value("SELECT SUM(current_num) FROM material_list_room WHERE material_id = 'A1'")), "17");
+    EXPECT_EQ(db::fmtNum(value("SELECT SUM(current_num) FROM material_list_room WHERE material_id = 'B1'")), "9");
+    // Taken back from the lines, a quantity replaces the line's.
+    selectLine(&w, "A1");
+    emit w.DBGridEh4->doubleClicked();
+    vextest::type(w.Edit_cl_amount, "2");
+    vextest::click(&w, "BitBtn_Add");
+    EXPECT_EQ(summed("amount", "A1"), "2");
+}
+
 // Two workstations on one bill: a header save over the other's is refused, naming who saved it; read again, it goes.
 TEST_F(BillsTest, AHeaderSaveOverAnotherWorkstationsIsRefused)
 {
