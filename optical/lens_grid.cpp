@@ -3,6 +3,7 @@
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -501,7 +502,11 @@ QList<QMap<QString, QString>> LensGrid::parseFile(const QStringList &lines) cons
             throw db::Error(QStringLiteral("第1行：柱镜“%1”重复").arg(head[i]));
         cols << c;
     }
+    // A file without rows would leave the grid empty: it is refused and the grid stays as typed.
+    if (lines.size() < 2)
+        throw db::Error(QStringLiteral("文件只有表头，没有球镜数据行，表格没有改动"));
     QList<QMap<QString, QString>> out;
+    QHash<QString, int> sphereLine; // a sphere's first line: a second row of it would overwrite the first's cells
     for (int n = 1; n < lines.size(); ++n) {
         const QStringList items = splitItems(lines[n]);
         const QString where = QStringLiteral("第%1行：").arg(n + 1);
@@ -511,6 +516,9 @@ QList<QMap<QString, QString>> LensGrid::parseFile(const QStringList &lines) cons
         row[QStringLiteral("jsds")] = normalisePower(items[0]);
         if (!isSphereText(row[QStringLiteral("jsds")]))
             throw db::Error(where + QStringLiteral("球镜“%1”不是度数").arg(items[0]));
+        if (const auto first = sphereLine.constFind(row[QStringLiteral("jsds")]); first != sphereLine.constEnd())
+            throw db::Error(where + QStringLiteral("球镜“%1”与第%2行重复").arg(row[QStringLiteral("jsds")]).arg(*first));
+        sphereLine.insert(row[QStringLiteral("jsds")], n + 1);
         for (int i = 1; i < items.size(); ++i) {
             const Cell cell = parseCell(items[i]);
             if (!cell.empty) {

@@ -264,6 +264,8 @@ TEST_F(LensGridTest, ImportRefusesABadLineAndKeepsTheOldRows)
         {"jsds,0;drop table jptypetmp\r\n1.5,2\r\n", "第1行"},             // a column that is no cylinder
         {"jsds,0,0.5\r\n1.5,2,3\r\n\r\n2,1,1\r\n", "第3行"},               // an empty line
         {"jsds,0,0.5\r\n1.5,\xb0\xa1,3\r\n", "第2行"},                     // a cell that is no quantity
+        {"jsds,0,0.5\r\n1,2,\r\n0.5,1,1\r\n1.00,3,\r\n", "第4行：球镜“1.00”与第2行重复"}, // one sphere twice
+        {"jsds,0,0.5\r\n", "没有球镜数据行"},                                // a header and no rows
     };
     for (const Bad &b : bad) {
         write(QByteArray(b.text));
