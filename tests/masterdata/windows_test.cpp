@@ -374,7 +374,7 @@ TEST_F(MasterWindows, ASaveOverAnotherWorkstationsChangeIsRefused)
          [&] { asOtherUser([&] { auto f = *PartnerStore::loadSupplier(other, "100000010", "A01"); f["tel"] = "999";
                                   return PartnerStore::saveSupplier(other, "A01", "100000010", f, false,
                                                                     PartnerStore::stampOf(f)); }); }, "999"},
-        {"TForm_yxprovider", "200000002|", "Edit_dz", "西湖路1号", "SELECT tel FROM provider WHERE flag = '2'",
+        {"TForm_yxprovider", "200000002|", "Edit_dz", "西湖路1号", "SELECT tel FROM provider WHERE provider_id = '200000002'",
          [&] { asOtherUser([&] { auto f = *PartnerStore::loadCustomer(other, "200000002"); f["tel"] = "888";
                                   return PartnerStore::saveCustomer(other, "A01", "总店", "200000002", f, false, "",
                                                                     PartnerStore::stampOf(f)); }); }, "888"},
