@@ -159,6 +159,7 @@ const BillKind &retailSale()
         k.batch = BatchRule::Procedure;
         k.modifyMode = true;
         k.stockLimit = true;
+        k.addsToLine = true;
         k.batchSummary = true;
         k.addCaption = QStringLiteral("增加明细");
         k.amountLabel = QStringLiteral("出库数量");

@@ -59,6 +59,7 @@ struct BillKind {
     BatchRule batch = BatchRule::Generated;
     bool modifyMode = false;  // a line taken back is checked against the line grid's current row when posted
     bool stockLimit = false;  // outgoing: the quantity may not exceed the stock shown
+    bool addsToLine = false;  // a goods posted again outside modify mode adds its quantity to the goods' line
     bool employeeHandler = false; // the handler is picked from the staff (name shown, code posted)
     bool batchSummary = false;    // lines shown as the per-goods summary, with a second grid of the batches
     bool saveDate = false;        // 保存单据 also writes the bill date

@@ -1,4 +1,5 @@
 #include "bills/bill_store.h"
+#include "shell/common/context.h"
 #include "platform/db/procs.h"
 #include "platform/grid/dataset.h"
 
@@ -75,7 +76,8 @@ std::optional<Header> BillStore::header(const BillKind &kind, const QString &bil
     db::Query q(db_, QStringLiteral(
                          "SELECT a.bill_id, a.room_id, b.room_name, %3, c.provider_name, a.input_date, "
                          "a.handle_man, (SELECT MIN(xm) FROM gz_zgjbxxb WHERE zgh = a.handle_man) AS ywy_name, "
-                         "a.zhaiyao, a.note, a.sh_czymc, CASE WHEN %1 THEN 1 ELSE 0 END AS is_audited "
+                         "a.zhaiyao, a.note, a.sh_czymc, CASE WHEN %1 THEN 1 ELSE 0 END AS is_audited, "
+                         "a.row_version, a.changed_by "
                          "FROM %2 a LEFT JOIN storeroom b ON b.room_id = a.room_id %4 "
                          "WHERE a.bill_id = :b%5")
                          .arg(audited(QStringLiteral("a")), header_, partner, partnerJoin,
@@ -101,6 +103,7 @@ std::optional<Header> BillStore::header(const BillKind &kind, const QString &bil
     h.note = q.value(9).toString();
     h.auditorName = text(q.value(10));
     h.audited = q.value(11).toInt() == 1;
+    h.stamp = db::stampOf(q.value(12), q.value(13));
     return h;
 }
 
@@ -316,27 +319,34 @@ Outcome BillStore::deleteBill(const BillKind &kind, const LineHeader &head, cons
 }
 
 Outcome BillStore::saveHeader(const QString &billId, const QString &zhaiyao, const QString &note,
-                              const std::optional<QString> &inputDate, const QString &handler) const
+                              const std::optional<QString> &inputDate, db::RowStamp *read,
+                              const QString &handler) const
 {
     db::Transaction t(db_);
     const Outcome state = stateOf(db_, header_, billId);
     if (state != Outcome::Done)
         return state;
     adoptHandler(billId, handler);
+    QString sets = QStringLiteral("zhaiyao = ?, note = ?");
+    QVariantList values{zhaiyao.trimmed(), note.trimmed()};
+    QString before;
     if (inputDate) {
-        const QString before =
-            db::scalar(db_, QStringLiteral("SELECT input_date FROM %1 WHERE bill_id = ?").arg(header_), {billId.trimmed()})
-                .toString();
-        db::exec(db_, QStringLiteral("UPDATE %1 SET zhaiyao = ?, note = ?, input_date = ? WHERE bill_id = ?").arg(header_),
-                 {zhaiyao.trimmed(), note.trimmed(), *inputDate, billId.trimmed()});
-        // The ledger rows of the bill's lines carry its date into the year columns (brought forward, sold this
-        // year …): a bill moved to another date has every goods of its lines recounted in the same transaction.
-        if (before != *inputDate)
-            recountLines(billId);
-    } else
-        db::exec(db_, QStringLiteral("UPDATE %1 SET zhaiyao = ?, note = ? WHERE bill_id = ?").arg(header_),
-                 {zhaiyao.trimmed(), note.trimmed(), billId.trimmed()});
+        before = db::scalar(db_, QStringLiteral("SELECT input_date FROM %1 WHERE bill_id = ?").arg(header_),
+                            {billId.trimmed()})
+                     .toString();
+        sets += QStringLiteral(", input_date = ?");
+        values << *inputDate;
+    }
+    db::RowStamp stamp = read ? *read : db::RowStamp{};
+    db::updateStamped(db_, header_, sets, values, QStringLiteral("bill_id = ?"), {billId.trimmed()}, &stamp,
+                      ChangeAuthor());
+    // The ledger rows of the bill's lines carry its date into the year columns (brought forward, sold this
+    // year …): a bill moved to another date has every goods of its lines recounted in the same transaction.
+    if (inputDate && before != *inputDate)
+        recountLines(billId);
     t.commit();
+    if (read)
+        *read = stamp;
     return Outcome::Done;
 }
 
@@ -370,6 +380,11 @@ void BillStore::adoptHandler(const QString &billId, const QString &handler) cons
                             "zgh = ?)")
                  .arg(header_),
              {handler.trimmed(), billId.trimmed(), handler.trimmed()});
+}
+
+db::RowStamp BillStore::stamp(const QString &billId) const
+{
+    return db::readStamp(db_, header_, QStringLiteral("bill_id = ?"), {billId.trimmed()});
 }
 
 Outcome BillStore::audit(const QString &billId, const QString &userId, const QString &userName,

@@ -4,6 +4,7 @@
 #include "bills/bill_kind.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
+#include "platform/db/record_stamp.h"
 #include <QString>
 #include <optional>
 
@@ -27,6 +28,7 @@ struct Header {
     QString note;
     QString auditorName;
     bool audited = false; // a trimmed, non-empty sh_czybh
+    db::RowStamp stamp{}; // read with the header; a header save is refused once another workstation saved it since
 };
 
 // The header values a line procedure receives with every line.
@@ -97,11 +99,16 @@ public:
     // Reverses every line of the bill and deletes its rows, in one transaction. An audited bill is refused
     // (Outcome::Audited) and a missing one reported (Outcome::NoBill); failures throw db::Error.
     Outcome deleteBill(const BillKind &kind, const LineHeader &head, const ExtraParams &extra = {}) const;
-    // 摘要 and 备注 (and the bill date where the kind saves it) of an unaudited bill; a bill moved to another date
-    // has the goods of its lines recounted in the same transaction, so their year figures follow the new date.
-    // handler: the employee code picked in the window, stored when the bill's handler has left the staff list.
+    // 摘要 and 备注 (and the bill date where the kind saves it) of an unaudited bill. read is the stamp the window
+    // read with the bill: a bill another workstation saved since is not overwritten (db::RecordChanged names who
+    // saved it); after the save it holds the new stamp. A bill moved to another date has the goods of its lines
+    // recounted in the same transaction, so their year figures follow the new date. handler: the employee code
+    // picked in the window, stored when the bill's handler has left the staff list.
     Outcome saveHeader(const QString &billId, const QString &zhaiyao, const QString &note,
-                       const std::optional<QString> &inputDate, const QString &handler = QString()) const;
+                       const std::optional<QString> &inputDate, db::RowStamp *read,
+                       const QString &handler = QString()) const;
+    // The stamp of the stored header (not read when there is none).
+    db::RowStamp stamp(const QString &billId) const;
     // Stamps the audit once (and stores a picked handler as saveHeader does).
     Outcome audit(const QString &billId, const QString &userId, const QString &userName,
                   const QString &handler = QString()) const;

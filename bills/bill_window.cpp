@@ -330,6 +330,7 @@ void BillWindow::clearMain()
         e->clear();
     if (kind_->clearHeaderOnNew)
         Edit_zy->clear();
+    stamp_ = {};
     mainCleared();
 }
 
@@ -402,6 +403,7 @@ void BillWindow::LoadBill(const QString &billId)
     Edit_zy->setText(h->zhaiyao);
     Edit_bz->setText(h->note);
     Edit_billno->setEnabled(false);
+    stamp_ = h->stamp;
     clearChild();
     headerLoaded(*h);
     if (h->audited) {
@@ -654,14 +656,21 @@ void BillWindow::BitBtn_AddClick()
     case BatchRule::Procedure:
         break;
     }
-    const LineValues line{trimmed(Edit_cl_bh), trimmed(Edit_cl_amount), trimmed(Edit_cl_dj), trimmed(Edit_cl_unit),
-                          batch, trimmed(Edit_cbhsfs)};
+    QString amount = trimmed(Edit_cl_amount);
+    // The procedure replaces a goods' line with what it is given: a goods entered again adds to its line.
+    if (k.addsToLine && trimmed(Edit_addmodiflag) != QLatin1String("1"))
+        if (const auto q = quantity())
+            amount = (*q + QuantityOnBill(store().db(), trimmed(Edit_billno), trimmed(Edit_cl_bh))).toString();
+    const LineValues line{trimmed(Edit_cl_bh), amount, trimmed(Edit_cl_dj), trimmed(Edit_cl_unit), batch,
+                          trimmed(Edit_cbhsfs)};
     try {
         store().callLine(k, lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)), line,
                          QStringLiteral("0"), extraParams(true));
     } catch (const db::Error &e) {
         return failure(k.msgCommitFailed, k.commitFailedPlain, kInfoColon, e.text());
     }
+    if (!stamp_.isRead()) // the first line created the header
+        stamp_ = store().stamp(trimmed(Edit_billno));
     reopenLines();
     clearChild();
     Edit_cl_name->setFocus();
@@ -721,7 +730,7 @@ void BillWindow::BitBtn_saveClick()
     try {
         result = store().saveHeader(trimmed(Edit_billno), trimmed(Edit_zy), trimmed(Edit_bz),
                                     kind_->saveDate ? std::optional<QString>(billDateText()) : std::nullopt,
-                                    pickedHandler());
+                                    &stamp_, pickedHandler());
     } catch (const db::Error &e) {
         return failure(QStringLiteral("单据保存失败！,请重新操作!"), false, kInfo, e.text());
     }

@@ -133,6 +133,7 @@ private:
 
     const BillKind *kind_ = nullptr;
     bool laidOut_ = false; // the .ui's controls exist
+    db::RowStamp stamp_;   // of the header as this window read it (loaded, or created by its first line)
 };
 
 } // namespace bills

@@ -127,7 +127,7 @@ void TForm_yxprovider::BitBtn_saveClick()
     try {
         r = PartnerStore::saveCustomer(DM->ADOConnection, Form_Main->FactoryId, Form_Main->FactoryName,
                                        Edit_xssbm->text(), fields, editor_->isNew(),
-                                       PartnerStore::initialPasswordDigest());
+                                       PartnerStore::initialPasswordDigest(), editor_->stamp());
     } catch (const db::Error &e) {
         logFailure(e);
         ui::info(QStringLiteral("信息提示："), QStringLiteral("保存失败！"));
@@ -173,6 +173,7 @@ void TForm_yxprovider::CustomerChosen(const QString &code)
                                                                                        : QStringLiteral("客户"));
     Edit_xssbm->setEnabled(false);
     editor_->setNew(false);
+    editor_->setStamp(PartnerStore::stampOf(*f));
     editor_->setButtons(MasterEditor::Off, MasterEditor::On, MasterEditor::On);
 }
 
@@ -192,5 +193,7 @@ void TForm_yxprovider::DBGridEh1DblClick()
         parts::setBoxText(box, ADOQuery1->text(column));
     Edit_xssbm->setEnabled(false);
     editor_->setNew(false);
+    editor_->setStamp(db::stampOf(ADOQuery1->text(QStringLiteral("row_version")),
+                                  ADOQuery1->text(QStringLiteral("changed_by"))));
     editor_->setButtons(MasterEditor::Off, MasterEditor::On, MasterEditor::On);
 }

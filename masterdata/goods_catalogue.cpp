@@ -181,6 +181,7 @@ void TForm_xlpjmxb::BitBtn_saveClick()
     g.spsx = QString::number(ComboBox_spsx->currentIndex());
     g.cbhsfs = QString::number(ComboBox_cbhsfs->currentIndex());
     g.bz = Edit_bz->text().trimmed();
+    g.stamp = editor_->stamp();
 
     SaveResult r;
     try {
@@ -261,6 +262,7 @@ void TForm_xlpjmxb::GoodsChosen(const QString &code)
     ComboBox_cbhsfs->setEnabled(!GoodsStore::costMethodLocked(DM->ADOConnection, g->code));
     Edit_yclbm->setEnabled(false);
     editor_->setNew(false);
+    editor_->setStamp(g->stamp);
     editor_->setButtons(MasterEditor::Off, MasterEditor::On, MasterEditor::On);
 }
 

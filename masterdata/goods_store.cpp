@@ -34,7 +34,8 @@ std::optional<Goods> load(const QSqlDatabase &db, const QString &code)
 {
     db::Query q(db, QStringLiteral("SELECT material_id, material_name, material_no, warn_num, warn_num_top, class_id, "
                                    "class_name, material_unit, date1, pp, pz, gg, ys, cd, zzs, jxfs, jj, sj, bzpfj, "
-                                   "tmcode, spsx, cbhsfs, bz, avg_price, current_num FROM material_list "
+                                   "tmcode, spsx, cbhsfs, bz, avg_price, current_num, row_version, changed_by "
+                                   "FROM material_list "
                                    "WHERE material_id = ?"));
     q.add(code.trimmed());
     q.exec();
@@ -66,6 +67,7 @@ std::optional<Goods> load(const QSqlDatabase &db, const QString &code)
     g.bz = text(q, "bz");
     g.avgPrice = db::Decimal::fromVariant(q.value(QStringLiteral("avg_price")));
     g.currentNum = db::Decimal::fromVariant(q.value(QStringLiteral("current_num")));
+    g.stamp = db::stampOf(q.value(QStringLiteral("row_version")), q.value(QStringLiteral("changed_by")));
     return g;
 }
 
@@ -114,14 +116,10 @@ SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew)
     QStringList sets;
     for (const QString &c : kColumns)
         sets << c + QStringLiteral(" = ?");
-    db::Query q(db, QStringLiteral("UPDATE material_list SET %1 WHERE material_id = ?").arg(sets.join(", ")));
-    for (const QVariant &v : values(goods))
-        q.add(v);
-    q.add(code);
-    q.exec();
-    const bool changed = q.rowsAffected() > 0;
+    const SaveResult r = updateLoaded(db, QStringLiteral("material_list"), sets.join(QStringLiteral(", ")),
+                                      values(goods), QStringLiteral("material_id = ?"), {code}, goods.stamp, code);
     tx.commit();
-    return {changed ? SaveOutcome::Updated : SaveOutcome::NoRow, code, {}};
+    return r;
 }
 
 DeleteResult remove(const QSqlDatabase &db, const QString &code)

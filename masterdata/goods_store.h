@@ -34,6 +34,7 @@ struct Goods {
     QString cbhsfs;    // "0".."2", "-1" none chosen
     QString bz;
     db::Decimal avgPrice, currentNum;
+    db::RowStamp stamp{}; // as loaded; a save of a loaded goods is refused when another workstation saved it since
 };
 
 struct TreeItem {
@@ -53,7 +54,8 @@ std::optional<Goods> load(const QSqlDatabase &db, const QString &code);
 // then fixed.
 bool costMethodLocked(const QSqlDatabase &db, const QString &code);
 // Inserts (isNew: avg_price = jj, current_num = 0; a code taken meanwhile gives the next free code) or updates the
-// loaded goods (never avg_price or current_num; a cost-method change of a goods with movements is refused).
+// loaded goods (never avg_price or current_num; a cost-method change of a goods with movements is refused, and so
+// is a goods another workstation saved after goods.stamp was read).
 SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew);
 // Refused while any bill, stocktake or price-adjustment line, bill of materials, ledger row or stock row with a
 // quantity names the goods; deletes it with its supplier-list rows.

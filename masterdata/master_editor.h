@@ -35,6 +35,9 @@ public:
     // Whether 保存 adds a new record (after 增加) or changes the loaded one.
     bool isNew() const { return isNew_; }
     void setNew(bool n) { isNew_ = n; }
+    // The stamp of the loaded record, read with it: its save is refused when another workstation saved it since.
+    const db::RowStamp &stamp() const { return stamp_; }
+    void setStamp(const db::RowStamp &s) { stamp_ = s; }
 
     // Rebuilds the tree: one node per group, "code|name" items under it.
     void setTree(const QList<TreeGroup> &groups, bool expandFirst = false);
@@ -62,6 +65,7 @@ private:
     QPushButton *add_, *save_, *del_;
     QList<QWidget *> boxes_;
     bool isNew_ = false;
+    db::RowStamp stamp_;
 };
 
 // The code before the "|" of a tree node's text.

@@ -27,8 +27,8 @@ QList<TreeItem> items(const QSqlDatabase &db, const QString &sql, const QVariant
 std::optional<Fields> loadFields(const QSqlDatabase &db, const QStringList &columns, const QString &where,
                                  const QVariantList &params)
 {
-    db::Query q(db, QStringLiteral("SELECT provider_id, flag, factory_id, %1 FROM provider WHERE %2")
-                        .arg(columns.join(QStringLiteral(", ")), where));
+    db::Query q(db, QStringLiteral("SELECT provider_id, flag, factory_id, %1, %3 FROM provider WHERE %2")
+                        .arg(columns.join(QStringLiteral(", ")), where, db::stampColumns()));
     for (const QVariant &p : params)
         q.add(p);
     q.exec();
@@ -36,7 +36,8 @@ std::optional<Fields> loadFields(const QSqlDatabase &db, const QStringList &colu
         return std::nullopt;
     Fields f;
     for (const QString &c : QStringList{QStringLiteral("provider_id"), QStringLiteral("flag"),
-                                         QStringLiteral("factory_id")} + columns)
+                                         QStringLiteral("factory_id"), QStringLiteral("row_version"),
+                                         QStringLiteral("changed_by")} + columns)
         f.insert(c, q.value(c).toString());
     return f;
 }
@@ -109,6 +110,11 @@ QList<TreeItem> suppliers(const QSqlDatabase &db, const QString &factoryId)
                  {kSupplier, factoryId.trimmed()});
 }
 
+db::RowStamp stampOf(const Fields &loaded)
+{
+    return db::stampOf(loaded.value(QStringLiteral("row_version")), loaded.value(QStringLiteral("changed_by")));
+}
+
 std::optional<Fields> loadSupplier(const QSqlDatabase &db, const QString &code, const QString &factoryId)
 {
     return loadFields(db, supplierColumns(), QStringLiteral("provider_id = ? AND flag = ? AND factory_id = ?"),
@@ -116,7 +122,7 @@ std::optional<Fields> loadSupplier(const QSqlDatabase &db, const QString &code, 
 }
 
 SaveResult saveSupplier(const QSqlDatabase &db, const QString &factoryId, const QString &code, const Fields &fields,
-                        bool isNew)
+                        bool isNew, const db::RowStamp &read)
 {
     const QStringList cols = supplierColumns();
     const QString company = factoryId.trimmed();
@@ -132,12 +138,12 @@ SaveResult saveSupplier(const QSqlDatabase &db, const QString &factoryId, const 
         };
         return insertNewRecord(db, code.trimmed(), kind);
     }
-    const int n = db::exec(db,
-                           QStringLiteral("UPDATE provider SET %1 WHERE provider_id = ? AND flag = ? AND factory_id = ?")
-                               .arg(sets(cols)),
-                           valuesOf(cols, fields) + QVariantList{code.trimmed(), kSupplier, company})
-                      .numRowsAffected();
-    return {n > 0 ? SaveOutcome::Updated : SaveOutcome::NoRow, code.trimmed(), {}};
+    db::Transaction tx(db);
+    const SaveResult r = updateLoaded(db, QStringLiteral("provider"), sets(cols), valuesOf(cols, fields),
+                                      QStringLiteral("provider_id = ? AND flag = ? AND factory_id = ?"),
+                                      {code.trimmed(), kSupplier, company}, read, code.trimmed());
+    tx.commit();
+    return r;
 }
 
 DeleteResult removeSupplier(const QSqlDatabase &db, const QString &factoryId, const QString &code)
@@ -221,7 +227,8 @@ std::optional<Fields> loadCustomer(const QSqlDatabase &db, const QString &code)
 }
 
 SaveResult saveCustomer(const QSqlDatabase &db, const QString &factoryId, const QString &factoryName,
-                        const QString &code, const Fields &fields, bool isNew, const QString &initialPassword)
+                        const QString &code, const Fields &fields, bool isNew, const QString &initialPassword,
+                        const db::RowStamp &read)
 {
     const QStringList cols = customerColumns();
     const QString company = factoryId.trimmed();
@@ -240,14 +247,14 @@ SaveResult saveCustomer(const QSqlDatabase &db, const QString &factoryId, const 
         return insertNewRecord(db, code.trimmed(), kind);
     }
     // The stored password stays: a save of the customer's address must not reset what the customer chose.
-    const int n = db::exec(db,
-                           QStringLiteral("UPDATE provider SET %1, factory_name = ?, zcsj = ?, tbbz = ' ' "
-                                          "WHERE provider_id = ? AND flag = ? AND factory_id = ?")
-                               .arg(sets(cols)),
-                           valuesOf(cols, fields) + QVariantList{factoryName.trimmed(), todayText(), code.trimmed(),
-                                                                 kCustomer, company})
-                      .numRowsAffected();
-    return {n > 0 ? SaveOutcome::Updated : SaveOutcome::NoRow, code.trimmed(), {}};
+    db::Transaction tx(db);
+    const SaveResult r = updateLoaded(db, QStringLiteral("provider"),
+                                      sets(cols) + QStringLiteral(", factory_name = ?, zcsj = ?, tbbz = ' '"),
+                                      valuesOf(cols, fields) + QVariantList{factoryName.trimmed(), todayText()},
+                                      QStringLiteral("provider_id = ? AND flag = ? AND factory_id = ?"),
+                                      {code.trimmed(), kCustomer, company}, read, code.trimmed());
+    tx.commit();
+    return r;
 }
 
 DeleteResult removeCustomer(const QSqlDatabase &db, const QString &factoryId, const QString &code)

@@ -19,11 +19,14 @@ QStringList customerColumns();
 
 // ---- Suppliers (flag "1"), always those of one company ---------------------------------------------------------
 QList<TreeItem> suppliers(const QSqlDatabase &db, const QString &factoryId);
+// The stamp of a loaded partner: loads return its row_version and changed_by among the fields.
+db::RowStamp stampOf(const Fields &loaded);
 std::optional<Fields> loadSupplier(const QSqlDatabase &db, const QString &code, const QString &factoryId);
 // A new supplier of the company (a code taken meanwhile gives the next free code) or a change of one of its own
 // suppliers; another company's supplier is never changed or moved (NoRow).
+// read: the stamp loaded with the supplier; a change is refused when another workstation saved it since.
 SaveResult saveSupplier(const QSqlDatabase &db, const QString &factoryId, const QString &code, const Fields &fields,
-                        bool isNew);
+                        bool isNew, const db::RowStamp &read = {});
 // Refused while a bill of any kind or a payment row names the supplier; deletes the company's row and the
 // company's supplied-goods rows of it.
 DeleteResult removeSupplier(const QSqlDatabase &db, const QString &factoryId, const QString &code);
@@ -48,8 +51,10 @@ QList<TreeItem> customers(const QSqlDatabase &db);
 std::optional<Fields> loadCustomer(const QSqlDatabase &db, const QString &code);
 // A new customer of the company gets initialPassword as its password digest (null when empty); a change keeps the
 // stored password and touches only the company's own row (NoRow otherwise).
+// read: as for suppliers.
 SaveResult saveCustomer(const QSqlDatabase &db, const QString &factoryId, const QString &factoryName,
-                        const QString &code, const Fields &fields, bool isNew, const QString &initialPassword);
+                        const QString &code, const Fields &fields, bool isNew, const QString &initialPassword,
+                        const db::RowStamp &read = {});
 // Refused while a bill of any kind (as partner or as the receiving customer of a direct delivery) or a payment
 // row names the customer; deletes the company's row and its eye-test rows in one transaction.
 DeleteResult removeCustomer(const QSqlDatabase &db, const QString &factoryId, const QString &code);

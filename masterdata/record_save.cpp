@@ -1,11 +1,25 @@
 #include "masterdata/record_save.h"
 #include "platform/db/db.h"
+#include "shell/common/context.h"
 
 #include <QDate>
 
 namespace masterdata {
 
 QString todayText() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+SaveResult updateLoaded(const QSqlDatabase &db, const QString &table, const QString &sets, const QVariantList &setParams,
+                        const QString &where, const QVariantList &whereParams, const db::RowStamp &read,
+                        const QString &code)
+{
+    db::RowStamp stamp = read;
+    try {
+        const int n = db::updateStamped(db, table, sets, setParams, where, whereParams, &stamp, ChangeAuthor());
+        return {n > 0 ? SaveOutcome::Updated : SaveOutcome::NoRow, code, {}, stamp};
+    } catch (const db::RecordChanged &e) {
+        return {SaveOutcome::Refused, code, {QStringLiteral("信息提示"), e.text()}};
+    }
+}
 
 SaveResult insertNewRecord(const QSqlDatabase &db, const QString &code, const NewRecord &kind)
 {

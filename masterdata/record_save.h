@@ -2,6 +2,7 @@
 // never the outcome of a failed insert, so a save can't overwrite another record.
 #pragma once
 #include "masterdata/record_delete.h"
+#include "platform/db/record_stamp.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -22,6 +23,7 @@ struct SaveResult {
     SaveOutcome outcome = SaveOutcome::Inserted;
     QString code;    // the code the record has now
     Refusal refusal; // Refused
+    db::RowStamp stamp{}; // Updated: the record's stamp after the change, for a window that stays on the record
 };
 
 // How a kind of record is inserted: whether a code is in use, the next free code (std::nullopt past the kind's
@@ -34,6 +36,13 @@ struct NewRecord {
     Refusal limitRefusal;
 };
 SaveResult insertNewRecord(const QSqlDatabase &db, const QString &code, const NewRecord &kind);
+
+// Changes the loaded record (the UPDATE's SET list and WHERE, each with its parameters) unless another workstation
+// saved it after read was taken: that save is Refused, naming who made it, and nothing changes. Updated, or NoRow
+// when the WHERE finds no row. Runs inside the caller's transaction; the change is recorded as ChangeAuthor()'s.
+SaveResult updateLoaded(const QSqlDatabase &db, const QString &table, const QString &sets, const QVariantList &setParams,
+                        const QString &where, const QVariantList &whereParams, const db::RowStamp &read,
+                        const QString &code);
 
 // The date of a save as stored ("yyyy-mm-dd").
 QString todayText();

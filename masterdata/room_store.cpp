@@ -39,14 +39,15 @@ QList<RoomTypeNode> typeTree(const QSqlDatabase &db)
 
 std::optional<Room> load(const QSqlDatabase &db, const QString &code)
 {
-    db::Query q(db, QStringLiteral("SELECT a.room_id, a.room_name, a.lxbh, b.lxmc, a.manager "
-                                   "FROM storeroom a LEFT JOIN storetype b ON a.lxbh = b.lxbh WHERE a.room_id = ?"));
+    db::Query q(db, QStringLiteral("SELECT a.room_id, a.room_name, a.lxbh, b.lxmc, a.manager, %1 "
+                                   "FROM storeroom a LEFT JOIN storetype b ON a.lxbh = b.lxbh WHERE a.room_id = ?")
+                        .arg(db::stampColumns(QStringLiteral("a"))));
     q.add(code.trimmed());
     q.exec();
     if (!q.next())
         return std::nullopt;
     return Room{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                q.value(4).toString()};
+                q.value(4).toString(), db::stampOf(q.value(5), q.value(6))};
 }
 
 SaveResult save(const QSqlDatabase &db, const Room &room, bool isNew)
@@ -64,11 +65,13 @@ SaveResult save(const QSqlDatabase &db, const Room &room, bool isNew)
         kind.limitRefusal = limitRefusal();
         return insertNewRecord(db, room.code.trimmed(), kind);
     }
-    const int n = db::exec(db,
-                           QStringLiteral("UPDATE storeroom SET room_name = ?, manager = ?, lxbh = ? WHERE room_id = ?"),
-                           {room.name.trimmed(), room.manager.trimmed(), room.typeId.trimmed(), room.code.trimmed()})
-                      .numRowsAffected();
-    return {n > 0 ? SaveOutcome::Updated : SaveOutcome::NoRow, room.code.trimmed(), {}};
+    db::Transaction tx(db);
+    const SaveResult r = updateLoaded(db, QStringLiteral("storeroom"), QStringLiteral("room_name = ?, manager = ?, lxbh = ?"),
+                                      {room.name.trimmed(), room.manager.trimmed(), room.typeId.trimmed()},
+                                      QStringLiteral("room_id = ?"), {room.code.trimmed()}, room.stamp,
+                                      room.code.trimmed());
+    tx.commit();
+    return r;
 }
 
 DeleteResult remove(const QSqlDatabase &db, const QString &code)

@@ -15,6 +15,7 @@ struct Room {
     QString typeId;  // lxbh
     QString typeName; // lxmc (read)
     QString manager;
+    db::RowStamp stamp{}; // as loaded; a change is refused when another workstation saved the room since
 };
 
 struct RoomTypeNode {

@@ -108,7 +108,8 @@ void TForm_storeroom1::BitBtn_saveClick()
         return;
     }
     const Room room{Edit_kfbm->text().trimmed(), Edit_kfmc->text().trimmed(),
-                    entryCode(ComboBox_kflx->currentText()), QString(), Edit_fzr->text().trimmed()};
+                    entryCode(ComboBox_kflx->currentText()), QString(), Edit_fzr->text().trimmed(),
+                    editor_->stamp()};
     SaveResult r;
     try {
         r = RoomStore::save(DM->ADOConnection, room, editor_->isNew());
@@ -158,5 +159,6 @@ void TForm_storeroom1::RoomChosen(const QString &code)
     ComboBox_kflx->setEditText(room->typeId + QLatin1Char('|') + room->typeName);
     Edit_kfbm->setEnabled(false);
     editor_->setNew(false);
+    editor_->setStamp(room->stamp);
     editor_->setButtons(MasterEditor::Off, MasterEditor::On, MasterEditor::On);
 }

@@ -134,6 +134,7 @@ void TForm_ghsxx::SupplierChosen(const QString &code)
     ADOQ2->open(DM->ADOConnection, s.sql, s.params);
     Edit_xssbm->setEnabled(false);
     editor_->setNew(false);
+    editor_->setStamp(f ? PartnerStore::stampOf(*f) : db::RowStamp{});
     editor_->setButtons(MasterEditor::Off, MasterEditor::On, MasterEditor::On);
 }
 
@@ -171,7 +172,7 @@ void TForm_ghsxx::BitBtn_saveClick()
     SaveResult r;
     try {
         r = PartnerStore::saveSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text(), fields,
-                                       editor_->isNew());
+                                       editor_->isNew(), editor_->stamp());
     } catch (const db::Error &e) {
         logFailure(e);
         ui::info(QStringLiteral("信息提示："), QStringLiteral("保存失败！"));

@@ -313,6 +313,12 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
     if (!cfg_.orderSide)
         if (const QString by = takenOverBy(db_, res.billNo); !by.isEmpty())
             throw db::Error(takenOverText(res.billNo, by));
+    db::RowStamp billStamp;
+    if (!cfg_.orderSide && overwrite) {
+        QVariantList p;
+        const QString w = key_.where(p);
+        billStamp = claimStoredBill(db_, res.billNo, cfg_.table, w, p);
+    }
     // The rim type codes and colour codes the codes are built from, as the check sets them.
     if (n == 6 || older)
         deriveRimCodes();
@@ -502,7 +508,7 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
         recountGoods(db_, h.roomId, touched, year);
         QVariantList p;
         const QString w = key_.where(p);
-        db::exec(db_, QStringLiteral("UPDATE %1 SET bill_id = ? WHERE %2").arg(cfg_.table, w), QVariantList{res.billNo} + p);
+        markRowsWritten(db_, res.billNo, billStamp, cfg_.table, w, p);
     }
     t.commit();
     res.messages << QStringLiteral("共有%1条记录保存入库!").arg(res.saved);

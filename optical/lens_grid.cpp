@@ -4,6 +4,7 @@
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -408,6 +409,14 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
     if (!cfg_.orderSide)
         if (const QString by = takenOverBy(db_, res.billNo); !by.isEmpty())
             throw db::Error(takenOverText(res.billNo, by));
+    // A stored bill that another workstation submitted since these rows were read from it (or last written to it)
+    // is not overwritten: db::RecordChanged names who submitted it.
+    db::RowStamp billStamp;
+    if (!cfg_.orderSide && overwrite) {
+        QVariantList p;
+        const QString w = where(p);
+        billStamp = claimStoredBill(db_, res.billNo, cfg_.cellTable, w, p);
+    }
     const QString lineTable = cfg_.orderSide ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");
     QStringList touched;
     if (cfg_.returnStock) {
@@ -472,8 +481,7 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
         stripWithin();
         QVariantList p;
         const QString w = where(p);
-        db::exec(db_, QStringLiteral("UPDATE %1 SET bill_id = ? WHERE %2").arg(cfg_.cellTable, w),
-                 QVariantList{res.billNo} + p);
+        markRowsWritten(db_, res.billNo, billStamp, cfg_.cellTable, w, p);
     } else {
         // An order moves no stock; the recount only brings the derived prices of the goods whose catalogue prices the
         // ranges changed in line with their catalogue row.
@@ -501,7 +509,11 @@ QList<QMap<QString, QString>> LensGrid::parseFile(const QStringList &lines) cons
             throw db::Error(QStringLiteral("第1行：柱镜“%1”重复").arg(head[i]));
         cols << c;
     }
+    // A file without rows would leave the grid empty: it is refused and the grid stays as typed.
+    if (lines.size() < 2)
+        throw db::Error(QStringLiteral("文件只有表头，没有球镜数据行，表格没有改动"));
     QList<QMap<QString, QString>> out;
+    QHash<QString, int> sphereLine; // a sphere's first line: a second row of it would overwrite the first's cells
     for (int n = 1; n < lines.size(); ++n) {
         const QStringList items = splitItems(lines[n]);
         const QString where = QStringLiteral("第%1行：").arg(n + 1);
@@ -511,6 +523,9 @@ QList<QMap<QString, QString>> LensGrid::parseFile(const QStringList &lines) cons
         row[QStringLiteral("jsds")] = normalisePower(items[0]);
         if (!isSphereText(row[QStringLiteral("jsds")]))
             throw db::Error(where + QStringLiteral("球镜“%1”不是度数").arg(items[0]));
+        if (const auto first = sphereLine.constFind(row[QStringLiteral("jsds")]); first != sphereLine.constEnd())
+            throw db::Error(where + QStringLiteral("球镜“%1”与第%2行重复").arg(row[QStringLiteral("jsds")]).arg(*first));
+        sphereLine.insert(row[QStringLiteral("jsds")], n + 1);
         for (int i = 1; i < items.size(); ++i) {
             const Cell cell = parseCell(items[i]);
             if (!cell.empty) {

@@ -1,4 +1,5 @@
 #include "optical/posting.h"
+#include "shell/common/context.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
 #include "platform/db/procs.h"
@@ -57,6 +58,26 @@ void ensureOrderHeader(const QSqlDatabase &db, const QString &billNo, const QStr
                             "?, ?, ?, ?, ?, ?, '0', 0, 0, ?)"),
              {h.roomId, kind, m.classCode, orNull(m.myopia), m.variety, billNo, h.supplierId, h.handler, h.note,
               todayText()});
+}
+
+db::RowStamp claimStoredBill(const QSqlDatabase &db, const QString &billNo, const QString &rowTable,
+                             const QString &where, const QVariantList &params)
+{
+    db::RowStamp read = db::stampOf(
+        db::scalar(db, QStringLiteral("SELECT MAX(bill_version) FROM %1 WHERE %2").arg(rowTable, where), params),
+        QVariant());
+    db::updateStamped(db, QStringLiteral("store_bill"), QString(), {}, QStringLiteral("bill_id = ?"), {billNo.trimmed()},
+                      &read, ChangeAuthor());
+    return read;
+}
+
+void markRowsWritten(const QSqlDatabase &db, const QString &billNo, db::RowStamp stamp, const QString &rowTable,
+                     const QString &where, const QVariantList &params)
+{
+    if (!stamp.isRead())
+        stamp = db::readStamp(db, QStringLiteral("store_bill"), QStringLiteral("bill_id = ?"), {billNo.trimmed()});
+    db::exec(db, QStringLiteral("UPDATE %1 SET bill_id = ?, bill_version = ? WHERE %2").arg(rowTable, where),
+             QVariantList{billNo.trimmed(), stamp.isRead() ? QVariant(stamp.version) : QVariant()} + params);
 }
 
 void updateSettlement(const QSqlDatabase &db, const QString &billNo)

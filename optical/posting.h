@@ -4,6 +4,7 @@
 #pragma once
 #include "optical/work_key.h"
 #include "platform/db/decimal.h"
+#include "platform/db/record_stamp.h"
 
 #include <QStringList>
 #include <optional>
@@ -25,6 +26,14 @@ void ensureStoreHeader(const QSqlDatabase &db, const QString &billNo, const QStr
 // The same for an order to a manufacturer (buhuo_bill, kind "1").
 void ensureOrderHeader(const QSqlDatabase &db, const QString &billNo, const QString &kind, const BillHeader &h,
                        const BatchMarks &m);
+// A submit over a stored batch bill, inside its transaction: the rows of rowTable that where picks carry the bill's
+// change counter from when they were read from it or last written to it (bill_version). The bill is claimed for
+// this submit, or db::RecordChanged names who submitted it since; returns the bill's new stamp.
+db::RowStamp claimStoredBill(const QSqlDatabase &db, const QString &billNo, const QString &rowTable,
+                             const QString &where, const QVariantList &params);
+// After the submit: the rows belong to billNo at its stamp (claimed, or the stamp of a header written now).
+void markRowsWritten(const QSqlDatabase &db, const QString &billNo, db::RowStamp stamp, const QString &rowTable,
+                     const QString &where, const QVariantList &params);
 // Paid (part payments), total (lines) and outstanding of a store bill written into its header.
 void updateSettlement(const QSqlDatabase &db, const QString &billNo);
 // yj_tmpkc for every goods, in ascending code order.

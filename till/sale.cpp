@@ -496,7 +496,10 @@ void TForm_store_xs1::BitBtn_AddClick()
             return say(kInfo, QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
         Edit_billno->setText(no);
     }
-    const SaleLine line{trimmed(Edit_cl_bh), amount->toString(), number(Edit_cl_dj->text())->toString(),
+    // A goods scanned or picked again adds to its line: the procedure replaces the goods' line with what it is given.
+    const db::Decimal quantity =
+        modify ? *amount : *amount + QuantityOnBill(store().db(), trimmed(Edit_billno), trimmed(Edit_cl_bh));
+    const SaleLine line{trimmed(Edit_cl_bh), quantity.toString(), number(Edit_cl_dj->text())->toString(),
                         trimmed(Edit_cl_unit), QString(), trimmed(Edit_cbhsfs)};
     try {
         store().callLine(poster(), trimmed(Edit_billno), trimmed(Edit_dwbh), line, QStringLiteral("0"));

@@ -59,6 +59,13 @@ Header batchHeader(const QSqlDatabase &db, const QString &bill, bool lens)
     return {r.value(2).toString(), cls, r.value(3).toString()};
 }
 
+// The change counter of the stored bill, kept with the rows so that their submit can tell whether another
+// workstation changed the bill since.
+QVariant billVersion(const QSqlDatabase &db, const QString &bill)
+{
+    return db::scalar(db, QStringLiteral("SELECT row_version FROM store_bill WHERE bill_id = ?"), {bill});
+}
+
 QString two(const QString &magnitude)
 {
     const auto d = Decimal::parse(magnitude);
@@ -132,10 +139,11 @@ void jpbillchange(db::ProcCall &c)
         if (!rows.contains(j))
             rows << j;
     }
+    const QVariant version = billVersion(db, k.bill);
     for (const QString &j : rows) {
         QStringList cols{QStringLiteral("jsds"), QStringLiteral("bill_id"), QStringLiteral("room_id"),
-                         QStringLiteral("userid"), QStringLiteral("winid")};
-        QVariantList vals{j, k.bill, k.room, k.user, k.win};
+                         QStringLiteral("userid"), QStringLiteral("winid"), QStringLiteral("bill_version")};
+        QVariantList vals{j, k.bill, k.room, k.user, k.win, version};
         for (auto it = cells[j].begin(); it != cells[j].end(); ++it) {
             cols << it.key();
             vals << it.value();
@@ -179,6 +187,7 @@ void jjbillchange(db::ProcCall &c)
                        "WHERE l.bill_id = ? ORDER BY l.material_id, l.id"),
         {k.bill});
     QList<QVariantList> rows;
+    const QVariant version = billVersion(db, k.bill);
     while (lines.next()) {
         if (lines.value(5).isNull())
             db::procError(QStringLiteral("E05"), QStringLiteral("商品 %1 不存在").arg(lines.value(0).toString()));
@@ -194,14 +203,15 @@ void jjbillchange(db::ProcCall &c)
         auto fmt = [&](int i) { return Decimal::fromVariant(lines.value(i)).toString(); };
         rows << QVariantList{k.room, k.user, k.win, k.bill, lines.value(0), model, rimText(rim), rim, lines.value(8),
                              lines.value(9), qiu, zhu, lines.value(12), lines.value(13), fmt(1), fmt(2), fmt(14),
-                             fmt(15), fmt(16), fmt(17), lines.value(3), lines.value(4), h.variety, lines.value(18)};
+                             fmt(15), fmt(16), fmt(17), lines.value(3), lines.value(4), h.variety, lines.value(18),
+                             version};
     }
     for (const QVariantList &v : rows)
         db::exec(db,
                  QStringLiteral("INSERT INTO jjtypetmp (room_id, userid, winid, bill_id, material_id, jjxh, kuangjia, "
                                 "kuangjiabh, yanse, sehao, qiu, zhu, caizhi, gg, shuliang, danjia, dj, xjjg, phjg, jylsj, "
-                                "danwei, note, pinpaibh, pinpaimc, dushu, chpbh, chpmc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-                                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', '')"),
+                                "danwei, note, pinpaibh, pinpaimc, bill_version, dushu, chpbh, chpmc) VALUES (?, ?, ?, ?, "
+                                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', '')"),
                  v);
     c.setOut(QStringLiteral("@current_num"), 0);
 }

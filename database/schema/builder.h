@@ -43,6 +43,9 @@ public:
         t_.columns << col;
         return *this;
     }
+    // The change counter and the user of the last change of a record that workstations edit (platform/db's
+    // record_stamp.h): saves compare the counter, so a record changed meanwhile is not overwritten.
+    T &stamped() { return c("row_version", Ty{Type::Int}).nn().def("0").c("changed_by", Ty{Type::Text}); }
     // Several columns of one type (names separated by blanks), with an optional default.
     T &cs(const char *names, Ty ty, const char *def = nullptr)
     {

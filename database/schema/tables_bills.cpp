@@ -41,6 +41,7 @@ QList<Table> billTables()
                 .c("thrkbz", Flag)
                 .c("pos_id", Txt(30))
                 .c("pos_mac", Txt(50))
+                .stamped()
                 .unique("bill_id")
                 .index("kclx flag input_date")
                 .index("room_id")
@@ -124,6 +125,7 @@ QList<Table> billTables()
                 .c("sh_czybh", Txt(30)).check(AUDITED_NOT_BLANK)
                 .c("sh_czymc", Text)
                 .c("sh_date", Dt)
+                .stamped()
                 .unique("bill_id")
                 .index("input_date");
 
@@ -167,6 +169,7 @@ QList<Table> billTables()
                 .c("sh_czybh", Txt(30)).check(AUDITED_NOT_BLANK)
                 .c("sh_czymc", Text)
                 .c("sh_date", Dt)
+                .stamped()
                 .unique("bill_id")
                 .index("input_date");
 

@@ -33,6 +33,7 @@ QList<Table> masterdataTables()
                 .c("kuangjia", Flag)
                 .cs("p_qjds p_zjds", Txt(10))
                 .cs("zdsj xjjg phjg jylsj", Num, "0")
+                .stamped()
                 .pk("material_id")
                 .index("class_id")
                 .index("tmcode");
@@ -68,6 +69,7 @@ QList<Table> masterdataTables()
                 .c("bz", Text)
                 .c("tbbz", Txt(10))
                 .c("kh", Txt(50))
+                .stamped()
                 .pk("provider_id")
                 .index("flag")
                 .index("factory_id");
@@ -85,6 +87,7 @@ QList<Table> masterdataTables()
                 .c("room_name", Text)
                 .c("lxbh", Txt(10))
                 .c("manager", Text)
+                .stamped()
                 .pk("room_id");
 
     list << T("ygb")

@@ -135,11 +135,12 @@ QList<Table> workTables()
 {
     QList<Table> list;
 
-    list << lensGrid("jptypetmp", true).index("room_id userid").index("bill_id");
+    // bill_version: the stamp of the stored batch bill the rows were read from or last written to.
+    list << lensGrid("jptypetmp", true).c("bill_version", Int).index("room_id userid").index("bill_id");
     list << lensGrid("buhuo_jptypetmp", false).index("bill_id");
     list << priceRanges("jpjgtmp").index("room_id userid");
     list << priceRanges("buhuo_jpjgtmp").index("bill_id");
-    list << goodsList("jjtypetmp").index("room_id userid").index("bill_id");
+    list << goodsList("jjtypetmp").c("bill_version", Int).index("room_id userid").index("bill_id");
     list << goodsList("buhuo_jjtypetmp").index("bill_id room_id");
 
     {

@@ -17,42 +17,59 @@ void ledgerIndexes(const QSqlDatabase &db)
                                 "ON store_move (room_id, material_id)"));
 }
 
+// The type of a text column as the schema renders it.
+QString textType(const QSqlDatabase &db)
+{
+    return db::engineOf(db) == db::Engine::PostgreSQL ? QStringLiteral("text COLLATE \"C\"") : QStringLiteral("TEXT");
+}
+
+// Adds a column unless the table has it (a set made since may carry it at an earlier version).
+void addColumn(const QSqlDatabase &db, const QString &table, const QString &column, const QString &type)
+{
+    const QString has = db::engineOf(db) == db::Engine::PostgreSQL
+        ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema() AND "
+                         "table_name = ? AND column_name = ?")
+        : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?");
+    if (db::scalar(db, has, {table, column}).toInt() == 0)
+        db::exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, type));
+}
+
 // The program's upgrade steps; append new ones at the end (see upgrade.h).
 // The grid and list work rows of a user are also keyed by the window instance that owns them (winid), so two
 // windows or two workstations of one user never share a grid.
 void addWindowKey(const QSqlDatabase &db)
 {
-    const QString type = db::engineOf(db) == db::Engine::PostgreSQL ? QStringLiteral("text COLLATE \"C\"")
-                                                                      : QStringLiteral("TEXT");
-    const QString has = db::engineOf(db) == db::Engine::PostgreSQL
-        ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema() AND "
-                         "table_name = ? AND column_name = 'winid'")
-        : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'winid'");
     // Sets made since carry the column already at version 1.
     for (const char *table : {"jptypetmp", "buhuo_jptypetmp", "jpjgtmp", "buhuo_jpjgtmp", "jjtypetmp", "buhuo_jjtypetmp"})
-        if (db::scalar(db, has, {QLatin1String(table)}).toInt() == 0)
-            db::exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN winid %2").arg(QLatin1String(table), type));
+        addColumn(db, QLatin1String(table), QStringLiteral("winid"), textType(db));
 }
 
 // The product picker's scratch rows are keyed by the picker window as well, so two pickers of one user (or the
 // price definition window beside a picker) never empty each other's lists.
 void addPickerWindowKey(const QSqlDatabase &db)
 {
-    const QString type = db::engineOf(db) == db::Engine::PostgreSQL ? QStringLiteral("text COLLATE \"C\"")
-                                                                      : QStringLiteral("TEXT");
-    const QString has = db::engineOf(db) == db::Engine::PostgreSQL
-        ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema() AND "
-                         "table_name = ? AND column_name = 'winid'")
-        : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'winid'");
     for (const char *table : {"material_query", "material_selectmid"})
-        if (db::scalar(db, has, {QLatin1String(table)}).toInt() == 0)
-            db::exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN winid %2").arg(QLatin1String(table), type));
+        addColumn(db, QLatin1String(table), QStringLiteral("winid"), textType(db));
+}
+
+// Records that workstations edit carry a change counter and the user of the last change, and the store-side work
+// rows of the batch grids and lists the counter of the bill they were read from, so a save never overwrites what
+// another workstation saved meanwhile.
+void addChangeStamps(const QSqlDatabase &db)
+{
+    for (const char *table : {"material_list", "provider", "storeroom", "store_bill", "pd_bill", "tj_bill"}) {
+        addColumn(db, QLatin1String(table), QStringLiteral("row_version"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+        addColumn(db, QLatin1String(table), QStringLiteral("changed_by"), textType(db));
+    }
+    for (const char *table : {"jptypetmp", "jjtypetmp"})
+        addColumn(db, QLatin1String(table), QStringLiteral("bill_version"), QStringLiteral("INTEGER"));
 }
 
 const QList<Step> kSteps = {
     {2, QStringLiteral("库存流水索引"), ledgerIndexes},
     {3, QStringLiteral("镜片表格与商品列表的工作行按窗口区分"), addWindowKey},
     {4, QStringLiteral("产品选择的工作行按窗口区分"), addPickerWindowKey},
+    {5, QStringLiteral("记录的修改计数：保存不覆盖其他工作站的修改"), addChangeStamps},
 };
 
 const QList<Step> *active = &kSteps;

@@ -2,6 +2,16 @@
 #include "platform/db/db.h"
 
 TLoginContext *Form_Main = nullptr;
+
+QString ChangeAuthor()
+{
+    if (!Form_Main)
+        return QString();
+    const QString id = Form_Main->CurrentUserId.trimmed(), name = Form_Main->CurrentUserName.trimmed();
+    if (name.isEmpty() || name == id)
+        return id;
+    return id.isEmpty() ? name : name + QStringLiteral("（") + id + QStringLiteral("）");
+}
 TDM *DM = nullptr;
 TMainFrame *MainFrame = nullptr;
 

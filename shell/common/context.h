@@ -56,6 +56,10 @@ public:
 // The main window's login context (set by the main window's constructor; tests set one of their own).
 extern TLoginContext *Form_Main;
 
+// Who a save records as the author of a change (changed_by, named when another workstation's save is refused): the
+// logged-in user's name and id; "" without a login.
+QString ChangeAuthor();
+
 // What the windows below the main window (administration, navigation) may ask of the back office's frame. They
 // reach it through MainFrame instead of including the main window, so the main window alone knows them all.
 class TMainFrame {

@@ -288,6 +288,71 @@ TEST_F(BillsTest, StockLimitsOfTheOutgoingKinds)
               "你要修改的内容不是当前记录，请从明细列表中双击选择要修改的记录，然后再操作！！！");
 }
 
+// A barcode typed into the retail sale adds to the goods' line: three of one goods and one of another give 3 and 1,
+// with the totals and the stock to match.
+TEST_F(BillsTest, ARetailSaleAddsAGoodsEnteredAgainToItsLine)
+{
+    TForm_store_xs1 w;
+    w.show();
+    newBill(&w);
+    for (const char *barcode : {"690001", "690002", "690001", "690001"})
+        addLine(&w, QString::fromLatin1(barcode), QStringLiteral("1"));
+    const QString no = w.Edit_billno->text();
+    ASSERT_EQ(w.ADOQ4->recordCount(), 2) << script().texts().join('|').toStdString();
+    const auto summed = [&](const char *column, const char *goods) {
+        return db::fmtNum(value(QStringLiteral("SELECT SUM(%1) FROM store_bill_list WHERE bill_id = ? AND material_id = ?")
+                                    .arg(QLatin1String(column)),
+                                {no, QString::fromLatin1(goods)}));
+    };
+    EXPECT_EQ(summed("amount", "A1"), "3");
+    EXPECT_EQ(summed("fact_money", "A1"), "45");
+    EXPECT_EQ(summed("amount", "B1"), "1");
+    EXPECT_EQ(db::fmtNum(value("SELECT amount FROM store_bill_list_pchz WHERE bill_id = ? AND material_id = 'A1'", {no})),
+              "3");
+    EXPECT_EQ(db::fmtNum(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no})), "53");
+    EXPECT_EQ(db::fmtNum(value("SELECT SUM(current_num) FROM material_list_room WHERE material_id = 'A1'")), "17");
+    EXPECT_EQ(db::fmtNum(value("SELECT SUM(current_num) FROM material_list_room WHERE material_id = 'B1'")), "9");
+    // Taken back from the lines, a quantity replaces the line's.
+    selectLine(&w, "A1");
+    emit w.DBGridEh4->doubleClicked();
+    vextest::type(w.Edit_cl_amount, "2");
+    vextest::click(&w, "BitBtn_Add");
+    EXPECT_EQ(summed("amount", "A1"), "2");
+}
+
+// Two workstations on one bill: a header save over the other's is refused, naming who saved it; read again, it goes.
+TEST_F(BillsTest, AHeaderSaveOverAnotherWorkstationsIsRefused)
+{
+    TForm_store_xs1 a, b;
+    a.show();
+    b.show();
+    newBill(&a);
+    addLine(&a, "A1", "1");
+    const QString no = a.Edit_billno->text();
+    b.LoadBill(no);
+    const QString me = Form_Main->CurrentUserName;
+    Form_Main->CurrentUserName = QStringLiteral("李明");
+    vextest::type(a.Edit_zy, "甲的摘要");
+    vextest::click(&a, "BitBtn_save");
+    EXPECT_EQ(script().lastText(), "单据保存成功!");
+    Form_Main->CurrentUserName = me;
+
+    vextest::type(b.Edit_bz, "乙的备注");
+    vextest::click(&b, "BitBtn_save");
+    EXPECT_TRUE(script().lastText().contains(QStringLiteral("已被李明（admin）修改，请重新读取后再修改！")))
+        << script().lastText().toStdString();
+    EXPECT_EQ(value("SELECT zhaiyao || '/' || COALESCE(note, '') FROM store_bill WHERE bill_id = ?", {no}).toString(),
+              "甲的摘要/");
+    // The window that saved goes on saving; the other reads the bill again and then saves.
+    vextest::click(&a, "BitBtn_save");
+    EXPECT_EQ(script().lastText(), "单据保存成功!");
+    b.LoadBill(no);
+    vextest::type(b.Edit_bz, "乙的备注");
+    vextest::click(&b, "BitBtn_save");
+    EXPECT_EQ(script().lastText(), "单据保存成功!");
+    EXPECT_EQ(value("SELECT zhaiyao || '/' || note FROM store_bill WHERE bill_id = ?", {no}).toString(), "甲的摘要/乙的备注");
+}
+
 TEST_F(BillsTest, AHandlerTypedByHandIsAnEmployeeOrRefused)
 {
     TForm_store_xs1 w;

@@ -106,6 +106,8 @@ TEST_F(MasterTest, CostMethodIsLockedOnceTheGoodsHasMovements)
         g.cbhsfs = QStringLiteral("1");
         const SaveResult r = GoodsStore::save(db(), g, false);
         EXPECT_EQ(r.outcome, c.locked ? SaveOutcome::Refused : SaveOutcome::Updated) << c.table;
+        if (r.outcome == SaveOutcome::Updated)
+            g.stamp = r.stamp; // the window goes on from the goods as saved
         EXPECT_EQ(value("SELECT cbhsfs FROM material_list").toString(), c.locked ? "0" : "1") << c.table;
         // Other changes of a locked goods still save while the cost method stays.
         g.cbhsfs = QString::fromLatin1(c.locked ? "0" : "1");

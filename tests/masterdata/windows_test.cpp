@@ -5,6 +5,8 @@
 #include "masterdata/goods_catalogue.h"
 #include "masterdata/goods_pick_list.h"
 #include "masterdata/label_store.h"
+#include "masterdata/partner_store.h"
+#include "masterdata/room_store.h"
 #include "masterdata/masterdata.h"
 #include "masterdata/rooms.h"
 #include "masterdata/suppliers.h"
@@ -338,6 +340,76 @@ TEST_F(MasterWindows, RoomsUnderTheirTypes)
     click(&w, QStringLiteral("BitBtn_add"));
     EXPECT_EQ(script().lastText(), "系统最多设置99个仓库，增加失败！");
     EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
+// Two workstations on one record: a window that loaded it before another workstation saved it is refused, told who
+// saved it, and the other's change stays; after reading it again its save goes through.
+TEST_F(MasterWindows, ASaveOverAnotherWorkstationsChangeIsRefused)
+{
+    goods("00000001");
+    put("provider", {{"provider_id", "100000010"}, {"flag", "1"}, {"factory_id", "A01"}, {"provider_name", "远大"}});
+    put("provider", {{"provider_id", "200000002"}, {"flag", "2"}, {"factory_id", "A01"}, {"provider_name", "李四"}});
+    db::exec(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES ('L1', '仓库')");
+    put("storeroom", {{"room_id", "K01"}, {"room_name", "总仓"}, {"lxbh", "L1"}});
+    QSqlDatabase other = set_->openAnother(QStringLiteral("other"));
+    // The other workstation's user saves through the same stores.
+    const auto asOtherUser = [](const std::function<masterdata::SaveResult()> &save) {
+        const QString id = Form_Main->CurrentUserId, name = Form_Main->CurrentUserName;
+        Form_Main->CurrentUserId = QStringLiteral("2001");
+        Form_Main->CurrentUserName = QStringLiteral("王芳");
+        EXPECT_EQ(save().outcome, masterdata::SaveOutcome::Updated);
+        Form_Main->CurrentUserId = id;
+        Form_Main->CurrentUserName = name;
+    };
+    using namespace masterdata;
+    const struct {
+        const char *window, *node, *box, *typed, *stored;
+        std::function<void()> theirs;
+        const char *theirValue;
+    } cases[] = {
+        {"TForm_xlpjmxb", "00000001|", "Edit_jj", "12.5", "SELECT sj FROM material_list",
+         [&] { asOtherUser([&] { Goods g = *GoodsStore::load(other, "00000001"); g.sj = *db::Decimal::parse("99");
+                                  return GoodsStore::save(other, g, false); }); }, "99"},
+        {"TForm_ghsxx", "100000010|", "Edit_xssmc", "远大光学", "SELECT tel FROM provider WHERE flag = '1'",
+         [&] { asOtherUser([&] { auto f = *PartnerStore::loadSupplier(other, "100000010", "A01"); f["tel"] = "999";
+                                  return PartnerStore::saveSupplier(other, "A01", "100000010", f, false,
+                                                                    PartnerStore::stampOf(f)); }); }, "999"},
+        {"TForm_yxprovider", "200000002|", "Edit_dz", "西湖路1号", "SELECT tel FROM provider WHERE provider_id = '200000002'",
+         [&] { asOtherUser([&] { auto f = *PartnerStore::loadCustomer(other, "200000002"); f["tel"] = "888";
+                                  return PartnerStore::saveCustomer(other, "A01", "总店", "200000002", f, false, "",
+                                                                    PartnerStore::stampOf(f)); }); }, "888"},
+        {"TForm_storeroom1", "K01|", "Edit_kfmc", "一号仓", "SELECT manager FROM storeroom",
+         [&] { asOtherUser([&] { Room r = *RoomStore::load(other, "K01"); r.manager = "王芳";
+                                  return RoomStore::save(other, r, false); }); }, "王芳"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        std::unique_ptr<QWidget> w(forms::create(QString::fromLatin1(c.window), nullptr));
+        ASSERT_NE(w, nullptr);
+        w->show();
+        clickNode(w.get(), QString::fromUtf8(c.node));
+        c.theirs();
+        type(w.get(), QString::fromLatin1(c.box), QString::fromUtf8(c.typed));
+        script().clear();
+        script().answer(false); // the supplier window asks about its goods after a save
+        click(w.get(), QStringLiteral("BitBtn_save"));
+        EXPECT_TRUE(script().hasText("保存失败：这条记录在您读取之后已被王芳（2001）修改，请重新读取后再修改！"))
+            << recorded().toStdString();
+        EXPECT_FALSE(script().hasText("保存成功！") || script().hasText("保存成功"));
+        const QVariant stored = value(QString::fromUtf8(c.stored));
+        const auto number = db::Decimal::tryFromVariant(stored);
+        EXPECT_EQ(number ? number->toString() : stored.toString(), QString::fromUtf8(c.theirValue));
+
+        // Read again, the change saves, over the other's.
+        clickNode(w.get(), QString::fromUtf8(c.node));
+        type(w.get(), QString::fromLatin1(c.box), QString::fromUtf8(c.typed));
+        script().clear();
+        script().answer(false);
+        click(w.get(), QStringLiteral("BitBtn_save"));
+        EXPECT_TRUE(script().hasText("保存成功！") || script().hasText("保存成功")) << recorded().toStdString();
+        EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+    }
+    db::close(QStringLiteral("other"));
 }
 
 TEST_F(MasterWindows, CategoriesInTheGridAndTheCatalogueFollows)

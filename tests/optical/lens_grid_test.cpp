@@ -3,6 +3,7 @@
 // grids per window, and the expansion of a stored bill.
 #include "database/schema/upgrade.h"
 #include "platform/db/procs.h"
+#include "platform/db/record_stamp.h"
 #include "tests/optical/optical_fixture.h"
 
 #include <QFile>
@@ -118,6 +119,49 @@ TEST_F(LensGridTest, SubmitWritesBillStockAndPricesAndResubmitGivesBackRemovedGo
     EXPECT_EQ(value("SELECT jj FROM jpjgtmp WHERE winid = 'W2'"), QStringLiteral("25"));
 }
 
+// Two workstations read one stored batch bill into their grids: the first submit goes, the second would overwrite it
+// and is refused, naming who submitted; read again, it submits over the first's.
+TEST_F(LensGridTest, ASubmitOverABillAnotherWorkstationSubmittedIsRefused)
+{
+    LensGrid g = receipt();
+    g.generate();
+    cell(g, "1.00", "s0050", "2/25");
+    g.submit(header(), lens(), "F1_1_1", false, "2026");
+    LensGrid mine = receipt("W2"), theirs = receipt("W3");
+    for (const LensGrid *w : {&mine, &theirs})
+        loadStoredLensBill(db(), "F1_1_1", w->key());
+
+    const QString me = Form_Main->CurrentUserName;
+    Form_Main->CurrentUserName = QStringLiteral("李明");
+    cell(theirs, "1.00", "s0050", "5/25");
+    theirs.submit(header("F1_1_1"), lens(), "F1_1_1", true, "2026");
+    Form_Main->CurrentUserName = me;
+
+    cell(mine, "1.50", "s0000", "7/25");
+    try {
+        mine.submit(header("F1_1_1"), lens(), "F1_1_1", true, "2026");
+        ADD_FAILURE() << "the other's submit was overwritten";
+    } catch (const db::RecordChanged &e) {
+        EXPECT_TRUE(e.changedBy().startsWith(QStringLiteral("李明"))) << e.changedBy().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("请重新读取"))) << e.text().toStdString();
+    }
+    EXPECT_EQ(stock("K1", A), QStringLiteral("5"));
+    EXPECT_EQ(stock("K1", B), QStringLiteral("0"));
+    EXPECT_EQ(vextest::count(db(), "store_bill_list"), 1);
+
+    loadStoredLensBill(db(), "F1_1_1", mine.key());
+    EXPECT_EQ(cellText(mine, "1.00", "s0050"), QStringLiteral("5/25"));
+    cell(mine, "1.50", "s0000", "7/25");
+    EXPECT_EQ(mine.submit(header("F1_1_1"), lens(), "F1_1_1", true, "2026").saved, 2);
+    EXPECT_EQ(stock("K1", A), QStringLiteral("5"));
+    EXPECT_EQ(stock("K1", B), QStringLiteral("7"));
+    // The grid that wrote the bill last goes on submitting it.
+    cell(mine, "1.50", "s0000", "6/25");
+    mine.submit(header("F1_1_1"), lens(), "F1_1_1", true, "2026");
+    EXPECT_EQ(stock("K1", B), QStringLiteral("6"));
+    expectClean();
+}
+
 TEST_F(LensGridTest, RefusedSubmitsWriteNothing)
 {
     struct Case {
@@ -221,6 +265,8 @@ TEST_F(LensGridTest, ImportRefusesABadLineAndKeepsTheOldRows)
         {"jsds,0;drop table jptypetmp\r\n1.5,2\r\n", "第1行"},             // a column that is no cylinder
         {"jsds,0,0.5\r\n1.5,2,3\r\n\r\n2,1,1\r\n", "第3行"},               // an empty line
         {"jsds,0,0.5\r\n1.5,\xb0\xa1,3\r\n", "第2行"},                     // a cell that is no quantity
+        {"jsds,0,0.5\r\n1,2,\r\n0.5,1,1\r\n1.00,3,\r\n", "第4行：球镜“1.00”与第2行重复"}, // one sphere twice
+        {"jsds,0,0.5\r\n", "没有球镜数据行"},                                // a header and no rows
     };
     for (const Bad &b : bad) {
         write(QByteArray(b.text));

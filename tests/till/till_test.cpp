@@ -442,6 +442,37 @@ TEST_F(TillTest, LineChecksComeBeforeTheNumberAndAnEmptyNumberNeverPosts)
     EXPECT_EQ(stockOf("A1"), "20");
 }
 
+// A goods scanned or picked again adds to its line: three scans of one goods and one of another give quantities 3
+// and 1, with totals and stock to match; a pick with a quantity adds that quantity, within the room's stock.
+TEST_F(TillTest, ScanningAGoodsAgainAddsToItsLine)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    for (const char *code : {"690001", "690002", "690001", "690001"})
+        scan(w.get(), QString::fromLatin1(code));
+    ASSERT_EQ(w->ADOQ3->recordCount(), 2);
+    const QString no = w->Edit_billno->text();
+    const auto line = [&](const char *goods, const char *column) {
+        return db::fmtNum(value(QStringLiteral("SELECT %1 FROM store_bill_list_pchz WHERE bill_id = ? AND material_id = ?")
+                                    .arg(QLatin1String(column)),
+                                {no, QString::fromLatin1(goods)}));
+    };
+    EXPECT_EQ(line("A1", "amount"), "3");
+    EXPECT_EQ(line("A1", "fact_money"), "30");
+    EXPECT_EQ(line("B1", "amount"), "1");
+    EXPECT_EQ(db::fmtNum(value("SELECT SUM(fact_money) FROM store_bill_list WHERE bill_id = ?", {no})), "32.5");
+    EXPECT_EQ(stockOf("A1"), "17");
+    EXPECT_EQ(stockOf("B1"), "9");
+
+    sell(w.get(), "A1", "2");
+    EXPECT_EQ(line("A1", "amount"), "5");
+    EXPECT_EQ(stockOf("A1"), "15");
+    sell(w.get(), "A1", "16"); // more than the 15 left
+    EXPECT_EQ(script().lastText(), "操作失败：出库数量大于库存数量,请重新填写！");
+    EXPECT_EQ(line("A1", "amount"), "5");
+    EXPECT_EQ(stockOf("A1"), "15");
+}
+
 TEST_F(TillTest, ModifyKeepsTheLinePriceAndTheProcedureJudgesTheStock)
 {
     auto w = saleWindow();
