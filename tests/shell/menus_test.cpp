@@ -98,3 +98,151 @@ TEST_F(MenuReach, NewEntriesFollowTheMenuRights)
     EXPECT_FALSE(vextest::menuEntry(main, {"业务报表", "期间报表及查询"})->isVisible());
     EXPECT_FALSE(main->MenuItemUsable(QStringLiteral("N121")));
 }
+
+// A window reached from another window's button needs its own menu right, as from the menu: the room picker of the
+// purchase receipt offers 增加仓库, which opens 库房设置 (N15) only for a user who may use that entry.
+class RightsOnEveryPath : public vextest::MainWindowTest {
+protected:
+    // Opens 商品采购入库 from the menu as "clerk" and presses the room picker's add button in it; the window that
+    // button opens, if any, is recorded.
+    QString addRoomFromTheReceipt(const QStringList &rights)
+    {
+        grant(QStringLiteral("clerk"), rights);
+        TForm_Main *main = logIn(QStringLiteral("clerk"));
+        QString opened;
+        script().modal([](QDialog *receipt) {
+            vextest::click(receipt, QStringLiteral("Button3"));
+            vextest::click(receipt, QStringLiteral("BitBtn2"));
+        });
+        script().modal([&opened](QDialog *d) { opened = d->metaObject()->className(); });
+        vextest::chooseMenu(main, {"业务管理", "商品采购入库"});
+        return opened;
+    }
+};
+
+TEST_F(RightsOnEveryPath, PickerAddButtonRefusesAWindowWithoutItsMenuRight)
+{
+    EXPECT_EQ(addRoomFromTheReceipt({QStringLiteral("N6"), QStringLiteral("N10")}), QString());
+    EXPECT_EQ(script().texts(), QStringList{"您没有使用“库房设置”的权限！"});
+}
+
+TEST_F(RightsOnEveryPath, PickerAddButtonOpensAWindowWithItsMenuRight)
+{
+    EXPECT_EQ(addRoomFromTheReceipt({QStringLiteral("N6"), QStringLiteral("N10"), QStringLiteral("N1"),
+                                     QStringLiteral("N15")}),
+              "TForm_storeroom1");
+    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+}
+
+// ---- Every window has a way in ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The windows that no main-menu entry opens: each is opened by a button of another window.
+struct Child {
+    const char *window;
+    const char *parent;
+    const char *button;
+};
+
+const Child kChildren[] = {
+    {"TForm_qkjl", "TForm_store", "Button2"},
+    {"TForm_plrk", "TForm_cjzf2", "BitBtn_pljpth"},
+    {"TForm_plrk_jj", "TForm_cjzf2", "BitBtn_pljzjj"},
+    {"TForm_cjzf_jp", "TForm_cjzf", "BitBtn_pljpth"},
+    {"TForm_cjzf_jj", "TForm_cjzf", "BitBtn_pljzjj"},
+    {"TForm_store_thh", "TForm_thh_cx", "BitBtn_view"},
+    {"TForm_store_sunhuaicx", "TForm_sunhuai_cx", "BitBtn_view"},
+    {"TForm_nbplrk_jp", "TForm_nbcgrk", "BitBtn_pljzjp"},
+    {"TForm_nbplrk_jj", "TForm_nbcgrk", "BitBtn_pljzjj"},
+    {"TForm_nbplth_jp", "TForm_nbplth", "BitBtn_pljzjp"},
+    {"TForm_nbplth_jj", "TForm_nbplth", "BitBtn_pljzjj"},
+    {"TForm_nbdbc_jp", "TForm_nbdbc", "BitBtn_pljzjp"},
+    {"TForm_nbdbc_jj", "TForm_nbdbc", "BitBtn_pljzjj"},
+    {"TForm_nbdbr_jp", "TForm_nbdbr", "BitBtn_pljzjp"},
+    {"TForm_nbdbr_jj", "TForm_nbdbr", "BitBtn_pljzjj"},
+    {"TForm_pldbrk_jp", "TForm_dbr", "BitBtn_pljzjp"},
+    {"TForm_pldbrk_jj", "TForm_dbr", "BitBtn_pljzjj"},
+    {"TForm_buhuo_nbplrk_jp", "TForm_buhuo_nbcgrk", "BitBtn_pljzjp"},
+    {"TForm_buhuo_nbplrk_jj", "TForm_buhuo_nbcgrk", "BitBtn_pljzjj"},
+    {"TForm_buhuo_nbdbr_jp", "TForm_buhuo_nbdbr", "BitBtn_pljzjp"},
+    {"TForm_buhuo_nbdbr_jj", "TForm_buhuo_nbdbr", "BitBtn_pljzjj"},
+    {"TForm_buhuo_nbdbc_jp", "TForm_buhuo_nbdbc", "BitBtn_pljzjp"},
+    {"TForm_buhuo_nbdbc_jj", "TForm_buhuo_nbdbc", "BitBtn_pljzjj"},
+    {"TForm_buhuo_nbplth_jp", "TForm_buhuo_nbplth", "BitBtn_pljzjp"},
+    {"TForm_buhuo_nbplth_jj", "TForm_buhuo_nbplth", "BitBtn_pljzjj"},
+    {"TForm_buhuo_pljpth", "TForm_buhuo_pltuihuo", "BitBtn_pljzjp"},
+    {"TForm_buhuo_pljjth", "TForm_buhuo_pltuihuo", "BitBtn_pljzjj"},
+    {"TForm_thcpxz", "TForm_buhuo_pltuihuo", "Button5"},
+    {"TForm_buhuo_plnbfh_jp", "TForm_buhuo_plnbfh", "BitBtn_pljzjp"},
+    {"TForm_buhuo_plnbfh_jj", "TForm_buhuo_plnbfh", "BitBtn_pljzjj"},
+};
+
+// Registered windows that still have no way in, each for its reason.
+const char *const kWithoutWayIn[] = {
+    // Batch returns to the supplier: they take their header from the purchase return window, which has no button
+    // for them.
+    "TForm_pljpth", "TForm_pljjth",
+    // The older transfer-out grids: their head window is not part of the system.
+    "TForm_pldbck_jp", "TForm_pldbck_jj",
+    // The goods issue keeps its batch buttons hidden; the stocktake its batch entry button.
+    "TForm_plpf_jp", "TForm_plpf_jj", "TForm_SelMaterial",
+    // Viewers of one stored bill that no list of the system opens yet.
+    "TForm_storexs", "TForm_store_pd", "TForm_nboutstorexs", "TForm_dbrmx",
+};
+
+QSet<QString> menuWindows()
+{
+    QSet<QString> out;
+    for (const menus::Item &i : menus::mainMenu())
+        if (i.action == menus::Action::OpenForm)
+            out << i.formClass;
+    return out;
+}
+
+} // namespace
+
+class WayIn : public vextest::MainWindowTest {};
+
+// Every registered window is opened by a menu entry or by a shown button of a window that has a way in itself.
+TEST_F(WayIn, EveryRegisteredWindowIsReachedFromTheMenu)
+{
+    QSet<QString> reached = menuWindows();
+    QHash<QString, const Child *> children;
+    for (const Child &c : kChildren)
+        children.insert(QLatin1String(c.window), &c);
+    // A child is reached once its parent is; the list may name a child's child.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Child &c : kChildren)
+            if (!reached.contains(QLatin1String(c.window)) && reached.contains(QLatin1String(c.parent))) {
+                reached << QLatin1String(c.window);
+                grew = true;
+            }
+    }
+    QSet<QString> without;
+    for (const char *w : kWithoutWayIn)
+        without << QLatin1String(w);
+    for (const QString &cls : forms::registeredClasses()) {
+        if (without.contains(cls)) {
+            EXPECT_FALSE(reached.contains(cls)) << cls.toStdString() << " has a way in now: take it off the list";
+            continue;
+        }
+        EXPECT_TRUE(reached.contains(cls)) << cls.toStdString() << " has no way in";
+    }
+    for (const QString &cls : reached)
+        EXPECT_TRUE(forms::isRegistered(cls)) << cls.toStdString() << " is opened but not registered";
+}
+
+// The opening button of each child is on its parent and shown with it.
+TEST_F(WayIn, EachChildsButtonIsShownOnItsParent)
+{
+    for (const Child &c : kChildren) {
+        QWidget *parent = forms::create(QLatin1String(c.parent), nullptr);
+        ASSERT_NE(parent, nullptr) << c.parent;
+        auto *button = parent->findChild<QAbstractButton *>(QLatin1String(c.button));
+        ASSERT_NE(button, nullptr) << c.parent << " has no " << c.button << " for " << c.window;
+        EXPECT_TRUE(button->isVisibleTo(parent)) << c.parent << "." << c.button << " is hidden";
+        delete parent;
+    }
+}
