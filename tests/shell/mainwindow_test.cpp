@@ -138,6 +138,11 @@ TEST_F(Rights, NavigationEntriesFollowTheRule)
         // A label bound to its button's handler.
         {{"N1", "N68"}, "SpeedButton1", "Label1", {"TForm_ghsxx"}, {}},
         {{"N7", "N43"}, "SpeedButton2", "SpeedButton5", {"TForm_store_xs1"}, {}},
+        // The links to the purchasing, replenishment and transfer heads.
+        {{"N91", "N93"}, "SpeedButton1", "Label45", {"TForm_cjzf2"}, {}},
+        {{"N110", "N111"}, "SpeedButton1", "Label47", {"TForm_buhuo_nbcgrk"}, {}},
+        {{"N101", "N107"}, "SpeedButton3", "Label49", {"TForm_nbdbr"}, {}},
+        {{"N101"}, "SpeedButton3", "Label48", {}, {"您没有使用“调拨出库单”的权限！"}},
         // Entries that do nothing.
         {{"N1", "N6", "N16", "N28", "N89"}, "SpeedButton3", "Label36", {}, {}},
     };
