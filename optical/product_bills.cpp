@@ -4,6 +4,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/ui/picker.h"
+#include "reports/bill_viewers.h"
 #include "shell/common/forms.h"
 
 #include <QComboBox>
@@ -127,6 +128,23 @@ void BillLineQuery::setupQuery(const BillHeadKind &k, const QString &caption)
     }
     f->addWidget(BitBtn1, 2, 5);
     f->addWidget(BitBtn2, 2, 6);
+    // 查看明细: the row's bill in the kind's read-only viewer, with its printed form, beside the query.
+    auto *view = button(this, "BitBtn_view", QStringLiteral("查看明细"));
+    f->addWidget(view, 3, 6);
+    click(view, this, [this] {
+        if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+            return;
+        const QString billNo = ADOQ1->value(QStringLiteral("bill_id")).toString();
+        const QString billDate = ADOQ1->value(QStringLiteral("input_date")).toString();
+        const QString viewer = kind_->flag == QLatin1String("7") ? QStringLiteral("TForm_store_thh")
+                                                                 : QStringLiteral("TForm_store_sunhuaicx");
+        forms::open(viewer, this, forms::ShowMode::Modeless, [&](QWidget *w) {
+            if (auto *v = dynamic_cast<reports::BillViewer *>(w)) {
+                v->ShowBillNo = billNo;
+                v->ShowBillDate = billDate;
+            }
+        });
+    });
     main->addLayout(f);
 
     ADOQ1 = new grid::Dataset(this);

@@ -38,7 +38,7 @@ struct Entry {
     bool button;         // a flat button over the picture (else a text link)
     const char *caption; // the step's caption in the picture, or the link's text
     QRect rect;
-    const char *target;  // main-menu item; "" nothing; "!" the message "还没有本功能！"
+    const char *target;  // main-menu item; "" nothing
     const char *handler; // the component whose handler it runs
 };
 
@@ -64,6 +64,10 @@ const QList<Entry> &entries()
         {"Label8", Purchase, false, "供应商供货明细表", link(3), "N64", "Label8"},
         {"Label9", Purchase, false, "采购年报表", link(4), "N65", "Label9"},
         {"Label6", Purchase, false, "业务查找", link(6), "", "Label6"},
+        {"Label44", Purchase, false, "厂家直发订货", link(7), "N92", "Label44"},
+        {"Label45", Purchase, false, "厂家直发入库", link(8), "N93", "Label45"},
+        {"Label46", Purchase, false, "产品退货出库", link(9), "N95", "Label46"},
+        {"Label47", Purchase, false, "内部进货申请单", link(10), "N111", "Label47"},
         // Sales.
         {"SpeedButton8", Sales, true, "顾客信息", box(20, 60), "N9", "SpeedButton8"},
         {"Label10", Sales, false, "新增客户", below(20, 60), "N9", "SpeedButton8"},
@@ -98,7 +102,7 @@ const QList<Entry> &entries()
         {"SpeedButton31", Warehouse, true, "商品盘点处理", box(165, 180), "N24", "SpeedButton31"},
         {"SpeedButton28", Warehouse, true, "商品调价处理", box(165, 250), "N55", "SpeedButton28"},
         {"SpeedButton27", Warehouse, true, "商品调拨单", box(320, 75), "N42", "SpeedButton27"},
-        {"SpeedButton29", Warehouse, true, "产品进仓处理", box(320, 165), "!", "SpeedButton29"},
+        {"SpeedButton29", Warehouse, true, "产品进仓处理", box(320, 165), "N30", "SpeedButton29"},
         {"SpeedButton35", Warehouse, true, "业务查找", box(320, 255), "", "SpeedButton35"},
         {"Label27", Warehouse, false, "业务查找", below(320, 255), "", "SpeedButton35"},
         {"Label28", Warehouse, false, "仓库开单汇总表", link(0), "N81", "Label28"},
@@ -110,6 +114,8 @@ const QList<Entry> &entries()
         {"Label34", Warehouse, false, "账面库存数量汇总表", link(6), "N87", "Label34"},
         {"Label35", Warehouse, false, "账面库存数量明细表", link(7), "N88", "Label35"},
         {"Label36", Warehouse, false, "分仓库存报表", link(8), "", "SpeedButton35"},
+        {"Label48", Warehouse, false, "调拨出库单", link(9), "N106", "Label48"},
+        {"Label49", Warehouse, false, "调拨入库单", link(10), "N107", "Label49"},
         // System.
         {"SpeedButton17", System, true, "系统数据备份", box(20, 60), "N37", "SpeedButton17"},
         {"SpeedButton18", System, true, "系统数据恢复", box(20, 150), "N38", "SpeedButton18"},
@@ -348,10 +354,6 @@ void TForm_daohang::entry(const QString &component)
     const QString target = QString::fromLatin1(e->target);
     if (target.isEmpty())
         return;
-    if (target == QLatin1String("!")) {
-        ui::plain(QStringLiteral("还没有本功能！"));
-        return;
-    }
     // The entry runs its menu item only when the user may use that item (and every menu above it).
     TMainFrame *f = frame();
     if (f && f->MenuItemAllowed(target))

@@ -30,7 +30,8 @@ protected:
     X(SpeedButton29) X(SpeedButton30) X(SpeedButton31) X(SpeedButton32) X(SpeedButton33) X(SpeedButton34) X(Label26)   \
     X(Label28) X(Label29) X(Label30) X(Label31) X(Label32) X(Label33) X(Label34) X(Label35) X(SpeedButton35)           \
     X(SpeedButton17) X(SpeedButton18) X(SpeedButton19) X(SpeedButton20) X(SpeedButton22) X(SpeedButton23)              \
-    X(SpeedButton24) X(SpeedButton25) X(Label40) X(SpeedButton21)
+    X(SpeedButton24) X(SpeedButton25) X(Label40) X(SpeedButton21) X(Label44) X(Label45) X(Label46) X(Label47)        \
+    X(Label48) X(Label49)
 
 class TForm_daohang : public ui::MdiChild {
     Q_OBJECT

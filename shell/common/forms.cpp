@@ -1,5 +1,7 @@
 #include "shell/common/forms.h"
 #include "platform/ui/ui.h"
+#include "shell/common/context.h"
+#include "shell/common/menumodel.h"
 
 #include <QDialog>
 #include <QEventLoop>
@@ -43,6 +45,26 @@ void makeWindow(QWidget *w)
 {
     if (!w->isWindow())
         w->setWindowFlag(Qt::Window, true);
+}
+
+// A window that main-menu entries open is opened, on every path, only for a user who may use one of those entries;
+// otherwise the user is told which right is missing. Windows without an entry (pickers, a head's grids and lists,
+// dialogs) follow the window that opens them. Without the back office's main window (the till, a window on its
+// own) there are no menu rights to ask.
+bool mayOpen(const QString &className)
+{
+    if (!MainFrame)
+        return true;
+    QString refused;
+    for (const menus::Item &item : menus::mainMenu()) {
+        if (item.action != menus::Action::OpenForm || item.formClass != className)
+            continue;
+        if (MainFrame->MenuItemUsable(item.name))
+            return true;
+        if (refused.isEmpty())
+            refused = item.name;
+    }
+    return refused.isEmpty() || MainFrame->MenuItemAllowed(refused);
 }
 
 } // namespace
@@ -137,7 +159,7 @@ QList<QWidget *> instances(const QString &className)
 
 QWidget *open(const QString &className, QWidget *owner, ShowMode mode, const std::function<void(QWidget *)> &prepare)
 {
-    if (!isRegistered(className))
+    if (!isRegistered(className) || !mayOpen(className))
         return nullptr;
     QPointer<QWidget> w;
     try {

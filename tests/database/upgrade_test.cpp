@@ -2,6 +2,7 @@
 // transaction; a failing step leaves the set at the step before; a set newer than the program is refused.
 #include "database/schema/schema.h"
 #include "database/schema/upgrade.h"
+#include "shell/common/menumodel.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -141,6 +142,45 @@ TEST_F(Upgrade, FirstVersionSetsGetTheLedgerIndexesOfNewSets)
         EXPECT_EQ(upgrade::state(first.db()), upgrade::State::Current);
         EXPECT_EQ(ledgerIndexes(first.db()), current);
     }
+}
+
+// The operators who keep the rights (用户及权限, N40) of a set made before the product-bill, distribution,
+// replenishment, period-report and further master-data menus may use every entry of the menu afterwards; the other
+// operators gain nothing, and a right held already is not written twice.
+TEST_F(Upgrade, OperatorManagersAreGrantedTheLaterMenuEntries)
+{
+    const QStringList later = {"N91", "N101", "N110", "N120", "N135"};
+    const auto isLater = [&](const QString &name) {
+        if (later.contains(name))
+            return true;
+        for (const QString &a : menus::ancestors(name))
+            if (later.contains(a))
+                return true;
+        return false;
+    };
+    const QString grant = QStringLiteral(
+        "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES ('jxc', ?, ?, ?)");
+    for (const auto &[id, caption] : menus::allRights())
+        if (!isLater(id))
+            db::exec(db(), grant, {QStringLiteral("admin"), id, caption});
+    db::exec(db(), grant, {QStringLiteral("admin"), QStringLiteral("N92"), QStringLiteral("厂家直发订货")});
+    const int clerk = vextest::count(db(), "sys_roleconfig", "roleid = '1001'");
+    ASSERT_GT(clerk, 0);
+
+    upgrade::run(db());
+
+    QSet<QString> granted;
+    QSqlQuery r = db::exec(db(), QStringLiteral("SELECT menuid, menuname FROM sys_roleconfig WHERE roleid = 'admin'"));
+    while (r.next()) {
+        granted << r.value(0).toString();
+        const menus::Item *item = menus::find(r.value(0).toString());
+        if (item)
+            EXPECT_EQ(r.value(1).toString(), item->caption) << item->name.toStdString();
+    }
+    for (const menus::Item &i : menus::mainMenu())
+        EXPECT_TRUE(menus::usable(i.name, granted)) << i.name.toStdString();
+    EXPECT_EQ(vextest::count(db(), "sys_roleconfig", "roleid = 'admin' AND menuid = 'N92'"), 1);
+    EXPECT_EQ(vextest::count(db(), "sys_roleconfig", "roleid = '1001'"), clerk);
 }
 
 TEST(UpgradeSteps, NewSetsAreCreatedAtTheProgramsVersion)

@@ -11,6 +11,7 @@
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "platform/ui/picker.h"
+#include "reports/bill_viewers.h"
 #include "shell/common/forms.h"
 #include "tests/optical/optical_fixture.h"
 
@@ -549,6 +550,51 @@ TEST_F(BillHeadTest, ExchangeQueryComparesDatesAndOpensTheBill)
     q->ADOQ1->setCurrentRow(0);
     q->DBGridEh1DblClick();
     EXPECT_EQ(opened, QStringLiteral("F1_7_1|1|3"));
+    expectClean();
+}
+
+// 查看明细 opens the chosen row's bill in the kind's viewer, filled from the stored bill.
+TEST_F(BillHeadTest, LineQueriesShowTheRowsBillInItsViewer)
+{
+    reports::registerBillViewers();
+    receive(L1, QStringLiteral("5"));
+    struct Case {
+        const BillHeadKind &kind;
+        const char *query;
+        const char *viewer;
+        const char *billNo;
+    };
+    const Case cases[] = {
+        {exchangeBill(), "TForm_thh_cx", "TForm_store_thh", "F1_7_1"},
+        {damageBill(), "TForm_sunhuai_cx", "TForm_store_sunhuaicx", "F1_8_1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query);
+        BillHeadStore s(db(), c.kind);
+        HeadValues h;
+        h.billNo = QLatin1String(c.billNo);
+        h.date = QDate(2026, 3, 10);
+        h.roomId = QStringLiteral("K1");
+        if (c.kind.partner)
+            h.partnerId = QStringLiteral("100000007");
+        h.handler = QStringLiteral("张三");
+        s.addLine(h, {L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("3")}, QStringLiteral("2026"));
+
+        auto q = open<BillLineQuery>(c.query);
+        q->DateTimePicker1->setDate(QDate(2026, 3, 1));
+        q->DateTimePicker2->setDate(QDate(2026, 3, 31));
+        vextest::click(q->BitBtn1);
+        ASSERT_EQ(q->ADOQ1->recordCount(), 1);
+        q->ADOQ1->setCurrentRow(0);
+        vextest::click(q.get(), QStringLiteral("BitBtn_view"));
+        auto *v = forms::newest<reports::BillViewer>(QLatin1String(c.viewer));
+        ASSERT_NE(v, nullptr);
+        EXPECT_TRUE(v->isVisible());
+        EXPECT_EQ(v->Edit_billno->text(), QLatin1String(c.billNo));
+        EXPECT_EQ(v->Edit_kfbh->text(), QStringLiteral("K1"));
+        EXPECT_EQ(v->DBGridEh4->dataset()->recordCount(), 1);
+        delete v;
+    }
     expectClean();
 }
 

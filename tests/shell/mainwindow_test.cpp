@@ -138,6 +138,11 @@ TEST_F(Rights, NavigationEntriesFollowTheRule)
         // A label bound to its button's handler.
         {{"N1", "N68"}, "SpeedButton1", "Label1", {"TForm_ghsxx"}, {}},
         {{"N7", "N43"}, "SpeedButton2", "SpeedButton5", {"TForm_store_xs1"}, {}},
+        // The links to the purchasing, replenishment and transfer heads.
+        {{"N91", "N93"}, "SpeedButton1", "Label45", {"TForm_cjzf2"}, {}},
+        {{"N110", "N111"}, "SpeedButton1", "Label47", {"TForm_buhuo_nbcgrk"}, {}},
+        {{"N101", "N107"}, "SpeedButton3", "Label49", {"TForm_nbdbr"}, {}},
+        {{"N101"}, "SpeedButton3", "Label48", {}, {"您没有使用“调拨出库单”的权限！"}},
         // Entries that do nothing.
         {{"N1", "N6", "N16", "N28", "N89"}, "SpeedButton3", "Label36", {}, {}},
     };
@@ -158,17 +163,16 @@ TEST_F(Rights, NavigationEntriesFollowTheRule)
     }
 }
 
-TEST_F(Rights, NotYetEntriesSayTheirMessage)
+TEST_F(Rights, ProductReceiptOpensFromItsMenuEntryAndNavigationStep)
 {
     startWith({"N6", "N30"});
     main->N30Click();
-    EXPECT_EQ(script->lastText(), "还没有本功能！");
-    EXPECT_EQ(script->messages().last().caption, "信息提示");
-    script->clear();
+    EXPECT_EQ(openedClasses(), QStringList{"TForm_store"});
+    openedClasses().clear();
     vextest::click(Form_daohang, "SpeedButton3");
     vextest::click(Form_daohang, "SpeedButton29");
-    EXPECT_EQ(script->lastText(), "还没有本功能！");
-    EXPECT_EQ(script->messages().last().kind, "plain");
+    EXPECT_EQ(openedClasses(), QStringList{"TForm_store"});
+    EXPECT_TRUE(script->texts().isEmpty()) << script->texts().join('|').toStdString();
 }
 
 TEST_F(Rights, CompanyRecordNeedsItsMenuRightFromToolButtonAndBanner)
