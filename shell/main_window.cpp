@@ -201,9 +201,6 @@ void TForm_Main::MenuItemClick(const QString &name)
         forms::open(item->formClass, this,
                     item->show == menus::Show::Modal ? forms::ShowMode::Modal : forms::ShowMode::Modeless);
         break;
-    case menus::Action::Message:
-        ui::info(kInfo, QStringLiteral("还没有本功能！"));
-        break;
     case menus::Action::AccountSetTool:
         startProgram(kAccountSetTool);
         break;

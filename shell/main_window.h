@@ -19,9 +19,12 @@ class QToolButton;
 // Every menu item that does something when chosen: its handler is <name>Click.
 #define VEX_MAIN_MENU_ITEMS(X)                                                                                         \
     X(N17) X(N12) X(N15) X(N40) X(N69) X(N32) X(N11) X(N9) X(N68) X(N67) X(N22) X(POS1) X(N33) X(N23) X(N46) X(N35)    \
-    X(N43) X(N39) X(N10) X(N19) X(N18) X(N26) X(N29) X(N90) X(N24) X(N55) X(N30) X(N36) X(N42) X(N20) X(N1111) X(N52) \
-    X(N56) X(N64) X(N65) X(N70) X(N71) X(N72) X(N74) X(N75) X(N76) X(N77) X(N78) X(N79) X(N80) X(N81) X(N82) X(N83)   \
-    X(N84) X(N85) X(N86) X(N87) X(N88) X(N89) X(N5) X(N8) X(N37) X(N38) X(N4) X(N14) X(N31)
+    X(N136) X(N137) X(N139) X(N140) X(N142) X(N143) X(N43) X(N39) X(N10) X(N19) X(N18) X(N26) X(N29) X(N90) X(N24)    \
+    X(N55) X(N30) X(N36) X(N42) X(N20) X(N92) X(N93) X(N95) X(N96) X(N97) X(N99) X(N100) X(N102) X(N103) X(N104)      \
+    X(N106) X(N107) X(N108) X(N111) X(N112) X(N113) X(N115) X(N116) X(N117) X(N1111) X(N52) X(N56) X(N64) X(N65)      \
+    X(N70) X(N71) X(N72) X(N74) X(N75) X(N76) X(N77) X(N78) X(N79) X(N80) X(N81) X(N82) X(N83) X(N84) X(N85) X(N86)   \
+    X(N87) X(N88) X(N89) X(N121) X(N122) X(N123) X(N124) X(N126) X(N127) X(N128) X(N130) X(N131) X(N132) X(N5) X(N8)  \
+    X(N37) X(N38) X(N4) X(N14) X(N31)
 
 class TForm_Main : public ui::MdiFrame, public TLoginContext, public TMainFrame {
     Q_OBJECT

@@ -38,7 +38,7 @@ struct Entry {
     bool button;         // a flat button over the picture (else a text link)
     const char *caption; // the step's caption in the picture, or the link's text
     QRect rect;
-    const char *target;  // main-menu item; "" nothing; "!" the message "还没有本功能！"
+    const char *target;  // main-menu item; "" nothing
     const char *handler; // the component whose handler it runs
 };
 
@@ -98,7 +98,7 @@ const QList<Entry> &entries()
         {"SpeedButton31", Warehouse, true, "商品盘点处理", box(165, 180), "N24", "SpeedButton31"},
         {"SpeedButton28", Warehouse, true, "商品调价处理", box(165, 250), "N55", "SpeedButton28"},
         {"SpeedButton27", Warehouse, true, "商品调拨单", box(320, 75), "N42", "SpeedButton27"},
-        {"SpeedButton29", Warehouse, true, "产品进仓处理", box(320, 165), "!", "SpeedButton29"},
+        {"SpeedButton29", Warehouse, true, "产品进仓处理", box(320, 165), "N30", "SpeedButton29"},
         {"SpeedButton35", Warehouse, true, "业务查找", box(320, 255), "", "SpeedButton35"},
         {"Label27", Warehouse, false, "业务查找", below(320, 255), "", "SpeedButton35"},
         {"Label28", Warehouse, false, "仓库开单汇总表", link(0), "N81", "Label28"},
@@ -348,10 +348,6 @@ void TForm_daohang::entry(const QString &component)
     const QString target = QString::fromLatin1(e->target);
     if (target.isEmpty())
         return;
-    if (target == QLatin1String("!")) {
-        ui::plain(QStringLiteral("还没有本功能！"));
-        return;
-    }
     // The entry runs its menu item only when the user may use that item (and every menu above it).
     TMainFrame *f = frame();
     if (f && f->MenuItemAllowed(target))

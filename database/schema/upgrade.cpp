@@ -49,10 +49,39 @@ void addPickerWindowKey(const QSqlDatabase &db)
             db::exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN winid %2").arg(QLatin1String(table), type));
 }
 
+// The main-menu items of the product bills, the distribution and transfer heads, the replenishment documents, the
+// period reports and queries and the further master-data windows: the operators who keep the rights of the others
+// (they hold 用户及权限, N40) are granted them, so they can pass them on. A holder who has one already keeps it.
+void grantBillMenuRights(const QSqlDatabase &db)
+{
+    static const char *const items[][2] = {
+        {"N135", "其他基本资料"}, {"N136", "镜片范围分类"}, {"N137", "价格定义表"}, {"N138", "-"},
+        {"N139", "产品目录列表"}, {"N140", "客户信息表"}, {"N141", "-"}, {"N142", "下属部门列表"},
+        {"N143", "内部部门领料登记"}, {"N91", "产品采购"}, {"N92", "厂家直发订货"}, {"N93", "厂家直发入库"},
+        {"N94", "-"}, {"N95", "产品退货出库"}, {"N96", "调换货物单"}, {"N97", "产品损坏记录"}, {"N98", "-"},
+        {"N99", "调换货查询"}, {"N100", "损坏查询"}, {"N101", "配送调拨"}, {"N102", "内部采购入库"},
+        {"N103", "内部配送出库"}, {"N104", "内部批量退货"}, {"N105", "-"}, {"N106", "调拨出库单"},
+        {"N107", "调拨入库单"}, {"N108", "产品调拨入库单"}, {"N110", "补货业务"}, {"N111", "内部进货申请单"},
+        {"N112", "批量调拨入申请单"}, {"N113", "内部退货申请单"}, {"N114", "-"}, {"N115", "省公司配货单"},
+        {"N116", "调拨发货单"}, {"N117", "向厂家退货配货单"}, {"N120", "期间报表及查询"}, {"N121", "产品日报表"},
+        {"N122", "产品月报表"}, {"N123", "产品年报表"}, {"N124", "原材料日报表"}, {"N125", "-"},
+        {"N126", "当前库存"}, {"N127", "门店库存查询"}, {"N128", "镜片库存统计"}, {"N129", "-"},
+        {"N130", "产品价格查询"}, {"N131", "产品库存流水查询"}, {"N132", "欠采购商款查询"},
+    };
+    for (const auto &item : items)
+        db::exec(db,
+                 QStringLiteral("INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) "
+                                "SELECT DISTINCT 'jxc', h.roleid, ?, ? FROM sys_roleconfig h "
+                                "WHERE h.mainmenuid = 'jxc' AND h.menuid = 'N40' AND NOT EXISTS (SELECT 1 FROM "
+                                "sys_roleconfig g WHERE g.mainmenuid = 'jxc' AND g.roleid = h.roleid AND g.menuid = ?)"),
+                 {QString::fromUtf8(item[0]), QString::fromUtf8(item[1]), QString::fromUtf8(item[0])});
+}
+
 const QList<Step> kSteps = {
     {2, QStringLiteral("库存流水索引"), ledgerIndexes},
     {3, QStringLiteral("镜片表格与商品列表的工作行按窗口区分"), addWindowKey},
     {4, QStringLiteral("产品选择的工作行按窗口区分"), addPickerWindowKey},
+    {5, QStringLiteral("产品单据、配送调拨、补货与期间报表的菜单权限"), grantBillMenuRights},
 };
 
 const QList<Step> *active = &kSteps;

@@ -60,6 +60,17 @@ QList<Item> build()
       << form(n1, "N23", "登录日志管理", "TForm_logtab", M)
       << form(n1, "N46", "部门设置", "TForm_gzbmgl", M)
       << form(n1, "N35", "员工管理", "TForm_gzzgxxb", M);
+    // Lens ranges and prices, finished products, partners and the company's own departments.
+    const QString n135 = QStringLiteral("N135");
+    m << menu(n135, QStringLiteral("其他基本资料"), n1)
+      << form(n135, "N136", "镜片范围分类", "TForm_jpfwfl", M)
+      << form(n135, "N137", "价格定义表", "TForm_jj_jgdyb", M)
+      << sep(n135, "N138")
+      << form(n135, "N139", "产品目录列表", "TForm_yxcpmxb", L)
+      << form(n135, "N140", "客户信息表", "TForm_yxkhxxb", L)
+      << sep(n135, "N141")
+      << form(n135, "N142", "下属部门列表", "TForm_clbmgl", M)
+      << form(n135, "N143", "内部部门领料登记", "TForm_clbmll", M);
 
     const QString n7 = QStringLiteral("N7");
     m << menu(n7, QStringLiteral("零售业务"))
@@ -78,12 +89,47 @@ QList<Item> build()
       << form(n6, "N90", "内部退料处理", "TForm_nbtl", L)
       << form(n6, "N24", "商品盘点处理", "TForm_sppd", M)
       << form(n6, "N55", "商品调价处理", "TForm_tiaojia", M)
-      << act(n6, "N30", "产品进仓处理", Action::Message)
+      << form(n6, "N30", "产品进仓处理", "TForm_store", M)
       << sep(n6, "N25")
       << form(n6, "N36", "商品直拨单", "TForm_zbd", L)
       << form(n6, "N42", "商品调拨单", "TForm_dbd", L)
       << sep(n6, "N44")
       << form(n6, "N20", "商品库存预警", "TForm_material_yjkc", M);
+
+    // Buying from manufacturers and the product bills of a room (the product receipt itself is 产品进仓处理).
+    const QString n91 = QStringLiteral("N91");
+    m << menu(n91, QStringLiteral("产品采购"))
+      << form(n91, "N92", "厂家直发订货", "TForm_cjzf", M)
+      << form(n91, "N93", "厂家直发入库", "TForm_cjzf2", M)
+      << sep(n91, "N94")
+      << form(n91, "N95", "产品退货出库", "TForm_outstore", M)
+      << form(n91, "N96", "调换货物单", "TForm_thh", M)
+      << form(n91, "N97", "产品损坏记录", "TForm_sunhuai", M)
+      << sep(n91, "N98")
+      << form(n91, "N99", "调换货查询", "TForm_thh_cx", M)
+      << form(n91, "N100", "损坏查询", "TForm_sunhuai_cx", M);
+
+    // Goods between the rooms of the chain: the head company's distribution and the transfers between shops.
+    const QString n101 = QStringLiteral("N101");
+    m << menu(n101, QStringLiteral("配送调拨"))
+      << form(n101, "N102", "内部采购入库", "TForm_nbcgrk", M)
+      << form(n101, "N103", "内部配送出库", "TForm_pl_pf", M)
+      << form(n101, "N104", "内部批量退货", "TForm_nbplth", M)
+      << sep(n101, "N105")
+      << form(n101, "N106", "调拨出库单", "TForm_nbdbc", M)
+      << form(n101, "N107", "调拨入库单", "TForm_nbdbr", M)
+      << form(n101, "N108", "产品调拨入库单", "TForm_dbr", M);
+
+    // A branch's requests, then the head company's answers to them.
+    const QString n110 = QStringLiteral("N110");
+    m << menu(n110, QStringLiteral("补货业务"))
+      << form(n110, "N111", "内部进货申请单", "TForm_buhuo_nbcgrk", M)
+      << form(n110, "N112", "批量调拨入申请单", "TForm_buhuo_nbdbr", M)
+      << form(n110, "N113", "内部退货申请单", "TForm_buhuo_nbplth", M)
+      << sep(n110, "N114")
+      << form(n110, "N115", "省公司配货单", "TForm_buhuo_plnbfh", M)
+      << form(n110, "N116", "调拨发货单", "TForm_buhuo_nbdbc", M)
+      << form(n110, "N117", "向厂家退货配货单", "TForm_buhuo_pltuihuo", M);
 
     const QString n16 = QStringLiteral("N16"), n21 = QStringLiteral("N21"), n27 = QStringLiteral("N27"),
                   n28 = QStringLiteral("N28");
@@ -115,6 +161,20 @@ QList<Item> build()
       << form(n28, "N87", "账面库存数量汇总表", "TForm_cx_zmkcslhz", M)
       << form(n28, "N88", "账面库存数量明细表", "TForm_cx_zmkcslmx", M)
       << act(n28, "N89", "分仓库存报表", Action::None);
+    const QString n120 = QStringLiteral("N120");
+    m << menu(n120, QStringLiteral("期间报表及查询"), n16)
+      << form(n120, "N121", "产品日报表", "TForm_rbb", L)
+      << form(n120, "N122", "产品月报表", "TForm_ybb", L)
+      << form(n120, "N123", "产品年报表", "TForm_nbb", L)
+      << form(n120, "N124", "原材料日报表", "TForm_yxrbb", L)
+      << sep(n120, "N125")
+      << form(n120, "N126", "当前库存", "TForm_dqkc", M)
+      << form(n120, "N127", "门店库存查询", "TForm_mdkc", M)
+      << form(n120, "N128", "镜片库存统计", "TForm_jpkctj", M)
+      << sep(n120, "N129")
+      << form(n120, "N130", "产品价格查询", "TForm_cpjg_cx", L)
+      << form(n120, "N131", "产品库存流水查询", "TForm_kcls_cx2", L)
+      << form(n120, "N132", "欠采购商款查询", "TForm_stock_moneycx", L);
 
     const QString n3 = QStringLiteral("N3");
     m << menu(n3, QStringLiteral("数据分析"))

@@ -15,7 +15,6 @@ namespace menus {
 enum class Action {
     None,      // nothing (separators, menus, entries without a function)
     OpenForm,  // opens formClass through the form registry, modal or modeless
-    Message,   // the information box "还没有本功能！"
     AccountSetTool,
     Quit,      // closes the main window
 };

@@ -158,17 +158,16 @@ TEST_F(Rights, NavigationEntriesFollowTheRule)
     }
 }
 
-TEST_F(Rights, NotYetEntriesSayTheirMessage)
+TEST_F(Rights, ProductReceiptOpensFromItsMenuEntryAndNavigationStep)
 {
     startWith({"N6", "N30"});
     main->N30Click();
-    EXPECT_EQ(script->lastText(), "还没有本功能！");
-    EXPECT_EQ(script->messages().last().caption, "信息提示");
-    script->clear();
+    EXPECT_EQ(openedClasses(), QStringList{"TForm_store"});
+    openedClasses().clear();
     vextest::click(Form_daohang, "SpeedButton3");
     vextest::click(Form_daohang, "SpeedButton29");
-    EXPECT_EQ(script->lastText(), "还没有本功能！");
-    EXPECT_EQ(script->messages().last().kind, "plain");
+    EXPECT_EQ(openedClasses(), QStringList{"TForm_store"});
+    EXPECT_TRUE(script->texts().isEmpty()) << script->texts().join('|').toStdString();
 }
 
 TEST_F(Rights, CompanyRecordNeedsItsMenuRightFromToolButtonAndBanner)

@@ -5,7 +5,10 @@
 #include "platform/sys/sys.h"
 #include "shell/common/context.h"
 
+#include <QAction>
 #include <QAtomicInt>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -186,6 +189,70 @@ void choose(QWidget *root, const QString &name, const QString &text)
     ASSERT_GE(i, 0) << "no item " << text.toStdString() << " in " << name.toStdString();
     cb->setCurrentIndex(i);
     Q_EMIT cb->activated(i);
+}
+
+// ---- Main menu -----------------------------------------------------------------------------------------------------
+
+namespace {
+
+QString plainCaption(const QAction *a) { return a->text().remove(QLatin1Char('&')); }
+
+// The actions along a caption path, outermost first; empty when the path names no entry.
+QList<QAction *> menuPath(QMainWindow *main, const QStringList &captions)
+{
+    QList<QAction *> path;
+    QList<QAction *> level = main->menuBar()->actions();
+    for (const QString &caption : captions) {
+        QAction *found = nullptr;
+        for (QAction *a : level)
+            if (!a->isSeparator() && plainCaption(a) == caption) {
+                found = a;
+                break;
+            }
+        if (!found)
+            return {};
+        path << found;
+        level = found->menu() ? found->menu()->actions() : QList<QAction *>();
+    }
+    return path;
+}
+
+} // namespace
+
+QAction *menuEntry(QMainWindow *main, const QStringList &captions)
+{
+    const QList<QAction *> path = menuPath(main, captions);
+    return path.isEmpty() ? nullptr : path.constLast();
+}
+
+QWidget *chooseMenu(QMainWindow *main, const QStringList &captions)
+{
+    const QString where = captions.join(QStringLiteral(" > "));
+    const QList<QAction *> path = menuPath(main, captions);
+    if (path.isEmpty()) {
+        ADD_FAILURE() << "no main-menu entry " << where.toStdString();
+        return nullptr;
+    }
+    for (QAction *a : path)
+        if (!a->isVisible() || !a->isEnabled()) {
+            ADD_FAILURE() << "main-menu entry " << where.toStdString() << ": " << plainCaption(a).toStdString()
+                          << " is hidden or disabled";
+            return nullptr;
+        }
+    if (path.constLast()->menu()) {
+        ADD_FAILURE() << where.toStdString() << " is a menu, not an entry";
+        return nullptr;
+    }
+    QSet<QWidget *> before;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        before.insert(w);
+    path.constLast()->trigger();
+    QApplication::processEvents();
+    QWidget *opened = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (!before.contains(w) && w->isVisible() && !qobject_cast<QMenu *>(w))
+            opened = w;
+    return opened;
 }
 
 int count(const QSqlDatabase &db, const QString &table, const QString &where, const QVariantList &params)

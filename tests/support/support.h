@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -97,6 +98,15 @@ void click(QWidget *root, const QString &name);
 void click(QAbstractButton *button);
 // Selects a combo-box item by its text.
 void choose(QWidget *root, const QString &name, const QString &text);
+
+// ---- Main menu -----------------------------------------------------------------------------------------------------
+// The action of a main-menu entry by its caption path ({"业务管理", "产品进仓处理"}; "&" marks are ignored), whether
+// or not the user can see it; nullptr when the path names no entry.
+QAction *menuEntry(QMainWindow *main, const QStringList &captions);
+// Chooses a main-menu entry as a user does: every menu on the path and the entry itself must be shown and enabled
+// (the test fails otherwise); the entry is triggered. Answers the window it opened and left open (a modeless window),
+// nullptr otherwise. A modal window is answered through the script like any other: queue script().modal(...) first.
+QWidget *chooseMenu(QMainWindow *main, const QStringList &captions);
 
 // Row count of a table with an optional condition: count(db, "sys_user", "user_id = ?", {"admin"}).
 int count(const QSqlDatabase &db, const QString &table, const QString &where = QString(),

@@ -1,0 +1,86 @@
+// A logged-in back office for window tests driven from the main menu: the test's account set, every window class of
+// the program registered, and the main window with the logged-in user's menu rights applied. For test programs that
+// link the shell (vexshell).
+//
+//   class Receipt : public vextest::MainWindowTest {};
+//   TEST_F(Receipt, OpensFromTheMenu)
+//   {
+//       grantAll("admin");
+//       TForm_Main *main = logIn();
+//       script().modal([](QDialog *d) { ... });
+//       vextest::chooseMenu(main, {"业务管理", "产品进仓处理"});
+//   }
+#pragma once
+#include "shell/common/forms.h"
+#include "shell/common/menumodel.h"
+#include "shell/main_window.h"
+#include "shell/startup.h"
+#include "tests/support/support.h"
+
+#include <memory>
+
+namespace vextest {
+
+class MainWindowTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        forms::unregisterAll();
+        shell::registerAllForms();
+    }
+    void TearDown() override
+    {
+        logOut();
+        forms::unregisterAll();
+        DbTest::TearDown();
+    }
+
+    // Grants menu items to a user (sys_roleconfig rows, as the rights editor stores them).
+    void grant(const QString &userId, const QStringList &items)
+    {
+        for (const QString &item : items) {
+            const menus::Item *i = menus::find(item);
+            db::exec(db(),
+                     "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES (?, ?, ?, ?)",
+                     {menus::mainMenuId(), userId, item, i ? i->caption : item});
+        }
+    }
+    // Every item of the main menu, as the first administrator holds them.
+    void grantAll(const QString &userId)
+    {
+        for (const auto &[id, caption] : menus::allRights())
+            db::exec(db(),
+                     "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES (?, ?, ?, ?)",
+                     {menus::mainMenuId(), userId, id, caption});
+    }
+
+    // The main window with userId logged in (the test's login context under that user id) and that user's rights
+    // applied. Only one main window lives at a time: a second call logs the first out.
+    TForm_Main *logIn(const QString &userId = QStringLiteral("admin"))
+    {
+        logOut();
+        context_ = Form_Main;
+        TLoginContext login = *context_;
+        login.CurrentUserId = userId;
+        mainWindow = std::make_unique<TForm_Main>();
+        static_cast<TLoginContext &>(*mainWindow) = login;
+        mainWindow->show();
+        mainWindow->ApplyMenuRights();
+        return mainWindow.get();
+    }
+    void logOut()
+    {
+        if (!mainWindow)
+            return;
+        mainWindow.reset();
+        Form_Main = context_;
+    }
+
+    std::unique_ptr<TForm_Main> mainWindow;
+
+private:
+    TLoginContext *context_ = nullptr;
+};
+
+} // namespace vextest
