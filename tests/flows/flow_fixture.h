@@ -1,24 +1,26 @@
 // Fixture of the flows: the head company F1 with its warehouse 总仓 (K1), a shop 门店 (K2) and a branch 分店 (K3), the
-// lens supplier 明光镜片 with a lens and a frame variety, three lens goods, every window class of the back office
-// registered; helpers that open a window as the back office does and act in it, and that count each room's stock as
-// a clerk would (the stock rows and the shop-stock window).
+// lens supplier 明光镜片 with a lens and a frame variety, three lens goods, and the back office's main window with the
+// administrator logged in; helpers that open a window from the main menu and act in it, and that count each room's
+// stock as a clerk would (the stock rows and the shop-stock window).
 #pragma once
+#include "optical/bill_head.h"
 #include "optical/bill_head_window.h"
 #include "optical/goods_list_window.h"
 #include "optical/lens_grid_window.h"
 #include "platform/grid/dataset.h"
 #include "platform/ui/picker.h"
-#include "shell/common/forms.h"
-#include "shell/startup.h"
 #include "stock/stock_views.h"
 #include "tests/optical/optical_fixture.h"
+#include "tests/support/main_window.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <functional>
+#include <type_traits>
 
 namespace flowtest {
 
@@ -26,32 +28,27 @@ inline const QString L1 = QStringLiteral("01_100000007_A1-1.00-0.50");
 inline const QString L2 = QStringLiteral("01_100000007_A1-1.50-0.00");
 inline const QString L3 = QStringLiteral("01_100000007_A1-2.00-0.25");
 
-class FlowTest : public optest::OpticalTest {
+class FlowTest : public vextest::MainWindowTestOn<optest::OpticalTest> {
 protected:
     void SetUp() override
     {
-        OpticalTest::SetUp();
+        MainWindowTestOn::SetUp();
         db::exec(db(), "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K3', '分店', '01')");
-        Form_Main->CurrentUserId = QStringLiteral("admin");
+        db::exec(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('200000009', '2', '王府井店')");
         Form_Main->CurrentUserName = QStringLiteral("管理员");
-        forms::unregisterAll();
-        shell::registerAllForms();
-    }
-    void TearDown() override
-    {
-        forms::unregisterAll();
-        OpticalTest::TearDown();
+        grantAll(QStringLiteral("admin"));
+        main_ = logIn();
     }
 
-    // Opens a window class as the back office opens it (modal, owned by nothing here) and runs body inside it; a
-    // window body opens from a button is answered by a further within() queued inside body before the click.
+    // Chooses a main-menu entry (its captions) and runs body inside the window it opens; a window that body opens
+    // with a button is acted in by an act() queued inside body before the click.
     template <typename T>
-    void within(const QString &cls, const std::function<void(T *)> &body)
+    void within(const QStringList &menu, const std::function<void(T *)> &body)
     {
         bool ran = false;
-        act<T>(body, &ran, cls);
-        forms::open(cls, nullptr, forms::ShowMode::Modal);
-        EXPECT_TRUE(ran) << cls.toStdString() << " did not open";
+        act<T>(body, &ran, menu.join(QStringLiteral(" > ")));
+        vextest::chooseMenu(main_, menu);
+        EXPECT_TRUE(ran) << menu.join(QStringLiteral(" > ")).toStdString() << " opened nothing";
     }
     // Queues body for the next modal window, which must be a T (a child a button opens).
     template <typename T>
@@ -86,7 +83,7 @@ protected:
     QStringList shopStockWindow(const QString &roomItem)
     {
         QStringList out;
-        within<TForm_mdkc>(QStringLiteral("TForm_mdkc"), [&](TForm_mdkc *w) {
+        within<TForm_mdkc>({"业务报表", "期间报表及查询", "门店库存查询"}, [&](TForm_mdkc *w) {
             w->ComboBox_kf->setEditText(roomItem);
             vextest::click(w, QStringLiteral("Button_cx"));
             QMap<QString, db::Decimal> sums;
@@ -111,18 +108,55 @@ protected:
         expectClean();
     }
 
-    // Product bill heads: room, partner and handler through the pickers, as a clerk fills them.
-    static void fillHead(optical::BillHeadWindow *w, const QString &room, bool partner = true)
+    // Clicks a button the clerk sees: it must be on the screen and enabled.
+    static void press(QWidget *w, const QString &name)
+    {
+        auto *b = vextest::find<QAbstractButton>(w, name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->isVisible()) << name.toStdString() << " is not on the screen";
+        vextest::click(b);
+    }
+    // Heads: handler, room and partner (a room, a supplier or a customer) through the pickers, as a clerk fills
+    // them; partner is the text searched for, empty for the picker's first row.
+    static void fillHead(optical::BillHeadWindow *w, const QString &room, const QString &partner = QString())
     {
         vextest::type(w->Edit_jsr, QStringLiteral("张三"));
         vextest::type(w->Edit_kfname, room);
         vextest::click(w->Button3);
         w->Panel1->choose();
-        if (partner && w->Button7) {
+        if (w->Button7 && w->Button7->isVisible()) {
+            vextest::type(w->Edit_dwname, partner);
             vextest::click(w->Button7);
             w->Panel2->choose();
         }
     }
+    // The lens supplier through a grid's or list's supplier picker.
+    template <typename T>
+    static void pickSupplier(T *g)
+    {
+        vextest::type(g->Edit_dwname, QStringLiteral("明光"));
+        if constexpr (std::is_base_of_v<optical::LensGridWindow, T>)
+            press(g, QStringLiteral("Button_xzdw"));
+        else
+            press(g, QStringLiteral("Button10"));
+        ASSERT_TRUE(g->Panel6 && g->Panel6->isVisible());
+        g->Panel6->choose();
+        EXPECT_EQ(g->Edit_dwbh->text(), QStringLiteral("100000007"));
+    }
+    // Stock received into a room on a receipt of its own (the flows start from it).
+    void receive(const QString &room, const QString &goods, const QString &qty, const QString &price)
+    {
+        optical::BillHeadStore s(db(), optical::productReceipt());
+        optical::HeadValues h;
+        h.billNo = QStringLiteral("F1_1_R%1").arg(++receipts_);
+        h.date = QDate(2026, 3, 1);
+        h.roomId = room;
+        h.partnerId = QStringLiteral("100000007");
+        h.handler = QStringLiteral("张三");
+        s.addLine(h, {goods, QStringLiteral("副"), QString(), qty, price}, QStringLiteral("2026"));
+    }
+    int receipts_ = 0;
+    TForm_Main *main_ = nullptr;
     static void addLine(optical::BillHeadWindow *w, const QString &goods, const QString &qty, const QString &price)
     {
         vextest::type(w->Edit_cl_name, goods);
@@ -149,6 +183,7 @@ protected:
             ASSERT_GE(r, 0) << p[0].toStdString();
             g->ADOQ1->setValue(r, p[1], p[2]);
         }
+        g->ADOQ1->postAll();
     }
     // A goods list: class 06, variety 3 (金属架), one row per "model|rim|colour|quantity|price".
     static void frameRows(optical::GoodsListWindow *g, const QStringList &rows)
@@ -164,6 +199,7 @@ protected:
             for (int i = 0; i < 5; ++i)
                 g->ADOQ1->setValue(r, QLatin1String(fields[i]), p[i]);
         }
+        g->ADOQ1->postAll();
     }
 };
 

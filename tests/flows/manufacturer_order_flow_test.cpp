@@ -19,8 +19,8 @@ class ManufacturerOrderFlow : public flowtest::FlowTest {};
 TEST_F(ManufacturerOrderFlow, OrderedLensesAndFramesArriveInTheHeadWarehouse)
 {
     QString lensOrder, frameOrder;
-    within<TForm_cjzf>(QStringLiteral("TForm_cjzf"), [&](TForm_cjzf *w) {
-        fillHead(w, QStringLiteral("K1"));
+    within<TForm_cjzf>({"产品采购", "厂家直发订货"}, [&](TForm_cjzf *w) {
+        fillHead(w, QStringLiteral("K1"), QStringLiteral("明光"));
         lensOrder = w->Edit_billno->text();
         act<LensGridWindow>([&](LensGridWindow *g) {
             EXPECT_EQ(g->Edit_djbh->text(), lensOrder);
@@ -35,11 +35,11 @@ TEST_F(ManufacturerOrderFlow, OrderedLensesAndFramesArriveInTheHeadWarehouse)
         click(w->BitBtn_clear);
         frameOrder = w->Edit_billno->text();
         EXPECT_NE(frameOrder, lensOrder);
-        fillHead(w, QStringLiteral("K1"));
+        fillHead(w, QStringLiteral("K1"), QStringLiteral("明光"));
         act<GoodsListWindow>([&](GoodsListWindow *g) {
             EXPECT_EQ(g->Edit_djbh->text(), frameOrder);
             frameRows(g, {QStringLiteral("ab|全框|C1|4|50")});
-            script().answer(true).answer(true);
+            script().answer(true);
             click(g, QStringLiteral("Button2"));
         });
         click(w, QStringLiteral("BitBtn_pljzjj"));
@@ -51,8 +51,8 @@ TEST_F(ManufacturerOrderFlow, OrderedLensesAndFramesArriveInTheHeadWarehouse)
 
     // The shipment receipt takes each order over through its batch stock-in grid and list.
     QString lensReceipt, frameReceipt;
-    within<TForm_cjzf2>(QStringLiteral("TForm_cjzf2"), [&](TForm_cjzf2 *w) {
-        fillHead(w, QStringLiteral("K1"));
+    within<TForm_cjzf2>({"产品采购", "厂家直发入库"}, [&](TForm_cjzf2 *w) {
+        fillHead(w, QStringLiteral("K1"), QStringLiteral("明光"));
         act<LensGridWindow>([&](LensGridWindow *g) {
             EXPECT_EQ(g->Edit_kfbh->text(), QStringLiteral("K1"));
             lensCells(g, {}, false);
@@ -90,7 +90,7 @@ TEST_F(ManufacturerOrderFlow, OrderedLensesAndFramesArriveInTheHeadWarehouse)
     EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {frameReceipt}), QStringLiteral("200"));
 
     // Both orders are listed as taken into stock.
-    within<TForm_cjzf>(QStringLiteral("TForm_cjzf"), [&](TForm_cjzf *w) {
+    within<TForm_cjzf>({"产品采购", "厂家直发订货"}, [&](TForm_cjzf *w) {
         click(w->BitBtn_query);
         ASSERT_EQ(w->ListBox1->count(), 2);
         for (int i = 0; i < 2; ++i)
