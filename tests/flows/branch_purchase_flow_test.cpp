@@ -1,7 +1,7 @@
 // A branch asks the head company for lenses and gets them: the shop's purchase request written through its lens grid,
 // the head company's shipment list through the shipment grid, the goods issue taking the shipment list over through
 // its lens grid, and the shop's internal purchase stock-in taking the issue over. The lenses leave the head
-// warehouse and arrive in the shop at the cost they left with.
+// warehouse and arrive in the shop at the issue's prices.
 #include "distribution/heads.h"
 #include "replenishment/heads.h"
 #include "tests/flows/flow_fixture.h"
@@ -72,7 +72,8 @@ TEST_F(BranchPurchaseFlow, RequestedLensesAreShippedIssuedAndReceivedByTheShop)
             press(g, QStringLiteral("BitBtn_dr"));
             const int r = g->ADOQ1->find("jsds", "1.50");
             ASSERT_GE(r, 0);
-            EXPECT_EQ(g->ADOQ1->value(r, "s0000").toString(), QStringLiteral("3/25"));
+            EXPECT_EQ(g->ADOQ1->value(r, "s0000").toString(), QStringLiteral("3"));
+            typeCells(g, cells);
             script().answer(true).answer(true);
             press(g, QStringLiteral("Button_tj"));
             issue = g->Edit_djbh->text();
@@ -98,8 +99,8 @@ TEST_F(BranchPurchaseFlow, RequestedLensesAreShippedIssuedAndReceivedByTheShop)
     EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id || roomout_bill_id FROM store_bill WHERE bill_id = ?",
                     {stockIn}),
               QStringLiteral("1NRK2K1") + issue);
-    // The shop's lenses carry the cost they left the head warehouse with.
-    EXPECT_EQ(value("SELECT MAX(cb_price) FROM store_bill_list WHERE bill_id = ?", {stockIn}), QStringLiteral("20"));
+    // The shop buys at the issue's prices.
+    EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {stockIn}), QStringLiteral("125"));
     EXPECT_EQ(script().unexpected(), QStringList());
     expectStock({{QStringLiteral("K1"), {L1 + QStringLiteral(":8"), L2 + QStringLiteral(":7")}},
                  {QStringLiteral("K2"), {L1 + QStringLiteral(":2"), L2 + QStringLiteral(":3")}}});

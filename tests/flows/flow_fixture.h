@@ -177,6 +177,11 @@ protected:
             ui::Script::current()->answer(true);
             vextest::click(g, QStringLiteral("Button_create"));
         }
+        typeCells(g, cells);
+    }
+    // Types cells ("sphere|column|text") into a lens grid.
+    static void typeCells(optical::LensGridWindow *g, const QStringList &cells)
+    {
         for (const QString &c : cells) {
             const QStringList p = c.split('|');
             const int r = g->ADOQ1->find("jsds", p[0]);
@@ -199,6 +204,13 @@ protected:
             for (int i = 0; i < 5; ++i)
                 g->ADOQ1->setValue(r, QLatin1String(fields[i]), p[i]);
         }
+        g->ADOQ1->postAll();
+    }
+    // Types the price of every row of a goods list (a taken-over list carries quantities only).
+    static void typePrices(optical::GoodsListWindow *g, const QString &price)
+    {
+        for (int r = 0; r < g->ADOQ1->recordCount(); ++r)
+            g->ADOQ1->setValue(r, QStringLiteral("danjia"), price);
         g->ADOQ1->postAll();
     }
 };

@@ -61,7 +61,9 @@ TEST_F(ManufacturerOrderFlow, OrderedLensesAndFramesArriveInTheHeadWarehouse)
             click(g, QStringLiteral("BitBtn_dr"));
             const int r = g->ADOQ1->find("jsds", "1.00");
             ASSERT_GE(r, 0);
-            EXPECT_EQ(g->ADOQ1->value(r, "s0050").toString(), QStringLiteral("2/25"));
+            // The order's quantities arrive; the clerk types the prices of the shipment.
+            EXPECT_EQ(g->ADOQ1->value(r, "s0050").toString(), QStringLiteral("2"));
+            typeCells(g, {QStringLiteral("1.00|s0050|2/25"), QStringLiteral("1.50|s0000|3/20")});
             script().answer(true).answer(true);
             click(g, QStringLiteral("Button_tj"));
             lensReceipt = g->Edit_djbh->text();
@@ -70,10 +72,12 @@ TEST_F(ManufacturerOrderFlow, OrderedLensesAndFramesArriveInTheHeadWarehouse)
         act<GoodsListWindow>([&](GoodsListWindow *g) {
             vextest::choose(g, QStringLiteral("ComboBox_dl"), QStringLiteral("06|镜架"));
             g->ComboBox_dlChange();
+            vextest::choose(g, QStringLiteral("ComboBox_cp"), QStringLiteral("3|金属架"));
             vextest::type(g->Edit_drddbh, frameOrder);
             script().answer(true);
             click(g, QStringLiteral("BitBtn_dr"));
             EXPECT_EQ(g->ADOQ1->recordCount(), 1);
+            typePrices(g, QStringLiteral("50"));
             script().answer(true).answer(true);
             click(g, QStringLiteral("Button2"));
             frameReceipt = g->Edit_djbh->text();

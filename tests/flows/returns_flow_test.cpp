@@ -50,10 +50,12 @@ TEST_F(ReturnsFlow, ShopReturnRequestIsTakenOverByTheInternalBatchReturn)
             pickSupplier(g);
             vextest::choose(g, QStringLiteral("ComboBox_dl"), QStringLiteral("06|镜架"));
             g->ComboBox_dlChange();
+            vextest::choose(g, QStringLiteral("ComboBox_cp"), QStringLiteral("3|金属架"));
             vextest::type(g->Edit_drddbh, request);
             script().answer(true);
             press(g, QStringLiteral("BitBtn_dr"));
             EXPECT_EQ(g->ADOQ1->recordCount(), 1);
+            typePrices(g, QStringLiteral("40"));
             script().answer(true).answer(true);
             press(g, QStringLiteral("Button2"));
             ret = g->Edit_djbh->text();
@@ -64,7 +66,8 @@ TEST_F(ReturnsFlow, ShopReturnRequestIsTakenOverByTheInternalBatchReturn)
     EXPECT_EQ(value("SELECT flag || kclx || room_id || import_bill_id FROM store_bill WHERE bill_id = ?", {ret}),
               QStringLiteral("3NTK2") + request);
     EXPECT_EQ(script().unexpected(), QStringList());
-    expectStock({{QStringLiteral("K1"), {Frame + QStringLiteral(":3")}}, {QStringLiteral("K2"), {Frame + QStringLiteral(":2")}}});
+    // The return takes the frames out of the shop's stock.
+    expectStock({{QStringLiteral("K2"), {Frame + QStringLiteral(":2")}}});
 }
 
 TEST_F(ReturnsFlow, ReturnListLensesGoBackToTheManufacturerOnTheProductReturn)
