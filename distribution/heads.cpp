@@ -141,7 +141,10 @@ const StoreHeadKind &goodsIssue()
         k.goodsChild = QStringLiteral("TForm_plpf_jj");
         k.lensCaption = QStringLiteral("镜片批发");
         k.goodsCaption = QStringLiteral("其它批发");
-        k.childrenShown = false;
+        // The grid and the list are the issue's way to take over a head-company shipment list, which the shipment's
+        // own grid and list write as a batch document.
+        k.lensButton = QStringLiteral("BitBtn_pldbcjp");
+        k.goodsButton = QStringLiteral("BitBtn_pldbcjj");
         k.print = HeadPrint::Issue;
         return k;
     }();
@@ -465,14 +468,12 @@ void StoreHeadWindow::setupStoreHead(const StoreHeadKind &k)
     }
     row->addStretch();
     if (!k.lensChild.isEmpty()) {
-        BitBtn_pljzjp = button(this, k.childrenShown ? "BitBtn_pljzjp" : "BitBtn_pldbcjp", k.lensCaption);
-        BitBtn_pljzjj = button(this, k.childrenShown ? "BitBtn_pljzjj" : "BitBtn_pldbcjj", k.goodsCaption);
+        BitBtn_pljzjp = button(this, k.lensButton.toLatin1().constData(), k.lensCaption);
+        BitBtn_pljzjj = button(this, k.goodsButton.toLatin1().constData(), k.goodsCaption);
         row->addWidget(BitBtn_pljzjp);
         row->addWidget(BitBtn_pljzjj);
         clicked(BitBtn_pljzjp, this, [this] { BitBtn_pljzjpClick(); });
         clicked(BitBtn_pljzjj, this, [this] { BitBtn_pljzjjClick(); });
-        BitBtn_pljzjp->setVisible(k.childrenShown);
-        BitBtn_pljzjj->setVisible(k.childrenShown);
     }
     if (main)
         main->insertLayout(1, row);

@@ -55,7 +55,7 @@ struct StoreHeadKind {
     QString requestLabel = QStringLiteral("导入单号"), requestCaption = QStringLiteral("导入申请单");
     QStringList priceItems; // ComboBox_jgbz; empty: none (the price is typed)
     QString lensChild, goodsChild, lensCaption, goodsCaption;
-    bool childrenShown = true;
+    QString lensButton = QStringLiteral("BitBtn_pljzjp"), goodsButton = QStringLiteral("BitBtn_pljzjj"); // their names
     bool childrenExpand = true; // the work rows are emptied (and a stored batch bill expanded) before a child opens
     HeadPrint print = HeadPrint::Plain;
 };

@@ -21,11 +21,14 @@
 
 namespace vextest {
 
-class MainWindowTest : public DbTest {
+// Base is the fixture whose account set and data the main window works on (DbTest, or a fixture derived from it).
+template <typename Base>
+class MainWindowTestOn : public Base {
 protected:
+    using Base::db;
     void SetUp() override
     {
-        DbTest::SetUp();
+        Base::SetUp();
         forms::unregisterAll();
         shell::registerAllForms();
     }
@@ -33,7 +36,7 @@ protected:
     {
         logOut();
         forms::unregisterAll();
-        DbTest::TearDown();
+        Base::TearDown();
     }
 
     // Grants menu items to a user (sys_roleconfig rows, as the rights editor stores them).
@@ -82,5 +85,7 @@ protected:
 private:
     TLoginContext *context_ = nullptr;
 };
+
+using MainWindowTest = MainWindowTestOn<DbTest>;
 
 } // namespace vextest

@@ -1,0 +1,161 @@
+// Goods going back: a shop's internal return request written through its goods list and taken over by the internal
+// batch return's goods list; a return-to-manufacturer list written through its lens grid and sent back on the
+// product return; an exchange and a damage bill entered in their own windows, then found and reopened through their
+// query windows (which open a bill of a result row but create none), the exchange finished there.
+#include "distribution/heads.h"
+#include "optical/product_bills.h"
+#include "replenishment/heads.h"
+#include "tests/flows/flow_fixture.h"
+
+using namespace optical;
+using flowtest::L1;
+using flowtest::L2;
+
+namespace {
+
+const QString Frame = QStringLiteral("06_100000007_3_AB_K0_C1");
+
+class ReturnsFlow : public flowtest::FlowTest {};
+
+TEST_F(ReturnsFlow, ShopReturnRequestIsTakenOverByTheInternalBatchReturn)
+{
+    goods(Frame, QStringLiteral("06"));
+    receive(QStringLiteral("K2"), Frame, QStringLiteral("5"), QStringLiteral("40"));
+
+    // The shop K2 asks to send three frames back to the head warehouse K1.
+    QString request;
+    within<TForm_buhuo_nbplth>({"补货业务", "内部退货申请单"}, [&](TForm_buhuo_nbplth *w) {
+        request = w->Edit_billno->text();
+        fillHead(w, QStringLiteral("K2"), QStringLiteral("K1"));
+        act<GoodsListWindow>([&](GoodsListWindow *g) {
+            EXPECT_EQ(g->Edit_djbh->text(), request);
+            pickSupplier(g);
+            frameRows(g, {QStringLiteral("ab|全框|C1|3|40")});
+            script().answer(true);
+            press(g, QStringLiteral("Button2"));
+        });
+        press(w, QStringLiteral("BitBtn_pljzjj"));
+        EXPECT_EQ(w->ADOQ4->recordCount(), 1);
+    });
+    EXPECT_EQ(value("SELECT flag || room_id || roomout_id || plbz FROM buhuo_bill WHERE bill_id = ?", {request}),
+              QStringLiteral("3K2K11"));
+    expectStock({{QStringLiteral("K2"), {Frame + QStringLiteral(":5")}}});
+
+    // The internal batch return takes the request over through its goods list.
+    QString ret;
+    within<TForm_nbplth>({"配送调拨", "内部批量退货"}, [&](TForm_nbplth *w) {
+        fillHead(w, QStringLiteral("K2"), QStringLiteral("K1"));
+        act<GoodsListWindow>([&](GoodsListWindow *g) {
+            EXPECT_EQ(g->Edit_kfbh->text(), QStringLiteral("K2"));
+            pickSupplier(g);
+            vextest::choose(g, QStringLiteral("ComboBox_dl"), QStringLiteral("06|镜架"));
+            g->ComboBox_dlChange();
+            vextest::choose(g, QStringLiteral("ComboBox_cp"), QStringLiteral("3|金属架"));
+            vextest::type(g->Edit_drddbh, request);
+            script().answer(true);
+            press(g, QStringLiteral("BitBtn_dr"));
+            EXPECT_EQ(g->ADOQ1->recordCount(), 1);
+            typePrices(g, QStringLiteral("40"));
+            script().answer(true).answer(true);
+            press(g, QStringLiteral("Button2"));
+            ret = g->Edit_djbh->text();
+        });
+        press(w, QStringLiteral("BitBtn_pljzjj"));
+    });
+    EXPECT_TRUE(ret.startsWith(QStringLiteral("F1_3_"))) << ret.toStdString();
+    EXPECT_EQ(value("SELECT flag || kclx || room_id || import_bill_id FROM store_bill WHERE bill_id = ?", {ret}),
+              QStringLiteral("3NTK2") + request);
+    EXPECT_EQ(script().unexpected(), QStringList());
+    // The return takes the frames out of the shop's stock.
+    expectStock({{QStringLiteral("K2"), {Frame + QStringLiteral(":2")}}});
+}
+
+TEST_F(ReturnsFlow, ReturnListLensesGoBackToTheManufacturerOnTheProductReturn)
+{
+    receive(QStringLiteral("K1"), L1, QStringLiteral("6"), QStringLiteral("20"));
+    receive(QStringLiteral("K1"), L2, QStringLiteral("6"), QStringLiteral("20"));
+
+    QString list;
+    within<TForm_buhuo_pltuihuo>({"补货业务", "向厂家退货配货单"}, [&](TForm_buhuo_pltuihuo *w) {
+        list = w->Edit_billno->text();
+        fillHead(w, QStringLiteral("K1"), QStringLiteral("明光"));
+        EXPECT_EQ(w->Edit_dwbh->text(), QStringLiteral("100000007"));
+        act<LensGridWindow>([&](LensGridWindow *g) {
+            EXPECT_EQ(g->Edit_dwbh->text(), QStringLiteral("100000007"));
+            lensCells(g, {QStringLiteral("1.00|s0050|2/20"), QStringLiteral("1.50|s0000|1/20")});
+            script().answer(true);
+            press(g, QStringLiteral("Button_tj"));
+        });
+        press(w, QStringLiteral("BitBtn_pljzjp"));
+        EXPECT_EQ(w->ADOQ4->recordCount(), 2);
+    });
+    EXPECT_EQ(value("SELECT flag || room_id || provide_id FROM buhuo_bill WHERE bill_id = ?", {list}),
+              QStringLiteral("2K1100000007"));
+    expectStock({{QStringLiteral("K1"), {L1 + QStringLiteral(":6"), L2 + QStringLiteral(":6")}}});
+
+    // The listed goods leave on the product return to the same supplier.
+    QString ret;
+    within<TForm_outstore>({"产品采购", "产品退货出库"}, [&](TForm_outstore *w) {
+        fillHead(w, QStringLiteral("K1"), QStringLiteral("明光"));
+        addLine(w, L1, QStringLiteral("2"), QStringLiteral("20"));
+        addLine(w, L2, QStringLiteral("1"), QStringLiteral("20"));
+        ret = w->Edit_billno->text();
+        EXPECT_EQ(w->Edit_zje->text(), QStringLiteral("60"));
+    });
+    EXPECT_EQ(value("SELECT flag || room_id || provide_id FROM store_bill WHERE bill_id = ?", {ret}),
+              QStringLiteral("2K1100000007"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectStock({{QStringLiteral("K1"), {L1 + QStringLiteral(":4"), L2 + QStringLiteral(":5")}}});
+}
+
+TEST_F(ReturnsFlow, ExchangeAndDamageBillsAreReopenedFromTheirQueries)
+{
+    receive(QStringLiteral("K1"), L1, QStringLiteral("5"), QStringLiteral("20"));
+    receive(QStringLiteral("K1"), L2, QStringLiteral("5"), QStringLiteral("20"));
+
+    // An exchange under way takes its goods out of the room; a damage bill writes its goods off.
+    QString exchange, damage;
+    within<TForm_thh>({"产品采购", "调换货物单"}, [&](TForm_thh *w) {
+        fillHead(w, QStringLiteral("K1"), QStringLiteral("明光"));
+        addLine(w, L1, QStringLiteral("2"), QStringLiteral("20"));
+        exchange = w->Edit_billno->text();
+    });
+    within<TForm_sunhuai>({"产品采购", "产品损坏记录"}, [&](TForm_sunhuai *w) {
+        fillHead(w, QStringLiteral("K1"));
+        addLine(w, L2, QStringLiteral("1"), QStringLiteral("20"));
+        damage = w->Edit_billno->text();
+    });
+    expectStock({{QStringLiteral("K1"), {L1 + QStringLiteral(":3"), L2 + QStringLiteral(":4")}}});
+
+    // Each query finds its bill and reopens it; the exchange is finished in the reopened window.
+    const auto reopen = [&](const QStringList &query, const QString &billNo, const std::function<void(BillHeadWindow *)> &then) {
+        within<BillLineQuery>(query, [&](BillLineQuery *q) {
+            q->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
+            q->DateTimePicker2->setDate(QDate::currentDate());
+            press(q, QStringLiteral("BitBtn1"));
+            ASSERT_EQ(q->ADOQ1->recordCount(), 1);
+            EXPECT_EQ(q->ADOQ1->value(0, "bill_id").toString(), billNo);
+            act<BillHeadWindow>([&](BillHeadWindow *b) {
+                EXPECT_EQ(b->Edit_billno->text(), billNo);
+                EXPECT_FALSE(b->Edit_billno->isEnabled());
+                EXPECT_EQ(b->ADOQ4->recordCount(), 1);
+                then(b);
+            });
+            q->ADOQ1->setCurrentRow(0);
+            q->DBGridEh1DblClick();
+        });
+    };
+    reopen({"产品采购", "调换货查询"}, exchange, [&](BillHeadWindow *b) {
+        b->ComboBox_tiaohuan->setCurrentIndex(1);
+        press(b, QStringLiteral("Button5"));
+        EXPECT_EQ(script().lastText(), QStringLiteral("状态保存成功!"));
+    });
+    reopen({"产品采购", "损坏查询"}, damage, [&](BillHeadWindow *b) {
+        EXPECT_EQ(b->Edit_zje->text(), QStringLiteral("20"));
+    });
+    EXPECT_EQ(value("SELECT jzflag FROM store_bill WHERE bill_id = ?", {exchange}), QStringLiteral("1"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectStock({{QStringLiteral("K1"), {L1 + QStringLiteral(":5"), L2 + QStringLiteral(":4")}}});
+}
+
+} // namespace
