@@ -523,6 +523,12 @@ Error makeError(const QSqlError &error, const QString &what, ErrorKind kind)
     case ErrorKind::Check:
         return Error(QStringLiteral("数据库错误：数据超出了允许的取值范围"), QString(), kind, what, driverText, native);
     default:
+        if (native == QLatin1String("42501")) // PostgreSQL: insufficient privilege
+            return Error(QStringLiteral("数据库错误：数据库用户没有这项操作的权限"), QString(), kind, what, driverText,
+                         native);
+        if (native.toInt() % 256 == 8 && native.size() < 5) // SQLite: SQLITE_READONLY and its extended codes
+            return Error(QStringLiteral("数据库错误：数据库文件是只读的，不能写入"), QString(), kind, what, driverText,
+                         native);
         return Error(QStringLiteral("数据库错误：数据库没有执行这项操作（原因已记入日志）"), QString(), kind, what,
                      driverText, native);
     }
