@@ -2,6 +2,7 @@
 
 #include "cheque/data.h"
 #include "platform/db/db.h"
+#include "platform/sys/sys.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -82,11 +83,14 @@ void Tadmin::BitBtn1Click()
 {
     ++attempts_;
     // The typed name and password are bound values, never part of the statement. Both compare without regard
-    // to the case of letters, so a password typed with Caps Lock on still logs in.
-    Data->yh->open(Data->ADO1, QStringLiteral("select * from admin where user_name = ? COLLATE NOCASE"
-                                              " and password = ? COLLATE NOCASE"),
-                   {name1->currentText(), pass1->text()});
-    const QString found = Data->yh->isEmpty() ? QString() : Data->yh->value(QStringLiteral("user_name")).toString();
+    // to the case of letters (the file keeps the digest of the case-folded password), so a password typed with
+    // Caps Lock on still logs in.
+    Data->yh->open(Data->ADO1, QStringLiteral("select * from admin where user_name = ? COLLATE NOCASE and password = ?"),
+                   {name1->currentText(), TData::passwordDigest(pass1->text())});
+    // A character GBK cannot hold would digest as "?" and match another password.
+    const bool encodable = sys::gbkEncodable(pass1->text());
+    const QString found = Data->yh->isEmpty() || !encodable ? QString()
+                                                            : Data->yh->value(QStringLiteral("user_name")).toString();
     Data->yh->open(Data->ADO1, QStringLiteral("select * from admin")); // the typed password is not kept
     if (!found.isEmpty()) {
         userName_ = found;

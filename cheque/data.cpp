@@ -2,6 +2,7 @@
 
 #include "platform/db/db.h"
 #include "platform/sys/sys.h"
+#include "platform/ui/ui.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,9 @@ const char *const Ddl[] = {
     "CREATE TABLE IF NOT EXISTS admin (id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " user_name TEXT NOT NULL UNIQUE COLLATE NOCASE, password TEXT)",
 };
+
+// The file's format, in SQLite's user_version: 0 kept the users' passwords as typed, 1 keeps their digests.
+constexpr int kDigestedPasswords = 1;
 } // namespace
 
 QString TData::databasePath()
@@ -74,6 +78,7 @@ TData::TData(QObject *parent) : QObject(parent)
     BANCK = make("BANCK", QStringLiteral("SELECT * FROM BANK"), QStringLiteral("bank"), QStringLiteral("bank_dh"));
     zphm = make("zphm", QStringLiteral("select zphm from zpje"));
     users = make("users", QStringLiteral("select * from admin"), QStringLiteral("admin"), QStringLiteral("id"), true);
+    users->setBeforePost([this](int row) { return usersBeforePost(row); });
     yh = make("yh", QStringLiteral("select * from admin"));
     addw = make("addw", QStringLiteral("select * from skdw"), QStringLiteral("skdw"), QStringLiteral("dw_dh"));
     dwh = make("dwh", QStringLiteral("select * from skdw"), QStringLiteral("skdw"), QStringLiteral("dw_dh"));
@@ -87,15 +92,47 @@ TData::~TData()
     db::close(connName_);
 }
 
+QString TData::passwordDigest(const QString &password) { return sys::MD5Hex(password.toCaseFolded()); }
+
 void TData::createTables(bool newFile)
 {
     db::Transaction tx(ADO1);
     for (const char *ddl : Ddl)
         db::exec(ADO1, QString::fromUtf8(ddl));
-    if (newFile)
+    if (newFile) {
         db::exec(ADO1, QStringLiteral("INSERT INTO admin (user_name, password) VALUES (?, ?)"),
-                 {firstUserName(), sys::chequeAdminPassword()});
+                 {firstUserName(), passwordDigest(sys::chequeAdminPassword())});
+    } else if (db::scalar(ADO1, QStringLiteral("PRAGMA user_version")).toInt() < kDigestedPasswords) {
+        // A file of an older program: each password as typed becomes its digest, once.
+        QList<QVariantList> rows;
+        {
+            db::Result q = db::exec(ADO1, QStringLiteral("SELECT id, password FROM admin WHERE password IS NOT NULL"));
+            while (q.next())
+                rows << QVariantList{passwordDigest(q.value(1).toString()), q.value(0)};
+        }
+        for (const QVariantList &r : rows)
+            db::exec(ADO1, QStringLiteral("UPDATE admin SET password = ? WHERE id = ?"), r);
+    }
+    db::exec(ADO1, QStringLiteral("PRAGMA user_version = %1").arg(kDigestedPasswords));
     tx.commit();
+}
+
+bool TData::usersBeforePost(int row)
+{
+    const QString field = QStringLiteral("password");
+    const QVariant typed = users->value(row, field);
+    const int record = users->storedIndex(row);
+    if (typed == users->loadedValue(row, field) || (!typed.isNull() && digested_.value(record) == typed.toString()))
+        return true; // the stored digest, unchanged
+    const QString password = typed.toString();
+    if (!sys::gbkEncodable(password)) {
+        ui::info(QStringLiteral("提示"), sys::passwordCharsMessage());
+        return false;
+    }
+    const QString digest = passwordDigest(password);
+    digested_.insert(record, digest);
+    users->setValue(row, users->fieldIndex(field), digest);
+    return true;
 }
 
 int TData::nextKey(const QString &table, const QString &column) const

@@ -2,6 +2,7 @@
 #pragma once
 #include "platform/grid/dataset.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSqlDatabase>
@@ -22,6 +23,10 @@ public:
     // Name of the first user of a new file; its password is the setting ChequeAdminPassword.
     static QString firstUserName();
 
+    // The stored form of a user's password: the digest of its case-folded text, so the login ignores the case of
+    // letters as it always has while the file keeps no password.
+    static QString passwordDigest(const QString &password);
+
     // Next number of a key column: the largest stored one + 1 (1 for an empty table).
     int nextKey(const QString &table, const QString &column) const;
 
@@ -41,6 +46,9 @@ public:
 
 private:
     void createTables(bool newFile);
+    // The users list writes a typed password as its digest; a character GBK cannot hold refuses the row.
+    bool usersBeforePost(int row);
+    QHash<int, QString> digested_; // per users record: the digest written in for the password being entered
     QString connName_;
 };
 

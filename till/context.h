@@ -30,7 +30,7 @@ public:
     virtual void SetToolBarShown(bool shown) = 0;
     virtual bool MainMenuShown() const = 0;
     virtual bool ToolBarShown() const = 0;
-    // Starts (interval > 0 minutes) or stops the presence report.
+    // Reports the presence at once, then every interval (> 0 minutes; otherwise the repetition stops).
     virtual void StartPresence(int minutes) = 0;
 };
 extern TTillFrame *TillFrame;

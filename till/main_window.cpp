@@ -210,7 +210,9 @@ void TForm_Main::FillStatusBar()
 
 void TForm_Main::StartPresence(int minutes)
 {
-    // 0 or nothing: no presence report at all.
+    // The login is reported at once, so the terminal list shows the till from then on; the interval repeats it
+    // (0 or nothing: no repetition).
+    Timer1Timer();
     if (minutes <= 0) {
         Timer1->stop();
         return;
@@ -227,6 +229,7 @@ void TForm_Main::Timer1Timer()
             .set(QStringLiteral("@pos_ip"), LocalIp.trimmed())
             .set(QStringLiteral("@user_id"), CurrentUserId.trimmed())
             .set(QStringLiteral("@user_name"), CurrentUserName.trimmed())
+            .set(QStringLiteral("@pos_id"), PosId.trimmed())
             .run(DM->ADOConnection);
     } catch (const std::exception &e) {
         qWarning("presence report failed: %s", e.what());

@@ -653,9 +653,11 @@ void TForm_store_xs1::BitBtn_quedingClick()
     try {
         s = store().settle(trimmed(Edit_billno), *tendered, context().CurrentUserId, context().CurrentUserName);
     } catch (const db::Error &e) {
+        // Nothing was settled; the cashier reads why (a lost connection, a sale held by another till), and the
+        // next 确认 tries again on a connection made anew.
         qWarning("sale %s not settled: %s", qPrintable(trimmed(Edit_billno)), qPrintable(e.cause()));
         Edit_ss->setText(QStringLiteral("0"));
-        return say(kInfo, QStringLiteral("收银金额有错误，请检查！"), Edit_sk);
+        return say(kInfo, QStringLiteral("收银没有完成：") + e.text(), Edit_sk);
     }
     switch (s.outcome) {
     case SettleOutcome::NoBill:

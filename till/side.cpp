@@ -1,6 +1,7 @@
 #include "till/side.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
+#include "platform/sys/sys.h"
 #include "shell/common/routines.h"
 #include "till/context.h"
 #include "till/settings.h"
@@ -81,6 +82,11 @@ void TForm_xgmm::Button1Click()
     }
     if (fresh != Edit_psd1->text().trimmed()) {
         ui::info(kInfoColon, QStringLiteral("两次输入密码不一致，请检查您的输入！"));
+        Edit_psd->setFocus();
+        return;
+    }
+    if (!sys::gbkEncodable(fresh)) {
+        ui::info(kInfoColon, sys::passwordCharsMessage());
         Edit_psd->setFocus();
         return;
     }

@@ -47,12 +47,15 @@ const char *const kUsage =
     "passwd 的新密码：环境变量 VEX_ADMIN_PASSWORD，否则在终端输入（不回显）；--grant-all 同时授予全部菜单权限。\n"
     "不指定帐套时，check 和 upgrade 使用当前帐套。\n";
 
-// The connection: --connection, else DATAEXP.ini; without DATAEXP.ini one is written for the SQLite default.
-QString connectionString(const QString &given)
+// The connection: --connection, else DATAEXP.ini, else the SQLite default. Only a command that makes a set (write)
+// writes DATAEXP.ini when it is missing; the others leave the program folder as they found it.
+QString connectionString(const QString &given, bool write)
 {
     if (!given.isEmpty())
         return given;
     sys::IniFile ini(sys::dataexpPath());
+    if (!ini.exists() && !write)
+        return QStringLiteral("Driver=QSQLITE;Database=data/gzjxc.sqlite");
     if (!ini.exists()) {
         ini.write("LINK1", "LINKSOU", "Driver=QSQLITE;Database=data/gzjxc.sqlite");
         ini.write("LINK1", "Version", "V1.0");
@@ -141,9 +144,41 @@ int withSet(accountsets::Catalogue &cat, const QString &dbName, F f)
     return status;
 }
 
+// A set the programs cannot write into: its file or folder (SQLite, which writes its journal beside the file), or a
+// read-only server session (PostgreSQL). Empty when the set takes writes.
+QString readOnlyReason(const db::ConnectionSpec &spec, const QSqlDatabase &d)
+{
+    if (spec.isSqlite()) {
+        const QFileInfo file(spec.sqlitePath());
+        // Marked read-only counts even for a user the system would let write (the administrator).
+        if (file.exists() && (!file.isWritable() || !(file.permissions() & QFileDevice::WriteOwner)))
+            return QStringLiteral("文件 %1 是只读的").arg(file.absoluteFilePath());
+        const QFileInfo folder(file.absolutePath());
+        if (!folder.isWritable() || !(folder.permissions() & QFileDevice::WriteOwner))
+            return QStringLiteral("目录 %1 是只读的").arg(folder.absoluteFilePath());
+        return QString();
+    }
+    if (d.isValid() && db::scalar(d, QStringLiteral("SELECT current_setting('transaction_read_only')")).toString() == "on")
+        return QStringLiteral("服务器只允许读取这个数据库");
+    return QString();
+}
+
 int check(accountsets::Catalogue &cat, const QString &dbName, bool repair)
 {
+    const db::ConnectionSpec spec = cat.setSpec(dbName);
+    if (spec.isSqlite()) {
+        const QString why = readOnlyReason(spec, QSqlDatabase());
+        if (!why.isEmpty()) {
+            err() << "帐套 " << dbName << "（" << accountsets::describe(spec) << "）是只读的：" << why
+                  << "，程序无法在其中记帐\n";
+            return 1;
+        }
+    }
     return withSet(cat, dbName, [&](QSqlDatabase &d, const QString &where) {
+        if (const QString why = readOnlyReason(spec, d); !why.isEmpty()) {
+            err() << "帐套 " << dbName << "（" << where << "）是只读的：" << why << "，程序无法在其中记帐\n";
+            return 1;
+        }
         const QStringList damage = accountsets::integrityProblems(d, false);
         if (!damage.isEmpty()) {
             for (const QString &p : damage)
@@ -213,6 +248,10 @@ int passwd(accountsets::Catalogue &cat, const QString &dbName, const QString &us
         const QString password = passwordFromUser(QStringLiteral("用户 %1 的新密码：").arg(userId));
         if (password.trimmed().isEmpty()) {
             err() << "密码不能为空，密码未修改\n";
+            return 2;
+        }
+        if (!sys::gbkEncodable(password)) {
+            err() << sys::passwordCharsMessage() << "密码未修改\n";
             return 2;
         }
         db::Transaction tx(d);
@@ -291,7 +330,7 @@ int run(const QStringList &argsIn)
     const QString cmd = positional.takeFirst();
 
     try {
-        const db::ConnectionSpec spec = db::ConnectionSpec::parse(connectionString(connection));
+        const db::ConnectionSpec spec = db::ConnectionSpec::parse(connectionString(connection, cmd == "create"));
         accountsets::Catalogue cat(spec);
         if (cmd == "create") {
             if (positional.size() != 1) {
@@ -315,6 +354,10 @@ int run(const QStringList &argsIn)
             }
             if (password.trimmed().isEmpty()) {
                 err() << "管理员密码不能为空\n";
+                return 2;
+            }
+            if (!sys::gbkEncodable(password)) {
+                err() << sys::passwordCharsMessage() << "\n";
                 return 2;
             }
             // The login compares the digest of the trimmed password.

@@ -69,9 +69,23 @@ void jxc_connstate(db::ProcCall &call)
     const QString userId = call.text(QStringLiteral("@user_id"));
     const QString userName = call.text(QStringLiteral("@user_name"));
 
+    const QString posId = call.has(QStringLiteral("@pos_id")) ? call.text(QStringLiteral("@pos_id")) : QString();
+
     const QString now = db::dialect::serverNowText(c);
     int matched = 0;
-    if (!mac.isEmpty()) {
+    if (!posId.isEmpty()) {
+        // A till names its terminal: its row is found by that number, and made when the list has none yet, so
+        // every selling till shows in the terminal list (what was typed there stays).
+        db::exec(c, QStringLiteral("INSERT INTO pos_set (pos_id, pos_ip, pos_mac) VALUES (?, ?, ?) "
+                                   "ON CONFLICT (pos_id) DO NOTHING"),
+                 {posId, ip, mac});
+        db::Query q(c, QStringLiteral("UPDATE pos_set SET pos_connflag = ?, czybh = ?, czyname = ?, begin_time = ? "
+                                      "WHERE pos_id = ?"));
+        q.add(QStringLiteral("在线")).add(userId).add(userName).add(now).add(posId);
+        q.exec();
+        matched = q.rowsAffected();
+    }
+    if (matched <= 0 && !mac.isEmpty()) {
         db::Query q(c, QStringLiteral("UPDATE pos_set SET pos_connflag = ?, czybh = ?, czyname = ?, begin_time = ? "
                                       "WHERE upper(trim(pos_mac)) = ?"));
         q.add(QStringLiteral("在线")).add(userId).add(userName).add(now).add(mac.toUpper());
@@ -112,7 +126,9 @@ void registerShellProcs()
                       // Callers pass up to 50 characters; pos_set.czybh holds 30, checked before anything is written.
                       ParamDecl{QStringLiteral("@user_id"), ParamKind::Text, ParamDir::In, 50, false, false, 30},
                       ParamDecl{QStringLiteral("@user_name"), ParamKind::Text, ParamDir::In, 50},
-                      ParamDecl{QStringLiteral("@current_num"), ParamKind::Integer, ParamDir::Out, 50}},
+                      ParamDecl{QStringLiteral("@current_num"), ParamKind::Integer, ParamDir::Out, 50},
+                      // The till's terminal number (pos_set.pos_id holds 30); the back office sends none.
+                      ParamDecl{QStringLiteral("@pos_id"), ParamKind::Text, ParamDir::In, 30, true}},
                      jxc_connstate);
 }
 

@@ -4,7 +4,10 @@
 #include "platform/sys/sys.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QSysInfo>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -14,6 +17,7 @@
 #include <QSqlRecord>
 #include <cmath>
 #include <map>
+#include <sys/stat.h>
 
 namespace db {
 
@@ -138,6 +142,11 @@ struct ConnState {
     int depth = 0;     // transactions begun through this layer (1 = the transaction, more = savepoints)
     bool lost = false; // the server went away: reconnect before the next use
     int epoch = 0;     // incremented by every reconnection
+    // SQLite: the file the connection opened (device and inode); a write transaction refuses to begin when the
+    // path names another file or none, since the writes would go into a file nobody reads any more.
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
     std::map<QString, QSqlQuery> statements; // idle prepared statements by SQL text
 };
 
@@ -208,7 +217,15 @@ void configure(const QSqlDatabase &db)
     }
 }
 
-// Reconnects a connection whose server went away, before it is used again.
+Error lostError(const QString &statement, const QString &driverText, const QString &nativeCode = QString())
+{
+    return Error(QStringLiteral("与数据库服务器的连接已断开，本次操作没有完成，也没有保存任何数据；再次操作时将重新连接。"),
+                 QString(), ErrorKind::ConnectionLost, statement, driverText, nativeCode);
+}
+
+// Reconnects a connection whose server went away, before it is used again. A transaction that was open when the
+// connection went is dead: nothing more runs on the connection until it has been rolled back (the transaction's
+// owner does so while the error unwinds), so no statement of it can land outside it on the new session.
 void ensureUsable(const QSqlDatabase &db)
 {
     const QString name = db.connectionName();
@@ -217,14 +234,16 @@ void ensureUsable(const QSqlDatabase &db)
         auto it = states().find(name);
         if (it == states().end() || !it->second.lost)
             return;
+        if (it->second.depth > 0)
+            throw lostError(QStringLiteral("statement in a transaction of a lost connection"), QString());
     }
     dropStatements(name);
     QSqlDatabase handle = db;
     handle.close();
     if (!handle.open()) {
         const QSqlError e = handle.lastError();
-        qCWarning(lcDb) << "reconnection failed:" << e.text();
-        throw Error(QStringLiteral("与数据库服务器的连接已断开：%1").arg(e.text().trimmed()), QString(),
+        qCWarning(lcDb).noquote() << "reconnection failed:" << e.text();
+        throw Error(QStringLiteral("与数据库服务器的连接已断开，重新连接没有成功；请检查服务器和网络后再试。"), QString(),
                     ErrorKind::ConnectionLost, QStringLiteral("reconnect"), e.text(), e.nativeErrorCode());
     }
     {
@@ -236,6 +255,13 @@ void ensureUsable(const QSqlDatabase &db)
     }
     configure(handle);
     qCInfo(lcDb) << "reconnected" << name;
+}
+
+bool isLost(const QSqlDatabase &db)
+{
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    return it != states().end() && it->second.lost;
 }
 
 // A prepared statement for sql: an idle kept one, or a new one.
@@ -274,6 +300,50 @@ void giveBack(const QSqlDatabase &db, const QString &sql, QSqlQuery &&q)
     st->second.statements.emplace(sql, std::move(q));
 }
 
+// How the server names this connection to others (a restore names the workstations still connected): the program
+// and the workstation, in the characters a connection option takes without quoting.
+QString applicationName()
+{
+    QString name = (QCoreApplication::instance() ? QCoreApplication::applicationName() : QString())
+                   + QLatin1Char('@') + QSysInfo::machineHostName();
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9@._-]"));
+    name.replace(unsafe, QStringLiteral("_"));
+    return name.left(63);
+}
+
+bool fileIdentity(const QString &path, quint64 &device, quint64 &inode)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    device = quint64(st.st_dev);
+    inode = quint64(st.st_ino);
+    return true;
+}
+
+// Refuses a write transaction on a SQLite connection whose file was moved, deleted or replaced under it.
+void checkSameFile(const QSqlDatabase &db)
+{
+    QString path;
+    quint64 device = 0, inode = 0;
+    {
+        QMutexLocker l(&stateMutex);
+        auto it = states().find(db.connectionName());
+        if (it == states().end() || it->second.path.isEmpty())
+            return;
+        path = it->second.path;
+        device = it->second.device;
+        inode = it->second.inode;
+    }
+    quint64 nowDevice = 0, nowInode = 0;
+    if (fileIdentity(path, nowDevice, nowInode) && nowDevice == device && nowInode == inode)
+        return;
+    const Error e(QStringLiteral("帐套数据文件 %1 已被移动、删除或替换，本次操作没有保存；请退出程序后重新登录。").arg(path),
+                  QString(), ErrorKind::Other, QStringLiteral("BEGIN"), QStringLiteral("database file replaced"));
+    qCWarning(lcDb).noquote() << e.cause();
+    throw e;
+}
+
 Error refusedMix(const QString &statement)
 {
     return Error(QStringLiteral("数据库事务被混用：连接上的事务不是由本程序的事务管理开始或结束的"), QString(), ErrorKind::None,
@@ -306,7 +376,7 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         const QByteArray pw = qgetenv("PGPASSWORD");
         if (!pw.isEmpty())
             db.setPassword(QString::fromLocal8Bit(pw));
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + applicationName());
     }
     const QString where = spec.isSqlite() ? spec.sqlitePath() : spec.toString();
     if (!db.open()) {
@@ -314,15 +384,19 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         const QSqlError e = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
-        const Error err(QStringLiteral("无法连接数据库 %1：%2").arg(spec.isSqlite() ? spec.sqlitePath() : spec.database, e.text()),
+        const Error err(QStringLiteral("无法连接数据库 %1：请检查服务器是否运行、连接设置和访问权限是否正确。")
+                            .arg(spec.isSqlite() ? spec.sqlitePath() : spec.database),
                         QString(), ErrorKind::ConnectionLost, QStringLiteral("open ") + where, e.text(),
                         e.nativeErrorCode());
         qCWarning(lcDb).noquote() << err.cause();
         throw err;
     }
+    ConnState fresh;
+    if (spec.isSqlite() && fileIdentity(spec.sqlitePath(), fresh.device, fresh.inode))
+        fresh.path = spec.sqlitePath();
     {
         QMutexLocker l(&stateMutex);
-        states()[name] = ConnState();
+        states()[name] = std::move(fresh);
     }
     configure(db);
     qCDebug(lcDb).noquote() << "opened" << name << where;
@@ -416,6 +490,8 @@ ErrorKind classify(const QSqlError &error)
     }
     if (text.contains(QLatin1String("database is locked")))
         return ErrorKind::Busy;
+    if (text.contains(QLatin1String("database not open")))
+        return ErrorKind::ConnectionLost;
     // libpq's own messages when the server went away (no SQLSTATE).
     for (const char *gone : {"server closed the connection", "no connection to the server", "terminating connection",
                              "could not receive data from server", "could not send data to server",
@@ -427,21 +503,34 @@ ErrorKind classify(const QSqlError &error)
 
 namespace {
 
-Error makeError(const QSqlError &error, const QString &what)
+// The user reads the system's own Chinese text; the engine's text stays in driverText() for the log.
+Error makeError(const QSqlError &error, const QString &what, ErrorKind kind)
 {
-    const ErrorKind kind = classify(error);
-    const QString driverText = (error.databaseText().isEmpty() ? error.text() : error.databaseText()).trimmed();
+    // One line, as the log keeps it.
+    const QString driverText = (error.databaseText().isEmpty() ? error.text() : error.databaseText()).simplified();
+    const QString native = error.nativeErrorCode();
     switch (kind) {
     case ErrorKind::Busy:
     case ErrorKind::Deadlock:
         return Error(QStringLiteral("数据正被其他工作站使用，请稍后重试"), QStringLiteral("E21"), kind, what, driverText,
-                     error.nativeErrorCode());
+                     native);
     case ErrorKind::ConnectionLost:
-        return Error(QStringLiteral("与数据库服务器的连接已断开：%1").arg(driverText), QString(), kind, what,
-                     driverText, error.nativeErrorCode());
+        return lostError(what, driverText.isEmpty() ? QStringLiteral("database not open") : driverText, native);
+    case ErrorKind::Unique:
+        return Error(QStringLiteral("数据库错误：要保存的编号或键值已经存在"), QString(), kind, what, driverText, native);
+    case ErrorKind::NotNull:
+        return Error(QStringLiteral("数据库错误：必须填写的数据项是空的"), QString(), kind, what, driverText, native);
+    case ErrorKind::Check:
+        return Error(QStringLiteral("数据库错误：数据超出了允许的取值范围"), QString(), kind, what, driverText, native);
     default:
-        return Error(QStringLiteral("数据库错误：%1").arg(driverText), QString(), kind, what, driverText,
-                     error.nativeErrorCode());
+        if (native == QLatin1String("42501")) // PostgreSQL: insufficient privilege
+            return Error(QStringLiteral("数据库错误：数据库用户没有这项操作的权限"), QString(), kind, what, driverText,
+                         native);
+        if (native.toInt() % 256 == 8 && native.size() < 5) // SQLite: SQLITE_READONLY and its extended codes
+            return Error(QStringLiteral("数据库错误：数据库文件是只读的，不能写入"), QString(), kind, what, driverText,
+                         native);
+        return Error(QStringLiteral("数据库错误：数据库没有执行这项操作（原因已记入日志）"), QString(), kind, what,
+                     driverText, native);
     }
 }
 
@@ -449,26 +538,29 @@ Error makeError(const QSqlError &error, const QString &what)
 
 void raise(const QSqlError &error, const QString &what)
 {
-    const Error e = makeError(error, what);
+    const Error e = makeError(error, what, classify(error));
     qCWarning(lcDb).noquote() << e.cause();
     throw e;
 }
 
 void raise(const QSqlDatabase &db, const QSqlError &error, const QString &what)
 {
-    const Error e = makeError(error, what);
+    // A statement refused because the connection is closed carries no driver error at all.
+    const ErrorKind kind = db.isOpen() ? classify(error) : ErrorKind::ConnectionLost;
+    const Error e = makeError(error, what, kind);
     qCWarning(lcDb).noquote() << e.cause();
-    if (e.kind() == ErrorKind::ConnectionLost) {
-        // The transaction died with the session; the next use of the connection reconnects.
+    if (kind == ErrorKind::ConnectionLost) {
+        // The open transaction died with the session (its owner still rolls it back, which then runs nothing);
+        // the next use of the connection outside it reconnects.
         QMutexLocker l(&stateMutex);
         auto it = states().find(db.connectionName());
-        if (it != states().end()) {
+        if (it != states().end())
             it->second.lost = true;
-            it->second.depth = 0;
-        }
     }
     throw e;
 }
+
+void reconnectIfLost(const QSqlDatabase &db) { ensureUsable(db); }
 
 // ---- Queries -------------------------------------------------------------------------------------------------------
 
@@ -581,6 +673,7 @@ void begin(const QSqlDatabase &db)
         return;
     }
     if (engineOf(db) == Engine::SQLite) {
+        checkSameFile(db);
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
             if (q.lastError().databaseText().contains(QLatin1String("within a transaction")))
@@ -610,6 +703,13 @@ void commit(const QSqlDatabase &db)
     const int d = depth(db);
     if (d <= 0)
         throw Error(QStringLiteral("没有进行中的事务"));
+    if (isLost(db)) {
+        // The work went with the session: nothing of it was saved.
+        setDepth(db, d - 1);
+        const Error e = lostError(QStringLiteral("COMMIT"), QStringLiteral("connection lost before the commit"));
+        qCWarning(lcDb).noquote() << e.cause();
+        throw e;
+    }
     if (d > 1) {
         execRaw(db, QStringLiteral("RELEASE SAVEPOINT tx_%1").arg(d - 1));
         setDepth(db, d - 1);
@@ -640,6 +740,10 @@ void commit(const QSqlDatabase &db)
 void rollback(const QSqlDatabase &db)
 {
     const int d = depth(db);
+    if (isLost(db)) {
+        setDepth(db, d - 1); // the server ended the transaction with the session
+        return;
+    }
     QSqlQuery q(db);
     if (d > 1) {
         q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT tx_%1").arg(d - 1));

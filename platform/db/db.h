@@ -164,12 +164,17 @@ Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &para
 // First column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
 // Turns a driver error into Error: classified (ErrorKind), E21 for lock, busy, deadlock and serialization failures,
-// "数据库错误：<driver text>" otherwise; keeps `what` (the statement's name or SQL) and the driver's text, and logs the
-// cause. The form with the connection also marks a lost PostgreSQL connection, so its next use reconnects.
+// a Chinese text by kind otherwise (the engine's own text is never shown: it stays in driverText() and the log);
+// keeps `what` (the statement's name or SQL), and logs the cause. The form with the connection also marks a lost
+// connection (a server that went away, or a connection that is not open), so its next use reconnects.
 [[noreturn]] void raise(const QSqlError &error, const QString &what = QString());
 [[noreturn]] void raise(const QSqlDatabase &db, const QSqlError &error, const QString &what);
 // The classification alone.
 ErrorKind classify(const QSqlError &error);
+// Reconnects a connection marked lost before a statement runs on it (every statement of this layer does so itself;
+// code that runs a QSqlQuery of its own calls it first). Throws Error (ConnectionLost) when the server is still
+// away, or when the transaction that was open at the loss has not been rolled back yet.
+void reconnectIfLost(const QSqlDatabase &db);
 
 // ---- Transactions --------------------------------------------------------------------------------------------------
 // begin: SQLite "BEGIN IMMEDIATE" (a write transaction from the start), PostgreSQL "BEGIN" followed by

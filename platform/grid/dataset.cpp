@@ -246,15 +246,16 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
     original_.clear();
     state_.clear();
     try {
+        db::reconnectIfLost(db);
         QSqlQuery q(db);
         q.setForwardOnly(true);
         // Numerics arrive as their exact decimal text (PostgreSQL), never through a double.
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!q.prepare(sql))
-            db::raise(q.lastError(), sql);
+            db::raise(db, q.lastError(), sql);
         bind(q);
         if (!q.exec())
-            db::raise(q.lastError(), sql);
+            db::raise(db, q.lastError(), sql);
         loadQuery(q);
     } catch (...) {
         open_ = false;
@@ -831,6 +832,22 @@ bool Dataset::hasChanges() const
 bool Dataset::post()
 {
     return current_ < 0 || post(current_);
+}
+
+QVariant Dataset::loadedValue(int row, const QString &field) const
+{
+    const int f = fieldIndex(field);
+    if (row < 0 || row >= int(order_.size()) || f < 0)
+        return QVariant();
+    const int stored = order_[size_t(row)];
+    switch (state_[size_t(stored)]) {
+    case Added:
+        return QVariant();
+    case Changed:
+        return original_[size_t(stored)][size_t(f)];
+    default:
+        return rows_[size_t(stored)][size_t(f)];
+    }
 }
 
 bool Dataset::post(int row)

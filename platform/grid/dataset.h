@@ -224,6 +224,9 @@ public:
     bool setValue(int row, int field, const QVariant &value);
     bool setValue(int row, const QString &field, const QVariant &value);
     bool isModified(int row) const;      // in the edit or insert state
+    // A field of a record as it was read from the table, before the changes not written yet; invalid for a record
+    // appended and not written.
+    QVariant loadedValue(int row, const QString &field) const;
     // Appended and not yet written to the table.
     bool isAppended(int row) const { return state_[size_t(order_[size_t(row)])] == Added; }
     bool hasChanges() const;

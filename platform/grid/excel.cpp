@@ -2,6 +2,7 @@
 
 #include "platform/grid/datagrid.h"
 #include "platform/ui/ui.h"
+#include "platform/sys/sys.h"
 
 #include <QFile>
 #include <QHash>
@@ -463,11 +464,13 @@ bool writeFile(DataGrid *grid, const QString &mode, const QString &path)
     const QByteArray bytes = gridToBiff(grid, mode);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        ui::error(QStringLiteral("无法创建文件 %1（%2），导出失败！").arg(path, file.errorString()));
+        ui::error(QStringLiteral("无法创建文件 %1（%2），导出失败！")
+                      .arg(path, sys::writeFailureText(file.error(), file.errorString())));
         return false;
     }
+    file.setPermissions(QFileDevice::Permissions(sys::ownerOnlyPermissions)); // the rows are account data
     if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString why = file.errorString();
+        const QString why = sys::writeFailureText(file.error(), file.errorString());
         file.cancelWriting();
         ui::error(QStringLiteral("写入文件 %1 出错（%2），导出失败！").arg(path, why));
         return false;

@@ -1,5 +1,6 @@
 #include "platform/report/engine.h"
 #include "platform/report/barcode.h"
+#include "platform/sys/sys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -522,6 +523,7 @@ QStringList Document::sheetTexts(int sheet) const
 
 bool Document::writePdf(const QString &path, QString *error) const
 {
+    sys::makeOwnerOnly(path); // the pages are account data
     QPdfWriter w(path);
     const QSizeF s = sheetSizeMm();
     w.setPageSize(QPageSize(s, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));

@@ -50,6 +50,7 @@ void rotate(LogState &s)
     for (int n = s.keepFiles - 2; n >= 0; --n)
         QFile::rename(rotatedName(s.base, n), rotatedName(s.base, n + 1));
     s.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    s.file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 const char *levelName(QtMsgType type)

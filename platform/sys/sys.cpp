@@ -14,6 +14,7 @@
 #include <QStringConverter>
 #include <QTextCodec>
 #include <QUrl>
+#include <cerrno>
 
 namespace sys {
 
@@ -143,6 +144,8 @@ save:
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly))
         throw std::runtime_error(("cannot write " + path_).toStdString());
+    // DATAEXP.ini may hold the reset and initialisation passwords.
+    f.setPermissions(QFileDevice::Permissions(ownerOnlyPermissions));
     QString out;
     for (const IniLine &l : lines)
         out += l.raw + '\n';
@@ -195,6 +198,35 @@ int gbkWidth(const QString &text) { return int(toGbk(text).size()); }
 QString MD5Hex(const QString &text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(toGbk(text), QCryptographicHash::Md5).toHex());
+}
+
+bool gbkEncodable(const QString &text)
+{
+    QTextCodec *c = gbk();
+    return c ? c->canEncode(text) : true;
+}
+
+QString passwordCharsMessage()
+{
+    return QStringLiteral("密码中有不能使用的字符（如表情符号或生僻字），请换一个密码！");
+}
+
+bool makeOwnerOnly(const QString &path)
+{
+    QFile f(path);
+    if (!f.exists()) {
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.close();
+    }
+    return f.setPermissions(QFileDevice::Permissions(ownerOnlyPermissions));
+}
+
+QString writeFailureText(int error, const QString &systemText)
+{
+    if (error == QFileDevice::ResourceError || error == ENOSPC)
+        return QStringLiteral("磁盘空间已满");
+    return systemText;
 }
 
 // ---- Network ------------------------------------------------------------------------------------------------------

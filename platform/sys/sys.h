@@ -43,6 +43,19 @@ int gbkWidth(const QString &text);
 
 // Lower-case hexadecimal MD5 digest of the GBK bytes of a text.
 QString MD5Hex(const QString &text);
+// Whether GBK holds every character of a text. A password is digested from its GBK bytes, where a character GBK
+// cannot hold becomes "?": such a password would share its digest with others, so it is refused where it is set.
+bool gbkEncodable(const QString &text);
+// The message that refuses such a password.
+QString passwordCharsMessage();
+
+// Files holding account data (backups, exports, settings with passwords, logs) are readable by their owner only.
+// Creates the file empty when it is missing, and takes every right from group and others; false on failure.
+bool makeOwnerOnly(const QString &path);
+// The permissions such a file gets.
+constexpr int ownerOnlyPermissions = 0x0600; // QFileDevice::ReadOwner | QFileDevice::WriteOwner
+// The reason a file could not be written, in the user's words: a full disk is named as such.
+QString writeFailureText(int error, const QString &systemText);
 
 // Workstation identity: six two-digit hex groups joined by "-" (upper case), "" when none;
 // the first non-loopback IPv4 address, "127.0.0.1" when none.

@@ -5,7 +5,9 @@
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/localfiles.h"
 #include "database/schema/schema.h"
+#include "database/schema/upgrade.h"
 #include "platform/db/procs.h"
+#include "platform/sys/logging.h"
 #include "platform/sys/sys.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstring>
@@ -45,22 +48,42 @@ QString scratchBeside(const QString &target)
     }
 }
 
+// A failed backup leaves nothing of its scratch file behind, nor the files SQLite writes beside it.
+void removeScratch(const QString &scratch)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(scratch + QLatin1String(suffix));
+}
+
+// The scratch file, created empty and readable by its owner only before anything is written into it: a backup
+// holds every bill, customer and password digest. (SQLite writes into an empty file, pg_dump keeps its mode.)
+void createScratch(const QString &scratch)
+{
+    if (!sys::makeOwnerOnly(scratch)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        removeScratch(scratch);
+        throw db::Error(QStringLiteral("无法创建文件 %1：%2").arg(scratch, sys::writeFailureText(errno, reason)));
+    }
+}
+
 void replaceFile(const QString &from, const QString &to)
 {
     // The copy is on the disk before it takes the target's place: a full disk shows here, not after the rename.
     {
         QFile f(from);
-        if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0
+            || !f.setPermissions(QFileDevice::Permissions(sys::ownerOnlyPermissions))) {
+            const int error = errno;
+            const QString reason = QString::fromLocal8Bit(std::strerror(error));
             f.close();
-            QFile::remove(from);
-            throw db::Error(QStringLiteral("无法写入文件 %1：%2").arg(to, reason));
+            removeScratch(from);
+            throw db::Error(QStringLiteral("无法写入文件 %1：%2").arg(to, sys::writeFailureText(error, reason)));
         }
     }
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), ec);
     if (ec) {
-        QFile::remove(from);
+        removeScratch(from);
         throw db::Error(QStringLiteral("无法写入文件 %1：%2").arg(to, QString::fromLocal8Bit(ec.message().c_str())));
     }
 }
@@ -94,7 +117,7 @@ QStringList connectionArgs(const PgTarget &t)
     return args;
 }
 
-void runClient(const QString &program, const QStringList &args, const PgTarget &t)
+QByteArray runClient(const QString &program, const QStringList &args, const PgTarget &t)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -110,8 +133,11 @@ void runClient(const QString &program, const QStringList &args, const PgTarget &
     p.closeWriteChannel();
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-        throw db::Error(err.isEmpty() ? QStringLiteral("%1 失败").arg(program) : err);
+        qCWarning(lcDb).noquote() << program << "failed:" << err;
+        throw db::Error(QStringLiteral("%1 没有成功（原因已记入日志）").arg(program), QString(), db::ErrorKind::None,
+                        program, err);
     }
+    return p.readAllStandardOutput();
 }
 
 // The same file as seen through any path: the folder is resolved (links, "..") and an existing file too.
@@ -158,6 +184,77 @@ void checkNoTransaction(const QSqlDatabase &db)
         throw db::Error(QStringLiteral("数据库正在处理其他事务"));
 }
 
+// A restore replaces what every workstation works on: tills still selling would lose their sales and draw bill
+// numbers again. It needs the set to itself.
+void checkNoOtherWorkstation(const QSqlDatabase &db)
+{
+    QStringList others;
+    if (db::engineOf(db) == db::Engine::PostgreSQL) {
+        db::Result q = db::exec(db, QStringLiteral(
+            "SELECT COALESCE(NULLIF(application_name, ''), '?'), COALESCE(host(client_addr), 'local') "
+            "FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+            "AND backend_type = 'client backend' ORDER BY 1, 2"));
+        while (q.next())
+            others << QStringLiteral("%1（%2）").arg(q.value(0).toString(), q.value(1).toString());
+    } else {
+        // In WAL mode every open connection holds the set's shared memory: leaving WAL succeeds only when this
+        // connection is the only one.
+        // The answer is wanted now, not after the busy timeout.
+        db::exec(db, QStringLiteral("PRAGMA busy_timeout = 0"));
+        try {
+            const QString mode = db::scalar(db, QStringLiteral("PRAGMA journal_mode = DELETE")).toString();
+            if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+                others << QStringLiteral("本机的其他程序");
+        } catch (const db::Error &) {
+            others << QStringLiteral("本机的其他程序");
+        }
+        db::exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+        db::exec(db, QStringLiteral("PRAGMA busy_timeout = 10000"));
+    }
+    if (!others.isEmpty())
+        throw db::Error(QStringLiteral("还有其他工作站连接着本帐套：%1。请先关闭它们再恢复。").arg(others.join(QStringLiteral("、"))));
+}
+
+// The schema version a PostgreSQL archive holds, read from its db_version rows without restoring anything; 0 when
+// the archive has none.
+int archiveVersion(const QString &source, const PgTarget &t)
+{
+    const QString dump = QString::fromUtf8(runClient(QStringLiteral("pg_restore"),
+        {QStringLiteral("--data-only"), QStringLiteral("--table=db_version"), QStringLiteral("--file=-"), source}, t));
+    int version = 0;
+    bool inCopy = false;
+    for (const QString &line : dump.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("COPY ")) && line.contains(QLatin1String("db_version"))) {
+            inCopy = true;
+            continue;
+        }
+        if (inCopy && line == QLatin1String("\\."))
+            break;
+        if (inCopy)
+            version = qMax(version, line.section(QLatin1Char('\t'), 0, 0).toInt());
+    }
+    return version;
+}
+
+// A SQLite backup made before an upgrade: a private copy of it brought to this program's version, which the
+// restore then reads. The copy lives in dir.
+QString upgradedCopy(const QString &source, const QTemporaryDir &dir)
+{
+    const QString copy = dir.filePath(QStringLiteral("restore.sqlite"));
+    if (!QFile::copy(source, copy) || !sys::makeOwnerOnly(copy))
+        throw db::Error(QStringLiteral("无法复制文件 %1").arg(source));
+    const QString name = QStringLiteral("vex_restore_upgrade");
+    try {
+        QSqlDatabase c = db::open(QStringLiteral("Driver=QSQLITE;Database=") + copy, name);
+        upgrade::run(c);
+    } catch (...) {
+        db::close(name);
+        throw;
+    }
+    db::close(name);
+    return copy;
+}
+
 } // namespace
 
 void backupDatabase(const QSqlDatabase &db, const QString &file)
@@ -167,11 +264,12 @@ void backupDatabase(const QSqlDatabase &db, const QString &file)
     if (liveDatabaseFiles(db).contains(resolvedPath(target)))
         throw db::Error(QStringLiteral("%1 是正在使用的帐套数据库文件，不能用作备份文件，请另选文件名").arg(target));
     const QString scratch = scratchBeside(target);
+    createScratch(scratch);
     if (db::engineOf(db) == db::Engine::SQLite) {
         try {
             db::exec(db, QStringLiteral("VACUUM INTO ?"), {scratch});
         } catch (...) {
-            QFile::remove(scratch);
+            removeScratch(scratch);
             throw;
         }
     } else {
@@ -182,10 +280,12 @@ void backupDatabase(const QSqlDatabase &db, const QString &file)
         try {
             runClient(QStringLiteral("pg_dump"), args, t);
         } catch (...) {
-            QFile::remove(scratch);
+            removeScratch(scratch);
             throw;
         }
     }
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(scratch + QLatin1String(suffix));
     replaceFile(scratch, target);
 }
 
@@ -196,10 +296,21 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
     if (!QFileInfo(source).isFile() || !QFileInfo(source).isReadable())
         throw db::Error(QStringLiteral("无法读取文件 %1").arg(source));
 
+    checkNoOtherWorkstation(db);
     if (db::engineOf(db) == db::Engine::PostgreSQL) {
         const PgTarget t = pgTarget(db);
-        // Is it an archive at all? Nothing is touched before this answers yes.
+        // Is it an archive at all, of an account set this program reads? Nothing is touched before this answers.
         runClient(QStringLiteral("pg_restore"), {QStringLiteral("--list"), source}, t);
+        const int version = archiveVersion(source, t);
+        if (version <= 0)
+            throw db::Error(QStringLiteral("文件 %1 不是帐套的备份").arg(source));
+        if (version > upgrade::programVersion())
+            throw db::Error(upgrade::newerMessage(source, version));
+        if (version < upgrade::programVersion())
+            throw db::Error(QStringLiteral(
+                "文件 %1 是升级前（第 %2 版）帐套的备份，本程序是第 %3 版。请这样恢复：用 pg_restore 把它恢复到一个新数据库，"
+                "再运行 vexdb upgrade <新数据库名> 把它升级，然后用 vexdb use <新数据库名> 把它设为当前帐套。")
+                                .arg(source).arg(version).arg(upgrade::programVersion()));
         QStringList args{QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
                          QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),
                          QStringLiteral("--no-privileges")};
@@ -209,17 +320,28 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
     }
 
     // SQLite: the backup's rows replace the rows of every table of the schema, in one transaction on the live
-    // connection; the table and column names come from the schema definition.
-    db::exec(db, QStringLiteral("ATTACH DATABASE ? AS vex_restore"), {source});
-    try {
-        QVariant version;
+    // connection; the table and column names come from the schema definition. A backup of an older version is
+    // first brought to this one, in a private copy.
+    QTemporaryDir scratch;
+    const auto attachedVersion = [&](const QString &file) {
+        db::exec(db, QStringLiteral("ATTACH DATABASE ? AS vex_restore"), {file});
         try {
-            version = db::scalar(db, QStringLiteral("SELECT MAX(version) FROM vex_restore.db_version"));
+            return db::scalar(db, QStringLiteral("SELECT MAX(version) FROM vex_restore.db_version")).toInt();
         } catch (const db::Error &) {
-            throw db::Error(QStringLiteral("文件 %1 不是帐套的备份").arg(source));
+            return 0;
         }
-        if (!version.isValid() || version.toInt() != schema::version())
-            throw db::Error(QStringLiteral("文件 %1 不是本版本帐套的备份").arg(source));
+    };
+    try {
+        const int version = attachedVersion(source);
+        if (version <= 0)
+            throw db::Error(QStringLiteral("文件 %1 不是帐套的备份").arg(source));
+        if (version > schema::version())
+            throw db::Error(upgrade::newerMessage(source, version));
+        if (version < schema::version()) {
+            db::exec(db, QStringLiteral("DETACH DATABASE vex_restore"));
+            if (attachedVersion(upgradedCopy(source, scratch)) != schema::version())
+                throw db::Error(QStringLiteral("文件 %1 没能升级到本版本").arg(source));
+        }
         db::Transaction tx(db);
         for (const schema::Table &table : schema::tables()) {
             QStringList cols;

@@ -297,6 +297,11 @@ void TForm_clzhgl::BitBtn5Click()
         Edit_psd->setFocus();
         return;
     }
+    if (!sys::gbkEncodable(password)) {
+        ui::info(kInfo, sys::passwordCharsMessage());
+        Edit_psd->setFocus();
+        return;
+    }
     const QString room = selectedRoom();
     if (room.isEmpty()) {
         ui::info(kInfo, QStringLiteral("所属库房不能为空，请检查"));
@@ -562,6 +567,11 @@ void TForm_xgmm::Button1Click()
     }
     if (fresh != Edit_psd1->text().trimmed()) {
         ui::info(kInfo, QStringLiteral("两次输入密码不一致，请检查您的输入！"));
+        Edit_psd->setFocus();
+        return;
+    }
+    if (!sys::gbkEncodable(fresh)) {
+        ui::info(kInfo, sys::passwordCharsMessage());
         Edit_psd->setFocus();
         return;
     }

@@ -17,7 +17,8 @@ const TFormatSettings &formatSettings()
 
 QSqlDatabase connection()
 {
-    if (!DM || !DM->ADOConnection.isValid() || !DM->ADOConnection.isOpen())
+    // A connection that was opened and then lost is reopened by its next statement.
+    if (!DM || !DM->ADOConnection.isValid())
         throw db::Error(QStringLiteral("没有连接帐套数据库"));
     return DM->ADOConnection;
 }

@@ -41,7 +41,7 @@ TEST_F(ChequeData, NewFileHasOneUserWhosePasswordIsASetting)
         TData data;
         EXPECT_EQ(vextest::count(data.ADO1, QStringLiteral("admin")), 1);
         EXPECT_EQ(vextest::count(data.ADO1, QStringLiteral("admin"), QStringLiteral("user_name = ? AND password = ?"),
-                                 {QStringLiteral("admin"), QStringLiteral("pmqk")}), 1);
+                                 {QStringLiteral("admin"), TData::passwordDigest(QStringLiteral("pmqk"))}), 1);
     }
     // An existing file keeps its users.
     {
@@ -53,7 +53,26 @@ TEST_F(ChequeData, NewFileHasOneUserWhosePasswordIsASetting)
                                            QStringLiteral("s3cret"));
     TData fresh;
     EXPECT_EQ(vextest::count(fresh.ADO1, QStringLiteral("admin"), QStringLiteral("password = ?"),
-                             {QStringLiteral("s3cret")}), 1);
+                             {TData::passwordDigest(QStringLiteral("s3cret"))}), 1);
+}
+
+TEST_F(ChequeData, AnOlderFileHasItsPasswordsDigestedOnce)
+{
+    {
+        TData data;
+        // The file as an older program left it: passwords as typed.
+        db::exec(data.ADO1, QStringLiteral("PRAGMA user_version = 0"));
+        db::exec(data.ADO1, QStringLiteral("UPDATE admin SET password = 'PmQk'"));
+        db::exec(data.ADO1, QStringLiteral("INSERT INTO admin (user_name, password) VALUES ('张三', 'Pw''1'), ('空', NULL)"));
+    }
+    for (int opening = 0; opening < 2; ++opening) {
+        TData data;
+        EXPECT_EQ(vextest::count(data.ADO1, QStringLiteral("admin"), QStringLiteral("password = ?"),
+                                 {TData::passwordDigest(QStringLiteral("pmqk"))}), 1) << opening;
+        EXPECT_EQ(vextest::count(data.ADO1, QStringLiteral("admin"), QStringLiteral("password = ?"),
+                                 {TData::passwordDigest(QStringLiteral("pW'1"))}), 1) << opening;
+        EXPECT_EQ(vextest::count(data.ADO1, QStringLiteral("admin"), QStringLiteral("password IS NULL")), 1);
+    }
 }
 
 TEST_F(ChequeData, NextKeyIsTheLargestPlusOneEvenAfterADeletion)

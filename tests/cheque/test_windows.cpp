@@ -1,6 +1,7 @@
 // The login, the register window and the master lists, driven as a user drives them.
 #include "fixture.h"
 #include "cheque/numerals.h"
+#include "platform/sys/sys.h"
 
 #include <QTableView>
 
@@ -25,7 +26,7 @@ protected:
     {
         ChequeTest::SetUp();
         db::exec(db(), QStringLiteral("INSERT INTO admin (user_name, password) VALUES (?, ?)"),
-                 {QStringLiteral("张三"), QStringLiteral("Pw'1")});
+                 {QStringLiteral("张三"), TData::passwordDigest(QStringLiteral("Pw'1"))});
         createChequeWindows();
         admin->show();
     }
@@ -507,6 +508,10 @@ TEST_F(Register, UserWindowMasksPasswordsAndKeepsTheLastUser)
     grid->model()->setData(grid->model()->index(1, 1), QStringLiteral("pw"));
     Form6->done(QDialog::Accepted); // leaving the window stores the row
     EXPECT_EQ(count(QStringLiteral("admin")), 2);
+    // The file keeps the password's digest, never the password.
+    EXPECT_EQ(count(QStringLiteral("admin"), QStringLiteral("user_name = ? AND password = ?"),
+                    {QStringLiteral("李四"), TData::passwordDigest(QStringLiteral("pw"))}), 1);
+    EXPECT_EQ(count(QStringLiteral("admin"), QStringLiteral("password = 'pw'")), 0);
 
     Data->users->first();
     vextest::click(Form6, QStringLiteral("Button2"));
@@ -514,6 +519,29 @@ TEST_F(Register, UserWindowMasksPasswordsAndKeepsTheLastUser)
     vextest::click(Form6, QStringLiteral("Button2"));
     EXPECT_EQ(count(QStringLiteral("admin")), 1);
     EXPECT_TRUE(script().texts().isEmpty());
+}
+
+TEST_F(Register, UserPasswordsAreDigestedAndCharactersBeyondGbkAreRefused)
+{
+    auto *grid = vextest::find<QTableView>(Form6, QStringLiteral("DBGrid1"));
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+    vextest::click(Form6, QStringLiteral("Button1"));
+    grid->model()->setData(grid->model()->index(1, 0), QStringLiteral("王五"));
+    grid->model()->setData(grid->model()->index(1, 1), emoji);
+    Form6->done(QDialog::Accepted);
+    EXPECT_EQ(script().texts(), QStringList{sys::passwordCharsMessage()});
+    EXPECT_EQ(count(QStringLiteral("admin"), QStringLiteral("user_name = ?"), {QStringLiteral("王五")}), 0);
+    // Corrected, the row is stored with the digest; a failed attempt before it does not digest it twice.
+    grid->model()->setData(grid->model()->index(1, 1), QStringLiteral("Ab1"));
+    Form6->done(QDialog::Accepted);
+    EXPECT_EQ(count(QStringLiteral("admin"), QStringLiteral("user_name = ? AND password = ?"),
+                    {QStringLiteral("王五"), TData::passwordDigest(QStringLiteral("ab1"))}), 1);
+    // Changing another column keeps the stored digest as it is.
+    Data->users->first();
+    grid->model()->setData(grid->model()->index(0, 0), QStringLiteral("root"));
+    Form6->done(QDialog::Accepted);
+    EXPECT_EQ(count(QStringLiteral("admin"), QStringLiteral("user_name = ? AND password = ?"),
+                    {QStringLiteral("root"), TData::passwordDigest(QStringLiteral("pmqk"))}), 1);
 }
 
 TEST_F(Register, OwnCompanyFirstSaveCreatesTheRow)

@@ -143,6 +143,27 @@ TEST_F(Catalogues, VexdbCommandLine)
     EXPECT_EQ(vexdb::run(QStringList{"list", "--connection", "Driver=QPSQL;Host=127.0.0.1;Port=1;Database=gzjxc"}), 1);
 }
 
+TEST_F(Catalogues, VexdbCheckNamesAReadOnlySetAndLeavesTheProgramFolderAlone)
+{
+    const QStringList c = {"--connection", connectionString()};
+    ASSERT_EQ(vexdb::run(QStringList{"create", setA, "--name", "一号帐套", "--password", "pw"} + c), 0);
+    EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 0);
+    if (!vextest::onPostgres()) {
+        // A set file marked read-only takes no posting: check says so instead of passing it.
+        const QString file = accountsets::Catalogue(spec).setSpec(setA).sqlitePath();
+        const QFileDevice::Permissions before = QFile::permissions(file);
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 1);
+        QFile::setPermissions(file, before);
+        EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 0);
+    }
+    // Without DATAEXP.ini, check and list write none into the program folder.
+    ASSERT_FALSE(QFile::exists(sys::dataexpPath()));
+    vexdb::run(QStringList{"check"});
+    vexdb::run(QStringList{"list"});
+    EXPECT_FALSE(QFile::exists(sys::dataexpPath()));
+}
+
 // Runs vexdb with VEX_ADMIN_PASSWORD set (or unset for an empty value) and returns its exit status.
 int vexdbWithPassword(const QStringList &args, const QByteArray &password)
 {

@@ -73,6 +73,28 @@ EmptyDatabase::~EmptyDatabase()
 
 QSqlDatabase EmptyDatabase::db() const { return QSqlDatabase::database(connName_, false); }
 
+void loseConnection(const QSqlDatabase &db)
+{
+    if (db::engineOf(db) == db::Engine::SQLite) {
+        QSqlDatabase handle = db;
+        handle.close();
+        return;
+    }
+    const QVariant pid = db::scalar(db, QStringLiteral("SELECT pg_backend_pid()"));
+    db::ConnectionSpec spec;
+    spec.driver = QStringLiteral("QPSQL");
+    spec.host = db.hostName();
+    spec.port = db.port();
+    spec.user = db.userName();
+    spec.database = db.databaseName();
+    const QString name = QStringLiteral("vextest_connection_killer");
+    {
+        QSqlDatabase killer = db::open(spec, name);
+        db::exec(killer, QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+    }
+    db::close(name);
+}
+
 QSqlDatabase EmptyDatabase::openAnother(const QString &suffix)
 {
     const QString name = connName_ + '_' + suffix;

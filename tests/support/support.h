@@ -23,6 +23,11 @@ namespace vextest {
 // True when the database tests run on PostgreSQL (VEX_TEST_PG is set).
 bool onPostgres();
 
+// Takes a connection away between two actions, as a server restart or a dropped line does: on PostgreSQL the server
+// ends the session (pg_terminate_backend from a second connection); on SQLite the connection is closed under the
+// program, as a failed reconnection leaves it.
+void loseConnection(const QSqlDatabase &db);
+
 // A fresh, empty database (no tables).
 class EmptyDatabase {
 public:

@@ -354,6 +354,8 @@ TEST_F(TillFlow, MenuAndToolBarFlagsAndThePresenceReport)
     EXPECT_TRUE(m->ToolBarShown());
     EXPECT_TRUE(m->Timer1->isActive());
     EXPECT_EQ(m->Timer1->interval(), 300000);
+    // The login is reported at once: the terminal list shows the selling till without anybody typing it there.
+    EXPECT_EQ(vextest::count(db(), "pos_set", "pos_id = '001' AND pos_connflag = '在线' AND czybh = ?", {kCashier}), 1);
     // The sale window's popup brings the menu back without storing it.
     auto w = saleWindow();
     w->N4->trigger();
@@ -396,6 +398,58 @@ TEST_F(TillTest, TwoTillsSellTheLastUnitOnlyOneGetsIt)
                     "(SELECT bill_id FROM store_bill WHERE flag = '4')").toInt(), 1);
     // The refused till's number has no sale behind it.
     EXPECT_FALSE(value("SELECT 1 FROM store_bill WHERE bill_id = ?", {b->Edit_billno->text()}).isValid());
+}
+
+TEST_F(TillTest, ALostConnectionIsSaidAndTheNextActionWorksWithoutPostingTwice)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "B1", "2");
+    ASSERT_EQ(w->ADOQ3->recordCount(), 1);
+    const QString no = w->Edit_billno->text();
+
+    // The goods search (a grid query) right after the loss: said once, then it works again.
+    vextest::loseConnection(db());
+    search(w.get(), "镜布");
+    EXPECT_TRUE(script().lastText().contains("与数据库服务器的连接已断开")) << script().lastText().toStdString();
+    script().clear();
+    search(w.get(), "镜布");
+    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    EXPECT_TRUE(w->ADOQ2->locate("material_id", "A1"));
+
+    // 确认 right after the loss: the cashier reads that the connection was lost, and nothing is settled.
+    vextest::click(w->BitBtn_shenhe);
+    vextest::type(w->Edit_sk, "10");
+    vextest::loseConnection(db());
+    script().clear();
+    vextest::click(w->BitBtn_queding);
+    EXPECT_TRUE(script().lastText().contains("与数据库服务器的连接已断开")) << script().lastText().toStdString();
+    EXPECT_FALSE(script().hasText("收银金额有错误，请检查！"));
+    EXPECT_NE(value("SELECT jzflag FROM store_bill WHERE bill_id = ?", {no}).toString(), "1");
+    // The next 确认 settles it, once.
+    script().clear();
+    vextest::click(w->BitBtn_queding);
+    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    EXPECT_EQ(value("SELECT jzflag FROM store_bill WHERE bill_id = ?", {no}).toString(), "1");
+    EXPECT_EQ(db::Decimal::fromVariant(value("SELECT jzbfje FROM store_bill WHERE bill_id = ?", {no})).toString(), "5");
+
+    // A line posted right after the loss is reported as not saved, and posted once when the cashier tries again.
+    vextest::click(w->BitBtn_new);
+    search(w.get(), "A1");
+    ASSERT_TRUE(w->ADOQ2->locate("material_id", "A1"));
+    vextest::click(w->BitBtn3);
+    vextest::type(w->Edit_cl_amount, "3");
+    vextest::loseConnection(db());
+    script().clear();
+    vextest::click(w->BitBtn_Add);
+    EXPECT_TRUE(script().lastText().contains("与数据库服务器的连接已断开")) << script().lastText().toStdString();
+    EXPECT_EQ(stockOf("A1"), "20");
+    script().clear();
+    vextest::click(w->BitBtn_Add);
+    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    EXPECT_EQ(stockOf("A1"), "17");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill_list WHERE material_id = 'A1' AND bill_id IN "
+                    "(SELECT bill_id FROM store_bill WHERE flag = '4')").toInt(), 1);
 }
 
 TEST_F(TillTest, LineChecksComeBeforeTheNumberAndAnEmptyNumberNeverPosts)

@@ -496,3 +496,56 @@ TEST(Log, NoPasswordOrSecretReachesTheLogFile)
     for (const char *secret : {"pg-secret-4711", "server-secret-0815", "typed-secret-42"})
         EXPECT_FALSE(log.contains(secret)) << secret;
 }
+
+TEST(SetFile, AWriteIntoAFileMovedDeletedOrReplacedUnderTheProgramIsRefused)
+{
+    enum class Change { Deleted, Moved, Replaced };
+    for (const Change change : {Change::Deleted, Change::Moved, Change::Replaced}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shop.sqlite"));
+        const QString name = QStringLiteral("set_file_%1").arg(int(change));
+        {
+            QSqlDatabase c = db::open(QStringLiteral("Driver=QSQLITE;Database=") + path, name);
+            db::exec(c, "CREATE TABLE t (id integer PRIMARY KEY)");
+            {
+                db::Transaction tx(c);
+                db::exec(c, "INSERT INTO t (id) VALUES (1)");
+                tx.commit();
+            }
+            switch (change) {
+            case Change::Deleted:
+                QFile::remove(path);
+                break;
+            case Change::Moved:
+                QFile::rename(path, path + QStringLiteral(".old"));
+                break;
+            case Change::Replaced:
+                QFile::rename(path, path + QStringLiteral(".old"));
+                QFile::copy(path + QStringLiteral(".old"), path);
+                break;
+            }
+            try {
+                db::Transaction tx(c);
+                db::exec(c, "INSERT INTO t (id) VALUES (2)");
+                tx.commit();
+                ADD_FAILURE() << "posted into a file nobody reads, case " << int(change);
+            } catch (const db::Error &e) {
+                EXPECT_TRUE(e.text().contains(QStringLiteral("已被移动、删除或替换"))) << e.text().toStdString();
+            }
+            EXPECT_FALSE(db::inTransaction(c));
+        }
+        db::close(name);
+    }
+    // A file left in place keeps taking writes, also after a reconnection.
+    QTemporaryDir dir;
+    QSqlDatabase c = db::open(QStringLiteral("Driver=QSQLITE;Database=") + dir.filePath("kept.sqlite"), "set_file_kept");
+    db::exec(c, "CREATE TABLE t (id integer PRIMARY KEY)");
+    c.close();
+    EXPECT_THROW(db::scalar(c, "SELECT COUNT(*) FROM t"), db::Error);
+    db::Transaction tx(c);
+    db::exec(c, "INSERT INTO t (id) VALUES (1)");
+    tx.commit();
+    EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t").toInt(), 1);
+    c = QSqlDatabase();
+    db::close("set_file_kept");
+}

@@ -5,6 +5,14 @@
 #include <QFile>
 #include <QHostAddress>
 
+namespace {
+QFileDevice::Permissions othersRights()
+{
+    return QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+           | QFileDevice::WriteOther | QFileDevice::ExeOther;
+}
+} // namespace
+
 TEST(Sys, Md5HexOfGbkBytes)
 {
     struct Case {
@@ -66,6 +74,36 @@ TEST(Sys, IniWriteKeepsOtherSectionsAndReplacesValues)
     EXPECT_EQ(QString::fromUtf8(f.readAll()).count("LINKSOU"), 1);
 }
 
+TEST(Sys, SettingsFileAndExportsAreReadableByTheirOwnerOnly)
+{
+    vextest::ProgramFolder folder;
+    // DATAEXP.ini may hold the reset and initialisation passwords: created owner-only, and made so when rewritten.
+    sys::IniFile(sys::dataexpPath()).write("SETTINGS", "ResetPassword", "1234");
+    EXPECT_EQ(QFile(sys::dataexpPath()).permissions() & othersRights(), QFileDevice::Permissions());
+    QFile::setPermissions(sys::dataexpPath(), QFile::permissions(sys::dataexpPath()) | QFileDevice::ReadOther);
+    sys::IniFile(sys::dataexpPath()).write("SETTINGS", "InitPassword", "5678");
+    EXPECT_EQ(QFile(sys::dataexpPath()).permissions() & othersRights(), QFileDevice::Permissions());
+
+    const QString exported = folder.file("rows.pdf");
+    ASSERT_TRUE(sys::makeOwnerOnly(exported));
+    EXPECT_TRUE(QFile::exists(exported));
+    EXPECT_EQ(QFile(exported).permissions() & othersRights(), QFileDevice::Permissions());
+}
+
+TEST(Sys, PasswordCharactersBeyondGbkAreTold)
+{
+    const struct {
+        const char *text;
+        bool encodable;
+    } cases[] = {
+        {"admin", true}, {"密码123", true}, {"????", true}, {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", false}, {"Pw'1", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sys::gbkEncodable(QString::fromUtf8(c.text)), c.encodable) << c.text;
+    // Why: a character GBK cannot hold digests as "?", so two passwords would share one digest.
+    EXPECT_EQ(sys::MD5Hex(QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80")), sys::MD5Hex("????"));
+}
+
 TEST(Sys, NetworkIdentityForms)
 {
     const QString mac = sys::macAddress();
@@ -86,6 +124,7 @@ TEST(Sys, LogFileIsRotated)
         QFile f(folder.file(name));
         ASSERT_TRUE(f.exists()) << name;
         EXPECT_LE(f.size(), 400) << name;
+        EXPECT_EQ(f.permissions() & othersRights(), QFileDevice::Permissions()) << name;
     }
     EXPECT_FALSE(QFile::exists(folder.file("log/rot.3.log")));
     QFile newest(folder.file("log/rot.log"));

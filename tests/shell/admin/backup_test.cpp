@@ -3,6 +3,7 @@
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/localfiles.h"
 #include "database/procedures/procedures.h"
+#include "database/schema/upgrade.h"
 #include "shell/admin/backup.h"
 #include "platform/db/procs.h"
 #include "platform/sys/sys.h"
@@ -133,6 +134,27 @@ TEST_F(BackupTest, BackupOntoAFullDiskKeepsTheEarlierBackup)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"set.bak"});
 }
 
+TEST_F(BackupTest, BackupsAreReadableByTheirOwnerOnly)
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const QString fresh = dir_.filePath("fresh.bak");
+    const QString replaced = dir_.filePath("replaced.bak");
+    {
+        QFile f(replaced);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+        f.setPermissions(f.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+    for (const QString &file : {fresh, replaced}) {
+        script().clear();
+        backupTo(file);
+        ASSERT_EQ(script().lastText(), "备份数据库成功！") << recorded().toStdString();
+        EXPECT_EQ(QFileInfo(file).permissions() & others, QFileDevice::Permissions()) << file.toStdString();
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList({"fresh.bak", "replaced.bak"}));
+}
+
 TEST_F(BackupTest, BackupChangeRestoreGivesTheBackedUpDataBack)
 {
     db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务'), ('D2', '销售')");
@@ -232,6 +254,75 @@ TEST_F(BackupTest, RestoreStopsOnNoAndLeavesTheDatabaseWhenItFails)
     restoreFrom(QString(), true);
     EXPECT_EQ(script().texts(), QStringList{"请输入保存文件的名称！"});
     EXPECT_FALSE(ProgramEndRequested());
+}
+
+TEST_F(BackupTest, RestoreIsRefusedWhileAnotherWorkstationIsConnected)
+{
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    const QString file = dir_.filePath("set.bak");
+    backupTo(file);
+    ASSERT_EQ(script().lastText(), "备份数据库成功！");
+    // A till sells after the backup and stays connected.
+    QSqlDatabase till = set_->openAnother("till");
+    db::exec(till, "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '之后')");
+    script().clear();
+    restoreFrom(file, true);
+    EXPECT_TRUE(script().lastText().startsWith("恢复数据库失败！")) << recorded().toStdString();
+    EXPECT_TRUE(script().lastText().contains("还有其他工作站连接着本帐套")) << recorded().toStdString();
+    if (engine() == db::Engine::PostgreSQL) {
+        // The server names the workstation (its program and machine).
+        EXPECT_TRUE(script().lastText().contains(QSysInfo::machineHostName().left(8))) << recorded().toStdString();
+    }
+    EXPECT_EQ(departments(), "D1=财务,D2=之后");
+    // Alone again, the restore goes ahead.
+    till = QSqlDatabase();
+    db::close(db().connectionName() + "_till");
+    ResetProgramEnd();
+    script().clear();
+    restoreFrom(file, true);
+    EXPECT_EQ(script().lastText(), "恢复数据库成功,请退出系统重新登录！") << recorded().toStdString();
+    EXPECT_EQ(departments(), "D1=财务");
+}
+
+TEST_F(BackupTest, ABackupOfAnOlderVersionIsBroughtUpAndANewerOneIsRefused)
+{
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    const QString file = dir_.filePath("set.bak");
+    backupTo(file);
+    ASSERT_EQ(script().lastText(), "备份数据库成功！");
+    const QList<upgrade::Step> current = upgrade::steps();
+    const int version = upgrade::programVersion();
+    {
+        // A program one version on: its upgrade adds a department, so the restored rows show the step ran.
+        QList<upgrade::Step> later = current;
+        later << upgrade::Step{version + 1, QStringLiteral("测试升级"), [](const QSqlDatabase &c) {
+                                   db::exec(c, "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('U1', '升级')");
+                               }};
+        upgrade::StepsOverride override(later);
+        script().clear();
+        restoreFrom(file, true);
+        if (engine() == db::Engine::SQLite) {
+            EXPECT_EQ(script().lastText(), "恢复数据库成功,请退出系统重新登录！") << recorded().toStdString();
+            EXPECT_EQ(departments(), "D1=财务,U1=升级");
+            EXPECT_EQ(upgrade::setVersion(db()), version + 1);
+        } else {
+            // The message says exactly how to bring it up.
+            EXPECT_TRUE(script().lastText().contains("vexdb upgrade")) << recorded().toStdString();
+            EXPECT_EQ(departments(), "D1=财务");
+        }
+    }
+    // A program one version behind refuses the backup and changes nothing.
+    db::exec(db(), "DELETE FROM gz_bumen WHERE bumenid = 'U1'");
+    db::exec(db(), "DELETE FROM db_version WHERE version > ?", {version});
+    {
+        upgrade::StepsOverride earlier(current.mid(0, current.size() - 1));
+        ResetProgramEnd();
+        script().clear();
+        restoreFrom(file, true);
+        EXPECT_TRUE(script().lastText().startsWith("恢复数据库失败！")) << recorded().toStdString();
+        EXPECT_FALSE(script().hasText("恢复数据库成功,请退出系统重新登录！"));
+    }
+    EXPECT_EQ(departments(), "D1=财务");
 }
 
 TEST_F(AdminTest, InitialisationAsksForUserAndPassword)

@@ -298,6 +298,25 @@ TEST_F(AdminTest, BillKindsListAndEditInPlace)
 
 // ---- Login log ---------------------------------------------------------------------------------------------------
 
+TEST_F(AdminTest, ALostConnectionIsSaidOnceAndTheNextQueryWorks)
+{
+    db::exec(db(), "INSERT INTO logtab (user_id, login_time) VALUES ('a', '2024-03-10 08:00:00')");
+    TForm_logtab w;
+    w.show();
+    w.DateTimePicker_b->setDate(QDate(2024, 3, 1));
+    w.DateTimePicker_e->setDate(QDate(2024, 3, 31));
+    click(&w, "BitBtn_query");
+    ASSERT_EQ(w.ADOQ1->recordCount(), 1);
+    vextest::loseConnection(db());
+    click(&w, "BitBtn_query");
+    ASSERT_EQ(script().texts().size(), 1) << script().texts().join('|').toStdString();
+    EXPECT_TRUE(script().lastText().startsWith("与数据库服务器的连接已断开")) << script().lastText().toStdString();
+    script().clear();
+    click(&w, "BitBtn_query");
+    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    EXPECT_EQ(w.ADOQ1->recordCount(), 1);
+}
+
 TEST_F(AdminTest, LoginLogQueryAndDeleteTheChosenRecord)
 {
     db::exec(db(), "INSERT INTO logtab (user_id, user_name, pos_id, login_time) VALUES "

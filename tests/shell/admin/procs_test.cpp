@@ -137,6 +137,30 @@ TEST_F(AdminTest, ConnstateMarksTheMatchingTerminal)
     EXPECT_EQ(vextest::count(db(), "pos_set", "czybh = 'u3'"), 0);
 }
 
+TEST_F(AdminTest, ATillNamingItsTerminalShowsInTheListEvenWhenNobodyTypedItThere)
+{
+    const auto report = [&](const char *posId, const char *mac, const char *ip, const char *user) {
+        auto call = db::ProcCall::of("jxc_connstate");
+        call.set("@pos_mac", mac).set("@pos_ip", ip).set("@user_id", user).set("@user_name", "收银员").set("@pos_id", posId);
+        call.run(db());
+        return call.out("@current_num").toInt();
+    };
+    // An empty list: the till's row is made with its addresses.
+    EXPECT_EQ(report("001", "AA-01", "10.0.0.1", "2001"), 1);
+    EXPECT_EQ(vextest::count(db(), "pos_set", "pos_id = '001' AND pos_mac = 'AA-01' AND pos_ip = '10.0.0.1' AND "
+                                              "pos_connflag = '在线' AND czybh = '2001' AND length(begin_time) = 19"),
+              1);
+    // A typed row of that number keeps what was typed; the report finds it by the number, whatever its addresses.
+    db::exec(db(), "INSERT INTO pos_set (pos_id, pos_name, pos_ip, pos_mac) VALUES ('002', '二号台', '10.9.9.9', 'ZZ')");
+    EXPECT_EQ(report("002", "AA-02", "10.0.0.2", "2002"), 1);
+    EXPECT_EQ(vextest::count(db(), "pos_set", "pos_id = '002' AND pos_name = '二号台' AND pos_ip = '10.9.9.9' AND "
+                                              "pos_mac = 'ZZ' AND czybh = '2002'"),
+              1);
+    EXPECT_EQ(report("001", "AA-01", "10.0.0.1", "2003"), 1);
+    EXPECT_EQ(vextest::count(db(), "pos_set"), 2);
+    EXPECT_EQ(value("SELECT czybh FROM pos_set WHERE pos_id = '001'").toString(), "2003");
+}
+
 TEST_F(AdminTest, ConnstateMarksStaleTerminalsOffline)
 {
     db::exec(db(), "UPDATE factory_info SET pos_refresh_time = 5");
