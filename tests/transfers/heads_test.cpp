@@ -4,6 +4,7 @@
 #include "tests/distribution/heads_fixture.h"
 #include "transfers/heads.h"
 #include "transfers/transfers.h"
+#include "platform/grid/datagrid.h"
 
 #include <QPushButton>
 
@@ -246,3 +247,42 @@ TEST_F(TransfersTest, HeadsOpenTheirMembersOnTheirHeader)
 }
 
 } // namespace
+
+TEST_F(TransfersTest, ATransferOutReceivedKeepsItsLinesAndRooms)
+{
+    auto out = open<TForm_nbdbc>("TForm_nbdbc");
+    head(out.get(), "K1", "总仓", "K2", "门店");
+    line(out.get(), "G1", "10", "10");
+    const QString outNo = out->Edit_billno->text();
+    auto in = open<TForm_nbdbr>("TForm_nbdbr");
+    const QString inNo = in->Edit_billno->text();
+    receive(in.get(), "K2", "门店", "K1", "总仓", outNo);
+    ASSERT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    // The shop gives back 6 of the 10 it received: its own bill stays its own to change.
+    in->DBGridEh4->setCurrentRow(0);
+    script().answer(true);
+    vextest::click(in->BitBtn_Del);
+    ASSERT_EQ(stock("K2", "G1"), QStringLiteral("0"));
+    line(in.get(), "G1", "4", "10");
+    ASSERT_EQ(stock("K2", "G1"), QStringLiteral("4")) << script().texts().join('|').toStdString();
+
+    const QString refused = QStringLiteral("单据%1已经由单据%2导入,不能删除或修改!").arg(outNo, inNo);
+    script().answer(true);
+    vextest::click(out->BitBtn9);
+    EXPECT_EQ(script().lastText(), refused);
+    // Sent to another room instead: refused as well.
+    optical::HeadValues moved = *out->store().load(outNo);
+    moved.roomOutId = QStringLiteral("K3");
+    moved.partnerId = QStringLiteral("K3");
+    try {
+        out->store().saveHeader(moved, QStringLiteral("2026"));
+        ADD_FAILURE() << "a room change of a bill taken over was stored";
+    } catch (const optical::Refusal &r) {
+        EXPECT_EQ(r.text(), refused);
+    }
+    EXPECT_EQ(value("SELECT roomout_id FROM store_bill WHERE bill_id = ?", {outNo}), QStringLiteral("K2"));
+    EXPECT_EQ(stock("K1", "G1"), QStringLiteral("0"));
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("4"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
