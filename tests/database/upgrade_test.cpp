@@ -174,8 +174,9 @@ TEST_F(Upgrade, OperatorManagersAreGrantedTheLaterMenuEntries)
     while (r.next()) {
         granted << r.value(0).toString();
         const menus::Item *item = menus::find(r.value(0).toString());
-        if (item)
+        if (item) {
             EXPECT_EQ(r.value(1).toString(), item->caption) << item->name.toStdString();
+        }
     }
     for (const menus::Item &i : menus::mainMenu())
         EXPECT_TRUE(menus::usable(i.name, granted)) << i.name.toStdString();
