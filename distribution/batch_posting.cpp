@@ -2,7 +2,6 @@
 #include "optical/lens_rules.h"
 #include "platform/db/db.h"
 
-#include <QLineEdit>
 #include <QMap>
 
 namespace distribution {
@@ -35,26 +34,6 @@ void refuseWithoutCounterpart(const Counterpart &c)
 }
 
 } // namespace
-
-Counterpart counterpartOf(const QWidget *head, Member m)
-{
-    Counterpart c;
-    if (!head)
-        return c;
-    auto text = [head](const char *name) {
-        const auto *e = head->findChild<QLineEdit *>(QLatin1String(name));
-        return e ? e->text() : QString();
-    };
-    if (m == Member::Issue) {
-        c.name = text("Edit_dwname");
-        c.id = text("Edit_dwbh");
-    } else {
-        c.name = text("Edit_ckkf");
-        c.id = text("Edit_ckkfbh");
-        c.sourceBill = text("Edit_ck_billno");
-    }
-    return c;
-}
 
 QString kindOf(Member m)
 {

@@ -9,8 +9,6 @@
 #include "optical/goods_list.h"
 #include "optical/lens_grid.h"
 
-class QWidget;
-
 namespace distribution {
 
 // The three bills of internal distribution.
@@ -29,10 +27,6 @@ struct Counterpart {
     QString id;
     QString sourceBill;
 };
-
-// The other side of the bill as the head window's boxes hold it: the receiving branch of an issue (Edit_dwname,
-// Edit_dwbh), the source room and bill of a stock-in or return (Edit_ckkf, Edit_ckkfbh, Edit_ck_billno).
-Counterpart counterpartOf(const QWidget *head, Member m);
 
 // The header a distribution grid or list is opened with.
 struct DistHeader {

@@ -136,29 +136,11 @@ Counterpart DistGoodsListWindow::counterpart() const
 void DistGoodsListWindow::distributionShown()
 {
     listShown();
-    Counterpart c = other_;
-    if (!distGiven_) {
-        c = counterpartOf(parentWidget(), dm_.member);
-        if (dm_.member == Member::Issue) {
-            Edit_dwname->clear();
-            Edit_dwbh->clear();
-        }
-    }
+    // The other side is the opener's: the distribution header, or the other room of the head's header.
+    const Counterpart c = distGiven_ ? other_ : counterpart();
     Edit_rkkfname->setText(c.name);
     Edit_rkfbh->setText(c.id);
     Edit_ck_billno->setText(c.sourceBill);
-    const QSqlDatabase db = optical::conn();
-    db::Result r = db::exec(db,
-                            QStringLiteral("SELECT b.provider_name, a.provide_id, a.plclass_id, a.plpzflag FROM "
-                                           "store_bill a JOIN provider b ON a.provide_id = b.provider_id WHERE "
-                                           "b.flag = '1' AND a.bill_id = ? AND a.plbz = '1' AND a.plclass_id <> '01' "
-                                           "AND a.plclass_id <> '03'"),
-                            {Edit_djbh->text().trimmed()});
-    if (r.next()) {
-        Edit_dwname->setText(r.value(0).toString());
-        Edit_dwbh->setText(r.value(1).toString());
-        optical::fillVarieties(ComboBox_cp, db, r.value(2).toString(), Edit_dwbh->text(), r.value(3).toString());
-    }
 }
 
 bool DistGoodsListWindow::headerBoxesChosen()

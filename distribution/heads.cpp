@@ -120,6 +120,7 @@ const StoreHeadKind &goodsIssue()
         StoreHeadKind k;
         k.head = headKind("TForm_pl_pf", "商品出库处理", "6", "FH", "jp_phd1.frf");
         k.head.roomPartner = false;
+        k.head.partnerRequired = false; // an issue may be stored without a customer
         k.head.oweSide = QStringLiteral("2");
         k.head.stockCheck = true;
         k.head.roomGoods = true;
@@ -251,8 +252,13 @@ void HeadTakeOver::takeOverBill(const optical::HeadValues &h, const QString &sou
     if (!s.next())
         throw Refusal(QString(), rule.msgMissingHead + src + rule.msgMissingTail, QStringLiteral("Edit_ck_billno"));
     const QString srcRoom = s.value(0).toString().trimmed(), srcOut = s.value(1).toString().trimmed();
-    const bool roomsMatch = rule.returnOf ? (srcRoom == room && srcOut == other)
-                                          : (srcRoom == other && (!rule.matchDestination || srcOut == room));
+    const auto destinationFits = [&] {
+        if (!rule.matchDestination || srcOut == room)
+            return true;
+        return rule.customerIssues &&
+               db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM storeroom WHERE room_id = ?"), {srcOut}).toInt() == 0;
+    };
+    const bool roomsMatch = rule.returnOf ? (srcRoom == room && srcOut == other) : (srcRoom == other && destinationFits());
     if (!roomsMatch)
         throw Refusal(QString(), rule.msgRoomHead + src + rule.msgRoomTail);
     // A stored bill is taken over once.
@@ -492,7 +498,7 @@ void StoreHeadWindow::setupStoreHead(const StoreHeadKind &k)
     connect(Panel3, &ui::PickerPanel::chosen, this, [this] {
         if (!ComboBox_jgbz)
             return;
-        if (ComboBox_jgbz->currentIndex() > 0)
+        if (ComboBox_jgbz->currentIndex() >= 0)
             ComboBox_jgbzChange();
         ComboBox_jgbz->setFocus();
     });
@@ -520,6 +526,28 @@ void StoreHeadWindow::headValues(optical::HeadValues &h) const
         return;
     h.roomOutId = Edit_ckkfbh->text().trimmed();
     h.roomOutBillId = Edit_ck_billno ? Edit_ck_billno->text().trimmed() : QString();
+}
+
+// A child's supplier is the goods' own, chosen in the child: the head's partner (a room, or the customer of an
+// issue) is the bill's other side.
+optical::BillHeader StoreHeadWindow::childHeader() const
+{
+    optical::BillHeader h = BillHeadWindow::childHeader();
+    h.supplierName.clear();
+    h.supplierId.clear();
+    h.otherRoomName = Edit_dwname->text();
+    h.otherRoom = Edit_dwbh->text();
+    if (Edit_ck_billno)
+        h.sourceBill = Edit_ck_billno->text();
+    return h;
+}
+
+void StoreHeadWindow::clearmain()
+{
+    BillHeadWindow::clearmain();
+    // The next bill takes over no source bill of its own accord.
+    if (Edit_ck_billno)
+        Edit_ck_billno->clear();
 }
 
 void StoreHeadWindow::headLoaded(const optical::StoredHead &h)
@@ -645,8 +673,8 @@ void StoreHeadWindow::ComboBox_jgbzChange()
             plain(QStringLiteral("价格标准不能为空,请选择!"), ComboBox_jgbz);
         return;
     }
-    // "0.自定义价格" leaves the price to the user; the others fill it from the picked goods.
-    if (i == 0 || !ADOQ3->isOpen() || ADOQ3->currentRow() < 0)
+    // "0.自定义价格" starts from the purchase price as "1.进价" does; the user may overtype it.
+    if (!ADOQ3->isOpen() || ADOQ3->currentRow() < 0)
         return;
     static const char *const fields[] = {"jj", "jj", "xjjg", "phjg"};
     Edit_cl_dj->setText(db::fmtNum(ADOQ3->value(QLatin1String(fields[qMin(i, 3)]))));

@@ -22,6 +22,8 @@ struct TakeOverRule {
     QString flag;                 // source kind
     QStringList kclx;             // its movement types
     bool matchDestination = false; // the source must name this bill's room as its destination
+    bool customerIssues = false;   // with matchDestination: a source whose other side is no room (an issue to a
+                                   // customer) binds only its issuing room
     bool returnOf = false;         // the source's room is this bill's room and its other room this bill's source room
     QString msgEmpty, msgAskHead, msgAskTail, msgMissingHead, msgMissingTail, msgRoomHead, msgRoomTail;
 };
@@ -116,6 +118,8 @@ public:
 protected:
     void setupStoreHead(const StoreHeadKind &kind);
     void headValues(optical::HeadValues &h) const override;
+    optical::BillHeader childHeader() const override;
+    void clearmain() override;
     void headLoaded(const optical::StoredHead &h) override;
     bool addChecks() override;
     void reportPrepared(report::Report &r) override;

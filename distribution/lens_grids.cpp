@@ -69,6 +69,7 @@ DistLensMember DistLensMember::issue()
     m.title = QStringLiteral("镜片批量批发");
     m.config = lensConfig(Member::Issue);
     m.supplierPicker = optical::SupplierSearch::NameOrCode;
+    m.supplierTest = true;
     m.otherRoomLabel = QStringLiteral("入库库房");
     m.otherRoomIdLabel = QStringLiteral("入库房号");
     m.templateName = QStringLiteral("jp_plck.frf");
@@ -88,6 +89,7 @@ DistLensMember DistLensMember::stockIn()
     m.title = QStringLiteral("内部镜片批量入库");
     m.config = lensConfig(Member::StockIn);
     m.supplierPicker = optical::SupplierSearch::NameOrCode;
+    m.supplierTest = true;
     m.otherRoomLabel = QStringLiteral("来源库房");
     m.otherRoomIdLabel = QStringLiteral("来源库房号");
     m.sourceBillLabel = QStringLiteral("批发单号");
@@ -165,56 +167,30 @@ QString DistLensGridWindow::basis() const
 void DistLensGridWindow::distributionShown()
 {
     gridShown();
-    const QSqlDatabase db = optical::conn();
-    Counterpart c = other_;
-    if (!distGiven_) {
-        c = counterpartOf(parentWidget(), dm_.member);
-        // The head's partner boxes name the customer of an issue, never the lens supplier.
-        if (dm_.member == Member::Issue) {
-            Edit_dwname->clear();
-            Edit_dwbh->clear();
-        }
-    }
+    // The other side is the opener's: the distribution header, or the other room of the head's header.
+    const Counterpart c = distGiven_ ? other_ : counterpart();
     Edit_rkkfname->setText(c.name);
     Edit_rkfbh->setText(c.id);
     Edit_ck_billno->setText(c.sourceBill);
+    // A stored bill of the number keeps its price basis.
     ComboBox_jgbz->setCurrentIndex(0);
-    // A stored bill of the number: its lens supplier and price basis.
-    db::Result r = db::exec(db,
-                            QStringLiteral("SELECT b.provider_name, a.provide_id, a.zxjgbz, a.plclass_id, a.plpzflag "
-                                           "FROM store_bill a JOIN provider b ON a.provide_id = b.provider_id "
-                                           "WHERE b.flag = '1' AND a.bill_id = ?"),
+    db::Result r = db::exec(optical::conn(), QStringLiteral("SELECT zxjgbz FROM store_bill WHERE bill_id = ?"),
                             {Edit_djbh->text().trimmed()});
     if (r.next()) {
-        Edit_dwname->setText(r.value(0).toString());
-        Edit_dwbh->setText(r.value(1).toString());
-        const QString b = r.value(2).toString().trimmed();
+        const QString b = r.value(0).toString().trimmed();
         ComboBox_jgbz->setCurrentIndex(b.isEmpty() ? 0 : qBound(0, b.toInt(), 3));
-        const QString cls = r.value(3).toString();
-        if (cls == QLatin1String("01") || cls == QLatin1String("03"))
-            optical::fillVarieties(ComboBox_xh, db, cls, Edit_dwbh->text(), r.value(4).toString());
     }
-}
-
-bool DistLensGridWindow::headerBoxesChosen()
-{
-    if (Edit_dwbh->text().trimmed().isEmpty()) {
-        ui::plain(QStringLiteral("单位编码不能为空!"));
-        Edit_dwname->setFocus();
-        return false;
-    }
-    return boxesChosen();
 }
 
 void DistLensGridWindow::Button_tjClick()
 {
     ADOQ1->postAll();
     ADOQ3->postAll();
-    if (!headerBoxesChosen() || !runCheck())
+    if (!runCheck())
         return;
     if (!ui::ask(kInfo, QStringLiteral("请确认已经执行了\"检验\"按纽的操作,并且没有错误,否则将产生错误,继续执行吗?")))
         return;
-    if (!headerBoxesChosen())
+    if (!boxesChosen())
         return;
     // The grid writes the bill in the number box; a new number only when the box is empty.
     const auto target = billToWrite(Edit_djbh, dm_.member);

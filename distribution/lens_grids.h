@@ -4,8 +4,8 @@
 // branch, or the source room and the bill the goods came with), a supplier picker, the take-over of a batch request
 // and the submit of batch_posting.h.
 //
-// The header is the opener's: setHeader() with the distribution header before the window is shown, or, when none
-// was given, the boxes of the head window that owns it.
+// The header is the opener's, given before the window is shown: the distribution header, or the bill header of the
+// head window, whose other room is the bill's other side.
 #pragma once
 #include "distribution/batch_posting.h"
 #include "optical/lens_grid_window.h"
@@ -46,8 +46,6 @@ protected:
     void distributionShown();
 
 private:
-    bool headerBoxesChosen();
-
     DistLensMember dm_;
     bool distGiven_ = false;
     Counterpart other_;

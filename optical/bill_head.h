@@ -48,6 +48,7 @@ struct BillHeadKind {
     MoneyBox money = MoneyBox::Settlement;
     bool exchangeState = false; // 调换状态 and 状态保存
     bool partner = true;        // the bill names a partner (supplier)
+    bool partnerRequired = true; // a line and a header save need the partner; else only a payment does
     bool stockCheck = false;    // an outgoing line may not exceed the room's stock
     bool roomGoods = false;     // the goods picker lists the chosen room's stock rows (a room is required first)
     bool pickerPrice = false;   // the goods picker offers the purchase price jj

@@ -510,7 +510,7 @@ bool BillHeadWindow::headerChecks(bool partner)
         info(kInfo2, k.msgNoRoom, Edit_kfname);
         return false;
     }
-    if (partner && k.partner && trimmed(Edit_dwbh).isEmpty()) {
+    if (partner && k.partner && k.partnerRequired && trimmed(Edit_dwbh).isEmpty()) {
         info(kInfo2, kNoPartner, Edit_dwname);
         return false;
     }
@@ -788,6 +788,11 @@ void BillHeadWindow::Button2Click()
         info(colon, QStringLiteral("本单总金额不能为空,请检查！"));
         return;
     }
+    // A payment is always the partner's, also on a bill that was stored without one.
+    if (kind_->partner && trimmed(Edit_dwbh).isEmpty()) {
+        info(kInfo2, kNoPartner, Edit_dwname);
+        return;
+    }
     auto *d = new TForm_qkjl(this);
     d->Edit_billno->setText(trimmed(Edit_billno));
     // Payments carry the bill's partner.
@@ -930,16 +935,25 @@ void BillHeadWindow::BitBtn_pljjClick()
 
 namespace {
 
-BillHeader headerOfWindow(const QWidget *w)
-{
-    BillHeader h;
-    headerOf(w, &h);
-    return h;
-}
-
 bool lensClass(const QString &cls) { return cls == QLatin1String("01") || cls == QLatin1String("03"); }
 
 } // namespace
+
+BillHeader BillHeadWindow::childHeader() const
+{
+    BillHeader h;
+    h.billNo = Edit_billno->text();
+    h.billDate = DateTimePicker_billdate->date();
+    h.roomName = Edit_kfname->text();
+    h.roomId = Edit_kfbh->text();
+    if (kind_->partner) {
+        h.supplierName = Edit_dwname->text();
+        h.supplierId = Edit_dwbh->text();
+    }
+    h.handler = Edit_jsr->text();
+    h.note = Edit_bz->text();
+    return h;
+}
 
 void BillHeadWindow::batchLens()
 {
@@ -957,7 +971,7 @@ void BillHeadWindow::batchLens()
         }
     }
     const QString cls = kind_->batch == BatchButtons::Order ? QStringLiteral("TForm_cjzf_jp") : QStringLiteral("TForm_plrk");
-    const BillHeader h = headerOfWindow(this);
+    const BillHeader h = childHeader();
     forms::open(cls, this, forms::ShowMode::Modal, [h](QWidget *w) {
         if (auto *g = dynamic_cast<LensGridWindow *>(w))
             g->setHeader(h);
@@ -980,7 +994,7 @@ void BillHeadWindow::batchGoods()
         }
     }
     const QString cls = kind_->batch == BatchButtons::Order ? QStringLiteral("TForm_cjzf_jj") : QStringLiteral("TForm_plrk_jj");
-    const BillHeader h = headerOfWindow(this);
+    const BillHeader h = childHeader();
     forms::open(cls, this, forms::ShowMode::Modal, [h](QWidget *w) {
         if (auto *g = dynamic_cast<GoodsListWindow *>(w))
             g->setHeader(h);
@@ -1029,7 +1043,7 @@ void BillHeadWindow::openBatchChild(bool lens, const QString &cls, const QString
         plain(QStringLiteral("过程执行失败1!\n") + e.text());
         return;
     }
-    BillHeader h = headerOfWindow(this);
+    const BillHeader h = childHeader();
     if (auto *g = dynamic_cast<LensGridWindow *>(w))
         g->setHeader(h);
     if (auto *g = dynamic_cast<GoodsListWindow *>(w))

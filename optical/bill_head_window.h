@@ -6,6 +6,7 @@
 //   - PrepareReport(): the report variables and datasets (print tests render it).
 #pragma once
 #include "optical/bill_head.h"
+#include "optical/work_key.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
 
@@ -93,7 +94,8 @@ public:
     void BitBtn_pljpClick();
     void BitBtn_pljjClick();
     void clearchild();
-    void clearmain();
+    // The header boxes emptied (清空数据 and after a deletion); a kind with boxes of its own empties them too.
+    virtual void clearmain();
 
 protected:
     void setupHead(const BillHeadKind &kind);
@@ -113,6 +115,9 @@ protected:
     virtual void reportPrepared(report::Report &) {}      // more report variables and datasets
     // The report 打印 and 表样 show; a kind with a print of its own fills it here.
     virtual void printed(report::Report &r) { PrepareReport(r); }
+    // The header a batch button's child opens on, as a value: the bill, date, room, handler and note, and the
+    // partner as the goods' supplier. A kind whose partner is another room or a customer gives it as the other room.
+    virtual BillHeader childHeader() const;
     // The child's window of a batch button: the user's work rows emptied (a stored batch bill of the button's class
     // expanded into them), then the child cls opened modally on this window's header. A missing child is reported.
     void openBatchChild(bool lens, const QString &cls, const QString &billNo);

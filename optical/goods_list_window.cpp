@@ -375,11 +375,8 @@ void GoodsListWindow::SetGridColumnsForClass(int n)
 void GoodsListWindow::listShown()
 {
     windowKey_ = windowKey(this, m_.className);
-    BillHeader h;
-    if (headerGiven_)
-        h = given_;
-    else
-        headerOf(parentWidget(), &h);
+    // The opener's header; a window opened without one starts on an empty header.
+    const BillHeader h = headerGiven_ ? given_ : BillHeader();
     Edit_djbh->setText(h.billNo);
     DateTimePicker_billdate->setDate(h.billDate.isValid() ? h.billDate : QDate::currentDate());
     Edit_kfname->setText(h.roomName);
@@ -392,6 +389,10 @@ void GoodsListWindow::listShown()
     Edit_rkfbh->setText(h.otherRoom);
     Edit_ck_billno->setText(h.sourceBill);
     const QSqlDatabase db = conn();
+    const QString headers = m_.config.orderSide ? QStringLiteral("buhuo_bill") : QStringLiteral("store_bill");
+    // A stored batch bill names the supplier of its goods.
+    if (m_.supplierPicker != SupplierSearch::None && h.supplierId.trimmed().isEmpty())
+        showStoredSupplier(db, headers, h.billNo, Edit_dwname, Edit_dwbh);
     if (m_.internalReturnBox) {
         fillRooms(ComboBox_thkf, db);
         ComboBox_thkf->setEnabled(false);
@@ -403,7 +404,6 @@ void GoodsListWindow::listShown()
                 ComboBox_thkf->setCurrentText(item);
         }
     }
-    const QString headers = m_.config.orderSide ? QStringLiteral("buhuo_bill") : QStringLiteral("store_bill");
     db::Result b = db::exec(db,
                             QStringLiteral("SELECT plclass_id, plpzflag FROM %1 WHERE bill_id = ? AND plbz = '1' AND "
                                            "plclass_id <> '01' AND plclass_id <> '03'")

@@ -1,7 +1,7 @@
 // The goods list window design: header, class and variety, the list of rows, the message area. Its members are
 // TForm_plrk_jj "镜架批量入库", TForm_pljjth "镜架批量退货" and TForm_cjzf_jj "其它商品从厂家直发"; each
-// configures the goods list component (goods_list.h) for its use. The header is the opener's (setHeader, or the
-// header boxes of the owning window).
+// configures the goods list component (goods_list.h) for its use. The header is the opener's, given as a value
+// with setHeader(); a member with a supplier picker opened on a stored batch bill finds that bill's supplier.
 #pragma once
 #include "optical/goods_list.h"
 #include "optical/window_parts.h"

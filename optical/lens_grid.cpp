@@ -36,6 +36,8 @@ const std::optional<db::Decimal> &rangePrice(const LensRange &g, const QString &
         return g.xjjg;
     if (column == QLatin1String("phjg"))
         return g.phjg;
+    if (column == QLatin1String("dj"))
+        return g.dj;
     return g.jj;
 }
 
@@ -132,7 +134,7 @@ QList<LensRange> LensGrid::ranges() const
     QVariantList p;
     const QString w = where(p);
     db::Result r = db::exec(db_,
-                            QStringLiteral("SELECT id, q_begin, q_end, z_begin, z_end, jj, xjjg, phjg, jylsj FROM %1 "
+                            QStringLiteral("SELECT id, q_begin, q_end, z_begin, z_end, jj, xjjg, phjg, jylsj, dj FROM %1 "
                                            "WHERE %2 ORDER BY id")
                                 .arg(cfg_.rangeTable, w),
                             p);
@@ -148,6 +150,7 @@ QList<LensRange> LensGrid::ranges() const
         g.xjjg = dec(r.value(6));
         g.phjg = dec(r.value(7));
         g.jylsj = dec(r.value(8));
+        g.dj = dec(r.value(9));
         out << g;
     }
     return out;

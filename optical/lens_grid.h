@@ -65,7 +65,7 @@ struct LensSelection {
 
 struct LensRange {
     qint64 id = 0;
-    std::optional<db::Decimal> qBegin, qEnd, zBegin, zEnd, jj, xjjg, phjg, jylsj;
+    std::optional<db::Decimal> qBegin, qEnd, zBegin, zEnd, jj, xjjg, phjg, jylsj, dj;
     bool covers(const db::Decimal &sphere, const db::Decimal &cylinder) const;
 };
 

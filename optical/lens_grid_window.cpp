@@ -213,10 +213,12 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
     rcol("z_begin", QStringLiteral("柱镜从"));
     rcol("z_end", QStringLiteral("柱镜至"));
     rcol("sl", QStringLiteral("数量"));
-    rcol("jj", QStringLiteral("进价"));
+    // A grid priced by the ranges' unit price shows that price in place of the purchase price.
+    const bool unitPriced = m.config.priceColumn == QLatin1String("dj");
+    rcol("jj", QStringLiteral("进价"), !unitPriced);
     rcol("je", QStringLiteral("金额"));
     if (ret) {
-        rcol("dj", QStringLiteral("单价"), false);
+        rcol("dj", QStringLiteral("单价"), unitPriced);
         rcol("jylsj", QStringLiteral("建议零售价"), false);
         rcol("zk", QStringLiteral("折扣"), false);
     } else {
@@ -418,11 +420,8 @@ void LensGridWindow::openGrids()
 void LensGridWindow::gridShown()
 {
     windowKey_ = windowKey(this, m_.className);
-    BillHeader h;
-    if (headerGiven_)
-        h = given_;
-    else
-        headerOf(parentWidget(), &h);
+    // The opener's header; a window opened without one starts on an empty header.
+    const BillHeader h = headerGiven_ ? given_ : BillHeader();
     Edit_djbh->setText(h.billNo);
     DateTimePicker_billdate->setDate(h.billDate.isValid() ? h.billDate : QDate::currentDate());
     Edit_kfname->setText(h.roomName);
@@ -436,6 +435,9 @@ void LensGridWindow::gridShown()
     Edit_ck_billno->setText(h.sourceBill);
 
     const QSqlDatabase db = conn();
+    // A stored batch bill names the supplier of its lenses.
+    if (m_.supplierPicker != SupplierSearch::None && h.supplierId.trimmed().isEmpty())
+        showStoredSupplier(db, m_.storedHeaders, h.billNo, Edit_dwname, Edit_dwbh);
     if (m_.internalReturnBox) {
         fillRooms(ComboBox_thkf, db);
         ComboBox_thkf->setEnabled(false);
@@ -526,6 +528,11 @@ void LensGridWindow::Button9Click()
 
 bool LensGridWindow::boxesChosen()
 {
+    if (m_.supplierTest && Edit_dwbh->text().trimmed().isEmpty()) {
+        ui::plain(QStringLiteral("单位编码不能为空!"));
+        Edit_dwname->setFocus();
+        return false;
+    }
     if (ComboBox_dl->currentIndex() < 0 || ComboBox_dl->currentText().isEmpty()) {
         ui::plain(QStringLiteral("请选择\"大类\""));
         ComboBox_dl->setFocus();

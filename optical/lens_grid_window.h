@@ -2,8 +2,8 @@
 // members are TForm_plrk "镜片批量入库", TForm_pljpth "批量镜片退货" and TForm_cjzf_jp "镜片从厂家直发"; each
 // configures the lens grid component (lens_grid.h) for its use.
 //
-// The header is the opener's: setHeader() before the window is shown (the forms::open prepare step), or, when the
-// opener did not give one, the header boxes of the window that owns it.
+// The header is the opener's, given as a value with setHeader() before the window is shown (the forms::open prepare
+// step); a member with a supplier picker opened on a stored batch bill finds that bill's supplier.
 #pragma once
 #include "optical/lens_grid.h"
 #include "optical/window_parts.h"
@@ -61,6 +61,7 @@ struct LensGridMember {
     bool varietyLoadsRanges = false; // choosing a variety loads the supplier's price ranges as the grid's
     bool plainSubmit = false;       // 提交 runs no check and asks nothing
     QString varietyTestLabel = QStringLiteral("品种");
+    bool supplierTest = false;      // 校验 and 提交 refuse an empty supplier code first ("单位编码不能为空!")
     bool printButtons = true;       // 打印 and 表样 shown
     // Replenishment documents.
     QString storedHeaders = QStringLiteral("store_bill"); // the show restores class and variety from this table

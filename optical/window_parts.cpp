@@ -32,35 +32,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 
-bool headerOf(const QWidget *w, BillHeader *out)
-{
-    if (!w)
-        return false;
-    const auto *billNo = w->findChild<QLineEdit *>(QStringLiteral("Edit_billno"));
-    if (!billNo)
-        return false;
-    auto text = [w](const char *name) {
-        const auto *e = w->findChild<QLineEdit *>(QLatin1String(name));
-        return e ? e->text() : QString();
-    };
-    BillHeader h;
-    h.billNo = billNo->text();
-    if (const auto *d = w->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker_billdate")))
-        h.billDate = d->date();
-    h.roomName = text("Edit_kfname");
-    h.roomId = text("Edit_kfbh");
-    h.supplierName = text("Edit_dwname");
-    h.supplierId = text("Edit_dwbh");
-    h.handler = text("Edit_jsr");
-    h.note = text("Edit_bz");
-    // A transfer head: the other room, and the transfer-out bill a transfer-in receives.
-    h.otherRoomName = text("Edit_ckkf");
-    h.otherRoom = text("Edit_ckkfbh");
-    h.sourceBill = text("Edit_ck_billno");
-    *out = h;
-    return true;
-}
-
 QString windowKey(const QWidget *window, const char *className)
 {
     QString station = Form_Main ? Form_Main->MacAddress.trimmed() : QString();
@@ -157,6 +128,23 @@ QString roomItem(const QSqlDatabase &db, const QString &roomId)
 {
     db::Result r = db::exec(db, QStringLiteral("SELECT room_id, room_name FROM storeroom WHERE room_id = ?"), {roomId});
     return r.next() ? r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() : QString();
+}
+
+bool showStoredSupplier(const QSqlDatabase &db, const QString &headerTable, const QString &billNo, QLineEdit *name,
+                        QLineEdit *code)
+{
+    if (billNo.trimmed().isEmpty())
+        return false;
+    db::Result r = db::exec(db,
+                            QStringLiteral("SELECT p.provider_name, a.provide_id FROM %1 a JOIN provider p ON "
+                                           "p.provider_id = a.provide_id WHERE p.flag = '1' AND a.bill_id = ?")
+                                .arg(headerTable),
+                            {billNo.trimmed()});
+    if (!r.next())
+        return false;
+    name->setText(r.value(0).toString());
+    code->setText(r.value(1).toString());
+    return true;
 }
 
 ui::PickerPanel *gridPicker(QWidget *window, const ui::PickerPanel::Names &names, grid::Dataset *data,

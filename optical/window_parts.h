@@ -1,5 +1,5 @@
-// Pieces the grid and list windows share: the header taken from the opener, the window instance key of the work
-// rows, the message panel and the combo fills.
+// Pieces the grid and list windows share: the window instance key of the work rows, the message panel, the combo
+// fills and the supplier picker.
 #pragma once
 #include "optical/work_key.h"
 #include "platform/ui/picker.h"
@@ -41,11 +41,6 @@ T *box(QWidget *parent, const char *name)
 }
 QPushButton *button(QWidget *parent, const char *name, const QString &text);
 
-// The header boxes of a bill window (Edit_billno, DateTimePicker_billdate, Edit_kfname, Edit_kfbh, Edit_dwname,
-// Edit_dwbh, Edit_jsr, Edit_bz, and on a transfer head Edit_ckkf, Edit_ckkfbh, Edit_ck_billno); false when the window
-// has no Edit_billno.
-bool headerOf(const QWidget *window, BillHeader *out);
-
 // The key of a window instance's work rows: the workstation, the window class and the smallest ordinal no other
 // shown instance of the class on this workstation holds. Reopening the window finds its rows again; a second
 // window of the same class at the same time gets rows of its own.
@@ -71,6 +66,11 @@ void fillVarieties(QComboBox *box, const QSqlDatabase &db, const QString &classC
 void fillRooms(QComboBox *box, const QSqlDatabase &db);
 // The room as "room_id|room_name", empty when the room is unknown.
 QString roomItem(const QSqlDatabase &db, const QString &roomId);
+
+// The supplier a stored bill of `headerTable` names (its provide_id, when that is a supplier) into the name and code
+// boxes; false, and the boxes as they were, when there is none.
+bool showStoredSupplier(const QSqlDatabase &db, const QString &headerTable, const QString &billNo, QLineEdit *name,
+                        QLineEdit *code);
 
 // A hidden picker panel whose list is a read-only data grid on `data` with whole-row selection and the columns
 // given; the caller lays it out.

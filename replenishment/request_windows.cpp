@@ -33,24 +33,16 @@ void setSourceOf(RequestBoxes &b, const QString &name, const QString &id, const 
     b.sourceGiven = true;
 }
 
-// The source room and related bill from the opener (setSource) or the head window's boxes.
-void showSource(RequestBoxes &b, const QWidget *owner, bool billFromHead, QLineEdit *roomName, QLineEdit *roomId,
-                QLineEdit *sourceBill)
+// The source room and related bill the opener gave with setSource; otherwise the window keeps the other room and
+// bill of the header it was opened on.
+void showSource(const RequestBoxes &b, bool billFromHead, QLineEdit *roomName, QLineEdit *roomId, QLineEdit *sourceBill)
 {
-    QString name = b.sourceName, id = b.sourceId, bill = b.sourceBill;
-    if (!b.sourceGiven && owner) {
-        auto text = [owner](const char *n) {
-            const auto *e = owner->findChild<QLineEdit *>(QLatin1String(n));
-            return e ? e->text() : QString();
-        };
-        name = text("Edit_ckkf");
-        id = text("Edit_ckkfbh");
-        bill = text("Edit_ck_billno");
-    }
-    roomName->setText(name);
-    roomId->setText(id);
+    if (!b.sourceGiven)
+        return;
+    roomName->setText(b.sourceName);
+    roomId->setText(b.sourceId);
     if (billFromHead)
-        sourceBill->setText(bill);
+        sourceBill->setText(b.sourceBill);
 }
 
 // The stored request of this number and kind, when it is a batch document; its supplier and related bill are shown.
@@ -125,7 +117,7 @@ void RequestLensGridWindow::setSource(const QString &roomName, const QString &ro
 void RequestLensGridWindow::requestShown()
 {
     gridShown();
-    showSource(req, parentWidget(), t_.sourceBillFromHead, Edit_rkkfname, Edit_rkfbh, Edit_ck_billno);
+    showSource(req, t_.sourceBillFromHead, Edit_rkkfname, Edit_rkfbh, Edit_ck_billno);
     if (const auto h = showStored(Edit_djbh->text(), t_.spec.kind, Edit_dwname, Edit_dwbh, Edit_ck_billno)) {
         if (h->classCode == QLatin1String("01") || h->classCode == QLatin1String("03")) {
             const QSqlDatabase db = conn();
@@ -152,15 +144,8 @@ void RequestLensGridWindow::Button_createClick()
 
 void RequestLensGridWindow::Button_tjClick()
 {
-    if (Edit_dwbh->text().trimmed().isEmpty()) {
-        ui::plain(QStringLiteral("单位编码不能为空!"));
-        Edit_dwname->setFocus();
+    if (!boxesChosen()) // names the box to fill
         return;
-    }
-    if (ComboBox_dl->currentIndex() < 0 || ComboBox_xh->currentIndex() < 0 || ComboBox_js->currentIndex() < 0) {
-        Button4Click(); // names the box to choose
-        return;
-    }
     Button4Click();
     if (!ui::ask(kInfo, kConfirm))
         return;
@@ -210,7 +195,7 @@ void RequestGoodsListWindow::setSource(const QString &roomName, const QString &r
 void RequestGoodsListWindow::requestShown()
 {
     listShown();
-    showSource(req, parentWidget(), t_.sourceBillFromHead, Edit_rkkfname, Edit_rkfbh, Edit_ck_billno);
+    showSource(req, t_.sourceBillFromHead, Edit_rkkfname, Edit_rkfbh, Edit_ck_billno);
     if (const auto h = showStored(Edit_djbh->text(), t_.spec.kind, Edit_dwname, Edit_dwbh, Edit_ck_billno)) {
         if (h->classCode != QLatin1String("01") && h->classCode != QLatin1String("03") && !h->classCode.isEmpty()) {
             const QSqlDatabase db = conn();
@@ -295,6 +280,7 @@ LensGridMember lensMember(const char *cls, const QString &title, const QString &
     m.printPersonLabel = personLabel;
     m.printVarietyItem = true;
     m.supplierPicker = SupplierSearch::OneText;
+    m.supplierTest = true;
     m.otherRoomLabel = QStringLiteral("来源库房");
     m.otherRoomIdLabel = QStringLiteral("来源库房号");
     m.sourceBillLabel = QStringLiteral("来源单号");

@@ -4,8 +4,8 @@
 // 来源库房号) and the related bill (Edit_ck_billno), and pick their supplier themselves (选择); they write a purchase
 // request (kind "1") or a transfer-in request (kind "A") through the document store.
 //
-// The header is the opener's: setHeader() and setSource() before showing, or the head window's boxes (Edit_billno,
-// DateTimePicker_billdate, Edit_kfname, Edit_kfbh, Edit_ckkf, Edit_ckkfbh, Edit_ck_billno, Edit_jsr, Edit_bz).
+// The header is the opener's, given before showing: setHeader() (its other room and bill are the source room and the
+// related bill) and, where the opener names the source apart, setSource().
 #pragma once
 #include "optical/goods_list_window.h"
 #include "optical/lens_grid_window.h"

@@ -57,7 +57,9 @@ const StoreHeadKind &transferIn()
     static const StoreHeadKind k = [] {
         StoreHeadKind k;
         k.head = distribution::headKind("TForm_nbdbr", "调拨入库单", "A", "DR", "dbr.frf");
+        // A transfer-out is received only into the room it was sent to, from the room that sent it.
         k.takeOver = distribution::wholesaleRule("B", "DC");
+        k.takeOver->matchDestination = true;
         k.importCaption = QStringLiteral("导入");
         k.requestFlag = QStringLiteral("A");
         k.requestLabel = QStringLiteral("单据编号");
@@ -80,10 +82,12 @@ const StoreHeadKind &olderTransferIn()
         k.head.partnerLabel = QStringLiteral("出库库房");
         k.head.saveHeader = true;
         k.sourceCodeLabel = QStringLiteral("出库房编号");
-        // The older transfer-out (kind "6", DC) is received only into the room it was sent to, from the room that
-        // sent it.
+        // Any bill of kind "6" from the room that sent it: an older transfer-out (DC) only into the room it was sent
+        // to, an issue to a customer (FH, PF) into any room.
         k.takeOver = distribution::transferRule("6", "DC");
+        k.takeOver->kclx = {QStringLiteral("DC"), QStringLiteral("FH"), QStringLiteral("PF")};
         k.takeOver->matchDestination = true;
+        k.takeOver->customerIssues = true;
         k.takeOver->msgRoomHead = QStringLiteral("调拨出库的单据号:");
         k.takeOver->msgRoomTail = QStringLiteral("不是调拨给本库房的单据,入库失败,请检查单据号码是否正确!");
         k.importCaption = QStringLiteral("导入");

@@ -87,6 +87,7 @@ LensGridConfig olderTransferInLensConfig()
     c.kind = QStringLiteral("3");
     c.kclx = QStringLiteral("DR");
     c.rangeCopy.clear(); // the older bills keep no ranges
+    c.priceColumn = QStringLiteral("dj"); // 价格加载 puts each range's unit price onto its cells
     c.importFlag.clear();
     c.wideRows = true;
     c.olderCode = true;
@@ -163,6 +164,8 @@ LensGridMember transferOutLens()
     m.className = "TForm_nbdbc_jp";
     m.title = QStringLiteral("内部镜片调拨出库");
     m.config = transferOutLensConfig();
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
+    m.supplierTest = true;
     m.otherRoomLabel = QStringLiteral("目的库房");
     m.otherRoomIdLabel = QStringLiteral("目的库房号");
     m.sumRanges = false;
@@ -180,6 +183,8 @@ LensGridMember transferInLens()
     m.className = "TForm_nbdbr_jp";
     m.title = QStringLiteral("内部镜片调拨入库");
     m.config = transferInLensConfig();
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
+    m.supplierTest = true;
     m.otherRoomLabel = QStringLiteral("来源库房");
     m.otherRoomIdLabel = QStringLiteral("来源库房号");
     m.sourceBillLabel = QStringLiteral("批发单号");
@@ -196,6 +201,7 @@ LensGridMember olderTransferInLens()
     m.className = "TForm_pldbrk_jp";
     m.title = QStringLiteral("镜片批量调拨入");
     m.config = olderTransferInLensConfig();
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
     m.roomLabel = QStringLiteral("入库库房");
     m.otherRoomLabel = QStringLiteral("出库库房");
     m.otherRoomIdLabel = QStringLiteral("出库房号");
@@ -231,6 +237,7 @@ GoodsListMember transferOutGoods()
     m.className = "TForm_nbdbc_jj";
     m.title = QStringLiteral("内部镜架调拨出库");
     m.config = transferOutGoodsConfig();
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
     m.columns = GoodsListMember::Columns::Return;
     m.clearMessagesOnClose = true;
     m.otherRoomLabel = QStringLiteral("目的库房");
@@ -266,6 +273,7 @@ GoodsListMember olderTransferInGoods()
     m.className = "TForm_pldbrk_jj";
     m.title = QStringLiteral("镜架批量掉拨入");
     m.config = olderTransferInGoodsConfig();
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
     m.roomLabel = QStringLiteral("入库库房");
     m.otherRoomLabel = QStringLiteral("出库库房");
     m.otherRoomIdLabel = QStringLiteral("出库房号");

@@ -7,8 +7,9 @@
 // grids of seventeen cylinder columns and 41 sphere rows, with the older lens and goods codes, and goods lists that
 // create the goods they name.
 //
-// Each window is opened with the header of its bill head (setHeader, or the head's boxes when it owns the window):
-// the bill number, date, own room, other room, transfer-out bill received, handler and note.
+// Each window is opened by its bill head with the head's header as a value: the bill number, date, own room, other
+// room, transfer-out bill received, handler and note. The lenses' and goods' supplier is picked in the window, or
+// found on the stored batch bill it opens on.
 #pragma once
 #include "optical/goods_list_window.h"
 #include "optical/lens_grid_window.h"

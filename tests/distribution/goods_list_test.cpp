@@ -124,21 +124,21 @@ TEST_F(GoodsListTest, BillOfAnotherKindIsNotTouched)
     expectClean();
 }
 
-// Opened by its head without a header: the head's partner is the receiving branch, the supplier is picked.
+// Opened on the header its head gives: the head's partner is the receiving branch, the supplier is picked.
 TEST_F(GoodsListTest, OpenedFromItsHeadTakesTheBranchAndPicksTheSupplier)
 {
     receiveFrames("K1", "10", "50");
-    QWidget head;
-    const std::pair<const char *, const char *> boxes[] = {
-        {"Edit_billno", ""}, {"Edit_kfname", "总仓"}, {"Edit_kfbh", "K1"}, {"Edit_dwname", "门店"},
-        {"Edit_dwbh", "K2"}, {"Edit_jsr", "李四"},    {"Edit_bz", "配货"}};
-    for (const auto &[name, text] : boxes) {
-        auto *e = new QLineEdit(QString::fromUtf8(text), &head);
-        e->setObjectName(QLatin1String(name));
-    }
+    optical::BillHeader head;
+    head.roomName = QString::fromUtf8("总仓");
+    head.roomId = QStringLiteral("K1");
+    head.otherRoomName = QString::fromUtf8("门店");
+    head.otherRoom = QStringLiteral("K2");
+    head.handler = QString::fromUtf8("李四");
+    head.note = QString::fromUtf8("配货");
     std::unique_ptr<DistGoodsListWindow> w(
-        dynamic_cast<DistGoodsListWindow *>(forms::create(QStringLiteral("TForm_plpf_jj"), &head)));
+        dynamic_cast<DistGoodsListWindow *>(forms::create(QStringLiteral("TForm_plpf_jj"), nullptr)));
     ASSERT_NE(w, nullptr);
+    w->setHeader(head);
     w->show();
     EXPECT_EQ(w->Edit_rkfbh->text() + "|" + w->Edit_rkkfname->text(), QString::fromUtf8("K2|门店"));
     EXPECT_EQ(w->Edit_dwbh->text(), QString());

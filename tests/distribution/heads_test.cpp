@@ -41,14 +41,11 @@ protected:
     }
 };
 
-TEST_F(HeadsTest, IssueRequiresACustomerAndRefusesAShortage)
+TEST_F(HeadsTest, IssueNeedsNoCustomerButItsPaymentsDoAndAShortageIsRefused)
 {
     auto w = open<TForm_pl_pf>("TForm_pl_pf");
     EXPECT_TRUE(w->Edit_billno->text().startsWith(QStringLiteral("F1_6_")));
     head(w.get(), "K1", "总仓", "", "");
-    line(w.get(), "G1", "4", "10");
-    EXPECT_EQ(script().lastText(), QStringLiteral("供货单位不能为空,请重新输入"));
-    w->Edit_dwbh->setText(QStringLiteral("200000009"));
     // Stock is every batch row of the room at posting time: 10 of G1, none of G2.
     line(w.get(), "G1", "11", "10");
     EXPECT_EQ(script().lastText(), QStringLiteral("*总仓*库房现有产品库存只剩10,出库数量过大，操作中止！"));
@@ -57,11 +54,15 @@ TEST_F(HeadsTest, IssueRequiresACustomerAndRefusesAShortage)
     EXPECT_EQ(vextest::count(db(), "store_bill", "kclx = 'FH'"), 0);
     line(w.get(), "G1", "10", "10");
     const QString no = w->Edit_billno->text();
-    EXPECT_EQ(value("SELECT flag || kclx || provide_id FROM store_bill WHERE bill_id = ?", {no}),
-              QStringLiteral("6FH200000009"));
+    EXPECT_EQ(value("SELECT flag || kclx || '/' || COALESCE(provide_id, '') FROM store_bill WHERE bill_id = ?", {no}),
+              QStringLiteral("6FH/"));
     EXPECT_EQ(stock("K1", "G1"), QStringLiteral("0"));
     EXPECT_EQ(w->Edit_zje->text(), QStringLiteral("100"));
-    // Payments of an issue are the customer's.
+    // A payment is the customer's: refused without one.
+    vextest::click(w->Button2);
+    EXPECT_EQ(script().lastText(), QStringLiteral("供货单位不能为空,请重新输入"));
+    EXPECT_EQ(vextest::count(db(), "owe_money_list"), 0);
+    w->Edit_dwbh->setText(QStringLiteral("200000009"));
     QString side, partner;
     script().modal([&](QDialog *d) {
         if (auto *q = dynamic_cast<TForm_qkjl *>(d)) {
@@ -119,6 +120,15 @@ TEST_F(HeadsTest, IssueTakenOverOnceIntoAStockInOfAnotherRoomAtTheSameCost)
     EXPECT_EQ(script().lastText(), QStringLiteral("批发出库的单据号:%1已经由单据%2导入,不能重复导入!").arg(issueNo, no));
     EXPECT_EQ(vextest::count(db(), "store_bill", "kclx = 'NR'"), 1);
     EXPECT_EQ(stock("K2", "G1"), QStringLiteral("4"));
+
+    // 清空数据 empties the source bill too: the next bill of single lines names no bill it never took over.
+    vextest::click(w->BitBtn_clear);
+    EXPECT_EQ(w->Edit_ck_billno->text(), QString());
+    head(w.get(), "K2", "门店", "K1", "总仓");
+    line(w.get(), "G2", "1", "5");
+    EXPECT_EQ(value("SELECT COALESCE(roomout_bill_id, '') || '/' || roomout_id FROM store_bill WHERE bill_id = ?",
+                    {w->Edit_billno->text()}),
+              QStringLiteral("/K1"));
 
     // The issue's number is no bill of this window: 删除单据 finds nothing and leaves it.
     w->Edit_billno->setText(issueNo);
@@ -210,7 +220,7 @@ TEST_F(HeadsTest, RequestTakeOverReplacesOnlyThisKindsBillAndRecountsOldAndNewGo
     expectClean();
 }
 
-TEST_F(HeadsTest, PriceStandardFillsFromThePickedGoodsExceptTheCustomPrice)
+TEST_F(HeadsTest, PriceStandardFillsFromThePickedGoodsTheCustomPriceFromThePurchasePrice)
 {
     db::exec(db(), "UPDATE material_list SET jj = 8, xjjg = 12, phjg = 15 WHERE material_id = 'G1'");
     auto w = open<TForm_nbcgrk>("TForm_nbcgrk");
@@ -218,7 +228,8 @@ TEST_F(HeadsTest, PriceStandardFillsFromThePickedGoodsExceptTheCustomPrice)
     vextest::click(w.get(), "Button4");
     w->Panel3->choose();
     EXPECT_EQ(w->Edit_cl_bh->text(), QStringLiteral("G1"));
-    const std::pair<int, const char *> cases[] = {{1, "8"}, {2, "12"}, {3, "15"}, {0, "15"}};
+    // "0.自定义价格" starts from the purchase price, as "1.进价" does.
+    const std::pair<int, const char *> cases[] = {{3, "15"}, {0, "8"}, {2, "12"}, {1, "8"}};
     for (const auto &[item, price] : cases) {
         w->ComboBox_jgbz->setCurrentIndex(item);
         w->ComboBox_jgbzChange();
@@ -230,14 +241,14 @@ TEST_F(HeadsTest, PriceStandardFillsFromThePickedGoodsExceptTheCustomPrice)
     vextest::click(out.get(), "Button4");
     EXPECT_EQ(script().lastText(), QStringLiteral("库房编号不能为空，请选择"));
     out->Edit_kfbh->setText(QStringLiteral("K1"));
-    out->ComboBox_jgbz->setCurrentIndex(2);
+    out->ComboBox_jgbz->setCurrentIndex(0);
     out->Edit_cl_name->setText(QStringLiteral("G"));
     vextest::click(out.get(), "Button4");
     ASSERT_EQ(out->ADOQ3->recordCount(), 1);
     EXPECT_EQ(db::fmtNum(out->ADOQ3->value(0, QStringLiteral("current_num"))), QStringLiteral("10"));
     out->Panel3->choose();
     EXPECT_EQ(out->Edit_cl_bh->text(), QStringLiteral("G1"));
-    EXPECT_EQ(out->Edit_cl_dj->text(), QStringLiteral("12"));
+    EXPECT_EQ(out->Edit_cl_dj->text(), QStringLiteral("8"));
 }
 
 TEST_F(HeadsTest, StockInPrintsOnItsTemplate)

@@ -25,12 +25,11 @@ protected:
         optical::registerForms();
     }
     template <typename T>
-    std::unique_ptr<T> open(const char *cls, QWidget *owner = nullptr, bool giveHeader = true)
+    std::unique_ptr<T> open(const char *cls, const optical::BillHeader &h = header())
     {
-        auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), owner));
+        auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), nullptr));
         EXPECT_NE(w, nullptr) << cls;
-        if (giveHeader)
-            w->setHeader(header());
+        w->setHeader(h);
         w->show();
         return std::unique_ptr<T>(w);
     }
@@ -69,20 +68,15 @@ TEST_F(WindowTest, LensGridFromGenerationToStoredBill)
     expectClean();
 }
 
+// The opener's header is a value: handler and note reach the bill the list writes.
 TEST_F(WindowTest, GoodsListTakesItsHeaderFromTheOpener)
 {
-    QWidget opener;
-    const std::pair<const char *, const char *> boxes[] = {{"Edit_billno", ""},          {"Edit_kfname", "总仓"},
-                                                           {"Edit_kfbh", "K1"},          {"Edit_dwname", "明光镜片"},
-                                                           {"Edit_dwbh", "100000007"},   {"Edit_jsr", "李四"},
-                                                           {"Edit_bz", "开单窗口的备注"}};
-    for (const auto &[name, text] : boxes) {
-        auto *e = new QLineEdit(QString::fromUtf8(text), &opener);
-        e->setObjectName(QLatin1String(name));
-    }
+    optical::BillHeader opener = header();
+    opener.handler = QString::fromUtf8("李四");
+    opener.note = QString::fromUtf8("开单窗口的备注");
     const QString F = QStringLiteral("06_100000007_3_AB_K0_C1");
     goods(F, "06");
-    auto w = open<GoodsListWindow>("TForm_plrk_jj", &opener, false);
+    auto w = open<GoodsListWindow>("TForm_plrk_jj", opener);
     EXPECT_EQ(w->Edit_jsr->text(), QString::fromUtf8("李四"));
     EXPECT_EQ(w->Edit_bz->text(), QString::fromUtf8("开单窗口的备注"));
     vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("06|镜架"));

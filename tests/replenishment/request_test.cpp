@@ -352,19 +352,20 @@ TEST_F(RequestTest, SubmitRefusedForDocumentsTheListMayNotWrite)
     }
 }
 
-TEST_F(RequestTest, HeaderAndSourceComeFromTheHeadWindowsBoxes)
+TEST_F(RequestTest, HeaderAndSourceComeFromTheHeadsHeader)
 {
-    QWidget headWindow;
-    const std::pair<const char *, const char *> boxes[] = {
-        {"Edit_billno", ""}, {"Edit_kfname", "门店"}, {"Edit_kfbh", "K2"},   {"Edit_ckkf", "总仓"},
-        {"Edit_ckkfbh", "K1"}, {"Edit_ck_billno", "F1_6_3"}, {"Edit_jsr", "李四"}, {"Edit_bz", "周末补货"}};
-    for (const auto &[name, text] : boxes) {
-        auto *e = new QLineEdit(QString::fromUtf8(text), &headWindow);
-        e->setObjectName(QLatin1String(name));
-    }
-    headWindow.findChild<QLineEdit *>("Edit_billno")->setText(number);
-    auto *w = dynamic_cast<TForm_buhuo_nbplrk_jp *>(forms::create(QStringLiteral("TForm_buhuo_nbplrk_jp"), &headWindow));
+    optical::BillHeader head;
+    head.billNo = number;
+    head.roomName = QString::fromUtf8("门店");
+    head.roomId = QStringLiteral("K2");
+    head.otherRoomName = QString::fromUtf8("总仓");
+    head.otherRoom = QStringLiteral("K1");
+    head.sourceBill = QStringLiteral("F1_6_3");
+    head.handler = QString::fromUtf8("李四");
+    head.note = QString::fromUtf8("周末补货");
+    auto *w = dynamic_cast<TForm_buhuo_nbplrk_jp *>(forms::create(QStringLiteral("TForm_buhuo_nbplrk_jp"), nullptr));
     ASSERT_NE(w, nullptr);
+    w->setHeader(head);
     w->show();
     EXPECT_EQ(w->Edit_djbh->text(), number);
     EXPECT_EQ(w->Edit_jsr->text(), QString::fromUtf8("李四"));

@@ -249,19 +249,19 @@ TEST_F(ShipmentMembersTest, EveryMemberWritesItsOwnKindOfDocument)
 TEST_F(ShipmentMembersTest, DispatchTakesItsHeaderFromItsHead)
 {
     stockIn("K1", F, "2");
-    QWidget head;
     const QString no = DocumentStore(db()).newNumber(QStringLiteral("F1"), kTransferOut);
-    const std::pair<const char *, QString> boxes[] = {
-        {"Edit_billno", no},          {"Edit_kfname", QString::fromUtf8("总仓")},
-        {"Edit_kfbh", "K1"},          {"Edit_ckkf", QString::fromUtf8("门店")},
-        {"Edit_ckkfbh", "K2"},        {"Edit_dwname", QString::fromUtf8("明光镜片")},
-        {"Edit_dwbh", "100000007"},   {"Edit_jsr", QString::fromUtf8("李四")}};
-    for (const auto &[name, text] : boxes) {
-        auto *e = new QLineEdit(text, &head);
-        e->setObjectName(QLatin1String(name));
-    }
-    auto *w = dynamic_cast<optical::GoodsListWindow *>(forms::create(QStringLiteral("TForm_buhuo_nbdbc_jj"), &head));
+    optical::BillHeader head;
+    head.billNo = no;
+    head.roomName = QString::fromUtf8("总仓");
+    head.roomId = QStringLiteral("K1");
+    head.otherRoomName = QString::fromUtf8("门店");
+    head.otherRoom = QStringLiteral("K2");
+    head.supplierName = QString::fromUtf8("明光镜片");
+    head.supplierId = QStringLiteral("100000007");
+    head.handler = QString::fromUtf8("李四");
+    auto *w = dynamic_cast<optical::GoodsListWindow *>(forms::create(QStringLiteral("TForm_buhuo_nbdbc_jj"), nullptr));
     ASSERT_NE(w, nullptr);
+    w->setHeader(head);
     w->show();
     EXPECT_EQ(w->Edit_rkkfname->text() + w->Edit_rkfbh->text(), QString::fromUtf8("门店K2"));
     vextest::choose(w, "ComboBox_dl", QString::fromUtf8("06|镜架"));

@@ -41,6 +41,14 @@ TEST_F(TransfersTest, TransferOutReceivedOnceAtTheCostThatLeftTheSendingRoom)
               QStringLiteral("BDCK1K2K2"));
     EXPECT_EQ(stock("K1", "G1"), QStringLiteral("6"));
 
+    // Sent to K2: another room of the chain cannot receive it.
+    auto stray = open<TForm_nbdbr>("TForm_nbdbr");
+    receive(stray.get(), "K3", "分店", "K1", "总仓", outNo);
+    EXPECT_EQ(script().lastText(),
+              QStringLiteral("批发出库的单据号:%1不是批发给本库房的单据,入库失败,请检查单据号码是否正确!").arg(outNo));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "kclx = 'DR'"), 0);
+    EXPECT_EQ(stock("K3", "G1"), QStringLiteral("0"));
+
     auto in = open<TForm_nbdbr>("TForm_nbdbr");
     const QString inNo = in->Edit_billno->text();
     receive(in.get(), "K2", "门店", "K1", "总仓", outNo);
@@ -108,6 +116,26 @@ TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUs
               QStringLiteral("3DR") + optical::ctx(&TLoginContext::CurrentUserId) + QStringLiteral("OUT6"));
     EXPECT_EQ(stock("K2", "G1"), QStringLiteral("3"));
     EXPECT_EQ(cost(no), QStringLiteral("10"));
+
+    // Any other bill of kind "6" from K1 is received too: an issue names no room of the chain as its destination.
+    {
+        db::Transaction t(c);
+        db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
+                    "total_money) VALUES ('ISS1', '6', 'FH', 'K1', NULL, '200000009', '0', '2026-03-01', 20), "
+                    "('ISS2', '6', 'FH', 'K1', '200000009', '200000009', '0', '2026-03-01', 20)");
+        db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                    "total_money) VALUES ('ISS1', 'G1', 1, 20, '只', 20, 20), ('ISS2', 'G1', 1, 20, '只', 20, 20)");
+        optical::recountGoods(c, QStringLiteral("K1"), {QStringLiteral("G1")}, QStringLiteral("2026"));
+        t.commit();
+    }
+    for (const char *issue : {"ISS1", "ISS2"}) {
+        auto more = open<TForm_dbr>("TForm_dbr");
+        receive(more.get(), "K3", "分店", "K1", "总仓", QLatin1String(issue));
+        EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!")) << issue;
+        EXPECT_EQ(value("SELECT roomout_bill_id FROM store_bill WHERE bill_id = ?", {more->Edit_billno->text()}),
+                  QLatin1String(issue));
+    }
+    EXPECT_EQ(stock("K3", "G1"), QStringLiteral("2"));
 
     // The viewer shows the stored bill and prints it.
     TForm_dbrmx view;

@@ -195,7 +195,7 @@ TEST_F(OlderTransferTest, OlderGoodsListsCreateGoodsWithTheBillAndRefuseShortage
     expectClean();
 }
 
-TEST_F(OlderTransferTest, PriceLoadWritesOnlyIntoFilledCells)
+TEST_F(OlderTransferTest, PriceLoadWritesTheRangesUnitPriceOnlyIntoFilledCells)
 {
     LensGrid g(db(), transfers::olderTransferInLensConfig(), key());
     g.generate();
@@ -203,8 +203,8 @@ TEST_F(OlderTransferTest, PriceLoadWritesOnlyIntoFilledCells)
     cell(g, "1.00", "s0300", " ");
     const WorkKey k = g.key();
     db::exec(db(),
-             "INSERT INTO jpjgtmp (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, jj) VALUES "
-             "('99', ?, ?, ?, '0.00', '2.00', '3.00', '3.50', '15')",
+             "INSERT INTO jpjgtmp (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, jj, dj) VALUES "
+             "('99', ?, ?, ?, '0.00', '2.00', '3.00', '3.50', '9', '15')",
              {k.factory, k.user, k.window});
     g.loadRangePrices();
     EXPECT_EQ(cellText(g, "1.00", "s0325"), QStringLiteral("2/15"));

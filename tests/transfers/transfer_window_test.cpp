@@ -1,5 +1,6 @@
 // The transfer-out and transfer-in grids and lists driven as clerks do: goods leave the issuing room and arrive in
 // the receiving room at the cost they left with; shortages, empty grids and resubmits; the printed form.
+#include "distribution/distribution.h"
 #include "platform/report/report.h"
 #include "tests/transfers/transfers_fixture.h"
 
@@ -231,24 +232,24 @@ TEST_F(TransferTest, TransferOutVarietyLoadsTheSuppliersRangesAndThePriceLoadKee
     EXPECT_EQ(other->ADOQ3->recordCount(), 0);
 }
 
-TEST_F(TransferTest, TransferInTakesItsHeaderFromItsHead)
+// A lens grid without a supplier cannot build a single lens code: 校验 says so first, as 提交 does.
+TEST_F(TransferTest, LensGridsCheckAndSubmitRefuseAMissingSupplierFirst)
 {
-    QWidget head;
-    const std::pair<const char *, const char *> boxes[] = {
-        {"Edit_billno", ""},       {"Edit_kfname", "门店"}, {"Edit_kfbh", "K2"},           {"Edit_ckkf", "总仓"},
-        {"Edit_ckkfbh", "K1"},     {"Edit_jsr", "李四"},    {"Edit_ck_billno", "F1_B_3"}, {"Edit_dwbh", "100000007"}};
-    for (const auto &[name, text] : boxes) {
-        auto *e = new QLineEdit(QString::fromUtf8(text), &head);
-        e->setObjectName(QLatin1String(name));
+    distribution::registerForms();
+    for (const char *cls : {"TForm_nbdbc_jp", "TForm_nbdbr_jp", "TForm_plpf_jp", "TForm_nbplrk_jp", "TForm_nbplth_jp"}) {
+        BillHeader h = transferHeader("K1", "K2");
+        h.supplierId.clear();
+        h.supplierName.clear();
+        auto w = open<LensGridWindow>(cls, h);
+        for (const char *button : {"Button4", "Button_tj"}) {
+            script().clear();
+            vextest::click(w.get(), QLatin1String(button));
+            EXPECT_EQ(script().lastText(), QStringLiteral("单位编码不能为空!")) << cls << " " << button;
+            EXPECT_FALSE(w->Panel_msg->isVisible()) << cls << " " << button;
+        }
     }
-    std::unique_ptr<LensGridWindow> w(dynamic_cast<LensGridWindow *>(forms::create("TForm_nbdbr_jp", &head)));
-    ASSERT_NE(w, nullptr);
-    w->show();
-    EXPECT_EQ(w->Edit_kfbh->text(), QStringLiteral("K2"));
-    EXPECT_EQ(w->Edit_rkkfname->text(), QString::fromUtf8("总仓"));
-    EXPECT_EQ(w->Edit_rkfbh->text(), QStringLiteral("K1"));
-    EXPECT_EQ(w->Edit_ck_billno->text(), QStringLiteral("F1_B_3"));
-    EXPECT_EQ(w->header().sourceBill, QStringLiteral("F1_B_3"));
+    EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
+    EXPECT_EQ(script().unexpected(), QStringList());
 }
 
 TEST_F(TransferTest, DispatchImportIsCheckedBeforeTheGridIsReplaced)
