@@ -2,6 +2,7 @@
 #include "optical/text_file.h"
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
+#include "platform/ui/money.h"
 
 #include <QSet>
 #include <algorithm>
@@ -39,17 +40,7 @@ const std::optional<db::Decimal> &rangePrice(const LensRange &g, const QString &
 
 } // namespace
 
-std::optional<db::Decimal> number(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    try {
-        return db::Decimal::parse(t);
-    } catch (const db::Error &) {
-        return std::nullopt;
-    }
-}
+std::optional<db::Decimal> number(const QString &text) { return ui::boxNumber(text); }
 
 bool LensRange::covers(const db::Decimal &sphere, const db::Decimal &cylinder) const
 {
