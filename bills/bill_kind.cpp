@@ -35,6 +35,7 @@ const BillKind &purchaseReceipt()
     static const BillKind k = [] {
         BillKind k;
         k.formClass = QStringLiteral("TForm_plstore");
+        k.roomAdd = true;
         k.caption = QStringLiteral("商品采购入库单");
         k.code = k.flag = QStringLiteral("1");
         k.procedure = QStringLiteral("jxc_cgrk1");
@@ -128,6 +129,7 @@ const BillKind &wholesaleIssue()
         k.modifyMode = true;
         k.stockLimit = true;
         k.batchSummary = true;
+        k.clearLineOnRemoveNo = true;
         k.upDownMin = -10000;
         k.amountLabel = QStringLiteral("出库数量");
         k.msgBadQuantity = QStringLiteral("出库商品数量填写错误，请重新填写！");

@@ -66,8 +66,10 @@ struct BillKind {
     bool clearHeaderOnNew = true; // 清空数据 also clears the header (otherwise only the line-entry boxes)
     int upDownMin = -10000;
     bool clearLineAfterRemove = true; // 删除明细 clears the line-entry boxes afterwards
+    bool clearLineOnRemoveNo = false; // 删除明细 answered 否 clears them as well
     bool deleteChecks = false;        // 删除单据 checks number, handler and room before its question
     bool roomRequired = true;         // the bill names a room
+    bool roomAdd = false;             // the room picker has 增加仓库
     bool partnerRequired = true;      // a line needs the partner box filled
 
     // Captions and labels.

@@ -1,5 +1,6 @@
 #include "bills/bill_store.h"
 #include "shell/common/context.h"
+#include "database/schema/schema.h"
 #include "platform/db/procs.h"
 #include "platform/grid/dataset.h"
 
@@ -148,6 +149,11 @@ void BillStore::employees(grid::Dataset *into, const QString &t) const
                     {{QStringLiteral(":t"), containsPattern(t.trimmed())}});
 }
 
+bool BillStore::hasEmployees() const
+{
+    return db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM gz_zgjbxxb")).toInt() > 0;
+}
+
 void BillStore::goods(grid::Dataset *into, GoodsList list, const QString &roomId, const QString &t) const
 {
     const QString match = QStringLiteral("(%1 OR %2 OR a.tmcode = :w)")
@@ -273,12 +279,23 @@ Outcome stateOf(const QSqlDatabase &db, const QString &header, const QString &bi
     return v.toInt() == 1 ? Outcome::Audited : Outcome::Done;
 }
 
+// The header texts a line or a save writes, each within its column.
+void checkHeaderTexts(const QString &header, const QString &zhaiyao, const QString &note, const QString &handler)
+{
+    schema::checkTextLengths(header, {{QStringLiteral("zhaiyao"), QStringLiteral("摘要"), zhaiyao.trimmed()},
+                                      {QStringLiteral("note"), QStringLiteral("备注"), note.trimmed()},
+                                      {QStringLiteral("handle_man"), QStringLiteral("经手人"), handler.trimmed()}});
+}
+
 } // namespace
 
 void BillStore::callLine(const BillKind &kind, const LineHeader &head, const LineValues &line,
-                         const QString &flag1, const ExtraParams &extra) const
+                         const QString &flag1, const ExtraParams &extra, bool storedBill) const
 {
+    checkHeaderTexts(header_, head.zhaiyao, head.note, head.handler);
     db::Transaction t(db_);
+    if (storedBill && flag1 == QLatin1String("0") && stateOf(db_, header_, head.billId) == Outcome::NoBill)
+        throw db::Error(QStringLiteral("单据“%1”已被删除,不能再增加明细！").arg(head.billId.trimmed()));
     callProcedure(db_, kind, head, line, flag1, extra);
     if (kind.employeeHandler && flag1 == QLatin1String("0"))
         adoptHandler(head.billId, head.handler);
@@ -322,6 +339,7 @@ Outcome BillStore::saveHeader(const QString &billId, const QString &zhaiyao, con
                               const std::optional<QString> &inputDate, db::RowStamp *read,
                               const QString &handler) const
 {
+    checkHeaderTexts(header_, zhaiyao, note, QString());
     db::Transaction t(db_);
     const Outcome state = stateOf(db_, header_, billId);
     if (state != Outcome::Done)
@@ -435,6 +453,16 @@ void SettlementStore::payments(grid::Dataset *into, const QString &billId) const
                QStringLiteral("SELECT id, givepart_money, CASE WHEN djflag = '1' THEN '是' ELSE '否' END AS flag1, "
                               "date1, user_id, note FROM owe_money_list WHERE bill_no = ? ORDER BY id"),
                {billId.trimmed()});
+}
+
+SettlementStore::Payable SettlementStore::payable(const QString &billId, const QString &lineTable) const
+{
+    Payable p;
+    p.total = db::Decimal::fromVariant(db::scalar(
+        db_, QStringLiteral("SELECT SUM(fact_money) FROM %1 WHERE bill_id = ?").arg(lineTable), {billId.trimmed()}));
+    p.paid = db::Decimal::fromVariant(db::scalar(
+        db_, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {billId.trimmed()}));
+    return p;
 }
 
 Settlement SettlementStore::settle(const QString &billId, db::Decimal total) const

@@ -82,6 +82,7 @@ public:
     void rooms(grid::Dataset *into, const QString &text) const;
     void partners(grid::Dataset *into, const QString &flag, const QString &text) const;
     void employees(grid::Dataset *into, const QString &text) const;
+    bool hasEmployees() const; // the staff list has anyone at all
     void goods(grid::Dataset *into, GoodsList list, const QString &roomId, const QString &text) const;
     // A catalogue price of a goods as text ("" when the goods is gone).
     QString catalogueValue(const QString &materialId, const QString &column) const;
@@ -94,8 +95,11 @@ public:
 
     // Posts (flag1 "0") or reverses ("1") one line in a transaction of its own. Throws db::Error (the procedure's).
     // Only the parameters the procedure declares are passed.
+    // A header text longer than its column is refused before the procedure runs. storedBill: the caller shows the
+    // bill as stored, so a line added to a bill deleted since (by another workstation) is refused, never re-creating
+    // it.
     void callLine(const BillKind &kind, const LineHeader &head, const LineValues &line, const QString &flag1,
-                  const ExtraParams &extra = {}) const;
+                  const ExtraParams &extra = {}, bool storedBill = false) const;
     // Reverses every line of the bill and deletes its rows, in one transaction. An audited bill is refused
     // (Outcome::Audited) and a missing one reported (Outcome::NoBill); failures throw db::Error.
     Outcome deleteBill(const BillKind &kind, const LineHeader &head, const ExtraParams &extra = {}) const;
@@ -160,6 +164,13 @@ class SettlementStore {
 public:
     explicit SettlementStore(const QSqlDatabase &db) : db_(db) {}
     void payments(grid::Dataset *into, const QString &billId) const;
+    // What a printed bill states as payable (应付), paid (已付) and unpaid (未付): the lines' money, the sum of the
+    // stored payments, and the difference. Reads only.
+    struct Payable {
+        db::Decimal total, paid;
+        db::Decimal unpaid() const { return total - paid; }
+    };
+    Payable payable(const QString &billId, const QString &lineTable) const;
     // Each throws db::Error and leaves nothing behind on failure. total: the bill total to use when the bill
     // has no stored header.
     Settlement add(const Payment &p, db::Decimal total) const;

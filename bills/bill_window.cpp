@@ -95,6 +95,7 @@ void BillWindow::setupBill(const BillKind &kind)
     kind_ = &kind;
     setWindowTitle(kind.caption);
     buildLayout();
+    SetColumnLimits(kind.headerTable, {{Edit_zy, QStringLiteral("zhaiyao")}, {Edit_bz, QStringLiteral("note")}});
 
     ui::on(BitBtn_Add, &QPushButton::clicked, this, &BillWindow::BitBtn_AddClick);
     ui::on(BitBtn_Del, &QPushButton::clicked, this, &BillWindow::BitBtn_DelClick);
@@ -213,7 +214,7 @@ void BillWindow::buildLayout()
     };
     RoomPanel = picker({.panel = QStringLiteral("Panel1"), .list = QStringLiteral("DBGridEh1"),
                         .ok = QStringLiteral("Button1"), .cancel = QStringLiteral("Button2"),
-                        .add = k.formClass == QLatin1String("TForm_plstore") ? QStringLiteral("BitBtn2") : QString(),
+                        .add = k.roomAdd ? QStringLiteral("BitBtn2") : QString(),
                         .addCaption = QStringLiteral("增加仓库")},
                        ADOQ1,
                        {col(QStringLiteral("room_id"), QStringLiteral("仓库编号")),
@@ -444,7 +445,16 @@ void BillWindow::Button3Click() { RoomPanel->open(trimmed(Edit_kfname)); }
 
 void BillWindow::Button7Click() { PartnerPanel->open(trimmed(Edit_dwname)); }
 
-void BillWindow::Button5Click() { EmployeePanel->open(trimmed(Edit_jsr)); }
+void BillWindow::Button5Click()
+{
+    // An empty staff list would leave the picker empty with no way forward: say what to set up and where.
+    if (!store().hasEmployees())
+        return info(kInfo,
+                    QStringLiteral("还没有职工,无法选择经手人：请先在“基本信息→部门设置”中增加部门,"
+                                   "再在“基本信息→员工管理”中增加职工！"),
+                    Edit_jsr);
+    EmployeePanel->open(trimmed(Edit_jsr));
+}
 
 void BillWindow::Button4Click()
 {
@@ -559,7 +569,7 @@ void BillWindow::BitBtn_AddClick()
 {
     const BillKind &k = *kind_;
     const QString caption = kInfoColon;
-    auto quantity = [&]() { return db::Decimal::parse(trimmed(Edit_cl_amount)); };
+    auto quantity = [&]() { return ui::boxNumber(Edit_cl_amount); };
     auto notANumber = [&] {
         info(kInfoColon, QStringLiteral("数量“%1”不是有效数字,请重新填写！").arg(trimmed(Edit_cl_amount)),
              Edit_cl_amount);
@@ -633,6 +643,8 @@ void BillWindow::BitBtn_AddClick()
         return info(kInfo, k.msgBadQuantity, Edit_cl_amount);
     if (trimmed(Edit_cl_dj).isEmpty())
         return info(k.formClass == QLatin1String("TForm_plstore") ? kInfo : kInfoColon, k.msgNoPrice, Edit_cl_dj);
+    if (!ui::boxNumber(Edit_cl_dj))
+        return info(kInfoColon, QStringLiteral("单价“%1”不是有效数字,请重新填写！").arg(trimmed(Edit_cl_dj)), Edit_cl_dj);
 
     // The number is drawn only for a line that passed its checks, so a refused line uses none.
     if (trimmed(Edit_billno).isEmpty()) {
@@ -663,9 +675,11 @@ void BillWindow::BitBtn_AddClick()
             amount = (*q + QuantityOnBill(store().db(), trimmed(Edit_billno), trimmed(Edit_cl_bh))).toString();
     const LineValues line{trimmed(Edit_cl_bh), amount, trimmed(Edit_cl_dj), trimmed(Edit_cl_unit), batch,
                           trimmed(Edit_cbhsfs)};
+    // Lines on show mean a stored bill: one deleted meanwhile is not created again by this line.
+    const bool stored = ADOQ4->isOpen() && !ADOQ4->isEmpty();
     try {
         store().callLine(k, lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)), line,
-                         QStringLiteral("0"), extraParams(true));
+                         QStringLiteral("0"), extraParams(true), stored);
     } catch (const db::Error &e) {
         return failure(k.msgCommitFailed, k.commitFailedPlain, kInfoColon, e.text());
     }
@@ -684,6 +698,8 @@ void BillWindow::BitBtn_DelClick()
         ADOQ4->value(QStringLiteral("material_id")).toString().trimmed().isEmpty())
         return;
     if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本条记录吗?"))) {
+        if (k.clearLineOnRemoveNo)
+            clearChild();
         Edit_cl_name->setFocus();
         return;
     }
@@ -831,6 +847,10 @@ void BillWindow::PrepareReport(report::Report &r)
     r.setVariable(QStringLiteral("var_sl1"), sl);
     r.setVariable(QStringLiteral("var_je1"), je);
     r.setVariable(QStringLiteral("var_shr"), s.auditorName(b));
+    const auto pay = SettlementStore(DM->ADOConnection).payable(b, k.lineTable);
+    r.setVariable(QStringLiteral("var_yfk"), ui::decimalText(pay.total, 2));
+    r.setVariable(QStringLiteral("var_sfk"), ui::decimalText(pay.paid, 2));
+    r.setVariable(QStringLiteral("var_wfk"), ui::decimalText(pay.unpaid(), 2));
     r.setVariable(QStringLiteral("zhibiaoren"), contextValue(&TLoginContext::CurrentUserName));
     const bool contacts = k.printFactoryContacts;
     r.setVariable(QStringLiteral("var_dizhi"), contacts ? contextValue(&TLoginContext::FactoryAddr) : QString());

@@ -283,7 +283,7 @@ void TForm_main::showEvent(QShowEvent *e)
 
 void TForm_main::FormShow()
 {
-    StatusPanel[2]->setText(QStringLiteral("业务时间: ") + QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)
+    StatusPanel[2]->setText(QStringLiteral("业务时间: ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
                             + QStringLiteral(" "));
     syncing_ = true;
     cyh->clear();

@@ -112,6 +112,13 @@ void TDBNavigator::updateButtons()
 
 namespace {
 
+// Digits and one ".", at most MaxAmountDigits integer places and 2 decimals: what the amount boxes accept.
+const QRegularExpression &amountPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{0,%1}(\\.\\d{0,2})?$").arg(MaxAmountDigits));
+    return pattern;
+}
+
 // The drop-down calculator: digits, the four operations worked from left to right, = and 确定.
 class CalculatorPopup : public QFrame {
 public:
@@ -153,7 +160,8 @@ public:
     void press(const QString &k)
     {
         if (k.at(0).isDigit() || k == QLatin1String(".")) {
-            if (k == QLatin1String(".") && entry_.contains(QLatin1Char('.')))
+            // An entry holds what an amount can: the box's own digits, so no sum starts beyond the range.
+            if (!amountPattern().match(entry_ + k).hasMatch())
                 return;
             entry_ += k;
         } else {
@@ -191,9 +199,9 @@ private:
     {
         if (entry_.isEmpty())
             return;
-        const db::Decimal x = db::Decimal::parse(entry_).value_or(db::Decimal());
         // A result too large for an amount leaves the total as it was (the box takes at most 13 digits anyway).
         try {
+            const db::Decimal x = db::Decimal::parse(entry_).value_or(db::Decimal());
             if (op_.isNull()) acc_ = x;
             else if (op_ == QLatin1Char('+')) acc_ += x;
             else if (op_ == QLatin1Char('-')) acc_ -= x;
@@ -216,8 +224,7 @@ private:
 
 TCalcEdit::TCalcEdit(QWidget *parent) : QLineEdit(parent)
 {
-    setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^\\d{0,%1}(\\.\\d{0,2})?$").arg(MaxAmountDigits)), this));
+    setValidator(new QRegularExpressionValidator(amountPattern(), this));
     setAlignment(Qt::AlignRight);
     QAction *calc = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     calc->setObjectName(QStringLiteral("calculatorButton"));
@@ -371,8 +378,7 @@ void TCurrencyEdit::keyPressEvent(QKeyEvent *e)
         QWidget::keyPressEvent(e);
         return;
     }
-    static const QRegularExpression pattern(QStringLiteral("^\\d{0,%1}(\\.\\d{0,2})?$").arg(MaxAmountDigits));
-    if (!pattern.match(next).hasMatch())
+    if (!amountPattern().match(next).hasMatch())
         return;
     typed_ = next;
     value_ = db::Decimal::parse(typed_).value_or(db::Decimal());

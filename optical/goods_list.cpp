@@ -550,7 +550,7 @@ void GoodsList::insertRow(const GoodsRow &r) const
 
 int GoodsList::importFile(const QString &path, const std::function<void(qint64, qint64)> &progress)
 {
-    const QList<GoodsRow> parsed = parseFile(readTextLines(path, progress));
+    const QList<GoodsRow> parsed = parseFile(readTextLines(path, maxImportRows, progress));
     db::Transaction t(db_);
     clear();
     for (const GoodsRow &r : parsed)

@@ -87,7 +87,9 @@ public:
                         const QString &year);
 
     // A text file of six items per line (model, rim, colour, colour codes, quantity, price). Read and checked first;
-    // a fault is reported with its line number and the old rows stay.
+    // a fault is reported with its line number and the old rows stay. A file of more than maxImportRows lines is
+    // refused before it is read.
+    static constexpr int maxImportRows = 5000;
     int importFile(const QString &path, const std::function<void(qint64, qint64)> &progress = {});
     QList<GoodsRow> parseFile(const QStringList &lines) const;
     bool importStoredOrder(const QString &orderNo, const QString &classCode, bool *internal, QString *returnRoom);

@@ -3,6 +3,7 @@
 #include "optical/text_file.h"
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
+#include "platform/ui/money.h"
 
 #include <QHash>
 #include <QSet>
@@ -43,17 +44,7 @@ const std::optional<db::Decimal> &rangePrice(const LensRange &g, const QString &
 
 } // namespace
 
-std::optional<db::Decimal> number(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    try {
-        return db::Decimal::parse(t);
-    } catch (const db::Error &) {
-        return std::nullopt;
-    }
-}
+std::optional<db::Decimal> number(const QString &text) { return ui::boxNumber(text); }
 
 bool LensRange::covers(const db::Decimal &sphere, const db::Decimal &cylinder) const
 {
@@ -533,7 +524,8 @@ QList<QMap<QString, QString>> LensGrid::parseFile(const QStringList &lines) cons
             const Cell cell = parseCell(items[i]);
             if (!cell.empty) {
                 const auto q = number(cell.qty);
-                if (!q || *q < db::Decimal() || (!cell.price.isEmpty() && !number(cell.price)))
+                if (!q || *q < db::Decimal() || (!cell.price.isEmpty() && !number(cell.price))
+                    || items[i].count(QLatin1Char('/')) > 1)
                     throw db::Error(where + QStringLiteral("“%1”不是“数量/价格”").arg(items[i]));
             }
             row[cols[i]] = items[i];
@@ -545,7 +537,9 @@ QList<QMap<QString, QString>> LensGrid::parseFile(const QStringList &lines) cons
 
 int LensGrid::importFile(const QString &path, const std::function<void(qint64, qint64)> &progress)
 {
-    const QList<QMap<QString, QString>> parsed = parseFile(readTextLines(path, progress));
+    // The header line and at most one line per sphere row of the grid.
+    const int maxLines = 1 + int((cfg_.wideRows ? sphereRowsWide() : sphereRows()).size());
+    const QList<QMap<QString, QString>> parsed = parseFile(readTextLines(path, maxLines, progress));
     db::Transaction t(db_);
     QVariantList p;
     const QString w = where(p);

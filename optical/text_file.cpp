@@ -36,14 +36,21 @@ QString decodeGbk(const QByteArray &bytes) { return QString::fromUtf8(convert(by
 
 QByteArray encodeGbk(const QString &text) { return convert(text.toUtf8(), "GBK", "UTF-8"); }
 
-QStringList readTextLines(const QString &path, const std::function<void(qint64, qint64)> &progress)
+QStringList readTextLines(const QString &path, int maxLines, const std::function<void(qint64, qint64)> &progress)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw db::Error(QStringLiteral("文件 %1 无法打开：%2").arg(path, f.errorString()));
+    const auto tooLarge = [&] {
+        return db::Error(QStringLiteral("文件 %1 太大：一次最多导入%2行").arg(path).arg(maxLines));
+    };
+    if (f.size() > qint64(maxLines) * maxLineBytes)
+        throw tooLarge();
     const QByteArray all = f.readAll();
     const bool utf8 = all.startsWith("\xEF\xBB\xBF");
     const QList<QByteArray> raw = (utf8 ? all.mid(3) : all).split('\n');
+    if (raw.size() > maxLines + 1 || (raw.size() == maxLines + 1 && !raw.constLast().isEmpty()))
+        throw tooLarge();
     QStringList lines;
     qint64 done = 0;
     for (int i = 0; i < raw.size(); ++i) {
@@ -53,6 +60,8 @@ QStringList readTextLines(const QString &path, const std::function<void(qint64, 
             line.chop(1);
         if (i == raw.size() - 1 && line.isEmpty())
             break; // the end of the last line
+        if (line.contains('\0'))
+            throw db::Error(QStringLiteral("第%1行含有空字符(NUL)，不是文本").arg(i + 1));
         try {
             lines << (utf8 ? QString::fromUtf8(line) : decodeGbk(line));
         } catch (const db::Error &) {

@@ -7,9 +7,13 @@
 
 namespace optical {
 
-// The lines of a file, decoded. Throws db::Error naming the file when it cannot be read or a line is not valid in
-// its encoding (the line number is given). progress(done, total) is called while reading, bytes as units.
-QStringList readTextLines(const QString &path, const std::function<void(qint64, qint64)> &progress = {});
+// The lines of a file, decoded. Throws db::Error naming the file when it cannot be read, when it is larger than
+// maxLines lines can be (checked before it is read) or has more lines, or when a line holds a NUL byte or is not
+// valid in its encoding (the line number is given). progress(done, total) is called while reading, bytes as units.
+QStringList readTextLines(const QString &path, int maxLines, const std::function<void(qint64, qint64)> &progress = {});
+// The longest line a grid or list file may have, in bytes: a lens-grid row of 17 "qty/price" cells or a goods row
+// of six items fits many times over.
+inline constexpr qint64 maxLineBytes = 1024;
 // GBK bytes to text (throws db::Error on bytes that are not GBK).
 QString decodeGbk(const QByteArray &bytes);
 // Text to GBK bytes (tests write sample files with it).

@@ -190,6 +190,10 @@ QHash<QString, QueryDesc> buildDescriptions()
         QueryDesc d = detailLayout("TForm_cx_spxsmx", "商品销售明细");
         setReport(d, "jxc_rep_spxsmx", "rep_spxsmx", "spxsmx.frf", "商品销售明细");
         d.columns = lineColumns("客户", true);
+        // A goods-sales detail is read by goods: its goods columns show from the start.
+        for (Column &c : d.columns)
+            if (c.fieldName.startsWith(QLatin1String("material_")))
+                c.visible = true;
         d.goods = GoodsBox::Hidden;
         d.goodsCode = true;
         add(d);

@@ -186,6 +186,7 @@ const BillKind &directDelivery()
     static const BillKind k = [] {
         BillKind k;
         k.formClass = QStringLiteral("TForm_zbd");
+        k.roomAdd = true;
         k.caption = QStringLiteral("商品直拨单");
         k.code = k.flag = QStringLiteral("B");
         k.procedure = QStringLiteral("jxc_spzbd1");

@@ -131,11 +131,18 @@ TForm_material_yjkc::TForm_material_yjkc(QWidget *parent) : Window(Form_material
     resize(1000, 620);
     auto *main = new QVBoxLayout(this);
     auto *box = ui::make<QGroupBox>(this, QStringLiteral("GroupBox1"), QStringLiteral("仓库库存操作"));
-    auto *bar = new QHBoxLayout(box);
+    // The filters on one line, the commands on the next, so the text boxes keep room to type in at 1024 pixels.
+    auto *rows = new QVBoxLayout(box);
+    auto *bar = new QHBoxLayout;
+    auto *commands = new QHBoxLayout;
+    rows->addLayout(bar);
+    rows->addLayout(commands);
     ComboBox_kf = combo(box, "ComboBox_kf", false);
     ComboBox_ycl = combo(box, "ComboBox_ycl", true);
     Edit_tmcode = edit(box, "Edit_tmcode");
     Edit_yclmc = edit(box, "Edit_yclmc");
+    for (QLineEdit *e : {Edit_tmcode, Edit_yclmc})
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 14);
     Button4 = button(box, "Button4", "...");
     Button4->setMaximumWidth(28);
     Button_cx = button(box, "Button_cx", "查询");
@@ -151,8 +158,10 @@ TForm_material_yjkc::TForm_material_yjkc(QWidget *parent) : Window(Form_material
     bar->addWidget(new QLabel(QStringLiteral("商品名称"), box));
     bar->addWidget(Edit_yclmc);
     bar->addWidget(Button4);
+    bar->addStretch();
+    commands->addStretch();
     for (QPushButton *b : {Button_cx, Button_print, Button2, BitBtn2})
-        bar->addWidget(b);
+        commands->addWidget(b);
     main->addWidget(box);
 
     ADOQuery2 = dataset(this, "ADOQuery2");

@@ -203,7 +203,7 @@ void TForm_Main::FillStatusBar()
 {
     Panels[1]->setText(CurrentUserId + QLatin1Char('|') + CurrentUserName);
     Panels[2]->setText(QStringLiteral("帐套: ") + AccountSetName + QLatin1Char('(') + AccountSetDb + QLatin1Char(')'));
-    Panels[3]->setText(QStringLiteral("业务时间: ") + QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)
+    Panels[3]->setText(QStringLiteral("业务时间: ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
                        + QLatin1Char(' '));
     Panels[4]->setText(QStringLiteral("销售仓库: [") + RoomId + QLatin1Char(']'));
 }

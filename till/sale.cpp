@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,7 +38,7 @@ const QString kWalkInName = QStringLiteral("散客");
 
 QString trimmed(const QLineEdit *e) { return e->text().trimmed(); }
 
-std::optional<db::Decimal> number(const QString &text) { return db::Decimal::parse(text.trimmed()); }
+std::optional<db::Decimal> number(const QString &text) { return ui::boxNumber(text); }
 
 QFrame *panel(QWidget *parent, const QString &name)
 {
@@ -109,6 +110,12 @@ TForm_store_xs1::TForm_store_xs1(QWidget *parent) : Window(Form_store_xs1, paren
         e->setFont(f);
     }
     ui::installDigitOnly(Edit_sk);
+    // What an amount can hold: a keystroke beyond it is not taken.
+    Edit_sk->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,14}(\\.\\d{0,2})?$")), Edit_sk));
+    // The change is read, never typed: shown read-only so it stays legible.
+    Edit_zl->setEnabled(true);
+    Edit_zl->setReadOnly(true);
+    Edit_zl->setFocusPolicy(Qt::NoFocus);
     BitBtn_queding = ui::make<QPushButton>(Panel1, QStringLiteral("BitBtn_queding"), QStringLiteral("确认"));
     BitBtn_dayin = ui::make<QPushButton>(Panel1, QStringLiteral("BitBtn_dayin"), QStringLiteral("打印单据"));
     BitBtn6 = ui::make<QPushButton>(Panel1, QStringLiteral("BitBtn6"), QStringLiteral("返回"));
@@ -681,6 +688,7 @@ void TForm_store_xs1::BitBtn_quedingClick()
         Edit_ys->setText(s.due.toString());
         Edit_ss->setText(s.due.toString());
         Edit_skChange();
+        lastPayment_ = {trimmed(Edit_billno), trimmed(Edit_sk), trimmed(Edit_zl)};
         BitBtn_dayin->setFocus();
         return;
     }
@@ -713,8 +721,9 @@ void TForm_store_xs1::PrepareReceipt(report::Report &r)
     r.setVariable(QStringLiteral("var_rq"), date.isValid() ? date.toString() : QString());
     r.setVariable(QStringLiteral("var_syy"), c.CurrentUserName);
     r.setVariable(QStringLiteral("var_zje"), total.toString());
-    r.setVariable(QStringLiteral("var_ss"), paying ? trimmed(Edit_sk) : total.toString());
-    r.setVariable(QStringLiteral("var_zl"), paying ? trimmed(Edit_zl) : QStringLiteral("0"));
+    const bool paid = !paying && lastPayment_.billId == no && !no.isEmpty();
+    r.setVariable(QStringLiteral("var_ss"), paying ? trimmed(Edit_sk) : paid ? lastPayment_.tendered : total.toString());
+    r.setVariable(QStringLiteral("var_zl"), paying ? trimmed(Edit_zl) : paid ? lastPayment_.change : QStringLiteral("0"));
 }
 
 void TForm_store_xs1::BitBtn_printClick()

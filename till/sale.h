@@ -121,6 +121,12 @@ private:
     // Takes the search result's current row into the entry boxes (new-line mode, quantity 1).
     void takeGoods();
     QSqlDatabase conn_;
+    // The payment this window took last: a receipt printed again after 返回 still shows what was tendered and
+    // the change given (neither is stored with the sale).
+    struct Payment {
+        QString billId;
+        QString tendered, change;
+    } lastPayment_;
 };
 
 } // namespace till

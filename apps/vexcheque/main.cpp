@@ -1,5 +1,6 @@
 // vexcheque: the cheque register and printer.
 #include "cheque/startup.h"
+#include "platform/ui/application.h"
 #include "platform/ui/ui.h"
 
 #include "platform/sys/logging.h"
@@ -7,7 +8,7 @@
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    ui::Application app(argc, argv);
     sys::installLogFile();
     ui::loadTranslations();
     return cheque::runChequeProgram(app);

@@ -1,4 +1,5 @@
 // vexoffice: the back office.
+#include "platform/ui/application.h"
 #include "platform/ui/ui.h"
 #include "shell/startup.h"
 
@@ -7,7 +8,7 @@
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    ui::Application app(argc, argv);
     sys::installLogFile();
     ui::loadTranslations();
     return shell::runBackOffice(app);

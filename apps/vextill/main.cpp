@@ -1,5 +1,6 @@
 // vextill: the till at the shop counter.
 #include "platform/sys/logging.h"
+#include "platform/ui/application.h"
 #include "platform/ui/ui.h"
 #include "till/till.h"
 
@@ -7,7 +8,7 @@
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    ui::Application app(argc, argv);
     sys::installLogFile();
     ui::loadTranslations();
     return till::runTill(app, app.arguments());

@@ -197,6 +197,27 @@ const Table *findTable(const QString &name)
     return nullptr;
 }
 
+int textLimit(const QString &table, const QString &column)
+{
+    if (const Table *t = findTable(table))
+        for (const Column &c : t->columns)
+            if (c.name == column)
+                return c.type == Type::TextN ? c.size : 0;
+    return 0;
+}
+
+void checkTextLengths(const QString &table, const QList<FieldText> &fields)
+{
+    for (const FieldText &f : fields) {
+        const int limit = textLimit(table, f.column);
+        if (limit > 0 && f.value.toUcs4().size() > limit)
+            throw db::Error(QStringLiteral("%1最多%2个字符,现有%3个,请重新填写！")
+                                .arg(f.caption)
+                                .arg(limit)
+                                .arg(f.value.toUcs4().size()));
+    }
+}
+
 QStringList ddl(db::Engine engine)
 {
     QStringList out;

@@ -54,6 +54,18 @@ QStringList tableNames();
 QStringList viewNames();
 const Table *findTable(const QString &name);
 
+// The size of a column of text of at most n characters; 0 for any other column and for an unknown one.
+int textLimit(const QString &table, const QString &column);
+// A value bound for a text column, with the caption users know its box by.
+struct FieldText {
+    QString column;
+    QString caption;
+    QString value;
+};
+// Refuses a value longer than its column before the database is asked: db::Error "<caption>最多<n>个字符…".
+// Characters are counted as the databases count them (code points).
+void checkTextLengths(const QString &table, const QList<FieldText> &fields);
+
 // Every CREATE TABLE, CREATE INDEX and CREATE VIEW statement for the engine, in order.
 QStringList ddl(db::Engine engine);
 

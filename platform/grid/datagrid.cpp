@@ -1180,7 +1180,9 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
     auto *me = static_cast<QMouseEvent *>(event);
     const bool corner = QLatin1String(watched->metaObject()->className()) == QLatin1String("QTableCornerButton");
     bool pop = false;
-    if (titleArea(watched) && me->button() == Qt::RightButton)
+    // The title row and the rows alike: the menu is where the user points at the grid.
+    if ((titleArea(watched) || watched == view_->viewport() || watched == frozen_->viewport())
+        && me->button() == Qt::RightButton)
         pop = true;
     if (corner && me->button() == Qt::LeftButton && showIndicator_)
         pop = true;

@@ -97,6 +97,8 @@ bool TFrmSetColumn::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+QString TFrmSetColumn::fieldOf(const QListWidgetItem *item) { return item->data(Qt::UserRole).toString(); }
+
 int TFrmSetColumn::indexOfField(const QString &name) const
 {
     for (int i = 0; i < fields_.size(); ++i)
@@ -114,7 +116,9 @@ void TFrmSetColumn::fillFromColumns()
     for (const Column &c : grid_->columns()) {
         fields_ << c.fieldName;
         titles_ << c.title;
-        auto *item = new QListWidgetItem(c.fieldName, CheckListBox1);
+        // Users know a column by its caption; the item keeps the field it stands for.
+        auto *item = new QListWidgetItem(c.title.isEmpty() ? c.fieldName : c.title, CheckListBox1);
+        item->setData(Qt::UserRole, c.fieldName);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(c.visible ? Qt::Checked : Qt::Unchecked);
     }
@@ -134,7 +138,7 @@ void TFrmSetColumn::CheckListBox1Click()
     QListWidgetItem *item = CheckListBox1->currentItem();
     if (!item)
         return;
-    const int i = indexOfField(item->text());
+    const int i = indexOfField(fieldOf(item));
     if (i >= 0) {
         Edit1->setText(titles_[i]);
         Edit1->setModified(false);
@@ -154,9 +158,11 @@ void TFrmSetColumn::Edit1Exit()
     QListWidgetItem *item = CheckListBox1->currentItem();
     if (!item || CheckListBox1->currentRow() < 0)
         return;
-    const int i = indexOfField(item->text());
-    if (i >= 0)
+    const int i = indexOfField(fieldOf(item));
+    if (i >= 0) {
         titles_[i] = Edit1->text();
+        item->setText(Edit1->text());
+    }
     Edit1->setModified(false);
 }
 
@@ -179,13 +185,14 @@ void TFrmSetColumn::AllBtnClick()
             for (const QString &name : ds->fieldNames()) {
                 bool present = false;
                 for (int i = 0; i < CheckListBox1->count(); ++i)
-                    if (CheckListBox1->item(i)->text().compare(name, Qt::CaseInsensitive) == 0)
+                    if (fieldOf(CheckListBox1->item(i)).compare(name, Qt::CaseInsensitive) == 0)
                         present = true;
                 if (present)
                     continue;
                 fields_ << name;
                 titles_ << name;
                 auto *item = new QListWidgetItem(name, CheckListBox1);
+                item->setData(Qt::UserRole, name);
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                 item->setCheckState(Qt::Unchecked);
             }
@@ -205,7 +212,7 @@ void TFrmSetColumn::ApplyBtnClick()
     grid_->beginLayoutChange();
     for (int i = 0; i < CheckListBox1->count(); ++i) {
         const QListWidgetItem *item = CheckListBox1->item(i);
-        const QString name = item->text();
+        const QString name = fieldOf(item);
         const bool ticked = item->checkState() == Qt::Checked;
         const int col = grid_->columnIndex(name);
         if (col >= 0) {

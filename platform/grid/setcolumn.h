@@ -37,6 +37,9 @@ public:
     QStringList fieldList() const { return fields_; }
     QStringList titleList() const { return titles_; }
 
+    // The field an item of CheckListBox1 stands for (the item shows the column's caption).
+    static QString fieldOf(const QListWidgetItem *item);
+
     void FormShow();
     void CheckListBox1Click();
     void Edit1Change();

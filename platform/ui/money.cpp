@@ -1,10 +1,25 @@
 #include "platform/ui/money.h"
 #include "platform/db/db.h"
 #include "platform/ui/ui.h"
+#include "platform/db/db.h"
 
 #include <algorithm>
 
 namespace ui {
+
+std::optional<db::Decimal> boxNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    try {
+        return db::Decimal::parse(t);
+    } catch (const db::Error &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<db::Decimal> boxNumber(const QLineEdit *box) { return boxNumber(box->text()); }
 
 QString decimalText(db::Decimal value, int decimals)
 {
@@ -58,13 +73,7 @@ DecimalEdit::DecimalEdit(QWidget *parent) : QLineEdit(parent)
     });
 }
 
-std::optional<db::Decimal> DecimalEdit::value() const
-{
-    const QString t = text().trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    return db::Decimal::parse(t);
-}
+std::optional<db::Decimal> DecimalEdit::value() const { return boxNumber(this); }
 
 void DecimalEdit::setValue(db::Decimal value) { setText(value.toString()); }
 

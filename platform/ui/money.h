@@ -8,6 +8,11 @@
 
 namespace ui {
 
+// The number a box holds: nullopt when the text is empty, no number (a second ".", full-width digits) or beyond the
+// range of an amount (15 integer digits), so an over-long entry is refused like any other bad one.
+std::optional<db::Decimal> boxNumber(const QString &text);
+std::optional<db::Decimal> boxNumber(const QLineEdit *box);
+
 // A decimal as text with exactly `decimals` decimals (0..4), rounded half away from zero: (2.5, 2) -> "2.50".
 QString decimalText(db::Decimal value, int decimals);
 

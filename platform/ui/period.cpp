@@ -38,17 +38,26 @@ Period presetPeriod(const QString &preset, const QDateTime &now, PeriodEnd end)
     return {begin, end == PeriodEnd::Now ? now : QDateTime(now.date(), QTime(23, 59, 59))};
 }
 
+// A picker is never narrower than its whole text: a layout short of room squeezes the boxes beside it instead.
+static void keepWholeText(QDateTimeEdit *picker) { picker->setMinimumWidth(picker->sizeHint().width()); }
+
 DatePicker::DatePicker(QWidget *parent) : QDateEdit(parent)
 {
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     setCalendarPopup(true);
+    keepWholeText(this);
 }
 
-TimePicker::TimePicker(QWidget *parent) : QTimeEdit(parent) { setDisplayFormat(QStringLiteral("HH:mm:ss")); }
+TimePicker::TimePicker(QWidget *parent) : QTimeEdit(parent)
+{
+    setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    keepWholeText(this);
+}
 
 DateTimePicker::DateTimePicker(QWidget *parent) : QDateTimeEdit(parent)
 {
     setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    keepWholeText(this);
 }
 
 PeriodSelector::PeriodSelector(QWidget *parent)

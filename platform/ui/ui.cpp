@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QGridLayout>
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -44,9 +45,22 @@ QWidget *activeParent()
     return w;
 }
 
+// A short message would give a box narrower than its caption, which the title bar then cuts ("信…"): the box is
+// made as wide as the caption and the title bar's own buttons.
+void fitCaption(QMessageBox *mb)
+{
+    auto *grid = qobject_cast<QGridLayout *>(mb->layout());
+    if (!grid)
+        return;
+    const int width = mb->fontMetrics().horizontalAdvance(mb->windowTitle()) + 140;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 void box(QMessageBox::Icon icon, const QString &caption, const QString &text)
 {
     QMessageBox mb(icon, caption, text, QMessageBox::Ok, activeParent());
+    fitCaption(&mb);
     mb.exec();
 }
 } // namespace
@@ -71,6 +85,7 @@ std::unique_ptr<QMessageBox> questionBox(const QString &caption, const QString &
                                             caption, text, QMessageBox::Yes | QMessageBox::No, activeParent());
     mb->setDefaultButton(QMessageBox::No);
     mb->setEscapeButton(QMessageBox::No);
+    fitCaption(mb.get());
     return mb;
 }
 

@@ -1,8 +1,10 @@
 #include "shell/common/routines.h"
 #include "platform/db/db.h"
 #include "shell/common/context.h"
+#include "database/schema/schema.h"
 
 #include <QDateTimeEdit>
+#include <QLineEdit>
 #include <stdexcept>
 
 namespace {
@@ -175,4 +177,11 @@ QString GetDelimitedField(const QString &text, const QString &sep, int n)
         }
     }
     return field;
+}
+
+void SetColumnLimits(const QString &table, const QList<std::pair<QLineEdit *, QString>> &boxes)
+{
+    for (const auto &[box, column] : boxes)
+        if (const int limit = schema::textLimit(table, column); box && limit > 0)
+            box->setMaxLength(limit);
 }

@@ -5,10 +5,12 @@
 #include "platform/sys/sys.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QTime>
 
 class QDateTimeEdit;
+class QLineEdit;
 class QSqlDatabase;
 
 // The lower-case hexadecimal MD5 digest of a text: the stored form of every password of the shared database.
@@ -60,3 +62,6 @@ QString PadString(int len, const QString &text, const QString &pad, const QStrin
 
 // The n-th field (from 1) of text split at sep; "" for n <= 0 or beyond the last field.
 QString GetDelimitedField(const QString &text, const QString &sep, int n);
+
+// Gives each box the length of its column in the table (a box of a column without a stated size keeps its own).
+void SetColumnLimits(const QString &table, const QList<std::pair<QLineEdit *, QString>> &boxes);

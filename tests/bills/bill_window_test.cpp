@@ -90,6 +90,15 @@ TEST_P(EveryKind, AFullBillFromNewToPrintAndReload)
               "3")
         << script().texts().join('|').toStdString();
 
+    // 删除明细 answered 否 keeps the line; the wholesale issue clears the line boxes all the same.
+    selectLine(w.get(), "B1");
+    emit w->DBGridEh4->doubleClicked();
+    ASSERT_EQ(w->Edit_cl_bh->text(), "B1");
+    script().answer(false);
+    vextest::click(w.get(), "BitBtn_Del");
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ? AND material_id = 'B1'", {no}) > 0, true);
+    EXPECT_EQ(w->Edit_cl_bh->text().isEmpty(), std::string(GetParam().name) == "wholesale_issue");
+
     // Remove the second line.
     selectLine(w.get(), "B1");
     script().answer(true);
@@ -248,14 +257,25 @@ TEST_F(BillsTest, ARefusedLineTakesNoNumber)
     const QVariant counter = value("SELECT next_no FROM bill_no_seq WHERE tbl = 'store_bill'");
     struct Case {
         QString qty;
+        QString price; // as the goods picker fills it when empty
         QString message;
     };
-    // Before 新增 there is no handler; after it, a quantity of 0 or below is refused.
+    // Before 新增 there is no handler; after it, a quantity of 0 or below is refused, and so is a quantity or price
+    // that is no number, full-width digits and amounts beyond the range included.
     vextest::click(&w, "BitBtn_Add");
     EXPECT_EQ(script().lastText(), "如果要新建订单请点“增加”按钮开始操作！");
     newBill(&w);
-    for (const Case &c : {Case{"0", w.kind().msgBadQuantity}, Case{"1..5", "数量“1..5”不是有效数字,请重新填写！"}}) {
-        addLine(&w, "A1", c.qty);
+    for (const Case &c : {Case{"0", "", w.kind().msgBadQuantity},
+                          Case{"1..5", "", "数量“1..5”不是有效数字,请重新填写！"},
+                          Case{"123456789012345", "", "数量“123456789012345”不是有效数字,请重新填写！"},
+                          Case{"1", "１２", "单价“１２”不是有效数字,请重新填写！"},
+                          Case{"1", "1..2", "单价“1..2”不是有效数字,请重新填写！"},
+                          Case{"1", "999999999999999", "单价“999999999999999”不是有效数字,请重新填写！"}}) {
+        pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, "A1");
+        vextest::type(w.Edit_cl_amount, c.qty);
+        if (!c.price.isEmpty())
+            w.Edit_cl_dj->setText(c.price);
+        vextest::click(&w, "BitBtn_Add");
         EXPECT_EQ(script().lastText(), c.message);
     }
     EXPECT_TRUE(w.Edit_billno->text().isEmpty());
@@ -388,6 +408,83 @@ TEST_F(BillsTest, SavingOrAuditingANumberWithoutAHeaderSaysSo)
     vextest::click(&w, "BitBtn_shenhe");
     EXPECT_EQ(script().lastText(), "单据还没有明细,没有审核任何内容！");
     EXPECT_EQ(w.Label_shenhe->text(), "未审核");
+}
+
+TEST_F(BillsTest, ALineForABillDeletedElsewhereIsRefused)
+{
+    TForm_plstore w;
+    w.show();
+    newBill(&w);
+    addLine(&w, "A1", "2");
+    const QString no = w.Edit_billno->text();
+    ASSERT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 1);
+    // Another workstation deletes the bill while this window still shows it.
+    const bills::LineHeader head{no, "K1", "S1", "张三", "admin", "", "", "2026-01-02"};
+    ASSERT_EQ(bills::BillStore(db(), &w.kind()).deleteBill(w.kind(), head), bills::Outcome::Done);
+    const QStringList stock = stockState(db());
+    addLine(&w, "A1", "1");
+    EXPECT_TRUE(script().lastText().contains(QStringLiteral("单据“%1”已被删除").arg(no))) << script().lastText().toStdString();
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 0);
+    EXPECT_EQ(stockState(db()), stock);
+}
+
+TEST_F(BillsTest, AHeaderTextLongerThanItsColumnIsRefusedByName)
+{
+    TForm_plstore w;
+    w.show();
+    EXPECT_EQ(w.Edit_zy->maxLength(), 200);
+    EXPECT_EQ(w.Edit_bz->maxLength(), 200);
+    newBill(&w);
+    addLine(&w, "A1", "2");
+    const QString no = w.Edit_billno->text();
+    const bills::BillStore store(db(), &w.kind());
+    const QString long201 = QString(201, QChar(0x6587)), full200 = QString(200, QChar(0x6587));
+    const struct {
+        QString zhaiyao, note, handler, message;
+    } cases[] = {
+        {long201, "", "张三", "摘要最多200个字符"},
+        {"", long201, "张三", "备注最多200个字符"},
+        {"", "", QString(31, 'x'), "经手人最多30个字符"},
+        {full200, full200, QString(30, 'x'), ""},
+    };
+    for (const auto &c : cases) {
+        const bills::LineHeader head{no, "K1", "S1", c.handler, "admin", c.note, c.zhaiyao, "2026-01-02"};
+        const bills::LineValues line{"A1", "1", "10", "块", "", "0"};
+        try {
+            store.callLine(w.kind(), head, line, "0", {}, true);
+            EXPECT_TRUE(c.message.isEmpty());
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.text().startsWith(c.message) && !c.message.isEmpty()) << e.text().toStdString();
+        }
+        if (!c.message.isEmpty()) // refused before the procedure: the bill's line is as the window left it
+            EXPECT_EQ(db::fmtNum(value("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ?", {no})), "2");
+        if (c.handler.size() <= 30) {
+            try {
+                store.saveHeader(no, c.zhaiyao, c.note, std::nullopt);
+                EXPECT_TRUE(c.message.isEmpty());
+            } catch (const db::Error &e) {
+                EXPECT_TRUE(e.text().startsWith(c.message) && !c.message.isEmpty()) << e.text().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(value("SELECT zhaiyao FROM store_bill WHERE bill_id = ?", {no}).toString(), full200);
+}
+
+TEST_F(BillsTest, AnEmptyStaffListSaysWhatToSetUpFirst)
+{
+    db::exec(db(), "DELETE FROM gz_zgjbxxb");
+    TForm_lstuihuo1 w;
+    w.show();
+    vextest::click(&w, "BitBtn_new");
+    vextest::click(&w, "Button5");
+    EXPECT_TRUE(script().lastText().contains("部门设置") && script().lastText().contains("员工管理"))
+        << script().lastText().toStdString();
+    EXPECT_FALSE(w.EmployeePanel->isVisible());
+    // Once someone is on the staff, the picker lists them.
+    db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E2', '李四')");
+    pick(&w, w.Edit_jsr, "Button5", w.EmployeePanel, "李");
+    EXPECT_EQ(w.Edit_jsr->text(), "李四");
 }
 
 TEST_F(BillsTest, RemovingWithoutACurrentLineDoesNothing)

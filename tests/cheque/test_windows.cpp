@@ -154,7 +154,9 @@ TEST_F(Register, StartsOnAnEmptyRegisterWithTheLists)
     EXPECT_EQ(w->cyt->count(), 2);
     EXPECT_TRUE(w->czphm->text().isEmpty());
     EXPECT_EQ(w->StatusPanel[0]->text(), QStringLiteral("Vexilo支票打印程序V1.0"));
-    EXPECT_TRUE(w->StatusPanel[2]->text().startsWith(QStringLiteral("业务时间: ")));
+    // The date as every program shows it, whatever the machine's locale.
+    EXPECT_EQ(w->StatusPanel[2]->text().trimmed(),
+              QStringLiteral("业务时间: ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     EXPECT_EQ(w->sj->text(), DateToChineseUpper(QDate::currentDate()));
 }
 
@@ -202,6 +204,51 @@ TEST_F(Register, AmountTypedInTheCellsOrWorkedOutByTheCalculatorIsTheCheques)
     EXPECT_EQ(w->rxdbj->text(), QStringLiteral("7"));
     EXPECT_EQ(w->snccy->cellTexts().join(QString()), QStringLiteral("￥700"));
     EXPECT_EQ(Data->ZPJE->value(QStringLiteral("ZPJE")).toString(), QStringLiteral("7"));
+}
+
+TEST_F(Register, OverLongAndMalformedAmountsNeverLeaveTheRange)
+{
+    vextest::click(w->BitBtn1);
+    const struct {
+        const char *keys; // typed into the calculator, then Enter (or its 确定 button when ok)
+        bool ok;
+        const char *amount;
+    } cases[] = {
+        {"999999999999999+", false, "9999999999999"}, // 13 integer places at most, then the sum so far
+        {"999999999999999+", true, "9999999999999"},
+        {"999999999999999=", false, "9999999999999"},
+        {"9999999999999+1=", false, "5"},            // a total beyond the box leaves it as it was
+        {"99999999999*99999999999=", false, "99999999999"}, // a product beyond any amount is not taken
+        {"1..5=", false, "1.5"},
+        {"2.345", false, "2.34"},
+        {"7/0=", false, "7"},
+    };
+    for (const auto &c : cases) {
+        w->rxdbj->setValue(db::Decimal::fromInt(5));
+        w->rxdbj->showCalculator();
+        QWidget *calc = qApp->activePopupWidget();
+        ASSERT_NE(calc, nullptr) << c.keys;
+        QTest::keyClick(calc, Qt::Key_Backspace);
+        QTest::keyClicks(calc, QString::fromLatin1(c.keys));
+        if (c.ok)
+            vextest::click(calc, QStringLiteral("calculator_ok"));
+        else
+            QTest::keyClick(calc, Qt::Key_Return);
+        EXPECT_EQ(qApp->activePopupWidget(), nullptr) << c.keys;
+        EXPECT_EQ(w->rxdbj->text(), QString::fromLatin1(c.amount)) << c.keys;
+    }
+    // The boxes take what an amount can hold.
+    w->rxdbj->clear();
+    QTest::keyClicks(w->rxdbj, QStringLiteral("123456789012345"));
+    EXPECT_EQ(w->rxdbj->text(), QStringLiteral("1234567890123"));
+    QTest::keyClicks(w->rxdbj, QStringLiteral(".1.23"));
+    EXPECT_EQ(w->rxdbj->text(), QStringLiteral("1234567890123.12"));
+    w->snccy->setValue(QVariant());
+    w->snccy->setFocus();
+    QTest::keyClicks(w->snccy, QStringLiteral("123456789012345.678"));
+    EXPECT_EQ(w->snccy->value(), db::Decimal::parse(QStringLiteral("1234567890123.67")));
+    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join(' ').toStdString();
+    EXPECT_TRUE(w->isVisible());
 }
 
 struct Refusal { const char *what; std::function<void(Cheque &)> change; const char *message; const char *focus; };

@@ -208,6 +208,27 @@ TEST_F(GoodsListTest, ImportReadsGbkLinesAndRefusesABadFileWhole)
     }
     ASSERT_EQ(l.rows().size(), 1);
     EXPECT_EQ(l.rows().first().jjxh, QStringLiteral("old"));
+    QByteArray many;
+    for (int i = 0; i <= GoodsList::maxImportRows; ++i)
+        many += "a,q,b,C1,1,1\n";
+    const struct {
+        QByteArray text;
+        const char *message;
+    } refused[] = {
+        {QByteArray("a1,q,b,C1,2,120\na2,q,b,C1,2\0,120\n", 33), "第2行"}, // a NUL byte
+        {many, "最多导入5000行"},                                                     // more rows than a list holds
+        {QByteArray(5001 * 1024, 'a'), "最多导入5000行"},                             // too large to be read
+    };
+    for (const auto &r : refused) {
+        write(r.text);
+        try {
+            l.importFile(path);
+            ADD_FAILURE() << r.message;
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(r.message))) << e.text().toStdString();
+        }
+        EXPECT_EQ(l.rows().size(), 1);
+    }
 
     write(encodeGbk(QStringLiteral("a1,全框,黑,C3/C1,2,120\r\na2 半框 红 c2 1 90\n\"a 3\",\"无框 \",黑,,1,1\r\n")));
     EXPECT_EQ(l.importFile(path), 3);

@@ -256,8 +256,11 @@ TEST_F(LensGridTest, ImportRefusesABadLineAndKeepsTheOldRows)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     };
+    QByteArray manyRows("jsds,0\n"); // one line more than the 40 sphere rows and the header
+    for (int i = 0; i < 41; ++i)
+        manyRows += "1.00,1\n";
     struct Bad {
-        const char *text;
+        QByteArray text;
         const char *message;
     } bad[] = {
         {"jsds,0,0.25,0.5\r\n1.5,2,,3/40\r\n2,1,2\r\n", "第3行"},        // one item short
@@ -267,12 +270,16 @@ TEST_F(LensGridTest, ImportRefusesABadLineAndKeepsTheOldRows)
         {"jsds,0,0.5\r\n1.5,\xb0\xa1,3\r\n", "第2行"},                     // a cell that is no quantity
         {"jsds,0,0.5\r\n1,2,\r\n0.5,1,1\r\n1.00,3,\r\n", "第4行：球镜“1.00”与第2行重复"}, // one sphere twice
         {"jsds,0,0.5\r\n", "没有球镜数据行"},                                // a header and no rows
+        {"jsds,0,0.5\r\n1.5,2,3\r\n2,2/10/7,1\r\n", "“2/10/7”"},          // a cell of three parts
+        {QByteArray("jsds,0\r\n1.5,2\r\n2,1\0\r\n", 21), "第3行"},        // a NUL byte
+        {manyRows, "最多导入41行"},                                               // more lines than the grid has rows
+        {"jsds,0\r\n" + QByteArray(41 * 1024, ' ') + "\r\n", "最多导入41行"},      // too large to be a grid
     };
     for (const Bad &b : bad) {
-        write(QByteArray(b.text));
+        write(b.text);
         try {
             g.importFile(path);
-            ADD_FAILURE() << b.text;
+            ADD_FAILURE() << b.text.left(80).toStdString();
         } catch (const db::Error &e) {
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(b.message))) << e.text().toStdString();
         }

@@ -175,6 +175,18 @@ TEST_F(ReportsTest, PresetsEndTodayAtTheLastSecondAndTheRoomListIsFilledOnce)
     EXPECT_EQ(entries, (QStringList{"-1|所有库房", "K1|总仓", "K2|东门店"}));
 }
 
+TEST_F(ReportsTest, TheGoodsSalesDetailShowsItsGoodsColumns)
+{
+    std::unique_ptr<reports::QueryWindow> w(make("TForm_cx_spxsmx"));
+    w->show();
+    for (const char *field : {"material_id", "material_name", "material_no"}) {
+        const int c = w->Grid->columnIndex(QString::fromLatin1(field));
+        ASSERT_GE(c, 0) << field;
+        EXPECT_TRUE(w->Grid->column(c).visible) << field;
+        EXPECT_FALSE(w->Grid->view()->isColumnHidden(c)) << field;
+    }
+}
+
 TEST_F(ReportsTest, DoubleClickBeforeAnyQueryOpensNothing)
 {
     for (const char *window : {"TForm_cx_spxshz", "TForm_cx_spxsmx", "TForm_cx_gysghhz", "TForm_cx_ywyxsmx"}) {

@@ -277,3 +277,54 @@ TEST_F(StockWindowsTest, AStocktakeBooksAgainstTheStockAtPostingNotAtPicking)
     EXPECT_EQ(db::Decimal::fromVariant(value("SELECT amount FROM pd_bill_list WHERE bill_id = ?", {no})).toString(), "1");
     EXPECT_TRUE(invariants().isEmpty()) << invariants().toStdString();
 }
+
+TEST_F(StockWindowsTest, PurchaseReceiptAndDirectDeliveryAddRoomsAndPrintWhatIsOwed)
+{
+    masterdata::registerForms();
+    struct Window {
+        const char *name;
+        std::function<bills::BillWindow *()> make;
+        std::function<void(bills::BillWindow *)> header;
+    };
+    const Window windows[] = {
+        {"TForm_plstore", [] { return static_cast<bills::BillWindow *>(new TForm_plstore); },
+         [](bills::BillWindow *w) {
+             stockwin::pick(w, w->Edit_kfname, "Button3", w->RoomPanel, "K1");
+             stockwin::pick(w, w->Edit_dwname, "Button7", w->PartnerPanel, "S1");
+         }},
+        {"TForm_zbd", [] { return static_cast<bills::BillWindow *>(new TForm_zbd); },
+         [](bills::BillWindow *w) {
+             stockwin::pick(w, w->Edit_kfname, "Button3", w->RoomPanel, "K1");
+             stockwin::pick(w, w->Edit_dwname, "Button7", w->PartnerPanel, "S1");
+             auto *z = static_cast<TForm_zbd *>(w);
+             stockwin::pick(w, z->Edit_lybm, "Button_ly", z->CustomerPanel, "李");
+         }},
+    };
+    for (const Window &c : windows) {
+        std::unique_ptr<bills::BillWindow> w(c.make());
+        w->show();
+        // 增加仓库 beside the room list opens the room window.
+        vextest::click(w.get(), "Button3");
+        QString opened;
+        script().modal([&](QDialog *d) { opened = d->metaObject()->className(); });
+        vextest::click(w->RoomPanel, "BitBtn2");
+        EXPECT_TRUE(opened.contains("TForm_storeroom1")) << c.name << " " << opened.toStdString();
+        w->RoomPanel->cancel();
+
+        vextest::click(w.get(), "BitBtn_new");
+        c.header(w.get());
+        pick(w.get(), w->Edit_cl_name, "Button4", w->GoodsPanel, "A1");
+        vextest::type(w->Edit_cl_amount, "3");
+        vextest::type(w->Edit_cl_dj, "10.5");
+        vextest::click(w.get(), "BitBtn_Add");
+        const QString no = w->Edit_billno->text();
+        ASSERT_FALSE(no.isEmpty()) << c.name << " " << script().lastText().toStdString();
+        bills::SettlementStore(db()).add({no, "S1", "", db::Decimal::fromInt(10), "1", "admin"}, db::Decimal());
+        report::Report r;
+        w->PrepareReport(r);
+        EXPECT_EQ(r.variable("var_yfk").toString(), "31.50") << c.name;
+        EXPECT_EQ(r.variable("var_sfk").toString(), "10.00") << c.name;
+        EXPECT_EQ(r.variable("var_wfk").toString(), "21.50") << c.name;
+    }
+    forms::unregisterAll();
+}

@@ -234,3 +234,15 @@ TEST_F(StockViewsTest, TheStockTemplatesPrintTheirRows)
             EXPECT_TRUE(b.contains(QString::fromUtf8(s))) << button << " " << s << "\n" << b.toStdString();
     }
 }
+
+TEST_F(StockViewsTest, TheWarningFilterBoxesKeepRoomToTypeIn)
+{
+    // The window at its own width, as a 1024-pixel screen shows it.
+    TForm_material_yjkc warn;
+    warn.resize(1000, 620);
+    warn.show();
+    QApplication::processEvents();
+    for (QLineEdit *e : {warn.Edit_tmcode, warn.Edit_yclmc})
+        EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")))
+            << e->objectName().toStdString();
+}

@@ -1,4 +1,7 @@
-// The one main() of every test program: a Qt application on the offscreen platform, then GoogleTest.
+// The one main() of every test program: the programs' application object on the offscreen platform, then
+// GoogleTest.
+#include "platform/ui/application.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -6,7 +9,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vextest"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

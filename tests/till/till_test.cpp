@@ -120,6 +120,8 @@ TEST_F(TillFlow, FirstStartSettingsLoginSaleReceiptAndBackOffice)
     EXPECT_EQ(m->CurrentUserId, kCashier);
     EXPECT_EQ(m->Panels[1]->text(), "2001|王芳");
     EXPECT_EQ(m->Panels[4]->text(), "销售仓库: [K1]");
+    EXPECT_EQ(m->Panels[3]->text().trimmed(),
+              QStringLiteral("业务时间: ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     EXPECT_EQ(value("SELECT COUNT(*) FROM logtab WHERE user_id = '2001' AND pos_id = '001'").toInt(), 1);
     // The server's password is never kept on the workstation.
     EXPECT_EQ(db::scalar(DM->ADOConn_access, "SELECT tmcode FROM jxc_jbxx WHERE id = 1").toString(), "");
@@ -161,8 +163,22 @@ TEST_F(TillFlow, FirstStartSettingsLoginSaleReceiptAndBackOffice)
     const QString text = pdfText(pdf);
     for (const QString &t : {QStringLiteral("西湖店"), no, QStringLiteral("王芳"), QStringLiteral("镜布"),
                              QStringLiteral("眼镜盒"), QStringLiteral("22.50"), QStringLiteral("50.00"),
-                             QStringLiteral("27.50"), QStringLiteral("收银员"), QStringLiteral("找零")})
+                             QStringLiteral("27.50"), QStringLiteral("收银员"), QStringLiteral("找零"),
+                             QStringLiteral("收款")})
         EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    // The screen's 实收 is the amount taken into the sale; the receipt names the tendered amount as the screen does.
+    EXPECT_FALSE(text.contains(QStringLiteral("实收")));
+    // The change is legible, and a receipt printed again after 返回 still shows what was tendered and given back.
+    EXPECT_TRUE(w->Edit_zl->isEnabled());
+    EXPECT_TRUE(w->Edit_zl->isReadOnly());
+    vextest::click(w->BitBtn6);
+    {
+        report::Report again;
+        ASSERT_TRUE(again.load(sys::programPath(QStringLiteral("printtable/ceshi.frf"))));
+        w->PrepareReceipt(again);
+        EXPECT_EQ(again.variable("var_ss").toString(), "50");
+        EXPECT_EQ(again.variable("var_zl").toString(), "27.5");
+    }
 
     // The back office sees the sale at once: its retail-sale list and window.
     grid::Dataset list;
@@ -470,12 +486,15 @@ TEST_F(TillTest, LineChecksComeBeforeTheNumberAndAnEmptyNumberNeverPosts)
         // A barcode scanned into the quantity box: its money would leave the range.
         {"6901234567890", "270", db::Decimal::lineMoneyText("6901234567890", "270")},
         {"123456789012345", "1", db::Decimal::lineMoneyText("123456789012345", "1")},
+        {"123456789012345", "10", "出库商品数量填写错误，请重新填写！"},
+        {"1", "999999999999999", "商品单价填写错误，请重新填写！"},
+        {"1", "\xEF\xBC\x91\xEF\xBC\x92", "商品单价填写错误，请重新填写！"}, // full-width "１２"
     };
     for (const Case &c : cases) {
         search(w.get(), "A1");
         vextest::click(w->BitBtn3);
-        w->Edit_cl_amount->setText(QString::fromLatin1(c.qty));
-        w->Edit_cl_dj->setText(QString::fromLatin1(c.price));
+        w->Edit_cl_amount->setText(QString::fromUtf8(c.qty));
+        w->Edit_cl_dj->setText(QString::fromUtf8(c.price));
         vextest::click(w->BitBtn_Add);
         EXPECT_EQ(script().lastText(), c.message) << c.qty << " " << c.price;
     }
@@ -525,6 +544,18 @@ TEST_F(TillTest, ScanningAGoodsAgainAddsToItsLine)
     EXPECT_EQ(script().lastText(), "操作失败：出库数量大于库存数量,请重新填写！");
     EXPECT_EQ(line("A1", "amount"), "5");
     EXPECT_EQ(stockOf("A1"), "15");
+TEST_F(TillTest, TheTenderedBoxTakesWhatAnAmountHoldsWithoutAMessagePerKey)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "A1", "1");
+    vextest::click(w->BitBtn_shenhe);
+    w->Edit_sk->clear();
+    QTest::keyClicks(w->Edit_sk, QStringLiteral("1234567890123456.789"));
+    EXPECT_EQ(w->Edit_sk->text(), QStringLiteral("12345678901234.78"));
+    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    vextest::click(w->BitBtn_queding);
+    EXPECT_EQ(value("SELECT jzflag FROM store_bill WHERE bill_id = ?", {w->Edit_billno->text()}).toString(), "1");
 }
 
 TEST_F(TillTest, ModifyKeepsTheLinePriceAndTheProcedureJudgesTheStock)

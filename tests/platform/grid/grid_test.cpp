@@ -140,7 +140,8 @@ TEST_F(GridTest, MenuPopsUpOnTitleRowAndCornerOnlyWithAnOpenDataset)
     const Case cases[] = {
         {"right click on a title", true, true, 0, true},
         {"right click on a title, dataset closed", false, true, 0, false},
-        {"right click on a data row", true, true, 1, false},
+        {"right click on a data row", true, true, 1, true},
+        {"right click on a data row, dataset closed", false, true, 1, false},
         {"left click on the corner cell", true, true, 2, true},
         {"left click on a title", true, true, 3, false},
         {"right click on a title, UseMenu off", true, false, 0, false},

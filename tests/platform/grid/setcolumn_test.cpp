@@ -12,10 +12,11 @@ using grid::TFrmSetColumn;
 
 namespace {
 
+// The item of a field (items show the captions).
 QListWidgetItem *itemOf(TFrmSetColumn *f, const QString &text)
 {
     for (int i = 0; i < f->CheckListBox1->count(); ++i)
-        if (f->CheckListBox1->item(i)->text() == text)
+        if (TFrmSetColumn::fieldOf(f->CheckListBox1->item(i)) == text)
             return f->CheckListBox1->item(i);
     ADD_FAILURE() << "no item " << text.toStdString();
     return nullptr;
@@ -67,7 +68,9 @@ TEST_F(ColumnDialogTest, ShowsTheColumnsWithItsControls)
         EXPECT_FALSE(f->OkBtn->isEnabled());
         EXPECT_FALSE(f->ApplyBtn->isEnabled());
         ASSERT_EQ(f->CheckListBox1->count(), 3);
-        EXPECT_EQ(f->CheckListBox1->item(0)->text(), "material_id");
+        // The list names the columns by their captions, as the grid shows them.
+        EXPECT_EQ(f->CheckListBox1->item(0)->text(), "商品编号");
+        EXPECT_EQ(f->CheckListBox1->item(2)->text(), "数量");
         EXPECT_EQ(f->CheckListBox1->item(0)->checkState(), Qt::Checked);
         EXPECT_EQ(f->CheckListBox1->item(1)->checkState(), Qt::Unchecked);
         EXPECT_EQ(f->titleList(), (QStringList{"商品编号", "商品名称", "数量"}));

@@ -36,6 +36,51 @@ TEST(Script, GuardedHandlerShowsTheErrorAndGoesOn)
     EXPECT_TRUE(ui::guarded([] {}));
 }
 
+TEST(Script, AnExceptionEscapingAnEventHandlerIsShownAndTheWindowStays)
+{
+    class Failing : public QPushButton {
+    public:
+        using QPushButton::QPushButton;
+        int presses = 0;
+    protected:
+        void mousePressEvent(QMouseEvent *) override
+        {
+            ++presses;
+            throw db::Error(QStringLiteral("数值“123456789012345”无效"));
+        }
+    };
+    ui::Script s;
+    QWidget window;
+    auto *button = new Failing(QStringLiteral("计算"), &window);
+    auto *plain = new QPushButton(QStringLiteral("确定"), &window);
+    plain->move(0, 40);
+    int clicked = 0;
+    QObject::connect(plain, &QPushButton::clicked, [&] {
+        ++clicked;
+        throw std::runtime_error("出错了");
+    });
+    window.show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(button->presses, 1);
+    EXPECT_EQ(s.lastText(), QStringLiteral("数值“123456789012345”无效"));
+    EXPECT_EQ(s.messages().last().kind, "error");
+    // A slot that throws is shown the same way.
+    QTest::mouseClick(plain, Qt::LeftButton);
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(s.lastText(), "出错了");
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST(MessageBoxes, AShortMessageLeavesItsCaptionWhole)
+{
+    for (const QString caption : {QStringLiteral("信息提示:"), QStringLiteral("信息提示：单据保存与审核")}) {
+        const auto mb = ui::questionBox(caption, QStringLiteral("删?"));
+        mb->show();
+        QApplication::processEvents();
+        EXPECT_GE(mb->width(), mb->fontMetrics().horizontalAdvance(caption) + 120) << caption.toStdString();
+    }
+}
+
 TEST(Script, ActsInsideAModalWindow)
 {
     ui::Script s;

@@ -126,6 +126,22 @@ struct RoomPicker {
 };
 } // namespace
 
+TEST(PeriodSelector, ThePickersShowTheWholeDateAndTimeInANarrowWindow)
+{
+    QWidget window;
+    auto *lay = new QVBoxLayout(&window);
+    auto *sel = new ui::PeriodSelector(&window);
+    lay->addWidget(sel);
+    window.resize(200, 60);
+    window.show();
+    QApplication::processEvents();
+    for (auto *p : sel->findChildren<QDateTimeEdit *>()) {
+        const QString shown = p->text();
+        EXPECT_GE(p->width(), p->fontMetrics().horizontalAdvance(shown)) << p->objectName().toStdString();
+        EXPECT_GE(p->width(), p->sizeHint().width()) << p->objectName().toStdString();
+    }
+}
+
 TEST(PickerPanel, ChoosesTheCurrentRowByOkDoubleClickOrEnter)
 {
     const std::function<void(RoomPicker &)> ways[] = {
@@ -243,9 +259,9 @@ TEST(DecimalBoxes, RefuseTextAndKeepExactValues)
     price.setValue(dec("99999999999999.9999"));
     EXPECT_EQ(price.value(), dec("99999999999999.9999"));
 
-    for (const char *notANumber : {"", "1.2.3", "."}) {
-        price.setText(notANumber);
-        EXPECT_FALSE(price.value().has_value()) << notANumber;
+    for (const char *notANumber : {"", "1.2.3", ".", "123456789012345", "\xEF\xBC\x91\xEF\xBC\x92"}) {
+        price.setText(QString::fromUtf8(notANumber));
+        EXPECT_FALSE(price.value().has_value()) << notANumber; // over-long and full-width digits included, no throw
     }
 }
 
