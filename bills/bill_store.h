@@ -109,7 +109,7 @@ public:
     // recounted in the same transaction, so their year figures follow the new date. handler: the employee code
     // picked in the window, stored when the bill's handler has left the staff list.
     Outcome saveHeader(const QString &billId, const QString &zhaiyao, const QString &note,
-                       const std::optional<QString> &inputDate, db::RowStamp *read,
+                       const std::optional<QString> &inputDate, db::RowStamp *read = nullptr,
                        const QString &handler = QString()) const;
     // The stamp of the stored header (not read when there is none).
     db::RowStamp stamp(const QString &billId) const;

@@ -1,7 +1,6 @@
 #include "platform/ui/money.h"
 #include "platform/db/db.h"
 #include "platform/ui/ui.h"
-#include "platform/db/db.h"
 
 #include <algorithm>
 
@@ -36,15 +35,9 @@ QString decimalText(db::Decimal value, int decimals)
 
 bool lineMoneyFits(const QString &qty, const QString &price, QWidget *focus)
 {
-    std::optional<db::Decimal> q, p;
-    bool beyond = false;
-    try {
-        q = db::Decimal::parse(qty.trimmed());
-        p = db::Decimal::parse(price.trimmed());
-    } catch (const db::Error &) {
-        beyond = true; // a number of more than 14 integer digits
-    }
-    if (!beyond && (!q || !p || db::Decimal::lineMoney(*q, *p)))
+    // A box that holds no number is refused by its own check, with its own message.
+    const auto q = boxNumber(qty), p = boxNumber(price);
+    if (!q || !p || db::Decimal::lineMoney(*q, *p))
         return true;
     info(QStringLiteral("信息提示"), db::Decimal::lineMoneyText(qty.trimmed(), price.trimmed()));
     if (focus)

@@ -16,9 +16,9 @@ std::optional<db::Decimal> boxNumber(const QLineEdit *box);
 // A decimal as text with exactly `decimals` decimals (0..4), rounded half away from zero: (2.5, 2) -> "2.50".
 QString decimalText(db::Decimal value, int decimals);
 
-// The quantity and price of a line as typed: false, after telling the user and putting the focus on `focus`, when a
-// number of them or their money R2(quantity × price) lies beyond the range of money, so the line is never posted;
-// true otherwise, also for a text that is no number (the window's own checks judge it).
+// The quantity and price of a line as typed: false, after telling the user and putting the focus on `focus`, when
+// their money R2(quantity × price) lies beyond the range of money, so the line is never posted; true otherwise, also
+// for a text that is no number (the window's own checks judge it).
 bool lineMoneyFits(const QString &qty, const QString &price, QWidget *focus = nullptr);
 
 // A box for an amount: only digits and "." can be typed or pasted (so no sign); the value is read exactly.

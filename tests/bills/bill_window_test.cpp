@@ -232,7 +232,7 @@ TEST_P(EveryKind, ALineWhoseMoneyLeavesTheRangeIsRefusedBeforeAnyPost)
     newBill(w.get());
     const struct {
         const char *qty, *price;
-    } cases[] = {{"6901234567890", "270"}, {"10000000", "180000000"}, {"123456789012345", "1"}};
+    } cases[] = {{"6901234567890", "270"}, {"10000000", "180000000"}, {"99999999999", "99999"}};
     for (const auto &c : cases) {
         pick(w.get(), w->Edit_cl_name, "Button4", w->GoodsPanel, "A1");
         vextest::type(w->Edit_cl_amount, c.qty);

@@ -184,7 +184,7 @@ TEST_F(ViewersTest, PrintingReportsAMissingTemplateAndPrintsTheBill)
     const Case cases[] = {
         {[&] { return view<TForm_storexs>("P1", "2026-03-01"); }, "yxrkd.frf",
          {"明视眼镜公司", "产品入库单", "P1", "明光供应", "2026年3月1日", "50.00"}},
-        {[&] { return view<TForm_store_pd>("PD1", "2026-03-10"); }, "clpd.frf", {"材料盘点单", "PD1", "101", "-10.00"}},
+        {[&] { return view<TForm_store_pd>("PD1", "2026-03-10"); }, "clpd.frf", {"材料盘点单", "PD1", "107", "-10.00"}},
         {[&] { return view<TForm_store_thh>("H1", "2026-03-15"); }, "clthh.frf", {"产品调换货单", "明光供应", "30.00"}},
         {[&] { return view<TForm_store_sunhuaicx>("SH1", "2026-03-15"); }, "yj_shmxd.frf",
          {"明视眼镜公司", "产品损坏明细单", "SH1", "30.00"}},

@@ -17,7 +17,7 @@ protected:
         reports::registerForms();
         line("jxc_spnbly1", "L1", "K1", "", "2026-03-08 10:00:00", "A1", "4", "5");
         line("jxc_spnbtl1", "N1", "K1", "", "2026-03-09 10:00:00", "A1", "1", "5");
-        // K1 holds 101 of A1 by then; 99 are counted.
+        // K1 holds 107 of A1 when the count is posted (the month's later rows included); 105 are counted, a loss of 2.
         db::ProcCall::of("jxc_sppd1")
             .set("@bill_id", "PD1")
             .set("@kfbm", "K1")
@@ -26,8 +26,8 @@ protected:
             .set("@user_id", "admin")
             .set("@input_date", "2026-03-10 10:00:00")
             .set("@ycl", "A1")
-            .set("@sp_shuliang", "99")
-            .set("@dn_shuliang", "101")
+            .set("@sp_shuliang", "105")
+            .set("@dn_shuliang", "107")
             .set("@flag1", "0")
             .run(db());
         db::ProcCall::of("jxc_dbd")

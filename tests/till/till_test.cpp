@@ -485,7 +485,7 @@ TEST_F(TillTest, LineChecksComeBeforeTheNumberAndAnEmptyNumberNeverPosts)
         {"1", "1..5", "商品单价填写错误，请重新填写！"},
         // A barcode scanned into the quantity box: its money would leave the range.
         {"6901234567890", "270", db::Decimal::lineMoneyText("6901234567890", "270")},
-        {"123456789012345", "1", db::Decimal::lineMoneyText("123456789012345", "1")},
+        {"99999999999", "99999", db::Decimal::lineMoneyText("99999999999", "99999")},
         {"123456789012345", "10", "出库商品数量填写错误，请重新填写！"},
         {"1", "999999999999999", "商品单价填写错误，请重新填写！"},
         {"1", "\xEF\xBC\x91\xEF\xBC\x92", "商品单价填写错误，请重新填写！"}, // full-width "１２"
@@ -544,6 +544,8 @@ TEST_F(TillTest, ScanningAGoodsAgainAddsToItsLine)
     EXPECT_EQ(script().lastText(), "操作失败：出库数量大于库存数量,请重新填写！");
     EXPECT_EQ(line("A1", "amount"), "5");
     EXPECT_EQ(stockOf("A1"), "15");
+}
+
 TEST_F(TillTest, TheTenderedBoxTakesWhatAnAmountHoldsWithoutAMessagePerKey)
 {
     auto w = saleWindow();

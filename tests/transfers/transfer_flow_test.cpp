@@ -22,7 +22,7 @@ class TransferFlowTest : public vextest::MainWindowTest {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
+        vextest::MainWindowTest::SetUp();
         Form_Main->FactoryId = QStringLiteral("F1");
         Form_Main->CurrentYear = QStringLiteral("2026");
         Form_Main->MacAddress = QStringLiteral("AA-BB-CC-DD-EE-FF");
