@@ -38,8 +38,7 @@ void insertHeader(const QSqlDatabase &db, const QString &sql, const QVariantList
     try {
         sql::exec(db, sql, params);
     } catch (const db::Error &e) {
-        const QString t = e.text().toLower();
-        if (t.contains(QLatin1String("unique")) || t.contains(QLatin1String("duplicate")) || t.contains(QStringLiteral("23505")))
+        if (e.kind() == db::ErrorKind::Unique)
             fail("E18", QStringLiteral("单据编号 %1 重复").arg(billId));
         throw;
     }

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/resource.h>
@@ -277,6 +278,15 @@ TEST_F(BackupTest, RestoreIsRefusedWhileAnotherWorkstationIsConnected)
     // Alone again, the restore goes ahead.
     till = QSqlDatabase();
     db::close(db().connectionName() + "_till");
+    if (engine() == db::Engine::PostgreSQL) {
+        // The server lets a closed session's backend go a moment after the client has left.
+        for (int i = 0; i < 100 && db::scalar(db(), "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                     "current_database() AND pid <> pg_backend_pid() AND "
+                                                     "backend_type = 'client backend'")
+                                          .toInt() > 0;
+             ++i)
+            QThread::msleep(50);
+    }
     ResetProgramEnd();
     script().clear();
     restoreFrom(file, true);
