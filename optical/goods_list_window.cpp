@@ -426,6 +426,8 @@ void GoodsListWindow::listShown()
         ComboBox_dl->setCurrentIndex(-1);
         ComboBox_cp->clear();
     }
+    if (!m_.config.orderSide)
+        adoptUnkeyedRows(db, {m_.config.table}, workKey());
     openList();
 }
 

@@ -463,6 +463,8 @@ void LensGridWindow::gridShown()
         fillClasses(ComboBox_dl, db, true);
         ComboBox_xh->clear();
     }
+    if (!m_.config.orderSide)
+        adoptUnkeyedRows(db, {m_.config.cellTable, m_.config.rangeTable}, workKey());
     openGrids();
 }
 

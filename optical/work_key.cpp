@@ -17,6 +17,17 @@ QString WorkKey::where(QVariantList &params) const
     return QStringLiteral("room_id = ? AND userid = ? AND winid = ?");
 }
 
+void adoptUnkeyedRows(const QSqlDatabase &db, const QStringList &tables, const WorkKey &key)
+{
+    if (key.orderSide || key.window.isEmpty())
+        return;
+    db::Transaction t(db);
+    for (const QString &table : tables)
+        db::exec(db, QStringLiteral("UPDATE %1 SET winid = ? WHERE room_id = ? AND userid = ? AND winid IS NULL").arg(table),
+                 {key.window, key.factory, key.user});
+    t.commit();
+}
+
 QString todayText() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
 bool goodsExists(const QSqlDatabase &db, const QString &materialId)

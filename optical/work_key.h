@@ -40,6 +40,10 @@ struct WorkKey {
     QString where(QVariantList &params) const;
 };
 
+// Store-side work rows of a set older than the window key carry none: the first window of their user (and company)
+// takes them over, so what was typed before the upgrade is shown again. The tables are named by code.
+void adoptUnkeyedRows(const QSqlDatabase &db, const QStringList &tables, const WorkKey &key);
+
 // Today's date as bills written by the grids and lists store it ("yyyy-MM-dd").
 QString todayText();
 

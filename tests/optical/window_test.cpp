@@ -68,6 +68,22 @@ TEST_F(WindowTest, LensGridFromGenerationToStoredBill)
     expectClean();
 }
 
+// Rows typed before the set had window keys belong to no window: the user's next grid and list take them over and
+// show them; another user's rows stay where they are.
+TEST_F(WindowTest, RowsWithoutAWindowKeyAreTakenOverByTheirUsersNextWindow)
+{
+    db::exec(db(), "INSERT INTO jptypetmp (jsds, bill_id, room_id, userid, s0050) VALUES ('1.00', '99', 'F1', 'admin', '2/25')");
+    db::exec(db(), "INSERT INTO jptypetmp (jsds, bill_id, room_id, userid) VALUES ('2.00', '99', 'F1', 'other')");
+    db::exec(db(), "INSERT INTO jjtypetmp (room_id, userid, bill_id, shuliang) VALUES ('F1', 'admin', '99', '3')");
+    auto grid = open<LensGridWindow>("TForm_plrk");
+    ASSERT_EQ(grid->ADOQ1->recordCount(), 1);
+    EXPECT_EQ(grid->ADOQ1->value(0, "s0050").toString(), QStringLiteral("2/25"));
+    EXPECT_EQ(vextest::count(db(), "jptypetmp", "winid IS NULL"), 1); // the other user's row
+    auto list = open<GoodsListWindow>("TForm_plrk_jj");
+    EXPECT_EQ(list->ADOQ1->recordCount(), 1);
+    EXPECT_EQ(vextest::count(db(), "jjtypetmp", "winid IS NULL"), 0);
+}
+
 // The opener's header is a value: handler and note reach the bill the list writes.
 TEST_F(WindowTest, GoodsListTakesItsHeaderFromTheOpener)
 {
