@@ -176,6 +176,8 @@ const Child kChildren[] = {
     {"TForm_thcpxz", "TForm_buhuo_pltuihuo", "Button5"},
     {"TForm_buhuo_plnbfh_jp", "TForm_buhuo_plnbfh", "BitBtn_pljzjp"},
     {"TForm_buhuo_plnbfh_jj", "TForm_buhuo_plnbfh", "BitBtn_pljzjj"},
+    {"TForm_plpf_jp", "TForm_pl_pf", "BitBtn_pldbcjp"},
+    {"TForm_plpf_jj", "TForm_pl_pf", "BitBtn_pldbcjj"},
 };
 
 // Registered windows that still have no way in, each for its reason.
@@ -185,8 +187,8 @@ const char *const kWithoutWayIn[] = {
     "TForm_pljpth", "TForm_pljjth",
     // The older transfer-out grids: their head window is not part of the system.
     "TForm_pldbck_jp", "TForm_pldbck_jj",
-    // The goods issue keeps its batch buttons hidden; the stocktake its batch entry button.
-    "TForm_plpf_jp", "TForm_plpf_jj", "TForm_SelMaterial",
+    // The stocktake keeps its batch entry button hidden.
+    "TForm_SelMaterial",
     // Viewers of one stored bill that no list of the system opens yet.
     "TForm_storexs", "TForm_store_pd", "TForm_nboutstorexs", "TForm_dbrmx",
 };
