@@ -341,6 +341,8 @@ void QueryWindow::QueryClick()
         filter.goodsName = Edit_cl_name->text().trimmed();
     filter.goodsContains = desc_->goods == GoodsBox::Contains;
     readResult(ADOQ1, c, desc_->table, operatorId(), filter);
+    if (desc_->fitToRows)
+        Grid->fitColumnsToContents();
     shownPeriod_ = periodText(PeriodBox->begin()) + QStringLiteral(" 至 ") + periodText(PeriodBox->end());
     shownRoom_ = desc_->withRoom ? masterdata::entryName(ComboBox_room->currentText()) : QStringLiteral("所有库房");
 }

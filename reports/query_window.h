@@ -77,6 +77,7 @@ struct QueryDesc {
     QString queryCaption;     // "" = "查询"
     QString exportCaption;    // "" = "导出excel"
     bool printable = true;    // false: no print or designer button
+    bool fitToRows = false;   // the columns widen to the rows each query reads
     // A summary row without a key (or an empty result) still opens the detail window, without running its
     // procedure, on the operator's detail rows of a blank key (with a kind list: the first kind only).
     bool drillBlankKey = false;

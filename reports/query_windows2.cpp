@@ -174,6 +174,7 @@ void addMoreDescriptions(QHash<QString, QueryDesc> &all)
         d.withRoom = false;
         d.withPeriod = false;
         d.printable = false;
+        d.fitToRows = true;
         d.exportCaption = QStringLiteral("EXCEL");
         add(d);
     }

@@ -182,6 +182,9 @@ public:
     void beginLayoutChange();
     void endLayoutChange();
 
+    // Widens the visible columns to their titles and texts (at most 400 px); never narrows one.
+    void fitColumnsToContents();
+
 signals:
     void doubleClicked();
     void currentRowChanged(int row);
@@ -193,7 +196,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void fitColumnsToContents();
     bool fitted_ = false;
     friend class GridModel;
     friend class GridView;

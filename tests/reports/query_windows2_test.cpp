@@ -429,11 +429,18 @@ TEST_F(Reports2Test, PrintedReportsCarryTheirTitles)
 
 TEST_F(Reports2Test, GoodsLocationListIsTitledAndEmptiesWhileItRuns)
 {
+    db::exec(db(), "UPDATE material_list SET material_name = ? WHERE material_id = 'A1'",
+             {QStringLiteral("超薄非球面树脂镜片一点五六折射率加硬加膜防蓝光型")});
     auto w = open<TForm_cx_ckhphw>();
     EXPECT_FALSE(w->PrintButton->isVisible());
     EXPECT_FALSE(w->PeriodBox->isVisible());
     query(w.get());
     ASSERT_EQ(w->ADOQ1->recordCount(), 3);
+    // The list fits its columns to what it read: the long goods name is shown whole.
+    const int name = w->Grid->columnIndex("material_name");
+    ASSERT_GE(name, 0);
+    EXPECT_GE(w->Grid->column(name).width,
+              std::min(400, static_cast<QAbstractItemView *>(w->Grid->view())->sizeHintForColumn(name)));
     QStringList titles;
     for (const grid::Column &c : reports::describe("TForm_cx_ckhphw")->columns)
         if (c.visible)
