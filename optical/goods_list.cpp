@@ -310,15 +310,9 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
     db::Transaction t(db_);
     if (cfg_.requireWritable)
         cfg_.requireWritable(db_, res.billNo);
-    if (!cfg_.orderSide)
-        if (const QString by = takenOverBy(db_, res.billNo); !by.isEmpty())
-            throw db::Error(takenOverText(res.billNo, by));
     db::RowStamp billStamp;
-    if (!cfg_.orderSide && overwrite) {
-        QVariantList p;
-        const QString w = key_.where(p);
-        billStamp = claimStoredBill(db_, res.billNo, cfg_.table, w, p);
-    }
+    if (!cfg_.orderSide)
+        billStamp = openStoredBill(db_, res.billNo, cfg_.table, key_, overwrite);
     // The rim type codes and colour codes the codes are built from, as the check sets them.
     if (n == 6 || older)
         deriveRimCodes();

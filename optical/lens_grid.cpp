@@ -400,17 +400,11 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
     db::Transaction t(db_);
     if (cfg_.requireWritable)
         cfg_.requireWritable(db_, res.billNo);
-    if (!cfg_.orderSide)
-        if (const QString by = takenOverBy(db_, res.billNo); !by.isEmpty())
-            throw db::Error(takenOverText(res.billNo, by));
     // A stored bill that another workstation submitted since these rows were read from it (or last written to it)
     // is not overwritten: db::RecordChanged names who submitted it.
     db::RowStamp billStamp;
-    if (!cfg_.orderSide && overwrite) {
-        QVariantList p;
-        const QString w = where(p);
-        billStamp = claimStoredBill(db_, res.billNo, cfg_.cellTable, w, p);
-    }
+    if (!cfg_.orderSide)
+        billStamp = openStoredBill(db_, res.billNo, cfg_.cellTable, key_, overwrite);
     const QString lineTable = cfg_.orderSide ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");
     QStringList touched;
     if (cfg_.returnStock) {

@@ -1,4 +1,5 @@
 #include "optical/posting.h"
+#include "optical/bill_head.h"
 #include "shell/common/context.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
@@ -180,6 +181,18 @@ std::optional<StoredBatchList> storedBatchList(const QSqlDatabase &db, const QSt
             l.returnRoom = room.value(0).toString() + QLatin1Char('|') + room.value(1).toString();
     }
     return l;
+}
+
+db::RowStamp openStoredBill(const QSqlDatabase &db, const QString &billNo, const QString &rowTable, const WorkKey &key,
+                            bool overwrite)
+{
+    if (const QString by = takenOverBy(db, billNo); !by.isEmpty())
+        throw db::Error(takenOverText(billNo, by));
+    if (!overwrite)
+        return {};
+    QVariantList p;
+    const QString w = key.where(p);
+    return claimStoredBill(db, billNo, rowTable, w, p);
 }
 
 } // namespace optical

@@ -31,6 +31,11 @@ void ensureOrderHeader(const QSqlDatabase &db, const QString &billNo, const QStr
 // this submit, or db::RecordChanged names who submitted it since; returns the bill's new stamp.
 db::RowStamp claimStoredBill(const QSqlDatabase &db, const QString &billNo, const QString &rowTable,
                              const QString &where, const QVariantList &params);
+// The start of a submit over a store-side batch bill, inside its transaction: a bill that another bill took over is
+// refused, naming that bill; a stored bill being overwritten is claimed for the key's rows of rowTable as
+// claimStoredBill does. Returns the claimed stamp (none when nothing is overwritten).
+db::RowStamp openStoredBill(const QSqlDatabase &db, const QString &billNo, const QString &rowTable, const WorkKey &key,
+                            bool overwrite);
 // After the submit: the rows belong to billNo at its stamp (claimed, or the stamp of a header written now).
 void markRowsWritten(const QSqlDatabase &db, const QString &billNo, db::RowStamp stamp, const QString &rowTable,
                      const QString &where, const QVariantList &params);
