@@ -46,7 +46,7 @@ Column col(const char *field, const char *title, bool visible = true)
 Column qty(const char *field, const char *title, bool visible = true)
 {
     Column c = col(field, title, visible);
-    c.width = 44;
+    c.width = 40;
     return c;
 }
 Column withFooter(Column c, grid::FooterKind kind, const QString &text = {})

@@ -877,8 +877,7 @@ void DataGrid::fitColumnsToContents()
         if (multiLineTitles_) {
             // The lowest level's widest line, in two lines.
             int line = 0;
-            for (const QString &l : levelsOf(columns_[i].title).last().split(QLatin1Char('
-')))
+            for (const QString &l : levelsOf(columns_[i].title).last().split(QLatin1Char('\n')))
                 line = std::max(line, fm.horizontalAdvance(l));
             title = (line + 1) / 2 + 2 * kTitleMargin + 2 + (columns_[i].sortMarker == SortMarker::None ? 0 : 12);
         }
