@@ -3,6 +3,7 @@
 // older transfer-in window from the book-stock detail; a bill of a kind without a viewer is left to the double-click.
 #include "optical/product_bills.h"
 #include "reports/bill_viewers.h"
+#include "platform/ui/period.h"
 #include "reports/query_window.h"
 #include "tests/flows/flow_fixture.h"
 #include "transfers/heads.h"
