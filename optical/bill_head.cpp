@@ -96,6 +96,7 @@ const BillHeadKind &productReturn()
         k.stockCheck = true;
         k.roomBeforePartner = true;
         k.keepLineNote = true;
+        k.batch = BatchButtons::Return;
         k.partnerLabel = QStringLiteral("原供单位");
         k.amountLabel = QStringLiteral("出库数量");
         k.lineGroup = QStringLiteral("出库单明细");

@@ -36,6 +36,7 @@ enum class BatchButtons {
     None,
     Hidden,  // 产品入库单: hidden buttons opening the batch stock-in grid and list
     Receipt, // 厂家直发2: expand a stored batch receipt into the grid or list and open it
+    Return,  // 产品退货出库: expand a stored batch return into the return grid or list and open it
     Order,   // 厂家直发: open the manufacturer order grid or list
 };
 

@@ -324,6 +324,10 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
         BitBtn_batchLens = button(this, "BitBtn_pljpth", QStringLiteral("批量加载镜片"));
         BitBtn_batchGoods = button(this, "BitBtn_pljzjj", QStringLiteral("其他入库"));
         break;
+    case BatchButtons::Return:
+        BitBtn_batchLens = button(this, "BitBtn_pljpth", QStringLiteral("批量镜片退货"));
+        BitBtn_batchGoods = button(this, "BitBtn_pljjth", QStringLiteral("镜架批量退货"));
+        break;
     case BatchButtons::Order:
         BitBtn_batchLens = button(this, "BitBtn_pljpth", QStringLiteral("镜片订货"));
         BitBtn_batchGoods = button(this, "BitBtn_pljzjj", QStringLiteral("其它订货"));
@@ -957,7 +961,7 @@ BillHeader BillHeadWindow::childHeader() const
 
 void BillHeadWindow::batchLens()
 {
-    if (kind_->batch == BatchButtons::Receipt) {
+    if (kind_->batch == BatchButtons::Receipt || kind_->batch == BatchButtons::Return) {
         expandAndOpen(true);
         return;
     }
@@ -980,7 +984,7 @@ void BillHeadWindow::batchLens()
 
 void BillHeadWindow::batchGoods()
 {
-    if (kind_->batch == BatchButtons::Receipt) {
+    if (kind_->batch == BatchButtons::Receipt || kind_->batch == BatchButtons::Return) {
         expandAndOpen(false);
         return;
     }
@@ -1001,22 +1005,26 @@ void BillHeadWindow::batchGoods()
     });
 }
 
-// The shipment receipt's batch buttons: the stored batch receipt of the line grid is verified first, then expanded
-// into the work rows of a new batch stock-in grid (or list) owned by this window, which opens on it; a new bill opens
-// it on empty rows. Submitting there writes the receipt again over itself.
+// The batch buttons of the shipment receipt and the product return: the stored batch bill of the line grid is
+// verified first, then expanded into the work rows of a new batch grid (or list) owned by this window, which opens
+// on it; a new bill opens it on empty rows. Submitting there writes the bill again over itself.
 void BillHeadWindow::expandAndOpen(bool lens)
 {
+    const bool returns = kind_->batch == BatchButtons::Return;
     QString billNo;
     if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
         billNo = ADOQ4->value(qMax(0, ADOQ4->currentRow()), QStringLiteral("bill_id")).toString();
         const auto h = store().load(billNo);
         if (!h || h->plbz != QLatin1String("1") || lensClass(h->plclass) != lens) {
-            plain(lens ? QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!")
-                       : QStringLiteral("本单据不是镜架的批量入库,无法进行格式转换,过程执行失败1!"));
+            const QString goods = lens ? QStringLiteral("镜片") : QStringLiteral("镜架");
+            plain(QStringLiteral("本单据不是") + goods + (returns ? QStringLiteral("的批量退货") : QStringLiteral("的批量入库")) +
+                  QStringLiteral(",无法进行格式转换,过程执行失败1!"));
             return;
         }
     }
-    openBatchChild(lens, lens ? QStringLiteral("TForm_plrk") : QStringLiteral("TForm_plrk_jj"), billNo);
+    const QString cls = returns ? (lens ? QStringLiteral("TForm_pljpth") : QStringLiteral("TForm_pljjth"))
+                                : (lens ? QStringLiteral("TForm_plrk") : QStringLiteral("TForm_plrk_jj"));
+    openBatchChild(lens, cls, billNo);
 }
 
 void BillHeadWindow::openBatchChild(bool lens, const QString &cls, const QString &billNo)

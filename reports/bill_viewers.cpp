@@ -7,6 +7,7 @@
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/period.h"
+#include "reports/query_store.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
 
@@ -361,6 +362,34 @@ void BillViewer::BitBtn_jzjlClick()
         delete w;
         throw;
     }
+}
+
+QString viewerOf(const QString &movementType)
+{
+    static const QList<std::pair<QStringList, QString>> viewers = {
+        {{QStringLiteral("RK"), QStringLiteral("CR"), QStringLiteral("NR")}, QStringLiteral("TForm_storexs")},
+        {{QStringLiteral("PD")}, QStringLiteral("TForm_store_pd")},
+        {{QStringLiteral("HH")}, QStringLiteral("TForm_store_thh")},
+        {{QStringLiteral("SH")}, QStringLiteral("TForm_store_sunhuaicx")},
+        {{QStringLiteral("NT"), QStringLiteral("TL")}, QStringLiteral("TForm_nboutstorexs")},
+        {{QStringLiteral("DR")}, QStringLiteral("TForm_dbrmx")},
+    };
+    for (const auto &[types, window] : viewers)
+        if (types.contains(movementType))
+            return window;
+    return {};
+}
+
+bool openInViewer(QWidget *owner, const QString &billNo, const QString &billDate)
+{
+    const forms::FormClass *window = forms::find(viewerOf(billMovementType(conn(), billNo)));
+    if (!window)
+        return false;
+    forms::open(window->name, owner, window->showMode, [&](QWidget *w) {
+        QMetaObject::invokeMethod(w, "SetViewedBill", Qt::DirectConnection, Q_ARG(QString, billNo.trimmed()),
+                                  Q_ARG(QString, billDate));
+    });
+    return true;
 }
 
 void registerBillViewers()

@@ -30,6 +30,12 @@ public:
     BillViewer(QWidget *parent, bool enterAsTab);
 
     QString ShowBillNo, ShowBillDate;
+    // Sets the two texts; openers of any folder reach it by name, as they reach the transfer-in viewer's.
+    Q_INVOKABLE void SetViewedBill(const QString &billNo, const QString &billDate)
+    {
+        ShowBillNo = billNo;
+        ShowBillDate = billDate;
+    }
 
     QLineEdit *Edit_billno = nullptr, *Edit_jsr = nullptr, *Edit_kfname = nullptr, *Edit_kfbh = nullptr,
               *Edit_bz = nullptr, *Edit_zje = nullptr, *Edit_dwname = nullptr, *Edit_dwbh = nullptr,
@@ -64,6 +70,13 @@ private:
 };
 
 void registerBillViewers();
+
+// The window that shows stored bills of a movement type read-only: receipts, stocktakes ("PD"), exchanges, damages,
+// internal returns and transfer-ins; "" for a type that no viewer shows.
+QString viewerOf(const QString &movementType);
+// Opens a stored bill in the viewer of its movement type, owned by owner, through the form registry. False (and
+// nothing opened) when no viewer shows bills of its type.
+bool openInViewer(QWidget *owner, const QString &billNo, const QString &billDate);
 
 } // namespace reports
 

@@ -42,6 +42,13 @@ Column col(const char *field, const char *title, bool visible = true)
     c.width = 70;
     return c;
 }
+// A movement or stock column: narrow, so its title takes two lines.
+Column qty(const char *field, const char *title, bool visible = true)
+{
+    Column c = col(field, title, visible);
+    c.width = 40;
+    return c;
+}
 Column withFooter(Column c, grid::FooterKind kind, const QString &text = {})
 {
     c.footer.kind = kind;
@@ -68,21 +75,21 @@ QList<Column> periodColumns(reports::PeriodKind k)
         withFooter(col("material_id", "产品编号"), grid::FooterKind::StaticText, QStringLiteral("合计")),
         withFooter(col("material_name", k == PeriodKind::Day ? "材料" : "产品"), grid::FooterKind::Count),
         col("room_nametmp", "库房"),
-        col("bnrk", "入库"),
-        col("pifa", "批发销售"),
-        col("tuichang", "退厂家"),
-        col("bnck", "内部退货"),
-        col("bnxs", "零售", k != PeriodKind::Year),
-        col("lstuihuo", "零售退货"),
-        col("store_dbr", k == PeriodKind::Year ? "掉拨入" : "调拨入"),
-        col("store_dbc", "调拨出"),
-        col("bnpd", "盘点"),
+        qty("bnrk", "入库"),
+        qty("pifa", "批发销售"),
+        qty("tuichang", "退厂家"),
+        qty("bnck", "内部退货"),
+        qty("bnxs", "零售", k != PeriodKind::Year),
+        qty("lstuihuo", "零售退货"),
+        qty("store_dbr", k == PeriodKind::Year ? "掉拨入" : "调拨入"),
+        qty("store_dbc", "调拨出"),
+        qty("bnpd", "盘点"),
     };
     if (k == PeriodKind::Day)
-        c << col("bnxh", "消耗") << col("thz", "调换中");
+        c << qty("bnxh", "消耗") << qty("thz", "调换中");
     else
-        c << col("thz", "调换中") << col("bnxh", "消耗");
-    c << col("nmkc", "当前库存");
+        c << qty("thz", "调换中") << qty("bnxh", "消耗");
+    c << qty("nmkc", "当前库存");
     return c;
 }
 
@@ -187,6 +194,7 @@ void PeriodReportWindow::setupReport(PeriodKind kind)
     DBGridEh1->setFooterRowCount(1);
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setFrozenCols(2);
+    DBGridEh1->setMultiLineTitles(true);
     DBGridEh1->setDataset(ADOQ1);
     top->addWidget(DBGridEh1, 1);
 
@@ -348,14 +356,15 @@ TForm_yxrbb::TForm_yxrbb(QWidget *parent) : Window(Form_yxrbb, parent)
     DBGridEh1->setColumns({col("material_id", "原材料编号"),
                            withFooter(col("material_name", "原材料名称"), grid::FooterKind::StaticText, QStringLiteral("合计")),
                            withFooter(col("nyr", "年月日"), grid::FooterKind::Count), col("date1", "统计时间"),
-                           col("class_name_tmp", "所属类型"), sum(col("nckc", "库存")), sum(col("bnrk", "入库")),
-                           col("pifa", "批发销售"), col("tuichang", "退厂家"), sum(col("bnck", "内部退货")),
-                           sum(col("bnxs", "零售")), col("lstuihuo", "零售退货"), col("store_dbr", "调拨入"),
-                           col("store_dbc", "调拨出"), sum(col("bnxh", "损坏")), sum(col("bnpd", "盘点")),
-                           sum(col("nmkc", "库存"))});
+                           col("class_name_tmp", "所属类型"), sum(qty("nckc", "库存")), sum(qty("bnrk", "入库")),
+                           qty("pifa", "批发销售"), qty("tuichang", "退厂家"), sum(qty("bnck", "内部退货")),
+                           sum(qty("bnxs", "零售")), qty("lstuihuo", "零售退货"), qty("store_dbr", "调拨入"),
+                           qty("store_dbc", "调拨出"), sum(qty("bnxh", "损坏")), sum(qty("bnpd", "盘点")),
+                           sum(qty("nmkc", "库存"))});
     DBGridEh1->setFooterRowCount(1);
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setFrozenCols(2);
+    DBGridEh1->setMultiLineTitles(true);
     DBGridEh1->setDataset(ADOQ1);
     top->addWidget(DBGridEh1, 1);
 

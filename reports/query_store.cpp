@@ -88,6 +88,17 @@ void readResult(grid::Dataset *rows, const QSqlDatabase &db, const QString &tabl
     rows->open(db, sql, params);
 }
 
+QString billMovementType(const QSqlDatabase &db, const QString &billNo)
+{
+    const QVariant kclx =
+        db::scalar(db, QStringLiteral("SELECT kclx FROM store_bill WHERE bill_id = ?"), {billNo.trimmed()});
+    if (kclx.isValid())
+        return kclx.toString().trimmed();
+    if (db::scalar(db, QStringLiteral("SELECT 1 FROM pd_bill WHERE bill_id = ?"), {billNo.trimmed()}).isValid())
+        return QStringLiteral("PD");
+    return {};
+}
+
 void findGoods(grid::Dataset *rows, const QSqlDatabase &db, const QString &text)
 {
     const QString pattern = db::dialect::containsPattern(text);

@@ -51,6 +51,9 @@ struct ResultFilter {
 void readResult(grid::Dataset *rows, const QSqlDatabase &db, const QString &table, const QString &operatorId,
                 const ResultFilter &filter);
 
+// The movement type of a stored bill: its store_bill kclx, "PD" for a stocktake, "" for a number of no bill.
+QString billMovementType(const QSqlDatabase &db, const QString &billNo);
+
 // Goods whose name or code contains the text (the goods picker's list).
 void findGoods(grid::Dataset *rows, const QSqlDatabase &db, const QString &text);
 

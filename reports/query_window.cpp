@@ -9,6 +9,7 @@
 #include "platform/ui/period.h"
 #include "platform/ui/picker.h"
 #include "platform/ui/window.h"
+#include "reports/bill_viewers.h"
 #include "reports/query_store.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
@@ -167,10 +168,13 @@ void QueryWindow::setupQuery(const QueryDesc &d)
         button(Panel1, d.exportButton, d.exportCaption.isEmpty() ? QStringLiteral("导出excel") : d.exportCaption);
     if (!d.printable)
         PrintButton->hide();
+    if (d.viewsBills)
+        BitBtn_view = button(Panel1, QStringLiteral("BitBtn_view"), QStringLiteral("查看明细"));
     BitBtn2 = button(Panel1, QStringLiteral("BitBtn2"), QStringLiteral("关闭"));
     buttons->addStretch();
-    for (QPushButton *b : {QueryButton, PrintButton, DesignButton, ExportButton, BitBtn2})
-        buttons->addWidget(b);
+    for (QPushButton *b : {QueryButton, PrintButton, DesignButton, ExportButton, BitBtn_view, BitBtn2})
+        if (b)
+            buttons->addWidget(b);
     panelLayout->addLayout(buttons);
     top->addWidget(Panel1);
 
@@ -210,6 +214,8 @@ void QueryWindow::setupQuery(const QueryDesc &d)
     ui::on(DesignButton, &QPushButton::clicked, this, &QueryWindow::DesignClick);
     ui::on(ExportButton, &QPushButton::clicked, this, &QueryWindow::ExportClick);
     ui::on(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
+    if (BitBtn_view)
+        ui::on(BitBtn_view, &QPushButton::clicked, this, &QueryWindow::BitBtn_viewClick);
     ui::on(Grid, &grid::DataGrid::doubleClicked, this, &QueryWindow::GridDblClick);
     if (Button4)
         ui::on(Button4, &QPushButton::clicked, this, &QueryWindow::Button4Click);
@@ -473,6 +479,21 @@ void QueryWindow::OpenSourceBill()
     } catch (const std::exception &) {
         delete w.data(); // a bill that cannot be loaded or shown is dropped
     }
+}
+
+void QueryWindow::BitBtn_viewClick()
+{
+    if (!ADOQ1->isOpen()) {
+        tell(kInfoColon, QStringLiteral("请首先执行查询！"), QueryButton);
+        return;
+    }
+    if (ADOQ1->isEmpty() || Grid->currentRow() < 0)
+        return;
+    const QString billId = Grid->currentValue(QStringLiteral("bill_id")).toString().trimmed();
+    if (billId.isEmpty())
+        return;
+    if (!openInViewer(this, billId, Grid->currentValue(QStringLiteral("input_date")).toString()))
+        tell(kInfoColon, QStringLiteral("本类单据没有明细查看窗口,请双击打开单据！"));
 }
 
 void QueryWindow::Button4Click() { Panel3->open(Edit_cl_name->text().trimmed()); }

@@ -65,6 +65,7 @@ struct QueryDesc {
     QString drillKey;      // summary: the key column
     bool drillModal = true;
     bool opensBills = false; // detail: a double-click opens the row's bill
+    bool viewsBills = false; // detail: 查看明细 shows the row's bill in its read-only viewer
     QString templateFile;  // in printtable/
     QString title;         // var_bt
     bool exportAsk = false; // more rows than a sheet takes: ask, then write the first ones
@@ -106,6 +107,7 @@ public:
     QComboBox *ComboBox1 = nullptr;         // the document kind list
     QPushButton *QueryButton = nullptr, *PrintButton = nullptr, *DesignButton = nullptr, *ExportButton = nullptr;
     QPushButton *BitBtn2 = nullptr;
+    QPushButton *BitBtn_view = nullptr; // 查看明细
     QTabWidget *PageControl1 = nullptr;
     grid::DataGrid *Grid = nullptr;
     grid::Dataset *ADOQ1 = nullptr, *ADOQ3 = nullptr;
@@ -121,6 +123,8 @@ public:
     void GoodsChosen(int row);
     // Opens the stored bill of the current result row in its bill window.
     void OpenSourceBill();
+    // 查看明细: the current result row's bill in the viewer of its kind, read-only, with its printed form.
+    void BitBtn_viewClick();
 
     // The report of 打印 with its variables and data, ready to preview (tests write it to a file). False when the
     // template could not be loaded.

@@ -133,6 +133,7 @@ QHash<QString, QueryDesc> buildDescriptions()
         d.columns = lineColumns("供应商", true);
         d.goods = GoodsBox::Hidden;
         d.goodsCode = true;
+        d.viewsBills = true;
         add(d);
     }
     {
@@ -155,6 +156,7 @@ QHash<QString, QueryDesc> buildDescriptions()
         d.columns = lineColumns("供应商", false);
         d.goods = GoodsBox::Contains;
         d.suppliers = SupplierList::TextFilter;
+        d.viewsBills = true;
         add(d);
     }
     {

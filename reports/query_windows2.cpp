@@ -146,6 +146,7 @@ void addMoreDescriptions(QHash<QString, QueryDesc> &all)
                      sum(money("fact_money", "金额"))};
         d.goods = GoodsBox::Exact;
         d.opensBills = true;
+        d.viewsBills = true;
         add(d);
     }
     {
@@ -213,6 +214,7 @@ void addMoreDescriptions(QHash<QString, QueryDesc> &all)
         d.withRoom = false;
         d.goods = GoodsBox::Exact;
         d.opensBills = true;
+        d.viewsBills = true;
         add(d);
     }
     {
@@ -242,6 +244,7 @@ void addMoreDescriptions(QHash<QString, QueryDesc> &all)
         d.roomRequired = false;
         d.goods = GoodsBox::Exact;
         d.opensBills = true;
+        d.viewsBills = true;
         add(d);
     }
 }

@@ -35,6 +35,12 @@ public:
     void FormShow() override;
 
     QString ViewBillNo, ViewBillDate;
+    // Sets the two texts; the query windows open the viewer by name and reach this through the meta-object.
+    Q_INVOKABLE void SetViewedBill(const QString &billNo, const QString &billDate)
+    {
+        ViewBillNo = billNo;
+        ViewBillDate = billDate;
+    }
     QLineEdit *Edit_billno, *Edit_kfname, *Edit_kfbh, *Edit_bckfname, *Edit_bckfbh, *Edit_jsr, *Edit_zje, *Edit_djje,
         *Edit_yjje, *Edit_jzzt, *Edit_bz;
     QDateTimeEdit *DateTimePicker_billdate;

@@ -207,6 +207,78 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 
 // ---- Title row ------------------------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr int kTitlePad = 6;    // room above and below the lines of a title cell
+constexpr int kTitleMargin = 3; // room left and right of a title's text
+
+QStringList levelsOf(const QString &title) { return title.split(QLatin1Char('|')); }
+
+// The upper levels of a column's title down to a level; empty when that level is the column's lowest.
+QString upperKey(const Column &c, int level)
+{
+    const QStringList l = levelsOf(c.title);
+    return level < l.size() - 1 ? l.mid(0, level + 1).join(QLatin1Char('|')) : QString();
+}
+
+// The first and last column of the span of a column's upper title at a level: the visible neighbours whose titles
+// begin with the same levels.
+std::pair<int, int> spanOf(const DataGrid *g, int column, int level)
+{
+    const QString key = upperKey(g->column(column), level);
+    int first = column, last = column;
+    for (int k = column - 1; k >= 0; --k) {
+        if (!g->column(k).visible)
+            continue;
+        if (upperKey(g->column(k), level) != key)
+            break;
+        first = k;
+    }
+    for (int k = column + 1; k < g->columnCount(); ++k) {
+        if (!g->column(k).visible)
+            continue;
+        if (upperKey(g->column(k), level) != key)
+            break;
+        last = k;
+    }
+    return {first, last};
+}
+
+// The height of a title cell: its own line breaks, and with wrapping the lines the width asks for.
+int cellHeight(const QFontMetrics &fm, const QString &text, int width, bool wrap)
+{
+    int lines = int(text.count(QLatin1Char('\n'))) + 1;
+    if (wrap) {
+        const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, text);
+        lines = std::max(lines, int(std::lround(double(r.height() - fm.height()) / fm.lineSpacing())) + 1);
+    }
+    return fm.height() + (lines - 1) * fm.lineSpacing() + kTitlePad;
+}
+
+// The heights of a column's title levels, from the top; the lowest level's is what its text needs.
+QList<int> levelHeights(const DataGrid *g, const QFontMetrics &fm, int column)
+{
+    const Column &c = g->column(column);
+    const QStringList levels = levelsOf(c.title);
+    QList<int> out;
+    for (int level = 0; level < levels.size(); ++level) {
+        int width = c.width;
+        if (level < levels.size() - 1) {
+            const auto [first, last] = spanOf(g, column, level);
+            width = 0;
+            for (int k = first; k <= last; ++k)
+                if (g->column(k).visible)
+                    width += g->column(k).width;
+        } else if (c.sortMarker != SortMarker::None) {
+            width -= 12;
+        }
+        out << cellHeight(fm, levels[level], width - 2 * kTitleMargin, g->multiLineTitles());
+    }
+    return out;
+}
+
+} // namespace
+
 GridHeader::GridHeader(DataGrid *grid, QWidget *parent) : QHeaderView(Qt::Horizontal, parent), grid_(grid)
 {
     setSectionsClickable(true);
@@ -218,12 +290,17 @@ GridHeader::GridHeader(DataGrid *grid, QWidget *parent) : QHeaderView(Qt::Horizo
 
 int GridHeader::titleHeight() const
 {
-    bool twoLevel = false;
-    for (const auto &c : grid_->columns())
-        if (c.title.contains(QLatin1Char('|')))
-            twoLevel = true;
-    const int line = fontMetrics().height() + 6;
-    return twoLevel ? 2 * line : line;
+    const QFontMetrics fm = fontMetrics();
+    int height = fm.height() + kTitlePad;
+    for (int i = 0; i < grid_->columnCount(); ++i) {
+        if (!grid_->column(i).visible)
+            continue;
+        int h = 0;
+        for (int level : levelHeights(grid_, fm, i))
+            h += level;
+        height = std::max(height, h);
+    }
+    return height;
 }
 
 int GridHeader::filterHeight() const
@@ -236,6 +313,31 @@ QSize GridHeader::sizeHint() const
     QSize s = QHeaderView::sizeHint();
     s.setHeight(titleHeight() + filterHeight());
     return s;
+}
+
+QList<GridHeader::TitleCell> GridHeader::titleCells(int logical) const
+{
+    QList<TitleCell> out;
+    if (logical < 0 || logical >= grid_->columnCount())
+        return out;
+    const QStringList levels = levelsOf(grid_->column(logical).title);
+    const QList<int> heights = levelHeights(grid_, fontMetrics(), logical);
+    int top = 0;
+    for (int level = 0; level < levels.size() - 1; ++level) {
+        // The span as this header shows it: frozen and scrolling columns lie in different headers.
+        auto [first, last] = spanOf(grid_, logical, level);
+        while (first < logical && isSectionHidden(first))
+            ++first;
+        while (last > logical && isSectionHidden(last))
+            --last;
+        const int left = sectionViewportPosition(first);
+        const int right = sectionViewportPosition(last) + sectionSize(last);
+        out << TitleCell{levels[level], QRect(left, top, right - left, heights[level]), false};
+        top += heights[level];
+    }
+    out << TitleCell{levels.last(),
+                     QRect(sectionViewportPosition(logical), top, sectionSize(logical), titleHeight() - top), true};
+    return out;
 }
 
 void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logical) const
@@ -254,58 +356,30 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logical)
     const int th = titleHeight();
     QRect title(rect.left(), rect.top(), rect.width(), th);
     const int markerRoom = c.sortMarker == SortMarker::None ? 0 : 12;
-    QRect textRect = title.adjusted(3, 0, -3 - markerRoom, 0);
     const Qt::Alignment hAlign = c.titleAlignment & Qt::AlignHorizontal_Mask;
+    const int wrap = grid_->multiLineTitles() ? int(Qt::TextWordWrap) : 0;
     painter->save();
-    painter->setPen(opt.palette.color(QPalette::ButtonText));
-    const int sep = c.title.indexOf(QLatin1Char('|'));
-    if (sep >= 0) {
-        const QString top = c.title.left(sep);
-        const QString bottom = c.title.mid(sep + 1);
-        // The upper title spans the neighbouring columns that share it.
-        auto topOf = [&](int li) {
-            const QString t = grid_->column(li).title;
-            const int s = t.indexOf(QLatin1Char('|'));
-            return s >= 0 ? t.left(s) : QString();
-        };
-        int v = visualIndex(logical);
-        int firstV = v, lastV = v;
-        for (int k = v - 1; k >= 0; --k) {
-            const int li = logicalIndex(k);
-            if (isSectionHidden(li))
-                continue;
-            if (topOf(li) != top)
-                break;
-            firstV = k;
+    for (const TitleCell &cell : titleCells(logical)) {
+        if (cell.lowest) {
+            painter->setPen(opt.palette.color(QPalette::ButtonText));
+            QRect low(rect.left(), rect.top() + cell.rect.top(), rect.width(), cell.rect.height());
+            painter->drawText(low.adjusted(kTitleMargin, 0, -kTitleMargin - markerRoom, 0),
+                              int(hAlign | Qt::AlignVCenter) | wrap, cell.text);
+            continue;
         }
-        for (int k = v + 1; k < count(); ++k) {
-            const int li = logicalIndex(k);
-            if (isSectionHidden(li))
-                continue;
-            if (topOf(li) != top)
-                break;
-            lastV = k;
-        }
-        const int left = sectionViewportPosition(logicalIndex(firstV));
-        const int right = sectionViewportPosition(logicalIndex(lastV)) + sectionSize(logicalIndex(lastV));
-        const int half = th / 2;
-        QRect topRect(rect.left(), rect.top(), rect.width(), half);
-        QRect span(left, rect.top(), right - left, half);
-        painter->setClipRect(topRect);
-        painter->fillRect(topRect.adjusted(0, 0, firstV == v && lastV == v ? -1 : (v == lastV ? -1 : 0), 0),
-                          opt.palette.brush(QPalette::Button));
-        painter->drawText(span, Qt::AlignCenter, top);
-        painter->setPen(opt.palette.color(QPalette::Mid));
-        painter->drawLine(topRect.bottomLeft(), topRect.bottomRight());
-        if (v == lastV)
-            painter->drawLine(topRect.topRight(), topRect.bottomRight());
-        painter->setClipping(false);
+        // An upper level: this section's part of the span, drawn over the dividers inside the span.
+        const QRect mine(rect.left(), rect.top() + cell.rect.top(), rect.width(), cell.rect.height());
+        const QRect span(cell.rect.left(), mine.top(), cell.rect.width(), mine.height());
+        const bool spanEnd = rect.right() >= span.right();
+        painter->setClipRect(mine);
+        painter->fillRect(mine.adjusted(0, 0, spanEnd ? -1 : 0, 0), opt.palette.brush(QPalette::Button));
         painter->setPen(opt.palette.color(QPalette::ButtonText));
-        QRect low = textRect;
-        low.setTop(rect.top() + half);
-        painter->drawText(low, hAlign | Qt::AlignVCenter, bottom);
-    } else {
-        painter->drawText(textRect, hAlign | Qt::AlignVCenter, c.title);
+        painter->drawText(span.adjusted(kTitleMargin, 0, -kTitleMargin, 0), int(Qt::AlignCenter) | wrap, cell.text);
+        painter->setPen(opt.palette.color(QPalette::Mid));
+        painter->drawLine(mine.bottomLeft(), mine.bottomRight());
+        if (spanEnd)
+            painter->drawLine(mine.topRight(), mine.bottomRight());
+        painter->setClipping(false);
     }
     if (c.sortMarker != SortMarker::None) {
         const int cx = title.right() - 8;
@@ -794,12 +868,21 @@ void DataGrid::showEvent(QShowEvent *event)
 
 void DataGrid::fitColumnsToContents()
 {
+    const QFontMetrics fm = view_->horizontalHeader()->fontMetrics();
     beginLayoutChange();
     for (int i = 0; i < columns_.size(); ++i) {
         if (!columns_[i].visible)
             continue;
-        const int wanted = std::min(400, std::max(static_cast<QAbstractItemView *>(view_)->sizeHintForColumn(i),
-                                                  view_->horizontalHeader()->sectionSizeHint(i)));
+        int title = view_->horizontalHeader()->sectionSizeHint(i);
+        if (multiLineTitles_) {
+            // The lowest level's widest line, in two lines.
+            int line = 0;
+            for (const QString &l : levelsOf(columns_[i].title).last().split(QLatin1Char('\n')))
+                line = std::max(line, fm.horizontalAdvance(l));
+            title = (line + 1) / 2 + 2 * kTitleMargin + 2 + (columns_[i].sortMarker == SortMarker::None ? 0 : 12);
+        }
+        const int wanted =
+            std::min(400, std::max(static_cast<QAbstractItemView *>(view_)->sizeHintForColumn(i), title));
         if (wanted > columns_[i].width)
             columns_[i].width = wanted;
     }
@@ -886,6 +969,12 @@ void DataGrid::setColumnVisible(int i, bool visible)
     if (i < 0 || i >= columns_.size())
         return;
     columns_[i].visible = visible;
+    rebuild();
+}
+
+void DataGrid::setMultiLineTitles(bool on)
+{
+    multiLineTitles_ = on;
     rebuild();
 }
 

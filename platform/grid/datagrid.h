@@ -1,5 +1,5 @@
-// The data grid of every list window: a table over a grid::Dataset with columns bound to fields, titles (two levels
-// with "上|下"), sort markers, frozen columns, an indicator column, an optional footer row, a filter row, row
+// The data grid of every list window: a table over a grid::Dataset with columns bound to fields, titles (levels
+// with "上|下", grouped over the columns that share the upper level; line breaks; wrapped with multi-line titles), sort markers, frozen columns, an indicator column, an optional footer row, a filter row, row
 // colours, picture cells and the options menu (print, restore/save layout, column dialog, filter row, clear filter).
 //
 //   grid = new grid::DataGrid(this);
@@ -53,7 +53,7 @@ struct Footer {
 
 struct Column {
     QString fieldName{};
-    QString title{};                // "成本|成本价" gives a two-level title
+    QString title{};                // "成本|成本价" gives a two-level title; "\n" breaks a line
     int width = 64;
     Qt::Alignment alignment = {};   // cell alignment; empty: numbers right, other fields left
     Qt::Alignment titleAlignment = Qt::AlignLeft;
@@ -120,6 +120,10 @@ public:
     void setFooterRowCount(int n);                    // 0 or 1
     int footerRowCount() const { return footerRows_; }
     void setShowIndicator(bool on);                   // the indicator column (and the corner cell)
+    // Titles wrap within their columns over as many lines as they need, and fitting the columns lets a title take
+    // two lines before it widens its column.
+    void setMultiLineTitles(bool on);
+    bool multiLineTitles() const { return multiLineTitles_; }
     bool showIndicator() const { return showIndicator_; }
     void setColor(int color);                         // the grid's colour (layout colour form)
     int color() const { return color_; }
@@ -232,6 +236,7 @@ private:
     int frozenCols_ = 0;
     int footerRows_ = 0;
     bool showIndicator_ = true;
+    bool multiLineTitles_ = false;
     int color_ = ColorWindow;
     bool autoPost_ = true;
     bool syncing_ = false;

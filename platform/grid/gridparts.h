@@ -25,7 +25,10 @@ private:
     DataGrid *grid_;
 };
 
-// Title row: titles (two levels with "|"), sort markers, and room under the titles for the filter cells.
+// Title row: titles, sort markers, and room under the titles for the filter cells. A title is one or more levels
+// separated by "|" ("期初|数量"): an upper level spans the neighbouring columns whose titles begin with the same
+// levels; the lowest level fills the rest of the row. A line break in a title starts a new line; with multi-line
+// titles a level also wraps within its width. The row is as high as the tallest title needs.
 class GridHeader : public QHeaderView {
     Q_OBJECT
 public:
@@ -33,6 +36,15 @@ public:
     QSize sizeHint() const override;
     int titleHeight() const;
     int filterHeight() const;
+
+    // One cell of a column's title: a level's text and where it is drawn (an upper level's rectangle covers its
+    // whole span, in this header's viewport).
+    struct TitleCell {
+        QString text;
+        QRect rect;
+        bool lowest = false;
+    };
+    QList<TitleCell> titleCells(int logicalIndex) const;
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;

@@ -178,19 +178,22 @@ const Child kChildren[] = {
     {"TForm_buhuo_plnbfh_jj", "TForm_buhuo_plnbfh", "BitBtn_pljzjj"},
     {"TForm_plpf_jp", "TForm_pl_pf", "BitBtn_pldbcjp"},
     {"TForm_plpf_jj", "TForm_pl_pf", "BitBtn_pldbcjj"},
+    {"TForm_pljpth", "TForm_outstore", "BitBtn_pljpth"},
+    {"TForm_pljjth", "TForm_outstore", "BitBtn_pljjth"},
+    // 查看明细 of the detail queries whose rows are the viewers' bills.
+    {"TForm_storexs", "TForm_cx_spcgmx", "BitBtn_view"},
+    {"TForm_store_pd", "TForm_cx_ckkdmx", "BitBtn_view"},
+    {"TForm_nboutstorexs", "TForm_cx_zmkcmx", "BitBtn_view"},
+    {"TForm_dbrmx", "TForm_cx_zmkcmx", "BitBtn_view"},
 };
 
 // Registered windows that still have no way in, each for its reason.
 const char *const kWithoutWayIn[] = {
-    // Batch returns to the supplier: they take their header from the purchase return window, which has no button
-    // for them.
-    "TForm_pljpth", "TForm_pljjth",
-    // The older transfer-out grids: their head window is not part of the system.
+    // The older transfer-out grids: they take their header from a head window that is not part of the system, and
+    // nothing else supplies one.
     "TForm_pldbck_jp", "TForm_pldbck_jj",
-    // The stocktake keeps its batch entry button hidden.
+    // The stocktake keeps its batch entry button hidden, and no window reads the list the picker builds.
     "TForm_SelMaterial",
-    // Viewers of one stored bill that no list of the system opens yet.
-    "TForm_storexs", "TForm_store_pd", "TForm_nboutstorexs", "TForm_dbrmx",
 };
 
 QSet<QString> menuWindows()

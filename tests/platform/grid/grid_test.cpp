@@ -1,6 +1,7 @@
 #include "gridtest.h"
 
 #include "platform/grid/datagrid.h"
+#include "platform/grid/gridparts.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -440,6 +441,110 @@ TEST_F(GridTest, FrozenColumnsStayInTheirOwnView)
     EXPECT_EQ(fv->width(), 80 + 120);
     grid->setFrozenCols(0);
     EXPECT_FALSE(fv->isVisible());
+}
+
+// ---- Titles over several lines --------------------------------------------------------------------------------------
+
+namespace {
+
+Column titled(const char *field, const char *title, int width)
+{
+    return Column{.fieldName = QString::fromUtf8(field), .title = QString::fromUtf8(title), .width = width};
+}
+
+grid::GridHeader *headerOf(QTableView *view) { return static_cast<grid::GridHeader *>(view->horizontalHeader()); }
+
+// The lines of a header cell: its height over a line's.
+int linesIn(QTableView *view, int height)
+{
+    const QFontMetrics fm = view->horizontalHeader()->fontMetrics();
+    return 1 + (height - fm.height() - 6) / fm.lineSpacing();
+}
+
+} // namespace
+
+// The title row is as high as its tallest title: a line break, a title wrapped in a narrow column (multi-line
+// titles only), and each level of a grouped title take their lines; both views of a grid with frozen columns agree.
+TEST_F(GridTest, TitleRowIsAsHighAsItsTallestTitle)
+{
+    struct Case {
+        const char *name;
+        QList<Column> columns;
+        bool multiLine;
+        int lines;
+    };
+    const Case cases[] = {
+        {"one line", {titled("a", "批发销售", 200), titled("b", "库房", 60)}, true, 1},
+        {"line break", {titled("a", "批发\n销售", 200)}, false, 2},
+        {"narrow, not wrapped", {titled("a", "批发销售", 0)}, false, 1},
+        {"narrow, wrapped", {titled("a", "批发销售", 0)}, true, 2},
+        {"two levels", {titled("a", "期初|数量", 80), titled("b", "期初|金额", 80)}, false, 2},
+        {"three levels", {titled("a", "本期|收入|数量", 80), titled("b", "备注", 80)}, false, 3},
+        {"wrapped lowest level", {titled("a", "期初|批发销售", 0), titled("b", "期初|库存", 0)}, true, 3},
+    };
+    // A width of 0 stands for room for half the title: two of its four characters.
+    const int half = grid->view()->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("批发")) + 8;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Column> columns = c.columns;
+        for (Column &col : columns)
+            if (col.width == 0)
+                col.width = half;
+        grid->setMultiLineTitles(c.multiLine);
+        grid->setColumns(columns);
+        grid->setFrozenCols(1);
+        form->show();
+        for (QTableView *v : {grid->view(), grid->frozenView()})
+            EXPECT_EQ(linesIn(v, headerOf(v)->titleHeight()), c.lines);
+        EXPECT_EQ(headerOf(grid->view())->sizeHint().height(), headerOf(grid->view())->titleHeight());
+        grid->setFrozenCols(0);
+    }
+}
+
+// An upper level spans the neighbours that share it and only them; the lowest level fills the rest of the row.
+TEST_F(GridTest, GroupedTitlesShareTheirUpperLevel)
+{
+    grid->setColumns({titled("a", "编号", 60), titled("b", "期初|数量", 50), titled("c", "期初|金额", 70),
+                      titled("d", "期末|数量", 50), titled("e", "期初|备注", 40)});
+    form->show();
+    auto *h = headerOf(grid->view());
+    const auto cells = [&](int column) {
+        QStringList out;
+        for (const auto &cell : h->titleCells(column))
+            out << QStringLiteral("%1@%2+%3:%4").arg(cell.text).arg(cell.rect.left() - h->sectionViewportPosition(0))
+                       .arg(cell.rect.width()).arg(cell.lowest ? "low" : "up");
+        return out;
+    };
+    EXPECT_EQ(cells(0), (QStringList{"编号@0+60:low"}));
+    EXPECT_EQ(cells(1), (QStringList{"期初@60+120:up", "数量@60+50:low"}));
+    EXPECT_EQ(cells(2), (QStringList{"期初@60+120:up", "金额@110+70:low"}));
+    EXPECT_EQ(cells(3), (QStringList{"期末@180+50:up", "数量@180+50:low"}));
+    EXPECT_EQ(cells(4), (QStringList{"期初@230+40:up", "备注@230+40:low"}));
+    // The lowest cell of a one-level title is as high as the whole row.
+    EXPECT_EQ(h->titleCells(0).last().rect.height(), h->titleHeight());
+    EXPECT_EQ(h->titleCells(1).first().rect.height() + h->titleCells(1).last().rect.height(), h->titleHeight());
+    // A hidden column leaves the span.
+    grid->setColumnVisible(2, false);
+    EXPECT_EQ(cells(1), (QStringList{"期初@60+50:up", "数量@60+50:low"}));
+}
+
+// Fitting lets a multi-line title take two lines before it widens its column.
+TEST_F(GridTest, FittingLeavesMultiLineTitlesTwoLines)
+{
+    for (bool multiLine : {false, true}) {
+        SCOPED_TRACE(multiLine);
+        grid->setMultiLineTitles(multiLine);
+        grid->setColumns({titled("a", "批发销售调拨入库", 20)});
+        form->show();
+        grid->fitColumnsToContents();
+        auto *h = headerOf(grid->view());
+        EXPECT_EQ(linesIn(grid->view(), h->titleHeight()), multiLine ? 2 : 1);
+        const int full = h->fontMetrics().horizontalAdvance(QStringLiteral("批发销售调拨入库"));
+        if (multiLine)
+            EXPECT_LT(grid->column(0).width, full);
+        else
+            EXPECT_GE(grid->column(0).width, full);
+    }
 }
 
 TEST_F(GridTest, WithoutColumnsEveryFieldShows)
