@@ -45,20 +45,19 @@ struct Type {
     const char *code;
     Direction direction;
     Cost cost;
-    bool returnsToBatch;    // incoming goods go back into a batch the goods already has (returns)
+    bool returnsToBatch;      // incoming goods go back into a batch the goods already has (returns)
     bool settledMovesNothing; // a bill whose jzflag is '1' moves nothing (the exchange once completed)
-    YearColumn inColumn;    // the year column of its incoming ledger rows (qty > 0)
-    YearColumn outColumn;   // the year column of its outgoing ledger rows (qty < 0)
+    YearColumn inColumn;      // the year column of its incoming ledger rows (qty > 0)
+    YearColumn outColumn;     // the year column of its outgoing ledger rows (qty < 0)
     Report report;
     Family family;
     Source source;
-    const char *caption;    // the kind name reports show (bill_type)
+    const char *caption;      // the kind name reports show (bill_type)
 
     QString name() const { return QString::fromLatin1(code); }
     bool fixedCost() const { return cost == Cost::Line; }
-    // Its lines put goods into the bill's room (store bills) / take goods out of it.
+    // Its lines put goods into the bill's room.
     bool incoming() const { return direction == Direction::In; }
-    bool outgoing() const { return direction == Direction::Out; }
 };
 
 struct YearColumnInfo {
@@ -77,8 +76,8 @@ const YearColumnInfo &yearColumn(YearColumn c);
 // The type of the ledger rows of stocktakes, price adjustments and cost adjustments (one each).
 QString codeOf(Source s);
 
-// The year column that counts a ledger row of the type and signed quantity, and its factor; None for a row no
-// column counts (a value row, an unknown type, a row of a sign its type does not count).
+// The year column that counts a ledger row of the type and sign of quantity; None for a row no column counts (a
+// value row, an unknown type, a row of a sign its type does not count).
 YearColumn yearColumnOf(const QString &code, int qtySign);
 
 // ---- code lists, for binding --------------------------------------------------------------------------------
