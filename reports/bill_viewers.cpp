@@ -1,6 +1,7 @@
 #include "reports/bill_viewers.h"
 
 #include "bills/settlement.h"
+#include "database/procedures/movement_types.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
 #include "platform/grid/dataset.h"
@@ -45,14 +46,29 @@ struct ViewerDesc {
     const char *printTitle = nullptr; // var_djmc of a template shared with the bill window (yxrkd.frf)
 };
 
+// The receipts: the incoming types costed at the line's price.
+QStringList receiptKinds()
+{
+    QStringList out;
+    for (const movement::Type &t : movement::types())
+        if (t.incoming() && t.fixedCost())
+            out << t.name();
+    return out;
+}
+
 const ViewerDesc &viewerDesc(ViewerKind k)
 {
-    static const ViewerDesc receipt{"材料入库单资料明细查询", {"RK", "CR", "NR"}, "入库单", true, true, true, "yxrkd.frf", true,
+    using movement::YearColumn;
+    static const ViewerDesc receipt{"材料入库单资料明细查询", receiptKinds(), "入库单", true, true, true, "yxrkd.frf", true,
                                      "产品入库单"};
     static const ViewerDesc stocktake{"材料盘点资料明细查询", {}, "盘点单", false, true, false, "clpd.frf", false};
     static const ViewerDesc exchange{"产品调换货资料明细查询", {"HH"}, "调换货物单", true, false, false, "clthh.frf", false};
     static const ViewerDesc damage{"产品损坏明细查询", {"SH"}, "产品损坏记录", false, true, false, "yj_shmxd.frf", true};
-    static const ViewerDesc internal{"产品内部退货资料明细查询", {"NT", "TL"}, "内部退货单", false, true, true, "yj_plth.frf", true};
+    // The internal returns: both sides of the internal-return column (goods coming back, goods sent back).
+    static const ViewerDesc internal{"产品内部退货资料明细查询",
+                                     movement::yearColumnCodes(YearColumn::Bnck, 1)
+                                         + movement::yearColumnCodes(YearColumn::Bnck, -1),
+                                     "内部退货单", false, true, true, "yj_plth.frf", true};
     switch (k) {
     case ViewerKind::Receipt: return receipt;
     case ViewerKind::Stocktake: return stocktake;

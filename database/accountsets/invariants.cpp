@@ -1,6 +1,7 @@
 #include "database/procedures/sql_binding.h"
 #include "database/accountsets/invariants.h"
 #include "database/accountsets/check.h"
+#include "database/procedures/movement_types.h"
 #include "database/procedures/recount.h"
 #include "platform/db/db.h"
 
@@ -10,8 +11,30 @@ namespace {
 
 struct Rule {
     const char *what;
-    const char *sql; // each row returned is one violation; the first column names it
+    const char *sql; // each row returned is one violation; the first column names it; "%1" … the code lists below
+    QList<QStringList> codes = {}; // movement types bound in place of %1, %2, …
 };
+
+using movement::Direction;
+
+QStringList codesOf(std::initializer_list<Direction> directions)
+{
+    QStringList out;
+    for (const movement::Type &t : movement::types())
+        for (Direction d : directions)
+            if (t.source == movement::Source::StoreBill && t.direction == d && !t.settledMovesNothing)
+                out << t.name();
+    return out;
+}
+
+QStringList settledMovesNothing()
+{
+    QStringList out;
+    for (const movement::Type &t : movement::types())
+        if (t.settledMovesNothing)
+            out << t.name();
+    return out;
+}
 
 // Signed quantity a line of each movement type moves in its rooms: "+" rows in, "-" rows out.
 const Rule kRules[] = {
@@ -22,12 +45,13 @@ const Rule kRules[] = {
      "            SUM(CASE WHEN qty > 0 THEN qty ELSE 0 END) AS qin, SUM(CASE WHEN qty < 0 THEN -qty ELSE 0 END) AS qout"
      "            FROM store_move WHERE src = 'S' GROUP BY bill_id, material_id, line_pcbh) m"
      " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh"
-     " WHERE abs(COALESCE(m.qin, 0) - CASE WHEN b.kclx IN ('RK', 'CR', 'NR', 'LT', 'TL', 'DR', 'DB', 'ZB') THEN l.amount"
+     " WHERE abs(COALESCE(m.qin, 0) - CASE WHEN b.kclx IN (%1) THEN l.amount"
      "                                    ELSE 0 END) > 0.00005"
-     "    OR abs(COALESCE(m.qout, 0) - CASE WHEN b.kclx IN ('TC', 'CT', 'PF', 'FH', 'LS', 'LY', 'NT', 'DC', 'SH', 'DB', 'ZB')"
-     "                                      THEN l.amount"
-     "                                      WHEN b.kclx = 'HH' AND COALESCE(b.jzflag, '') <> '1' THEN l.amount"
-     "                                      ELSE 0 END) > 0.00005"},
+     "    OR abs(COALESCE(m.qout, 0) - CASE WHEN b.kclx IN (%2) THEN l.amount"
+     "                                      WHEN b.kclx IN (%3) AND COALESCE(b.jzflag, '') <> '1' THEN l.amount"
+     "                                      ELSE 0 END) > 0.00005",
+     {codesOf({Direction::In, Direction::Transfer, Direction::PassThrough}),
+      codesOf({Direction::Out, Direction::Transfer, Direction::PassThrough}), settledMovesNothing()}},
     {"盘点明细与出入库流水不符",
      "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh FROM pd_bill_list l"
      " LEFT JOIN (SELECT bill_id, material_id, line_pcbh, SUM(qty) AS q FROM store_move WHERE src = 'P'"
@@ -50,8 +74,9 @@ const Rule kRules[] = {
      "       SUM(CASE WHEN qty > 0 THEN cb_money ELSE 0 END) AS min, SUM(CASE WHEN qty < 0 THEN -cb_money ELSE 0 END) AS mout"
      "       FROM store_move WHERE src = 'S' GROUP BY bill_id, material_id, line_pcbh) m"
      " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh"
-     " WHERE abs(COALESCE(l.cb_money, 0) - CASE WHEN b.kclx IN ('RK', 'CR', 'NR', 'LT', 'TL', 'DR') THEN m.min"
-     "                                          ELSE m.mout END) > 0.005"},
+     " WHERE abs(COALESCE(l.cb_money, 0) - CASE WHEN b.kclx IN (%1) THEN m.min"
+     "                                          ELSE m.mout END) > 0.005",
+     {movement::codesOf(Direction::In)}},
     {"批次汇总与明细不符",
      "SELECT p.bill_id || '/' || p.material_id FROM store_bill_list_pchz p"
      " LEFT JOIN (SELECT bill_id, material_id, SUM(amount) AS a, SUM(fact_money) AS f, SUM(cb_money) AS c"
@@ -93,7 +118,17 @@ QStringList checkInvariants(const QSqlDatabase &db)
 {
     QStringList problems = checkStock(db);
     for (const Rule &r : kRules) {
-        QSqlQuery q = sql::exec(db, QString::fromUtf8(r.sql));
+        QString text = QString::fromUtf8(r.sql);
+        QVariantList params;
+        for (const QStringList &codes : r.codes) {
+            QStringList marks;
+            for (const QString &c : codes) {
+                marks << QStringLiteral("?");
+                params << c;
+            }
+            text = text.arg(marks.join(QStringLiteral(", ")));
+        }
+        QSqlQuery q = sql::exec(db, text, params);
         while (q.next())
             problems << QStringLiteral("%1：%2").arg(QString::fromUtf8(r.what), q.value(0).toString());
     }

@@ -3,6 +3,7 @@
 // changes nothing.
 #include "database/procedures/sql_binding.h"
 #include "database/procedures/line_common.h"
+#include "database/procedures/movement_types.h"
 #include "database/procedures/procedures.h"
 #include "database/procedures/recount.h"
 #include "platform/db/ledger_support.h"
@@ -17,9 +18,29 @@ using namespace lines;
 using db::Decimal;
 using stock::MoveKey;
 
-const QStringList kIn = {"RK", "CR", "NR", "LT", "TL", "DR"};
-const QStringList kOut = {"TC", "CT", "PF", "FH", "LS", "LY", "NT", "DC", "SH", "HH"};
-const QStringList kFixedPrice = {"RK", "CR", "NR", "ZB"};
+using movement::Direction;
+
+const QStringList kIn = movement::codesOf(Direction::In);
+const QStringList kOut = movement::codesOf(Direction::Out);
+const QStringList kFixedPrice = movement::fixedCostCodes();
+
+bool is(const QString &kclx, Direction d)
+{
+    const movement::Type *t = movement::find(kclx);
+    return t && t->source == movement::Source::StoreBill && t->direction == d;
+}
+
+bool returnsToBatch(const QString &kclx)
+{
+    const movement::Type *t = movement::find(kclx);
+    return t && t->returnsToBatch;
+}
+
+bool movesNothingWhenSettled(const QString &kclx)
+{
+    const movement::Type *t = movement::find(kclx);
+    return t && t->settledMovesNothing;
+}
 
 struct Old {
     qint64 id;
@@ -52,10 +73,10 @@ QMap<QString, Decimal> wantedShape(const Want &w)
         add(w.room, w.qty);
     else if (kOut.contains(w.kclx))
         add(w.room, -w.qty);
-    else if (w.kclx == "DB") {
+    else if (is(w.kclx, Direction::Transfer)) {
         add(w.room, -w.qty);
         add(w.roomout, w.qty);
-    } else if (w.kclx == "ZB") {
+    } else if (is(w.kclx, Direction::PassThrough)) {
         add(w.room, w.qty);
         add(w.room, -w.qty);
     }
@@ -103,7 +124,7 @@ void applyNew(stock::StockLedger &led, Want &w)
     auto inBatch = [&](Decimal &cost) {
         if (!batch)
             return QString();
-        if ((w.kclx == "LT" || w.kclx == "TL") && w.mk.src == "S") {
+        if (returnsToBatch(w.kclx) && w.mk.src == "S") {
             const QString b = led.returnBatch(g, w.room, w.fixedBatch);
             cost = led.costIn(g, w.kclx, w.room, b, w.price, w.roomoutBillId);
             return b;
@@ -116,7 +137,7 @@ void applyNew(stock::StockLedger &led, Want &w)
         batch && !w.fixedBatch.isEmpty() ? std::optional<QString>(w.fixedBatch) : std::nullopt;
     if (w.mk.src == "P") {
         if (w.qty > Decimal()) {
-            Decimal cost = led.costIn(g, QStringLiteral("PD"), w.room, QString(), Decimal());
+            Decimal cost = led.costIn(g, movement::codeOf(movement::Source::Stocktake), w.room, QString(), Decimal());
             const QString b = inBatch(cost);
             led.receive(w.mk, w.kclx, w.moment, w.room, b, w.qty, cost);
         } else {
@@ -130,9 +151,9 @@ void applyNew(stock::StockLedger &led, Want &w)
         led.receive(w.mk, w.kclx, w.moment, w.room, b, w.qty, cost);
     } else if (kOut.contains(w.kclx)) {
         led.issue(w.mk, false, w.kclx, w.moment, w.room, w.qty, chosen);
-    } else if (w.kclx == "DB") {
+    } else if (is(w.kclx, Direction::Transfer)) {
         led.transfer(w.mk, false, w.kclx, w.moment, w.room, w.roomout, w.qty, chosen);
-    } else if (w.kclx == "ZB") {
+    } else if (is(w.kclx, Direction::PassThrough)) {
         Decimal cost = w.price;
         const QString b = inBatch(cost);
         led.passThrough(w.mk, w.kclx, w.moment, w.room, b, w.qty, w.price);
@@ -163,7 +184,7 @@ void recountGoods(stock::StockLedger &led, const QString &goods)
                                    "ON b.bill_id = l.bill_id WHERE l.material_id = ?"));
     sq.add(goods);
     sq.exec();
-    static const QStringList valid = kIn + kOut + QStringList{"DB", "ZB"};
+    static const QStringList valid = movement::storeBillCodes();
     while (sq.next()) {
         Want w;
         w.mk = MoveKey{QStringLiteral("S"), sq.value(0).toString(), goods, sq.value(1).toString()};
@@ -185,7 +206,7 @@ void recountGoods(stock::StockLedger &led, const QString &goods)
         }
         w.room = sq.value(5).toString().trimmed();
         w.roomout = sq.value(6).toString().trimmed();
-        if (w.kclx == "HH" && sq.value(7).toString().trimmed() == QLatin1String("1"))
+        if (movesNothingWhenSettled(w.kclx) && sq.value(7).toString().trimmed() == QLatin1String("1"))
             w.qty = Decimal();
         const auto when = db::normTsOpt(sq.value(8).toString());
         if (!when)
@@ -203,7 +224,7 @@ void recountGoods(stock::StockLedger &led, const QString &goods)
     while (pq.next()) {
         Want w;
         w.mk = MoveKey{QStringLiteral("P"), pq.value(0).toString(), goods, pq.value(1).toString()};
-        w.kclx = QStringLiteral("PD");
+        w.kclx = movement::codeOf(movement::Source::Stocktake);
         w.qty = Decimal::fromVariant(pq.value(2));
         w.room = pq.value(3).toString().trimmed();
         const auto when = db::normTsOpt(pq.value(4).toString());
@@ -220,7 +241,7 @@ void recountGoods(stock::StockLedger &led, const QString &goods)
     while (tq.next()) {
         Want w;
         w.mk = MoveKey{QStringLiteral("T"), tq.value(0).toString(), goods, QString()};
-        w.kclx = QStringLiteral("TJ");
+        w.kclx = movement::codeOf(movement::Source::PriceAdjustment);
         w.exists = true;
         wants.insert(mkKey(w.mk), w);
     }

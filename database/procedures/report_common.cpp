@@ -1,23 +1,10 @@
+#include "database/procedures/movement_types.h"
 #include "database/procedures/report_common.h"
 #include "platform/db/ledger_support.h"
 
 namespace procedures::reports {
 
 namespace {
-
-// The kind name of each movement type, as the reports show it.
-const QList<QPair<QString, QString>> &kindNames()
-{
-    static const QList<QPair<QString, QString>> names = {
-        {"RK", "入库单"},       {"CR", "产品入库单"},     {"NR", "内部采购入库单"}, {"TC", "采购商品退货单"},
-        {"CT", "产品退货单"},   {"PF", "批发出库单"},     {"FH", "商品出库单"},     {"LS", "零售出库单"},
-        {"LT", "商品销售退货单"}, {"LY", "内部领用单"},   {"TL", "内部退料单"},     {"NT", "内部退货单"},
-        {"DR", "调拨入库单"},   {"DC", "调拨出库单"},     {"DB", "调拨单"},         {"ZB", "直拨单"},
-        {"HH", "调换货物单"},   {"SH", "产品损坏记录"},   {"PD", "盘点单"},         {"TJ", "商品调价单"},
-        {"AD", "成本调整"},
-    };
-    return names;
-}
 
 QString text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
@@ -64,8 +51,8 @@ QString Sql::moment(const QString &c)
 QString Sql::kindName(const QString &k)
 {
     QString s = QStringLiteral("(CASE %1").arg(k);
-    for (const auto &[kclx, name] : kindNames())
-        s += QStringLiteral(" WHEN %1 THEN %2").arg(v(kclx), v(name));
+    for (const movement::Type &t : movement::types())
+        s += QStringLiteral(" WHEN %1 THEN %2").arg(v(t.name()), v(QString::fromUtf8(t.caption)));
     return s + QStringLiteral(" ELSE ") + v(QStringLiteral("")) + QStringLiteral(" END)");
 }
 

@@ -1,6 +1,7 @@
 // Purchase and sales reports: details per goods line (one row per bill and goods), per bill, and summaries per goods,
 // supplier, customer, salesperson and year. Sums, signs, costs and margins are computed by the database in the one
 // statement that reads the bills and writes the rows.
+#include "database/procedures/movement_types.h"
 #include "database/procedures/report_common.h"
 #include "database/procedures/report_procs.h"
 #include "platform/db/decimal.h"
@@ -14,15 +15,22 @@ namespace {
 using namespace reports;
 using db::ProcCall;
 
-// Movement types of the purchase, sales and internal-use sets; the second list of each counts negative.
+// Movement types of the purchase and sales reports; the second list of each counts negative.
 struct Kinds {
     QStringList all;
     QStringList negative;
 };
-const Kinds kPurchase{{"RK", "CR", "ZB", "TC", "CT"}, {"TC", "CT"}};
-const Kinds kSales{{"LS", "PF", "FH", "LT"}, {"LT"}};
-const QStringList kSalesOut = {"LS", "PF", "FH"};
-const QStringList kSalesReturn = {"LT"};
+const Kinds kPurchase{movement::reportCodes(movement::Report::Purchase),
+                      movement::reportNegativeCodes(movement::Report::Purchase)};
+const Kinds kSales{movement::reportCodes(movement::Report::Sales), movement::reportNegativeCodes(movement::Report::Sales)};
+// Sales and their returns, for the salesperson figures.
+QStringList salesOut()
+{
+    QStringList out = kSales.all;
+    for (const QString &k : kSales.negative)
+        out.removeAll(k);
+    return out;
+}
 
 QString sign(Sql &s, const Kinds &k, const QString &kclx) { return signOf(s, k.negative, kclx); }
 
@@ -236,7 +244,7 @@ void salespersonSummary(const Run &r, const QString &table, PersonTable kind)
                                      "l.fact_money ELSE 0 END AS xs, CASE WHEN h.kclx IN (%3) THEN l.fact_money "
                                      "ELSE 0 END AS th, %4 * COALESCE(l.cb_money, 0) AS c FROM store_bill h JOIN "
                                      "store_bill_list l ON l.bill_id = h.bill_id WHERE %5) x GROUP BY x.ywy")
-                          .arg(s.v(QStringLiteral("")), s.in(kSalesOut), s.in(kSalesReturn),
+                          .arg(s.v(QStringLiteral("")), s.in(salesOut()), s.in(kSales.negative),
                                sign(s, kSales, QStringLiteral("h.kclx")), billFilter(s, r, kSales.all));
     const QString net = QStringLiteral("(b.xs - b.th)");
     const QString name = salespersonName(QStringLiteral("b.ywy"));

@@ -1,6 +1,7 @@
 // Warehouse-document reports (internal use and return, stocktakes), the goods location list, the book-stock reports
 // built from the movement ledger, and the period work tables of the daily, monthly and yearly reports.
 #include "database/procedures/line_common.h"
+#include "database/procedures/movement_types.h"
 #include "database/procedures/report_common.h"
 #include "database/procedures/report_procs.h"
 
@@ -16,8 +17,8 @@ namespace {
 using namespace reports;
 using db::ProcCall;
 
-const QStringList kInternal = {"LY", "TL"};
-const QStringList kInternalReturn = {"TL"};
+const QStringList kInternal = movement::reportCodes(movement::Report::Internal);
+const QStringList kInternalReturn = movement::reportNegativeCodes(movement::Report::Internal);
 
 const QString kDocColumns = QStringLiteral("czybh, flag, bill_id, bill_type, input_date, room_id, room_name, material_id, "
                                            "material_name, user_name, unit, amount, unit_price, fact_money");
@@ -132,7 +133,7 @@ QString ledger(Sql &s, const QString &room, bool allRooms, const QString &begin,
 {
     QString w;
     if (allRooms)
-        w = QStringLiteral(" WHERE m.kclx <> ") + s.v(QStringLiteral("DB"));
+        w = QStringLiteral(" WHERE m.kclx NOT IN (%1)").arg(s.in(movement::codesOf(movement::Direction::Transfer)));
     else
         w = QStringLiteral(" WHERE m.room_id = ") + s.v(room);
     const QString x =
@@ -292,24 +293,25 @@ void yj_reporttmp(ProcCall &call)
 
     Sql s;
     const QString with = ledger(s, room, false, begin, end, false);
-    auto in = [&](const QStringList &kinds, const QString &extra, const QString &value) {
-        return QStringLiteral("SUM(CASE WHEN y.ph = 1 AND y.kclx IN (%1)%2 THEN %3 ELSE 0 END)").arg(s.in(kinds), extra, value);
-    };
-    const QString plus = QStringLiteral(" AND y.qty > 0");
-    const QString minus = QStringLiteral(" AND y.qty < 0");
-    const QString q = QStringLiteral("y.qty");
-    const QString nq = QStringLiteral("-y.qty");
-    const QString a =
-        QStringLiteral("SELECT y.material_id, SUM(CASE WHEN y.ph = 0 THEN y.qty ELSE 0 END) AS nckc, %1 AS bnrk, %2 AS pifa, "
-                       "%3 AS tuichang, %4 AS bnck, %5 AS bnxs, %6 AS lstuihuo, %7 AS store_dbr, %8 AS store_dbc, %9 AS "
-                       "bnpd, %10 AS bnxh, %11 AS thz, SUM(CASE WHEN y.ph < 2 THEN y.qty ELSE 0 END) AS nmkc FROM y GROUP BY "
-                       "y.material_id")
-            .arg(in({"RK", "CR", "NR", "ZB"}, plus, q), in({"PF", "FH", "ZB"}, minus, nq), in({"TC", "CT"}, QString(), nq),
-                 in({"TL", "NT"}, QString(), q), in({"LS"}, QString(), nq), in({"LT"}, QString(), q),
-                 in({"DR", "DB"}, plus, q), in({"DC", "DB"}, minus, nq), in({"PD"}, QString(), q))
-            .arg(in({"LY", "SH"}, QString(), nq), in({"HH"}, QString(), nq));
-    QStringList figures = QStringList{"nckc", "bnrk", "pifa", "tuichang", "bnck", "bnxs", "lstuihuo", "store_dbr",
-                                      "store_dbc", "bnpd", "bnxh", "thz", "nmkc"};
+    // Each movement column: factor × qty of the rows whose type and sign it counts (movement_types.h).
+    QStringList columns;
+    QStringList figures{QStringLiteral("nckc")};
+    for (const movement::YearColumnInfo &yc : movement::yearColumns()) {
+        QStringList signs;
+        for (int sign : {1, -1}) {
+            const QStringList kinds = movement::yearColumnCodes(yc.column, sign);
+            if (!kinds.isEmpty())
+                signs << QStringLiteral("(y.qty %1 0 AND y.kclx IN (%2))").arg(sign > 0 ? ">" : "<", s.in(kinds));
+        }
+        const QString name = QString::fromLatin1(yc.name);
+        columns << QStringLiteral("SUM(CASE WHEN y.ph = 1 AND (%1) THEN %2y.qty ELSE 0 END) AS %3")
+                       .arg(signs.join(QStringLiteral(" OR ")), yc.factor < 0 ? QStringLiteral("-") : QString(), name);
+        figures << name;
+    }
+    figures << QStringLiteral("nmkc");
+    const QString a = QStringLiteral("SELECT y.material_id, SUM(CASE WHEN y.ph = 0 THEN y.qty ELSE 0 END) AS nckc, %1, "
+                                     "SUM(CASE WHEN y.ph < 2 THEN y.qty ELSE 0 END) AS nmkc FROM y GROUP BY y.material_id")
+                          .arg(columns.join(QStringLiteral(", ")));
     QStringList rounded, nonZero;
     for (const QString &f : figures) {
         rounded << r4(QStringLiteral("a.") + f) + QStringLiteral(" AS ") + f;

@@ -1,3 +1,4 @@
+#include "database/procedures/movement_types.h"
 #include "database/procedures/sql_binding.h"
 #include "database/procedures/stock_ledger.h"
 #include "platform/db/ledger_support.h"
@@ -18,33 +19,18 @@ const char *const kColNames[NCols] = {"current_num", "kc_money",  "cb_price", "n
 const char *const kTextCols[] = {"cbhsfs", "material_name", "material_no", "material_unit", "class_id", "class_name"};
 constexpr int NText = 6;
 
-// Year category of a ledger row: the column and the factor applied to its quantity.
+// Year category of a ledger row: the stock row column of its movement type and sign, and the column's factor;
+// {-1, 0} for a row no column counts.
 std::pair<int, int> category(const QString &kclx, const Decimal &qty)
 {
-    const bool in = qty > Decimal();
-    const bool out = qty < Decimal();
-    if (in && (kclx == "RK" || kclx == "CR" || kclx == "NR" || kclx == "ZB"))
-        return {Bnrk, 1};
-    if (out && (kclx == "TC" || kclx == "CT"))
-        return {Tuichang, -1};
-    if (out && (kclx == "PF" || kclx == "FH" || kclx == "ZB"))
-        return {Pifa, -1};
-    if ((in && kclx == "TL") || (out && kclx == "NT"))
-        return {Bnck, 1};
-    if (out && kclx == "LS")
-        return {Bnxs, -1};
-    if (in && kclx == "LT")
-        return {Lstuihuo, 1};
-    if (in && (kclx == "DR" || kclx == "DB"))
-        return {Dbr, 1};
-    if (out && (kclx == "DC" || kclx == "DB"))
-        return {Dbc, -1};
-    if (kclx == "PD")
-        return {Bnpd, 1};
-    if (out && kclx == "HH")
-        return {Thz, -1};
-    if (out && (kclx == "LY" || kclx == "SH"))
-        return {Bnxh, -1};
+    const int sign = qty > Decimal() ? 1 : qty < Decimal() ? -1 : 0;
+    const movement::YearColumn c = movement::yearColumnOf(kclx, sign);
+    if (c == movement::YearColumn::None)
+        return {-1, 0};
+    const movement::YearColumnInfo &info = movement::yearColumn(c);
+    for (int col = 0; col < NCols; ++col)
+        if (qstrcmp(kColNames[col], info.name) == 0)
+            return {col, info.factor};
     return {-1, 0};
 }
 
@@ -313,9 +299,10 @@ QString StockLedger::returnBatch(const QString &goods, const QString &room, cons
 Decimal StockLedger::costIn(const QString &goods, const QString &kclx, const QString &room, const QString &batch,
                             Decimal linePrice, const QString &roomoutBillId) const
 {
-    if (kclx == "RK" || kclx == "CR" || kclx == "NR" || kclx == "ZB")
+    const movement::Type *type = movement::find(kclx);
+    if (type && type->cost == movement::Cost::Line)
         return linePrice;
-    if (kclx == "DR" && !roomoutBillId.isEmpty()) {
+    if (type && type->cost == movement::Cost::Sender && !roomoutBillId.isEmpty()) {
         sql::Query q(db_, QStringLiteral("SELECT SUM(amount), SUM(cb_money) FROM store_bill_list WHERE bill_id = ? "
                                         "AND material_id = ?"));
         q.add(roomoutBillId).add(goods);
@@ -364,10 +351,10 @@ void StockLedger::insertMove(const MoveKey &mk, const QString &room, const QStri
 void StockLedger::insertAdjustment(Goods &s, const QString &room, const QString &pcbh, Decimal money)
 {
     sql::Query q(db_, QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, "
-                                    "cb_price, cb_money, kclx, move_date) VALUES ('A', '', ?, '', ?, ?, 0, 0, ?, 'AD', ?)"));
-    q.add(s.id).add(room).add(pcbh).add(dv(money)).add(now());
+                                    "cb_price, cb_money, kclx, move_date) VALUES ('A', '', ?, '', ?, ?, 0, 0, ?, ?, ?)"));
+    q.add(s.id).add(room).add(pcbh).add(dv(money)).add(movement::codeOf(movement::Source::CostAdjustment)).add(now());
     q.exec();
-    apply(s, room, pcbh, Decimal(), money, QStringLiteral("AD"), now(), 1);
+    apply(s, room, pcbh, Decimal(), money, movement::codeOf(movement::Source::CostAdjustment), now(), 1);
 }
 
 void StockLedger::apply(Goods &s, const QString &room, const QString &pcbh, Decimal qty, Decimal money,
@@ -509,10 +496,10 @@ void StockLedger::revalue(const MoveKey &mk, const QString &moment, Decimal c)
         if (r.v[Cur] <= Decimal())
             continue;
         any = true;
-        insertMove(mk, r.room, r.pcbh, Decimal(), c, mulR2(r.v[Cur], c) - r.v[Kc], QStringLiteral("TJ"), moment);
+        insertMove(mk, r.room, r.pcbh, Decimal(), c, mulR2(r.v[Cur], c) - r.v[Kc], movement::codeOf(movement::Source::PriceAdjustment), moment);
     }
     if (!any)
-        insertMove(mk, QString(), QString(), Decimal(), c, Decimal(), QStringLiteral("TJ"), moment);
+        insertMove(mk, QString(), QString(), Decimal(), c, Decimal(), movement::codeOf(movement::Source::PriceAdjustment), moment);
 }
 
 void StockLedger::reverse(const MoveKey &mk, const QList<qint64> *onlyIds)

@@ -1,6 +1,7 @@
 // Stocktake and price-adjustment line procedures: jxc_sppd1 (pd_bill) and jxc_sptj (tj_bill).
 #include "database/procedures/sql_binding.h"
 #include "database/procedures/line_common.h"
+#include "database/procedures/movement_types.h"
 #include "database/procedures/procedures.h"
 #include "platform/db/ledger_support.h"
 
@@ -111,7 +112,7 @@ void jxc_sppd1(db::ProcCall &call)
         // the figure the window showed: a goods counted again, or sold meanwhile, is booked against the real stock.
         const Decimal book = led.roomQty(room, goods);
         const Decimal d = sp - book;
-        const QString kclx = QStringLiteral("PD");
+        const QString kclx = movement::codeOf(movement::Source::Stocktake);
         if (d > Decimal()) {
             QString b;
             Decimal cost;

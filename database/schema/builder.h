@@ -4,6 +4,7 @@
 #pragma once
 #include "database/schema/schema.h"
 
+#include <initializer_list>
 #include <stdexcept>
 
 namespace schema::build {
@@ -69,6 +70,28 @@ public:
     T &check(const char *condition)
     {
         last().checks << QString::fromUtf8(condition);
+        return *this;
+    }
+    // The column added last holds one of the values: texts (quoted here) or whole numbers. The values are code
+    // constants, never input.
+    T &oneOf(const QStringList &texts)
+    {
+        QStringList literals;
+        for (const QString &t : texts) {
+            if (t.contains(QLatin1Char('\'')))
+                throw std::logic_error("schema builder: a quote in a listed value");
+            literals << QLatin1Char('\'') + t + QLatin1Char('\'');
+        }
+        last().checks << oneOfCheck(last().name, literals);
+        return *this;
+    }
+    T &oneOf(const char *texts) { return oneOf(words(texts)); }
+    T &oneOf(std::initializer_list<int> numbers)
+    {
+        QStringList literals;
+        for (int n : numbers)
+            literals << QString::number(n);
+        last().checks << oneOfCheck(last().name, literals);
         return *this;
     }
     T &pk(const char *names)

@@ -156,6 +156,14 @@ void insertRows(const QSqlDatabase &db)
 
 } // namespace
 
+QString oneOfCheck(const QString &column, const QStringList &literals)
+{
+    QStringList terms;
+    for (const QString &l : literals)
+        terms << column + QStringLiteral(" = ") + l;
+    return terms.join(QStringLiteral(" OR "));
+}
+
 const QList<Table> &tables()
 {
     static const QList<Table> all = [] {

@@ -46,6 +46,11 @@ struct View {
     QString select; // one portable SELECT, the same text on both engines
 };
 
+// The CHECK condition "column is one of these SQL literals", written as an OR chain
+// ("kclx = 'RK' OR kclx = 'CR' …"): SQLite evaluates an IN list of more than two values through a temporary table
+// on every write of the row.
+QString oneOfCheck(const QString &column, const QStringList &literals);
+
 // The definitions, in creation order.
 const QList<Table> &tables();
 const QList<View> &views();

@@ -1,9 +1,8 @@
 // Tables of the bills and stock: store bills and their lines, the movement ledger, part payments, stocktakes,
 // price adjustments, the raw-material daily report, lens price ranges of batch bills and replenishment documents.
+#include "database/procedures/movement_types.h"
 #include "database/schema/builder.h"
 
-// Movement types of store bills (what a bill's lines do to stock).
-#define STORE_KCLX "'RK', 'CR', 'NR', 'TC', 'CT', 'PF', 'FH', 'LS', 'LT', 'LY', 'TL', 'NT', 'DR', 'DC', 'DB', 'ZB', 'HH', 'SH'"
 // An audit writes a non-blank user id; "unaudited" is NULL only.
 #define AUDITED_NOT_BLANK "sh_czybh IS NULL OR length(trim(sh_czybh)) > 0"
 
@@ -16,8 +15,8 @@ QList<Table> billTables()
     list << T("store_bill")
                 .id()
                 .c("bill_id", Txt(50)).nn()
-                .c("flag", Flag).nn().check("flag IN ('1', '2', '3', '4', '6', '7', '8', '9', 'A', 'B', 'C')")
-                .c("kclx", Txt(2)).nn().check("kclx IN (" STORE_KCLX ")")
+                .c("flag", Flag).nn().oneOf("1 2 3 4 6 7 8 9 A B C")
+                .c("kclx", Txt(2)).nn().oneOf(movement::storeBillCodes())
                 .cs("room_id roomout_id", Txt(50))
                 .c("provide_id", Txt(30))
                 .cs("roomout_bill_id import_bill_id", Txt(50))
@@ -83,7 +82,7 @@ QList<Table> billTables()
     // The movement ledger: written only by the stock routine.
     list << T("store_move")
                 .id()
-                .c("src", Flag).nn().check("src IN ('S', 'P', 'T', 'A')")
+                .c("src", Flag).nn().oneOf("S P T A")
                 .c("bill_id", Txt(50)).nn().def("''")
                 .c("material_id", Txt(50)).nn()
                 .c("line_pcbh", Txt(30)).nn().def("''")
@@ -92,7 +91,7 @@ QList<Table> billTables()
                 .c("qty", Num).nn().def("0")
                 .c("cb_price", Num).nn().def("0")
                 .c("cb_money", Num).nn().def("0")
-                .c("kclx", Txt(2)).nn().check("kclx IN (" STORE_KCLX ", 'PD', 'TJ', 'AD')")
+                .c("kclx", Txt(2)).nn().oneOf(movement::allCodes())
                 .c("move_date", Dt)
                 // Ledger reads go by goods and room, then posting order; a line's movements by its bill.
                 .index("material_id room_id pcbh")
@@ -203,7 +202,7 @@ QList<Table> billTables()
     list << T("buhuo_bill")
                 .id()
                 .c("bill_id", Txt(50)).nn()
-                .c("flag", Flag).nn().check("flag IN ('1', '2', '3', '6', 'A', 'B')")
+                .c("flag", Flag).nn().oneOf("1 2 3 6 A B")
                 .cs("room_id roomout_id roomout_bill_id", Txt(50))
                 .c("provide_id", Txt(30))
                 .c("handle_man", Txt(30))

@@ -95,7 +95,7 @@ QList<Table> shellTables()
                 .pk("version");
 
     list << T("bill_no_seq")
-                .c("tbl", Txt(30)).nn().check("tbl IN ('store_bill', 'pd_bill', 'tj_bill', 'buhuo_bill')")
+                .c("tbl", Txt(30)).nn().oneOf("store_bill pd_bill tj_bill buhuo_bill")
                 .c("next_no", Int).nn().def("0")
                 .pk("tbl");
 

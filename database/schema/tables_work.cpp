@@ -146,7 +146,7 @@ QList<Table> workTables()
     {
         T t("material_query");
         t.id().c("room_id", Txt(50)).c("userid", Txt(30)).c("winid", Text);
-        pickerGoods(t).c("selflag", Int).nn().def("0").check("selflag IN (0, 1)").index("room_id userid");
+        pickerGoods(t).c("selflag", Int).nn().def("0").oneOf({0, 1}).index("room_id userid");
         list << t;
     }
     {

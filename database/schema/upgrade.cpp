@@ -1,4 +1,7 @@
 #include "database/schema/upgrade.h"
+#include "database/schema/schema.h"
+
+#include <QRegularExpression>
 
 namespace upgrade {
 
@@ -93,12 +96,85 @@ void grantBillMenuRights(const QSqlDatabase &db)
                  {QString::fromUtf8(item[0]), QString::fromUtf8(item[1]), QString::fromUtf8(item[0])});
 }
 
+// A CHECK of a value list, "CHECK (col IN (v1, v2, …))", written as the OR chain new sets carry.
+QString oneOfChecks(QString createSql)
+{
+    static const QRegularExpression list(QStringLiteral("CHECK \\((\\w+) IN \\(([^()]*)\\)\\)"));
+    static const QRegularExpression comma(QStringLiteral("\\s*,\\s*"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = list.globalMatch(createSql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += createSql.mid(from, m.capturedStart() - from);
+        out += QStringLiteral("CHECK (%1)").arg(schema::oneOfCheck(m.captured(1), m.captured(2).trimmed().split(comma)));
+        from = m.capturedEnd();
+    }
+    return out + createSql.mid(from);
+}
+
+// SQLite evaluates a CHECK's IN list of more than two values through a temporary table on every insert and update,
+// so new sets write those CHECKs as OR chains (schema::oneOfCheck). An existing SQLite set has each table whose
+// definition holds such a list rebuilt with the same definition, the lists rewritten, by SQLite's table rebuild in
+// this step's transaction: the new table is created and filled with every row, the old one dropped, the new one
+// renamed to its name and its indexes created again; the views are dropped first and created again last (a rename
+// checks every view, and one naming the dropped table would fail it); the AUTOINCREMENT counter is carried over.
+// The sets keep foreign keys off (db::configure) and have no triggers.
+// PostgreSQL sets keep their constraints: it evaluates an IN list as one array comparison with no temporary table,
+// and a replaced constraint would be validated by reading every row of the ledger and the bills again.
+void rewriteValueListChecks(const QSqlDatabase &db)
+{
+    if (db::engineOf(db) != db::Engine::SQLite)
+        return;
+    struct Object {
+        QString name, sql;
+    };
+    auto objects = [&](const QString &where, const QVariantList &params) {
+        QList<Object> out;
+        QSqlQuery q = db::exec(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL AND ") + where
+                                       + QStringLiteral(" ORDER BY rowid"),
+                               params);
+        while (q.next())
+            out << Object{q.value(0).toString(), q.value(1).toString()};
+        return out;
+    };
+    // The program's tables; the views as the set has them (a view's name is quoted, as the catalogue gives it).
+    QList<Object> tables;
+    for (const Object &t : objects(QStringLiteral("type = 'table'"), {}))
+        if (schema::findTable(t.name) && oneOfChecks(t.sql) != t.sql)
+            tables << t;
+    if (tables.isEmpty())
+        return;
+    const QList<Object> views = objects(QStringLiteral("type = 'view'"), {});
+    for (const Object &v : views)
+        db::exec(db, QStringLiteral("DROP VIEW \"%1\"").arg(QString(v.name).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+    for (const Object &t : tables) {
+        const QList<Object> indexes = objects(QStringLiteral("type = 'index' AND tbl_name = ?"), {t.name});
+        const QVariant counter = db::scalar(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {t.name});
+        const QString rebuilt = t.name + QStringLiteral("_rebuilt");
+        static const QRegularExpression head(QStringLiteral("^CREATE TABLE\\s+\\S+"));
+        QString create = oneOfChecks(t.sql);
+        create.replace(head, QStringLiteral("CREATE TABLE ") + rebuilt);
+        db::exec(db, create);
+        db::exec(db, QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(rebuilt, t.name));
+        db::exec(db, QStringLiteral("DROP TABLE %1").arg(t.name));
+        db::exec(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, t.name));
+        for (const Object &i : indexes)
+            db::exec(db, i.sql);
+        db::exec(db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {t.name});
+        if (counter.isValid())
+            db::exec(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {t.name, counter});
+    }
+    for (const Object &v : views)
+        db::exec(db, v.sql);
+}
+
 const QList<Step> kSteps = {
     {2, QStringLiteral("库存流水索引"), ledgerIndexes},
     {3, QStringLiteral("镜片表格与商品列表的工作行按窗口区分"), addWindowKey},
     {4, QStringLiteral("产品选择的工作行按窗口区分"), addPickerWindowKey},
     {5, QStringLiteral("记录的修改计数：保存不覆盖其他工作站的修改"), addChangeStamps},
     {6, QStringLiteral("产品单据、配送调拨、补货与期间报表的菜单权限"), grantBillMenuRights},
+    {8, QStringLiteral("取值列表检查改为逐项比较，SQLite 数据表按新定义重建"), rewriteValueListChecks},
 };
 
 const QList<Step> *active = &kSteps;

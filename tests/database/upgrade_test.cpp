@@ -1,9 +1,16 @@
 // Schema upgrades on a set with data, on the run's engine: the steps a set lacks run in order, each in its own
 // transaction; a failing step leaves the set at the step before; a set newer than the program is refused.
+#include "database/accountsets/demo_history.h"
+#include "database/procedures/movement_types.h"
+#include "database/procedures/procedures.h"
 #include "database/schema/schema.h"
 #include "database/schema/upgrade.h"
 #include "shell/common/menumodel.h"
 #include "tests/support/support.h"
+
+#include <QRegularExpression>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -182,6 +189,110 @@ TEST_F(Upgrade, OperatorManagersAreGrantedTheLaterMenuEntries)
         EXPECT_TRUE(menus::usable(i.name, granted)) << i.name.toStdString();
     EXPECT_EQ(vextest::count(db(), "sys_roleconfig", "roleid = 'admin' AND menuid = 'N92'"), 1);
     EXPECT_EQ(vextest::count(db(), "sys_roleconfig", "roleid = '1001'"), clerk);
+}
+
+// The catalogue text of every object of a SQLite set (type, name, sql), and of its AUTOINCREMENT counters. A rebuilt
+// table's text names it quoted (SQLite's rename writes it so); the name is compared unquoted.
+QStringList catalogue(const QSqlDatabase &db)
+{
+    QStringList out;
+    QSqlQuery q = db::exec(db, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
+    while (q.next()) {
+        const QString name = q.value(1).toString();
+        const QString sql = q.value(2).toString().replace("CREATE TABLE \"" + name + "\"", "CREATE TABLE " + name);
+        out << q.value(0).toString() + ' ' + name + ": " + sql;
+    }
+    QSqlQuery n = db::exec(db, QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY name"));
+    while (n.next())
+        out << "seq " + n.value(0).toString() + ": " + n.value(1).toString();
+    return out;
+}
+
+// The set as the programs before the OR-chained CHECKs made it: every value-list CHECK an IN list. On SQLite the
+// catalogue text is written back (same meaning, so the stored rows stay valid); on PostgreSQL the bills' movement-type
+// constraint is replaced.
+void withValueListsAsIn(const QSqlDatabase &db)
+{
+    if (db::engineOf(db) == db::Engine::PostgreSQL) {
+        const QString name = db::scalar(db, QStringLiteral("SELECT conname FROM pg_constraint WHERE conrelid = "
+                                                           "'store_bill'::regclass AND contype = 'c' AND "
+                                                           "pg_get_constraintdef(oid) LIKE '%kclx%'"))
+                                 .toString();
+        ASSERT_FALSE(name.isEmpty());
+        db::exec(db, QStringLiteral("ALTER TABLE store_bill DROP CONSTRAINT %1").arg(name));
+        db::exec(db, QStringLiteral("ALTER TABLE store_bill ADD CONSTRAINT %1 CHECK (kclx IN ('%2'))")
+                         .arg(name, movement::storeBillCodes().join("', '")));
+        return;
+    }
+    static const QRegularExpression chain(
+        QStringLiteral("CHECK \\((\\w+) = ('[^']*'|-?\\d+)((?: OR \\1 = (?:'[^']*'|-?\\d+))+)\\)"));
+    static const QRegularExpression value(QStringLiteral(" = ('[^']*'|-?\\d+)"));
+    QList<std::pair<QString, QString>> tables;
+    QSqlQuery q = db::exec(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table'"));
+    while (q.next()) {
+        QString sql = q.value(1).toString();
+        for (QRegularExpressionMatch m = chain.match(sql); m.hasMatch(); m = chain.match(sql)) {
+            QStringList values;
+            for (auto it = value.globalMatch(m.captured(0)); it.hasNext();)
+                values << it.next().captured(1);
+            sql.replace(m.capturedStart(), m.capturedLength(),
+                        QStringLiteral("CHECK (%1 IN (%2))").arg(m.captured(1), values.join(", ")));
+        }
+        if (sql != q.value(1).toString())
+            tables << std::pair{q.value(0).toString(), sql};
+    }
+    ASSERT_FALSE(tables.isEmpty());
+    const int version = db::scalar(db, QStringLiteral("PRAGMA schema_version")).toInt();
+    db::exec(db, QStringLiteral("PRAGMA writable_schema = ON"));
+    for (const auto &[name, sql] : tables)
+        db::exec(db, QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE type = 'table' AND name = ?"), {sql, name});
+    db::exec(db, QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
+    db::exec(db, QStringLiteral("PRAGMA writable_schema = OFF"));
+}
+
+// A set made with the IN-list CHECKs upgrades with every row, index, view and counter, carries the CHECKs of new sets
+// afterwards and still refuses a movement type outside the table.
+TEST_F(Upgrade, ValueListChecksOfOlderSetsAreRewrittenKeepingEveryRow)
+{
+    const bool lite = set.engine() == db::Engine::SQLite;
+    procedures::registerAll();
+    accountsets::fillDemoHistory(db());
+    ASSERT_GT(vextest::count(db(), "store_bill"), 0);
+    ASSERT_GT(vextest::count(db(), "store_move"), 0);
+    const QStringList created = lite ? catalogue(db()) : QStringList();
+    QMap<QString, int> rows;
+    for (const QString &t : schema::tableNames())
+        rows[t] = vextest::count(db(), t);
+    db::exec(db(), QStringLiteral("DELETE FROM store_bill_list WHERE id = (SELECT MAX(id) FROM store_bill_list)"));
+    rows["store_bill_list"] -= 1; // the counter stays above the ids left
+
+    withValueListsAsIn(db());
+    if (lite) {
+        ASSERT_NE(catalogue(db()), created);
+        ASSERT_TRUE(db::scalar(db(), QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'store_bill'"))
+                        .toString().contains("kclx IN ('RK', 'CR'"));
+    }
+    upgrade::run(db());
+
+    EXPECT_EQ(upgrade::state(db()), upgrade::State::Current);
+    rows["db_version"] = vextest::count(db(), "db_version");
+    for (const QString &t : schema::tableNames())
+        EXPECT_EQ(vextest::count(db(), t), rows.value(t)) << t.toStdString();
+    if (lite) {
+        const QStringList upgraded = catalogue(db());
+        for (const QString &line : upgraded)
+            EXPECT_TRUE(created.contains(line)) << line.toStdString();
+        EXPECT_EQ(upgraded.size(), created.size());
+        EXPECT_EQ(db::scalar(db(), QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
+    }
+    for (const QString &v : schema::viewNames())
+        EXPECT_NO_THROW(db::exec(db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(v))) << v.toStdString();
+    const QString bill = QStringLiteral("INSERT INTO store_bill (bill_id, flag, kclx, input_date) VALUES (?, '1', ?, "
+                                        "'2026-03-01')");
+    EXPECT_THROW(db::exec(db(), bill, {QStringLiteral("UP1"), QStringLiteral("XX")}), db::Error);
+    EXPECT_THROW(db::exec(db(), QStringLiteral("INSERT INTO store_move (src, material_id, kclx) VALUES ('S', 'G', 'XX')")),
+                 db::Error);
+    EXPECT_NO_THROW(db::exec(db(), bill, {QStringLiteral("UP2"), QStringLiteral("NR")}));
 }
 
 TEST(UpgradeSteps, NewSetsAreCreatedAtTheProgramsVersion)
