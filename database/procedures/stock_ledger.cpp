@@ -180,6 +180,59 @@ QString rowColumns()
     return cols.join(QStringLiteral(", "));
 }
 
+// The writes of one refresh. PostgreSQL takes them as one statement (each a data-modifying WITH part, the new rows'
+// ids read back by the main SELECT), so they cost one round trip; SQLite runs them one by one. They touch distinct
+// rows, so running them on one snapshot changes nothing.
+class Writes {
+public:
+    // An INSERT … RETURNING id gives its id to *id.
+    void add(const QString &statement, const QVariantList &params, qint64 *id = nullptr)
+    {
+        parts_ << Part{statement, params, id};
+    }
+    void run(const QSqlDatabase &db, db::Engine engine)
+    {
+        if (engine != db::Engine::PostgreSQL || parts_.size() == 1) {
+            for (const Part &p : std::as_const(parts_)) {
+                if (p.id)
+                    *p.id = sql::scalar(db, p.statement, p.params).toLongLong();
+                else
+                    sql::exec(db, p.statement, p.params);
+            }
+            return;
+        }
+        if (parts_.isEmpty())
+            return;
+        QStringList with, ids;
+        QVariantList params;
+        for (int i = 0; i < parts_.size(); ++i) {
+            with << QStringLiteral("w%1 AS (%2)").arg(i).arg(parts_.at(i).statement);
+            params << parts_.at(i).params;
+            if (parts_.at(i).id)
+                ids << QStringLiteral("(SELECT id FROM w%1)").arg(i);
+        }
+        if (ids.isEmpty())
+            ids << QStringLiteral("1");
+        sql::Query q(db, QStringLiteral("WITH %1 SELECT %2").arg(with.join(QStringLiteral(", ")), ids.join(QStringLiteral(", "))));
+        for (const QVariant &v : std::as_const(params))
+            q.add(v);
+        q.exec();
+        q.next();
+        int at = 0;
+        for (const Part &p : std::as_const(parts_))
+            if (p.id)
+                *p.id = q.value(at++).toLongLong();
+    }
+
+private:
+    struct Part {
+        QString statement;
+        QVariantList params;
+        qint64 *id;
+    };
+    QList<Part> parts_;
+};
+
 } // namespace
 
 // The goods' stored rows that match `where` and are not loaded yet join the stored and the current rows.
@@ -785,12 +838,13 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
     for (const char *c : kTextCols)
         cols << QString::fromLatin1(c);
     bool staleText = false; // a stored row's catalogue copies differ from the catalogue
+    Writes writes;
     for (auto b = s.base.constBegin(); b != s.base.constEnd(); ++b) {
         if (rows.contains(b.key()))
             continue;
         diff << QStringLiteral("删除库存行 %1/%2/%3").arg(b->room, s.id, b->pcbh);
         if (!dryRun)
-            sql::exec(db_, QStringLiteral("DELETE FROM material_list_room WHERE id = ?"), {b->id});
+            writes.add(QStringLiteral("DELETE FROM material_list_room WHERE id = ?"), {b->id});
     }
     for (Row &r : rows) {
         auto b = s.base.constFind(key(r.room, r.pcbh));
@@ -805,11 +859,10 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
                     params << r.t[i];
                 for (int i = 0; i < params.size(); ++i)
                     marks << QStringLiteral("?");
-                r.id = sql::scalar(db_, QStringLiteral("INSERT INTO material_list_room (room_id, material_id, pcbh, %1) "
-                                                      "VALUES (%2) RETURNING id")
-                                           .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                                  params)
-                           .toLongLong();
+                writes.add(QStringLiteral("INSERT INTO material_list_room (room_id, material_id, pcbh, %1) "
+                                          "VALUES (%2) RETURNING id")
+                               .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                           params, &r.id);
             }
             continue;
         }
@@ -831,8 +884,8 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
             }
         if (!sets.isEmpty() && !dryRun) {
             params << r.id;
-            sql::exec(db_, QStringLiteral("UPDATE material_list_room SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))),
-                     params);
+            writes.add(QStringLiteral("UPDATE material_list_room SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))),
+                       params);
         }
     }
     // The catalogue changed since the rows were written: the rows not loaded take its copies too.
@@ -853,12 +906,13 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
         if (avg != s.avg)
             diff << QStringLiteral("商品 %1 的 avg_price：%2 → %3").arg(s.id, fmt(s.avg), fmt(avg));
         if (!dryRun) {
-            sql::exec(db_, QStringLiteral("UPDATE material_list SET current_num = ?, avg_price = ? WHERE material_id = ?"),
-                     {dv(sumQ), dv(avg), s.id});
+            writes.add(QStringLiteral("UPDATE material_list SET current_num = ?, avg_price = ? WHERE material_id = ?"),
+                       {dv(sumQ), dv(avg), s.id});
             s.cur = sumQ;
             s.avg = avg;
         }
     }
+    writes.run(db_, engine_);
     if (!dryRun)
         s.base = rows;
     return diff;

@@ -152,7 +152,8 @@ TEST_F(Upgrade, SetsWithoutTheBatchLookupIndexesGainThem)
     ASSERT_TRUE(rows.contains("ix_material_list_room_held")) << rows.join(' ').toStdString();
 
     vextest::AccountSet older;
-    db::exec(older.db(), QStringLiteral("DELETE FROM db_version WHERE version >= 7"));
+    db::exec(older.db(), QStringLiteral("DELETE FROM db_version WHERE version >= 6"));
+    db::exec(older.db(), QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (6, '2020-01-01 00:00:00')"));
     db::exec(older.db(), QStringLiteral("DROP INDEX ix_store_move_material_id_pcbh_id"));
     db::exec(older.db(), QStringLiteral("DROP INDEX ix_material_list_room_held"));
     EXPECT_EQ(upgrade::run(older.db()), upgrade::programVersion() - 6);
