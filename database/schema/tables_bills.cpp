@@ -95,9 +95,11 @@ QList<Table> billTables()
                 .c("kclx", Txt(2)).nn().check("kclx IN (" STORE_KCLX ", 'PD', 'TJ', 'AD')")
                 .c("move_date", Dt)
                 // Ledger reads go by goods and room, then posting order; a batch's by goods and batch (its cost is
-                // that of its first receipt); a line's movements by its bill.
+                // that of its first receipt); a goods' newest movement by goods (its cost once the stock is gone);
+                // a line's movements by its bill.
                 .index("material_id room_id pcbh")
                 .index("material_id pcbh id")
+                .index("material_id id")
                 .index("bill_id material_id line_pcbh src")
                 .index("room_id material_id");
 

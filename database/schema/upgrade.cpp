@@ -94,8 +94,8 @@ void grantBillMenuRights(const QSqlDatabase &db)
                  {QString::fromUtf8(item[0]), QString::fromUtf8(item[1]), QString::fromUtf8(item[0])});
 }
 
-// A batch's cost is looked up by goods and batch, and the stock routine reads a batch goods' rows that hold stock
-// through a partial index; both come from the schema's definitions.
+// A batch's cost is looked up by goods and batch, a goods' newest movement by goods, and the stock routine reads a
+// batch goods' rows that hold stock through a partial index; all come from the schema's definitions.
 void stockLookupIndexes(const QSqlDatabase &db)
 {
     for (const QString &table : {QStringLiteral("store_move"), QStringLiteral("material_list_room")})
@@ -109,7 +109,7 @@ const QList<Step> kSteps = {
     {4, QStringLiteral("产品选择的工作行按窗口区分"), addPickerWindowKey},
     {5, QStringLiteral("记录的修改计数：保存不覆盖其他工作站的修改"), addChangeStamps},
     {6, QStringLiteral("产品单据、配送调拨、补货与期间报表的菜单权限"), grantBillMenuRights},
-    {7, QStringLiteral("批次成本与有库存行的索引"), stockLookupIndexes},
+    {7, QStringLiteral("批次成本、最新流水与有库存行的索引"), stockLookupIndexes},
 };
 
 const QList<Step> *active = &kSteps;

@@ -149,12 +149,14 @@ TEST_F(Upgrade, SetsWithoutTheBatchLookupIndexesGainThem)
     const QStringList moves = ledgerIndexes(db());
     const QStringList rows = ledgerIndexes(db(), QStringLiteral("material_list_room"));
     ASSERT_TRUE(moves.contains("ix_store_move_material_id_pcbh_id")) << moves.join(' ').toStdString();
+    ASSERT_TRUE(moves.contains("ix_store_move_material_id_id")) << moves.join(' ').toStdString();
     ASSERT_TRUE(rows.contains("ix_material_list_room_held")) << rows.join(' ').toStdString();
 
     vextest::AccountSet older;
     db::exec(older.db(), QStringLiteral("DELETE FROM db_version WHERE version >= 6"));
     db::exec(older.db(), QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (6, '2020-01-01 00:00:00')"));
     db::exec(older.db(), QStringLiteral("DROP INDEX ix_store_move_material_id_pcbh_id"));
+    db::exec(older.db(), QStringLiteral("DROP INDEX ix_store_move_material_id_id"));
     db::exec(older.db(), QStringLiteral("DROP INDEX ix_material_list_room_held"));
     EXPECT_EQ(upgrade::run(older.db()), upgrade::programVersion() - 6);
     EXPECT_EQ(ledgerIndexes(older.db()), moves);
