@@ -2,6 +2,8 @@
 //   - purchase and sale lines through db::callProc (a transaction per bill of 10 lines) against the raw bound
 //     statements that write the same rows (header, line, ledger row, stock row, goods row); prints the ratio;
 //   - the cost of one line for a goods with 100 earlier movements and for one with many; prints the ratio;
+//   - the same for a batch-costed goods after 100, 2,000 and 5,000 receipts, each a batch a sale empties; prints the
+//     ratios;
 //   - 8 processes posting till sales of one goods in one room: throughput, lost updates, lock refusals.
 // Counts are small by default; VEX_BENCH_FULL=1 runs the full figures (100,000 lines and movements).
 // PostgreSQL when VEX_TEST_PG names a server (see tests/support/support.h), SQLite otherwise.
@@ -54,14 +56,14 @@ void addParams(db::ProcParams &p, const QString &proc, const QList<std::pair<con
 }
 
 void callLine(const QSqlDatabase &c, const QString &proc, const QString &bill, const QString &goods, const QString &qty,
-              const QString &price, const QString &partner)
+              const QString &price, const QString &partner, const QString &batch = QString())
 {
     db::ProcParams p;
     const QString date = QStringLiteral("2026-03-01 10:00:00");
     const QList<std::pair<const char *, QString>> values = {
         {"@bill_id", bill}, {"@kfbm", "K1"}, {"@dwbh", partner}, {"@jsr", "op"}, {"@user_id", "u"}, {"@note", ""},
         {"@zhaiyao", ""}, {"@input_date", date}, {"@ycl", goods}, {"@shuliang", qty}, {"@jj", price}, {"@unit", "pc"},
-        {"@pcbh", ""}, {"@cbhsfs", ""}, {"@flag1", "0"}};
+        {"@pcbh", batch}, {"@cbhsfs", ""}, {"@flag1", "0"}};
     addParams(p, proc, values);
     db::callProc(c, proc, p);
 }
@@ -168,6 +170,45 @@ void history(benchmark::State &state, int earlier)
 void BM_History100(benchmark::State &state) { history(state, 100); }
 void BM_HistoryMany(benchmark::State &state) { history(state, historyMoves()); }
 
+// A batch-costed goods (lenses) after `receipts` deliveries, each its own batch of 2 and sold out by a sale of 2
+// (first in, first out); each step receives a new batch and sells the oldest one empty.
+void batchHistory(benchmark::State &state, int receipts)
+{
+    procedures::registerAll();
+    vextest::AccountSet set;
+    const QSqlDatabase c = set.db();
+    seed(c, 1);
+    db::exec(c, "UPDATE material_list SET cbhsfs = '1' WHERE material_id = 'G0000'");
+    int n = 0;
+    auto step = [&](const QString &price) {
+        callLine(c, "jxc_cgrk1", QStringLiteral("N%1").arg(n), "G0000", "2", price, "S1",
+                 QStringLiteral("L%1").arg(n, 6, 10, QLatin1Char('0')));
+        callLine(c, "jxc_spls1", QStringLiteral("S%1").arg(n), "G0000", "2", "15", "C1");
+        ++n;
+    };
+    while (n < receipts) {
+        db::Transaction tx(c);
+        for (int i = 0; i < 50 && n < receipts; ++i)
+            step(QString::number(10 + n % 7));
+        tx.commit();
+    }
+    // One batch keeps stock throughout, as a delivery not yet sold.
+    callLine(c, "jxc_cgrk1", "KEEP", "G0000", "5", "9", "S1", "A");
+    state.counters["stock_rows"] = db::scalar(c, "SELECT COUNT(*) FROM material_list_room").toDouble();
+    for (auto _ : state) {
+        db::Transaction tx(c);
+        step(QStringLiteral("11"));
+        tx.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+    if (!accountsets::checkInvariants(c).isEmpty())
+        state.SkipWithError("invariants broken");
+}
+
+void BM_BatchHistory100(benchmark::State &state) { batchHistory(state, 100); }
+void BM_BatchHistory2000(benchmark::State &state) { batchHistory(state, 2000); }
+void BM_BatchHistory5000(benchmark::State &state) { batchHistory(state, 5000); }
+
 // 8 processes posting till sales of one goods: each prints its count of sales and refusals.
 void BM_EightTills(benchmark::State &state)
 {
@@ -250,6 +291,9 @@ BENCHMARK(BM_PostingThroughProcedures)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_RawStatements)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_History100)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_HistoryMany)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_BatchHistory100)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_BatchHistory2000)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_BatchHistory5000)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_EightTills)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 namespace {
@@ -287,6 +331,10 @@ int main(int argc, char **argv)
     std::printf("engine: %s\n", vextest::onPostgres() ? "PostgreSQL" : "SQLite");
     std::printf("posting / raw statements: %.2f\n", ratio("BM_PostingThroughProcedures", "BM_RawStatements"));
     std::printf("history %d / 100 earlier movements: %.2f\n", historyMoves(), ratio("BM_HistoryMany", "BM_History100"));
+    for (const char *n : {"2000", "5000"})
+        std::printf("batch-costed goods, %s / 100 earlier receipts: %.2f\n", n,
+                    ratio(QStringLiteral("BM_BatchHistory%1").arg(QLatin1String(n)).toLatin1().constData(),
+                          "BM_BatchHistory100"));
     benchmark::Shutdown();
     return 0;
 }

@@ -77,6 +77,12 @@ struct StockLedger::Goods {
     QMap<QString, Row> rows; // as the ledger now says
     QSet<QString> maybeEmpty;
     QSet<QString> touchedBatches;
+    // Batch goods load only the rows that hold stock or value; a row the call reaches is read with the other rooms'
+    // rows of its batch (a batch's cost is written to all of them). Rows left out hold neither, so Σ quantity and
+    // Σ value over the loaded rows are those over all rows.
+    bool partial = false;
+    QSet<QString> loadedBatches;
+    bool allLoaded = false;
 };
 
 StockLedger::StockLedger(const QSqlDatabase &db) : db_(db), engine_(db::engineOf(db)) {}
@@ -148,30 +154,136 @@ void StockLedger::lockGoods(const QString &goods)
     loadRows(*s);
 }
 
-void StockLedger::loadRows(Goods &s)
+namespace {
+
+QString rowColumns()
 {
     QStringList cols;
     for (const char *c : kColNames)
         cols << QString::fromLatin1(c);
     for (const char *c : kTextCols)
         cols << QString::fromLatin1(c);
-    sql::Query q(db_, QStringLiteral("SELECT id, room_id, pcbh, %1 FROM material_list_room WHERE material_id = ?")
-                         .arg(cols.join(QStringLiteral(", "))));
+    return cols.join(QStringLiteral(", "));
+}
+
+// The writes of one refresh. PostgreSQL takes them as one statement (each a data-modifying WITH part, the new rows'
+// ids read back by the main SELECT), so they cost one round trip; SQLite runs them one by one. They touch distinct
+// rows, so running them on one snapshot changes nothing.
+class Writes {
+public:
+    // An INSERT … RETURNING id gives its id to *id.
+    void add(const QString &statement, const QVariantList &params, qint64 *id = nullptr)
+    {
+        parts_ << Part{statement, params, id};
+    }
+    void run(const QSqlDatabase &db, db::Engine engine)
+    {
+        if (engine != db::Engine::PostgreSQL || parts_.size() == 1) {
+            for (const Part &p : std::as_const(parts_)) {
+                if (p.id)
+                    *p.id = sql::scalar(db, p.statement, p.params).toLongLong();
+                else
+                    sql::exec(db, p.statement, p.params);
+            }
+            return;
+        }
+        if (parts_.isEmpty())
+            return;
+        QStringList with, ids;
+        QVariantList params;
+        for (int i = 0; i < parts_.size(); ++i) {
+            with << QStringLiteral("w%1 AS (%2)").arg(i).arg(parts_.at(i).statement);
+            params << parts_.at(i).params;
+            if (parts_.at(i).id)
+                ids << QStringLiteral("(SELECT id FROM w%1)").arg(i);
+        }
+        if (ids.isEmpty())
+            ids << QStringLiteral("1");
+        sql::Query q(db, QStringLiteral("WITH %1 SELECT %2").arg(with.join(QStringLiteral(", ")), ids.join(QStringLiteral(", "))));
+        for (const QVariant &v : std::as_const(params))
+            q.add(v);
+        q.exec();
+        q.next();
+        int at = 0;
+        for (const Part &p : std::as_const(parts_))
+            if (p.id)
+                *p.id = q.value(at++).toLongLong();
+    }
+
+private:
+    struct Part {
+        QString statement;
+        QVariantList params;
+        qint64 *id;
+    };
+    QList<Part> parts_;
+};
+
+} // namespace
+
+// The goods' stored rows that match `where` and are not loaded yet join the stored and the current rows.
+void StockLedger::loadRowsWhere(Goods &s, const QString &where, const QVariantList &params)
+{
+    sql::Query q(db_, QStringLiteral("SELECT id, room_id, pcbh, %1 FROM material_list_room WHERE material_id = ?%2")
+                         .arg(rowColumns(), where));
     q.add(s.id);
+    for (const QVariant &p : params)
+        q.add(p);
     q.exec();
-    s.base.clear();
     while (q.next()) {
         Row r;
         r.id = q.value(0).toLongLong();
         r.room = q.value(1).toString();
         r.pcbh = q.value(2).toString();
+        const QString k = key(r.room, r.pcbh);
+        if (s.base.contains(k))
+            continue;
         for (int i = 0; i < NCols; ++i)
             r.v[i] = Decimal::fromVariant(q.value(3 + i));
         for (int i = 0; i < NText; ++i)
             r.t[i] = q.value(3 + NCols + i).toString();
-        s.base.insert(key(r.room, r.pcbh), r);
+        s.base.insert(k, r);
+        s.rows.insert(k, r);
     }
-    s.rows = s.base;
+}
+
+void StockLedger::loadRows(Goods &s)
+{
+    s.base.clear();
+    s.rows.clear();
+    s.partial = s.batch;
+    s.allLoaded = !s.partial;
+    // The condition is the one of the partial index over these rows.
+    loadRowsWhere(s, s.partial ? QStringLiteral(" AND (current_num <> 0 OR kc_money <> 0)") : QString(), {});
+}
+
+void StockLedger::loadBatch(Goods &s, const QString &pcbh)
+{
+    if (!s.partial || s.allLoaded || s.loadedBatches.contains(pcbh))
+        return;
+    s.loadedBatches.insert(pcbh);
+    loadRowsWhere(s, QStringLiteral(" AND pcbh = ?"), {pcbh});
+}
+
+void StockLedger::loadAll(Goods &s)
+{
+    if (s.allLoaded)
+        return;
+    s.allLoaded = true;
+    loadRowsWhere(s, QString(), {});
+}
+
+const StockLedger::Row *StockLedger::findRow(const QString &room, const QString &goods, const QString &pcbh) const
+{
+    auto *self = const_cast<StockLedger *>(this);
+    Goods &s = self->g(goods);
+    const QString k = key(room, pcbh);
+    auto it = s.rows.constFind(k);
+    if (it == s.rows.constEnd() && !s.base.contains(k)) {
+        self->loadBatch(s, pcbh);
+        it = s.rows.constFind(k);
+    }
+    return it == s.rows.constEnd() ? nullptr : &*it;
 }
 
 bool StockLedger::isBatch(const QString &goods) const { return g(goods).batch; }
@@ -183,21 +295,19 @@ Decimal StockLedger::avgPrice(const QString &goods) const { return g(goods).avg;
 
 Decimal StockLedger::rowQty(const QString &room, const QString &goods, const QString &pcbh) const
 {
-    const auto &rows = g(goods).rows;
-    auto it = rows.constFind(key(room, pcbh));
-    return it == rows.constEnd() ? Decimal() : it->v[Cur];
+    const Row *r = findRow(room, goods, pcbh);
+    return r ? r->v[Cur] : Decimal();
 }
 
 Decimal StockLedger::rowValue(const QString &room, const QString &goods, const QString &pcbh) const
 {
-    const auto &rows = g(goods).rows;
-    auto it = rows.constFind(key(room, pcbh));
-    return it == rows.constEnd() ? Decimal() : it->v[Kc];
+    const Row *r = findRow(room, goods, pcbh);
+    return r ? r->v[Kc] : Decimal();
 }
 
 bool StockLedger::hasRow(const QString &room, const QString &goods, const QString &pcbh) const
 {
-    return g(goods).rows.contains(key(room, pcbh));
+    return findRow(room, goods, pcbh) != nullptr;
 }
 
 Decimal StockLedger::roomQty(const QString &room, const QString &goods) const
@@ -245,7 +355,10 @@ bool StockLedger::batchExists(const QString &goods, const QString &pcbh) const
     for (const Row &r : g(goods).rows)
         if (r.pcbh == pcbh)
             return true;
-    return batchCost(goods, pcbh).has_value();
+    // A stock row exists while it has ledger rows; rows not loaded are found by their ledger rows.
+    return sql::scalar(db_, QStringLiteral("SELECT 1 FROM store_move WHERE material_id = ? AND pcbh = ? LIMIT 1"),
+                       {goods, pcbh})
+        .isValid();
 }
 
 QString StockLedger::receiptBatch(const QString &goods, const QString &wanted, Decimal cost) const
@@ -275,25 +388,19 @@ QString StockLedger::returnBatch(const QString &goods, const QString &room, cons
             db::procError(QStringLiteral("E15"), QStringLiteral("商品 %1 的批次“%2”不存在").arg(goods, wanted));
         return wanted;
     }
-    QString best, anyRoom;
-    for (const Row &r : g(goods).rows) {
-        if (r.pcbh.isEmpty())
-            continue;
-        if (r.room == room && r.pcbh > best)
-            best = r.pcbh;
-        if (r.pcbh > anyRoom)
-            anyRoom = r.pcbh;
-    }
-    if (!best.isEmpty())
-        return best;
-    if (anyRoom.isEmpty()) {
-        const QVariant p = sql::scalar(db_, QStringLiteral("SELECT MAX(pcbh) FROM store_move WHERE material_id = ? "
-                                                          "AND qty > 0 AND pcbh <> ''"), {goods});
-        anyRoom = p.toString();
-    }
-    if (anyRoom.isEmpty())
+    // The newest batch of the goods' stock rows in the room, else in any room. A stock row exists while it has
+    // ledger rows, so the ledger names them all, those with no stock (not loaded) included.
+    QString best = sql::scalar(db_, QStringLiteral("SELECT MAX(pcbh) FROM store_move WHERE material_id = ? AND "
+                                                   "room_id = ? AND pcbh <> ''"),
+                               {goods, room})
+                       .toString();
+    if (best.isEmpty())
+        best = sql::scalar(db_, QStringLiteral("SELECT MAX(pcbh) FROM store_move WHERE material_id = ? AND pcbh <> ''"),
+                           {goods})
+                   .toString();
+    if (best.isEmpty())
         db::procError(QStringLiteral("E15"), QStringLiteral("商品 %1 的批次“%2”不存在").arg(goods, QString()));
-    return anyRoom;
+    return best;
 }
 
 Decimal StockLedger::costIn(const QString &goods, const QString &kclx, const QString &room, const QString &batch,
@@ -363,6 +470,8 @@ void StockLedger::apply(Goods &s, const QString &room, const QString &pcbh, Deci
     if (room.isEmpty())
         return; // the cost marker of a revaluation without stock is no stock row
     const QString k = key(room, pcbh);
+    if (!s.rows.contains(k) && !s.base.contains(k))
+        loadBatch(s, pcbh);
     auto it = s.rows.find(k);
     if (it == s.rows.end()) {
         Row r;
@@ -429,11 +538,10 @@ QList<Portion> StockLedger::issue(const MoveKey &mk, bool perPortionKey, const Q
     struct Take { QString pcbh; Decimal have, value; };
     QList<Take> rows;
     if (batch) {
-        const QString k = key(room, *batch);
-        const Decimal have = s.rows.contains(k) ? s.rows[k].v[Cur] : Decimal();
+        const Decimal have = rowQty(room, mk.goods, *batch);
         if (have < q)
             e09(mk.goods, room, *batch, have < Decimal() ? Decimal() : have, q);
-        rows << Take{*batch, have, s.rows[k].v[Kc]};
+        rows << Take{*batch, have, rowValue(room, mk.goods, *batch)};
     } else {
         Decimal avail;
         for (const Row &r : s.rows)
@@ -631,7 +739,7 @@ void StockLedger::refresh(const QString &goods)
 QStringList StockLedger::rebuild(const QString &goods, bool dryRun)
 {
     Goods &s = g(goods);
-    QMap<QString, Row> rows;
+    loadAll(s);
     sql::Query q(db_, QStringLiteral(
                          "SELECT m.src, m.room_id, m.pcbh, m.qty, m.cb_price, m.cb_money, m.kclx, m.move_date, "
                          "CASE m.src WHEN 'S' THEN (SELECT b.input_date FROM store_bill b WHERE b.bill_id = m.bill_id) "
@@ -678,6 +786,8 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
                                 const QHash<QString, Decimal> &scanBatchCost, const std::optional<Decimal> &scanNewest)
 {
     QStringList diff;
+    for (const QString &pcbh : std::as_const(s.touchedBatches))
+        loadBatch(s, pcbh);
     Decimal sumQ, sumV;
     for (const Row &r : rows) {
         sumQ += r.v[Cur];
@@ -714,12 +824,14 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
         cols << QString::fromLatin1(c);
     for (const char *c : kTextCols)
         cols << QString::fromLatin1(c);
+    bool staleText = false; // a stored row's catalogue copies differ from the catalogue
+    Writes writes;
     for (auto b = s.base.constBegin(); b != s.base.constEnd(); ++b) {
         if (rows.contains(b.key()))
             continue;
         diff << QStringLiteral("删除库存行 %1/%2/%3").arg(b->room, s.id, b->pcbh);
         if (!dryRun)
-            sql::exec(db_, QStringLiteral("DELETE FROM material_list_room WHERE id = ?"), {b->id});
+            writes.add(QStringLiteral("DELETE FROM material_list_room WHERE id = ?"), {b->id});
     }
     for (Row &r : rows) {
         auto b = s.base.constFind(key(r.room, r.pcbh));
@@ -734,13 +846,10 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
                     params << r.t[i];
                 for (int i = 0; i < params.size(); ++i)
                     marks << QStringLiteral("?");
-                sql::exec(db_, QStringLiteral("INSERT INTO material_list_room (room_id, material_id, pcbh, %1) VALUES (%2)")
-                                  .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                         params);
-                r.id = sql::scalar(db_, QStringLiteral("SELECT id FROM material_list_room WHERE room_id = ? AND "
-                                                      "material_id = ? AND pcbh = ?"),
-                                  {r.room, s.id, r.pcbh})
-                           .toLongLong();
+                writes.add(QStringLiteral("INSERT INTO material_list_room (room_id, material_id, pcbh, %1) "
+                                          "VALUES (%2) RETURNING id")
+                               .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                           params, &r.id);
             }
             continue;
         }
@@ -758,12 +867,25 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
             if (r.t[i] != b->t[i]) {
                 sets << QString::fromLatin1(kTextCols[i]) + QStringLiteral(" = ?");
                 params << r.t[i];
+                staleText = true;
             }
         if (!sets.isEmpty() && !dryRun) {
             params << r.id;
-            sql::exec(db_, QStringLiteral("UPDATE material_list_room SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))),
-                     params);
+            writes.add(QStringLiteral("UPDATE material_list_room SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))),
+                       params);
         }
+    }
+    // The catalogue changed since the rows were written: the rows not loaded take its copies too.
+    if (staleText && !s.allLoaded && !dryRun) {
+        QStringList sets;
+        QVariantList params;
+        for (int i = 0; i < NText; ++i) {
+            sets << QString::fromLatin1(kTextCols[i]) + QStringLiteral(" = ?");
+            params << s.text[i];
+        }
+        params << s.id;
+        sql::exec(db_, QStringLiteral("UPDATE material_list_room SET %1 WHERE material_id = ?").arg(sets.join(QStringLiteral(", "))),
+                 params);
     }
     if (sumQ != s.cur || avg != s.avg) {
         if (sumQ != s.cur)
@@ -771,12 +893,13 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
         if (avg != s.avg)
             diff << QStringLiteral("商品 %1 的 avg_price：%2 → %3").arg(s.id, fmt(s.avg), fmt(avg));
         if (!dryRun) {
-            sql::exec(db_, QStringLiteral("UPDATE material_list SET current_num = ?, avg_price = ? WHERE material_id = ?"),
-                     {dv(sumQ), dv(avg), s.id});
+            writes.add(QStringLiteral("UPDATE material_list SET current_num = ?, avg_price = ? WHERE material_id = ?"),
+                       {dv(sumQ), dv(avg), s.id});
             s.cur = sumQ;
             s.avg = avg;
         }
     }
+    writes.run(db_, engine_);
     if (!dryRun)
         s.base = rows;
     return diff;

@@ -11,7 +11,8 @@
 // "T" tj_bill_list. Quantities and costs passed in are positive; the ledger stores them signed (+ in, − out).
 // Every operation updates the goods' stock rows in memory (from the ledger rows it writes or deletes) and refresh()
 // writes them, so the stock rows always equal the full recomputation from the ledger (rebuild()) without reading
-// the goods' history. Refusals are db::Error with the procedure codes (E09, E15, E16, E22, E23).
+// the goods' history. A batch goods gains a row with every new batch and keeps it once sold out, so for it only the
+// rows holding stock or value are read, and the others of a batch when the call reaches that batch. Refusals are db::Error with the procedure codes (E09, E15, E16, E22, E23).
 #pragma once
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
@@ -120,6 +121,11 @@ private:
     Goods &g(const QString &goods);
     const Goods &g(const QString &goods) const;
     void loadRows(Goods &s);
+    void loadRowsWhere(Goods &s, const QString &where, const QVariantList &params);
+    void loadBatch(Goods &s, const QString &pcbh); // every stored row of the batch
+    void loadAll(Goods &s);
+    // The current row, read from the stored rows when not loaded yet; null when there is none.
+    const Row *findRow(const QString &room, const QString &goods, const QString &pcbh) const;
     void insertMove(const MoveKey &mk, const QString &room, const QString &pcbh, Decimal qty, Decimal price,
                     Decimal money, const QString &kclx, const QString &moment);
     void insertAdjustment(Goods &s, const QString &room, const QString &pcbh, Decimal money);

@@ -106,7 +106,13 @@ public:
     }
     T &index(const char *names)
     {
-        t_.indexes << words(names);
+        t_.indexes << Index{words(names), QString(), QString()};
+        return *this;
+    }
+    // An index over the rows that meet the condition; queries repeat the condition word for word to use it.
+    T &partialIndex(const char *name, const char *names, const char *where)
+    {
+        t_.indexes << Index{words(names), QString::fromUtf8(where), QString::fromUtf8(name)};
         return *this;
     }
     T &tableCheck(const char *condition)

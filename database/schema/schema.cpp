@@ -108,10 +108,15 @@ QString tableSql(const Table &t, db::Engine e)
     return QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(identifier(t.name), parts.join(QStringLiteral(",\n  ")));
 }
 
-QString indexSql(const Table &t, const QStringList &columns)
+QString indexSql(const Table &t, const Index &index, const QString &create = QStringLiteral("CREATE INDEX"))
 {
-    const QString name = identifier(QStringLiteral("ix_%1_%2").arg(t.name, columns.join(QLatin1Char('_'))));
-    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, t.name, columns.join(QStringLiteral(", ")));
+    const QString name = identifier(index.name.isEmpty()
+                                        ? QStringLiteral("ix_%1_%2").arg(t.name, index.columns.join(QLatin1Char('_')))
+                                        : index.name);
+    QString sql = QStringLiteral("%1 %2 ON %3 (%4)").arg(create, name, t.name, index.columns.join(QStringLiteral(", ")));
+    if (!index.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + index.where;
+    return sql;
 }
 
 void insertRows(const QSqlDatabase &db)
@@ -232,10 +237,19 @@ QStringList ddl(db::Engine engine)
     for (const Table &t : tables())
         out << tableSql(t, engine);
     for (const Table &t : tables())
-        for (const QStringList &columns : t.indexes)
-            out << indexSql(t, columns);
+        for (const Index &index : t.indexes)
+            out << indexSql(t, index);
     for (const View &v : views())
         out << QStringLiteral("CREATE VIEW %1 AS\n%2").arg(identifier(v.name), v.select);
+    return out;
+}
+
+QStringList indexDdl(const QString &table)
+{
+    QStringList out;
+    if (const Table *t = findTable(table))
+        for (const Index &index : t->indexes)
+            out << indexSql(*t, index, QStringLiteral("CREATE INDEX IF NOT EXISTS"));
     return out;
 }
 

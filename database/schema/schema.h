@@ -32,12 +32,19 @@ struct Column {
     QStringList checks;  // further CHECK conditions on this column
 };
 
+// An index; one with a condition covers only the rows that meet it (a partial index, named explicitly).
+struct Index {
+    QStringList columns;
+    QString where;
+    QString name;
+};
+
 struct Table {
     QString name;
     QList<Column> columns;
     QStringList primaryKey;     // natural key; empty when an Id column is the key
     QList<QStringList> uniques; // UNIQUE constraints
-    QList<QStringList> indexes; // plain indexes
+    QList<Index> indexes;
     QStringList checks;         // table CHECK conditions
 };
 
@@ -73,6 +80,8 @@ void checkTextLengths(const QString &table, const QList<FieldText> &fields);
 
 // Every CREATE TABLE, CREATE INDEX and CREATE VIEW statement for the engine, in order.
 QStringList ddl(db::Engine engine);
+// The CREATE INDEX IF NOT EXISTS statements of a table's indexes (an upgrade step adds those a set lacks).
+QStringList indexDdl(const QString &table);
 
 // Creates every table, index and view plus the initial rows (company record, categories '01'/'03', the walk-in
 // customer, code names, bill-number counters, schema version) in one transaction. The first administrator is not

@@ -93,8 +93,12 @@ QList<Table> billTables()
                 .c("cb_money", Num).nn().def("0")
                 .c("kclx", Txt(2)).nn().oneOf(movement::allCodes())
                 .c("move_date", Dt)
-                // Ledger reads go by goods and room, then posting order; a line's movements by its bill.
+                // Ledger reads go by goods and room, then posting order; a batch's by goods and batch (its cost is
+                // that of its first receipt); a goods' newest movement by goods (its cost once the stock is gone);
+                // a line's movements by its bill.
                 .index("material_id room_id pcbh")
+                .index("material_id pcbh id")
+                .index("material_id id")
                 .index("bill_id material_id line_pcbh src")
                 .index("room_id material_id");
 

@@ -54,7 +54,9 @@ QList<Table> masterdataTables()
                 .c("class_name", Text)
                 .cs("nckc bnrk tuichang pifa bnck bnxs lstuihuo store_dbr store_dbc bnpd thz bnxh nmkc nmkcje", Num, "0")
                 .unique("room_id material_id pcbh")
-                .index("material_id");
+                .index("material_id")
+                // The rows that hold stock or value: the stock routine reads only these of a batch goods.
+                .partialIndex("ix_material_list_room_held", "material_id", "current_num <> 0 OR kc_money <> 0");
 
     list << T("provider")
                 .c("provider_id", Txt(30)).nn()

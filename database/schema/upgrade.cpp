@@ -168,12 +168,22 @@ void rewriteValueListChecks(const QSqlDatabase &db)
         db::exec(db, v.sql);
 }
 
+// A batch's cost is looked up by goods and batch, a goods' newest movement by goods, and the stock routine reads a
+// batch goods' rows that hold stock through a partial index; all come from the schema's definitions.
+void stockLookupIndexes(const QSqlDatabase &db)
+{
+    for (const QString &table : {QStringLiteral("store_move"), QStringLiteral("material_list_room")})
+        for (const QString &sql : schema::indexDdl(table))
+            db::exec(db, sql);
+}
+
 const QList<Step> kSteps = {
     {2, QStringLiteral("库存流水索引"), ledgerIndexes},
     {3, QStringLiteral("镜片表格与商品列表的工作行按窗口区分"), addWindowKey},
     {4, QStringLiteral("产品选择的工作行按窗口区分"), addPickerWindowKey},
     {5, QStringLiteral("记录的修改计数：保存不覆盖其他工作站的修改"), addChangeStamps},
     {6, QStringLiteral("产品单据、配送调拨、补货与期间报表的菜单权限"), grantBillMenuRights},
+    {7, QStringLiteral("批次成本、最新流水与有库存行的索引"), stockLookupIndexes},
     {8, QStringLiteral("取值列表检查改为逐项比较，SQLite 数据表按新定义重建"), rewriteValueListChecks},
 };
 

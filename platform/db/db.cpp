@@ -212,6 +212,8 @@ void configure(const QSqlDatabase &db)
         execRaw(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         execRaw(db, QStringLiteral("PRAGMA busy_timeout=10000"));
         execRaw(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
+        // Savepoint journals and sorts stay in memory instead of spilling to temporary files.
+        execRaw(db, QStringLiteral("PRAGMA temp_store=MEMORY"));
     } else {
         execRaw(db, QStringLiteral("SET client_min_messages = warning"));
     }

@@ -156,8 +156,6 @@ Registered lookup(const QString &name)
     return *it;
 }
 
-QAtomicInt savepointCounter;
-
 } // namespace
 
 ProcCall::ProcCall(QSqlDatabase db, const QList<ParamDecl> &decls, ProcParams &params)
@@ -244,7 +242,9 @@ void callProc(const QSqlDatabase &db, const QString &name, ProcParams &params)
 
     // The transaction (begun by db::begin) carries the lock timeout of PostgreSQL.
     const bool own = !inTransaction(db);
-    const QString sp = QStringLiteral("proc_%1").arg(savepointCounter.fetchAndAddRelaxed(1));
+    // One name for every call: a nested call's savepoint is the newest of that name, which ROLLBACK TO and RELEASE
+    // take, and the statement text stays the same (prepared once).
+    const QString sp = QStringLiteral("proc_call");
     if (own)
         begin(db);
     else

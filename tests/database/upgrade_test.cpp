@@ -43,13 +43,13 @@ bool hasColumn(const QSqlDatabase &db, const QString &table, const QString &colu
     }
 }
 
-// The store_move indexes the set has, by name (each name spells its columns).
-QStringList ledgerIndexes(const QSqlDatabase &db)
+// The indexes of a table the set has, by name (each plain index's name spells its columns).
+QStringList ledgerIndexes(const QSqlDatabase &db, const QString &table = QStringLiteral("store_move"))
 {
     const QString sql = db::engineOf(db) == db::Engine::SQLite
         ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?")
         : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ?");
-    QSqlQuery q = db::exec(db, sql, {QStringLiteral("store_move")});
+    QSqlQuery q = db::exec(db, sql, {table});
     QStringList out;
     while (q.next())
         if (q.value(0).toString().startsWith(QLatin1String("ix_")))
@@ -149,6 +149,25 @@ TEST_F(Upgrade, FirstVersionSetsGetTheLedgerIndexesOfNewSets)
         EXPECT_EQ(upgrade::state(first.db()), upgrade::State::Current);
         EXPECT_EQ(ledgerIndexes(first.db()), current);
     }
+}
+
+TEST_F(Upgrade, SetsWithoutTheBatchLookupIndexesGainThem)
+{
+    const QStringList moves = ledgerIndexes(db());
+    const QStringList rows = ledgerIndexes(db(), QStringLiteral("material_list_room"));
+    ASSERT_TRUE(moves.contains("ix_store_move_material_id_pcbh_id")) << moves.join(' ').toStdString();
+    ASSERT_TRUE(moves.contains("ix_store_move_material_id_id")) << moves.join(' ').toStdString();
+    ASSERT_TRUE(rows.contains("ix_material_list_room_held")) << rows.join(' ').toStdString();
+
+    vextest::AccountSet older;
+    db::exec(older.db(), QStringLiteral("DELETE FROM db_version WHERE version >= 6"));
+    db::exec(older.db(), QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (6, '2020-01-01 00:00:00')"));
+    db::exec(older.db(), QStringLiteral("DROP INDEX ix_store_move_material_id_pcbh_id"));
+    db::exec(older.db(), QStringLiteral("DROP INDEX ix_store_move_material_id_id"));
+    db::exec(older.db(), QStringLiteral("DROP INDEX ix_material_list_room_held"));
+    EXPECT_EQ(upgrade::run(older.db()), upgrade::programVersion() - 6);
+    EXPECT_EQ(ledgerIndexes(older.db()), moves);
+    EXPECT_EQ(ledgerIndexes(older.db(), QStringLiteral("material_list_room")), rows);
 }
 
 // The operators who keep the rights (用户及权限, N40) of a set made before the product-bill, distribution,

@@ -220,6 +220,57 @@ TEST_F(StockTest, ReturnsGoIntoTheChosenOrNewestBatchAndReplaceThatLine)
     expectConsistent("returns");
 }
 
+// A batch goods' stock rows are read only where they hold stock, plus those a call reaches: receipts, a sale that
+// empties a batch, a return into the emptied batch, a re-post and a receipt of the emptied batch each leave the rows
+// and totals equal to their full recomputation, with one row per room and batch.
+TEST_F(StockTest, BatchGoodsKeepTheirTotalsWithRowsThatHoldNoStock)
+{
+    const auto row = [&](const char *room, const char *batch) {
+        QStringList v;
+        for (const char *col : {"current_num", "kc_money", "cb_price"})
+            v << num(QStringLiteral("SELECT %1 FROM material_list_room WHERE material_id = 'B1' AND room_id = ? AND "
+                                    "pcbh = ?").arg(QLatin1String(col)),
+                     {QString(room), QString(batch)});
+        return v.join('/');
+    };
+    const auto rows = [&](const char *room, const char *batch) {
+        return vextest::count(db(), "material_list_room", "material_id = 'B1' AND room_id = ? AND pcbh = ?",
+                              {QString(room), QString(batch)});
+    };
+    ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "B1", "2", "5", "L1", day(1, 5)), "");
+    ASSERT_EQ(post("jxc_cgrk1", "R2", "K1", "B1", "3", "6", "L2", day(1, 6)), "");
+    ASSERT_EQ(post("jxc_cgrk1", "R3", "K2", "B1", "1", "7", "L3", day(1, 7)), "");
+    ASSERT_EQ(post("jxc_spls1", "S1", "K1", "B1", "2", "9"), "");
+    EXPECT_EQ(row("K1", "L1"), "0/0/5");
+    expectConsistent("sale empties a batch");
+
+    ASSERT_EQ(post("jxc_spxsth1", "T1", "K1", "B1", "1", "9", "L1"), "");
+    EXPECT_EQ(row("K1", "L1"), "1/5/5");
+    EXPECT_EQ(rows("K1", "L1"), 1);
+    expectConsistent("return into the emptied batch");
+
+    ASSERT_EQ(post("jxc_spls1", "S1", "K1", "B1", "3", "9"), ""); // re-post: L1 holds 3 again, all at 5
+    EXPECT_EQ(num("SELECT SUM(cb_money) FROM store_bill_list WHERE bill_id = 'S1'"), "15");
+    EXPECT_EQ(row("K1", "L1"), "0/0/5");
+    EXPECT_EQ(num("SELECT current_num FROM material_list WHERE material_id = 'B1'"), "4");
+    EXPECT_EQ(num("SELECT avg_price FROM material_list WHERE material_id = 'B1'"), "6.25"); // (3 × 6 + 7) / 4
+    expectConsistent("re-post");
+
+    // A renamed goods: rows the call does not reach take the catalogue's name too.
+    db::exec(db(), "UPDATE material_list SET material_name = 'lens' WHERE material_id = 'B1'");
+    ASSERT_EQ(post("jxc_cgrk1", "R4", "K1", "B1", "4", "5", "L1"), ""); // the emptied batch, same cost
+    EXPECT_EQ(row("K1", "L1"), "4/20/5");
+    EXPECT_EQ(rows("K1", "L1"), 1);
+    EXPECT_EQ(vextest::count(db(), "material_list_room", "material_id = 'B1' AND material_name <> 'lens'"), 0);
+    ASSERT_EQ(reverse("jxc_cgrk1", "R3", "B1", "1"), "");
+    EXPECT_EQ(rows("K2", "L3"), 0);
+    expectConsistent("receipt and reversal");
+
+    const QStringList now = dump(db(), stockTables()) + goodsTotals(db());
+    accountsets::repairStock(db());
+    EXPECT_EQ(dump(db(), stockTables()) + goodsTotals(db()), now);
+}
+
 struct Refusal {
     const char *name;
     const char *proc;
