@@ -94,7 +94,7 @@ QString identifier(const QString &name)
     return name;
 }
 
-QString tableSql(const Table &t, db::Engine e)
+QString tableSql(const Table &t, db::Engine e, bool ifNotExists = false)
 {
     QStringList parts;
     for (const Column &c : t.columns)
@@ -105,13 +105,15 @@ QString tableSql(const Table &t, db::Engine e)
         parts << QStringLiteral("UNIQUE (%1)").arg(u.join(QStringLiteral(", ")));
     for (const QString &check : t.checks)
         parts << QStringLiteral("CHECK (%1)").arg(check);
-    return QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(identifier(t.name), parts.join(QStringLiteral(",\n  ")));
+    return QStringLiteral("CREATE TABLE %1%2 (\n  %3\n)")
+        .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), identifier(t.name), parts.join(QStringLiteral(",\n  ")));
 }
 
-QString indexSql(const Table &t, const QStringList &columns)
+QString indexSql(const Table &t, const QStringList &columns, bool ifNotExists = false)
 {
     const QString name = identifier(QStringLiteral("ix_%1_%2").arg(t.name, columns.join(QLatin1Char('_'))));
-    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, t.name, columns.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE INDEX %1%2 ON %3 (%4)")
+        .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), name, t.name, columns.join(QStringLiteral(", ")));
 }
 
 void insertRows(const QSqlDatabase &db)
@@ -229,6 +231,40 @@ QStringList ddl(db::Engine engine)
     for (const View &v : views())
         out << QStringLiteral("CREATE VIEW %1 AS\n%2").arg(identifier(v.name), v.select);
     return out;
+}
+
+namespace {
+
+const Table &definedTable(const QString &name)
+{
+    if (const Table *t = findTable(name))
+        return *t;
+    throw std::logic_error("schema: no table " + name.toStdString());
+}
+
+} // namespace
+
+QStringList tableDdl(const QString &table, db::Engine engine)
+{
+    const Table &t = definedTable(table);
+    QStringList out{tableSql(t, engine, true)};
+    for (const QStringList &columns : t.indexes)
+        out << indexSql(t, columns, true);
+    return out;
+}
+
+QString columnDdl(const QString &table, const QString &column, db::Engine engine)
+{
+    const Table &t = definedTable(table);
+    for (const Column &c : t.columns)
+        if (c.name == column)
+            return columnSql(c, t.primaryKey.contains(c.name), engine).mid(c.name.size() + 1);
+    throw std::logic_error("schema: no column " + table.toStdString() + "." + column.toStdString());
+}
+
+QString indexDdl(const QString &table, const QString &columns)
+{
+    return indexSql(definedTable(table), columns.split(QLatin1Char(' '), Qt::SkipEmptyParts), true);
 }
 
 bool exists(const QSqlDatabase &db)

@@ -1,4 +1,6 @@
 #include "database/schema/upgrade.h"
+#include "database/procedures/stock_ledger.h"
+#include "database/schema/schema.h"
 
 namespace upgrade {
 
@@ -93,12 +95,26 @@ void grantBillMenuRights(const QSqlDatabase &db)
                  {QString::fromUtf8(item[0]), QString::fromUtf8(item[1]), QString::fromUtf8(item[0])});
 }
 
+// The book date of every ledger row and the month-end book stock per goods and room, which the book-stock reports
+// read in place of joining every ledger row to its bill; both filled from the ledger and the bills.
+void addBookStock(const QSqlDatabase &db)
+{
+    const db::Engine e = db::engineOf(db);
+    addColumn(db, QStringLiteral("store_move"), QStringLiteral("book_date"),
+              schema::columnDdl(QStringLiteral("store_move"), QStringLiteral("book_date"), e));
+    db::exec(db, schema::indexDdl(QStringLiteral("store_move"), QStringLiteral("book_date")));
+    for (const QString &statement : schema::tableDdl(QStringLiteral("store_month_end"), e))
+        db::exec(db, statement);
+    stock::rebuildBookStock(db);
+}
+
 const QList<Step> kSteps = {
     {2, QStringLiteral("库存流水索引"), ledgerIndexes},
     {3, QStringLiteral("镜片表格与商品列表的工作行按窗口区分"), addWindowKey},
     {4, QStringLiteral("产品选择的工作行按窗口区分"), addPickerWindowKey},
     {5, QStringLiteral("记录的修改计数：保存不覆盖其他工作站的修改"), addChangeStamps},
     {6, QStringLiteral("产品单据、配送调拨、补货与期间报表的菜单权限"), grantBillMenuRights},
+    {9, QStringLiteral("库存流水的单据日期与月末结存"), addBookStock},
 };
 
 const QList<Step> *active = &kSteps;

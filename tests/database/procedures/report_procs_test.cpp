@@ -2,6 +2,7 @@
 // second, date-only on the first and last day, at the end second, after), with their ledger rows. Every expected
 // figure below is worked out by hand from the bills in the fixture.
 #include "database/procedures/procedures.h"
+#include "database/procedures/stock_ledger.h"
 #include "platform/db/decimal.h"
 #include "platform/db/procs.h"
 #include "tests/support/support.h"
@@ -143,6 +144,8 @@ protected:
                                               std::tuple{"K2", "G2", "", "3"}})
             db::exec(c, "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num) VALUES (?, ?, ?, ?)",
                      {QString(room), QString(goods), QString(pcbh), QString(qty)});
+        // The ledger rows above are written raw: their book dates and the month-end balances from them.
+        stock::rebuildBookStock(c);
         tx.commit();
     }
 
