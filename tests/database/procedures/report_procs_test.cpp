@@ -316,6 +316,19 @@ TEST_F(ReportProcs, RoomAndPeriodEdges)
     EXPECT_EQ(rows("rep_spcgmx", "bill_id"), (QStringList{"P2", "P3", "P4", "P8"}));
 }
 
+// A detail whose period starts inside a month opens with February's month-end balance plus March's rows before the
+// start (P1 and S1; P5, stored as the start day alone, lies in the period).
+TEST_F(ReportProcs, BookDetailOpensInsideAMonth)
+{
+    ASSERT_EQ(run("jxc_rep_zmkcmxb", "", "2026-03-10 00:00:01"), "");
+    const QStringList all = rows("rep_zmkcmxb", "material_id, bill_id, bill_type, input_date, qm_amount, qm_cbj, qm_money");
+    EXPECT_TRUE(all.contains("G1||上期结存|2026-03-10 00:00:00|27|5|135")) << all.join('\n').toStdString();
+    EXPECT_TRUE(all.contains("G1|P5|内部采购入库单|2026-03-10 00:00:00|32|5|160")) << all.join('\n').toStdString();
+    EXPECT_TRUE(all.contains("G2||上期结存|2026-03-10 00:00:00|2|2.25|4.5")) << all.join('\n').toStdString();
+    ASSERT_EQ(run("jxc_rep_zmkcslmxb", "K2", "2026-03-10 00:00:01"), "");
+    EXPECT_EQ(rows("rep_zmkcslmxb", "material_id, bill_id, qm_amount").mid(0, 2), (QStringList{"G1||0", "G1|P5|5"}));
+}
+
 // One operator's run leaves another's rows as they were, and a second run replaces the first.
 TEST_F(ReportProcs, RowsBelongToTheirOperator)
 {
