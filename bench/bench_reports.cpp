@@ -6,6 +6,7 @@
 // VEX_BENCH_FULL=1 generates the full year; by default 1/20 of it. PostgreSQL when VEX_TEST_PG names a server (see
 // tests/support/support.h), SQLite otherwise.
 #include "database/procedures/procedures.h"
+#include "database/procedures/stock_ledger.h"
 #include "platform/db/procs.h"
 #include "tests/support/support.h"
 
@@ -208,6 +209,8 @@ void generate(const QSqlDatabase &c)
     db::exec(c, "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) SELECT room_id, "
                 "material_id, pcbh, SUM(qty), SUM(cb_money) FROM store_move WHERE room_id <> ? GROUP BY room_id, material_id, pcbh",
              {QStringLiteral("")});
+    // The ledger rows' book dates and the month-end balances, as posting keeps them.
+    stock::rebuildBookStock(c);
     tx.commit();
     db::exec(c, "ANALYZE");
     std::printf("generated: %d bills, %d lines\n", bill, written);

@@ -24,6 +24,30 @@ const Rule kRules[] = {
      " ON s.room_id = r.room_id AND s.material_id = r.material_id AND s.pcbh = r.pcbh"
      " WHERE r.id IS NULL AND s.room_id <> ''"
      " GROUP BY s.room_id, s.material_id, s.pcbh"},
+    // The book dates and month-end balances the book-stock reports read equal the bills and the full recomputation
+    // from the ledger (room '' is the goods over every room).
+    {"出入库流水的单据日期与单据不符",
+     "SELECT m.src || '/' || m.bill_id || '/' || m.material_id FROM store_move m"
+     " LEFT JOIN store_bill sb ON m.src = 'S' AND sb.bill_id = m.bill_id"
+     " LEFT JOIN pd_bill pb ON m.src = 'P' AND pb.bill_id = m.bill_id"
+     " LEFT JOIN tj_bill tb ON m.src = 'T' AND tb.bill_id = m.bill_id"
+     " WHERE COALESCE(m.book_date, '-') <> COALESCE(CASE m.src WHEN 'A' THEN m.move_date"
+     "                                              ELSE COALESCE(sb.input_date, pb.input_date, tb.input_date) END, '-')"
+     " GROUP BY m.src, m.bill_id, m.material_id"},
+    {"月末结存与出入库流水不符",
+     "SELECT e.room_id || '/' || e.material_id || '/' || e.month FROM store_month_end e"
+     " WHERE abs(e.qty - COALESCE((SELECT SUM(m.qty) FROM store_move m WHERE m.material_id = e.material_id"
+     "           AND (e.room_id = '' OR m.room_id = e.room_id) AND substr(m.book_date, 1, 7) <= e.month), 0)) > 0.00005"
+     "    OR abs(e.cb_money - COALESCE((SELECT SUM(m.cb_money) FROM store_move m WHERE m.material_id = e.material_id"
+     "           AND (e.room_id = '' OR m.room_id = e.room_id) AND substr(m.book_date, 1, 7) <= e.month), 0)) > 0.00005"},
+    {"出入库流水缺少月末结存",
+     "SELECT m.room_id || '/' || m.material_id || '/' || substr(m.book_date, 1, 7) FROM store_move m"
+     " WHERE m.book_date IS NOT NULL"
+     "   AND ((m.room_id <> '' AND NOT EXISTS (SELECT 1 FROM store_month_end e WHERE e.material_id = m.material_id"
+     "         AND e.room_id = m.room_id AND e.month = substr(m.book_date, 1, 7)))"
+     "    OR NOT EXISTS (SELECT 1 FROM store_month_end e WHERE e.material_id = m.material_id AND e.room_id = ''"
+     "         AND e.month = substr(m.book_date, 1, 7)))"
+     " GROUP BY m.room_id, m.material_id, substr(m.book_date, 1, 7)"},
     {"商品库存合计与各库房库存不符",
      "SELECT m.material_id FROM material_list m"
      " LEFT JOIN (SELECT material_id, SUM(current_num) AS q FROM material_list_room GROUP BY material_id) r"

@@ -87,11 +87,20 @@ Run startRun(db::ProcCall &call, const QString &table)
     }
     // Two runs of one operator take turns; other operators' runs go on beside them.
     db::advisoryLock(r.db, QStringLiteral("rep:") + r.czybh);
+    reportStatements(r.db);
     db::Query del(r.db, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE czybh = ?"));
     del.add(r.czybh);
     del.exec();
     call.setOut(QStringLiteral("@current_num"), 0);
     return r;
+}
+
+void reportStatements(const QSqlDatabase &db)
+{
+    // A report statement runs once over many rows: PostgreSQL's JIT would compile its expressions for longer than
+    // they take to run. Until the end of the call's transaction.
+    if (db::engineOf(db) == db::Engine::PostgreSQL)
+        db::exec(db, QStringLiteral("SET LOCAL jit = off"));
 }
 
 QList<db::ParamDecl> standardParams(RoomParam room)

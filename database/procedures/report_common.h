@@ -47,6 +47,9 @@ struct Run {
 // deletes the operator's rows of the result table. table is a name from the code.
 Run startRun(db::ProcCall &call, const QString &table);
 
+// Sets the session for the report statements that follow in the call's transaction (startRun does it).
+void reportStatements(const QSqlDatabase &db);
+
 // The declarations: the standard list, without @kfbm, with @kfbm optional.
 enum class RoomParam { Standard, None, Optional };
 QList<db::ParamDecl> standardParams(RoomParam room);

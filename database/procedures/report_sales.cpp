@@ -216,10 +216,14 @@ void customerSummary(const Run &r, const QString &table)
         return;
     Sql s;
     const QString sg = sign(s, kSales, QStringLiteral("h.kclx"));
-    const QString a = QStringLiteral("SELECT x.partner, SUM(x.m) AS m, SUM(x.c) AS c FROM (SELECT %1 AS partner, %2 * "
-                                     "l.fact_money AS m, %2 * COALESCE(l.cb_money, 0) AS c FROM store_bill h JOIN "
-                                     "store_bill_list l ON l.bill_id = h.bill_id%3 WHERE %4) x GROUP BY x.partner")
-                          .arg(customer(s), sg, customerJoins(s), billFilter(s, r, kSales.all));
+    // Summed per partner pair of the bills first, so the customer is worked out once per pair, not once per line.
+    const QString pairs = QStringLiteral("SELECT h.provide_id, h.roomout_id, SUM(%1 * l.fact_money) AS m, SUM(%1 * "
+                                         "COALESCE(l.cb_money, 0)) AS c FROM store_bill h JOIN store_bill_list l ON "
+                                         "l.bill_id = h.bill_id WHERE %2 GROUP BY h.provide_id, h.roomout_id")
+                              .arg(sg, billFilter(s, r, kSales.all));
+    const QString a = QStringLiteral("SELECT x.partner, SUM(x.m) AS m, SUM(x.c) AS c FROM (SELECT %1 AS partner, h.m, "
+                                     "h.c FROM (%2) h%3) x GROUP BY x.partner")
+                          .arg(customer(s), pairs, customerJoins(s));
     s.exec(r.db, QStringLiteral("INSERT INTO %1 (czybh, room_id, provide_id, provide_name, xs_money, xs_cbmoney, "
                                 "xs_mlmoney, xs_mlv) SELECT %2, %3, a.partner, %4, %5, %6, %7, %8 FROM (%9) a "
                                 "ORDER BY a.partner")

@@ -125,30 +125,26 @@ void ckhphw(ProcCall &call)
 
 // ---- Ledger reports ------------------------------------------------------------------------------------------------
 
-// The ledger rows as a materialized table y (computed once, then read by every part of the statement): src, bill_id,
-// material_id, line_pcbh, room_id, qty, cb_money, kclx, sflag (the store bill's flag), with ph 0 before the period,
-// 1 in it, 2 after it, dir 1 in, -1 out, 0 neither, and (withMoment) t, the bill moment. One room, or every room but
-// the transfers inside one bill, which move nothing for the company.
-QString ledger(Sql &s, const QString &room, bool allRooms, const QString &begin, const QString &end, bool withMoment)
+// The ledger rows of one room, or of every room but the transfers inside one bill (which move nothing for the
+// company): the row filter on store_move alias m.
+QString ledgerRooms(Sql &s, const QString &room, bool allRooms)
 {
-    QString w;
-    if (allRooms)
-        w = QStringLiteral(" WHERE m.kclx NOT IN (%1)").arg(s.in(movement::codesOf(movement::Direction::Transfer)));
-    else
-        w = QStringLiteral(" WHERE m.room_id = ") + s.v(room);
-    const QString x =
-        QStringLiteral("SELECT m.id, m.src, m.bill_id, m.material_id, m.line_pcbh, m.room_id, m.qty, m.cb_money, m.kclx, "
-                       "sb.flag AS sflag, COALESCE(sb.input_date, pb.input_date, tb.input_date, m.move_date) AS dt "
-                       "FROM store_move m LEFT JOIN store_bill sb ON m.src = %1 AND sb.bill_id = m.bill_id "
-                       "LEFT JOIN pd_bill pb ON m.src = %2 AND pb.bill_id = m.bill_id "
-                       "LEFT JOIN tj_bill tb ON m.src = %3 AND tb.bill_id = m.bill_id%4")
-            .arg(s.v(QStringLiteral("S")), s.v(QStringLiteral("P")), s.v(QStringLiteral("T")), w);
-    return QStringLiteral("WITH y AS MATERIALIZED (SELECT x.id, x.src, x.bill_id, x.material_id, x.line_pcbh, x.room_id, "
-                          "x.qty, x.cb_money, x.kclx, x.sflag, %1CASE WHEN %2 THEN 0 WHEN %3 THEN 1 ELSE 2 END AS ph, "
-                          "CASE WHEN x.qty > 0 OR (x.qty = 0 AND x.cb_money > 0) THEN 1 WHEN x.qty < 0 OR (x.qty = 0 "
-                          "AND x.cb_money < 0) THEN -1 ELSE 0 END AS dir FROM (%4) x) ")
-        .arg(withMoment ? s.moment(QStringLiteral("x.dt")) + QStringLiteral(" AS t, ") : QString(),
-             s.before(QStringLiteral("x.dt"), begin), s.notAfter(QStringLiteral("x.dt"), end), x);
+    return allRooms ? QStringLiteral("m.kclx NOT IN (%1)").arg(s.in(movement::codesOf(movement::Direction::Transfer)))
+                    : QStringLiteral("m.room_id = ") + s.v(room);
+}
+
+// dir of a ledger row of alias m: 1 in, -1 out, 0 neither.
+const QString kDirection = QStringLiteral("CASE WHEN m.qty > 0 OR (m.qty = 0 AND m.cb_money > 0) THEN 1 WHEN m.qty < 0 OR "
+                                          "(m.qty = 0 AND m.cb_money < 0) THEN -1 ELSE 0 END");
+
+// The ledger rows up to the period end, as a row source y: material_id, kclx, qty, cb_money, with ph 0 before the
+// period and 1 in it, and dir. Each row counts at its book date (a row without one at none).
+QString ledger(Sql &s, const QString &room, bool allRooms, const QString &begin, const QString &end)
+{
+    return QStringLiteral("SELECT m.material_id, m.kclx, m.qty, m.cb_money, CASE WHEN %1 THEN 0 ELSE 1 END AS ph, %2 AS dir "
+                          "FROM store_move m WHERE %3 AND %4")
+        .arg(s.before(QStringLiteral("m.book_date"), begin), kDirection, ledgerRooms(s, room, allRooms),
+             s.notAfter(QStringLiteral("m.book_date"), end));
 }
 
 // Book stock per goods: opening, receipts, issues and closing, in quantity and (byValue) money.
@@ -157,7 +153,6 @@ void bookSummary(const Run &r, bool byValue)
     if (r.emptyPeriod)
         return;
     Sql s;
-    const QString with = ledger(s, r.room, r.allRooms, r.begin, r.end, false);
     const QString a = QStringLiteral(
                           "SELECT y.material_id, SUM(CASE WHEN y.ph = 0 THEN y.qty ELSE 0 END) AS sq, "
                           "SUM(CASE WHEN y.ph = 0 THEN y.cb_money ELSE 0 END) AS sm, "
@@ -165,7 +160,8 @@ void bookSummary(const Run &r, bool byValue)
                           "SUM(CASE WHEN y.ph = 1 AND y.dir = 1 THEN y.cb_money ELSE 0 END) AS rm, "
                           "SUM(CASE WHEN y.ph = 1 AND y.dir = -1 THEN -y.qty ELSE 0 END) AS cq, "
                           "SUM(CASE WHEN y.ph = 1 AND y.dir = -1 THEN -y.cb_money ELSE 0 END) AS cm "
-                          "FROM y GROUP BY y.material_id");
+                          "FROM (%1) y GROUP BY y.material_id")
+                          .arg(ledger(s, r.room, r.allRooms, r.begin, r.end));
     const QString b = QStringLiteral("SELECT a.material_id, %1 AS sq, %2 AS sm, %3 AS rq, %4 AS rm, %5 AS cq, %6 AS cm "
                                      "FROM (%7) a")
                           .arg(r4(QStringLiteral("a.sq")), r2(QStringLiteral("a.sm")), r4(QStringLiteral("a.rq")),
@@ -188,7 +184,7 @@ void bookSummary(const Run &r, bool byValue)
                              "b.material_id WHERE b.sq <> 0 OR b.rq <> 0 OR b.cq <> 0 ORDER BY b.material_id")
                   .arg(s.v(r.czybh), s.v(r.room), goods, r4(QStringLiteral("b.sq + b.rq - b.cq")), b);
     }
-    s.exec(r.db, with + sql);
+    s.exec(r.db, sql);
 }
 
 void zmkchz(ProcCall &call) { bookSummary(startRun(call, "rep_zmkchz"), true); }
@@ -196,28 +192,46 @@ void zmkcslhz(ProcCall &call) { bookSummary(startRun(call, "rep_zmkcslhz"), fals
 
 // Book stock per goods, movement by movement: an opening row, then one row per line and direction in the period
 // (in bill order), each with the running balance. byValue: amounts, unit costs and money; otherwise quantities only
-// (value rows left out) with the room of each movement.
+// (value rows left out) with the room of each movement. The opening is the month-end balance before the period's
+// month (store_month_end, room '' for every room) and the rows of that month before the period start.
 void bookDetail(const Run &r, bool byValue)
 {
     if (r.emptyPeriod)
         return;
     Sql s;
-    const QString with = ledger(s, r.room, r.allRooms, r.begin, r.end, true);
+    const QString month = r.begin.left(7);
+    // The period's ledger rows, each with its bill moment t and its store bill's flag.
+    const QString with =
+        QStringLiteral("WITH p AS MATERIALIZED (SELECT m.id, m.src, m.bill_id, m.material_id, m.line_pcbh, m.room_id, "
+                       "m.qty, m.cb_money, m.kclx, sb.flag AS sflag, %1 AS t, %2 AS dir FROM store_move m LEFT JOIN "
+                       "store_bill sb ON m.src = %3 AND sb.bill_id = m.bill_id WHERE %4 AND %5) ")
+            .arg(s.moment(QStringLiteral("m.book_date")), kDirection, s.v(QStringLiteral("S")),
+                 ledgerRooms(s, r.room, r.allRooms), s.inPeriod(QStringLiteral("m.book_date"), r.begin, r.end));
+    const QString balance = QStringLiteral("SELECT e.material_id, e.qty AS q, e.cb_money AS c, 0 AS n FROM (SELECT "
+                                           "material_id, qty, cb_money, ROW_NUMBER() OVER (PARTITION BY material_id ORDER "
+                                           "BY month DESC) AS rn FROM store_month_end WHERE room_id = %1 AND month < %2) e "
+                                           "WHERE e.rn = 1")
+                                .arg(s.v(r.room), s.v(month));
+    const QString early = QStringLiteral("SELECT m.material_id, m.qty AS q, m.cb_money AS c, 0 AS n FROM store_move m WHERE "
+                                         "%1 AND m.book_date >= %2 AND %3")
+                              .arg(ledgerRooms(s, r.room, r.allRooms), s.v(month + QStringLiteral("-01")),
+                                   s.before(QStringLiteral("m.book_date"), r.begin));
+    const QString counted = QStringLiteral("SELECT p.material_id, 0 AS q, 0 AS c, CASE WHEN p.dir <> 0 %1 THEN 1 ELSE 0 END "
+                                           "AS n FROM p")
+                                .arg(byValue ? QString() : QStringLiteral("AND p.qty <> 0"));
     // Opening figures of the goods that have movements in the period or a balance before it.
-    const QString open = QStringLiteral(
-                             "SELECT y.material_id, SUM(CASE WHEN y.ph = 0 THEN y.qty ELSE 0 END) AS q, "
-                             "SUM(CASE WHEN y.ph = 0 THEN y.cb_money ELSE 0 END) AS c, "
-                             "SUM(CASE WHEN y.ph = 1 AND y.dir <> 0 %1 THEN 1 ELSE 0 END) AS n FROM y GROUP BY y.material_id")
-                             .arg(byValue ? QString() : QStringLiteral("AND y.qty <> 0"));
+    const QString open = QStringLiteral("SELECT o.material_id, SUM(o.q) AS q, SUM(o.c) AS c, SUM(o.n) AS n FROM (%1 UNION "
+                                        "ALL %2 UNION ALL %3) o GROUP BY o.material_id")
+                             .arg(balance, early, counted);
     const QString openRows =
         QStringLiteral("SELECT o.material_id, 0 AS ord, %1 AS t, %2 AS bill_id, 0 AS mid, %3 AS src, %4 AS sflag, %5 AS "
-                       "kclx, %6 AS room_id, 0 AS dir, o.q, o.c FROM (%7) o WHERE o.q <> 0 OR o.n > 0%8")
+                       "kclx, %6 AS room_id, 0 AS dir, o.q, o.c FROM (%7) o WHERE ROUND(o.q, 4) <> 0 OR o.n > 0%8")
             .arg(s.v(r.begin), s.v(QStringLiteral("")), s.v(QStringLiteral("")), s.v(QStringLiteral("")),
-                 s.v(QStringLiteral("")), s.v(r.room), open, byValue ? QStringLiteral(" OR o.c <> 0") : QString());
+                 s.v(QStringLiteral("")), s.v(r.room), open, byValue ? QStringLiteral(" OR ROUND(o.c, 4) <> 0") : QString());
     const QString moves =
         QStringLiteral("SELECT y.material_id, 1 AS ord, y.t, y.bill_id, MIN(y.id) AS mid, y.src, MAX(y.sflag) AS sflag, "
-                       "MAX(y.kclx) AS kclx, %1 AS room_id, y.dir, SUM(y.qty) AS q, SUM(y.cb_money) AS c FROM y "
-                       "WHERE y.ph = 1 AND y.dir <> 0%2 GROUP BY y.material_id, y.src, y.bill_id, y.line_pcbh, y.dir, y.t%3")
+                       "MAX(y.kclx) AS kclx, %1 AS room_id, y.dir, SUM(y.qty) AS q, SUM(y.cb_money) AS c FROM p y "
+                       "WHERE y.dir <> 0%2 GROUP BY y.material_id, y.src, y.bill_id, y.line_pcbh, y.dir, y.t%3")
             .arg(byValue ? QStringLiteral("MAX(y.room_id)") : QStringLiteral("y.room_id"),
                  byValue ? QString() : QStringLiteral(" AND y.qty <> 0"), byValue ? QString() : QStringLiteral(", y.room_id"));
     const QString all = QStringLiteral("SELECT u.*, SUM(u.q) OVER (PARTITION BY u.material_id ORDER BY u.ord, u.t, "
@@ -282,6 +296,7 @@ void yj_reporttmp(ProcCall &call)
                        : flag == QLatin1String("1") ? first.addMonths(1).addDays(-1)
                                                     : first.addYears(1).addDays(-1);
     lines::checkRoom(c, room);
+    reportStatements(c);
     const QString begin = first.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
     const QString end = last.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59");
 
@@ -292,7 +307,6 @@ void yj_reporttmp(ProcCall &call)
              {room, when});
 
     Sql s;
-    const QString with = ledger(s, room, false, begin, end, false);
     // Each movement column: factor × qty of the rows whose type and sign it counts (movement_types.h).
     QStringList columns;
     QStringList figures{QStringLiteral("nckc")};
@@ -310,14 +324,14 @@ void yj_reporttmp(ProcCall &call)
     }
     figures << QStringLiteral("nmkc");
     const QString a = QStringLiteral("SELECT y.material_id, SUM(CASE WHEN y.ph = 0 THEN y.qty ELSE 0 END) AS nckc, %1, "
-                                     "SUM(CASE WHEN y.ph < 2 THEN y.qty ELSE 0 END) AS nmkc FROM y GROUP BY y.material_id")
-                          .arg(columns.join(QStringLiteral(", ")));
+                                     "SUM(y.qty) AS nmkc FROM (%2) y GROUP BY y.material_id")
+                          .arg(columns.join(QStringLiteral(", ")), ledger(s, room, false, begin, end));
     QStringList rounded, nonZero;
     for (const QString &f : figures) {
         rounded << r4(QStringLiteral("a.") + f) + QStringLiteral(" AS ") + f;
         nonZero << QStringLiteral("b.") + f + QStringLiteral(" <> 0");
     }
-    s.exec(c, with + QStringLiteral("INSERT INTO %1 (room_id, class_id, material_id, material_name, %2, %3) SELECT %4, "
+    s.exec(c, QStringLiteral("INSERT INTO %1 (room_id, class_id, material_id, material_name, %2, %3) SELECT %4, "
                              "ml.class_id, b.material_id, ml.material_name, %5, b.%6 FROM (SELECT a.material_id, %7 FROM "
                              "(%8) a) b LEFT JOIN material_list ml ON ml.material_id = b.material_id WHERE %9 ORDER BY "
                              "b.material_id")

@@ -21,7 +21,7 @@ const QStringList &emptiedTables()
 {
     static const QStringList tables = {
         QStringLiteral("store_bill"), QStringLiteral("store_bill_list"), QStringLiteral("store_bill_list_pchz"),
-        QStringLiteral("store_move"), QStringLiteral("owe_money_list"), QStringLiteral("pd_bill"),
+        QStringLiteral("store_move"), QStringLiteral("store_month_end"), QStringLiteral("owe_money_list"), QStringLiteral("pd_bill"),
         QStringLiteral("pd_bill_list"), QStringLiteral("pd_bill_list_pchz"), QStringLiteral("tj_bill"),
         QStringLiteral("tj_bill_list"), QStringLiteral("buhuo_bill"), QStringLiteral("buhuo_bill_list"),
         QStringLiteral("jpjgb"), QStringLiteral("material_list_room"), QStringLiteral("jptypetmp"),

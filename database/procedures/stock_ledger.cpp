@@ -38,6 +38,12 @@ QString key(const QString &room, const QString &pcbh) { return room + QChar(0x1f
 
 QVariant dv(Decimal d) { return d.toVariant(); }
 
+// The header table of a movement key's source.
+QString headerTable(const QString &src)
+{
+    return src == "S" ? QStringLiteral("store_bill") : src == "P" ? QStringLiteral("pd_bill") : QStringLiteral("tj_bill");
+}
+
 } // namespace
 
 namespace {
@@ -445,10 +451,13 @@ void StockLedger::insertMove(const MoveKey &mk, const QString &room, const QStri
                              Decimal money, const QString &kclx, const QString &moment)
 {
     sql::Query q(db_, QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, "
-                                    "cb_price, cb_money, kclx) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                                    "cb_price, cb_money, kclx, book_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                    "(SELECT input_date FROM %1 WHERE bill_id = ?))")
+                         .arg(headerTable(mk.src)));
     q.add(mk.src).add(mk.billId).add(mk.goods).add(mk.linePcbh).add(room).add(pcbh).add(dv(qty)).add(dv(price))
-        .add(dv(money)).add(kclx);
+        .add(dv(money)).add(kclx).add(mk.billId);
     q.exec();
+    bookMonthEnd(mk.goods, room, moment, qty, money);
     Goods &s = g(mk.goods);
     apply(s, room, pcbh, qty, money, kclx, moment, 1);
     if (!pcbh.isEmpty())
@@ -458,10 +467,13 @@ void StockLedger::insertMove(const MoveKey &mk, const QString &room, const QStri
 void StockLedger::insertAdjustment(Goods &s, const QString &room, const QString &pcbh, Decimal money)
 {
     sql::Query q(db_, QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, "
-                                    "cb_price, cb_money, kclx, move_date) VALUES ('A', '', ?, '', ?, ?, 0, 0, ?, ?, ?)"));
-    q.add(s.id).add(room).add(pcbh).add(dv(money)).add(movement::codeOf(movement::Source::CostAdjustment)).add(now());
+                                    "cb_price, cb_money, kclx, move_date, book_date) VALUES ('A', '', ?, '', ?, ?, 0, 0, ?, "
+                                    "?, ?, ?)"));
+    const QString kclx = movement::codeOf(movement::Source::CostAdjustment);
+    q.add(s.id).add(room).add(pcbh).add(dv(money)).add(kclx).add(now()).add(now());
     q.exec();
-    apply(s, room, pcbh, Decimal(), money, movement::codeOf(movement::Source::CostAdjustment), now(), 1);
+    bookMonthEnd(s.id, room, now(), Decimal(), money);
+    apply(s, room, pcbh, Decimal(), money, kclx, now(), 1);
 }
 
 void StockLedger::apply(Goods &s, const QString &room, const QString &pcbh, Decimal qty, Decimal money,
@@ -503,10 +515,8 @@ void StockLedger::apply(Goods &s, const QString &room, const QString &pcbh, Deci
 
 QString StockLedger::momentOf(const MoveKey &mk) const
 {
-    const QString table = mk.src == "S" ? QStringLiteral("store_bill")
-                          : mk.src == "P" ? QStringLiteral("pd_bill")
-                                          : QStringLiteral("tj_bill");
-    const QVariant d = sql::scalar(db_, QStringLiteral("SELECT input_date FROM %1 WHERE bill_id = ?").arg(table), {mk.billId});
+    const QVariant d = sql::scalar(db_, QStringLiteral("SELECT input_date FROM %1 WHERE bill_id = ?").arg(headerTable(mk.src)),
+                                   {mk.billId});
     if (!d.isValid())
         return QString();
     if (auto t = db::normTsOpt(d.toString()))
@@ -613,15 +623,15 @@ void StockLedger::revalue(const MoveKey &mk, const QString &moment, Decimal c)
 void StockLedger::reverse(const MoveKey &mk, const QList<qint64> *onlyIds)
 {
     Goods &s = g(mk.goods);
-    sql::Query q(db_, QStringLiteral("SELECT id, room_id, pcbh, qty, cb_money, kclx FROM store_move WHERE src = ? AND "
-                                    "bill_id = ? AND material_id = ? AND line_pcbh = ? ORDER BY id"));
+    sql::Query q(db_, QStringLiteral("SELECT id, room_id, pcbh, qty, cb_money, kclx, book_date FROM store_move WHERE "
+                                    "src = ? AND bill_id = ? AND material_id = ? AND line_pcbh = ? ORDER BY id"));
     q.add(mk.src).add(mk.billId).add(mk.goods).add(mk.linePcbh);
     q.exec();
-    struct M { qint64 id; QString room, pcbh, kclx; Decimal qty, money; };
+    struct M { qint64 id; QString room, pcbh, kclx; Decimal qty, money; QString bookDate; };
     QList<M> moves;
     while (q.next()) {
         M m{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(5).toString(),
-            Decimal::fromVariant(q.value(3)), Decimal::fromVariant(q.value(4))};
+            Decimal::fromVariant(q.value(3)), Decimal::fromVariant(q.value(4)), q.value(6).toString()};
         if (onlyIds && !onlyIds->contains(m.id))
             continue;
         moves << m;
@@ -685,6 +695,7 @@ void StockLedger::reverse(const MoveKey &mk, const QList<qint64> *onlyIds)
         marks << QStringLiteral("?");
         ids << m.id;
         apply(s, m.room, m.pcbh, m.qty, m.money, m.kclx, when, -1);
+        bookMonthEnd(mk.goods, m.room, m.bookDate, -m.qty, -m.money);
         if (!m.pcbh.isEmpty())
             s.touchedBatches.insert(m.pcbh);
     }
@@ -734,6 +745,7 @@ void StockLedger::refresh(const QString &goods)
 {
     Goods &s = g(goods);
     finish(s, s.rows, false, false, {}, std::nullopt);
+    writeMonthEnds(goods);
 }
 
 QStringList StockLedger::rebuild(const QString &goods, bool dryRun)
@@ -773,7 +785,8 @@ QStringList StockLedger::rebuild(const QString &goods, bool dryRun)
         if (b != s.base.constEnd())
             it->id = b->id;
     }
-    const QStringList diff = finish(s, scratch.rows, dryRun, true, batchCosts, newest);
+    QStringList diff = finish(s, scratch.rows, dryRun, true, batchCosts, newest);
+    diff << rebuildBookStock(goods, dryRun);
     if (!dryRun) {
         s.rows = s.base;
         s.maybeEmpty.clear();

@@ -48,6 +48,11 @@ struct Portion {
     Decimal unitCost() const { return qty.isZero() ? Decimal() : divR4(cost, qty); }
 };
 
+// Σ quantity and Σ value of ledger rows (of a room and month, or up to a month's end).
+struct MonthMove {
+    Decimal qty, money;
+};
+
 class StockLedger {
 public:
     explicit StockLedger(const QSqlDatabase &db);
@@ -107,6 +112,11 @@ public:
     // differs from what is stored and writes the recomputed values unless dryRun.
     QStringList rebuild(const QString &goods, bool dryRun);
 
+    // The month-end book stock of the goods (store_month_end) and the book dates of its ledger rows, recomputed
+    // from the ledger and the bill headers: one line per value that differs from what is stored, written unless
+    // dryRun. rebuild() runs it; a bill whose date was moved after posting is brought in line by its recount.
+    QStringList rebuildBookStock(const QString &goods, bool dryRun);
+
     // |Σ cb_money| of the MK's rows with quantity of the given sign (+1 in, −1 out).
     Decimal keyMoney(const MoveKey &mk, int sign) const;
     // Writes cb_price/cb_money of a store_bill_list row from its MK (§ costs written back to lines).
@@ -140,6 +150,12 @@ private:
     QStringList finish(Goods &s, QMap<QString, Row> &rows, bool dryRun, bool fromScan,
                        const QHash<QString, Decimal> &scanBatchCost, const std::optional<Decimal> &scanNewest);
     void e09(const QString &goods, const QString &room, const QString &batch, Decimal have, Decimal need) const;
+    // Month-end book stock: bookMonthEnd notes a ledger row written (+) or deleted (−) in the month of its book date
+    // ("yyyy-MM…"; nothing for a row without one), for its room and for the goods over every room;
+    // writeMonthEnds adds what the goods' rows noted to store_month_end (book_stock.cpp).
+    void bookMonthEnd(const QString &goods, const QString &room, const QString &bookDate, Decimal qty, Decimal money);
+    void writeMonthEnds(const QString &goods);
+    QHash<QString, QMap<QPair<QString, QString>, MonthMove>> monthMoves_; // goods → (room, month) → Σ
 
     QSqlDatabase db_;
     db::Engine engine_;
@@ -154,5 +170,9 @@ public:
     StockLedger(const StockLedger &) = delete;
     StockLedger &operator=(const StockLedger &) = delete;
 };
+
+// Fills store_move.book_date from the bill headers and store_month_end from the ledger for a whole account set: the
+// upgrade of sets made before either existed, and ledgers written by raw statements.
+void rebuildBookStock(const QSqlDatabase &db);
 
 } // namespace stock

@@ -94,7 +94,7 @@ QString identifier(const QString &name)
     return name;
 }
 
-QString tableSql(const Table &t, db::Engine e)
+QString tableSql(const Table &t, db::Engine e, bool ifNotExists = false)
 {
     QStringList parts;
     for (const Column &c : t.columns)
@@ -105,7 +105,8 @@ QString tableSql(const Table &t, db::Engine e)
         parts << QStringLiteral("UNIQUE (%1)").arg(u.join(QStringLiteral(", ")));
     for (const QString &check : t.checks)
         parts << QStringLiteral("CHECK (%1)").arg(check);
-    return QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(identifier(t.name), parts.join(QStringLiteral(",\n  ")));
+    return QStringLiteral("CREATE TABLE %1%2 (\n  %3\n)")
+        .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), identifier(t.name), parts.join(QStringLiteral(",\n  ")));
 }
 
 QString indexSql(const Table &t, const Index &index, const QString &create = QStringLiteral("CREATE INDEX"))
@@ -251,6 +252,45 @@ QStringList indexDdl(const QString &table)
         for (const Index &index : t->indexes)
             out << indexSql(*t, index, QStringLiteral("CREATE INDEX IF NOT EXISTS"));
     return out;
+}
+
+namespace {
+
+const Table &definedTable(const QString &name)
+{
+    if (const Table *t = findTable(name))
+        return *t;
+    throw std::logic_error("schema: no table " + name.toStdString());
+}
+
+} // namespace
+
+QStringList tableDdl(const QString &table, db::Engine engine)
+{
+    const Table &t = definedTable(table);
+    QStringList out{tableSql(t, engine, true)};
+    for (const Index &index : t.indexes)
+        out << indexSql(t, index, QStringLiteral("CREATE INDEX IF NOT EXISTS"));
+    return out;
+}
+
+QString columnDdl(const QString &table, const QString &column, db::Engine engine)
+{
+    const Table &t = definedTable(table);
+    for (const Column &c : t.columns)
+        if (c.name == column)
+            return columnSql(c, t.primaryKey.contains(c.name), engine).mid(c.name.size() + 1);
+    throw std::logic_error("schema: no column " + table.toStdString() + "." + column.toStdString());
+}
+
+QString indexDdl(const QString &table, const QString &columns)
+{
+    const Table &t = definedTable(table);
+    const QStringList names = columns.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const Index &index : t.indexes)
+        if (index.columns == names)
+            return indexSql(t, index, QStringLiteral("CREATE INDEX IF NOT EXISTS"));
+    throw std::logic_error("schema: no index " + table.toStdString() + " (" + columns.toStdString() + ")");
 }
 
 bool exists(const QSqlDatabase &db)

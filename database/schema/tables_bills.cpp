@@ -93,14 +93,32 @@ QList<Table> billTables()
                 .c("cb_money", Num).nn().def("0")
                 .c("kclx", Txt(2)).nn().oneOf(movement::allCodes())
                 .c("move_date", Dt)
+                // The date the row counts at in the book-stock reports: its bill's input_date as the header holds it
+                // (a date alone or a date-time), the move_date of a cost adjustment; NULL for a row whose bill is
+                // gone. Written with the row and brought in line with the header by the recount.
+                .c("book_date", BDate)
                 // Ledger reads go by goods and room, then posting order; a batch's by goods and batch (its cost is
                 // that of its first receipt); a goods' newest movement by goods (its cost once the stock is gone);
-                // a line's movements by its bill.
+                // a line's movements by its bill; the reports by book date.
                 .index("material_id room_id pcbh")
                 .index("material_id pcbh id")
                 .index("material_id id")
                 .index("bill_id material_id line_pcbh src")
-                .index("room_id material_id");
+                .index("room_id material_id")
+                .index("book_date");
+
+    // Month-end book stock: the Σ quantity and Σ value of the ledger rows of a goods in a room whose book_date lies
+    // in the month or before it, one row per month in which the goods moved there; room_id '' holds the goods over
+    // every room. A month without a row has the balance of the goods' latest earlier row. Kept by the stock
+    // routine in the posting transaction, so a report's opening balance is one lookup.
+    list << T("store_month_end")
+                .id()
+                .c("material_id", Txt(50)).nn()
+                .c("room_id", Txt(50)).nn().def("''")
+                .c("month", Txt(7)).nn()
+                .c("qty", Num).nn().def("0")
+                .c("cb_money", Num).nn().def("0")
+                .unique("material_id room_id month");
 
     list << T("owe_money_list")
                 .id()

@@ -1,4 +1,5 @@
 #include "database/schema/upgrade.h"
+#include "database/procedures/stock_ledger.h"
 #include "database/schema/schema.h"
 
 #include <QRegularExpression>
@@ -177,6 +178,19 @@ void stockLookupIndexes(const QSqlDatabase &db)
             db::exec(db, sql);
 }
 
+// The book date of every ledger row and the month-end book stock per goods and room, which the book-stock reports
+// read in place of joining every ledger row to its bill; both filled from the ledger and the bills.
+void addBookStock(const QSqlDatabase &db)
+{
+    const db::Engine e = db::engineOf(db);
+    addColumn(db, QStringLiteral("store_move"), QStringLiteral("book_date"),
+              schema::columnDdl(QStringLiteral("store_move"), QStringLiteral("book_date"), e));
+    db::exec(db, schema::indexDdl(QStringLiteral("store_move"), QStringLiteral("book_date")));
+    for (const QString &statement : schema::tableDdl(QStringLiteral("store_month_end"), e))
+        db::exec(db, statement);
+    stock::rebuildBookStock(db);
+}
+
 const QList<Step> kSteps = {
     {2, QStringLiteral("库存流水索引"), ledgerIndexes},
     {3, QStringLiteral("镜片表格与商品列表的工作行按窗口区分"), addWindowKey},
@@ -185,6 +199,7 @@ const QList<Step> kSteps = {
     {6, QStringLiteral("产品单据、配送调拨、补货与期间报表的菜单权限"), grantBillMenuRights},
     {7, QStringLiteral("批次成本、最新流水与有库存行的索引"), stockLookupIndexes},
     {8, QStringLiteral("取值列表检查改为逐项比较，SQLite 数据表按新定义重建"), rewriteValueListChecks},
+    {9, QStringLiteral("库存流水的单据日期与月末结存"), addBookStock},
 };
 
 const QList<Step> *active = &kSteps;

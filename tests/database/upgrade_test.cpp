@@ -170,6 +170,29 @@ TEST_F(Upgrade, SetsWithoutTheBatchLookupIndexesGainThem)
     EXPECT_EQ(ledgerIndexes(older.db(), QStringLiteral("material_list_room")), rows);
 }
 
+// A set whose ledger rows were written before they carried a book date gets the dates of their bills and the
+// month-end balances from them.
+TEST_F(Upgrade, LedgerRowsGetTheirBookDatesAndMonthEndBalances)
+{
+    const QSqlDatabase c = db();
+    db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date) VALUES ('B1', '1', 'RK', 'K1', '2026-02-03')");
+    db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date) VALUES ('B2', '4', 'LS', 'K1', "
+                "'2026-03-04 10:00:00')");
+    for (auto [bill, qty, money, kclx] : {std::tuple{"B1", "5", "50", "RK"}, std::tuple{"B2", "-2", "-20", "LS"}})
+        db::exec(c, "INSERT INTO store_move (src, bill_id, material_id, room_id, qty, cb_price, cb_money, kclx) VALUES "
+                    "('S', ?, 'G1', 'K1', ?, 10, ?, ?)",
+                 {QString(bill), QString(qty), QString(money), QString(kclx)});
+    toFirstVersion(c);
+    EXPECT_GT(upgrade::run(c), 0);
+    EXPECT_EQ(vextest::count(c, "store_move", "book_date IS NULL"), 0);
+    QStringList months;
+    QSqlQuery q = db::exec(c, "SELECT room_id, month, qty, cb_money FROM store_month_end ORDER BY room_id, month");
+    while (q.next())
+        months << QStringLiteral("%1|%2|%3|%4").arg(q.value(0).toString(), q.value(1).toString())
+                      .arg(q.value(2).toDouble()).arg(q.value(3).toDouble());
+    EXPECT_EQ(months, (QStringList{"|2026-02|5|50", "|2026-03|3|30", "K1|2026-02|5|50", "K1|2026-03|3|30"}));
+}
+
 // The operators who keep the rights (用户及权限, N40) of a set made before the product-bill, distribution,
 // replenishment, period-report and further master-data menus may use every entry of the menu afterwards; the other
 // operators gain nothing, and a right held already is not written twice.

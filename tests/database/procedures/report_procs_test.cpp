@@ -2,6 +2,7 @@
 // second, date-only on the first and last day, at the end second, after), with their ledger rows. Every expected
 // figure below is worked out by hand from the bills in the fixture.
 #include "database/procedures/procedures.h"
+#include "database/procedures/stock_ledger.h"
 #include "platform/db/decimal.h"
 #include "platform/db/procs.h"
 #include "tests/support/support.h"
@@ -143,6 +144,8 @@ protected:
                                               std::tuple{"K2", "G2", "", "3"}})
             db::exec(c, "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num) VALUES (?, ?, ?, ?)",
                      {QString(room), QString(goods), QString(pcbh), QString(qty)});
+        // The ledger rows above are written raw: their book dates and the month-end balances from them.
+        stock::rebuildBookStock(c);
         tx.commit();
     }
 
@@ -311,6 +314,19 @@ TEST_F(ReportProcs, RoomAndPeriodEdges)
     // A start of 00:00:00 one second later leaves out the bill stored at midnight; the date-only one stays.
     ASSERT_EQ(run("jxc_rep_spcgmx", "", "2026-03-01 00:00:02", "2026-03-31 23:59:58"), "");
     EXPECT_EQ(rows("rep_spcgmx", "bill_id"), (QStringList{"P2", "P3", "P4", "P8"}));
+}
+
+// A detail whose period starts inside a month opens with February's month-end balance plus March's rows before the
+// start (P1 and S1; P5, stored as the start day alone, lies in the period).
+TEST_F(ReportProcs, BookDetailOpensInsideAMonth)
+{
+    ASSERT_EQ(run("jxc_rep_zmkcmxb", "", "2026-03-10 00:00:01"), "");
+    const QStringList all = rows("rep_zmkcmxb", "material_id, bill_id, bill_type, input_date, qm_amount, qm_cbj, qm_money");
+    EXPECT_TRUE(all.contains("G1||上期结存|2026-03-10 00:00:00|27|5|135")) << all.join('\n').toStdString();
+    EXPECT_TRUE(all.contains("G1|P5|内部采购入库单|2026-03-10 00:00:00|32|5|160")) << all.join('\n').toStdString();
+    EXPECT_TRUE(all.contains("G2||上期结存|2026-03-10 00:00:00|2|2.25|4.5")) << all.join('\n').toStdString();
+    ASSERT_EQ(run("jxc_rep_zmkcslmxb", "K2", "2026-03-10 00:00:01"), "");
+    EXPECT_EQ(rows("rep_zmkcslmxb", "material_id, bill_id, qm_amount").mid(0, 2), (QStringList{"G1||0", "G1|P5|5"}));
 }
 
 // One operator's run leaves another's rows as they were, and a second run replaces the first.

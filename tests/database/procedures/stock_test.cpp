@@ -450,3 +450,94 @@ TEST_F(StockTest, RecountPostsWhatSqlWritersSaved)
 
 } // namespace
 } // namespace stocktest
+
+namespace stocktest {
+namespace {
+
+// The book-stock reports' rows of the operator, every column but the key, for each report and period below.
+QStringList bookStockReports(const QSqlDatabase &c)
+{
+    struct Run {
+        const char *proc, *table, *room;
+        int fromMonth, fromDay, toMonth;
+    };
+    const Run runs[] = {
+        {"jxc_rep_zmkchz", "rep_zmkchz", nullptr, 1, 1, 12},       {"jxc_rep_zmkchz", "rep_zmkchz", nullptr, 3, 1, 3},
+        {"jxc_rep_zmkcslhz", "rep_zmkcslhz", "K1", 2, 1, 4},       {"jxc_rep_zmkcslhz", "rep_zmkcslhz", "", 1, 1, 12},
+        {"jxc_rep_zmkcmxb", "rep_zmkcmxb", nullptr, 3, 1, 3},      {"jxc_rep_zmkcmxb", "rep_zmkcmxb", nullptr, 3, 4, 4},
+        {"jxc_rep_zmkcmxb", "rep_zmkcmxb", nullptr, 4, 1, 4},      {"jxc_rep_zmkcslmxb", "rep_zmkcslmxb", "K1", 3, 1, 3},
+        {"jxc_rep_zmkcslmxb", "rep_zmkcslmxb", "K2", 3, 4, 4},     {"jxc_rep_zmkcslmxb", "rep_zmkcslmxb", "", 2, 1, 4},
+    };
+    QStringList out;
+    for (const Run &r : runs) {
+        auto call = db::ProcCall::of(r.proc);
+        call.set("@datetime_b", QStringLiteral("%1-%2-%3 00:00:01").arg(year()).arg(r.fromMonth, 2, 10, QChar('0')).arg(r.fromDay, 2, 10, QChar('0')))
+            .set("@datetime_e", QDate(year().toInt(), r.toMonth, 1).addMonths(1).addDays(-1).toString("yyyy-MM-dd 23:59:59"))
+            .set("@czybh", "admin");
+        if (r.room)
+            call.set("@kfbm", r.room);
+        db::Transaction tx(c);
+        call.run(c);
+        tx.commit();
+        QSqlQuery q = db::exec(c, QStringLiteral("SELECT * FROM %1 WHERE czybh = ? ORDER BY id").arg(r.table), {QString("admin")});
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i) {
+                if (q.record().fieldName(i) == "id")
+                    continue;
+                const auto d = db::Decimal::parse(q.value(i).toString());
+                cells << (q.value(i).isNull() ? QStringLiteral("∅") : d ? d->toString() : q.value(i).toString());
+            }
+            out << QStringLiteral("%1 %2-%3:%4").arg(r.proc).arg(r.fromMonth).arg(r.toMonth).arg(cells.join('|'));
+        }
+    }
+    return out;
+}
+
+// Posts, a bill date moved after posting and recounted, a reversal, a replaced line, a stocktake, a price adjustment
+// and a transfer: after each, the check finds the month-end balances and book dates equal to the full recomputation,
+// and the reports give the rows they give once the book data is rebuilt from the ledger and the bills alone.
+TEST_F(StockTest, BookStockFollowsPostsDateMovesAndRecounts)
+{
+    seed(*this);
+    const QSqlDatabase c = db();
+    auto sameAsRecomputed = [&](const char *where) {
+        SCOPED_TRACE(where);
+        expectConsistent(where);
+        const QStringList kept = bookStockReports(c);
+        db::Transaction tx(c);
+        stock::rebuildBookStock(c);
+        const QStringList recomputed = bookStockReports(c);
+        tx.rollback();
+        EXPECT_EQ(kept, recomputed);
+        return kept;
+    };
+    ASSERT_EQ(post("jxc_spls1", "S1", "K1", "A1", "3", "15", QString(), day(2, 10)), "");
+    ASSERT_EQ(post("jxc_dbd", "T1", "K1", "A1", "2", "10", QString(), day(3, 3)), "");
+    ASSERT_EQ(post("jxc_spls1", "S2", "K1", "B1", "4", "9", QString(), day(3, 20)), "");
+    ASSERT_EQ(count("PD1", "K1", "A1", "8", "7"), "");
+    ASSERT_EQ(adjust("TJ1", "A1", "0", "12"), "");
+    const QStringList posted = sameAsRecomputed("posted");
+    EXPECT_TRUE(posted.join('\n').contains("|S1|")) << posted.join('\n').toStdString();
+
+    // The February sale moves to April: the recount of its goods books it there.
+    const QString april = year() + "-04-02 10:00:00";
+    db::exec(c, "UPDATE store_bill SET input_date = ? WHERE bill_id = 'S1'", {april});
+    ASSERT_EQ(recount(c, "A1"), "");
+    EXPECT_EQ(db::scalar(c, "SELECT book_date FROM store_move WHERE bill_id = 'S1'").toString(), april);
+    const QStringList moved = sameAsRecomputed("date moved");
+    EXPECT_NE(moved, posted);
+    // March opens with S1's 3 still in stock: 12 received, 2 sent to K2 on the 3rd.
+    EXPECT_TRUE(moved.contains("jxc_rep_zmkcslmxb 3-3:admin|||上期结存|" + year() + "-03-01 00:00:00|K1|A1|A1|pc|0|0|12"))
+        << moved.join('\n').toStdString();
+
+    // A line reversed, then posted again with another quantity; a date-only bill on a period's first day.
+    ASSERT_EQ(reverse("jxc_spls1", "S2", "B1", "4"), "");
+    sameAsRecomputed("reversed");
+    ASSERT_EQ(post("jxc_spls1", "S2", "K1", "B1", "5", "9", QString(), day(3, 20)), "");
+    ASSERT_EQ(post("jxc_spls1", "S3", "K2", "A1", "1", "15", QString(), year() + "-03-04"), "");
+    sameAsRecomputed("posted again");
+}
+
+} // namespace
+} // namespace stocktest

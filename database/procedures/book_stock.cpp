@@ -1,0 +1,196 @@
+// The book stock the reports read beside the ledger: the book date of every ledger row (store_move.book_date) and
+// the month-end balances per goods and room (store_month_end), kept in the posting transaction by StockLedger and
+// recomputed from the ledger by its rebuild and by rebuildBookStock for a whole set.
+#include "database/procedures/sql_binding.h"
+#include "database/procedures/stock_ledger.h"
+
+namespace stock {
+
+namespace {
+
+// The book date a ledger row must carry, as an expression over store_move alias m: its bill's input_date, the
+// move_date of a cost adjustment. Binds src codes 'A', 'S', 'P', 'T' in this order.
+const QString kWantedBookDate = QStringLiteral(
+    "CASE m.src WHEN ? THEN m.move_date WHEN ? THEN (SELECT b.input_date FROM store_bill b WHERE b.bill_id = m.bill_id) "
+    "WHEN ? THEN (SELECT b.input_date FROM pd_bill b WHERE b.bill_id = m.bill_id) WHEN ? THEN (SELECT b.input_date "
+    "FROM tj_bill b WHERE b.bill_id = m.bill_id) END");
+const QVariantList kSources = {QStringLiteral("A"), QStringLiteral("S"), QStringLiteral("P"), QStringLiteral("T")};
+
+using MonthKey = QPair<QString, QString>; // room ('' every room), month "yyyy-MM"
+
+void addMonth(QMap<MonthKey, MonthMove> &to, const QString &room, const QString &month, Decimal qty,
+              Decimal money)
+{
+    if (!room.isEmpty()) {
+        auto &m = to[{room, month}];
+        m.qty += qty;
+        m.money += money;
+    }
+    auto &all = to[{QString(""), month}];
+    all.qty += qty;
+    all.money += money;
+}
+
+} // namespace
+
+void StockLedger::bookMonthEnd(const QString &goods, const QString &room, const QString &bookDate, Decimal qty,
+                               Decimal money)
+{
+    if (bookDate.size() < 7)
+        return;
+    addMonth(monthMoves_[goods], room, bookDate.left(7), qty, money);
+}
+
+// Two statements for every goods refreshed: every month noted (a month with ledger rows has its row, whatever they
+// sum to) gets its row, carrying the balance of the latest earlier row of its room; then every row of a noted room
+// from a noted month on takes the months' sums.
+void StockLedger::writeMonthEnds(const QString &goods)
+{
+    const QMap<MonthKey, MonthMove> moves = monthMoves_.take(goods);
+    QStringList rows, adds, where;
+    QVariantList rowParams, qtyParams, moneyParams, whereParams;
+    QString first;
+    for (auto it = moves.constBegin(); it != moves.constEnd(); ++it) {
+        const QString &room = it.key().first, &month = it.key().second;
+        rows << QStringLiteral(
+            "SELECT ?, ?, ?, COALESCE((SELECT e.qty FROM store_month_end e WHERE e.material_id = ? AND e.room_id = ? AND "
+            "e.month < ? ORDER BY e.month DESC LIMIT 1), 0), COALESCE((SELECT e.cb_money FROM store_month_end e WHERE "
+            "e.material_id = ? AND e.room_id = ? AND e.month < ? ORDER BY e.month DESC LIMIT 1), 0) WHERE NOT EXISTS "
+            "(SELECT 1 FROM store_month_end e WHERE e.material_id = ? AND e.room_id = ? AND e.month = ?)");
+        for (int i = 0; i < 4; ++i)
+            rowParams << goods << room << month;
+        if (it->qty.isZero() && it->money.isZero())
+            continue;
+        adds << QStringLiteral("CASE WHEN room_id = ? AND month >= ? THEN CAST(? AS NUMERIC) ELSE 0 END");
+        qtyParams << room << month << it->qty.toVariant();
+        moneyParams << room << month << it->money.toVariant();
+        where << QStringLiteral("(room_id = ? AND month >= ?)");
+        whereParams << room << month;
+    }
+    if (rows.isEmpty())
+        return;
+    sql::exec(db_, QStringLiteral("INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) ") +
+                       rows.join(QStringLiteral(" UNION ALL ")),
+              rowParams);
+    if (adds.isEmpty())
+        return;
+    sql::exec(db_, QStringLiteral("UPDATE store_month_end SET qty = qty + %1, cb_money = cb_money + %2 WHERE material_id = ? "
+                                  "AND (%3)")
+                       .arg(adds.join(QStringLiteral(" + ")), adds.join(QStringLiteral(" + ")),
+                            where.join(QStringLiteral(" OR "))),
+              qtyParams + moneyParams + QVariantList{goods} + whereParams);
+}
+
+QStringList StockLedger::rebuildBookStock(const QString &goods, bool dryRun)
+{
+    QStringList diff;
+    // Book dates, and the ledger's sums per room and month of the dates the rows must carry.
+    sql::Query q(db_, QStringLiteral("SELECT m.id, m.room_id, m.qty, m.cb_money, m.book_date, %1 FROM store_move m "
+                                    "WHERE m.material_id = ? ORDER BY m.id")
+                         .arg(kWantedBookDate));
+    for (const QVariant &v : kSources)
+        q.add(v);
+    q.add(goods);
+    q.exec();
+    QMap<MonthKey, MonthMove> sums;
+    QMap<QString, QVariantList> redate; // date ('' for none) → ids of the rows that get it
+    while (q.next()) {
+        const QVariant stored = q.value(4), wanted = q.value(5);
+        if (stored.isNull() != wanted.isNull() || stored.toString() != wanted.toString()) {
+            diff << QStringLiteral("出入库流水 %1（商品 %2）的 book_date：%3 → %4")
+                        .arg(q.value(0).toString(), goods, stored.toString(), wanted.toString());
+            redate[wanted.isNull() ? QString("") : wanted.toString()] << q.value(0);
+        }
+        if (!wanted.isNull())
+            addMonth(sums, q.value(1).toString(), wanted.toString().left(7), Decimal::fromVariant(q.value(2)),
+                     Decimal::fromVariant(q.value(3)));
+    }
+    // The balance at the end of each month that has rows: running sums per room in month order.
+    QMap<MonthKey, MonthMove> balances;
+    {
+        QString room;
+        MonthMove run;
+        for (auto it = sums.constBegin(); it != sums.constEnd(); ++it) {
+            if (it == sums.constBegin() || it.key().first != room)
+                room = it.key().first, run = MonthMove{};
+            run.qty += it->qty;
+            run.money += it->money;
+            balances.insert(it.key(), run);
+        }
+    }
+    auto balanceAt = [&](const QString &room, const QString &month) {
+        auto it = balances.upperBound({room, month});
+        if (it == balances.constBegin())
+            return MonthMove{};
+        --it;
+        return it.key().first == room ? *it : MonthMove{};
+    };
+    // A stored month keeps its row while it equals the balance of its month (a month whose rows were reversed
+    // since holds the balance of the months before it).
+    sql::Query s(db_, QStringLiteral("SELECT id, room_id, month, qty, cb_money FROM store_month_end WHERE material_id = ?"));
+    s.add(goods);
+    s.exec();
+    QSet<MonthKey> stored;
+    QList<std::pair<qint64, MonthMove>> updates;
+    while (s.next()) {
+        const MonthKey k{s.value(1).toString(), s.value(2).toString()};
+        stored.insert(k);
+        const MonthMove want = balanceAt(k.first, k.second);
+        const Decimal qty = Decimal::fromVariant(s.value(3)), money = Decimal::fromVariant(s.value(4));
+        if (qty == want.qty && money == want.money)
+            continue;
+        diff << QStringLiteral("月末结存 %1/%2/%3：%4 → %5，%6 → %7")
+                    .arg(k.first, goods, k.second, fmt(qty), fmt(want.qty), fmt(money), fmt(want.money));
+        updates << std::pair{s.value(0).toLongLong(), want};
+    }
+    QList<MonthKey> missing;
+    for (auto it = balances.constBegin(); it != balances.constEnd(); ++it)
+        if (!stored.contains(it.key())) {
+            diff << QStringLiteral("缺少月末结存 %1/%2/%3").arg(it.key().first, goods, it.key().second);
+            missing << it.key();
+        }
+    if (dryRun)
+        return diff;
+    monthMoves_.remove(goods);
+    for (auto it = redate.constBegin(); it != redate.constEnd(); ++it) {
+        // A row of no bill carries NULL: an untyped null binds as NULL (sql::nv turns a null text into '').
+        const QVariant date = it.key().isEmpty() ? QVariant() : QVariant(it.key());
+        for (qsizetype from = 0; from < it->size(); from += 500) {
+            const QVariantList ids = it->mid(from, 500);
+            QStringList marks;
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                marks << QStringLiteral("?");
+            sql::exec(db_, QStringLiteral("UPDATE store_move SET book_date = ? WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))),
+                      QVariantList{date} + ids);
+        }
+    }
+    for (const auto &[id, want] : std::as_const(updates))
+        sql::exec(db_, QStringLiteral("UPDATE store_month_end SET qty = ?, cb_money = ? WHERE id = ?"),
+                  {want.qty.toVariant(), want.money.toVariant(), id});
+    for (const MonthKey &k : std::as_const(missing)) {
+        const MonthMove &b = balances[k];
+        sql::exec(db_, QStringLiteral("INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) VALUES "
+                                      "(?, ?, ?, ?, ?)"),
+                  {goods, k.first, k.second, b.qty.toVariant(), b.money.toVariant()});
+    }
+    return diff;
+}
+
+void rebuildBookStock(const QSqlDatabase &db)
+{
+    sql::exec(db, QStringLiteral("UPDATE store_move AS m SET book_date = %1").arg(kWantedBookDate), kSources);
+    sql::exec(db, QStringLiteral("DELETE FROM store_month_end"));
+    const QString month = QStringLiteral("substr(book_date, 1, 7)");
+    sql::exec(db,
+              QStringLiteral("INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) SELECT n.material_id, "
+                             "n.room_id, n.month, SUM(n.q) OVER w, SUM(n.c) OVER w FROM (SELECT material_id, room_id, %1 "
+                             "AS month, SUM(qty) AS q, SUM(cb_money) AS c FROM store_move WHERE book_date IS NOT NULL AND "
+                             "room_id <> ? GROUP BY material_id, room_id, %1 UNION ALL SELECT material_id, ?, %1, "
+                             "SUM(qty), SUM(cb_money) FROM store_move WHERE book_date IS NOT NULL GROUP BY material_id, %1) "
+                             "n WINDOW w AS (PARTITION BY n.material_id, n.room_id ORDER BY n.month ROWS UNBOUNDED "
+                             "PRECEDING)")
+                  .arg(month),
+              {QString(""), QString("")});
+}
+
+} // namespace stock
