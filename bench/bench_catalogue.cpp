@@ -79,10 +79,10 @@ void BM_OpenOneCategory(benchmark::State &state)
         w->show();
         QApplication::processEvents();
         state.ResumeTiming();
-        QTreeWidgetItem *top = w->TreeView1->topLevelItem(0);
+        QTreeWidgetItem *top = w->TreeView1->findItems(QStringLiteral("10|"), Qt::MatchStartsWith).value(0);
         w->TreeView1->expandItem(top);
         QApplication::processEvents();
-        benchmark::DoNotOptimize(top->childCount());
+        state.counters["goods"] = top->childCount();
         state.PauseTiming();
         w.reset();
         state.ResumeTiming();
