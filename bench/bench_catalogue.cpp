@@ -3,6 +3,7 @@
 // SQLite by default; PostgreSQL when VEX_TEST_PG names a server.
 #include "masterdata/goods_catalogue.h"
 #include "platform/db/db.h"
+#include "bench/window_bench.h"
 #include "tests/support/support.h"
 
 #include <QApplication>
@@ -94,12 +95,10 @@ BENCHMARK(BM_OpenOneCategory)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     // --open-catalogue: opens the window once and ends, for a peak-memory measure (/usr/bin/time -v).
-    if (argc > 1 && QByteArray(argv[1]) == "--open-catalogue") {
+    const auto openOnce = [&]() -> std::optional<int> {
+        if (argc < 2 || QByteArray(argv[1]) != "--open-catalogue")
+            return std::nullopt;
         office();
         {
             TForm_xlpjmxb w;
@@ -108,9 +107,6 @@ int main(int argc, char **argv)
         }
         theOffice.reset();
         return 0;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theOffice.reset();
-    return 0;
+    };
+    return vexbench::runWindowBenchmarks(argc, argv, openOnce, [] { theOffice.reset(); });
 }

@@ -3,6 +3,7 @@
 // alone as well: the rows read through Qt's driver (every value once), through SQLite's C interface on the same
 // connection (the statement stepped, every column read as SQLite holds it), and loaded into a dataset with no grid.
 // SQLite by default; PostgreSQL when VEX_TEST_PG names a server.
+#include "bench/window_bench.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/excel.h"
 #include "tests/support/support.h"
@@ -183,12 +184,5 @@ BENCHMARK(BM_FilterInMemory)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theSheet.reset();
-    return 0;
+    return vexbench::runWindowBenchmarks(argc, argv, {}, [] { theSheet.reset(); });
 }

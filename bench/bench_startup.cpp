@@ -4,6 +4,7 @@
 // window, one per turn of the message loop (no loop turns in a measured start); BM_StartupWindows makes them all.
 // The demo account set is made once in a program folder of its own; BM_ProcessStartToLogin starts this program
 // again as a child that stops at the login window.
+#include "bench/window_bench.h"
 #include "database/accountsets/accountsets.h"
 #include "platform/sys/sys.h"
 #include "shell/common/context.h"
@@ -140,16 +141,11 @@ BENCHMARK(BM_ProcessStartToLogin)->UseManualTime()->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (argc > 1 && QByteArray(argv[1]) == "--startup-child") {
+    const auto child = [&]() -> std::optional<int> {
+        if (argc < 2 || QByteArray(argv[1]) != "--startup-child")
+            return std::nullopt;
         shell::registerAllForms();
-        const Times t = startOnce(false);
-        return t.toLogin > 0 ? 0 : 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+        return startOnce(false).toLogin > 0 ? 0 : 1;
+    };
+    return vexbench::runWindowBenchmarks(argc, argv, child);
 }
