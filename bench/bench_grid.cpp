@@ -1,12 +1,18 @@
 // The data grid with a full sheet of rows: filling 65,535 rows of 12 columns from a query into a shown grid, and
-// exporting them; sorting and filtering them in memory (the query is not run again).
+// exporting them; sorting and filtering them in memory (the query is not run again). The fill's parts are measured
+// alone as well: the rows read through Qt's driver (every value once), through SQLite's C interface on the same
+// connection (the statement stepped, every column read as SQLite holds it), and loaded into a dataset with no grid.
 // SQLite by default; PostgreSQL when VEX_TEST_PG names a server.
+#include "bench/window_bench.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/excel.h"
 #include "tests/support/support.h"
 
 #include <QApplication>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -82,6 +88,65 @@ void BM_FillGridFromQuery(benchmark::State &state)
 }
 BENCHMARK(BM_FillGridFromQuery)->Unit(benchmark::kMillisecond);
 
+void BM_ReadRowsThroughDriver(benchmark::State &state)
+{
+    QSqlDatabase db = sheet().empty.db();
+    for (auto _ : state) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q.exec("SELECT * FROM sheet");
+        int n = 0;
+        while (q.next())
+            for (int i = 0; i < 12; ++i)
+                n += q.value(i).isNull() ? 0 : 1;
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+BENCHMARK(BM_ReadRowsThroughDriver)->Unit(benchmark::kMillisecond);
+
+void BM_ReadRowsThroughSqliteInterface(benchmark::State &state)
+{
+    QSqlDatabase db = sheet().empty.db();
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        state.SkipWithError("SQLite only");
+        return;
+    }
+    sqlite3 *conn = *static_cast<sqlite3 *const *>(handle.data());
+    for (auto _ : state) {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(conn, "SELECT * FROM sheet", -1, &stmt, nullptr);
+        qint64 n = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            for (int i = 0; i < 12; ++i) {
+                switch (sqlite3_column_type(stmt, i)) {
+                case SQLITE_INTEGER: n += sqlite3_column_int64(stmt, i); break;
+                case SQLITE_FLOAT: n += qint64(sqlite3_column_double(stmt, i)); break;
+                case SQLITE_TEXT: n += sqlite3_column_bytes(stmt, i); sqlite3_column_text(stmt, i); break;
+                default: break;
+                }
+            }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+BENCHMARK(BM_ReadRowsThroughSqliteInterface)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDatasetWithoutGrid(benchmark::State &state)
+{
+    QSqlDatabase db = sheet().empty.db();
+    grid::Dataset ds;
+    for (auto _ : state) {
+        ds.open(db, "SELECT * FROM sheet");
+        benchmark::DoNotOptimize(ds.recordCount());
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+BENCHMARK(BM_LoadDatasetWithoutGrid)->Unit(benchmark::kMillisecond);
+
 void BM_ExportGrid(benchmark::State &state)
 {
     ShownGrid g;
@@ -119,12 +184,5 @@ BENCHMARK(BM_FilterInMemory)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theSheet.reset();
-    return 0;
+    return vexbench::runWindowBenchmarks(argc, argv, {}, [] { theSheet.reset(); });
 }

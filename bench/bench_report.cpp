@@ -1,4 +1,5 @@
 // Rendering a 500-line bill to PDF with the shipped bill template.
+#include "bench/window_bench.h"
 #include "platform/report/report.h"
 
 #include <QApplication>
@@ -52,13 +53,4 @@ BENCHMARK(BM_Bill500LinesToPdf)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return vexbench::runWindowBenchmarks(argc, argv); }

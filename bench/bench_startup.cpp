@@ -1,7 +1,10 @@
 // Start-up of the back office: from the start to the login window shown (connected, account set chosen, users
 // listed), and from the login's OK to the main window usable (context, rights, status bar, navigation window), with
-// every window class registered for start-up so far. The demo account set is made once in a program folder of its
-// own; BM_ProcessStartToLogin starts this program again as a child that stops at the login window.
+// every window class of the program registered. The windows the program makes at start-up come after the login
+// window, one per turn of the message loop (no loop turns in a measured start); BM_StartupWindows makes them all.
+// The demo account set is made once in a program folder of its own; BM_ProcessStartToLogin starts this program
+// again as a child that stops at the login window.
+#include "bench/window_bench.h"
 #include "database/accountsets/accountsets.h"
 #include "platform/sys/sys.h"
 #include "shell/common/context.h"
@@ -56,8 +59,8 @@ Times startOnce(bool logIn)
     {
         TForm_Main main;
         TForm_Login startupLogin;
-        forms::createStartupInstances();
         main.show();
+        forms::createStartupInstancesWhenIdle();
         ui::Script script;
         qint64 okAt = 0;
         script.modal([&](QDialog *d) {
@@ -100,6 +103,19 @@ void BM_OkToMainWindowUsable(benchmark::State &state)
 }
 BENCHMARK(BM_OkToMainWindowUsable)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The windows made at start-up, all at once (what the message loop spreads over its turns after the login).
+void BM_StartupWindows(benchmark::State &state)
+{
+    folder();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(forms::createStartupInstances());
+        state.PauseTiming();
+        forms::destroyStartupInstances();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartupWindows)->Unit(benchmark::kMillisecond);
+
 // A new process of this program that starts the back office up to its login window and ends there.
 void BM_ProcessStartToLogin(benchmark::State &state)
 {
@@ -125,16 +141,11 @@ BENCHMARK(BM_ProcessStartToLogin)->UseManualTime()->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (argc > 1 && QByteArray(argv[1]) == "--startup-child") {
+    const auto child = [&]() -> std::optional<int> {
+        if (argc < 2 || QByteArray(argv[1]) != "--startup-child")
+            return std::nullopt;
         shell::registerAllForms();
-        const Times t = startOnce(false);
-        return t.toLogin > 0 ? 0 : 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+        return startOnce(false).toLogin > 0 ? 0 : 1;
+    };
+    return vexbench::runWindowBenchmarks(argc, argv, child);
 }

@@ -67,6 +67,8 @@ TForm_xlpjmxb::TForm_xlpjmxb(QWidget *parent) : Window(Form_xlpjmxb, parent)
     editor_->addBoxes({Edit_yclbm, Edit_yclmc, ComboBox_sslx, Edit_tmcode, ComboBox_spsx, ComboBox_cbhsfs, Edit_gg,
                        Edit_pp, Edit_ys, Edit_xh, Edit_zzs, Edit_clpz, Edit_dw, Edit_cd, Edit_kcsx, Edit_yjkc,
                        Edit_dqkc, ComboBox_jxfs, Edit_jj, Edit_sj, Edit_bzpfj, Edit_dqpjj, Edit_czrq, Edit_bz});
+    editor_->setItemSource(
+        [](const QString &classId) { return GoodsStore::categoryGoods(DM->ADOConnection, classId); });
     connect(editor_, &MasterEditor::itemChosen, this, &TForm_xlpjmxb::GoodsChosen);
     connect(editor_, &MasterEditor::groupChosen, this, &TForm_xlpjmxb::CategoryChosen);
     connect(editor_, &MasterEditor::emptyTreeClicked, this, [] { ui::plain(QStringLiteral("请先选择分类信息")); });
@@ -94,12 +96,13 @@ void TForm_xlpjmxb::FormShow()
 
 void TForm_xlpjmxb::LoadCategoryTree()
 {
+    // A category's goods are read when it is opened: a catalogue of many goods opens at once.
     QList<TreeGroup> groups;
     QStringList entries;
-    for (const CategoryNode &c : GoodsStore::categoryTree(DM->ADOConnection)) {
+    for (const CategoryNode &c : GoodsStore::categories(DM->ADOConnection)) {
         const QString text = c.classId + QLatin1Char('|') + c.className;
         entries << text;
-        groups << TreeGroup{c.classId, text, c.goods};
+        groups << TreeGroup{c.classId, text, {}, c.hasGoods};
     }
     editor_->setTree(groups);
     fillCombo(ComboBox_sslx, entries);

@@ -145,25 +145,27 @@ DeleteResult remove(const QSqlDatabase &db, const QString &code)
     return deleteGuarded(db, guards, steps);
 }
 
-QList<CategoryNode> categoryTree(const QSqlDatabase &db)
+QList<CategoryNode> categories(const QSqlDatabase &db)
 {
     QList<CategoryNode> out;
-    QHash<QString, int> byId;
-    db::Query c(db, QStringLiteral("SELECT class_id, class_name FROM material_class ORDER BY class_id"));
+    db::Query c(db, QStringLiteral("SELECT c.class_id, c.class_name, CASE WHEN EXISTS (SELECT 1 FROM material_list m "
+                                   "WHERE m.class_id = c.class_id) THEN 1 ELSE 0 END FROM material_class c "
+                                   "ORDER BY c.class_id"));
     c.exec();
-    while (c.next()) {
-        byId.insert(c.value(0).toString(), int(out.size()));
-        out << CategoryNode{c.value(0).toString(), c.value(1).toString(), {}};
-    }
-    db::Query g(db, QStringLiteral("SELECT material_id, material_name, class_id FROM material_list "
-                                   "ORDER BY class_id, material_id"));
+    while (c.next())
+        out << CategoryNode{c.value(0).toString(), c.value(1).toString(), c.value(2).toInt() != 0};
+    return out;
+}
+
+QList<TreeItem> categoryGoods(const QSqlDatabase &db, const QString &classId)
+{
+    QList<TreeItem> out;
+    db::Query g(db, QStringLiteral("SELECT material_id, material_name FROM material_list WHERE class_id = ? "
+                                   "ORDER BY material_id"));
     g.raw().setForwardOnly(true);
-    g.exec();
-    while (g.next()) {
-        const auto it = byId.constFind(g.value(2).toString());
-        if (it != byId.constEnd())
-            out[*it].goods << TreeItem{g.value(0).toString(), g.value(1).toString()};
-    }
+    g.add(classId).exec();
+    while (g.next())
+        out << TreeItem{g.value(0).toString(), g.value(1).toString()};
     return out;
 }
 

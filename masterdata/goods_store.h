@@ -42,7 +42,7 @@ struct TreeItem {
 };
 struct CategoryNode {
     QString classId, className;
-    QList<TreeItem> goods;
+    bool hasGoods = false;
 };
 
 namespace GoodsStore {
@@ -60,8 +60,10 @@ SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew);
 // Refused while any bill, stocktake or price-adjustment line, bill of materials, ledger row or stock row with a
 // quantity names the goods; deletes it with its supplier-list rows.
 DeleteResult remove(const QSqlDatabase &db, const QString &code);
-// Categories in code order, each with its goods in code order (two statements for the whole tree).
-QList<CategoryNode> categoryTree(const QSqlDatabase &db);
+// Categories in code order, each saying whether it holds any goods (one statement, no goods read).
+QList<CategoryNode> categories(const QSqlDatabase &db);
+// The goods of one category in code order.
+QList<TreeItem> categoryGoods(const QSqlDatabase &db, const QString &classId);
 // The browse list: a name (contained, taken literally) wins over a barcode (exact), which wins over a category.
 Select browse(const QString &name, const QString &barcode, const QString &classId);
 

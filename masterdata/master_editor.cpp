@@ -23,6 +23,7 @@ void logFailure(const db::Error &e)
 namespace {
 constexpr int kLevel = Qt::UserRole + 1; // 0 group, 1 item
 constexpr int kCode = Qt::UserRole;
+constexpr int kItemsToRead = Qt::UserRole + 2; // a group whose items are read when it is opened
 } // namespace
 
 QString codeOf(const QString &nodeText)
@@ -37,8 +38,12 @@ MasterEditor::MasterEditor(QWidget *window, QTreeWidget *tree, QPushButton *add,
     tree_->setHeaderHidden(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->viewport()->installEventFilter(this);
+    connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+        ui::guarded([&] { fillGroup(item); });
+    });
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
         ui::guarded([&] {
+            fillGroup(item);
             item->setExpanded(true);
             const QString code = item->data(0, kCode).toString();
             if (item->data(0, kLevel).toInt() == 0)
@@ -74,6 +79,10 @@ void MasterEditor::setTree(const QList<TreeGroup> &groups, bool expandFirst)
         auto *top = new QTreeWidgetItem(tree_, QStringList{g.text});
         top->setData(0, kCode, g.code);
         top->setData(0, kLevel, 0);
+        if (g.itemsWhenOpened) {
+            top->setData(0, kItemsToRead, true);
+            top->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        }
         for (const TreeItem &i : g.items) {
             auto *child = new QTreeWidgetItem(top, QStringList{i.code + QLatin1Char('|') + i.name});
             child->setData(0, kCode, i.code);
@@ -82,6 +91,22 @@ void MasterEditor::setTree(const QList<TreeGroup> &groups, bool expandFirst)
     }
     if (expandFirst && tree_->topLevelItemCount() > 0)
         tree_->topLevelItem(0)->setExpanded(true);
+}
+
+void MasterEditor::fillGroup(QTreeWidgetItem *group)
+{
+    if (!group->data(0, kItemsToRead).toBool() || !itemSource_)
+        return;
+    group->setData(0, kItemsToRead, QVariant());
+    QList<QTreeWidgetItem *> children;
+    for (const TreeItem &i : itemSource_(group->data(0, kCode).toString())) {
+        auto *child = new QTreeWidgetItem(QStringList{i.code + QLatin1Char('|') + i.name});
+        child->setData(0, kCode, i.code);
+        child->setData(0, kLevel, 1);
+        children << child;
+    }
+    group->addChildren(children);
+    group->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 void MasterEditor::addBoxes(const QList<QWidget *> &boxes) { boxes_ << boxes; }

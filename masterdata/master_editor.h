@@ -8,11 +8,13 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace masterdata {
@@ -22,6 +24,9 @@ struct TreeGroup {
     QString code;
     QString text;
     QList<TreeItem> items;
+    // Its items are read when the group is first opened (through the editor's item source), not given here; the
+    // group shows that it can be opened while it has items to read.
+    bool itemsWhenOpened = false;
 };
 
 class MasterEditor : public QObject {
@@ -41,6 +46,11 @@ public:
 
     // Rebuilds the tree: one node per group, "code|name" items under it.
     void setTree(const QList<TreeGroup> &groups, bool expandFirst = false);
+    // Reads the items of a group that takes them when it is opened (by its code).
+    void setItemSource(std::function<QList<TreeItem>(const QString &groupCode)> source)
+    {
+        itemSource_ = std::move(source);
+    }
     // Boxes the entry panel clears (line edits to "", lists to no choice, or to their initial entry).
     void addBoxes(const QList<QWidget *> &boxes);
     void clearBoxes();
@@ -60,12 +70,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fillGroup(QTreeWidgetItem *group);
+
     QWidget *window_;
     QTreeWidget *tree_;
     QPushButton *add_, *save_, *del_;
     QList<QWidget *> boxes_;
     bool isNew_ = false;
     db::RowStamp stamp_;
+    std::function<QList<TreeItem>(const QString &)> itemSource_;
 };
 
 // The code before the "|" of a tree node's text.

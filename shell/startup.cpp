@@ -58,7 +58,6 @@ int runBackOffice(QApplication &app)
     Form_Login = startupLogin.get();
     auto dm = std::make_unique<TDM>();
     DM = dm.get();
-    forms::createStartupInstances();
 
     main->showMaximized();
     // Everything else happens when the message loop has shown the main window.
@@ -67,6 +66,8 @@ int runBackOffice(QApplication &app)
         if (ProgramEndRequested())
             QCoreApplication::exit(0);
     });
+    // The windows made at start-up follow, one per turn of the loop, from when the login window is up.
+    forms::createStartupInstancesWhenIdle();
     const int status = app.exec();
 
     main.reset();

@@ -3,10 +3,13 @@
 #include "shell/common/context.h"
 #include "shell/common/menumodel.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QHash>
 #include <QList>
+#include <QSet>
+#include <QTimer>
 
 namespace forms {
 
@@ -16,6 +19,9 @@ struct Registry {
     QList<FormClass> classes;
     QHash<QString, QList<QPointer<QWidget>>> live; // every instance made through the registry, oldest first
     QList<QPointer<QWidget>> startup;
+    QSet<QString> startupMade;   // classes whose start-up instance has been made
+    QStringList startupPending;  // classes whose start-up instance is still to come, in registration order
+    quint64 startupRound = 0;    // a new round after the start-up instances are freed; older queued steps stop
 };
 
 Registry &registry()
@@ -102,26 +108,71 @@ void unregisterAll()
     registry().live.clear();
 }
 
+namespace {
+
+bool createStartupInstance(const QString &className)
+{
+    Registry &r = registry();
+    r.startupPending.removeAll(className);
+    const FormClass *c = find(className);
+    if (!c || !c->createAtStartup || r.startupMade.contains(className))
+        return false;
+    r.startupMade.insert(className);
+    QWidget *w = c->factory(nullptr);
+    if (!w)
+        return false;
+    track(className, w);
+    r.startup << QPointer<QWidget>(w);
+    return true;
+}
+
+// A reader of a class's instances finds the start-up one even when its turn has not come yet.
+void createIfPending(const QString &className)
+{
+    if (registry().startupPending.contains(className))
+        createStartupInstance(className);
+}
+
+void createNextPendingLater(quint64 round)
+{
+    QTimer::singleShot(0, qApp, [round] {
+        Registry &r = registry();
+        if (round != r.startupRound || r.startupPending.isEmpty())
+            return;
+        const QString next = r.startupPending.first();
+        ui::guarded([&] { createStartupInstance(next); });
+        createNextPendingLater(round);
+    });
+}
+
+} // namespace
+
 int createStartupInstances()
 {
     int n = 0;
-    for (const FormClass &c : registry().classes) {
-        if (!c.createAtStartup)
-            continue;
-        QWidget *w = c.factory(nullptr);
-        if (!w)
-            continue;
-        track(c.name, w);
-        registry().startup << QPointer<QWidget>(w);
-        ++n;
-    }
+    for (const QString &name : registeredClasses())
+        if (createStartupInstance(name))
+            ++n;
     return n;
+}
+
+void createStartupInstancesWhenIdle()
+{
+    Registry &r = registry();
+    for (const FormClass &c : r.classes)
+        if (c.createAtStartup && !r.startupMade.contains(c.name) && !r.startupPending.contains(c.name))
+            r.startupPending << c.name;
+    createNextPendingLater(r.startupRound);
 }
 
 void destroyStartupInstances()
 {
-    const auto list = registry().startup;
-    registry().startup.clear();
+    Registry &r = registry();
+    ++r.startupRound;
+    r.startupPending.clear();
+    r.startupMade.clear();
+    const auto list = r.startup;
+    r.startup.clear();
     for (const QPointer<QWidget> &w : list)
         delete w.data();
 }
@@ -141,6 +192,7 @@ QWidget *create(const QString &className, QWidget *owner)
 
 QWidget *newest(const QString &className)
 {
+    createIfPending(className);
     const auto list = registry().live.value(className);
     for (auto it = list.crbegin(); it != list.crend(); ++it)
         if (*it)
@@ -150,6 +202,7 @@ QWidget *newest(const QString &className)
 
 QList<QWidget *> instances(const QString &className)
 {
+    createIfPending(className);
     QList<QWidget *> out;
     for (const QPointer<QWidget> &w : registry().live.value(className))
         if (w)

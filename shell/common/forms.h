@@ -43,10 +43,14 @@ const FormClass *find(const QString &className);
 QStringList registeredClasses(); // in registration order
 void unregisterAll();            // tests
 
-// Creates the start-up instance of every class registered for start-up, in registration order, owned by the
-// application (no parent); none is shown. Returns how many were created.
+// Creates the start-up instance of every class registered for start-up that has none yet, in registration order,
+// owned by the application (no parent); none is shown. Returns how many were created.
 int createStartupInstances();
-// Frees the start-up instances (end of the program).
+// The same, spread over the message loop once it runs: one instance on each turn of the loop, so a window shown
+// meanwhile (the login) appears at once and stays responsive. A class whose instance is still to come gets it at
+// its first use: newest() and instances() create it before they answer.
+void createStartupInstancesWhenIdle();
+// Frees the start-up instances (end of the program); those still to come are not made.
 void destroyStartupInstances();
 
 // A new instance of a registered class, owned by owner, not shown; nullptr when the class is not registered.

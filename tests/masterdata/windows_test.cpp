@@ -34,12 +34,18 @@ using vextest::type;
 
 namespace {
 
-// Clicks the tree node whose text starts with text.
+// Clicks the tree node whose text starts with text; a node not listed yet is looked for in the groups once the
+// user has opened them (a group may read its items only then).
 void clickNode(QWidget *window, const QString &text)
 {
     auto *tree = vextest::find<QTreeWidget>(window, QStringLiteral("TreeView1"));
     ASSERT_NE(tree, nullptr);
-    const auto found = tree->findItems(text, Qt::MatchStartsWith | Qt::MatchRecursive);
+    auto found = tree->findItems(text, Qt::MatchStartsWith | Qt::MatchRecursive);
+    if (found.isEmpty()) {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            tree->expandItem(tree->topLevelItem(i));
+        found = tree->findItems(text, Qt::MatchStartsWith | Qt::MatchRecursive);
+    }
     ASSERT_FALSE(found.isEmpty()) << "no node " << text.toStdString();
     emit tree->itemClicked(found.first(), 0);
 }
@@ -410,6 +416,49 @@ TEST_F(MasterWindows, ASaveOverAnotherWorkstationsChangeIsRefused)
         EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
     }
     db::close(QStringLiteral("other"));
+}
+
+// The catalogue reads a category's goods when the user opens it, by its arrow or by a click; the query still
+// finds goods of a category never opened.
+TEST_F(MasterWindows, CatalogueReadsACategorysGoodsWhenItIsOpened)
+{
+    put("material_class", {{"class_id", "02"}, {"class_name", "镜架"}});
+    goods("00000002", "镜片B", "01");
+    goods("00000001", "镜片A", "01");
+    goods("00000003", "镜架C", "02");
+    TForm_xlpjmxb w;
+    w.show();
+    QTreeWidget *tree = w.TreeView1;
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    const auto children = [&](int top) {
+        QStringList out;
+        for (int i = 0; i < tree->topLevelItem(top)->childCount(); ++i)
+            out << tree->topLevelItem(top)->child(i)->text(0);
+        return out;
+    };
+    for (int top = 0; top < 3; ++top)
+        EXPECT_TRUE(children(top).isEmpty()) << top;
+    // Categories with goods can be opened; the empty one shows no arrow.
+    EXPECT_EQ(tree->topLevelItem(0)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    EXPECT_EQ(tree->topLevelItem(2)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+
+    tree->expandItem(tree->topLevelItem(0));
+    EXPECT_EQ(children(0), (QStringList{"00000001|镜片A", "00000002|镜片B"}));
+    tree->collapseItem(tree->topLevelItem(0));
+    tree->expandItem(tree->topLevelItem(0));
+    EXPECT_EQ(children(0).size(), 2); // read once
+    EXPECT_TRUE(children(1).isEmpty());
+
+    type(&w, QStringLiteral("Edit_cl_name"), QStringLiteral("镜架C"));
+    click(&w, QStringLiteral("BitBtn_query"));
+    ASSERT_EQ(w.ADOQ3->recordCount(), 1);
+    EXPECT_EQ(w.ADOQ3->value(0, QStringLiteral("material_id")).toString(), "00000003");
+
+    emit tree->itemClicked(tree->topLevelItem(1), 0);
+    EXPECT_EQ(children(1), QStringList{"00000003|镜架C"});
+    emit tree->itemClicked(tree->topLevelItem(1)->child(0), 0);
+    EXPECT_EQ(w.Edit_yclmc->text(), "镜架C");
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
 }
 
 TEST_F(MasterWindows, CategoriesInTheGridAndTheCatalogueFollows)

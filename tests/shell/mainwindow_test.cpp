@@ -312,6 +312,48 @@ TEST(FormRegistry, StartupInstancesOnlyForClassesRegisteredForStartup)
     forms::unregisterAll();
 }
 
+TEST(FormRegistry, StartupInstancesWhenIdleComeOnePerTurnAndAtFirstUse)
+{
+    forms::unregisterAll();
+    QStringList made;
+    for (const char *name : {"TForm_a", "TForm_b", "TForm_c"})
+        forms::registerForm(
+            name,
+            [&made, name](QWidget *o) -> QWidget * {
+                made << QLatin1String(name);
+                return new FakeWindow(o, QLatin1String(name));
+            },
+            true, forms::ShowMode::Modal);
+    forms::createStartupInstancesWhenIdle();
+    EXPECT_TRUE(made.isEmpty()); // nothing before the message loop turns
+
+    // A reader of the last class gets its start-up instance at once.
+    QWidget *c = forms::newest("TForm_c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->parent(), nullptr);
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_EQ(made, QStringList{"TForm_c"});
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(made, (QStringList{"TForm_c", "TForm_a"})); // one per turn, in registration order
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(made, (QStringList{"TForm_c", "TForm_a", "TForm_b"})); // each class once
+    EXPECT_EQ(forms::instances("TForm_c"), QList<QWidget *>{c});
+    EXPECT_EQ(forms::createStartupInstances(), 0);
+
+    // Freed before its turn, a start-up instance is not made afterwards.
+    forms::destroyStartupInstances();
+    made.clear();
+    forms::createStartupInstancesWhenIdle();
+    forms::destroyStartupInstances();
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(made.isEmpty());
+    EXPECT_EQ(forms::newest("TForm_a"), nullptr);
+    forms::unregisterAll();
+}
+
 TEST(FormRegistry, ModalOpeningOfAPlainWindowWaitsUntilItCloses)
 {
     forms::unregisterAll();

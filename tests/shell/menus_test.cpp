@@ -1,5 +1,10 @@
 // The main menu as a user meets it: each entry of the product bills, distribution and transfers, replenishment,
-// period reports and further master data opens its real window in its show mode, chosen by its captions.
+// period reports and further master data opens its real window in its show mode, chosen by its captions; the windows
+// the program makes at start-up come after it has started and are found through their globals.
+#include "masterdata/categories.h"
+#include "reports/daily_reports.h"
+#include "reports/query_windows.h"
+#include "shell/admin/logtab.h"
 #include "tests/support/main_window.h"
 
 #include <QDialog>
@@ -250,4 +255,35 @@ TEST_F(WayIn, EachChildsButtonIsShownOnItsParent)
         EXPECT_TRUE(button->isVisibleTo(parent)) << c.parent << "." << c.button << " is hidden";
         delete parent;
     }
+}
+
+class StartupWindows : public vextest::MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        forms::destroyStartupInstances();
+        vextest::MainWindowTest::TearDown();
+    }
+};
+
+// The start makes none of them; a window reading one through the registry finds it at once, and the turns of the
+// message loop make the others, each named by its global, owned by the application and hidden.
+TEST_F(StartupWindows, ComeAfterTheStartAndTheirGlobalsNameThem)
+{
+    forms::createStartupInstancesWhenIdle();
+    QWidget *logtab = forms::newest(QStringLiteral("TForm_logtab"));
+    ASSERT_NE(logtab, nullptr);
+    EXPECT_EQ(Form_logtab.data(), logtab);
+    const auto allMade = [] { return Form_cx_khxsmx && Form_clztb && Form_rbb; };
+    for (int turn = 0; turn < 200 && !allMade(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(allMade());
+    for (QWidget *w : QList<QWidget *>{Form_cx_khxsmx, Form_clztb, Form_rbb, Form_logtab}) {
+        EXPECT_EQ(forms::newest(QString::fromLatin1(w->metaObject()->className())), w);
+        EXPECT_EQ(w->parent(), nullptr);
+        EXPECT_FALSE(w->isVisible());
+    }
+    EXPECT_EQ(Form_logtab.data(), logtab); // made once
+    forms::destroyStartupInstances();
+    EXPECT_FALSE(Form_cx_khxsmx || Form_clztb || Form_rbb || Form_logtab);
 }
