@@ -166,6 +166,8 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
     ui::installDigitOnly(Edit_cl_amount);
     ui::installDigitOnly(Edit_cl_dj);
     Edit_childnote = box<QLineEdit>(entry, "Edit_childnote");
+    SetColumnLimits(k.headerTable(), {{Edit_bz, QStringLiteral("note")}});
+    SetColumnLimits(k.lineTable(), {{Edit_childnote, QStringLiteral("note")}});
     BitBtn_Add = button(entry, "BitBtn_Add", QStringLiteral("增加明细"));
     BitBtn_Del = button(entry, "BitBtn_Del", QStringLiteral("删除明细"));
     el->addWidget(new QLabel(QStringLiteral("产品名称"), entry), 0, 0);

@@ -33,6 +33,21 @@ Error::Error(const QString &text, const QString &code, ErrorKind kind, const QSt
 {
 }
 
+void checkTextLength(const QString &caption, int limit, const QString &value)
+{
+    const qsizetype length = value.toUcs4().size();
+    if (limit > 0 && length > limit)
+        throw Error(QStringLiteral("%1最多%2个字符,现有%3个,请重新填写！").arg(caption).arg(limit).arg(length));
+}
+
+namespace {
+TextLimitLookup textLimits = nullptr;
+} // namespace
+
+void setTextLimitLookup(TextLimitLookup lookup) { textLimits = lookup; }
+
+int textLimit(const QString &table, const QString &column) { return textLimits ? textLimits(table, column) : 0; }
+
 QString Error::cause() const
 {
     QString s = text_;

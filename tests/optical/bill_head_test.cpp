@@ -240,6 +240,50 @@ TEST_F(BillHeadTest, EveryWindowKeepsItsWholeBill)
     }
 }
 
+TEST_F(BillHeadTest, HeadAndLineTextsAreHeldToTheirColumns)
+{
+    auto w = open<TForm_store>("TForm_store");
+    const QString long201 = QString(201, QChar(0x6587)), full200 = QString(200, QChar(0x6587));
+    for (QLineEdit *box : {w->Edit_bz, w->Edit_childnote}) {
+        vextest::type(box, long201);
+        EXPECT_EQ(box->text(), full200) << box->objectName().toStdString();
+    }
+
+    BillHeadStore s(db(), productReceipt());
+    HeadValues h;
+    h.billNo = QStringLiteral("F1_1_T1");
+    h.date = QDate(2026, 3, 1);
+    h.roomId = QStringLiteral("K1");
+    h.partnerId = QStringLiteral("100000007");
+    const struct {
+        QString handler, note, lineNote, message;
+    } cases[] = {
+        {QStringLiteral("张三"), long201, QString(), QStringLiteral("备注最多200个字符")},
+        {QString(31, 'x'), QString(), QString(), QStringLiteral("经手人最多30个字符")},
+        {QStringLiteral("张三"), QString(), long201, QStringLiteral("备注最多200个字符")},
+    };
+    for (const auto &c : cases) {
+        h.handler = c.handler;
+        h.note = c.note;
+        try {
+            s.addLine(h, {L1, QStringLiteral("片"), c.lineNote, QStringLiteral("1"), QStringLiteral("10")},
+                      QStringLiteral("2026"));
+            ADD_FAILURE() << c.message.toStdString();
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.text().startsWith(c.message)) << e.text().toStdString();
+        }
+        EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
+        EXPECT_EQ(vextest::count(db(), "store_bill_list"), 0);
+    }
+    // A stored bill keeps its note when a longer one is saved.
+    h.handler = QStringLiteral("张三");
+    h.note = full200;
+    s.addLine(h, {L1, QStringLiteral("片"), full200, QStringLiteral("1"), QStringLiteral("10")}, QStringLiteral("2026"));
+    h.note = long201;
+    EXPECT_THROW(s.saveHeader(h, QStringLiteral("2026")), db::Error);
+    EXPECT_EQ(value("SELECT note FROM store_bill WHERE bill_id = ?", {h.billNo}), full200);
+}
+
 TEST_F(BillHeadTest, SettlementAndEmptyGridRefusals)
 {
     auto w = open<TForm_store>("TForm_store");

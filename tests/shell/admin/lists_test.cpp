@@ -317,6 +317,51 @@ TEST_F(AdminTest, ALostConnectionIsSaidOnceAndTheNextQueryWorks)
     EXPECT_EQ(w.ADOQ1->recordCount(), 1);
 }
 
+TEST_F(AdminTest, TerminalTextsAreHeldToTheirColumnsByTheGrid)
+{
+    TForm_pos_set w;
+    w.show();
+    click(&w, "BitBtn_add");
+    const int row = w.ADOQ1->currentRow();
+    ASSERT_GE(row, 0);
+    const struct {
+        const char *field;
+        int limit;
+        const char *message;
+    } cases[] = {
+        {"pos_ip", 50, "POSIP最多50个字符"},
+        {"pos_mac", 50, "POS网卡最多50个字符"},
+    };
+    QTableView *view = w.DBGridEh1->view();
+    for (const auto &c : cases) {
+        // Typed into the cell: the editor takes no more than the column holds.
+        const QModelIndex cell = view->model()->index(row, w.DBGridEh1->columnIndex(c.field));
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        auto *editor = view->viewport()->findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr) << c.field;
+        vextest::type(editor, QString(c.limit + 7, '9'));
+        EXPECT_EQ(editor->text(), QString(c.limit, '9')) << c.field;
+        QTest::keyClick(editor, Qt::Key_Escape); // left without storing what was typed
+    }
+    // Set through the dataset model: refused by the column's caption and limit before the database is asked.
+    for (const auto &c : cases) {
+        w.ADOQ1->setValue(row, "pos_ip", "");
+        w.ADOQ1->setValue(row, "pos_mac", "");
+        w.ADOQ1->setValue(row, c.field, QString(c.limit + 1, QChar(0x6587)));
+        script().clear();
+        click(&w, "BitBtn_save");
+        EXPECT_TRUE(script().lastText().startsWith(QString::fromUtf8(c.message))) << recorded().toStdString();
+        EXPECT_EQ(vextest::count(db(), "pos_set"), 0);
+    }
+    w.ADOQ1->setValue(row, "pos_ip", QString(50, QChar(0x6587)));
+    w.ADOQ1->setValue(row, "pos_mac", QString(50, '9'));
+    script().clear();
+    click(&w, "BitBtn_save");
+    EXPECT_TRUE(script().texts().isEmpty()) << recorded().toStdString();
+    EXPECT_EQ(vextest::count(db(), "pos_set"), 1);
+}
+
 TEST_F(AdminTest, LoginLogQueryAndDeleteTheChosenRecord)
 {
     db::exec(db(), "INSERT INTO logtab (user_id, user_name, pos_id, login_time) VALUES "
