@@ -541,6 +541,9 @@ Error makeError(const QSqlError &error, const QString &what, ErrorKind kind)
         if (native == QLatin1String("42501")) // PostgreSQL: insufficient privilege
             return Error(QStringLiteral("数据库错误：数据库用户没有这项操作的权限"), QString(), kind, what, driverText,
                          native);
+        // PostgreSQL: disk_full; SQLite: SQLITE_FULL and its extended codes.
+        if (native == QLatin1String("53100") || (native.toInt() % 256 == 13 && native.size() < 5))
+            return Error(QStringLiteral("数据库错误：磁盘空间已满"), QString(), kind, what, driverText, native);
         if (native.toInt() % 256 == 8 && native.size() < 5) // SQLite: SQLITE_READONLY and its extended codes
             return Error(QStringLiteral("数据库错误：数据库文件是只读的，不能写入"), QString(), kind, what, driverText,
                          native);
