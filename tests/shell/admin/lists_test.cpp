@@ -1,5 +1,6 @@
 // Room types, departments, staff, bill kinds, login log and till terminals.
 #include "tests/shell/admin/admintest.h"
+#include "tests/support/private_server.h"
 #include "shell/admin/logtab.h"
 #include "shell/admin/pos_set.h"
 #include "shell/admin/staff.h"
@@ -360,6 +361,47 @@ TEST_F(AdminTest, TerminalTextsAreHeldToTheirColumnsByTheGrid)
     click(&w, "BitBtn_save");
     EXPECT_TRUE(script().texts().isEmpty()) << recorded().toStdString();
     EXPECT_EQ(vextest::count(db(), "pos_set"), 1);
+}
+
+// The back office over a PostgreSQL server of its own, which the test stops and starts again between two actions.
+using AdminRestartTest = vextest::OnOwnServer<AdminTest>;
+
+TEST_F(AdminRestartTest, AfterAServerRestartTheNextQueryAndSaveWorkWithoutRestartingTheProgram)
+{
+    db::exec(db(), "INSERT INTO logtab (user_id, login_time) VALUES ('a', '2024-03-10 08:00:00')");
+    TForm_logtab w;
+    w.show();
+    w.DateTimePicker_b->setDate(QDate(2024, 3, 1));
+    w.DateTimePicker_e->setDate(QDate(2024, 3, 31));
+    click(&w, "BitBtn_query");
+    ASSERT_EQ(w.ADOQ1->recordCount(), 1);
+
+    ASSERT_TRUE(server_->restart()) << server_->whyNot().toStdString();
+    click(&w, "BitBtn_query");
+    // The first action after the restart may say once that the connection was lost, nothing else.
+    EXPECT_LE(script().texts().size(), 1) << recorded().toStdString();
+    for (const QString &t : script().texts())
+        EXPECT_TRUE(t.startsWith("与数据库服务器的连接已断开")) << t.toStdString();
+    script().clear();
+    click(&w, "BitBtn_query");
+    EXPECT_TRUE(script().texts().isEmpty()) << recorded().toStdString();
+    EXPECT_EQ(w.ADOQ1->recordCount(), 1);
+
+    // A row written through the dataset model after another restart is written once.
+    TForm_storetype types;
+    types.show();
+    click(&types, "BitBtn_add");
+    types.ADOQ1->setValue(types.ADOQ1->currentRow(), "lxmc", "旗舰店");
+    ASSERT_TRUE(server_->restart()) << server_->whyNot().toStdString();
+    click(&types, "BitBtn_save");
+    if (!script().texts().isEmpty()) {
+        EXPECT_EQ(script().texts().size(), 1) << recorded().toStdString();
+        EXPECT_TRUE(script().lastText().startsWith("与数据库服务器的连接已断开")) << recorded().toStdString();
+        script().clear();
+        click(&types, "BitBtn_save");
+    }
+    EXPECT_TRUE(script().texts().isEmpty()) << recorded().toStdString();
+    EXPECT_EQ(vextest::count(db(), "storetype", "lxbh = 'L1' AND lxmc = '旗舰店'"), 1);
 }
 
 TEST_F(AdminTest, LoginLogQueryAndDeleteTheChosenRecord)
