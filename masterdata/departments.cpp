@@ -130,6 +130,9 @@ TForm_clbmll::TForm_clbmll(QWidget *parent) : Window(Form_clbmll, parent)
     Edit_je = parts::edit(panel, QStringLiteral("Edit_je"));
     SetColumnLimits(QStringLiteral("bmlllsb"), {{Edit_bh, QStringLiteral("pjh")}});
     ComboBox_ztmc = parts::combo(panel, QStringLiteral("ComboBox_ztmc"), {}, true);
+    // The lists show "code|name": wide enough to read the name.
+    for (QComboBox *c : {ComboBox_llbm, ComboBox_clmc, ComboBox_ztmc})
+        c->setMinimumWidth(140);
     auto *form = new QGridLayout(panel);
     parts::entryRows(form,
                      {{"记帐时间", DateTimePicker1}, {"领料编号", Edit_bh}, {"领料部门", ComboBox_llbm},
