@@ -92,6 +92,16 @@ protected:
         s.addLine(h, {goods, QStringLiteral("片"), QString(), qty, QStringLiteral("10")}, QStringLiteral("2026"));
         return h.billNo;
     }
+    // A head of the shop K1 with the supplier 100000007.
+    static HeadValues head(const QString &billNo, const QDate &date)
+    {
+        HeadValues h;
+        h.billNo = billNo;
+        h.date = date;
+        h.roomId = QStringLiteral("K1");
+        h.partnerId = QStringLiteral("100000007");
+        return h;
+    }
     int receipts_ = 0;
 };
 
@@ -250,11 +260,7 @@ TEST_F(BillHeadTest, HeadAndLineTextsAreHeldToTheirColumns)
     }
 
     BillHeadStore s(db(), productReceipt());
-    HeadValues h;
-    h.billNo = QStringLiteral("F1_1_T1");
-    h.date = QDate(2026, 3, 1);
-    h.roomId = QStringLiteral("K1");
-    h.partnerId = QStringLiteral("100000007");
+    HeadValues h = head(QStringLiteral("F1_1_T1"), QDate(2026, 3, 1));
     const struct {
         QString handler, note, lineNote, message;
     } cases[] = {
@@ -560,11 +566,7 @@ TEST_F(BillHeadTest, ExchangeQueryComparesDatesAndOpensTheBill)
 {
     receive(L1, QStringLiteral("5"));
     BillHeadStore s(db(), exchangeBill());
-    HeadValues h;
-    h.billNo = QStringLiteral("F1_7_1");
-    h.date = QDate(2026, 3, 10);
-    h.roomId = QStringLiteral("K1");
-    h.partnerId = QStringLiteral("100000007");
+    HeadValues h = head(QStringLiteral("F1_7_1"), QDate(2026, 3, 10));
     h.handler = QStringLiteral("张三");
     s.addLine(h, {L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("3")}, QStringLiteral("2026"));
 
