@@ -429,6 +429,17 @@ protected:
             EXPECT_TRUE(t.contains("与数据库服务器的连接已断开")) << t.toStdString();
         script().clear();
     }
+    // Restarts the server, then clicks: a first click told of the loss is clicked again, and then nothing is said.
+    void clickAfterRestart(QAbstractButton *button)
+    {
+        ASSERT_TRUE(server_->restart()) << server_->whyNot().toStdString();
+        vextest::click(button);
+        if (!script().texts().isEmpty()) {
+            expectAtMostTheLossSaid();
+            vextest::click(button);
+        }
+        EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    }
 };
 
 TEST_F(TillRestartTest, AfterAServerRestartTheNextActionsWorkWithoutRestartingTheTill)
@@ -450,25 +461,13 @@ TEST_F(TillRestartTest, AfterAServerRestartTheNextActionsWorkWithoutRestartingTh
     // A line posted after a restart: posted once, whether the first try was told of the loss or not.
     vextest::click(w->BitBtn3);
     vextest::type(w->Edit_cl_amount, "3");
-    ASSERT_TRUE(server_->restart()) << server_->whyNot().toStdString();
-    vextest::click(w->BitBtn_Add);
-    if (!script().texts().isEmpty()) {
-        expectAtMostTheLossSaid();
-        vextest::click(w->BitBtn_Add);
-    }
-    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    clickAfterRestart(w->BitBtn_Add);
     EXPECT_EQ(stockOf("A1"), "17");
 
     // 确认 after a restart settles the bill once.
     vextest::click(w->BitBtn_shenhe);
     vextest::type(w->Edit_sk, "40");
-    ASSERT_TRUE(server_->restart()) << server_->whyNot().toStdString();
-    vextest::click(w->BitBtn_queding);
-    if (!script().texts().isEmpty()) {
-        expectAtMostTheLossSaid();
-        vextest::click(w->BitBtn_queding);
-    }
-    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    clickAfterRestart(w->BitBtn_queding);
     EXPECT_EQ(value("SELECT jzflag FROM store_bill WHERE bill_id = ?", {no}).toString(), "1");
     EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", {no}).toInt(), 2);
 }
