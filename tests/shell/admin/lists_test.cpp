@@ -299,14 +299,22 @@ TEST_F(AdminTest, BillKindsListAndEditInPlace)
 
 // ---- Login log ---------------------------------------------------------------------------------------------------
 
+namespace {
+// One login in March 2024, and the login log window showing that month.
+void queryMarchLogins(const QSqlDatabase &db, TForm_logtab *w)
+{
+    db::exec(db, "INSERT INTO logtab (user_id, login_time) VALUES ('a', '2024-03-10 08:00:00')");
+    w->show();
+    w->DateTimePicker_b->setDate(QDate(2024, 3, 1));
+    w->DateTimePicker_e->setDate(QDate(2024, 3, 31));
+    vextest::click(w, "BitBtn_query");
+}
+} // namespace
+
 TEST_F(AdminTest, ALostConnectionIsSaidOnceAndTheNextQueryWorks)
 {
-    db::exec(db(), "INSERT INTO logtab (user_id, login_time) VALUES ('a', '2024-03-10 08:00:00')");
     TForm_logtab w;
-    w.show();
-    w.DateTimePicker_b->setDate(QDate(2024, 3, 1));
-    w.DateTimePicker_e->setDate(QDate(2024, 3, 31));
-    click(&w, "BitBtn_query");
+    queryMarchLogins(db(), &w);
     ASSERT_EQ(w.ADOQ1->recordCount(), 1);
     vextest::loseConnection(db());
     click(&w, "BitBtn_query");
@@ -368,12 +376,8 @@ using AdminRestartTest = vextest::OnOwnServer<AdminTest>;
 
 TEST_F(AdminRestartTest, AfterAServerRestartTheNextQueryAndSaveWorkWithoutRestartingTheProgram)
 {
-    db::exec(db(), "INSERT INTO logtab (user_id, login_time) VALUES ('a', '2024-03-10 08:00:00')");
     TForm_logtab w;
-    w.show();
-    w.DateTimePicker_b->setDate(QDate(2024, 3, 1));
-    w.DateTimePicker_e->setDate(QDate(2024, 3, 31));
-    click(&w, "BitBtn_query");
+    queryMarchLogins(db(), &w);
     ASSERT_EQ(w.ADOQ1->recordCount(), 1);
 
     ASSERT_TRUE(server_->restart()) << server_->whyNot().toStdString();
