@@ -234,6 +234,7 @@ void HeadTakeOver::takeOverBill(const optical::HeadValues &h, const QString &sou
 {
     if (!k_.takeOver)
         return;
+    optical::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     const TakeOverRule &rule = *k_.takeOver;
     const QString src = sourceNo.trimmed(), no = h.billNo.trimmed(), room = h.roomId.trimmed(),
                   other = h.roomOutId.trimmed();
@@ -294,6 +295,7 @@ void HeadTakeOver::takeOverBill(const optical::HeadValues &h, const QString &sou
 
 void HeadTakeOver::takeOverRequest(const optical::HeadValues &h, const QString &requestNo, const QString &year)
 {
+    optical::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     const QString req = requestNo.trimmed(), no = h.billNo.trimmed();
     if (!requestQualifies(req))
         throw Refusal(kInfoColon, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));

@@ -12,6 +12,7 @@
 #include "platform/report/grid_report.h"
 #include "platform/report/report.h"
 #include "shell/common/context.h"
+#include "shell/common/routines.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -127,7 +128,11 @@ TForm_clbmll::TForm_clbmll(QWidget *parent) : Window(Form_clbmll, parent)
     ComboBox_llbm = parts::combo(panel, QStringLiteral("ComboBox_llbm"), {}, true);
     ComboBox_clmc = parts::combo(panel, QStringLiteral("ComboBox_clmc"), {}, true);
     Edit_je = parts::edit(panel, QStringLiteral("Edit_je"));
+    SetColumnLimits(QStringLiteral("bmlllsb"), {{Edit_bh, QStringLiteral("pjh")}});
     ComboBox_ztmc = parts::combo(panel, QStringLiteral("ComboBox_ztmc"), {}, true);
+    // The lists show "code|name": wide enough to read the name.
+    for (QComboBox *c : {ComboBox_llbm, ComboBox_clmc, ComboBox_ztmc})
+        c->setMinimumWidth(140);
     auto *form = new QGridLayout(panel);
     parts::entryRows(form,
                      {{"记帐时间", DateTimePicker1}, {"领料编号", Edit_bh}, {"领料部门", ComboBox_llbm},
@@ -245,7 +250,7 @@ void TForm_clbmll::BitBtn_AddClick()
         departments::insert(DM->ADOConnection, e);
     } catch (const db::Error &err) {
         logFailure(err);
-        return plain(QStringLiteral("插入失败"));
+        return plain(err.kind() == db::ErrorKind::None ? err.text() : QStringLiteral("插入失败"), Edit_bh);
     }
     emptyPanel();
     ReadMonth();

@@ -8,6 +8,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "shell/common/context.h"
+#include "shell/common/routines.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -63,6 +64,9 @@ TForm_xlpjmxb::TForm_xlpjmxb(QWidget *parent) : Window(Form_xlpjmxb, parent)
     // The browse list is read-only: a goods is changed only through 保存 and its checks.
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setDataset(ADOQ3);
+    SetColumnLimits(QStringLiteral("material_list"), {{Edit_yclbm, QStringLiteral("material_id")},
+                                                      {Edit_tmcode, QStringLiteral("tmcode")},
+                                                      {Edit_dw, QStringLiteral("material_unit")}});
     editor_ = new MasterEditor(this, TreeView1, BitBtn_add, BitBtn_save, BitBtn_del);
     editor_->addBoxes({Edit_yclbm, Edit_yclmc, ComboBox_sslx, Edit_tmcode, ComboBox_spsx, ComboBox_cbhsfs, Edit_gg,
                        Edit_pp, Edit_ys, Edit_xh, Edit_zzs, Edit_clpz, Edit_dw, Edit_cd, Edit_kcsx, Edit_yjkc,

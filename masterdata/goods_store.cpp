@@ -83,6 +83,12 @@ bool costMethodLocked(const QSqlDatabase &db, const QString &code)
 SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew)
 {
     const QString code = goods.code.trimmed().toUpper();
+    if (const auto tooLong = refuseLongTexts(QStringLiteral("material_list"),
+                                             {{QStringLiteral("material_id"), QStringLiteral("商品编码"), code},
+                                              {QStringLiteral("tmcode"), QStringLiteral("商品条码"), goods.tmcode},
+                                              {QStringLiteral("material_unit"), QStringLiteral("单位"), goods.unit}},
+                                             code))
+        return *tooLong;
     if (isNew) {
         NewRecord kind;
         kind.exists = [](const QSqlDatabase &d, const QString &c) { return anyRow(d, kTaken, {c}); };

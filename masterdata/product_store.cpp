@@ -1,4 +1,5 @@
 #include "masterdata/product_store.h"
+#include "database/schema/schema.h"
 
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
@@ -50,8 +51,17 @@ bool exists(const QSqlDatabase &db, const QString &code)
     return db::scalar(db, QStringLiteral("SELECT 1 FROM product WHERE product_id = ?"), {code}).isValid();
 }
 
+namespace {
+void checkTexts(const Product &p)
+{
+    schema::checkTextLengths(QStringLiteral("product"), {{QStringLiteral("product_id"), QStringLiteral("产品编码"), p.code},
+                                                         {QStringLiteral("product_unit"), QStringLiteral("单位"), p.unit}});
+}
+} // namespace
+
 void insert(const QSqlDatabase &db, const Product &p)
 {
+    checkTexts(p);
     db::exec(db, QStringLiteral("INSERT INTO product (product_id, product_name, class_id, product_class, product_unit, "
                                 "scale) VALUES (?, ?, ?, ?, ?, ?)"),
              {p.code, p.name, p.classId, p.model, p.unit, Decimal::fromVariant(p.scale).toVariant()});
@@ -59,6 +69,7 @@ void insert(const QSqlDatabase &db, const Product &p)
 
 void update(const QSqlDatabase &db, const Product &p)
 {
+    checkTexts(p);
     db::exec(db, QStringLiteral("UPDATE product SET product_name = ?, class_id = ?, product_class = ?, "
                                 "product_unit = ?, scale = ? WHERE product_id = ?"),
              {p.name, p.classId, p.model, p.unit, Decimal::fromVariant(p.scale).toVariant(), p.code});

@@ -28,7 +28,8 @@ struct Product {
 };
 std::optional<Product> load(const QSqlDatabase &db, const QString &code);
 bool exists(const QSqlDatabase &db, const QString &code);
-// Adds or changes a product (code, name, class, model, unit, commission). Throws db::Error.
+// Adds or changes a product (code, name, class, model, unit, commission). Throws db::Error; a code or unit longer
+// than its column is refused before the database is asked, with an Error of no driver kind naming it.
 void insert(const QSqlDatabase &db, const Product &p);
 void update(const QSqlDatabase &db, const Product &p);
 // Why a product may not be deleted: production records or finished-product bill lines.

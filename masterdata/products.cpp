@@ -10,6 +10,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "shell/common/context.h"
+#include "shell/common/routines.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -78,6 +79,8 @@ TForm_yxcpmxb::TForm_yxcpmxb(QWidget *parent) : Window(Form_yxcpmxb, parent)
     Edit_tc = parts::edit(group, QStringLiteral("Edit_tc"));
     Edit_nckc = parts::edit(group, QStringLiteral("Edit_nckc"));
     Edit_bnpd = parts::edit(group, QStringLiteral("Edit_bnpd"));
+    SetColumnLimits(QStringLiteral("product"),
+                    {{Edit_cpid, QStringLiteral("product_id")}, {Edit_dw, QStringLiteral("product_unit")}});
     Edit_nckc->setEnabled(false);
     Edit_bnpd->setEnabled(false);
     auto *grid = new QGridLayout(group);
@@ -180,7 +183,7 @@ void TForm_yxcpmxb::BitBtn_addClick()
         products::insert(DM->ADOConnection, p);
     } catch (const db::Error &e) {
         logFailure(e);
-        return plain(QStringLiteral("事务执行失败！"));
+        return plain(e.kind() == db::ErrorKind::None ? e.text() : QStringLiteral("事务执行失败！"));
     }
     info(QStringLiteral("信息提示："), QStringLiteral("插入成功！"));
     FormShow();
@@ -206,7 +209,7 @@ void TForm_yxcpmxb::BitBtn_saveClick()
         products::update(DM->ADOConnection, p);
     } catch (const db::Error &e) {
         logFailure(e);
-        return plain(QStringLiteral("执行失败!"));
+        return plain(e.kind() == db::ErrorKind::None ? e.text() : QStringLiteral("执行失败!"));
     }
     info(QStringLiteral("信息提示："), QStringLiteral("保存成功！"));
     Edit_cpid->setEnabled(true);

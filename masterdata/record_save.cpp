@@ -6,6 +6,17 @@
 
 namespace masterdata {
 
+std::optional<SaveResult> refuseLongTexts(const QString &table, const QList<schema::FieldText> &fields,
+                                          const QString &code)
+{
+    try {
+        schema::checkTextLengths(table, fields);
+    } catch (const db::Error &e) {
+        return SaveResult{SaveOutcome::Refused, code, {QStringLiteral("信息提示"), e.text()}, {}};
+    }
+    return std::nullopt;
+}
+
 QString todayText() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
 SaveResult updateLoaded(const QSqlDatabase &db, const QString &table, const QString &sets, const QVariantList &setParams,

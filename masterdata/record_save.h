@@ -2,6 +2,7 @@
 // never the outcome of a failed insert, so a save can't overwrite another record.
 #pragma once
 #include "masterdata/record_delete.h"
+#include "database/schema/schema.h"
 #include "platform/db/record_stamp.h"
 
 #include <QSqlDatabase>
@@ -43,6 +44,11 @@ SaveResult insertNewRecord(const QSqlDatabase &db, const QString &code, const Ne
 SaveResult updateLoaded(const QSqlDatabase &db, const QString &table, const QString &sets, const QVariantList &setParams,
                         const QString &where, const QVariantList &whereParams, const db::RowStamp &read,
                         const QString &code);
+
+// A record whose text is longer than its column is Refused before the database is asked, naming the field by its
+// caption and its limit ("商品条码最多50个字符…"); std::nullopt when every text fits.
+std::optional<SaveResult> refuseLongTexts(const QString &table, const QList<schema::FieldText> &fields,
+                                          const QString &code);
 
 // The date of a save as stored ("yyyy-mm-dd").
 QString todayText();

@@ -1,4 +1,5 @@
 #include "optical/bill_head.h"
+#include "database/schema/schema.h"
 #include "optical/posting.h"
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
@@ -430,6 +431,8 @@ void BillHeadStore::recount(const QString &roomId, const QStringList &goods, con
 
 bool BillHeadStore::addLine(const HeadValues &h, const Line &l, const QString &year)
 {
+    checkHeadTexts(k_.headerTable(), h.handler, h.note);
+    schema::checkTextLengths(k_.lineTable(), {{QStringLiteral("note"), QStringLiteral("备注"), txt(l.note)}});
     const auto qty = quantityOf(l.amount);
     if (!qty || *qty <= db::Decimal())
         throw Refusal(kInfo, k_.amountLabel + QStringLiteral("必须是大于0的数字,请重新填写"),
@@ -518,6 +521,7 @@ QStringList BillHeadStore::deleteBill(const QString &billNo, const QString &year
 
 bool BillHeadStore::saveHeader(const HeadValues &h, const QString &year)
 {
+    checkHeadTexts(k_.headerTable(), h.handler, h.note);
     db::Transaction t(db_);
     const auto old = load(h.billNo);
     if (!old) {
@@ -586,6 +590,12 @@ QStringList BillHeadStore::roomPartnerList() const
         items << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() + QLatin1Char('-') +
                      r.value(2).toString() + QLatin1Char('/') + r.value(3).toString();
     return items;
+}
+
+void checkHeadTexts(const QString &headerTable, const QString &handler, const QString &note)
+{
+    schema::checkTextLengths(headerTable, {{QStringLiteral("handle_man"), QStringLiteral("经手人"), handler.trimmed()},
+                                           {QStringLiteral("note"), QStringLiteral("备注"), note.trimmed()}});
 }
 
 QString billTitle(const QString &caption)

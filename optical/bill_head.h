@@ -211,6 +211,10 @@ private:
     const BillHeadKind &k_;
 };
 
+// Refuses a handler or note longer than its column of the header table before anything is written: a db::Error
+// naming 经手人 or 备注 and the limit.
+void checkHeadTexts(const QString &headerTable, const QString &handler, const QString &note);
+
 // The title a printed bill carries: the window's caption, ending in "单".
 QString billTitle(const QString &caption);
 

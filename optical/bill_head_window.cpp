@@ -20,12 +20,14 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -103,7 +105,9 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
     kind_ = &k;
     auto nm = [&k](const char *role) { return k.name(QLatin1String(role)); };
     setWindowTitle(k.caption);
-    resize(1040, 720);
+    // Never larger than the screen: a 1024×768 screen shows the whole window.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    resize(screen ? QSize(1040, 720).boundedTo(screen->availableGeometry().size()) : QSize(1040, 720));
     auto *main = new QVBoxLayout(this);
 
     // Header.
@@ -166,6 +170,8 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
     ui::installDigitOnly(Edit_cl_amount);
     ui::installDigitOnly(Edit_cl_dj);
     Edit_childnote = box<QLineEdit>(entry, "Edit_childnote");
+    SetColumnLimits(k.headerTable(), {{Edit_bz, QStringLiteral("note")}});
+    SetColumnLimits(k.lineTable(), {{Edit_childnote, QStringLiteral("note")}});
     BitBtn_Add = button(entry, "BitBtn_Add", QStringLiteral("增加明细"));
     BitBtn_Del = button(entry, "BitBtn_Del", QStringLiteral("删除明细"));
     el->addWidget(new QLabel(QStringLiteral("产品名称"), entry), 0, 0);

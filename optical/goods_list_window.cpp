@@ -110,6 +110,7 @@ void GoodsListWindow::setupList(const GoodsListMember &m)
     for (QLineEdit *e : {Edit_kfname, Edit_kfbh, Edit_dwname, Edit_dwbh})
         e->setEnabled(false);
     Edit_bz = box<QLineEdit>(this, "Edit_bz");
+    SetColumnLimits(QStringLiteral("store_bill"), {{Edit_bz, QStringLiteral("note")}});
     ComboBox_dl = box<QComboBox>(this, "ComboBox_dl");
     ComboBox_cp = box<QComboBox>(this, "ComboBox_cp");
     Edit_drddbh = box<QLineEdit>(this, "Edit_drddbh");

@@ -114,6 +114,7 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
     Edit_jsr = box<QLineEdit>(this, "Edit_jsr");
     Edit_jsr->setMaxLength(20);
     Edit_bz = box<QLineEdit>(this, "Edit_bz");
+    SetColumnLimits(QStringLiteral("store_bill"), {{Edit_bz, QStringLiteral("note")}});
     Edit_drddbh = box<QLineEdit>(this, "Edit_drddbh");
     connect(Edit_drddbh, &QLineEdit::textEdited, this, [this](const QString &t) {
         const int pos = Edit_drddbh->cursorPosition();

@@ -25,6 +25,7 @@ void ensureStoreHeader(const QSqlDatabase &db, const QString &billNo, const QStr
         return;
     if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {billNo}).toInt() > 0)
         throw db::Error(kDuplicate);
+    checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     const bool internal = h.internalReturn && kind == QLatin1String("1");
     try {
         db::exec(db,
@@ -53,6 +54,7 @@ void ensureOrderHeader(const QSqlDatabase &db, const QString &billNo, const QStr
         return;
     if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM buhuo_bill WHERE bill_id = ?"), {billNo}).toInt() > 0)
         throw db::Error(kDuplicate);
+    checkHeadTexts(QStringLiteral("buhuo_bill"), h.handler, h.note);
     db::exec(db,
              QStringLiteral("INSERT INTO buhuo_bill (room_id, flag, plbz, plclass_id, pljsysflag, plpzflag, bill_id, "
                             "provide_id, handle_man, note, jzflag, jzbfje, wjzbfje, input_date) VALUES (?, ?, '1', ?, "

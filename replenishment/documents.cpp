@@ -1,4 +1,5 @@
 #include "replenishment/documents.h"
+#include "optical/bill_head.h"
 #include "platform/db/db.h"
 #include "shell/common/routines.h"
 
@@ -157,6 +158,7 @@ void DocumentStore::requireWritable(const QString &billNo, const QString &kind, 
 
 void DocumentStore::writeHeader(const DocumentHeader &h)
 {
+    optical::checkHeadTexts(QStringLiteral("buhuo_bill"), h.handler, h.note);
     try {
         db::exec(db_,
                  QStringLiteral("INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, roomout_bill_id, provide_id, "

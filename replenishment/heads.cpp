@@ -278,6 +278,7 @@ struct TakeOverKind {
 
 void takeOver(const QSqlDatabase &db, const ReturnImport &r, const TakeOverKind &k)
 {
+    optical::checkHeadTexts(QStringLiteral("store_bill"), r.handler, r.note);
     const QString src = r.sourceNo.trimmed(), no = r.billNo.trimmed();
     const QString own = r.roomId.trimmed(), other = r.sourceRoomId.trimmed();
     db::Transaction t(db);

@@ -211,6 +211,11 @@ const Table *findTable(const QString &name)
     return nullptr;
 }
 
+namespace {
+// The dataset model and the grids read the column limits through db::textLimit.
+const bool textLimitsRegistered = (db::setTextLimitLookup(&textLimit), true);
+} // namespace
+
 int textLimit(const QString &table, const QString &column)
 {
     if (const Table *t = findTable(table))
@@ -222,14 +227,8 @@ int textLimit(const QString &table, const QString &column)
 
 void checkTextLengths(const QString &table, const QList<FieldText> &fields)
 {
-    for (const FieldText &f : fields) {
-        const int limit = textLimit(table, f.column);
-        if (limit > 0 && f.value.toUcs4().size() > limit)
-            throw db::Error(QStringLiteral("%1最多%2个字符,现有%3个,请重新填写！")
-                                .arg(f.caption)
-                                .arg(limit)
-                                .arg(f.value.toUcs4().size()));
-    }
+    for (const FieldText &f : fields)
+        db::checkTextLength(f.caption, textLimit(table, f.column), f.value);
 }
 
 QStringList ddl(db::Engine engine)

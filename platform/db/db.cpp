@@ -33,6 +33,21 @@ Error::Error(const QString &text, const QString &code, ErrorKind kind, const QSt
 {
 }
 
+void checkTextLength(const QString &caption, int limit, const QString &value)
+{
+    const qsizetype length = value.toUcs4().size();
+    if (limit > 0 && length > limit)
+        throw Error(QStringLiteral("%1最多%2个字符,现有%3个,请重新填写！").arg(caption).arg(limit).arg(length));
+}
+
+namespace {
+TextLimitLookup textLimits = nullptr;
+} // namespace
+
+void setTextLimitLookup(TextLimitLookup lookup) { textLimits = lookup; }
+
+int textLimit(const QString &table, const QString &column) { return textLimits ? textLimits(table, column) : 0; }
+
 QString Error::cause() const
 {
     QString s = text_;
@@ -528,6 +543,9 @@ Error makeError(const QSqlError &error, const QString &what, ErrorKind kind)
         if (native == QLatin1String("42501")) // PostgreSQL: insufficient privilege
             return Error(QStringLiteral("数据库错误：数据库用户没有这项操作的权限"), QString(), kind, what, driverText,
                          native);
+        // PostgreSQL: disk_full; SQLite: SQLITE_FULL and its extended codes.
+        if (native == QLatin1String("53100") || (native.toInt() % 256 == 13 && native.size() < 5))
+            return Error(QStringLiteral("数据库错误：磁盘空间已满"), QString(), kind, what, driverText, native);
         if (native.toInt() % 256 == 8 && native.size() < 5) // SQLite: SQLITE_READONLY and its extended codes
             return Error(QStringLiteral("数据库错误：数据库文件是只读的，不能写入"), QString(), kind, what, driverText,
                          native);

@@ -50,6 +50,16 @@ private:
     QString nativeCode_;
 };
 
+// Refuses a text longer than its column holds before the database is asked: an Error "<caption>最多<n>个字符,现有<m>
+// 个,请重新填写！". Characters are counted as the databases count them (code points); a limit of 0 holds any text.
+void checkTextLength(const QString &caption, int limit, const QString &value);
+
+// The most characters a text column holds, as the schema defines it (0: no limit, or a column it does not know).
+// The schema registers its lookup, so the layers below it (the dataset model, the grids) read the limits too.
+using TextLimitLookup = int (*)(const QString &table, const QString &column);
+void setTextLimitLookup(TextLimitLookup lookup);
+int textLimit(const QString &table, const QString &column);
+
 // Our connection strings:
 //   Driver=QSQLITE;Database=<path>                       (a relative path is under the program folder)
 //   Driver=QPSQL;Host=…;Port=…;Database=…;User=…[;Catalog=msdb]

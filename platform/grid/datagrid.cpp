@@ -484,6 +484,17 @@ void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     drawEditButton(painter, option, button, grid_->column(index.column()).buttonStyle);
 }
 
+QWidget *CellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    auto *box = qobject_cast<QLineEdit *>(editor);
+    if (box && grid_->dataset() && index.column() >= 0 && index.column() < grid_->columnCount())
+        if (const int limit = grid_->dataset()->textLimit(grid_->column(index.column()).fieldName); limit > 0)
+            box->setMaxLength(limit);
+    return editor;
+}
+
 // The button at the right of a cell: in the current cell, or in every cell of the column when it is always shown.
 QRect CellDelegate::editButtonRect(const QRect &cell, const QModelIndex &index) const
 {
@@ -742,6 +753,7 @@ void DataGrid::setDataset(Dataset *dataset)
         connect(dataset_, &QAbstractItemModel::dataChanged, this, [this] { footer_->update(); });
         connect(dataset_, &Dataset::currentRowChanged, this, &DataGrid::onDatasetCurrentChanged);
     }
+    captionFields();
     onDatasetReset();
 }
 
@@ -994,12 +1006,22 @@ void DataGrid::setColumnWidth(int i, int width)
     rebuild();
 }
 
+void DataGrid::captionFields()
+{
+    // The dataset names a field by its column's title (the lower level of a two-level one) in its messages.
+    if (dataset_)
+        for (const Column &c : columns_)
+            if (!c.title.isEmpty())
+                dataset_->setFieldCaption(c.fieldName, c.title.section(QLatin1Char('|'), -1));
+}
+
 void DataGrid::rebuild()
 {
     if (layoutChange_ > 0)
         return;
     syncing_ = true;
     model_->resetShown();
+    captionFields();
     for (int i = 0; i < columns_.size(); ++i) {
         view_->setColumnHidden(i, !columns_[i].visible);
         if (columns_[i].visible)

@@ -214,6 +214,7 @@ private:
     void syncView(int row);
     void onViewCurrentChanged(int row);
     void layoutFilterEditors();
+    void captionFields();
     void filterEdited(int column);
     bool titleArea(QObject *watched) const;
 

@@ -333,13 +333,41 @@ void Dataset::setTable(const QString &table, const QStringList &keyColumns, cons
 void Dataset::findTableColumns()
 {
     inTable_.assign(fields_.size(), 0);
+    textLimits_.assign(fields_.size(), 0);
     if (table_.isEmpty() || !db_.isValid())
         return;
     // The fields the table has are written; the others (joined names, expressions) are only shown. When the
     // driver cannot list the table's columns, every loaded field is taken for one.
     const QSqlRecord columns = db_.record(table_);
-    for (size_t i = 0; i < fields_.size(); ++i)
+    for (size_t i = 0; i < fields_.size(); ++i) {
         inTable_[i] = !fields_[i].calculated && (columns.isEmpty() || columns.contains(fields_[i].name));
+        if (inTable_[i])
+            textLimits_[i] = db::textLimit(table_, fields_[i].name.toLower());
+    }
+}
+
+int Dataset::textLimit(const QString &field) const
+{
+    const int f = fieldIndex(field);
+    return f < 0 || size_t(f) >= textLimits_.size() ? 0 : textLimits_[size_t(f)];
+}
+
+void Dataset::setFieldCaption(const QString &field, const QString &caption)
+{
+    captions_.insert(field.toLower(), caption);
+}
+
+QString Dataset::fieldCaption(const QString &field) const
+{
+    return captions_.value(field.toLower(), field);
+}
+
+void Dataset::checkTextLengths(int stored) const
+{
+    const auto &values = rows_[size_t(stored)];
+    for (size_t i = 0; i < fields_.size() && i < textLimits_.size(); ++i)
+        if (textLimits_[i] > 0 && !values[i].isNull())
+            db::checkTextLength(fieldCaption(fields_[i].name), textLimits_[i], values[i].toString());
 }
 
 void Dataset::openTable(const QSqlDatabase &db, const QString &table, const QStringList &columns,
@@ -908,6 +936,7 @@ static void requireOneRow(int affected, const QString &table)
 
 void Dataset::insertRecord(int stored)
 {
+    checkTextLengths(stored);
     auto &values = rows_[size_t(stored)];
     QStringList cols, marks;
     QVariantList params;
@@ -965,6 +994,7 @@ void Dataset::insertRecord(int stored)
 
 void Dataset::updateRecord(int stored)
 {
+    checkTextLengths(stored);
     const auto &values = rows_[size_t(stored)];
     const auto &orig = original_[size_t(stored)];
     QStringList sets;
@@ -1269,6 +1299,9 @@ void FieldMapper::remap()
         const int f = dataset_->fieldIndex(field);
         if (!w || f < 0)
             continue;
+        // A box takes no more characters than its column holds.
+        if (auto *e = qobject_cast<QLineEdit *>(w.data()); e && dataset_->textLimit(field) > 0)
+            e->setMaxLength(dataset_->textLimit(field));
         if (property.isEmpty())
             addMapping(w, f);
         else

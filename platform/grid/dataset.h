@@ -42,6 +42,7 @@
 #include <QAbstractProxyModel>
 #include <QAbstractTableModel>
 #include <QDataWidgetMapper>
+#include <QHash>
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
@@ -135,6 +136,13 @@ public:
                    const QStringList &keyColumns, const QString &where = QString(),
                    const QVariantList &params = {}, const QString &orderBy = QString());
     bool isEditable() const { return !table_.isEmpty(); }
+    // The most characters a field's column holds (db::textLimit); 0 for a field that is no text column of the table
+    // or holds any length. post() refuses a longer value before the database is asked, naming the field by its
+    // caption; the grids' cell editors and the bound line edits take no more.
+    int textLimit(const QString &field) const;
+    // The caption users know a field by (a grid sets its column titles); the field name when none was given.
+    void setFieldCaption(const QString &field, const QString &caption);
+    QString fieldCaption(const QString &field) const;
     QString table() const { return table_; }
     QSqlDatabase database() const { return db_; }
 
@@ -263,6 +271,7 @@ private:
     QVariant normalise(const QVariant &v, FieldKind kind) const;
     void findTableColumns();
     void requireEditable() const;
+    void checkTextLengths(int stored) const;
     QString keyWhere(const std::vector<QVariant> &values, QVariantList &params) const;
     void insertRecord(int stored);
     void updateRecord(int stored);
@@ -292,6 +301,8 @@ private:
     QStringList keyColumns_;
     QString generatedKey_;
     std::vector<char> inTable_;                     // per field: a column of the table
+    std::vector<int> textLimits_;                   // per field: its column's length limit, 0 for none
+    QHash<QString, QString> captions_;              // lower-case field name -> caption
     std::vector<std::vector<QVariant>> original_;   // per stored record: values as loaded (kept once changed)
     std::vector<char> state_;                       // per stored record: RowState
     std::function<bool(int)> beforePost_;

@@ -463,7 +463,8 @@ bool writeFile(DataGrid *grid, const QString &mode, const QString &path)
 {
     const QByteArray bytes = gridToBiff(grid, mode);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: every write reaches the disk through the file, so a full disk is seen before the commit.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         ui::error(QStringLiteral("无法创建文件 %1（%2），导出失败！")
                       .arg(path, sys::writeFailureText(file.error(), file.errorString())));
         return false;

@@ -81,6 +81,9 @@ class CellDelegate : public QStyledItemDelegate {
 public:
     explicit CellDelegate(DataGrid *grid);
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A cell of a text column takes no more characters than the column holds.
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
     QRect editButtonRect(const QRect &cell, const QModelIndex &index) const;
 
 private:

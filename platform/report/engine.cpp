@@ -2,7 +2,9 @@
 #include "platform/report/barcode.h"
 #include "platform/sys/sys.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -523,30 +525,43 @@ QStringList Document::sheetTexts(int sheet) const
 
 bool Document::writePdf(const QString &path, QString *error) const
 {
-    sys::makeOwnerOnly(path); // the pages are account data
-    QPdfWriter w(path);
-    const QSizeF s = sheetSizeMm();
-    w.setPageSize(QPageSize(s, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
-    w.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    w.setResolution(600);
-    w.setCreator(QStringLiteral("vexilo report"));
-    QPainter p;
-    if (!p.begin(&w)) {
-        if (error)
-            *error = QStringLiteral("无法写入文件：%1").arg(path);
-        return false;
+    // The pages are made in memory and written beside the target, which they replace only when complete: a failed
+    // write leaves an earlier file as it was and tells its cause (a full disk is named as such).
+    QBuffer pages;
+    pages.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter w(&pages);
+        const QSizeF s = sheetSizeMm();
+        w.setPageSize(QPageSize(s, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+        w.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        w.setResolution(600);
+        w.setCreator(QStringLiteral("vexilo report"));
+        QPainter p;
+        if (!p.begin(&w)) {
+            if (error)
+                *error = QStringLiteral("无法写入文件：%1").arg(path);
+            return false;
+        }
+        const double dpm = w.resolution() / 25.4;
+        const int n = qMax(1, sheetCount());
+        for (int i = 0; i < n; ++i) {
+            if (i > 0)
+                w.newPage();
+            paintSheet(p, i, dpm, PaintMode::Print);
+        }
+        p.end();
     }
-    const double dpm = w.resolution() / 25.4;
-    const int n = qMax(1, sheetCount());
-    for (int i = 0; i < n; ++i) {
-        if (i > 0)
-            w.newPage();
-        paintSheet(p, i, dpm, PaintMode::Print);
+    QSaveFile file(path);
+    // Unbuffered: every write reaches the disk through the file, so a full disk is seen before the commit.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        file.setPermissions(QFileDevice::Permissions(sys::ownerOnlyPermissions)); // the pages are account data
+        if (file.write(pages.data()) == pages.data().size() && file.commit())
+            return true;
     }
-    const bool ok = p.end();
-    if (!ok && error)
-        *error = QStringLiteral("无法写入文件：%1").arg(path);
-    return ok;
+    if (error)
+        *error = QStringLiteral("无法写入文件：%1（%2）").arg(path, sys::writeFailureText(file.error(), file.errorString()));
+    file.cancelWriting();
+    return false;
 }
 
 bool Document::print(QPrinter *printer, int copies) const

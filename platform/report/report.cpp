@@ -154,12 +154,11 @@ bool Report::print(QWidget *parent, int copies, bool showDialog)
     return true;
 }
 
-bool Report::exportPdf(const QString &path)
+bool Report::exportPdf(const QString &path, QString *error)
 {
     if (!d->loaded)
         return false;
-    QString error;
-    return d->document()->writePdf(path, &error);
+    return d->document()->writePdf(path, error);
 }
 
 void Report::design(QWidget *parent)

@@ -48,8 +48,8 @@ public:
     void preview(QWidget *parent = nullptr);
     // Prints with the printer dialog (copies); false when cancelled or failed.
     bool print(QWidget *parent = nullptr, int copies = 1, bool showDialog = true);
-    // Renders to a PDF file; false on failure.
-    bool exportPdf(const QString &path);
+    // Renders to a PDF file; false on failure, with its cause in error (a full disk is named as such).
+    bool exportPdf(const QString &path, QString *error = nullptr);
     // Opens the designer on the loaded template (modal); it saves the file itself.
     void design(QWidget *parent = nullptr);
 

@@ -134,8 +134,12 @@ QByteArray runClient(const QString &program, const QStringList &args, const PgTa
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         qCWarning(lcDb).noquote() << program << "failed:" << err;
-        throw db::Error(QStringLiteral("%1 没有成功（原因已记入日志）").arg(program), QString(), db::ErrorKind::None,
-                        program, err);
+        // The client reports a full disk in the system's words for ENOSPC, in the same locale as ours.
+        const bool diskFull = err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))
+            || err.contains(QLatin1String("No space left on device"));
+        throw db::Error(diskFull ? QStringLiteral("%1 没有成功：%2").arg(program, sys::writeFailureText(ENOSPC, err))
+                                 : QStringLiteral("%1 没有成功（原因已记入日志）").arg(program),
+                        QString(), db::ErrorKind::None, program, err);
     }
     return p.readAllStandardOutput();
 }

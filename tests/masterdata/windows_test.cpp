@@ -4,6 +4,7 @@
 #include "masterdata/customers.h"
 #include "masterdata/goods_catalogue.h"
 #include "masterdata/goods_pick_list.h"
+#include "masterdata/goods_store.h"
 #include "masterdata/label_store.h"
 #include "masterdata/partner_store.h"
 #include "masterdata/room_store.h"
@@ -153,6 +154,42 @@ TEST_F(MasterWindows, CatalogueAddsChangesAndDeletesGoods)
     EXPECT_EQ(script().lastText(), "删除成功！");
     EXPECT_EQ(vextest::count(db(), "material_list"), 0);
     EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
+TEST_F(MasterWindows, CatalogueTextsAreHeldToTheirColumns)
+{
+    using namespace masterdata;
+    TForm_xlpjmxb w;
+    w.show();
+    click(&w, QStringLiteral("BitBtn_add"));
+    const struct {
+        const char *box;
+        QString Goods::*field;
+        int limit;
+        const char *message;
+    } cases[] = {
+        {"Edit_yclbm", &Goods::code, 50, "商品编码最多50个字符"},
+        {"Edit_tmcode", &Goods::tmcode, 50, "商品条码最多50个字符"},
+        {"Edit_dw", &Goods::unit, 30, "单位最多30个字符"},
+    };
+    for (const auto &c : cases) {
+        // Typed: cut at the column's length.
+        auto *box = vextest::find<QLineEdit>(&w, QString::fromLatin1(c.box));
+        type(box, QString(c.limit + 3, 'X'));
+        EXPECT_EQ(box->text(), QString(c.limit, 'X')) << c.box;
+        // Through the store: refused by name and limit, nothing stored.
+        Goods g;
+        g.code = QStringLiteral("G1");
+        g.name = QStringLiteral("树脂镜片");
+        g.classId = QStringLiteral("01");
+        g.unit = QStringLiteral("片");
+        g.spsx = g.cbhsfs = QStringLiteral("0");
+        g.*c.field = QString(c.limit + 1, QChar(0x6587));
+        const SaveResult r = GoodsStore::save(db(), g, true);
+        EXPECT_EQ(r.outcome, SaveOutcome::Refused) << c.box;
+        EXPECT_TRUE(r.refusal.text.startsWith(QString::fromUtf8(c.message))) << r.refusal.text.toStdString();
+        EXPECT_EQ(vextest::count(db(), "material_list"), 0);
+    }
 }
 
 TEST_F(MasterWindows, AnOpenerSeesTheNewRecordInItsPicker)

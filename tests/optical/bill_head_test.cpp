@@ -92,6 +92,16 @@ protected:
         s.addLine(h, {goods, QStringLiteral("片"), QString(), qty, QStringLiteral("10")}, QStringLiteral("2026"));
         return h.billNo;
     }
+    // A head of the shop K1 with the supplier 100000007.
+    static HeadValues head(const QString &billNo, const QDate &date)
+    {
+        HeadValues h;
+        h.billNo = billNo;
+        h.date = date;
+        h.roomId = QStringLiteral("K1");
+        h.partnerId = QStringLiteral("100000007");
+        return h;
+    }
     int receipts_ = 0;
 };
 
@@ -238,6 +248,46 @@ TEST_F(BillHeadTest, EveryWindowKeepsItsWholeBill)
         EXPECT_EQ(script().unexpected(), QStringList());
         expectClean();
     }
+}
+
+TEST_F(BillHeadTest, HeadAndLineTextsAreHeldToTheirColumns)
+{
+    auto w = open<TForm_store>("TForm_store");
+    const QString long201 = QString(201, QChar(0x6587)), full200 = QString(200, QChar(0x6587));
+    for (QLineEdit *box : {w->Edit_bz, w->Edit_childnote}) {
+        vextest::type(box, long201);
+        EXPECT_EQ(box->text(), full200) << box->objectName().toStdString();
+    }
+
+    BillHeadStore s(db(), productReceipt());
+    HeadValues h = head(QStringLiteral("F1_1_T1"), QDate(2026, 3, 1));
+    const struct {
+        QString handler, note, lineNote, message;
+    } cases[] = {
+        {QStringLiteral("张三"), long201, QString(), QStringLiteral("备注最多200个字符")},
+        {QString(31, 'x'), QString(), QString(), QStringLiteral("经手人最多30个字符")},
+        {QStringLiteral("张三"), QString(), long201, QStringLiteral("备注最多200个字符")},
+    };
+    for (const auto &c : cases) {
+        h.handler = c.handler;
+        h.note = c.note;
+        try {
+            s.addLine(h, {L1, QStringLiteral("片"), c.lineNote, QStringLiteral("1"), QStringLiteral("10")},
+                      QStringLiteral("2026"));
+            ADD_FAILURE() << c.message.toStdString();
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.text().startsWith(c.message)) << e.text().toStdString();
+        }
+        EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
+        EXPECT_EQ(vextest::count(db(), "store_bill_list"), 0);
+    }
+    // A stored bill keeps its note when a longer one is saved.
+    h.handler = QStringLiteral("张三");
+    h.note = full200;
+    s.addLine(h, {L1, QStringLiteral("片"), full200, QStringLiteral("1"), QStringLiteral("10")}, QStringLiteral("2026"));
+    h.note = long201;
+    EXPECT_THROW(s.saveHeader(h, QStringLiteral("2026")), db::Error);
+    EXPECT_EQ(value("SELECT note FROM store_bill WHERE bill_id = ?", {h.billNo}), full200);
 }
 
 TEST_F(BillHeadTest, SettlementAndEmptyGridRefusals)
@@ -516,11 +566,7 @@ TEST_F(BillHeadTest, ExchangeQueryComparesDatesAndOpensTheBill)
 {
     receive(L1, QStringLiteral("5"));
     BillHeadStore s(db(), exchangeBill());
-    HeadValues h;
-    h.billNo = QStringLiteral("F1_7_1");
-    h.date = QDate(2026, 3, 10);
-    h.roomId = QStringLiteral("K1");
-    h.partnerId = QStringLiteral("100000007");
+    HeadValues h = head(QStringLiteral("F1_7_1"), QDate(2026, 3, 10));
     h.handler = QStringLiteral("张三");
     s.addLine(h, {L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("3")}, QStringLiteral("2026"));
 

@@ -1,6 +1,7 @@
 // The till driven as a cashier drives it: first start, login, sales, payment, receipt, the own-sales list, the side
 // windows, and what the till must refuse.
 #include "tests/till/till_fixture.h"
+#include "tests/support/private_server.h"
 #include "bills/bill_kind.h"
 #include "bills/bill_store.h"
 #include "bills/bill_windows.h"
@@ -414,6 +415,61 @@ TEST_F(TillTest, TwoTillsSellTheLastUnitOnlyOneGetsIt)
                     "(SELECT bill_id FROM store_bill WHERE flag = '4')").toInt(), 1);
     // The refused till's number has no sale behind it.
     EXPECT_FALSE(value("SELECT 1 FROM store_bill WHERE bill_id = ?", {b->Edit_billno->text()}).isValid());
+}
+
+// The till over a PostgreSQL server of its own, which the test stops and starts again between two actions.
+class TillRestartTest : public vextest::OnOwnServer<TillTest> {
+protected:
+    // After the restart the first action may say once that the connection was lost, nothing else.
+    void expectAtMostTheLossSaid()
+    {
+        const QStringList said = script().texts();
+        EXPECT_LE(said.size(), 1) << said.join('|').toStdString();
+        for (const QString &t : said)
+            EXPECT_TRUE(t.contains("与数据库服务器的连接已断开")) << t.toStdString();
+        script().clear();
+    }
+    // Restarts the server, then clicks: a first click told of the loss is clicked again, and then nothing is said.
+    void clickAfterRestart(QAbstractButton *button)
+    {
+        ASSERT_TRUE(server_->restart()) << server_->whyNot().toStdString();
+        vextest::click(button);
+        if (!script().texts().isEmpty()) {
+            expectAtMostTheLossSaid();
+            vextest::click(button);
+        }
+        EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    }
+};
+
+TEST_F(TillRestartTest, AfterAServerRestartTheNextActionsWorkWithoutRestartingTheTill)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "B1", "2");
+    ASSERT_EQ(w->ADOQ3->recordCount(), 1);
+    const QString no = w->Edit_billno->text();
+
+    // A goods search (a grid query) after the restart.
+    ASSERT_TRUE(server_->restart()) << server_->whyNot().toStdString();
+    search(w.get(), "镜布");
+    expectAtMostTheLossSaid();
+    search(w.get(), "镜布");
+    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    EXPECT_TRUE(w->ADOQ2->locate("material_id", "A1"));
+
+    // A line posted after a restart: posted once, whether the first try was told of the loss or not.
+    vextest::click(w->BitBtn3);
+    vextest::type(w->Edit_cl_amount, "3");
+    clickAfterRestart(w->BitBtn_Add);
+    EXPECT_EQ(stockOf("A1"), "17");
+
+    // 确认 after a restart settles the bill once.
+    vextest::click(w->BitBtn_shenhe);
+    vextest::type(w->Edit_sk, "40");
+    clickAfterRestart(w->BitBtn_queding);
+    EXPECT_EQ(value("SELECT jzflag FROM store_bill WHERE bill_id = ?", {no}).toString(), "1");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", {no}).toInt(), 2);
 }
 
 TEST_F(TillTest, ALostConnectionIsSaidAndTheNextActionWorksWithoutPostingTwice)

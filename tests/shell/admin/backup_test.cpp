@@ -6,13 +6,19 @@
 #include "database/schema/upgrade.h"
 #include "shell/admin/backup.h"
 #include "platform/db/procs.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "platform/grid/excel.h"
+#include "platform/report/report.h"
 #include "platform/sys/sys.h"
+#include "tests/support/full_disk_folder.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QThread>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 using vextest::click;
@@ -133,6 +139,41 @@ TEST_F(BackupTest, BackupOntoAFullDiskKeepsTheEarlierBackup)
     EXPECT_FALSE(script().hasText("备份数据库成功！"));
     EXPECT_EQ(contentOf(file), "earlier backup");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"set.bak"});
+}
+
+TEST_F(BackupTest, EveryExportToAFullDiskSaysTheDiskIsFull)
+{
+    vextest::FullDiskFolder disk;
+    if (!disk.ready())
+        GTEST_SKIP() << disk.whyNot();
+    grid::Dataset rows;
+    rows.setRows({{"material_name", grid::FieldKind::String}}, {{QStringLiteral("镜布")}});
+    grid::DataGrid list;
+    list.setDataset(&rows);
+    const struct {
+        const char *what;
+        std::function<QString(const QString &file)> exportTo; // the message the user reads
+    } cases[] = {
+        {"backup", [this](const QString &file) { backupTo(file); return script().lastText(); }},
+        {"grid export", [&](const QString &file) {
+             script().file(file);
+             EXPECT_FALSE(grid::ExportGridToExcel(&list, "1"));
+             return script().lastText();
+         }},
+        {"report export", [](const QString &file) {
+             report::Report r;
+             EXPECT_TRUE(r.load(qEnvironmentVariable("VEX_SOURCE_DIR") + QStringLiteral("/printtable/ceshi.frf")));
+             QString error;
+             EXPECT_FALSE(r.exportPdf(file, &error));
+             return error;
+         }},
+    };
+    for (const auto &c : cases) {
+        script().clear();
+        const QString said = c.exportTo(disk.path(QStringLiteral("export")));
+        EXPECT_TRUE(said.contains("磁盘空间已满")) << c.what << ": " << said.toStdString();
+        EXPECT_FALSE(QFile::exists(disk.path(QStringLiteral("export")))) << c.what;
+    }
 }
 
 TEST_F(BackupTest, BackupsAreReadableByTheirOwnerOnly)

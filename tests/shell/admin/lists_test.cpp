@@ -1,5 +1,6 @@
 // Room types, departments, staff, bill kinds, login log and till terminals.
 #include "tests/shell/admin/admintest.h"
+#include "tests/support/private_server.h"
 #include "shell/admin/logtab.h"
 #include "shell/admin/pos_set.h"
 #include "shell/admin/staff.h"
@@ -298,14 +299,22 @@ TEST_F(AdminTest, BillKindsListAndEditInPlace)
 
 // ---- Login log ---------------------------------------------------------------------------------------------------
 
+namespace {
+// One login in March 2024, and the login log window showing that month.
+void queryMarchLogins(const QSqlDatabase &db, TForm_logtab *w)
+{
+    db::exec(db, "INSERT INTO logtab (user_id, login_time) VALUES ('a', '2024-03-10 08:00:00')");
+    w->show();
+    w->DateTimePicker_b->setDate(QDate(2024, 3, 1));
+    w->DateTimePicker_e->setDate(QDate(2024, 3, 31));
+    vextest::click(w, "BitBtn_query");
+}
+} // namespace
+
 TEST_F(AdminTest, ALostConnectionIsSaidOnceAndTheNextQueryWorks)
 {
-    db::exec(db(), "INSERT INTO logtab (user_id, login_time) VALUES ('a', '2024-03-10 08:00:00')");
     TForm_logtab w;
-    w.show();
-    w.DateTimePicker_b->setDate(QDate(2024, 3, 1));
-    w.DateTimePicker_e->setDate(QDate(2024, 3, 31));
-    click(&w, "BitBtn_query");
+    queryMarchLogins(db(), &w);
     ASSERT_EQ(w.ADOQ1->recordCount(), 1);
     vextest::loseConnection(db());
     click(&w, "BitBtn_query");
@@ -315,6 +324,88 @@ TEST_F(AdminTest, ALostConnectionIsSaidOnceAndTheNextQueryWorks)
     click(&w, "BitBtn_query");
     EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
     EXPECT_EQ(w.ADOQ1->recordCount(), 1);
+}
+
+TEST_F(AdminTest, TerminalTextsAreHeldToTheirColumnsByTheGrid)
+{
+    TForm_pos_set w;
+    w.show();
+    click(&w, "BitBtn_add");
+    const int row = w.ADOQ1->currentRow();
+    ASSERT_GE(row, 0);
+    const struct {
+        const char *field;
+        int limit;
+        const char *message;
+    } cases[] = {
+        {"pos_ip", 50, "POSIP最多50个字符"},
+        {"pos_mac", 50, "POS网卡最多50个字符"},
+    };
+    QTableView *view = w.DBGridEh1->view();
+    for (const auto &c : cases) {
+        // Typed into the cell: the editor takes no more than the column holds.
+        const QModelIndex cell = view->model()->index(row, w.DBGridEh1->columnIndex(c.field));
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        auto *editor = view->viewport()->findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr) << c.field;
+        vextest::type(editor, QString(c.limit + 7, '9'));
+        EXPECT_EQ(editor->text(), QString(c.limit, '9')) << c.field;
+        QTest::keyClick(editor, Qt::Key_Escape); // left without storing what was typed
+    }
+    // Set through the dataset model: refused by the column's caption and limit before the database is asked.
+    for (const auto &c : cases) {
+        w.ADOQ1->setValue(row, "pos_ip", "");
+        w.ADOQ1->setValue(row, "pos_mac", "");
+        w.ADOQ1->setValue(row, c.field, QString(c.limit + 1, QChar(0x6587)));
+        script().clear();
+        click(&w, "BitBtn_save");
+        EXPECT_TRUE(script().lastText().startsWith(QString::fromUtf8(c.message))) << recorded().toStdString();
+        EXPECT_EQ(vextest::count(db(), "pos_set"), 0);
+    }
+    w.ADOQ1->setValue(row, "pos_ip", QString(50, QChar(0x6587)));
+    w.ADOQ1->setValue(row, "pos_mac", QString(50, '9'));
+    script().clear();
+    click(&w, "BitBtn_save");
+    EXPECT_TRUE(script().texts().isEmpty()) << recorded().toStdString();
+    EXPECT_EQ(vextest::count(db(), "pos_set"), 1);
+}
+
+// The back office over a PostgreSQL server of its own, which the test stops and starts again between two actions.
+using AdminRestartTest = vextest::OnOwnServer<AdminTest>;
+
+TEST_F(AdminRestartTest, AfterAServerRestartTheNextQueryAndSaveWorkWithoutRestartingTheProgram)
+{
+    TForm_logtab w;
+    queryMarchLogins(db(), &w);
+    ASSERT_EQ(w.ADOQ1->recordCount(), 1);
+
+    ASSERT_TRUE(server_->restart()) << server_->whyNot().toStdString();
+    click(&w, "BitBtn_query");
+    // The first action after the restart may say once that the connection was lost, nothing else.
+    EXPECT_LE(script().texts().size(), 1) << recorded().toStdString();
+    for (const QString &t : script().texts())
+        EXPECT_TRUE(t.startsWith("与数据库服务器的连接已断开")) << t.toStdString();
+    script().clear();
+    click(&w, "BitBtn_query");
+    EXPECT_TRUE(script().texts().isEmpty()) << recorded().toStdString();
+    EXPECT_EQ(w.ADOQ1->recordCount(), 1);
+
+    // A row written through the dataset model after another restart is written once.
+    TForm_storetype types;
+    types.show();
+    click(&types, "BitBtn_add");
+    types.ADOQ1->setValue(types.ADOQ1->currentRow(), "lxmc", "旗舰店");
+    ASSERT_TRUE(server_->restart()) << server_->whyNot().toStdString();
+    click(&types, "BitBtn_save");
+    if (!script().texts().isEmpty()) {
+        EXPECT_EQ(script().texts().size(), 1) << recorded().toStdString();
+        EXPECT_TRUE(script().lastText().startsWith("与数据库服务器的连接已断开")) << recorded().toStdString();
+        script().clear();
+        click(&types, "BitBtn_save");
+    }
+    EXPECT_TRUE(script().texts().isEmpty()) << recorded().toStdString();
+    EXPECT_EQ(vextest::count(db(), "storetype", "lxbh = 'L1' AND lxmc = '旗舰店'"), 1);
 }
 
 TEST_F(AdminTest, LoginLogQueryAndDeleteTheChosenRecord)

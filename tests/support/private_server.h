@@ -1,0 +1,73 @@
+// A PostgreSQL server of one test's own, for tests that stop and start the server under a running window (other
+// test programs share the VEX_TEST_PG server and must not see it go away).
+//
+// The server's programs come from VEX_TEST_PG_BIN (the folder holding initdb and pg_ctl; the test scripts set it).
+// While the object lives, VEX_TEST_PG names this server, so the account sets of the fixtures are made on it; the
+// destructor stops the server, removes its files and gives VEX_TEST_PG its value back.
+//
+//   class TillRestartTest : public vextest::OnOwnServer<TillTest> {};
+//   TEST_F(TillRestartTest, …) { … ASSERT_TRUE(server_->restart()); … }   // stopped and started on the same port
+#pragma once
+#include "tests/support/support.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace vextest {
+
+class PrivateServer {
+public:
+    PrivateServer();
+    ~PrivateServer();
+    PrivateServer(const PrivateServer &) = delete;
+    PrivateServer &operator=(const PrivateServer &) = delete;
+
+    bool running() const { return running_; }
+    // Why the server is not running: no programs given, or what initdb or pg_ctl said.
+    QString whyNot() const { return whyNot_; }
+    // Stops the server (fast: the sessions are ended) and starts it again on the same port; false when either
+    // failed (whyNot() tells).
+    bool restart();
+
+private:
+    bool run(const QString &program, const QStringList &args);
+    bool start();
+    bool stop();
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString bin_;
+    int port_ = 0;
+    bool running_ = false;
+    QString whyNot_;
+    QByteArray previousSetting_;
+    bool settingChanged_ = false;
+};
+
+// A test fixture whose account set lives on a server of the test's own: Fixture's set-up runs once that server is
+// up. Skipped, saying why, without PostgreSQL or without the server's programs.
+template <typename Fixture>
+class OnOwnServer : public Fixture {
+protected:
+    void SetUp() override
+    {
+        if (!onPostgres())
+            GTEST_SKIP() << "a server restart needs PostgreSQL: VEX_TEST_PG is not set";
+        server_ = std::make_unique<PrivateServer>();
+        if (!server_->running())
+            GTEST_SKIP() << server_->whyNot().toStdString();
+        Fixture::SetUp();
+        setUp_ = true;
+    }
+    void TearDown() override
+    {
+        if (setUp_)
+            Fixture::TearDown();
+        server_.reset();
+    }
+    std::unique_ptr<PrivateServer> server_;
+    bool setUp_ = false;
+};
+
+} // namespace vextest
