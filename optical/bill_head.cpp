@@ -189,15 +189,14 @@ std::optional<db::Decimal> quantityOf(const QString &text)
 QString BillHeadStore::selectHead() const
 {
     // The header of this kind only, with its room and (where the kind has one) its partner.
-    QString sql = QStringLiteral("SELECT h.bill_id, h.input_date, h.room_id, r.room_name, h.provide_id, %1, "
-                                 "h.handle_man, h.note, h.jzflag, h.total_money, h.jzbfje, h.wjzbfje, h.plbz, "
-                                 "h.plclass_id, h.user_id FROM %2 h LEFT JOIN storeroom r ON r.room_id = h.room_id %3 "
-                                 "WHERE h.bill_id = ? AND h.flag = ?")
-                      .arg(k_.partner ? QStringLiteral("p.provider_name") : QStringLiteral("''"), k_.headerTable(),
-                           k_.partner ? QStringLiteral("LEFT JOIN provider p ON p.provider_id = h.provide_id")
-                                      : QString());
-    if (!k_.order)
-        sql += QStringLiteral(" AND h.kclx = ?");
+    QString sql =
+        QStringLiteral("SELECT h.bill_id, h.input_date, h.room_id, r.room_name, h.provide_id, %1, "
+                       "h.handle_man, h.note, h.jzflag, h.total_money, h.jzbfje, h.wjzbfje, h.plbz, "
+                       "h.plclass_id, h.user_id FROM %2 h LEFT JOIN storeroom r ON r.room_id = h.room_id %3 "
+                       "WHERE %4")
+            .arg(k_.partner ? QStringLiteral("p.provider_name") : QStringLiteral("''"), k_.headerTable(),
+                 k_.partner ? QStringLiteral("LEFT JOIN provider p ON p.provider_id = h.provide_id") : QString(),
+                 k_.identity().where(QStringLiteral("h")));
     return sql;
 }
 
@@ -210,10 +209,7 @@ bool BillHeadStore::numberTaken(const QString &billNo) const
 
 std::optional<StoredHead> BillHeadStore::load(const QString &billNo) const
 {
-    QVariantList p{billNo.trimmed(), k_.flag};
-    if (!k_.order)
-        p << k_.kclx;
-    db::Result r = db::exec(db_, selectHead(), p);
+    db::Result r = db::exec(db_, selectHead(), k_.identity().key(billNo));
     if (!r.next())
         return std::nullopt;
     StoredHead h;
@@ -273,20 +269,21 @@ void BillHeadStore::requireNotTakenOver(const QString &billNo) const
 
 bool BillHeadStore::stored(const QString &billNo) const
 {
-    QVariantList p{billNo.trimmed(), k_.flag};
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND flag = ?").arg(k_.headerTable());
-    if (!k_.order) {
-        sql += QStringLiteral(" AND kclx = ?");
-        p << k_.kclx;
-    }
-    return db::scalar(db_, sql, p).toInt() > 0;
+    return db::scalar(db_,
+                      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(k_.headerTable(), k_.identity().where()),
+                      k_.identity().key(billNo))
+               .toInt()
+           > 0;
 }
 
 bool BillHeadStore::isBatch(const QString &billNo) const
 {
-    return db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND plbz = '1'").arg(k_.headerTable()),
-                      {billNo.trimmed()})
-               .toInt() > 0;
+    return db::scalar(db_,
+                      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND plbz = '1'")
+                          .arg(k_.headerTable(), k_.identity().where()),
+                      k_.identity().key(billNo))
+               .toInt()
+           > 0;
 }
 
 QStringList BillHeadStore::list() const
@@ -410,15 +407,14 @@ void BillHeadStore::updateMoney(const QString &billNo)
     QVariantList p;
     QString sql;
     if (k_.money == MoneyBox::Settlement) {
-        sql = QStringLiteral("UPDATE store_bill SET jzbfje = ?, wjzbfje = ?, jzflag = ?, total_money = ? "
-                             "WHERE bill_id = ? AND flag = ? AND kclx = ?");
+        sql = QStringLiteral("UPDATE store_bill SET jzbfje = ?, wjzbfje = ?, jzflag = ?, total_money = ? WHERE ");
         p << m.paid.toVariant() << m.outstanding().toVariant()
           << (m.outstanding() > db::Decimal() ? QStringLiteral("0") : QStringLiteral("1")) << m.total.toVariant();
     } else {
-        sql = QStringLiteral("UPDATE store_bill SET total_money = ? WHERE bill_id = ? AND flag = ? AND kclx = ?");
+        sql = QStringLiteral("UPDATE store_bill SET total_money = ? WHERE ");
         p << m.total.toVariant();
     }
-    db::exec(db_, sql, p << billNo.trimmed() << k_.flag << k_.kclx);
+    db::exec(db_, sql + k_.identity().where(), p + k_.identity().key(billNo));
 }
 
 void BillHeadStore::recount(const QString &roomId, const QStringList &goods, const QString &year)
@@ -504,8 +500,7 @@ QStringList BillHeadStore::deleteBill(const QString &billNo, const QString &year
         for (const char *tbl : {"buhuo_bill", "buhuo_bill_list", "buhuo_jjtypetmp", "buhuo_jptypetmp", "buhuo_jpjgtmp"})
             db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(QLatin1String(tbl)), {no});
     } else {
-        db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE bill_id = ? AND flag = ? AND kclx = ?"),
-                 {no, k_.flag, k_.kclx});
+        db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE ") + k_.identity().where(), k_.identity().key(no));
         db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
         db::exec(db_, QStringLiteral("DELETE FROM owe_money_list WHERE bill_no = ?"), {no});
         db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
@@ -540,16 +535,11 @@ bool BillHeadStore::saveHeader(const HeadValues &h, const QString &year)
         sql += QStringLiteral(", %1 = ?").arg(it.key());
         p << txt(it.value());
     }
-    sql += QStringLiteral(" WHERE bill_id = ? AND flag = ?");
-    p << h.billNo.trimmed() << k_.flag;
-    if (!k_.order) {
-        sql += QStringLiteral(" AND kclx = ?");
-        p << k_.kclx;
+    if (k_.roomPartner && !k_.order) {
+        sql += QStringLiteral(", roomout_id = ?");
+        p << h.roomOutId.trimmed();
     }
-    db::exec(db_, sql, p);
-    if (k_.roomPartner && !k_.order)
-        db::exec(db_, QStringLiteral("UPDATE store_bill SET roomout_id = ? WHERE bill_id = ? AND flag = ? AND kclx = ?"),
-                 {h.roomOutId.trimmed(), h.billNo.trimmed(), k_.flag, k_.kclx});
+    db::exec(db_, sql + QStringLiteral(" WHERE ") + k_.identity().where(), p + k_.identity().key(h.billNo));
     // A bill with lines that changes its room, date or exchange state moves its goods: every goods is recounted
     // (the recount reconciles every room of a goods, so the old room gives its stock back too).
     if (old->roomId != txt(h.roomId) || old->date != h.date || (k_.exchangeState && old->state != h.state))
@@ -565,9 +555,10 @@ void BillHeadStore::saveState(const HeadValues &h, const QString &year)
         throw Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
     db::exec(db_,
              QStringLiteral("UPDATE store_bill SET room_id = ?, provide_id = ?, handle_man = ?, jzflag = ?, note = ?, "
-                            "input_date = ? WHERE bill_id = ? AND flag = ? AND kclx = ?"),
-             {txt(h.roomId), txt(h.partnerId), txt(h.handler), h.state, txt(h.note),
-              dateText(h.date), h.billNo.trimmed(), k_.flag, k_.kclx});
+                            "input_date = ? WHERE ")
+                 + k_.identity().where(),
+             QVariantList{txt(h.roomId), txt(h.partnerId), txt(h.handler), h.state, txt(h.note), dateText(h.date)}
+                 + k_.identity().key(h.billNo));
     recount(h.roomId, lineGoods(h.billNo), year);
     t.commit();
 }

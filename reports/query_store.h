@@ -51,6 +51,10 @@ struct ResultFilter {
 void readResult(grid::Dataset *rows, const QSqlDatabase &db, const QString &table, const QString &operatorId,
                 const ResultFilter &filter);
 
+// The movement type (kclx) of the store bill of this number and kind code; "" when no store bill of that kind holds
+// the number (a stocktake keeps its bills in a table of its own).
+QString movementTypeOf(const QSqlDatabase &db, const QString &billId, const QString &flag);
+
 // Goods whose name or code contains the text (the goods picker's list).
 void findGoods(grid::Dataset *rows, const QSqlDatabase &db, const QString &text);
 
