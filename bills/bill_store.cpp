@@ -281,18 +281,7 @@ void checkHeaderTexts(const QString &header, const QString &zhaiyao, const QStri
 
 Outcome BillStore::state(const QString &billId) const
 {
-    // Read by number alone: a number held by another kind's bill is told apart from a free one.
-    QSqlQuery q =
-        db::exec(db_,
-                 QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END, %2 FROM %3 WHERE bill_id = ?")
-                     .arg(audited(), kind_->headerFlag ? QStringLiteral("flag, kclx") : QStringLiteral("NULL, NULL"),
-                          kind_->headerTable),
-                 {billId.trimmed()});
-    if (!q.next())
-        return Outcome::NoBill;
-    if (!kind_->identity().is(text(q.value(1)), text(q.value(2))))
-        return Outcome::OtherKind;
-    return q.value(0).toInt() == 1 ? Outcome::Audited : Outcome::Done;
+    return billState(db_, kind_->headerTable, kind_->identity(), billId);
 }
 
 void BillStore::callLine(const LineHeader &head, const LineValues &line, const QString &flag1, const ExtraParams &extra,
@@ -370,30 +359,15 @@ Outcome BillStore::saveHeader(const QString &billId, const QString &zhaiyao, con
         sets += QStringLiteral(", input_date = ?");
         values << *inputDate;
     }
-    db::RowStamp stamp = read ? *read : db::RowStamp{};
-    db::updateStamped(db_, kind_->headerTable, sets, values, kind_->identity().where(), kind_->identity().key(billId),
-                      &stamp, ChangeAuthor());
     // The ledger rows of the bill's lines carry its date into the year columns (brought forward, sold this
     // year …): a bill moved to another date has every goods of its lines recounted in the same transaction.
-    if (inputDate && before != *inputDate)
-        recountLines(billId);
+    db::RowStamp stamp = read ? *read : db::RowStamp{};
+    changeHeader(db_, kind_->headerTable, kind_->lineTable, kind_->identity(), billId, sets, values, &stamp,
+                 inputDate && before != *inputDate);
     t.commit();
     if (read)
         *read = stamp;
     return Outcome::Done;
-}
-
-void BillStore::recountLines(const QString &billId) const
-{
-    QSqlQuery q = db::exec(db_,
-                           QStringLiteral("SELECT DISTINCT material_id FROM %1 WHERE bill_id = ? ORDER BY material_id")
-                               .arg(kind_->lineTable),
-                           {billId.trimmed()});
-    QStringList goods;
-    while (q.next())
-        goods << q.value(0).toString();
-    for (const QString &g : goods)
-        db::ProcCall::of(QStringLiteral("yj_tmpkc")).set(QStringLiteral("@ycl"), g).run(db_);
 }
 
 bool BillStore::handlerListed(const QString &billId) const

@@ -2,6 +2,7 @@
 // kind's line procedure, saving, auditing and deleting a bill, and the print figures. Every value is bound.
 #pragma once
 #include "bills/bill_kind.h"
+#include "bills/stored_bill.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
 #include "platform/db/record_stamp.h"
@@ -59,10 +60,6 @@ using ExtraParams = QVariantMap;
 
 enum class AuditFilter { All, Audited, Unaudited };
 AuditFilter auditFilterOf(const QString &comboText); // "已审核", "未审核", anything else: all
-
-// How a change of a bill ended. OtherKind: the number is held by a bill of another kind or movement type, which
-// is left as it is.
-enum class Outcome { Done, NoBill, Audited, OtherKind };
 
 // The store of one kind's bills. A bill is its number together with the kind's code (flag) and movement type
 // (kclx): every read and change below touches only the header of that identity and the lines of such a bill, so
@@ -138,8 +135,6 @@ private:
     // The condition on a line row (alias a) that its bill is this kind's; takes the identity's key after the line's
     // own values.
     QString lineOfBill() const;
-    // yj_tmpkc for every goods of the bill's lines, inside the caller's transaction.
-    void recountLines(const QString &billId) const;
     // Stores an employee as the bill's handler when the stored one names nobody of the staff list.
     void adoptHandler(const QString &billId, const QString &handler) const;
 

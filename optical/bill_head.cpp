@@ -1,4 +1,5 @@
 #include "optical/bill_head.h"
+#include "bills/stored_bill.h"
 #include "optical/posting.h"
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
@@ -510,7 +511,8 @@ QStringList BillHeadStore::deleteBill(const QString &billNo, const QString &year
     return goods;
 }
 
-bool BillHeadStore::saveHeader(const HeadValues &h, const QString &year)
+// The year is the recount's: the recount that a moved bill's header change runs reconciles every year column.
+bool BillHeadStore::saveHeader(const HeadValues &h, const QString &)
 {
     db::Transaction t(db_);
     const auto old = load(h.billNo);
@@ -522,44 +524,47 @@ bool BillHeadStore::saveHeader(const HeadValues &h, const QString &year)
     }
     if (old->roomId != txt(h.roomId) || (k_.roomPartner && old->roomOutId.trimmed() != h.roomOutId.trimmed()))
         requireNotTakenOver(h.billNo);
-    QString sql = QStringLiteral("UPDATE %1 SET room_id = ?, provide_id = ?, handle_man = ?, note = ?, user_id = ?, "
-                                 "input_date = ?")
-                      .arg(k_.headerTable());
-    QVariantList p{txt(h.roomId), txt(h.partnerId), txt(h.handler), txt(h.note), h.userId,
-                   dateText(h.date)};
+    QString sets = QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, note = ?, user_id = ?, input_date = ?");
+    QVariantList p{txt(h.roomId), txt(h.partnerId), txt(h.handler), txt(h.note), h.userId, dateText(h.date)};
     if (k_.exchangeState) {
-        sql += QStringLiteral(", jzflag = ?");
+        sets += QStringLiteral(", jzflag = ?");
         p << h.state;
     }
     for (auto it = h.extra.cbegin(); it != h.extra.cend(); ++it) {
-        sql += QStringLiteral(", %1 = ?").arg(it.key());
+        sets += QStringLiteral(", %1 = ?").arg(it.key());
         p << txt(it.value());
     }
-    if (k_.roomPartner && !k_.order) {
-        sql += QStringLiteral(", roomout_id = ?");
+    if (k_.order) {
+        // Orders move no stock and carry no change counter.
+        db::exec(db_, QStringLiteral("UPDATE buhuo_bill SET %1 WHERE %2").arg(sets, k_.identity().where()),
+                 p + k_.identity().key(h.billNo));
+        t.commit();
+        return false;
+    }
+    if (k_.roomPartner) {
+        sets += QStringLiteral(", roomout_id = ?");
         p << h.roomOutId.trimmed();
     }
-    db::exec(db_, sql + QStringLiteral(" WHERE ") + k_.identity().where(), p + k_.identity().key(h.billNo));
-    // A bill with lines that changes its room, date or exchange state moves its goods: every goods is recounted
-    // (the recount reconciles every room of a goods, so the old room gives its stock back too).
-    if (old->roomId != txt(h.roomId) || old->date != h.date || (k_.exchangeState && old->state != h.state))
-        recount(h.roomId, lineGoods(h.billNo), year);
+    // A bill that changes its room, date or exchange state moves its goods.
+    db::RowStamp unread;
+    bills::changeHeader(db_, k_.headerTable(), k_.lineTable(), k_.identity(), h.billNo, sets, p, &unread,
+                        old->roomId != txt(h.roomId) || old->date != h.date
+                            || (k_.exchangeState && old->state != h.state));
     t.commit();
     return false;
 }
 
-void BillHeadStore::saveState(const HeadValues &h, const QString &year)
+void BillHeadStore::saveState(const HeadValues &h, const QString &)
 {
     db::Transaction t(db_);
     if (!load(h.billNo))
         throw Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
-    db::exec(db_,
-             QStringLiteral("UPDATE store_bill SET room_id = ?, provide_id = ?, handle_man = ?, jzflag = ?, note = ?, "
-                            "input_date = ? WHERE ")
-                 + k_.identity().where(),
-             QVariantList{txt(h.roomId), txt(h.partnerId), txt(h.handler), h.state, txt(h.note), dateText(h.date)}
-                 + k_.identity().key(h.billNo));
-    recount(h.roomId, lineGoods(h.billNo), year);
+    db::RowStamp unread;
+    bills::changeHeader(db_, k_.headerTable(), k_.lineTable(), k_.identity(), h.billNo,
+                        QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, jzflag = ?, note = ?, "
+                                       "input_date = ?"),
+                        {txt(h.roomId), txt(h.partnerId), txt(h.handler), h.state, txt(h.note), dateText(h.date)},
+                        &unread, true);
     t.commit();
 }
 
