@@ -30,6 +30,37 @@ BillKind salesKind()
 
 } // namespace
 
+QString BillIdentity::where(const QString &alias) const
+{
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    QString sql = QStringLiteral("%1bill_id = ?").arg(a);
+    if (kindColumns)
+        sql += QStringLiteral(" AND %1flag = ?").arg(a);
+    if (kindColumns && !kclx.isEmpty())
+        sql += QStringLiteral(" AND %1kclx = ?").arg(a);
+    return sql;
+}
+
+QVariantList BillIdentity::key(const QString &billId) const
+{
+    QVariantList values{billId.trimmed()};
+    if (kindColumns)
+        values << flag;
+    if (kindColumns && !kclx.isEmpty())
+        values << kclx;
+    return values;
+}
+
+bool BillIdentity::is(const QString &storedFlag, const QString &storedKclx) const
+{
+    return !kindColumns || (storedFlag.trimmed() == flag && (kclx.isEmpty() || storedKclx.trimmed() == kclx));
+}
+
+QString otherKindText(const QString &billId)
+{
+    return QStringLiteral("单据编号 %1 已被其他类型的单据使用").arg(billId.trimmed());
+}
+
 const BillKind &purchaseReceipt()
 {
     static const BillKind k = [] {
@@ -38,6 +69,7 @@ const BillKind &purchaseReceipt()
         k.roomAdd = true;
         k.caption = QStringLiteral("商品采购入库单");
         k.code = k.flag = QStringLiteral("1");
+        k.kclx = QStringLiteral("RK");
         k.procedure = QStringLiteral("jxc_cgrk1");
         k.listView = QStringLiteral("view_sp_cgrk");
         k.templateName = QStringLiteral("jp_rk1.frf");
@@ -76,6 +108,7 @@ const BillKind &purchaseReturn()
         k.formClass = QStringLiteral("TForm_pltuihuo");
         k.caption = QStringLiteral("采购商品退货");
         k.code = k.flag = QStringLiteral("2");
+        k.kclx = QStringLiteral("TC");
         k.procedure = QStringLiteral("jxc_cgth1");
         k.listView = QStringLiteral("view_sp_cgth");
         k.templateName = QStringLiteral("cgspth.frf");
@@ -119,6 +152,7 @@ const BillKind &wholesaleIssue()
         k.formClass = QStringLiteral("TForm_plchuku");
         k.caption = QStringLiteral("商品批发出库处理");
         k.code = k.flag = QStringLiteral("6");
+        k.kclx = QStringLiteral("PF");
         k.procedure = QStringLiteral("jxc_pfck1");
         k.listView = QStringLiteral("view_sp_plchuku");
         k.templateName = QStringLiteral("cgspth.frf");
@@ -152,6 +186,7 @@ const BillKind &retailSale()
         k.formClass = QStringLiteral("TForm_store_xs1");
         k.caption = QStringLiteral("商品零售出库");
         k.code = k.flag = QStringLiteral("4");
+        k.kclx = QStringLiteral("LS");
         k.procedure = QStringLiteral("jxc_spls1");
         k.listView = QStringLiteral("view_sp_xsck");
         k.templateName = QStringLiteral("splsckd.frf");
@@ -183,6 +218,7 @@ const BillKind &salesReturn()
         k.formClass = QStringLiteral("TForm_lstuihuo1");
         k.caption = QStringLiteral("商品销售退货");
         k.code = k.flag = QStringLiteral("9");
+        k.kclx = QStringLiteral("LT");
         k.procedure = QStringLiteral("jxc_spxsth1");
         k.listView = QStringLiteral("view_sp_lsth");
         k.templateName = QStringLiteral("spxsth.frf");

@@ -3,9 +3,28 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <utility>
 
 namespace bills {
+
+// What tells a stored bill from every other besides its number: its kind code (flag) and its movement type (kclx),
+// together. Every read and change of a bill picks its header row by all three, so a number held by a bill of
+// another kind or movement type is never loaded, changed, stamped or deleted through this kind.
+struct BillIdentity {
+    QString flag;
+    QString kclx;            // "" for a table without movement types (orders to manufacturers)
+    bool kindColumns = true; // false: the kind keeps its bills in a table of its own, which tells them by number
+
+    // The condition on a header row (with its alias, or none) and its values in order.
+    QString where(const QString &alias = QString()) const;
+    QVariantList key(const QString &billId) const;
+    // Whether a stored kind code and movement type are this identity.
+    bool is(const QString &storedFlag, const QString &storedKclx) const;
+};
+
+// The refusal of a number held by a bill of another kind or movement type.
+QString otherKindText(const QString &billId);
 
 // What the goods picker lists.
 enum class GoodsList {
@@ -31,6 +50,7 @@ struct BillKind {
     QString caption;     // "商品采购入库单"
     QString code;        // number code "1"
     QString flag;        // store_bill.flag the procedure writes
+    QString kclx;        // store_bill.kclx the procedure writes ("" where the kind keeps bills of its own table)
     QString procedure;   // "jxc_cgrk1"
     QString listView;    // "view_sp_cgrk"
     QString templateName; // "jp_rk1.frf"
@@ -105,6 +125,8 @@ struct BillKind {
     QString printPartner; // var_dw
     QString printPerson;  // var_ry
     bool printFactoryContacts = true; // var_dizhi, var_dianhua, var_chuanzhen, var_youbian
+
+    BillIdentity identity() const { return {flag, kclx, headerFlag}; }
 };
 
 const BillKind &purchaseReceipt();

@@ -28,14 +28,12 @@ QString text(const QVariant &v)
 
 } // namespace
 
-BillStore::BillStore(const QSqlDatabase &db, const BillKind *kind) : db_(db)
+BillStore::BillStore(const QSqlDatabase &db, const BillKind &kind) : db_(db), kind_(&kind) {}
+
+QString BillStore::lineOfBill() const
 {
-    if (kind) {
-        header_ = kind->headerTable;
-        lines_ = kind->lineTable;
-        summary_ = kind->summaryTable;
-        lineColumns_ = kind->lineColumns;
-    }
+    return QStringLiteral("EXISTS (SELECT 1 FROM %1 h WHERE h.bill_id = a.bill_id AND %2)")
+        .arg(kind_->headerTable, kind_->identity().where(QStringLiteral("h")));
 }
 
 AuditFilter auditFilterOf(const QString &comboText)
@@ -47,9 +45,10 @@ AuditFilter auditFilterOf(const QString &comboText)
     return AuditFilter::All;
 }
 
-void BillStore::listBills(grid::Dataset *into, const BillKind &kind, const QString &begin, const QString &end,
-                          AuditFilter audit, const QString &numberFilter) const
+void BillStore::listBills(grid::Dataset *into, const QString &begin, const QString &end, AuditFilter audit,
+                          const QString &numberFilter) const
 {
+    const BillKind &kind = *kind_;
     // The view's name comes from the kind's description, never from a typed text.
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE input_date >= :b AND input_date <= :e")
                       .arg(kind.listColumns, kind.listView);
@@ -66,29 +65,30 @@ void BillStore::listBills(grid::Dataset *into, const BillKind &kind, const QStri
     into->openNamed(db_, sql, params);
 }
 
-std::optional<Header> BillStore::header(const BillKind &kind, const QString &billId) const
+std::optional<Header> BillStore::header(const QString &billId) const
 {
+    const BillKind &kind = *kind_;
     // Column and table names come from the kind's description.
     const QString partner = kind.partnerColumn.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("a.") + kind.partnerColumn;
     const QString partnerJoin =
         kind.partnerIsRoom ? QStringLiteral("LEFT JOIN (SELECT room_id AS provider_id, room_name AS provider_name "
-                                            "FROM storeroom) c ON c.provider_id = %1").arg(partner)
-                           : QStringLiteral("LEFT JOIN provider c ON c.provider_id = %1 AND c.flag = :pf").arg(partner);
-    db::Query q(db_, QStringLiteral(
-                         "SELECT a.bill_id, a.room_id, b.room_name, %3, c.provider_name, a.input_date, "
-                         "a.handle_man, (SELECT MIN(xm) FROM gz_zgjbxxb WHERE zgh = a.handle_man) AS ywy_name, "
-                         "a.zhaiyao, a.note, a.sh_czymc, CASE WHEN %1 THEN 1 ELSE 0 END AS is_audited, "
-                         "a.row_version, a.changed_by "
-                         "FROM %2 a LEFT JOIN storeroom b ON b.room_id = a.room_id %4 "
-                         "WHERE a.bill_id = :b%5")
-                         .arg(audited(QStringLiteral("a")), header_, partner, partnerJoin,
-                              kind.headerFlag ? QStringLiteral(" AND a.flag = :f") : QString()));
+                                            "FROM storeroom) c ON c.provider_id = %1")
+                                 .arg(partner)
+                           : QStringLiteral("LEFT JOIN provider c ON c.provider_id = %1 AND c.flag = ?").arg(partner);
+    QVariantList params;
     if (!kind.partnerIsRoom)
-        q.bind(QStringLiteral(":pf"), kind.partnerFlag);
-    q.bind(QStringLiteral(":b"), billId.trimmed());
-    if (kind.headerFlag)
-        q.bind(QStringLiteral(":f"), kind.flag);
-    q.exec();
+        params << kind.partnerFlag;
+    params << kind.identity().key(billId);
+    QSqlQuery q =
+        db::exec(db_,
+                 QStringLiteral("SELECT a.bill_id, a.room_id, b.room_name, %3, c.provider_name, a.input_date, "
+                                "a.handle_man, (SELECT MIN(xm) FROM gz_zgjbxxb WHERE zgh = a.handle_man) AS "
+                                "ywy_name, a.zhaiyao, a.note, a.sh_czymc, CASE WHEN %1 THEN 1 ELSE 0 END AS "
+                                "is_audited, a.row_version, a.changed_by "
+                                "FROM %2 a LEFT JOIN storeroom b ON b.room_id = a.room_id %4 WHERE %5")
+                     .arg(audited(QStringLiteral("a")), kind.headerTable, partner, partnerJoin,
+                          kind.identity().where(QStringLiteral("a"))),
+                 params);
     if (!q.next())
         return std::nullopt;
     Header h;
@@ -110,14 +110,15 @@ std::optional<Header> BillStore::header(const BillKind &kind, const QString &bil
 
 void BillStore::lines(grid::Dataset *into, const QString &billId, bool summary) const
 {
-    const QString table = summary ? summary_ : lines_;
+    const QString table = summary ? kind_->summaryTable : kind_->lineTable;
     into->open(db_,
                QStringLiteral("SELECT a.material_id, b.material_name, b.material_no, b.material_unit, %2, "
                               "b.tmcode, b.p_qjds, b.p_zjds, b.class_id, c.class_name, b.jj, b.sj, b.bzpfj, "
                               "b.avg_price FROM %1 a LEFT JOIN material_list b ON b.material_id = a.material_id "
-                              "LEFT JOIN material_class c ON c.class_id = b.class_id WHERE a.bill_id = ? ORDER BY a.id")
-                   .arg(table, lineColumns_),
-               {billId.trimmed()});
+                              "LEFT JOIN material_class c ON c.class_id = b.class_id WHERE a.bill_id = ? AND %3 "
+                              "ORDER BY a.id")
+                   .arg(table, kind_->lineColumns, lineOfBill()),
+               QVariantList{billId.trimmed()} + kind_->identity().key(billId));
 }
 
 void BillStore::rooms(grid::Dataset *into, const QString &t) const
@@ -268,17 +269,6 @@ void callProcedure(const QSqlDatabase &db, const BillKind &kind, const LineHeade
     call.run(db);
 }
 
-// The bill's state read inside the caller's transaction.
-Outcome stateOf(const QSqlDatabase &db, const QString &header, const QString &billId)
-{
-    const QVariant v = db::scalar(
-        db, QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM %2 WHERE bill_id = ?").arg(audited(), header),
-        {billId.trimmed()});
-    if (!v.isValid())
-        return Outcome::NoBill;
-    return v.toInt() == 1 ? Outcome::Audited : Outcome::Done;
-}
-
 // The header texts a line or a save writes, each within its column.
 void checkHeaderTexts(const QString &header, const QString &zhaiyao, const QString &note, const QString &handler)
 {
@@ -289,12 +279,21 @@ void checkHeaderTexts(const QString &header, const QString &zhaiyao, const QStri
 
 } // namespace
 
-void BillStore::callLine(const BillKind &kind, const LineHeader &head, const LineValues &line,
-                         const QString &flag1, const ExtraParams &extra, bool storedBill) const
+Outcome BillStore::state(const QString &billId) const
 {
-    checkHeaderTexts(header_, head.zhaiyao, head.note, head.handler);
+    return billState(db_, kind_->headerTable, kind_->identity(), billId);
+}
+
+void BillStore::callLine(const LineHeader &head, const LineValues &line, const QString &flag1, const ExtraParams &extra,
+                         bool storedBill) const
+{
+    const BillKind &kind = *kind_;
+    checkHeaderTexts(kind.headerTable, head.zhaiyao, head.note, head.handler);
     db::Transaction t(db_);
-    if (storedBill && flag1 == QLatin1String("0") && stateOf(db_, header_, head.billId) == Outcome::NoBill)
+    const Outcome before = state(head.billId);
+    if (before == Outcome::OtherKind)
+        throw db::Error(otherKindText(head.billId));
+    if (storedBill && flag1 == QLatin1String("0") && before == Outcome::NoBill)
         throw db::Error(QStringLiteral("单据“%1”已被删除,不能再增加明细！").arg(head.billId.trimmed()));
     callProcedure(db_, kind, head, line, flag1, extra);
     if (kind.employeeHandler && flag1 == QLatin1String("0"))
@@ -302,18 +301,19 @@ void BillStore::callLine(const BillKind &kind, const LineHeader &head, const Lin
     t.commit();
 }
 
-Outcome BillStore::deleteBill(const BillKind &kind, const LineHeader &head, const ExtraParams &extra) const
+Outcome BillStore::deleteBill(const LineHeader &head, const ExtraParams &extra) const
 {
+    const BillKind &kind = *kind_;
     const QString b = head.billId.trimmed();
     db::Transaction t(db_);
-    const Outcome state = stateOf(db_, header_, b);
-    if (state != Outcome::Done)
-        return state;
+    if (const Outcome now = state(b); now != Outcome::Done)
+        return now;
     // The lines are read once, then reversed one by one: the procedure undoes each one's stock movement.
     QList<std::pair<LineValues, ExtraParams>> rows;
     {
-        QSqlQuery q = db::exec(db_, QStringLiteral("SELECT a.material_id, %1 FROM %2 a WHERE a.bill_id = ? ORDER BY a.id")
-                                        .arg(lineColumns_, lines_),
+        QSqlQuery q = db::exec(db_,
+                               QStringLiteral("SELECT a.material_id, %1 FROM %2 a WHERE a.bill_id = ? ORDER BY a.id")
+                                   .arg(kind.lineColumns, kind.lineTable),
                                {b});
         while (q.next()) {
             const QSqlRecord r = q.record();
@@ -328,7 +328,9 @@ Outcome BillStore::deleteBill(const BillKind &kind, const LineHeader &head, cons
     }
     for (const auto &[l, params] : rows)
         callProcedure(db_, kind, head, l, QStringLiteral("1"), params);
-    for (const QString &table : {header_, lines_, summary_})
+    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(kind.headerTable, kind_->identity().where()),
+             kind_->identity().key(b));
+    for (const QString &table : {kind.lineTable, kind.summaryTable})
         if (!table.isEmpty())
             db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(table), {b});
     t.commit();
@@ -339,53 +341,41 @@ Outcome BillStore::saveHeader(const QString &billId, const QString &zhaiyao, con
                               const std::optional<QString> &inputDate, db::RowStamp *read,
                               const QString &handler) const
 {
-    checkHeaderTexts(header_, zhaiyao, note, QString());
+    checkHeaderTexts(kind_->headerTable, zhaiyao, note, QString());
     db::Transaction t(db_);
-    const Outcome state = stateOf(db_, header_, billId);
-    if (state != Outcome::Done)
-        return state;
+    if (const Outcome now = state(billId); now != Outcome::Done)
+        return now;
     adoptHandler(billId, handler);
     QString sets = QStringLiteral("zhaiyao = ?, note = ?");
     QVariantList values{zhaiyao.trimmed(), note.trimmed()};
     QString before;
     if (inputDate) {
-        before = db::scalar(db_, QStringLiteral("SELECT input_date FROM %1 WHERE bill_id = ?").arg(header_),
-                            {billId.trimmed()})
-                     .toString();
+        before =
+            db::scalar(
+                db_,
+                QStringLiteral("SELECT input_date FROM %1 WHERE %2").arg(kind_->headerTable, kind_->identity().where()),
+                kind_->identity().key(billId))
+                .toString();
         sets += QStringLiteral(", input_date = ?");
         values << *inputDate;
     }
-    db::RowStamp stamp = read ? *read : db::RowStamp{};
-    db::updateStamped(db_, header_, sets, values, QStringLiteral("bill_id = ?"), {billId.trimmed()}, &stamp,
-                      ChangeAuthor());
     // The ledger rows of the bill's lines carry its date into the year columns (brought forward, sold this
     // year …): a bill moved to another date has every goods of its lines recounted in the same transaction.
-    if (inputDate && before != *inputDate)
-        recountLines(billId);
+    db::RowStamp stamp = read ? *read : db::RowStamp{};
+    changeHeader(db_, kind_->headerTable, kind_->lineTable, kind_->identity(), billId, sets, values, &stamp,
+                 inputDate && before != *inputDate);
     t.commit();
     if (read)
         *read = stamp;
     return Outcome::Done;
 }
 
-void BillStore::recountLines(const QString &billId) const
-{
-    QSqlQuery q = db::exec(
-        db_, QStringLiteral("SELECT DISTINCT material_id FROM %1 WHERE bill_id = ? ORDER BY material_id").arg(lines_),
-        {billId.trimmed()});
-    QStringList goods;
-    while (q.next())
-        goods << q.value(0).toString();
-    for (const QString &g : goods)
-        db::ProcCall::of(QStringLiteral("yj_tmpkc")).set(QStringLiteral("@ycl"), g).run(db_);
-}
-
 bool BillStore::handlerListed(const QString &billId) const
 {
     return db::scalar(db_,
-                      QStringLiteral("SELECT 1 FROM %1 a JOIN gz_zgjbxxb e ON e.zgh = a.handle_man WHERE a.bill_id = ?")
-                          .arg(header_),
-                      {billId.trimmed()})
+                      QStringLiteral("SELECT 1 FROM %1 a JOIN gz_zgjbxxb e ON e.zgh = a.handle_man WHERE %2")
+                          .arg(kind_->headerTable, kind_->identity().where(QStringLiteral("a"))),
+                      kind_->identity().key(billId))
         .isValid();
 }
 
@@ -394,44 +384,46 @@ void BillStore::adoptHandler(const QString &billId, const QString &handler) cons
     if (handler.trimmed().isEmpty() || handlerListed(billId))
         return;
     db::exec(db_,
-             QStringLiteral("UPDATE %1 SET handle_man = ? WHERE bill_id = ? AND EXISTS (SELECT 1 FROM gz_zgjbxxb WHERE "
-                            "zgh = ?)")
-                 .arg(header_),
-             {handler.trimmed(), billId.trimmed(), handler.trimmed()});
+             QStringLiteral("UPDATE %1 SET handle_man = ? WHERE %2 AND EXISTS (SELECT 1 FROM gz_zgjbxxb WHERE zgh = ?)")
+                 .arg(kind_->headerTable, kind_->identity().where()),
+             QVariantList{handler.trimmed()} + kind_->identity().key(billId) + QVariantList{handler.trimmed()});
 }
 
 db::RowStamp BillStore::stamp(const QString &billId) const
 {
-    return db::readStamp(db_, header_, QStringLiteral("bill_id = ?"), {billId.trimmed()});
+    return db::readStamp(db_, kind_->headerTable, kind_->identity().where(), kind_->identity().key(billId));
 }
 
 Outcome BillStore::audit(const QString &billId, const QString &userId, const QString &userName,
                          const QString &handler) const
 {
     db::Transaction t(db_);
-    const Outcome state = stateOf(db_, header_, billId);
-    if (state != Outcome::Done)
-        return state;
+    if (const Outcome now = state(billId); now != Outcome::Done)
+        return now;
     adoptHandler(billId, handler);
     db::exec(db_,
-             QStringLiteral("UPDATE %1 SET sh_czybh = ?, sh_czymc = ?, sh_date = %2 WHERE bill_id = ?")
-                 .arg(header_, db::dialect::serverNow(db::engineOf(db_))),
-             {userId.trimmed(), userName.trimmed(), billId.trimmed()});
+             QStringLiteral("UPDATE %1 SET sh_czybh = ?, sh_czymc = ?, sh_date = %2 WHERE %3")
+                 .arg(kind_->headerTable, db::dialect::serverNow(db::engineOf(db_)), kind_->identity().where()),
+             QVariantList{userId.trimmed(), userName.trimmed()} + kind_->identity().key(billId));
     t.commit();
     return Outcome::Done;
 }
 
 bool BillStore::billExists(const QString &billId) const
 {
-    return db::scalar(db_, QStringLiteral("SELECT 1 FROM %1 WHERE bill_id = ?").arg(header_), {billId.trimmed()})
+    return db::scalar(db_,
+                      QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(kind_->headerTable, kind_->identity().where()),
+                      kind_->identity().key(billId))
         .isValid();
 }
 
 std::pair<QString, QString> BillStore::totals(const QString &billId) const
 {
-    QSqlQuery q = db::exec(db_,
-                           QStringLiteral("SELECT SUM(amount), SUM(fact_money) FROM %1 WHERE bill_id = ?").arg(lines_),
-                           {billId.trimmed()});
+    QSqlQuery q =
+        db::exec(db_,
+                 QStringLiteral("SELECT SUM(a.amount), SUM(a.fact_money) FROM %1 a WHERE a.bill_id = ? AND %2")
+                     .arg(kind_->lineTable, lineOfBill()),
+                 QVariantList{billId.trimmed()} + kind_->identity().key(billId));
     if (!q.next() || q.value(0).isNull())
         return {QString(), QString()};
     return {db::fmtNum(q.value(0)), db::fmtNum(q.value(1))};
@@ -439,8 +431,9 @@ std::pair<QString, QString> BillStore::totals(const QString &billId) const
 
 QString BillStore::auditorName(const QString &billId) const
 {
-    return text(db::scalar(db_, QStringLiteral("SELECT sh_czymc FROM %1 WHERE bill_id = ?").arg(header_),
-                           {billId.trimmed()}));
+    return text(db::scalar(
+        db_, QStringLiteral("SELECT sh_czymc FROM %1 WHERE %2").arg(kind_->headerTable, kind_->identity().where()),
+        kind_->identity().key(billId)));
 }
 
 } // namespace bills

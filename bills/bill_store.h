@@ -2,6 +2,7 @@
 // kind's line procedure, saving, auditing and deleting a bill, and the print figures. Every value is bound.
 #pragma once
 #include "bills/bill_kind.h"
+#include "bills/stored_bill.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
 #include "platform/db/record_stamp.h"
@@ -60,20 +61,23 @@ using ExtraParams = QVariantMap;
 enum class AuditFilter { All, Audited, Unaudited };
 AuditFilter auditFilterOf(const QString &comboText); // "已审核", "未审核", anything else: all
 
-// How a header update ended.
-enum class Outcome { Done, NoBill, Audited };
-
+// The store of one kind's bills. A bill is its number together with the kind's code (flag) and movement type
+// (kclx): every read and change below touches only the header of that identity and the lines of such a bill, so
+// a number held by a bill of another kind reads as no bill and is refused (Outcome::OtherKind, or db::Error with
+// otherKindText) by every change.
 class BillStore {
 public:
-    // The kind names the tables; without one, the store bills' tables.
-    explicit BillStore(const QSqlDatabase &db, const BillKind *kind = nullptr);
+    // The kind names the tables and the identity of its bills.
+    BillStore(const QSqlDatabase &db, const BillKind &kind);
 
     // The kind's stored bills of a period, with an audit state and a number filter (contained text, escaped).
-    void listBills(grid::Dataset *into, const BillKind &kind, const QString &begin, const QString &end,
-                   AuditFilter audit, const QString &numberFilter) const;
+    void listBills(grid::Dataset *into, const QString &begin, const QString &end, AuditFilter audit,
+                   const QString &numberFilter) const;
 
     // The bill's header; nullopt when there is no header row of this number and kind.
-    std::optional<Header> header(const BillKind &kind, const QString &billId) const;
+    std::optional<Header> header(const QString &billId) const;
+    // How the bill stands: Done (stored, unaudited), Audited, NoBill, or OtherKind.
+    Outcome state(const QString &billId) const;
     // The bill's lines with their goods (lines whose goods or category is gone are still listed).
     // summary: the per-goods summary rows of the outgoing kinds.
     void lines(grid::Dataset *into, const QString &billId, bool summary = false) const;
@@ -93,16 +97,16 @@ public:
     // The employee code of a handler typed by name or code; "" when no employee or more than one matches.
     QString employeeCode(const QString &typed) const;
 
-    // Posts (flag1 "0") or reverses ("1") one line in a transaction of its own. Throws db::Error (the procedure's).
-    // Only the parameters the procedure declares are passed.
+    // Posts (flag1 "0") or reverses ("1") one line in a transaction of its own. Throws db::Error (the procedure's,
+    // or otherKindText for a number of another kind's bill). Only the parameters the procedure declares are passed.
     // A header text longer than its column is refused before the procedure runs. storedBill: the caller shows the
     // bill as stored, so a line added to a bill deleted since (by another workstation) is refused, never re-creating
     // it.
-    void callLine(const BillKind &kind, const LineHeader &head, const LineValues &line, const QString &flag1,
-                  const ExtraParams &extra = {}, bool storedBill = false) const;
+    void callLine(const LineHeader &head, const LineValues &line, const QString &flag1, const ExtraParams &extra = {},
+                  bool storedBill = false) const;
     // Reverses every line of the bill and deletes its rows, in one transaction. An audited bill is refused
-    // (Outcome::Audited) and a missing one reported (Outcome::NoBill); failures throw db::Error.
-    Outcome deleteBill(const BillKind &kind, const LineHeader &head, const ExtraParams &extra = {}) const;
+    // (Outcome::Audited), a missing one reported (Outcome::NoBill); failures throw db::Error.
+    Outcome deleteBill(const LineHeader &head, const ExtraParams &extra = {}) const;
     // 摘要 and 备注 (and the bill date where the kind saves it) of an unaudited bill. read is the stamp the window
     // read with the bill: a bill another workstation saved since is not overwritten (db::RecordChanged names who
     // saved it); after the save it holds the new stamp. A bill moved to another date has the goods of its lines
@@ -125,18 +129,17 @@ public:
     QString auditorName(const QString &billId) const;
 
     QSqlDatabase db() const { return db_; }
+    const BillKind &kind() const { return *kind_; }
 
 private:
-    // yj_tmpkc for every goods of the bill's lines, inside the caller's transaction.
-    void recountLines(const QString &billId) const;
+    // The condition on a line row (alias a) that its bill is this kind's; takes the identity's key after the line's
+    // own values.
+    QString lineOfBill() const;
     // Stores an employee as the bill's handler when the stored one names nobody of the staff list.
     void adoptHandler(const QString &billId, const QString &handler) const;
 
     QSqlDatabase db_;
-    QString header_ = QStringLiteral("store_bill");
-    QString lines_ = QStringLiteral("store_bill_list");
-    QString summary_ = QStringLiteral("store_bill_list_pchz");
-    QString lineColumns_ = BillKind().lineColumns;
+    const BillKind *kind_;
 };
 
 } // namespace bills

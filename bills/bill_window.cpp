@@ -88,7 +88,10 @@ QString BillWindow::boxText(const QLineEdit *e) const { return trimmed(e); }
 
 BillWindow::~BillWindow() = default;
 
-BillStore BillWindow::store() const { return BillStore(DM->ADOConnection, kind_); }
+BillStore BillWindow::store() const
+{
+    return BillStore(DM->ADOConnection, *kind_);
+}
 
 void BillWindow::setupBill(const BillKind &kind)
 {
@@ -382,9 +385,11 @@ void BillWindow::UnlockBill()
 
 void BillWindow::LoadBill(const QString &billId)
 {
-    const std::optional<Header> h = store().header(*kind_, billId);
+    const std::optional<Header> h = store().header(billId);
     if (!h) {
-        info(kInfo, QStringLiteral("单据 %1 不存在！").arg(billId.trimmed()));
+        info(kInfo, store().state(billId) == Outcome::OtherKind
+                        ? otherKindText(billId)
+                        : QStringLiteral("单据 %1 不存在！").arg(billId.trimmed()));
         return;
     }
     Edit_billno->setText(h->billId);
@@ -678,7 +683,7 @@ void BillWindow::BitBtn_AddClick()
     // Lines on show mean a stored bill: one deleted meanwhile is not created again by this line.
     const bool stored = ADOQ4->isOpen() && !ADOQ4->isEmpty();
     try {
-        store().callLine(k, lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)), line,
+        store().callLine(lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)), line,
                          QStringLiteral("0"), extraParams(true), stored);
     } catch (const db::Error &e) {
         return failure(k.msgCommitFailed, k.commitFailedPlain, kInfoColon, e.text());
@@ -713,7 +718,7 @@ void BillWindow::BitBtn_DelClick()
     for (const auto &[param, column] : k.reverseColumns)
         extra.insert(param, db::fmtNum(ADOQ4->value(column)));
     try {
-        store().callLine(k, lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)), line,
+        store().callLine(lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)), line,
                          QStringLiteral("1"), extra);
     } catch (const db::Error &e) {
         return failure(k.msgCommitFailed, k.commitFailedPlain, kInfoColon, e.text());
@@ -752,6 +757,8 @@ void BillWindow::BitBtn_saveClick()
     }
     if (result == Outcome::NoBill)
         return info(kInfo, QStringLiteral("单据还没有明细,没有保存任何内容！"));
+    if (result == Outcome::OtherKind)
+        return info(kInfo, otherKindText(trimmed(Edit_billno)));
     if (result == Outcome::Audited)
         return info(kInfo, QStringLiteral("单据已审核,不能再修改！"));
     info(kInfo, QStringLiteral("单据保存成功!"));
@@ -776,6 +783,8 @@ void BillWindow::BitBtn_shenheClick()
     }
     if (result == Outcome::NoBill)
         return info(kInfo, QStringLiteral("单据还没有明细,没有审核任何内容！"));
+    if (result == Outcome::OtherKind)
+        return info(kInfo, otherKindText(trimmed(Edit_billno)));
     Label_shenhe->setText(QStringLiteral("已审核"));
     LockBill();
     if (result == Outcome::Audited)
@@ -804,7 +813,7 @@ void BillWindow::BitBtn_del_allClick()
     };
     Outcome result;
     try {
-        result = store().deleteBill(k, lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)),
+        result = store().deleteBill(lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)),
                                     extraParams(false));
     } catch (const db::Error &e) {
         qCWarning(lcBills) << windowTitle() << "bill deletion failed:" << e.text();
@@ -814,6 +823,8 @@ void BillWindow::BitBtn_del_allClick()
         return info(kInfo, QStringLiteral("单据已审核,不能删除！"));
     if (result == Outcome::NoBill)
         return info(kInfo, QStringLiteral("单据不存在,没有可删除的内容！"));
+    if (result == Outcome::OtherKind)
+        return info(kInfo, otherKindText(trimmed(Edit_billno)));
     clearChild();
     clearMain();
     // The number box stays closed: a bill number comes from the counter or from the list, never typed.
@@ -873,8 +884,7 @@ void BillWindow::BitBtn_jsqClick() { sys::startCalculator(); }
 
 void BillWindow::BitBtn_queryClick()
 {
-    store().listBills(ADOQ_cx, *kind_,
-                      PickerDateTimeText(PeriodBox->beginDate(), PeriodBox->beginTime()),
+    store().listBills(ADOQ_cx, PickerDateTimeText(PeriodBox->beginDate(), PeriodBox->beginTime()),
                       PickerDateTimeText(PeriodBox->endDate(), PeriodBox->endTime()),
                       auditFilterOf(ComboBox_zhuangtai->currentText()), Edit_cx_bill_id->text());
 }

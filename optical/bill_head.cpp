@@ -1,5 +1,6 @@
 #include "optical/bill_head.h"
 #include "database/schema/schema.h"
+#include "bills/stored_bill.h"
 #include "optical/posting.h"
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
@@ -191,15 +192,14 @@ std::optional<db::Decimal> quantityOf(const QString &text)
 QString BillHeadStore::selectHead() const
 {
     // The header of this kind only, with its room and (where the kind has one) its partner.
-    QString sql = QStringLiteral("SELECT h.bill_id, h.input_date, h.room_id, r.room_name, h.provide_id, %1, "
-                                 "h.handle_man, h.note, h.jzflag, h.total_money, h.jzbfje, h.wjzbfje, h.plbz, "
-                                 "h.plclass_id, h.user_id FROM %2 h LEFT JOIN storeroom r ON r.room_id = h.room_id %3 "
-                                 "WHERE h.bill_id = ? AND h.flag = ?")
-                      .arg(k_.partner ? QStringLiteral("p.provider_name") : QStringLiteral("''"), k_.headerTable(),
-                           k_.partner ? QStringLiteral("LEFT JOIN provider p ON p.provider_id = h.provide_id")
-                                      : QString());
-    if (!k_.order)
-        sql += QStringLiteral(" AND h.kclx = ?");
+    QString sql =
+        QStringLiteral("SELECT h.bill_id, h.input_date, h.room_id, r.room_name, h.provide_id, %1, "
+                       "h.handle_man, h.note, h.jzflag, h.total_money, h.jzbfje, h.wjzbfje, h.plbz, "
+                       "h.plclass_id, h.user_id FROM %2 h LEFT JOIN storeroom r ON r.room_id = h.room_id %3 "
+                       "WHERE %4")
+            .arg(k_.partner ? QStringLiteral("p.provider_name") : QStringLiteral("''"), k_.headerTable(),
+                 k_.partner ? QStringLiteral("LEFT JOIN provider p ON p.provider_id = h.provide_id") : QString(),
+                 k_.identity().where(QStringLiteral("h")));
     return sql;
 }
 
@@ -212,10 +212,7 @@ bool BillHeadStore::numberTaken(const QString &billNo) const
 
 std::optional<StoredHead> BillHeadStore::load(const QString &billNo) const
 {
-    QVariantList p{billNo.trimmed(), k_.flag};
-    if (!k_.order)
-        p << k_.kclx;
-    db::Result r = db::exec(db_, selectHead(), p);
+    db::Result r = db::exec(db_, selectHead(), k_.identity().key(billNo));
     if (!r.next())
         return std::nullopt;
     StoredHead h;
@@ -275,20 +272,21 @@ void BillHeadStore::requireNotTakenOver(const QString &billNo) const
 
 bool BillHeadStore::stored(const QString &billNo) const
 {
-    QVariantList p{billNo.trimmed(), k_.flag};
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND flag = ?").arg(k_.headerTable());
-    if (!k_.order) {
-        sql += QStringLiteral(" AND kclx = ?");
-        p << k_.kclx;
-    }
-    return db::scalar(db_, sql, p).toInt() > 0;
+    return db::scalar(db_,
+                      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(k_.headerTable(), k_.identity().where()),
+                      k_.identity().key(billNo))
+               .toInt()
+           > 0;
 }
 
 bool BillHeadStore::isBatch(const QString &billNo) const
 {
-    return db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND plbz = '1'").arg(k_.headerTable()),
-                      {billNo.trimmed()})
-               .toInt() > 0;
+    return db::scalar(db_,
+                      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND plbz = '1'")
+                          .arg(k_.headerTable(), k_.identity().where()),
+                      k_.identity().key(billNo))
+               .toInt()
+           > 0;
 }
 
 QStringList BillHeadStore::list() const
@@ -412,15 +410,14 @@ void BillHeadStore::updateMoney(const QString &billNo)
     QVariantList p;
     QString sql;
     if (k_.money == MoneyBox::Settlement) {
-        sql = QStringLiteral("UPDATE store_bill SET jzbfje = ?, wjzbfje = ?, jzflag = ?, total_money = ? "
-                             "WHERE bill_id = ? AND flag = ? AND kclx = ?");
+        sql = QStringLiteral("UPDATE store_bill SET jzbfje = ?, wjzbfje = ?, jzflag = ?, total_money = ? WHERE ");
         p << m.paid.toVariant() << m.outstanding().toVariant()
           << (m.outstanding() > db::Decimal() ? QStringLiteral("0") : QStringLiteral("1")) << m.total.toVariant();
     } else {
-        sql = QStringLiteral("UPDATE store_bill SET total_money = ? WHERE bill_id = ? AND flag = ? AND kclx = ?");
+        sql = QStringLiteral("UPDATE store_bill SET total_money = ? WHERE ");
         p << m.total.toVariant();
     }
-    db::exec(db_, sql, p << billNo.trimmed() << k_.flag << k_.kclx);
+    db::exec(db_, sql + k_.identity().where(), p + k_.identity().key(billNo));
 }
 
 void BillHeadStore::recount(const QString &roomId, const QStringList &goods, const QString &year)
@@ -508,8 +505,7 @@ QStringList BillHeadStore::deleteBill(const QString &billNo, const QString &year
         for (const char *tbl : {"buhuo_bill", "buhuo_bill_list", "buhuo_jjtypetmp", "buhuo_jptypetmp", "buhuo_jpjgtmp"})
             db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(QLatin1String(tbl)), {no});
     } else {
-        db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE bill_id = ? AND flag = ? AND kclx = ?"),
-                 {no, k_.flag, k_.kclx});
+        db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE ") + k_.identity().where(), k_.identity().key(no));
         db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
         db::exec(db_, QStringLiteral("DELETE FROM owe_money_list WHERE bill_no = ?"), {no});
         db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
@@ -519,7 +515,8 @@ QStringList BillHeadStore::deleteBill(const QString &billNo, const QString &year
     return goods;
 }
 
-bool BillHeadStore::saveHeader(const HeadValues &h, const QString &year)
+// The year is the recount's: the recount that a moved bill's header change runs reconciles every year column.
+bool BillHeadStore::saveHeader(const HeadValues &h, const QString &)
 {
     checkHeadTexts(k_.headerTable(), h.handler, h.note);
     db::Transaction t(db_);
@@ -532,48 +529,47 @@ bool BillHeadStore::saveHeader(const HeadValues &h, const QString &year)
     }
     if (old->roomId != txt(h.roomId) || (k_.roomPartner && old->roomOutId.trimmed() != h.roomOutId.trimmed()))
         requireNotTakenOver(h.billNo);
-    QString sql = QStringLiteral("UPDATE %1 SET room_id = ?, provide_id = ?, handle_man = ?, note = ?, user_id = ?, "
-                                 "input_date = ?")
-                      .arg(k_.headerTable());
-    QVariantList p{txt(h.roomId), txt(h.partnerId), txt(h.handler), txt(h.note), h.userId,
-                   dateText(h.date)};
+    QString sets = QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, note = ?, user_id = ?, input_date = ?");
+    QVariantList p{txt(h.roomId), txt(h.partnerId), txt(h.handler), txt(h.note), h.userId, dateText(h.date)};
     if (k_.exchangeState) {
-        sql += QStringLiteral(", jzflag = ?");
+        sets += QStringLiteral(", jzflag = ?");
         p << h.state;
     }
     for (auto it = h.extra.cbegin(); it != h.extra.cend(); ++it) {
-        sql += QStringLiteral(", %1 = ?").arg(it.key());
+        sets += QStringLiteral(", %1 = ?").arg(it.key());
         p << txt(it.value());
     }
-    sql += QStringLiteral(" WHERE bill_id = ? AND flag = ?");
-    p << h.billNo.trimmed() << k_.flag;
-    if (!k_.order) {
-        sql += QStringLiteral(" AND kclx = ?");
-        p << k_.kclx;
+    if (k_.order) {
+        // Orders move no stock and carry no change counter.
+        db::exec(db_, QStringLiteral("UPDATE buhuo_bill SET %1 WHERE %2").arg(sets, k_.identity().where()),
+                 p + k_.identity().key(h.billNo));
+        t.commit();
+        return false;
     }
-    db::exec(db_, sql, p);
-    if (k_.roomPartner && !k_.order)
-        db::exec(db_, QStringLiteral("UPDATE store_bill SET roomout_id = ? WHERE bill_id = ? AND flag = ? AND kclx = ?"),
-                 {h.roomOutId.trimmed(), h.billNo.trimmed(), k_.flag, k_.kclx});
-    // A bill with lines that changes its room, date or exchange state moves its goods: every goods is recounted
-    // (the recount reconciles every room of a goods, so the old room gives its stock back too).
-    if (old->roomId != txt(h.roomId) || old->date != h.date || (k_.exchangeState && old->state != h.state))
-        recount(h.roomId, lineGoods(h.billNo), year);
+    if (k_.roomPartner) {
+        sets += QStringLiteral(", roomout_id = ?");
+        p << h.roomOutId.trimmed();
+    }
+    // A bill that changes its room, date or exchange state moves its goods.
+    db::RowStamp unread;
+    bills::changeHeader(db_, k_.headerTable(), k_.lineTable(), k_.identity(), h.billNo, sets, p, &unread,
+                        old->roomId != txt(h.roomId) || old->date != h.date
+                            || (k_.exchangeState && old->state != h.state));
     t.commit();
     return false;
 }
 
-void BillHeadStore::saveState(const HeadValues &h, const QString &year)
+void BillHeadStore::saveState(const HeadValues &h, const QString &)
 {
     db::Transaction t(db_);
     if (!load(h.billNo))
         throw Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
-    db::exec(db_,
-             QStringLiteral("UPDATE store_bill SET room_id = ?, provide_id = ?, handle_man = ?, jzflag = ?, note = ?, "
-                            "input_date = ? WHERE bill_id = ? AND flag = ? AND kclx = ?"),
-             {txt(h.roomId), txt(h.partnerId), txt(h.handler), h.state, txt(h.note),
-              dateText(h.date), h.billNo.trimmed(), k_.flag, k_.kclx});
-    recount(h.roomId, lineGoods(h.billNo), year);
+    db::RowStamp unread;
+    bills::changeHeader(db_, k_.headerTable(), k_.lineTable(), k_.identity(), h.billNo,
+                        QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, jzflag = ?, note = ?, "
+                                       "input_date = ?"),
+                        {txt(h.roomId), txt(h.partnerId), txt(h.handler), h.state, txt(h.note), dateText(h.date)},
+                        &unread, true);
     t.commit();
 }
 

@@ -8,6 +8,7 @@
 // columns, and the stock recount (yj_tmpkc) of the goods, so the stock follows the stored lines or nothing changes.
 // Orders to manufacturers (buhuo_bill) move no stock and recount nothing.
 #pragma once
+#include "bills/bill_kind.h"
 #include "platform/db/decimal.h"
 
 #include <QDate>
@@ -90,6 +91,8 @@ struct BillHeadKind {
     QString headerTable() const { return order ? QStringLiteral("buhuo_bill") : QStringLiteral("store_bill"); }
     QString lineTable() const { return order ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list"); }
     bool recounts() const { return !order; }
+    // Orders keep no movement type.
+    bills::BillIdentity identity() const { return {flag, order ? QString() : kclx, true}; }
 
     // Store-side heads (internal stock-in, issue, internal return, transfers).
     bool roomPartner = false;             // the partner is a room: its id goes to roomout_id as well as provide_id

@@ -46,7 +46,7 @@ public:
     QString LoadedFlag;
     // Fills the window with a stored bill of its kind (the list's double-click and the query windows). False when
     // there is no such bill (or its room, or partner, is missing).
-    bool LoadBill(const QString &billNo);
+    Q_INVOKABLE bool LoadBill(const QString &billNo);
     void PrepareReport(report::Report &r);
 
     // Header.

@@ -19,6 +19,14 @@ QStringList codeNameEntries(const QSqlDatabase &db, const QString &sql, const QV
 
 } // namespace
 
+QString movementTypeOf(const QSqlDatabase &db, const QString &billId, const QString &flag)
+{
+    return db::scalar(db, QStringLiteral("SELECT kclx FROM store_bill WHERE bill_id = ? AND flag = ?"),
+                      {billId.trimmed(), flag.trimmed()})
+        .toString()
+        .trimmed();
+}
+
 QStringList roomEntries(const QSqlDatabase &db, bool byCode)
 {
     return codeNameEntries(db,

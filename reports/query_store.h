@@ -53,6 +53,9 @@ void readResult(grid::Dataset *rows, const QSqlDatabase &db, const QString &tabl
 
 // The movement type of a stored bill: its store_bill kclx, "PD" for a stocktake, "" for a number of no bill.
 QString billMovementType(const QSqlDatabase &db, const QString &billNo);
+// The movement type (kclx) of the store bill of this number and kind code; "" when no store bill of that kind holds
+// the number (a stocktake keeps its bills in a table of its own).
+QString movementTypeOf(const QSqlDatabase &db, const QString &billId, const QString &flag);
 
 // Goods whose name or code contains the text (the goods picker's list).
 void findGoods(grid::Dataset *rows, const QSqlDatabase &db, const QString &text);

@@ -35,18 +35,24 @@ const QString kAllRooms = QStringLiteral("-1");
 
 QSqlDatabase conn() { return DM->ADOConnection; }
 
-// The bill window of a result row's kind code; "" for a kind no window opens.
-QString billWindowOf(const QString &flag)
+// The window of a bill of this kind code and movement type; "" for a kind no window opens. A kind code alone
+// does not name a window: the product receipts of the optical shops share code 1 with the purchase receipts.
+QString billWindowOf(const QString &flag, const QString &kclx)
 {
-    static const QList<std::pair<QString, QString>> windows = {
-        {QStringLiteral("1"), QStringLiteral("TForm_plstore")},   {QStringLiteral("2"), QStringLiteral("TForm_pltuihuo")},
-        {QStringLiteral("3"), QStringLiteral("TForm_nbtl")},      {QStringLiteral("4"), QStringLiteral("TForm_store_xs1")},
-        {QStringLiteral("5"), QStringLiteral("TForm_sppd")},      {QStringLiteral("6"), QStringLiteral("TForm_plchuku")},
-        {QStringLiteral("9"), QStringLiteral("TForm_lstuihuo1")}, {QStringLiteral("C"), QStringLiteral("TForm_nbly")},
+    struct Entry {
+        const char *flag, *kclx, *window;
     };
-    for (const auto &[code, window] : windows)
-        if (code == flag)
-            return window;
+    static const Entry windows[] = {
+        {"1", "RK", "TForm_plstore"},  {"1", "CR", "TForm_store"},     {"1", "NR", "TForm_nbcgrk"},
+        {"2", "TC", "TForm_pltuihuo"}, {"2", "CT", "TForm_outstore"},  {"3", "TL", "TForm_nbtl"},
+        {"3", "NT", "TForm_nbplth"},   {"4", "LS", "TForm_store_xs1"}, {"5", "", "TForm_sppd"},
+        {"6", "PF", "TForm_plchuku"},  {"6", "FH", "TForm_pl_pf"},     {"7", "HH", "TForm_thh"},
+        {"8", "SH", "TForm_sunhuai"},  {"9", "LT", "TForm_lstuihuo1"}, {"A", "DB", "TForm_dbd"},
+        {"B", "ZB", "TForm_zbd"},      {"C", "LY", "TForm_nbly"},
+    };
+    for (const Entry &e : windows)
+        if (flag == QLatin1String(e.flag) && kclx == QLatin1String(e.kclx))
+            return QString::fromLatin1(e.window);
     return {};
 }
 
@@ -454,7 +460,8 @@ void QueryWindow::OpenSourceBill()
     const QString billId = Grid->currentValue(QStringLiteral("bill_id")).toString();
     if (billId.trimmed().isEmpty())
         return;
-    const QString window = billWindowOf(Grid->currentValue(QStringLiteral("flag")).toString());
+    const QString flag = Grid->currentValue(QStringLiteral("flag")).toString().trimmed();
+    const QString window = billWindowOf(flag, movementTypeOf(conn(), billId, flag));
     if (window.isEmpty())
         return;
     QPointer<QWidget> w = forms::create(window, this);
@@ -466,7 +473,8 @@ void QueryWindow::OpenSourceBill()
             bill->LoadBill(billId);
             loaded = bill->Edit_billno->text().trimmed() == billId.trimmed();
         } else {
-            loaded = QMetaObject::invokeMethod(w.data(), "LoadBill", Qt::DirectConnection, Q_ARG(QString, billId));
+            QMetaObject::invokeMethod(w.data(), "LoadBill", Qt::DirectConnection, Q_RETURN_ARG(bool, loaded),
+                                      Q_ARG(QString, billId));
         }
         if (!loaded) {
             delete w.data();

@@ -37,6 +37,7 @@ const BillKind &internalUse()
         k.formClass = QStringLiteral("TForm_nbly");
         k.caption = QStringLiteral("商品内部领用处理");
         k.code = k.flag = QStringLiteral("C");
+        k.kclx = QStringLiteral("LY");
         k.procedure = QStringLiteral("jxc_spnbly1");
         k.listView = QStringLiteral("view_sp_nbly");
         k.title = QStringLiteral("内部领用单");
@@ -69,6 +70,7 @@ const BillKind &internalReturn()
         k.formClass = QStringLiteral("TForm_nbtl");
         k.caption = QStringLiteral("商品内部退料处理");
         k.code = k.flag = QStringLiteral("3");
+        k.kclx = QStringLiteral("TL");
         k.procedure = QStringLiteral("jxc_spnbtl1");
         k.listView = QStringLiteral("view_sp_nbtl");
         k.title = QStringLiteral("内部退料单");
@@ -189,6 +191,7 @@ const BillKind &directDelivery()
         k.roomAdd = true;
         k.caption = QStringLiteral("商品直拨单");
         k.code = k.flag = QStringLiteral("B");
+        k.kclx = QStringLiteral("ZB");
         k.procedure = QStringLiteral("jxc_spzbd1");
         k.listView = QStringLiteral("view_sp_zbd");
         k.templateName = QStringLiteral("jp_rk1.frf");
@@ -229,6 +232,7 @@ const BillKind &warehouseTransfer()
         k.formClass = QStringLiteral("TForm_dbd");
         k.caption = QStringLiteral("商品调拨处理");
         k.code = k.flag = QStringLiteral("A");
+        k.kclx = QStringLiteral("DB");
         k.procedure = QStringLiteral("jxc_dbd");
         k.listView = QStringLiteral("view_sp_dbd");
         k.templateName = QStringLiteral("dbd.frf");

@@ -118,9 +118,9 @@ TEST_P(EveryKind, AFullBillFromNewToPrintAndReload)
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     // The lock holds on the server too, whatever the buttons show.
     try {
-        bills::BillStore(db()).callLine(k, {no, "K1", k.partnerFlag == "1" ? "S1" : "C1", "E1", "admin", "", "",
-                                            "2026-01-02 00:00:00"},
-                                        {"A1", "1", "1", "", "", ""}, "0");
+        bills::BillStore(db(), k).callLine(
+            {no, "K1", k.partnerFlag == "1" ? "S1" : "C1", "E1", "admin", "", "", "2026-01-02 00:00:00"},
+            {"A1", "1", "1", "", "", ""}, "0");
         ADD_FAILURE() << "an audited bill took a line";
     } catch (const db::Error &e) {
         EXPECT_EQ(e.code(), "E10");
@@ -420,7 +420,7 @@ TEST_F(BillsTest, ALineForABillDeletedElsewhereIsRefused)
     ASSERT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 1);
     // Another workstation deletes the bill while this window still shows it.
     const bills::LineHeader head{no, "K1", "S1", "张三", "admin", "", "", "2026-01-02"};
-    ASSERT_EQ(bills::BillStore(db(), &w.kind()).deleteBill(w.kind(), head), bills::Outcome::Done);
+    ASSERT_EQ(bills::BillStore(db(), w.kind()).deleteBill(head), bills::Outcome::Done);
     const QStringList stock = stockState(db());
     addLine(&w, "A1", "1");
     EXPECT_TRUE(script().lastText().contains(QStringLiteral("单据“%1”已被删除").arg(no))) << script().lastText().toStdString();
@@ -438,7 +438,7 @@ TEST_F(BillsTest, AHeaderTextLongerThanItsColumnIsRefusedByName)
     newBill(&w);
     addLine(&w, "A1", "2");
     const QString no = w.Edit_billno->text();
-    const bills::BillStore store(db(), &w.kind());
+    const bills::BillStore store(db(), w.kind());
     const QString long201 = QString(201, QChar(0x6587)), full200 = QString(200, QChar(0x6587));
     const struct {
         QString zhaiyao, note, handler, message;
@@ -452,7 +452,7 @@ TEST_F(BillsTest, AHeaderTextLongerThanItsColumnIsRefusedByName)
         const bills::LineHeader head{no, "K1", "S1", c.handler, "admin", c.note, c.zhaiyao, "2026-01-02"};
         const bills::LineValues line{"A1", "1", "10", "块", "", "0"};
         try {
-            store.callLine(w.kind(), head, line, "0", {}, true);
+            store.callLine(head, line, "0", {}, true);
             EXPECT_TRUE(c.message.isEmpty());
         } catch (const db::Error &e) {
             EXPECT_TRUE(e.text().startsWith(c.message) && !c.message.isEmpty()) << e.text().toStdString();

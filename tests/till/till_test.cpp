@@ -183,8 +183,8 @@ TEST_F(TillFlow, FirstStartSettingsLoginSaleReceiptAndBackOffice)
 
     // The back office sees the sale at once: its retail-sale list and window.
     grid::Dataset list;
-    bills::BillStore(db()).listBills(&list, bills::retailSale(), "2000-01-01 00:00:00", "2999-12-31 23:59:59",
-                                     bills::AuditFilter::Audited, no);
+    bills::BillStore(db(), bills::retailSale())
+        .listBills(&list, "2000-01-01 00:00:00", "2999-12-31 23:59:59", bills::AuditFilter::Audited, no);
     ASSERT_EQ(list.recordCount(), 1);
     EXPECT_EQ(db::fmtNum(list.value(0, "total_money")), "22.5");
     TForm_store_xs1 office;

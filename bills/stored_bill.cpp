@@ -1,0 +1,61 @@
+#include "bills/stored_bill.h"
+#include "platform/db/db.h"
+#include "platform/db/procs.h"
+#include "shell/common/context.h"
+
+#include <algorithm>
+
+namespace bills {
+
+Outcome billState(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id, const QString &billId)
+{
+    // A bill counts as audited when its auditor code, trimmed, is not empty.
+    db::Result q = db::exec(
+        db,
+        QStringLiteral("SELECT CASE WHEN COALESCE(TRIM(sh_czybh), '') <> '' THEN 1 ELSE 0 END, %1 "
+                       "FROM %2 WHERE bill_id = ?")
+            .arg(id.kindColumns ? (id.kclx.isEmpty() ? QStringLiteral("flag, NULL") : QStringLiteral("flag, kclx"))
+                                : QStringLiteral("NULL, NULL"),
+                 headerTable),
+        {billId.trimmed()});
+    if (!q.next())
+        return Outcome::NoBill;
+    if (!id.is(q.value(1).toString(), q.value(2).toString()))
+        return Outcome::OtherKind;
+    return q.value(0).toInt() == 1 ? Outcome::Audited : Outcome::Done;
+}
+
+QStringList lineGoods(const QSqlDatabase &db, const QString &lineTable, const QString &billId)
+{
+    db::Result q = db::exec(
+        db, QStringLiteral("SELECT DISTINCT material_id FROM %1 WHERE bill_id = ? ORDER BY material_id").arg(lineTable),
+        {billId.trimmed()});
+    QStringList goods;
+    while (q.next())
+        goods << q.value(0).toString();
+    return goods;
+}
+
+void recountGoods(const QSqlDatabase &db, QStringList goods)
+{
+    goods.removeDuplicates();
+    std::sort(goods.begin(), goods.end());
+    for (const QString &g : goods)
+        db::ProcCall::of(QStringLiteral("yj_tmpkc")).set(QStringLiteral("@ycl"), g).run(db);
+}
+
+int changeHeader(const QSqlDatabase &db, const QString &headerTable, const QString &lineTable, const BillIdentity &id,
+                 const QString &billId, const QString &sets, const QVariantList &values, db::RowStamp *read, bool moved)
+{
+    db::RowStamp stamp = read ? *read : db::RowStamp{};
+    const int n = db::updateStamped(db, headerTable, sets, values, id.where(), id.key(billId), &stamp, ChangeAuthor());
+    // The ledger rows of the lines carry the bill's date and room: a moved bill has every goods of its lines
+    // recounted, and the recount reconciles every room of a goods, so the old room gives its stock back too.
+    if (n > 0 && moved)
+        recountGoods(db, lineGoods(db, lineTable, billId));
+    if (read)
+        *read = stamp;
+    return n;
+}
+
+} // namespace bills

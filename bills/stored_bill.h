@@ -1,0 +1,36 @@
+// What every bill store does to a stored bill, whichever way its kind posts: how the bill of an identity stands, the
+// goods of its lines, the recount that makes the stock follow the stored lines, and the header change with its
+// optimistic check that moves the stock when the bill moves to another date or room. All of it runs inside the
+// caller's transaction.
+#pragma once
+#include "bills/bill_kind.h"
+#include "platform/db/record_stamp.h"
+
+#include <QSqlDatabase>
+#include <QStringList>
+
+namespace bills {
+
+// How a bill stands or a change of it ended. OtherKind: the number is held by a bill of another kind or movement
+// type, which is left as it is.
+enum class Outcome { Done, NoBill, Audited, OtherKind };
+
+// Read by number alone, so that a number held by another kind's bill is told apart from a free one.
+Outcome billState(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id, const QString &billId);
+
+// The goods of the bill's lines, in code order, each once.
+QStringList lineGoods(const QSqlDatabase &db, const QString &lineTable, const QString &billId);
+
+// yj_tmpkc for each goods, in code order: the ledger of every room follows the stored lines again (their dates and
+// rooms included).
+void recountGoods(const QSqlDatabase &db, QStringList goods);
+
+// The header change of a stored bill of the identity. read: the stamp the caller read with the bill (an unread one
+// changes without the comparison; db::RecordChanged when another workstation saved it since); it holds the new
+// stamp afterwards. moved: the change gives the bill another date or room, so the goods of its lines are recounted
+// with it. Returns the rows changed (0: no bill of this identity).
+int changeHeader(const QSqlDatabase &db, const QString &headerTable, const QString &lineTable, const BillIdentity &id,
+                 const QString &billId, const QString &sets, const QVariantList &values, db::RowStamp *read,
+                 bool moved);
+
+} // namespace bills
