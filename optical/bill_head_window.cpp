@@ -134,7 +134,8 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
     head->addWidget(Edit_billno, 0, 1);
     head->addWidget(label(QStringLiteral("单据时间")), 0, 2);
     head->addWidget(DateTimePicker_billdate, 0, 3);
-    head->addWidget(label(QStringLiteral("经手人")), 0, 4);
+    // The handler's label stands beside its box, not at the far side of the wide code column.
+    head->addWidget(label(QStringLiteral("经手人")), 0, 4, Qt::AlignRight);
     head->addWidget(Edit_jsr, 0, 5);
     head->addWidget(label(k.roomLabel), 1, 0);
     head->addWidget(Edit_kfname, 1, 1);
