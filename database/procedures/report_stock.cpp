@@ -137,6 +137,10 @@ QString ledgerRooms(Sql &s, const QString &room, bool allRooms)
 const QString kDirection = QStringLiteral("CASE WHEN m.qty > 0 OR (m.qty = 0 AND m.cb_money > 0) THEN 1 WHEN m.qty < 0 OR "
                                           "(m.qty = 0 AND m.cb_money < 0) THEN -1 ELSE 0 END");
 
+// The book date of alias m as an expression no index serves (NULL stays NULL): where a scan of the room's or of
+// all rows is cheaper than fetching most of them through the book-date index, which SQLite would choose otherwise.
+QString scannedBookDate(Sql &s) { return QStringLiteral("(m.book_date || %1)").arg(s.v(QStringLiteral(""))); }
+
 // The ledger rows up to the period end, as a row source y: material_id, kclx, qty, cb_money, with ph 0 before the
 // period and 1 in it, and dir. Each row counts at its book date (a row without one at none).
 QString ledger(Sql &s, const QString &room, bool allRooms, const QString &begin, const QString &end)
@@ -144,7 +148,7 @@ QString ledger(Sql &s, const QString &room, bool allRooms, const QString &begin,
     return QStringLiteral("SELECT m.material_id, m.kclx, m.qty, m.cb_money, CASE WHEN %1 THEN 0 ELSE 1 END AS ph, %2 AS dir "
                           "FROM store_move m WHERE %3 AND %4")
         .arg(s.before(QStringLiteral("m.book_date"), begin), kDirection, ledgerRooms(s, room, allRooms),
-             s.notAfter(QStringLiteral("m.book_date"), end));
+             s.notAfter(scannedBookDate(s), end));
 }
 
 // Book stock per goods: opening, receipts, issues and closing, in quantity and (byValue) money.
@@ -200,22 +204,24 @@ void bookDetail(const Run &r, bool byValue)
         return;
     Sql s;
     const QString month = r.begin.left(7);
+    // One room's rows are found by the room, every room's by the book date.
+    const QString date = r.allRooms ? QStringLiteral("m.book_date") : scannedBookDate(s);
     // The period's ledger rows, each with its bill moment t and its store bill's flag.
     const QString with =
         QStringLiteral("WITH p AS MATERIALIZED (SELECT m.id, m.src, m.bill_id, m.material_id, m.line_pcbh, m.room_id, "
                        "m.qty, m.cb_money, m.kclx, sb.flag AS sflag, %1 AS t, %2 AS dir FROM store_move m LEFT JOIN "
                        "store_bill sb ON m.src = %3 AND sb.bill_id = m.bill_id WHERE %4 AND %5) ")
             .arg(s.moment(QStringLiteral("m.book_date")), kDirection, s.v(QStringLiteral("S")),
-                 ledgerRooms(s, r.room, r.allRooms), s.inPeriod(QStringLiteral("m.book_date"), r.begin, r.end));
+                 ledgerRooms(s, r.room, r.allRooms), s.inPeriod(date, r.begin, r.end));
     const QString balance = QStringLiteral("SELECT e.material_id, e.qty AS q, e.cb_money AS c, 0 AS n FROM (SELECT "
                                            "material_id, qty, cb_money, ROW_NUMBER() OVER (PARTITION BY material_id ORDER "
                                            "BY month DESC) AS rn FROM store_month_end WHERE room_id = %1 AND month < %2) e "
                                            "WHERE e.rn = 1")
                                 .arg(s.v(r.room), s.v(month));
     const QString early = QStringLiteral("SELECT m.material_id, m.qty AS q, m.cb_money AS c, 0 AS n FROM store_move m WHERE "
-                                         "%1 AND m.book_date >= %2 AND %3")
-                              .arg(ledgerRooms(s, r.room, r.allRooms), s.v(month + QStringLiteral("-01")),
-                                   s.before(QStringLiteral("m.book_date"), r.begin));
+                                         "%1 AND %2 >= %3 AND %4")
+                              .arg(ledgerRooms(s, r.room, r.allRooms), date, s.v(month + QStringLiteral("-01")),
+                                   s.before(date, r.begin));
     const QString counted = QStringLiteral("SELECT p.material_id, 0 AS q, 0 AS c, CASE WHEN p.dir <> 0 %1 THEN 1 ELSE 0 END "
                                            "AS n FROM p")
                                 .arg(byValue ? QString() : QStringLiteral("AND p.qty <> 0"));
