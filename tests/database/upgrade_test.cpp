@@ -321,9 +321,10 @@ TEST_F(Upgrade, ValueListChecksOfOlderSetsAreRewrittenKeepingEveryRow)
     for (const QString &t : schema::tableNames())
         EXPECT_EQ(vextest::count(db(), t), rows.value(t)) << t.toStdString();
     if (lite) {
+        // The book-stock step refills the month-end balances from the ledger, so their counter alone moves on.
         const QStringList upgraded = catalogue(db());
         for (const QString &line : upgraded)
-            EXPECT_TRUE(created.contains(line)) << line.toStdString();
+            EXPECT_TRUE(created.contains(line) || line.startsWith("seq store_month_end: ")) << line.toStdString();
         EXPECT_EQ(upgraded.size(), created.size());
         EXPECT_EQ(db::scalar(db(), QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
     }
