@@ -1,4 +1,5 @@
 #include "distribution/heads.h"
+#include "bills/stored_bill.h"
 #include "optical/posting.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
@@ -289,7 +290,7 @@ void HeadTakeOver::takeOverBill(const optical::HeadValues &h, const QString &sou
                             "total_money FROM store_bill_list WHERE bill_id = ? ORDER BY id"),
              {no, src});
     optical::updateSettlement(db_, no);
-    optical::recountGoods(db_, room, optical::lineGoods(db_, QStringLiteral("store_bill_list"), no), year);
+    optical::recountGoods(db_, room, bills::lineGoods(db_, QStringLiteral("store_bill_list"), no), year);
     t.commit();
 }
 
@@ -348,7 +349,7 @@ void HeadTakeOver::takeOverRequest(const optical::HeadValues &h, const QString &
     db::Result roomName = db::exec(db_, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {room});
     checkStock(room, roomName.next() ? roomName.value(0).toString() : room, QStringLiteral("store_bill_list"), no);
     optical::updateSettlement(db_, no);
-    for (const QString &g : optical::lineGoods(db_, QStringLiteral("store_bill_list"), no))
+    for (const QString &g : bills::lineGoods(db_, QStringLiteral("store_bill_list"), no))
         if (!goods.contains(g))
             goods << g;
     optical::recountGoods(db_, room, goods, year);

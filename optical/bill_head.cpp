@@ -341,7 +341,7 @@ void BillHeadStore::openLines(grid::Dataset *into, const QString &billNo) const
 
 QStringList BillHeadStore::lineGoods(const QString &billNo) const
 {
-    return optical::lineGoods(db_, k_.lineTable(), billNo.trimmed());
+    return bills::lineGoods(db_, k_.lineTable(), billNo);
 }
 
 BillMoney BillHeadStore::money(const QString &billNo) const

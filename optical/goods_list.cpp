@@ -1,4 +1,5 @@
 #include "optical/goods_list.h"
+#include "bills/stored_bill.h"
 #include "optical/bill_head.h"
 #include "optical/lens_grid.h"
 #include "optical/lens_rules.h"
@@ -380,7 +381,7 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
     for (const Line &l : lines)
         keep << l.code;
     if (cfg_.orderSide) {
-        touched = lineGoods(db_, lineTable, res.billNo);
+        touched = bills::lineGoods(db_, lineTable, res.billNo);
         db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(lineTable), {res.billNo});
     } else if (overwrite) {
         touched = dropOtherLines(db_, lineTable, res.billNo, keep);

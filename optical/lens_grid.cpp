@@ -1,4 +1,5 @@
 #include "optical/lens_grid.h"
+#include "bills/stored_bill.h"
 #include "optical/bill_head.h"
 #include "optical/text_file.h"
 #include "platform/db/db.h"
@@ -427,7 +428,7 @@ LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection
     for (const Line &l : lines)
         keep << l.code.materialId;
     if (cfg_.orderSide) {
-        touched = lineGoods(db_, lineTable, res.billNo);
+        touched = bills::lineGoods(db_, lineTable, res.billNo);
         db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(lineTable), {res.billNo});
     } else if (overwrite) {
         touched = dropOtherLines(db_, lineTable, res.billNo, keep);

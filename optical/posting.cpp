@@ -1,4 +1,5 @@
 #include "optical/posting.h"
+#include "bills/stored_bill.h"
 #include "optical/bill_head.h"
 #include "shell/common/context.h"
 #include "platform/db/db.h"
@@ -136,23 +137,13 @@ QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, con
                            const QStringList &keep)
 {
     QStringList dropped;
-    for (const QString &g : lineGoods(db, lineTable, billNo))
+    for (const QString &g : bills::lineGoods(db, lineTable, billNo))
         if (!keep.contains(g)) {
             db::exec(db, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(lineTable),
                      {billNo, g});
             dropped << g;
         }
     return dropped;
-}
-
-QStringList lineGoods(const QSqlDatabase &db, const QString &lineTable, const QString &billNo)
-{
-    QStringList out;
-    db::Result r = db::exec(db, QStringLiteral("SELECT DISTINCT material_id FROM %1 WHERE bill_id = ?").arg(lineTable),
-                            {billNo});
-    while (r.next())
-        out << r.value(0).toString();
-    return out;
 }
 
 db::Decimal roomStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId)

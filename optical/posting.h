@@ -54,8 +54,6 @@ void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &
 // Deletes the lines of a bill whose goods are not in keep; returns the goods deleted.
 QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, const QString &billNo,
                            const QStringList &keep);
-// Goods codes of a stored bill's lines (store_bill_list or buhuo_bill_list).
-QStringList lineGoods(const QSqlDatabase &db, const QString &lineTable, const QString &billNo);
 // Stock on hand of a goods in a room (all batches).
 db::Decimal roomStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId);
 
