@@ -236,12 +236,12 @@ QString BillHeadStore::selectHead() const
              k_.order ? QStringLiteral("''") : QStringLiteral("h.import_bill_id"));
 }
 
-bool BillHeadStore::numberTaken(const QString &billNo) const
+bills::Outcome BillHeadStore::state(const QString &billNo) const
 {
-    return db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ?").arg(k_.headerTable()),
-                      {billNo.trimmed()})
-               .toInt() > 0;
+    return bills::billState(db_, k_.headerTable(), k_.identity(), billNo);
 }
+
+bool BillHeadStore::numberTaken(const QString &billNo) const { return state(billNo) != bills::Outcome::NoBill; }
 
 std::optional<bills::BillHeader> BillHeadStore::load(const QString &billNo) const
 {
@@ -306,11 +306,8 @@ void BillHeadStore::requireNotTakenOver(const QString &billNo) const
 
 bool BillHeadStore::stored(const QString &billNo) const
 {
-    return db::scalar(db_,
-                      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(k_.headerTable(), k_.identity().where()),
-                      k_.identity().key(billNo))
-               .toInt()
-           > 0;
+    const bills::Outcome s = state(billNo);
+    return s == bills::Outcome::Done || s == bills::Outcome::Audited;
 }
 
 bool BillHeadStore::isBatch(const QString &billNo) const
@@ -398,10 +395,11 @@ db::Decimal BillHeadStore::roomStock(const QString &roomId, const QString &mater
 void BillHeadStore::ensureHeader(const bills::BillHeader &h, bool *inserted)
 {
     *inserted = false;
-    if (stored(h.billNo))
+    const bills::Outcome s = state(h.billNo);
+    if (s == bills::Outcome::Done || s == bills::Outcome::Audited)
         return;
     // A number held by a bill of another kind is never written into.
-    if (numberTaken(h.billNo))
+    if (s == bills::Outcome::OtherKind)
         throw Refusal(kInfo, kDuplicate);
     QStringList cols{QStringLiteral("room_id"), QStringLiteral("flag"), QStringLiteral("bill_id"),
                      QStringLiteral("provide_id"), QStringLiteral("handle_man"), QStringLiteral("note"),

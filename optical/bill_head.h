@@ -9,6 +9,7 @@
 // Orders to manufacturers (buhuo_bill) move no stock and recount nothing.
 #pragma once
 #include "bills/bill_kind.h"
+#include "bills/stored_bill.h"
 #include "database/records/bill.h"
 #include "platform/db/decimal.h"
 
@@ -176,6 +177,8 @@ public:
     db::Decimal roomStock(const QString &roomId, const QString &materialId) const;
 
 private:
+    // How the number stands for this kind: no bill, this kind's bill, or another kind's.
+    bills::Outcome state(const QString &billNo) const;
     void ensureHeader(const bills::BillHeader &h, bool *inserted);
     void updateMoney(const QString &billNo);
     void recount(const QStringList &goods);

@@ -370,6 +370,37 @@ TEST_F(BillHeadTest, ProductReturnChecksTheWholeRoomStock)
     expectClean();
 }
 
+// The typed quantity and price become the line's numbers at the window: a text that is no number, a quantity not
+// above 0 and (the store's own check) nothing is written; the box to correct takes the focus.
+TEST_F(BillHeadTest, ALineWithoutAValidQuantityOrPriceIsRefusedAtItsBox)
+{
+    auto w = open<TForm_store>("TForm_store");
+    fillHeader(w.get());
+    const struct {
+        const char *qty, *price;
+        QString message;
+        QLineEdit *focus;
+    } cases[] = {
+        {"1.2.3", "10", QStringLiteral("入库数量必须是大于0的数字,请重新填写"), w->Edit_cl_amount},
+        {"0", "10", QStringLiteral("入库数量必须是大于0的数字,请重新填写"), w->Edit_cl_amount},
+        {".", "10", QStringLiteral("入库数量必须是大于0的数字,请重新填写"), w->Edit_cl_amount},
+        {"2", "1..5", QStringLiteral("单价必须是不小于0的数字,请重新填写"), w->Edit_cl_dj},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.qty + std::string("/") + c.price);
+        script().clear();
+        addLine(w.get(), L1, QLatin1String(c.qty), QLatin1String(c.price));
+        EXPECT_EQ(script().lastText(), c.message);
+        EXPECT_TRUE(c.focus->hasFocus());
+        EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
+    }
+    // A price of 0 is a line.
+    addLine(w.get(), L1, QStringLiteral("2"), QStringLiteral("0"));
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ? AND amount = 2", {w->Edit_billno->text()}), 1);
+    EXPECT_EQ(stock("K1", L1), QStringLiteral("2"));
+    expectClean();
+}
+
 TEST_F(BillHeadTest, ExchangeGoesOutWhileUnderWayAndComesBackWhenDone)
 {
     receive(L1, QStringLiteral("5"));
