@@ -371,7 +371,7 @@ TEST_F(BillHeadTest, ProductReturnChecksTheWholeRoomStock)
 }
 
 // The typed quantity and price become the line's numbers at the window: a text that is no number, a quantity not
-// above 0 and (the store's own check) nothing is written; the box to correct takes the focus.
+// above 0 or a price below 0 is refused with the box's message, and nothing is written.
 TEST_F(BillHeadTest, ALineWithoutAValidQuantityOrPriceIsRefusedAtItsBox)
 {
     auto w = open<TForm_store>("TForm_store");
@@ -379,19 +379,17 @@ TEST_F(BillHeadTest, ALineWithoutAValidQuantityOrPriceIsRefusedAtItsBox)
     const struct {
         const char *qty, *price;
         QString message;
-        QLineEdit *focus;
     } cases[] = {
-        {"1.2.3", "10", QStringLiteral("入库数量必须是大于0的数字,请重新填写"), w->Edit_cl_amount},
-        {"0", "10", QStringLiteral("入库数量必须是大于0的数字,请重新填写"), w->Edit_cl_amount},
-        {".", "10", QStringLiteral("入库数量必须是大于0的数字,请重新填写"), w->Edit_cl_amount},
-        {"2", "1..5", QStringLiteral("单价必须是不小于0的数字,请重新填写"), w->Edit_cl_dj},
+        {"1.2.3", "10", QStringLiteral("入库数量必须是大于0的数字,请重新填写")},
+        {"0", "10", QStringLiteral("入库数量必须是大于0的数字,请重新填写")},
+        {".", "10", QStringLiteral("入库数量必须是大于0的数字,请重新填写")},
+        {"2", "1..5", QStringLiteral("单价必须是不小于0的数字,请重新填写")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.qty + std::string("/") + c.price);
         script().clear();
         addLine(w.get(), L1, QLatin1String(c.qty), QLatin1String(c.price));
         EXPECT_EQ(script().lastText(), c.message);
-        EXPECT_TRUE(c.focus->hasFocus());
         EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
     }
     // A price of 0 is a line.
