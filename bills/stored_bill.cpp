@@ -1,4 +1,5 @@
 #include "bills/stored_bill.h"
+#include "database/schema/schema.h"
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
 #include "shell/common/context.h"
@@ -9,12 +10,18 @@ namespace bills {
 
 Outcome billState(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id, const QString &billId)
 {
-    // A bill counts as audited when its auditor code, trimmed, is not empty.
+    // A bill counts as audited when its auditor code, trimmed, is not empty; a header table without an auditor
+    // column (orders to manufacturers) holds no audited bill.
+    const schema::Table *table = schema::findTable(headerTable);
+    const bool auditable =
+        !table || std::any_of(table->columns.cbegin(), table->columns.cend(),
+                              [](const schema::Column &c) { return c.name == QLatin1String("sh_czybh"); });
     db::Result q = db::exec(
         db,
-        QStringLiteral("SELECT CASE WHEN COALESCE(TRIM(sh_czybh), '') <> '' THEN 1 ELSE 0 END, %1 "
-                       "FROM %2 WHERE bill_id = ?")
-            .arg(id.kindColumns ? (id.kclx.isEmpty() ? QStringLiteral("flag, NULL") : QStringLiteral("flag, kclx"))
+        QStringLiteral("SELECT %1, %2 FROM %3 WHERE bill_id = ?")
+            .arg(auditable ? QStringLiteral("CASE WHEN COALESCE(TRIM(sh_czybh), '') <> '' THEN 1 ELSE 0 END")
+                           : QStringLiteral("0"),
+                 id.kindColumns ? (id.kclx.isEmpty() ? QStringLiteral("flag, NULL") : QStringLiteral("flag, kclx"))
                                 : QStringLiteral("NULL, NULL"),
                  headerTable),
         {billId.trimmed()});

@@ -231,14 +231,14 @@ void HeadTakeOver::checkStock(const QString &roomId, const QString &roomName, co
     }
 }
 
-void HeadTakeOver::takeOverBill(const optical::HeadValues &h, const QString &sourceNo, const QString &year)
+void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourceNo)
 {
     if (!k_.takeOver)
         return;
     optical::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     const TakeOverRule &rule = *k_.takeOver;
     const QString src = sourceNo.trimmed(), no = h.billNo.trimmed(), room = h.roomId.trimmed(),
-                  other = h.roomOutId.trimmed();
+                  other = h.otherRoomId.trimmed();
     if (no.isEmpty() || room.isEmpty() || other.isEmpty() || room == other)
         throw Refusal(kInfo, QStringLiteral("不能从相同单位调拨,请重新选择"));
     db::Transaction t(db_);
@@ -271,14 +271,15 @@ void HeadTakeOver::takeOverBill(const optical::HeadValues &h, const QString &sou
         throw Refusal(kInfo, kDuplicate);
     checkStock(room, h.roomName.trimmed(), QStringLiteral("store_bill_list"), src);
     try {
-        db::exec(db_,
-                 QStringLiteral("INSERT INTO store_bill (room_id, roomout_id, roomout_bill_id, flag, kclx, jzflag, bill_id, "
-                                "provide_id, handle_man, note, user_id, plbz, plclass_id, plpzflag, pljsysflag, "
-                                "input_date, jzbfje, wjzbfje, total_money) VALUES (?, ?, ?, ?, ?, '0', ?, ?, ?, ?, ?, ?, "
-                                "?, ?, ?, ?, 0, 0, 0)"),
-                 {room, other, src, k_.head.flag, k_.head.kclx, no, h.partnerId.trimmed(), h.handler.trimmed(),
-                  h.note.trimmed(), h.userId, s.value(2).toString(), s.value(3).toString(), s.value(4).toString(),
-                  s.value(5).toString(), optical::dateText(h.date)});
+        db::exec(
+            db_,
+            QStringLiteral("INSERT INTO store_bill (room_id, roomout_id, roomout_bill_id, flag, kclx, jzflag, bill_id, "
+                           "provide_id, handle_man, note, user_id, plbz, plclass_id, plpzflag, pljsysflag, "
+                           "input_date, jzbfje, wjzbfje, total_money) VALUES (?, ?, ?, ?, ?, '0', ?, ?, ?, ?, ?, ?, "
+                           "?, ?, ?, ?, 0, 0, 0)"),
+            {room, other, src, k_.head.flag, k_.head.kclx, no, h.partnerId.trimmed(), h.handler.trimmed(),
+             h.note.trimmed(), h.userId, s.value(2).toString(), s.value(3).toString(), s.value(4).toString(),
+             s.value(5).toString(), bills::dayText(h.date)});
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::Unique)
             throw Refusal(kInfo, kDuplicate);
@@ -290,11 +291,11 @@ void HeadTakeOver::takeOverBill(const optical::HeadValues &h, const QString &sou
                             "total_money FROM store_bill_list WHERE bill_id = ? ORDER BY id"),
              {no, src});
     optical::updateSettlement(db_, no);
-    optical::recountGoods(db_, room, bills::lineGoods(db_, QStringLiteral("store_bill_list"), no), year);
+    bills::recountGoods(db_, bills::lineGoods(db_, QStringLiteral("store_bill_list"), no));
     t.commit();
 }
 
-void HeadTakeOver::takeOverRequest(const optical::HeadValues &h, const QString &requestNo, const QString &year)
+void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &requestNo)
 {
     optical::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     const QString req = requestNo.trimmed(), no = h.billNo.trimmed();
@@ -326,12 +327,13 @@ void HeadTakeOver::takeOverRequest(const optical::HeadValues &h, const QString &
         throw Refusal(QString(), QStringLiteral("原始定单没有库房编号,导入失败!"));
     // A room-partner kind names the other room as its partner too.
     const QString partner = k_.head.roomPartner ? other : r.value(2).toString().trimmed();
-    db::exec(db_,
-             QStringLiteral("INSERT INTO store_bill (bill_id, import_bill_id, input_date, provide_id, room_id, roomout_id, "
-                            "handle_man, note, roomout_bill_id, flag, kclx, jzflag, jzbfje, wjzbfje, total_money, user_id) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0', 0, 0, 0, ?)"),
-             {no, req, optical::dateText(h.date), partner, room, other, r.value(3).toString(), r.value(4).toString(),
-              r.value(5).toString(), k_.head.flag, k_.head.kclx, h.userId});
+    db::exec(
+        db_,
+        QStringLiteral("INSERT INTO store_bill (bill_id, import_bill_id, input_date, provide_id, room_id, roomout_id, "
+                       "handle_man, note, roomout_bill_id, flag, kclx, jzflag, jzbfje, wjzbfje, total_money, user_id) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0', 0, 0, 0, ?)"),
+        {no, req, bills::dayText(h.date), partner, room, other, r.value(3).toString(), r.value(4).toString(),
+         r.value(5).toString(), k_.head.flag, k_.head.kclx, h.userId});
     db::exec(db_,
              QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, discount, "
                             "total_money, fact_money, note, qj, zj) SELECT ?, material_id, amount, unit_price, unit, "
@@ -349,10 +351,8 @@ void HeadTakeOver::takeOverRequest(const optical::HeadValues &h, const QString &
     db::Result roomName = db::exec(db_, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {room});
     checkStock(room, roomName.next() ? roomName.value(0).toString() : room, QStringLiteral("store_bill_list"), no);
     optical::updateSettlement(db_, no);
-    for (const QString &g : bills::lineGoods(db_, QStringLiteral("store_bill_list"), no))
-        if (!goods.contains(g))
-            goods << g;
-    optical::recountGoods(db_, room, goods, year);
+    // The replaced bill's goods with the new lines' (the recount takes each goods once).
+    bills::recountGoods(db_, goods + bills::lineGoods(db_, QStringLiteral("store_bill_list"), no));
     t.commit();
 }
 
@@ -507,28 +507,13 @@ void StoreHeadWindow::setupStoreHead(const StoreHeadKind &k)
     });
 }
 
-optical::HeadValues StoreHeadWindow::currentHead() const
-{
-    optical::HeadValues h;
-    h.billNo = Edit_billno->text().trimmed();
-    h.date = DateTimePicker_billdate->date();
-    h.roomId = Edit_kfbh->text().trimmed();
-    h.roomName = Edit_kfname->text().trimmed();
-    h.partnerId = Edit_dwbh->text().trimmed();
-    h.partnerName = Edit_dwname->text().trimmed();
-    h.handler = Edit_jsr->text().trimmed();
-    h.note = Edit_bz->text().trimmed();
-    h.userId = optical::ctx(&TLoginContext::CurrentUserId);
-    headValues(h);
-    return h;
-}
-
-void StoreHeadWindow::headValues(optical::HeadValues &h) const
+void StoreHeadWindow::headValues(bills::BillHeader &h) const
 {
     if (!sk_->sourceRoom)
         return;
-    h.roomOutId = Edit_ckkfbh->text().trimmed();
-    h.roomOutBillId = Edit_ck_billno ? Edit_ck_billno->text().trimmed() : QString();
+    h.otherRoomId = Edit_ckkfbh->text().trimmed();
+    h.otherRoomName = Edit_ckkf->text().trimmed();
+    h.sourceBill = Edit_ck_billno ? Edit_ck_billno->text().trimmed() : QString();
 }
 
 // A child's supplier is the goods' own, chosen in the child: the head's partner (a room, or the customer of an
@@ -553,12 +538,12 @@ void StoreHeadWindow::clearmain()
         Edit_ck_billno->clear();
 }
 
-void StoreHeadWindow::headLoaded(const optical::StoredHead &h)
+void StoreHeadWindow::headLoaded(const bills::BillHeader &h)
 {
     if (Edit_ck_billno)
-        Edit_ck_billno->setText(h.roomOutBillId);
-    if (sk_->sourceRoom && !h.roomOutId.isEmpty())
-        Edit_ckkfbh->setText(h.roomOutId);
+        Edit_ck_billno->setText(h.sourceBill);
+    if (sk_->sourceRoom && !h.otherRoomId.isEmpty())
+        Edit_ckkfbh->setText(h.otherRoomId);
 }
 
 bool StoreHeadWindow::addChecks()
@@ -617,9 +602,9 @@ void StoreHeadWindow::BitBtn_importClick()
     }
     if (!takeOverChecks())
         return;
-    const optical::HeadValues h = currentHead();
+    const bills::BillHeader h = values();
     try {
-        HeadTakeOver(optical::conn(), *sk_).takeOverBill(h, src, currentYear());
+        HeadTakeOver(optical::conn(), *sk_).takeOverBill(h, src);
     } catch (const Refusal &r) {
         showFailure(r);
         if (r.focus() == QLatin1String("Edit_ck_billno"))
@@ -656,7 +641,7 @@ void StoreHeadWindow::Button1Click()
         return;
     }
     try {
-        take.takeOverRequest(currentHead(), req, currentYear());
+        take.takeOverRequest(values(), req);
     } catch (const Refusal &r) {
         showFailure(r);
         return;
@@ -716,8 +701,8 @@ void StoreHeadWindow::openChild(bool lens)
     if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
         billNo = Edit_billno->text().trimmed();
         const auto h = store().load(billNo);
-        const bool lensBill = h && (h->plclass == QLatin1String("01") || h->plclass == QLatin1String("03"));
-        if (!h || h->plbz != QLatin1String("1") || lensBill != lens) {
+        const bool lensBill = h && (h->classCode == QLatin1String("01") || h->classCode == QLatin1String("03"));
+        if (!h || !h->batch || lensBill != lens) {
             plain(lens ? QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!")
                        : QStringLiteral("本单据不是镜架的批量入库,无法进行格式转换,过程执行失败1!"));
             return;

@@ -76,17 +76,17 @@ public:
     QString takenBy(const QString &sourceNo) const;
     QString requestTakenBy(const QString &requestNo) const;
 
-    // A stored bill of the rule's kind copied into a new bill of this kind under h.billNo: the header (the source's
-    // batch marks, roomout_bill_id = sourceNo), its lines, settlement, recount. Refused (Refusal, nothing written)
-    // when the source is missing, of another room, already taken over, the number is taken, or (outgoing kinds) the
-    // room's stock is short. db::Error: rolled back.
-    void takeOverBill(const optical::HeadValues &h, const QString &sourceNo, const QString &year);
+    // A stored bill of the rule's kind copied into a new bill of this kind under h.billNo, from h.otherRoomId: the
+    // header (the source's batch marks, roomout_bill_id = sourceNo), its lines, settlement, recount. Refused
+    // (Refusal, nothing written) when the source is missing, of another room, already taken over, the number is
+    // taken, or (outgoing kinds) the room's stock is short. db::Error: rolled back.
+    void takeOverBill(const bills::BillHeader &h, const QString &sourceNo);
     // Whether a line-by-line document of the kind's request flag has this number.
     bool requestQualifies(const QString &requestNo) const;
     // The document becomes the bill of h.billNo: this kind's bill of that number (if any) is replaced, the header
     // takes the document's rooms, partner and remark with this kind's flag and movement type, import_bill_id and the
     // window's date; lines copied; settlement; every goods of the old and new lines recounted.
-    void takeOverRequest(const optical::HeadValues &h, const QString &requestNo, const QString &year);
+    void takeOverRequest(const bills::BillHeader &h, const QString &requestNo);
 
 private:
     void checkStock(const QString &roomId, const QString &roomName, const QString &lineTable, const QString &billNo);
@@ -117,15 +117,13 @@ public:
 
 protected:
     void setupStoreHead(const StoreHeadKind &kind);
-    void headValues(optical::HeadValues &h) const override;
+    void headValues(bills::BillHeader &h) const override;
     optical::BillHeader childHeader() const override;
     void clearmain() override;
-    void headLoaded(const optical::StoredHead &h) override;
+    void headLoaded(const bills::BillHeader &h) override;
     bool addChecks() override;
     void reportPrepared(report::Report &r) override;
 
-    // The header as the boxes hold it.
-    optical::HeadValues currentHead() const;
     bool takeOverChecks();
     void showFailure(const optical::Refusal &r);
 

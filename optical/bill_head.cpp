@@ -167,17 +167,6 @@ QString BillMoney::status() const
     return QStringLiteral("已结清");
 }
 
-QString dateText(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
-
-QDate dateOf(const QString &text)
-{
-    const QString t = text.trimmed().left(10).replace(QLatin1Char('/'), QLatin1Char('-'));
-    QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        d = QDate::fromString(t.section(QLatin1Char(' '), 0, 0), QStringLiteral("yyyy-M-d"));
-    return d;
-}
-
 std::optional<db::Decimal> quantityOf(const QString &text)
 {
     try {
@@ -187,62 +176,107 @@ std::optional<db::Decimal> quantityOf(const QString &text)
     }
 }
 
+namespace {
+
+Refusal amountRefusal(const BillHeadKind &k)
+{
+    return Refusal(kInfo, k.amountLabel + QStringLiteral("必须是大于0的数字,请重新填写"),
+                   QStringLiteral("Edit_cl_amount"));
+}
+
+Refusal priceRefusal(const BillHeadKind &k)
+{
+    return Refusal(kInfo, k.priceLabel + QStringLiteral("必须是不小于0的数字,请重新填写"),
+                   QStringLiteral("Edit_cl_dj"));
+}
+
+// The line's own checks, whoever built it: a quantity above 0 and a price not below 0.
+void checkLine(const BillHeadKind &k, const bills::BillLine &l)
+{
+    if (l.amount <= db::Decimal())
+        throw amountRefusal(k);
+    if (l.unitPrice < db::Decimal())
+        throw priceRefusal(k);
+}
+
+} // namespace
+
+bills::BillLine typedLine(const BillHeadKind &kind, const QString &materialId, const QString &unit, const QString &note,
+                          const QString &amount, const QString &price)
+{
+    const auto qty = quantityOf(amount);
+    if (!qty)
+        throw amountRefusal(kind);
+    const auto unitPrice = quantityOf(price);
+    if (!unitPrice)
+        throw priceRefusal(kind);
+    bills::BillLine l;
+    l.materialId = materialId.trimmed();
+    l.amount = *qty;
+    l.unitPrice = *unitPrice;
+    l.unit = unit.trimmed();
+    l.note = note;
+    checkLine(kind, l);
+    return l;
+}
+
 // ---- Store ----------------------------------------------------------------------------------------------------------
 
 QString BillHeadStore::selectHead() const
 {
     // The header of this kind only, with its room and (where the kind has one) its partner.
-    QString sql =
-        QStringLiteral("SELECT h.bill_id, h.input_date, h.room_id, r.room_name, h.provide_id, %1, "
-                       "h.handle_man, h.note, h.jzflag, h.total_money, h.jzbfje, h.wjzbfje, h.plbz, "
-                       "h.plclass_id, h.user_id FROM %2 h LEFT JOIN storeroom r ON r.room_id = h.room_id %3 "
-                       "WHERE %4")
-            .arg(k_.partner ? QStringLiteral("p.provider_name") : QStringLiteral("''"), k_.headerTable(),
-                 k_.partner ? QStringLiteral("LEFT JOIN provider p ON p.provider_id = h.provide_id") : QString(),
-                 k_.identity().where(QStringLiteral("h")));
-    return sql;
+    return QStringLiteral("SELECT h.bill_id, h.input_date, h.room_id, r.room_name, h.provide_id, %1, "
+                          "h.handle_man, h.note, h.jzflag, h.total_money, h.jzbfje, h.wjzbfje, h.plbz, "
+                          "h.plclass_id, h.user_id, h.roomout_id, h.roomout_bill_id, %5 FROM %2 h "
+                          "LEFT JOIN storeroom r ON r.room_id = h.room_id %3 WHERE %4")
+        .arg(k_.partner ? QStringLiteral("p.provider_name") : QStringLiteral("''"), k_.headerTable(),
+             k_.partner ? QStringLiteral("LEFT JOIN provider p ON p.provider_id = h.provide_id") : QString(),
+             k_.identity().where(QStringLiteral("h")),
+             // Orders are never taken over from a request.
+             k_.order ? QStringLiteral("''") : QStringLiteral("h.import_bill_id"));
 }
 
-bool BillHeadStore::numberTaken(const QString &billNo) const
+bills::Outcome BillHeadStore::state(const QString &billNo) const
 {
-    return db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ?").arg(k_.headerTable()),
-                      {billNo.trimmed()})
-               .toInt() > 0;
+    return bills::billState(db_, k_.headerTable(), k_.identity(), billNo);
 }
 
-std::optional<StoredHead> BillHeadStore::load(const QString &billNo) const
+bool BillHeadStore::numberTaken(const QString &billNo) const { return state(billNo) != bills::Outcome::NoBill; }
+
+std::optional<bills::BillHeader> BillHeadStore::load(const QString &billNo) const
 {
     db::Result r = db::exec(db_, selectHead(), k_.identity().key(billNo));
     if (!r.next())
         return std::nullopt;
-    StoredHead h;
+    bills::BillHeader h;
     h.billNo = r.value(0).toString();
-    h.date = dateOf(r.value(1).toString());
+    h.flag = k_.flag;
+    h.kclx = k_.order ? QString() : k_.kclx;
+    h.date = bills::dayOf(r.value(1).toString());
     h.roomId = r.value(2).toString();
     h.roomName = r.value(3).toString();
     h.partnerId = r.value(4).toString();
     h.partnerName = r.value(5).toString();
     h.handler = r.value(6).toString();
     h.note = r.value(7).toString();
-    h.jzflag = r.value(8).toString();
-    h.state = h.jzflag == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+    // jzflag is the settlement mark, and the exchange state of an exchange bill.
+    h.settled = r.value(8).toString() == QLatin1String("1");
+    h.state = h.settled ? QStringLiteral("1") : QStringLiteral("0");
     h.total = db::Decimal::fromVariant(r.value(9));
     h.paid = db::Decimal::fromVariant(r.value(10));
     h.outstanding = db::Decimal::fromVariant(r.value(11));
-    h.plbz = r.value(12).toString();
-    h.plclass = r.value(13).toString();
+    h.batch = r.value(12).toString() == QLatin1String("1");
+    h.classCode = r.value(13).toString();
     h.userId = r.value(14).toString();
-    if (k_.roomPartner) {
+    h.otherRoomId = r.value(15).toString();
+    h.sourceBill = r.value(16).toString();
+    h.importBill = r.value(17).toString();
+    if (k_.roomPartner && !h.otherRoomId.isEmpty()) {
         // The partner of a room-partner kind is a room: its name comes from storeroom.
-        db::Result o = db::exec(db_,
-                                QStringLiteral("SELECT h.roomout_id, h.roomout_bill_id, r.room_name FROM store_bill h "
-                                               "LEFT JOIN storeroom r ON r.room_id = h.roomout_id WHERE h.bill_id = ?"),
-                                {h.billNo});
-        if (o.next()) {
-            h.roomOutId = o.value(0).toString();
-            h.roomOutBillId = o.value(1).toString();
-            h.partnerName = o.value(2).toString();
-        }
+        h.otherRoomName =
+            db::scalar(db_, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {h.otherRoomId})
+                .toString();
+        h.partnerName = h.otherRoomName;
     }
     return h;
 }
@@ -272,11 +306,8 @@ void BillHeadStore::requireNotTakenOver(const QString &billNo) const
 
 bool BillHeadStore::stored(const QString &billNo) const
 {
-    return db::scalar(db_,
-                      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(k_.headerTable(), k_.identity().where()),
-                      k_.identity().key(billNo))
-               .toInt()
-           > 0;
+    const bills::Outcome s = state(billNo);
+    return s == bills::Outcome::Done || s == bills::Outcome::Audited;
 }
 
 bool BillHeadStore::isBatch(const QString &billNo) const
@@ -361,31 +392,40 @@ db::Decimal BillHeadStore::roomStock(const QString &roomId, const QString &mater
     return optical::roomStock(db_, roomId, materialId.trimmed());
 }
 
-void BillHeadStore::ensureHeader(const HeadValues &h, bool *inserted)
+void BillHeadStore::ensureHeader(const bills::BillHeader &h, bool *inserted)
 {
     *inserted = false;
-    if (stored(h.billNo))
+    const bills::Outcome s = state(h.billNo);
+    if (s == bills::Outcome::Done || s == bills::Outcome::Audited)
         return;
     // A number held by a bill of another kind is never written into.
-    if (numberTaken(h.billNo))
+    if (s == bills::Outcome::OtherKind)
         throw Refusal(kInfo, kDuplicate);
     QStringList cols{QStringLiteral("room_id"), QStringLiteral("flag"), QStringLiteral("bill_id"),
                      QStringLiteral("provide_id"), QStringLiteral("handle_man"), QStringLiteral("note"),
                      QStringLiteral("jzflag"), QStringLiteral("jzbfje"), QStringLiteral("wjzbfje"),
                      QStringLiteral("total_money"), QStringLiteral("user_id"), QStringLiteral("input_date")};
-    QVariantList p{txt(h.roomId), k_.flag, h.billNo.trimmed(), txt(h.partnerId), txt(h.handler), txt(h.note),
-                   k_.exchangeState ? h.state : QStringLiteral("0"), 0, 0, 0, txt(h.userId), dateText(h.date)};
+    QVariantList p{txt(h.roomId),
+                   k_.flag,
+                   h.billNo.trimmed(),
+                   txt(h.partnerId),
+                   txt(h.handler),
+                   txt(h.note),
+                   k_.exchangeState ? h.state : QStringLiteral("0"),
+                   0,
+                   0,
+                   0,
+                   txt(h.userId),
+                   bills::dayText(h.date)};
     if (!k_.order) {
         cols << QStringLiteral("kclx");
         p << k_.kclx;
     }
-    for (auto it = h.extra.cbegin(); it != h.extra.cend(); ++it) {
-        cols << it.key();
-        p << txt(it.value());
+    if (k_.roomPartner && !k_.order) {
+        cols << QStringLiteral("roomout_id") << QStringLiteral("roomout_bill_id");
+        p << h.otherRoomId.trimmed() << h.sourceBill.trimmed();
     }
-    QStringList marks;
-    for (qsizetype i = 0; i < cols.size(); ++i)
-        marks << QStringLiteral("?");
+    const QStringList marks(cols.size(), QStringLiteral("?"));
     try {
         db::exec(db_,
                  QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -396,9 +436,6 @@ void BillHeadStore::ensureHeader(const HeadValues &h, bool *inserted)
             throw Refusal(kInfo, kDuplicate);
         throw;
     }
-    if (k_.roomPartner && !k_.order)
-        db::exec(db_, QStringLiteral("UPDATE store_bill SET roomout_id = ?, roomout_bill_id = ? WHERE bill_id = ?"),
-                 {h.roomOutId.trimmed(), h.roomOutBillId.trimmed(), h.billNo.trimmed()});
     *inserted = true;
 }
 
@@ -420,29 +457,26 @@ void BillHeadStore::updateMoney(const QString &billNo)
     db::exec(db_, sql + k_.identity().where(), p + k_.identity().key(billNo));
 }
 
-void BillHeadStore::recount(const QString &roomId, const QStringList &goods, const QString &year)
+// The bill stores' one recount: every room of each goods follows its stored lines, so a room a bill left gives its
+// stock back as the room it moved to takes it.
+void BillHeadStore::recount(const QStringList &goods)
 {
     if (k_.recounts())
-        recountGoods(db_, roomId.trimmed(), goods, year);
+        bills::recountGoods(db_, goods);
 }
 
-bool BillHeadStore::addLine(const HeadValues &h, const Line &l, const QString &year)
+bool BillHeadStore::addLine(const bills::BillHeader &h, const bills::BillLine &l)
 {
     checkHeadTexts(k_.headerTable(), h.handler, h.note);
     schema::checkTextLengths(k_.lineTable(), {{QStringLiteral("note"), QStringLiteral("备注"), txt(l.note)}});
-    const auto qty = quantityOf(l.amount);
-    if (!qty || *qty <= db::Decimal())
-        throw Refusal(kInfo, k_.amountLabel + QStringLiteral("必须是大于0的数字,请重新填写"),
-                      QStringLiteral("Edit_cl_amount"));
-    const auto price = quantityOf(l.price);
-    if (!price || *price < db::Decimal())
-        throw Refusal(kInfo, k_.priceLabel + QStringLiteral("必须是不小于0的数字,请重新填写"), QStringLiteral("Edit_cl_dj"));
-    // A stored bill keeps its room: the stock is checked and recounted there.
+    checkLine(k_, l);
+    // A stored bill keeps its room: the stock is checked there.
     const auto before = load(h.billNo);
     const QString room = before ? before->roomId : h.roomId.trimmed();
+    const QString goods = l.materialId.trimmed();
     if (k_.stockCheck) {
-        const db::Decimal stock = roomStock(room, l.materialId);
-        if (*qty > stock)
+        const db::Decimal stock = roomStock(room, goods);
+        if (l.amount > stock)
             throw Refusal(QString(),
                           QStringLiteral("*") + (before ? before->roomName : h.roomName.trimmed()) +
                               QStringLiteral("*库房现有产品库存只剩") +
@@ -456,30 +490,31 @@ bool BillHeadStore::addLine(const HeadValues &h, const Line &l, const QString &y
     ensureHeader(h, &inserted);
     if (!inserted && isBatch(h.billNo))
         throw Refusal(QString(), QStringLiteral("本单是批量入库单，无法保存"));
-    if (db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND material_id = ?").arg(k_.lineTable()),
-                   {h.billNo.trimmed(), l.materialId.trimmed()})
-            .toInt() > 0)
+    if (db::scalar(db_,
+                   QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND material_id = ?").arg(k_.lineTable()),
+                   {h.billNo.trimmed(), goods})
+            .toInt()
+        > 0)
         throw Refusal(kInfoColon, QStringLiteral("本单据已经包括该产品！"), QStringLiteral("Edit_cl_name"));
-    const db::Decimal money = (*qty * *price).r2();
+    const db::Decimal money = l.money();
     db::exec(db_,
              QStringLiteral("INSERT INTO %1 (bill_id, material_id, amount, unit_price, unit, note, fact_money, "
                             "total_money) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
                  .arg(k_.lineTable()),
-             {h.billNo.trimmed(), l.materialId.trimmed(), qty->toVariant(), price->toVariant(), txt(l.unit),
-              txt(l.note), money.toVariant(), money.toVariant()});
+             {h.billNo.trimmed(), goods, l.amount.toVariant(), l.unitPrice.toVariant(), txt(l.unit), txt(l.note),
+              money.toVariant(), money.toVariant()});
     updateMoney(h.billNo);
-    recount(room, {l.materialId.trimmed()}, year);
+    recount({goods});
     t.commit();
     return inserted;
 }
 
-void BillHeadStore::deleteLine(const QString &billNo, const QString &materialId, const QString &year)
+void BillHeadStore::deleteLine(const QString &billNo, const QString &materialId)
 {
     db::Transaction t(db_);
     if (isBatch(billNo))
         throw Refusal(QString(), QStringLiteral("本单是批量订购单，请到批量订购单页面删除记录!"));
-    const auto stored = load(billNo);
-    if (!stored)
+    if (!stored(billNo))
         throw Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
     requireNotTakenOver(billNo);
     const int n = db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(k_.lineTable()),
@@ -488,16 +523,15 @@ void BillHeadStore::deleteLine(const QString &billNo, const QString &materialId,
     if (n == 0)
         return;
     updateMoney(billNo);
-    recount(stored->roomId, {materialId}, year);
+    recount({materialId});
     t.commit();
 }
 
-QStringList BillHeadStore::deleteBill(const QString &billNo, const QString &year)
+QStringList BillHeadStore::deleteBill(const QString &billNo)
 {
     const QString no = billNo.trimmed();
     db::Transaction t(db_);
-    const auto stored = load(no);
-    if (!stored)
+    if (!stored(no))
         throw Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
     requireNotTakenOver(no);
     const QStringList goods = lineGoods(no);
@@ -510,13 +544,12 @@ QStringList BillHeadStore::deleteBill(const QString &billNo, const QString &year
         db::exec(db_, QStringLiteral("DELETE FROM owe_money_list WHERE bill_no = ?"), {no});
         db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
     }
-    recount(stored->roomId, goods, year);
+    recount(goods);
     t.commit();
     return goods;
 }
 
-// The year is the recount's: the recount that a moved bill's header change runs reconciles every year column.
-bool BillHeadStore::saveHeader(const HeadValues &h, const QString &)
+bool BillHeadStore::saveHeader(const bills::BillHeader &h)
 {
     checkHeadTexts(k_.headerTable(), h.handler, h.note);
     db::Transaction t(db_);
@@ -527,17 +560,13 @@ bool BillHeadStore::saveHeader(const HeadValues &h, const QString &)
         t.commit();
         return inserted;
     }
-    if (old->roomId != txt(h.roomId) || (k_.roomPartner && old->roomOutId.trimmed() != h.roomOutId.trimmed()))
+    if (old->roomId != txt(h.roomId) || (k_.roomPartner && old->otherRoomId.trimmed() != h.otherRoomId.trimmed()))
         requireNotTakenOver(h.billNo);
     QString sets = QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, note = ?, user_id = ?, input_date = ?");
-    QVariantList p{txt(h.roomId), txt(h.partnerId), txt(h.handler), txt(h.note), h.userId, dateText(h.date)};
+    QVariantList p{txt(h.roomId), txt(h.partnerId), txt(h.handler), txt(h.note), h.userId, bills::dayText(h.date)};
     if (k_.exchangeState) {
         sets += QStringLiteral(", jzflag = ?");
         p << h.state;
-    }
-    for (auto it = h.extra.cbegin(); it != h.extra.cend(); ++it) {
-        sets += QStringLiteral(", %1 = ?").arg(it.key());
-        p << txt(it.value());
     }
     if (k_.order) {
         // Orders move no stock and carry no change counter.
@@ -548,7 +577,7 @@ bool BillHeadStore::saveHeader(const HeadValues &h, const QString &)
     }
     if (k_.roomPartner) {
         sets += QStringLiteral(", roomout_id = ?");
-        p << h.roomOutId.trimmed();
+        p << h.otherRoomId.trimmed();
     }
     // A bill that changes its room, date or exchange state moves its goods.
     db::RowStamp unread;
@@ -559,16 +588,16 @@ bool BillHeadStore::saveHeader(const HeadValues &h, const QString &)
     return false;
 }
 
-void BillHeadStore::saveState(const HeadValues &h, const QString &)
+void BillHeadStore::saveState(const bills::BillHeader &h)
 {
     db::Transaction t(db_);
-    if (!load(h.billNo))
+    if (!stored(h.billNo))
         throw Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
     db::RowStamp unread;
     bills::changeHeader(db_, k_.headerTable(), k_.lineTable(), k_.identity(), h.billNo,
                         QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, jzflag = ?, note = ?, "
                                        "input_date = ?"),
-                        {txt(h.roomId), txt(h.partnerId), txt(h.handler), h.state, txt(h.note), dateText(h.date)},
+                        {txt(h.roomId), txt(h.partnerId), txt(h.handler), h.state, txt(h.note), bills::dayText(h.date)},
                         &unread, true);
     t.commit();
 }

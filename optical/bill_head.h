@@ -9,9 +9,10 @@
 // Orders to manufacturers (buhuo_bill) move no stock and recount nothing.
 #pragma once
 #include "bills/bill_kind.h"
+#include "bills/stored_bill.h"
+#include "database/records/bill.h"
 #include "platform/db/decimal.h"
 
-#include <QDate>
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
@@ -118,28 +119,6 @@ private:
     QString caption_, text_, focus_;
 };
 
-// The header as the window holds it.
-struct HeadValues {
-    QString billNo;
-    QDate date;
-    QString roomId, roomName;
-    QString partnerId, partnerName;
-    QString handler, note;
-    QString state = QStringLiteral("0"); // exchange state: "0" 调换中, "1" 调换完成
-    QString userId;
-    // Further header columns a use writes with the header (insert and 保存单据), e.g. roomout_id of the internal
-    // bills; column names come from code, never from a typed text.
-    QMap<QString, QString> extra;
-    QString roomOutId, roomOutBillId; // room-partner kinds: the other room and the bill a take-over copied
-};
-
-// A stored header with its room and partner.
-struct StoredHead : HeadValues {
-    db::Decimal total, paid, outstanding;
-    QString jzflag;
-    QString plbz, plclass;
-};
-
 // Money of a bill computed from its lines and payments.
 struct BillMoney {
     db::Decimal total, paid;
@@ -154,10 +133,6 @@ QString takenOverBy(const QSqlDatabase &db, const QString &billNo);
 // The refusal of a change to a bill taken over, naming the bill that took it over.
 QString takenOverText(const QString &billNo, const QString &by);
 
-// The bill date in its one stored form, and back (also reads "yyyy-MM-dd HH:mm:ss" and "yyyy/M/d").
-QString dateText(const QDate &d);
-QDate dateOf(const QString &text);
-
 class BillHeadStore {
 public:
     BillHeadStore(QSqlDatabase db, const BillHeadKind &kind) : db_(std::move(db)), k_(kind) {}
@@ -165,8 +140,9 @@ public:
 
     // A header of any kind with this number in the kind's header table.
     bool numberTaken(const QString &billNo) const;
-    // The header of this number if it is one of this kind (with its room, and its partner where the kind has one).
-    std::optional<StoredHead> load(const QString &billNo) const;
+    // The header of this number if it is one of this kind: its room, its partner where the kind has one (the other
+    // room's name for a room-partner kind), money and settlement, exchange state and batch marks.
+    std::optional<bills::BillHeader> load(const QString &billNo) const;
     // Whether a header of this number and kind is stored.
     bool stored(const QString &billNo) const;
     bool isBatch(const QString &billNo) const;
@@ -178,24 +154,21 @@ public:
     QStringList lineGoods(const QString &billNo) const;
     BillMoney money(const QString &billNo) const;
 
-    struct Line {
-        QString materialId, unit, note;
-        QString amount, price; // as typed
-    };
     // 增加明细: header when missing, the line, totals and settlement, recount. Returns true when it inserted the header.
     // Throws Refusal (nothing stays written) or db::Error (rolled back).
-    bool addLine(const HeadValues &h, const Line &l, const QString &year);
+    bool addLine(const bills::BillHeader &h, const bills::BillLine &l);
     // 删除明细: the goods' line of this bill, totals and settlement, recount.
-    void deleteLine(const QString &billNo, const QString &materialId, const QString &year);
+    void deleteLine(const QString &billNo, const QString &materialId);
     // 删除单据: header, lines, payments (and a batch bill's price ranges, an order's grid work rows), recount of every
     // goods it had. Returns the goods recounted.
-    QStringList deleteBill(const QString &billNo, const QString &year);
+    QStringList deleteBill(const QString &billNo);
     // 保存单据: inserts the header, or updates this kind's header of the number (a changed room, date or state of a
-    // bill with lines recounts its goods in the same transaction). Returns true when it inserted.
-    bool saveHeader(const HeadValues &h, const QString &year);
+    // bill with lines recounts its goods in the same transaction, the room left included). Returns true when it
+    // inserted.
+    bool saveHeader(const bills::BillHeader &h);
     // 状态保存 (exchange bills): the header with its state, then every goods of the bill recounted. Refuses a number
     // that is not stored.
-    void saveState(const HeadValues &h, const QString &year);
+    void saveState(const bills::BillHeader &h);
 
     // Refuses (Refusal) a change to a stored bill of this kind that another bill took over.
     void requireNotTakenOver(const QString &billNo) const;
@@ -204,9 +177,11 @@ public:
     db::Decimal roomStock(const QString &roomId, const QString &materialId) const;
 
 private:
-    void ensureHeader(const HeadValues &h, bool *inserted);
+    // How the number stands for this kind: no bill, this kind's bill, or another kind's.
+    bills::Outcome state(const QString &billNo) const;
+    void ensureHeader(const bills::BillHeader &h, bool *inserted);
     void updateMoney(const QString &billNo);
-    void recount(const QString &roomId, const QStringList &goods, const QString &year);
+    void recount(const QStringList &goods);
     QString selectHead() const;
     QStringList roomPartnerList() const;
 
@@ -223,5 +198,9 @@ QString billTitle(const QString &caption);
 
 // Quantity and price texts of a line entry: nullopt when the text is no number.
 std::optional<db::Decimal> quantityOf(const QString &text);
+// The line of a single-line entry from its typed quantity and price: Refusal (naming the box) when either is no
+// number, the quantity is not above 0 or the price is below 0.
+bills::BillLine typedLine(const BillHeadKind &kind, const QString &materialId, const QString &unit, const QString &note,
+                          const QString &amount, const QString &price);
 
 } // namespace optical

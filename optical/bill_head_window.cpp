@@ -488,9 +488,11 @@ void BillHeadWindow::Edit_billnoExit()
 
 // ---- Header values and checks --------------------------------------------------------------------------------------
 
-HeadValues BillHeadWindow::values() const
+bills::BillHeader BillHeadWindow::values() const
 {
-    HeadValues h;
+    bills::BillHeader h;
+    h.flag = kind_->flag;
+    h.kclx = kind_->order ? QString() : kind_->kclx;
     h.billNo = trimmed(Edit_billno);
     h.date = DateTimePicker_billdate->date();
     h.roomId = trimmed(Edit_kfbh);
@@ -583,9 +585,9 @@ void BillHeadWindow::BitBtn_AddClick()
         return;
     }
     try {
-        const bool inserted = store().addLine(values(), {trimmed(Edit_cl_bh), trimmed(Edit_cl_unit), trimmed(Edit_childnote),
-                                                         trimmed(Edit_cl_amount), trimmed(Edit_cl_dj)},
-                                              year());
+        const bool inserted =
+            store().addLine(values(), typedLine(k, trimmed(Edit_cl_bh), trimmed(Edit_cl_unit), trimmed(Edit_childnote),
+                                                trimmed(Edit_cl_amount), trimmed(Edit_cl_dj)));
         if (inserted)
             Edit_billno->setEnabled(false);
     } catch (const Refusal &r) {
@@ -619,7 +621,7 @@ void BillHeadWindow::BitBtn_DelClick()
     const QString billNo = ADOQ4->value(QStringLiteral("bill_id")).toString();
     const QString goods = ADOQ4->value(QStringLiteral("material_id")).toString();
     try {
-        store().deleteLine(billNo, goods, year());
+        store().deleteLine(billNo, goods);
     } catch (const Refusal &r) {
         showRefusal(r);
         return;
@@ -631,7 +633,7 @@ void BillHeadWindow::BitBtn_DelClick()
     Edit_cl_name->setFocus();
 }
 
-void BillHeadWindow::fillFrom(const StoredHead &h)
+void BillHeadWindow::fillFrom(const bills::BillHeader &h)
 {
     Edit_billno->setText(h.billNo);
     if (h.date.isValid())
@@ -682,7 +684,7 @@ void BillHeadWindow::BitBtn9Click()
              kind_->order ? QStringLiteral("确定要删除本单记录吗?") : QStringLiteral("确定要删除本条记录吗?")))
         return;
     try {
-        store().deleteBill(h->billNo, year());
+        store().deleteBill(h->billNo);
     } catch (const Refusal &r) {
         showRefusal(r);
         return;
@@ -703,7 +705,7 @@ void BillHeadWindow::BitBtn2Click()
     if (!headerChecks(true))
         return;
     try {
-        store().saveHeader(values(), year());
+        store().saveHeader(values());
     } catch (const Refusal &r) {
         showRefusal(r);
         return;
@@ -726,7 +728,7 @@ void BillHeadWindow::Button5Click()
         return;
     }
     try {
-        store().saveState(values(), year());
+        store().saveState(values());
     } catch (const Refusal &r) {
         showRefusal(r);
         return;
@@ -809,7 +811,7 @@ void BillHeadWindow::Button2Click()
     // Payments carry the bill's partner.
     d->Edit_khbh->setText(trimmed(Edit_dwbh));
     d->Edit_khname->setText(trimmed(Edit_dwname));
-    d->Edit_billdate->setText(dateText(DateTimePicker_billdate->date()));
+    d->Edit_billdate->setText(bills::dayText(DateTimePicker_billdate->date()));
     d->Edit_zje->setText(Edit_zje->text());
     d->Edit_djje->setText(Edit_djje->text());
     d->Edit_jzzt->setText(Edit_jzzt->text());
@@ -975,7 +977,7 @@ void BillHeadWindow::batchLens()
     if (kind_->batch == BatchButtons::Order) {
         if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
             const auto h = store().load(trimmed(Edit_billno));
-            if (!h || h->plbz != QLatin1String("1") || !lensClass(h->plclass)) {
+            if (!h || !h->batch || !lensClass(h->classCode)) {
                 plain(QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!"));
                 return;
             }
@@ -998,7 +1000,7 @@ void BillHeadWindow::batchGoods()
     if (kind_->batch == BatchButtons::Order) {
         if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
             const auto h = store().load(trimmed(Edit_billno));
-            if (!h || h->plbz != QLatin1String("1") || lensClass(h->plclass)) {
+            if (!h || !h->batch || lensClass(h->classCode)) {
                 plain(QStringLiteral("本单据是不符合条件的批量入库,无法进行格式转换,过程执行失败1!"));
                 return;
             }
@@ -1022,7 +1024,7 @@ void BillHeadWindow::expandAndOpen(bool lens)
     if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
         billNo = ADOQ4->value(qMax(0, ADOQ4->currentRow()), QStringLiteral("bill_id")).toString();
         const auto h = store().load(billNo);
-        if (!h || h->plbz != QLatin1String("1") || lensClass(h->plclass) != lens) {
+        if (!h || !h->batch || lensClass(h->classCode) != lens) {
             const QString goods = lens ? QStringLiteral("镜片") : QStringLiteral("镜架");
             plain(QStringLiteral("本单据不是") + goods + (returns ? QStringLiteral("的批量退货") : QStringLiteral("的批量入库")) +
                   QStringLiteral(",无法进行格式转换,过程执行失败1!"));

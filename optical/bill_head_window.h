@@ -103,14 +103,14 @@ protected:
     // The batch buttons' work (kinds with batch buttons).
     virtual void batchLens();
     virtual void batchGoods();
-    // The header as the window holds it (a use adds its own columns in extra).
-    virtual HeadValues values() const;
+    // The header as the window holds it (a use adds the values of its own boxes in headValues).
+    virtual bills::BillHeader values() const;
     // The partner picker: its rows for a search text, and the chosen row into the partner boxes.
     virtual void partnerSearch(const QString &text);
     virtual void partnerChosen(int row);
     // Further hooks of later kinds; the defaults do nothing.
-    virtual void headValues(HeadValues &) const {}        // more header values from the window's own boxes
-    virtual void headLoaded(const StoredHead &) {}        // a stored header was shown
+    virtual void headValues(bills::BillHeader &) const {} // more header values from the window's own boxes
+    virtual void headLoaded(const bills::BillHeader &) {} // a stored header was shown
     virtual bool addChecks() { return true; }             // further checks of 增加明细 (false: refused, shown)
     virtual void reportPrepared(report::Report &) {}      // more report variables and datasets
     // The report 打印 and 表样 show; a kind with a print of its own fills it here.
@@ -134,7 +134,7 @@ private:
     void reopenLines();
     void linesOpened(); // the money box from the lines and payments
     void showRefusal(const Refusal &r);
-    void fillFrom(const StoredHead &h);
+    void fillFrom(const bills::BillHeader &h);
     bool batchChecks();
     void expandAndOpen(bool lens);
     QString year() const;

@@ -288,7 +288,7 @@ void BillLineQuery::BitBtn1Click()
     }
     // The period compares dates (the first ten characters of the stored date), never regional texts.
     where << QStringLiteral("SUBSTR(h.input_date, 1, 10) >= ?") << QStringLiteral("SUBSTR(h.input_date, 1, 10) <= ?");
-    p << dateText(DateTimePicker1->date()) << dateText(DateTimePicker2->date());
+    p << bills::dayText(DateTimePicker1->date()) << bills::dayText(DateTimePicker2->date());
     const QString partner =
         k.partner ? QStringLiteral("JOIN provider p ON p.provider_id = h.provide_id AND p.flag = '1'") : QString();
     ADOQ1->open(conn(),

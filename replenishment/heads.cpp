@@ -1,4 +1,5 @@
 #include "replenishment/heads.h"
+#include "bills/stored_bill.h"
 #include "optical/goods_list_window.h"
 #include "optical/lens_grid_window.h"
 #include "optical/posting.h"
@@ -276,11 +277,11 @@ struct TakeOverKind {
     QString missing, otherRooms, takenBy; // messages: %1 source, %2 the bill that took it
 };
 
-void takeOver(const QSqlDatabase &db, const ReturnImport &r, const TakeOverKind &k)
+void takeOver(const QSqlDatabase &db, const bills::BillHeader &r, const TakeOverKind &k)
 {
     optical::checkHeadTexts(QStringLiteral("store_bill"), r.handler, r.note);
-    const QString src = r.sourceNo.trimmed(), no = r.billNo.trimmed();
-    const QString own = r.roomId.trimmed(), other = r.sourceRoomId.trimmed();
+    const QString src = r.sourceBill.trimmed(), no = r.billNo.trimmed();
+    const QString own = r.roomId.trimmed(), other = r.otherRoomId.trimmed();
     db::Transaction t(db);
     db::Result h = db::exec(db,
                             QStringLiteral("SELECT room_id, roomout_id, provide_id, plbz, plclass_id, plpzflag, "
@@ -309,7 +310,7 @@ void takeOver(const QSqlDatabase &db, const ReturnImport &r, const TakeOverKind 
                                 "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  {own, other, src, QLatin1String(k.flag), QLatin1String(k.kclx), no, other, r.handler.trimmed(),
                   r.note.trimmed(), r.userId, h.value(3), h.value(4), h.value(5), h.value(6),
-                  optical::dateText(r.date.isValid() ? r.date : QDate::currentDate())});
+                  bills::dayText(r.date.isValid() ? r.date : QDate::currentDate())});
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::Unique)
             throw db::Error(QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!"));
@@ -342,13 +343,13 @@ void takeOver(const QSqlDatabase &db, const ReturnImport &r, const TakeOverKind 
     if (goods.isEmpty())
         throw db::Error(QStringLiteral("单据%1没有明细,导入失败,请检查!").arg(src));
     optical::updateSettlement(db, no);
-    optical::recountGoods(db, own, goods, r.year.trimmed());
+    bills::recountGoods(db, goods);
     t.commit();
 }
 
 } // namespace
 
-void importReturn(const QSqlDatabase &db, const ReturnImport &r)
+void importReturn(const QSqlDatabase &db, const bills::BillHeader &r)
 {
     takeOver(db, r,
              {"1", "NR", "3", "NT", true, true,
@@ -357,7 +358,7 @@ void importReturn(const QSqlDatabase &db, const ReturnImport &r)
               QStringLiteral("内部采购入库单%1已经由退货单%2导入,不能重复导入!")});
 }
 
-void importIssue(const QSqlDatabase &db, const ReturnImport &r)
+void importIssue(const QSqlDatabase &db, const bills::BillHeader &r)
 {
     takeOver(db, r,
              {"6", "FH", "1", "NR", false, false,
@@ -867,16 +868,15 @@ void ReplenishmentHead::ImportClick()
         info(kInfo2, kNoYear);
         return;
     }
-    ReturnImport r;
+    bills::BillHeader r;
     r.billNo = trimmed(Edit_billno);
-    r.sourceNo = src;
+    r.sourceBill = src;
     r.roomId = trimmed(Edit_kfbh);
     r.roomName = trimmed(Edit_kfname);
-    r.sourceRoomId = trimmed(Edit_ckkfbh);
+    r.otherRoomId = trimmed(Edit_ckkfbh);
     r.handler = trimmed(Edit_jsr);
     r.note = trimmed(Edit_bz);
     r.userId = optical::ctx(&TLoginContext::CurrentUserId);
-    r.year = optical::ctx(&TLoginContext::CurrentYear);
     r.date = DateTimePicker_billdate->date();
     try {
         if (issue)

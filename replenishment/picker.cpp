@@ -210,7 +210,7 @@ void PickerStore::commitRow(const PickerTarget &t, const QString &goods, const d
                                         "jzbfje, wjzbfje, total_money, provide_id, user_id, input_date) VALUES (?, '2', "
                                         "'CT', ?, ?, ?, '0', 0, 0, 0, ?, ?, ?)"),
                          {t.roomId.trimmed(), no, t.handler.trimmed(), t.note.trimmed(), t.supplierId.trimmed(),
-                          t.userId, optical::dateText(QDate::currentDate())});
+                          t.userId, bills::dayText(QDate::currentDate())});
             } catch (const db::Error &e) {
                 if (e.kind() == db::ErrorKind::Unique)
                     throw db::Error(kDuplicateNumber);

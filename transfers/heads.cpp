@@ -220,7 +220,7 @@ void TForm_dbrmx::FormShow()
         Edit_jzzt->setText(QStringLiteral("未结清"));
     else if (found && r.value(9).toString() == QLatin1String("1"))
         Edit_jzzt->setText(QStringLiteral("已结清"));
-    const QDate d = optical::dateOf(ViewBillDate);
+    const QDate d = bills::dayOf(ViewBillDate);
     if (d.isValid())
         DateTimePicker_billdate->setDate(d);
     ADOQ3->open(c,

@@ -33,15 +33,15 @@ protected:
         goods(QStringLiteral("G2"), QStringLiteral("06"));
         // Ten of G1 received into K1 at 10.
         optical::BillHeadStore receipt(c, optical::productReceipt());
-        optical::HeadValues h;
+        bills::BillHeader h;
         h.billNo = QStringLiteral("R1");
         h.date = QDate(2026, 3, 1);
         h.roomId = QStringLiteral("K1");
         h.roomName = QStringLiteral("总仓");
         h.partnerId = QStringLiteral("100000007");
         h.handler = QStringLiteral("张三");
-        receipt.addLine(h, {QStringLiteral("G1"), QStringLiteral("只"), QString(), QStringLiteral("10"), QStringLiteral("10")},
-                        QStringLiteral("2026"));
+        receipt.addLine(h, optical::typedLine(receipt.kind(), QStringLiteral("G1"), QStringLiteral("只"), QString(),
+                                              QStringLiteral("10"), QStringLiteral("10")));
     }
     template <typename T>
     std::unique_ptr<T> open(const char *cls)

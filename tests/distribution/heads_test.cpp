@@ -357,10 +357,10 @@ TEST_F(HeadsTest, AnIssueTakenOverKeepsItsLinesAndRooms)
     line(w.get(), "G1", "1", "10");
     EXPECT_EQ(script().lastText(), refused);
     // Nor may the issue move to another room.
-    optical::HeadValues moved = *w->store().load(issueNo);
+    bills::BillHeader moved = *w->store().load(issueNo);
     moved.roomId = QStringLiteral("K3");
     try {
-        w->store().saveHeader(moved, QStringLiteral("2026"));
+        w->store().saveHeader(moved);
         ADD_FAILURE() << "a room change of a bill taken over was stored";
     } catch (const optical::Refusal &r) {
         EXPECT_EQ(r.text(), refused);

@@ -83,19 +83,19 @@ protected:
     QString receive(const QString &goods, const QString &qty, const QString &room = QStringLiteral("K1"))
     {
         BillHeadStore s(db(), productReceipt());
-        HeadValues h;
+        bills::BillHeader h;
         h.billNo = QStringLiteral("F1_1_R%1").arg(++receipts_);
         h.date = QDate(2026, 3, 1);
         h.roomId = room;
         h.partnerId = QStringLiteral("100000007");
         h.handler = QStringLiteral("张三");
-        s.addLine(h, {goods, QStringLiteral("片"), QString(), qty, QStringLiteral("10")}, QStringLiteral("2026"));
+        s.addLine(h, typedLine(s.kind(), goods, QStringLiteral("片"), QString(), qty, QStringLiteral("10")));
         return h.billNo;
     }
     // A head of the shop K1 with the supplier 100000007.
-    static HeadValues head(const QString &billNo, const QDate &date)
+    static bills::BillHeader head(const QString &billNo, const QDate &date)
     {
-        HeadValues h;
+        bills::BillHeader h;
         h.billNo = billNo;
         h.date = date;
         h.roomId = QStringLiteral("K1");
@@ -260,7 +260,7 @@ TEST_F(BillHeadTest, HeadAndLineTextsAreHeldToTheirColumns)
     }
 
     BillHeadStore s(db(), productReceipt());
-    HeadValues h = head(QStringLiteral("F1_1_T1"), QDate(2026, 3, 1));
+    bills::BillHeader h = head(QStringLiteral("F1_1_T1"), QDate(2026, 3, 1));
     const struct {
         QString handler, note, lineNote, message;
     } cases[] = {
@@ -272,8 +272,8 @@ TEST_F(BillHeadTest, HeadAndLineTextsAreHeldToTheirColumns)
         h.handler = c.handler;
         h.note = c.note;
         try {
-            s.addLine(h, {L1, QStringLiteral("片"), c.lineNote, QStringLiteral("1"), QStringLiteral("10")},
-                      QStringLiteral("2026"));
+            s.addLine(h, typedLine(s.kind(), L1, QStringLiteral("片"), c.lineNote, QStringLiteral("1"),
+                                   QStringLiteral("10")));
             ADD_FAILURE() << c.message.toStdString();
         } catch (const db::Error &e) {
             EXPECT_TRUE(e.text().startsWith(c.message)) << e.text().toStdString();
@@ -284,9 +284,9 @@ TEST_F(BillHeadTest, HeadAndLineTextsAreHeldToTheirColumns)
     // A stored bill keeps its note when a longer one is saved.
     h.handler = QStringLiteral("张三");
     h.note = full200;
-    s.addLine(h, {L1, QStringLiteral("片"), full200, QStringLiteral("1"), QStringLiteral("10")}, QStringLiteral("2026"));
+    s.addLine(h, typedLine(s.kind(), L1, QStringLiteral("片"), full200, QStringLiteral("1"), QStringLiteral("10")));
     h.note = long201;
-    EXPECT_THROW(s.saveHeader(h, QStringLiteral("2026")), db::Error);
+    EXPECT_THROW(s.saveHeader(h), db::Error);
     EXPECT_EQ(value("SELECT note FROM store_bill WHERE bill_id = ?", {h.billNo}), full200);
 }
 
@@ -302,20 +302,20 @@ TEST_F(BillHeadTest, SettlementAndEmptyGridRefusals)
     // A number held by a bill of another kind is refused, never written into.
     const QString taken = receive(L1, QStringLiteral("4"));
     BillHeadStore s(db(), productReturn());
-    HeadValues h;
+    bills::BillHeader h;
     h.billNo = taken;
     h.date = QDate(2026, 3, 2);
     h.roomId = QStringLiteral("K1");
     h.partnerId = QStringLiteral("100000007");
     h.handler = QStringLiteral("李四");
     try {
-        s.addLine(h, {L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("1")}, QStringLiteral("2026"));
+        s.addLine(h, typedLine(s.kind(), L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("1")));
         ADD_FAILURE() << "a line went into a bill of another kind";
     } catch (const Refusal &r) {
         EXPECT_EQ(r.text(), QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!"));
     }
     // 保存单据 does not write into it either.
-    EXPECT_THROW(s.saveHeader(h, QStringLiteral("2026")), Refusal);
+    EXPECT_THROW(s.saveHeader(h), Refusal);
     EXPECT_EQ(value("SELECT kclx || handle_man FROM store_bill WHERE bill_id = ?", {taken}), QStringLiteral("CR张三"));
     EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {taken}), 1);
     expectClean();
@@ -367,6 +367,35 @@ TEST_F(BillHeadTest, ProductReturnChecksTheWholeRoomStock)
     vextest::click(w.get(), "BitBtn_del_bill");
     EXPECT_EQ(stock("K1", L1), QStringLiteral("5"));
     EXPECT_EQ(vextest::count(db(), "store_bill"), 2);
+    expectClean();
+}
+
+// The typed quantity and price become the line's numbers at the window: a text that is no number, a quantity not
+// above 0 or a price below 0 is refused with the box's message, and nothing is written.
+TEST_F(BillHeadTest, ALineWithoutAValidQuantityOrPriceIsRefusedAtItsBox)
+{
+    auto w = open<TForm_store>("TForm_store");
+    fillHeader(w.get());
+    const struct {
+        const char *qty, *price;
+        QString message;
+    } cases[] = {
+        {"1.2.3", "10", QStringLiteral("入库数量必须是大于0的数字,请重新填写")},
+        {"0", "10", QStringLiteral("入库数量必须是大于0的数字,请重新填写")},
+        {".", "10", QStringLiteral("入库数量必须是大于0的数字,请重新填写")},
+        {"2", "1..5", QStringLiteral("单价必须是不小于0的数字,请重新填写")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.qty + std::string("/") + c.price);
+        script().clear();
+        addLine(w.get(), L1, QLatin1String(c.qty), QLatin1String(c.price));
+        EXPECT_EQ(script().lastText(), c.message);
+        EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
+    }
+    // A price of 0 is a line.
+    addLine(w.get(), L1, QStringLiteral("2"), QStringLiteral("0"));
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ? AND amount = 2", {w->Edit_billno->text()}), 1);
+    EXPECT_EQ(stock("K1", L1), QStringLiteral("2"));
     expectClean();
 }
 
@@ -566,9 +595,9 @@ TEST_F(BillHeadTest, ExchangeQueryComparesDatesAndOpensTheBill)
 {
     receive(L1, QStringLiteral("5"));
     BillHeadStore s(db(), exchangeBill());
-    HeadValues h = head(QStringLiteral("F1_7_1"), QDate(2026, 3, 10));
+    bills::BillHeader h = head(QStringLiteral("F1_7_1"), QDate(2026, 3, 10));
     h.handler = QStringLiteral("张三");
-    s.addLine(h, {L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("3")}, QStringLiteral("2026"));
+    s.addLine(h, typedLine(s.kind(), L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("3")));
 
     auto q = open<TForm_thh_cx>("TForm_thh_cx");
     q->DateTimePicker1->setDate(QDate(2026, 3, 9));
@@ -617,14 +646,14 @@ TEST_F(BillHeadTest, LineQueriesShowTheRowsBillInItsViewer)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.query);
         BillHeadStore s(db(), c.kind);
-        HeadValues h;
+        bills::BillHeader h;
         h.billNo = QLatin1String(c.billNo);
         h.date = QDate(2026, 3, 10);
         h.roomId = QStringLiteral("K1");
         if (c.kind.partner)
             h.partnerId = QStringLiteral("100000007");
         h.handler = QStringLiteral("张三");
-        s.addLine(h, {L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("3")}, QStringLiteral("2026"));
+        s.addLine(h, typedLine(s.kind(), L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("3")));
 
         auto q = open<BillLineQuery>(c.query);
         q->DateTimePicker1->setDate(QDate(2026, 3, 1));

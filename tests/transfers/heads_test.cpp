@@ -299,11 +299,11 @@ TEST_F(TransfersTest, ATransferOutReceivedKeepsItsLinesAndRooms)
     vextest::click(out->BitBtn9);
     EXPECT_EQ(script().lastText(), refused);
     // Sent to another room instead: refused as well.
-    optical::HeadValues moved = *out->store().load(outNo);
-    moved.roomOutId = QStringLiteral("K3");
+    bills::BillHeader moved = *out->store().load(outNo);
+    moved.otherRoomId = QStringLiteral("K3");
     moved.partnerId = QStringLiteral("K3");
     try {
-        out->store().saveHeader(moved, QStringLiteral("2026"));
+        out->store().saveHeader(moved);
         ADD_FAILURE() << "a room change of a bill taken over was stored";
     } catch (const optical::Refusal &r) {
         EXPECT_EQ(r.text(), refused);
