@@ -65,7 +65,7 @@ void BillStore::listBills(grid::Dataset *into, const QString &begin, const QStri
     into->openNamed(db_, sql, params);
 }
 
-std::optional<Header> BillStore::header(const QString &billId) const
+std::optional<BillHeader> BillStore::header(const QString &billNo) const
 {
     const BillKind &kind = *kind_;
     // Column and table names come from the kind's description.
@@ -78,7 +78,7 @@ std::optional<Header> BillStore::header(const QString &billId) const
     QVariantList params;
     if (!kind.partnerIsRoom)
         params << kind.partnerFlag;
-    params << kind.identity().key(billId);
+    params << kind.identity().key(billNo);
     QSqlQuery q =
         db::exec(db_,
                  QStringLiteral("SELECT a.bill_id, a.room_id, b.room_name, %3, c.provider_name, a.input_date, "
@@ -91,14 +91,20 @@ std::optional<Header> BillStore::header(const QString &billId) const
                  params);
     if (!q.next())
         return std::nullopt;
-    Header h;
-    h.billId = text(q.value(0));
+    BillHeader h;
+    h.billNo = text(q.value(0));
+    h.flag = kind.flag;
+    h.kclx = kind.kclx;
     h.roomId = text(q.value(1));
     h.roomName = text(q.value(2));
     h.partnerId = text(q.value(3));
     h.partnerName = text(q.value(4));
-    h.inputDate = text(q.value(5));
-    h.handleMan = text(q.value(6));
+    if (kind.partnerIsRoom) { // the kind's partner is the bill's other room
+        h.otherRoomId = h.partnerId;
+        h.otherRoomName = h.partnerName;
+    }
+    h.setDateText(text(q.value(5)));
+    h.handler = text(q.value(6));
     h.handlerName = text(q.value(7));
     h.zhaiyao = q.value(8).toString();
     h.note = q.value(9).toString();
@@ -108,7 +114,7 @@ std::optional<Header> BillStore::header(const QString &billId) const
     return h;
 }
 
-void BillStore::lines(grid::Dataset *into, const QString &billId, bool summary) const
+void BillStore::lines(grid::Dataset *into, const QString &billNo, bool summary) const
 {
     const QString table = summary ? kind_->summaryTable : kind_->lineTable;
     into->open(db_,
@@ -118,7 +124,7 @@ void BillStore::lines(grid::Dataset *into, const QString &billId, bool summary) 
                               "LEFT JOIN material_class c ON c.class_id = b.class_id WHERE a.bill_id = ? AND %3 "
                               "ORDER BY a.id")
                    .arg(table, kind_->lineColumns, lineOfBill()),
-               QVariantList{billId.trimmed()} + kind_->identity().key(billId));
+               QVariantList{billNo.trimmed()} + kind_->identity().key(billNo));
 }
 
 void BillStore::rooms(grid::Dataset *into, const QString &t) const
@@ -240,7 +246,7 @@ QString BillStore::employeeCode(const QString &typed) const
 
 namespace {
 
-void callProcedure(const QSqlDatabase &db, const BillKind &kind, const LineHeader &h, const LineValues &l,
+void callProcedure(const QSqlDatabase &db, const BillKind &kind, const BillHeader &h, const BillLine &l,
                    const QString &flag1, const ExtraParams &extra)
 {
     // The call is built from the procedure's declaration; a value it does not declare is not passed.
@@ -249,17 +255,17 @@ void callProcedure(const QSqlDatabase &db, const BillKind &kind, const LineHeade
         if (call.params().indexOf(name) >= 0)
             call.set(name, value);
     };
-    set(QStringLiteral("@bill_id"), h.billId.trimmed());
+    set(QStringLiteral("@bill_id"), h.billNo.trimmed());
     set(QStringLiteral("@kfbm"), h.roomId.trimmed());
     set(QStringLiteral("@dwbh"), h.partnerId.trimmed());
     set(QStringLiteral("@jsr"), h.handler.trimmed());
     set(QStringLiteral("@user_id"), h.userId.trimmed());
     set(QStringLiteral("@note"), h.note.trimmed());
     set(QStringLiteral("@zhaiyao"), h.zhaiyao.trimmed());
-    set(QStringLiteral("@input_date"), h.inputDate);
+    set(QStringLiteral("@input_date"), h.dateText());
     set(QStringLiteral("@ycl"), l.materialId.trimmed());
-    set(QStringLiteral("@shuliang"), l.amount.trimmed());
-    set(QStringLiteral("@jj"), l.unitPrice.trimmed());
+    set(QStringLiteral("@shuliang"), l.amount.toString());
+    set(QStringLiteral("@jj"), l.unitPrice.toString());
     set(QStringLiteral("@unit"), l.unit.trimmed());
     set(QStringLiteral("@pcbh"), l.pcbh.trimmed());
     set(QStringLiteral("@cbhsfs"), l.cbhsfs.trimmed());
@@ -279,37 +285,41 @@ void checkHeaderTexts(const QString &header, const QString &zhaiyao, const QStri
 
 } // namespace
 
-Outcome BillStore::state(const QString &billId) const
+Outcome BillStore::state(const QString &billNo) const
 {
-    return billState(db_, kind_->headerTable, kind_->identity(), billId);
+    return billState(db_, kind_->headerTable, kind_->identity(), billNo);
 }
 
-void BillStore::callLine(const LineHeader &head, const LineValues &line, const QString &flag1, const ExtraParams &extra,
+void BillStore::callLine(const BillHeader &head, const BillLine &line, const QString &flag1, const ExtraParams &extra,
                          bool storedBill) const
 {
     const BillKind &kind = *kind_;
     checkHeaderTexts(kind.headerTable, head.zhaiyao, head.note, head.handler);
     db::Transaction t(db_);
-    const Outcome before = state(head.billId);
+    const Outcome before = state(head.billNo);
     if (before == Outcome::OtherKind)
-        throw db::Error(otherKindText(head.billId));
+        throw db::Error(otherKindText(head.billNo));
     if (storedBill && flag1 == QLatin1String("0") && before == Outcome::NoBill)
-        throw db::Error(QStringLiteral("单据“%1”已被删除,不能再增加明细！").arg(head.billId.trimmed()));
+        throw db::Error(QStringLiteral("单据“%1”已被删除,不能再增加明细！").arg(head.billNo.trimmed()));
     callProcedure(db_, kind, head, line, flag1, extra);
-    if (kind.employeeHandler && flag1 == QLatin1String("0"))
-        adoptHandler(head.billId, head.handler);
+    if (flag1 == QLatin1String("0"))
+        adoptHandler(head.billNo, head.handler);
     t.commit();
 }
 
-Outcome BillStore::deleteBill(const LineHeader &head, const ExtraParams &extra) const
+Outcome BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) const
 {
     const BillKind &kind = *kind_;
-    const QString b = head.billId.trimmed();
+    const QString b = head.billNo.trimmed();
     db::Transaction t(db_);
-    if (const Outcome now = state(b); now != Outcome::Done)
+    // The header is claimed first: a bill another workstation saved since is left whole.
+    db::RowStamp read = head.stamp;
+    if (const Outcome now = changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), b, QString(), {},
+                                           &read, false);
+        now != Outcome::Done)
         return now;
     // The lines are read once, then reversed one by one: the procedure undoes each one's stock movement.
-    QList<std::pair<LineValues, ExtraParams>> rows;
+    QList<std::pair<BillLine, ExtraParams>> rows;
     {
         QSqlQuery q = db::exec(db_,
                                QStringLiteral("SELECT a.material_id, %1 FROM %2 a WHERE a.bill_id = ? ORDER BY a.id")
@@ -320,16 +330,13 @@ Outcome BillStore::deleteBill(const LineHeader &head, const ExtraParams &extra) 
             ExtraParams fromRow = extra;
             for (const auto &[param, column] : kind.reverseColumns)
                 fromRow.insert(param, db::fmtNum(r.value(column)));
-            rows.append({LineValues{text(r.value(QStringLiteral("material_id"))), db::fmtNum(r.value(QStringLiteral("amount"))),
-                                    db::fmtNum(r.value(QStringLiteral("unit_price"))), r.value(QStringLiteral("unit")).toString(),
-                                    r.value(QStringLiteral("pcbh")).toString(), r.value(QStringLiteral("cbhsfs")).toString()},
-                         fromRow});
+            rows.append({lineOfRow(r), fromRow});
         }
     }
     for (const auto &[l, params] : rows)
         callProcedure(db_, kind, head, l, QStringLiteral("1"), params);
-    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(kind.headerTable, kind_->identity().where()),
-             kind_->identity().key(b));
+    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(kind.headerTable, kind.identity().where()),
+             kind.identity().key(b));
     for (const QString &table : {kind.lineTable, kind.summaryTable})
         if (!table.isEmpty())
             db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(table), {b});
@@ -337,156 +344,162 @@ Outcome BillStore::deleteBill(const LineHeader &head, const ExtraParams &extra) 
     return Outcome::Done;
 }
 
-Outcome BillStore::saveHeader(const QString &billId, const QString &zhaiyao, const QString &note,
-                              const std::optional<QString> &inputDate, db::RowStamp *read,
-                              const QString &handler) const
+Outcome BillStore::saveHeader(BillHeader &head) const
 {
-    checkHeaderTexts(kind_->headerTable, zhaiyao, note, QString());
+    const BillKind &kind = *kind_;
+    checkHeaderTexts(kind.headerTable, head.zhaiyao, head.note, QString());
     db::Transaction t(db_);
-    if (const Outcome now = state(billId); now != Outcome::Done)
-        return now;
-    adoptHandler(billId, handler);
     QString sets = QStringLiteral("zhaiyao = ?, note = ?");
-    QVariantList values{zhaiyao.trimmed(), note.trimmed()};
-    QString before;
-    if (inputDate) {
-        before =
-            db::scalar(
-                db_,
-                QStringLiteral("SELECT input_date FROM %1 WHERE %2").arg(kind_->headerTable, kind_->identity().where()),
-                kind_->identity().key(billId))
-                .toString();
+    QVariantList values{head.zhaiyao.trimmed(), head.note.trimmed()};
+    bool moved = false;
+    if (kind.saveDate) {
+        const QString date = head.dateText();
+        const QVariant before = db::scalar(
+            db_, QStringLiteral("SELECT input_date FROM %1 WHERE %2").arg(kind.headerTable, kind.identity().where()),
+            kind.identity().key(head.billNo));
+        moved = before.toString() != date;
         sets += QStringLiteral(", input_date = ?");
-        values << *inputDate;
+        values << date;
     }
     // The ledger rows of the bill's lines carry its date into the year columns (brought forward, sold this
     // year …): a bill moved to another date has every goods of its lines recounted in the same transaction.
-    db::RowStamp stamp = read ? *read : db::RowStamp{};
-    changeHeader(db_, kind_->headerTable, kind_->lineTable, kind_->identity(), billId, sets, values, &stamp,
-                 inputDate && before != *inputDate);
+    db::RowStamp stamp = head.stamp;
+    if (const Outcome now = changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), head.billNo, sets,
+                                           values, &stamp, moved);
+        now != Outcome::Done)
+        return now;
+    adoptHandler(head.billNo, head.handler);
     t.commit();
-    if (read)
-        *read = stamp;
+    head.stamp = stamp;
     return Outcome::Done;
 }
 
-bool BillStore::handlerListed(const QString &billId) const
+bool BillStore::handlerListed(const QString &billNo) const
 {
     return db::scalar(db_,
                       QStringLiteral("SELECT 1 FROM %1 a JOIN gz_zgjbxxb e ON e.zgh = a.handle_man WHERE %2")
                           .arg(kind_->headerTable, kind_->identity().where(QStringLiteral("a"))),
-                      kind_->identity().key(billId))
+                      kind_->identity().key(billNo))
         .isValid();
 }
 
-void BillStore::adoptHandler(const QString &billId, const QString &handler) const
+void BillStore::adoptHandler(const QString &billNo, const QString &handler) const
 {
-    if (handler.trimmed().isEmpty() || handlerListed(billId))
+    if (!kind_->employeeHandler || handler.trimmed().isEmpty() || handlerListed(billNo))
         return;
     db::exec(db_,
              QStringLiteral("UPDATE %1 SET handle_man = ? WHERE %2 AND EXISTS (SELECT 1 FROM gz_zgjbxxb WHERE zgh = ?)")
                  .arg(kind_->headerTable, kind_->identity().where()),
-             QVariantList{handler.trimmed()} + kind_->identity().key(billId) + QVariantList{handler.trimmed()});
+             QVariantList{handler.trimmed()} + kind_->identity().key(billNo) + QVariantList{handler.trimmed()});
 }
 
-db::RowStamp BillStore::stamp(const QString &billId) const
+db::RowStamp BillStore::stamp(const QString &billNo) const
 {
-    return db::readStamp(db_, kind_->headerTable, kind_->identity().where(), kind_->identity().key(billId));
+    return db::readStamp(db_, kind_->headerTable, kind_->identity().where(), kind_->identity().key(billNo));
 }
 
-Outcome BillStore::audit(const QString &billId, const QString &userId, const QString &userName,
-                         const QString &handler) const
+Outcome BillStore::audit(BillHeader &head, const QString &userId, const QString &userName) const
 {
+    const BillKind &kind = *kind_;
     db::Transaction t(db_);
-    if (const Outcome now = state(billId); now != Outcome::Done)
+    db::RowStamp stamp = head.stamp;
+    if (const Outcome now = changeOpenBill(
+            db_, kind.headerTable, kind.lineTable, kind.identity(), head.billNo,
+            QStringLiteral("sh_czybh = ?, sh_czymc = ?, sh_date = %1").arg(db::dialect::serverNow(db::engineOf(db_))),
+            {userId.trimmed(), userName.trimmed()}, &stamp, false);
+        now != Outcome::Done)
         return now;
-    adoptHandler(billId, handler);
-    db::exec(db_,
-             QStringLiteral("UPDATE %1 SET sh_czybh = ?, sh_czymc = ?, sh_date = %2 WHERE %3")
-                 .arg(kind_->headerTable, db::dialect::serverNow(db::engineOf(db_)), kind_->identity().where()),
-             QVariantList{userId.trimmed(), userName.trimmed()} + kind_->identity().key(billId));
+    adoptHandler(head.billNo, head.handler);
     t.commit();
+    head.stamp = stamp;
     return Outcome::Done;
 }
 
-bool BillStore::billExists(const QString &billId) const
+bool BillStore::billExists(const QString &billNo) const
 {
     return db::scalar(db_,
                       QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(kind_->headerTable, kind_->identity().where()),
-                      kind_->identity().key(billId))
+                      kind_->identity().key(billNo))
         .isValid();
 }
 
-std::pair<QString, QString> BillStore::totals(const QString &billId) const
+std::pair<QString, QString> BillStore::totals(const QString &billNo) const
 {
     QSqlQuery q =
         db::exec(db_,
                  QStringLiteral("SELECT SUM(a.amount), SUM(a.fact_money) FROM %1 a WHERE a.bill_id = ? AND %2")
                      .arg(kind_->lineTable, lineOfBill()),
-                 QVariantList{billId.trimmed()} + kind_->identity().key(billId));
+                 QVariantList{billNo.trimmed()} + kind_->identity().key(billNo));
     if (!q.next() || q.value(0).isNull())
         return {QString(), QString()};
     return {db::fmtNum(q.value(0)), db::fmtNum(q.value(1))};
 }
 
-QString BillStore::auditorName(const QString &billId) const
+QString BillStore::auditorName(const QString &billNo) const
 {
     return text(db::scalar(
         db_, QStringLiteral("SELECT sh_czymc FROM %1 WHERE %2").arg(kind_->headerTable, kind_->identity().where()),
-        kind_->identity().key(billId)));
+        kind_->identity().key(billNo)));
 }
 
 } // namespace bills
 
 namespace bills {
 
-void SettlementStore::payments(grid::Dataset *into, const QString &billId) const
+void SettlementStore::payments(grid::Dataset *into, const QString &billNo) const
 {
     into->open(db_,
                QStringLiteral("SELECT id, givepart_money, CASE WHEN djflag = '1' THEN '是' ELSE '否' END AS flag1, "
                               "date1, user_id, note FROM owe_money_list WHERE bill_no = ? ORDER BY id"),
-               {billId.trimmed()});
+               {billNo.trimmed()});
 }
 
-SettlementStore::Payable SettlementStore::payable(const QString &billId, const QString &lineTable) const
+SettlementStore::Payable SettlementStore::payable(const QString &billNo, const QString &lineTable) const
 {
     Payable p;
     p.total = db::Decimal::fromVariant(db::scalar(
-        db_, QStringLiteral("SELECT SUM(fact_money) FROM %1 WHERE bill_id = ?").arg(lineTable), {billId.trimmed()}));
+        db_, QStringLiteral("SELECT SUM(fact_money) FROM %1 WHERE bill_id = ?").arg(lineTable), {billNo.trimmed()}));
     p.paid = db::Decimal::fromVariant(db::scalar(
-        db_, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {billId.trimmed()}));
+        db_, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {billNo.trimmed()}));
     return p;
 }
 
-Settlement SettlementStore::settle(const QString &billId, db::Decimal total) const
+void SettlementStore::requireBill(const QString &billNo) const
+{
+    if (billState(db_, QStringLiteral("store_bill"), bill_, billNo) == Outcome::OtherKind)
+        throw db::Error(otherKindText(billNo));
+}
+
+Settlement SettlementStore::settle(const QString &billNo, db::Decimal total) const
 {
     Settlement s;
-    s.paid = db::Decimal::fromVariant(
-        db::scalar(db_, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"),
-                   {billId.trimmed()}));
+    s.paid = db::Decimal::fromVariant(db::scalar(
+        db_, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {billNo.trimmed()}));
     // Settled is decided on the stored figures, never on what a box shows.
-    const QVariant stored =
-        db::scalar(db_, QStringLiteral("SELECT total_money FROM store_bill WHERE bill_id = ?"), {billId.trimmed()});
+    const QVariant stored = db::scalar(
+        db_, QStringLiteral("SELECT total_money FROM store_bill WHERE %1").arg(bill_.where()), bill_.key(billNo));
     if (stored.isValid())
         total = db::Decimal::fromVariant(stored);
     s.owed = total - s.paid;
     s.settled = s.owed <= db::Decimal();
-    db::exec(db_, QStringLiteral("UPDATE store_bill SET jzflag = ?, jzbfje = ?, wjzbfje = ? WHERE bill_id = ?"),
-             {s.settled ? QStringLiteral("1") : QStringLiteral("0"), s.paid.toVariant(), s.owed.toVariant(),
-              billId.trimmed()});
+    db::exec(db_,
+             QStringLiteral("UPDATE store_bill SET jzflag = ?, jzbfje = ?, wjzbfje = ? WHERE %1").arg(bill_.where()),
+             QVariantList{s.settled ? QStringLiteral("1") : QStringLiteral("0"), s.paid.toVariant(), s.owed.toVariant()}
+                 + bill_.key(billNo));
     return s;
 }
 
 Settlement SettlementStore::add(const Payment &p, db::Decimal total) const
 {
     db::Transaction t(db_);
+    requireBill(p.billNo);
     db::exec(db_,
              QStringLiteral("INSERT INTO owe_money_list (bill_no, provider_id, note, djflag, date1, givepart_money, "
                             "flag, user_id) VALUES (?, ?, ?, '0', ?, ?, ?, ?)"),
-             {p.billId.trimmed(), p.partnerId.trimmed(), p.note.trimmed(),
+             {p.billNo.trimmed(), p.partnerId.trimmed(), p.note.trimmed(),
               QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), p.amount.toVariant(), p.side.trimmed(),
               p.userId.trimmed()});
-    const Settlement s = settle(p.billId, total);
+    const Settlement s = settle(p.billNo, total);
     t.commit();
     return s;
 }
@@ -494,19 +507,22 @@ Settlement SettlementStore::add(const Payment &p, db::Decimal total) const
 Settlement SettlementStore::change(qint64 id, const Payment &p, db::Decimal total) const
 {
     db::Transaction t(db_);
-    db::exec(db_, QStringLiteral("UPDATE owe_money_list SET note = ?, givepart_money = ?, user_id = ? WHERE id = ? "
-                                 "AND bill_no = ?"),
-             {p.note.trimmed(), p.amount.toVariant(), p.userId.trimmed(), id, p.billId.trimmed()});
-    const Settlement s = settle(p.billId, total);
+    requireBill(p.billNo);
+    db::exec(db_,
+             QStringLiteral("UPDATE owe_money_list SET note = ?, givepart_money = ?, user_id = ? WHERE id = ? "
+                            "AND bill_no = ?"),
+             {p.note.trimmed(), p.amount.toVariant(), p.userId.trimmed(), id, p.billNo.trimmed()});
+    const Settlement s = settle(p.billNo, total);
     t.commit();
     return s;
 }
 
-Settlement SettlementStore::remove(qint64 id, const QString &billId, db::Decimal total) const
+Settlement SettlementStore::remove(qint64 id, const QString &billNo, db::Decimal total) const
 {
     db::Transaction t(db_);
-    db::exec(db_, QStringLiteral("DELETE FROM owe_money_list WHERE id = ? AND bill_no = ?"), {id, billId.trimmed()});
-    const Settlement s = settle(billId, total);
+    requireBill(billNo);
+    db::exec(db_, QStringLiteral("DELETE FROM owe_money_list WHERE id = ? AND bill_no = ?"), {id, billNo.trimmed()});
+    const Settlement s = settle(billNo, total);
     t.commit();
     return s;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "bills/bill_kind.h"
 #include "bills/stored_bill.h"
+#include "database/records/bill.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
 #include "platform/db/record_stamp.h"
@@ -14,45 +15,6 @@ class Dataset;
 }
 
 namespace bills {
-
-// The stored header of a bill, as the window shows it. Room and partner names are empty when their rows are gone.
-struct Header {
-    QString billId;
-    QString roomId;
-    QString roomName;
-    QString partnerId;
-    QString partnerName;
-    QString inputDate;   // as stored: "yyyy-MM-dd HH:mm:ss" (or a date alone)
-    QString handleMan;   // a name, or the employee code in the sales kinds
-    QString handlerName; // the employee's name of that code ("" when none)
-    QString zhaiyao;
-    QString note;
-    QString auditorName;
-    bool audited = false; // a trimmed, non-empty sh_czybh
-    db::RowStamp stamp{}; // read with the header; a header save is refused once another workstation saved it since
-};
-
-// The header values a line procedure receives with every line.
-struct LineHeader {
-    QString billId;
-    QString roomId;
-    QString partnerId;
-    QString handler;
-    QString userId;
-    QString note;
-    QString zhaiyao;
-    QString inputDate;
-};
-
-// One line as the procedure receives it.
-struct LineValues {
-    QString materialId;
-    QString amount;
-    QString unitPrice;
-    QString unit;
-    QString pcbh;
-    QString cbhsfs;
-};
 
 // Parameters of a kind whose procedure declares more than the standard list (a receiving room, book and counted
 // quantities …): set by name on top of the standard values.
@@ -74,13 +36,14 @@ public:
     void listBills(grid::Dataset *into, const QString &begin, const QString &end, AuditFilter audit,
                    const QString &numberFilter) const;
 
-    // The bill's header; nullopt when there is no header row of this number and kind.
-    std::optional<Header> header(const QString &billId) const;
+    // The bill's header; nullopt when there is no header row of this number and kind. Room and partner names are
+    // empty when their rows are gone; in the sales kinds handler is the employee code and handlerName its name.
+    std::optional<BillHeader> header(const QString &billNo) const;
     // How the bill stands: Done (stored, unaudited), Audited, NoBill, or OtherKind.
-    Outcome state(const QString &billId) const;
+    Outcome state(const QString &billNo) const;
     // The bill's lines with their goods (lines whose goods or category is gone are still listed).
     // summary: the per-goods summary rows of the outgoing kinds.
-    void lines(grid::Dataset *into, const QString &billId, bool summary = false) const;
+    void lines(grid::Dataset *into, const QString &billNo, bool summary = false) const;
 
     // Pickers: contained text in names and codes (escaped), the barcode whole.
     void rooms(grid::Dataset *into, const QString &text) const;
@@ -97,36 +60,36 @@ public:
     // The employee code of a handler typed by name or code; "" when no employee or more than one matches.
     QString employeeCode(const QString &typed) const;
 
-    // Posts (flag1 "0") or reverses ("1") one line in a transaction of its own. Throws db::Error (the procedure's,
-    // or otherKindText for a number of another kind's bill). Only the parameters the procedure declares are passed.
-    // A header text longer than its column is refused before the procedure runs. storedBill: the caller shows the
-    // bill as stored, so a line added to a bill deleted since (by another workstation) is refused, never re-creating
-    // it.
-    void callLine(const LineHeader &head, const LineValues &line, const QString &flag1, const ExtraParams &extra = {},
+    // Posts (flag1 "0") or reverses ("1") one line in a transaction of its own: the procedure receives the header's
+    // number, room, partner, handler, user, texts and date with the line. Throws db::Error (the procedure's, or
+    // otherKindText for a number of another kind's bill). Only the parameters the procedure declares are passed. A
+    // header text longer than its column is refused before the procedure runs. storedBill: the caller shows the bill
+    // as stored, so a line added to a bill deleted since (by another workstation) is refused, never re-creating it.
+    // In the sales kinds a line posted stores the header's handler when the bill's own has left the staff list.
+    void callLine(const BillHeader &head, const BillLine &line, const QString &flag1, const ExtraParams &extra = {},
                   bool storedBill = false) const;
     // Reverses every line of the bill and deletes its rows, in one transaction. An audited bill is refused
-    // (Outcome::Audited), a missing one reported (Outcome::NoBill); failures throw db::Error.
-    Outcome deleteBill(const LineHeader &head, const ExtraParams &extra = {}) const;
-    // 摘要 and 备注 (and the bill date where the kind saves it) of an unaudited bill. read is the stamp the window
-    // read with the bill: a bill another workstation saved since is not overwritten (db::RecordChanged names who
-    // saved it); after the save it holds the new stamp. A bill moved to another date has the goods of its lines
-    // recounted in the same transaction, so their year figures follow the new date. handler: the employee code
-    // picked in the window, stored when the bill's handler has left the staff list.
-    Outcome saveHeader(const QString &billId, const QString &zhaiyao, const QString &note,
-                       const std::optional<QString> &inputDate, db::RowStamp *read = nullptr,
-                       const QString &handler = QString()) const;
+    // (Outcome::Audited), a missing one reported (Outcome::NoBill); failures throw db::Error, and a bill another
+    // workstation saved since head.stamp was read is left as it is (db::RecordChanged).
+    Outcome deleteBill(const BillHeader &head, const ExtraParams &extra = {}) const;
+    // 摘要 and 备注 (and the bill date where the kind saves it) of an unaudited bill. head.stamp is the stamp the
+    // caller read with the bill: a bill another workstation saved since is not overwritten (db::RecordChanged names
+    // who saved it); after the save it holds the new stamp. A bill moved to another date has the goods of its lines
+    // recounted in the same transaction, so their year figures follow the new date. In the sales kinds head.handler
+    // is the employee picked in the window, stored when the bill's handler has left the staff list.
+    Outcome saveHeader(BillHeader &head) const;
     // The stamp of the stored header (not read when there is none).
-    db::RowStamp stamp(const QString &billId) const;
-    // Stamps the audit once (and stores a picked handler as saveHeader does).
-    Outcome audit(const QString &billId, const QString &userId, const QString &userName,
-                  const QString &handler = QString()) const;
+    db::RowStamp stamp(const QString &billNo) const;
+    // Stamps the audit once, with the same stamp check and handler rule as saveHeader; head.stamp holds the new
+    // stamp afterwards.
+    Outcome audit(BillHeader &head, const QString &userId, const QString &userName) const;
     // Whether the bill's stored handler is an employee of the staff list.
-    bool handlerListed(const QString &billId) const;
+    bool handlerListed(const QString &billNo) const;
 
-    bool billExists(const QString &billId) const;
+    bool billExists(const QString &billNo) const;
     // Quantity and money totals of the bill's lines ("" each when it has none).
-    std::pair<QString, QString> totals(const QString &billId) const;
-    QString auditorName(const QString &billId) const;
+    std::pair<QString, QString> totals(const QString &billNo) const;
+    QString auditorName(const QString &billNo) const;
 
     QSqlDatabase db() const { return db_; }
     const BillKind &kind() const { return *kind_; }
@@ -136,7 +99,7 @@ private:
     // own values.
     QString lineOfBill() const;
     // Stores an employee as the bill's handler when the stored one names nobody of the staff list.
-    void adoptHandler(const QString &billId, const QString &handler) const;
+    void adoptHandler(const QString &billNo, const QString &handler) const;
 
     QSqlDatabase db_;
     const BillKind *kind_;
@@ -155,7 +118,7 @@ struct Settlement {
 };
 
 struct Payment {
-    QString billId;
+    QString billNo;
     QString partnerId;
     QString note;
     db::Decimal amount;
@@ -163,27 +126,32 @@ struct Payment {
     QString userId;
 };
 
+// Payments against the bill of one identity: a number held by a bill of another kind or movement type is refused
+// (db::Error with otherKindText) before anything is written, so a payment never lands on that bill.
 class SettlementStore {
 public:
-    explicit SettlementStore(const QSqlDatabase &db) : db_(db) {}
-    void payments(grid::Dataset *into, const QString &billId) const;
+    SettlementStore(const QSqlDatabase &db, const BillIdentity &bill) : db_(db), bill_(bill) {}
+    void payments(grid::Dataset *into, const QString &billNo) const;
     // What a printed bill states as payable (应付), paid (已付) and unpaid (未付): the lines' money, the sum of the
     // stored payments, and the difference. Reads only.
     struct Payable {
         db::Decimal total, paid;
         db::Decimal unpaid() const { return total - paid; }
     };
-    Payable payable(const QString &billId, const QString &lineTable) const;
+    Payable payable(const QString &billNo, const QString &lineTable) const;
     // Each throws db::Error and leaves nothing behind on failure. total: the bill total to use when the bill
     // has no stored header.
     Settlement add(const Payment &p, db::Decimal total) const;
     // Rewrites the amount, remark and operator of a payment; its date stays.
     Settlement change(qint64 id, const Payment &p, db::Decimal total) const;
-    Settlement remove(qint64 id, const QString &billId, db::Decimal total) const;
+    Settlement remove(qint64 id, const QString &billNo, db::Decimal total) const;
 
 private:
-    Settlement settle(const QString &billId, db::Decimal total) const;
+    // Inside the change's transaction: refuses a number held by a bill of another identity.
+    void requireBill(const QString &billNo) const;
+    Settlement settle(const QString &billNo, db::Decimal total) const;
     QSqlDatabase db_;
+    BillIdentity bill_;
 };
 
 } // namespace bills

@@ -42,15 +42,6 @@ QString contextValue(QString TLoginContext::*field)
     return Form_Main ? (Form_Main->*field) : QString();
 }
 
-// A stored date text in the one ISO form ("yyyy-MM-dd HH:mm:ss", or a date alone).
-QDateTime storedDate(const QString &text)
-{
-    QDateTime dt = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime(QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    return dt;
-}
-
 grid::Column col(const QString &field, const QString &title, int width = 80, bool visible = true,
                  grid::FooterKind footer = grid::FooterKind::None, const QString &footerText = QString())
 {
@@ -294,11 +285,30 @@ ExtraParams BillWindow::extraParams(bool) const { return {}; }
 
 QString BillWindow::billDateText() const { return DateTimeToStr(DateTimePicker_billdate->dateTime(), formats()); }
 
-LineHeader BillWindow::lineHeader(const QString &handler) const
+BillHeader BillWindow::billHeader() const
 {
-    return LineHeader{trimmed(Edit_billno), trimmed(Edit_kfbh), trimmed(Edit_dwbh), handler,
-                      contextValue(&TLoginContext::CurrentUserId), trimmed(Edit_bz), trimmed(Edit_zy),
-                      billDateText()};
+    BillHeader h;
+    h.billNo = trimmed(Edit_billno);
+    h.flag = kind_->flag;
+    h.kclx = kind_->kclx;
+    const QDateTime when = DateTimePicker_billdate->dateTime();
+    h.date = when.date();
+    h.time = when.time();
+    h.roomId = trimmed(Edit_kfbh);
+    h.roomName = trimmed(Edit_kfname);
+    h.partnerId = trimmed(Edit_dwbh);
+    h.partnerName = trimmed(Edit_dwname);
+    if (kind_->employeeHandler) {
+        h.handler = trimmed(Edit_jsrbh);
+        h.handlerName = trimmed(Edit_jsr);
+    } else {
+        h.handler = trimmed(Edit_jsr);
+    }
+    h.zhaiyao = trimmed(Edit_zy);
+    h.note = trimmed(Edit_bz);
+    h.userId = contextValue(&TLoginContext::CurrentUserId);
+    h.stamp = stamp_;
+    return h;
 }
 
 void BillWindow::info(const QString &caption, const QString &text, QWidget *focus)
@@ -383,28 +393,27 @@ void BillWindow::UnlockBill()
         b->setEnabled(true);
 }
 
-void BillWindow::LoadBill(const QString &billId)
+void BillWindow::LoadBill(const QString &billNo)
 {
-    const std::optional<Header> h = store().header(billId);
+    const std::optional<BillHeader> h = store().header(billNo);
     if (!h) {
-        info(kInfo, store().state(billId) == Outcome::OtherKind
-                        ? otherKindText(billId)
-                        : QStringLiteral("单据 %1 不存在！").arg(billId.trimmed()));
+        info(kInfo, store().state(billNo) == Outcome::OtherKind
+                        ? otherKindText(billNo)
+                        : QStringLiteral("单据 %1 不存在！").arg(billNo.trimmed()));
         return;
     }
-    Edit_billno->setText(h->billId);
+    Edit_billno->setText(h->billNo);
     Edit_kfname->setText(h->roomName);
     Edit_kfbh->setText(h->roomId);
-    const QDateTime date = storedDate(h->inputDate);
-    if (date.isValid())
-        DateTimePicker_billdate->setDateTime(date);
+    if (h->date.isValid())
+        DateTimePicker_billdate->setDateTime(h->moment());
     Edit_dwname->setText(h->partnerName);
     Edit_dwbh->setText(h->partnerId);
     if (kind_->employeeHandler) {
         Edit_jsr->setText(h->handlerName);
-        Edit_jsrbh->setText(h->handleMan);
+        Edit_jsrbh->setText(h->handler);
     } else {
-        Edit_jsr->setText(h->handleMan);
+        Edit_jsr->setText(h->handler);
     }
     Edit_zy->setText(h->zhaiyao);
     Edit_bz->setText(h->note);
@@ -673,18 +682,21 @@ void BillWindow::BitBtn_AddClick()
     case BatchRule::Procedure:
         break;
     }
-    QString amount = trimmed(Edit_cl_amount);
+    // Every kind refuses an empty or unreadable quantity and price above, so both are numbers here.
+    BillLine line;
+    line.materialId = trimmed(Edit_cl_bh);
+    line.amount = quantity().value_or(db::Decimal());
+    line.unitPrice = ui::boxNumber(Edit_cl_dj).value_or(db::Decimal());
+    line.unit = trimmed(Edit_cl_unit);
+    line.pcbh = batch;
+    line.cbhsfs = trimmed(Edit_cbhsfs);
     // The procedure replaces a goods' line with what it is given: a goods entered again adds to its line.
     if (k.addsToLine && trimmed(Edit_addmodiflag) != QLatin1String("1"))
-        if (const auto q = quantity())
-            amount = (*q + QuantityOnBill(store().db(), trimmed(Edit_billno), trimmed(Edit_cl_bh))).toString();
-    const LineValues line{trimmed(Edit_cl_bh), amount, trimmed(Edit_cl_dj), trimmed(Edit_cl_unit), batch,
-                          trimmed(Edit_cbhsfs)};
+        line.amount += QuantityOnBill(store().db(), trimmed(Edit_billno), trimmed(Edit_cl_bh));
     // Lines on show mean a stored bill: one deleted meanwhile is not created again by this line.
     const bool stored = ADOQ4->isOpen() && !ADOQ4->isEmpty();
     try {
-        store().callLine(lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)), line,
-                         QStringLiteral("0"), extraParams(true), stored);
+        store().callLine(billHeader(), line, QStringLiteral("0"), extraParams(true), stored);
     } catch (const db::Error &e) {
         return failure(k.msgCommitFailed, k.commitFailedPlain, kInfoColon, e.text());
     }
@@ -708,18 +720,12 @@ void BillWindow::BitBtn_DelClick()
         Edit_cl_name->setFocus();
         return;
     }
-    const LineValues line{ADOQ4->value(QStringLiteral("material_id")).toString().trimmed(),
-                          db::fmtNum(ADOQ4->value(QStringLiteral("amount"))),
-                          db::fmtNum(ADOQ4->value(QStringLiteral("unit_price"))),
-                          ADOQ4->value(QStringLiteral("unit")).toString(),
-                          ADOQ4->value(QStringLiteral("pcbh")).toString(),
-                          ADOQ4->value(QStringLiteral("cbhsfs")).toString()};
+    const BillLine line = lineOfRow(*ADOQ4);
     ExtraParams extra = extraParams(false);
     for (const auto &[param, column] : k.reverseColumns)
         extra.insert(param, db::fmtNum(ADOQ4->value(column)));
     try {
-        store().callLine(lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)), line,
-                         QStringLiteral("1"), extra);
+        store().callLine(billHeader(), line, QStringLiteral("1"), extra);
     } catch (const db::Error &e) {
         return failure(k.msgCommitFailed, k.commitFailedPlain, kInfoColon, e.text());
     }
@@ -732,7 +738,7 @@ void BillWindow::BitBtn_DelClick()
 QString BillWindow::pickedHandler() const
 {
     if (!kind_->employeeHandler)
-        return QString();
+        return trimmed(Edit_jsr);
     // A name typed without the picker stands for its employee.
     return trimmed(Edit_jsrbh).isEmpty() ? store().employeeCode(trimmed(Edit_jsr)) : trimmed(Edit_jsrbh);
 }
@@ -747,11 +753,12 @@ void BillWindow::BitBtn_saveClick()
         return info(kInfo, QStringLiteral("仓库名称不能为空,请重新输入"), Edit_kfname);
     if (kind_->partnerRequired && trimmed(Edit_dwbh).isEmpty())
         return info(kInfo, kind_->msgSaveNoPartner, Edit_dwname);
+    BillHeader head = billHeader();
+    head.handler = pickedHandler();
     Outcome result;
     try {
-        result = store().saveHeader(trimmed(Edit_billno), trimmed(Edit_zy), trimmed(Edit_bz),
-                                    kind_->saveDate ? std::optional<QString>(billDateText()) : std::nullopt,
-                                    &stamp_, pickedHandler());
+        result = store().saveHeader(head);
+        stamp_ = head.stamp;
     } catch (const db::Error &e) {
         return failure(QStringLiteral("单据保存失败！,请重新操作!"), false, kInfo, e.text());
     }
@@ -774,10 +781,13 @@ void BillWindow::BitBtn_shenheClick()
         return info(kInfo, QStringLiteral("库房名称为空,无法完成审核！"));
     if (!ADOQ4->isOpen() || ADOQ4->isEmpty())
         return info(kInfo, QStringLiteral("没有明细数据,无法完成审核！"));
+    BillHeader head = billHeader();
+    head.handler = pickedHandler();
     Outcome result;
     try {
-        result = store().audit(trimmed(Edit_billno), contextValue(&TLoginContext::CurrentUserId),
-                               contextValue(&TLoginContext::CurrentUserName), pickedHandler());
+        result = store().audit(head, contextValue(&TLoginContext::CurrentUserId),
+                               contextValue(&TLoginContext::CurrentUserName));
+        stamp_ = head.stamp;
     } catch (const db::Error &e) {
         return failure(QStringLiteral("单据审核失败！,请重新操作!"), false, kInfo, e.text());
     }
@@ -813,8 +823,7 @@ void BillWindow::BitBtn_del_allClick()
     };
     Outcome result;
     try {
-        result = store().deleteBill(lineHeader(k.employeeHandler ? trimmed(Edit_jsrbh) : trimmed(Edit_jsr)),
-                                    extraParams(false));
+        result = store().deleteBill(billHeader(), extraParams(false));
     } catch (const db::Error &e) {
         qCWarning(lcBills) << windowTitle() << "bill deletion failed:" << e.text();
         return say(QStringLiteral("删除失败!") + QLatin1Char('\n') + e.text());
@@ -858,7 +867,7 @@ void BillWindow::PrepareReport(report::Report &r)
     r.setVariable(QStringLiteral("var_sl1"), sl);
     r.setVariable(QStringLiteral("var_je1"), je);
     r.setVariable(QStringLiteral("var_shr"), s.auditorName(b));
-    const auto pay = SettlementStore(DM->ADOConnection).payable(b, k.lineTable);
+    const auto pay = SettlementStore(DM->ADOConnection, k.identity()).payable(b, k.lineTable);
     r.setVariable(QStringLiteral("var_yfk"), ui::decimalText(pay.total, 2));
     r.setVariable(QStringLiteral("var_sfk"), ui::decimalText(pay.paid, 2));
     r.setVariable(QStringLiteral("var_wfk"), ui::decimalText(pay.unpaid(), 2));

@@ -45,7 +45,7 @@ public:
 
     // Fills the window with a stored bill; works before the window is shown. A number with no header of this
     // kind leaves the window as it was and says so.
-    void LoadBill(const QString &billId);
+    void LoadBill(const QString &billNo);
     void LockBill();
     void UnlockBill();
     // The report of 打印单据 with its variables and datasets, ready to preview (tests render it to a file).
@@ -82,7 +82,7 @@ protected:
     virtual void lineTakenBack() {}               // after a line of the grid filled the line entry
     virtual void childCleared() {}
     virtual void mainCleared() {}
-    virtual void headerLoaded(const Header &) {}
+    virtual void headerLoaded(const BillHeader &) {}
     virtual void headerLockChanged(bool) {}
     virtual void reportPrepared(report::Report &) {}
 
@@ -119,8 +119,9 @@ protected:
 
 private:
     BillStore store() const;
-    LineHeader lineHeader(const QString &handler) const;
-    // The employee code of the handler the boxes name ("" in the kinds without an employee handler).
+    // The bill as the boxes show it, with the stamp this window read; handler: the employee code in the sales kinds.
+    BillHeader billHeader() const;
+    // The handler the boxes name: in the sales kinds its employee code, also for a name typed without the picker.
     QString pickedHandler() const;
     void clearMain();
     void reopenLines();

@@ -48,7 +48,7 @@ TForm_qkjl::TForm_qkjl(QWidget *parent) : Window(Form_qkjl, parent)
 
 void TForm_qkjl::FormShow()
 {
-    bills::SettlementStore(DM->ADOConnection).payments(ADOQ1, Edit_billno->text());
+    bills::SettlementStore(DM->ADOConnection, Identity).payments(ADOQ1, Edit_billno->text());
     adding();
 }
 
@@ -112,7 +112,7 @@ void TForm_qkjl::BitBtn_addClick()
                            Form_Main ? Form_Main->CurrentUserId : QString()};
     bills::Settlement s;
     try {
-        s = bills::SettlementStore(DM->ADOConnection).add(p, amountOf(Edit_zje));
+        s = bills::SettlementStore(DM->ADOConnection, Identity).add(p, amountOf(Edit_zje));
     } catch (const db::Error &e) {
         qCWarning(lcBills) << "payment of" << Edit_billno->text() << "failed:" << e.text();
         return plain(QStringLiteral("数据插入失败！") + QLatin1Char('\n') + e.text());
@@ -131,8 +131,8 @@ void TForm_qkjl::BitBtn_saveClick()
                            Form_Main ? Form_Main->CurrentUserId : QString()};
     bills::Settlement s;
     try {
-        s = bills::SettlementStore(DM->ADOConnection).change(Edit_id->text().trimmed().toLongLong(), p,
-                                                             amountOf(Edit_zje));
+        s = bills::SettlementStore(DM->ADOConnection, Identity)
+                .change(Edit_id->text().trimmed().toLongLong(), p, amountOf(Edit_zje));
     } catch (const db::Error &e) {
         qCWarning(lcBills) << "payment of" << Edit_billno->text() << "failed:" << e.text();
         return plain(QStringLiteral("数据插入失败！") + QLatin1Char('\n') + e.text());
@@ -153,7 +153,8 @@ void TForm_qkjl::BitBtn_delClick()
         return;
     bills::Settlement s;
     try {
-        s = bills::SettlementStore(DM->ADOConnection).remove(id.toLongLong(), Edit_billno->text(), amountOf(Edit_zje));
+        s = bills::SettlementStore(DM->ADOConnection, Identity)
+                .remove(id.toLongLong(), Edit_billno->text(), amountOf(Edit_zje));
     } catch (const db::Error &e) {
         qCWarning(lcBills) << "payment of" << Edit_billno->text() << "failed:" << e.text();
         return plain(QStringLiteral("数据删除失败！") + QLatin1Char('\n') + e.text());

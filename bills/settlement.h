@@ -1,5 +1,7 @@
-// 结帐记录: part payments against one stored bill. The opener fills the public boxes and OweSide, then shows it.
+// 结帐记录: part payments against one stored bill. The opener fills the public boxes, OweSide and Identity, then shows
+// it.
 #pragma once
+#include "bills/bill_kind.h"
 #include "platform/ui/window.h"
 #include "ui_settlement.h"
 #include <QPointer>
@@ -21,6 +23,9 @@ public:
     void FormShow() override;
 
     QString OweSide; // partner side of the payments: "1" supplier-side and internal bills, "2" customer bills
+    // Kind code and movement type of the bill Edit_billno names: payments are refused when the number is held by a
+    // bill of another identity.
+    bills::BillIdentity Identity;
 
     // The boxes, buttons and DBGridEh1 are the members of Ui::TForm_qkjl (settlement.ui).
     grid::Dataset *ADOQ1 = nullptr;

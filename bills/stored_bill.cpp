@@ -65,4 +65,14 @@ int changeHeader(const QSqlDatabase &db, const QString &headerTable, const QStri
     return n;
 }
 
+Outcome changeOpenBill(const QSqlDatabase &db, const QString &headerTable, const QString &lineTable,
+                       const BillIdentity &id, const QString &billNo, const QString &sets, const QVariantList &values,
+                       db::RowStamp *read, bool moved)
+{
+    if (const Outcome now = billState(db, headerTable, id, billNo); now != Outcome::Done)
+        return now;
+    changeHeader(db, headerTable, lineTable, id, billNo, sets, values, read, moved);
+    return Outcome::Done;
+}
+
 } // namespace bills

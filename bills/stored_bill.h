@@ -33,4 +33,11 @@ int changeHeader(const QSqlDatabase &db, const QString &headerTable, const QStri
                  const QString &billId, const QString &sets, const QVariantList &values, db::RowStamp *read,
                  bool moved);
 
+// The change of a stored bill that is still open to change, inside the caller's transaction: how the bill of the
+// identity stands first (NoBill, Audited or OtherKind: nothing is touched), then changeHeader with the same
+// arguments. Done when the header was changed.
+Outcome changeOpenBill(const QSqlDatabase &db, const QString &headerTable, const QString &lineTable,
+                       const BillIdentity &id, const QString &billNo, const QString &sets, const QVariantList &values,
+                       db::RowStamp *read, bool moved);
+
 } // namespace bills

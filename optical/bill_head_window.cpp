@@ -816,6 +816,7 @@ void BillHeadWindow::Button2Click()
     d->Edit_djje->setText(Edit_djje->text());
     d->Edit_jzzt->setText(Edit_jzzt->text());
     d->OweSide = kind_->oweSide;
+    d->Identity = kind_->identity();
     ui::showModal(d);
     delete d;
     // What the dialog recorded shows at once.

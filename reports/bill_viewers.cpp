@@ -236,6 +236,7 @@ void BillViewer::clearBoxes()
             e->clear();
     if (Edit_zje)
         Edit_zje->setText(QStringLiteral("0"));
+    shown_ = {};
     ADOQ1->close();
     ADOQ_print->close();
     ADOQ_factory->close();
@@ -269,6 +270,7 @@ bool BillViewer::LoadShownBill()
     } else {
         const auto text = [&](const char *field) { return h.value(QString::fromUtf8(field)).toString().trimmed(); };
         Edit_billno->setText(text("bill_id"));
+        shown_ = {text("flag"), text("kclx"), true};
         Edit_kfname->setText(text("room_name"));
         Edit_kfbh->setText(text("room_id"));
         if (Edit_dwname) {
@@ -372,6 +374,7 @@ void BillViewer::BitBtn_jzjlClick()
     w->Edit_djje->setText(Edit_djje->text());
     w->Edit_jzzt->setText(Edit_jzzt->text());
     w->OweSide = QStringLiteral("1");
+    w->Identity = shown_;
     try {
         ui::showModal(w);
     } catch (const std::exception &) {

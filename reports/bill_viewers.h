@@ -4,6 +4,7 @@
 // TForm_nboutstorexs. The opener sets ShowBillNo and ShowBillDate and shows the window; each member shows only
 // bills of its own kind.
 #pragma once
+#include "bills/bill_kind.h"
 #include "platform/grid/datagrid.h"
 #include "platform/ui/window.h"
 
@@ -67,6 +68,7 @@ protected:
 private:
     void clearBoxes();
     ViewerKind kind_ = ViewerKind::Receipt;
+    bills::BillIdentity shown_; // kind code and movement type of the bill on show: its payments are its own
 };
 
 void registerBillViewers();

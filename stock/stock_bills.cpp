@@ -329,9 +329,9 @@ void TForm_tiaojia::mainCleared()
         Edit_pwh->clear();
 }
 
-void TForm_tiaojia::headerLoaded(const bills::Header &h)
+void TForm_tiaojia::headerLoaded(const bills::BillHeader &h)
 {
-    Edit_pwh->setText(stock::StockStore(DM->ADOConnection).approvalOf(h.billId));
+    Edit_pwh->setText(stock::StockStore(DM->ADOConnection).approvalOf(h.billNo));
 }
 
 ExtraParams TForm_tiaojia::extraParams(bool posting) const
@@ -431,10 +431,10 @@ void TForm_zbd::mainCleared()
     }
 }
 
-void TForm_zbd::headerLoaded(const bills::Header &h)
+void TForm_zbd::headerLoaded(const bills::BillHeader &h)
 {
     const stock::StockStore s(DM->ADOConnection);
-    const QString id = s.roomoutOf(h.billId);
+    const QString id = s.roomoutOf(h.billNo);
     const QString name = s.customerName(id);
     Edit_lybh->setText(name.isEmpty() ? QString() : id);
     Edit_lybm->setText(name);

@@ -74,7 +74,7 @@ protected:
     void lineTakenBack() override;
     void childCleared() override;
     void mainCleared() override;
-    void headerLoaded(const bills::Header &h) override;
+    void headerLoaded(const bills::BillHeader &h) override;
     bills::ExtraParams extraParams(bool posting) const override;
     void reportPrepared(report::Report &r) override;
 };
@@ -96,7 +96,7 @@ public:
 protected:
     bool checkLine() override;
     void mainCleared() override;
-    void headerLoaded(const bills::Header &h) override;
+    void headerLoaded(const bills::BillHeader &h) override;
     void headerLockChanged(bool fixed) override;
     bills::ExtraParams extraParams(bool posting) const override;
 

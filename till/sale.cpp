@@ -345,6 +345,17 @@ TForm_store_xs1::TForm_store_xs1(QWidget *parent) : Window(Form_store_xs1, paren
 
 SaleStore TForm_store_xs1::store() const { return SaleStore(conn_.isValid() ? conn_ : DM->ADOConnection); }
 
+bills::BillHeader TForm_store_xs1::saleHeader() const
+{
+    bills::BillHeader h;
+    h.billNo = trimmed(Edit_billno);
+    h.flag = QStringLiteral("4");
+    h.kclx = QStringLiteral("LS");
+    h.partnerId = trimmed(Edit_dwbh);
+    h.partnerName = trimmed(Edit_dwmc);
+    return h;
+}
+
 Poster TForm_store_xs1::poster() const
 {
     const TTillContext &c = context();
@@ -506,10 +517,14 @@ void TForm_store_xs1::BitBtn_AddClick()
     // A goods scanned or picked again adds to its line: the procedure replaces the goods' line with what it is given.
     const db::Decimal quantity =
         modify ? *amount : *amount + QuantityOnBill(store().db(), trimmed(Edit_billno), trimmed(Edit_cl_bh));
-    const SaleLine line{trimmed(Edit_cl_bh), quantity.toString(), number(Edit_cl_dj->text())->toString(),
-                        trimmed(Edit_cl_unit), QString(), trimmed(Edit_cbhsfs)};
+    bills::BillLine line;
+    line.materialId = trimmed(Edit_cl_bh);
+    line.amount = quantity;
+    line.unitPrice = *number(Edit_cl_dj->text());
+    line.unit = trimmed(Edit_cl_unit);
+    line.cbhsfs = trimmed(Edit_cbhsfs);
     try {
-        store().callLine(poster(), trimmed(Edit_billno), trimmed(Edit_dwbh), line, QStringLiteral("0"));
+        store().callLine(poster(), saleHeader(), line, QStringLiteral("0"));
     } catch (const db::Error &e) {
         // The room's stock at posting time decides, whatever the figure shown at search time.
         if (e.code() == QLatin1String("E09"))
@@ -519,8 +534,8 @@ void TForm_store_xs1::BitBtn_AddClick()
     if (trimmed(Edit_dwbh).isEmpty()) {
         // A sale begun without 新单 belongs to the walk-in customer the procedure gave it.
         if (const auto h = store().header(trimmed(Edit_billno))) {
-            Edit_dwbh->setText(h->customerId);
-            Edit_dwmc->setText(h->customerName);
+            Edit_dwbh->setText(h->partnerId);
+            Edit_dwmc->setText(h->partnerName);
         }
     }
     reopenLines();
@@ -537,13 +552,9 @@ void TForm_store_xs1::BitBtn_DelClick()
         return;
     if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本条记录吗?")))
         return;
-    const SaleLine line{ADOQ3->text(QStringLiteral("material_id")).trimmed(),
-                        db::fmtNum(ADOQ3->value(QStringLiteral("amount"))),
-                        db::fmtNum(ADOQ3->value(QStringLiteral("unit_price"))),
-                        ADOQ3->text(QStringLiteral("unit")).trimmed(), ADOQ3->text(QStringLiteral("pcbh")),
-                        ADOQ3->text(QStringLiteral("cbhsfs"))};
+    const bills::BillLine line = bills::lineOfRow(*ADOQ3);
     try {
-        store().callLine(poster(), no, trimmed(Edit_dwbh), line, QStringLiteral("1"));
+        store().callLine(poster(), saleHeader(), line, QStringLiteral("1"));
     } catch (const db::Error &e) {
         return say(kInfo, e.text());
     }
@@ -762,14 +773,15 @@ void TForm_store_xs1::DBGridEh5DblClick()
         LoadBill(ADOQ_cx->text(QStringLiteral("bill_id")));
 }
 
-void TForm_store_xs1::LoadBill(const QString &billId)
+void TForm_store_xs1::LoadBill(const QString &billNo)
 {
-    const auto h = store().header(billId);
-    Edit_billno->setText(h ? h->billId : QString());
-    Edit_dwmc->setText(h ? h->customerName : QString());
-    Edit_dwbh->setText(h ? h->customerId : QString());
+    const auto h = store().header(billNo);
+    Edit_billno->setText(h ? h->billNo : QString());
+    Edit_dwmc->setText(h ? h->partnerName : QString());
+    Edit_dwbh->setText(h ? h->partnerId : QString());
     Edit_billno->setEnabled(false);
-    if (h && h->settled)
+    // A sale paid at the till or audited in the back office is locked.
+    if (h && (h->settled || h->audited))
         LockBill();
     else
         UnlockBill();

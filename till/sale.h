@@ -100,7 +100,7 @@ public:
     void ComboBox_sjdChange();
     void BitBtn_queryClick();
     void DBGridEh5DblClick();
-    void LoadBill(const QString &billId);
+    void LoadBill(const QString &billNo);
 
     void clearchild();
     void clearmain();
@@ -116,6 +116,8 @@ protected:
 private:
     SaleStore store() const;
     Poster poster() const;
+    // The sale the boxes show: its number and customer.
+    bills::BillHeader saleHeader() const;
     void reopenLines();
     void say(const QString &caption, const QString &text, QWidget *focus = nullptr);
     // Takes the search result's current row into the entry boxes (new-line mode, quantity 1).

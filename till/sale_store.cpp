@@ -20,11 +20,11 @@ QString settled(const QString &alias = QString())
 
 QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
 
-void runLine(const QSqlDatabase &c, const Poster &p, const QString &billId, const QString &customerId,
-             const QString &handler, const SaleLine &line, const QString &flag1)
+void runLine(const QSqlDatabase &c, const Poster &p, const QString &billNo, const QString &customerId,
+             const QString &handler, const bills::BillLine &line, const QString &flag1)
 {
     db::ProcCall::of(QStringLiteral("jxc_spls_client"))
-        .set(QStringLiteral("@bill_id"), billId.trimmed())
+        .set(QStringLiteral("@bill_id"), billNo.trimmed())
         .set(QStringLiteral("@kfbm"), p.roomId.trimmed())
         .set(QStringLiteral("@dwbh"), customerId.trimmed())
         .set(QStringLiteral("@jsr"), handler.trimmed())
@@ -32,8 +32,8 @@ void runLine(const QSqlDatabase &c, const Poster &p, const QString &billId, cons
         .set(QStringLiteral("@pos_id"), p.posId)
         .set(QStringLiteral("@pos_mac"), p.mac)
         .set(QStringLiteral("@ycl"), line.materialId.trimmed())
-        .set(QStringLiteral("@shuliang"), line.amount.trimmed())
-        .set(QStringLiteral("@jj"), line.unitPrice.trimmed())
+        .set(QStringLiteral("@shuliang"), line.amount.toString())
+        .set(QStringLiteral("@jj"), line.unitPrice.toString())
         .set(QStringLiteral("@unit"), line.unit.trimmed())
         .set(QStringLiteral("@pcbh"), line.pcbh)
         .set(QStringLiteral("@cbhsfs"), line.cbhsfs.trimmed())
@@ -88,7 +88,7 @@ QString SaleStore::roomStock(const QString &roomId, const QString &materialId) c
     return any ? sum.toString() : QString();
 }
 
-void SaleStore::lines(grid::Dataset *into, const QString &billId) const
+void SaleStore::lines(grid::Dataset *into, const QString &billNo) const
 {
     into->open(db_,
                QStringLiteral("SELECT a.material_id, b.material_name, b.material_no, b.material_unit, a.amount, "
@@ -97,43 +97,50 @@ void SaleStore::lines(grid::Dataset *into, const QString &billId) const
                               "LEFT JOIN material_list b ON b.material_id = a.material_id "
                               "LEFT JOIN material_class c ON c.class_id = b.class_id "
                               "WHERE a.bill_id = ? ORDER BY a.id"),
-               {billId.trimmed()});
+               {billNo.trimmed()});
 }
 
-std::optional<SaleHeader> SaleStore::header(const QString &billId) const
+std::optional<bills::BillHeader> SaleStore::header(const QString &billNo) const
 {
     db::Result q = db::exec(db_,
-                            QStringLiteral("SELECT a.bill_id, a.provide_id, c.provider_name, CASE WHEN %1 THEN 1 ELSE 0 "
-                                           "END FROM store_bill a LEFT JOIN provider c ON c.provider_id = a.provide_id "
-                                           "AND c.flag = '2' WHERE a.bill_id = ? AND a.flag = '4' AND a.kclx = 'LS'")
-                                .arg(settled(QStringLiteral("a"))),
-                            {billId.trimmed()});
+                            QStringLiteral("SELECT a.bill_id, a.provide_id, c.provider_name, a.jzflag, a.sh_czybh "
+                                           "FROM store_bill a LEFT JOIN provider c ON c.provider_id = a.provide_id "
+                                           "AND c.flag = '2' WHERE a.bill_id = ? AND a.flag = '4' AND a.kclx = 'LS'"),
+                            {billNo.trimmed()});
     if (!q.next())
         return std::nullopt;
-    return SaleHeader{text(q.value(0)), text(q.value(1)), text(q.value(2)), q.value(3).toInt() == 1};
+    bills::BillHeader h;
+    h.billNo = text(q.value(0));
+    h.flag = QStringLiteral("4");
+    h.kclx = QStringLiteral("LS");
+    h.partnerId = text(q.value(1));
+    h.partnerName = text(q.value(2));
+    h.settled = text(q.value(3)) == QLatin1String("1");
+    h.audited = !text(q.value(4)).isEmpty();
+    return h;
 }
 
-SaleState SaleStore::state(const QString &billId) const
+SaleState SaleStore::state(const QString &billNo) const
 {
     const QVariant v = db::scalar(
         db_, QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM store_bill WHERE bill_id = ?").arg(settled()),
-        {billId.trimmed()});
+        {billNo.trimmed()});
     if (!v.isValid())
         return SaleState::Missing;
     return v.toInt() == 1 ? SaleState::Settled : SaleState::Open;
 }
 
-void SaleStore::callLine(const Poster &p, const QString &billId, const QString &customerId, const SaleLine &line,
+void SaleStore::callLine(const Poster &p, const bills::BillHeader &head, const bills::BillLine &line,
                          const QString &flag1) const
 {
     db::Transaction t(db_);
-    runLine(db_, p, billId, customerId, p.userId, line, flag1);
+    runLine(db_, p, head.billNo, head.partnerId, p.userId, line, flag1);
     t.commit();
 }
 
-DeleteOutcome SaleStore::deleteSale(const Poster &p, const QString &billId) const
+DeleteOutcome SaleStore::deleteSale(const Poster &p, const QString &billNo) const
 {
-    const QString b = billId.trimmed();
+    const QString b = billNo.trimmed();
     db::Transaction t(db_);
     const QVariant st = db::scalar(
         db_,
@@ -145,17 +152,16 @@ DeleteOutcome SaleStore::deleteSale(const Poster &p, const QString &billId) cons
         return DeleteOutcome::NoBill;
     if (st.toInt() == 1)
         return DeleteOutcome::Settled;
-    QList<SaleLine> rows;
+    QList<bills::BillLine> rows;
     {
         db::Result q = db::exec(db_,
                                 QStringLiteral("SELECT material_id, amount, unit_price, unit, pcbh, cbhsfs FROM "
                                                "store_bill_list WHERE bill_id = ? ORDER BY id"),
                                 {b});
         while (q.next())
-            rows << SaleLine{text(q.value(0)), db::fmtNum(q.value(1)), db::fmtNum(q.value(2)), q.value(3).toString(),
-                             q.value(4).toString(), q.value(5).toString()};
+            rows << bills::lineOfRow(q);
     }
-    for (const SaleLine &l : rows)
+    for (const bills::BillLine &l : rows)
         runLine(db_, p, b, QString(), QString(), l, QStringLiteral("1"));
     for (const char *table : {"store_bill", "store_bill_list", "store_bill_list_pchz"})
         db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(QLatin1String(table)), {b});
@@ -163,10 +169,10 @@ DeleteOutcome SaleStore::deleteSale(const Poster &p, const QString &billId) cons
     return DeleteOutcome::Done;
 }
 
-Settled SaleStore::settle(const QString &billId, const Decimal &tendered, const QString &userId,
+Settled SaleStore::settle(const QString &billNo, const Decimal &tendered, const QString &userId,
                           const QString &userName) const
 {
-    const QString b = billId.trimmed();
+    const QString b = billNo.trimmed();
     db::Transaction t(db_);
     Settled out;
     const QVariant st = db::scalar(

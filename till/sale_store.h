@@ -2,6 +2,7 @@
 // reversing lines through jxc_spls_client, deleting an unsettled sale, settling, and the cashier's own sales.
 // Every value is bound; search texts are escaped.
 #pragma once
+#include "database/records/bill.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
 
@@ -20,22 +21,6 @@ struct Poster {
     QString userId;
     QString posId;
     QString mac;
-};
-
-struct SaleLine {
-    QString materialId;
-    QString amount;
-    QString unitPrice;
-    QString unit;
-    QString pcbh;
-    QString cbhsfs;
-};
-
-struct SaleHeader {
-    QString billId;
-    QString customerId;
-    QString customerName; // "" when the customer row is gone
-    bool settled = false; // jzflag "1" or an auditor stamp
 };
 
 enum class SaleState { Open, Settled, Missing };
@@ -58,22 +43,24 @@ public:
     // The room's stock of a goods, summed over its batches; "" when the room holds no row of it.
     QString roomStock(const QString &roomId, const QString &materialId) const;
     // The sale's per-goods lines with their goods (a line whose goods or category row is gone is still listed).
-    void lines(grid::Dataset *into, const QString &billId) const;
-    // The stored sale; nullopt when there is no retail-sale header of that number. A sale whose customer or room row
-    // is gone still loads.
-    std::optional<SaleHeader> header(const QString &billId) const;
-    SaleState state(const QString &billId) const;
+    void lines(grid::Dataset *into, const QString &billNo) const;
+    // The stored sale: number, customer (its name "" when the customer row is gone), the settlement mark and the
+    // audit. nullopt when there is no retail-sale header of that number. A sale whose customer or room row is gone
+    // still loads.
+    std::optional<bills::BillHeader> header(const QString &billNo) const;
+    SaleState state(const QString &billNo) const;
 
-    // Posts ("0") or reverses ("1") one line in a transaction of its own. Throws db::Error (the procedure's, e.g. E09
-    // for a short stock, E10 for a settled sale).
-    void callLine(const Poster &p, const QString &billId, const QString &customerId, const SaleLine &line,
+    // Posts ("0") or reverses ("1") one line of the sale head names (its number and customer) in a transaction of
+    // its own; the cashier is the handler. Throws db::Error (the procedure's, e.g. E09 for a short stock, E10 for a
+    // settled sale).
+    void callLine(const Poster &p, const bills::BillHeader &head, const bills::BillLine &line,
                   const QString &flag1) const;
     // Reverses every line and deletes the sale's rows in one transaction; a settled or missing sale is refused.
-    DeleteOutcome deleteSale(const Poster &p, const QString &billId) const;
+    DeleteOutcome deleteSale(const Poster &p, const QString &billNo) const;
     // Marks the sale settled and audited in one transaction: the amount due (the sum of its stored lines) goes into
     // jzbfje with the cashier's stamps and the server's time. A tendered amount below the due is refused (Short); a
     // sale settled before keeps its stamps (AlreadySettled).
-    Settled settle(const QString &billId, const db::Decimal &tendered, const QString &userId,
+    Settled settle(const QString &billNo, const db::Decimal &tendered, const QString &userId,
                    const QString &userName) const;
 
     // The cashier's own retail sales on this workstation and terminal within a period ("yyyy-mm-dd HH:MM:SS").

@@ -74,6 +74,21 @@ struct BillLine {
     db::Decimal money() const { return (amount * unitPrice).r2(); }
 };
 
+// A line as a row of a line table holds it (a query, a record, a grid's current row: anything with value(name)):
+// material_id, amount, unit_price, unit, pcbh and cbhsfs.
+template <class Row>
+BillLine lineOfRow(const Row &row)
+{
+    BillLine l;
+    l.materialId = row.value(QStringLiteral("material_id")).toString().trimmed();
+    l.amount = db::Decimal::fromVariant(row.value(QStringLiteral("amount")));
+    l.unitPrice = db::Decimal::fromVariant(row.value(QStringLiteral("unit_price")));
+    l.unit = row.value(QStringLiteral("unit")).toString();
+    l.pcbh = row.value(QStringLiteral("pcbh")).toString();
+    l.cbhsfs = row.value(QStringLiteral("cbhsfs")).toString();
+    return l;
+}
+
 // The stored day text of a date ("yyyy-MM-dd"), and a stored input_date read back as a day.
 QString dayText(const QDate &d);
 QDate dayOf(const QString &stored);

@@ -118,9 +118,8 @@ TEST_P(EveryKind, AFullBillFromNewToPrintAndReload)
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     // The lock holds on the server too, whatever the buttons show.
     try {
-        bills::BillStore(db(), k).callLine(
-            {no, "K1", k.partnerFlag == "1" ? "S1" : "C1", "E1", "admin", "", "", "2026-01-02 00:00:00"},
-            {"A1", "1", "1", "", "", ""}, "0");
+        bills::BillStore(db(), k).callLine(header(no, k.partnerFlag == "1" ? "S1" : "C1", "E1"),
+                                           line("A1", "1", "1", ""), "0");
         ADD_FAILURE() << "an audited bill took a line";
     } catch (const db::Error &e) {
         EXPECT_EQ(e.code(), "E10");
@@ -419,8 +418,7 @@ TEST_F(BillsTest, ALineForABillDeletedElsewhereIsRefused)
     const QString no = w.Edit_billno->text();
     ASSERT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 1);
     // Another workstation deletes the bill while this window still shows it.
-    const bills::LineHeader head{no, "K1", "S1", "张三", "admin", "", "", "2026-01-02"};
-    ASSERT_EQ(bills::BillStore(db(), w.kind()).deleteBill(head), bills::Outcome::Done);
+    ASSERT_EQ(bills::BillStore(db(), w.kind()).deleteBill(header(no, "S1", "张三")), bills::Outcome::Done);
     const QStringList stock = stockState(db());
     addLine(&w, "A1", "1");
     EXPECT_TRUE(script().lastText().contains(QStringLiteral("单据“%1”已被删除").arg(no))) << script().lastText().toStdString();
@@ -449,10 +447,11 @@ TEST_F(BillsTest, AHeaderTextLongerThanItsColumnIsRefusedByName)
         {full200, full200, QString(30, 'x'), ""},
     };
     for (const auto &c : cases) {
-        const bills::LineHeader head{no, "K1", "S1", c.handler, "admin", c.note, c.zhaiyao, "2026-01-02"};
-        const bills::LineValues line{"A1", "1", "10", "块", "", "0"};
+        bills::BillHeader head = header(no, "S1", c.handler);
+        head.note = c.note;
+        head.zhaiyao = c.zhaiyao;
         try {
-            store.callLine(head, line, "0", {}, true);
+            store.callLine(head, line("A1", "1", "10", "块", "0"), "0", {}, true);
             EXPECT_TRUE(c.message.isEmpty());
         } catch (const db::Error &e) {
             EXPECT_TRUE(e.text().startsWith(c.message) && !c.message.isEmpty()) << e.text().toStdString();
@@ -461,7 +460,7 @@ TEST_F(BillsTest, AHeaderTextLongerThanItsColumnIsRefusedByName)
             EXPECT_EQ(db::fmtNum(value("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ?", {no})), "2");
         if (c.handler.size() <= 30) {
             try {
-                store.saveHeader(no, c.zhaiyao, c.note, std::nullopt);
+                store.saveHeader(head);
                 EXPECT_TRUE(c.message.isEmpty());
             } catch (const db::Error &e) {
                 EXPECT_TRUE(e.text().startsWith(c.message) && !c.message.isEmpty()) << e.text().toStdString();

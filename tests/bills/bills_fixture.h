@@ -111,6 +111,29 @@ protected:
         w->DBGridEh4->setCurrentRow(w->ADOQ4->currentRow());
     }
     QVariant value(const QString &sql, const QVariantList &params = {}) const { return db::scalar(db(), sql, params); }
+    // A bill of K1 dated 2 January as a store receives it from a window.
+    static bills::BillHeader header(const QString &no, const QString &partner, const QString &handler)
+    {
+        bills::BillHeader h;
+        h.billNo = no;
+        h.roomId = QStringLiteral("K1");
+        h.partnerId = partner;
+        h.handler = handler;
+        h.userId = QStringLiteral("admin");
+        h.date = QDate(2026, 1, 2);
+        return h;
+    }
+    static bills::BillLine line(const QString &goods, const char *qty, const char *price, const QString &unit,
+                                const QString &cbhsfs = QString())
+    {
+        bills::BillLine l;
+        l.materialId = goods;
+        l.amount = *db::Decimal::parse(QLatin1String(qty));
+        l.unitPrice = *db::Decimal::parse(QLatin1String(price));
+        l.unit = unit;
+        l.cbhsfs = cbhsfs;
+        return l;
+    }
 };
 
 } // namespace billtest

@@ -18,6 +18,7 @@ protected:
         w->Edit_zje->setText("90"); // a stale figure: the stored total decides
         w->Edit_djje->setText("100");
         w->OweSide = "2";
+        w->Identity = bills::retailSale().identity();
         w->show();
     }
     void TearDown() override
@@ -96,4 +97,28 @@ TEST_F(SettlementTest, WithoutAPartnerSideNothingIsRecorded)
     pay("10");
     EXPECT_EQ(script().lastText(), "客户标志为空,无法结帐,请先找到本单据的主单,然后再进行结帐！");
     EXPECT_EQ(vextest::count(db(), "owe_money_list"), 0);
+}
+
+TEST_F(SettlementTest, ANumberHeldByABillOfAnotherKindTakesNoPayment)
+{
+    pay("30");
+    ASSERT_EQ(script().lastText(), "数据插入成功！");
+    // The number has come to be held by a sales return meanwhile.
+    db::exec(db(), "UPDATE store_bill SET flag = '9', kclx = 'LT', jzbfje = 0, wjzbfje = 100, jzflag = '0'");
+    const QString refused = QStringLiteral("数据插入失败！\n") + bills::otherKindText("B_4_1");
+    const auto payments = [&] {
+        return vextest::count(db(), "owe_money_list", "givepart_money = 30 AND bill_no = 'B_4_1'") == 1
+               && vextest::count(db(), "owe_money_list") == 1;
+    };
+    pay("10");
+    EXPECT_EQ(script().lastText(), refused);
+    takeRow(0);
+    vextest::type(w->Edit_bchkje, "50");
+    vextest::click(w.get(), "BitBtn_save");
+    EXPECT_EQ(script().lastText(), refused);
+    script().answer(true);
+    vextest::click(w.get(), "BitBtn_del");
+    EXPECT_EQ(script().lastText(), QStringLiteral("数据删除失败！\n") + bills::otherKindText("B_4_1"));
+    EXPECT_TRUE(payments());
+    EXPECT_EQ(bill("jzbfje") + "|" + bill("wjzbfje") + "|" + bill("jzflag"), "0|100|0");
 }

@@ -40,9 +40,20 @@ protected:
     void post(const Move &c, QWidget *window)
     {
         if (auto *w = dynamic_cast<bills::BillWindow *>(window)) {
-            bills::BillStore(db(), w->kind())
-                .callLine({c.no, "K1", "200000009", "E1", "admin", "", "", "2026-01-05 10:00:00"},
-                          {L1, "1", "30", "副", "", ""}, "0");
+            bills::BillHeader h;
+            h.billNo = QLatin1String(c.no);
+            h.roomId = QStringLiteral("K1");
+            h.partnerId = QStringLiteral("200000009");
+            h.handler = QStringLiteral("E1");
+            h.userId = QStringLiteral("admin");
+            h.date = QDate(2026, 1, 5);
+            h.time = QTime(10, 0);
+            bills::BillLine l;
+            l.materialId = L1;
+            l.amount = db::Decimal::fromInt(1);
+            l.unitPrice = db::Decimal::fromInt(30);
+            l.unit = QStringLiteral("副");
+            bills::BillStore(db(), w->kind()).callLine(h, l, "0");
             return;
         }
         auto *w = dynamic_cast<optical::BillHeadWindow *>(window);

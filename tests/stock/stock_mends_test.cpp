@@ -319,7 +319,8 @@ TEST_F(StockWindowsTest, PurchaseReceiptAndDirectDeliveryAddRoomsAndPrintWhatIsO
         vextest::click(w.get(), "BitBtn_Add");
         const QString no = w->Edit_billno->text();
         ASSERT_FALSE(no.isEmpty()) << c.name << " " << script().lastText().toStdString();
-        bills::SettlementStore(db()).add({no, "S1", "", db::Decimal::fromInt(10), "1", "admin"}, db::Decimal());
+        bills::SettlementStore(db(), w->kind().identity())
+            .add({no, "S1", "", db::Decimal::fromInt(10), "1", "admin"}, db::Decimal());
         report::Report r;
         w->PrepareReport(r);
         EXPECT_EQ(r.variable("var_yfk").toString(), "31.50") << c.name;
