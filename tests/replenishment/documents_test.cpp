@@ -38,6 +38,19 @@ protected:
                  {docNo});
     }
     int count(const QString &sql, const QVariantList &p = {}) { return db::scalar(db(), sql, p).toInt(); }
+    // A call and the message of the db::Error it must throw.
+    using Refusal = std::pair<std::function<void()>, QString>;
+    template <std::size_t N> static void expectRefused(const Refusal (&refusals)[N])
+    {
+        for (const auto &[call, message] : refusals) {
+            try {
+                call();
+                ADD_FAILURE() << "accepted: " << message.toStdString();
+            } catch (const db::Error &e) {
+                EXPECT_EQ(e.text(), message);
+            }
+        }
+    }
     const QString A = QStringLiteral("01_100000007_A1-1.00-0.50");
     const QString B = QStringLiteral("01_100000007_A1-1.50-0.00");
 };
@@ -70,19 +83,12 @@ TEST_F(DocumentsTest, SingleLineEntryWritesHeaderAndLineTogether)
     EXPECT_EQ(value("SELECT fact_money FROM buhuo_bill_list WHERE bill_id = 'BHF1_1_1'"), QStringLiteral("61"));
     EXPECT_EQ(value("SELECT user_id || roomout_id FROM buhuo_bill"), QStringLiteral("adminK1"));
 
-    const std::pair<std::function<void()>, QString> refusals[] = {
+    const Refusal refusals[] = {
         {[&] { s.addLine(request("BHF1_1_1"), line(A, "1", "1")); }, QStringLiteral("本单据已经包括该产品！")},
         {[&] { DocumentStore(db(), kTransferInRequest).addLine(request("BHF1_1_1", kTransferInRequest), line(B, "1", "1")); },
          QStringLiteral("单据编号BHF1_1_1已经被另一种单据使用,不能写入本单据!")},
     };
-    for (const auto &[call, message] : refusals) {
-        try {
-            call();
-            ADD_FAILURE() << "accepted: " << message.toStdString();
-        } catch (const db::Error &e) {
-            EXPECT_EQ(e.text(), message);
-        }
-    }
+    expectRefused(refusals);
     EXPECT_EQ(count("SELECT COUNT(*) FROM buhuo_bill_list"), 1);
     EXPECT_EQ(value("SELECT flag FROM buhuo_bill"), QStringLiteral("1"));
 
@@ -132,7 +138,7 @@ TEST_F(DocumentsTest, ImportedDocumentRefusesChangeAndDeletion)
     importInto("BHF1_1_7");
     EXPECT_TRUE(s.isImported("BHF1_1_7"));
 
-    const std::pair<std::function<void()>, QString> refusals[] = {
+    const Refusal refusals[] = {
         {[&] { s.addLine(request("BHF1_1_7"), line(B, "1", "1")); }, QStringLiteral("单据BHF1_1_7已经导入,不能修改!")},
         {[&] { s.deleteLine("BHF1_1_7", A); }, QStringLiteral("单据BHF1_1_7已经导入,不能修改!")},
         {[&] {
@@ -143,14 +149,7 @@ TEST_F(DocumentsTest, ImportedDocumentRefusesChangeAndDeletion)
          QStringLiteral("单据BHF1_1_7已经导入,不能修改!")},
         {[&] { s.deleteDocument("BHF1_1_7"); }, QStringLiteral("单据BHF1_1_7已经导入,不能删除!")},
     };
-    for (const auto &[call, message] : refusals) {
-        try {
-            call();
-            ADD_FAILURE() << "accepted: " << message.toStdString();
-        } catch (const db::Error &e) {
-            EXPECT_EQ(e.text(), message);
-        }
-    }
+    expectRefused(refusals);
     EXPECT_EQ(count("SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = 'BHF1_1_7'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM buhuo_bill WHERE bill_id = 'BHF1_1_7'"), 1);
 }
@@ -167,18 +166,11 @@ TEST_F(DocumentsTest, DeletionTakesTheDocumentOfTheKindWithItsWorkRowsOnly)
         db::exec(db(), "INSERT INTO buhuo_jjtypetmp (bill_id, room_id, userid, jjxh) VALUES (?, 'F1', 'admin', 'x')",
                  {QLatin1String(no)});
     }
-    const std::pair<std::function<void()>, QString> refusals[] = {
+    const Refusal refusals[] = {
         {[&] { DocumentStore(db(), kTransferInRequest).deleteDocument("BHF1_1_3"); }, kNoSuchDocument},
         {[&] { s.deleteDocument("BHF1_1_9"); }, kNoSuchDocument},
     };
-    for (const auto &[call, message] : refusals) {
-        try {
-            call();
-            ADD_FAILURE() << "deleted: " << message.toStdString();
-        } catch (const db::Error &e) {
-            EXPECT_EQ(e.text(), message);
-        }
-    }
+    expectRefused(refusals);
     s.deleteDocument("BHF1_1_3");
     for (const char *t : {"buhuo_bill", "buhuo_bill_list", "buhuo_jptypetmp", "buhuo_jpjgtmp", "buhuo_jjtypetmp"}) {
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = 'BHF1_1_3'").arg(QLatin1String(t))), 0) << t;
@@ -253,7 +245,7 @@ TEST_F(DocumentsTest, AnotherKindsDocumentUnderTheNumberIsNeitherReadNorChanged)
         batch.batch = true;
         batch.partnerId = QStringLiteral("100000007");
         const QString refused = QStringLiteral("单据编号%1已经被另一种单据使用,不能写入本单据!").arg(no);
-        const std::pair<std::function<void()>, QString> changes[] = {
+        const Refusal changes[] = {
             {[&] { s.addLine(mine, line(B, "1", "1")); }, refused},
             {[&] {
                  db::Transaction t(db());
@@ -270,14 +262,7 @@ TEST_F(DocumentsTest, AnotherKindsDocumentUnderTheNumberIsNeitherReadNorChanged)
             {[&] { s.deleteLine(no, A); }, refused},
             {[&] { s.deleteDocument(no); }, kNoSuchDocument},
         };
-        for (const auto &[change, message] : changes) {
-            try {
-                change();
-                ADD_FAILURE() << "accepted: " << message.toStdString();
-            } catch (const db::Error &e) {
-                EXPECT_EQ(e.text(), message);
-            }
-        }
+        expectRefused(changes);
 
         const auto left = DocumentStore(db(), other).header(no);
         ASSERT_TRUE(left.has_value());
