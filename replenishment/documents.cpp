@@ -16,43 +16,36 @@ QVariant orNull(const QString &s)
 
 const QString kHeaderColumns = QStringLiteral(
     "bill_id, flag, room_id, roomout_id, roomout_bill_id, provide_id, handle_man, note, user_id, input_date, plbz, "
-    "plclass_id, plpzflag, pljsysflag, zxjgbz, total_money, jzdj");
+    "plclass_id, plpzflag, pljsysflag, zxjgbz, total_money, jzbfje, wjzbfje, jzflag, thrkbz, thkfbh, jzdj");
 
-DocumentHeader readHeader(db::Result &r)
+bills::BillHeader readHeader(db::Result &r)
 {
-    DocumentHeader h;
+    bills::BillHeader h;
     h.billNo = r.value(0).toString();
-    h.kind = r.value(1).toString();
+    h.flag = r.value(1).toString();
     h.roomId = r.value(2).toString();
-    h.roomOutId = r.value(3).toString();
-    h.roomOutBillId = r.value(4).toString();
-    h.providerId = r.value(5).toString();
+    h.otherRoomId = r.value(3).toString();
+    h.sourceBill = r.value(4).toString();
+    h.partnerId = r.value(5).toString();
     h.handler = r.value(6).toString();
     h.note = r.value(7).toString();
     h.userId = r.value(8).toString();
-    h.date = dateOf(r.value(9).toString());
+    h.setDateText(r.value(9).toString());
     h.batch = r.value(10).toString().trimmed() == QLatin1String("1");
     h.classCode = r.value(11).toString();
     h.variety = r.value(12).toString();
     h.myopia = r.value(13).toString();
     h.priceBasis = r.value(14).toString();
+    h.total = db::Decimal::fromVariant(r.value(15));
+    h.paid = db::Decimal::fromVariant(r.value(16));
+    h.outstanding = db::Decimal::fromVariant(r.value(17));
+    h.settled = r.value(18).toString().trimmed() == QLatin1String("1");
+    h.internalReturn = r.value(19).toString().trimmed() == QLatin1String("1");
+    h.returnRoomId = r.value(20).toString();
     return h;
 }
 
 } // namespace
-
-QString dateText(const QDate &d) { return (d.isValid() ? d : QDate::currentDate()).toString(Qt::ISODate); }
-
-QDate dateOf(const QString &text)
-{
-    const QString t = text.trimmed().left(10);
-    QDate d = QDate::fromString(t, Qt::ISODate);
-    if (!d.isValid())
-        d = QDate::fromString(text.trimmed().section(QLatin1Char(' '), 0, 0), QStringLiteral("yyyy/M/d"));
-    if (!d.isValid())
-        d = QDate::fromString(text.trimmed().section(QLatin1Char(' '), 0, 0), QStringLiteral("yyyy-M-d"));
-    return d;
-}
 
 QString ListedDocument::item() const
 {
@@ -62,14 +55,18 @@ QString ListedDocument::item() const
     return s;
 }
 
-DocumentStore::DocumentStore(QSqlDatabase db) : db_(std::move(db)) {}
-
-QString DocumentStore::newNumber(const QString &factoryId, const QString &kind) const
+// buhuo_bill keeps no movement type: a document's identity is its number and kind.
+DocumentStore::DocumentStore(QSqlDatabase db, const QString &kind)
+    : db_(std::move(db)), id_{kind.trimmed(), QString(), true}
 {
-    const QString f = factoryId.trimmed(), k = kind.trimmed();
-    if (f.isEmpty() || k.isEmpty())
+}
+
+QString DocumentStore::newNumber(const QString &factoryId) const
+{
+    const QString f = factoryId.trimmed();
+    if (f.isEmpty() || id_.flag.isEmpty())
         return QString();
-    return QStringLiteral("BH") + f + QLatin1Char('_') + k + QLatin1Char('_') +
+    return QStringLiteral("BH") + f + QLatin1Char('_') + id_.flag + QLatin1Char('_') +
            QString::number(ReserveBillNumber(db_, QStringLiteral("buhuo_bill")));
 }
 
@@ -79,42 +76,51 @@ bool DocumentStore::numberTaken(const QString &billNo) const
                .toInt() > 0;
 }
 
-std::optional<DocumentHeader> DocumentStore::header(const QString &billNo) const
+DocumentStore::Held DocumentStore::heldBy(const QString &billNo) const
 {
-    db::Result r = db::exec(db_, QStringLiteral("SELECT %1 FROM buhuo_bill WHERE bill_id = ?").arg(kHeaderColumns),
-                            {billNo.trimmed()});
+    // Read by number alone, so that a number of another kind is told apart from a free one.
+    db::Result r = db::exec(db_, QStringLiteral("SELECT flag FROM buhuo_bill WHERE bill_id = ?"), {billNo.trimmed()});
+    if (!r.next())
+        return Held::Free;
+    return id_.is(r.value(0).toString(), QString()) ? Held::Own : Held::Other;
+}
+
+std::optional<bills::BillHeader> DocumentStore::header(const QString &billNo) const
+{
+    db::Result r = db::exec(db_, QStringLiteral("SELECT %1 FROM buhuo_bill WHERE %2").arg(kHeaderColumns, id_.where()),
+                            id_.key(billNo));
     if (!r.next())
         return std::nullopt;
     return readHeader(r);
 }
 
-QString DocumentStore::kindOf(const QString &billNo) const
-{
-    return db::scalar(db_, QStringLiteral("SELECT flag FROM buhuo_bill WHERE bill_id = ?"), {billNo.trimmed()})
-        .toString();
-}
-
 bool DocumentStore::isImported(const QString &billNo) const
 {
-    const QString n = billNo.trimmed();
-    return !n.isEmpty() &&
-           db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE import_bill_id = ?"), {n}).toInt() > 0;
+    return !billNo.trimmed().isEmpty() &&
+           db::scalar(db_,
+                      QStringLiteral("SELECT COUNT(*) FROM buhuo_bill h WHERE %1 AND EXISTS (SELECT 1 FROM store_bill s "
+                                     "WHERE s.import_bill_id = h.bill_id)")
+                          .arg(id_.where(QStringLiteral("h"))),
+                      id_.key(billNo))
+                   .toInt() > 0;
 }
 
-QList<DocumentLine> DocumentStore::lines(const QString &billNo) const
+QList<bills::BillLine> DocumentStore::lines(const QString &billNo) const
 {
     db::Result r = db::exec(db_,
-                            QStringLiteral("SELECT material_id, qj, zj, amount, unit_price, unit, note FROM "
-                                           "buhuo_bill_list WHERE bill_id = ? ORDER BY material_id"),
-                            {billNo.trimmed()});
-    QList<DocumentLine> out;
+                            QStringLiteral("SELECT l.material_id, l.qj, l.zj, l.amount, l.unit_price, l.unit, l.note FROM "
+                                           "buhuo_bill_list l JOIN buhuo_bill h ON h.bill_id = l.bill_id WHERE %1 ORDER "
+                                           "BY l.material_id")
+                                .arg(id_.where(QStringLiteral("h"))),
+                            id_.key(billNo));
+    QList<bills::BillLine> out;
     while (r.next()) {
-        DocumentLine l;
+        bills::BillLine l;
         l.materialId = r.value(0).toString();
         l.qj = r.value(1).toString();
         l.zj = r.value(2).toString();
-        l.qty = db::Decimal::fromVariant(r.value(3));
-        l.price = db::Decimal::fromVariant(r.value(4));
+        l.amount = db::Decimal::fromVariant(r.value(3));
+        l.unitPrice = db::Decimal::fromVariant(r.value(4));
         l.unit = r.value(5).toString();
         l.note = r.value(6).toString();
         out << l;
@@ -122,7 +128,17 @@ QList<DocumentLine> DocumentStore::lines(const QString &billNo) const
     return out;
 }
 
-QList<ListedDocument> DocumentStore::list(const QString &kind) const
+DocumentFigures DocumentStore::figures(const QString &billNo) const
+{
+    DocumentFigures f;
+    if (const auto h = header(billNo))
+        f.settled = h->paid;
+    for (const bills::BillLine &l : lines(billNo))
+        f.total = f.total + l.money();
+    return f;
+}
+
+QList<ListedDocument> DocumentStore::list() const
 {
     db::Result r = db::exec(
         db_,
@@ -130,7 +146,7 @@ QList<ListedDocument> DocumentStore::list(const QString &kind) const
                        "store_bill s WHERE s.import_bill_id = a.bill_id) THEN 1 ELSE 0 END AS imported FROM buhuo_bill "
                        "a JOIN storeroom b ON a.room_id = b.room_id JOIN storeroom c ON a.roomout_id = c.room_id WHERE "
                        "a.flag = ? AND a.roomout_id IS NOT NULL ORDER BY imported DESC, a.id"),
-        {kind});
+        {id_.flag});
     QList<ListedDocument> out;
     while (r.next()) {
         ListedDocument d;
@@ -144,11 +160,11 @@ QList<ListedDocument> DocumentStore::list(const QString &kind) const
     return out;
 }
 
-void DocumentStore::requireWritable(const QString &billNo, const QString &kind, bool deleting) const
+void DocumentStore::requireWritable(const QString &billNo, bool deleting) const
 {
     const QString n = billNo.trimmed();
-    const QString k = kindOf(n);
-    if (!k.isEmpty() && k != kind)
+    // Another kind's document does not exist for this kind: a deletion finds nothing, a write is refused.
+    if (heldBy(n) == Held::Other)
         throw db::Error(deleting ? kNoSuchDocument
                                  : QStringLiteral("单据编号%1已经被另一种单据使用,不能写入本单据!").arg(n));
     if (isImported(n))
@@ -156,17 +172,19 @@ void DocumentStore::requireWritable(const QString &billNo, const QString &kind, 
                                  : QStringLiteral("单据%1已经导入,不能修改!").arg(n));
 }
 
-void DocumentStore::writeHeader(const DocumentHeader &h)
+void DocumentStore::writeHeader(const bills::BillHeader &h)
 {
     optical::checkHeadTexts(QStringLiteral("buhuo_bill"), h.handler, h.note);
+    // A document keeps its day alone; one without a date is dated the day it is written.
+    const QString day = bills::dayText(h.date.isValid() ? h.date : QDate::currentDate());
     try {
         db::exec(db_,
                  QStringLiteral("INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, roomout_bill_id, provide_id, "
                                 "handle_man, note, user_id, input_date, jzflag, jzbfje, wjzbfje, plbz, plclass_id, "
                                 "plpzflag, pljsysflag, zxjgbz) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0', ?, ?, ?, ?, ?, "
                                 "?, ?)"),
-                 {h.billNo.trimmed(), h.kind, orNull(h.roomId), orNull(h.roomOutId), orNull(h.roomOutBillId),
-                  orNull(h.providerId), orNull(h.handler), orNull(h.note), orNull(h.userId), dateText(h.date),
+                 {h.billNo.trimmed(), id_.flag, orNull(h.roomId), orNull(h.otherRoomId), orNull(h.sourceBill),
+                  orNull(h.partnerId), orNull(h.handler), orNull(h.note), orNull(h.userId), day,
                   h.batch ? QVariant(0) : QVariant(QMetaType(QMetaType::Int)),
                   h.batch ? QVariant(0) : QVariant(QMetaType(QMetaType::Int)),
                   h.batch ? QVariant(QStringLiteral("1")) : QVariant(QMetaType(QMetaType::QString)), orNull(h.classCode),
@@ -178,31 +196,33 @@ void DocumentStore::writeHeader(const DocumentHeader &h)
     }
 }
 
-bool DocumentStore::ensureHeader(const DocumentHeader &h)
+bool DocumentStore::ensureHeader(const bills::BillHeader &h)
 {
     const QString n = h.billNo.trimmed();
     if (n.isEmpty())
         throw db::Error(QStringLiteral("单据编号不能为空,请重新输入"));
-    requireWritable(n, h.kind);
-    if (numberTaken(n)) {
+    requireWritable(n);
+    if (heldBy(n) == Held::Own) {
         if (h.batch)
             db::exec(db_,
                      QStringLiteral("UPDATE buhuo_bill SET plbz = '1', provide_id = ?, roomout_bill_id = ?, "
-                                    "plclass_id = ?, plpzflag = ?, pljsysflag = ? WHERE bill_id = ? AND flag = ?"),
-                     {orNull(h.providerId), orNull(h.roomOutBillId), orNull(h.classCode), orNull(h.variety),
-                      orNull(h.myopia), n, h.kind});
+                                    "plclass_id = ?, plpzflag = ?, pljsysflag = ? WHERE %1")
+                         .arg(id_.where()),
+                     QVariantList{orNull(h.partnerId), orNull(h.sourceBill), orNull(h.classCode), orNull(h.variety),
+                                  orNull(h.myopia)} +
+                         id_.key(n));
         return false;
     }
     writeHeader(h);
     return true;
 }
 
-QStringList DocumentStore::replaceLines(const QString &billNo, const QString &kind, const QList<DocumentLine> &lines)
+QStringList DocumentStore::replaceLines(const QString &billNo, const QList<bills::BillLine> &lines)
 {
     const QString n = billNo.trimmed();
-    requireWritable(n, kind);
-    QMap<QString, DocumentLine> wanted;
-    for (const DocumentLine &l : lines)
+    requireWritable(n);
+    QMap<QString, bills::BillLine> wanted;
+    for (const bills::BillLine &l : lines)
         wanted[l.materialId] = l;
     QStringList gone;
     db::Result r = db::exec(db_, QStringLiteral("SELECT material_id FROM buhuo_bill_list WHERE bill_id = ?"), {n});
@@ -212,9 +232,9 @@ QStringList DocumentStore::replaceLines(const QString &billNo, const QString &ki
     for (const QString &g : gone)
         db::exec(db_, QStringLiteral("DELETE FROM buhuo_bill_list WHERE bill_id = ? AND material_id = ?"), {n, g});
     // Goods in ascending code order (the map's), each line updated in place or inserted.
-    for (const DocumentLine &l : wanted) {
-        const QVariantList v{orNull(l.qj),      orNull(l.zj),        l.qty.toVariant(),       l.price.toVariant(),
-                             orNull(l.unit),    orNull(l.note),      l.money().toVariant(),   l.money().toVariant()};
+    for (const bills::BillLine &l : wanted) {
+        const QVariantList v{orNull(l.qj),   orNull(l.zj),   l.amount.toVariant(), l.unitPrice.toVariant(),
+                             orNull(l.unit), orNull(l.note), l.money().toVariant(), l.money().toVariant()};
         const int changed =
             db::exec(db_,
                      QStringLiteral("UPDATE buhuo_bill_list SET qj = ?, zj = ?, amount = ?, unit_price = ?, unit = ?, "
@@ -230,11 +250,11 @@ QStringList DocumentStore::replaceLines(const QString &billNo, const QString &ki
     return gone;
 }
 
-void DocumentStore::addLine(const DocumentHeader &h, const DocumentLine &line)
+void DocumentStore::addLine(const bills::BillHeader &h, const bills::BillLine &line)
 {
     const QString n = h.billNo.trimmed();
     db::Transaction t(db_);
-    requireWritable(n, h.kind);
+    requireWritable(n);
     if (const auto old = header(n)) {
         if (old->batch)
             throw db::Error(QStringLiteral("本单是批量入库单，无法保存"));
@@ -248,17 +268,17 @@ void DocumentStore::addLine(const DocumentHeader &h, const DocumentLine &line)
     db::exec(db_,
              QStringLiteral("INSERT INTO buhuo_bill_list (bill_id, material_id, qj, zj, amount, unit_price, unit, note, "
                             "fact_money, total_money) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {n, line.materialId.trimmed(), orNull(line.qj), orNull(line.zj), line.qty.toVariant(),
-              line.price.toVariant(), orNull(line.unit), orNull(line.note), line.money().toVariant(),
+             {n, line.materialId.trimmed(), orNull(line.qj), orNull(line.zj), line.amount.toVariant(),
+              line.unitPrice.toVariant(), orNull(line.unit), orNull(line.note), line.money().toVariant(),
               line.money().toVariant()});
     t.commit();
 }
 
-void DocumentStore::deleteLine(const QString &billNo, const QString &kind, const QString &materialId)
+void DocumentStore::deleteLine(const QString &billNo, const QString &materialId)
 {
     const QString n = billNo.trimmed();
     db::Transaction t(db_);
-    requireWritable(n, kind);
+    requireWritable(n);
     const auto h = header(n);
     if (!h)
         throw db::Error(kNoSuchDocument);
@@ -268,31 +288,31 @@ void DocumentStore::deleteLine(const QString &billNo, const QString &kind, const
     t.commit();
 }
 
-void DocumentStore::deleteDocument(const QString &billNo, const QString &kind)
+void DocumentStore::deleteDocument(const QString &billNo)
 {
     const QString n = billNo.trimmed();
     db::Transaction t(db_);
-    if (kindOf(n) != kind)
+    if (heldBy(n) == Held::Free)
         throw db::Error(kNoSuchDocument);
-    requireWritable(n, kind, true);
-    for (const char *table : {"buhuo_bill_list", "buhuo_jpjgtmp", "buhuo_jptypetmp", "buhuo_jjtypetmp", "buhuo_bill"})
+    requireWritable(n, true);
+    for (const char *table : {"buhuo_bill_list", "buhuo_jpjgtmp", "buhuo_jptypetmp", "buhuo_jjtypetmp"})
         db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(QLatin1String(table)), {n});
+    db::exec(db_, QStringLiteral("DELETE FROM buhuo_bill WHERE %1").arg(id_.where()), id_.key(n));
     t.commit();
 }
 
-std::optional<ImportSource> DocumentStore::readForImport(const QString &billNo, const QStringList &kinds) const
+std::optional<ImportSource> DocumentStore::readForImport(const QString &billNo) const
 {
-    const QString n = billNo.trimmed();
-    db::Result r = db::exec(db_, QStringLiteral("SELECT %1 FROM buhuo_bill WHERE bill_id = ?").arg(kHeaderColumns), {n});
+    db::Result r = db::exec(db_, QStringLiteral("SELECT %1 FROM buhuo_bill WHERE %2").arg(kHeaderColumns, id_.where()),
+                            id_.key(billNo));
     if (!r.next())
         return std::nullopt;
     ImportSource s;
     s.header = readHeader(r);
-    if (!kinds.contains(s.header.kind) || s.header.batch)
+    if (s.header.batch)
         return std::nullopt;
-    s.total = db::Decimal::fromVariant(r.value(15));
-    s.deposit = db::Decimal::fromVariant(r.value(16));
-    s.lines = lines(n);
+    s.deposit = db::Decimal::fromVariant(r.value(21));
+    s.lines = lines(billNo);
     return s;
 }
 

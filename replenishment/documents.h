@@ -5,17 +5,17 @@
 // Rules every writer keeps through this store:
 // - Numbers are "BH" + FactoryId + "_" + kind + "_" + N, N reserved from bill_no_seq, so two windows never offer the
 //   same number; a typed number is checked against the documents' own table.
-// - A document has one kind for life: a header or line is never written under a number that a document of another
-//   kind holds.
+// - A document is identified by its number and kind together: the store of one kind never reads, writes or deletes
+//   under a number that a document of another kind holds.
 // - A document taken over by a stock bill (its number in some store_bill.import_bill_id) is imported: it is locked
 //   against change and deletion.
 // - Deleting a document removes its header, lines and work rows (buhuo_jptypetmp, buhuo_jpjgtmp, buhuo_jjtypetmp)
 //   together, and only a document of the caller's kind.
-// - Dates are ISO ("yyyy-MM-dd"); money is exact.
+// - Dates are days ("yyyy-MM-dd"); money is exact.
 #pragma once
-#include "platform/db/decimal.h"
+#include "bills/bill_kind.h"
+#include "database/records/bill.h"
 
-#include <QDate>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -36,31 +36,6 @@ inline const QString kTransferOut = QStringLiteral("B");       // 调拨发货�
 inline const QString kDuplicateNumber = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
 inline const QString kNoSuchDocument = QStringLiteral("单据编号不存在,请检查！");
 
-struct DocumentHeader {
-    QString billNo;
-    QString kind;          // flag
-    QString roomId;        // own room
-    QString roomOutId;     // the other room; empty: not written (kind "2", manufacturer orders)
-    QString roomOutBillId; // related outgoing bill
-    QString providerId;    // the other room again (single-line entry) or the supplier (grids, lists, kind "2")
-    QString handler, note;
-    QString userId;        // written by single-line entry only
-    QDate date;            // input_date
-    bool batch = false;    // plbz '1': written only by a lens grid or goods list
-    QString classCode;     // plclass_id
-    QString variety;       // plpzflag
-    QString myopia;        // pljsysflag ("0"/"1"; lens grids only)
-    QString priceBasis;    // zxjgbz (head-company lens shipment only)
-};
-
-struct DocumentLine {
-    QString materialId;
-    QString qj, zj;        // lens lines only
-    db::Decimal qty, price;
-    QString unit, note;
-    db::Decimal money() const { return (qty * price).r2(); }
-};
-
 // One item of a head window's document list.
 struct ListedDocument {
     QString billNo, roomName, roomOutName, date;
@@ -69,61 +44,75 @@ struct ListedDocument {
     QString item() const;
 };
 
-// What a stock-in or transfer window reads when it takes a (single-line) document over.
-struct ImportSource {
-    DocumentHeader header;
-    db::Decimal total;     // total_money, 0 when not written
-    db::Decimal deposit;   // jzdj
-    QList<DocumentLine> lines;
+// A document's own figures as its prints show them: the total of its lines and the amount settled (jzbfje).
+struct DocumentFigures {
+    db::Decimal total, settled;
+    db::Decimal outstanding() const { return total - settled; }
 };
 
+// What a stock-in or transfer window reads when it takes a (single-line) document over: the header (its total in
+// total_money, 0 when not written), the deposit (jzdj) and the lines.
+struct ImportSource {
+    bills::BillHeader header;
+    db::Decimal deposit;
+    QList<bills::BillLine> lines;
+};
+
+// The documents of one kind. A document is told from every other by its number and kind (buhuo_bill has no movement
+// type); every read and change picks its header by both, so a number held by a document of another kind is never
+// loaded, changed or deleted here: reads find nothing under it, writes are refused, a deletion finds no document.
+// The header's otherRoomId is roomout_id, sourceBill roomout_bill_id, and partnerId provide_id: the other room again
+// in single-line entry, the supplier in grids, lists and kind "2".
 class DocumentStore {
 public:
-    explicit DocumentStore(QSqlDatabase db);
+    DocumentStore(QSqlDatabase db, const QString &kind);
 
     // A new number of the kind, reserved: "BH" + factory + "_" + kind + "_" + N. Empty when the trimmed factory or
     // kind is empty (callers say "单位基本信息表中没有填写单位编号，请先填写完整！"). Call outside any transaction.
-    QString newNumber(const QString &factoryId, const QString &kind) const;
-    // Whether a document of any kind holds the number.
+    QString newNumber(const QString &factoryId) const;
+    // Whether a document of any kind holds the number (a typed number must be free in the documents' own table).
     bool numberTaken(const QString &billNo) const;
 
-    std::optional<DocumentHeader> header(const QString &billNo) const;
-    QString kindOf(const QString &billNo) const; // empty when there is no such document
+    // The document of this kind under the number.
+    std::optional<bills::BillHeader> header(const QString &billNo) const;
+    // Whether this kind's document under the number has been taken over by a stock bill.
     bool isImported(const QString &billNo) const;
-    QList<DocumentLine> lines(const QString &billNo) const; // in goods code order
-    // The documents of a kind that name another room, the imported ones first.
-    QList<ListedDocument> list(const QString &kind) const;
+    // The lines of this kind's document, in goods code order (none for a number of another kind).
+    QList<bills::BillLine> lines(const QString &billNo) const;
+    // The figures of this kind's document (0 each when there is none, or it has no lines).
+    DocumentFigures figures(const QString &billNo) const;
+    // The documents of the kind that name another room, the imported ones first.
+    QList<ListedDocument> list() const;
 
-    // The writes below run inside the caller's transaction.
+    // The writes below run inside the caller's transaction. Headers are written under the store's kind.
 
     // Refuses a number held by a document of another kind, and an imported document. `deleting` picks the message.
-    void requireWritable(const QString &billNo, const QString &kind, bool deleting = false) const;
-    // The header unless one of that number and kind exists; true when it was written now. A batch header that exists
-    // takes the header's supplier, batch marks and related bill (a batch document is rewritten as a whole).
-    bool ensureHeader(const DocumentHeader &h);
+    void requireWritable(const QString &billNo, bool deleting = false) const;
+    // The header unless this kind's document exists; true when it was written now. A batch header that exists takes
+    // the header's supplier, batch marks and related bill (a batch document is rewritten as a whole).
+    bool ensureHeader(const bills::BillHeader &h);
     // The document's lines become exactly `lines` (one per goods; a later line of a goods replaces an earlier one).
     // Returns the goods whose lines left the document. The caller has checked every line before.
-    QStringList replaceLines(const QString &billNo, const QString &kind, const QList<DocumentLine> &lines);
+    QStringList replaceLines(const QString &billNo, const QList<bills::BillLine> &lines);
 
     // Single-line entry: the header (created with the line when missing) and one new line, in one transaction.
     // Refuses a batch document ("本单是批量入库单，无法保存") and a goods already on it ("本单据已经包括该产品！").
-    void addLine(const DocumentHeader &h, const DocumentLine &line);
+    void addLine(const bills::BillHeader &h, const bills::BillLine &line);
     // Single-line delete; refuses a batch document ("本单是批量订购单，请到批量订购单页面删除记录!").
-    void deleteLine(const QString &billNo, const QString &kind, const QString &materialId);
-    // Deletes a document of the kind with its lines and work rows, in one transaction.
-    void deleteDocument(const QString &billNo, const QString &kind);
+    void deleteLine(const QString &billNo, const QString &materialId);
+    // Deletes this kind's document with its lines and work rows, in one transaction.
+    void deleteDocument(const QString &billNo);
 
-    // A single-line document for a take-over: nullopt when there is no document of one of the kinds with that
-    // number, or it is a batch document (those are taken over through their work rows).
-    std::optional<ImportSource> readForImport(const QString &billNo, const QStringList &kinds) const;
+    // A single-line document of this kind for a take-over: nullopt when there is none under the number, or it is a
+    // batch document (those are taken over through their work rows).
+    std::optional<ImportSource> readForImport(const QString &billNo) const;
 
 private:
-    void writeHeader(const DocumentHeader &h);
+    enum class Held { Free, Own, Other };
+    Held heldBy(const QString &billNo) const;
+    void writeHeader(const bills::BillHeader &h);
     QSqlDatabase db_;
+    bills::BillIdentity id_;
 };
-
-// The ISO text of a document date, and back (an invalid date for text that is not one).
-QString dateText(const QDate &d);
-QDate dateOf(const QString &text);
 
 } // namespace replenishment

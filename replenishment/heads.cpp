@@ -371,7 +371,7 @@ void importIssue(const QSqlDatabase &db, const bills::BillHeader &r)
 
 ReplenishmentHead::ReplenishmentHead(QWidget *parent, bool enterAsTab) : optical::BillHeadWindow(parent, enterAsTab) {}
 
-DocumentStore ReplenishmentHead::documents() const { return DocumentStore(optical::conn()); }
+DocumentStore ReplenishmentHead::documents() const { return DocumentStore(optical::conn(), head_->kind); }
 
 void ReplenishmentHead::rebind(QAbstractButton *b, void (ReplenishmentHead::*handler)())
 {
@@ -469,17 +469,17 @@ QString ReplenishmentHead::roomName(const QString &roomId) const
         .toString();
 }
 
-DocumentHeader ReplenishmentHead::headerValues() const
+bills::BillHeader ReplenishmentHead::headerValues() const
 {
-    DocumentHeader h;
+    bills::BillHeader h;
     h.billNo = trimmed(Edit_billno);
-    h.kind = head_->kind;
+    h.flag = head_->kind;
     h.roomId = trimmed(Edit_kfbh);
     if (!head_->supplierSide)
-        h.roomOutId = trimmed(Edit_ckkfbh);
+        h.otherRoomId = trimmed(Edit_ckkfbh);
     if (Edit_ck_billno)
-        h.roomOutBillId = trimmed(Edit_ck_billno);
-    h.providerId = trimmed(Edit_ckkfbh);
+        h.sourceBill = trimmed(Edit_ck_billno);
+    h.partnerId = trimmed(Edit_ckkfbh);
     h.handler = trimmed(Edit_jsr);
     h.note = trimmed(Edit_bz);
     if (!head_->supplierSide)
@@ -573,10 +573,10 @@ void ReplenishmentHead::AddLine()
             return;
         }
     }
-    DocumentLine line;
+    bills::BillLine line;
     line.materialId = trimmed(Edit_cl_bh);
-    line.qty = *qty;
-    line.price = *price;
+    line.amount = *qty;
+    line.unitPrice = *price;
     line.unit = trimmed(Edit_cl_unit);
     line.note = trimmed(Edit_childnote);
     try {
@@ -605,7 +605,7 @@ void ReplenishmentHead::DeleteLine()
     const QString billNo = ADOQ4->value(QStringLiteral("bill_id")).toString();
     const QString goods = ADOQ4->value(QStringLiteral("material_id")).toString();
     try {
-        documents().deleteLine(billNo, head_->kind, goods);
+        documents().deleteLine(billNo, goods);
     } catch (const db::Error &e) {
         plain(QStringLiteral("删除失败!\n") + e.text());
         return;
@@ -618,7 +618,7 @@ bool ReplenishmentHead::LoadDocument(const QString &billNo)
 {
     const DocumentStore s = documents();
     const auto h = s.header(billNo);
-    if (!h || h->kind != head_->kind)
+    if (!h)
         return false;
     Edit_billno->setText(h->billNo);
     if (h->date.isValid())
@@ -626,17 +626,17 @@ bool ReplenishmentHead::LoadDocument(const QString &billNo)
     Edit_kfbh->setText(h->roomId);
     Edit_kfname->setText(roomName(h->roomId));
     if (head_->supplierSide) {
-        Edit_ckkfbh->setText(h->providerId);
+        Edit_ckkfbh->setText(h->partnerId);
         Edit_ckkf->setText(db::scalar(optical::conn(),
                                       QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ?"),
-                                      {h->providerId})
+                                      {h->partnerId})
                                .toString());
     } else {
-        Edit_ckkfbh->setText(h->roomOutId);
-        Edit_ckkf->setText(roomName(h->roomOutId));
+        Edit_ckkfbh->setText(h->otherRoomId);
+        Edit_ckkf->setText(roomName(h->otherRoomId));
     }
     if (Edit_ck_billno)
-        Edit_ck_billno->setText(h->roomOutBillId);
+        Edit_ck_billno->setText(h->sourceBill);
     Edit_jsr->setText(h->handler);
     Edit_bz->setText(h->note);
     Edit_billno->setEnabled(false);
@@ -660,7 +660,7 @@ void ReplenishmentHead::DeleteDocument()
     if (!ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本单记录吗?")))
         return;
     try {
-        documents().deleteDocument(no, head_->kind);
+        documents().deleteDocument(no);
     } catch (const db::Error &e) {
         plain(QStringLiteral("删除失败!\n") + e.text());
         return;
@@ -676,7 +676,7 @@ void ReplenishmentHead::ListDocuments()
     ListBox1->clear();
     const QSqlDatabase db = optical::conn();
     if (!head_->supplierSide) {
-        for (const ListedDocument &d : documents().list(head_->kind))
+        for (const ListedDocument &d : documents().list())
             ListBox1->addItem(d.item());
     } else {
         // Return lists name the supplier instead of a second room: number|room-supplier/date.
@@ -724,7 +724,7 @@ void ReplenishmentHead::PrepareDocumentReport(report::Report &r)
     // The document's own header, not the boxes: what is printed is what is stored.
     const auto h = documents().header(no);
     const QString roomId = h ? h->roomId : trimmed(Edit_kfbh);
-    const QString otherId = h ? (head_->supplierSide ? h->providerId : h->roomOutId) : trimmed(Edit_ckkfbh);
+    const QString otherId = h ? (head_->supplierSide ? h->partnerId : h->otherRoomId) : trimmed(Edit_ckkfbh);
     const QString otherName =
         head_->supplierSide
             ? db::scalar(db, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ?"), {otherId}).toString()
@@ -736,7 +736,7 @@ void ReplenishmentHead::PrepareDocumentReport(report::Report &r)
     r.setVariable(QStringLiteral("var_dftitle"), head_->otherLabel);
     r.setVariable(QStringLiteral("var_jsr"), h ? h->handler : trimmed(Edit_jsr));
     r.setVariable(QStringLiteral("var_bz"), h ? h->note : trimmed(Edit_bz));
-    r.setVariable(QStringLiteral("var_ckdh"), h ? h->roomOutBillId : QString());
+    r.setVariable(QStringLiteral("var_ckdh"), h ? h->sourceBill : QString());
     // The totals of the lines printed (an empty document prints 0).
     db::Decimal total, qty;
     for (int row = 0; ADOQ4->isOpen() && row < ADOQ4->recordCount(); ++row) {
@@ -748,8 +748,7 @@ void ReplenishmentHead::PrepareDocumentReport(report::Report &r)
     // The templates shared with the store-side bill heads name the other party var_dwmc and print the money as
     // payable, paid and outstanding: the document's own total and its settled amount.
     r.setVariable(QStringLiteral("var_dwmc"), otherName);
-    const db::Decimal settled = db::Decimal::fromVariant(
-        db::scalar(db, QStringLiteral("SELECT jzbfje FROM buhuo_bill WHERE bill_id = ?"), {no}));
+    const db::Decimal settled = h ? h->paid : db::Decimal();
     r.setVariable(QStringLiteral("var_yfk"), total.r2().toString());
     r.setVariable(QStringLiteral("var_sfk"), settled.r2().toString());
     r.setVariable(QStringLiteral("var_wfk"), (total - settled).r2().toString());

@@ -114,7 +114,7 @@ protected:
 private:
     void rebind(QAbstractButton *b, void (ReplenishmentHead::*handler)());
     void openLines();
-    DocumentHeader headerValues() const;
+    bills::BillHeader headerValues() const;
     bool boxChecks(bool forChild);
     void openChild(bool lens);
     QString roomName(const QString &roomId) const;

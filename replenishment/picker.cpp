@@ -175,29 +175,30 @@ void PickerStore::commitRow(const PickerTarget &t, const QString &goods, const d
     const QString no = t.billNo.trimmed();
     db::Transaction tx(db_);
     if (t.listTable.trimmed().toLower() == QLatin1String("buhuo_bill_list")) {
-        DocumentStore s(db_);
-        DocumentHeader h;
+        DocumentStore s(db_, kReturnList);
+        bills::BillHeader h;
         h.billNo = no;
-        h.kind = kReturnList;
+        h.flag = kReturnList;
         h.roomId = t.roomId.trimmed();
-        h.providerId = t.supplierId.trimmed();
+        h.partnerId = t.supplierId.trimmed();
         h.handler = t.handler.trimmed();
         h.note = t.note.trimmed();
         h.date = QDate::currentDate();
         s.ensureHeader(h);
         if (const auto old = s.header(no); old && old->batch)
             throw db::Error(QStringLiteral("本单是批量入库单，无法保存"));
-        QList<DocumentLine> lines = s.lines(no);
-        lines.erase(std::remove_if(lines.begin(), lines.end(), [&](const DocumentLine &l) { return l.materialId == goods; }),
+        QList<bills::BillLine> lines = s.lines(no);
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [&](const bills::BillLine &l) { return l.materialId == goods; }),
                     lines.end());
-        DocumentLine l;
+        bills::BillLine l;
         l.materialId = goods;
-        l.qty = qty;
-        l.price = price;
+        l.amount = qty;
+        l.unitPrice = price;
         l.unit = QStringLiteral("只");
         l.note = note;
         lines << l;
-        s.replaceLines(no, kReturnList, lines);
+        s.replaceLines(no, lines);
     } else {
         // A return bill of the room to the supplier: movement CT, posted by the stock rules.
         const QString kind = db::scalar(db_, QStringLiteral("SELECT flag || '/' || kclx FROM store_bill WHERE bill_id = ?"),

@@ -46,18 +46,18 @@ void showSource(const RequestBoxes &b, bool billFromHead, QLineEdit *roomName, Q
 }
 
 // The stored request of this number and kind, when it is a batch document; its supplier and related bill are shown.
-std::optional<DocumentHeader> showStored(const QString &billNo, const QString &kind, QLineEdit *dwname, QLineEdit *dwbh,
-                                         QLineEdit *sourceBill)
+std::optional<bills::BillHeader> showStored(const QString &billNo, const QString &kind, QLineEdit *dwname,
+                                            QLineEdit *dwbh, QLineEdit *sourceBill)
 {
     const QSqlDatabase db = conn();
-    const auto h = DocumentStore(db).header(billNo);
-    if (!h || h->kind != kind || !h->batch)
+    const auto h = DocumentStore(db, kind).header(billNo);
+    if (!h || !h->batch)
         return std::nullopt;
-    dwbh->setText(h->providerId);
+    dwbh->setText(h->partnerId);
     dwname->setText(db::scalar(db, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ? AND flag = '1'"),
-                               {h->providerId})
+                               {h->partnerId})
                         .toString());
-    sourceBill->setText(h->roomOutBillId);
+    sourceBill->setText(h->sourceBill);
     return h;
 }
 
@@ -65,27 +65,25 @@ std::optional<DocumentHeader> showStored(const QString &billNo, const QString &k
 void printDocument(report::Report &r, const QString &billNo, const QString &kind)
 {
     const QSqlDatabase db = conn();
-    const auto h = DocumentStore(db).header(billNo);
-    if (!h || h->kind != kind)
+    const DocumentStore store(db, kind);
+    const auto h = store.header(billNo);
+    if (!h)
         return;
     r.setVariable(QStringLiteral("var_ghs"),
                   db::scalar(db, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ? AND flag = '1'"),
-                             {h->providerId})
+                             {h->partnerId})
                       .toString());
     r.bindQuery(QStringLiteral("ADOQ4"), db, QStringLiteral("SELECT * FROM provider WHERE provider_id = ? AND flag = '1'"),
-                {h->providerId});
-    const db::Decimal total = db::Decimal::fromVariant(
-        db::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM buhuo_bill_list WHERE bill_id = ?"), {h->billNo}));
-    const db::Decimal settled = db::Decimal::fromVariant(
-        db::scalar(db, QStringLiteral("SELECT jzbfje FROM buhuo_bill WHERE bill_id = ?"), {h->billNo}));
-    r.setVariable(QStringLiteral("var_yfk"), total.r2().toString());
-    r.setVariable(QStringLiteral("var_sfk"), settled.r2().toString());
-    r.setVariable(QStringLiteral("var_wfk"), (total - settled).r2().toString());
+                {h->partnerId});
+    const DocumentFigures f = store.figures(h->billNo);
+    r.setVariable(QStringLiteral("var_yfk"), f.total.r2().toString());
+    r.setVariable(QStringLiteral("var_sfk"), f.settled.r2().toString());
+    r.setVariable(QStringLiteral("var_wfk"), f.outstanding().r2().toString());
 }
 
-bool refuseImported(const QString &billNo)
+bool refuseImported(const QString &billNo, const QString &kind)
 {
-    if (!DocumentStore(conn()).isImported(billNo))
+    if (!DocumentStore(conn(), kind).isImported(billNo))
         return false;
     ui::info(kInfo2, QStringLiteral("单据%1已经导入,不能修改!").arg(billNo.trimmed()));
     return true;
@@ -128,7 +126,7 @@ void RequestLensGridWindow::requestShown()
     }
 }
 
-DocumentHeader RequestLensGridWindow::documentHeader() const
+bills::BillHeader RequestLensGridWindow::documentHeader() const
 {
     const LensSelection s = selection();
     return batchHeader(t_.spec, header(), Edit_rkfbh->text(), Edit_ck_billno->text(), s.classCode, s.variety,
@@ -137,7 +135,7 @@ DocumentHeader RequestLensGridWindow::documentHeader() const
 
 void RequestLensGridWindow::Button_createClick()
 {
-    if (refuseImported(Edit_djbh->text()))
+    if (refuseImported(Edit_djbh->text(), t_.spec.kind))
         return;
     LensGridWindow::Button_createClick();
 }
@@ -206,7 +204,7 @@ void RequestGoodsListWindow::requestShown()
     }
 }
 
-DocumentHeader RequestGoodsListWindow::documentHeader() const
+bills::BillHeader RequestGoodsListWindow::documentHeader() const
 {
     const GoodsSelection s = selection();
     return batchHeader(t_.spec, header(), Edit_rkfbh->text(), Edit_ck_billno->text(), s.classCode, s.variety,
@@ -249,7 +247,7 @@ void RequestGoodsListWindow::Button2Click()
 
 void RequestGoodsListWindow::Button5Click()
 {
-    if (refuseImported(Edit_djbh->text()))
+    if (refuseImported(Edit_djbh->text(), t_.spec.kind))
         return;
     GoodsListWindow::Button5Click();
 }

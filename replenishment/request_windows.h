@@ -32,7 +32,7 @@ class RequestLensGridWindow : public optical::LensGridWindow {
 public:
     RequestLensGridWindow(QWidget *parent, bool enterAsTab);
     void setSource(const QString &roomName, const QString &roomId, const QString &billNo = QString());
-    DocumentHeader documentHeader() const;
+    bills::BillHeader documentHeader() const;
     const RequestTexts &texts() const { return t_; }
 
     RequestBoxes req;
@@ -55,7 +55,7 @@ class RequestGoodsListWindow : public optical::GoodsListWindow {
 public:
     RequestGoodsListWindow(QWidget *parent, bool enterAsTab);
     void setSource(const QString &roomName, const QString &roomId, const QString &billNo = QString());
-    DocumentHeader documentHeader() const;
+    bills::BillHeader documentHeader() const;
     const RequestTexts &texts() const { return t_; }
 
     RequestBoxes req;

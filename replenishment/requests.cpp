@@ -60,17 +60,17 @@ QStringList rowFaults(const QSqlDatabase &db, int n, const GoodsSelection &s, co
 
 } // namespace
 
-DocumentHeader batchHeader(const RequestSpec &spec, const BillHeader &h, const QString &sourceRoomId,
-                           const QString &sourceBillNo, const QString &classCode, const QString &variety,
-                           const QString &myopia)
+bills::BillHeader batchHeader(const RequestSpec &spec, const BillHeader &h, const QString &sourceRoomId,
+                              const QString &sourceBillNo, const QString &classCode, const QString &variety,
+                              const QString &myopia)
 {
-    DocumentHeader d;
+    bills::BillHeader d;
     d.billNo = h.billNo.trimmed();
-    d.kind = spec.kind;
+    d.flag = spec.kind;
     d.roomId = h.roomId.trimmed();
-    d.roomOutId = sourceRoomId.trimmed();
-    d.roomOutBillId = sourceBillNo.trimmed();
-    d.providerId = h.supplierId.trimmed();
+    d.otherRoomId = sourceRoomId.trimmed();
+    d.sourceBill = sourceBillNo.trimmed();
+    d.partnerId = h.supplierId.trimmed();
     d.handler = h.handler.trimmed();
     d.note = h.note.trimmed();
     d.date = QDate::currentDate(); // a header written by a grid or list carries the day of saving
@@ -81,19 +81,19 @@ DocumentHeader batchHeader(const RequestSpec &spec, const BillHeader &h, const Q
     return d;
 }
 
-void checkRequestHeader(const DocumentStore &store, const DocumentHeader &h, bool lenses)
+void checkRequestHeader(const DocumentStore &store, const bills::BillHeader &h, bool lenses)
 {
     if (h.billNo.isEmpty())
         throw db::Error(QStringLiteral("单据编号不能为空,请重新输入"));
-    if (h.providerId.isEmpty())
+    if (h.partnerId.isEmpty())
         throw db::Error(QStringLiteral("单位编码不能为空!"));
     if (h.roomId.isEmpty())
         throw db::Error(QStringLiteral("库房名称不能为空,请重新输入"));
-    if (h.roomOutId.isEmpty())
+    if (h.otherRoomId.isEmpty())
         throw db::Error(QStringLiteral("入库库房编号不能为空!"));
-    if (h.roomId == h.roomOutId)
+    if (h.roomId == h.otherRoomId)
         throw db::Error(QStringLiteral("\"库房编号\"和产品\"来源库房编号\"不能相同,请重新选择!"));
-    store.requireWritable(h.billNo, h.kind);
+    store.requireWritable(h.billNo);
     if (const auto old = store.header(h.billNo); old && !store.lines(h.billNo).isEmpty()) {
         const bool lensDocument = old->classCode == QLatin1String("01") || old->classCode == QLatin1String("03");
         if (!old->batch || lensDocument != lenses)
@@ -103,18 +103,18 @@ void checkRequestHeader(const DocumentStore &store, const DocumentHeader &h, boo
 }
 
 RequestResult submitLensRequest(const QSqlDatabase &db, LensGrid &grid, const RequestSpec &spec,
-                                const DocumentHeader &h, const LensSelection &s)
+                                const bills::BillHeader &h, const LensSelection &s)
 {
-    DocumentStore store(db);
+    DocumentStore store(db, spec.kind);
     checkRequestHeader(store, h, true);
-    QList<DocumentLine> lines;
+    QList<bills::BillLine> lines;
     for (const LensGrid::Row &row : grid.rows()) {
         for (const QString &c : grid.columns()) {
             const Cell cell = parseCell(row.cells.value(c));
             if (cell.empty)
                 continue;
             const QString z = cylinderText(c);
-            const LensCode code = BuildLensMaterialId(s.classCode, h.providerId, s.variety, s.myopia, row.jsds, z);
+            const LensCode code = BuildLensMaterialId(s.classCode, h.partnerId, s.variety, s.myopia, row.jsds, z);
             const QString where = cellName(row.jsds, z, code.materialId);
             if (cell.qty.isEmpty() || cell.price.isEmpty())
                 throw db::Error(where + QStringLiteral("的位置还没有填写价格或数量信息,提交失败!"));
@@ -126,12 +126,12 @@ RequestResult submitLensRequest(const QSqlDatabase &db, LensGrid &grid, const Re
                 throw db::Error(where + QStringLiteral("的价格“%1”不是数字,提交失败!").arg(cell.price));
             if (!goodsExists(db, code.materialId))
                 throw db::Error(where + QStringLiteral("不存在,请手工添加后再进行校验,提交失败!"));
-            DocumentLine l;
+            bills::BillLine l;
             l.materialId = code.materialId;
             l.qj = code.qj;
             l.zj = code.zj;
-            l.qty = *q;
-            l.price = *p;
+            l.amount = *q;
+            l.unitPrice = *p;
             l.unit = QStringLiteral("片");
             l.note = spec.lineNote + h.billNo;
             lines << l;
@@ -139,9 +139,9 @@ RequestResult submitLensRequest(const QSqlDatabase &db, LensGrid &grid, const Re
     }
     RequestResult res;
     db::Transaction t(db);
-    if (!lines.isEmpty() || store.numberTaken(h.billNo)) {
+    if (!lines.isEmpty() || store.header(h.billNo)) {
         store.ensureHeader(h);
-        res.removed = store.replaceLines(h.billNo, h.kind, lines);
+        res.removed = store.replaceLines(h.billNo, lines);
     }
     grid.stripPrices();
     t.commit();
@@ -149,7 +149,7 @@ RequestResult submitLensRequest(const QSqlDatabase &db, LensGrid &grid, const Re
     return res;
 }
 
-QStringList checkGoodsRequest(const QSqlDatabase &db, const GoodsList &list, const DocumentHeader &h,
+QStringList checkGoodsRequest(const QSqlDatabase &db, const GoodsList &list, const bills::BillHeader &h,
                               const GoodsSelection &s)
 {
     const int n = s.number();
@@ -161,16 +161,16 @@ QStringList checkGoodsRequest(const QSqlDatabase &db, const GoodsList &list, con
     QStringList out;
     for (const GoodsRow &r : list.rows()) {
         QString code;
-        out << rowFaults(db, n, s, h.providerId, r, &code);
+        out << rowFaults(db, n, s, h.partnerId, r, &code);
     }
     t.commit();
     return out;
 }
 
 RequestResult submitGoodsRequest(const QSqlDatabase &db, const GoodsList &list, const RequestSpec &spec,
-                                 const DocumentHeader &h, const GoodsSelection &s)
+                                 const bills::BillHeader &h, const GoodsSelection &s)
 {
-    DocumentStore store(db);
+    DocumentStore store(db, spec.kind);
     checkRequestHeader(store, h, false);
     const int n = s.number();
     if (!hasCodeRule(n))
@@ -179,25 +179,25 @@ RequestResult submitGoodsRequest(const QSqlDatabase &db, const GoodsList &list, 
     db::Transaction t(db);
     if (n == 6)
         deriveRimCodes(db, list);
-    QList<DocumentLine> lines;
+    QList<bills::BillLine> lines;
     QSet<QString> goods;
     for (const GoodsRow &r : list.rows()) {
         QString code;
-        const QStringList faults = rowFaults(db, n, s, h.providerId, r, &code);
+        const QStringList faults = rowFaults(db, n, s, h.partnerId, r, &code);
         if (!faults.isEmpty())
             throw db::Error(faults.first());
-        DocumentLine l;
+        bills::BillLine l;
         l.materialId = code;
-        l.qty = *positive(r.shuliang);
-        l.price = *positive(r.danjia);
+        l.amount = *positive(r.shuliang);
+        l.unitPrice = *positive(r.danjia);
         l.unit = QStringLiteral("只");
         l.note = r.note.trimmed();
         lines << l; // a later row of the same goods replaces an earlier one
         goods.insert(code);
     }
-    if (!lines.isEmpty() || store.numberTaken(h.billNo)) {
+    if (!lines.isEmpty() || store.header(h.billNo)) {
         store.ensureHeader(h);
-        res.removed = store.replaceLines(h.billNo, h.kind, lines);
+        res.removed = store.replaceLines(h.billNo, lines);
     }
     t.commit();
     res.saved = int(goods.size());

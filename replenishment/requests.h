@@ -26,23 +26,23 @@ struct RequestResult {
 };
 
 // The header a grid or list writes for its request (batch mark, class, variety, sign, supplier, rooms, day of saving).
-DocumentHeader batchHeader(const RequestSpec &spec, const optical::BillHeader &h, const QString &sourceRoomId,
+bills::BillHeader batchHeader(const RequestSpec &spec, const optical::BillHeader &h, const QString &sourceRoomId,
                            const QString &sourceBillNo, const QString &classCode, const QString &variety,
                            const QString &myopia);
 
 // Refusals common to grids and lists: a number, a supplier, the two rooms, and a document this grid or list may write
 // (not imported, not of another kind, and — when it has lines — a batch document of lenses for a lens grid or of
 // other goods for a goods list, so that neither replaces the other's or single-line entry's lines).
-void checkRequestHeader(const DocumentStore &store, const DocumentHeader &h, bool lenses);
+void checkRequestHeader(const DocumentStore &store, const bills::BillHeader &h, bool lenses);
 
 RequestResult submitLensRequest(const QSqlDatabase &db, optical::LensGrid &grid, const RequestSpec &spec,
-                                const DocumentHeader &h, const optical::LensSelection &s);
+                                const bills::BillHeader &h, const optical::LensSelection &s);
 
 // 校验 of a request list: one line per fault, none when every row is good. The rim type codes of class 6 are written
 // back into the user's rows.
-QStringList checkGoodsRequest(const QSqlDatabase &db, const optical::GoodsList &list, const DocumentHeader &h,
+QStringList checkGoodsRequest(const QSqlDatabase &db, const optical::GoodsList &list, const bills::BillHeader &h,
                               const optical::GoodsSelection &s);
 RequestResult submitGoodsRequest(const QSqlDatabase &db, const optical::GoodsList &list, const RequestSpec &spec,
-                                 const DocumentHeader &h, const optical::GoodsSelection &s);
+                                 const bills::BillHeader &h, const optical::GoodsSelection &s);
 
 } // namespace replenishment

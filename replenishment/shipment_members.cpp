@@ -31,20 +31,20 @@ auto headerWriter(const QString &kind)
 {
     return [kind](const QSqlDatabase &db, const QString &billNo, const optical::BillHeader &h,
                   const optical::BatchMarks &m) {
-        DocumentHeader d;
+        bills::BillHeader d;
         d.billNo = billNo.trimmed();
-        d.kind = kind;
+        d.flag = kind;
         d.roomId = h.roomId.trimmed();
         if (kind != kReturnList) {
-            d.roomOutId = h.otherRoom.trimmed();
-            if (d.roomOutId.isEmpty())
+            d.otherRoomId = h.otherRoom.trimmed();
+            if (d.otherRoomId.isEmpty())
                 throw db::Error(QStringLiteral("入库库房编号不能为空!"));
         }
         if (kind == kInternalReturn)
-            d.roomOutBillId = h.sourceBill.trimmed();
+            d.sourceBill = h.sourceBill.trimmed();
         if (kind == kShipment)
             d.priceBasis = h.priceBasis;
-        d.providerId = h.supplierId.trimmed();
+        d.partnerId = h.supplierId.trimmed();
         d.handler = h.handler;
         d.note = h.note;
         d.date = QDate::currentDate();
@@ -52,13 +52,13 @@ auto headerWriter(const QString &kind)
         d.classCode = m.classCode;
         d.variety = m.variety;
         d.myopia = m.myopia;
-        DocumentStore(db).ensureHeader(d);
+        DocumentStore(db, kind).ensureHeader(d);
     };
 }
 
 auto writable(const QString &kind)
 {
-    return [kind](const QSqlDatabase &db, const QString &billNo) { DocumentStore(db).requireWritable(billNo, kind); };
+    return [kind](const QSqlDatabase &db, const QString &billNo) { DocumentStore(db, kind).requireWritable(billNo); };
 }
 
 optical::LensGridConfig lensConfig(const QString &kind, const QString &note, const QString &unit)
@@ -86,18 +86,20 @@ optical::GoodsListConfig goodsConfig(const QString &kind)
     return c;
 }
 
-void setFigures(report::Report &r, const QString &billNo)
+// The figures a document prints are its own: the total of its lines, the amount settled and the rest (0 each for a
+// document without lines).
+void setFigures(report::Report &r, const QString &kind, const QString &billNo)
 {
-    const DocumentFigures f = documentFigures(optical::conn(), billNo);
-    r.setVariable(QStringLiteral("var_yfk"), f.total);
-    r.setVariable(QStringLiteral("var_sfk"), f.settled);
-    r.setVariable(QStringLiteral("var_wfk"), f.outstanding);
+    const DocumentFigures f = DocumentStore(optical::conn(), kind).figures(billNo);
+    r.setVariable(QStringLiteral("var_yfk"), f.total.toString());
+    r.setVariable(QStringLiteral("var_sfk"), f.settled.toString());
+    r.setVariable(QStringLiteral("var_wfk"), f.outstanding().toString());
 }
 
 // The total of a goods list print: the document's own sum, 0 for a document without lines.
-void setGoodsTotal(report::Report &r, const QString &billNo)
+void setGoodsTotal(report::Report &r, const QString &kind, const QString &billNo)
 {
-    r.setVariable(QStringLiteral("var_zje"), documentFigures(optical::conn(), billNo).total);
+    r.setVariable(QStringLiteral("var_zje"), DocumentStore(optical::conn(), kind).figures(billNo).total.toString());
 }
 
 } // namespace
@@ -111,16 +113,6 @@ db::Decimal heldByOtherDispatches(const QSqlDatabase &db, const QString &roomId,
                        "b.flag = ? AND b.room_id = ? AND l.material_id = ? AND b.bill_id <> ? AND NOT EXISTS (SELECT 1 "
                        "FROM store_bill s WHERE s.import_bill_id = b.bill_id)"),
         {kTransferOut, roomId.trimmed(), materialId, billNo.trimmed()}));
-}
-
-DocumentFigures documentFigures(const QSqlDatabase &db, const QString &billNo)
-{
-    const QString n = billNo.trimmed();
-    const db::Decimal total = db::Decimal::fromVariant(
-        db::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM buhuo_bill_list WHERE bill_id = ?"), {n}));
-    const db::Decimal settled = db::Decimal::fromVariant(
-        db::scalar(db, QStringLiteral("SELECT SUM(jzbfje) FROM buhuo_bill WHERE bill_id = ?"), {n}));
-    return {total.toString(), settled.toString(), (total - settled).toString()};
 }
 
 optical::LensGridMember shipmentLensMember()
@@ -306,7 +298,7 @@ void TForm_buhuo_plnbfh_jp::FormShow()
     gridShown();
     // Opened without a number, the shipment numbers itself (a reserved number of its kind).
     if (Edit_djbh->text().trimmed().isEmpty()) {
-        const QString no = DocumentStore(optical::conn()).newNumber(optical::ctx(&TLoginContext::FactoryId), kShipment);
+        const QString no = DocumentStore(optical::conn(), kShipment).newNumber(optical::ctx(&TLoginContext::FactoryId));
         if (!no.isEmpty()) {
             optical::BillHeader h = header();
             h.billNo = no;
@@ -379,7 +371,7 @@ void TForm_buhuo_nbplth_jp::ComboBox_xhChange()
 
 void TForm_buhuo_nbplth_jp::reportPrepared(report::Report &r)
 {
-    setFigures(r, Edit_djbh->text());
+    setFigures(r, member().config.kind, Edit_djbh->text());
     r.setVariable(QStringLiteral("var_ry"), Edit_jsr->text());
 }
 
@@ -388,7 +380,7 @@ TForm_buhuo_nbdbc_jp::TForm_buhuo_nbdbc_jp(QWidget *parent) : Window(Form_buhuo_
     setupGrid(transferOutLensMember());
 }
 
-void TForm_buhuo_nbdbc_jp::reportPrepared(report::Report &r) { setFigures(r, Edit_djbh->text()); }
+void TForm_buhuo_nbdbc_jp::reportPrepared(report::Report &r) { setFigures(r, member().config.kind, Edit_djbh->text()); }
 
 // ---- goods lists ----
 
@@ -402,7 +394,7 @@ void TForm_buhuo_plnbfh_jj::reportPrepared(report::Report &r)
     r.setVariable(QStringLiteral("var_ghs"), Edit_rkkfname->text());
     r.setVariable(QStringLiteral("var_dw"), QStringLiteral("接收单位"));
     r.setVariable(QStringLiteral("var_dwmd"), Edit_rkkfname->text());
-    setGoodsTotal(r, Edit_djbh->text());
+    setGoodsTotal(r, member().config.kind, Edit_djbh->text());
 }
 
 TForm_buhuo_pljjth::TForm_buhuo_pljjth(QWidget *parent) : Window(Form_buhuo_pljjth, parent)
@@ -414,7 +406,7 @@ void TForm_buhuo_pljjth::reportPrepared(report::Report &r)
 {
     r.setVariable(QStringLiteral("var_dw"), QStringLiteral("接受单位"));
     r.setVariable(QStringLiteral("var_dwmd"), Edit_dwname->text());
-    setGoodsTotal(r, Edit_djbh->text());
+    setGoodsTotal(r, member().config.kind, Edit_djbh->text());
 }
 
 TForm_buhuo_nbplth_jj::TForm_buhuo_nbplth_jj(QWidget *parent) : Window(Form_buhuo_nbplth_jj, parent)
@@ -424,7 +416,7 @@ TForm_buhuo_nbplth_jj::TForm_buhuo_nbplth_jj(QWidget *parent) : Window(Form_buhu
 
 void TForm_buhuo_nbplth_jj::reportPrepared(report::Report &r)
 {
-    setFigures(r, Edit_djbh->text());
+    setFigures(r, member().config.kind, Edit_djbh->text());
     r.setVariable(QStringLiteral("var_pp"), optical::nameOf(ComboBox_cp->currentText()));
     r.setVariable(QStringLiteral("var_ry"), Edit_jsr->text());
 }
@@ -436,6 +428,6 @@ TForm_buhuo_nbdbc_jj::TForm_buhuo_nbdbc_jj(QWidget *parent) : Window(Form_buhuo_
 
 void TForm_buhuo_nbdbc_jj::reportPrepared(report::Report &r)
 {
-    setFigures(r, Edit_djbh->text());
+    setFigures(r, member().config.kind, Edit_djbh->text());
     r.setVariable(QStringLiteral("var_pp"), optical::nameOf(ComboBox_cp->currentText()));
 }

@@ -31,13 +31,6 @@ optical::GoodsListMember transferOutGoodsMember();   // TForm_buhuo_nbdbc_jj 内
 // Registers the eight members with the form registry (opened by their heads; no menu entry).
 void registerShipmentMembers();
 
-// A document's own figures as the prints show them: total, amount settled and amount outstanding ("0" each for a
-// document without lines).
-struct DocumentFigures {
-    QString total, settled, outstanding;
-};
-DocumentFigures documentFigures(const QSqlDatabase &db, const QString &billNo);
-
 } // namespace replenishment
 
 // 镜片批量内部发货单: the price basis (价格标准) picks the range price the cells take; 定义价格范围 loads the

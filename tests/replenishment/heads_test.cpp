@@ -163,13 +163,13 @@ TEST_F(HeadsTest, PurchaseRequestLinesAreAddedChangedAndDeleted)
     }
 
     // 删除单据 of a number that is a transfer-in request deletes nothing.
-    DocumentStore s(db());
-    DocumentHeader h;
+    DocumentStore s(db(), kTransferInRequest);
+    bills::BillHeader h;
     h.billNo = QStringLiteral("BHF1_A_900");
-    h.kind = kTransferInRequest;
+    h.flag = kTransferInRequest;
     h.roomId = QStringLiteral("K2");
-    h.roomOutId = QStringLiteral("K1");
-    DocumentLine l;
+    h.otherRoomId = QStringLiteral("K1");
+    bills::BillLine l;
     l.materialId = A;
     s.addLine(h, l);
     TForm_buhuo_nbcgrk deleter;
@@ -493,24 +493,24 @@ TEST_F(HeadsTest, ShipmentThroughTheMinimalHead)
     }
 
     // The shipment as its goods list writes it.
-    DocumentStore s(db());
-    DocumentHeader h;
+    DocumentStore s(db(), kShipment);
+    bills::BillHeader h;
     h.billNo = no;
-    h.kind = kShipment;
+    h.flag = kShipment;
     h.roomId = QStringLiteral("K1");
-    h.roomOutId = QStringLiteral("K2");
-    h.providerId = QStringLiteral("100000007");
+    h.otherRoomId = QStringLiteral("K2");
+    h.partnerId = QStringLiteral("100000007");
     h.batch = true;
     h.classCode = QStringLiteral("06");
     h.handler = QStringLiteral("王五");
-    DocumentLine l;
+    bills::BillLine l;
     l.materialId = A;
-    l.qty = *db::Decimal::parse(QStringLiteral("2"));
-    l.price = *db::Decimal::parse(QStringLiteral("15"));
+    l.amount = *db::Decimal::parse(QStringLiteral("2"));
+    l.unitPrice = *db::Decimal::parse(QStringLiteral("15"));
     {
         db::Transaction t(db());
         s.ensureHeader(h);
-        s.replaceLines(no, kShipment, {l});
+        s.replaceLines(no, {l});
         t.commit();
     }
     TForm_buhuo_plnbfh reader;

@@ -41,7 +41,7 @@ protected:
     {
         OpticalTest::SetUp();
         replenishment::registerForms();
-        number = DocumentStore(db()).newNumber(QStringLiteral("F1"), kPurchaseRequest);
+        number = DocumentStore(db(), kPurchaseRequest).newNumber(QStringLiteral("F1"));
     }
     // The head's header: the requesting shop K2 asks the head company's room K1; no supplier yet.
     optical::BillHeader head(const QString &no) const
@@ -288,20 +288,20 @@ TEST_F(RequestTest, SubmitRefusedForDocumentsTheListMayNotWrite)
     goods(F1, "06");
     // A stored document of this number holding one line of F1 (or of a lens).
     auto stored = [&](const QString &kind, bool batch, const QString &cls, const QString &goodsCode) {
-        DocumentHeader h;
+        bills::BillHeader h;
         h.billNo = number;
-        h.kind = kind;
+        h.flag = kind;
         h.roomId = QStringLiteral("K2");
-        h.roomOutId = QStringLiteral("K1");
+        h.otherRoomId = QStringLiteral("K1");
         h.batch = batch;
         h.classCode = cls;
-        DocumentLine l;
+        bills::BillLine l;
         l.materialId = goodsCode;
-        l.qty = db::Decimal::fromInt(1);
-        DocumentStore s(db());
+        l.amount = db::Decimal::fromInt(1);
+        DocumentStore s(db(), kind);
         db::Transaction t(db());
         s.ensureHeader(h);
-        s.replaceLines(number, kind, {l});
+        s.replaceLines(number, {l});
         t.commit();
     };
     const QString notGoods = QString::fromUtf8("本单据不是镜架的批量入库,无法进行格式转换,过程执行失败1!");
@@ -372,14 +372,14 @@ TEST_F(RequestTest, HeaderAndSourceComeFromTheHeadsHeader)
     EXPECT_EQ(w->Edit_rkkfname->text(), QString::fromUtf8("总仓"));
     EXPECT_EQ(w->Edit_rkfbh->text(), QStringLiteral("K1"));
     EXPECT_EQ(w->Edit_ck_billno->text(), QStringLiteral("F1_6_3"));
-    const DocumentHeader h = w->documentHeader();
-    EXPECT_EQ(h.roomId + h.roomOutId + h.roomOutBillId, QStringLiteral("K2K1F1_6_3"));
+    const bills::BillHeader h = w->documentHeader();
+    EXPECT_EQ(h.roomId + h.otherRoomId + h.sourceBill, QStringLiteral("K2K1F1_6_3"));
     w->close();
 }
 
 TEST_F(RequestTest, TransferInRequestWritesKindA)
 {
-    const QString no = DocumentStore(db()).newNumber(QStringLiteral("F1"), kTransferInRequest);
+    const QString no = DocumentStore(db(), kTransferInRequest).newNumber(QStringLiteral("F1"));
     auto w = open<TForm_buhuo_nbdbr_jp>("TForm_buhuo_nbdbr_jp", no);
     EXPECT_EQ(w->windowTitle(), QString::fromUtf8("内部镜片调拨入申请单"));
     vextest::type(w->Edit_ck_billno, QStringLiteral("F1_B_12"));

@@ -60,7 +60,7 @@ protected:
     }
     optical::BillHeader docHeader(const QString &kind) const
     {
-        optical::BillHeader h = header(DocumentStore(db()).newNumber(QStringLiteral("F1"), kind));
+        optical::BillHeader h = header(DocumentStore(db(), kind).newNumber(QStringLiteral("F1")));
         h.billDate = QDate(2026, 3, 9);
         if (kind != kReturnList) {
             h.otherRoomName = QStringLiteral("门店");
@@ -114,11 +114,12 @@ protected:
             w->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
         w->ADOQ1->postAll();
     }
+    // The lines of the document, of the kind its number names ("BH" factory "_" kind "_" N).
     QStringList lines(const QString &billNo)
     {
         QStringList out;
-        for (const DocumentLine &l : DocumentStore(db()).lines(billNo))
-            out << l.materialId + QLatin1Char('=') + l.qty.toString() + QLatin1Char('@') + l.price.toString() +
+        for (const bills::BillLine &l : DocumentStore(db(), billNo.section(QLatin1Char('_'), 1, 1)).lines(billNo))
+            out << l.materialId + QLatin1Char('=') + l.amount.toString() + QLatin1Char('@') + l.unitPrice.toString() +
                        QLatin1Char(' ') + l.unit;
         return out;
     }
@@ -144,10 +145,10 @@ TEST_F(ShipmentMembersTest, DispatchLensGridSubmittedChangedAndResubmitted)
     vextest::click(w.get(), "Button_tj");
     EXPECT_TRUE(script().hasText(QString::fromUtf8("合法性校验完全通过!")));
     EXPECT_EQ(lines(h.billNo), (QStringList{A + QString::fromUtf8("=4@30 片"), B + QString::fromUtf8("=2@20 片")}));
-    const auto d = DocumentStore(db()).header(h.billNo);
+    const auto d = DocumentStore(db(), kTransferOut).header(h.billNo);
     ASSERT_TRUE(d.has_value());
-    EXPECT_EQ(d->kind, kTransferOut);
-    EXPECT_EQ(d->roomId + d->roomOutId + d->roomOutBillId, QStringLiteral("K1K2"));
+    EXPECT_EQ(d->flag, kTransferOut);
+    EXPECT_EQ(d->roomId + d->otherRoomId + d->sourceBill, QStringLiteral("K1K2"));
     EXPECT_TRUE(d->batch);
     EXPECT_EQ(d->date, QDate::currentDate());
     EXPECT_EQ(value("SELECT input_date FROM buhuo_bill"), QDate::currentDate().toString(Qt::ISODate));
@@ -230,12 +231,12 @@ TEST_F(ShipmentMembersTest, EveryMemberWritesItsOwnKindOfDocument)
             script().answer(true);
             vextest::click(w.get(), "Button2");
         }
-        const auto d = DocumentStore(db()).header(h.billNo);
+        const auto d = DocumentStore(db(), c.kind).header(h.billNo);
         ASSERT_TRUE(d.has_value()) << c.cls;
-        EXPECT_EQ(d->kind + d->roomId + d->roomOutId + d->roomOutBillId,
+        EXPECT_EQ(d->flag + d->roomId + d->otherRoomId + d->sourceBill,
                   c.kind + QStringLiteral("K1") + QLatin1String(c.roomOut) + QLatin1String(c.outBill))
             << c.cls;
-        EXPECT_EQ(d->providerId, QStringLiteral("100000007")) << c.cls;
+        EXPECT_EQ(d->partnerId, QStringLiteral("100000007")) << c.cls;
         EXPECT_EQ(lines(h.billNo), QStringList{(c.lens ? A : F) + QStringLiteral("=2@30 ") + QString::fromUtf8(c.unit)})
             << c.cls;
         EXPECT_EQ(value("SELECT note FROM buhuo_bill_list WHERE bill_id = ?", {h.billNo}),
@@ -249,7 +250,7 @@ TEST_F(ShipmentMembersTest, EveryMemberWritesItsOwnKindOfDocument)
 TEST_F(ShipmentMembersTest, DispatchTakesItsHeaderFromItsHead)
 {
     stockIn("K1", F, "2");
-    const QString no = DocumentStore(db()).newNumber(QStringLiteral("F1"), kTransferOut);
+    const QString no = DocumentStore(db(), kTransferOut).newNumber(QStringLiteral("F1"));
     optical::BillHeader head;
     head.billNo = no;
     head.roomName = QString::fromUtf8("总仓");
@@ -314,17 +315,17 @@ TEST_F(ShipmentMembersTest, DispatchShortageCountsOtherOpenDispatchesOfTheRoom)
 {
     stockIn("K1", A, "5");
     // Another open dispatch of the room already takes 3.
-    DocumentStore s(db());
-    DocumentHeader other;
-    other.billNo = s.newNumber(QStringLiteral("F1"), kTransferOut);
-    other.kind = kTransferOut;
+    DocumentStore s(db(), kTransferOut);
+    bills::BillHeader other;
+    other.billNo = s.newNumber(QStringLiteral("F1"));
+    other.flag = kTransferOut;
     other.roomId = QStringLiteral("K1");
-    other.roomOutId = QStringLiteral("K2");
+    other.otherRoomId = QStringLiteral("K2");
     other.date = QDate(2026, 3, 1);
-    DocumentLine l;
+    bills::BillLine l;
     l.materialId = A;
-    l.qty = *db::Decimal::parse(QStringLiteral("3"));
-    l.price = *db::Decimal::parse(QStringLiteral("30"));
+    l.amount = *db::Decimal::parse(QStringLiteral("3"));
+    l.unitPrice = *db::Decimal::parse(QStringLiteral("30"));
     s.addLine(other, l);
 
     const optical::BillHeader h = docHeader(kTransferOut);
@@ -461,11 +462,11 @@ TEST_F(ShipmentMembersTest, ReturnListGoodsWritesKindTwoCatalogueAndPrintsItsOwn
     script().answer(true);
     vextest::click(w.get(), "Button2");
     EXPECT_TRUE(script().hasText(QString::fromUtf8("提交完成!")));
-    const auto d = DocumentStore(db()).header(h.billNo);
+    const auto d = DocumentStore(db(), kReturnList).header(h.billNo);
     ASSERT_TRUE(d.has_value());
-    EXPECT_EQ(d->kind, kReturnList);
-    EXPECT_EQ(d->roomOutId, QString());
-    EXPECT_EQ(d->providerId, QStringLiteral("100000007"));
+    EXPECT_EQ(d->flag, kReturnList);
+    EXPECT_EQ(d->otherRoomId, QString());
+    EXPECT_EQ(d->partnerId, QStringLiteral("100000007"));
     EXPECT_EQ(value("SELECT ys FROM material_list WHERE material_id = ?", {F}), QString::fromUtf8("银色"));
     EXPECT_EQ(value("SELECT zdsj FROM material_list WHERE material_id = ?", {F}), QStringLiteral("80"));
     EXPECT_EQ(value("SELECT sj FROM material_list WHERE material_id = ?", {F}), QStringLiteral("120"));
