@@ -60,7 +60,7 @@ QStringList rowFaults(const QSqlDatabase &db, int n, const GoodsSelection &s, co
 
 } // namespace
 
-DocumentHeader batchHeader(const RequestSpec &spec, const BillHeader &h, const QString &sourceRoomId,
+DocumentHeader batchHeader(const RequestSpec &spec, const bills::BillHeader &h, const QString &sourceRoomId,
                            const QString &sourceBillNo, const QString &classCode, const QString &variety,
                            const QString &myopia)
 {
@@ -70,7 +70,7 @@ DocumentHeader batchHeader(const RequestSpec &spec, const BillHeader &h, const Q
     d.roomId = h.roomId.trimmed();
     d.roomOutId = sourceRoomId.trimmed();
     d.roomOutBillId = sourceBillNo.trimmed();
-    d.providerId = h.supplierId.trimmed();
+    d.providerId = h.partnerId.trimmed();
     d.handler = h.handler.trimmed();
     d.note = h.note.trimmed();
     d.date = QDate::currentDate(); // a header written by a grid or list carries the day of saving

@@ -26,7 +26,7 @@ struct RequestResult {
 };
 
 // The header a grid or list writes for its request (batch mark, class, variety, sign, supplier, rooms, day of saving).
-DocumentHeader batchHeader(const RequestSpec &spec, const optical::BillHeader &h, const QString &sourceRoomId,
+DocumentHeader batchHeader(const RequestSpec &spec, const bills::BillHeader &h, const QString &sourceRoomId,
                            const QString &sourceBillNo, const QString &classCode, const QString &variety,
                            const QString &myopia);
 

@@ -29,14 +29,13 @@ namespace {
 // imported document refused. A document that names another room needs it.
 auto headerWriter(const QString &kind)
 {
-    return [kind](const QSqlDatabase &db, const QString &billNo, const optical::BillHeader &h,
-                  const optical::BatchMarks &m) {
+    return [kind](const QSqlDatabase &db, const bills::BillHeader &h) {
         DocumentHeader d;
-        d.billNo = billNo.trimmed();
+        d.billNo = h.billNo.trimmed();
         d.kind = kind;
         d.roomId = h.roomId.trimmed();
         if (kind != kReturnList) {
-            d.roomOutId = h.otherRoom.trimmed();
+            d.roomOutId = h.otherRoomId.trimmed();
             if (d.roomOutId.isEmpty())
                 throw db::Error(QStringLiteral("入库库房编号不能为空!"));
         }
@@ -44,14 +43,14 @@ auto headerWriter(const QString &kind)
             d.roomOutBillId = h.sourceBill.trimmed();
         if (kind == kShipment)
             d.priceBasis = h.priceBasis;
-        d.providerId = h.supplierId.trimmed();
+        d.providerId = h.partnerId.trimmed();
         d.handler = h.handler;
         d.note = h.note;
         d.date = QDate::currentDate();
         d.batch = true;
-        d.classCode = m.classCode;
-        d.variety = m.variety;
-        d.myopia = m.myopia;
+        d.classCode = h.classCode;
+        d.variety = h.variety;
+        d.myopia = h.myopia;
         DocumentStore(db).ensureHeader(d);
     };
 }
@@ -308,7 +307,7 @@ void TForm_buhuo_plnbfh_jp::FormShow()
     if (Edit_djbh->text().trimmed().isEmpty()) {
         const QString no = DocumentStore(optical::conn()).newNumber(optical::ctx(&TLoginContext::FactoryId), kShipment);
         if (!no.isEmpty()) {
-            optical::BillHeader h = header();
+            bills::BillHeader h = header();
             h.billNo = no;
             setHeader(h);
             gridShown();
