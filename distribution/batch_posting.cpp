@@ -6,7 +6,7 @@
 
 namespace distribution {
 
-using optical::BillHeader;
+using bills::BillHeader;
 using optical::LensGrid;
 using optical::LensRange;
 
@@ -27,9 +27,9 @@ void refuseTaken(const QSqlDatabase &db, const QString &requestNo, const QString
         throw db::Error(takenMessage(n, other));
 }
 
-void refuseWithoutCounterpart(const Counterpart &c)
+void refuseWithoutOtherRoom(const BillHeader &h)
 {
-    if (c.id.trimmed().isEmpty())
+    if (h.otherRoomId.trimmed().isEmpty())
         throw db::Error(QStringLiteral("入库库房编号不能为空!"));
 }
 
@@ -110,10 +110,10 @@ QString requestBasis(const QSqlDatabase &db, const QString &requestNo)
         .trimmed();
 }
 
-void prepareHeader(const QSqlDatabase &db, const QString &billNo, Member m, const BillHeader &h,
-                   const optical::BatchMarks &marks, const Counterpart &c, const QString &basis)
+void prepareHeader(const QSqlDatabase &db, Member m, const BillHeader &h)
 {
-    const QString kind = kindOf(m), kclx = kclxOf(m);
+    const QString billNo = h.billNo.trimmed(), kind = kindOf(m), kclx = kclxOf(m);
+    const QString basis = m == Member::Issue ? h.priceBasis : QString();
     db::Result r =
         db::exec(db, QStringLiteral("SELECT flag, kclx, room_id FROM store_bill WHERE bill_id = ?"), {billNo});
     if (r.next()) {
@@ -126,29 +126,31 @@ void prepareHeader(const QSqlDatabase &db, const QString &billNo, Member m, cons
                                 .arg(billNo, r.value(2).toString().trimmed(), h.roomId.trimmed()));
         if (m == Member::Issue)
             db::exec(db, QStringLiteral("UPDATE store_bill SET zxjgbz = ? WHERE bill_id = ?"), {orNull(basis), billNo});
-        if (!h.importNo.trimmed().isEmpty())
+        if (!h.importBill.trimmed().isEmpty())
             db::exec(db, QStringLiteral("UPDATE store_bill SET import_bill_id = ? WHERE bill_id = ?"),
-                     {h.importNo.trimmed(), billNo});
+                     {h.importBill.trimmed(), billNo});
         return;
     }
-    optical::ensureStoreHeader(db, billNo, kind, kclx, h, marks);
-    const QString date =
-        h.billDate.isValid() ? h.billDate.toString(QStringLiteral("yyyy-MM-dd")) : optical::todayText();
+    BillHeader head = h;
+    head.flag = kind;
+    head.kclx = kclx;
+    optical::ensureStoreHeader(db, head);
+    const QString date = h.date.isValid() ? bills::dayText(h.date) : optical::todayText();
     db::exec(db,
              QStringLiteral("UPDATE store_bill SET roomout_id = ?, roomout_bill_id = ?, zxjgbz = ?, input_date = ? "
                             "WHERE bill_id = ?"),
-             {orNull(c.id.trimmed()), m == Member::Issue ? orNull(QString()) : orNull(c.sourceBill.trimmed()),
-              m == Member::Issue ? orNull(basis) : orNull(QString()), date, billNo});
+             {orNull(h.otherRoomId.trimmed()), m == Member::Issue ? orNull(QString()) : orNull(h.sourceBill.trimmed()),
+              orNull(basis), date, billNo});
 }
 
 LensGrid::SubmitResult submitLens(const QSqlDatabase &db, LensGrid &g, Member m, const BillHeader &h,
-                                  const optical::LensSelection &s, const Counterpart &c, const QString &basis,
-                                  const QString &billNo, bool overwrite, const QString &year)
+                                  const optical::LensSelection &s, const QString &billNo, bool overwrite,
+                                  const QString &year)
 {
     const QString no = billNo.trimmed();
-    refuseWithoutCounterpart(c);
+    refuseWithoutOtherRoom(h);
     db::Transaction t(db);
-    refuseTaken(db, h.importNo, no);
+    refuseTaken(db, h.importBill, no);
     int filled = 0;
     for (const LensGrid::Row &row : g.rows())
         for (const QString &col : g.columns())
@@ -158,7 +160,9 @@ LensGrid::SubmitResult submitLens(const QSqlDatabase &db, LensGrid &g, Member m,
     if (filled == 0)
         throw db::Error(overwrite ? QStringLiteral("表格中没有数据,单据%1的明细没有被覆盖!").arg(no)
                                   : QStringLiteral("表格中没有数据,没有生成单据!"));
-    prepareHeader(db, no, m, h, {s.classCode, s.variety, QString::number(s.myopia)}, c, basis);
+    BillHeader head = optical::withBatchMarks(h, s.classCode, s.variety, QString::number(s.myopia));
+    head.billNo = no;
+    prepareHeader(db, m, head);
     LensGrid::SubmitResult r = g.submit(h, s, no, overwrite, year);
     if (r.saved == 0)
         throw db::Error(QStringLiteral("没有数量和价格都填写完整的数据,单据%1没有保存!").arg(no));
@@ -168,17 +172,18 @@ LensGrid::SubmitResult submitLens(const QSqlDatabase &db, LensGrid &g, Member m,
 
 optical::GoodsList::SubmitResult submitGoods(const QSqlDatabase &db, optical::GoodsList &l, Member m,
                                              const BillHeader &h, const optical::GoodsSelection &s,
-                                             const Counterpart &c, const QString &billNo, bool overwrite,
-                                             const QString &year)
+                                             const QString &billNo, bool overwrite, const QString &year)
 {
     const QString no = billNo.trimmed();
-    refuseWithoutCounterpart(c);
+    refuseWithoutOtherRoom(h);
     db::Transaction t(db);
-    refuseTaken(db, h.importNo, no);
+    refuseTaken(db, h.importBill, no);
     if (l.rows().isEmpty())
         throw db::Error(overwrite ? QStringLiteral("列表中没有数据,单据%1的明细没有被覆盖!").arg(no)
                                   : QStringLiteral("列表中没有数据,没有生成单据!"));
-    prepareHeader(db, no, m, h, {s.classCode, s.variety, QString()}, c, QString());
+    BillHeader head = optical::withBatchMarks(h, s.classCode, s.variety);
+    head.billNo = no;
+    prepareHeader(db, m, head);
     optical::GoodsList::SubmitResult r = l.submit(h, s, no, overwrite, year);
     if (r.saved == 0)
         throw db::Error(QStringLiteral("没有可以保存的记录,单据%1没有保存!").arg(no));
@@ -240,7 +245,7 @@ void loadBasisPrices(const QSqlDatabase &db, LensGrid &g, const QString &basis)
     t.commit();
 }
 
-int loadVarietyRanges(const QSqlDatabase &db, const LensGrid &g, const BillHeader &h, const optical::LensSelection &s)
+int loadVarietyRanges(const QSqlDatabase &db, const LensGrid &g, const bills::BillHeader &h, const optical::LensSelection &s)
 {
     db::Transaction t(db);
     QVariantList p;
@@ -249,7 +254,7 @@ int loadVarietyRanges(const QSqlDatabase &db, const LensGrid &g, const BillHeade
     db::Result r = db::exec(db,
                             QStringLiteral("SELECT q_begin, q_end, z_begin, z_end FROM provider_jpfwb WHERE "
                                            "provider_id = ? AND jppz_id = ? AND class_id = ? ORDER BY id"),
-                            {h.supplierId.trimmed(), s.variety, s.classCode});
+                            {h.partnerId.trimmed(), s.variety, s.classCode});
     QList<QVariantList> bounds;
     while (r.next())
         bounds << QVariantList{r.value(0), r.value(1), r.value(2), r.value(3)};
@@ -258,7 +263,7 @@ int loadVarietyRanges(const QSqlDatabase &db, const LensGrid &g, const BillHeade
         return d ? optical::normalisePower(d->toString()) : v.toString();
     };
     for (const QVariantList &b : bounds) {
-        const QString corner = optical::BuildLensMaterialId(s.classCode, h.supplierId.trimmed(), s.variety, s.myopia,
+        const QString corner = optical::BuildLensMaterialId(s.classCode, h.partnerId.trimmed(), s.variety, s.myopia,
                                                             power(b[0]), power(b[2]))
                                    .materialId;
         QVariantList prices{QVariant(QMetaType(QMetaType::QString)), QVariant(QMetaType(QMetaType::QString)),

@@ -1,5 +1,5 @@
 // What the lens grids and goods lists of internal distribution add to the optical components when they write a
-// bill: the counterpart of the bill (the customer of an issue, the source room of a stock-in or a return), the bill
+// bill: the other room of the bill (the customer of an issue, the source room of a stock-in or a return), the bill
 // the goods came with, the price basis of a lens issue, and the rules that keep a stored bill whole — a request is
 // taken over once, a bill of another kind is never touched, an empty grid or list never wipes a stored bill.
 //
@@ -20,20 +20,6 @@ enum class Member {
 QString kindOf(Member m);
 QString kclxOf(Member m);
 
-// The other side of a distribution bill: the receiving branch of an issue (roomout_id), the source room of a
-// stock-in or return (roomout_id) and the number of the bill the goods came with (roomout_bill_id).
-struct Counterpart {
-    QString name;
-    QString id;
-    QString sourceBill;
-};
-
-// The header a distribution grid or list is opened with.
-struct DistHeader {
-    optical::BillHeader bill;
-    Counterpart other;
-};
-
 // The price bases of the lens issue: "0" the user's own prices, "1" purchase price jj, "2" issue price xjjg,
 // "3" delivery price phjg.
 QStringList priceBases();
@@ -50,22 +36,22 @@ bool requestFits(const QSqlDatabase &db, Member m, const QString &requestNo, con
 // The price basis stored with a shipment list ("" when none).
 QString requestBasis(const QSqlDatabase &db, const QString &requestNo);
 
-// The header of a distribution batch bill. A new header gets the counterpart, the source bill, the price basis and
-// the bill date; an existing one of the same kind keeps its rooms and date and takes the basis and the request
-// number. A number held by a bill of another kind or movement type, or by a bill of another room, is refused.
-void prepareHeader(const QSqlDatabase &db, const QString &billNo, Member m, const optical::BillHeader &h,
-                   const optical::BatchMarks &marks, const Counterpart &c, const QString &basis);
+// The header h of a distribution batch bill (number, kind, movement type and batch marks set). A new header gets the
+// other room (the receiving branch of an issue, the source room of a stock-in or return), the bill the goods came
+// with (none on an issue), the price basis and the bill date; an existing one of the same kind keeps its rooms and
+// date and takes the basis and the request number. A number held by a bill of another kind or movement type, or by a
+// bill of another room, is refused.
+void prepareHeader(const QSqlDatabase &db, Member m, const bills::BillHeader &h);
 
-// Submits a lens grid as the bill billNo (overwrite: the bill's lines are replaced by the grid's).
+// Submits a lens grid as the bill billNo (overwrite: the bill's lines are replaced by the grid's); the header names
+// the other room, the source bill and the price basis.
 optical::LensGrid::SubmitResult submitLens(const QSqlDatabase &db, optical::LensGrid &g, Member m,
-                                           const optical::BillHeader &h, const optical::LensSelection &s,
-                                           const Counterpart &c, const QString &basis, const QString &billNo,
-                                           bool overwrite, const QString &year);
+                                           const bills::BillHeader &h, const optical::LensSelection &s,
+                                           const QString &billNo, bool overwrite, const QString &year);
 // Submits a goods list as the bill billNo.
 optical::GoodsList::SubmitResult submitGoods(const QSqlDatabase &db, optical::GoodsList &l, Member m,
-                                             const optical::BillHeader &h, const optical::GoodsSelection &s,
-                                             const Counterpart &c, const QString &billNo, bool overwrite,
-                                             const QString &year);
+                                             const bills::BillHeader &h, const optical::GoodsSelection &s,
+                                             const QString &billNo, bool overwrite, const QString &year);
 
 // 价格加载 by basis: the quantities of every range summed into sl; for "1"–"3" the range's basis price goes into
 // the cells of its area (a later range wins where ranges overlap) and je = price × sl; for "0" the cells keep the
@@ -74,7 +60,7 @@ void loadBasisPrices(const QSqlDatabase &db, optical::LensGrid &g, const QString
 
 // The supplier's price ranges of the variety as the grid's ranges, each priced from its corner lens in the
 // catalogue (a corner lens missing from the catalogue leaves the range without prices).
-int loadVarietyRanges(const QSqlDatabase &db, const optical::LensGrid &g, const optical::BillHeader &h,
+int loadVarietyRanges(const QSqlDatabase &db, const optical::LensGrid &g, const bills::BillHeader &h,
                       const optical::LensSelection &s);
 
 } // namespace distribution

@@ -120,27 +120,9 @@ void DistGoodsListWindow::setupDistribution(const DistGoodsMember &m)
     // The other side's boxes are the design's: the description names them.
 }
 
-void DistGoodsListWindow::setHeader(const DistHeader &h)
-{
-    setHeader(h.bill);
-    other_ = h.other;
-    distGiven_ = true;
-}
-
-Counterpart DistGoodsListWindow::counterpart() const
-{
-    return {Edit_rkkfname->text(), Edit_rkfbh->text(),
-            dm_.member == Member::Issue ? QString() : Edit_ck_billno->text()};
-}
-
 void DistGoodsListWindow::distributionShown()
 {
     listShown();
-    // The other side is the opener's: the distribution header, or the other room of the head's header.
-    const Counterpart c = distGiven_ ? other_ : counterpart();
-    Edit_rkkfname->setText(c.name);
-    Edit_rkfbh->setText(c.id);
-    Edit_ck_billno->setText(c.sourceBill);
 }
 
 bool DistGoodsListWindow::headerBoxesChosen()
@@ -178,8 +160,8 @@ void DistGoodsListWindow::Button2Click()
     optical::GoodsList l = list();
     try {
         const optical::GoodsList::SubmitResult r =
-            submitGoods(optical::conn(), l, dm_.member, header(), selection(), counterpart(), target->billNo,
-                        target->overwrite, optical::ctx(&TLoginContext::CurrentYear));
+            submitGoods(optical::conn(), l, dm_.member, header(), selection(), target->billNo, target->overwrite,
+                        optical::ctx(&TLoginContext::CurrentYear));
         Panel4->add(r.messages);
         ui::plain(QStringLiteral("提交完成!"));
     } catch (const db::Error &e) {

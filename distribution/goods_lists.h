@@ -23,11 +23,7 @@ class DistGoodsListWindow : public optical::GoodsListWindow {
 public:
     DistGoodsListWindow(QWidget *parent, bool enterAsTab);
 
-    using optical::GoodsListWindow::setHeader;
-    void setHeader(const DistHeader &h);
     Member billMember() const { return dm_.member; }
-    Counterpart counterpart() const;
-
 
     void Button4Click() override;
     void Button2Click() override;
@@ -42,8 +38,6 @@ private:
     bool headerBoxesChosen();
 
     DistGoodsMember dm_;
-    bool distGiven_ = false;
-    Counterpart other_;
 };
 
 } // namespace distribution

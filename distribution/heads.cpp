@@ -518,13 +518,13 @@ void StoreHeadWindow::headValues(bills::BillHeader &h) const
 
 // A child's supplier is the goods' own, chosen in the child: the head's partner (a room, or the customer of an
 // issue) is the bill's other side.
-optical::BillHeader StoreHeadWindow::childHeader() const
+bills::BillHeader StoreHeadWindow::childHeader() const
 {
-    optical::BillHeader h = BillHeadWindow::childHeader();
-    h.supplierName.clear();
-    h.supplierId.clear();
+    bills::BillHeader h = BillHeadWindow::childHeader();
+    h.partnerName.clear();
+    h.partnerId.clear();
     h.otherRoomName = Edit_dwname->text();
-    h.otherRoom = Edit_dwbh->text();
+    h.otherRoomId = Edit_dwbh->text();
     if (Edit_ck_billno)
         h.sourceBill = Edit_ck_billno->text();
     return h;

@@ -118,7 +118,7 @@ public:
 protected:
     void setupStoreHead(const StoreHeadKind &kind);
     void headValues(bills::BillHeader &h) const override;
-    optical::BillHeader childHeader() const override;
+    bills::BillHeader childHeader() const override;
     void clearmain() override;
     void headLoaded(const bills::BillHeader &h) override;
     bool addChecks() override;

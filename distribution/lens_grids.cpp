@@ -144,19 +144,6 @@ void DistLensGridWindow::setupDistribution(const DistLensMember &m)
         ui::on(ComboBox_xh, &QComboBox::activated, this, &DistLensGridWindow::ComboBox_xhChange);
 }
 
-void DistLensGridWindow::setHeader(const DistHeader &h)
-{
-    setHeader(h.bill);
-    other_ = h.other;
-    distGiven_ = true;
-}
-
-Counterpart DistLensGridWindow::counterpart() const
-{
-    return {Edit_rkkfname->text(), Edit_rkfbh->text(),
-            dm_.member == Member::Issue ? QString() : Edit_ck_billno->text()};
-}
-
 QString DistLensGridWindow::basis() const
 {
     if (dm_.member != Member::Issue || ComboBox_jgbz->currentIndex() < 0)
@@ -167,11 +154,6 @@ QString DistLensGridWindow::basis() const
 void DistLensGridWindow::distributionShown()
 {
     gridShown();
-    // The other side is the opener's: the distribution header, or the other room of the head's header.
-    const Counterpart c = distGiven_ ? other_ : counterpart();
-    Edit_rkkfname->setText(c.name);
-    Edit_rkfbh->setText(c.id);
-    Edit_ck_billno->setText(c.sourceBill);
     // A stored bill of the number keeps its price basis.
     ComboBox_jgbz->setCurrentIndex(0);
     db::Result r = db::exec(optical::conn(), QStringLiteral("SELECT zxjgbz FROM store_bill WHERE bill_id = ?"),
@@ -197,10 +179,12 @@ void DistLensGridWindow::Button_tjClick()
     if (!target)
         return;
     optical::LensGrid g = grid();
+    bills::BillHeader h = header();
+    h.priceBasis = basis();
     try {
-        const optical::LensGrid::SubmitResult r =
-            submitLens(optical::conn(), g, dm_.member, header(), selection(), counterpart(), basis(), target->billNo,
-                       target->overwrite, optical::ctx(&TLoginContext::CurrentYear));
+        const optical::LensGrid::SubmitResult r = submitLens(optical::conn(), g, dm_.member, h, selection(),
+                                                             target->billNo, target->overwrite,
+                                                             optical::ctx(&TLoginContext::CurrentYear));
         Panel_msg->clear();
         Panel_msg->add(r.messages);
     } catch (const db::Error &e) {

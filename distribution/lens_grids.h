@@ -26,10 +26,7 @@ class DistLensGridWindow : public optical::LensGridWindow {
 public:
     DistLensGridWindow(QWidget *parent, bool enterAsTab);
 
-    using optical::LensGridWindow::setHeader;
-    void setHeader(const DistHeader &h);
     Member billMember() const { return dm_.member; }
-    Counterpart counterpart() const;
     // The price basis digit ("" when none is chosen; always "" outside the issue).
     QString basis() const;
 
@@ -47,8 +44,6 @@ protected:
 
 private:
     DistLensMember dm_;
-    bool distGiven_ = false;
-    Counterpart other_;
 };
 
 } // namespace distribution

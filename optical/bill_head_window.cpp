@@ -953,16 +953,16 @@ bool lensClass(const QString &cls) { return cls == QLatin1String("01") || cls ==
 
 } // namespace
 
-BillHeader BillHeadWindow::childHeader() const
+bills::BillHeader BillHeadWindow::childHeader() const
 {
-    BillHeader h;
+    bills::BillHeader h;
     h.billNo = Edit_billno->text();
-    h.billDate = DateTimePicker_billdate->date();
+    h.date = DateTimePicker_billdate->date();
     h.roomName = Edit_kfname->text();
     h.roomId = Edit_kfbh->text();
     if (kind_->partner) {
-        h.supplierName = Edit_dwname->text();
-        h.supplierId = Edit_dwbh->text();
+        h.partnerName = Edit_dwname->text();
+        h.partnerId = Edit_dwbh->text();
     }
     h.handler = Edit_jsr->text();
     h.note = Edit_bz->text();
@@ -985,7 +985,7 @@ void BillHeadWindow::batchLens()
         }
     }
     const QString cls = kind_->batch == BatchButtons::Order ? QStringLiteral("TForm_cjzf_jp") : QStringLiteral("TForm_plrk");
-    const BillHeader h = childHeader();
+    const bills::BillHeader h = childHeader();
     forms::open(cls, this, forms::ShowMode::Modal, [h](QWidget *w) {
         if (auto *g = dynamic_cast<LensGridWindow *>(w))
             g->setHeader(h);
@@ -1008,7 +1008,7 @@ void BillHeadWindow::batchGoods()
         }
     }
     const QString cls = kind_->batch == BatchButtons::Order ? QStringLiteral("TForm_cjzf_jj") : QStringLiteral("TForm_plrk_jj");
-    const BillHeader h = childHeader();
+    const bills::BillHeader h = childHeader();
     forms::open(cls, this, forms::ShowMode::Modal, [h](QWidget *w) {
         if (auto *g = dynamic_cast<GoodsListWindow *>(w))
             g->setHeader(h);
@@ -1061,7 +1061,7 @@ void BillHeadWindow::openBatchChild(bool lens, const QString &cls, const QString
         plain(QStringLiteral("过程执行失败1!\n") + e.text());
         return;
     }
-    const BillHeader h = childHeader();
+    const bills::BillHeader h = childHeader();
     if (auto *g = dynamic_cast<LensGridWindow *>(w))
         g->setHeader(h);
     if (auto *g = dynamic_cast<GoodsListWindow *>(w))

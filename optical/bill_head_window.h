@@ -117,7 +117,7 @@ protected:
     virtual void printed(report::Report &r) { PrepareReport(r); }
     // The header a batch button's child opens on, as a value: the bill, date, room, handler and note, and the
     // partner as the goods' supplier. A kind whose partner is another room or a customer gives it as the other room.
-    virtual BillHeader childHeader() const;
+    virtual bills::BillHeader childHeader() const;
     // The child's window of a batch button: the user's work rows emptied (a stored batch bill of the button's class
     // expanded into them), then the child cls opened modally on this window's header. A missing child is reported.
     void openBatchChild(bool lens, const QString &cls, const QString &billNo);

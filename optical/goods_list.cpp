@@ -1,5 +1,4 @@
 #include "optical/goods_list.h"
-#include "bills/stored_bill.h"
 #include "optical/bill_head.h"
 #include "optical/lens_grid.h"
 #include "optical/lens_rules.h"
@@ -46,6 +45,29 @@ std::optional<db::Decimal> positive(const QString &text)
     if (!d || *d <= db::Decimal())
         return std::nullopt;
     return d;
+}
+
+// The non-empty texts of a row written into the goods' catalogue columns; a price or other number that is no number
+// refuses the submit.
+void updateCatalogue(const QSqlDatabase &db, const QString &code, const GoodsRow &r,
+                     std::initializer_list<std::pair<const char *, QString>> values)
+{
+    QStringList sets;
+    QVariantList p;
+    for (const auto &[col, v] : values) {
+        if (v.trimmed().isEmpty())
+            continue;
+        const QLatin1String c(col);
+        const bool numeric = c != QLatin1String("ys") && c != QLatin1String("pz") && c != QLatin1String("material_unit");
+        const auto d = number(v);
+        if (numeric && !d)
+            throw db::Error(QStringLiteral("型号%1的价格“%2”不是数字").arg(r.jjxh, v));
+        sets << c + QStringLiteral(" = ?");
+        p << (numeric ? d->toVariant() : QVariant(v));
+    }
+    if (!sets.isEmpty())
+        db::exec(db, QStringLiteral("UPDATE material_list SET %1 WHERE material_id = ?").arg(sets.join(", ")),
+                 p << code);
 }
 
 } // namespace
@@ -184,7 +206,7 @@ QStringList GoodsList::merge(int n)
     return lines;
 }
 
-QStringList GoodsList::check(const BillHeader &h, const GoodsSelection &sel)
+QStringList GoodsList::check(const bills::BillHeader &h, const GoodsSelection &sel)
 {
     QStringList lines;
     const int n = sel.number();
@@ -288,36 +310,49 @@ QString GoodsList::submittedBill() const
 
 bool GoodsList::writesNewBill() const { return submittedBill().isEmpty(); }
 
-GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelection &sel, const QString &billNo,
+GoodsList::SubmitResult GoodsList::submit(const bills::BillHeader &h, const GoodsSelection &sel, const QString &billNo,
                                           bool overwrite, const QString &year)
 {
     SubmitResult res;
-    res.billNo = billNo.trimmed();
-    const int n = sel.number();
-    if (res.billNo.isEmpty())
-        throw db::Error(cfg_.orderSide ? QStringLiteral("定单号为空,无法保存定单!")
-                                       : QStringLiteral("单据编号为空,无法保存单据!"));
-    const bool older = cfg_.olderCode;
-    if (!older && !hasCodeRule(n))
+    res.billNo = submitNumber(cfg_, billNo);
+    if (!cfg_.olderCode && !hasCodeRule(sel.number()))
         throw db::Error(QStringLiteral("大类%1没有编码规则,无法生成商品编码,提交失败!").arg(sel.classCode));
-    if (!cfg_.orderSide && cfg_.kind == QLatin1String("1") && h.internalReturn && h.returnRoom.trimmed().isEmpty())
-        throw db::Error(QStringLiteral("退货库房不能为空,请重新选择"));
+    requireReturnRoom(cfg_, h);
 
-    struct Line {
-        GoodsRow row;
-        QString code;
-        db::Decimal qty, price;
-    };
     db::Transaction t(db_);
-    if (cfg_.requireWritable)
-        cfg_.requireWritable(db_, res.billNo);
-    db::RowStamp billStamp;
-    if (!cfg_.orderSide)
-        billStamp = openStoredBill(db_, res.billNo, cfg_.table, key_, overwrite);
+    BatchPosting post(db_, cfg_, key_, cfg_.table, res.billNo);
+    post.open(overwrite);
+    const QList<Line> lines = buildLines(h, sel, res.billNo);
+    if (cfg_.keepBillWhenEmpty && lines.isEmpty())
+        throw db::Error(QStringLiteral("列表中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));
+    post.checkStock(h.roomId, stockWanted(lines), overwrite);
+    QStringList keep;
+    for (const Line &l : lines)
+        keep << l.line.materialId;
+    post.replaceLines(keep, overwrite);
+    const bills::BillHeader head = withBatchMarks(h, sel.classCode, sel.variety);
+    for (const Line &l : lines) {
+        if (!catalogueGoods(l, h, sel, res.messages))
+            continue;
+        post.writeHeader(head);
+        post.writeLine(l.line);
+    }
+    post.finish(h.roomId, year, overwrite);
+    t.commit();
+    res.saved = post.saved();
+    res.messages << QStringLiteral("共有%1条记录保存入库!").arg(res.saved);
+    return res;
+}
+
+QList<GoodsList::Line> GoodsList::buildLines(const bills::BillHeader &h, const GoodsSelection &sel,
+                                             const QString &billNo)
+{
+    const int n = sel.number();
+    const bool older = cfg_.olderCode;
+    QList<Line> lines;
     // The rim type codes and colour codes the codes are built from, as the check sets them.
     if (n == 6 || older)
         deriveRimCodes();
-    QList<Line> lines;
     for (GoodsRow r : rows()) {
         if (older && sortColourCodes(r.sehao) != r.sehao) {
             r.sehao = sortColourCodes(r.sehao);
@@ -349,165 +384,99 @@ GoodsList::SubmitResult GoodsList::submit(const BillHeader &h, const GoodsSelect
         const QString code = goodsCode(n, h, sel, r);
         if (cfg_.documentSide)
             for (const Line &before : lines)
-                if (before.code == code)
+                if (before.line.materialId == code)
                     throw db::Error(label + QStringLiteral("与前面的行是同一商品%1,请合并为一行!").arg(code));
-        lines << Line{r, code, *q, *p};
+        Line l{r, {}};
+        l.line.materialId = code;
+        l.line.amount = *q;
+        l.line.unitPrice = *p;
+        l.line.unit = cfg_.fixedUnit.isEmpty() ? r.danwei : cfg_.fixedUnit;
+        l.line.qj = cfg_.writesPowers ? r.qiu : QString();
+        l.line.zj = cfg_.writesPowers ? r.zhu : QString();
+        l.line.note = !cfg_.lineNote.isEmpty() ? cfg_.lineNote + billNo : cfg_.orderSide ? r.note : r.note.trimmed();
+        lines << l;
     }
-    if (cfg_.keepBillWhenEmpty && lines.isEmpty())
-        throw db::Error(QStringLiteral("列表中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));
+    return lines;
+}
 
-    const QString lineTable = cfg_.orderSide ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");
-    if (cfg_.returnStock) {
-        QMap<QString, db::Decimal> want;
-        for (const Line &l : lines)
-            want[l.code] = l.qty; // a later row of the same goods replaces an earlier one
-        for (auto it = want.begin(); it != want.end(); ++it) {
-            if (!goodsExists(db_, it.key()) && !cfg_.createsGoods)
-                continue;
-            db::Decimal have = roomStock(db_, h.roomId, it.key());
-            if (overwrite)
-                have += db::Decimal::fromVariant(db::scalar(
-                    db_, QStringLiteral("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = ?"),
-                    {res.billNo, it.key()}));
-            if (cfg_.heldElsewhere)
-                have -= cfg_.heldElsewhere(db_, h.roomId, it.key(), res.billNo);
-            if (have < it.value())
-                throw db::Error(QStringLiteral("库存不足：商品 %1 在库房 %2 现有 %3，需要 %4")
-                                    .arg(it.key(), h.roomId.trimmed(), have.toString(), it.value().toString()),
-                                QStringLiteral("E09"));
-        }
-    }
-    QStringList touched, keep;
+QList<bills::BillLine> GoodsList::stockWanted(const QList<Line> &lines) const
+{
+    if (!cfg_.returnStock)
+        return {};
+    QMap<QString, db::Decimal> want;
     for (const Line &l : lines)
-        keep << l.code;
-    if (cfg_.orderSide) {
-        touched = bills::lineGoods(db_, lineTable, res.billNo);
-        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(lineTable), {res.billNo});
-    } else if (overwrite) {
-        touched = dropOtherLines(db_, lineTable, res.billNo, keep);
-    }
-    BatchMarks marks{sel.classCode, sel.variety, QString()};
-    marks.batch = cfg_.batchMarks;
-    bool headerDone = false;
-    for (const Line &l : lines) {
-        const GoodsRow &r = l.row;
-        if (cfg_.createsGoods && older) {
-            createOlderGoods(h, sel, r, l.code, res.messages);
-        } else if (cfg_.createsGoods) {
-            if (goodsExists(db_, l.code)) {
-                QStringList sets;
-                QVariantList p;
-                const std::pair<const char *, QString> upd[] = {{"ys", r.yanse},   {"pz", r.caizhi},   {"zdsj", r.dj},
-                                                                {"jj", r.danjia},  {"xjjg", r.xjjg},   {"phjg", r.phjg},
-                                                                {"material_unit", r.danwei}, {"sj", r.jylsj}};
-                for (const auto &[col, v] : upd) {
-                    if (v.trimmed().isEmpty())
-                        continue;
-                    const bool numeric = QLatin1String(col) != QLatin1String("ys") && QLatin1String(col) != QLatin1String("pz") &&
-                                         QLatin1String(col) != QLatin1String("material_unit");
-                    const auto d = number(v);
-                    if (numeric && !d)
-                        throw db::Error(QStringLiteral("型号%1的价格“%2”不是数字").arg(r.jjxh, v));
-                    sets << QLatin1String(col) + QStringLiteral(" = ?");
-                    p << (numeric ? d->toVariant() : QVariant(v));
-                }
-                if (!sets.isEmpty())
-                    db::exec(db_, QStringLiteral("UPDATE material_list SET %1 WHERE material_id = ?").arg(sets.join(", ")),
-                             p << l.code);
-                res.messages << l.code + QStringLiteral("在插入provide_list和material_list表时,可能表中已经存在本编码！");
-            } else {
-                auto num = [&](const QString &v) -> QVariant {
-                    if (v.trimmed().isEmpty())
-                        return QVariant(QStringLiteral("0"));
-                    const auto d = number(v);
-                    if (!d)
-                        throw db::Error(QStringLiteral("型号%1的价格“%2”不是数字").arg(r.jjxh, v));
-                    return d->toVariant();
-                };
-                db::exec(db_,
-                         QStringLiteral("INSERT INTO material_list (material_id, material_name, material_no, class_id, "
-                                        "class_name, ys, sh, p_qjds, p_zjds, kuangjia, pz, zdsj, jylsj, material_unit, "
-                                        "pp, jxfs, jj, xjjg, phjg, gg, bz, date1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                        "?, ?, ?, ?, ?, '普通销售', ?, ?, ?, ?, ?, ?)"),
-                         {l.code, goodsFullName(n, sel.varietyName, r), goodsModelText(n, r), sel.classCode,
-                          sel.className, textOrNull(r.yanse), textOrNull(upperLetters(r.sehao)), textOrNull(r.qiu),
-                          textOrNull(r.zhu), textOrNull(r.kuangjiabh), textOrNull(r.caizhi), num(r.dj), num(r.jylsj),
-                          textOrNull(r.danwei), textOrNull(sel.varietyName), l.price.toVariant(), num(r.xjjg),
-                          num(r.phjg), textOrNull(r.gg), textOrNull(r.note), todayText()});
-            }
-            if (db::scalar(db_,
-                           QStringLiteral("SELECT COUNT(*) FROM provide_list WHERE provider_id = ? AND material_id = ? "
-                                          "AND factory_id = ?"),
-                           {h.supplierId.trimmed(), l.code, key_.factory})
-                    .toInt() == 0)
-                db::exec(db_, QStringLiteral("INSERT INTO provide_list (material_id, provider_id, factory_id) VALUES (?, ?, ?)"),
-                         {l.code, h.supplierId.trimmed(), key_.factory});
-        } else if (!goodsExists(db_, l.code)) {
-            if (cfg_.refuseMissing || cfg_.documentSide)
-                throw db::Error(QStringLiteral("编码:%1不存在,无法完成数量为:%2价格为:%3的记录保存操作,提交失败!")
-                                    .arg(l.code, l.qty.toString(), l.price.toString()));
-            res.messages << QStringLiteral("编码:%1不存在,无法完成数量为:%2价格为:%3的记录保存操作,本条记录操作失败！")
-                                .arg(l.code, l.qty.toString(), l.price.toString());
+        want[l.line.materialId] = l.line.amount; // a later row of the same goods replaces an earlier one
+    QList<bills::BillLine> out;
+    for (auto it = want.begin(); it != want.end(); ++it) {
+        if (!goodsExists(db_, it.key()) && !cfg_.createsGoods)
             continue;
-        } else if (!cfg_.returnStock || cfg_.outgoingWriteBack || cfg_.catalogAttributes) {
-            if (cfg_.stockCheck && !cfg_.returnStock) {
-                // A document that may ship more than the room holds says so for every such goods.
-                const db::Decimal stock = roomStock(db_, h.roomId, l.code);
-                if (stock < l.qty)
-                    res.messages << QStringLiteral("编码%1当前库存为%2 要出库的数量为%3 无法完成出库操作!")
-                                        .arg(l.code, stock.toString(), l.qty.toString());
-            }
-            QStringList sets;
-            QVariantList p;
-            const std::pair<const char *, QString> upd[] = {{"ys", r.yanse}, {"pz", r.caizhi}, {"zdsj", r.dj}, {"sj", r.jylsj}};
-            for (const auto &[col, v] : upd) {
+        bills::BillLine w;
+        w.materialId = it.key();
+        w.amount = it.value();
+        out << w;
+    }
+    return out;
+}
+
+bool GoodsList::catalogueGoods(const Line &l, const bills::BillHeader &h, const GoodsSelection &sel,
+                               QStringList &messages) const
+{
+    const GoodsRow &r = l.row;
+    const int n = sel.number();
+    const bool older = cfg_.olderCode;
+    if (cfg_.createsGoods && older) {
+        createOlderGoods(h, sel, r, l.line.materialId, messages);
+    } else if (cfg_.createsGoods) {
+        if (goodsExists(db_, l.line.materialId)) {
+            updateCatalogue(db_, l.line.materialId, r,
+                            {{"ys", r.yanse}, {"pz", r.caizhi}, {"zdsj", r.dj}, {"jj", r.danjia}, {"xjjg", r.xjjg},
+                             {"phjg", r.phjg}, {"material_unit", r.danwei}, {"sj", r.jylsj}});
+            messages << l.line.materialId + QStringLiteral("在插入provide_list和material_list表时,可能表中已经存在本编码！");
+        } else {
+            auto num = [&](const QString &v) -> QVariant {
                 if (v.trimmed().isEmpty())
-                    continue;
-                const bool numeric = QLatin1String(col) == QLatin1String("zdsj") || QLatin1String(col) == QLatin1String("sj");
+                    return QVariant(QStringLiteral("0"));
                 const auto d = number(v);
-                if (numeric && !d)
+                if (!d)
                     throw db::Error(QStringLiteral("型号%1的价格“%2”不是数字").arg(r.jjxh, v));
-                sets << QLatin1String(col) + QStringLiteral(" = ?");
-                p << (numeric ? d->toVariant() : QVariant(v));
-            }
-            if (!sets.isEmpty())
-                db::exec(db_, QStringLiteral("UPDATE material_list SET %1 WHERE material_id = ?").arg(sets.join(", ")),
-                         p << l.code);
+                return d->toVariant();
+            };
+            db::exec(db_,
+                     QStringLiteral("INSERT INTO material_list (material_id, material_name, material_no, class_id, "
+                                    "class_name, ys, sh, p_qjds, p_zjds, kuangjia, pz, zdsj, jylsj, material_unit, "
+                                    "pp, jxfs, jj, xjjg, phjg, gg, bz, date1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                    "?, ?, ?, ?, ?, '普通销售', ?, ?, ?, ?, ?, ?)"),
+                     {l.line.materialId, goodsFullName(n, sel.varietyName, r), goodsModelText(n, r), sel.classCode,
+                      sel.className, textOrNull(r.yanse), textOrNull(upperLetters(r.sehao)), textOrNull(r.qiu),
+                      textOrNull(r.zhu), textOrNull(r.kuangjiabh), textOrNull(r.caizhi), num(r.dj), num(r.jylsj),
+                      textOrNull(r.danwei), textOrNull(sel.varietyName), l.line.unitPrice.toVariant(), num(r.xjjg),
+                      num(r.phjg), textOrNull(r.gg), textOrNull(r.note), todayText()});
         }
-        if (!headerDone) {
-            if (cfg_.orderSide && cfg_.writeHeader)
-                cfg_.writeHeader(db_, res.billNo, h, marks);
-            else if (cfg_.orderSide)
-                ensureOrderHeader(db_, res.billNo, cfg_.kind, h, marks);
-            else
-                ensureStoreHeader(db_, res.billNo, cfg_.kind, cfg_.kclx, h, marks);
-            headerDone = true;
+        if (db::scalar(db_,
+                       QStringLiteral("SELECT COUNT(*) FROM provide_list WHERE provider_id = ? AND material_id = ? "
+                                      "AND factory_id = ?"),
+                       {h.partnerId.trimmed(), l.line.materialId, key_.factory})
+                .toInt() == 0)
+            db::exec(db_, QStringLiteral("INSERT INTO provide_list (material_id, provider_id, factory_id) VALUES (?, ?, ?)"),
+                     {l.line.materialId, h.partnerId.trimmed(), key_.factory});
+    } else if (!goodsExists(db_, l.line.materialId)) {
+        if (cfg_.refuseMissing || cfg_.documentSide)
+            throw db::Error(QStringLiteral("编码:%1不存在,无法完成数量为:%2价格为:%3的记录保存操作,提交失败!")
+                                .arg(l.line.materialId, l.line.amount.toString(), l.line.unitPrice.toString()));
+        messages << QStringLiteral("编码:%1不存在,无法完成数量为:%2价格为:%3的记录保存操作,本条记录操作失败！")
+                            .arg(l.line.materialId, l.line.amount.toString(), l.line.unitPrice.toString());
+        return false;
+    } else if (!cfg_.returnStock || cfg_.outgoingWriteBack || cfg_.catalogAttributes) {
+        if (cfg_.stockCheck && !cfg_.returnStock) {
+            // A document that may ship more than the room holds says so for every such goods.
+            const db::Decimal stock = roomStock(db_, h.roomId, l.line.materialId);
+            if (stock < l.line.amount)
+                messages << QStringLiteral("编码%1当前库存为%2 要出库的数量为%3 无法完成出库操作!")
+                                    .arg(l.line.materialId, stock.toString(), l.line.amount.toString());
         }
-        const QString unit = cfg_.fixedUnit.isEmpty() ? r.danwei : cfg_.fixedUnit;
-        const QString note = !cfg_.lineNote.isEmpty() ? cfg_.lineNote + res.billNo
-                             : cfg_.orderSide       ? r.note
-                                                    : r.note.trimmed();
-        writeLine(db_, lineTable, res.billNo, l.code,
-                  {cfg_.writesPowers ? r.qiu : QString(), cfg_.writesPowers ? r.zhu : QString(), unit, note, l.qty,
-                   l.price});
-        touched << l.code;
-        ++res.saved;
+        updateCatalogue(db_, l.line.materialId, r, {{"ys", r.yanse}, {"pz", r.caizhi}, {"zdsj", r.dj}, {"sj", r.jylsj}});
     }
-    if (cfg_.orderSide) {
-        // An order moves no stock; the recount only brings the derived prices of the goods it created or changed in
-        // line with their catalogue row.
-        recountGoods(db_, h.roomId, touched, year);
-    } else {
-        if (headerDone || overwrite)
-            updateSettlement(db_, res.billNo);
-        recountGoods(db_, h.roomId, touched, year);
-        QVariantList p;
-        const QString w = key_.where(p);
-        markRowsWritten(db_, res.billNo, billStamp, cfg_.table, w, p);
-    }
-    t.commit();
-    res.messages << QStringLiteral("共有%1条记录保存入库!").arg(res.saved);
-    return res;
+    return true;
 }
 
 QList<GoodsRow> GoodsList::parseFile(const QStringList &lines) const
@@ -582,15 +551,15 @@ bool GoodsList::importStoredOrder(const QString &orderNo, const QString &classCo
     return true;
 }
 
-QString GoodsList::goodsCode(int n, const BillHeader &h, const GoodsSelection &s, const GoodsRow &r) const
+QString GoodsList::goodsCode(int n, const bills::BillHeader &h, const GoodsSelection &s, const GoodsRow &r) const
 {
-    return cfg_.olderCode ? BuildOlderGoodsMaterialId(s.classCode, h.supplierId, s.variety, r)
-                          : BuildGoodsMaterialId(n, s.classCode, h.supplierId, s.variety, r);
+    return cfg_.olderCode ? BuildOlderGoodsMaterialId(s.classCode, h.partnerId, s.variety, r)
+                          : BuildGoodsMaterialId(n, s.classCode, h.partnerId, s.variety, r);
 }
 
 // A goods the older lists name and the catalogue lacks is created with the bill, in its transaction; one that exists
 // is left as it is.
-void GoodsList::createOlderGoods(const BillHeader &h, const GoodsSelection &s, const GoodsRow &r, const QString &code,
+void GoodsList::createOlderGoods(const bills::BillHeader &h, const GoodsSelection &s, const GoodsRow &r, const QString &code,
                                  QStringList &messages) const
 {
     messages << code;
@@ -607,10 +576,10 @@ void GoodsList::createOlderGoods(const BillHeader &h, const GoodsSelection &s, c
     if (db::scalar(db_,
                    QStringLiteral("SELECT COUNT(*) FROM provide_list WHERE provider_id = ? AND material_id = ? AND "
                                   "factory_id = ?"),
-                   {h.supplierId.trimmed(), code, key_.factory})
+                   {h.partnerId.trimmed(), code, key_.factory})
             .toInt() == 0)
         db::exec(db_, QStringLiteral("INSERT INTO provide_list (material_id, provider_id, factory_id) VALUES (?, ?, ?)"),
-                 {code, h.supplierId.trimmed(), key_.factory});
+                 {code, h.partnerId.trimmed(), key_.factory});
 }
 
 void loadStoredGoodsBill(const QSqlDatabase &db, const QString &billNo, const WorkKey &key)

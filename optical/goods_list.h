@@ -14,12 +14,9 @@
 
 namespace optical {
 
-struct GoodsListConfig {
+// The bill (kind, movement type, side, stock rule, header writer) is the PostingConfig part.
+struct GoodsListConfig : PostingConfig {
     QString table;          // jjtypetmp | buhuo_jjtypetmp
-    bool orderSide = false;
-    QString kind;           // store_bill.flag / buhuo_bill.flag
-    QString kclx;           // movement type of the store bill
-    bool returnStock = false;  // the room's stock must cover each quantity (returns)
     bool createsGoods = false; // the order list adds every goods it names to the catalogue
     QString fixedUnit;      // unit of every line ("只" on returns); empty: the row's unit
     bool writesPowers = true;  // qj/zj of the lines
@@ -33,19 +30,10 @@ struct GoodsListConfig {
                                 // required of every row, the colour codes sorted; created goods named the older way
     QString saleMode = QStringLiteral("普通销售"); // jxfs of the goods the older lists create
     QString lineNote;           // note of every line: this text followed by the number (empty: the row's note)
-    bool batchMarks = true;     // the header is marked as a batch bill (plbz, plclass_id, plpzflag)
-    bool keepBillWhenEmpty = false; // a submit without a single row leaves a stored bill as it is
     bool documentSide = false; // the check builds every code and tests it (catalogue, stock); a blank colour code is
                                // refused; a goods missing from the catalogue refuses the submit; rows are not merged
     bool stockCheck = false;   // the check reports the room's stock without the submit refusing a shortage
     bool catalogAttributes = false; // colour name, material, floor and retail price written also when returnStock
-    std::function<void(const QSqlDatabase &, const QString &billNo, const BillHeader &, const BatchMarks &)> writeHeader;
-    std::function<db::Decimal(const QSqlDatabase &, const QString &roomId, const QString &materialId,
-                              const QString &billNo)>
-        heldElsewhere;
-    // Refuses a submit to a document that may not change (another kind's number, an imported document); runs first
-    // in the submit's transaction.
-    std::function<void(const QSqlDatabase &, const QString &billNo)> requireWritable;
 
     static GoodsListConfig receipt(); // 镜架批量入库
     static GoodsListConfig returns(); // 镜架批量退货
@@ -74,7 +62,7 @@ public:
 
     // 校验. Writes back colour codes and rim type codes (and merges an order's duplicate rows); the lines are the
     // findings, none when the list passed.
-    QStringList check(const BillHeader &h, const GoodsSelection &s);
+    QStringList check(const bills::BillHeader &h, const GoodsSelection &s);
 
     bool writesNewBill() const; // the rows were never submitted as a bill
     QString submittedBill() const;
@@ -83,7 +71,7 @@ public:
         int saved = 0;
         QStringList messages;
     };
-    SubmitResult submit(const BillHeader &h, const GoodsSelection &s, const QString &billNo, bool overwrite,
+    SubmitResult submit(const bills::BillHeader &h, const GoodsSelection &s, const QString &billNo, bool overwrite,
                         const QString &year);
 
     // A text file of six items per line (model, rim, colour, colour codes, quantity, price). Read and checked first;
@@ -95,11 +83,26 @@ public:
     bool importStoredOrder(const QString &orderNo, const QString &classCode, bool *internal, QString *returnRoom);
 
 private:
+    // A row to post: the row and its line.
+    struct Line {
+        GoodsRow row;
+        bills::BillLine line;
+    };
+    // The rows checked (the rim type and colour codes set as the check sets them) and turned into lines; the first
+    // fault refuses the submit.
+    QList<Line> buildLines(const bills::BillHeader &h, const GoodsSelection &sel, const QString &billNo);
+    // What a return takes out of the room: one quantity per goods (a later row replaces an earlier one), goods the
+    // catalogue lacks left out unless the list creates them; nothing when the list is no return.
+    QList<bills::BillLine> stockWanted(const QList<Line> &lines) const;
+    // The goods of a line in the catalogue: created or updated as the list is configured; false when it is missing
+    // and the line is left out with a message.
+    bool catalogueGoods(const Line &l, const bills::BillHeader &h, const GoodsSelection &sel,
+                        QStringList &messages) const;
     void deriveRimCodes() const;
     QStringList merge(int n);
     void insertRow(const GoodsRow &r) const;
-    QString goodsCode(int n, const BillHeader &h, const GoodsSelection &s, const GoodsRow &r) const;
-    void createOlderGoods(const BillHeader &h, const GoodsSelection &s, const GoodsRow &r, const QString &code,
+    QString goodsCode(int n, const bills::BillHeader &h, const GoodsSelection &s, const GoodsRow &r) const;
+    void createOlderGoods(const bills::BillHeader &h, const GoodsSelection &s, const GoodsRow &r, const QString &code,
                           QStringList &messages) const;
 
     QSqlDatabase db_;

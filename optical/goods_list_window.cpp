@@ -305,28 +305,28 @@ void GoodsListWindow::setupList(const GoodsListMember &m)
     });
 }
 
-void GoodsListWindow::setHeader(const BillHeader &h)
+void GoodsListWindow::setHeader(const bills::BillHeader &h)
 {
     given_ = h;
     headerGiven_ = true;
 }
 
-BillHeader GoodsListWindow::header() const
+bills::BillHeader GoodsListWindow::header() const
 {
-    BillHeader h;
+    bills::BillHeader h;
     h.billNo = Edit_djbh->text();
-    h.billDate = DateTimePicker_billdate->date();
+    h.date = DateTimePicker_billdate->date();
     h.roomName = Edit_kfname->text();
     h.roomId = Edit_kfbh->text();
-    h.supplierName = Edit_dwname->text();
-    h.supplierId = Edit_dwbh->text();
+    h.partnerName = Edit_dwname->text();
+    h.partnerId = Edit_dwbh->text();
     h.handler = Edit_jsr->text();
     h.note = Edit_bz->text();
-    h.importNo = m_.importBox ? Edit_drddbh->text() : QString();
+    h.importBill = m_.importBox ? Edit_drddbh->text() : QString();
     h.internalReturn = m_.internalReturnBox && CheckBox1->isChecked();
-    h.returnRoom = codeOf(ComboBox_thkf->currentText().trimmed());
+    h.returnRoomId = codeOf(ComboBox_thkf->currentText().trimmed());
     h.otherRoomName = Edit_rkkfname->text();
-    h.otherRoom = Edit_rkfbh->text();
+    h.otherRoomId = Edit_rkfbh->text();
     h.sourceBill = Edit_ck_billno->text();
     return h;
 }
@@ -377,22 +377,22 @@ void GoodsListWindow::listShown()
 {
     windowKey_ = windowKey(this, m_.className);
     // The opener's header; a window opened without one starts on an empty header.
-    const BillHeader h = headerGiven_ ? given_ : BillHeader();
+    const bills::BillHeader h = headerGiven_ ? given_ : bills::BillHeader();
     Edit_djbh->setText(h.billNo);
-    DateTimePicker_billdate->setDate(h.billDate.isValid() ? h.billDate : QDate::currentDate());
+    DateTimePicker_billdate->setDate(h.date.isValid() ? h.date : QDate::currentDate());
     Edit_kfname->setText(h.roomName);
     Edit_kfbh->setText(h.roomId);
-    Edit_dwname->setText(h.supplierName);
-    Edit_dwbh->setText(h.supplierId);
+    Edit_dwname->setText(h.partnerName);
+    Edit_dwbh->setText(h.partnerId);
     Edit_jsr->setText(h.handler);
     Edit_bz->setText(h.note);
     Edit_rkkfname->setText(h.otherRoomName);
-    Edit_rkfbh->setText(h.otherRoom);
+    Edit_rkfbh->setText(h.otherRoomId);
     Edit_ck_billno->setText(h.sourceBill);
     const QSqlDatabase db = conn();
     const QString headers = m_.config.orderSide ? QStringLiteral("buhuo_bill") : QStringLiteral("store_bill");
     // A stored batch bill names the supplier of its goods.
-    if (m_.supplierPicker != SupplierSearch::None && h.supplierId.trimmed().isEmpty())
+    if (m_.supplierPicker != SupplierSearch::None && h.partnerId.trimmed().isEmpty())
         showStoredSupplier(db, headers, h.billNo, Edit_dwname, Edit_dwbh);
     if (m_.internalReturnBox) {
         fillRooms(ComboBox_thkf, db);

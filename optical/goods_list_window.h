@@ -72,8 +72,8 @@ class GoodsListWindow : public ui::DialogWindow {
 public:
     GoodsListWindow(QWidget *parent, bool enterAsTab);
 
-    void setHeader(const BillHeader &h);
-    BillHeader header() const;
+    void setHeader(const bills::BillHeader &h);
+    bills::BillHeader header() const;
     GoodsSelection selection() const;
     GoodsList list() const;
     const GoodsListMember &member() const { return m_; }
@@ -125,7 +125,7 @@ private:
     GoodsListMember m_;
     QString windowKey_;
     bool headerGiven_ = false;
-    BillHeader given_;
+    bills::BillHeader given_;
 };
 
 } // namespace optical

@@ -1,5 +1,4 @@
 #include "optical/lens_grid.h"
-#include "bills/stored_bill.h"
 #include "optical/bill_head.h"
 #include "optical/text_file.h"
 #include "platform/db/db.h"
@@ -262,7 +261,7 @@ void LensGrid::sumRangeQuantities()
     t.commit();
 }
 
-QStringList LensGrid::check(const BillHeader &h, const LensSelection &s, int *filled) const
+QStringList LensGrid::check(const bills::BillHeader &h, const LensSelection &s, int *filled) const
 {
     QStringList lines;
     int count = 0;
@@ -348,138 +347,99 @@ void LensGrid::updateRangePrices(const QList<LensRange> &ranges, const QString &
     Q_UNUSED(messages);
 }
 
-LensGrid::SubmitResult LensGrid::submit(const BillHeader &h, const LensSelection &s, const QString &billNo,
-                                        bool overwrite, const QString &year)
+QList<LensGrid::Line> LensGrid::buildLines(const bills::BillHeader &h, const LensSelection &s, const QString &billNo,
+                                          QStringList &messages) const
 {
-    SubmitResult res;
-    res.billNo = billNo.trimmed();
-    if (res.billNo.isEmpty())
-        throw db::Error(cfg_.orderSide ? QStringLiteral("定单号为空,无法保存定单!")
-                                       : QStringLiteral("单据编号为空,无法保存单据!"));
-    if (!cfg_.orderSide && cfg_.kind == QLatin1String("1") && h.internalReturn && h.returnRoom.trimmed().isEmpty())
-        throw db::Error(QStringLiteral("退货库房不能为空,请重新选择"));
-
-    struct Line {
-        LensCode code;
-        QString sphere, cylinder;
-        db::Decimal qty, price;
-    };
     QList<Line> lines;
-    const QList<Row> rs = rows();
-    // Everything is checked before anything is written.
-    for (const Row &row : rs) {
+    for (const Row &row : rows()) {
         for (const QString &c : columns()) {
             const Cell cell = parseCell(row.cells.value(c));
             if (cell.empty)
                 continue;
             const QString z = cylinderText(c);
             const LensCode code = lensCode(h, s, row.jsds, z);
+            const QString label = cellLabel(row.jsds, z, code.materialId);
             if (!goodsExists(db_, code.materialId))
-                throw db::Error(cellLabel(row.jsds, z, code.materialId) +
-                                QStringLiteral("不存在,请手工添加后再进行校验,插入失败!"));
+                throw db::Error(label + QStringLiteral("不存在,请手工添加后再进行校验,插入失败!"));
             if (cell.qty.isEmpty() || cell.price.isEmpty()) {
-                res.messages << code.materialId + QStringLiteral("的位置还没有填写价格或数量信息,入库失败!");
+                messages << code.materialId + QStringLiteral("的位置还没有填写价格或数量信息,入库失败!");
                 continue;
             }
             const auto q = number(cell.qty);
             const auto p = number(cell.price);
             if (!q || *q <= db::Decimal())
-                throw db::Error(cellLabel(row.jsds, z, code.materialId) +
-                                QStringLiteral("的数量“%1”不是大于0的数字,提交失败!").arg(cell.qty));
+                throw db::Error(label + QStringLiteral("的数量“%1”不是大于0的数字,提交失败!").arg(cell.qty));
             if (!p || *p < db::Decimal())
-                throw db::Error(cellLabel(row.jsds, z, code.materialId) +
-                                QStringLiteral("的价格“%1”不是数字,提交失败!").arg(cell.price));
+                throw db::Error(label + QStringLiteral("的价格“%1”不是数字,提交失败!").arg(cell.price));
             if (!db::Decimal::lineMoney(*q, *p))
-                throw db::Error(cellLabel(row.jsds, z, code.materialId) + QStringLiteral("：") +
-                                db::Decimal::lineMoneyText(cell.qty, cell.price) + QStringLiteral(",提交失败!"));
-            lines << Line{code, row.jsds, z, *q, *p};
+                throw db::Error(label + QStringLiteral("：") + db::Decimal::lineMoneyText(cell.qty, cell.price) +
+                                QStringLiteral(",提交失败!"));
+            Line l{row.jsds, z, {}};
+            l.line.materialId = code.materialId;
+            l.line.amount = *q;
+            l.line.unitPrice = *p;
+            l.line.unit = cfg_.unit;
+            l.line.qj = cfg_.olderCode ? QString() : code.qj;
+            l.line.zj = cfg_.olderCode ? QString() : code.zj;
+            l.line.note = cfg_.lineNote + billNo;
+            lines << l;
         }
     }
+    return lines;
+}
 
+LensGrid::SubmitResult LensGrid::submit(const bills::BillHeader &h, const LensSelection &s, const QString &billNo,
+                                        bool overwrite, const QString &year)
+{
+    SubmitResult res;
+    res.billNo = submitNumber(cfg_, billNo);
+    requireReturnRoom(cfg_, h);
+    // Everything is checked before anything is written.
+    const QList<Line> lines = buildLines(h, s, res.billNo, res.messages);
     if (cfg_.keepBillWhenEmpty && lines.isEmpty())
         throw db::Error(QStringLiteral("表格中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));
-    db::Transaction t(db_);
-    if (cfg_.requireWritable)
-        cfg_.requireWritable(db_, res.billNo);
-    // A stored bill that another workstation submitted since these rows were read from it (or last written to it)
-    // is not overwritten: db::RecordChanged names who submitted it.
-    db::RowStamp billStamp;
-    if (!cfg_.orderSide)
-        billStamp = openStoredBill(db_, res.billNo, cfg_.cellTable, key_, overwrite);
-    const QString lineTable = cfg_.orderSide ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");
-    QStringList touched;
-    if (cfg_.returnStock) {
-        // A return may take what the room holds, plus what this bill's old lines already took out of it.
-        for (const Line &l : lines) {
-            db::Decimal have = roomStock(db_, h.roomId, l.code.materialId);
-            if (overwrite)
-                have += db::Decimal::fromVariant(db::scalar(
-                    db_, QStringLiteral("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = ?"),
-                    {res.billNo, l.code.materialId}));
-            if (cfg_.heldElsewhere)
-                have -= cfg_.heldElsewhere(db_, h.roomId, l.code.materialId, res.billNo);
-            if (have < l.qty)
-                throw db::Error(QStringLiteral("库存不足：商品 %1 在库房 %2 现有 %3，需要 %4")
-                                    .arg(l.code.materialId, h.roomId.trimmed(), have.toString(), l.qty.toString()),
-                                QStringLiteral("E09"));
-        }
-    }
+    QList<bills::BillLine> posted;
     QStringList keep;
-    for (const Line &l : lines)
-        keep << l.code.materialId;
-    if (cfg_.orderSide) {
-        touched = bills::lineGoods(db_, lineTable, res.billNo);
-        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(lineTable), {res.billNo});
-    } else if (overwrite) {
-        touched = dropOtherLines(db_, lineTable, res.billNo, keep);
+    for (const Line &l : lines) {
+        posted << l.line;
+        keep << l.line.materialId;
+    }
+
+    db::Transaction t(db_);
+    BatchPosting post(db_, cfg_, key_, cfg_.cellTable, res.billNo);
+    post.open(overwrite);
+    // A return may take what the room holds, plus what this bill's old lines already took out of it.
+    post.checkStock(h.roomId, posted, overwrite);
+    post.replaceLines(keep, overwrite);
+    if (overwrite && !cfg_.orderSide)
         db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {res.billNo});
-    }
-    BatchMarks marks{s.classCode, s.variety, QString::number(s.myopia)};
-    marks.batch = cfg_.batchMarks;
+    if (!lines.isEmpty())
+        post.writeHeader(withBatchMarks(h, s.classCode, s.variety, QString::number(s.myopia)));
     const QList<LensRange> rangeList = ranges();
-    if (!lines.isEmpty()) {
-        if (cfg_.orderSide && cfg_.writeHeader)
-            cfg_.writeHeader(db_, res.billNo, h, marks);
-        else if (cfg_.orderSide)
-            ensureOrderHeader(db_, res.billNo, cfg_.kind, h, marks);
-        else
-            ensureStoreHeader(db_, res.billNo, cfg_.kind, cfg_.kclx, h, marks);
-    }
     for (const Line &l : lines) {
         if (cfg_.pricesToCatalogue)
-            updateRangePrices(rangeList, l.sphere, l.cylinder, l.code.materialId, res.messages);
-        writeLine(db_, lineTable, res.billNo, l.code.materialId,
-                  {cfg_.olderCode ? QString() : l.code.qj, cfg_.olderCode ? QString() : l.code.zj, cfg_.unit,
-                   cfg_.lineNote + res.billNo, l.qty, l.price});
-        touched << l.code.materialId;
-        ++res.saved;
+            updateRangePrices(rangeList, l.sphere, l.cylinder, l.line.materialId, res.messages);
+        post.writeLine(l.line);
     }
-    if (!cfg_.orderSide) {
-        if (!lines.isEmpty() || overwrite)
-            updateSettlement(db_, res.billNo);
-        if (!lines.isEmpty() && !cfg_.rangeCopy.isEmpty()) {
-            QVariantList p;
-            const QString w = where(p);
-            const QString cols = cfg_.rangeCopy.join(", ");
-            db::exec(db_,
-                     QStringLiteral("INSERT INTO jpjgb (bill_id, %1) SELECT ?, %1 FROM %2 WHERE %3 ORDER BY id")
-                         .arg(cols, cfg_.rangeTable, w),
-                     QVariantList{res.billNo} + p);
-        }
-        recountGoods(db_, h.roomId, touched, year);
-        stripWithin();
-        QVariantList p;
-        const QString w = where(p);
-        markRowsWritten(db_, res.billNo, billStamp, cfg_.cellTable, w, p);
-    } else {
-        // An order moves no stock; the recount only brings the derived prices of the goods whose catalogue prices the
-        // ranges changed in line with their catalogue row.
-        recountGoods(db_, h.roomId, touched, year);
-        stripWithin();
-    }
+    if (!lines.isEmpty() && !cfg_.orderSide && !cfg_.rangeCopy.isEmpty())
+        copyRanges(res.billNo);
+    post.finish(h.roomId, year, overwrite);
+    stripWithin();
     t.commit();
+    res.saved = post.saved();
     res.messages << QStringLiteral("共有%1个数据保存入库!").arg(res.saved);
     return res;
+}
+
+void LensGrid::copyRanges(const QString &billNo) const
+{
+    QVariantList p;
+    const QString w = where(p);
+    const QString cols = cfg_.rangeCopy.join(", ");
+    db::exec(db_,
+             QStringLiteral("INSERT INTO jpjgb (bill_id, %1) SELECT ?, %1 FROM %2 WHERE %3 ORDER BY id")
+                 .arg(cols, cfg_.rangeTable, w),
+             QVariantList{billNo} + p);
 }
 
 QList<QMap<QString, QString>> LensGrid::parseFile(const QStringList &lines) const
@@ -592,7 +552,7 @@ bool LensGrid::importStoredOrder(const QString &orderNo, const QString &classCod
     return true;
 }
 
-int LensGrid::loadProviderRanges(const BillHeader &h, const LensSelection &s)
+int LensGrid::loadProviderRanges(const bills::BillHeader &h, const LensSelection &s)
 {
     db::Transaction t(db_);
     QVariantList p;
@@ -602,7 +562,7 @@ int LensGrid::loadProviderRanges(const BillHeader &h, const LensSelection &s)
                             QStringLiteral("SELECT q_begin, q_end, z_begin, z_end, jylsj, xjjg, phjg, jj FROM "
                                            "provider_jpfwb WHERE provider_id = ? AND jppz_id = ? AND class_id = ? "
                                            "ORDER BY id"),
-                            {h.supplierId.trimmed(), s.variety, s.classCode});
+                            {h.partnerId.trimmed(), s.variety, s.classCode});
     QList<QVariantList> rows;
     while (r.next()) {
         QVariantList v;
@@ -622,11 +582,11 @@ int LensGrid::loadProviderRanges(const BillHeader &h, const LensSelection &s)
     return int(rows.size());
 }
 
-LensCode LensGrid::lensCode(const BillHeader &h, const LensSelection &s, const QString &sphere,
+LensCode LensGrid::lensCode(const bills::BillHeader &h, const LensSelection &s, const QString &sphere,
                             const QString &cylinder) const
 {
-    return cfg_.olderCode ? BuildOlderLensMaterialId(s.classCode, h.supplierId, s.variety, s.myopia, sphere, cylinder)
-                          : BuildLensMaterialId(s.classCode, h.supplierId, s.variety, s.myopia, sphere, cylinder);
+    return cfg_.olderCode ? BuildOlderLensMaterialId(s.classCode, h.partnerId, s.variety, s.myopia, sphere, cylinder)
+                          : BuildLensMaterialId(s.classCode, h.partnerId, s.variety, s.myopia, sphere, cylinder);
 }
 
 void loadStoredLensBill(const QSqlDatabase &db, const QString &billNo, const WorkKey &key)

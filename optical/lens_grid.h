@@ -19,13 +19,10 @@
 
 namespace optical {
 
-struct LensGridConfig {
+// The bill (kind, movement type, side, stock rule, header writer) is the PostingConfig part.
+struct LensGridConfig : PostingConfig {
     QString cellTable;     // jptypetmp | buhuo_jptypetmp
     QString rangeTable;    // jpjgtmp | buhuo_jpjgtmp
-    bool orderSide = false;
-    QString kind;          // store_bill.flag, or buhuo_bill.flag on the order side
-    QString kclx;          // movement type of the store bill
-    bool returnStock = false; // the room's stock must cover each quantity (returns)
     QString lineNote;      // note of a line: this text followed by the number
     QStringList rangeCopy; // jpjgb columns copied from the ranges at submit (store side)
     QString importFlag;    // buhuo_bill.flag of the stored lists the import takes over ("1" orders, "2" returns)
@@ -36,20 +33,9 @@ struct LensGridConfig {
     bool wideRows = false;     // 新生成表 gives 41 sphere rows, 0.25 included
     bool olderCode = false;    // the older lens code (BuildOlderLensMaterialId) and lines without qj/zj
     QString unit = QStringLiteral("副"); // unit of every line
-    bool batchMarks = true;    // the header is marked as a batch bill (plbz and the class, variety, myopia)
     bool pricesToCatalogue = true; // the submit writes the ranges' prices into the catalogue
-    bool keepBillWhenEmpty = false; // a submit without a single cell to save leaves a stored bill as it is
     // Replenishment documents configure the rest; the defaults keep the members above as they are.
     QString priceColumn = QStringLiteral("jj"); // range price put onto the cells and into the range amounts
-    // Writes (or finds) the document header inside the submit's transaction; empty: ensureOrderHeader.
-    std::function<void(const QSqlDatabase &, const QString &billNo, const BillHeader &, const BatchMarks &)> writeHeader;
-    // Quantity of a goods that other open documents already take out of the room; subtracted from its stock.
-    std::function<db::Decimal(const QSqlDatabase &, const QString &roomId, const QString &materialId,
-                              const QString &billNo)>
-        heldElsewhere;
-    // Refuses a submit to a document that may not change (another kind's number, an imported document); runs first
-    // in the submit's transaction.
-    std::function<void(const QSqlDatabase &, const QString &billNo)> requireWritable;
 
     static LensGridConfig receipt(); // 镜片批量入库
     static LensGridConfig returns(); // 批量镜片退货
@@ -98,7 +84,7 @@ public:
     void sumRangeQuantities();
 
     // 校验: one line per fault; filled = the number of filled cells.
-    QStringList check(const BillHeader &h, const LensSelection &s, int *filled) const;
+    QStringList check(const bills::BillHeader &h, const LensSelection &s, int *filled) const;
 
     // Whether a submit writes a new bill or overwrites the header's: new when the rows were never submitted or were
     // submitted as another bill.
@@ -111,7 +97,7 @@ public:
     // Writes the bill billNo (overwrite: its old lines and ranges go first). Refusals (a missing code, a quantity or
     // price that is not a number, a quantity of 0, a return beyond the room's stock, an internal return without a
     // return room, an empty order number) throw db::Error before anything stays written.
-    SubmitResult submit(const BillHeader &h, const LensSelection &s, const QString &billNo, bool overwrite,
+    SubmitResult submit(const bills::BillHeader &h, const LensSelection &s, const QString &billNo, bool overwrite,
                         const QString &year);
 
     // A text file into the cells (header line: jsds and the cylinders; then one line per sphere row). The file is read
@@ -126,14 +112,25 @@ public:
 
     // Order side: the supplier's price ranges (provider_jpfwb) of the class and variety as this order's ranges.
     bool hasRanges() const;
-    int loadProviderRanges(const BillHeader &h, const LensSelection &s);
+    int loadProviderRanges(const bills::BillHeader &h, const LensSelection &s);
 
 private:
+    // A filled cell to post: its goods and line.
+    struct Line {
+        QString sphere, cylinder;
+        bills::BillLine line;
+    };
+    // The cells checked and turned into lines (a cell without quantity or price is left out with a message); the
+    // first fault refuses the submit.
+    QList<Line> buildLines(const bills::BillHeader &h, const LensSelection &s, const QString &billNo,
+                           QStringList &messages) const;
     QString where(QVariantList &params) const { return key_.where(params); }
     void stripWithin() const;
+    // The ranges kept with the stored bill (jpjgb), the configured columns.
+    void copyRanges(const QString &billNo) const;
     void updateRangePrices(const QList<LensRange> &ranges, const QString &sphere, const QString &cylinder,
                            const QString &code, QStringList &messages) const;
-    LensCode lensCode(const BillHeader &h, const LensSelection &s, const QString &sphere, const QString &cylinder) const;
+    LensCode lensCode(const bills::BillHeader &h, const LensSelection &s, const QString &sphere, const QString &cylinder) const;
 
     QSqlDatabase db_;
     LensGridConfig cfg_;

@@ -347,28 +347,28 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
     });
 }
 
-void LensGridWindow::setHeader(const BillHeader &h)
+void LensGridWindow::setHeader(const bills::BillHeader &h)
 {
     given_ = h;
     headerGiven_ = true;
 }
 
-BillHeader LensGridWindow::header() const
+bills::BillHeader LensGridWindow::header() const
 {
-    BillHeader h;
+    bills::BillHeader h;
     h.billNo = Edit_djbh->text();
-    h.billDate = DateTimePicker_billdate->date();
+    h.date = DateTimePicker_billdate->date();
     h.roomName = Edit_kfname->text();
     h.roomId = Edit_kfbh->text();
-    h.supplierName = Edit_dwname->text();
-    h.supplierId = Edit_dwbh->text();
+    h.partnerName = Edit_dwname->text();
+    h.partnerId = Edit_dwbh->text();
     h.handler = Edit_jsr->text();
     h.note = Edit_bz->text();
-    h.importNo = Edit_drddbh->text();
+    h.importBill = Edit_drddbh->text();
     h.internalReturn = m_.internalReturnBox && CheckBox1->isChecked();
-    h.returnRoom = codeOf(ComboBox_thkf->currentText().trimmed());
+    h.returnRoomId = codeOf(ComboBox_thkf->currentText().trimmed());
     h.otherRoomName = Edit_rkkfname->text();
-    h.otherRoom = Edit_rkfbh->text();
+    h.otherRoomId = Edit_rkfbh->text();
     h.sourceBill = Edit_ck_billno->text();
     if (ComboBox_jgbz && ComboBox_jgbz->currentIndex() >= 0)
         h.priceBasis = ComboBox_jgbz->currentText().left(1);
@@ -422,22 +422,22 @@ void LensGridWindow::gridShown()
 {
     windowKey_ = windowKey(this, m_.className);
     // The opener's header; a window opened without one starts on an empty header.
-    const BillHeader h = headerGiven_ ? given_ : BillHeader();
+    const bills::BillHeader h = headerGiven_ ? given_ : bills::BillHeader();
     Edit_djbh->setText(h.billNo);
-    DateTimePicker_billdate->setDate(h.billDate.isValid() ? h.billDate : QDate::currentDate());
+    DateTimePicker_billdate->setDate(h.date.isValid() ? h.date : QDate::currentDate());
     Edit_kfname->setText(h.roomName);
     Edit_kfbh->setText(h.roomId);
-    Edit_dwname->setText(h.supplierName);
-    Edit_dwbh->setText(h.supplierId);
+    Edit_dwname->setText(h.partnerName);
+    Edit_dwbh->setText(h.partnerId);
     Edit_jsr->setText(h.handler);
     Edit_bz->setText(h.note);
     Edit_rkkfname->setText(h.otherRoomName);
-    Edit_rkfbh->setText(h.otherRoom);
+    Edit_rkfbh->setText(h.otherRoomId);
     Edit_ck_billno->setText(h.sourceBill);
 
     const QSqlDatabase db = conn();
     // A stored batch bill names the supplier of its lenses.
-    if (m_.supplierPicker != SupplierSearch::None && h.supplierId.trimmed().isEmpty())
+    if (m_.supplierPicker != SupplierSearch::None && h.partnerId.trimmed().isEmpty())
         showStoredSupplier(db, m_.storedHeaders, h.billNo, Edit_dwname, Edit_dwbh);
     if (m_.internalReturnBox) {
         fillRooms(ComboBox_thkf, db);

@@ -80,8 +80,8 @@ public:
     LensGridWindow(QWidget *parent, bool enterAsTab);
 
     // The opener's header (bill number, date, room, supplier, handler, note).
-    void setHeader(const BillHeader &h);
-    BillHeader header() const;
+    void setHeader(const bills::BillHeader &h);
+    bills::BillHeader header() const;
     LensSelection selection() const;
     LensGrid grid() const;
     const LensGridMember &member() const { return m_; }
@@ -141,7 +141,7 @@ private:
     LensGridMember m_;
     QString windowKey_;
     bool headerGiven_ = false;
-    BillHeader given_;
+    bills::BillHeader given_;
 };
 
 } // namespace optical

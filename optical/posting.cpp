@@ -18,9 +18,9 @@ QVariant orNull(const QString &s) { return s.isEmpty() ? QVariant(QMetaType(QMet
 
 } // namespace
 
-void ensureStoreHeader(const QSqlDatabase &db, const QString &billNo, const QString &kind, const QString &kclx,
-                       const BillHeader &h, const BatchMarks &m)
+void ensureStoreHeader(const QSqlDatabase &db, const bills::BillHeader &h)
 {
+    const QString billNo = h.billNo.trimmed(), kind = h.flag;
     if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ? AND flag = ?"),
                    {billNo, kind}).toInt() > 0)
         return;
@@ -34,12 +34,12 @@ void ensureStoreHeader(const QSqlDatabase &db, const QString &billNo, const QStr
                                 "plclass_id, pljsysflag, plpzflag, bill_id, provide_id, handle_man, note, jzflag, "
                                 "jzbfje, wjzbfje, input_date, roomout_id, roomout_bill_id) VALUES (?, ?, ?, ?, ?, ?, ?, "
                                 "?, ?, ?, ?, ?, ?, ?, '0', 0, 0, ?, ?, ?)"),
-                 {h.roomId, internal ? orNull(h.returnRoom) : orNull(QString()),
-                  internal ? QVariant(QStringLiteral("1")) : orNull(QString()), orNull(h.importNo.trimmed()), kind,
-                  kclx, m.batch ? QVariant(QStringLiteral("1")) : orNull(QString()),
-                  m.batch ? QVariant(m.classCode) : orNull(QString()), m.batch ? orNull(m.myopia) : orNull(QString()),
-                  m.batch ? QVariant(m.variety) : orNull(QString()), billNo, h.supplierId, h.handler, h.note,
-                  todayText(), orNull(h.otherRoom.trimmed()), orNull(h.sourceBill.trimmed())});
+                 {h.roomId, internal ? orNull(h.returnRoomId) : orNull(QString()),
+                  internal ? QVariant(QStringLiteral("1")) : orNull(QString()), orNull(h.importBill.trimmed()), kind,
+                  h.kclx, h.batch ? QVariant(QStringLiteral("1")) : orNull(QString()),
+                  h.batch ? QVariant(h.classCode) : orNull(QString()), h.batch ? orNull(h.myopia) : orNull(QString()),
+                  h.batch ? QVariant(h.variety) : orNull(QString()), billNo, h.partnerId, h.handler, h.note,
+                  todayText(), orNull(h.otherRoomId.trimmed()), orNull(h.sourceBill.trimmed())});
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::Unique)
             throw db::Error(kDuplicate);
@@ -47,9 +47,9 @@ void ensureStoreHeader(const QSqlDatabase &db, const QString &billNo, const QStr
     }
 }
 
-void ensureOrderHeader(const QSqlDatabase &db, const QString &billNo, const QString &kind, const BillHeader &h,
-                       const BatchMarks &m)
+void ensureOrderHeader(const QSqlDatabase &db, const bills::BillHeader &h)
 {
+    const QString billNo = h.billNo.trimmed(), kind = h.flag;
     if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM buhuo_bill WHERE bill_id = ? AND flag = ?"),
                    {billNo, kind}).toInt() > 0)
         return;
@@ -60,8 +60,121 @@ void ensureOrderHeader(const QSqlDatabase &db, const QString &billNo, const QStr
              QStringLiteral("INSERT INTO buhuo_bill (room_id, flag, plbz, plclass_id, pljsysflag, plpzflag, bill_id, "
                             "provide_id, handle_man, note, jzflag, jzbfje, wjzbfje, input_date) VALUES (?, ?, '1', ?, "
                             "?, ?, ?, ?, ?, ?, '0', 0, 0, ?)"),
-             {h.roomId, kind, m.classCode, orNull(m.myopia), m.variety, billNo, h.supplierId, h.handler, h.note,
+             {h.roomId, kind, h.classCode, orNull(h.myopia), h.variety, billNo, h.partnerId, h.handler, h.note,
               todayText()});
+}
+
+QString PostingConfig::lineTable() const
+{
+    return orderSide ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");
+}
+
+QString submitNumber(const PostingConfig &c, const QString &billNo)
+{
+    const QString no = billNo.trimmed();
+    if (no.isEmpty())
+        throw db::Error(c.orderSide ? QStringLiteral("定单号为空,无法保存定单!")
+                                    : QStringLiteral("单据编号为空,无法保存单据!"));
+    return no;
+}
+
+void requireReturnRoom(const PostingConfig &c, const bills::BillHeader &h)
+{
+    if (!c.orderSide && c.kind == QLatin1String("1") && h.internalReturn && h.returnRoomId.trimmed().isEmpty())
+        throw db::Error(QStringLiteral("退货库房不能为空,请重新选择"));
+}
+
+bills::BillHeader withBatchMarks(bills::BillHeader h, const QString &classCode, const QString &variety,
+                                 const QString &myopia)
+{
+    h.batch = true;
+    h.classCode = classCode;
+    h.variety = variety;
+    h.myopia = myopia;
+    return h;
+}
+
+BatchPosting::BatchPosting(QSqlDatabase db, const PostingConfig &config, WorkKey key, QString rowTable,
+                           QString billNo)
+    : db_(std::move(db)), cfg_(config), key_(std::move(key)), rowTable_(std::move(rowTable)),
+      billNo_(std::move(billNo))
+{
+}
+
+void BatchPosting::open(bool overwrite)
+{
+    if (cfg_.requireWritable)
+        cfg_.requireWritable(db_, billNo_);
+    if (!cfg_.orderSide)
+        stamp_ = openStoredBill(db_, billNo_, rowTable_, key_, overwrite);
+}
+
+void BatchPosting::checkStock(const QString &roomId, const QList<bills::BillLine> &wanted, bool overwrite) const
+{
+    if (!cfg_.returnStock)
+        return;
+    for (const bills::BillLine &l : wanted) {
+        db::Decimal have = roomStock(db_, roomId, l.materialId);
+        if (overwrite)
+            have += db::Decimal::fromVariant(db::scalar(
+                db_, QStringLiteral("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = ?"),
+                {billNo_, l.materialId}));
+        if (cfg_.heldElsewhere)
+            have -= cfg_.heldElsewhere(db_, roomId, l.materialId, billNo_);
+        if (have < l.amount)
+            throw db::Error(QStringLiteral("库存不足：商品 %1 在库房 %2 现有 %3，需要 %4")
+                                .arg(l.materialId, roomId.trimmed(), have.toString(), l.amount.toString()),
+                            QStringLiteral("E09"));
+    }
+}
+
+void BatchPosting::replaceLines(const QStringList &keep, bool overwrite)
+{
+    if (cfg_.orderSide) {
+        touched_ << bills::lineGoods(db_, cfg_.lineTable(), billNo_);
+        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(cfg_.lineTable()), {billNo_});
+    } else if (overwrite) {
+        touched_ << dropOtherLines(db_, cfg_.lineTable(), billNo_, keep);
+    }
+}
+
+void BatchPosting::writeHeader(const bills::BillHeader &h)
+{
+    if (headerWritten_)
+        return;
+    bills::BillHeader head = h;
+    head.billNo = billNo_;
+    head.flag = cfg_.kind;
+    head.kclx = cfg_.kclx;
+    head.batch = cfg_.batchMarks;
+    if (cfg_.orderSide && cfg_.writeHeader)
+        cfg_.writeHeader(db_, head);
+    else if (cfg_.orderSide)
+        ensureOrderHeader(db_, head);
+    else
+        ensureStoreHeader(db_, head);
+    headerWritten_ = true;
+}
+
+void BatchPosting::writeLine(const bills::BillLine &l)
+{
+    optical::writeLine(db_, cfg_.lineTable(), billNo_, l);
+    touched_ << l.materialId;
+    ++saved_;
+}
+
+void BatchPosting::finish(const QString &roomId, const QString &year, bool overwrite)
+{
+    // An order moves no stock; its recount only brings the derived prices of the goods it created or whose catalogue
+    // prices it changed in line with their catalogue row.
+    if (!cfg_.orderSide && (headerWritten_ || overwrite))
+        updateSettlement(db_, billNo_);
+    recountGoods(db_, roomId, touched_, year);
+    if (!cfg_.orderSide) {
+        QVariantList p;
+        const QString w = key_.where(p);
+        markRowsWritten(db_, billNo_, stamp_, rowTable_, w, p);
+    }
 }
 
 db::RowStamp claimStoredBill(const QSqlDatabase &db, const QString &billNo, const QString &rowTable,
@@ -112,12 +225,12 @@ void recountGoods(const QSqlDatabase &db, const QString &roomId, QStringList goo
     }
 }
 
-void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &billNo, const QString &materialId,
-               const LineValues &v)
+void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &billNo, const bills::BillLine &l)
 {
-    const db::Decimal money = (v.qty * v.price).r2();
-    const QVariantList values{orNull(v.qj),          orNull(v.zj),          v.qty.toVariant(), v.price.toVariant(),
-                              orNull(v.unit),        orNull(v.note),        money.toVariant(), money.toVariant()};
+    const db::Decimal money = l.money();
+    const QString &materialId = l.materialId;
+    const QVariantList values{orNull(l.qj),   orNull(l.zj),   l.amount.toVariant(), l.unitPrice.toVariant(),
+                              orNull(l.unit), orNull(l.note), money.toVariant(),    money.toVariant()};
     const int n = db::exec(db,
                            QStringLiteral("UPDATE %1 SET qj = ?, zj = ?, amount = ?, unit_price = ?, unit = ?, note = ?, "
                                           "fact_money = ?, total_money = ? WHERE bill_id = ? AND material_id = ?")

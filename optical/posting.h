@@ -1,31 +1,88 @@
 // What every grid and list writes when it submits: the batch header (store_bill or buhuo_bill), the settlement
 // columns of a store bill, and the stock recount of the goods it touched. All of it runs inside the caller's
-// transaction.
+// transaction. A submit is a short sequence of the steps of BatchPosting, which its PostingConfig chooses.
 #pragma once
+#include "database/records/bill.h"
 #include "optical/work_key.h"
 #include "platform/db/decimal.h"
 #include "platform/db/record_stamp.h"
 
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace optical {
 
-// The batch marks of a header.
-struct BatchMarks {
-    QString classCode;   // plclass_id
-    QString variety;     // plpzflag
-    QString myopia;      // pljsysflag ("0"/"1"; empty for goods lists)
-    bool batch = true;   // false: a plain header (no plbz, plclass_id, plpzflag, pljsysflag), as the older transfers write
+// The bill a grid or list writes and the rules its submit follows; the grid and list configurations extend it.
+struct PostingConfig {
+    bool orderSide = false;    // buhuo_bill and buhuo_bill_list (orders and documents), else store_bill
+    QString kind;              // store_bill.flag / buhuo_bill.flag
+    QString kclx;              // movement type of the store bill
+    bool returnStock = false;  // the room's stock must cover each quantity (returns)
+    bool batchMarks = true;    // the header is marked as a batch bill (plbz and the class, variety, myopia)
+    bool keepBillWhenEmpty = false; // a submit without a single line to save leaves a stored bill as it is
+    // Writes (or finds) the document header inside the submit's transaction; empty: ensureOrderHeader.
+    std::function<void(const QSqlDatabase &, const bills::BillHeader &)> writeHeader;
+    // Quantity of a goods that other open documents already take out of the room; subtracted from its stock.
+    std::function<db::Decimal(const QSqlDatabase &, const QString &roomId, const QString &materialId,
+                              const QString &billNo)>
+        heldElsewhere;
+    // Refuses a submit to a document that may not change (another kind's number, an imported document); runs first
+    // in the submit's transaction.
+    std::function<void(const QSqlDatabase &, const QString &billNo)> requireWritable;
+
+    QString lineTable() const; // store_bill_list | buhuo_bill_list
 };
 
-// Inserts the batch header of a store bill (kind = flag, kclx = movement type) unless one with that number and kind
-// exists. A number held by another bill is refused with "可能有重复单号已经存在，主单保存失败,请重新操作!".
-void ensureStoreHeader(const QSqlDatabase &db, const QString &billNo, const QString &kind, const QString &kclx,
-                       const BillHeader &h, const BatchMarks &m);
-// The same for an order to a manufacturer (buhuo_bill, kind "1").
-void ensureOrderHeader(const QSqlDatabase &db, const QString &billNo, const QString &kind, const BillHeader &h,
-                       const BatchMarks &m);
+// The number a submit writes, trimmed; an empty one is refused ("定单号为空,无法保存定单!" on the order side).
+QString submitNumber(const PostingConfig &c, const QString &billNo);
+// An internal return's stock-in names the room the goods go back from: "退货库房不能为空,请重新选择".
+void requireReturnRoom(const PostingConfig &c, const bills::BillHeader &h);
+// h marked as a batch bill of the chosen class, variety and (lens grids) myopia.
+bills::BillHeader withBatchMarks(bills::BillHeader h, const QString &classCode, const QString &variety,
+                                 const QString &myopia = QString());
+
+// One submit of a grid or list as the bill billNo, inside the caller's transaction. The steps run in this order:
+// open → checkStock → replaceLines → writeHeader (once, before the first line) → writeLine … → finish.
+class BatchPosting {
+public:
+    BatchPosting(QSqlDatabase db, const PostingConfig &config, WorkKey key, QString rowTable, QString billNo);
+
+    // The bill may change (requireWritable); a bill that another bill took over is refused; a stored bill being
+    // overwritten is claimed for the key's work rows (db::RecordChanged names who submitted it since).
+    void open(bool overwrite);
+    // Returns: the room's stock (plus what the overwritten bill's lines took out of it, less what other documents
+    // hold) covers each wanted quantity, checked in the order given; a shortage is refused with E09.
+    void checkStock(const QString &roomId, const QList<bills::BillLine> &wanted, bool overwrite) const;
+    // The stored lines that go: every line of an order; on an overwritten store bill the lines of goods not in keep.
+    // Their goods are recounted at the end.
+    void replaceLines(const QStringList &keep, bool overwrite);
+    // The header: the bill's number and kind and the configured batch mark over h; written once.
+    void writeHeader(const bills::BillHeader &h);
+    bool headerWritten() const { return headerWritten_; }
+    void writeLine(const bills::BillLine &l);
+    int saved() const { return saved_; }
+    // The settlement of a written or overwritten store bill, the recount of every goods touched, and the work rows
+    // marked as this bill's at its stamp.
+    void finish(const QString &roomId, const QString &year, bool overwrite);
+
+private:
+    QSqlDatabase db_;
+    const PostingConfig &cfg_;
+    WorkKey key_;
+    QString rowTable_, billNo_;
+    db::RowStamp stamp_;
+    QStringList touched_;
+    bool headerWritten_ = false;
+    int saved_ = 0;
+};
+
+// Inserts the header h of a store bill (kind h.flag, movement type h.kclx, number h.billNo) with its batch marks
+// unless one with that number and kind exists. A number held by another bill is refused with
+// "可能有重复单号已经存在，主单保存失败,请重新操作!".
+void ensureStoreHeader(const QSqlDatabase &db, const bills::BillHeader &h);
+// The same for an order to a manufacturer (buhuo_bill, kind h.flag), always marked as a batch list.
+void ensureOrderHeader(const QSqlDatabase &db, const bills::BillHeader &h);
 // A submit over a stored batch bill, inside its transaction: the rows of rowTable that where picks carry the bill's
 // change counter from when they were read from it or last written to it (bill_version). The bill is claimed for
 // this submit, or db::RecordChanged names who submitted it since; returns the bill's new stamp.
@@ -45,12 +102,7 @@ void updateSettlement(const QSqlDatabase &db, const QString &billNo);
 void recountGoods(const QSqlDatabase &db, const QString &roomId, QStringList goods, const QString &year);
 // The line of a goods on a bill: updated in place when the bill has one (a line the recount already posted keeps its
 // costs), inserted otherwise.
-struct LineValues {
-    QString qj, zj, unit, note;
-    db::Decimal qty, price;
-};
-void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &billNo, const QString &materialId,
-               const LineValues &v);
+void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &billNo, const bills::BillLine &l);
 // Deletes the lines of a bill whose goods are not in keep; returns the goods deleted.
 QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, const QString &billNo,
                            const QStringList &keep);

@@ -1,29 +1,14 @@
-// The header a grid or list works for, and the key of the work rows it owns.
+// The key of the work rows a grid or list owns. The grid or list works for a bills::BillHeader its opener fills (it
+// never reads another window's boxes).
 #pragma once
+#include "database/records/bill.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 
 namespace optical {
-
-// The bill header the window was opened for; the opener fills it (the grid never reads another window's boxes).
-struct BillHeader {
-    QString billNo;       // 单据编号 (the order number on the order side)
-    QDate billDate;       // 单据时间 (printing)
-    QString roomName, roomId;
-    QString supplierName, supplierId;
-    QString handler;      // 经手人, at most 20 characters
-    QString note;
-    QString importNo;     // 被导入定单号: written into the header's import_bill_id
-    bool internalReturn = false; // 内部退货入库
-    QString returnRoom;   // 退货库房: room_id of an internal return
-    // The other room of a transfer (roomout_id: the destination of a transfer-out, the source of a transfer-in) and
-    // the transfer-out bill a transfer-in receives (roomout_bill_id); empty for the other bills.
-    QString otherRoomName, otherRoom;
-    QString sourceBill;
-    QString priceBasis;   // price basis of a head-company lens shipment ("0" … "3")
-};
 
 // Whose work rows: the store side keys them by company, user and window instance; the order side by the order
 // number (and company).

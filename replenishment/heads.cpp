@@ -325,19 +325,20 @@ void takeOver(const QSqlDatabase &db, const bills::BillHeader &r, const TakeOver
     QStringList goods;
     while (l.next()) {
         const QString g = l.value(0).toString();
-        optical::LineValues v;
-        v.qty = db::Decimal::fromVariant(l.value(1));
-        v.price = db::Decimal::fromVariant(l.value(2));
+        bills::BillLine v;
+        v.materialId = g;
+        v.amount = db::Decimal::fromVariant(l.value(1));
+        v.unitPrice = db::Decimal::fromVariant(l.value(2));
         v.unit = l.value(3).toString();
         v.qj = l.value(4).toString();
         v.zj = l.value(5).toString();
         v.note = l.value(6).toString();
         if (k.outgoing) {
             const db::Decimal stock = optical::roomStock(db, own, g);
-            if (v.qty > stock)
+            if (v.amount > stock)
                 throw db::Error(shortage(r.roomName, stock));
         }
-        optical::writeLine(db, QStringLiteral("store_bill_list"), no, g, v);
+        optical::writeLine(db, QStringLiteral("store_bill_list"), no, v);
         goods << g;
     }
     if (goods.isEmpty())
@@ -811,19 +812,19 @@ void ReplenishmentHead::openChild(bool lens)
         plain(QStringLiteral("窗口%1没有安装,无法打开!").arg(cls));
         return;
     }
-    optical::BillHeader h;
+    bills::BillHeader h;
     h.billNo = trimmed(Edit_billno);
-    h.billDate = DateTimePicker_billdate->date();
+    h.date = DateTimePicker_billdate->date();
     h.roomName = trimmed(Edit_kfname);
     h.roomId = trimmed(Edit_kfbh);
     // The other party is a room (its id is the document's roomout_id) or, on a return list, the supplier; the goods'
     // supplier of a room-to-room document is chosen in the child.
     if (head_->supplierSide) {
-        h.supplierName = trimmed(Edit_ckkf);
-        h.supplierId = trimmed(Edit_ckkfbh);
+        h.partnerName = trimmed(Edit_ckkf);
+        h.partnerId = trimmed(Edit_ckkfbh);
     } else {
         h.otherRoomName = trimmed(Edit_ckkf);
-        h.otherRoom = trimmed(Edit_ckkfbh);
+        h.otherRoomId = trimmed(Edit_ckkfbh);
     }
     if (Edit_ck_billno)
         h.sourceBill = trimmed(Edit_ck_billno);

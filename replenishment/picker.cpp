@@ -224,12 +224,13 @@ void PickerStore::commitRow(const PickerTarget &t, const QString &goods, const d
         if (qty > stock)
             throw db::Error(QStringLiteral("*") + t.roomName.trimmed() + QStringLiteral("*库房现有产品库存只剩") +
                             stock.toString() + QStringLiteral(",出库数量过大，操作中止！"));
-        optical::LineValues v;
-        v.qty = qty;
-        v.price = price;
+        bills::BillLine v;
+        v.materialId = goods;
+        v.amount = qty;
+        v.unitPrice = price;
         v.unit = QStringLiteral("只");
         v.note = note;
-        optical::writeLine(db_, QStringLiteral("store_bill_list"), no, goods, v);
+        optical::writeLine(db_, QStringLiteral("store_bill_list"), no, v);
         optical::updateSettlement(db_, no);
         optical::recountGoods(db_, t.roomId.trimmed(), {goods}, t.year.trimmed());
     }

@@ -60,7 +60,7 @@ QStringList rowFaults(const QSqlDatabase &db, int n, const GoodsSelection &s, co
 
 } // namespace
 
-bills::BillHeader batchHeader(const RequestSpec &spec, const BillHeader &h, const QString &sourceRoomId,
+bills::BillHeader batchHeader(const RequestSpec &spec, const bills::BillHeader &h, const QString &sourceRoomId,
                               const QString &sourceBillNo, const QString &classCode, const QString &variety,
                               const QString &myopia)
 {
@@ -70,7 +70,7 @@ bills::BillHeader batchHeader(const RequestSpec &spec, const BillHeader &h, cons
     d.roomId = h.roomId.trimmed();
     d.otherRoomId = sourceRoomId.trimmed();
     d.sourceBill = sourceBillNo.trimmed();
-    d.partnerId = h.supplierId.trimmed();
+    d.partnerId = h.partnerId.trimmed();
     d.handler = h.handler.trimmed();
     d.note = h.note.trimmed();
     d.date = QDate::currentDate(); // a header written by a grid or list carries the day of saving

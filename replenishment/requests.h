@@ -26,9 +26,9 @@ struct RequestResult {
 };
 
 // The header a grid or list writes for its request (batch mark, class, variety, sign, supplier, rooms, day of saving).
-bills::BillHeader batchHeader(const RequestSpec &spec, const optical::BillHeader &h, const QString &sourceRoomId,
-                           const QString &sourceBillNo, const QString &classCode, const QString &variety,
-                           const QString &myopia);
+bills::BillHeader batchHeader(const RequestSpec &spec, const bills::BillHeader &h, const QString &sourceRoomId,
+                              const QString &sourceBillNo, const QString &classCode, const QString &variety,
+                              const QString &myopia);
 
 // Refusals common to grids and lists: a number, a supplier, the two rooms, and a document this grid or list may write
 // (not imported, not of another kind, and — when it has lines — a batch document of lenses for a lens grid or of

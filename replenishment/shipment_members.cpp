@@ -29,14 +29,13 @@ namespace {
 // imported document refused. A document that names another room needs it.
 auto headerWriter(const QString &kind)
 {
-    return [kind](const QSqlDatabase &db, const QString &billNo, const optical::BillHeader &h,
-                  const optical::BatchMarks &m) {
+    return [kind](const QSqlDatabase &db, const bills::BillHeader &h) {
         bills::BillHeader d;
-        d.billNo = billNo.trimmed();
+        d.billNo = h.billNo.trimmed();
         d.flag = kind;
         d.roomId = h.roomId.trimmed();
         if (kind != kReturnList) {
-            d.otherRoomId = h.otherRoom.trimmed();
+            d.otherRoomId = h.otherRoomId.trimmed();
             if (d.otherRoomId.isEmpty())
                 throw db::Error(QStringLiteral("入库库房编号不能为空!"));
         }
@@ -44,14 +43,14 @@ auto headerWriter(const QString &kind)
             d.sourceBill = h.sourceBill.trimmed();
         if (kind == kShipment)
             d.priceBasis = h.priceBasis;
-        d.partnerId = h.supplierId.trimmed();
+        d.partnerId = h.partnerId.trimmed();
         d.handler = h.handler;
         d.note = h.note;
         d.date = QDate::currentDate();
         d.batch = true;
-        d.classCode = m.classCode;
-        d.variety = m.variety;
-        d.myopia = m.myopia;
+        d.classCode = h.classCode;
+        d.variety = h.variety;
+        d.myopia = h.myopia;
         DocumentStore(db, kind).ensureHeader(d);
     };
 }
@@ -300,7 +299,7 @@ void TForm_buhuo_plnbfh_jp::FormShow()
     if (Edit_djbh->text().trimmed().isEmpty()) {
         const QString no = DocumentStore(optical::conn(), kShipment).newNumber(optical::ctx(&TLoginContext::FactoryId));
         if (!no.isEmpty()) {
-            optical::BillHeader h = header();
+            bills::BillHeader h = header();
             h.billNo = no;
             setHeader(h);
             gridShown();

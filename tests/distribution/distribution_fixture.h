@@ -38,7 +38,7 @@ protected:
         g.generate();
         for (const QStringList &c : cells)
             cell(g, c[0], c[1], c[2]);
-        optical::BillHeader h = header();
+        bills::BillHeader h = header();
         h.roomId = room;
         g.submit(h, lens(), QStringLiteral("SEED_%1_%2").arg(room).arg(++seeds_), false, "2026");
     }
@@ -51,24 +51,25 @@ protected:
                  "INSERT INTO jjtypetmp (room_id, userid, winid, jjxh, kuangjia, sehao, shuliang, danjia) VALUES "
                  "(?, ?, ?, 'ab', '全框', 'C1', ?, ?)",
                  {l.key().factory, l.key().user, l.key().window, qty, price});
-        optical::BillHeader h = header();
+        bills::BillHeader h = header();
         h.roomId = room;
         l.submit(h, {QStringLiteral("06"), QStringLiteral("镜架"), QStringLiteral("3"), QStringLiteral("金属架")},
                  QStringLiteral("SEEDJ_%1_%2").arg(room).arg(++seeds_), false, "2026");
     }
-    static distribution::DistHeader distHeader(const QString &room, const QString &roomName, const QString &other,
-                                               const QString &otherName, const QString &sourceBill = QString())
+    static bills::BillHeader distHeader(const QString &room, const QString &roomName, const QString &other,
+                                        const QString &otherName, const QString &sourceBill = QString())
     {
-        distribution::DistHeader h;
-        h.bill = header();
-        h.bill.roomId = room;
-        h.bill.roomName = roomName;
-        h.bill.billDate = QDate(2026, 3, 14);
-        h.other = {otherName, other, sourceBill};
+        bills::BillHeader h = header();
+        h.roomId = room;
+        h.roomName = roomName;
+        h.date = QDate(2026, 3, 14);
+        h.otherRoomName = otherName;
+        h.otherRoomId = other;
+        h.sourceBill = sourceBill;
         return h;
     }
     template <typename T>
-    std::unique_ptr<T> open(const char *cls, const distribution::DistHeader &h)
+    std::unique_ptr<T> open(const char *cls, const bills::BillHeader &h)
     {
         auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), nullptr));
         EXPECT_NE(w, nullptr) << cls;

@@ -128,11 +128,11 @@ TEST_F(GoodsListTest, BillOfAnotherKindIsNotTouched)
 TEST_F(GoodsListTest, OpenedFromItsHeadTakesTheBranchAndPicksTheSupplier)
 {
     receiveFrames("K1", "10", "50");
-    optical::BillHeader head;
+    bills::BillHeader head;
     head.roomName = QString::fromUtf8("总仓");
     head.roomId = QStringLiteral("K1");
     head.otherRoomName = QString::fromUtf8("门店");
-    head.otherRoom = QStringLiteral("K2");
+    head.otherRoomId = QStringLiteral("K2");
     head.handler = QString::fromUtf8("李四");
     head.note = QString::fromUtf8("配货");
     std::unique_ptr<DistGoodsListWindow> w(

@@ -180,7 +180,7 @@ TEST_F(LensGridTest, RefusedSubmitsWriteNothing)
         g.generate();
         cell(g, "1.50", "s0000", "3/10"); // a good cell before the bad one
         cell(g, c.sphere, c.column, c.text);
-        BillHeader h = header();
+        bills::BillHeader h = header();
         h.internalReturn = c.internal;
         try {
             g.submit(h, lens(), "F1_1_9", false, "2026");
@@ -216,7 +216,7 @@ TEST_F(LensGridTest, ReturnBeyondTheRoomsStockIsRefused)
     }
     EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '2'"), 0);
     // The stock of another room does not count.
-    BillHeader other = header();
+    bills::BillHeader other = header();
     other.roomId = QStringLiteral("K2");
     cell(back, "1.00", "s0050", "1/25");
     EXPECT_THROW(back.submit(other, lens(), "F1_2_2", false, "2026"), db::Error);

@@ -50,14 +50,14 @@ protected:
         k.window = window;
         return k;
     }
-    static optical::BillHeader header(const QString &billNo = QString())
+    static bills::BillHeader header(const QString &billNo = QString())
     {
-        optical::BillHeader h;
+        bills::BillHeader h;
         h.billNo = billNo;
         h.roomName = QStringLiteral("总仓");
         h.roomId = QStringLiteral("K1");
-        h.supplierName = QStringLiteral("明光镜片");
-        h.supplierId = QStringLiteral("100000007");
+        h.partnerName = QStringLiteral("明光镜片");
+        h.partnerId = QStringLiteral("100000007");
         h.handler = QStringLiteral("张三");
         return h;
     }

@@ -25,7 +25,7 @@ protected:
         optical::registerForms();
     }
     template <typename T>
-    std::unique_ptr<T> open(const char *cls, const optical::BillHeader &h = header())
+    std::unique_ptr<T> open(const char *cls, const bills::BillHeader &h = header())
     {
         auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), nullptr));
         EXPECT_NE(w, nullptr) << cls;
@@ -87,7 +87,7 @@ TEST_F(WindowTest, RowsWithoutAWindowKeyAreTakenOverByTheirUsersNextWindow)
 // The opener's header is a value: handler and note reach the bill the list writes.
 TEST_F(WindowTest, GoodsListTakesItsHeaderFromTheOpener)
 {
-    optical::BillHeader opener = header();
+    bills::BillHeader opener = header();
     opener.handler = QString::fromUtf8("李四");
     opener.note = QString::fromUtf8("开单窗口的备注");
     const QString F = QStringLiteral("06_100000007_3_AB_K0_C1");

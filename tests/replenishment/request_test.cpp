@@ -44,11 +44,11 @@ protected:
         number = DocumentStore(db(), kPurchaseRequest).newNumber(QStringLiteral("F1"));
     }
     // The head's header: the requesting shop K2 asks the head company's room K1; no supplier yet.
-    optical::BillHeader head(const QString &no) const
+    bills::BillHeader head(const QString &no) const
     {
-        optical::BillHeader h;
+        bills::BillHeader h;
         h.billNo = no;
-        h.billDate = QDate(2026, 3, 9);
+        h.date = QDate(2026, 3, 9);
         h.roomName = QStringLiteral("门店");
         h.roomId = QStringLiteral("K2");
         h.handler = QStringLiteral("张三");
@@ -354,12 +354,12 @@ TEST_F(RequestTest, SubmitRefusedForDocumentsTheListMayNotWrite)
 
 TEST_F(RequestTest, HeaderAndSourceComeFromTheHeadsHeader)
 {
-    optical::BillHeader head;
+    bills::BillHeader head;
     head.billNo = number;
     head.roomName = QString::fromUtf8("门店");
     head.roomId = QStringLiteral("K2");
     head.otherRoomName = QString::fromUtf8("总仓");
-    head.otherRoom = QStringLiteral("K1");
+    head.otherRoomId = QStringLiteral("K1");
     head.sourceBill = QStringLiteral("F1_6_3");
     head.handler = QString::fromUtf8("李四");
     head.note = QString::fromUtf8("周末补货");

@@ -58,18 +58,18 @@ protected:
         optical::updateSettlement(db(), bill);
         optical::recountGoods(db(), room, {goods}, QStringLiteral("2026"));
     }
-    optical::BillHeader docHeader(const QString &kind) const
+    bills::BillHeader docHeader(const QString &kind) const
     {
-        optical::BillHeader h = header(DocumentStore(db(), kind).newNumber(QStringLiteral("F1")));
-        h.billDate = QDate(2026, 3, 9);
+        bills::BillHeader h = header(DocumentStore(db(), kind).newNumber(QStringLiteral("F1")));
+        h.date = QDate(2026, 3, 9);
         if (kind != kReturnList) {
             h.otherRoomName = QStringLiteral("门店");
-            h.otherRoom = QStringLiteral("K2");
+            h.otherRoomId = QStringLiteral("K2");
         }
         return h;
     }
     template <typename T>
-    std::unique_ptr<T> open(const char *cls, const optical::BillHeader &h)
+    std::unique_ptr<T> open(const char *cls, const bills::BillHeader &h)
     {
         auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), nullptr));
         EXPECT_NE(w, nullptr) << cls;
@@ -77,7 +77,7 @@ protected:
         w->show();
         return std::unique_ptr<T>(w);
     }
-    std::unique_ptr<optical::LensGridWindow> lensWindow(const char *cls, const optical::BillHeader &h)
+    std::unique_ptr<optical::LensGridWindow> lensWindow(const char *cls, const bills::BillHeader &h)
     {
         auto w = open<optical::LensGridWindow>(cls, h);
         vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
@@ -96,7 +96,7 @@ protected:
         w->ADOQ1->setValue(r, QLatin1String(column), QString::fromLatin1(text));
         w->ADOQ1->postAll();
     }
-    std::unique_ptr<optical::GoodsListWindow> goodsWindow(const char *cls, const optical::BillHeader &h)
+    std::unique_ptr<optical::GoodsListWindow> goodsWindow(const char *cls, const bills::BillHeader &h)
     {
         auto w = open<optical::GoodsListWindow>(cls, h);
         vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("06|镜架"));
@@ -136,7 +136,7 @@ TEST_F(ShipmentMembersTest, DispatchLensGridSubmittedChangedAndResubmitted)
 {
     stockIn("K1", A, "6");
     stockIn("K1", B, "2");
-    const optical::BillHeader h = docHeader(kTransferOut);
+    const bills::BillHeader h = docHeader(kTransferOut);
     auto w = lensWindow("TForm_buhuo_nbdbc_jp", h);
     EXPECT_EQ(w->Edit_rkfbh->text(), QStringLiteral("K2"));
     setCell(w.get(), "1.00", "s0050", "4/30");
@@ -216,7 +216,7 @@ TEST_F(ShipmentMembersTest, EveryMemberWritesItsOwnKindOfDocument)
         {"TForm_buhuo_nbdbc_jj", kTransferOut, false, "K2", "", "只", ""},
     };
     for (const Case &c : cases) {
-        optical::BillHeader h = docHeader(c.kind);
+        bills::BillHeader h = docHeader(c.kind);
         h.sourceBill = QStringLiteral("CK7");
         if (c.lens) {
             auto w = lensWindow(c.cls, h);
@@ -251,14 +251,14 @@ TEST_F(ShipmentMembersTest, DispatchTakesItsHeaderFromItsHead)
 {
     stockIn("K1", F, "2");
     const QString no = DocumentStore(db(), kTransferOut).newNumber(QStringLiteral("F1"));
-    optical::BillHeader head;
+    bills::BillHeader head;
     head.billNo = no;
     head.roomName = QString::fromUtf8("总仓");
     head.roomId = QStringLiteral("K1");
     head.otherRoomName = QString::fromUtf8("门店");
-    head.otherRoom = QStringLiteral("K2");
-    head.supplierName = QString::fromUtf8("明光镜片");
-    head.supplierId = QStringLiteral("100000007");
+    head.otherRoomId = QStringLiteral("K2");
+    head.partnerName = QString::fromUtf8("明光镜片");
+    head.partnerId = QStringLiteral("100000007");
     head.handler = QString::fromUtf8("李四");
     auto *w = dynamic_cast<optical::GoodsListWindow *>(forms::create(QStringLiteral("TForm_buhuo_nbdbc_jj"), nullptr));
     ASSERT_NE(w, nullptr);
@@ -279,7 +279,7 @@ TEST_F(ShipmentMembersTest, DispatchTakesItsHeaderFromItsHead)
 TEST_F(ShipmentMembersTest, ShipmentGoodsListWarnsOfShortStockAndDefinedRangesAreTheUsersOwn)
 {
     stockIn("K1", F, "1");
-    const optical::BillHeader h = docHeader(kShipment);
+    const bills::BillHeader h = docHeader(kShipment);
     {
         auto w = goodsWindow("TForm_buhuo_plnbfh_jj", h);
         addRow(w.get(), "ab", "C1", "3", "30", "金色");
@@ -296,7 +296,7 @@ TEST_F(ShipmentMembersTest, ShipmentGoodsListWarnsOfShortStockAndDefinedRangesAr
     // 定义价格范围 of a lens shipment: asks before replacing the user's ranges, leaves another user's alone.
     db::exec(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end, jj, "
                    "xjjg, phjg, jylsj) VALUES ('100000007', '01', 'a1', '0', '4', '0', '2', '18', '25', '22', '60')");
-    const optical::BillHeader l = docHeader(kShipment);
+    const bills::BillHeader l = docHeader(kShipment);
     db::exec(db(), "INSERT INTO buhuo_jpjgtmp (bill_id, room_id, userid, jj) VALUES (?, 'F1', 'other', '5')", {l.billNo});
     auto w = lensWindow("TForm_buhuo_plnbfh_jp", l);
     vextest::click(w.get(), "Button9");
@@ -328,7 +328,7 @@ TEST_F(ShipmentMembersTest, DispatchShortageCountsOtherOpenDispatchesOfTheRoom)
     l.unitPrice = *db::Decimal::parse(QStringLiteral("30"));
     s.addLine(other, l);
 
-    const optical::BillHeader h = docHeader(kTransferOut);
+    const bills::BillHeader h = docHeader(kTransferOut);
     auto w = lensWindow("TForm_buhuo_nbdbc_jp", h);
     setCell(w.get(), "1.00", "s0050", "3/30");
     script().answer(true);
@@ -357,7 +357,7 @@ TEST_F(ShipmentMembersTest, StockOfEveryBatchInTheRoomCounts)
     for (const auto &[room, batch, qty] : {std::tuple{"K1", "P1", "3"}, {"K1", "P2", "2"}, {"K2", "P1", "9"}})
         db::exec(db(), "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num) VALUES (?, ?, ?, ?)",
                  {QLatin1String(room), A, QLatin1String(batch), QLatin1String(qty)});
-    const optical::BillHeader h = docHeader(kTransferOut);
+    const bills::BillHeader h = docHeader(kTransferOut);
     optical::WorkKey k = key();
     k.order = h.billNo;
     optical::LensGrid g(db(), transferOutLensMember().config, k);
@@ -376,7 +376,7 @@ TEST_F(ShipmentMembersTest, DispatchGoodsListReplacesItsLinesAndRefusesShortage)
 {
     stockIn("K1", F, "4");
     stockIn("K1", G, "1");
-    const optical::BillHeader h = docHeader(kTransferOut);
+    const bills::BillHeader h = docHeader(kTransferOut);
     auto w = goodsWindow("TForm_buhuo_nbdbc_jj", h);
     addRow(w.get(), "ab", "C1", "2", "50");
     addRow(w.get(), "cd", "C2", "1", "60");
@@ -421,7 +421,7 @@ TEST_F(ShipmentMembersTest, DispatchGoodsListReplacesItsLinesAndRefusesShortage)
 
 TEST_F(ShipmentMembersTest, BlankColourCodeOfClassFourIsRefusedNeverWrittenAsWS)
 {
-    const optical::BillHeader h = docHeader(kTransferOut);
+    const bills::BillHeader h = docHeader(kTransferOut);
     optical::WorkKey k = key();
     k.order = h.billNo;
     optical::GoodsList l(db(), transferOutGoodsMember().config, k);
@@ -445,7 +445,7 @@ TEST_F(ShipmentMembersTest, BlankColourCodeOfClassFourIsRefusedNeverWrittenAsWS)
 TEST_F(ShipmentMembersTest, ReturnListGoodsWritesKindTwoCatalogueAndPrintsItsOwnFigures)
 {
     stockIn("K1", F, "4");
-    const optical::BillHeader h = docHeader(kReturnList);
+    const bills::BillHeader h = docHeader(kReturnList);
     auto w = goodsWindow("TForm_buhuo_pljjth", h);
 
     // An empty list prints total 0 and zero sums.
@@ -495,7 +495,7 @@ TEST_F(ShipmentMembersTest, ReturnListGoodsWritesKindTwoCatalogueAndPrintsItsOwn
 
 TEST_F(ShipmentMembersTest, ShipmentLensGridTakesThePriceBasis)
 {
-    const optical::BillHeader h = docHeader(kShipment);
+    const bills::BillHeader h = docHeader(kShipment);
     auto w = lensWindow("TForm_buhuo_plnbfh_jp", h);
     ASSERT_NE(w->ComboBox_jgbz, nullptr);
     setCell(w.get(), "1.00", "s0050", "2");
@@ -536,7 +536,7 @@ TEST_F(ShipmentMembersTest, ShipmentLensGridTakesThePriceBasis)
     ASSERT_TRUE(r.exportPdf(dir.filePath("shipment.pdf")));
 
     // Opened without a number, a shipment takes a reserved one of its kind.
-    optical::BillHeader fresh = h;
+    bills::BillHeader fresh = h;
     fresh.billNo.clear();
     auto third = open<optical::LensGridWindow>("TForm_buhuo_plnbfh_jp", fresh);
     EXPECT_TRUE(third->Edit_djbh->text().startsWith(QStringLiteral("BHF1_6_")));
@@ -549,7 +549,7 @@ TEST_F(ShipmentMembersTest, InternalReturnVarietyLoadsOnlyTheUsersRanges)
 {
     db::exec(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end, jj, "
                    "xjjg, phjg, jylsj) VALUES ('100000007', '01', 'a1', '0', '4', '0', '2', '18', '25', '22', '60')");
-    optical::BillHeader h = docHeader(kInternalReturn);
+    bills::BillHeader h = docHeader(kInternalReturn);
     h.sourceBill = QStringLiteral("CK9");
     // Another user's range of the same request stays.
     db::exec(db(), "INSERT INTO buhuo_jpjgtmp (bill_id, room_id, userid, q_begin, q_end, z_begin, z_end, jj) VALUES "
@@ -585,9 +585,9 @@ TEST_F(ShipmentMembersTest, ShipmentLensGridPicksItsSupplier)
                    "('01', '300000001', 'b2', '防蓝光')");
     const QString P = QStringLiteral("01_300000001_B2-1.00-0.50");
     goods(P, "01");
-    optical::BillHeader h = docHeader(kShipment);
-    h.supplierName.clear();
-    h.supplierId.clear();
+    bills::BillHeader h = docHeader(kShipment);
+    h.partnerName.clear();
+    h.partnerId.clear();
     auto w = open<optical::LensGridWindow>("TForm_buhuo_plnbfh_jp", h);
     vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
     w->ComboBox_dlChange();

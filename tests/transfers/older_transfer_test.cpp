@@ -220,7 +220,7 @@ TEST_F(OlderTransferTest, OlderGoodsCodeCarriesTheSortedColourCodes)
              "INSERT INTO jjtypetmp (room_id, userid, winid, jjxh, kuangjia, sehao, shuliang, danjia) VALUES "
              "(?, ?, ?, 'ab', '半框', 'c3/C1/b2', '1', '40')",
              {k.factory, k.user, k.window});
-    const BillHeader h = transferHeader("K2", "K1", "K1_6_1");
+    const bills::BillHeader h = transferHeader("K2", "K1", "K1_6_1");
     EXPECT_EQ(l.check(h, frame()), QStringList());
     EXPECT_EQ(l.rows().first().sehao, QStringLiteral("b2/C1/c3"));
     l.submit(h, frame(), QStringLiteral("F1_3_5"), false, QStringLiteral("2026"));

@@ -45,11 +45,11 @@ protected:
         QVariantList p{QStringLiteral("5/20"), QStringLiteral("1.00")};
         const QString w = k.where(p);
         db::exec(c, QStringLiteral("UPDATE jptypetmp SET s0050 = ? WHERE jsds = ? AND %1").arg(w), p);
-        optical::BillHeader h;
+        bills::BillHeader h;
         h.roomId = QStringLiteral("K1");
         h.roomName = QStringLiteral("总仓");
-        h.supplierId = QStringLiteral("100000007");
-        h.supplierName = QStringLiteral("明光镜片");
+        h.partnerId = QStringLiteral("100000007");
+        h.partnerName = QStringLiteral("明光镜片");
         h.handler = QStringLiteral("张三");
         g.submit(h, {QStringLiteral("01"), QStringLiteral("a1"), 0}, QStringLiteral("F1_1_900"), false,
                  QStringLiteral("2026"));

@@ -199,7 +199,7 @@ TEST_F(TransferTest, AnEmptyListNeverWipesATransferBill)
     stockK1();
     GoodsList l(db(), transfers::transferOutGoodsConfig(), key());
     frameRow(l.key(), "2", "60");
-    const BillHeader h = transferHeader("K1", "K2");
+    const bills::BillHeader h = transferHeader("K1", "K2");
     l.submit(h, frame(), QStringLiteral("F1_B_7"), false, QStringLiteral("2026"));
     ASSERT_EQ(stock("K1", F), QStringLiteral("2"));
     l.clear();
@@ -237,9 +237,9 @@ TEST_F(TransferTest, LensGridsCheckAndSubmitRefuseAMissingSupplierFirst)
 {
     distribution::registerForms();
     for (const char *cls : {"TForm_nbdbc_jp", "TForm_nbdbr_jp", "TForm_plpf_jp", "TForm_nbplrk_jp", "TForm_nbplth_jp"}) {
-        BillHeader h = transferHeader("K1", "K2");
-        h.supplierId.clear();
-        h.supplierName.clear();
+        bills::BillHeader h = transferHeader("K1", "K2");
+        h.partnerId.clear();
+        h.partnerName.clear();
         auto w = open<LensGridWindow>(cls, h);
         for (const char *button : {"Button4", "Button_tj"}) {
             script().clear();

@@ -47,18 +47,18 @@ protected:
         return {QStringLiteral("06"), QStringLiteral("镜架"), QStringLiteral("3"), QStringLiteral("金属架")};
     }
     // The header a transfer head gives: own room, other room, and for a transfer-in the transfer-out bill.
-    static optical::BillHeader transferHeader(const QString &room, const QString &other, const QString &source = {})
+    static bills::BillHeader transferHeader(const QString &room, const QString &other, const QString &source = {})
     {
-        optical::BillHeader h = header();
+        bills::BillHeader h = header();
         h.roomId = room;
         h.roomName = room == QLatin1String("K1") ? QStringLiteral("总仓") : QStringLiteral("门店");
-        h.otherRoom = other;
+        h.otherRoomId = other;
         h.otherRoomName = other == QLatin1String("K1") ? QStringLiteral("总仓") : QStringLiteral("门店");
         h.sourceBill = source;
         return h;
     }
     template <typename T>
-    std::unique_ptr<T> open(const char *cls, const optical::BillHeader &h)
+    std::unique_ptr<T> open(const char *cls, const bills::BillHeader &h)
     {
         auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), nullptr));
         EXPECT_NE(w, nullptr) << cls;
