@@ -135,7 +135,7 @@ void BM_RawStatements(benchmark::State &state)
             for (int l = 0; l < kPostedGoods; ++l) {
                 const QString g = QStringLiteral("G%1").arg(l, 4, 10, QLatin1Char('0'));
                 const bool lens = g == kLensGoods;
-                const QString batch = lens ? lensBatch(b) : QString();
+                const QString batch = lens ? lensBatch(b) : QStringLiteral("");
                 const int amount = lens ? 2 : sale ? 3 : 5;
                 const int q = sale ? -amount : amount;
                 db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, "
