@@ -171,23 +171,26 @@ QString ledger(Sql &s, const QString &room, bool allRooms, const QString &begin,
 
 // Book stock per goods: opening, receipts, issues and closing, in quantity and (byValue) money. The opening comes
 // from the month-end balances (see opening()), the receipts and issues from the period's ledger rows, summed per
-// goods first (on PostgreSQL by parallel workers over a year's rows). SQLite reads the period's rows by scan, as its
-// planner would fetch most of them through the book-date index otherwise.
+// goods first (on PostgreSQL by parallel workers over a year's rows). SQLite's planner would fetch the period's rows
+// through the book-date index, or every room's through the goods index for their order, a row at a time: it reads
+// one room's rows by the room and every room's by a scan of the table.
 void bookSummary(const Run &r, bool byValue)
 {
     if (r.emptyPeriod)
         return;
     Sql s;
+    const bool pg = db::engineOf(r.db) == db::Engine::PostgreSQL;
     const QString date = r.allRooms ? QStringLiteral("m.book_date") : scannedBookDate(s);
-    const QString periodDate = db::engineOf(r.db) == db::Engine::PostgreSQL ? QStringLiteral("m.book_date")
-                                                                            : scannedBookDate(s);
+    const QString periodDate = pg ? QStringLiteral("m.book_date") : scannedBookDate(s);
+    const QString ledgerTable = !pg && r.allRooms ? QStringLiteral("store_move m NOT INDEXED") : QStringLiteral("store_move m");
     const QString period = QStringLiteral(
                                "SELECT x.material_id, 0 AS sq, 0 AS sm, SUM(CASE WHEN x.dir = 1 THEN x.qty ELSE 0 END) AS "
                                "rq, SUM(CASE WHEN x.dir = 1 THEN x.cb_money ELSE 0 END) AS rm, SUM(CASE WHEN x.dir = -1 "
                                "THEN -x.qty ELSE 0 END) AS cq, SUM(CASE WHEN x.dir = -1 THEN -x.cb_money ELSE 0 END) AS cm "
-                               "FROM (SELECT m.material_id, m.qty, m.cb_money, %1 AS dir FROM store_move m WHERE %2 AND %3) "
-                               "x GROUP BY x.material_id")
-                               .arg(kDirection, ledgerRooms(s, r.room, r.allRooms), s.inPeriod(periodDate, r.begin, r.end));
+                               "FROM (SELECT m.material_id, m.qty, m.cb_money, %1 AS dir FROM %2 WHERE %3 AND %4) x GROUP BY "
+                               "x.material_id")
+                               .arg(kDirection, ledgerTable, ledgerRooms(s, r.room, r.allRooms),
+                                    s.inPeriod(periodDate, r.begin, r.end));
     const QString a = QStringLiteral("SELECT y.material_id, SUM(y.sq) AS sq, SUM(y.sm) AS sm, SUM(y.rq) AS rq, SUM(y.rm) AS "
                                      "rm, SUM(y.cq) AS cq, SUM(y.cm) AS cm FROM (SELECT o.material_id, o.q AS sq, o.c AS sm, "
                                      "0 AS rq, 0 AS rm, 0 AS cq, 0 AS cm FROM (%1) o UNION ALL %2) y GROUP BY y.material_id")
