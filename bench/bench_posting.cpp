@@ -1,6 +1,8 @@
 // Posting through the line procedures:
-//   - purchase and sale lines through db::callProc (a transaction per bill of 10 lines) against the raw bound
-//     statements that write the same rows (header, line, ledger row, stock row, goods row); prints the ratio;
+//   - purchase and sale lines through db::callProc (a transaction per bill of 10 lines, one of them a batch-costed
+//     goods whose every sale empties the batch the purchase before it received) against the raw bound statements
+//     that write the same rows (header, line, sale summary, ledger row with its book date, stock row, goods row,
+//     month-end rows of the room and of every room); prints the ratio;
 //   - the cost of one line for a goods with 100 earlier movements and for one with many; prints the ratio;
 //   - the same for a batch-costed goods after 100, 2,000 and 5,000 receipts, each a batch a sale empties; prints the
 //     ratios;
@@ -68,23 +70,41 @@ void callLine(const QSqlDatabase &c, const QString &proc, const QString &bill, c
     db::callProc(c, proc, p);
 }
 
-// Bills of 10 lines, alternately purchases and sales of 10 goods.
+// The posting benchmarks' goods: 10, the last one batch-costed (lenses). A purchase bill receives 5 of each goods
+// and 2 of the lenses as a batch of its own; the sale bill after it sells 3 of each and the 2 lenses, which empties
+// that batch (first in, first out).
+constexpr int kPostedGoods = 10;
+const QString kLensGoods = QStringLiteral("G0009");
+
+void seedPosting(const QSqlDatabase &c)
+{
+    seed(c, kPostedGoods);
+    db::exec(c, "UPDATE material_list SET cbhsfs = '1' WHERE material_id = ?", {kLensGoods});
+}
+
+// The batch a purchase bill receives for the lenses, and the one the sale bill after it empties.
+QString lensBatch(int bill) { return QStringLiteral("L%1").arg(bill - bill % 2, 6, 10, QLatin1Char('0')); }
+
+// Bills of 10 lines, alternately purchases and sales of the 10 goods.
 void BM_PostingThroughProcedures(benchmark::State &state)
 {
     procedures::registerAll();
     for (auto _ : state) {
         state.PauseTiming();
         vextest::AccountSet set;
-        seed(set.db(), 10);
+        seedPosting(set.db());
         state.ResumeTiming();
         const int bills = postingLines() / 10;
         for (int b = 0; b < bills; ++b) {
             db::Transaction tx(set.db());
             const bool sale = b % 2 == 1;
-            for (int l = 0; l < 10; ++l)
-                callLine(set.db(), sale ? "jxc_spls1" : "jxc_cgrk1", QStringLiteral("B%1").arg(b),
-                         QStringLiteral("G%1").arg(l, 4, 10, QLatin1Char('0')), sale ? "3" : "5", "12.5",
-                         sale ? "C1" : "S1");
+            for (int l = 0; l < kPostedGoods; ++l) {
+                const QString g = QStringLiteral("G%1").arg(l, 4, 10, QLatin1Char('0'));
+                const bool lens = g == kLensGoods;
+                callLine(set.db(), sale ? "jxc_spls1" : "jxc_cgrk1", QStringLiteral("B%1").arg(b), g,
+                         lens ? "2" : sale ? "3" : "5", "12.5", sale ? "C1" : "S1",
+                         lens && !sale ? lensBatch(b) : QString());
+            }
             tx.commit();
         }
         state.PauseTiming();
@@ -101,31 +121,46 @@ void BM_RawStatements(benchmark::State &state)
         state.PauseTiming();
         vextest::AccountSet set;
         const QSqlDatabase c = set.db();
-        seed(c, 10);
+        seedPosting(c);
         state.ResumeTiming();
         const int bills = postingLines() / 10;
         for (int b = 0; b < bills; ++b) {
             db::Transaction tx(c);
             const bool sale = b % 2 == 1;
             const QString bill = QStringLiteral("B%1").arg(b);
+            const QString date = QStringLiteral("2026-03-01 10:00:00");
             db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, total_money) "
-                        "VALUES (?, ?, ?, 'K1', ?, '2026-03-01 10:00:00', 0)",
-                     {bill, sale ? "4" : "1", sale ? "LS" : "RK", sale ? "C1" : "S1"});
-            for (int l = 0; l < 10; ++l) {
+                        "VALUES (?, ?, ?, 'K1', ?, ?, 0)",
+                     {bill, sale ? "4" : "1", sale ? "LS" : "RK", sale ? "C1" : "S1", date});
+            for (int l = 0; l < kPostedGoods; ++l) {
                 const QString g = QStringLiteral("G%1").arg(l, 4, 10, QLatin1Char('0'));
-                const int q = sale ? -3 : 5;
+                const bool lens = g == kLensGoods;
+                const QString batch = lens ? lensBatch(b) : QStringLiteral("");
+                const int amount = lens ? 2 : sale ? 3 : 5;
+                const int q = sale ? -amount : amount;
                 db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, "
-                            "total_money, pcbh, cb_price, cb_money) VALUES (?, ?, ?, 12.5, ?, ?, '', 10, ?)",
-                         {bill, g, std::abs(q), std::abs(q) * 12.5, std::abs(q) * 12.5, std::abs(q) * 10});
+                            "total_money, pcbh, cb_price, cb_money) VALUES (?, ?, ?, 12.5, ?, ?, ?, 10, ?)",
+                         {bill, g, amount, amount * 12.5, amount * 12.5, batch, amount * 10});
+                if (sale)
+                    db::exec(c, "INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, pcbh, "
+                                "fact_money, cb_price, cb_money) VALUES (?, ?, ?, 12.5, '', ?, 10, ?) ON CONFLICT "
+                                "(bill_id, material_id) DO UPDATE SET amount = excluded.amount, fact_money = "
+                                "excluded.fact_money, cb_money = excluded.cb_money",
+                             {bill, g, amount, amount * 12.5, amount * 10});
                 db::exec(c, "INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, cb_price, "
-                            "cb_money, kclx) VALUES ('S', ?, ?, '', 'K1', '', ?, 10, ?, ?)",
-                         {bill, g, q, q * 10, sale ? "LS" : "RK"});
+                            "cb_money, kclx, book_date) VALUES ('S', ?, ?, ?, 'K1', ?, ?, 10, ?, ?, ?)",
+                         {bill, g, batch, batch, q, q * 10, sale ? "LS" : "RK", date});
                 db::exec(c, "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) "
-                            "VALUES ('K1', ?, '', ?, ?) ON CONFLICT (room_id, material_id, pcbh) DO UPDATE SET "
+                            "VALUES ('K1', ?, ?, ?, ?) ON CONFLICT (room_id, material_id, pcbh) DO UPDATE SET "
                             "current_num = material_list_room.current_num + excluded.current_num, "
                             "kc_money = material_list_room.kc_money + excluded.kc_money",
-                         {g, q, q * 10});
+                         {g, batch, q, q * 10});
                 db::exec(c, "UPDATE material_list SET current_num = current_num + ? WHERE material_id = ?", {q, g});
+                db::exec(c, "INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) VALUES "
+                            "(?, 'K1', '2026-03', ?, ?), (?, '', '2026-03', ?, ?) ON CONFLICT (material_id, room_id, "
+                            "month) DO UPDATE SET qty = store_month_end.qty + excluded.qty, cb_money = "
+                            "store_month_end.cb_money + excluded.cb_money",
+                         {g, q, q * 10, g, q, q * 10});
             }
             db::exec(c, "UPDATE store_bill SET total_money = (SELECT SUM(fact_money) FROM store_bill_list WHERE "
                         "bill_id = ?) WHERE bill_id = ?",

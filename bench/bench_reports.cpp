@@ -5,14 +5,23 @@
 // Prints the seconds of each call (the best of three), and the generation time.
 // VEX_BENCH_FULL=1 generates the full year; by default 1/20 of it. PostgreSQL when VEX_TEST_PG names a server (see
 // tests/support/support.h), SQLite otherwise.
+// VEX_BENCH_DATA=<connection string> keeps the data in that database (an existing, empty PostgreSQL database or a
+// SQLite file): generated when it holds no bills, used as it stands otherwise, so that runs before and after a change
+// read the same rows. VEX_BENCH_ROWS=<folder> writes each report's rows there as text (one file per report, rows in
+// table order), to compare two runs.
 #include "database/procedures/procedures.h"
 #include "database/procedures/stock_ledger.h"
+#include "database/schema/schema.h"
+#include "platform/sys/sys.h"
 #include "platform/db/procs.h"
 #include "tests/support/support.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSqlRecord>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
@@ -25,6 +34,8 @@ constexpr int kGoods = 5000;
 int targetLines() { return full() ? 1000000 : 50000; }
 
 std::unique_ptr<vextest::AccountSet> set;
+QSqlDatabase kept; // the VEX_BENCH_DATA database
+QSqlDatabase data() { return set ? set->db() : kept; }
 QMap<QString, double> figures; // "proc scope" → best seconds
 
 // A small deterministic generator.
@@ -232,9 +243,33 @@ const Run kRuns[] = {
     {"jxc_rep_zmkcmxb", false},     {"jxc_rep_zmkcslmxb", false},
 };
 
+// Writes the report's result rows of the run's operator to the VEX_BENCH_ROWS folder.
+void writeRows(const QSqlDatabase &c, const char *proc)
+{
+    const QString folder = qEnvironmentVariable("VEX_BENCH_ROWS");
+    if (folder.isEmpty())
+        return;
+    const QString table = QString::fromLatin1(proc).replace(QLatin1String("jxc_rep_"), QLatin1String("rep_"));
+    if (!c.tables().contains(table, Qt::CaseInsensitive))
+        return;
+    QDir().mkpath(folder);
+    QFile f(folder + QLatin1Char('/') + QLatin1String(proc) + QLatin1String(".txt"));
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    db::Result q = db::exec(c, QStringLiteral("SELECT * FROM %1 WHERE czybh = ? ORDER BY id").arg(table),
+                            {QStringLiteral("admin")});
+    while (q.next()) {
+        QStringList cells;
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            if (rec.fieldName(i) != QLatin1String("id"))
+                cells << q.value(i).toString();
+        f.write(cells.join(QLatin1Char('\t')).toUtf8() + '\n');
+    }
+}
+
 void BM_Report(benchmark::State &state, const Run run)
 {
-    const QSqlDatabase c = set->db();
+    const QSqlDatabase c = data();
     double best = 1e9;
     for (auto _ : state) {
         auto call = db::ProcCall::of(run.proc);
@@ -254,6 +289,7 @@ void BM_Report(benchmark::State &state, const Run run)
         state.SetIterationTime(s);
         best = std::min(best, s);
     }
+    writeRows(c, run.proc);
     bool room = false;
     for (const db::ParamDecl &d : db::procParams(run.proc))
         room = room || d.name == QLatin1String("@kfbm");
@@ -262,7 +298,7 @@ void BM_Report(benchmark::State &state, const Run run)
 
 void BM_PeriodTable(benchmark::State &state, const char *when, const char *flag)
 {
-    const QSqlDatabase c = set->db();
+    const QSqlDatabase c = data();
     double best = 1e9;
     for (auto _ : state) {
         auto call = db::ProcCall::of("yj_reporttmp");
@@ -284,17 +320,30 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     procedures::registerAll();
-    set = std::make_unique<vextest::AccountSet>();
+    const QString keep = qEnvironmentVariable("VEX_BENCH_DATA");
     QElapsedTimer t;
     t.start();
-    generate(set->db());
+    if (keep.isEmpty()) {
+        set = std::make_unique<vextest::AccountSet>();
+        generate(set->db());
+    } else {
+        kept = db::open(keep, QStringLiteral("kept"));
+        if (!kept.tables().contains(QStringLiteral("store_bill"), Qt::CaseInsensitive)) {
+            schema::create(kept);
+            db::exec(kept, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
+                     {QStringLiteral("admin"), QStringLiteral("admin"), sys::MD5Hex(QStringLiteral("admin"))});
+        }
+        if (db::scalar(kept, "SELECT COUNT(*) FROM store_bill").toLongLong() == 0)
+            generate(kept);
+    }
     const double generation = t.nsecsElapsed() / 1e9;
     for (const Run &r : kRuns)
         benchmark::RegisterBenchmark(r.proc, BM_Report, r)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("yj_reporttmp month", BM_PeriodTable, "2026-06", "1")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("yj_reporttmp year", BM_PeriodTable, "2026", "0")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("engine: %s, generation %.1f s\n", vextest::onPostgres() ? "PostgreSQL" : "SQLite", generation);
+    std::printf("engine: %s, generation %.1f s\n", db::engineOf(data()) == db::Engine::PostgreSQL ? "PostgreSQL" : "SQLite",
+                generation);
     for (auto i = figures.constBegin(); i != figures.constEnd(); ++i)
         std::printf("%-50s %8.3f s\n", qPrintable(i.key()), i.value());
     set.reset();

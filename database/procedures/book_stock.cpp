@@ -43,22 +43,31 @@ void StockLedger::bookMonthEnd(const QString &goods, const QString &room, const 
 
 // Two statements for every goods refreshed: every month noted (a month with ledger rows has its row, whatever they
 // sum to) gets its row, carrying the balance of the latest earlier row of its room; then every row of a noted room
-// from a noted month on takes the months' sums.
+// from a noted month on takes the months' sums. Run as one PostgreSQL statement, both parts see the rows as they
+// were before it: the update reaches only the rows there were, and a new row takes the sums itself.
 void StockLedger::writeMonthEnds(const QString &goods)
 {
     const QMap<MonthKey, MonthMove> moves = monthMoves_.take(goods);
+    const bool together = oneStatement();
     QStringList rows, adds, where;
     QVariantList rowParams, qtyParams, moneyParams, whereParams;
-    QString first;
+    QString room;
+    MonthMove upTo; // Σ of the room's noted months up to this one
     for (auto it = moves.constBegin(); it != moves.constEnd(); ++it) {
-        const QString &room = it.key().first, &month = it.key().second;
+        const QString &month = it.key().second;
+        if (it == moves.constBegin() || it.key().first != room)
+            room = it.key().first, upTo = MonthMove{};
+        upTo.qty += it->qty;
+        upTo.money += it->money;
+        const MonthMove carried = together ? upTo : MonthMove{};
         rows << QStringLiteral(
             "SELECT ?, ?, ?, COALESCE((SELECT e.qty FROM store_month_end e WHERE e.material_id = ? AND e.room_id = ? AND "
-            "e.month < ? ORDER BY e.month DESC LIMIT 1), 0), COALESCE((SELECT e.cb_money FROM store_month_end e WHERE "
-            "e.material_id = ? AND e.room_id = ? AND e.month < ? ORDER BY e.month DESC LIMIT 1), 0) WHERE NOT EXISTS "
-            "(SELECT 1 FROM store_month_end e WHERE e.material_id = ? AND e.room_id = ? AND e.month = ?)");
-        for (int i = 0; i < 4; ++i)
-            rowParams << goods << room << month;
+            "e.month < ? ORDER BY e.month DESC LIMIT 1), 0) + CAST(? AS NUMERIC), COALESCE((SELECT e.cb_money FROM "
+            "store_month_end e WHERE e.material_id = ? AND e.room_id = ? AND e.month < ? ORDER BY e.month DESC LIMIT 1), "
+            "0) + CAST(? AS NUMERIC) WHERE NOT EXISTS (SELECT 1 FROM store_month_end e WHERE e.material_id = ? AND "
+            "e.room_id = ? AND e.month = ?)");
+        rowParams << goods << room << month << goods << room << month << carried.qty.toVariant() << goods << room
+                  << month << carried.money.toVariant() << goods << room << month;
         if (it->qty.isZero() && it->money.isZero())
             continue;
         adds << QStringLiteral("CASE WHEN room_id = ? AND month >= ? THEN CAST(? AS NUMERIC) ELSE 0 END");
@@ -69,16 +78,14 @@ void StockLedger::writeMonthEnds(const QString &goods)
     }
     if (rows.isEmpty())
         return;
-    sql::exec(db_, QStringLiteral("INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) ") +
-                       rows.join(QStringLiteral(" UNION ALL ")),
-              rowParams);
+    write(QStringLiteral("INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) ") +
+              rows.join(QStringLiteral(" UNION ALL ")),
+          rowParams);
     if (adds.isEmpty())
         return;
-    sql::exec(db_, QStringLiteral("UPDATE store_month_end SET qty = qty + %1, cb_money = cb_money + %2 WHERE material_id = ? "
-                                  "AND (%3)")
-                       .arg(adds.join(QStringLiteral(" + ")), adds.join(QStringLiteral(" + ")),
-                            where.join(QStringLiteral(" OR "))),
-              qtyParams + moneyParams + QVariantList{goods} + whereParams);
+    write(QStringLiteral("UPDATE store_month_end SET qty = qty + %1, cb_money = cb_money + %2 WHERE material_id = ? AND (%3)")
+              .arg(adds.join(QStringLiteral(" + ")), adds.join(QStringLiteral(" + ")), where.join(QStringLiteral(" OR "))),
+          qtyParams + moneyParams + QVariantList{goods} + whereParams);
 }
 
 QStringList StockLedger::rebuildBookStock(const QString &goods, bool dryRun)

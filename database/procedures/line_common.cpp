@@ -57,8 +57,7 @@ void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QSt
             cost += l.cost;
         }
         const Decimal cbPrice = amount.isZero() ? Decimal() : stock::divR4(cost, amount);
-        sql::exec(db,
-                  QStringLiteral("INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, unit, "
+        led.write(QStringLiteral("INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, unit, "
                                  "pcbh, cbhsfs, fact_money, note, p_qjds, p_zjds, cb_price, cb_money) "
                                  "VALUES (?, ?, ?, ?, ?, '', ?, ?, '', ?, ?, ?, ?) "
                                  "ON CONFLICT (bill_id, material_id) DO UPDATE SET amount = excluded.amount, "
@@ -71,6 +70,7 @@ void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QSt
                    cost.toVariant()});
         return;
     }
+    led.flush(); // the lines are read back
     sql::exec(db, QStringLiteral("DELETE FROM store_bill_list_pchz WHERE bill_id = ? AND material_id = ?"), {billId, goods});
     sql::Query q(db, QStringLiteral("SELECT amount, fact_money, cb_money, unit_price, unit FROM store_bill_list "
                                    "WHERE bill_id = ? AND material_id = ? ORDER BY pcbh"));
@@ -100,13 +100,32 @@ void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QSt
               led.pQj(goods), led.pZj(goods), cbPrice.toVariant(), cost.toVariant()});
 }
 
-void writeStoreTotals(const QSqlDatabase &db, const QString &billId)
+void writeStoreTotals(stock::StockLedger &led, const QString &billId, const QString &goods,
+                      const QList<PostedLine> &posted)
 {
-    sql::exec(db,
-              QStringLiteral("UPDATE store_bill SET total_money = (SELECT COALESCE(SUM(fact_money), 0) FROM store_bill_list "
-                             "WHERE bill_id = ?), wjzbfje = (SELECT COALESCE(SUM(fact_money), 0) FROM store_bill_list "
-                             "WHERE bill_id = ?) - COALESCE(jzbfje, 0) WHERE bill_id = ?"),
-              {billId, billId, billId});
+    // PostgreSQL may take the posted lines in the same statement, which does not see them: the sum is that of the
+    // stored lines but the posted ones (stored already or not), plus the posted ones' money. SQLite runs the writes
+    // in order, and sums every line as stored (its sums are of binary numbers, whose result depends on the order).
+    QString others = QStringLiteral("bill_id = ?");
+    QVariantList otherParams{billId};
+    Decimal postedMoney;
+    if (!posted.isEmpty() && db::engineOf(led.db()) == db::Engine::PostgreSQL) {
+        QStringList marks;
+        otherParams << goods;
+        for (const PostedLine &l : posted) {
+            marks << QStringLiteral("?");
+            otherParams << l.pcbh;
+            postedMoney += l.money;
+        }
+        others += QStringLiteral(" AND NOT (material_id = ? AND pcbh IN (%1))").arg(marks.join(QStringLiteral(", ")));
+    }
+    const QString sum = QStringLiteral("((SELECT COALESCE(SUM(fact_money), 0) FROM store_bill_list WHERE %1) + CAST(? AS "
+                                       "NUMERIC))")
+                            .arg(others);
+    led.write(QStringLiteral("UPDATE store_bill SET total_money = %1, wjzbfje = %1 - COALESCE(jzbfje, 0) WHERE bill_id = ?")
+                  .arg(sum),
+              otherParams + QVariantList{postedMoney.toVariant()} + otherParams
+                  + QVariantList{postedMoney.toVariant(), billId});
 }
 
 void writeStocktakeSummary(const QSqlDatabase &db, const QString &billId, const QString &goods)

@@ -79,6 +79,7 @@ QList<Line> linesOf(const QSqlDatabase &c, const QString &billId, const QString 
 void removeLine(stock::StockLedger &led, const QString &billId, const QString &goods, const QString &pcbh)
 {
     led.reverse(MoveKey{QStringLiteral("S"), billId, goods, pcbh});
+    led.flush();
     sql::exec(led.db(), QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ? AND material_id = ? AND pcbh = ?"),
              {billId, goods, pcbh});
 }
@@ -87,10 +88,9 @@ void insertLine(stock::StockLedger &led, const QString &billId, const QString &g
                 Decimal amount, Decimal price, const QString &unit, Decimal cost, QList<PostedLine> &written)
 {
     const Decimal money = stock::mulR2(amount, price);
-    written << PostedLine{amount, money, cost, price, unit};
+    written << PostedLine{amount, money, cost, price, unit, pcbh};
     const Decimal cbPrice = amount.isZero() ? Decimal() : stock::divR4(cost, amount);
-    sql::exec(led.db(),
-             QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+    led.write(QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
                             "total_money, pcbh, cbhsfs, note, cb_price, cb_money) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?)"),
              {billId, goods, amount.toVariant(), price.toVariant(), unit, money.toVariant(), money.toVariant(), pcbh,
@@ -129,6 +129,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
     std::optional<Header> h = lockHeader(c, billId);
     bool created = false; // a new bill has no lines yet
     stock::StockLedger led(c);
+    led.deferWrites();
     led.lockGoods(goods);
 
     if (h) {
@@ -303,7 +304,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
 
     if (kind.summary)
         writeStoreSummary(led, billId, goods, post && kind.replaceAll ? &written : nullptr);
-    writeStoreTotals(c, billId);
+    writeStoreTotals(led, billId, goods, written);
     led.refresh(goods);
     call.setOut(QStringLiteral("@current_num"), 0);
 }

@@ -67,6 +67,44 @@ db::Query Sql::query(const QSqlDatabase &db, const QString &t)
 
 void Sql::exec(const QSqlDatabase &db, const QString &t) { query(db, t); }
 
+void Sql::insert(const QSqlDatabase &db, const QString &table, const QString &columns, const QString &select)
+{
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) ").arg(table, columns);
+    if (db::engineOf(db) != db::Engine::PostgreSQL) {
+        exec(db, head + select);
+        return;
+    }
+    const qsizetype width = columns.split(QLatin1Char(',')).size();
+    constexpr int kRowsPerInsert = 500;
+    QStringList marks;
+    for (qsizetype i = 0; i < width; ++i)
+        marks << QStringLiteral("?");
+    const QString row = QStringLiteral("(") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    QVariantList values;
+    int rows = 0;
+    auto write = [&] {
+        if (rows == 0)
+            return;
+        QStringList all;
+        for (int i = 0; i < rows; ++i)
+            all << row;
+        db::Query ins(db, head + QStringLiteral("VALUES ") + all.join(QStringLiteral(", ")));
+        for (const QVariant &v : std::as_const(values))
+            ins.add(v);
+        ins.exec();
+        values.clear();
+        rows = 0;
+    };
+    db::Query q = query(db, select);
+    while (q.next()) {
+        for (qsizetype i = 0; i < width; ++i)
+            values << q.value(int(i));
+        if (++rows == kRowsPerInsert)
+            write();
+    }
+    write();
+}
+
 Run startRun(db::ProcCall &call, const QString &table)
 {
     Run r;
@@ -98,9 +136,10 @@ Run startRun(db::ProcCall &call, const QString &table)
 void reportStatements(const QSqlDatabase &db)
 {
     // A report statement runs once over many rows: PostgreSQL's JIT would compile its expressions for longer than
-    // they take to run. Until the end of the call's transaction.
+    // they take to run, and its sorts and groupings of a year's ledger rows would spill to disk in the default work
+    // memory. Until the end of the call's transaction.
     if (db::engineOf(db) == db::Engine::PostgreSQL)
-        db::exec(db, QStringLiteral("SET LOCAL jit = off"));
+        db::exec(db, QStringLiteral("SELECT set_config('jit', 'off', true), set_config('work_mem', '64MB', true)"));
 }
 
 QList<db::ParamDecl> standardParams(RoomParam room)

@@ -26,6 +26,10 @@ public:
     QString kindName(const QString &kclxColumn);
     // Runs the statement (text is the whole statement, placeholders from this builder).
     void exec(const QSqlDatabase &db, const QString &text);
+    // INSERT INTO table (columns) select. PostgreSQL plans no INSERT … SELECT for parallel workers: there the select
+    // runs alone, its scan and grouping shared among the workers, and its rows go in by bound multi-row INSERTs in
+    // the order it gives. table and columns are names from the code.
+    void insert(const QSqlDatabase &db, const QString &table, const QString &columns, const QString &select);
     db::Query query(const QSqlDatabase &db, const QString &text);
 
 private:

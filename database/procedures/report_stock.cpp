@@ -141,6 +141,24 @@ const QString kDirection = QStringLiteral("CASE WHEN m.qty > 0 OR (m.qty = 0 AND
 // all rows is cheaper than fetching most of them through the book-date index, which SQLite would choose otherwise.
 QString scannedBookDate(Sql &s) { return QStringLiteral("(m.book_date || %1)").arg(s.v(QStringLiteral(""))); }
 
+// The book stock before the period start per goods, as rows of material_id, q (quantity), c (value) and n (0) to sum:
+// the month-end balance before the start's month (store_month_end, room '' for every room) and the ledger rows of
+// that month before the start. date: the book-date expression of alias m that finds the month's rows.
+QString opening(Sql &s, const Run &r, const QString &date)
+{
+    const QString month = r.begin.left(7);
+    const QString balance = QStringLiteral("SELECT e.material_id, e.qty AS q, e.cb_money AS c, 0 AS n FROM (SELECT "
+                                           "material_id, qty, cb_money, ROW_NUMBER() OVER (PARTITION BY material_id ORDER "
+                                           "BY month DESC) AS rn FROM store_month_end WHERE room_id = %1 AND month < %2) e "
+                                           "WHERE e.rn = 1")
+                                .arg(s.v(r.room), s.v(month));
+    const QString early = QStringLiteral("SELECT m.material_id, m.qty AS q, m.cb_money AS c, 0 AS n FROM store_move m WHERE "
+                                         "%1 AND %2 >= %3 AND %4")
+                              .arg(ledgerRooms(s, r.room, r.allRooms), date, s.v(month + QStringLiteral("-01")),
+                                   s.before(date, r.begin));
+    return balance + QStringLiteral(" UNION ALL ") + early;
+}
+
 // The ledger rows up to the period end, as a row source y: material_id, kclx, qty, cb_money, with ph 0 before the
 // period and 1 in it, and dir. Each row counts at its book date (a row without one at none).
 QString ledger(Sql &s, const QString &room, bool allRooms, const QString &begin, const QString &end)
@@ -151,21 +169,32 @@ QString ledger(Sql &s, const QString &room, bool allRooms, const QString &begin,
              s.notAfter(scannedBookDate(s), end));
 }
 
-// Book stock per goods: opening, receipts, issues and closing, in quantity and (byValue) money.
+// Book stock per goods: opening, receipts, issues and closing, in quantity and (byValue) money. The opening comes
+// from the month-end balances (see opening()), the receipts and issues from the period's ledger rows, summed per
+// goods first (on PostgreSQL by parallel workers over a year's rows). SQLite's planner would fetch the period's rows
+// through the book-date index, or every room's through the goods index for their order, a row at a time: it reads
+// one room's rows by the room and every room's by a scan of the table.
 void bookSummary(const Run &r, bool byValue)
 {
     if (r.emptyPeriod)
         return;
     Sql s;
-    const QString a = QStringLiteral(
-                          "SELECT y.material_id, SUM(CASE WHEN y.ph = 0 THEN y.qty ELSE 0 END) AS sq, "
-                          "SUM(CASE WHEN y.ph = 0 THEN y.cb_money ELSE 0 END) AS sm, "
-                          "SUM(CASE WHEN y.ph = 1 AND y.dir = 1 THEN y.qty ELSE 0 END) AS rq, "
-                          "SUM(CASE WHEN y.ph = 1 AND y.dir = 1 THEN y.cb_money ELSE 0 END) AS rm, "
-                          "SUM(CASE WHEN y.ph = 1 AND y.dir = -1 THEN -y.qty ELSE 0 END) AS cq, "
-                          "SUM(CASE WHEN y.ph = 1 AND y.dir = -1 THEN -y.cb_money ELSE 0 END) AS cm "
-                          "FROM (%1) y GROUP BY y.material_id")
-                          .arg(ledger(s, r.room, r.allRooms, r.begin, r.end));
+    const bool pg = db::engineOf(r.db) == db::Engine::PostgreSQL;
+    const QString date = r.allRooms ? QStringLiteral("m.book_date") : scannedBookDate(s);
+    const QString periodDate = pg ? QStringLiteral("m.book_date") : scannedBookDate(s);
+    const QString ledgerTable = !pg && r.allRooms ? QStringLiteral("store_move m NOT INDEXED") : QStringLiteral("store_move m");
+    const QString period = QStringLiteral(
+                               "SELECT x.material_id, 0 AS sq, 0 AS sm, SUM(CASE WHEN x.dir = 1 THEN x.qty ELSE 0 END) AS "
+                               "rq, SUM(CASE WHEN x.dir = 1 THEN x.cb_money ELSE 0 END) AS rm, SUM(CASE WHEN x.dir = -1 "
+                               "THEN -x.qty ELSE 0 END) AS cq, SUM(CASE WHEN x.dir = -1 THEN -x.cb_money ELSE 0 END) AS cm "
+                               "FROM (SELECT m.material_id, m.qty, m.cb_money, %1 AS dir FROM %2 WHERE %3 AND %4) x GROUP BY "
+                               "x.material_id")
+                               .arg(kDirection, ledgerTable, ledgerRooms(s, r.room, r.allRooms),
+                                    s.inPeriod(periodDate, r.begin, r.end));
+    const QString a = QStringLiteral("SELECT y.material_id, SUM(y.sq) AS sq, SUM(y.sm) AS sm, SUM(y.rq) AS rq, SUM(y.rm) AS "
+                                     "rm, SUM(y.cq) AS cq, SUM(y.cm) AS cm FROM (SELECT o.material_id, o.q AS sq, o.c AS sm, "
+                                     "0 AS rq, 0 AS rm, 0 AS cq, 0 AS cm FROM (%1) o UNION ALL %2) y GROUP BY y.material_id")
+                          .arg(opening(s, r, date), period);
     const QString b = QStringLiteral("SELECT a.material_id, %1 AS sq, %2 AS sm, %3 AS rq, %4 AS rm, %5 AS cq, %6 AS cm "
                                      "FROM (%7) a")
                           .arg(r4(QStringLiteral("a.sq")), r2(QStringLiteral("a.sm")), r4(QStringLiteral("a.rq")),
@@ -173,22 +202,24 @@ void bookSummary(const Run &r, bool byValue)
     const QString goods = QStringLiteral("%1, b.material_id, %2, %3, %4")
                               .arg(goodsColumn(s, QStringLiteral("class_id")), goodsColumn(s, QStringLiteral("material_name")),
                                    goodsColumn(s, QStringLiteral("material_no")), goodsColumn(s, QStringLiteral("material_unit")));
-    QString sql;
     if (byValue) {
-        sql = QStringLiteral("INSERT INTO rep_zmkchz (czybh, class_id, material_id, material_name, material_no, material_unit, "
-                             "sq_amount, sq_money, bqr_amount, bqr_money, bqc_amount, bqc_money, qm_amount, qm_money) "
-                             "SELECT %1, %2, b.sq, b.sm, b.rq, b.rm, b.cq, b.cm, %3, %4 FROM (%5) b LEFT JOIN "
-                             "material_list ml ON ml.material_id = b.material_id WHERE b.sq <> 0 OR b.sm <> 0 OR b.rq <> 0 "
-                             "OR b.rm <> 0 OR b.cq <> 0 OR b.cm <> 0 ORDER BY b.material_id")
-                  .arg(s.v(r.czybh), goods, r4(QStringLiteral("b.sq + b.rq - b.cq")), r2(QStringLiteral("b.sm + b.rm - b.cm")), b);
+        s.insert(r.db, QStringLiteral("rep_zmkchz"),
+                 QStringLiteral("czybh, class_id, material_id, material_name, material_no, material_unit, sq_amount, "
+                                "sq_money, bqr_amount, bqr_money, bqc_amount, bqc_money, qm_amount, qm_money"),
+                 QStringLiteral("SELECT %1, %2, b.sq, b.sm, b.rq, b.rm, b.cq, b.cm, %3, %4 FROM (%5) b LEFT JOIN "
+                                "material_list ml ON ml.material_id = b.material_id WHERE b.sq <> 0 OR b.sm <> 0 OR b.rq <> 0 "
+                                "OR b.rm <> 0 OR b.cq <> 0 OR b.cm <> 0 ORDER BY b.material_id")
+                     .arg(s.v(r.czybh), goods, r4(QStringLiteral("b.sq + b.rq - b.cq")),
+                          r2(QStringLiteral("b.sm + b.rm - b.cm")), b));
     } else {
-        sql = QStringLiteral("INSERT INTO rep_zmkcslhz (czybh, room_id, class_id, material_id, material_name, material_no, "
-                             "material_unit, sq_amount, bqr_amount, bqc_amount, qm_amount, qm_hsamount) SELECT %1, %2, %3, "
-                             "b.sq, b.rq, b.cq, %4, %4 FROM (%5) b LEFT JOIN material_list ml ON ml.material_id = "
-                             "b.material_id WHERE b.sq <> 0 OR b.rq <> 0 OR b.cq <> 0 ORDER BY b.material_id")
-                  .arg(s.v(r.czybh), s.v(r.room), goods, r4(QStringLiteral("b.sq + b.rq - b.cq")), b);
+        s.insert(r.db, QStringLiteral("rep_zmkcslhz"),
+                 QStringLiteral("czybh, room_id, class_id, material_id, material_name, material_no, material_unit, "
+                                "sq_amount, bqr_amount, bqc_amount, qm_amount, qm_hsamount"),
+                 QStringLiteral("SELECT %1, %2, %3, b.sq, b.rq, b.cq, %4, %4 FROM (%5) b LEFT JOIN material_list ml ON "
+                                "ml.material_id = b.material_id WHERE b.sq <> 0 OR b.rq <> 0 OR b.cq <> 0 ORDER BY "
+                                "b.material_id")
+                     .arg(s.v(r.czybh), s.v(r.room), goods, r4(QStringLiteral("b.sq + b.rq - b.cq")), b));
     }
-    s.exec(r.db, sql);
 }
 
 void zmkchz(ProcCall &call) { bookSummary(startRun(call, "rep_zmkchz"), true); }
@@ -203,7 +234,6 @@ void bookDetail(const Run &r, bool byValue)
     if (r.emptyPeriod)
         return;
     Sql s;
-    const QString month = r.begin.left(7);
     // One room's rows are found by the room, every room's by the book date.
     const QString date = r.allRooms ? QStringLiteral("m.book_date") : scannedBookDate(s);
     // The period's ledger rows, each with its bill moment t and its store bill's flag.
@@ -213,22 +243,13 @@ void bookDetail(const Run &r, bool byValue)
                        "store_bill sb ON m.src = %3 AND sb.bill_id = m.bill_id WHERE %4 AND %5) ")
             .arg(s.moment(QStringLiteral("m.book_date")), kDirection, s.v(QStringLiteral("S")),
                  ledgerRooms(s, r.room, r.allRooms), s.inPeriod(date, r.begin, r.end));
-    const QString balance = QStringLiteral("SELECT e.material_id, e.qty AS q, e.cb_money AS c, 0 AS n FROM (SELECT "
-                                           "material_id, qty, cb_money, ROW_NUMBER() OVER (PARTITION BY material_id ORDER "
-                                           "BY month DESC) AS rn FROM store_month_end WHERE room_id = %1 AND month < %2) e "
-                                           "WHERE e.rn = 1")
-                                .arg(s.v(r.room), s.v(month));
-    const QString early = QStringLiteral("SELECT m.material_id, m.qty AS q, m.cb_money AS c, 0 AS n FROM store_move m WHERE "
-                                         "%1 AND %2 >= %3 AND %4")
-                              .arg(ledgerRooms(s, r.room, r.allRooms), date, s.v(month + QStringLiteral("-01")),
-                                   s.before(date, r.begin));
     const QString counted = QStringLiteral("SELECT p.material_id, 0 AS q, 0 AS c, CASE WHEN p.dir <> 0 %1 THEN 1 ELSE 0 END "
                                            "AS n FROM p")
                                 .arg(byValue ? QString() : QStringLiteral("AND p.qty <> 0"));
     // Opening figures of the goods that have movements in the period or a balance before it.
     const QString open = QStringLiteral("SELECT o.material_id, SUM(o.q) AS q, SUM(o.c) AS c, SUM(o.n) AS n FROM (%1 UNION "
-                                        "ALL %2 UNION ALL %3) o GROUP BY o.material_id")
-                             .arg(balance, early, counted);
+                                        "ALL %2) o GROUP BY o.material_id")
+                             .arg(opening(s, r, date), counted);
     const QString openRows =
         QStringLiteral("SELECT o.material_id, 0 AS ord, %1 AS t, %2 AS bill_id, 0 AS mid, %3 AS src, %4 AS sflag, %5 AS "
                        "kclx, %6 AS room_id, 0 AS dir, o.q, o.c FROM (%7) o WHERE ROUND(o.q, 4) <> 0 OR o.n > 0%8")

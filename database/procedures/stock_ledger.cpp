@@ -66,6 +66,60 @@ Decimal divR4(Decimal a, Decimal b) { return inRange(Decimal::mulDiv(a, Decimal:
 
 QString fmt(Decimal d) { return d.toString(); }
 
+// Writes waiting to run. PostgreSQL takes them as one statement (each a data-modifying WITH part, the new rows' ids
+// read back by the main SELECT), so they cost one round trip; SQLite runs them one by one. They touch distinct rows
+// and none reads what another writes, so running them on one snapshot changes nothing.
+class PendingWrites {
+public:
+    // An INSERT … RETURNING id gives its id to *id.
+    void add(const QString &statement, const QVariantList &params, qint64 *id = nullptr)
+    {
+        parts_ << Part{statement, params, id};
+    }
+    void run(const QSqlDatabase &db, db::Engine engine)
+    {
+        const QList<Part> parts = std::exchange(parts_, {});
+        if (engine != db::Engine::PostgreSQL || parts.size() == 1) {
+            for (const Part &p : parts) {
+                if (p.id)
+                    *p.id = sql::scalar(db, p.statement, p.params).toLongLong();
+                else
+                    sql::exec(db, p.statement, p.params);
+            }
+            return;
+        }
+        if (parts.isEmpty())
+            return;
+        QStringList with, ids;
+        QVariantList params;
+        for (int i = 0; i < parts.size(); ++i) {
+            with << QStringLiteral("w%1 AS (%2)").arg(i).arg(parts.at(i).statement);
+            params << parts.at(i).params;
+            if (parts.at(i).id)
+                ids << QStringLiteral("(SELECT id FROM w%1)").arg(i);
+        }
+        if (ids.isEmpty())
+            ids << QStringLiteral("1");
+        sql::Query q(db, QStringLiteral("WITH %1 SELECT %2").arg(with.join(QStringLiteral(", ")), ids.join(QStringLiteral(", "))));
+        for (const QVariant &v : std::as_const(params))
+            q.add(v);
+        q.exec();
+        q.next();
+        int at = 0;
+        for (const Part &p : parts)
+            if (p.id)
+                *p.id = q.value(at++).toLongLong();
+    }
+
+private:
+    struct Part {
+        QString statement;
+        QVariantList params;
+        qint64 *id;
+    };
+    QList<Part> parts_;
+};
+
 struct StockLedger::Row {
     qint64 id = 0; // 0: not stored yet
     QString room, pcbh;
@@ -91,7 +145,10 @@ struct StockLedger::Goods {
     bool allLoaded = false;
 };
 
-StockLedger::StockLedger(const QSqlDatabase &db) : db_(db), engine_(db::engineOf(db)) {}
+StockLedger::StockLedger(const QSqlDatabase &db)
+    : pending_(std::make_unique<PendingWrites>()), db_(db), engine_(db::engineOf(db))
+{
+}
 
 // The account year: read with the first goods locked (one statement less per call), else on first use.
 void StockLedger::setYear(const QVariant &curryear) const
@@ -172,60 +229,21 @@ QString rowColumns()
     return cols.join(QStringLiteral(", "));
 }
 
-// The writes of one refresh. PostgreSQL takes them as one statement (each a data-modifying WITH part, the new rows'
-// ids read back by the main SELECT), so they cost one round trip; SQLite runs them one by one. They touch distinct
-// rows, so running them on one snapshot changes nothing.
-class Writes {
-public:
-    // An INSERT … RETURNING id gives its id to *id.
-    void add(const QString &statement, const QVariantList &params, qint64 *id = nullptr)
-    {
-        parts_ << Part{statement, params, id};
-    }
-    void run(const QSqlDatabase &db, db::Engine engine)
-    {
-        if (engine != db::Engine::PostgreSQL || parts_.size() == 1) {
-            for (const Part &p : std::as_const(parts_)) {
-                if (p.id)
-                    *p.id = sql::scalar(db, p.statement, p.params).toLongLong();
-                else
-                    sql::exec(db, p.statement, p.params);
-            }
-            return;
-        }
-        if (parts_.isEmpty())
-            return;
-        QStringList with, ids;
-        QVariantList params;
-        for (int i = 0; i < parts_.size(); ++i) {
-            with << QStringLiteral("w%1 AS (%2)").arg(i).arg(parts_.at(i).statement);
-            params << parts_.at(i).params;
-            if (parts_.at(i).id)
-                ids << QStringLiteral("(SELECT id FROM w%1)").arg(i);
-        }
-        if (ids.isEmpty())
-            ids << QStringLiteral("1");
-        sql::Query q(db, QStringLiteral("WITH %1 SELECT %2").arg(with.join(QStringLiteral(", ")), ids.join(QStringLiteral(", "))));
-        for (const QVariant &v : std::as_const(params))
-            q.add(v);
-        q.exec();
-        q.next();
-        int at = 0;
-        for (const Part &p : std::as_const(parts_))
-            if (p.id)
-                *p.id = q.value(at++).toLongLong();
-    }
-
-private:
-    struct Part {
-        QString statement;
-        QVariantList params;
-        qint64 *id;
-    };
-    QList<Part> parts_;
-};
-
 } // namespace
+
+void StockLedger::write(const QString &statement, const QVariantList &params)
+{
+    if (defer_)
+        pending_->add(statement, params);
+    else
+        sql::exec(db_, statement, params);
+}
+
+void StockLedger::flush()
+{
+    pending_->run(db_, engine_);
+    pendingMoves_.clear();
+}
 
 // The goods' stored rows that match `where` and are not loaded yet join the stored and the current rows.
 void StockLedger::loadRowsWhere(Goods &s, const QString &where, const QVariantList &params)
@@ -351,6 +369,10 @@ std::optional<Decimal> StockLedger::batchCost(const QString &goods, const QStrin
     q.exec();
     if (q.next())
         return Decimal::fromVariant(q.value(0));
+    // The waiting ledger rows come after every stored one.
+    for (const PendingMove &m : pendingMoves_)
+        if (m.goods == goods && m.pcbh == pcbh && m.qty > Decimal())
+            return m.price;
     return std::nullopt;
 }
 
@@ -362,6 +384,7 @@ bool StockLedger::batchExists(const QString &goods, const QString &pcbh) const
         if (r.pcbh == pcbh)
             return true;
     // A stock row exists while it has ledger rows; rows not loaded are found by their ledger rows.
+    const_cast<StockLedger *>(this)->flush();
     return sql::scalar(db_, QStringLiteral("SELECT 1 FROM store_move WHERE material_id = ? AND pcbh = ? LIMIT 1"),
                        {goods, pcbh})
         .isValid();
@@ -396,6 +419,7 @@ QString StockLedger::returnBatch(const QString &goods, const QString &room, cons
     }
     // The newest batch of the goods' stock rows in the room, else in any room. A stock row exists while it has
     // ledger rows, so the ledger names them all, those with no stock (not loaded) included.
+    const_cast<StockLedger *>(this)->flush();
     QString best = sql::scalar(db_, QStringLiteral("SELECT MAX(pcbh) FROM store_move WHERE material_id = ? AND "
                                                    "room_id = ? AND pcbh <> ''"),
                                {goods, room})
@@ -415,6 +439,7 @@ Decimal StockLedger::costIn(const QString &goods, const QString &kclx, const QSt
     const movement::Type *type = movement::find(kclx);
     if (type && type->cost == movement::Cost::Line)
         return linePrice;
+    const_cast<StockLedger *>(this)->flush();
     if (type && type->cost == movement::Cost::Sender && !roomoutBillId.isEmpty()) {
         sql::Query q(db_, QStringLiteral("SELECT SUM(amount), SUM(cb_money) FROM store_bill_list WHERE bill_id = ? "
                                         "AND material_id = ?"));
@@ -450,13 +475,13 @@ Decimal StockLedger::costIn(const QString &goods, const QString &kclx, const QSt
 void StockLedger::insertMove(const MoveKey &mk, const QString &room, const QString &pcbh, Decimal qty, Decimal price,
                              Decimal money, const QString &kclx, const QString &moment)
 {
-    sql::Query q(db_, QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, "
-                                    "cb_price, cb_money, kclx, book_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                    "(SELECT input_date FROM %1 WHERE bill_id = ?))")
-                         .arg(headerTable(mk.src)));
-    q.add(mk.src).add(mk.billId).add(mk.goods).add(mk.linePcbh).add(room).add(pcbh).add(dv(qty)).add(dv(price))
-        .add(dv(money)).add(kclx).add(mk.billId);
-    q.exec();
+    write(QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, cb_price, "
+                         "cb_money, kclx, book_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, (SELECT input_date FROM %1 "
+                         "WHERE bill_id = ?))")
+              .arg(headerTable(mk.src)),
+          {mk.src, mk.billId, mk.goods, mk.linePcbh, room, pcbh, dv(qty), dv(price), dv(money), kclx, mk.billId});
+    if (defer_)
+        pendingMoves_ << PendingMove{mk.goods, mk.src, pcbh, qty, price};
     bookMonthEnd(mk.goods, room, moment, qty, money);
     Goods &s = g(mk.goods);
     apply(s, room, pcbh, qty, money, kclx, moment, 1);
@@ -466,12 +491,12 @@ void StockLedger::insertMove(const MoveKey &mk, const QString &room, const QStri
 
 void StockLedger::insertAdjustment(Goods &s, const QString &room, const QString &pcbh, Decimal money)
 {
-    sql::Query q(db_, QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, "
-                                    "cb_price, cb_money, kclx, move_date, book_date) VALUES ('A', '', ?, '', ?, ?, 0, 0, ?, "
-                                    "?, ?, ?)"));
     const QString kclx = movement::codeOf(movement::Source::CostAdjustment);
-    q.add(s.id).add(room).add(pcbh).add(dv(money)).add(kclx).add(now()).add(now());
-    q.exec();
+    write(QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, cb_price, "
+                         "cb_money, kclx, move_date, book_date) VALUES ('A', '', ?, '', ?, ?, 0, 0, ?, ?, ?, ?)"),
+          {s.id, room, pcbh, dv(money), kclx, now(), now()});
+    if (defer_)
+        pendingMoves_ << PendingMove{s.id, QStringLiteral("A"), pcbh, Decimal(), Decimal()};
     bookMonthEnd(s.id, room, now(), Decimal(), money);
     apply(s, room, pcbh, Decimal(), money, kclx, now(), 1);
 }
@@ -515,6 +540,7 @@ void StockLedger::apply(Goods &s, const QString &room, const QString &pcbh, Deci
 
 QString StockLedger::momentOf(const MoveKey &mk) const
 {
+    const_cast<StockLedger *>(this)->flush();
     const QVariant d = sql::scalar(db_, QStringLiteral("SELECT input_date FROM %1 WHERE bill_id = ?").arg(headerTable(mk.src)),
                                    {mk.billId});
     if (!d.isValid())
@@ -622,6 +648,7 @@ void StockLedger::revalue(const MoveKey &mk, const QString &moment, Decimal c)
 
 void StockLedger::reverse(const MoveKey &mk, const QList<qint64> *onlyIds)
 {
+    flush();
     Goods &s = g(mk.goods);
     sql::Query q(db_, QStringLiteral("SELECT id, room_id, pcbh, qty, cb_money, kclx, book_date FROM store_move WHERE "
                                     "src = ? AND bill_id = ? AND material_id = ? AND line_pcbh = ? ORDER BY id"));
@@ -709,6 +736,7 @@ void StockLedger::reverse(const MoveKey &mk, const QList<qint64> *onlyIds)
 // follows in the same call (a re-post's batch check, its costs) sees the stock as the reversal left it.
 void StockLedger::dropEmptiedRows(Goods &s)
 {
+    flush();
     for (const QString &k : std::as_const(s.maybeEmpty)) {
         auto it = s.rows.find(k);
         if (it == s.rows.end())
@@ -726,6 +754,10 @@ Decimal StockLedger::average(const Goods &s, Decimal sumQ, Decimal sumV) const
 {
     if (sumQ > Decimal())
         return divR4(sumV, sumQ);
+    // The waiting ledger rows come after every stored one.
+    for (auto m = pendingMoves_.crbegin(); m != pendingMoves_.crend(); ++m)
+        if (m->goods == s.id && (m->src == "S" || m->src == "P" || m->src == "T"))
+            return average(s, sumQ, sumV, m->price);
     const QVariant p = sql::scalar(db_, QStringLiteral("SELECT cb_price FROM store_move WHERE material_id = ? "
                                                       "AND src IN ('S', 'P', 'T') ORDER BY id DESC LIMIT 1"),
                                   {s.id});
@@ -744,12 +776,17 @@ Decimal StockLedger::average(const Goods &s, Decimal sumQ, Decimal sumV, const s
 void StockLedger::refresh(const QString &goods)
 {
     Goods &s = g(goods);
+    const bool deferred = std::exchange(defer_, true);
     finish(s, s.rows, false, false, {}, std::nullopt);
     writeMonthEnds(goods);
+    flush();
+    s.base = s.rows; // with the ids of the rows the flush inserted
+    defer_ = deferred;
 }
 
 QStringList StockLedger::rebuild(const QString &goods, bool dryRun)
 {
+    flush();
     Goods &s = g(goods);
     loadAll(s);
     sql::Query q(db_, QStringLiteral(
@@ -838,13 +875,12 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
     for (const char *c : kTextCols)
         cols << QString::fromLatin1(c);
     bool staleText = false; // a stored row's catalogue copies differ from the catalogue
-    Writes writes;
     for (auto b = s.base.constBegin(); b != s.base.constEnd(); ++b) {
         if (rows.contains(b.key()))
             continue;
         diff << QStringLiteral("删除库存行 %1/%2/%3").arg(b->room, s.id, b->pcbh);
         if (!dryRun)
-            writes.add(QStringLiteral("DELETE FROM material_list_room WHERE id = ?"), {b->id});
+            pending_->add(QStringLiteral("DELETE FROM material_list_room WHERE id = ?"), {b->id});
     }
     for (Row &r : rows) {
         auto b = s.base.constFind(key(r.room, r.pcbh));
@@ -859,7 +895,7 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
                     params << r.t[i];
                 for (int i = 0; i < params.size(); ++i)
                     marks << QStringLiteral("?");
-                writes.add(QStringLiteral("INSERT INTO material_list_room (room_id, material_id, pcbh, %1) "
+                pending_->add(QStringLiteral("INSERT INTO material_list_room (room_id, material_id, pcbh, %1) "
                                           "VALUES (%2) RETURNING id")
                                .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                            params, &r.id);
@@ -884,7 +920,7 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
             }
         if (!sets.isEmpty() && !dryRun) {
             params << r.id;
-            writes.add(QStringLiteral("UPDATE material_list_room SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))),
+            pending_->add(QStringLiteral("UPDATE material_list_room SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))),
                        params);
         }
     }
@@ -906,13 +942,14 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
         if (avg != s.avg)
             diff << QStringLiteral("商品 %1 的 avg_price：%2 → %3").arg(s.id, fmt(s.avg), fmt(avg));
         if (!dryRun) {
-            writes.add(QStringLiteral("UPDATE material_list SET current_num = ?, avg_price = ? WHERE material_id = ?"),
+            pending_->add(QStringLiteral("UPDATE material_list SET current_num = ?, avg_price = ? WHERE material_id = ?"),
                        {dv(sumQ), dv(avg), s.id});
             s.cur = sumQ;
             s.avg = avg;
         }
     }
-    writes.run(db_, engine_);
+    if (!defer_)
+        flush();
     if (!dryRun)
         s.base = rows;
     return diff;
@@ -920,6 +957,7 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
 
 Decimal StockLedger::keyMoney(const MoveKey &mk, int sign) const
 {
+    const_cast<StockLedger *>(this)->flush();
     const QVariant m = sql::scalar(db_, QStringLiteral("SELECT SUM(cb_money) FROM store_move WHERE src = ? AND bill_id = ? "
                                                       "AND material_id = ? AND line_pcbh = ? AND ")
                                            + (sign > 0 ? QStringLiteral("qty > 0") : QStringLiteral("qty < 0")),

@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <memory>
 
 namespace stock {
 
@@ -52,6 +53,8 @@ struct Portion {
 struct MonthMove {
     Decimal qty, money;
 };
+
+class PendingWrites;
 
 class StockLedger {
 public:
@@ -122,6 +125,16 @@ public:
     // Writes cb_price/cb_money of a store_bill_list row from its MK (§ costs written back to lines).
     void writeLineCost(const MoveKey &mk, int sign);
 
+    // Deferred writes, for a caller that posts one line of one goods: from deferWrites() on, the ledger's writes and
+    // those given to write() wait for flush() (refresh() flushes), and PostgreSQL takes them as one statement, each a
+    // data-modifying WITH part, so a line costs one round trip for all it writes. The parts all see the data as it
+    // was before the statement: they must touch distinct rows and not read what another part writes. Every ledger
+    // read that could see the waiting rows flushes first, but for the batch cost and the newest cost, which look at
+    // the waiting ledger rows too. Without deferWrites() every write runs at once.
+    void deferWrites() { defer_ = true; }
+    void write(const QString &statement, const QVariantList &params);
+    void flush();
+
     QString curryear() const { return year(); }
     QSqlDatabase db() const { return db_; }
 
@@ -156,6 +169,17 @@ private:
     void bookMonthEnd(const QString &goods, const QString &room, const QString &bookDate, Decimal qty, Decimal money);
     void writeMonthEnds(const QString &goods);
     QHash<QString, QMap<QPair<QString, QString>, MonthMove>> monthMoves_; // goods → (room, month) → Σ
+
+    // The waiting writes (PendingWrites, stock_ledger.cpp) and the ledger rows among them, oldest first.
+    struct PendingMove {
+        QString goods, src, pcbh;
+        Decimal qty, price;
+    };
+    std::unique_ptr<PendingWrites> pending_;
+    QList<PendingMove> pendingMoves_;
+    bool defer_ = false;
+    // Whether the waiting month-end writes go into one PostgreSQL statement (writeMonthEnds words them for it).
+    bool oneStatement() const { return defer_ && engine_ == db::Engine::PostgreSQL; }
 
     QSqlDatabase db_;
     db::Engine engine_;

@@ -118,7 +118,8 @@ QList<Table> billTables()
                 .c("month", Txt(7)).nn()
                 .c("qty", Num).nn().def("0")
                 .c("cb_money", Num).nn().def("0")
-                .unique("material_id room_id month");
+                .unique("material_id room_id month")
+                .index("room_id month");
 
     list << T("owe_money_list")
                 .id()

@@ -191,6 +191,12 @@ void addBookStock(const QSqlDatabase &db)
     stock::rebuildBookStock(db);
 }
 
+// The book-stock reports read every goods' month-end balance of one room (or of every room) before a month.
+void monthEndRoomIndex(const QSqlDatabase &db)
+{
+    db::exec(db, schema::indexDdl(QStringLiteral("store_month_end"), QStringLiteral("room_id month")));
+}
+
 const QList<Step> kSteps = {
     {2, QStringLiteral("库存流水索引"), ledgerIndexes},
     {3, QStringLiteral("镜片表格与商品列表的工作行按窗口区分"), addWindowKey},
@@ -200,6 +206,7 @@ const QList<Step> kSteps = {
     {7, QStringLiteral("批次成本、最新流水与有库存行的索引"), stockLookupIndexes},
     {8, QStringLiteral("取值列表检查改为逐项比较，SQLite 数据表按新定义重建"), rewriteValueListChecks},
     {9, QStringLiteral("库存流水的单据日期与月末结存"), addBookStock},
+    {10, QStringLiteral("按库房与月份查月末结存的索引"), monthEndRoomIndex},
 };
 
 const QList<Step> *active = &kSteps;

@@ -170,6 +170,19 @@ TEST_F(Upgrade, SetsWithoutTheBatchLookupIndexesGainThem)
     EXPECT_EQ(ledgerIndexes(older.db(), QStringLiteral("material_list_room")), rows);
 }
 
+TEST_F(Upgrade, SetsWithoutTheMonthEndRoomIndexGainIt)
+{
+    const QStringList current = ledgerIndexes(db(), QStringLiteral("store_month_end"));
+    ASSERT_TRUE(current.contains("ix_store_month_end_room_id_month")) << current.join(' ').toStdString();
+
+    vextest::AccountSet older;
+    db::exec(older.db(), QStringLiteral("DELETE FROM db_version WHERE version >= 9"));
+    db::exec(older.db(), QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (9, '2020-01-01 00:00:00')"));
+    db::exec(older.db(), QStringLiteral("DROP INDEX ix_store_month_end_room_id_month"));
+    EXPECT_EQ(upgrade::run(older.db()), upgrade::programVersion() - 9);
+    EXPECT_EQ(ledgerIndexes(older.db(), QStringLiteral("store_month_end")), current);
+}
+
 // A set whose ledger rows were written before they carried a book date gets the dates of their bills and the
 // month-end balances from them.
 TEST_F(Upgrade, LedgerRowsGetTheirBookDatesAndMonthEndBalances)

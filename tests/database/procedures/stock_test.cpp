@@ -537,6 +537,13 @@ TEST_F(StockTest, BookStockFollowsPostsDateMovesAndRecounts)
     ASSERT_EQ(post("jxc_spls1", "S2", "K1", "B1", "5", "9", QString(), day(3, 20)), "");
     ASSERT_EQ(post("jxc_spls1", "S3", "K2", "A1", "1", "15", QString(), year() + "-03-04"), "");
     sameAsRecomputed("posted again");
+
+    // A bill moved to May without a recount has its line posted again: in one call its old rows leave March and its
+    // new ones open May for the goods, in the room and over every room.
+    db::exec(c, "UPDATE store_bill SET input_date = ? WHERE bill_id = 'S2'", {year() + "-05-06 09:00:00"});
+    ASSERT_EQ(post("jxc_spls1", "S2", "K1", "B1", "2", "9"), "");
+    EXPECT_EQ(num("SELECT COUNT(*) FROM store_month_end WHERE material_id = 'B1' AND month = ?", {year() + "-05"}), "2");
+    sameAsRecomputed("posted again after its date moved");
 }
 
 } // namespace
