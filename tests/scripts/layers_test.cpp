@@ -95,7 +95,7 @@ TEST_F(Layers, PlantedIncludesAreJudged)
         {"bills/planted.cpp", "stock/stock_bills.h", false},                  // the bill framework below the stock windows
         {"stock/planted.cpp", "bills/bill_window.h", true},
         {"shell/main_window_planted.cpp", "shell/navigation.h", false},       // a new file is a layer of its own
-        {"apps/vextill/planted.cpp", "shell/startup.h", true},
+        {"apps/vextill/planted.cpp", "apps/vexoffice/startup.h", true},
         {"till/planted.cpp", "masterdata/customers.h", true},                 // the till: up to master data
         {"till/planted.cpp", "bills/bill_store.h", false},                    // but not the back office's bills
     };
