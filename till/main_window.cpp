@@ -1,4 +1,5 @@
 #include "till/main_window.h"
+#include "till/logging.h"
 #include "database/accountsets/localfiles.h"
 #include "masterdata/customers.h"
 #include "platform/db/procs.h"
@@ -185,7 +186,7 @@ void TForm_Main::Timer1Timer()
             .set(QStringLiteral("@pos_id"), PosId.trimmed())
             .run(DM->ADOConnection);
     } catch (const std::exception &e) {
-        qWarning("presence report failed: %s", e.what());
+        qCWarning(lcTill, "presence report failed: %s", e.what());
         ui::info(kInfo, QStringLiteral("连接服务器失败！请联系管理人员！"));
     }
 }
