@@ -54,9 +54,10 @@ std::optional<Employee> employee(const QSqlDatabase &db, const QString &number)
                            {number});
     if (!q.next())
         return std::nullopt;
-    return Employee{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                    q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
-                    q.value(8),            q.value(9).toString()};
+    return Employee{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                    q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+                    q.value(6).toString(), q.value(7).toString(), q.value(8),
+                    q.value(9).toString()};
 }
 
 bool employeeExists(const QSqlDatabase &db, const QString &number)
@@ -66,11 +67,11 @@ bool employeeExists(const QSqlDatabase &db, const QString &number)
 
 void addEmployee(const QSqlDatabase &db, const Employee &e)
 {
-    db::exec(db,
-             QStringLiteral("INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, xb, chusheng, bumenid, bumenmingcheng, "
-                            "gangweiming, gongling, tel, shenfenzheng) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {e.number, e.number, e.name, e.sex, e.birth, e.deptCode, e.deptName, e.post, e.workYears, e.tel,
-              e.idCard});
+    db::exec(
+        db,
+        QStringLiteral("INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, xb, chusheng, bumenid, bumenmingcheng, "
+                       "gangweiming, gongling, tel, shenfenzheng) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {e.number, e.number, e.name, e.sex, e.birth, e.deptCode, e.deptName, e.post, e.workYears, e.tel, e.idCard});
 }
 
 void updateEmployee(const QSqlDatabase &db, const Employee &e)
@@ -85,13 +86,13 @@ QString deleteEmployee(const QSqlDatabase &db, const QString &number)
 {
     db::Transaction t(db);
     // The sale kinds store the handler's employee code; a bill still open would be left without one.
-    const QString bill = db::scalar(db,
-                                    QStringLiteral("SELECT bill_id FROM store_bill WHERE handle_man = ? AND kclx IN "
-                                                   "(?, ?, ?) AND COALESCE(TRIM(sh_czybh), '') = '' "
-                                                   "ORDER BY id LIMIT 1"),
-                                    {number.trimmed(), QStringLiteral("PF"), QStringLiteral("LS"),
-                                     QStringLiteral("LT")})
-                             .toString();
+    const QString bill =
+        db::scalar(db,
+                   QStringLiteral("SELECT bill_id FROM store_bill WHERE handle_man = ? AND kclx IN "
+                                  "(?, ?, ?) AND COALESCE(TRIM(sh_czybh), '') = '' "
+                                  "ORDER BY id LIMIT 1"),
+                   {number.trimmed(), QStringLiteral("PF"), QStringLiteral("LS"), QStringLiteral("LT")})
+            .toString();
     if (!bill.isEmpty())
         return bill;
     db::exec(db, QStringLiteral("DELETE FROM gz_zgjbxxb WHERE zgh = ?"), {number.trimmed()});

@@ -15,7 +15,10 @@ namespace {
 
 const QString kInfo = QStringLiteral("信息提示");
 
-QString settingOf(const Outside &o) { return sys::setting(QString::fromLatin1(o.key), QString()).trimmed(); }
+QString settingOf(const Outside &o)
+{
+    return sys::setting(QString::fromLatin1(o.key), QString()).trimmed();
+}
 
 void notSet(const Outside &o)
 {
