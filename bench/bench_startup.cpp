@@ -13,7 +13,7 @@
 #include "shell/login.h"
 #include "shell/main_window.h"
 #include "shell/navigation.h"
-#include "shell/startup.h"
+#include "apps/vexoffice/startup.h"
 #include "tests/support/support.h"
 
 #include <QApplication>
@@ -35,7 +35,7 @@ vextest::ProgramFolder &folder()
         accountsets::Catalogue cat(db::ConnectionSpec::parse(sys::linkSource()));
         cat.create("gzjxc", "演示帐套", "admin", sys::MD5Hex("admin"), true, menus::allRights());
         cat.use("gzjxc");
-        shell::registerAllForms();
+        vexoffice::registerAllForms();
         return true;
     }();
     (void)made;
@@ -144,7 +144,7 @@ int main(int argc, char **argv)
     const auto child = [&]() -> std::optional<int> {
         if (argc < 2 || QByteArray(argv[1]) != "--startup-child")
             return std::nullopt;
-        shell::registerAllForms();
+        vexoffice::registerAllForms();
         return startOnce(false).toLogin > 0 ? 0 : 1;
     };
     return vexbench::runWindowBenchmarks(argc, argv, child);

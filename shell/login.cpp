@@ -1,4 +1,5 @@
 #include "shell/login.h"
+#include "shell/logging.h"
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/localfiles.h"
 #include "database/accountsets/opening.h"
@@ -173,7 +174,7 @@ bool TForm_Login::connectServer()
         dm.ADOConnection = QSqlDatabase::database(TDM::connectionName(), false);
         onDemoSet_ = openedSpec_.database == spec.database;
     } catch (const std::exception &e) {
-        qWarning("first connection failed: %s", e.what());
+        qCWarning(lcShell, "first connection failed: %s", e.what());
         fail(QStringLiteral("系统提示"), QStringLiteral("尝试连接数据库失败1！"));
         return false;
     }
@@ -197,7 +198,7 @@ bool TForm_Login::chooseAccountSet()
         }
     } catch (const std::exception &e) {
         // The catalogue cannot be read: the demo set, on the connection already open.
-        qWarning("account-set catalogue not readable: %s", e.what());
+        qCWarning(lcShell, "account-set catalogue not readable: %s", e.what());
         name = kDemoName;
         dbName = kDemoDb;
         switchSet = false;
@@ -219,7 +220,7 @@ bool TForm_Login::chooseAccountSet()
         dataModule().ADOConnection = openAccountSet(spec);
         openedSpec_ = spec;
     } catch (const std::exception &e) {
-        qWarning("account set %s: %s", qPrintable(setDb), e.what());
+        qCWarning(lcShell, "account set %s: %s", qPrintable(setDb), e.what());
         fail(QStringLiteral("系统提示"), QStringLiteral("尝试连接帐套：") + setDb + QStringLiteral("失败1！"));
         return false;
     }
@@ -233,7 +234,7 @@ bool TForm_Login::checkAccountSet()
     const QString set = QStringLiteral("帐套“%1”（%2）").arg(ctx.AccountSetName, accountsets::describe(openedSpec_));
     const QStringList damage = accountsets::integrityProblems(c, true);
     if (!damage.isEmpty()) {
-        qWarning("account set damaged: %s", qPrintable(damage.join(QLatin1String("; "))));
+        qCInfo(lcShell, "account set damaged: %s", qPrintable(damage.join(QLatin1String("; "))));
         fail(QStringLiteral("系统提示"), set + QStringLiteral("已损坏，不能登录。请从备份恢复帐套。"));
         return false;
     }
@@ -258,7 +259,7 @@ bool TForm_Login::checkAccountSet()
             upgrade::run(c);
         }
     } catch (const db::Error &e) {
-        qWarning("account set not usable: %s", qPrintable(e.text()));
+        qCInfo(lcShell, "account set not usable: %s", qPrintable(e.text()));
         fail(QStringLiteral("系统提示"), set + QStringLiteral("不能打开：") + e.text());
         return false;
     }

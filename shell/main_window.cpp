@@ -2,6 +2,7 @@
 #include "platform/db/db.h"
 #include "platform/sys/sys.h"
 #include "shell/common/forms.h"
+#include "shell/common/main_frame.h"
 #include "shell/common/menumodel.h"
 #include "shell/login.h"
 #include "shell/navigation.h"
@@ -9,7 +10,6 @@
 
 #include <QAction>
 #include <QDate>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMdiSubWindow>
@@ -18,84 +18,15 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
-#include <QUrlQuery>
 
 QPointer<TForm_Main> Form_MainWindow;
+
+using namespace mainframe;
 
 namespace {
 
 const QString kTitle = QStringLiteral("Vexilo系列管理软件系统");
 const QString kInfo = QStringLiteral("信息提示");
-
-// Web pages and programs whose place is a workstation setting (DATAEXP.ini, section SETTINGS).
-struct Outside {
-    const char *key;
-    const char *what;
-};
-constexpr Outside kCompanyPage{"CompanyPage", "公司网站"};
-constexpr Outside kCalendarPage{"CalendarPage", "万年历网页"};
-constexpr Outside kWeatherPage{"WeatherPage", "天气预报网页"};
-constexpr Outside kUpdater{"Updater", "软件升级程序"};
-constexpr Outside kAccountSetTool{"AccountSetTool", "帐套管理程序"};
-
-QString settingOf(const Outside &o) { return sys::setting(QString::fromLatin1(o.key), QString()).trimmed(); }
-
-void notSet(const Outside &o)
-{
-    ui::info(kInfo, QStringLiteral("没有设置%1：请在程序目录的 DATAEXP.ini 的 [SETTINGS] 中填写 %2。")
-                        .arg(QString::fromUtf8(o.what), QString::fromLatin1(o.key)));
-}
-
-// A web address: only http and https are opened (an address without a scheme is taken as http).
-bool openWebAddress(const QString &address)
-{
-    QUrl url = QUrl::fromUserInput(address.trimmed());
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-        ui::info(kInfo, QStringLiteral("网址无效：%1").arg(address));
-        return false;
-    }
-    if (!sys::openUrl(url.toString())) {
-        ui::info(kInfo, QStringLiteral("无法打开网页：%1").arg(url.toString()));
-        return false;
-    }
-    return true;
-}
-
-void openPage(const Outside &o)
-{
-    const QString address = settingOf(o);
-    if (address.isEmpty())
-        return notSet(o);
-    openWebAddress(address);
-}
-
-// A program: an absolute path, or a path under the program folder.
-void startProgram(const Outside &o)
-{
-    const QString program = settingOf(o);
-    if (program.isEmpty())
-        return notSet(o);
-    const QString path = QFileInfo(program).isAbsolute() ? program : sys::programPath(program);
-    if (!sys::startDetached(path))
-        ui::info(kInfo, QStringLiteral("无法启动%1：%2").arg(QString::fromUtf8(o.what), path));
-}
-
-// A status bar panel: its own width, wider when its text needs it; a narrow window takes the spare width first and
-// never cuts the text.
-class StatusPanel : public QLabel {
-public:
-    StatusPanel(int width, QWidget *parent) : QLabel(parent), width_(width) {}
-    QSize sizeHint() const override
-    {
-        const QSize text = QLabel::sizeHint();
-        return {std::max(width_, text.width()), text.height()};
-    }
-    QSize minimumSizeHint() const override { return QLabel::sizeHint(); }
-
-private:
-    int width_;
-};
 
 } // namespace
 
@@ -297,20 +228,7 @@ void TForm_Main::tb3Click() { openPage(kWeatherPage); }
 
 void TForm_Main::OpenCalendarPage() { openPage(kCalendarPage); }
 
-void TForm_Main::tb8Click()
-{
-    QUrl url;
-    url.setScheme(QStringLiteral("tencent"));
-    url.setHost(QStringLiteral("message"));
-    url.setPath(QStringLiteral("/"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("uin"), SupportQQ.trimmed());
-    query.addQueryItem(QStringLiteral("Site"), QStringLiteral("Vexilo"));
-    query.addQueryItem(QStringLiteral("Menu"), QStringLiteral("yes"));
-    url.setQuery(query);
-    if (!sys::openUrl(url.toString()))
-        ui::info(kInfo, QStringLiteral("本机没有可以打开 QQ 的程序。"));
-}
+void TForm_Main::tb8Click() { openSupportChat(SupportQQ); }
 
 void TForm_Main::ToolButton1Click()
 {
@@ -327,17 +245,8 @@ void TForm_Main::ToolButton3Click()
 
 void TForm_Main::ToolButton4Click() {}
 
-void TForm_Main::tb9Click()
-{
-    // The user guide is a page of its own, opened in the desktop's browser.
-    const QString help = sys::programPath(QStringLiteral("help/index.html"));
-    if (!QFileInfo::exists(help)) {
-        ui::info(kInfo, QStringLiteral("没有找到帮助文件：%1").arg(help));
-        return;
-    }
-    if (!sys::openUrl(QUrl::fromLocalFile(help).toString()))
-        ui::info(kInfo, QStringLiteral("无法打开帮助文件：%1").arg(help));
-}
+// The user guide is a page of its own, opened in the desktop's browser.
+void TForm_Main::tb9Click() { openHelp(); }
 
 void TForm_Main::ToolButton7Click() { close(); }
 
@@ -349,15 +258,7 @@ void TForm_Main::SetToolBarShown(bool shown) { ToolBar1->setVisible(shown); }
 
 void TForm_Main::buildStatusBar()
 {
-    StatusBar1 = statusBar();
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    const int widths[5] = {80, 100, 400, 500, 200};
-    for (int i = 0; i < 5; ++i) {
-        panels_[i] = new StatusPanel(widths[i], StatusBar1);
-        panels_[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
-        StatusBar1->addWidget(panels_[i]);
-    }
+    StatusBar1 = mainframe::buildStatusBar(this, {80, 100, 400, 500, 200}, panels_);
     setPanel(0, QStringLiteral("当前用户"));
     setPanel(1, QStringLiteral("SYS"));
 }

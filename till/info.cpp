@@ -1,4 +1,5 @@
 #include "till/info.h"
+#include "till/logging.h"
 #include "shell/common/context.h"
 #include "till/context.h"
 
@@ -181,7 +182,7 @@ void TForm_info::BitBtn_saveClick()
     try {
         changed = saveBasic(local(), s, now);
     } catch (const db::Error &e) {
-        qWarning("workstation settings not saved: %s", qPrintable(e.cause()));
+        qCWarning(lcTill, "workstation settings not saved: %s", qPrintable(e.cause()));
     }
     if (changed != 1) {
         ui::info(kCaption, QStringLiteral("数据保存失败！"));

@@ -1,4 +1,5 @@
 #include "till/login.h"
+#include "till/logging.h"
 #include "database/accountsets/opening.h"
 #include "database/schema/upgrade.h"
 #include "shell/common/routines.h"
@@ -99,13 +100,13 @@ bool TForm_Login::connectServer()
         spec = serverSpec(ctx.LocalSettings);
         DM->ADOConnection = accountsets::openExisting(spec, TDM::connectionName());
     } catch (const std::exception &e) {
-        qWarning("till connection failed: %s", e.what());
+        qCWarning(lcTill, "till connection failed: %s", e.what());
         return false;
     }
     const QString set = QStringLiteral("帐套“%1”（%2）").arg(ctx.AccountSetName.trimmed(), accountsets::describe(spec));
     const QStringList damage = accountsets::integrityProblems(DM->ADOConnection, true);
     if (!damage.isEmpty()) {
-        qWarning("account set damaged: %s", qPrintable(damage.join(QLatin1String("; "))));
+        qCInfo(lcTill, "account set damaged: %s", qPrintable(damage.join(QLatin1String("; "))));
         fail(kSystem, set + QStringLiteral("已损坏，不能登录。请从备份恢复帐套。"));
         return false;
     }
@@ -195,7 +196,7 @@ void TForm_Login::BitBtn_OKClick()
                  {ctx.CurrentUserId, ctx.CurrentUserName, ctx.PosId, ctx.LocalIp, ctx.MacAddress});
     } catch (const db::Error &e) {
         // The login goes on; the missing log row is said.
-        qWarning("login log not written: %s", qPrintable(e.cause()));
+        qCWarning(lcTill, "login log not written: %s", qPrintable(e.cause()));
         ui::info(kInfo, QStringLiteral("登录日志写入失败：") + e.text());
     }
     accept();

@@ -1,8 +1,10 @@
 #include "till/main_window.h"
+#include "till/logging.h"
 #include "database/accountsets/localfiles.h"
 #include "masterdata/customers.h"
 #include "platform/db/procs.h"
 #include "platform/sys/sys.h"
+#include "shell/common/main_frame.h"
 #include "shell/common/routines.h"
 #include "till/info.h"
 #include "till/login.h"
@@ -13,16 +15,15 @@
 #include <QLocale>
 #include <QStyle>
 #include <functional>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <QUrl>
-#include <QUrlQuery>
 
 namespace till {
+
+using namespace mainframe;
 
 QPointer<TForm_Main> Form_MainWindow;
 
@@ -30,45 +31,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Vexilo系列管理软件POS收银客户端");
 const QString kInfo = QStringLiteral("信息提示");
-
-// Web pages and programs whose place is a workstation setting (DATAEXP.ini, section SETTINGS).
-struct Outside {
-    const char *key;
-    const char *what;
-};
-constexpr Outside kCalendarPage{"CalendarPage", "万年历网页"};
-constexpr Outside kWeatherPage{"WeatherPage", "天气预报网页"};
-constexpr Outside kUpdater{"Updater", "软件升级程序"};
-
-QString settingOf(const Outside &o) { return sys::setting(QString::fromLatin1(o.key), QString()).trimmed(); }
-
-void notSet(const Outside &o)
-{
-    ui::info(kInfo, QStringLiteral("没有设置%1：请在程序目录的 DATAEXP.ini 的 [SETTINGS] 中填写 %2。")
-                        .arg(QString::fromUtf8(o.what), QString::fromLatin1(o.key)));
-}
-
-void openPage(const Outside &o)
-{
-    const QString address = settingOf(o);
-    if (address.isEmpty())
-        return notSet(o);
-    const QUrl url = QUrl::fromUserInput(address);
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-        return ui::info(kInfo, QStringLiteral("网址无效：%1").arg(address));
-    if (!sys::openUrl(url.toString()))
-        ui::info(kInfo, QStringLiteral("无法打开网页：%1").arg(url.toString()));
-}
-
-void startProgram(const Outside &o)
-{
-    const QString program = settingOf(o);
-    if (program.isEmpty())
-        return notSet(o);
-    const QString path = QFileInfo(program).isAbsolute() ? program : sys::programPath(program);
-    if (!sys::startDetached(path))
-        ui::info(kInfo, QStringLiteral("无法启动%1：%2").arg(QString::fromUtf8(o.what), path));
-}
 
 } // namespace
 
@@ -82,15 +44,7 @@ TForm_Main::TForm_Main(QWidget *parent) : ui::MdiFrame(parent)
     Form_MainWindow = this;
     buildMenu();
     buildToolBar();
-    StatusBar1 = statusBar();
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    const int widths[5] = {70, 160, 260, 200, 160};
-    for (int i = 0; i < 5; ++i) {
-        Panels[i] = new QLabel(StatusBar1);
-        Panels[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
-        Panels[i]->setMinimumWidth(widths[i]);
-        StatusBar1->addWidget(Panels[i]);
-    }
+    StatusBar1 = buildStatusBar(this, {70, 160, 260, 200, 160}, Panels);
     Panels[0]->setText(QStringLiteral("当前用户"));
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -232,7 +186,7 @@ void TForm_Main::Timer1Timer()
             .set(QStringLiteral("@pos_id"), PosId.trimmed())
             .run(DM->ADOConnection);
     } catch (const std::exception &e) {
-        qWarning("presence report failed: %s", e.what());
+        qCWarning(lcTill, "presence report failed: %s", e.what());
         ui::info(kInfo, QStringLiteral("连接服务器失败！请联系管理人员！"));
     }
 }
@@ -277,29 +231,8 @@ void TForm_Main::tb6Click() { startProgram(kUpdater); }
 void TForm_Main::tb7Click() { openPage(kCalendarPage); }
 void TForm_Main::tb3Click() { openPage(kWeatherPage); }
 
-void TForm_Main::tb8Click()
-{
-    QUrl url;
-    url.setScheme(QStringLiteral("tencent"));
-    url.setHost(QStringLiteral("message"));
-    url.setPath(QStringLiteral("/"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("uin"), SupportQQ.trimmed());
-    query.addQueryItem(QStringLiteral("Site"), QStringLiteral("Vexilo"));
-    query.addQueryItem(QStringLiteral("Menu"), QStringLiteral("yes"));
-    url.setQuery(query);
-    if (!sys::openUrl(url.toString()))
-        ui::info(kInfo, QStringLiteral("本机没有可以打开 QQ 的程序。"));
-}
-
-void TForm_Main::tb9Click()
-{
-    const QString help = sys::programPath(QStringLiteral("help/index.html"));
-    if (!QFileInfo::exists(help))
-        return ui::info(kInfo, QStringLiteral("没有找到帮助文件：%1").arg(help));
-    if (!sys::openUrl(QUrl::fromLocalFile(help).toString()))
-        ui::info(kInfo, QStringLiteral("无法打开帮助文件：%1").arg(help));
-}
+void TForm_Main::tb8Click() { openSupportChat(SupportQQ); }
+void TForm_Main::tb9Click() { openHelp(); }
 
 void TForm_Main::SetMainMenuShown(bool shown) { MainMenu1->setVisible(shown); }
 void TForm_Main::SetToolBarShown(bool shown) { ToolBar1->setVisible(shown); }

@@ -1,5 +1,5 @@
 #include "till/sale_store.h"
-#include "platform/db/ledger_support.h"
+#include "database/procedures/bill_moments.h"
 #include "platform/db/procs.h"
 #include "platform/grid/dataset.h"
 
@@ -146,7 +146,7 @@ DeleteOutcome SaleStore::deleteSale(const Poster &p, const QString &billNo) cons
         db_,
         QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM store_bill WHERE bill_id = ? AND flag = '4'")
                 .arg(settled())
-            + db::forUpdate(db::engineOf(db_)),
+            + db::dialect::forUpdate(db::engineOf(db_)),
         {b});
     if (!st.isValid())
         return DeleteOutcome::NoBill;
@@ -179,7 +179,7 @@ Settled SaleStore::settle(const QString &billNo, const Decimal &tendered, const 
         db_,
         QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM store_bill WHERE bill_id = ? AND flag = '4'")
                 .arg(settled())
-            + db::forUpdate(db::engineOf(db_)),
+            + db::dialect::forUpdate(db::engineOf(db_)),
         {b});
     if (!st.isValid()) {
         out.outcome = SettleOutcome::NoBill;

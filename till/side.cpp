@@ -1,4 +1,5 @@
 #include "till/side.h"
+#include "till/logging.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/sys/sys.h"
@@ -109,7 +110,7 @@ void TForm_xgmm::Button1Click()
                                 {MD5Hex(fresh), room, id, old});
         changed = q.numRowsAffected();
     } catch (const db::Error &e) {
-        qWarning("password not changed: %s", qPrintable(e.cause()));
+        qCWarning(lcTill, "password not changed: %s", qPrintable(e.cause()));
     }
     if (changed <= 0) {
         ui::info(kInfoColon, QStringLiteral("密码修改失败！"));
@@ -233,7 +234,7 @@ void TForm_zhgl::BitBtn4Click()
     try {
         saveLocalAccount(DM->ADOConn_access, Edit_id->text(), Edit_name->text(), psd);
     } catch (const db::Error &e) {
-        qWarning("local account not saved: %s", qPrintable(e.cause()));
+        qCWarning(lcTill, "local account not saved: %s", qPrintable(e.cause()));
         ui::info(kInfo, QStringLiteral("校验用户身份出现异常，请重试！"));
         return;
     }

@@ -1,4 +1,5 @@
 #include "till/till.h"
+#include "till/logging.h"
 #include "database/accountsets/localfiles.h"
 #include "database/procedures/procedures.h"
 #include "masterdata/categories.h"
@@ -44,11 +45,11 @@ int runTill(QApplication &app, const QStringList &args)
             {
                 const QSqlDatabase local = localfiles::openWorkstation(name);
                 if (setUpDemoTerminal(local, sys::linkSource()))
-                    qInfo("workstation set up as terminal 001 of the demo set's shop K03");
+                    qCInfo(lcTill, "workstation set up as terminal 001 of the demo set's shop K03");
             }
             db::close(name);
         } catch (const std::exception &e) {
-            qWarning("demo terminal not set up: %s", e.what());
+            qCWarning(lcTill, "demo terminal not set up: %s", e.what());
         }
     }
 

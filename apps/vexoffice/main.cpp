@@ -1,7 +1,7 @@
 // vexoffice: the back office.
 #include "platform/ui/application.h"
 #include "platform/ui/ui.h"
-#include "shell/startup.h"
+#include "apps/vexoffice/startup.h"
 
 #include "platform/sys/logging.h"
 #include <QApplication>
@@ -11,5 +11,5 @@ int main(int argc, char **argv)
     ui::Application app(argc, argv);
     sys::installLogFile();
     ui::loadTranslations();
-    return shell::runBackOffice(app);
+    return vexoffice::run(app);
 }

@@ -3,7 +3,7 @@
 #include "database/procedures/sql_binding.h"
 #include "database/procedures/line_common.h"
 #include "database/procedures/procedures.h"
-#include "platform/db/ledger_support.h"
+#include "database/procedures/bill_moments.h"
 
 namespace procedures {
 
@@ -50,7 +50,7 @@ struct Header {
 std::optional<Header> lockHeader(const QSqlDatabase &c, const QString &billId)
 {
     sql::Query q(c, QStringLiteral("SELECT flag, kclx, room_id, roomout_id, sh_czybh, input_date FROM store_bill "
-                                  "WHERE bill_id = ?") + db::forUpdate(db::engineOf(c)));
+                                  "WHERE bill_id = ?") + db::dialect::forUpdate(db::engineOf(c)));
     q.add(billId);
     q.exec();
     if (!q.next())
@@ -166,7 +166,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
             dwbh.clear();
             break;
         }
-        const QString date = till ? db::dialect::serverNowText(c) : db::NormTs(param(call, "@input_date"));
+        const QString date = till ? db::dialect::serverNowText(c) : stock::NormTs(param(call, "@input_date"));
         insertHeader(c,
                      QStringLiteral("INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, "
                                     "handle_man, user_id, note, zhaiyao, input_date, total_money, jzflag, jzbfje, "
@@ -190,7 +190,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
             fail("E07", QStringLiteral("数量必须大于零"));
         if (price < Decimal())
             fail("E08", QStringLiteral("单价不能为负数"));
-        const auto when = db::normTsOpt(h->inputDate);
+        const auto when = stock::normTsOpt(h->inputDate);
         if (!when)
             fail("E20", QStringLiteral("日期“%1”无效（单据 %2）").arg(h->inputDate, billId));
         const QString moment = *when;

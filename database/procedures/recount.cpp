@@ -6,7 +6,7 @@
 #include "database/procedures/movement_types.h"
 #include "database/procedures/procedures.h"
 #include "database/procedures/recount.h"
-#include "platform/db/ledger_support.h"
+#include "database/procedures/bill_moments.h"
 
 #include <algorithm>
 
@@ -208,7 +208,7 @@ void recountGoods(stock::StockLedger &led, const QString &goods)
         w.roomout = sq.value(6).toString().trimmed();
         if (movesNothingWhenSettled(w.kclx) && sq.value(7).toString().trimmed() == QLatin1String("1"))
             w.qty = Decimal();
-        const auto when = db::normTsOpt(sq.value(8).toString());
+        const auto when = stock::normTsOpt(sq.value(8).toString());
         if (!when)
             fail("E20", QStringLiteral("日期“%1”无效（单据 %2）").arg(sq.value(8).toString(), w.mk.billId));
         w.moment = *when;
@@ -227,7 +227,7 @@ void recountGoods(stock::StockLedger &led, const QString &goods)
         w.kclx = movement::codeOf(movement::Source::Stocktake);
         w.qty = Decimal::fromVariant(pq.value(2));
         w.room = pq.value(3).toString().trimmed();
-        const auto when = db::normTsOpt(pq.value(4).toString());
+        const auto when = stock::normTsOpt(pq.value(4).toString());
         if (!when)
             fail("E20", QStringLiteral("日期“%1”无效（单据 %2）").arg(pq.value(4).toString(), w.mk.billId));
         w.moment = *when;

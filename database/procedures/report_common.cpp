@@ -1,6 +1,6 @@
 #include "database/procedures/movement_types.h"
 #include "database/procedures/report_common.h"
-#include "platform/db/ledger_support.h"
+#include "database/procedures/bill_moments.h"
 
 namespace procedures::reports {
 
@@ -119,12 +119,12 @@ Run startRun(db::ProcCall &call, const QString &table)
     if (r.czybh.isEmpty())
         db::procError(QStringLiteral("E02"), QStringLiteral("参数 @czybh 不能为空"));
     if (call.has(QStringLiteral("@datetime_b"))) {
-        r.begin = db::dialect::normalizePeriodStart(db::NormTs(call.text(QStringLiteral("@datetime_b"))));
-        r.end = db::NormTs(call.text(QStringLiteral("@datetime_e")));
+        r.begin = db::dialect::normalizePeriodStart(stock::NormTs(call.text(QStringLiteral("@datetime_b"))));
+        r.end = stock::NormTs(call.text(QStringLiteral("@datetime_e")));
         r.emptyPeriod = r.begin > r.end;
     }
     // Two runs of one operator take turns; other operators' runs go on beside them.
-    db::advisoryLock(r.db, QStringLiteral("rep:") + r.czybh);
+    db::dialect::advisoryLock(r.db, QStringLiteral("rep:") + r.czybh);
     reportStatements(r.db);
     db::Query del(r.db, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE czybh = ?"));
     del.add(r.czybh);

@@ -1,7 +1,7 @@
 #include "database/procedures/movement_types.h"
 #include "database/procedures/sql_binding.h"
 #include "database/procedures/stock_ledger.h"
-#include "platform/db/ledger_support.h"
+#include "database/procedures/bill_moments.h"
 #include "platform/db/procs.h"
 
 #include <QDate>
@@ -194,7 +194,7 @@ void StockLedger::lockGoods(const QString &goods)
     sql::Query q(db_, QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, class_id, "
                                     "class_name, jj, avg_price, current_num, p_qjds, p_zjds, "
                                     "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1) FROM material_list "
-                                    "WHERE material_id = ?") + db::forUpdate(engine_));
+                                    "WHERE material_id = ?") + db::dialect::forUpdate(engine_));
     q.add(goods);
     q.exec();
     if (!q.next())
@@ -545,7 +545,7 @@ QString StockLedger::momentOf(const MoveKey &mk) const
                                    {mk.billId});
     if (!d.isValid())
         return QString();
-    if (auto t = db::normTsOpt(d.toString()))
+    if (auto t = stock::normTsOpt(d.toString()))
         return *t;
     db::procError(QStringLiteral("E20"), QStringLiteral("日期“%1”无效").arg(d.toString()) + QStringLiteral("（单据 %1）").arg(mk.billId));
 }
@@ -809,7 +809,7 @@ QStringList StockLedger::rebuild(const QString &goods, bool dryRun)
         const Decimal qty = Decimal::fromVariant(q.value(3));
         const Decimal price = Decimal::fromVariant(q.value(4));
         const QString when = src == "A" || q.value(8).isNull() ? q.value(7).toString() : q.value(8).toString();
-        const QString moment = db::normTsOpt(when).value_or(when);
+        const QString moment = stock::normTsOpt(when).value_or(when);
         apply(scratch, room, pcbh, qty, Decimal::fromVariant(q.value(5)), q.value(6).toString(), moment, 1);
         if (qty > Decimal() && !batchCosts.contains(pcbh))
             batchCosts.insert(pcbh, price);

@@ -3,7 +3,7 @@
 #include "database/procedures/line_common.h"
 #include "database/procedures/movement_types.h"
 #include "database/procedures/procedures.h"
-#include "platform/db/ledger_support.h"
+#include "database/procedures/bill_moments.h"
 
 namespace procedures {
 
@@ -69,7 +69,7 @@ void jxc_sppd1(db::ProcCall &call)
     const Decimal dn = call.num(QStringLiteral("@dn_shuliang"));
 
     sql::Query hq(c, QStringLiteral("SELECT room_id, sh_czybh, input_date FROM pd_bill WHERE bill_id = ?")
-                        + db::forUpdate(db::engineOf(c)));
+                        + db::dialect::forUpdate(db::engineOf(c)));
     hq.add(billId);
     hq.exec();
     const bool exists = hq.next();
@@ -84,7 +84,7 @@ void jxc_sppd1(db::ProcCall &call)
         fail("E27", QStringLiteral("单据 %1 不存在").arg(billId));
     } else {
         checkRoom(c, room);
-        inputDate = db::NormTs(param(call, "@input_date"));
+        inputDate = stock::NormTs(param(call, "@input_date"));
         insertHeader(c,
                      QStringLiteral("INSERT INTO pd_bill (bill_id, room_id, input_date, zhaiyao, note, handle_man, "
                                     "user_id, total_money) VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
@@ -102,7 +102,7 @@ void jxc_sppd1(db::ProcCall &call)
             fail("E12", QStringLiteral("单据 %1 的库房是 %2，不能按库房 %3 过账").arg(billId, headerRoom, room));
         if (sp < Decimal())
             fail("E31", QStringLiteral("实盘数量不能为负数"));
-        const auto when = db::normTsOpt(inputDate);
+        const auto when = stock::normTsOpt(inputDate);
         if (!when)
             fail("E20", QStringLiteral("日期“%1”无效（单据 %2）").arg(inputDate, billId));
         const QString unit = param(call, "@unit").isEmpty() ? led.unit(goods) : param(call, "@unit");
@@ -196,7 +196,7 @@ void jxc_sptj(db::ProcCall &call)
     const Decimal price = call.num(QStringLiteral("@jj"));
 
     sql::Query hq(c, QStringLiteral("SELECT sh_czybh, input_date FROM tj_bill WHERE bill_id = ?")
-                        + db::forUpdate(db::engineOf(c)));
+                        + db::dialect::forUpdate(db::engineOf(c)));
     hq.add(billId);
     hq.exec();
     const bool exists = hq.next();
@@ -209,7 +209,7 @@ void jxc_sptj(db::ProcCall &call)
     } else if (!post) {
         fail("E27", QStringLiteral("单据 %1 不存在").arg(billId));
     } else {
-        inputDate = db::NormTs(param(call, "@input_date"));
+        inputDate = stock::NormTs(param(call, "@input_date"));
         insertHeader(c,
                      QStringLiteral("INSERT INTO tj_bill (bill_id, piwen_id, input_date, zhaiyao, note, handle_man, "
                                     "user_id, room_id, total_money) VALUES (?, ?, ?, ?, ?, ?, ?, NULL, 0)"),
@@ -225,7 +225,7 @@ void jxc_sptj(db::ProcCall &call)
             fail("E08", QStringLiteral("单价不能为负数"));
         if (led.isBatch(goods))
             fail("E16", QStringLiteral("商品 %1 按批次核算成本，不能调价").arg(goods));
-        const auto when = db::normTsOpt(inputDate);
+        const auto when = stock::normTsOpt(inputDate);
         if (!when)
             fail("E20", QStringLiteral("日期“%1”无效（单据 %2）").arg(inputDate, billId));
         if (stored.isValid()) {

@@ -30,11 +30,7 @@ QString textType(const QSqlDatabase &db)
 // Adds a column unless the table has it (a set made since may carry it at an earlier version).
 void addColumn(const QSqlDatabase &db, const QString &table, const QString &column, const QString &type)
 {
-    const QString has = db::engineOf(db) == db::Engine::PostgreSQL
-        ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema() AND "
-                         "table_name = ? AND column_name = ?")
-        : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?");
-    if (db::scalar(db, has, {table, column}).toInt() == 0)
+    if (!db::dialect::hasColumn(db, table, column))
         db::exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, type));
 }
 

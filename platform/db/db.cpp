@@ -883,6 +883,35 @@ QString upsert(const QString &table, const QStringList &columns, const QStringLi
     return sql;
 }
 
+QString forUpdate(Engine engine)
+{
+    return engine == Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+bool lockRow(const QSqlDatabase &db, const QString &table, const QString &keyColumn, const QString &key)
+{
+    Query q(db, QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(keyColumn, table) + forUpdate(engineOf(db)));
+    q.add(key);
+    q.exec();
+    return q.next();
+}
+
+void advisoryLock(const QSqlDatabase &db, const QString &key)
+{
+    if (engineOf(db) != Engine::PostgreSQL)
+        return;
+    exec(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {key});
+}
+
+bool hasColumn(const QSqlDatabase &db, const QString &table, const QString &column)
+{
+    const QString sql = engineOf(db) == Engine::PostgreSQL
+        ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema() AND "
+                         "table_name = ? AND column_name = ?")
+        : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?");
+    return scalar(db, sql, {table, column}).toInt() > 0;
+}
+
 } // namespace dialect
 
 // ---- Number text ---------------------------------------------------------------------------------------------------

@@ -231,6 +231,16 @@ QString escapeLike(const QString &text);
 QString containsPattern(const QString &text);
 // INSERT … ON CONFLICT (keys) DO UPDATE SET …: both engines accept this form.
 QString upsert(const QString &table, const QStringList &columns, const QStringList &keys);
+// " FOR UPDATE" on PostgreSQL, "" on SQLite (its write transaction already holds the database).
+QString forUpdate(Engine engine);
+// Locks the row of table whose keyColumn equals key for the rest of the transaction; false when there is none.
+// table and keyColumn are names from the code, never from a caller.
+bool lockRow(const QSqlDatabase &db, const QString &table, const QString &keyColumn, const QString &key);
+// Transaction-scoped advisory lock on a text key (PostgreSQL pg_advisory_xact_lock; nothing on SQLite, whose write
+// transaction already serialises writers).
+void advisoryLock(const QSqlDatabase &db, const QString &key);
+// True when the table of the current schema has the column.
+bool hasColumn(const QSqlDatabase &db, const QString &table, const QString &column);
 } // namespace dialect
 
 // Number text as the system shows it: shortest decimal text, at most 4 decimals, no trailing zeros ("30", "2.5").

@@ -66,7 +66,8 @@ int showModal(QDialog *dialog);
 void installEnterAsTab(QWidget *window);
 // Digits, ".", Backspace and Enter only (editing keys such as arrows and Delete stay usable).
 void installDigitOnly(QLineEdit *edit);
-// Input-method selection per text box: no such facility here; kept so call sites stay as they are.
+// Input-method selection per text box (the workstation's input-method setting). Does nothing: the desktop's input
+// method follows the focused box by itself, so the windows that name a setting need no more than this call.
 void applyInputMethod(QWidget *widget, const QString &imeIndex);
 
 // ---- Window bases ------------------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "shell/admin/backup.h"
+#include "shell/logging.h"
 #include "shell/admin/admin.h"
 #include "shell/admin/adminutil.h"
 #include "shell/common/context.h"
@@ -133,7 +134,7 @@ QByteArray runClient(const QString &program, const QStringList &args, const PgTa
     p.closeWriteChannel();
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-        qCWarning(lcDb).noquote() << program << "failed:" << err;
+        qCWarning(lcShell).noquote() << program << "failed:" << err;
         // The client reports a full disk in the system's words for ENOSPC, in the same locale as ours.
         const bool diskFull = err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))
             || err.contains(QLatin1String("No space left on device"));

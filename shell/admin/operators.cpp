@@ -1,5 +1,6 @@
 #include "shell/admin/operators.h"
 #include "shell/admin/adminutil.h"
+#include "shell/admin/operator_store.h"
 #include "shell/common/context.h"
 #include "shell/common/menumodel.h"
 #include "platform/db/db.h"
@@ -33,28 +34,6 @@ QLabel *label(QWidget *parent, const QString &name, const QString &caption)
 // The password every reset gives (the ResetPassword setting).
 QString resetPassword() { return sys::resetPassword(); }
 
-// A back-office operator (one who may log in to the back office) whose rights reach "用户及权限": its menu and the
-// entry itself are granted.
-const QString kManagerCondition = QStringLiteral(
-    "(COALESCE(u.factory_id, '') = 'admin' OR COALESCE(u.factory_id, '') = '')"
-    " AND EXISTS (SELECT 1 FROM sys_roleconfig r WHERE r.mainmenuid = 'jxc' AND r.roleid = u.user_id AND r.menuid = 'N1')"
-    " AND EXISTS (SELECT 1 FROM sys_roleconfig r WHERE r.mainmenuid = 'jxc' AND r.roleid = u.user_id AND r.menuid = 'N40')");
-
-bool isOperatorManager(const QSqlDatabase &c, const QString &id, const QString &room)
-{
-    return db::scalar(c, QStringLiteral("SELECT 1 FROM sys_user u WHERE u.user_id = ? AND COALESCE(u.factory_id, '') = ? AND ")
-                             + kManagerCondition,
-                      {id, room})
-        .isValid();
-}
-
-int otherOperatorManagers(const QSqlDatabase &c, const QString &id, const QString &room)
-{
-    return db::scalar(c, QStringLiteral("SELECT COUNT(*) FROM sys_user u WHERE NOT (u.user_id = ? AND COALESCE(u.factory_id, '') = ?) AND ")
-                             + kManagerCondition,
-                      {id, room})
-        .toInt();
-}
 } // namespace
 
 // ---- Rights tree -------------------------------------------------------------------------------------------------
@@ -217,13 +196,9 @@ void TForm_clzhgl::fillUserCombo()
 {
     const QSignalBlocker block(ComboBox1);
     ComboBox1->clear();
-    QSqlQuery q = db::exec(DM->ADOConnection, QStringLiteral("SELECT user_id, user_name, factory_id FROM sys_user "
-                                                             "ORDER BY user_id, factory_id"));
-    while (q.next()) {
-        const QString id = q.value(0).toString().trimmed();
-        ComboBox1->addItem(id + QStringLiteral("--") + q.value(1).toString().trimmed() + QStringLiteral("--")
-                               + q.value(2).toString().trimmed(),
-                           id);
+    for (const admin::OperatorRow &o : admin::operators(DM->ADOConnection)) {
+        const QString id = o.id.trimmed();
+        ComboBox1->addItem(id + QStringLiteral("--") + o.name.trimmed() + QStringLiteral("--") + o.room.trimmed(), id);
     }
     ComboBox1->setCurrentIndex(-1);
     CheckTreeView1->clear();
@@ -232,17 +207,15 @@ void TForm_clzhgl::fillUserCombo()
 void TForm_clzhgl::reopenOperators()
 {
     // The digests stay in the database: the list never loads them.
-    ADOQ1->open(DM->ADOConnection, QStringLiteral("SELECT user_id, user_name, factory_id, user_unit FROM sys_user "
-                                                  "ORDER BY user_id, factory_id"));
+    ADOQ1->open(DM->ADOConnection, admin::operatorListQuery());
 }
 
 void TForm_clzhgl::FormShow()
 {
     fillUserCombo();
     ComboBox_kf->clear();
-    QSqlQuery q = db::exec(DM->ADOConnection, QStringLiteral("SELECT room_id, room_name FROM storeroom ORDER BY room_id"));
-    while (q.next())
-        ComboBox_kf->addItem(q.value(0).toString() + '|' + q.value(1).toString(), q.value(0).toString());
+    for (const auto &[roomId, roomName] : admin::rooms(DM->ADOConnection))
+        ComboBox_kf->addItem(roomId + '|' + roomName, roomId);
     ComboBox_kf->addItem(QStringLiteral("admin|超级管理员"), QStringLiteral("admin"));
     ComboBox_kf->setCurrentIndex(-1);
     reopenOperators();
@@ -308,16 +281,12 @@ void TForm_clzhgl::BitBtn5Click()
         ComboBox_kf->setFocus();
         return;
     }
-    if (db::scalar(DM->ADOConnection, QStringLiteral("SELECT 1 FROM sys_user WHERE factory_id = ? AND user_id = ?"),
-                   {room, id})
-            .isValid()) {
+    if (admin::operatorExists(DM->ADOConnection, room, id)) {
         ui::info(kInfo, QStringLiteral("该操作员已经存在，请检查输入！"));
         Edit_id->setFocus();
         return;
     }
-    db::exec(DM->ADOConnection,
-             QStringLiteral("INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, ?)"),
-             {id, name, sys::MD5Hex(password), room});
+    admin::addOperator(DM->ADOConnection, id, name, sys::MD5Hex(password), room);
     reopenOperators();
     ui::info(kInfo, QStringLiteral("插入信息成功！"));
     Edit_id->setFocus();
@@ -353,17 +322,12 @@ void TForm_clzhgl::BitBtn4Click()
         return;
     }
     // An operator is one row per room: moving the edited row into a room where the id already exists is refused.
-    if (room != editedRoom_
-        && db::scalar(DM->ADOConnection, QStringLiteral("SELECT 1 FROM sys_user WHERE factory_id = ? AND user_id = ?"),
-                      {room, id})
-               .isValid()) {
+    if (room != editedRoom_ && admin::operatorExists(DM->ADOConnection, room, id)) {
         ui::info(kInfo, QStringLiteral("该操作员已经存在，请检查输入！"));
         ComboBox_kf->setFocus();
         return;
     }
-    db::exec(DM->ADOConnection,
-             QStringLiteral("UPDATE sys_user SET user_name = ?, factory_id = ? WHERE user_id = ? AND factory_id = ?"),
-             {name, room, id, editedRoom_});
+    admin::updateOperator(DM->ADOConnection, id, editedRoom_, name, room);
     reopenOperators();
     ui::info(kInfo, QStringLiteral("保存信息成功！"));
     ClearOperatorEdits();
@@ -384,20 +348,9 @@ void TForm_clzhgl::BitBtn2Click()
         ui::info(kInfo, QStringLiteral("不能删除当前登录的操作员！"));
         return;
     }
-    {
-        // The operator's rights go with its last row, so that a later operator with the same id starts without them.
-        db::Transaction tx(DM->ADOConnection);
-        // Someone must still be able to manage the operators afterwards.
-        if (isOperatorManager(DM->ADOConnection, id, room) && otherOperatorManagers(DM->ADOConnection, id, room) == 0) {
-            tx.rollback();
-            ui::info(kInfo, QStringLiteral("该操作员是最后一个有“用户及权限”权限的操作员，不能删除！"));
-            return;
-        }
-        db::exec(DM->ADOConnection, QStringLiteral("DELETE FROM sys_user WHERE factory_id = ? AND user_id = ?"),
-                 {room, id});
-        if (!db::scalar(DM->ADOConnection, QStringLiteral("SELECT 1 FROM sys_user WHERE user_id = ?"), {id}).isValid())
-            db::exec(DM->ADOConnection, QStringLiteral("DELETE FROM sys_roleconfig WHERE roleid = ?"), {id});
-        tx.commit();
+    if (!admin::deleteOperator(DM->ADOConnection, id, room)) {
+        ui::info(kInfo, QStringLiteral("该操作员是最后一个有“用户及权限”权限的操作员，不能删除！"));
+        return;
     }
     reopenOperators();
     ClearOperatorEdits();
@@ -416,8 +369,7 @@ void TForm_clzhgl::BitBtn6Click()
         Edit_name->setFocus();
         return;
     }
-    db::exec(DM->ADOConnection, QStringLiteral("UPDATE sys_user SET password = ? WHERE user_id = ?"),
-             {sys::MD5Hex(resetPassword().trimmed()), id});
+    admin::setOperatorPassword(DM->ADOConnection, id, sys::MD5Hex(resetPassword().trimmed()));
     reopenOperators();
     ui::info(kInfo, QStringLiteral("密码初始化成功!"));
 }
@@ -447,12 +399,7 @@ void TForm_clzhgl::LoadRightsTree()
     QTreeWidgetItem *root = CheckTreeView1->addNode(nullptr, menus::rootName(), menus::rootName());
     AddMenuItemsToTree(root, QString());
 
-    QSet<QString> granted;
-    QSqlQuery q = db::exec(DM->ADOConnection,
-                           QStringLiteral("SELECT menuid FROM sys_roleconfig WHERE mainmenuid = ? AND roleid = ?"),
-                           {menus::mainMenuId(), userId});
-    while (q.next())
-        granted.insert(q.value(0).toString());
+    const QSet<QString> granted = admin::grantedMenuItems(DM->ADOConnection, userId);
     // Items tick themselves; a menu shows the state of its items (all, some or none ticked).
     for (QTreeWidgetItem *n : CheckTreeView1->nodes())
         if (n->childCount() == 0 && granted.contains(n->data(0, CheckTreeView::NameRole).toString()))
@@ -468,18 +415,12 @@ void TForm_clzhgl::Button_savetreeClick()
     }
     const QString userId = ComboBox1->currentData().toString();
     // All or nothing: the rights are replaced in one transaction.
-    db::Transaction tx(DM->ADOConnection);
-    db::exec(DM->ADOConnection, QStringLiteral("DELETE FROM sys_roleconfig WHERE mainmenuid = ? AND roleid = ?"),
-             {menus::mainMenuId(), userId});
-    for (QTreeWidgetItem *n : CheckTreeView1->nodes()) {
-        if (!CheckTreeView::isGranted(n))
-            continue;
-        db::exec(DM->ADOConnection,
-                 QStringLiteral("INSERT INTO sys_roleconfig (menuid, menuname, mainmenuid, roleid) VALUES (?, ?, ?, ?)"),
-                 {n->data(0, CheckTreeView::NameRole), n->data(0, CheckTreeView::CaptionRole), menus::mainMenuId(),
-                  userId});
-    }
-    tx.commit();
+    QList<std::pair<QString, QString>> items;
+    for (QTreeWidgetItem *n : CheckTreeView1->nodes())
+        if (CheckTreeView::isGranted(n))
+            items.append({n->data(0, CheckTreeView::NameRole).toString(),
+                          n->data(0, CheckTreeView::CaptionRole).toString()});
+    admin::saveRights(DM->ADOConnection, userId, items);
     ui::info(QStringLiteral("提示信息"), QStringLiteral("保存用户权限成功！"));
 }
 
@@ -578,25 +519,18 @@ void TForm_xgmm::Button1Click()
     const QString room = Form_Main->IsAdmin == QLatin1String("1") ? QStringLiteral("admin") : Form_Main->FactoryId;
     const QString id = Edit_id->text().trimmed();
     const QString oldDigest = sys::MD5Hex(Edit_ysmm->text().trimmed());
-    if (!db::scalar(DM->ADOConnection,
-                    QStringLiteral("SELECT 1 FROM sys_user WHERE factory_id = ? AND user_id = ? AND password = ?"),
-                    {room, id, oldDigest})
-             .isValid()) {
+    if (!admin::passwordMatches(DM->ADOConnection, room, id, oldDigest)) {
         ui::info(kInfo, QStringLiteral("原始密码输入错误，请重新输入！"));
         Edit_ysmm->setFocus();
         return;
     }
-    int changed = 0;
+    bool changed = false;
     try {
-        QSqlQuery q = db::exec(DM->ADOConnection,
-                               QStringLiteral("UPDATE sys_user SET password = ? WHERE factory_id = ? AND user_id = ? "
-                                              "AND password = ?"),
-                               {sys::MD5Hex(fresh), room, id, oldDigest});
-        changed = q.numRowsAffected();
+        changed = admin::changeOwnPassword(DM->ADOConnection, room, id, oldDigest, sys::MD5Hex(fresh));
     } catch (const db::Error &) {
-        changed = 0;
+        changed = false;
     }
-    if (changed <= 0) {
+    if (!changed) {
         ui::info(kInfo, QStringLiteral("密码修改失败！"));
         Edit_ysmm->setFocus();
         return;

@@ -1,5 +1,6 @@
 #include "shell/admin/staff.h"
 #include "shell/admin/adminutil.h"
+#include "shell/admin/staff_store.h"
 #include "shell/common/context.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
@@ -25,23 +26,6 @@ namespace {
 const QString kInfo = QStringLiteral("信息提示");
 const QString kInfoColon = QStringLiteral("信息提示：");
 } // namespace
-
-QString admin::deleteEmployee(const QSqlDatabase &db, const QString &zgh)
-{
-    db::Transaction t(db);
-    // The sale kinds store the handler's employee code; a bill still open would be left without one.
-    const QString bill = db::scalar(db,
-                                    QStringLiteral("SELECT bill_id FROM store_bill WHERE handle_man = ? AND kclx IN "
-                                                   "('PF', 'LS', 'LT') AND COALESCE(TRIM(sh_czybh), '') = '' "
-                                                   "ORDER BY id LIMIT 1"),
-                                    {zgh.trimmed()})
-                             .toString();
-    if (!bill.isEmpty())
-        return bill;
-    db::exec(db, QStringLiteral("DELETE FROM gz_zgjbxxb WHERE zgh = ?"), {zgh.trimmed()});
-    t.commit();
-    return QString();
-}
 
 // ---- Departments -------------------------------------------------------------------------------------------------
 
@@ -162,20 +146,11 @@ void TForm_gzbmgl::BitBtn5Click()
     if (!checkBoxes(true))
         return;
     const QString code = Edit_bmbh->text().trimmed();
-    {
-        // The code is the department's key: one that exists already is named to the user, and the look-up and the
-        // insert are one transaction so that no other workstation slips the same code in between.
-        db::Transaction tx(DM->ADOConnection);
-        if (db::scalar(DM->ADOConnection, QStringLiteral("SELECT 1 FROM gz_bumen WHERE bumenid = ?"), {code}).isValid()) {
-            tx.rollback();
-            ui::info(kInfo, QStringLiteral("部门编号“%1”已经存在，请重新输入！").arg(code));
-            Edit_bmbh->setFocus();
-            return;
-        }
-        db::exec(DM->ADOConnection,
-                 QStringLiteral("INSERT INTO gz_bumen (bumenid, bumenmingcheng, bumenshuoming) VALUES (?, ?, ?)"),
-                 {code, Edit_bmmc->text().trimmed(), Edit_bmsm->text().trimmed()});
-        tx.commit();
+    // The code is the department's key: one that exists already is named to the user.
+    if (!admin::addDepartment(DM->ADOConnection, code, Edit_bmmc->text().trimmed(), Edit_bmsm->text().trimmed())) {
+        ui::info(kInfo, QStringLiteral("部门编号“%1”已经存在，请重新输入！").arg(code));
+        Edit_bmbh->setFocus();
+        return;
     }
     reopen();
     ui::info(kInfoColon, QStringLiteral("插入成功！"));
@@ -187,9 +162,8 @@ void TForm_gzbmgl::BitBtn1Click()
 {
     if (!checkBoxes(true))
         return;
-    db::exec(DM->ADOConnection,
-             QStringLiteral("UPDATE gz_bumen SET bumenmingcheng = ?, bumenshuoming = ? WHERE bumenid = ?"),
-             {Edit_bmmc->text().trimmed(), Edit_bmsm->text().trimmed(), Edit_bmbh->text().trimmed()});
+    admin::updateDepartment(DM->ADOConnection, Edit_bmbh->text().trimmed(), Edit_bmmc->text().trimmed(),
+                            Edit_bmsm->text().trimmed());
     reopen();
     ui::info(kInfoColon, QStringLiteral("修改成功！"));
     setEditing(false);
@@ -202,8 +176,7 @@ void TForm_gzbmgl::BitBtn2Click()
     if (!checkBoxes(false))
         return;
     if (ui::ask(kInfo, QStringLiteral("确定要删除本记录吗"), ui::Icon::Information)) {
-        db::exec(DM->ADOConnection, QStringLiteral("DELETE FROM gz_bumen WHERE bumenid = ?"),
-                 {Edit_bmbh->text().trimmed()});
+        admin::deleteDepartment(DM->ADOConnection, Edit_bmbh->text().trimmed());
         ui::info(kInfo, QStringLiteral("删除记录成功!"));
         setEditing(false);
     }
@@ -324,20 +297,15 @@ void TForm_gzzgxxb::FormShow()
         TreeView1->clear();
     }
     ComboBox_dw->clear();
-    QSqlQuery d = db::exec(DM->ADOConnection,
-                           QStringLiteral("SELECT bumenid, bumenmingcheng FROM gz_bumen ORDER BY bumenid"));
-    while (d.next()) {
-        const QString code = d.value(0).toString();
-        const QString text = code + '|' + d.value(1).toString();
+    for (const admin::CodeName &d : admin::departments(DM->ADOConnection)) {
+        const QString text = d.code + '|' + d.name;
         auto *dept = new QTreeWidgetItem(TreeView1, {text});
-        dept->setData(0, CodeRole, code);
-        QSqlQuery e = db::exec(DM->ADOConnection,
-                               QStringLiteral("SELECT zgh, xm FROM gz_zgjbxxb WHERE bumenid = ? ORDER BY zgh1"), {code});
-        while (e.next()) {
-            auto *emp = new QTreeWidgetItem(dept, {e.value(0).toString() + '|' + e.value(1).toString()});
-            emp->setData(0, CodeRole, e.value(0).toString());
+        dept->setData(0, CodeRole, d.code);
+        for (const admin::CodeName &e : admin::employeesOf(DM->ADOConnection, d.code)) {
+            auto *emp = new QTreeWidgetItem(dept, {e.code + '|' + e.name});
+            emp->setData(0, CodeRole, e.code);
         }
-        ComboBox_dw->addItem(text, code);
+        ComboBox_dw->addItem(text, d.code);
     }
     ComboBox_dw->setCurrentIndex(-1);
     {
@@ -369,23 +337,20 @@ void TForm_gzzgxxb::TreeView1Change()
     QTreeWidgetItem *node = TreeView1->currentItem();
     if (!node || !node->parent())
         return;
-    QSqlQuery q = db::exec(DM->ADOConnection,
-                           QStringLiteral("SELECT zgh, xm, xb, shenfenzheng, chusheng, bumenid, bumenmingcheng, "
-                                          "gangweiming, gongling, tel FROM gz_zgjbxxb WHERE zgh = ?"),
-                           {node->data(0, CodeRole)});
-    if (!q.next())
+    const auto e = admin::employee(DM->ADOConnection, node->data(0, CodeRole).toString());
+    if (!e)
         return;
-    Edit_zgh->setText(q.value(0).toString());
-    Edit_xm->setText(q.value(1).toString());
-    ComboBox_xb->setEditText(q.value(2).toString());
-    Edit_sfz->setText(q.value(3).toString());
-    const QDate birth = StrToDate(q.value(4).toString(), Form_Main->DateFormatSettings);
+    Edit_zgh->setText(e->number);
+    Edit_xm->setText(e->name);
+    ComboBox_xb->setEditText(e->sex);
+    Edit_sfz->setText(e->idCard);
+    const QDate birth = StrToDate(e->birth, Form_Main->DateFormatSettings);
     if (birth.isValid())
         DateTimePicker1->setDate(birth);
-    ComboBox_dw->setCurrentIndex(ComboBox_dw->findText(q.value(5).toString() + '|' + q.value(6).toString()));
-    Edit_gwmc->setText(q.value(7).toString());
-    Edit_glnx->setText(q.value(8).isNull() ? QString() : db::fmtNum(q.value(8)));
-    Edit_tel->setText(q.value(9).toString());
+    ComboBox_dw->setCurrentIndex(ComboBox_dw->findText(e->deptCode + '|' + e->deptName));
+    Edit_gwmc->setText(e->post);
+    Edit_glnx->setText(e->workYears.isNull() ? QString() : db::fmtNum(e->workYears));
+    Edit_tel->setText(e->tel);
     setEditing(true);
 }
 
@@ -399,6 +364,21 @@ bool TForm_gzzgxxb::workYears(double *value) const
     bool ok = false;
     *value = t.toDouble(&ok);
     return ok;
+}
+
+admin::Employee TForm_gzzgxxb::boxedEmployee(const QString &number, double workYears) const
+{
+    const QString deptText = ComboBox_dw->currentText();
+    return {number,
+            Edit_xm->text().trimmed(),
+            ComboBox_xb->currentText().trimmed(),
+            Edit_sfz->text().trimmed(),
+            DateToStr(DateTimePicker1->date(), Form_Main->DateFormatSettings),
+            ComboBox_dw->currentData().toString().trimmed(),
+            deptText.mid(deptText.indexOf('|') + 1).trimmed(),
+            Edit_gwmc->text().trimmed(),
+            workYears,
+            Edit_tel->text().trimmed()};
 }
 
 void TForm_gzzgxxb::BitBtn_addClick()
@@ -420,24 +400,16 @@ void TForm_gzzgxxb::BitBtn_addClick()
         return;
     }
     // The number is stored trimmed, so the check compares the trimmed number.
-    if (db::scalar(DM->ADOConnection, QStringLiteral("SELECT 1 FROM gz_zgjbxxb WHERE zgh = ?"), {number}).isValid()) {
+    if (admin::employeeExists(DM->ADOConnection, number)) {
         ui::info(kInfo, QStringLiteral("该职工号已经存在，请重新输入"));
         Edit_zgh->setFocus();
         return;
     }
     double years = 0;
-    const QString deptText = ComboBox_dw->currentText();
-    const QString deptCode = ComboBox_dw->currentData().toString().trimmed();
-    const QString deptName = deptText.mid(deptText.indexOf('|') + 1).trimmed();
     try {
         if (!workYears(&years))
             throw db::Error(QStringLiteral("gongling"));
-        db::exec(DM->ADOConnection,
-                 QStringLiteral("INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, xb, chusheng, bumenid, bumenmingcheng, "
-                                "gangweiming, gongling, tel, shenfenzheng) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {number, number, Edit_xm->text().trimmed(), ComboBox_xb->currentText().trimmed(),
-                  DateToStr(DateTimePicker1->date(), Form_Main->DateFormatSettings), deptCode, deptName,
-                  Edit_gwmc->text().trimmed(), years, Edit_tel->text().trimmed(), Edit_sfz->text().trimmed()});
+        admin::addEmployee(DM->ADOConnection, boxedEmployee(number, years));
     } catch (const db::Error &) {
         ui::plain(QStringLiteral("插入失败！"));
         return;
@@ -462,18 +434,10 @@ void TForm_gzzgxxb::BitBtn_saveClick()
         return;
     }
     double years = 0;
-    const QString deptText = ComboBox_dw->currentText();
-    const QString deptCode = ComboBox_dw->currentData().toString().trimmed();
-    const QString deptName = deptText.mid(deptText.indexOf('|') + 1).trimmed();
     try {
         if (!workYears(&years))
             throw db::Error(QStringLiteral("gongling"));
-        db::exec(DM->ADOConnection,
-                 QStringLiteral("UPDATE gz_zgjbxxb SET xm = ?, xb = ?, shenfenzheng = ?, chusheng = ?, bumenid = ?, "
-                                "bumenmingcheng = ?, gangweiming = ?, gongling = ?, tel = ? WHERE zgh = ?"),
-                 {Edit_xm->text().trimmed(), ComboBox_xb->currentText().trimmed(), Edit_sfz->text().trimmed(),
-                  DateToStr(DateTimePicker1->date(), Form_Main->DateFormatSettings), deptCode, deptName,
-                  Edit_gwmc->text().trimmed(), years, Edit_tel->text().trimmed(), Edit_zgh->text().trimmed()});
+        admin::updateEmployee(DM->ADOConnection, boxedEmployee(Edit_zgh->text().trimmed(), years));
     } catch (const db::Error &) {
         ui::info(kInfoColon, QStringLiteral("保存失败！"));
         return;

@@ -2,9 +2,9 @@
 // number is the handler code of the sale bills).
 #pragma once
 #include "platform/ui/ui.h"
+#include "shell/admin/staff_store.h"
 
 #include <QPointer>
-#include <QSqlDatabase>
 
 class QComboBox;
 class QDateEdit;
@@ -87,13 +87,10 @@ private:
     void setEditing(bool editing);
     // The gongling box as a number: blank is 0; false when the text is not a number.
     bool workYears(double *value) const;
+    // The employee the boxes describe, under the given number.
+    admin::Employee boxedEmployee(const QString &number, double workYears) const;
 };
 
-namespace admin {
-// Deletes an employee in one transaction unless an unaudited sale bill (wholesale issue, retail sale, sales return)
-// names them as its handler: then nothing is deleted and that bill's number is returned ("" when deleted).
-QString deleteEmployee(const QSqlDatabase &db, const QString &zgh);
-} // namespace admin
 
 extern QPointer<TForm_gzbmgl> Form_gzbmgl;
 extern QPointer<TForm_gzzgxxb> Form_gzzgxxb;

@@ -47,7 +47,7 @@ TFormatSettings TFormatSettings::standard()
 }
 
 namespace {
-// The record's short date format uses "mm" for the month, as the record has always been written; Qt wants "MM".
+// The record's short date format writes the month as "mm"; Qt wants "MM".
 QString qtDateFormat(const TFormatSettings &fs)
 {
     QString f = fs.ShortDateFormat.isEmpty() ? QStringLiteral("yyyy-mm-dd") : fs.ShortDateFormat;

@@ -1,4 +1,5 @@
 #include "shell/common/routines.h"
+#include "shell/common/logging.h"
 #include "platform/db/db.h"
 #include "shell/common/context.h"
 #include "database/schema/schema.h"
@@ -99,7 +100,7 @@ QString WriteLoginLog(const QString &userId, const QString &userName, const QStr
                  {userId, userName, posId, loginIp, loginMac});
     } catch (const std::exception &e) {
         // The login goes on without its log row.
-        qWarning("login log not written: %s", e.what());
+        qCWarning(lcShellCommon, "login log not written: %s", e.what());
     }
     return QStringLiteral("0");
 }

@@ -70,13 +70,13 @@ const ShownCase kShown[] = {
       "X3|K2|0|1|3"}},
 };
 
-class Shown2 : public Reports2Test, public ::testing::WithParamInterface<ShownCase> {};
+class StockAndProfitQueryShown : public Reports2Test, public ::testing::WithParamInterface<ShownCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Reports, Shown2, ::testing::ValuesIn(kShown));
+INSTANTIATE_TEST_SUITE_P(Reports, StockAndProfitQueryShown, ::testing::ValuesIn(kShown));
 
 } // namespace
 
-TEST_P(Shown2, QueryShowsTheOperatorsRowsOfThePeriodAndRoom)
+TEST_P(StockAndProfitQueryShown, QueryShowsTheOperatorsRowsOfThePeriodAndRoom)
 {
     const ShownCase &c = GetParam();
     // Another operator's rows are neither replaced nor shown, also by the windows that once read every row.

@@ -95,9 +95,14 @@ TEST_F(Layers, PlantedIncludesAreJudged)
         {"bills/planted.cpp", "stock/stock_bills.h", false},                  // the bill framework below the stock windows
         {"stock/planted.cpp", "bills/bill_window.h", true},
         {"shell/main_window_planted.cpp", "shell/navigation.h", false},       // a new file is a layer of its own
-        {"apps/vextill/planted.cpp", "shell/startup.h", true},
+        {"apps/vextill/planted.cpp", "apps/vexoffice/startup.h", true},
         {"till/planted.cpp", "masterdata/customers.h", true},                 // the till: up to master data
         {"till/planted.cpp", "bills/bill_store.h", false},                    // but not the back office's bills
+        {"stock/planted.cpp", "reports/query_window.h", false},               // siblings on the bills
+        {"replenishment/planted.cpp", "distribution/heads.h", false},         // siblings on the optical layer
+        {"masterdata/planted.cpp", "bills/bill_kind.h", false},               // siblings on the shared shell
+        {"transfers/planted.cpp", "reports/bill_viewers.h", true},            // reached through optical
+        {"shell/login_planted.cpp", "shell/admin/admin.h", false},            // shell windows beside each other
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.file) + " includes " + c.include);

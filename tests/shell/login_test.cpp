@@ -1,6 +1,6 @@
 // Start-up and login: connection, account-set choice, user list, password check, login context, caption, log row,
 // and every way the login ends the program.
-#include "shell/startup.h"
+#include "apps/vexoffice/startup.h"
 #include "shell_fixture.h"
 
 #include <QComboBox>
@@ -339,7 +339,7 @@ TEST_F(Login, ProgramBlockEndsWhenTheLoginFails)
     env->writeIni(QStringLiteral("Driver=QSQLITE;Database=data/nothing_here.sqlite"));
     dm.reset(new TDM);
     script->modal([](QDialog *d) { EXPECT_FALSE(d->isVisible()); }); // the login has already ended
-    EXPECT_EQ(shell::runBackOffice(*qApp), 0);
+    EXPECT_EQ(vexoffice::run(*qApp), 0);
     EXPECT_TRUE(ProgramEndRequested());
     EXPECT_EQ(script->texts(), QStringList{"尝试连接数据库失败1！"});
     EXPECT_FALSE(Form_MainWindow);
@@ -363,7 +363,7 @@ TEST_F(Login, ProgramBlockRunsUntilTheMainWindowCloses)
             vextest::click(Form_MainWindow, "ToolButton7");
         });
     });
-    EXPECT_EQ(shell::runBackOffice(*qApp), 0);
+    EXPECT_EQ(vexoffice::run(*qApp), 0);
     EXPECT_FALSE(ProgramEndRequested());
     EXPECT_EQ(title, "演示公司V1.0【admin|系统管理员|001库房】");
     EXPECT_TRUE(script->unexpected().isEmpty()) << script->unexpected().join('|').toStdString();

@@ -1,6 +1,6 @@
 // A logged-in back office for window tests driven from the main menu: the test's account set, every window class of
 // the program registered, and the main window with the logged-in user's menu rights applied. For test programs that
-// link the shell (vexshell).
+// link the back office (vexofficestartup).
 //
 //   class Receipt : public vextest::MainWindowTest {};
 //   TEST_F(Receipt, OpensFromTheMenu)
@@ -14,7 +14,7 @@
 #include "shell/common/forms.h"
 #include "shell/common/menumodel.h"
 #include "shell/main_window.h"
-#include "shell/startup.h"
+#include "apps/vexoffice/startup.h"
 #include "tests/support/support.h"
 
 #include <memory>
@@ -30,7 +30,7 @@ protected:
     {
         Base::SetUp();
         forms::unregisterAll();
-        shell::registerAllForms();
+        vexoffice::registerAllForms();
     }
     void TearDown() override
     {

@@ -451,6 +451,31 @@ TEST_F(DbLayer, LockHeldByAnotherConnectionGivesE21AfterTheTimeout)
     holder.rollback();
 }
 
+TEST_F(DbLayer, ColumnLookupAndRowLockAnswerForTheTablesOfTheSchema)
+{
+    EXPECT_TRUE(db::dialect::hasColumn(d.db(), "t", "name"));
+    EXPECT_FALSE(db::dialect::hasColumn(d.db(), "t", "missing"));
+    EXPECT_FALSE(db::dialect::hasColumn(d.db(), "no_such_table", "id"));
+
+    db::exec(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
+    db::Transaction tx(d.db());
+    EXPECT_TRUE(db::dialect::lockRow(d.db(), "t", "name", "a"));
+    EXPECT_FALSE(db::dialect::lockRow(d.db(), "t", "name", "b"));
+    if (d.engine() != db::Engine::PostgreSQL)
+        return; // SQLite's write transaction holds the whole database
+    // The locked row stays locked for the rest of the transaction: another connection waits for it.
+    QSqlDatabase other = d.openAnother("writer");
+    db::setLockTimeout(200);
+    try {
+        db::Transaction otherTx(other);
+        db::exec(other, "UPDATE t SET name = 'c' WHERE id = ?", {1});
+        ADD_FAILURE() << "the locked row was written";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.code(), "E21");
+    }
+    db::setLockTimeout(10000);
+}
+
 TEST_F(DbLayer, LostPostgresConnectionIsReportedAndTheNextUseReconnects)
 {
     if (d.engine() != db::Engine::PostgreSQL)

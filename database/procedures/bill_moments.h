@@ -1,11 +1,10 @@
-// Small helpers of the stock postings: the one bill-moment form, the one period rule, and the locks that serialise
-// postings of one goods (row locks on PostgreSQL; SQLite's BEGIN IMMEDIATE write lock already serialises writers).
+// The one form of a bill's moment that the stock postings store and compare, and the one period rule of the reports.
 #pragma once
-#include "platform/db/db.h"
+#include <QString>
 
 #include <optional>
 
-namespace db {
+namespace stock {
 
 // "yyyy-M-d" or "yyyy/M/d", optionally followed by blanks and "H:m" or "H:m:s" (one or two digits each), as
 // "yyyy-MM-dd HH:mm:ss"; a date alone gets 00:00:00. nullopt for anything else (also impossible dates).
@@ -22,12 +21,4 @@ bool inPeriod(const QString &storedDate, const QString &begin, const QString &en
 // True when the stored moment lies before the period (a date alone: its day is earlier than begin's day).
 bool beforePeriod(const QString &storedDate, const QString &begin);
 
-// " FOR UPDATE" on PostgreSQL, "" on SQLite (its write transaction already holds the database).
-QString forUpdate(Engine engine);
-// Locks the row of table whose keyColumn equals key for the rest of the transaction; false when there is none.
-// table and keyColumn are names from the code, never from a caller.
-bool lockRow(const QSqlDatabase &db, const QString &table, const QString &keyColumn, const QString &key);
-// Transaction-scoped advisory lock on a text key (PostgreSQL pg_advisory_xact_lock; nothing on SQLite).
-void advisoryLock(const QSqlDatabase &db, const QString &key);
-
-} // namespace db
+} // namespace stock

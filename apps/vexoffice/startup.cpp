@@ -1,4 +1,4 @@
-#include "shell/startup.h"
+#include "apps/vexoffice/startup.h"
 #include "database/procedures/procedures.h"
 #include "bills/bill_windows.h"
 #include "stock/stock_bills.h"
@@ -23,7 +23,7 @@
 #include <QTimer>
 #include <memory>
 
-namespace shell {
+namespace vexoffice {
 
 void registerAllForms()
 {
@@ -44,7 +44,7 @@ void registerAllForms()
     replenishment::registerShipmentMembers();
 }
 
-int runBackOffice(QApplication &app)
+int run(QApplication &app)
 {
     ui::setProgramTitle(QStringLiteral("Vexilo系列管理软件系统"));
     ResetProgramEnd();
@@ -78,4 +78,4 @@ int runBackOffice(QApplication &app)
     return status;
 }
 
-} // namespace shell
+} // namespace vexoffice

@@ -1,10 +1,11 @@
-#include "platform/db/ledger_support.h"
+#include "database/procedures/bill_moments.h"
+#include "platform/db/db.h"
 
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
 
-namespace db {
+namespace stock {
 
 namespace {
 const QRegularExpression &tsPattern()
@@ -36,7 +37,7 @@ QString NormTs(const QString &text)
 {
     if (auto ts = normTsOpt(text))
         return *ts;
-    throw Error(QStringLiteral("日期“%1”无效").arg(text), QStringLiteral("E20"));
+    throw db::Error(QStringLiteral("日期“%1”无效").arg(text), QStringLiteral("E20"));
 }
 
 bool isDateOnly(const QString &text)
@@ -50,7 +51,7 @@ bool inPeriod(const QString &storedDate, const QString &begin, const QString &en
     const auto t = normTsOpt(storedDate);
     if (!t)
         return false;
-    const QString b = dialect::normalizePeriodStart(begin);
+    const QString b = db::dialect::normalizePeriodStart(begin);
     if (isDateOnly(storedDate))
         return t->left(10) >= b.left(10) && t->left(10) <= end.left(10);
     return *t >= b && *t <= end;
@@ -61,30 +62,10 @@ bool beforePeriod(const QString &storedDate, const QString &begin)
     const auto t = normTsOpt(storedDate);
     if (!t)
         return false;
-    const QString b = dialect::normalizePeriodStart(begin);
+    const QString b = db::dialect::normalizePeriodStart(begin);
     if (isDateOnly(storedDate))
         return t->left(10) < b.left(10);
     return *t < b;
 }
 
-QString forUpdate(Engine engine)
-{
-    return engine == Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
-}
-
-bool lockRow(const QSqlDatabase &db, const QString &table, const QString &keyColumn, const QString &key)
-{
-    Query q(db, QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(keyColumn, table) + forUpdate(engineOf(db)));
-    q.add(key);
-    q.exec();
-    return q.next();
-}
-
-void advisoryLock(const QSqlDatabase &db, const QString &key)
-{
-    if (engineOf(db) != Engine::PostgreSQL)
-        return;
-    exec(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {key});
-}
-
-} // namespace db
+} // namespace stock

@@ -1,0 +1,3 @@
+#include "database/logging.h"
+
+Q_LOGGING_CATEGORY(lcDatabase, "vex.database", QtInfoMsg)

@@ -1,0 +1,7 @@
+// The log category of the shared database: schema, upgrades, procedures, account sets ("vex.database"). A window shows
+// the system's message and the cause goes here: a failure at warning, a refusal (the user is told no, nothing failed)
+// at info.
+#pragma once
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)

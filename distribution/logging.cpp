@@ -1,0 +1,3 @@
+#include "distribution/logging.h"
+
+Q_LOGGING_CATEGORY(lcDistribution, "vex.distribution", QtInfoMsg)

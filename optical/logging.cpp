@@ -1,0 +1,3 @@
+#include "optical/logging.h"
+
+Q_LOGGING_CATEGORY(lcOptical, "vex.optical", QtInfoMsg)

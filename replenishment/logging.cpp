@@ -1,0 +1,3 @@
+#include "replenishment/logging.h"
+
+Q_LOGGING_CATEGORY(lcReplenishment, "vex.replenishment", QtInfoMsg)

@@ -1,0 +1,43 @@
+// The back-office operators (sys_user) and their menu rights (sys_roleconfig) as the operator windows read and write
+// them. An operator is one row per room (factory_id; "admin" or empty for the head office).
+#pragma once
+#include <QList>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <utility>
+
+namespace admin {
+
+struct OperatorRow {
+    QString id, name, room;
+};
+
+// Every operator row by id and room; the list's query for the operator grid (without the password digests).
+QList<OperatorRow> operators(const QSqlDatabase &db);
+QString operatorListQuery();
+// Every room as (room_id, room_name), by id.
+QList<std::pair<QString, QString>> rooms(const QSqlDatabase &db);
+
+bool operatorExists(const QSqlDatabase &db, const QString &room, const QString &id);
+void addOperator(const QSqlDatabase &db, const QString &id, const QString &name, const QString &passwordDigest,
+                 const QString &room);
+// Renames the operator's row of fromRoom and moves it to room.
+void updateOperator(const QSqlDatabase &db, const QString &id, const QString &fromRoom, const QString &name,
+                    const QString &room);
+// Deletes the operator's row of room in one transaction; the rights go with the operator's last row. Refused
+// (false, nothing deleted) when the row is the last that may manage the operators (用户及权限 and its menu granted).
+bool deleteOperator(const QSqlDatabase &db, const QString &id, const QString &room);
+// Sets the digest of every row of the operator.
+void setOperatorPassword(const QSqlDatabase &db, const QString &id, const QString &passwordDigest);
+// Replaces the digest of the operator's row of room when oldDigest is the one stored; false when it is not.
+bool changeOwnPassword(const QSqlDatabase &db, const QString &room, const QString &id, const QString &oldDigest,
+                       const QString &newDigest);
+bool passwordMatches(const QSqlDatabase &db, const QString &room, const QString &id, const QString &digest);
+
+// The menu items granted to a user, and all of them replaced in one transaction by (name, caption) pairs.
+QSet<QString> grantedMenuItems(const QSqlDatabase &db, const QString &userId);
+void saveRights(const QSqlDatabase &db, const QString &userId, const QList<std::pair<QString, QString>> &items);
+
+} // namespace admin

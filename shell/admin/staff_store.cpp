@@ -1,0 +1,103 @@
+#include "shell/admin/staff_store.h"
+#include "platform/db/db.h"
+
+namespace admin {
+
+bool addDepartment(const QSqlDatabase &db, const QString &code, const QString &name, const QString &note)
+{
+    db::Transaction tx(db);
+    if (db::scalar(db, QStringLiteral("SELECT 1 FROM gz_bumen WHERE bumenid = ?"), {code}).isValid())
+        return false;
+    db::exec(db, QStringLiteral("INSERT INTO gz_bumen (bumenid, bumenmingcheng, bumenshuoming) VALUES (?, ?, ?)"),
+             {code, name, note});
+    tx.commit();
+    return true;
+}
+
+void updateDepartment(const QSqlDatabase &db, const QString &code, const QString &name, const QString &note)
+{
+    db::exec(db, QStringLiteral("UPDATE gz_bumen SET bumenmingcheng = ?, bumenshuoming = ? WHERE bumenid = ?"),
+             {name, note, code});
+}
+
+void deleteDepartment(const QSqlDatabase &db, const QString &code)
+{
+    db::exec(db, QStringLiteral("DELETE FROM gz_bumen WHERE bumenid = ?"), {code});
+}
+
+namespace {
+QList<CodeName> codeNames(QSqlQuery q)
+{
+    QList<CodeName> rows;
+    while (q.next())
+        rows.append({q.value(0).toString(), q.value(1).toString()});
+    return rows;
+}
+} // namespace
+
+QList<CodeName> departments(const QSqlDatabase &db)
+{
+    return codeNames(db::exec(db, QStringLiteral("SELECT bumenid, bumenmingcheng FROM gz_bumen ORDER BY bumenid")));
+}
+
+QList<CodeName> employeesOf(const QSqlDatabase &db, const QString &deptCode)
+{
+    return codeNames(
+        db::exec(db, QStringLiteral("SELECT zgh, xm FROM gz_zgjbxxb WHERE bumenid = ? ORDER BY zgh1"), {deptCode}));
+}
+
+std::optional<Employee> employee(const QSqlDatabase &db, const QString &number)
+{
+    QSqlQuery q = db::exec(db,
+                           QStringLiteral("SELECT zgh, xm, xb, shenfenzheng, chusheng, bumenid, bumenmingcheng, "
+                                          "gangweiming, gongling, tel FROM gz_zgjbxxb WHERE zgh = ?"),
+                           {number});
+    if (!q.next())
+        return std::nullopt;
+    return Employee{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                    q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+                    q.value(6).toString(), q.value(7).toString(), q.value(8),
+                    q.value(9).toString()};
+}
+
+bool employeeExists(const QSqlDatabase &db, const QString &number)
+{
+    return db::scalar(db, QStringLiteral("SELECT 1 FROM gz_zgjbxxb WHERE zgh = ?"), {number}).isValid();
+}
+
+void addEmployee(const QSqlDatabase &db, const Employee &e)
+{
+    db::exec(
+        db,
+        QStringLiteral("INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, xb, chusheng, bumenid, bumenmingcheng, "
+                       "gangweiming, gongling, tel, shenfenzheng) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {e.number, e.number, e.name, e.sex, e.birth, e.deptCode, e.deptName, e.post, e.workYears, e.tel, e.idCard});
+}
+
+void updateEmployee(const QSqlDatabase &db, const Employee &e)
+{
+    db::exec(db,
+             QStringLiteral("UPDATE gz_zgjbxxb SET xm = ?, xb = ?, shenfenzheng = ?, chusheng = ?, bumenid = ?, "
+                            "bumenmingcheng = ?, gangweiming = ?, gongling = ?, tel = ? WHERE zgh = ?"),
+             {e.name, e.sex, e.idCard, e.birth, e.deptCode, e.deptName, e.post, e.workYears, e.tel, e.number});
+}
+
+QString deleteEmployee(const QSqlDatabase &db, const QString &number)
+{
+    db::Transaction t(db);
+    // The sale kinds store the handler's employee code; a bill still open would be left without one.
+    const QString bill =
+        db::scalar(db,
+                   QStringLiteral("SELECT bill_id FROM store_bill WHERE handle_man = ? AND kclx IN "
+                                  "(?, ?, ?) AND COALESCE(TRIM(sh_czybh), '') = '' "
+                                  "ORDER BY id LIMIT 1"),
+                   {number.trimmed(), QStringLiteral("PF"), QStringLiteral("LS"), QStringLiteral("LT")})
+            .toString();
+    if (!bill.isEmpty())
+        return bill;
+    db::exec(db, QStringLiteral("DELETE FROM gz_zgjbxxb WHERE zgh = ?"), {number.trimmed()});
+    t.commit();
+    return QString();
+}
+
+} // namespace admin

@@ -1,0 +1,43 @@
+// The departments (gz_bumen) and employees (gz_zgjbxxb) as the staff windows read and write them.
+#pragma once
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace admin {
+
+struct CodeName {
+    QString code;
+    QString name;
+};
+
+// One employee's record; codes and texts trimmed. workYears is null when none is stored.
+struct Employee {
+    QString number, name, sex, idCard, birth, deptCode, deptName, post;
+    QVariant workYears;
+    QString tel;
+};
+
+// Adds a department; false, with nothing written, when its code exists already. The look-up and the insert are one
+// transaction, so no other workstation slips the same code in between.
+bool addDepartment(const QSqlDatabase &db, const QString &code, const QString &name, const QString &note);
+void updateDepartment(const QSqlDatabase &db, const QString &code, const QString &name, const QString &note);
+void deleteDepartment(const QSqlDatabase &db, const QString &code);
+// Every department by code.
+QList<CodeName> departments(const QSqlDatabase &db);
+
+// The employees of a department, in the order of their numbers.
+QList<CodeName> employeesOf(const QSqlDatabase &db, const QString &deptCode);
+std::optional<Employee> employee(const QSqlDatabase &db, const QString &number);
+bool employeeExists(const QSqlDatabase &db, const QString &number);
+void addEmployee(const QSqlDatabase &db, const Employee &e);
+// Saves every field but the number, which names the record.
+void updateEmployee(const QSqlDatabase &db, const Employee &e);
+// Deletes an employee in one transaction unless an unaudited sale bill (wholesale issue, retail sale, sales return)
+// names them as its handler: then nothing is deleted and that bill's number is returned ("" when deleted).
+QString deleteEmployee(const QSqlDatabase &db, const QString &number);
+
+} // namespace admin

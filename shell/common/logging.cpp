@@ -1,0 +1,3 @@
+#include "shell/common/logging.h"
+
+Q_LOGGING_CATEGORY(lcShellCommon, "vex.shell.common", QtInfoMsg)

@@ -1,0 +1,7 @@
+// The log category of the back office's own windows: login, main and navigation windows, administration ("vex.shell").
+// A window shows the system's message and the cause goes here: a failure at warning, a refusal (the user is told no,
+// nothing failed) at info.
+#pragma once
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcShell)

@@ -1,0 +1,3 @@
+#include "stock/logging.h"
+
+Q_LOGGING_CATEGORY(lcStock, "vex.stock", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "till/logging.h"
+
+Q_LOGGING_CATEGORY(lcTill, "vex.till", QtInfoMsg)

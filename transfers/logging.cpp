@@ -1,0 +1,3 @@
+#include "transfers/logging.h"
+
+Q_LOGGING_CATEGORY(lcTransfers, "vex.transfers", QtInfoMsg)
