@@ -133,9 +133,9 @@ Counterpart DistGoodsListWindow::counterpart() const
             dm_.member == Member::Issue ? QString() : Edit_ck_billno->text()};
 }
 
-void DistGoodsListWindow::distributionShown()
+void DistGoodsListWindow::shown()
 {
-    listShown();
+    GoodsListWindow::shown();
     // The other side is the opener's: the distribution header, or the other room of the head's header.
     const Counterpart c = distGiven_ ? other_ : counterpart();
     Edit_rkkfname->setText(c.name);

@@ -164,9 +164,9 @@ QString DistLensGridWindow::basis() const
     return ComboBox_jgbz->currentText().left(1);
 }
 
-void DistLensGridWindow::distributionShown()
+void DistLensGridWindow::shown()
 {
-    gridShown();
+    LensGridWindow::shown();
     // The other side is the opener's: the distribution header, or the other room of the head's header.
     const Counterpart c = distGiven_ ? other_ : counterpart();
     Edit_rkkfname->setText(c.name);

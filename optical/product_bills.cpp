@@ -236,7 +236,7 @@ void BillLineQuery::info(const QString &caption, const QString &text, QWidget *f
         focus->setFocus();
 }
 
-void BillLineQuery::queryShown()
+void BillLineQuery::shown()
 {
     DateTimePicker1->setDate(QDate::currentDate());
     DateTimePicker2->setDate(QDate::currentDate());

@@ -460,7 +460,6 @@ void ReplenishmentHead::setupReplenishment(const BillHeadKind &bill, const HeadK
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ui::guarded([this] { ListDoubleClicked(); }); });
 }
 
-void ReplenishmentHead::replenishmentShown() { headShown(); }
 
 QString ReplenishmentHead::roomName(const QString &roomId) const
 {

@@ -301,9 +301,9 @@ TForm_buhuo_plnbfh_jp::TForm_buhuo_plnbfh_jp(QWidget *parent) : Window(Form_buhu
     ui::on(Button2, &QPushButton::clicked, this, &TForm_buhuo_plnbfh_jp::Button2Click);
 }
 
-void TForm_buhuo_plnbfh_jp::FormShow()
+void TForm_buhuo_plnbfh_jp::shown()
 {
-    gridShown();
+    LensGridWindow::shown();
     // Opened without a number, the shipment numbers itself (a reserved number of its kind).
     if (Edit_djbh->text().trimmed().isEmpty()) {
         const QString no = DocumentStore(optical::conn()).newNumber(optical::ctx(&TLoginContext::FactoryId), kShipment);
@@ -311,7 +311,7 @@ void TForm_buhuo_plnbfh_jp::FormShow()
             optical::BillHeader h = header();
             h.billNo = no;
             setHeader(h);
-            gridShown();
+            LensGridWindow::shown();
         }
     }
     // A stored shipment shows its own price basis (a blank one is the custom price).

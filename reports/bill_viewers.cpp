@@ -222,7 +222,7 @@ void BillViewer::setupViewer(ViewerKind kind)
     ui::on(BitBtn_Close, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void BillViewer::viewerShown()
+void BillViewer::shown()
 {
     if (!ShowBillNo.isEmpty() && !ShowBillDate.isEmpty())
         LoadShownBill();

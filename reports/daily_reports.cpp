@@ -206,7 +206,7 @@ void PeriodReportWindow::setupReport(PeriodKind kind)
     connect(Panel3, &ui::PickerPanel::chosen, this, [this](int r) { ui::guarded([&] { GoodsChosen(r); }); });
 }
 
-void PeriodReportWindow::reportShown()
+void PeriodReportWindow::shown()
 {
     fillRoomsAndClasses(ComboBox_kf, ComboBox_ycl);
     if (DateTimePicker1)
@@ -373,7 +373,7 @@ TForm_yxrbb::TForm_yxrbb(QWidget *parent) : Window(Form_yxrbb, parent)
     ui::on(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void TForm_yxrbb::FormShow()
+void TForm_yxrbb::shown()
 {
     fillRoomsAndClasses(ComboBox_kf, ComboBox_ycl);
     DateTimePicker1->setDate(QDate::currentDate());

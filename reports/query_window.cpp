@@ -257,7 +257,7 @@ void QueryWindow::fillLists()
     }
 }
 
-void QueryWindow::queryShown()
+void QueryWindow::shown()
 {
     if (desc_->layout == Layout::Detail && Edit_cl_name)
         ui::applyInputMethod(Edit_cl_name, Form_Main->ImeIndex);

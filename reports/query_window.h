@@ -147,7 +147,7 @@ public:
 
 protected:
     void setupQuery(const QueryDesc &desc);
-    void queryShown();
+    void shown() override;
 
 private:
     bool checkPeriod();

@@ -8,28 +8,17 @@
 #include <QHash>
 #include <QPointer>
 
-#define VEX_QUERY_WINDOW2(Name)                                                                                        \
-    class T##Name;                                                                                                     \
-    extern QPointer<T##Name> Name;                                                                                     \
-    class T##Name : public ui::Window<T##Name, reports::QueryWindow> {                                                 \
-        Q_OBJECT                                                                                                       \
-    public:                                                                                                            \
-        explicit T##Name(QWidget *parent = nullptr);                                                                   \
-        void FormShow() override { queryShown(); }                                                                     \
-    };
+VEX_WINDOW(Form_cx_xsmlmx, reports::QueryWindow)    // 销售毛利明细
+VEX_WINDOW(Form_cx_xsadmljs, reports::QueryWindow)  // 销售按单毛利计算
+VEX_WINDOW(Form_cx_ywyyjb, reports::QueryWindow)    // 业务员业绩统计
+VEX_WINDOW(Form_cx_ckkdmx, reports::QueryWindow)    // 仓库开单明细表
+VEX_WINDOW(Form_cx_ckkdhz, reports::QueryWindow)    // 仓库开单汇总表
+VEX_WINDOW(Form_cx_ckhphw, reports::QueryWindow)    // 仓库货品货位表
+VEX_WINDOW(Form_cx_zmkchz, reports::QueryWindow)    // 帐面库存汇总表
+VEX_WINDOW(Form_cx_zmkcmx, reports::QueryWindow)    // 帐面库存明细表
+VEX_WINDOW(Form_cx_zmkcslhz, reports::QueryWindow)  // 帐面库存数量汇总表
+VEX_WINDOW(Form_cx_zmkcslmx, reports::QueryWindow)  // 帐面库存数量明细表
 
-VEX_QUERY_WINDOW2(Form_cx_xsmlmx)    // 销售毛利明细
-VEX_QUERY_WINDOW2(Form_cx_xsadmljs)  // 销售按单毛利计算
-VEX_QUERY_WINDOW2(Form_cx_ywyyjb)    // 业务员业绩统计
-VEX_QUERY_WINDOW2(Form_cx_ckkdmx)    // 仓库开单明细表
-VEX_QUERY_WINDOW2(Form_cx_ckkdhz)    // 仓库开单汇总表
-VEX_QUERY_WINDOW2(Form_cx_ckhphw)    // 仓库货品货位表
-VEX_QUERY_WINDOW2(Form_cx_zmkchz)    // 帐面库存汇总表
-VEX_QUERY_WINDOW2(Form_cx_zmkcmx)    // 帐面库存明细表
-VEX_QUERY_WINDOW2(Form_cx_zmkcslhz)  // 帐面库存数量汇总表
-VEX_QUERY_WINDOW2(Form_cx_zmkcslmx)  // 帐面库存数量明细表
-
-#undef VEX_QUERY_WINDOW2
 
 namespace reports {
 

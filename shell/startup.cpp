@@ -62,7 +62,7 @@ int runBackOffice(QApplication &app)
     main->showMaximized();
     // Everything else happens when the message loop has shown the main window.
     QTimer::singleShot(0, main.get(), [&] {
-        main->FormShow();
+        main->start();
         if (ProgramEndRequested())
             QCoreApplication::exit(0);
     });

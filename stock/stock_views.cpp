@@ -215,7 +215,7 @@ TForm_material_yjkc::TForm_material_yjkc(QWidget *parent) : Window(Form_material
     });
 }
 
-void TForm_material_yjkc::FormShow()
+void TForm_material_yjkc::shown()
 {
     const stock::StockStore s(DM->ADOConnection);
     fill(ComboBox_ycl, s.classEntries());

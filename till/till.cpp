@@ -63,7 +63,7 @@ int runTill(QApplication &app, const QStringList &args)
 
     main->showMaximized();
     QTimer::singleShot(0, main.get(), [&] {
-        main->FormShow();
+        main->start();
         if (ProgramEndRequested())
             QCoreApplication::exit(0);
     });

@@ -199,7 +199,7 @@ TForm_dbrmx::TForm_dbrmx(QWidget *parent) : Window(Form_dbrmx, parent)
     connect(BitBtn_Close, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void TForm_dbrmx::FormShow()
+void TForm_dbrmx::shown()
 {
     if (ViewBillNo.trimmed().isEmpty() || ViewBillDate.trimmed().isEmpty())
         return;

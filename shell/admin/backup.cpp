@@ -494,14 +494,7 @@ TForm_clxtcsh::TForm_clxtcsh(QWidget *parent)
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_clxtcsh::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TForm_clxtcsh::FormShow()
+void TForm_clxtcsh::shown()
 {
     Edit_year->clear();
     Edit_pwd->clear();
@@ -582,14 +575,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     ui::on(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
 }
 
-void TAboutBox::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TAboutBox::FormShow()
+void TAboutBox::shown()
 {
     Version->setText(Form_Main ? Form_Main->VersionText : QString());
     Label_banben->setText(QStringLiteral("单机版"));

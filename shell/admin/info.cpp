@@ -122,14 +122,7 @@ TForm_info::TForm_info(QWidget *parent)
     connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_info::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
-}
-
-void TForm_info::FormShow()
+void TForm_info::shown()
 {
     db::Query q(DM->ADOConnection,
                 QStringLiteral("SELECT factory_id, factory_name, factory_addr, tel, email, linkman, factory_post, "
@@ -162,7 +155,7 @@ void TForm_info::FormShow()
 void TForm_info::BitBtn1Click()
 {
     if (Form_info)
-        Form_info->FormShow();
+        Form_info->shown();
 }
 
 void TForm_info::BitBtn_saveClick()

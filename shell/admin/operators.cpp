@@ -206,13 +206,6 @@ TForm_clzhgl::TForm_clzhgl(QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_clzhgl::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
-}
-
 void TForm_clzhgl::fillUserCombo()
 {
     const QSignalBlocker block(ComboBox1);
@@ -236,7 +229,7 @@ void TForm_clzhgl::reopenOperators()
                                                   "ORDER BY user_id, factory_id"));
 }
 
-void TForm_clzhgl::FormShow()
+void TForm_clzhgl::shown()
 {
     fillUserCombo();
     ComboBox_kf->clear();
@@ -543,14 +536,7 @@ TForm_xgmm::TForm_xgmm(QWidget *parent)
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_xgmm::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TForm_xgmm::FormShow()
+void TForm_xgmm::shown()
 {
     Edit_id->setText(Form_Main->CurrentUserId);
     Edit_name->setText(Form_Main->CurrentUserName);

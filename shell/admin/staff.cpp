@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -94,13 +93,6 @@ TForm_gzbmgl::TForm_gzbmgl(QWidget *parent)
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_gzbmgl::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
-}
-
 void TForm_gzbmgl::reopen()
 {
     ADOQ1->openTable(DM->ADOConnection, QStringLiteral("gz_bumen"),
@@ -108,7 +100,7 @@ void TForm_gzbmgl::reopen()
                      {QStringLiteral("bumenid")}, QString(), {}, QStringLiteral("bumenid"));
 }
 
-void TForm_gzbmgl::FormShow()
+void TForm_gzbmgl::shown()
 {
     for (QWidget *w : {static_cast<QWidget *>(Edit_bmbh), static_cast<QWidget *>(Edit_bmmc),
                        static_cast<QWidget *>(Edit_bmsm)})
@@ -299,13 +291,6 @@ TForm_gzzgxxb::TForm_gzzgxxb(QWidget *parent)
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_gzzgxxb::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
-}
-
 void TForm_gzzgxxb::setEditing(bool editing)
 {
     Edit_zgh->setEnabled(!editing);
@@ -314,7 +299,7 @@ void TForm_gzzgxxb::setEditing(bool editing)
     BitBtn_del->setEnabled(editing);
 }
 
-void TForm_gzzgxxb::FormShow()
+void TForm_gzzgxxb::shown()
 {
     for (QWidget *w : {Edit_zgh, Edit_xm, Edit_gwmc, Edit_glnx, Edit_tel, Edit_sfz})
         ui::applyInputMethod(w, Form_Main->ImeIndex);
@@ -443,7 +428,7 @@ void TForm_gzzgxxb::BitBtn_addClick()
         return;
     }
     ui::plain(QStringLiteral("插入成功！"));
-    FormShow();
+    shown();
     TreeView1->expandAll();
     Edit_zgh->setFocus();
     clearBoxes();
@@ -500,7 +485,7 @@ void TForm_gzzgxxb::BitBtn_delClick()
         return;
     }
     ui::info(kInfo, QStringLiteral("删除成功！"));
-    FormShow();
+    shown();
     TreeView1->expandAll();
     Edit_zgh->setFocus();
     clearBoxes();
@@ -511,5 +496,5 @@ void TForm_gzzgxxb::BitBtn1Click()
     auto *departments = new TForm_gzbmgl(this);
     ui::showModal(departments);
     delete departments;
-    FormShow();
+    shown();
 }

@@ -6,7 +6,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 QPointer<TForm_storetype> Form_storetype;
@@ -48,14 +47,7 @@ TForm_storetype::TForm_storetype(QWidget *parent)
     connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_storetype::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
-}
-
-void TForm_storetype::FormShow()
+void TForm_storetype::shown()
 {
     ui::applyInputMethod(DBGridEh1, Form_Main->ImeIndex);
     // Rows are written back by their code, which the window gives and never changes.

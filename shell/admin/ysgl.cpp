@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -64,14 +63,7 @@ TForm_ysgl::TForm_ysgl(QWidget *parent)
     connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_ysgl::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
-}
-
-void TForm_ysgl::FormShow()
+void TForm_ysgl::shown()
 {
     ADOQ1->openTable(DM->ADOConnection, QStringLiteral("flag_value"),
                      {QStringLiteral("id"), QStringLiteral("dj_type"), QStringLiteral("dj_flag"),

@@ -203,7 +203,7 @@ TEST_F(Rights, FailingRightsQueryLeavesNothingUsableAndSaysSo)
         db::exec(DM->ADOConnection, "DROP TABLE sys_roleconfig");
     });
     main = std::make_unique<TForm_Main>();
-    main->FormShow();
+    main->start();
     ASSERT_FALSE(ProgramEndRequested());
     ASSERT_EQ(script->texts().size(), 1);
     EXPECT_EQ(script->messages().last().kind, "error");
