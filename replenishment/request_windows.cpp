@@ -316,10 +316,10 @@ GoodsListMember goodsMember(const char *cls, const QString &title, const QString
 void registerForms()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_buhuo_nbplrk_jp>(QStringLiteral("TForm_buhuo_nbplrk_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbdbr_jp>(QStringLiteral("TForm_buhuo_nbdbr_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbplrk_jj>(QStringLiteral("TForm_buhuo_nbplrk_jj"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbdbr_jj>(QStringLiteral("TForm_buhuo_nbdbr_jj"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbplrk_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbr_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbplrk_jj>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbr_jj>(false, ShowMode::Modal);
 }
 
 } // namespace replenishment

@@ -277,14 +277,14 @@ optical::GoodsListMember transferOutGoodsMember()
 void registerShipmentMembers()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_buhuo_plnbfh_jp>(QStringLiteral("TForm_buhuo_plnbfh_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_pljpth>(QStringLiteral("TForm_buhuo_pljpth"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbplth_jp>(QStringLiteral("TForm_buhuo_nbplth_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbdbc_jp>(QStringLiteral("TForm_buhuo_nbdbc_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_plnbfh_jj>(QStringLiteral("TForm_buhuo_plnbfh_jj"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_pljjth>(QStringLiteral("TForm_buhuo_pljjth"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbplth_jj>(QStringLiteral("TForm_buhuo_nbplth_jj"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbdbc_jj>(QStringLiteral("TForm_buhuo_nbdbc_jj"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_plnbfh_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_pljpth>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbplth_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbc_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_plnbfh_jj>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_pljjth>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbplth_jj>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbc_jj>(false, ShowMode::Modal);
 }
 
 } // namespace replenishment

@@ -411,11 +411,11 @@ bool openInViewer(QWidget *owner, const QString &billNo, const QString &billDate
 void registerBillViewers()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_storexs>(QStringLiteral("TForm_storexs"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_store_pd>(QStringLiteral("TForm_store_pd"), true, ShowMode::Modeless);
-    forms::registerForm<TForm_store_thh>(QStringLiteral("TForm_store_thh"), true, ShowMode::Modeless);
-    forms::registerForm<TForm_store_sunhuaicx>(QStringLiteral("TForm_store_sunhuaicx"), true, ShowMode::Modeless);
-    forms::registerForm<TForm_nboutstorexs>(QStringLiteral("TForm_nboutstorexs"), true, ShowMode::Modeless);
+    forms::registerForm<TForm_storexs>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_store_pd>(true, ShowMode::Modeless);
+    forms::registerForm<TForm_store_thh>(true, ShowMode::Modeless);
+    forms::registerForm<TForm_store_sunhuaicx>(true, ShowMode::Modeless);
+    forms::registerForm<TForm_nboutstorexs>(true, ShowMode::Modeless);
 }
 
 } // namespace reports

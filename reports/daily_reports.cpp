@@ -309,10 +309,10 @@ void PeriodReportWindow::GoodsChosen(int row)
 void registerPeriodReports()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_rbb>(QStringLiteral("TForm_rbb"), true, ShowMode::Modeless);
-    forms::registerForm<TForm_ybb>(QStringLiteral("TForm_ybb"), true, ShowMode::Modeless);
-    forms::registerForm<TForm_nbb>(QStringLiteral("TForm_nbb"), true, ShowMode::Modeless);
-    forms::registerForm<TForm_yxrbb>(QStringLiteral("TForm_yxrbb"), true, ShowMode::Modeless);
+    forms::registerForm<TForm_rbb>(true, ShowMode::Modeless);
+    forms::registerForm<TForm_ybb>(true, ShowMode::Modeless);
+    forms::registerForm<TForm_nbb>(true, ShowMode::Modeless);
+    forms::registerForm<TForm_yxrbb>(true, ShowMode::Modeless);
 }
 
 } // namespace reports

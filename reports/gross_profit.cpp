@@ -296,6 +296,6 @@ void TForm_cx_xsmlhz::Button2Click()
 namespace reports {
 void registerGrossProfit()
 {
-    forms::registerForm<TForm_cx_xsmlhz>(QStringLiteral("TForm_cx_xsmlhz"), false, forms::ShowMode::Modeless);
+    forms::registerForm<TForm_cx_xsmlhz>(false, forms::ShowMode::Modeless);
 }
 } // namespace reports

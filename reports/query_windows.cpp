@@ -274,17 +274,17 @@ const QueryDesc *describe(const QString &className)
 void registerForms()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_cx_spcgmx>(QStringLiteral("TForm_cx_spcgmx"), true, ShowMode::Modeless);
-    forms::registerForm<TForm_cg_cx>(QStringLiteral("TForm_cg_cx"), true, ShowMode::Modal);
-    forms::registerForm<TForm_cx_gysghmx>(QStringLiteral("TForm_cx_gysghmx"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_cx_gysghhz>(QStringLiteral("TForm_cx_gysghhz"), true, ShowMode::Modal);
-    forms::registerForm<TForm_cx_cgnbb>(QStringLiteral("TForm_cx_cgnbb"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_cx_khxshz>(QStringLiteral("TForm_cx_khxshz"), true, ShowMode::Modeless);
-    forms::registerForm<TForm_cx_khxsmx>(QStringLiteral("TForm_cx_khxsmx"), true, ShowMode::Modal);
-    forms::registerForm<TForm_cx_spxshz>(QStringLiteral("TForm_cx_spxshz"), false, ShowMode::Modal);
-    forms::registerForm<TForm_cx_spxsmx>(QStringLiteral("TForm_cx_spxsmx"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_cx_ywyxshz>(QStringLiteral("TForm_cx_ywyxshz"), true, ShowMode::Modeless);
-    forms::registerForm<TForm_cx_ywyxsmx>(QStringLiteral("TForm_cx_ywyxsmx"), true, ShowMode::Modal);
+    forms::registerForm<TForm_cx_spcgmx>(true, ShowMode::Modeless);
+    forms::registerForm<TForm_cg_cx>(true, ShowMode::Modal);
+    forms::registerForm<TForm_cx_gysghmx>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_cx_gysghhz>(true, ShowMode::Modal);
+    forms::registerForm<TForm_cx_cgnbb>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_cx_khxshz>(true, ShowMode::Modeless);
+    forms::registerForm<TForm_cx_khxsmx>(true, ShowMode::Modal);
+    forms::registerForm<TForm_cx_spxshz>(false, ShowMode::Modal);
+    forms::registerForm<TForm_cx_spxsmx>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_cx_ywyxshz>(true, ShowMode::Modeless);
+    forms::registerForm<TForm_cx_ywyxsmx>(true, ShowMode::Modal);
     registerMoreForms();
 }
 

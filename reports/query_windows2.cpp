@@ -255,16 +255,16 @@ void registerMoreForms()
     registerGrossProfit();
     registerPeriodReports();
     registerBillViewers();
-    forms::registerForm<TForm_cx_xsmlmx>(QStringLiteral("TForm_cx_xsmlmx"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_cx_xsadmljs>(QStringLiteral("TForm_cx_xsadmljs"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_cx_ywyyjb>(QStringLiteral("TForm_cx_ywyyjb"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_cx_ckkdhz>(QStringLiteral("TForm_cx_ckkdhz"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_cx_ckkdmx>(QStringLiteral("TForm_cx_ckkdmx"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_cx_ckhphw>(QStringLiteral("TForm_cx_ckhphw"), false, ShowMode::Modal);
-    forms::registerForm<TForm_cx_zmkchz>(QStringLiteral("TForm_cx_zmkchz"), false, ShowMode::Modal);
-    forms::registerForm<TForm_cx_zmkcmx>(QStringLiteral("TForm_cx_zmkcmx"), false, ShowMode::Modal);
-    forms::registerForm<TForm_cx_zmkcslhz>(QStringLiteral("TForm_cx_zmkcslhz"), false, ShowMode::Modal);
-    forms::registerForm<TForm_cx_zmkcslmx>(QStringLiteral("TForm_cx_zmkcslmx"), false, ShowMode::Modal);
+    forms::registerForm<TForm_cx_xsmlmx>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_cx_xsadmljs>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_cx_ywyyjb>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_cx_ckkdhz>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_cx_ckkdmx>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_cx_ckhphw>(false, ShowMode::Modal);
+    forms::registerForm<TForm_cx_zmkchz>(false, ShowMode::Modal);
+    forms::registerForm<TForm_cx_zmkcmx>(false, ShowMode::Modal);
+    forms::registerForm<TForm_cx_zmkcslhz>(false, ShowMode::Modal);
+    forms::registerForm<TForm_cx_zmkcslmx>(false, ShowMode::Modal);
 }
 
 } // namespace reports

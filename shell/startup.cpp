@@ -28,7 +28,7 @@ namespace shell {
 void registerAllForms()
 {
     // Window classes register here, folder by folder (each folder's registerForms() calls
-    // forms::registerForm<TForm_x>("TForm_x", createAtStartup, showMode) for its classes).
+    // forms::registerForm<TForm_x>(createAtStartup, showMode) for its classes).
     admin::registerForms();
     masterdata::registerForms();
     bills::registerForms();

@@ -463,9 +463,9 @@ namespace stock {
 void registerViewForms()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_material_yjkc>(QStringLiteral("TForm_material_yjkc"), false, ShowMode::Modal);
-    forms::registerForm<TForm_dqkc>(QStringLiteral("TForm_dqkc"), false, ShowMode::Modal);
-    forms::registerForm<TForm_mdkc>(QStringLiteral("TForm_mdkc"), false, ShowMode::Modal);
+    forms::registerForm<TForm_material_yjkc>(false, ShowMode::Modal);
+    forms::registerForm<TForm_dqkc>(false, ShowMode::Modal);
+    forms::registerForm<TForm_mdkc>(false, ShowMode::Modal);
 }
 
 } // namespace stock

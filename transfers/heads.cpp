@@ -104,10 +104,10 @@ const StoreHeadKind &olderTransferIn()
 void registerHeads()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_nbdbc>(QStringLiteral("TForm_nbdbc"), true, ShowMode::Modal);
-    forms::registerForm<TForm_nbdbr>(QStringLiteral("TForm_nbdbr"), true, ShowMode::Modal);
-    forms::registerForm<TForm_dbr>(QStringLiteral("TForm_dbr"), true, ShowMode::Modal);
-    forms::registerForm<TForm_dbrmx>(QStringLiteral("TForm_dbrmx"), true, ShowMode::Modal);
+    forms::registerForm<TForm_nbdbc>(true, ShowMode::Modal);
+    forms::registerForm<TForm_nbdbr>(true, ShowMode::Modal);
+    forms::registerForm<TForm_dbr>(true, ShowMode::Modal);
+    forms::registerForm<TForm_dbrmx>(true, ShowMode::Modal);
 }
 
 } // namespace transfers
