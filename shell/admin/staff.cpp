@@ -1,4 +1,5 @@
 #include "shell/admin/staff.h"
+#include "platform/ui/window.h"
 #include "shell/admin/adminutil.h"
 #include "shell/common/context.h"
 #include "platform/db/db.h"
@@ -66,10 +67,10 @@ TForm_gzbmgl::TForm_gzbmgl(QWidget *parent)
     Edit_bmbh = admin::makeEdit(this, QStringLiteral("Edit_bmbh"), 30);
     Edit_bmmc = admin::makeEdit(this, QStringLiteral("Edit_bmmc"));
     Edit_bmsm = admin::makeEdit(this, QStringLiteral("Edit_bmsm"));
-    BitBtn5 = admin::makeButton(this, QStringLiteral("BitBtn5"), QStringLiteral("增加"));
-    BitBtn1 = admin::makeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("保存"));
-    BitBtn2 = admin::makeButton(this, QStringLiteral("BitBtn2"), QStringLiteral("删除"));
-    BitBtn3 = admin::makeButton(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
+    BitBtn5 = ui::make<QPushButton>(this, QStringLiteral("BitBtn5"), QStringLiteral("增加"));
+    BitBtn1 = ui::make<QPushButton>(this, QStringLiteral("BitBtn1"), QStringLiteral("保存"));
+    BitBtn2 = ui::make<QPushButton>(this, QStringLiteral("BitBtn2"), QStringLiteral("删除"));
+    BitBtn3 = ui::make<QPushButton>(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
     BitBtn1->setEnabled(false);
     BitBtn2->setEnabled(false);
 
@@ -255,11 +256,11 @@ TForm_gzzgxxb::TForm_gzzgxxb(QWidget *parent)
     Edit_gwmc = admin::makeEdit(this, QStringLiteral("Edit_gwmc"));
     Edit_glnx = admin::makeEdit(this, QStringLiteral("Edit_glnx"));
     Edit_tel = admin::makeEdit(this, QStringLiteral("Edit_tel"));
-    BitBtn1 = admin::makeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("增加部门"));
-    BitBtn_add = admin::makeButton(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
-    BitBtn_save = admin::makeButton(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
-    BitBtn_del = admin::makeButton(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
-    BitBtn3 = admin::makeButton(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
+    BitBtn1 = ui::make<QPushButton>(this, QStringLiteral("BitBtn1"), QStringLiteral("增加部门"));
+    BitBtn_add = ui::make<QPushButton>(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
+    BitBtn_save = ui::make<QPushButton>(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
+    BitBtn_del = ui::make<QPushButton>(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
+    BitBtn3 = ui::make<QPushButton>(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
 
     auto *boxes = new QFormLayout;
     boxes->addRow(QStringLiteral("职工号"), Edit_zgh);

@@ -1,4 +1,5 @@
 #include "shell/admin/storetype.h"
+#include "platform/ui/window.h"
 #include "shell/admin/adminutil.h"
 #include "shell/common/context.h"
 #include "platform/db/db.h"
@@ -29,10 +30,10 @@ TForm_storetype::TForm_storetype(QWidget *parent)
     });
     DBGridEh1->setDataset(ADOQ1);
 
-    BitBtn_add = admin::makeButton(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
-    BitBtn_save = admin::makeButton(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
-    BitBtn_del = admin::makeButton(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
-    BitBtn_close = admin::makeButton(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
+    BitBtn_add = ui::make<QPushButton>(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
+    BitBtn_save = ui::make<QPushButton>(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
+    BitBtn_del = ui::make<QPushButton>(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
+    BitBtn_close = ui::make<QPushButton>(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn_close})

@@ -1,4 +1,5 @@
 #include "shell/admin/ysgl.h"
+#include "platform/ui/window.h"
 #include "shell/admin/adminutil.h"
 #include "shell/common/context.h"
 #include "platform/db/db.h"
@@ -53,7 +54,7 @@ TForm_ysgl::TForm_ysgl(QWidget *parent)
         }, Qt::QueuedConnection);
     });
 
-    BitBtn_close = admin::makeButton(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
+    BitBtn_close = ui::make<QPushButton>(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BitBtn_close);
