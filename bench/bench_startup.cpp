@@ -74,7 +74,7 @@ Times startOnce(bool logIn)
             okAt = clock.nsecsElapsed();
             vextest::click(d, "BitBtn_OK");
         });
-        main.FormShow();
+        main.start();
         if (logIn) {
             t.toUsable = (clock.nsecsElapsed() - okAt) / 1e9;
             if (!Form_daohang || !main.isEnabled())

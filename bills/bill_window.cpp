@@ -273,7 +273,7 @@ bool BillWindow::eventFilter(QObject *watched, QEvent *event)
 
 void BillWindow::Panel8Click() { Panel6->setVisible(!Panel6->isVisible()); }
 
-void BillWindow::billShown()
+void BillWindow::shown()
 {
     // Until a preset is chosen the list covers the whole of today.
     const QDate today = QDate::currentDate();

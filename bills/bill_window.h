@@ -70,8 +70,8 @@ public:
 protected:
     // Builds the window for a kind: called once by the kind's constructor.
     void setupBill(const BillKind &kind);
-    // What showing the window does (the kind's FormShow calls it).
-    void billShown();
+    // What showing the window does (the kind's shown calls it).
+    void shown() override;
     // Values a kind's procedure declares beyond the standard list (a receiving room …), for posting (true) or
     // reversing (false).
     virtual ExtraParams extraParams(bool posting) const;

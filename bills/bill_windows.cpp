@@ -19,12 +19,12 @@ namespace bills {
 void registerForms()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_plstore>(QStringLiteral("TForm_plstore"), false, ShowMode::Modal);
-    forms::registerForm<TForm_pltuihuo>(QStringLiteral("TForm_pltuihuo"), false, ShowMode::Modal);
-    forms::registerForm<TForm_plchuku>(QStringLiteral("TForm_plchuku"), false, ShowMode::Modal);
-    forms::registerForm<TForm_store_xs1>(QStringLiteral("TForm_store_xs1"), false, ShowMode::Modal);
-    forms::registerForm<TForm_lstuihuo1>(QStringLiteral("TForm_lstuihuo1"), false, ShowMode::Modal);
-    forms::registerForm<TForm_qkjl>(QStringLiteral("TForm_qkjl"), false, ShowMode::Modal);
+    forms::registerForm<TForm_plstore>(false, ShowMode::Modal);
+    forms::registerForm<TForm_pltuihuo>(false, ShowMode::Modal);
+    forms::registerForm<TForm_plchuku>(false, ShowMode::Modal);
+    forms::registerForm<TForm_store_xs1>(false, ShowMode::Modal);
+    forms::registerForm<TForm_lstuihuo1>(false, ShowMode::Modal);
+    forms::registerForm<TForm_qkjl>(false, ShowMode::Modal);
 }
 
 } // namespace bills

@@ -46,7 +46,7 @@ TForm_qkjl::TForm_qkjl(QWidget *parent) : Window(Form_qkjl, parent)
     connect(BitBtn6, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void TForm_qkjl::FormShow()
+void TForm_qkjl::shown()
 {
     bills::SettlementStore(DM->ADOConnection, Identity).payments(ADOQ1, Edit_billno->text());
     adding();

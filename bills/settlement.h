@@ -20,7 +20,7 @@ class TForm_qkjl : public ui::Window<TForm_qkjl>, public Ui::TForm_qkjl {
     Q_OBJECT
 public:
     explicit TForm_qkjl(QWidget *parent = nullptr);
-    void FormShow() override;
+    void shown() override;
 
     QString OweSide; // partner side of the payments: "1" supplier-side and internal bills, "2" customer bills
     // Kind code and movement type of the bill Edit_billno names: payments are refused when the number is held by a

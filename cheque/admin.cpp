@@ -60,16 +60,10 @@ Tadmin::Tadmin(QWidget *parent) : ui::DialogWindow(parent)
     admin = this;
 }
 
-void Tadmin::showEvent(QShowEvent *e)
+void Tadmin::shown()
 {
-    ui::DialogWindow::showEvent(e);
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
-    ui::guarded([this] { FormShow(); });
-}
-
-void Tadmin::FormShow()
-{
     name1->clear();
     Dataset *users = Data->users;
     for (int r = 0; r < users->recordCount(); ++r)

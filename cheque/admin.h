@@ -25,15 +25,12 @@ public:
     // True when the program is to end (退出, the third failed attempt, or the window closed without a login).
     bool terminated() const { return result() != QDialog::Accepted; }
 
-    void FormShow();
+    void shown() override;
     void BitBtn1Click();
     void BitBtn2Click();
 
     // Name of the user who logged in ("" before).
     QString userName() const { return userName_; }
-
-protected:
-    void showEvent(QShowEvent *e) override;
 
 private:
     int attempts_ = 0;

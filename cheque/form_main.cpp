@@ -269,20 +269,14 @@ void TForm_main::setUserName(const QString &name)
     StatusPanel[1]->setText(QStringLiteral("操作员: ") + name);
 }
 
-void TForm_main::showEvent(QShowEvent *e)
+void TForm_main::shown()
 {
-    ui::DialogWindow::showEvent(e);
-    if (shown_)
+    if (shownOnce_)
         return;
-    shown_ = true;
+    shownOnce_ = true;
     setFixedSize(sizeHint());
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
-    ui::guarded([this] { FormShow(); });
-}
-
-void TForm_main::FormShow()
-{
     StatusPanel[2]->setText(QStringLiteral("业务时间: ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
                             + QStringLiteral(" "));
     syncing_ = true;

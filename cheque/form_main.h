@@ -75,7 +75,7 @@ public:
     std::function<void(report::Report &)> designHandler;
 
     // Handlers.
-    void FormShow();
+    void shown() override;
     void csjChange();
     void rxdbjChange();
     void cyhChange();
@@ -106,7 +106,6 @@ public:
     void reject() override; // Esc closes as the close button does
 
 protected:
-    void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
@@ -122,7 +121,7 @@ private:
     bool filling_ = false;
     grid::FieldMapper *boxes_ = nullptr;
     bool syncing_ = false;
-    bool shown_ = false;
+    bool shownOnce_ = false;
 };
 
 extern QPointer<TForm_main> Form_main;

@@ -409,13 +409,7 @@ TForm_dwshow::TForm_dwshow(QWidget *parent) : ui::DialogWindow(parent)
     Form_dwshow = this;
 }
 
-void TForm_dwshow::showEvent(QShowEvent *e)
-{
-    ui::DialogWindow::showEvent(e);
-    ui::guarded([this] { FormShow(); });
-}
-
-void TForm_dwshow::FormShow()
+void TForm_dwshow::shown()
 {
     if (!Form_dwadd)
         return;

@@ -105,13 +105,10 @@ public:
     QLineEdit *cjm;
     QPushButton *BitBtn1; // 确定
 
-    void FormShow();
+    void shown() override;
     void BitBtn1Click();
     void dwxzDblClick();
     void cjmExit();
-
-protected:
-    void showEvent(QShowEvent *e) override;
 
 private:
     void choose();

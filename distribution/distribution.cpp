@@ -9,12 +9,12 @@ namespace distribution {
 void registerForms()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_plpf_jp>(QStringLiteral("TForm_plpf_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_nbplrk_jp>(QStringLiteral("TForm_nbplrk_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_nbplth_jp>(QStringLiteral("TForm_nbplth_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_plpf_jj>(QStringLiteral("TForm_plpf_jj"), false, ShowMode::Modal);
-    forms::registerForm<TForm_nbplrk_jj>(QStringLiteral("TForm_nbplrk_jj"), false, ShowMode::Modal);
-    forms::registerForm<TForm_nbplth_jj>(QStringLiteral("TForm_nbplth_jj"), false, ShowMode::Modal);
+    forms::registerForm<TForm_plpf_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_nbplrk_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_nbplth_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_plpf_jj>(false, ShowMode::Modal);
+    forms::registerForm<TForm_nbplrk_jj>(false, ShowMode::Modal);
+    forms::registerForm<TForm_nbplth_jj>(false, ShowMode::Modal);
 }
 
 } // namespace distribution

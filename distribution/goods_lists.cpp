@@ -120,9 +120,9 @@ void DistGoodsListWindow::setupDistribution(const DistGoodsMember &m)
     // The other side's boxes are the design's: the description names them.
 }
 
-void DistGoodsListWindow::distributionShown()
+void DistGoodsListWindow::shown()
 {
-    listShown();
+    GoodsListWindow::shown();
 }
 
 bool DistGoodsListWindow::headerBoxesChosen()

@@ -32,7 +32,7 @@ public:
 
 protected:
     void setupDistribution(const DistGoodsMember &m);
-    void distributionShown();
+    void shown() override;
 
 private:
     bool headerBoxesChosen();
@@ -42,16 +42,6 @@ private:
 
 } // namespace distribution
 
-#define VEX_DIST_GOODS_LIST(Name)                                                                                      \
-    class T##Name;                                                                                                     \
-    extern QPointer<T##Name> Name;                                                                                     \
-    class T##Name : public ui::Window<T##Name, distribution::DistGoodsListWindow> {                                    \
-        Q_OBJECT                                                                                                       \
-    public:                                                                                                            \
-        explicit T##Name(QWidget *parent = nullptr);                                                                   \
-        void FormShow() override { distributionShown(); }                                                              \
-    };
-
-VEX_DIST_GOODS_LIST(Form_plpf_jj)   // 镜架批发销售
-VEX_DIST_GOODS_LIST(Form_nbplrk_jj) // 内部镜架批量入库
-VEX_DIST_GOODS_LIST(Form_nbplth_jj) // 内部镜架批量退货
+VEX_WINDOW(Form_plpf_jj, distribution::DistGoodsListWindow)   // 镜架批发销售
+VEX_WINDOW(Form_nbplrk_jj, distribution::DistGoodsListWindow) // 内部镜架批量入库
+VEX_WINDOW(Form_nbplth_jj, distribution::DistGoodsListWindow) // 内部镜架批量退货

@@ -768,9 +768,9 @@ void StoreHeadWindow::reportPrepared(report::Report &r)
 void registerHeads()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_nbcgrk>(QStringLiteral("TForm_nbcgrk"), true, ShowMode::Modal);
-    forms::registerForm<TForm_pl_pf>(QStringLiteral("TForm_pl_pf"), true, ShowMode::Modal);
-    forms::registerForm<TForm_nbplth>(QStringLiteral("TForm_nbplth"), true, ShowMode::Modal);
+    forms::registerForm<TForm_nbcgrk>(true, ShowMode::Modal);
+    forms::registerForm<TForm_pl_pf>(true, ShowMode::Modal);
+    forms::registerForm<TForm_nbplth>(true, ShowMode::Modal);
 }
 
 } // namespace distribution

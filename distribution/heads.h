@@ -135,19 +135,9 @@ private:
 
 } // namespace distribution
 
-#define VEX_STORE_HEAD_WINDOW(Name)                                                                                    \
-    class T##Name;                                                                                                     \
-    extern QPointer<T##Name> Name;                                                                                     \
-    class T##Name : public ui::Window<T##Name, distribution::StoreHeadWindow> {                                        \
-        Q_OBJECT                                                                                                       \
-    public:                                                                                                            \
-        explicit T##Name(QWidget *parent = nullptr);                                                                   \
-        void FormShow() override { headShown(); }                                                                      \
-    };
-
-VEX_STORE_HEAD_WINDOW(Form_nbcgrk) // 内部采购入库
-VEX_STORE_HEAD_WINDOW(Form_pl_pf)  // 商品出库处理
-VEX_STORE_HEAD_WINDOW(Form_nbplth) // 镜片镜架内部批量退货
+VEX_WINDOW(Form_nbcgrk, distribution::StoreHeadWindow) // 内部采购入库
+VEX_WINDOW(Form_pl_pf, distribution::StoreHeadWindow)  // 商品出库处理
+VEX_WINDOW(Form_nbplth, distribution::StoreHeadWindow) // 镜片镜架内部批量退货
 
 namespace distribution {
 // Registers the store-side heads of internal distribution with the form registry.

@@ -151,9 +151,9 @@ QString DistLensGridWindow::basis() const
     return ComboBox_jgbz->currentText().left(1);
 }
 
-void DistLensGridWindow::distributionShown()
+void DistLensGridWindow::shown()
 {
-    gridShown();
+    LensGridWindow::shown();
     // A stored bill of the number keeps its price basis.
     ComboBox_jgbz->setCurrentIndex(0);
     db::Result r = db::exec(optical::conn(), QStringLiteral("SELECT zxjgbz FROM store_bill WHERE bill_id = ?"),

@@ -40,7 +40,7 @@ public:
 
 protected:
     void setupDistribution(const DistLensMember &m);
-    void distributionShown();
+    void shown() override;
 
 private:
     DistLensMember dm_;
@@ -48,16 +48,6 @@ private:
 
 } // namespace distribution
 
-#define VEX_DIST_LENS_GRID(Name)                                                                                       \
-    class T##Name;                                                                                                     \
-    extern QPointer<T##Name> Name;                                                                                     \
-    class T##Name : public ui::Window<T##Name, distribution::DistLensGridWindow> {                                     \
-        Q_OBJECT                                                                                                       \
-    public:                                                                                                            \
-        explicit T##Name(QWidget *parent = nullptr);                                                                   \
-        void FormShow() override { distributionShown(); }                                                              \
-    };
-
-VEX_DIST_LENS_GRID(Form_plpf_jp)   // 镜片批量批发
-VEX_DIST_LENS_GRID(Form_nbplrk_jp) // 内部镜片批量入库
-VEX_DIST_LENS_GRID(Form_nbplth_jp) // 内部镜片批量退货
+VEX_WINDOW(Form_plpf_jp, distribution::DistLensGridWindow)   // 镜片批量批发
+VEX_WINDOW(Form_nbplrk_jp, distribution::DistLensGridWindow) // 内部镜片批量入库
+VEX_WINDOW(Form_nbplth_jp, distribution::DistLensGridWindow) // 内部镜片批量退货

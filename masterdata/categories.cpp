@@ -78,7 +78,7 @@ bool TForm_clztb::eventFilter(QObject *watched, QEvent *event)
     return Window::eventFilter(watched, event);
 }
 
-void TForm_clztb::FormShow()
+void TForm_clztb::shown()
 {
     ui::applyInputMethod(DBGridEh1, Form_Main->ImeIndex);
     reload();

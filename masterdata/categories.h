@@ -20,7 +20,7 @@ public:
     grid::Dataset *ADOQ1;
     QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn_close;
 
-    void FormShow() override;
+    void shown() override;
     void BitBtn_addClick();
     void BitBtn_saveClick();
     void BitBtn_delClick();

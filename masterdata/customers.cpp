@@ -75,7 +75,7 @@ TForm_yxprovider::TForm_yxprovider(QWidget *parent) : Window(Form_yxprovider, pa
     });
 }
 
-void TForm_yxprovider::FormShow()
+void TForm_yxprovider::shown()
 {
     // What an opener put into the boxes stays until 增加.
     for (QWidget *w : QList<QWidget *>{Edit_xssmc, Edit_dq, Edit_cs, Edit_dz, Edit_yccd, Edit_zycd, Edit_lxr, Memo1})
@@ -156,7 +156,7 @@ void TForm_yxprovider::BitBtn_delClick()
     if (!MasterEditor::reportDelete(r, kInfo, QStringLiteral("删除成功！"), true))
         return;
     editor_->clearBoxes();
-    FormShow();
+    shown();
     Edit_xssmc->setFocus();
     emit recordsChanged();
 }

@@ -25,7 +25,7 @@ public:
 
     grid::Dataset *ADOQuery1;
 
-    void FormShow() override;
+    void shown() override;
     void LoadTree();
     void BitBtn_addClick();
     void BitBtn_saveClick();

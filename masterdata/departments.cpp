@@ -72,7 +72,7 @@ TForm_clbmgl::TForm_clbmgl(QWidget *parent) : Window(Form_clbmgl, parent)
     connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_clbmgl::FormShow() { departments::openUnits(ADOQ1, DM->ADOConnection); }
+void TForm_clbmgl::shown() { departments::openUnits(ADOQ1, DM->ADOConnection); }
 
 void TForm_clbmgl::BitBtn_addClick()
 {
@@ -163,7 +163,7 @@ TForm_clbmll::TForm_clbmll(QWidget *parent) : Window(Form_clbmll, parent)
     connect(BitBtn_Close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_clbmll::FormShow()
+void TForm_clbmll::shown()
 {
     {
         const QSignalBlocker block(DateTimePicker1);

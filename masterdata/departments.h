@@ -23,7 +23,7 @@ public:
     grid::Dataset *ADOQ1;
     QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn_close;
 
-    void FormShow() override;
+    void shown() override;
     void BitBtn_addClick();
     void BitBtn_saveClick();
     void BitBtn_delClick();
@@ -41,7 +41,7 @@ public:
     QComboBox *ComboBox_llbm, *ComboBox_clmc, *ComboBox_ztmc;
     QPushButton *BitBtn_Add, *BitBtn1, *BitBtn_Del, *BitBtn_prn, *BitBtn_Close;
 
-    void FormShow() override;
+    void shown() override;
     void ReadMonth();
     void DBGridEh1DblClick();
     void BitBtn_AddClick();

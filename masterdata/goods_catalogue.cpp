@@ -89,7 +89,7 @@ TForm_xlpjmxb::TForm_xlpjmxb(QWidget *parent) : Window(Form_xlpjmxb, parent)
     });
 }
 
-void TForm_xlpjmxb::FormShow()
+void TForm_xlpjmxb::shown()
 {
     for (QWidget *w : QList<QWidget *>{Edit_yclmc, Edit_gg, Edit_pp, Edit_ys, Edit_xh, Edit_zzs, Edit_dw, Edit_cd,
                                         Edit_clpz, Edit_bz, Edit_cl_name})
@@ -223,7 +223,7 @@ void TForm_xlpjmxb::BitBtn_delClick()
     }
     if (!editor_->reportDelete(r, kInfo, QStringLiteral("删除成功！"), false))
         return;
-    FormShow();
+    shown();
     setIdle();
     Edit_yclbm->setEnabled(true);
     Edit_yclbm->setFocus();

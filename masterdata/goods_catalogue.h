@@ -18,7 +18,7 @@ public:
 
     grid::Dataset *ADOQ3;
 
-    void FormShow() override;
+    void shown() override;
     void LoadCategoryTree();
     void BitBtn_addClick();
     void BitBtn_saveClick();

@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -171,14 +170,7 @@ TGoodsPickList::TGoodsPickList(QWidget *parent, bool labels) : ui::DialogWindow(
     connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TGoodsPickList::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
-}
-
-void TGoodsPickList::FormShow()
+void TGoodsPickList::shown()
 {
     fillCombo(ComboBox_dl, categoryEntries(DM->ADOConnection));
     ComboBox_dl->setEditText(QString());

@@ -30,7 +30,7 @@ public:
     grid::DataGrid *DBGridEh1, *DBGridEh2;
     grid::Dataset *ADOQ1, *ADOQ3;
 
-    void FormShow();
+    void shown() override;
     void BitBtn_queryClick();
     void BitBtn_insertClick();
     void BitBtn_delClick();
@@ -39,7 +39,6 @@ public:
 
 protected:
     TGoodsPickList(QWidget *parent, bool labels);
-    void showEvent(QShowEvent *event) override;
 
 private:
     void reloadList();

@@ -114,7 +114,7 @@ TForm_jpfwfl::TForm_jpfwfl(QWidget *parent) : Window(Form_jpfwfl, parent)
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_jpfwfl::FormShow()
+void TForm_jpfwfl::shown()
 {
     TreeView1->clear();
     auto *root = new QTreeWidgetItem(TreeView1, {QStringLiteral("供货商")});

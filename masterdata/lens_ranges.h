@@ -28,7 +28,7 @@ public:
     grid::DataGrid *DBGridEh2;
     grid::Dataset *ADOQ2;
 
-    void FormShow() override;
+    void shown() override;
     void TreeView1Click(QTreeWidgetItem *item);
     void ComboBox_dlChange();
     void BitBtn_addClick();

@@ -154,7 +154,7 @@ TForm_jpkctj::TForm_jpkctj(QWidget *parent) : Window(Form_jpkctj, parent), frRep
 
 TForm_jpkctj::~TForm_jpkctj() { delete frReport1; }
 
-void TForm_jpkctj::FormShow()
+void TForm_jpkctj::shown()
 {
     {
         const QSignalBlocker block(ComboBox_dl);

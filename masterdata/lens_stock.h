@@ -32,7 +32,7 @@ public:
     grid::Dataset *ADOQ5, *ADOQ6;
     report::Report *frReport1;
 
-    void FormShow() override;
+    void shown() override;
     void ComboBox_dlChange();
     void BitBtn_drClick();
     // Prepares the report (data and variables); false when a box is empty. Button3 shows it in the preview.

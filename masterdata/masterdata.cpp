@@ -18,24 +18,24 @@ namespace masterdata {
 void registerForms()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_SelMaterial>(QStringLiteral("TForm_SelMaterial"), true, ShowMode::Modal);
-    forms::registerForm<TForm_ghsxx>(QStringLiteral("TForm_ghsxx"), true, ShowMode::Modal);
-    forms::registerForm<TForm_clztb>(QStringLiteral("TForm_clztb"), true, ShowMode::Modal);
-    forms::registerForm<TForm_tmprint>(QStringLiteral("TForm_tmprint"), true, ShowMode::Modal);
-    forms::registerForm<TForm_xlpjmxb>(QStringLiteral("TForm_xlpjmxb"), false, ShowMode::Modal);
-    forms::registerForm<TForm_yxprovider>(QStringLiteral("TForm_yxprovider"), false, ShowMode::Modal);
-    forms::registerForm<TForm_storeroom1>(QStringLiteral("TForm_storeroom1"), false, ShowMode::Modal);
+    forms::registerForm<TForm_SelMaterial>(true, ShowMode::Modal);
+    forms::registerForm<TForm_ghsxx>(true, ShowMode::Modal);
+    forms::registerForm<TForm_clztb>(true, ShowMode::Modal);
+    forms::registerForm<TForm_tmprint>(true, ShowMode::Modal);
+    forms::registerForm<TForm_xlpjmxb>(false, ShowMode::Modal);
+    forms::registerForm<TForm_yxprovider>(false, ShowMode::Modal);
+    forms::registerForm<TForm_storeroom1>(false, ShowMode::Modal);
     // Lens ranges, lens stock, prices, finished products, partner queries and departments.
-    forms::registerForm<TForm_jpfwfl>(QStringLiteral("TForm_jpfwfl"), false, ShowMode::Modal);
-    forms::registerForm<TForm_jpkctj>(QStringLiteral("TForm_jpkctj"), true, ShowMode::Modal);
-    forms::registerForm<TForm_jj_jgdyb>(QStringLiteral("TForm_jj_jgdyb"), true, ShowMode::Modal);
-    forms::registerForm<TForm_yxcpmxb>(QStringLiteral("TForm_yxcpmxb"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_cpjg_cx>(QStringLiteral("TForm_cpjg_cx"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_yxkhxxb>(QStringLiteral("TForm_yxkhxxb"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_kcls_cx2>(QStringLiteral("TForm_kcls_cx2"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_stock_moneycx>(QStringLiteral("TForm_stock_moneycx"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_clbmgl>(QStringLiteral("TForm_clbmgl"), true, ShowMode::Modal);
-    forms::registerForm<TForm_clbmll>(QStringLiteral("TForm_clbmll"), true, ShowMode::Modal);
+    forms::registerForm<TForm_jpfwfl>(false, ShowMode::Modal);
+    forms::registerForm<TForm_jpkctj>(true, ShowMode::Modal);
+    forms::registerForm<TForm_jj_jgdyb>(true, ShowMode::Modal);
+    forms::registerForm<TForm_yxcpmxb>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_cpjg_cx>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_yxkhxxb>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_kcls_cx2>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_stock_moneycx>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_clbmgl>(true, ShowMode::Modal);
+    forms::registerForm<TForm_clbmll>(true, ShowMode::Modal);
 }
 
 } // namespace masterdata

@@ -102,7 +102,7 @@ TForm_yxkhxxb::TForm_yxkhxxb(QWidget *parent) : Window(Form_yxkhxxb, parent)
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_yxkhxxb::FormShow()
+void TForm_yxkhxxb::shown()
 {
     ComboBox_sslx->setCurrentIndex(ComboBox_sslx->findText(QStringLiteral("2客户")));
     ComboBox_sslx->setEnabled(false);
@@ -234,7 +234,7 @@ TForm_stock_moneycx::TForm_stock_moneycx(QWidget *parent) : Window(Form_stock_mo
     ui::on(BitBtn1, &QPushButton::clicked, this, &TForm_stock_moneycx::BitBtn1Click);
 }
 
-void TForm_stock_moneycx::FormShow()
+void TForm_stock_moneycx::shown()
 {
     partnerquery::openDebts(ADOQ1, DM->ADOConnection, QString(), QString(), partnerquery::DebtStatus::Any);
 }

@@ -26,7 +26,7 @@ public:
     grid::Dataset *ADOQ1, *ADOQ2;
     ui::PickerPanel *Panel2;
 
-    void FormShow() override;
+    void shown() override;
     void BitBtn_saveClick();
     void DBGridEh1DblClick();
     void BitBtn1Click();
@@ -44,7 +44,7 @@ public:
     grid::Dataset *ADOQ1, *ADOQ2;
     ui::PickerPanel *Panel2;
 
-    void FormShow() override;
+    void shown() override;
     void BitBtn_delClick();
     // The page header of the printed list: the company, today and the list's name.
     QString printTitle() const;

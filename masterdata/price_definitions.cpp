@@ -174,7 +174,7 @@ TForm_jj_jgdyb::TForm_jj_jgdyb(QWidget *parent) : Window(Form_jj_jgdyb, parent)
     ui::on(Button2, &QPushButton::clicked, this, &TForm_jj_jgdyb::Button2Click);
 }
 
-void TForm_jj_jgdyb::FormShow()
+void TForm_jj_jgdyb::shown()
 {
     {
         const QSignalBlocker block(ComboBox_dl);

@@ -29,7 +29,7 @@ public:
     ui::PickerPanel *Panel2, *Panel5; // rooms, suppliers
     grid::Dataset *ADOQ3, *ADOQ2;
 
-    void FormShow() override;
+    void shown() override;
     void ComboBox_dlChange();
     void BitBtn_queryClick();
     void CheckBox1Click();

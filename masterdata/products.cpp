@@ -108,7 +108,7 @@ TForm_yxcpmxb::TForm_yxcpmxb(QWidget *parent) : Window(Form_yxcpmxb, parent)
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_yxcpmxb::FormShow()
+void TForm_yxcpmxb::shown()
 {
     TreeView1->clear();
     QStringList classes;
@@ -186,7 +186,7 @@ void TForm_yxcpmxb::BitBtn_addClick()
         return plain(e.kind() == db::ErrorKind::None ? e.text() : QStringLiteral("事务执行失败！"));
     }
     info(QStringLiteral("信息提示："), QStringLiteral("插入成功！"));
-    FormShow();
+    shown();
     Edit_cpid->setFocus();
     clearDetails();
 }
@@ -213,7 +213,7 @@ void TForm_yxcpmxb::BitBtn_saveClick()
     }
     info(QStringLiteral("信息提示："), QStringLiteral("保存成功！"));
     Edit_cpid->setEnabled(true);
-    FormShow();
+    shown();
     clearDetails();
 }
 
@@ -239,7 +239,7 @@ void TForm_yxcpmxb::BitBtn_delClick()
     info(kInfo, QStringLiteral("数据删除成功！"));
     clearDetails();
     Edit_cpid->setEnabled(true);
-    FormShow();
+    shown();
 }
 
 // ---- TForm_cpjg_cx ---------------------------------------------------------------------------------------------
@@ -391,7 +391,7 @@ TForm_cpjg_cx::TForm_cpjg_cx(QWidget *parent) : Window(Form_cpjg_cx, parent)
     ui::on(Button11, &QPushButton::clicked, this, &TForm_cpjg_cx::Button11Click);
 }
 
-void TForm_cpjg_cx::FormShow()
+void TForm_cpjg_cx::shown()
 {
     DateTimePicker3->setDate(QDate::currentDate());
     const QStringList customers = products::customerEntries(DM->ADOConnection);
@@ -582,7 +582,7 @@ TForm_kcls_cx2::TForm_kcls_cx2(QWidget *parent) : Window(Form_kcls_cx2, parent)
     ui::on(Button2, &QPushButton::clicked, this, &TForm_kcls_cx2::Button2Click);
 }
 
-void TForm_kcls_cx2::FormShow()
+void TForm_kcls_cx2::shown()
 {
     DateTimePicker1->setDate(QDate::currentDate());
     DateTimePicker2->setDate(QDate::currentDate());

@@ -28,7 +28,7 @@ public:
     QComboBox *ComboBox_sslx;
     QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn3;
 
-    void FormShow() override;
+    void shown() override;
     void TreeView1Click(QTreeWidgetItem *item);
     void BitBtn_addClick();
     void BitBtn_saveClick();
@@ -52,7 +52,7 @@ public:
     ui::PickerPanel *Panel1, *Panel3, *Panel4, *Panel5;
     grid::Dataset *ADOQ3, *ADOQuery3, *ADOQuery4, *ADOQuery5;
 
-    void FormShow() override;
+    void shown() override;
     void BitBtn1Click();
     void ComboBox1_clflChange();
     void Button9Click();
@@ -76,7 +76,7 @@ public:
     ui::PickerPanel *Panel1, *Panel3;
     grid::Dataset *ADOQuery2, *ADOQuery1;
 
-    void FormShow() override;
+    void shown() override;
     void Button3Click();
     void Button2Click();
 };

@@ -62,7 +62,7 @@ TForm_storeroom1::TForm_storeroom1(QWidget *parent) : Window(Form_storeroom1, pa
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_storeroom1::FormShow()
+void TForm_storeroom1::shown()
 {
     QList<TreeGroup> groups;
     QStringList types;
@@ -120,7 +120,7 @@ void TForm_storeroom1::BitBtn_saveClick()
     }
     if (!MasterEditor::reportSave(r, kInfo, QStringLiteral("保存成功")))
         return;
-    FormShow();
+    shown();
     BitBtn_add->setFocus();
     editor_->clearBoxes();
     emit recordsChanged();
@@ -141,7 +141,7 @@ void TForm_storeroom1::BitBtn_delClick()
     }
     if (!MasterEditor::reportDelete(r, kInfo, QStringLiteral("删除成功！"), false))
         return;
-    FormShow();
+    shown();
     editor_->clearBoxes();
     Edit_kfbm->setEnabled(true);
     Edit_kfbm->setFocus();

@@ -20,7 +20,7 @@ public:
     QComboBox *ComboBox_kflx;
     QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn3;
 
-    void FormShow() override;
+    void shown() override;
     void BitBtn_addClick();
     void BitBtn_saveClick();
     void BitBtn_delClick();

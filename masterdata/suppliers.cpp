@@ -103,7 +103,7 @@ TForm_ghsxx::TForm_ghsxx(QWidget *parent) : Window(Form_ghsxx, parent)
     ui::on(BitBtn2, &QPushButton::clicked, this, &TForm_ghsxx::BitBtn2Click);
 }
 
-void TForm_ghsxx::FormShow()
+void TForm_ghsxx::shown()
 {
     for (QWidget *w : QList<QWidget *>{Edit_xssmc, Edit_dz, Edit_lxr, Edit_xycd, Edit_yccd, Edit_jsfs, Edit_cl_name,
                                         Edit_childnote})
@@ -212,7 +212,7 @@ void TForm_ghsxx::BitBtn_delClick()
         return;
     ADOQ2->close();
     editor_->clearBoxes();
-    FormShow();
+    shown();
     editor_->setNew(false);
     editor_->setButtons(MasterEditor::On, MasterEditor::Off, MasterEditor::Off);
     emit recordsChanged();

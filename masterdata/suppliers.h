@@ -27,7 +27,7 @@ public:
     grid::Dataset *ADOQ3;
     QPushButton *BitBtn7, *BitBtn8, *BitBtn5;
 
-    void FormShow() override;
+    void shown() override;
     void LoadTree();
     void BitBtn_addClick();
     void BitBtn_saveClick();

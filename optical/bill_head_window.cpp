@@ -448,7 +448,7 @@ void BillHeadWindow::partnerChosen(int row)
 
 // ---- Show and number -----------------------------------------------------------------------------------------------
 
-void BillHeadWindow::headShown()
+void BillHeadWindow::shown()
 {
     if (LoadedFlag == QLatin1String("1"))
         return;

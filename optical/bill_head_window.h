@@ -99,7 +99,7 @@ public:
 
 protected:
     void setupHead(const BillHeadKind &kind);
-    void headShown();
+    void shown() override;
     // The batch buttons' work (kinds with batch buttons).
     virtual void batchLens();
     virtual void batchGoods();

@@ -373,7 +373,7 @@ void GoodsListWindow::SetGridColumnsForClass(int n)
     }
 }
 
-void GoodsListWindow::listShown()
+void GoodsListWindow::shown()
 {
     windowKey_ = windowKey(this, m_.className);
     // The opener's header; a window opened without one starts on an empty header.

@@ -34,8 +34,8 @@ namespace optical {
 class MessagePanel;
 
 // What sets one member of the design apart: its class and caption, the list component's configuration, the header
-// boxes and columns it shows, its template and the texts it prints. A member in another folder declares its window
-// with VEX_GOODS_LIST_MEMBER and passes its description to setupList.
+// boxes and columns it shows, its template and the texts it prints. A member declares its window with
+// VEX_WINDOW(Form_x, optical::GoodsListWindow) and passes its description to setupList.
 struct GoodsListMember {
     const char *className = "";
     QString title;
@@ -115,7 +115,7 @@ protected:
     // Called at the end of PrepareReport: a member sets its own report variables and datasets.
     virtual void reportPrepared(report::Report &) {}
     void setupList(const GoodsListMember &m);
-    void listShown();
+    void shown() override;
     bool boxesChosen();
     void openList();
     WorkKey workKey() const;
@@ -130,17 +130,7 @@ private:
 
 } // namespace optical
 
-#define VEX_GOODS_LIST_MEMBER(Name)                                                                                    \
-    class T##Name;                                                                                                     \
-    extern QPointer<T##Name> Name;                                                                                     \
-    class T##Name : public ui::Window<T##Name, optical::GoodsListWindow> {                                             \
-        Q_OBJECT                                                                                                       \
-    public:                                                                                                            \
-        explicit T##Name(QWidget *parent = nullptr);                                                                   \
-        void FormShow() override { listShown(); }                                                                      \
-    };
-
-VEX_GOODS_LIST_MEMBER(Form_plrk_jj) // 镜架批量入库
-VEX_GOODS_LIST_MEMBER(Form_pljjth)  // 镜架批量退货
-VEX_GOODS_LIST_MEMBER(Form_cjzf_jj) // 其它商品从厂家直发
+VEX_WINDOW(Form_plrk_jj, optical::GoodsListWindow) // 镜架批量入库
+VEX_WINDOW(Form_pljjth, optical::GoodsListWindow)  // 镜架批量退货
+VEX_WINDOW(Form_cjzf_jj, optical::GoodsListWindow) // 其它商品从厂家直发
 

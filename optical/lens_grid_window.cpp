@@ -418,7 +418,7 @@ void LensGridWindow::openGrids()
     ADOQ3->setTable(g.config().rangeTable, {QStringLiteral("id")}, QStringLiteral("id"));
 }
 
-void LensGridWindow::gridShown()
+void LensGridWindow::shown()
 {
     windowKey_ = windowKey(this, m_.className);
     // The opener's header; a window opened without one starts on an empty header.

@@ -36,8 +36,8 @@ namespace optical {
 class MessagePanel;
 
 // What sets one member of the design apart: its class and caption, the grid component's configuration, the header
-// boxes it shows, the range columns, its template and the texts it prints. A member in another folder declares its
-// window with VEX_LENS_GRID_MEMBER and passes its description to setupGrid.
+// boxes it shows, the range columns, its template and the texts it prints. A member declares its window with
+// VEX_WINDOW(Form_x, optical::LensGridWindow) and passes its description to setupGrid.
 struct LensGridMember {
     const char *className = "";
     QString title;
@@ -130,7 +130,7 @@ protected:
     // Called at the end of PrepareReport: a member sets its own report variables and datasets.
     virtual void reportPrepared(report::Report &) {}
     void setupGrid(const LensGridMember &m);
-    void gridShown();
+    void shown() override;
     bool boxesChosen();
     bool runCheck();
     void openGrids();
@@ -146,16 +146,6 @@ private:
 
 } // namespace optical
 
-#define VEX_LENS_GRID_MEMBER(Name)                                                                                        \
-    class T##Name;                                                                                                     \
-    extern QPointer<T##Name> Name;                                                                                     \
-    class T##Name : public ui::Window<T##Name, optical::LensGridWindow> {                                              \
-        Q_OBJECT                                                                                                       \
-    public:                                                                                                            \
-        explicit T##Name(QWidget *parent = nullptr);                                                                   \
-        void FormShow() override { gridShown(); }                                                                      \
-    };
-
-VEX_LENS_GRID_MEMBER(Form_plrk)    // 镜片批量入库
-VEX_LENS_GRID_MEMBER(Form_pljpth)  // 批量镜片退货
-VEX_LENS_GRID_MEMBER(Form_cjzf_jp) // 镜片从厂家直发
+VEX_WINDOW(Form_plrk, optical::LensGridWindow)    // 镜片批量入库
+VEX_WINDOW(Form_pljpth, optical::LensGridWindow)  // 批量镜片退货
+VEX_WINDOW(Form_cjzf_jp, optical::LensGridWindow) // 镜片从厂家直发

@@ -9,12 +9,12 @@ namespace optical {
 void registerForms()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_plrk>(QStringLiteral("TForm_plrk"), false, ShowMode::Modal);
-    forms::registerForm<TForm_pljpth>(QStringLiteral("TForm_pljpth"), false, ShowMode::Modal);
-    forms::registerForm<TForm_cjzf_jp>(QStringLiteral("TForm_cjzf_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_plrk_jj>(QStringLiteral("TForm_plrk_jj"), false, ShowMode::Modal);
-    forms::registerForm<TForm_pljjth>(QStringLiteral("TForm_pljjth"), false, ShowMode::Modal);
-    forms::registerForm<TForm_cjzf_jj>(QStringLiteral("TForm_cjzf_jj"), false, ShowMode::Modal);
+    forms::registerForm<TForm_plrk>(false, ShowMode::Modal);
+    forms::registerForm<TForm_pljpth>(false, ShowMode::Modal);
+    forms::registerForm<TForm_cjzf_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_plrk_jj>(false, ShowMode::Modal);
+    forms::registerForm<TForm_pljjth>(false, ShowMode::Modal);
+    forms::registerForm<TForm_cjzf_jj>(false, ShowMode::Modal);
     registerProductBills();
 }
 

@@ -236,7 +236,7 @@ void BillLineQuery::info(const QString &caption, const QString &text, QWidget *f
         focus->setFocus();
 }
 
-void BillLineQuery::queryShown()
+void BillLineQuery::shown()
 {
     DateTimePicker1->setDate(QDate::currentDate());
     DateTimePicker2->setDate(QDate::currentDate());
@@ -323,14 +323,14 @@ void BillLineQuery::DBGridEh1DblClick()
 void registerProductBills()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_store>(QStringLiteral("TForm_store"), true, ShowMode::Modal);
-    forms::registerForm<TForm_cjzf2>(QStringLiteral("TForm_cjzf2"), true, ShowMode::Modal);
-    forms::registerForm<TForm_cjzf>(QStringLiteral("TForm_cjzf"), true, ShowMode::Modal);
-    forms::registerForm<TForm_outstore>(QStringLiteral("TForm_outstore"), true, ShowMode::Modal);
-    forms::registerForm<TForm_thh>(QStringLiteral("TForm_thh"), true, ShowMode::Modal);
-    forms::registerForm<TForm_sunhuai>(QStringLiteral("TForm_sunhuai"), false, ShowMode::Modal);
-    forms::registerForm<TForm_thh_cx>(QStringLiteral("TForm_thh_cx"), true, ShowMode::Modal);
-    forms::registerForm<TForm_sunhuai_cx>(QStringLiteral("TForm_sunhuai_cx"), true, ShowMode::Modal);
+    forms::registerForm<TForm_store>(true, ShowMode::Modal);
+    forms::registerForm<TForm_cjzf2>(true, ShowMode::Modal);
+    forms::registerForm<TForm_cjzf>(true, ShowMode::Modal);
+    forms::registerForm<TForm_outstore>(true, ShowMode::Modal);
+    forms::registerForm<TForm_thh>(true, ShowMode::Modal);
+    forms::registerForm<TForm_sunhuai>(false, ShowMode::Modal);
+    forms::registerForm<TForm_thh_cx>(true, ShowMode::Modal);
+    forms::registerForm<TForm_sunhuai_cx>(true, ShowMode::Modal);
 }
 
 } // namespace optical

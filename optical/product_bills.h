@@ -8,24 +8,13 @@ class QDateTimeEdit;
 class QLineEdit;
 class QPushButton;
 
-#define VEX_BILL_HEAD_WINDOW(Name)                                                                                     \
-    class T##Name;                                                                                                     \
-    extern QPointer<T##Name> Name;                                                                                     \
-    class T##Name : public ui::Window<T##Name, optical::BillHeadWindow> {                                              \
-        Q_OBJECT                                                                                                       \
-    public:                                                                                                            \
-        explicit T##Name(QWidget *parent = nullptr);                                                                   \
-        void FormShow() override { headShown(); }                                                                      \
-    };
+VEX_WINDOW(Form_store, optical::BillHeadWindow)    // 产品入库单
+VEX_WINDOW(Form_cjzf2, optical::BillHeadWindow)    // 厂家直发2
+VEX_WINDOW(Form_cjzf, optical::BillHeadWindow)     // 厂家直发
+VEX_WINDOW(Form_outstore, optical::BillHeadWindow) // 产品退货出库
+VEX_WINDOW(Form_thh, optical::BillHeadWindow)      // 调换货物单
+VEX_WINDOW(Form_sunhuai, optical::BillHeadWindow)  // 产品损坏记录
 
-VEX_BILL_HEAD_WINDOW(Form_store)    // 产品入库单
-VEX_BILL_HEAD_WINDOW(Form_cjzf2)    // 厂家直发2
-VEX_BILL_HEAD_WINDOW(Form_cjzf)     // 厂家直发
-VEX_BILL_HEAD_WINDOW(Form_outstore) // 产品退货出库
-VEX_BILL_HEAD_WINDOW(Form_thh)      // 调换货物单
-VEX_BILL_HEAD_WINDOW(Form_sunhuai)  // 产品损坏记录
-
-#undef VEX_BILL_HEAD_WINDOW
 
 namespace grid {
 class Dataset;
@@ -58,7 +47,7 @@ public:
 
 protected:
     void setupQuery(const BillHeadKind &kind, const QString &caption);
-    void queryShown();
+    void shown() override;
     // A new bill window of the kind, owned by this window.
     virtual BillHeadWindow *newBillWindow() { return nullptr; }
 
@@ -69,23 +58,11 @@ private:
 
 } // namespace optical
 
-#define VEX_BILL_QUERY_WINDOW(Name)                                                                                    \
-    class T##Name;                                                                                                     \
-    extern QPointer<T##Name> Name;                                                                                     \
-    class T##Name : public ui::Window<T##Name, optical::BillLineQuery> {                                               \
-        Q_OBJECT                                                                                                       \
-    public:                                                                                                            \
-        explicit T##Name(QWidget *parent = nullptr);                                                                   \
-        void FormShow() override { queryShown(); }                                                                     \
-                                                                                                                       \
-    protected:                                                                                                         \
-        optical::BillHeadWindow *newBillWindow() override;                                                             \
-    };
+// 调换货查询
+VEX_WINDOW(Form_thh_cx, optical::BillLineQuery, protected: optical::BillHeadWindow *newBillWindow() override;)
+// 损坏查询
+VEX_WINDOW(Form_sunhuai_cx, optical::BillLineQuery, protected: optical::BillHeadWindow *newBillWindow() override;)
 
-VEX_BILL_QUERY_WINDOW(Form_thh_cx)     // 调换货查询
-VEX_BILL_QUERY_WINDOW(Form_sunhuai_cx) // 损坏查询
-
-#undef VEX_BILL_QUERY_WINDOW
 
 namespace optical {
 // Registers the product bill windows with the form registry.

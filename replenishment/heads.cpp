@@ -462,7 +462,6 @@ void ReplenishmentHead::setupReplenishment(const BillHeadKind &bill, const HeadK
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ui::guarded([this] { ListDoubleClicked(); }); });
 }
 
-void ReplenishmentHead::replenishmentShown() { headShown(); }
 
 QString ReplenishmentHead::roomName(const QString &roomId) const
 {
@@ -980,13 +979,13 @@ namespace replenishment {
 void registerHeads()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_buhuo_nbcgrk>(QStringLiteral("TForm_buhuo_nbcgrk"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbdbr>(QStringLiteral("TForm_buhuo_nbdbr"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbdbc>(QStringLiteral("TForm_buhuo_nbdbc"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbplth>(QStringLiteral("TForm_buhuo_nbplth"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_pltuihuo>(QStringLiteral("TForm_buhuo_pltuihuo"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_plnbfh>(QStringLiteral("TForm_buhuo_plnbfh"), false, ShowMode::Modal);
-    forms::registerForm<TForm_thcpxz>(QStringLiteral("TForm_thcpxz"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbcgrk>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbr>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbc>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbplth>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_pltuihuo>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_plnbfh>(false, ShowMode::Modal);
+    forms::registerForm<TForm_thcpxz>(false, ShowMode::Modal);
 }
 
 } // namespace replenishment

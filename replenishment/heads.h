@@ -107,7 +107,6 @@ public:
 
 protected:
     void setupReplenishment(const optical::BillHeadKind &bill, const HeadKind &head);
-    void replenishmentShown();
     // 打印 and 表样 show the document's own print.
     void printed(report::Report &r) override { PrepareDocumentReport(r); }
 
@@ -124,24 +123,13 @@ private:
 
 } // namespace replenishment
 
-#define VEX_REPLENISHMENT_HEAD(Name)                                                                                   \
-    class T##Name;                                                                                                     \
-    extern QPointer<T##Name> Name;                                                                                     \
-    class T##Name : public ui::Window<T##Name, replenishment::ReplenishmentHead> {                                     \
-        Q_OBJECT                                                                                                       \
-    public:                                                                                                            \
-        explicit T##Name(QWidget *parent = nullptr);                                                                   \
-        void FormShow() override { replenishmentShown(); }                                                             \
-    };
+VEX_WINDOW(Form_buhuo_nbcgrk, replenishment::ReplenishmentHead)   // 内部进货申请单
+VEX_WINDOW(Form_buhuo_nbdbr, replenishment::ReplenishmentHead)    // 批量调拨入申请单
+VEX_WINDOW(Form_buhuo_nbdbc, replenishment::ReplenishmentHead)    // 调拨发货单
+VEX_WINDOW(Form_buhuo_nbplth, replenishment::ReplenishmentHead)   // 内部退货申请单
+VEX_WINDOW(Form_buhuo_pltuihuo, replenishment::ReplenishmentHead) // 向厂家退货配货单
+VEX_WINDOW(Form_buhuo_plnbfh, replenishment::ReplenishmentHead)   // 省公司配货单
 
-VEX_REPLENISHMENT_HEAD(Form_buhuo_nbcgrk)   // 内部进货申请单
-VEX_REPLENISHMENT_HEAD(Form_buhuo_nbdbr)    // 批量调拨入申请单
-VEX_REPLENISHMENT_HEAD(Form_buhuo_nbdbc)    // 调拨发货单
-VEX_REPLENISHMENT_HEAD(Form_buhuo_nbplth)   // 内部退货申请单
-VEX_REPLENISHMENT_HEAD(Form_buhuo_pltuihuo) // 向厂家退货配货单
-VEX_REPLENISHMENT_HEAD(Form_buhuo_plnbfh)   // 省公司配货单
-
-#undef VEX_REPLENISHMENT_HEAD
 
 namespace replenishment {
 // Registers the head windows and the product picker with the form registry (no menu opens them).

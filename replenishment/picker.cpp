@@ -442,7 +442,7 @@ replenishment::PickerKey TForm_thcpxz::key() const
 
 replenishment::PickerStore TForm_thcpxz::store() const { return replenishment::PickerStore(optical::conn(), key()); }
 
-void TForm_thcpxz::FormShow()
+void TForm_thcpxz::shown()
 {
     optical::fillClasses(ComboBox_dl, optical::conn(), false);
     ComboBox_dl->setCurrentIndex(-1);

@@ -93,7 +93,7 @@ class TForm_thcpxz : public ui::Window<TForm_thcpxz> {
     Q_OBJECT
 public:
     explicit TForm_thcpxz(QWidget *parent = nullptr);
-    void FormShow() override;
+    void shown() override;
     replenishment::PickerStore store() const;
 
     QString TargetListTable;

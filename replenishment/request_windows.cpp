@@ -112,9 +112,9 @@ void RequestLensGridWindow::setSource(const QString &roomName, const QString &ro
     setSourceOf(req, roomName, roomId, billNo);
 }
 
-void RequestLensGridWindow::requestShown()
+void RequestLensGridWindow::shown()
 {
-    gridShown();
+    LensGridWindow::shown();
     showSource(req, t_.sourceBillFromHead, Edit_rkkfname, Edit_rkfbh, Edit_ck_billno);
     if (const auto h = showStored(Edit_djbh->text(), t_.spec.kind, Edit_dwname, Edit_dwbh, Edit_ck_billno)) {
         if (h->classCode == QLatin1String("01") || h->classCode == QLatin1String("03")) {
@@ -190,9 +190,9 @@ void RequestGoodsListWindow::setSource(const QString &roomName, const QString &r
     setSourceOf(req, roomName, roomId, billNo);
 }
 
-void RequestGoodsListWindow::requestShown()
+void RequestGoodsListWindow::shown()
 {
-    listShown();
+    GoodsListWindow::shown();
     showSource(req, t_.sourceBillFromHead, Edit_rkkfname, Edit_rkfbh, Edit_ck_billno);
     if (const auto h = showStored(Edit_djbh->text(), t_.spec.kind, Edit_dwname, Edit_dwbh, Edit_ck_billno)) {
         if (h->classCode != QLatin1String("01") && h->classCode != QLatin1String("03") && !h->classCode.isEmpty()) {
@@ -314,10 +314,10 @@ GoodsListMember goodsMember(const char *cls, const QString &title, const QString
 void registerForms()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_buhuo_nbplrk_jp>(QStringLiteral("TForm_buhuo_nbplrk_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbdbr_jp>(QStringLiteral("TForm_buhuo_nbdbr_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbplrk_jj>(QStringLiteral("TForm_buhuo_nbplrk_jj"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbdbr_jj>(QStringLiteral("TForm_buhuo_nbdbr_jj"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbplrk_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbr_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbplrk_jj>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbr_jj>(false, ShowMode::Modal);
 }
 
 } // namespace replenishment

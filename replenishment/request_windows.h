@@ -44,7 +44,7 @@ protected:
     // 打印 prints the document's own figures: its supplier, total, settled and open amounts.
     void reportPrepared(report::Report &r) override;
     void setupRequest(const optical::LensGridMember &m, const RequestTexts &t);
-    void requestShown();
+    void shown() override;
 
 private:
     RequestTexts t_;
@@ -68,7 +68,7 @@ protected:
     // 打印 prints the document's own figures: its supplier, total, settled and open amounts.
     void reportPrepared(report::Report &r) override;
     void setupRequest(const optical::GoodsListMember &m, const RequestTexts &t);
-    void requestShown();
+    void shown() override;
 
 private:
     RequestTexts t_;
@@ -76,17 +76,7 @@ private:
 
 } // namespace replenishment
 
-#define VEX_REQUEST_MEMBER(Name, Base)                                                                                 \
-    class T##Name;                                                                                                     \
-    extern QPointer<T##Name> Name;                                                                                     \
-    class T##Name : public ui::Window<T##Name, replenishment::Base> {                                                  \
-        Q_OBJECT                                                                                                       \
-    public:                                                                                                            \
-        explicit T##Name(QWidget *parent = nullptr);                                                                   \
-        void FormShow() override { requestShown(); }                                                                   \
-    };
-
-VEX_REQUEST_MEMBER(Form_buhuo_nbplrk_jp, RequestLensGridWindow)  // 内部镜片批量采购申请单
-VEX_REQUEST_MEMBER(Form_buhuo_nbdbr_jp, RequestLensGridWindow)   // 内部镜片调拨入申请单
-VEX_REQUEST_MEMBER(Form_buhuo_nbplrk_jj, RequestGoodsListWindow) // 内部其它产品批量采购申请单
-VEX_REQUEST_MEMBER(Form_buhuo_nbdbr_jj, RequestGoodsListWindow)  // 内部其它产品调拨入申请单
+VEX_WINDOW(Form_buhuo_nbplrk_jp, replenishment::RequestLensGridWindow)  // 内部镜片批量采购申请单
+VEX_WINDOW(Form_buhuo_nbdbr_jp, replenishment::RequestLensGridWindow)   // 内部镜片调拨入申请单
+VEX_WINDOW(Form_buhuo_nbplrk_jj, replenishment::RequestGoodsListWindow) // 内部其它产品批量采购申请单
+VEX_WINDOW(Form_buhuo_nbdbr_jj, replenishment::RequestGoodsListWindow)  // 内部其它产品调拨入申请单

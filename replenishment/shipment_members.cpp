@@ -268,14 +268,14 @@ optical::GoodsListMember transferOutGoodsMember()
 void registerShipmentMembers()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_buhuo_plnbfh_jp>(QStringLiteral("TForm_buhuo_plnbfh_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_pljpth>(QStringLiteral("TForm_buhuo_pljpth"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbplth_jp>(QStringLiteral("TForm_buhuo_nbplth_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbdbc_jp>(QStringLiteral("TForm_buhuo_nbdbc_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_plnbfh_jj>(QStringLiteral("TForm_buhuo_plnbfh_jj"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_pljjth>(QStringLiteral("TForm_buhuo_pljjth"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbplth_jj>(QStringLiteral("TForm_buhuo_nbplth_jj"), false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbdbc_jj>(QStringLiteral("TForm_buhuo_nbdbc_jj"), false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_plnbfh_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_pljpth>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbplth_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbc_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_plnbfh_jj>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_pljjth>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbplth_jj>(false, ShowMode::Modal);
+    forms::registerForm<TForm_buhuo_nbdbc_jj>(false, ShowMode::Modal);
 }
 
 } // namespace replenishment
@@ -292,9 +292,9 @@ TForm_buhuo_plnbfh_jp::TForm_buhuo_plnbfh_jp(QWidget *parent) : Window(Form_buhu
     ui::on(Button2, &QPushButton::clicked, this, &TForm_buhuo_plnbfh_jp::Button2Click);
 }
 
-void TForm_buhuo_plnbfh_jp::FormShow()
+void TForm_buhuo_plnbfh_jp::shown()
 {
-    gridShown();
+    LensGridWindow::shown();
     // Opened without a number, the shipment numbers itself (a reserved number of its kind).
     if (Edit_djbh->text().trimmed().isEmpty()) {
         const QString no = DocumentStore(optical::conn(), kShipment).newNumber(optical::ctx(&TLoginContext::FactoryId));
@@ -302,7 +302,7 @@ void TForm_buhuo_plnbfh_jp::FormShow()
             bills::BillHeader h = header();
             h.billNo = no;
             setHeader(h);
-            gridShown();
+            LensGridWindow::shown();
         }
     }
     // A stored shipment shows its own price basis (a blank one is the custom price).

@@ -41,7 +41,7 @@ class TForm_buhuo_plnbfh_jp : public ui::Window<TForm_buhuo_plnbfh_jp, optical::
     Q_OBJECT
 public:
     explicit TForm_buhuo_plnbfh_jp(QWidget *parent = nullptr);
-    void FormShow() override;
+    void shown() override;
     // 价格加载: refused without a price basis.
     void Button2Click();
 
@@ -50,14 +50,7 @@ protected:
 };
 
 // 批量镜片退货申请单 (return to the manufacturer).
-class TForm_buhuo_pljpth;
-extern QPointer<TForm_buhuo_pljpth> Form_buhuo_pljpth;
-class TForm_buhuo_pljpth : public ui::Window<TForm_buhuo_pljpth, optical::LensGridWindow> {
-    Q_OBJECT
-public:
-    explicit TForm_buhuo_pljpth(QWidget *parent = nullptr);
-    void FormShow() override { gridShown(); }
-};
+VEX_WINDOW(Form_buhuo_pljpth, optical::LensGridWindow)
 
 // 内部镜片批量退货申请单: choosing a variety loads the supplier's ranges as the user's ranges of the request.
 class TForm_buhuo_nbplth_jp;
@@ -66,7 +59,6 @@ class TForm_buhuo_nbplth_jp : public ui::Window<TForm_buhuo_nbplth_jp, optical::
     Q_OBJECT
 public:
     explicit TForm_buhuo_nbplth_jp(QWidget *parent = nullptr);
-    void FormShow() override { gridShown(); }
     void ComboBox_xhChange();
 
 protected:
@@ -74,33 +66,14 @@ protected:
 };
 
 // 内部镜片调拨出发货单.
-class TForm_buhuo_nbdbc_jp;
-extern QPointer<TForm_buhuo_nbdbc_jp> Form_buhuo_nbdbc_jp;
-class TForm_buhuo_nbdbc_jp : public ui::Window<TForm_buhuo_nbdbc_jp, optical::LensGridWindow> {
-    Q_OBJECT
-public:
-    explicit TForm_buhuo_nbdbc_jp(QWidget *parent = nullptr);
-    void FormShow() override { gridShown(); }
+VEX_WINDOW(Form_buhuo_nbdbc_jp, optical::LensGridWindow, protected: void reportPrepared(report::Report &r) override;)
 
-protected:
-    void reportPrepared(report::Report &r) override;
-};
-
-// The goods lists.
-#define VEX_REPLENISHMENT_GOODS_MEMBER(Name)                                                                           \
-    class T##Name;                                                                                                     \
-    extern QPointer<T##Name> Name;                                                                                     \
-    class T##Name : public ui::Window<T##Name, optical::GoodsListWindow> {                                             \
-        Q_OBJECT                                                                                                       \
-    public:                                                                                                            \
-        explicit T##Name(QWidget *parent = nullptr);                                                                   \
-        void FormShow() override { listShown(); }                                                                      \
-                                                                                                                       \
-    protected:                                                                                                         \
-        void reportPrepared(report::Report &r) override;                                                               \
-    };
-
-VEX_REPLENISHMENT_GOODS_MEMBER(Form_buhuo_plnbfh_jj) // 其它商品内部批量发货单
-VEX_REPLENISHMENT_GOODS_MEMBER(Form_buhuo_pljjth)    // 镜架批量退货申请单
-VEX_REPLENISHMENT_GOODS_MEMBER(Form_buhuo_nbplth_jj) // 内部其它产品批量退货申请单
-VEX_REPLENISHMENT_GOODS_MEMBER(Form_buhuo_nbdbc_jj)  // 内部镜架调拨出发货单
+// The goods lists, each printing the document's own figures.
+// 其它商品内部批量发货单
+VEX_WINDOW(Form_buhuo_plnbfh_jj, optical::GoodsListWindow, protected: void reportPrepared(report::Report &r) override;)
+// 镜架批量退货申请单
+VEX_WINDOW(Form_buhuo_pljjth, optical::GoodsListWindow, protected: void reportPrepared(report::Report &r) override;)
+// 内部其它产品批量退货申请单
+VEX_WINDOW(Form_buhuo_nbplth_jj, optical::GoodsListWindow, protected: void reportPrepared(report::Report &r) override;)
+// 内部镜架调拨出发货单
+VEX_WINDOW(Form_buhuo_nbdbc_jj, optical::GoodsListWindow, protected: void reportPrepared(report::Report &r) override;)

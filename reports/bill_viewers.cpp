@@ -222,7 +222,7 @@ void BillViewer::setupViewer(ViewerKind kind)
     ui::on(BitBtn_Close, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void BillViewer::viewerShown()
+void BillViewer::shown()
 {
     if (!ShowBillNo.isEmpty() && !ShowBillDate.isEmpty())
         LoadShownBill();
@@ -414,11 +414,11 @@ bool openInViewer(QWidget *owner, const QString &billNo, const QString &billDate
 void registerBillViewers()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_storexs>(QStringLiteral("TForm_storexs"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_store_pd>(QStringLiteral("TForm_store_pd"), true, ShowMode::Modeless);
-    forms::registerForm<TForm_store_thh>(QStringLiteral("TForm_store_thh"), true, ShowMode::Modeless);
-    forms::registerForm<TForm_store_sunhuaicx>(QStringLiteral("TForm_store_sunhuaicx"), true, ShowMode::Modeless);
-    forms::registerForm<TForm_nboutstorexs>(QStringLiteral("TForm_nboutstorexs"), true, ShowMode::Modeless);
+    forms::registerForm<TForm_storexs>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_store_pd>(true, ShowMode::Modeless);
+    forms::registerForm<TForm_store_thh>(true, ShowMode::Modeless);
+    forms::registerForm<TForm_store_sunhuaicx>(true, ShowMode::Modeless);
+    forms::registerForm<TForm_nboutstorexs>(true, ShowMode::Modeless);
 }
 
 } // namespace reports

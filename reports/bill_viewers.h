@@ -63,7 +63,7 @@ public:
 
 protected:
     void setupViewer(ViewerKind kind);
-    void viewerShown();
+    void shown() override;
 
 private:
     void clearBoxes();
@@ -82,20 +82,9 @@ bool openInViewer(QWidget *owner, const QString &billNo, const QString &billDate
 
 } // namespace reports
 
-#define VEX_BILL_VIEWER(Name)                                                                                          \
-    class T##Name;                                                                                                     \
-    extern QPointer<T##Name> Name;                                                                                     \
-    class T##Name : public ui::Window<T##Name, reports::BillViewer> {                                                  \
-        Q_OBJECT                                                                                                       \
-    public:                                                                                                            \
-        explicit T##Name(QWidget *parent = nullptr);                                                                   \
-        void FormShow() override { viewerShown(); }                                                                    \
-    };
+VEX_WINDOW(Form_storexs, reports::BillViewer)          // 材料入库单资料明细查询
+VEX_WINDOW(Form_store_pd, reports::BillViewer)         // 材料盘点资料明细查询
+VEX_WINDOW(Form_store_thh, reports::BillViewer)        // 产品调换货资料明细查询
+VEX_WINDOW(Form_store_sunhuaicx, reports::BillViewer)  // 产品损坏明细查询
+VEX_WINDOW(Form_nboutstorexs, reports::BillViewer)     // 产品内部退货资料明细查询
 
-VEX_BILL_VIEWER(Form_storexs)          // 材料入库单资料明细查询
-VEX_BILL_VIEWER(Form_store_pd)         // 材料盘点资料明细查询
-VEX_BILL_VIEWER(Form_store_thh)        // 产品调换货资料明细查询
-VEX_BILL_VIEWER(Form_store_sunhuaicx)  // 产品损坏明细查询
-VEX_BILL_VIEWER(Form_nboutstorexs)     // 产品内部退货资料明细查询
-
-#undef VEX_BILL_VIEWER

@@ -206,7 +206,7 @@ void PeriodReportWindow::setupReport(PeriodKind kind)
     connect(Panel3, &ui::PickerPanel::chosen, this, [this](int r) { ui::guarded([&] { GoodsChosen(r); }); });
 }
 
-void PeriodReportWindow::reportShown()
+void PeriodReportWindow::shown()
 {
     fillRoomsAndClasses(ComboBox_kf, ComboBox_ycl);
     if (DateTimePicker1)
@@ -309,10 +309,10 @@ void PeriodReportWindow::GoodsChosen(int row)
 void registerPeriodReports()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_rbb>(QStringLiteral("TForm_rbb"), true, ShowMode::Modeless);
-    forms::registerForm<TForm_ybb>(QStringLiteral("TForm_ybb"), true, ShowMode::Modeless);
-    forms::registerForm<TForm_nbb>(QStringLiteral("TForm_nbb"), true, ShowMode::Modeless);
-    forms::registerForm<TForm_yxrbb>(QStringLiteral("TForm_yxrbb"), true, ShowMode::Modeless);
+    forms::registerForm<TForm_rbb>(true, ShowMode::Modeless);
+    forms::registerForm<TForm_ybb>(true, ShowMode::Modeless);
+    forms::registerForm<TForm_nbb>(true, ShowMode::Modeless);
+    forms::registerForm<TForm_yxrbb>(true, ShowMode::Modeless);
 }
 
 } // namespace reports
@@ -373,7 +373,7 @@ TForm_yxrbb::TForm_yxrbb(QWidget *parent) : Window(Form_yxrbb, parent)
     ui::on(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void TForm_yxrbb::FormShow()
+void TForm_yxrbb::shown()
 {
     fillRoomsAndClasses(ComboBox_kf, ComboBox_ycl);
     DateTimePicker1->setDate(QDate::currentDate());

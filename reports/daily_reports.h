@@ -50,7 +50,7 @@ public:
 
 protected:
     void setupReport(PeriodKind kind);
-    void reportShown();
+    void shown() override;
 
 private:
     PeriodKind kind_ = PeriodKind::Day;
@@ -58,21 +58,10 @@ private:
 
 } // namespace reports
 
-#define VEX_PERIOD_REPORT(Name)                                                                                        \
-    class T##Name;                                                                                                     \
-    extern QPointer<T##Name> Name;                                                                                     \
-    class T##Name : public ui::Window<T##Name, reports::PeriodReportWindow> {                                          \
-        Q_OBJECT                                                                                                       \
-    public:                                                                                                            \
-        explicit T##Name(QWidget *parent = nullptr);                                                                   \
-        void FormShow() override { reportShown(); }                                                                    \
-    };
+VEX_WINDOW(Form_rbb, reports::PeriodReportWindow) // 产品日报表生成
+VEX_WINDOW(Form_ybb, reports::PeriodReportWindow) // 产品月报表生成
+VEX_WINDOW(Form_nbb, reports::PeriodReportWindow) // 产品年报生成
 
-VEX_PERIOD_REPORT(Form_rbb) // 产品日报表生成
-VEX_PERIOD_REPORT(Form_ybb) // 产品月报表生成
-VEX_PERIOD_REPORT(Form_nbb) // 产品年报生成
-
-#undef VEX_PERIOD_REPORT
 
 class TForm_yxrbb;
 extern QPointer<TForm_yxrbb> Form_yxrbb;
@@ -82,7 +71,7 @@ class TForm_yxrbb : public ui::Window<TForm_yxrbb> {
     Q_OBJECT
 public:
     explicit TForm_yxrbb(QWidget *parent = nullptr);
-    void FormShow() override;
+    void shown() override;
 
     QComboBox *ComboBox_ycl = nullptr, *ComboBox_kf = nullptr;
     ui::DatePicker *DateTimePicker1 = nullptr;

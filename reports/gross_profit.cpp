@@ -146,7 +146,7 @@ TForm_cx_xsmlhz::TForm_cx_xsmlhz(QWidget *parent) : Window(Form_cx_xsmlhz, paren
     ui::on(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void TForm_cx_xsmlhz::FormShow()
+void TForm_cx_xsmlhz::shown()
 {
     const QDate today = QDate::currentDate();
     PeriodBox->setPeriod({QDateTime(today, QTime(0, 0, 1)), QDateTime(today, QTime(23, 59, 59))});
@@ -296,6 +296,6 @@ void TForm_cx_xsmlhz::Button2Click()
 namespace reports {
 void registerGrossProfit()
 {
-    forms::registerForm<TForm_cx_xsmlhz>(QStringLiteral("TForm_cx_xsmlhz"), false, forms::ShowMode::Modeless);
+    forms::registerForm<TForm_cx_xsmlhz>(false, forms::ShowMode::Modeless);
 }
 } // namespace reports

@@ -25,7 +25,7 @@ class TForm_cx_xsmlhz : public ui::Window<TForm_cx_xsmlhz> {
     Q_OBJECT
 public:
     explicit TForm_cx_xsmlhz(QWidget *parent = nullptr);
-    void FormShow() override;
+    void shown() override;
 
     enum Mode { ByCustomer = 0, ByGoods = 1, BySalesperson = 2 };
 

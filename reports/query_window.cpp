@@ -64,11 +64,6 @@ void tell(const QString &caption, const QString &text, QWidget *focus = nullptr)
         focus->setFocus();
 }
 
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
-{
-    return ui::make<QPushButton>(parent, name, caption);
-}
-
 } // namespace
 
 QueryWindow::QueryWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
@@ -145,7 +140,7 @@ void QueryWindow::setupQuery(const QueryDesc &d)
     if (d.goods != GoodsBox::None) {
         auto *goodsLabel = new QLabel(QStringLiteral("商品名称"), GroupBox1);
         Edit_cl_name = ui::make<QLineEdit>(GroupBox1, QStringLiteral("Edit_cl_name"));
-        Button4 = button(GroupBox1, QStringLiteral("Button4"), QStringLiteral("..."));
+        Button4 = ui::make<QPushButton>(GroupBox1, QStringLiteral("Button4"), QStringLiteral("..."));
         Button4->setMaximumWidth(28);
         row->addWidget(goodsLabel);
         row->addWidget(Edit_cl_name);
@@ -166,17 +161,17 @@ void QueryWindow::setupQuery(const QueryDesc &d)
     panelLayout->addWidget(GroupBox1);
 
     auto *buttons = new QHBoxLayout;
-    QueryButton = button(Panel1, d.queryButton, d.queryCaption.isEmpty() ? QStringLiteral("查询") : d.queryCaption);
-    PrintButton = button(Panel1, d.printButton, QStringLiteral("打印"));
-    DesignButton = button(Panel1, d.designButton, QStringLiteral("表样"));
+    QueryButton = ui::make<QPushButton>(Panel1, d.queryButton, d.queryCaption.isEmpty() ? QStringLiteral("查询") : d.queryCaption);
+    PrintButton = ui::make<QPushButton>(Panel1, d.printButton, QStringLiteral("打印"));
+    DesignButton = ui::make<QPushButton>(Panel1, d.designButton, QStringLiteral("表样"));
     DesignButton->hide();
     ExportButton =
-        button(Panel1, d.exportButton, d.exportCaption.isEmpty() ? QStringLiteral("导出excel") : d.exportCaption);
+        ui::make<QPushButton>(Panel1, d.exportButton, d.exportCaption.isEmpty() ? QStringLiteral("导出excel") : d.exportCaption);
     if (!d.printable)
         PrintButton->hide();
     if (d.viewsBills)
-        BitBtn_view = button(Panel1, QStringLiteral("BitBtn_view"), QStringLiteral("查看明细"));
-    BitBtn2 = button(Panel1, QStringLiteral("BitBtn2"), QStringLiteral("关闭"));
+        BitBtn_view = ui::make<QPushButton>(Panel1, QStringLiteral("BitBtn_view"), QStringLiteral("查看明细"));
+    BitBtn2 = ui::make<QPushButton>(Panel1, QStringLiteral("BitBtn2"), QStringLiteral("关闭"));
     buttons->addStretch();
     for (QPushButton *b : {QueryButton, PrintButton, DesignButton, ExportButton, BitBtn_view, BitBtn2})
         if (b)
@@ -257,7 +252,7 @@ void QueryWindow::fillLists()
     }
 }
 
-void QueryWindow::queryShown()
+void QueryWindow::shown()
 {
     if (desc_->layout == Layout::Detail && Edit_cl_name)
         ui::applyInputMethod(Edit_cl_name, Form_Main->ImeIndex);

@@ -1,7 +1,7 @@
 // The query window: conditions, a report procedure run, its result rows in a grid with a footer row, print preview,
 // spreadsheet export, and the drills (summary → detail window, detail row → the stored bill). One window class
-// serves every query window; what differs between them stands in its description (QueryDesc), and each query window
-// class is this window with its description.
+// serves every query window; what differs between them stands in its entry of the report catalogue (QueryDesc:
+// report and layout, report_catalogue.h), and each query window class is this window with its entry.
 //
 // Layout: the condition group GroupBox1 on Panel1 (preset ComboBox_sjd, start DateTimePicker_b/DateTimePicker1, end
 // DateTimePicker_e/DateTimePicker2, room list ComboBox_room, and where the window has them the goods-name box
@@ -12,6 +12,7 @@
 #pragma once
 #include "platform/grid/datagrid.h"
 #include "platform/ui/ui.h"
+#include "reports/report_catalogue.h"
 
 #include <QDateTime>
 #include <QList>
@@ -32,60 +33,6 @@ class PickerPanel;
 } // namespace ui
 
 namespace reports {
-
-enum class Layout { Detail, Summary };
-// The goods-name box: none, present but hidden, read by exact name, read by a name containing the text.
-enum class GoodsBox { None, Hidden, Exact, Contains };
-// The class list: none, hidden (filled, never read) as ComboBox_ycl or ComboBox_dl, or ComboBox_dl read as a filter.
-enum class ClassList { None, HiddenYcl, HiddenDl, Filter };
-// The supplier list: none, or ComboBox_provide read as a filter.
-enum class SupplierList { None, TextFilter, ChosenFilter };
-
-struct QueryDesc {
-    QString className;     // "TForm_cx_spxsmx"
-    QString caption;
-    Layout layout = Layout::Detail;
-    QString procedure;     // "jxc_rep_spxsmx"
-    bool withRoom = true;  // the procedure takes @kfbm; without it the room list is hidden and not required
-    QString table;         // "rep_spxsmx"
-    QList<grid::Column> columns;
-    QString gridName;      // "DBGridEh4" / "DBGridEh1"
-    QString tabCaption;    // the summary layout's tab
-    QString queryButton, printButton, designButton, exportButton;
-    bool roomsByCode = true;
-    QString allRoomsValue;  // non-empty: the list starts with "-1|所有库房", passed on as this value
-    bool roomFilter = false; // the read keeps the rows of the chosen room (all rooms: no condition)
-    bool presetHidden = false;
-    GoodsBox goods = GoodsBox::None;
-    bool goodsCode = false; // the picker also copies the goods code into Edit_cl_bh
-    ClassList classes = ClassList::None;
-    SupplierList suppliers = SupplierList::None;
-    bool suppliersById = false;
-    QString drillClass;    // summary: the detail window's class
-    QString drillKey;      // summary: the key column
-    bool drillModal = true;
-    bool opensBills = false; // detail: a double-click opens the row's bill
-    bool viewsBills = false; // detail: 查看明细 shows the row's bill in its read-only viewer
-    QString templateFile;  // in printtable/
-    QString title;         // var_bt
-    bool exportAsk = false; // more rows than a sheet takes: ask, then write the first ones
-    // Document kinds: non-empty gives the kind list ComboBox1 (items "领退料表", "盘点表"), whose change runs the
-    // query at once; the chosen kind (none = the first) picks the procedure, and a summary's drill runs the detail
-    // window's procedure of the same kind.
-    QStringList kindProcedures;
-    bool roomRequired = true; // withRoom: the query refuses to run without a chosen room
-    bool withPeriod = true;   // false: no period at all, the procedure takes only @czybh and @current_num
-    QString queryCaption;     // "" = "查询"
-    QString exportCaption;    // "" = "导出excel"
-    bool printable = true;    // false: no print or designer button
-    bool fitToRows = false;   // the columns widen to the rows each query reads
-    // A summary row without a key (or an empty result) still opens the detail window, without running its
-    // procedure, on the operator's detail rows of a blank key (with a kind list: the first kind only).
-    bool drillBlankKey = false;
-};
-
-// The description of a query window class; nullptr when there is none.
-const QueryDesc *describe(const QString &className);
 
 class QueryWindow : public ui::DialogWindow {
     Q_OBJECT
@@ -147,7 +94,7 @@ public:
 
 protected:
     void setupQuery(const QueryDesc &desc);
-    void queryShown();
+    void shown() override;
 
 private:
     bool checkPeriod();
@@ -164,7 +111,8 @@ private:
     QString shownPeriod_, shownRoom_;
 };
 
-// Registers the query windows with the form registry.
+// Registers the query windows, the gross-profit summary, the period reports and the bill viewers with the form
+// registry.
 void registerForms();
 
 } // namespace reports

@@ -131,15 +131,14 @@ TForm_Login::TForm_Login(QWidget *parent) : ui::DialogWindow(parent, false)
     ui::installEnterAsTab(this); // Enter acts as Tab: installed once the controls exist
 }
 
-void TForm_Login::showEvent(QShowEvent *event)
+void TForm_Login::shown()
 {
-    ui::DialogWindow::showEvent(event);
     if (shownOnce_)
         return;
     // Runs inside the window's own message loop, so it may close the window at once.
     QTimer::singleShot(0, this, [this] {
         if (!shownOnce_)
-            ui::guarded([this] { FormShow(); });
+            ui::guarded([this] { start(); });
     });
 }
 
@@ -266,7 +265,7 @@ bool TForm_Login::checkAccountSet()
     return true;
 }
 
-void TForm_Login::FormShow()
+void TForm_Login::start()
 {
     shownOnce_ = true;
     connected_ = false;

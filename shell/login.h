@@ -17,8 +17,10 @@ class TForm_Login : public ui::DialogWindow {
 public:
     explicit TForm_Login(QWidget *parent = nullptr);
 
-    // Connections, account set, users and workstation options (runs when the window is first shown).
-    void FormShow();
+    // Starts the connection steps once the window is first shown.
+    void shown() override;
+    // Connections, account set, users and workstation options.
+    void start();
     // The password check.
     void BitBtn_OKClick();
     void BitBtn_CanClick();
@@ -35,7 +37,6 @@ public:
     bool connected() const { return connected_; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void done(int result) override; // FormClose: closing without a logged-in user ends the program
 
 private:

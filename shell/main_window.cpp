@@ -270,7 +270,7 @@ QString TForm_Main::StatusPanelText(int panel) const
     return panel >= 0 && panel < 5 ? panels_[panel]->text() : QString();
 }
 
-void TForm_Main::FormShow()
+void TForm_Main::start()
 {
     if (shown_)
         return;

@@ -34,7 +34,7 @@ public:
 
     // The steps of the first show: date format, login, status bar, menu rights, menu and tool bar switches,
     // navigation window. Runs once; the start-up code calls it when the message loop has shown the window.
-    void FormShow();
+    void start();
 
     // Grants of the logged-in user from sys_roleconfig, applied to every item of MainMenu1: an item is shown and
     // enabled only when it and every menu above it are granted. A failing query leaves nothing usable and shows the
@@ -50,7 +50,6 @@ public:
 
 #define VEX_DECLARE_CLICK(n) void n##Click();
     VEX_MAIN_MENU_ITEMS(VEX_DECLARE_CLICK)
-#undef VEX_DECLARE_CLICK
 
     // Tool buttons.
     void tb1Click();

@@ -303,16 +303,14 @@ void TForm_daohang::layoutSections()
     Panel_xtgl->setVisible(false);
 }
 
-void TForm_daohang::showEvent(QShowEvent *event)
+// The sections are laid out at the first showing; later showings keep the layout the user left.
+void TForm_daohang::shown()
 {
-    ui::MdiChild::showEvent(event);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        FormShow();
-    }
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    layoutSections();
 }
-
-void TForm_daohang::FormShow() { layoutSections(); }
 
 void TForm_daohang::closeEvent(QCloseEvent *event)
 {

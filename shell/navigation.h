@@ -39,7 +39,7 @@ public:
     // owner: the main window, which also serves as the frame whose menu items the entries run.
     explicit TForm_daohang(QWidget *owner);
 
-    void FormShow();
+    void shown() override;
     void ShowSection(QToolButton *button);
     void SpeedButton1Click(); // also bound to SpeedButton4
     void SpeedButton2Click();
@@ -47,7 +47,6 @@ public:
 
 #define VEX_DECLARE_NAV(n) void n##Click();
     VEX_NAV_HANDLERS(VEX_DECLARE_NAV)
-#undef VEX_DECLARE_NAV
     // Banner links: the calendar page; the company record (under the right of its menu item N17).
     void Label41Click();
     void Label43Click();
@@ -57,7 +56,6 @@ public:
     QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override; // closing minimises it inside the main window
     bool eventFilter(QObject *watched, QEvent *event) override;
 

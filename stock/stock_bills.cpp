@@ -507,12 +507,12 @@ namespace stock {
 void registerForms()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_nbly>(QStringLiteral("TForm_nbly"), false, ShowMode::Modal);
-    forms::registerForm<TForm_nbtl>(QStringLiteral("TForm_nbtl"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_sppd>(QStringLiteral("TForm_sppd"), false, ShowMode::Modal);
-    forms::registerForm<TForm_tiaojia>(QStringLiteral("TForm_tiaojia"), false, ShowMode::Modal);
-    forms::registerForm<TForm_zbd>(QStringLiteral("TForm_zbd"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_dbd>(QStringLiteral("TForm_dbd"), false, ShowMode::Modeless);
+    forms::registerForm<TForm_nbly>(false, ShowMode::Modal);
+    forms::registerForm<TForm_nbtl>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_sppd>(false, ShowMode::Modal);
+    forms::registerForm<TForm_tiaojia>(false, ShowMode::Modal);
+    forms::registerForm<TForm_zbd>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_dbd>(false, ShowMode::Modeless);
     registerViewForms();
 }
 

@@ -9,23 +9,8 @@
 class QLineEdit;
 class QPushButton;
 
-class TForm_nbly;
-extern QPointer<TForm_nbly> Form_nbly;
-class TForm_nbly : public ui::Window<TForm_nbly, bills::BillWindow> { // 商品内部领用处理
-    Q_OBJECT
-public:
-    explicit TForm_nbly(QWidget *parent = nullptr);
-    void FormShow() override { billShown(); }
-};
-
-class TForm_nbtl;
-extern QPointer<TForm_nbtl> Form_nbtl;
-class TForm_nbtl : public ui::Window<TForm_nbtl, bills::BillWindow> { // 商品内部退料处理
-    Q_OBJECT
-public:
-    explicit TForm_nbtl(QWidget *parent = nullptr);
-    void FormShow() override { billShown(); }
-};
+VEX_WINDOW(Form_nbly, bills::BillWindow) // 商品内部领用处理
+VEX_WINDOW(Form_nbtl, bills::BillWindow) // 商品内部退料处理
 
 // 商品盘点处理: the count starts at the book quantity; the procedure books the difference.
 class TForm_sppd;
@@ -34,7 +19,6 @@ class TForm_sppd : public ui::Window<TForm_sppd, bills::BillWindow> {
     Q_OBJECT
 public:
     explicit TForm_sppd(QWidget *parent = nullptr);
-    void FormShow() override { billShown(); }
 
     QLineEdit *Edit_dqkc = nullptr; // the book quantity (the bill window's stock box)
     QLineEdit *Edit_sj = nullptr;   // hidden: the sale price
@@ -60,7 +44,6 @@ class TForm_tiaojia : public ui::Window<TForm_tiaojia, bills::BillWindow> {
     Q_OBJECT
 public:
     explicit TForm_tiaojia(QWidget *parent = nullptr);
-    void FormShow() override { billShown(); }
 
     QLineEdit *Edit_pwh = nullptr, *Edit_tjq_unit_price = nullptr, *Edit_tjq_money = nullptr,
               *Edit_tjh_money = nullptr, *Edit_fact_money = nullptr;
@@ -86,7 +69,6 @@ class TForm_zbd : public ui::Window<TForm_zbd, bills::BillWindow> {
     Q_OBJECT
 public:
     explicit TForm_zbd(QWidget *parent = nullptr);
-    void FormShow() override { billShown(); }
 
     QLineEdit *Edit_lybm = nullptr, *Edit_lybh = nullptr;
     QPushButton *Button_ly = nullptr;
@@ -111,7 +93,6 @@ class TForm_dbd : public ui::Window<TForm_dbd, bills::BillWindow> {
     Q_OBJECT
 public:
     explicit TForm_dbd(QWidget *parent = nullptr);
-    void FormShow() override { billShown(); }
 
     QLineEdit *Edit_dfkfname = nullptr, *Edit_dfkfbh = nullptr; // the partner boxes under the transfer's names
 

@@ -75,16 +75,6 @@ void fill(QComboBox *box, const QStringList &entries)
         box->setEditText(QString());
 }
 
-QLineEdit *edit(QWidget *parent, const char *name)
-{
-    return ui::make<QLineEdit>(parent, QString::fromLatin1(name));
-}
-
-QPushButton *button(QWidget *parent, const char *name, const char *caption)
-{
-    return ui::make<QPushButton>(parent, QString::fromLatin1(name), QString::fromUtf8(caption));
-}
-
 QComboBox *combo(QWidget *parent, const char *name, bool editable)
 {
     auto *c = ui::make<QComboBox>(parent, QString::fromLatin1(name));
@@ -139,16 +129,16 @@ TForm_material_yjkc::TForm_material_yjkc(QWidget *parent) : Window(Form_material
     rows->addLayout(commands);
     ComboBox_kf = combo(box, "ComboBox_kf", false);
     ComboBox_ycl = combo(box, "ComboBox_ycl", true);
-    Edit_tmcode = edit(box, "Edit_tmcode");
-    Edit_yclmc = edit(box, "Edit_yclmc");
+    Edit_tmcode = ui::make<QLineEdit>(box, QStringLiteral("Edit_tmcode"));
+    Edit_yclmc = ui::make<QLineEdit>(box, QStringLiteral("Edit_yclmc"));
     for (QLineEdit *e : {Edit_tmcode, Edit_yclmc})
         e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 14);
-    Button4 = button(box, "Button4", "...");
+    Button4 = ui::make<QPushButton>(box, QStringLiteral("Button4"), QStringLiteral("..."));
     Button4->setMaximumWidth(28);
-    Button_cx = button(box, "Button_cx", "查询");
-    Button_print = button(box, "Button_print", "打印");
-    Button2 = button(box, "Button2", "EXCEL");
-    BitBtn2 = button(box, "BitBtn2", "关闭");
+    Button_cx = ui::make<QPushButton>(box, QStringLiteral("Button_cx"), QStringLiteral("查询"));
+    Button_print = ui::make<QPushButton>(box, QStringLiteral("Button_print"), QStringLiteral("打印"));
+    Button2 = ui::make<QPushButton>(box, QStringLiteral("Button2"), QStringLiteral("EXCEL"));
+    BitBtn2 = ui::make<QPushButton>(box, QStringLiteral("BitBtn2"), QStringLiteral("关闭"));
     bar->addWidget(new QLabel(QStringLiteral("所在库房"), box));
     bar->addWidget(ComboBox_kf);
     bar->addWidget(new QLabel(QStringLiteral("商品种类"), box));
@@ -215,7 +205,7 @@ TForm_material_yjkc::TForm_material_yjkc(QWidget *parent) : Window(Form_material
     });
 }
 
-void TForm_material_yjkc::FormShow()
+void TForm_material_yjkc::shown()
 {
     const stock::StockStore s(DM->ADOConnection);
     fill(ComboBox_ycl, s.classEntries());
@@ -288,11 +278,11 @@ TStockQuery::TStockQuery(QWidget *parent) : ui::DialogWindow(parent)
     auto *bar = new QGridLayout(bar_);
     ComboBox_ycl = combo(bar_, "ComboBox_ycl", true);
     ComboBox_kf = combo(bar_, "ComboBox_kf", true);
-    Edit_yclmc = edit(bar_, "Edit_yclmc");
-    Edit_yclbh = edit(bar_, "Edit_yclbh");
-    Button1 = button(bar_, "Button1", "选择");
-    Button_cx = button(bar_, "Button_cx", "查询");
-    BitBtn1 = button(bar_, "BitBtn1", "关闭");
+    Edit_yclmc = ui::make<QLineEdit>(bar_, QStringLiteral("Edit_yclmc"));
+    Edit_yclbh = ui::make<QLineEdit>(bar_, QStringLiteral("Edit_yclbh"));
+    Button1 = ui::make<QPushButton>(bar_, QStringLiteral("Button1"), QStringLiteral("选择"));
+    Button_cx = ui::make<QPushButton>(bar_, QStringLiteral("Button_cx"), QStringLiteral("查询"));
+    BitBtn1 = ui::make<QPushButton>(bar_, QStringLiteral("BitBtn1"), QStringLiteral("关闭"));
     main->addWidget(bar_);
     ADOQ3 = dataset(this, "ADOQ3");
     Panel3 = goodsPicker(this, QStringLiteral("DBGridEh3"), ADOQ3, &DBGridEh3, "产品编号", "产品名称", "产品型号");
@@ -372,12 +362,12 @@ void TForm_dqkc::Button_cxClick() { stock::StockStore(DM->ADOConnection).current
 TForm_mdkc::TForm_mdkc(QWidget *parent) : Window(Form_mdkc, parent)
 {
     setWindowTitle(QStringLiteral("门店库存查询"));
-    Edit_cz = edit(bar_, "Edit_cz");
-    Edit_ys = edit(bar_, "Edit_ys");
-    Button3 = button(bar_, "Button3", "打印库存明细");
-    Button4 = button(bar_, "Button4", "打印库存");
-    Button2 = button(bar_, "Button2", "表样1");
-    Button5 = button(bar_, "Button5", "表样2");
+    Edit_cz = ui::make<QLineEdit>(bar_, QStringLiteral("Edit_cz"));
+    Edit_ys = ui::make<QLineEdit>(bar_, QStringLiteral("Edit_ys"));
+    Button3 = ui::make<QPushButton>(bar_, QStringLiteral("Button3"), QStringLiteral("打印库存明细"));
+    Button4 = ui::make<QPushButton>(bar_, QStringLiteral("Button4"), QStringLiteral("打印库存"));
+    Button2 = ui::make<QPushButton>(bar_, QStringLiteral("Button2"), QStringLiteral("表样1"));
+    Button5 = ui::make<QPushButton>(bar_, QStringLiteral("Button5"), QStringLiteral("表样2"));
     auto *bar = static_cast<QGridLayout *>(bar_->layout());
     bar->addWidget(new QLabel(QStringLiteral("产品类别"), bar_), 0, 0);
     bar->addWidget(ComboBox_ycl, 0, 1);
@@ -463,9 +453,9 @@ namespace stock {
 void registerViewForms()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_material_yjkc>(QStringLiteral("TForm_material_yjkc"), false, ShowMode::Modal);
-    forms::registerForm<TForm_dqkc>(QStringLiteral("TForm_dqkc"), false, ShowMode::Modal);
-    forms::registerForm<TForm_mdkc>(QStringLiteral("TForm_mdkc"), false, ShowMode::Modal);
+    forms::registerForm<TForm_material_yjkc>(false, ShowMode::Modal);
+    forms::registerForm<TForm_dqkc>(false, ShowMode::Modal);
+    forms::registerForm<TForm_mdkc>(false, ShowMode::Modal);
 }
 
 } // namespace stock

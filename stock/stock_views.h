@@ -27,7 +27,7 @@ class TForm_material_yjkc : public ui::Window<TForm_material_yjkc> {
     Q_OBJECT
 public:
     explicit TForm_material_yjkc(QWidget *parent = nullptr);
-    void FormShow() override;
+    void shown() override;
 
     QComboBox *ComboBox_kf, *ComboBox_ycl;
     QLineEdit *Edit_tmcode, *Edit_yclmc;
@@ -71,7 +71,7 @@ class TForm_dqkc : public ui::Window<TForm_dqkc, TStockQuery> {
     Q_OBJECT
 public:
     explicit TForm_dqkc(QWidget *parent = nullptr);
-    void FormShow() override { fillBoxes(); }
+    void shown() override { fillBoxes(); }
     void Button_cxClick();
 };
 
@@ -81,7 +81,7 @@ class TForm_mdkc : public ui::Window<TForm_mdkc, TStockQuery> {
     Q_OBJECT
 public:
     explicit TForm_mdkc(QWidget *parent = nullptr);
-    void FormShow() override { fillBoxes(); }
+    void shown() override { fillBoxes(); }
 
     QLineEdit *Edit_cz, *Edit_ys;
     QPushButton *Button3, *Button4, *Button2, *Button5;

@@ -116,13 +116,13 @@ TForm_info::TForm_info(QWidget *parent) : Window(Form_info, parent)
     v->addWidget(PageControl1);
 
     ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_info::BitBtn_saveClick);
-    ui::on(BitBtn1, &QPushButton::clicked, this, &TForm_info::FormShow);
+    ui::on(BitBtn1, &QPushButton::clicked, this, &TForm_info::shown);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
     ui::on(BitBtn_sysinfosave, &QPushButton::clicked, this, &TForm_info::BitBtn_sysinfosaveClick);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_info::FormShow()
+void TForm_info::shown()
 {
     const auto s = readSettings(local());
     const Settings v = s ? *s : Settings{};

@@ -32,7 +32,7 @@ public:
     QCheckBox *CheckBox_menu, *CheckBox_showbutton;
     QPushButton *BitBtn_sysinfosave, *BitBtn2;
 
-    void FormShow() override; // also 重置
+    void shown() override; // also 重置
     void BitBtn_saveClick();
     void BitBtn_sysinfosaveClick();
 

@@ -12,7 +12,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -67,13 +66,13 @@ TForm_Login::TForm_Login(QWidget *parent) : Window(Form_Login, parent)
     ui::on(BitBtn_set, &QPushButton::clicked, this, &TForm_Login::BitBtn_setClick);
 }
 
-void TForm_Login::showEvent(QShowEvent *event)
+// The connection steps run once the window's own loop has shown it, so they may close the window at once.
+void TForm_Login::shown()
 {
-    ui::DialogWindow::showEvent(event);
     if (shownOnce_)
         return;
     shownOnce_ = true;
-    QTimer::singleShot(0, this, [this] { ui::guarded([this] { FormShow(); }); });
+    QTimer::singleShot(0, this, [this] { ui::guarded([this] { start(); }); });
 }
 
 void TForm_Login::fail(const QString &caption, const QString &text)
@@ -124,7 +123,7 @@ bool TForm_Login::connectServer()
     return true;
 }
 
-void TForm_Login::FormShow()
+void TForm_Login::start()
 {
     connected_ = false;
     TTillContext &ctx = context();
@@ -214,7 +213,7 @@ void TForm_Login::BitBtn_setClick()
     ui::showModal(&w);
     // Saved complete before anybody logged in: the window connects again with the new settings.
     if (w.savedComplete())
-        FormShow();
+        start();
 }
 
 void TForm_Login::done(int result)

@@ -27,7 +27,8 @@ public:
     QLineEdit *Edit_PWD;
     QPushButton *BitBtn_OK, *BitBtn_Can, *BitBtn_set;
 
-    void FormShow() override; // connect, company id, the room's cashiers
+    void shown() override;
+    void start(); // connect, company id, the room's cashiers
     void BitBtn_OKClick();
     void BitBtn_CanClick();
     void BitBtn_setClick();
@@ -35,8 +36,6 @@ public:
     bool connected() const { return connected_; }
 
 protected:
-    // FormShow runs once the window's own loop has shown it, so it may close the window at once.
-    void showEvent(QShowEvent *event) override;
     void done(int result) override; // closing without a logged-in cashier ends the program
 
 private:

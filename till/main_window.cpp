@@ -111,7 +111,7 @@ void TForm_Main::buildToolBar()
     button("ToolButton7", QStringLiteral("退出"), QStyle::SP_DialogCloseButton, [this] { N14Click(); });
 }
 
-void TForm_Main::FormShow()
+void TForm_Main::start()
 {
     DateFormatSettings = TFormatSettings::standard();
     LoadLocalSettings();

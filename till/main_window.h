@@ -29,7 +29,7 @@ public:
     QTimer *Timer1;
 
     // Start-up: the settings, the login (modal), the status bar, menu and tool bar flags.
-    void FormShow();
+    void start();
     // Reads the workstation file into the context; opens the settings window when the settings are incomplete.
     void LoadLocalSettings();
     void FillStatusBar();

@@ -369,7 +369,7 @@ void TForm_store_xs1::say(const QString &caption, const QString &text, QWidget *
         focus->setFocus();
 }
 
-void TForm_store_xs1::FormShow()
+void TForm_store_xs1::shown()
 {
     const QDateTime now = QDateTime::currentDateTime();
     DateTimePicker_e->setDate(now.date());

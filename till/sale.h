@@ -74,7 +74,7 @@ public:
     QMenu *PopupMenu1;
     QAction *N3, *N4, *N5;
 
-    void FormShow() override;
+    void shown() override;
     void BitBtn_newClick();
     void Button4Click();
     void Edit_cl_nameEnter(); // Enter in 商品名称: a scanned barcode adds its line at once, any other text searches

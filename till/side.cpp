@@ -66,7 +66,7 @@ TForm_xgmm::TForm_xgmm(QWidget *parent) : Window(Form_xgmm, parent)
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_xgmm::FormShow()
+void TForm_xgmm::shown()
 {
     Edit_id->setText(context().CurrentUserId);
     Edit_name->setText(context().CurrentUserName);
@@ -186,7 +186,7 @@ void TForm_zhgl::reload()
     BitBtn2->setEnabled(!ADOQ_access0->isEmpty());
 }
 
-void TForm_zhgl::FormShow()
+void TForm_zhgl::shown()
 {
     for (QLineEdit *e : {Edit_id, Edit_name, Edit_psd, Edit_psd1})
         e->clear();

@@ -28,7 +28,7 @@ public:
     explicit TForm_xgmm(QWidget *parent = nullptr);
     QLineEdit *Edit_id, *Edit_name, *Edit_ysmm, *Edit_psd, *Edit_psd1;
     QPushButton *Button1, *BitBtn3;
-    void FormShow() override;
+    void shown() override;
     void Button1Click();
 };
 
@@ -49,7 +49,7 @@ public:
     grid::DataGrid *DBGrid1;
     grid::Dataset *ADOQ_access0;
     QPushButton *BitBtn1, *BitBtn2, *BitBtn4, *BitBtn3;
-    void FormShow() override;
+    void shown() override;
     void BitBtn1Click(); // 编辑
     void BitBtn2Click(); // 删除
     void BitBtn4Click(); // 保存

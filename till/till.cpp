@@ -23,13 +23,13 @@ namespace till {
 void registerForms()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_info>(QStringLiteral("TForm_info"), false, ShowMode::Modal);
-    forms::registerForm<TForm_zhgl>(QStringLiteral("TForm_zhgl"), true, ShowMode::Modal);
-    forms::registerForm<TForm_xgmm>(QStringLiteral("TForm_xgmm"), false, ShowMode::Modeless);
-    forms::registerForm<TAboutBox>(QStringLiteral("TAboutBox"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_clztb>(QStringLiteral("TForm_clztb"), true, ShowMode::Modal);
-    forms::registerForm<TForm_yxprovider>(QStringLiteral("TForm_yxprovider"), false, ShowMode::Modal);
-    forms::registerForm<TForm_store_xs1>(QStringLiteral("TForm_store_xs1"), false, ShowMode::Modeless);
+    forms::registerForm<TForm_info>(false, ShowMode::Modal);
+    forms::registerForm<TForm_zhgl>(true, ShowMode::Modal);
+    forms::registerForm<TForm_xgmm>(false, ShowMode::Modeless);
+    forms::registerForm<TAboutBox>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_clztb>(true, ShowMode::Modal);
+    forms::registerForm<TForm_yxprovider>(false, ShowMode::Modal);
+    forms::registerForm<TForm_store_xs1>(false, ShowMode::Modeless);
 }
 
 int runTill(QApplication &app, const QStringList &args)
@@ -64,7 +64,7 @@ int runTill(QApplication &app, const QStringList &args)
 
     main->showMaximized();
     QTimer::singleShot(0, main.get(), [&] {
-        main->FormShow();
+        main->start();
         if (ProgramEndRequested())
             QCoreApplication::exit(0);
     });

@@ -104,10 +104,10 @@ const StoreHeadKind &olderTransferIn()
 void registerHeads()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_nbdbc>(QStringLiteral("TForm_nbdbc"), true, ShowMode::Modal);
-    forms::registerForm<TForm_nbdbr>(QStringLiteral("TForm_nbdbr"), true, ShowMode::Modal);
-    forms::registerForm<TForm_dbr>(QStringLiteral("TForm_dbr"), true, ShowMode::Modal);
-    forms::registerForm<TForm_dbrmx>(QStringLiteral("TForm_dbrmx"), true, ShowMode::Modal);
+    forms::registerForm<TForm_nbdbc>(true, ShowMode::Modal);
+    forms::registerForm<TForm_nbdbr>(true, ShowMode::Modal);
+    forms::registerForm<TForm_dbr>(true, ShowMode::Modal);
+    forms::registerForm<TForm_dbrmx>(true, ShowMode::Modal);
 }
 
 } // namespace transfers
@@ -199,7 +199,7 @@ TForm_dbrmx::TForm_dbrmx(QWidget *parent) : Window(Form_dbrmx, parent)
     connect(BitBtn_Close, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void TForm_dbrmx::FormShow()
+void TForm_dbrmx::shown()
 {
     if (ViewBillNo.trimmed().isEmpty() || ViewBillDate.trimmed().isEmpty())
         return;

@@ -19,9 +19,9 @@ const distribution::StoreHeadKind &transferIn();       // TForm_nbdbr "调拨入
 const distribution::StoreHeadKind &olderTransferIn();  // TForm_dbr "产品调拨入库单"
 } // namespace transfers
 
-VEX_STORE_HEAD_WINDOW(Form_nbdbc) // 调拨出库单
-VEX_STORE_HEAD_WINDOW(Form_nbdbr) // 调拨入库单
-VEX_STORE_HEAD_WINDOW(Form_dbr)   // 产品调拨入库单
+VEX_WINDOW(Form_nbdbc, distribution::StoreHeadWindow) // 调拨出库单
+VEX_WINDOW(Form_nbdbr, distribution::StoreHeadWindow) // 调拨入库单
+VEX_WINDOW(Form_dbr, distribution::StoreHeadWindow)   // 产品调拨入库单
 
 class TForm_dbrmx;
 extern QPointer<TForm_dbrmx> Form_dbrmx;
@@ -32,7 +32,7 @@ class TForm_dbrmx : public ui::Window<TForm_dbrmx> {
     Q_OBJECT
 public:
     explicit TForm_dbrmx(QWidget *parent = nullptr);
-    void FormShow() override;
+    void shown() override;
 
     QString ViewBillNo, ViewBillDate;
     // Sets the two texts; the query windows open the viewer by name and reach this through the meta-object.

@@ -36,11 +36,11 @@ optical::GoodsListMember olderTransferOutGoods();
 
 } // namespace transfers
 
-VEX_LENS_GRID_MEMBER(Form_nbdbc_jp)  // 内部镜片调拨出库
-VEX_LENS_GRID_MEMBER(Form_nbdbr_jp)  // 内部镜片调拨入库
-VEX_LENS_GRID_MEMBER(Form_pldbrk_jp) // 镜片批量调拨入
-VEX_LENS_GRID_MEMBER(Form_pldbck_jp) // 镜片批量调拨出
-VEX_GOODS_LIST_MEMBER(Form_nbdbc_jj)  // 内部镜架调拨出库
-VEX_GOODS_LIST_MEMBER(Form_nbdbr_jj)  // 内部镜架调拨入库
-VEX_GOODS_LIST_MEMBER(Form_pldbrk_jj) // 镜架批量掉拨入
-VEX_GOODS_LIST_MEMBER(Form_pldbck_jj) // 镜架批量调拨出
+VEX_WINDOW(Form_nbdbc_jp, optical::LensGridWindow)  // 内部镜片调拨出库
+VEX_WINDOW(Form_nbdbr_jp, optical::LensGridWindow)  // 内部镜片调拨入库
+VEX_WINDOW(Form_pldbrk_jp, optical::LensGridWindow) // 镜片批量调拨入
+VEX_WINDOW(Form_pldbck_jp, optical::LensGridWindow) // 镜片批量调拨出
+VEX_WINDOW(Form_nbdbc_jj, optical::GoodsListWindow)  // 内部镜架调拨出库
+VEX_WINDOW(Form_nbdbr_jj, optical::GoodsListWindow)  // 内部镜架调拨入库
+VEX_WINDOW(Form_pldbrk_jj, optical::GoodsListWindow) // 镜架批量掉拨入
+VEX_WINDOW(Form_pldbck_jj, optical::GoodsListWindow) // 镜架批量调拨出

@@ -7,14 +7,14 @@ namespace transfers {
 void registerForms()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_nbdbc_jp>(QStringLiteral("TForm_nbdbc_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_nbdbr_jp>(QStringLiteral("TForm_nbdbr_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_pldbrk_jp>(QStringLiteral("TForm_pldbrk_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_pldbck_jp>(QStringLiteral("TForm_pldbck_jp"), false, ShowMode::Modal);
-    forms::registerForm<TForm_nbdbc_jj>(QStringLiteral("TForm_nbdbc_jj"), false, ShowMode::Modal);
-    forms::registerForm<TForm_nbdbr_jj>(QStringLiteral("TForm_nbdbr_jj"), false, ShowMode::Modal);
-    forms::registerForm<TForm_pldbrk_jj>(QStringLiteral("TForm_pldbrk_jj"), false, ShowMode::Modal);
-    forms::registerForm<TForm_pldbck_jj>(QStringLiteral("TForm_pldbck_jj"), false, ShowMode::Modal);
+    forms::registerForm<TForm_nbdbc_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_nbdbr_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_pldbrk_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_pldbck_jp>(false, ShowMode::Modal);
+    forms::registerForm<TForm_nbdbc_jj>(false, ShowMode::Modal);
+    forms::registerForm<TForm_nbdbr_jj>(false, ShowMode::Modal);
+    forms::registerForm<TForm_pldbrk_jj>(false, ShowMode::Modal);
+    forms::registerForm<TForm_pldbck_jj>(false, ShowMode::Modal);
 }
 
 } // namespace transfers

@@ -28,7 +28,7 @@ namespace vexoffice {
 void registerAllForms()
 {
     // Window classes register here, folder by folder (each folder's registerForms() calls
-    // forms::registerForm<TForm_x>("TForm_x", createAtStartup, showMode) for its classes).
+    // forms::registerForm<TForm_x>(createAtStartup, showMode) for its classes).
     admin::registerForms();
     masterdata::registerForms();
     bills::registerForms();
@@ -62,7 +62,7 @@ int run(QApplication &app)
     main->showMaximized();
     // Everything else happens when the message loop has shown the main window.
     QTimer::singleShot(0, main.get(), [&] {
-        main->FormShow();
+        main->start();
         if (ProgramEndRequested())
             QCoreApplication::exit(0);
     });

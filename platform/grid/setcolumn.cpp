@@ -87,7 +87,7 @@ TFrmSetColumn::TFrmSetColumn(DataGrid *grid, QWidget *parent) : QDialog(parent),
     ui::on(CancelBtn, &QPushButton::clicked, this, &TFrmSetColumn::CancelBtnClick);
 
     // The dialog is built for one showing: the lists are made now, as it is shown.
-    FormShow();
+    shown();
 }
 
 bool TFrmSetColumn::eventFilter(QObject *watched, QEvent *event)
@@ -125,7 +125,7 @@ void TFrmSetColumn::fillFromColumns()
     filling_ = false;
 }
 
-void TFrmSetColumn::FormShow()
+void TFrmSetColumn::shown()
 {
     if (!grid_)
         return;

@@ -40,7 +40,7 @@ public:
     // The field an item of CheckListBox1 stands for (the item shows the column's caption).
     static QString fieldOf(const QListWidgetItem *item);
 
-    void FormShow();
+    void shown();
     void CheckListBox1Click();
     void Edit1Change();
     void Edit1Exit();

@@ -1,4 +1,5 @@
 #include "platform/report/designer.h"
+#include "platform/ui/window.h"
 #include "platform/report/engine.h"
 #include "platform/report/preview.h"
 #include "platform/report/report_p.h"
@@ -45,15 +46,6 @@ constexpr double kSnap = 0.5; // mm
 double snap(double v)
 {
     return std::round(v / kSnap) * kSnap;
-}
-
-QPushButton *button(QWidget *parent, const QString &name, const QString &text, bool checkable = false)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setCheckable(checkable);
-    return b;
 }
 
 QDoubleSpinBox *mmBox(QWidget *parent, const QString &name, double max = 2000)
@@ -309,17 +301,17 @@ Designer::Designer(Report &report, QWidget *parent) : QDialog(parent), report_(r
     setObjectName(QStringLiteral("Designer"));
     setWindowTitle(QStringLiteral("报表设计 - %1").arg(QFileInfo(report.fileName()).fileName()));
 
-    AddTextButton = button(this, QStringLiteral("AddTextButton"), QStringLiteral("文本"));
-    AddLineButton = button(this, QStringLiteral("AddLineButton"), QStringLiteral("直线"));
-    AddRectButton = button(this, QStringLiteral("AddRectButton"), QStringLiteral("矩形"));
-    AddImageButton = button(this, QStringLiteral("AddImageButton"), QStringLiteral("图片"));
-    AddBarcodeButton = button(this, QStringLiteral("AddBarcodeButton"), QStringLiteral("条码"));
-    DeleteButton = button(this, QStringLiteral("DeleteButton"), QStringLiteral("删除"));
+    AddTextButton = ui::make<QPushButton>(this, QStringLiteral("AddTextButton"), QStringLiteral("文本"));
+    AddLineButton = ui::make<QPushButton>(this, QStringLiteral("AddLineButton"), QStringLiteral("直线"));
+    AddRectButton = ui::make<QPushButton>(this, QStringLiteral("AddRectButton"), QStringLiteral("矩形"));
+    AddImageButton = ui::make<QPushButton>(this, QStringLiteral("AddImageButton"), QStringLiteral("图片"));
+    AddBarcodeButton = ui::make<QPushButton>(this, QStringLiteral("AddBarcodeButton"), QStringLiteral("条码"));
+    DeleteButton = ui::make<QPushButton>(this, QStringLiteral("DeleteButton"), QStringLiteral("删除"));
     BandTypeBox = new QComboBox(this);
     BandTypeBox->setObjectName(QStringLiteral("BandTypeBox"));
     for (BandType bt : kBandTypes)
         BandTypeBox->addItem(bandTypeCaption(bt), int(bt));
-    AddBandButton = button(this, QStringLiteral("AddBandButton"), QStringLiteral("加区域"));
+    AddBandButton = ui::make<QPushButton>(this, QStringLiteral("AddBandButton"), QStringLiteral("加区域"));
     FontBox = new QFontComboBox(this);
     FontBox->setObjectName(QStringLiteral("FontBox"));
     FontBox->setEditable(true);
@@ -329,16 +321,17 @@ Designer::Designer(Report &report, QWidget *parent) : QDialog(parent), report_(r
     FontSizeBox->setRange(3, 96);
     FontSizeBox->setDecimals(1);
     FontSizeBox->setKeyboardTracking(false);
-    BoldButton = button(this, QStringLiteral("BoldButton"), QStringLiteral("粗体"), true);
-    AlignLeftButton = button(this, QStringLiteral("AlignLeftButton"), QStringLiteral("左齐"));
-    AlignCenterButton = button(this, QStringLiteral("AlignCenterButton"), QStringLiteral("居中"));
-    AlignRightButton = button(this, QStringLiteral("AlignRightButton"), QStringLiteral("右齐"));
-    PreviewButton = button(this, QStringLiteral("PreviewButton"), QStringLiteral("预览"));
-    SaveButton = button(this, QStringLiteral("SaveButton"), QStringLiteral("保存"));
-    CloseButton = button(this, QStringLiteral("CloseButton"), QStringLiteral("关闭"));
-    UndoButton = button(this, QStringLiteral("UndoButton"), QStringLiteral("撤销"));
+    BoldButton = ui::make<QPushButton>(this, QStringLiteral("BoldButton"), QStringLiteral("粗体"));
+    BoldButton->setCheckable(true);
+    AlignLeftButton = ui::make<QPushButton>(this, QStringLiteral("AlignLeftButton"), QStringLiteral("左齐"));
+    AlignCenterButton = ui::make<QPushButton>(this, QStringLiteral("AlignCenterButton"), QStringLiteral("居中"));
+    AlignRightButton = ui::make<QPushButton>(this, QStringLiteral("AlignRightButton"), QStringLiteral("右齐"));
+    PreviewButton = ui::make<QPushButton>(this, QStringLiteral("PreviewButton"), QStringLiteral("预览"));
+    SaveButton = ui::make<QPushButton>(this, QStringLiteral("SaveButton"), QStringLiteral("保存"));
+    CloseButton = ui::make<QPushButton>(this, QStringLiteral("CloseButton"), QStringLiteral("关闭"));
+    UndoButton = ui::make<QPushButton>(this, QStringLiteral("UndoButton"), QStringLiteral("撤销"));
     UndoButton->setToolTip(QStringLiteral("撤销 (Ctrl+Z)"));
-    RedoButton = button(this, QStringLiteral("RedoButton"), QStringLiteral("重做"));
+    RedoButton = ui::make<QPushButton>(this, QStringLiteral("RedoButton"), QStringLiteral("重做"));
     RedoButton->setToolTip(QStringLiteral("重做 (Ctrl+Y)"));
     SaveButton->setToolTip(QStringLiteral("保存 (Ctrl+S)"));
     ZoomBox = new QComboBox(this);

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QShowEvent>
 #include <QTextEdit>
 #include <QTranslator>
 
@@ -265,6 +266,23 @@ DialogWindow::DialogWindow(QWidget *parent, bool enterAsTab) : QDialog(parent)
         installEnterAsTab(this);
 }
 
+namespace {
+
+// A showing the program made runs the hook; the window system's restore of a minimised window does not.
+void runShownHook(QShowEvent *event, const std::function<void()> &hook)
+{
+    if (!event->spontaneous())
+        guarded(hook);
+}
+
+} // namespace
+
+void DialogWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    runShownHook(event, [this] { shown(); });
+}
+
 MdiFrame::MdiFrame(QWidget *parent) : QMainWindow(parent), mdi_(new QMdiArea(this))
 {
     mdi_->setObjectName(QStringLiteral("MdiArea"));
@@ -278,11 +296,23 @@ QMdiSubWindow *MdiFrame::showChild(QWidget *child)
     return sub;
 }
 
+void MdiFrame::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    runShownHook(event, [this] { shown(); });
+}
+
 MdiChild::MdiChild(QWidget *parent, bool enterAsTab) : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (enterAsTab)
         installEnterAsTab(this);
+}
+
+void MdiChild::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    runShownHook(event, [this] { shown(); });
 }
 
 // ---- Script --------------------------------------------------------------------------------------------------------

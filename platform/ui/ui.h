@@ -71,12 +71,19 @@ void installDigitOnly(QLineEdit *edit);
 void applyInputMethod(QWidget *widget, const QString &imeIndex);
 
 // ---- Window bases ------------------------------------------------------------------------------------------------
+// Each base has the show hook shown(): it runs each time the window is shown (show() of a hidden window, not a
+// restore of a minimised one), through guarded(), so an exception shows the standard error box and the window stays.
+// A family of windows overrides it once in its own base; a window overrides it for its own show handling.
 
 // A dialog window; Enter acts as Tab when enterAsTab is true.
 class DialogWindow : public QDialog {
     Q_OBJECT
 public:
     explicit DialogWindow(QWidget *parent = nullptr, bool enterAsTab = true);
+    virtual void shown() {}
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 // An MDI frame: a main window whose central widget is an MDI area.
@@ -87,6 +94,11 @@ public:
     QMdiArea *mdiArea() const { return mdi_; }
     // Shows a child window inside the frame (not modal).
     QMdiSubWindow *showChild(QWidget *child);
+    virtual void shown() {}
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QMdiArea *mdi_;
 };
@@ -96,6 +108,10 @@ class MdiChild : public QWidget {
     Q_OBJECT
 public:
     explicit MdiChild(QWidget *parent = nullptr, bool enterAsTab = true);
+    virtual void shown() {}
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 // ---- Scripting (tests) -------------------------------------------------------------------------------------------

@@ -5,8 +5,8 @@
 //   - its object name: the class name without the leading "T" ("TForm_logtab" -> "Form_logtab");
 //   - its global pointer: the constructor sets `Form_x` to the new instance, so the global always holds the newest
 //     one; a QPointer, so it reads null once that instance is freed;
-//   - the show hook FormShow(): runs once each time the window is shown (show() of a hidden window, not a restore
-//     of a minimised one), through ui::guarded, so an exception shows the standard error box and the window stays;
+//   - the show hook shown() of its base (see ui.h): a family base overrides it once for all its windows, a window
+//     overrides it for its own show handling;
 //   - Enter acting as Tab (dialogs and MDI children; ui::Keys::Own keeps Enter for the controls);
 //   - the input-method call and the message helpers (info with a focus to move to, plain, ask, warn);
 //   - child<T>("Name", args…): a named child control in one line.
@@ -20,7 +20,7 @@
 //       Q_OBJECT
 //   public:
 //       explicit TForm_logtab(QWidget *parent = nullptr);
-//       void FormShow() override;
+//       void shown() override;
 //       QPushButton *BitBtn_query;
 //   };
 //   // logtab.cpp
@@ -52,7 +52,6 @@
 
 #include <QPointer>
 #include <QPushButton>
-#include <QShowEvent>
 #include <type_traits>
 #include <utility>
 
@@ -96,17 +95,7 @@ public:
             installEnterAsTab(this);
     }
 
-    // Runs once each time the window is shown, guarded. Windows override it with their own show handler.
-    virtual void FormShow() {}
-
 protected:
-    void showEvent(QShowEvent *event) override
-    {
-        Base::showEvent(event);
-        if (!event->spontaneous())
-            guarded([this] { FormShow(); });
-    }
-
     template <typename T, typename... Args>
     T *child(const QString &name, Args &&...args)
     {
@@ -148,3 +137,24 @@ private:
 };
 
 } // namespace ui
+
+// Declares a window class TName of a family base (its global pointer `Name` beside it) whose show handling, layout
+// and handlers all come from the base; the constructor, defined by the window's library, configures the base:
+//
+//   VEX_WINDOW(Form_plstore, bills::BillWindow)  // declares TForm_plstore and QPointer<TForm_plstore> Form_plstore
+//   TForm_plstore::TForm_plstore(QWidget *parent) : Window(Form_plstore, parent) { setupBill(…); }
+//
+// Members after the base are declared as they stand, for the few windows that override a base's hook:
+//
+//   VEX_WINDOW(Form_thh_cx, optical::BillLineQuery, protected: optical::BillHeadWindow *newBillWindow() override;)
+//
+// The build runs moc on a header that uses it (VEX_WINDOW is one of the build's moc macro names).
+#define VEX_WINDOW(Name, Base, ...)                                                                                    \
+    class T##Name;                                                                                                     \
+    extern QPointer<T##Name> Name;                                                                                     \
+    class T##Name : public ui::Window<T##Name, Base> {                                                                 \
+        Q_OBJECT                                                                                                       \
+    public:                                                                                                            \
+        explicit T##Name(QWidget *parent = nullptr);                                                                   \
+        __VA_ARGS__                                                                                                    \
+    };

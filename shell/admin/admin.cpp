@@ -20,19 +20,19 @@ namespace admin {
 void registerForms()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_info>(QStringLiteral("TForm_info"), false, ShowMode::Modal);
-    forms::registerForm<TForm_clzhgl>(QStringLiteral("TForm_clzhgl"), false, ShowMode::Modal);
-    forms::registerForm<TForm_xgmm>(QStringLiteral("TForm_xgmm"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_back>(QStringLiteral("TForm_back"), false, ShowMode::Modal);
-    forms::registerForm<TForm_restore>(QStringLiteral("TForm_restore"), false, ShowMode::Modal);
-    forms::registerForm<TForm_clxtcsh>(QStringLiteral("TForm_clxtcsh"), true, ShowMode::Modal);
-    forms::registerForm<TAboutBox>(QStringLiteral("TAboutBox"), false, ShowMode::Modeless);
-    forms::registerForm<TForm_storetype>(QStringLiteral("TForm_storetype"), false, ShowMode::Modal);
-    forms::registerForm<TForm_gzbmgl>(QStringLiteral("TForm_gzbmgl"), true, ShowMode::Modal);
-    forms::registerForm<TForm_gzzgxxb>(QStringLiteral("TForm_gzzgxxb"), false, ShowMode::Modal);
-    forms::registerForm<TForm_ysgl>(QStringLiteral("TForm_ysgl"), false, ShowMode::Modal);
-    forms::registerForm<TForm_logtab>(QStringLiteral("TForm_logtab"), true, ShowMode::Modal);
-    forms::registerForm<TForm_pos_set>(QStringLiteral("TForm_pos_set"), false, ShowMode::Modal);
+    forms::registerForm<TForm_info>(false, ShowMode::Modal);
+    forms::registerForm<TForm_clzhgl>(false, ShowMode::Modal);
+    forms::registerForm<TForm_xgmm>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_back>(false, ShowMode::Modal);
+    forms::registerForm<TForm_restore>(false, ShowMode::Modal);
+    forms::registerForm<TForm_clxtcsh>(true, ShowMode::Modal);
+    forms::registerForm<TAboutBox>(false, ShowMode::Modeless);
+    forms::registerForm<TForm_storetype>(false, ShowMode::Modal);
+    forms::registerForm<TForm_gzbmgl>(true, ShowMode::Modal);
+    forms::registerForm<TForm_gzzgxxb>(false, ShowMode::Modal);
+    forms::registerForm<TForm_ysgl>(false, ShowMode::Modal);
+    forms::registerForm<TForm_logtab>(true, ShowMode::Modal);
+    forms::registerForm<TForm_pos_set>(false, ShowMode::Modal);
 }
 
 void showMainMenu(bool shown)
@@ -79,14 +79,6 @@ void dialogBorder(QWidget *window)
 {
     window->setWindowFlags((window->windowFlags() & Qt::WindowStaysOnTopHint) | Qt::Dialog | Qt::CustomizeWindowHint
                            | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-}
-
-QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace admin

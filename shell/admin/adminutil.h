@@ -22,6 +22,5 @@ void dialogBorder(QWidget *window);
 
 // Controls named as the system names them.
 QLineEdit *makeEdit(QWidget *parent, const QString &name, int maxLength = 0, bool password = false);
-QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption);
 
 } // namespace admin

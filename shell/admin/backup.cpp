@@ -1,4 +1,5 @@
 #include "shell/admin/backup.h"
+#include "platform/ui/window.h"
 #include "shell/logging.h"
 #include "shell/admin/admin.h"
 #include "shell/admin/adminutil.h"
@@ -392,8 +393,8 @@ TForm_back::TForm_back(QWidget *parent)
     setWindowTitle(QStringLiteral("数据备份"));
     stayOnTop(this);
     resize(293, 70);
-    Button1 = admin::makeButton(this, QStringLiteral("Button1"), QStringLiteral("备份"));
-    Button2 = admin::makeButton(this, QStringLiteral("Button2"), QStringLiteral("关闭"));
+    Button1 = ui::make<QPushButton>(this, QStringLiteral("Button1"), QStringLiteral("备份"));
+    Button2 = ui::make<QPushButton>(this, QStringLiteral("Button2"), QStringLiteral("关闭"));
     auto *l = new QHBoxLayout(this);
     l->addWidget(Button1);
     l->addWidget(Button2);
@@ -427,8 +428,8 @@ TForm_restore::TForm_restore(QWidget *parent)
     setWindowTitle(QStringLiteral("数据恢复"));
     stayOnTop(this);
     resize(235, 67);
-    Button1 = admin::makeButton(this, QStringLiteral("Button1"), QStringLiteral("恢复"));
-    Button2 = admin::makeButton(this, QStringLiteral("Button2"), QStringLiteral("关闭"));
+    Button1 = ui::make<QPushButton>(this, QStringLiteral("Button1"), QStringLiteral("恢复"));
+    Button2 = ui::make<QPushButton>(this, QStringLiteral("Button2"), QStringLiteral("关闭"));
     auto *l = new QHBoxLayout(this);
     l->addWidget(Button1);
     l->addWidget(Button2);
@@ -479,8 +480,8 @@ TForm_clxtcsh::TForm_clxtcsh(QWidget *parent)
     Label1 = new QLabel(QStringLiteral("初始化密码"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Edit_pwd = admin::makeEdit(this, QStringLiteral("Edit_pwd"), 0, true);
-    Button1 = admin::makeButton(this, QStringLiteral("Button1"), QStringLiteral("确认"));
-    Button2 = admin::makeButton(this, QStringLiteral("Button2"), QStringLiteral("关闭"));
+    Button1 = ui::make<QPushButton>(this, QStringLiteral("Button1"), QStringLiteral("确认"));
+    Button2 = ui::make<QPushButton>(this, QStringLiteral("Button2"), QStringLiteral("关闭"));
     auto *g = new QGridLayout(this);
     g->addWidget(Label2, 0, 0);
     g->addWidget(Edit_year, 0, 1);
@@ -495,14 +496,7 @@ TForm_clxtcsh::TForm_clxtcsh(QWidget *parent)
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_clxtcsh::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TForm_clxtcsh::FormShow()
+void TForm_clxtcsh::shown()
 {
     Edit_year->clear();
     Edit_pwd->clear();
@@ -583,14 +577,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     ui::on(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
 }
 
-void TAboutBox::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TAboutBox::FormShow()
+void TAboutBox::shown()
 {
     Version->setText(Form_Main ? Form_Main->VersionText : QString());
     Label_banben->setText(QStringLiteral("单机版"));

@@ -52,11 +52,8 @@ public:
     QLineEdit *Edit_pwd;
     QPushButton *Button1; // 确认
     QPushButton *Button2; // 关闭
-    void FormShow();
+    void shown() override;
     void Button1Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 };
 
 class TAboutBox : public ui::DialogWindow {
@@ -68,11 +65,8 @@ public:
     QLabel *Version;
     QLabel *Label_banben;
     QPushButton *OKButton;
-    void FormShow();
+    void shown() override;
     void OKButtonClick();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 };
 
 extern QPointer<TForm_back> Form_back;

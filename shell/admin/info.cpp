@@ -1,4 +1,5 @@
 #include "shell/admin/info.h"
+#include "platform/ui/window.h"
 #include "shell/admin/admin.h"
 #include "shell/admin/adminutil.h"
 #include "shell/common/context.h"
@@ -16,22 +17,6 @@
 #include <QVBoxLayout>
 
 QPointer<TForm_info> Form_info;
-
-namespace {
-QLineEdit *edit(QWidget *parent, const char *name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-QPushButton *button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-} // namespace
 
 TForm_info::TForm_info(QWidget *parent)
     : ui::DialogWindow(parent)
@@ -53,15 +38,15 @@ TForm_info::TForm_info(QWidget *parent)
 
     // Company page, in tab order.
     auto *form = new QFormLayout;
-    Edit_bh = edit(TabSheet1, "Edit_bh");
+    Edit_bh = ui::make<QLineEdit>(TabSheet1, QStringLiteral("Edit_bh"));
     Edit_bh->setMaxLength(5);
-    Edit_mc = edit(TabSheet1, "Edit_mc");
-    Edit_dz = edit(TabSheet1, "Edit_dz");
-    Edit_lxdh = edit(TabSheet1, "Edit_lxdh");
-    Edit_dzyj = edit(TabSheet1, "Edit_dzyj");
-    Edit_lxr = edit(TabSheet1, "Edit_lxr");
-    Edit_yb = edit(TabSheet1, "Edit_yb");
-    Edit_year = edit(TabSheet1, "Edit_year");
+    Edit_mc = ui::make<QLineEdit>(TabSheet1, QStringLiteral("Edit_mc"));
+    Edit_dz = ui::make<QLineEdit>(TabSheet1, QStringLiteral("Edit_dz"));
+    Edit_lxdh = ui::make<QLineEdit>(TabSheet1, QStringLiteral("Edit_lxdh"));
+    Edit_dzyj = ui::make<QLineEdit>(TabSheet1, QStringLiteral("Edit_dzyj"));
+    Edit_lxr = ui::make<QLineEdit>(TabSheet1, QStringLiteral("Edit_lxr"));
+    Edit_yb = ui::make<QLineEdit>(TabSheet1, QStringLiteral("Edit_yb"));
+    Edit_year = ui::make<QLineEdit>(TabSheet1, QStringLiteral("Edit_year"));
     Edit_year->setEnabled(false);
     form->addRow(QStringLiteral("单位编号"), Edit_bh);
     form->addRow(QStringLiteral("单位名称"), Edit_mc);
@@ -71,9 +56,9 @@ TForm_info::TForm_info(QWidget *parent)
     form->addRow(QStringLiteral("联系人"), Edit_lxr);
     form->addRow(QStringLiteral("地区编码"), Edit_yb);
     form->addRow(QStringLiteral("开帐年月"), Edit_year);
-    BitBtn_save = button(TabSheet1, "BitBtn_save", QStringLiteral("保存"));
-    BitBtn1 = button(TabSheet1, "BitBtn1", QStringLiteral("重置"));
-    BitBtn3 = button(TabSheet1, "BitBtn3", QStringLiteral("关闭"));
+    BitBtn_save = ui::make<QPushButton>(TabSheet1, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
+    BitBtn1 = ui::make<QPushButton>(TabSheet1, QStringLiteral("BitBtn1"), QStringLiteral("重置"));
+    BitBtn3 = ui::make<QPushButton>(TabSheet1, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
     auto *buttons1 = new QHBoxLayout;
     buttons1->addStretch();
     buttons1->addWidget(BitBtn_save);
@@ -95,8 +80,8 @@ TForm_info::TForm_info(QWidget *parent)
     CheckBox_showbutton->setObjectName(QStringLiteral("CheckBox_showbutton"));
     CheckBox_showmxlist = new QCheckBox(QStringLiteral("显示销售明细"), TabSheet2);
     CheckBox_showmxlist->setObjectName(QStringLiteral("CheckBox_showmxlist"));
-    BitBtn_sysinfosave = button(TabSheet2, "BitBtn_sysinfosave", QStringLiteral("保存"));
-    BitBtn_close = button(TabSheet2, "BitBtn_close", QStringLiteral("关闭"));
+    BitBtn_sysinfosave = ui::make<QPushButton>(TabSheet2, QStringLiteral("BitBtn_sysinfosave"), QStringLiteral("保存"));
+    BitBtn_close = ui::make<QPushButton>(TabSheet2, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
     auto *ime = new QHBoxLayout;
     ime->addWidget(Label7);
     ime->addWidget(ComboBox_pysrf, 1);
@@ -122,14 +107,7 @@ TForm_info::TForm_info(QWidget *parent)
     connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_info::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
-}
-
-void TForm_info::FormShow()
+void TForm_info::shown()
 {
     db::Query q(DM->ADOConnection,
                 QStringLiteral("SELECT factory_id, factory_name, factory_addr, tel, email, linkman, factory_post, "
@@ -162,7 +140,7 @@ void TForm_info::FormShow()
 void TForm_info::BitBtn1Click()
 {
     if (Form_info)
-        Form_info->FormShow();
+        Form_info->shown();
 }
 
 void TForm_info::BitBtn_saveClick()

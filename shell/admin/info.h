@@ -39,14 +39,13 @@ public:
     QPushButton *BitBtn_sysinfosave;
     QPushButton *BitBtn_close;
 
-    void FormShow();
+    void shown() override;
     void BitBtn_saveClick();
     void BitBtn1Click();
     void BitBtn_sysinfosaveClick();
     void FormKeyDown(QKeyEvent *event);
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };
 

@@ -71,7 +71,7 @@ TForm_logtab::TForm_logtab(QWidget *parent)
 }
 
 // Until a preset is chosen the period starts and ends at the moment the window was shown.
-void TForm_logtab::FormShow() { Period->setMoment(QDateTime::currentDateTime()); }
+void TForm_logtab::shown() { Period->setMoment(QDateTime::currentDateTime()); }
 
 void TForm_logtab::BitBtn_queryClick()
 {

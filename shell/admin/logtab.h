@@ -33,7 +33,7 @@ public:
     grid::DataGrid *DBGridEh1;
     grid::Dataset *ADOQ1;
 
-    void FormShow() override;
+    void shown() override;
     void BitBtn_queryClick();
     void Button1Click();
     void Button2Click();

@@ -1,4 +1,5 @@
 #include "shell/admin/operators.h"
+#include "platform/ui/window.h"
 #include "shell/admin/adminutil.h"
 #include "shell/admin/operator_store.h"
 #include "shell/common/context.h"
@@ -23,13 +24,6 @@ QPointer<TForm_xgmm> Form_xgmm;
 
 namespace {
 const QString kInfo = QStringLiteral("信息提示：");
-
-QLabel *label(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    return l;
-}
 
 // The password every reset gives (the ResetPassword setting).
 QString resetPassword() { return sys::resetPassword(); }
@@ -100,23 +94,23 @@ TForm_clzhgl::TForm_clzhgl(QWidget *parent)
     PageControl1->addTab(TabSheet2, QStringLiteral("设置操作员权限"));
 
     // Operators page.
-    Label5 = label(TabSheet1, QStringLiteral("Label5"), QStringLiteral("操作员编号"));
+    Label5 = ui::make<QLabel>(TabSheet1, QStringLiteral("Label5"), QStringLiteral("操作员编号"));
     Edit_id = admin::makeEdit(TabSheet1, QStringLiteral("Edit_id"), 8);
-    Label1 = label(TabSheet1, QStringLiteral("Label1"), QStringLiteral("操作员名称"));
+    Label1 = ui::make<QLabel>(TabSheet1, QStringLiteral("Label1"), QStringLiteral("操作员名称"));
     Edit_name = admin::makeEdit(TabSheet1, QStringLiteral("Edit_name"), 10);
-    Label2 = label(TabSheet1, QStringLiteral("Label2"), QStringLiteral("登录密码"));
+    Label2 = ui::make<QLabel>(TabSheet1, QStringLiteral("Label2"), QStringLiteral("登录密码"));
     Edit_psd = admin::makeEdit(TabSheet1, QStringLiteral("Edit_psd"), 8, true);
-    Label3 = label(TabSheet1, QStringLiteral("Label3"), QStringLiteral("确认密码"));
+    Label3 = ui::make<QLabel>(TabSheet1, QStringLiteral("Label3"), QStringLiteral("确认密码"));
     Edit_psd1 = admin::makeEdit(TabSheet1, QStringLiteral("Edit_psd1"), 8, true);
-    Label11 = label(TabSheet1, QStringLiteral("Label11"), QStringLiteral("所属仓库"));
+    Label11 = ui::make<QLabel>(TabSheet1, QStringLiteral("Label11"), QStringLiteral("所属仓库"));
     ComboBox_kf = new QComboBox(TabSheet1);
     ComboBox_kf->setObjectName(QStringLiteral("ComboBox_kf"));
-    BitBtn5 = admin::makeButton(TabSheet1, QStringLiteral("BitBtn5"), QStringLiteral("增加"));
-    BitBtn4 = admin::makeButton(TabSheet1, QStringLiteral("BitBtn4"), QStringLiteral("保存"));
+    BitBtn5 = ui::make<QPushButton>(TabSheet1, QStringLiteral("BitBtn5"), QStringLiteral("增加"));
+    BitBtn4 = ui::make<QPushButton>(TabSheet1, QStringLiteral("BitBtn4"), QStringLiteral("保存"));
     BitBtn4->setEnabled(false);
-    BitBtn2 = admin::makeButton(TabSheet1, QStringLiteral("BitBtn2"), QStringLiteral("删除"));
-    BitBtn6 = admin::makeButton(TabSheet1, QStringLiteral("BitBtn6"), QStringLiteral("初始化密码"));
-    BitBtn3 = admin::makeButton(TabSheet1, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
+    BitBtn2 = ui::make<QPushButton>(TabSheet1, QStringLiteral("BitBtn2"), QStringLiteral("删除"));
+    BitBtn6 = ui::make<QPushButton>(TabSheet1, QStringLiteral("BitBtn6"), QStringLiteral("初始化密码"));
+    BitBtn3 = ui::make<QPushButton>(TabSheet1, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
     DBGridEh1 = new grid::DataGrid(TabSheet1);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setReadOnly(true);
@@ -151,13 +145,13 @@ TForm_clzhgl::TForm_clzhgl(QWidget *parent)
     page1->addWidget(DBGridEh1, 1);
 
     // Rights page.
-    Label6 = label(TabSheet2, QStringLiteral("Label6"), QStringLiteral("选择用户"));
+    Label6 = ui::make<QLabel>(TabSheet2, QStringLiteral("Label6"), QStringLiteral("选择用户"));
     ComboBox1 = new QComboBox(TabSheet2);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     CheckTreeView1 = new CheckTreeView(TabSheet2);
     CheckTreeView1->setObjectName(QStringLiteral("CheckTreeView1"));
-    Button_savetree = admin::makeButton(TabSheet2, QStringLiteral("Button_savetree"), QStringLiteral("保存权限"));
-    BitBtn1 = admin::makeButton(TabSheet2, QStringLiteral("BitBtn1"), QStringLiteral("关闭"));
+    Button_savetree = ui::make<QPushButton>(TabSheet2, QStringLiteral("Button_savetree"), QStringLiteral("保存权限"));
+    BitBtn1 = ui::make<QPushButton>(TabSheet2, QStringLiteral("BitBtn1"), QStringLiteral("关闭"));
     auto *user = new QHBoxLayout;
     user->addWidget(Label6);
     user->addWidget(ComboBox1, 1);
@@ -185,13 +179,6 @@ TForm_clzhgl::TForm_clzhgl(QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_clzhgl::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
-}
-
 void TForm_clzhgl::fillUserCombo()
 {
     const QSignalBlocker block(ComboBox1);
@@ -210,7 +197,7 @@ void TForm_clzhgl::reopenOperators()
     ADOQ1->open(DM->ADOConnection, admin::operatorListQuery());
 }
 
-void TForm_clzhgl::FormShow()
+void TForm_clzhgl::shown()
 {
     fillUserCombo();
     ComboBox_kf->clear();
@@ -452,20 +439,20 @@ TForm_xgmm::TForm_xgmm(QWidget *parent)
     setWindowTitle(QStringLiteral("修改密码"));
     admin::dialogBorder(this);
     resize(297, 176);
-    Label5 = label(this, QStringLiteral("Label5"), QStringLiteral("操作员编号"));
+    Label5 = ui::make<QLabel>(this, QStringLiteral("Label5"), QStringLiteral("操作员编号"));
     Edit_id = admin::makeEdit(this, QStringLiteral("Edit_id"));
     Edit_id->setEnabled(false);
-    Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("操作员名称"));
+    Label1 = ui::make<QLabel>(this, QStringLiteral("Label1"), QStringLiteral("操作员名称"));
     Edit_name = admin::makeEdit(this, QStringLiteral("Edit_name"));
     Edit_name->setEnabled(false);
-    Label6 = label(this, QStringLiteral("Label6"), QStringLiteral("原 密 码"));
+    Label6 = ui::make<QLabel>(this, QStringLiteral("Label6"), QStringLiteral("原 密 码"));
     Edit_ysmm = admin::makeEdit(this, QStringLiteral("Edit_ysmm"), 8, true);
-    Label2 = label(this, QStringLiteral("Label2"), QStringLiteral("新 密 码"));
+    Label2 = ui::make<QLabel>(this, QStringLiteral("Label2"), QStringLiteral("新 密 码"));
     Edit_psd = admin::makeEdit(this, QStringLiteral("Edit_psd"), 8, true);
-    Label3 = label(this, QStringLiteral("Label3"), QStringLiteral("确认密码"));
+    Label3 = ui::make<QLabel>(this, QStringLiteral("Label3"), QStringLiteral("确认密码"));
     Edit_psd1 = admin::makeEdit(this, QStringLiteral("Edit_psd1"), 8, true);
-    Button1 = admin::makeButton(this, QStringLiteral("Button1"), QStringLiteral("修改"));
-    BitBtn3 = admin::makeButton(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
+    Button1 = ui::make<QPushButton>(this, QStringLiteral("Button1"), QStringLiteral("修改"));
+    BitBtn3 = ui::make<QPushButton>(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
 
     auto *grid = new QGridLayout(this);
     int row = 0;
@@ -484,14 +471,7 @@ TForm_xgmm::TForm_xgmm(QWidget *parent)
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_xgmm::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TForm_xgmm::FormShow()
+void TForm_xgmm::shown()
 {
     Edit_id->setText(Form_Main->CurrentUserId);
     Edit_name->setText(Form_Main->CurrentUserName);

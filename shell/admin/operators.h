@@ -66,7 +66,7 @@ public:
     QPushButton *Button_savetree;
     QPushButton *BitBtn1; // 关闭
 
-    void FormShow();
+    void shown() override;
     void BitBtn5Click();
     void BitBtn4Click();
     void BitBtn2Click();
@@ -82,7 +82,6 @@ public:
     void AddMenuItemsToTree(QTreeWidgetItem *node, const QString &menuName);
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -111,11 +110,8 @@ public:
     QPushButton *Button1;
     QPushButton *BitBtn3;
 
-    void FormShow();
+    void shown() override;
     void Button1Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 };
 
 extern QPointer<TForm_clzhgl> Form_clzhgl;

@@ -86,7 +86,7 @@ TForm_pos_set::TForm_pos_set(QWidget *parent)
             [this] { ui::guarded([this] { RefreshList(); }); });
 }
 
-void TForm_pos_set::FormShow()
+void TForm_pos_set::shown()
 {
     const QVariant minutes =
         db::scalar(DM->ADOConnection, QStringLiteral("SELECT pos_refresh_time FROM factory_info WHERE id = 1"));

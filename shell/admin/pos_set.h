@@ -50,7 +50,7 @@ public:
 
     grid::Dataset *ADOQ1;
 
-    void FormShow() override;
+    void shown() override;
     void BitBtn_addClick();
     void BitBtn_saveClick();
     void BitBtn_delClick();

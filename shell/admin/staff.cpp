@@ -1,4 +1,5 @@
 #include "shell/admin/staff.h"
+#include "platform/ui/window.h"
 #include "shell/admin/adminutil.h"
 #include "shell/admin/staff_store.h"
 #include "shell/common/context.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -51,10 +51,10 @@ TForm_gzbmgl::TForm_gzbmgl(QWidget *parent)
     Edit_bmbh = admin::makeEdit(this, QStringLiteral("Edit_bmbh"), 30);
     Edit_bmmc = admin::makeEdit(this, QStringLiteral("Edit_bmmc"));
     Edit_bmsm = admin::makeEdit(this, QStringLiteral("Edit_bmsm"));
-    BitBtn5 = admin::makeButton(this, QStringLiteral("BitBtn5"), QStringLiteral("增加"));
-    BitBtn1 = admin::makeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("保存"));
-    BitBtn2 = admin::makeButton(this, QStringLiteral("BitBtn2"), QStringLiteral("删除"));
-    BitBtn3 = admin::makeButton(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
+    BitBtn5 = ui::make<QPushButton>(this, QStringLiteral("BitBtn5"), QStringLiteral("增加"));
+    BitBtn1 = ui::make<QPushButton>(this, QStringLiteral("BitBtn1"), QStringLiteral("保存"));
+    BitBtn2 = ui::make<QPushButton>(this, QStringLiteral("BitBtn2"), QStringLiteral("删除"));
+    BitBtn3 = ui::make<QPushButton>(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
     BitBtn1->setEnabled(false);
     BitBtn2->setEnabled(false);
 
@@ -78,13 +78,6 @@ TForm_gzbmgl::TForm_gzbmgl(QWidget *parent)
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_gzbmgl::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
-}
-
 void TForm_gzbmgl::reopen()
 {
     ADOQ1->openTable(DM->ADOConnection, QStringLiteral("gz_bumen"),
@@ -92,7 +85,7 @@ void TForm_gzbmgl::reopen()
                      {QStringLiteral("bumenid")}, QString(), {}, QStringLiteral("bumenid"));
 }
 
-void TForm_gzbmgl::FormShow()
+void TForm_gzbmgl::shown()
 {
     for (QWidget *w : {static_cast<QWidget *>(Edit_bmbh), static_cast<QWidget *>(Edit_bmmc),
                        static_cast<QWidget *>(Edit_bmsm)})
@@ -236,11 +229,11 @@ TForm_gzzgxxb::TForm_gzzgxxb(QWidget *parent)
     Edit_gwmc = admin::makeEdit(this, QStringLiteral("Edit_gwmc"));
     Edit_glnx = admin::makeEdit(this, QStringLiteral("Edit_glnx"));
     Edit_tel = admin::makeEdit(this, QStringLiteral("Edit_tel"));
-    BitBtn1 = admin::makeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("增加部门"));
-    BitBtn_add = admin::makeButton(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
-    BitBtn_save = admin::makeButton(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
-    BitBtn_del = admin::makeButton(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
-    BitBtn3 = admin::makeButton(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
+    BitBtn1 = ui::make<QPushButton>(this, QStringLiteral("BitBtn1"), QStringLiteral("增加部门"));
+    BitBtn_add = ui::make<QPushButton>(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
+    BitBtn_save = ui::make<QPushButton>(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
+    BitBtn_del = ui::make<QPushButton>(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
+    BitBtn3 = ui::make<QPushButton>(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
 
     auto *boxes = new QFormLayout;
     boxes->addRow(QStringLiteral("职工号"), Edit_zgh);
@@ -272,13 +265,6 @@ TForm_gzzgxxb::TForm_gzzgxxb(QWidget *parent)
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_gzzgxxb::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
-}
-
 void TForm_gzzgxxb::setEditing(bool editing)
 {
     Edit_zgh->setEnabled(!editing);
@@ -287,7 +273,7 @@ void TForm_gzzgxxb::setEditing(bool editing)
     BitBtn_del->setEnabled(editing);
 }
 
-void TForm_gzzgxxb::FormShow()
+void TForm_gzzgxxb::shown()
 {
     for (QWidget *w : {Edit_zgh, Edit_xm, Edit_gwmc, Edit_glnx, Edit_tel, Edit_sfz})
         ui::applyInputMethod(w, Form_Main->ImeIndex);
@@ -415,7 +401,7 @@ void TForm_gzzgxxb::BitBtn_addClick()
         return;
     }
     ui::plain(QStringLiteral("插入成功！"));
-    FormShow();
+    shown();
     TreeView1->expandAll();
     Edit_zgh->setFocus();
     clearBoxes();
@@ -464,7 +450,7 @@ void TForm_gzzgxxb::BitBtn_delClick()
         return;
     }
     ui::info(kInfo, QStringLiteral("删除成功！"));
-    FormShow();
+    shown();
     TreeView1->expandAll();
     Edit_zgh->setFocus();
     clearBoxes();
@@ -475,5 +461,5 @@ void TForm_gzzgxxb::BitBtn1Click()
     auto *departments = new TForm_gzbmgl(this);
     ui::showModal(departments);
     delete departments;
-    FormShow();
+    shown();
 }

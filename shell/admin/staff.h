@@ -32,14 +32,11 @@ public:
     QPushButton *BitBtn2; // 删除
     QPushButton *BitBtn3; // 关闭
 
-    void FormShow();
+    void shown() override;
     void DBGridEh1CellClick();
     void BitBtn5Click();
     void BitBtn1Click();
     void BitBtn2Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     bool checkBoxes(bool checkName);
@@ -69,7 +66,7 @@ public:
     QPushButton *BitBtn_del;
     QPushButton *BitBtn3; // 关闭
 
-    void FormShow();
+    void shown() override;
     void TreeView1Change();
     void BitBtn_addClick();
     void BitBtn_saveClick();
@@ -78,9 +75,6 @@ public:
 
     // Node data: the department code of a department node, the employee number of an employee node.
     static constexpr int CodeRole = 0x0101;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void clearBoxes();

@@ -1,4 +1,5 @@
 #include "shell/admin/storetype.h"
+#include "platform/ui/window.h"
 #include "shell/admin/adminutil.h"
 #include "shell/common/context.h"
 #include "platform/db/db.h"
@@ -6,7 +7,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 QPointer<TForm_storetype> Form_storetype;
@@ -30,10 +30,10 @@ TForm_storetype::TForm_storetype(QWidget *parent)
     });
     DBGridEh1->setDataset(ADOQ1);
 
-    BitBtn_add = admin::makeButton(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
-    BitBtn_save = admin::makeButton(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
-    BitBtn_del = admin::makeButton(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
-    BitBtn_close = admin::makeButton(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
+    BitBtn_add = ui::make<QPushButton>(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
+    BitBtn_save = ui::make<QPushButton>(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
+    BitBtn_del = ui::make<QPushButton>(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
+    BitBtn_close = ui::make<QPushButton>(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn_close})
@@ -48,14 +48,7 @@ TForm_storetype::TForm_storetype(QWidget *parent)
     connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_storetype::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
-}
-
-void TForm_storetype::FormShow()
+void TForm_storetype::shown()
 {
     ui::applyInputMethod(DBGridEh1, Form_Main->ImeIndex);
     // Rows are written back by their code, which the window gives and never changes.

@@ -22,16 +22,13 @@ public:
     QPushButton *BitBtn_del;
     QPushButton *BitBtn_close;
 
-    void FormShow();
+    void shown() override;
     void BitBtn_addClick();
     void BitBtn_saveClick();
     void BitBtn_delClick();
 
     // The code of the next room type after the newest one ("L1" for the first); "" when there are already 30.
     static QString NextTypeCode(const QString &newestCode);
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     // Writes a changed row. A new row whose code another workstation has stored meanwhile is dropped with a message

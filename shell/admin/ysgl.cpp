@@ -1,4 +1,5 @@
 #include "shell/admin/ysgl.h"
+#include "platform/ui/window.h"
 #include "shell/admin/adminutil.h"
 #include "shell/common/context.h"
 #include "platform/db/db.h"
@@ -8,7 +9,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -54,7 +54,7 @@ TForm_ysgl::TForm_ysgl(QWidget *parent)
         }, Qt::QueuedConnection);
     });
 
-    BitBtn_close = admin::makeButton(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
+    BitBtn_close = ui::make<QPushButton>(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BitBtn_close);
@@ -64,14 +64,7 @@ TForm_ysgl::TForm_ysgl(QWidget *parent)
     connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_ysgl::showEvent(QShowEvent *event)
-{
-    ui::DialogWindow::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
-}
-
-void TForm_ysgl::FormShow()
+void TForm_ysgl::shown()
 {
     ADOQ1->openTable(DM->ADOConnection, QStringLiteral("flag_value"),
                      {QStringLiteral("id"), QStringLiteral("dj_type"), QStringLiteral("dj_flag"),

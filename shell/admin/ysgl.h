@@ -19,13 +19,12 @@ public:
     grid::Dataset *ADOQ1;
     QPushButton *BitBtn_close;
 
-    void FormShow();
+    void shown() override;
     // The grid's own keys: Insert appends a row, Ctrl+Delete deletes the current one.
     void AppendKind();
     void DeleteKind();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 

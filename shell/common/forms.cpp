@@ -85,6 +85,13 @@ void registerForm(const QString &className, Factory factory, bool createAtStartu
         registry().classes << std::move(c);
 }
 
+QString registeredName(const QMetaObject &meta)
+{
+    const QString name = QString::fromLatin1(meta.className());
+    const int at = name.lastIndexOf(QLatin1String("::"));
+    return at < 0 ? name : name.mid(at + 2);
+}
+
 bool isRegistered(const QString &className) { return indexOf(className) >= 0; }
 
 const FormClass *find(const QString &className)

@@ -30,12 +30,17 @@ struct FormClass {
 // Registers (or replaces) a class. Modal windows should derive from QDialog (ui::DialogWindow).
 void registerForm(const QString &className, Factory factory, bool createAtStartup, ShowMode showMode);
 
-// Convenience: registerForm<TForm_plstore>("TForm_plstore", true, forms::ShowMode::Modal) for a class whose
-// constructor takes the owner (QWidget *parent).
+// The name a window class registers under: its class name without its namespace ("till::TForm_info" ->
+// "TForm_info"), the name menu entries, rights and drill-downs open it by.
+QString registeredName(const QMetaObject &meta);
+
+// Registers a window class whose constructor takes the owner (QWidget *parent) under its own name:
+// registerForm<TForm_plstore>(true, forms::ShowMode::Modal).
 template <typename T>
-void registerForm(const QString &className, bool createAtStartup, ShowMode showMode)
+void registerForm(bool createAtStartup, ShowMode showMode)
 {
-    registerForm(className, [](QWidget *owner) -> QWidget * { return new T(owner); }, createAtStartup, showMode);
+    registerForm(registeredName(T::staticMetaObject), [](QWidget *owner) -> QWidget * { return new T(owner); },
+                 createAtStartup, showMode);
 }
 
 bool isRegistered(const QString &className);

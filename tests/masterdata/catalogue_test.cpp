@@ -116,7 +116,7 @@ TEST_F(CatalogueTest, PriceDefinitionsChangeExactlyTheMarkedGoodsOfThisUser)
 
     // The columns follow the category; a category code of 10 or more changes none.
     put("material_class", {{"class_id", "05"}, {"class_name", "护理液"}});
-    w.FormShow();
+    w.shown();
     choose(&w, "ComboBox_dl", "05|护理液");
     auto shown = [&](const char *f) { return w.DBGridEh1->column(w.DBGridEh1->columnIndex(f)).visible; };
     EXPECT_TRUE(shown("sehao"));

@@ -379,7 +379,7 @@ TEST_F(MasterWindows, RoomsUnderTheirTypes)
 
     // Past "K99" the window says so and the boxes stay.
     put("storeroom", {{"room_id", "K99"}});
-    w.FormShow();
+    w.shown();
     click(&w, QStringLiteral("BitBtn_add"));
     EXPECT_EQ(script().lastText(), "系统最多设置99个仓库，增加失败！");
     EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
@@ -566,7 +566,7 @@ TEST_F(MasterWindows, CategoryCodesKeysAndTheLimit)
 
     // With "99" in use: the limit message, and no row to fill.
     put("material_class", {{"class_id", "99"}, {"class_name", "杂项"}});
-    w.FormShow();
+    w.shown();
     const int rows = w.ADOQ1->recordCount();
     click(&w, QStringLiteral("BitBtn_add"));
     EXPECT_EQ(script().lastText(), "你最多增加99个商品小类！");

@@ -1,6 +1,6 @@
 // The five bill viewers: what each shows of a stored bill, the refusals (another kind's number, a bad date), the
 // settlement dialog of the receipt viewer and printing.
-#include "reports2_fixture.h"
+#include "warehouse_fixture.h"
 
 #include "bills/settlement.h"
 #include "platform/report/report.h"
@@ -11,11 +11,11 @@
 
 using namespace reporttest;
 
-class ViewersTest : public Reports2Test {
+class ViewersTest : public WarehouseReportsTest {
 protected:
     void SetUp() override
     {
-        Reports2Test::SetUp();
+        WarehouseReportsTest::SetUp();
         // An exchange with a supplier, one with a customer as partner, and a damage bill whose stored total
         // disagrees with its lines.
         bill("H1", "7", "HH", "S1", "0", "99");

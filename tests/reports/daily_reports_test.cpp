@@ -1,5 +1,5 @@
 // The daily, monthly and yearly product reports and the raw-material daily report over the fixture's month.
-#include "reports2_fixture.h"
+#include "warehouse_fixture.h"
 
 #include "platform/report/report.h"
 #include "reports/daily_reports.h"
@@ -40,11 +40,11 @@ const QStringList kFigures = {"material_id", "room_nametmp", "nckc", "bnrk", "tu
 
 } // namespace
 
-class PeriodReportsTest : public Reports2Test {
+class PeriodReportsTest : public WarehouseReportsTest {
 protected:
     void SetUp() override
     {
-        Reports2Test::SetUp();
+        WarehouseReportsTest::SetUp();
         db::exec(db(), "UPDATE factory_info SET curryear = '2026'");
     }
 };

@@ -5,6 +5,8 @@
 #include "shell/common/menumodel.h"
 
 #include <QLineEdit>
+#include <QSqlRecord>
+#include <memory>
 #include <functional>
 #include <QStandardPaths>
 
@@ -75,6 +77,35 @@ TEST_P(Shown, QueryShowsTheOperatorsRowsOfThePeriodAndRoom)
     EXPECT_EQ(script().texts(), QStringList());
     EXPECT_EQ(rows(w.get(), c.fields), c.expected);
     EXPECT_EQ(value("SELECT COUNT(*) FROM " + table + " WHERE czybh = 'other'").toInt(), 1);
+}
+
+// Each catalogue entry fits its result table (every column and the drill key are columns of it) and drills into a
+// window the registry opens; each query window registered has its entry.
+TEST_F(ReportsTest, CatalogueEntriesFitTheirTablesAndDrillIntoRegisteredWindows)
+{
+    QStringList described;
+    for (const QString &cls : forms::registeredClasses()) {
+        const reports::QueryDesc *d = reports::describe(cls);
+        if (!d)
+            continue;
+        described << cls;
+        EXPECT_EQ(d->className, cls);
+        EXPECT_FALSE(d->procedure.isEmpty()) << cls.toStdString();
+        const QSqlRecord table = db::exec(db(), "SELECT * FROM " + d->table + " WHERE 1 = 0").record();
+        ASSERT_FALSE(table.isEmpty()) << cls.toStdString();
+        for (const grid::Column &c : d->columns)
+            EXPECT_TRUE(table.contains(c.fieldName)) << cls.toStdString() << " " << c.fieldName.toStdString();
+        if (!d->drillClass.isEmpty()) {
+            EXPECT_TRUE(forms::isRegistered(d->drillClass)) << cls.toStdString();
+            EXPECT_TRUE(table.contains(d->drillKey)) << cls.toStdString() << " " << d->drillKey.toStdString();
+        }
+        std::unique_ptr<QWidget> w(forms::create(cls, nullptr));
+        auto *q = dynamic_cast<reports::QueryWindow *>(w.get());
+        ASSERT_NE(q, nullptr) << cls.toStdString();
+        EXPECT_EQ(&q->desc(), d);
+    }
+    for (const char *cls : {"TForm_cx_spxsmx", "TForm_cg_cx", "TForm_cx_xsmlmx", "TForm_cx_ckkdmx", "TForm_cx_zmkcslmx"})
+        EXPECT_TRUE(described.contains(cls)) << cls;
 }
 
 TEST_F(ReportsTest, QueryIsRefusedBeforeAnyProcedureRuns)

@@ -195,7 +195,7 @@ TEST_F(Login, UserListHoldsTheBackOfficeUsersSortedAndNoRoomUser)
         vextest::click(d, "BitBtn_Can");
     });
     main = std::make_unique<TForm_Main>();
-    main->FormShow();
+    main->start();
     EXPECT_EQ(listed, (QStringList{"admin", "boss"}));
     EXPECT_EQ(password, "");
     EXPECT_TRUE(ProgramEndRequested());

@@ -2,6 +2,7 @@
 // protocol through the form registry, the navigation window's sections, and vexdb's first administrator.
 #include "database/accountsets/vexdb_tool.h"
 #include "shell/admin/info.h"
+#include "shell/admin/operators.h"
 #include "shell_fixture.h"
 
 #include <QCheckBox>
@@ -203,7 +204,7 @@ TEST_F(Rights, FailingRightsQueryLeavesNothingUsableAndSaysSo)
         db::exec(DM->ADOConnection, "DROP TABLE sys_roleconfig");
     });
     main = std::make_unique<TForm_Main>();
-    main->FormShow();
+    main->start();
     ASSERT_FALSE(ProgramEndRequested());
     ASSERT_EQ(script->texts().size(), 1);
     EXPECT_EQ(script->messages().last().kind, "error");
@@ -284,6 +285,18 @@ TEST_F(Opening, WindowFailingToShowIsFreedAndTheErrorShown)
     EXPECT_EQ(FakeWindow::destroyed, freed + 1);
     EXPECT_EQ(script->lastText(), "载入失败");
     EXPECT_EQ(forms::newest("TForm_xgmm"), nullptr);
+}
+
+TEST(FormRegistry, AClassRegistersUnderItsNameWithoutItsNamespace)
+{
+    forms::unregisterAll();
+    forms::registerForm<TForm_xgmm>(false, forms::ShowMode::Modeless);
+    forms::registerForm<ui::DialogWindow>(false, forms::ShowMode::Modal);
+    EXPECT_EQ(forms::registeredClasses(), (QStringList{"TForm_xgmm", "DialogWindow"}));
+    EXPECT_EQ(forms::find("TForm_xgmm")->showMode, forms::ShowMode::Modeless);
+    QWidget owner;
+    EXPECT_NE(qobject_cast<ui::DialogWindow *>(forms::create("DialogWindow", &owner)), nullptr);
+    forms::unregisterAll();
 }
 
 TEST(FormRegistry, StartupInstancesOnlyForClassesRegisteredForStartup)

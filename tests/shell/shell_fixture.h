@@ -241,7 +241,7 @@ protected:
         login(user, password, way);
         main = std::make_unique<TForm_Main>();
         main->show();
-        main->FormShow();
+        main->start();
     }
 
     void grant(const QString &user, const QStringList &items)

@@ -115,7 +115,7 @@ TEST_F(TillFlow, FirstStartSettingsLoginSaleReceiptAndBackOffice)
         EXPECT_EQ(l->ComboBox_User->itemText(0), kCashier);
         logIn(kCashier, QStringLiteral("123"))(d);
     });
-    m->FormShow();
+    m->start();
     ASSERT_FALSE(ProgramEndRequested()) << script().texts().join('|').toStdString();
     EXPECT_TRUE(script().hasText(QStringLiteral("修改完成,登录时生效！")));
     EXPECT_EQ(m->CurrentUserId, kCashier);
@@ -254,7 +254,7 @@ TEST_F(TillFlow, LoginRefusalsEndTheProgramWithTheirMessage)
         script().modal(logIn(c.user, c.password));
         if (c.window == Settings::After)
             script().modal(settingsWindow);
-        m->FormShow();
+        m->start();
         QApplication::processEvents();
         EXPECT_TRUE(ProgramEndRequested());
         EXPECT_TRUE(script().hasText(c.message)) << script().texts().join('|').toStdString();
@@ -283,7 +283,7 @@ TEST_F(TillFlow, SettingsSavedAfterAFailedConnectionAreUsedWithoutRestart)
         ASSERT_TRUE(w);
         fillSettings(w, reachable());
     });
-    m->FormShow();
+    m->start();
     EXPECT_FALSE(ProgramEndRequested()) << script().texts().join('|').toStdString();
     EXPECT_EQ(m->CurrentUserId, kCashier);
 }
@@ -310,7 +310,7 @@ TEST_F(TillFlow, PasswordsAreTrimmedOnlyNeverStripped)
     configure(reachable());
     till::TForm_Main *m = startMain();
     script().modal(logIn(kCashier, " a'b<c "));
-    m->FormShow();
+    m->start();
     EXPECT_FALSE(ProgramEndRequested()) << script().texts().join('|').toStdString();
     EXPECT_EQ(m->CurrentUserId, kCashier);
 }
@@ -321,7 +321,7 @@ TEST_F(TillFlow, AFailedLoginLogIsReportedAndTheLoginGoesOn)
     db::exec(db(), "DROP TABLE logtab");
     till::TForm_Main *m = startMain();
     script().modal(logIn(kCashier, "123"));
-    m->FormShow();
+    m->start();
     EXPECT_FALSE(ProgramEndRequested());
     EXPECT_EQ(m->CurrentUserId, kCashier);
     EXPECT_TRUE(script().texts().join('|').contains("登录日志写入失败")) << script().texts().join('|').toStdString();
@@ -366,7 +366,7 @@ TEST_F(TillFlow, MenuAndToolBarFlagsAndThePresenceReport)
     db::exec(db(), "UPDATE factory_info SET pos_refresh_time = 5");
     till::TForm_Main *m = startMain();
     script().modal(logIn(kCashier, "123"));
-    m->FormShow();
+    m->start();
     EXPECT_FALSE(m->MainMenuShown());
     EXPECT_TRUE(m->ToolBarShown());
     EXPECT_TRUE(m->Timer1->isActive());
@@ -765,7 +765,7 @@ TEST_F(TillTest, OwnSalesListAndLoadingASaleWhoseCustomerIsGone)
     // Right after start-up the period runs from now to now, which holds none of the earlier sales.
     db::exec(db(), "UPDATE store_bill SET input_date = ? WHERE flag = '4'",
              {QDateTime::currentDateTime().addSecs(-3600).toString("yyyy-MM-dd HH:mm:ss")});
-    w->FormShow();
+    w->shown();
     vextest::click(w->BitBtn_query);
     EXPECT_EQ(w->ADOQ_cx->recordCount(), 0);
     vextest::choose(w.get(), "ComboBox_sjd", "一周");

@@ -19,9 +19,9 @@ public:
         l->addWidget(Edit_billno);
         l->addWidget(Edit_kfname);
     }
-    void FormShow() override
+    void shown() override
     {
-        ++shown;
+        ++showings;
         if (failShow)
             throw std::runtime_error("读取失败");
     }
@@ -29,7 +29,7 @@ public:
 
     QLineEdit *Edit_billno;
     QLineEdit *Edit_kfname;
-    int shown = 0;
+    int showings = 0;
     bool failShow = false;
 };
 
@@ -60,6 +60,31 @@ public:
     explicit TForm_frameprobe(QWidget *parent = nullptr) : Window(Form_frameprobe, parent) {}
 };
 
+// A family base with its own show handling, and windows of the family declared by VEX_WINDOW.
+class FamilyBase : public ui::DialogWindow {
+    Q_OBJECT
+public:
+    FamilyBase(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
+    void shown() override { ++familyShowings; }
+    int familyShowings = 0;
+};
+
+// A window base that counts its showings.
+template <typename Base>
+class Counted : public Base {
+public:
+    using Base::Base;
+    void shown() override { ++showings; }
+    int showings = 0;
+};
+
+VEX_WINDOW(Form_familyprobe, FamilyBase)
+VEX_WINDOW(Form_overrideprobe, FamilyBase, void shown() override { FamilyBase::shown(); ++ownShowings; } int ownShowings = 0;)
+QPointer<TForm_familyprobe> Form_familyprobe;
+QPointer<TForm_overrideprobe> Form_overrideprobe;
+TForm_familyprobe::TForm_familyprobe(QWidget *parent) : Window(Form_familyprobe, parent) {}
+TForm_overrideprobe::TForm_overrideprobe(QWidget *parent) : Window(Form_overrideprobe, parent) {}
+
 TEST(WindowBase, GlobalPointsAtTheNewestInstanceUntilItIsFreed)
 {
     auto *first = new TForm_probe;
@@ -83,18 +108,46 @@ TEST(WindowBase, ShowHookRunsOnEachShowingAndAFailureKeepsTheWindow)
     TForm_probe w;
     w.show();
     w.show(); // already shown: not a new showing
-    EXPECT_EQ(w.shown, 1);
+    EXPECT_EQ(w.showings, 1);
     w.hide();
     w.show();
-    EXPECT_EQ(w.shown, 2);
+    EXPECT_EQ(w.showings, 2);
 
     w.hide();
     w.failShow = true;
     w.show();
-    EXPECT_EQ(w.shown, 3);
+    EXPECT_EQ(w.showings, 3);
     EXPECT_EQ(s.messages().last().kind, "error");
     EXPECT_EQ(s.lastText(), "读取失败");
     EXPECT_TRUE(w.isVisible());
+}
+
+TEST(WindowBase, DeclaredWindowsRunTheirFamilyShowHookAndTheirOwn)
+{
+    TForm_familyprobe family;
+    EXPECT_EQ(family.objectName(), "Form_familyprobe");
+    EXPECT_EQ(Form_familyprobe, &family);
+    family.show();
+    EXPECT_EQ(family.familyShowings, 1);
+
+    TForm_overrideprobe own;
+    own.show();
+    own.hide();
+    own.show();
+    EXPECT_EQ(own.familyShowings, 2);
+    EXPECT_EQ(own.ownShowings, 2);
+
+    // The frame and MDI child bases run the hook as the dialog base does, and only for a new showing.
+    Counted<ui::MdiFrame> frame;
+    auto *child = new Counted<ui::MdiChild>;
+    frame.showChild(child);
+    frame.show();
+    frame.show();
+    EXPECT_EQ(frame.showings, 1);
+    EXPECT_EQ(child->showings, 1);
+    child->hide();
+    child->show();
+    EXPECT_EQ(child->showings, 2);
 }
 
 TEST(WindowBase, NamedChildrenAndTheMessageHelperMovesTheFocus)

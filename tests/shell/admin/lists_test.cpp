@@ -188,7 +188,7 @@ TEST_F(AdminTest, StaffAddRefusalsAndTheTrimmedNumber)
 
     db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务'), ('D2', '销售')");
     db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, bumenid, bumenmingcheng) VALUES ('E1', 'E1', '老王', 'D1', '财务')");
-    w.FormShow();
+    w.shown();
     EXPECT_EQ(w.TreeView1->topLevelItemCount(), 2);
     ASSERT_NE(node(w.TreeView1, "E1|老王"), nullptr);
 
@@ -267,7 +267,7 @@ TEST_F(AdminTest, StaffAddSelectSaveDelete)
     EXPECT_TRUE(w.Edit_zgh->isEnabled());
 
     // Delete.
-    w.FormShow();
+    w.shown();
     w.TreeView1->setCurrentItem(node(w.TreeView1, "E7|王五"));
     script().answer(true);
     click(&w, "BitBtn_del");
@@ -514,7 +514,7 @@ TEST_F(AdminTest, TerminalsWithoutIntervalStartNoTimer)
     w.show();
     EXPECT_FALSE(admin::PresenceTimer::instance()->isActive());
     db::exec(db(), "UPDATE factory_info SET pos_refresh_time = 0");
-    w.FormShow();
+    w.shown();
     EXPECT_FALSE(admin::PresenceTimer::instance()->isActive());
 }
 

@@ -3,12 +3,12 @@
 #pragma once
 #include "reports_fixture.h"
 
-#include "reports/query_windows2.h"
+#include "reports/query_windows.h"
 #include "stock/stock_bills.h"
 
 namespace reporttest {
 
-class Reports2Test : public ReportsTest {
+class WarehouseReportsTest : public ReportsTest {
 protected:
     void SetUp() override
     {

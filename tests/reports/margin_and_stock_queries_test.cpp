@@ -1,5 +1,5 @@
 // The gross-profit, salesperson, warehouse-document, goods-location and book-stock windows over the fixture's month.
-#include "reports2_fixture.h"
+#include "warehouse_fixture.h"
 
 #include "platform/report/report.h"
 #include "reports/gross_profit.h"
@@ -70,7 +70,7 @@ const ShownCase kShown[] = {
       "X3|K2|0|1|3"}},
 };
 
-class StockAndProfitQueryShown : public Reports2Test, public ::testing::WithParamInterface<ShownCase> {};
+class StockAndProfitQueryShown : public WarehouseReportsTest, public ::testing::WithParamInterface<ShownCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Reports, StockAndProfitQueryShown, ::testing::ValuesIn(kShown));
 
@@ -100,7 +100,7 @@ TEST_P(StockAndProfitQueryShown, QueryShowsTheOperatorsRowsOfThePeriodAndRoom)
     EXPECT_EQ(value("SELECT COUNT(*) FROM " + table + " WHERE czybh = 'other'").toInt(), 1);
 }
 
-TEST_F(Reports2Test, BookStockClosesAsOpeningPlusInLessOutPerGoodsAndRoom)
+TEST_F(WarehouseReportsTest, BookStockClosesAsOpeningPlusInLessOutPerGoodsAndRoom)
 {
     for (const char *room : {"K1", "K2"}) {
         auto w = open<TForm_cx_zmkcslhz>(room);
@@ -119,7 +119,7 @@ TEST_F(Reports2Test, BookStockClosesAsOpeningPlusInLessOutPerGoodsAndRoom)
     }
 }
 
-TEST_F(Reports2Test, RefusalsComeBeforeAnyProcedureRuns)
+TEST_F(WarehouseReportsTest, RefusalsComeBeforeAnyProcedureRuns)
 {
     struct Case {
         std::function<void()> act;
@@ -154,7 +154,7 @@ TEST_F(Reports2Test, RefusalsComeBeforeAnyProcedureRuns)
     EXPECT_EQ(script().texts(), QStringList{"请首先执行查询！"});
 }
 
-TEST_F(Reports2Test, GrossProfitSummaryRunsEachModeAndDrillsToItsSalesDetail)
+TEST_F(WarehouseReportsTest, GrossProfitSummaryRunsEachModeAndDrillsToItsSalesDetail)
 {
     auto w = std::make_unique<TForm_cx_xsmlhz>();
     w->show();
@@ -212,7 +212,7 @@ TEST_F(Reports2Test, GrossProfitSummaryRunsEachModeAndDrillsToItsSalesDetail)
     EXPECT_TRUE(script().unexpected().isEmpty());
 }
 
-TEST_F(Reports2Test, SummaryDrillsRunTheDetailOfTheirKindAndOpenTheBills)
+TEST_F(WarehouseReportsTest, SummaryDrillsRunTheDetailOfTheirKindAndOpenTheBills)
 {
     struct Case {
         const char *summary;
@@ -266,7 +266,7 @@ TEST_F(Reports2Test, SummaryDrillsRunTheDetailOfTheirKindAndOpenTheBills)
     }
 }
 
-TEST_F(Reports2Test, WarehouseDetailTotalsItsFiguresNotItsNames)
+TEST_F(WarehouseReportsTest, WarehouseDetailTotalsItsFiguresNotItsNames)
 {
     auto w = open<TForm_cx_ckkdmx>("K1");
     query(w.get());
@@ -279,7 +279,7 @@ TEST_F(Reports2Test, WarehouseDetailTotalsItsFiguresNotItsNames)
     EXPECT_EQ(footers, (QStringList{"合计", "", "3", "15.00"}));
 }
 
-TEST_F(Reports2Test, AnEmptySummaryOpensItsDetailWithoutRunningItsProcedure)
+TEST_F(WarehouseReportsTest, AnEmptySummaryOpensItsDetailWithoutRunningItsProcedure)
 {
     struct Case {
         const char *summary;
@@ -324,7 +324,7 @@ TEST_F(Reports2Test, AnEmptySummaryOpensItsDetailWithoutRunningItsProcedure)
     }
 }
 
-TEST_F(Reports2Test, ConditionsNarrowTheRead)
+TEST_F(WarehouseReportsTest, ConditionsNarrowTheRead)
 {
     const auto chooseEntry = [](QComboBox *box, const QString &code) {
         for (int i = 0; i < box->count(); ++i)
@@ -358,7 +358,7 @@ TEST_F(Reports2Test, ConditionsNarrowTheRead)
     }
 }
 
-TEST_F(Reports2Test, PrintedReportsCarryTheirTitles)
+TEST_F(WarehouseReportsTest, PrintedReportsCarryTheirTitles)
 {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "pdftotext is not installed";
@@ -427,7 +427,7 @@ TEST_F(Reports2Test, PrintedReportsCarryTheirTitles)
     }
 }
 
-TEST_F(Reports2Test, GoodsLocationListIsTitledAndEmptiesWhileItRuns)
+TEST_F(WarehouseReportsTest, GoodsLocationListIsTitledAndEmptiesWhileItRuns)
 {
     db::exec(db(), "UPDATE material_list SET material_name = ? WHERE material_id = 'A1'",
              {QStringLiteral("超薄非球面树脂镜片一点五六折射率加硬加膜防蓝光型")});
@@ -453,7 +453,7 @@ TEST_F(Reports2Test, GoodsLocationListIsTitledAndEmptiesWhileItRuns)
     EXPECT_EQ(script().messages().size(), 1);
 }
 
-TEST_F(Reports2Test, MenuEntriesOpenTheirWindowsInTheirMode)
+TEST_F(WarehouseReportsTest, MenuEntriesOpenTheirWindowsInTheirMode)
 {
     struct Case {
         const char *item, *window, *caption;
