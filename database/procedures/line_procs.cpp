@@ -4,6 +4,7 @@
 #include "database/procedures/line_common.h"
 #include "database/procedures/procedures.h"
 #include "database/procedures/bill_moments.h"
+#include "database/records/bill.h"
 
 namespace procedures {
 
@@ -43,11 +44,9 @@ const Kind kKinds[] = {
 
 const QString kWalkIn = QStringLiteral("200000001");
 
-struct Header {
-    QString flag, kclx, room, roomout, audited, inputDate;
-};
-
-std::optional<Header> lockHeader(const QSqlDatabase &c, const QString &billId)
+// The bill's header row, locked for the rest of the transaction: kind, movement type, rooms, audit and date. A
+// stored date that is no moment leaves the date invalid (a post refuses it with the stored text).
+std::optional<bills::BillHeader> lockHeader(const QSqlDatabase &c, const QString &billId)
 {
     sql::Query q(c, QStringLiteral("SELECT flag, kclx, room_id, roomout_id, sh_czybh, input_date FROM store_bill "
                                   "WHERE bill_id = ?") + db::dialect::forUpdate(db::engineOf(c)));
@@ -55,24 +54,32 @@ std::optional<Header> lockHeader(const QSqlDatabase &c, const QString &billId)
     q.exec();
     if (!q.next())
         return std::nullopt;
-    return Header{q.value(0).toString(), q.value(1).toString(), q.value(2).toString().trimmed(),
-                  q.value(3).toString().trimmed(), q.value(4).toString().trimmed(), q.value(5).toString()};
+    bills::BillHeader h;
+    h.billNo = billId;
+    h.flag = q.value(0).toString();
+    h.kclx = q.value(1).toString();
+    h.roomId = q.value(2).toString().trimmed();
+    h.otherRoomId = q.value(3).toString().trimmed();
+    h.audited = !q.value(4).toString().trimmed().isEmpty();
+    h.setDateText(stock::normTsOpt(q.value(5).toString()).value_or(QString()));
+    return h;
 }
 
-struct Line {
-    QString pcbh;
-    Decimal amount;
-};
-
-QList<Line> linesOf(const QSqlDatabase &c, const QString &billId, const QString &goods)
+// The lines of a goods on the bill (batch and quantity), in batch order.
+QList<bills::BillLine> linesOf(const QSqlDatabase &c, const QString &billId, const QString &goods)
 {
     sql::Query q(c, QStringLiteral("SELECT pcbh, amount FROM store_bill_list WHERE bill_id = ? AND material_id = ? "
                                   "ORDER BY pcbh"));
     q.add(billId).add(goods);
     q.exec();
-    QList<Line> out;
-    while (q.next())
-        out << Line{q.value(0).toString(), Decimal::fromVariant(q.value(1))};
+    QList<bills::BillLine> out;
+    while (q.next()) {
+        bills::BillLine l;
+        l.materialId = goods;
+        l.pcbh = q.value(0).toString();
+        l.amount = Decimal::fromVariant(q.value(1));
+        out << l;
+    }
     return out;
 }
 
@@ -126,7 +133,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
     const Decimal price = call.num(QStringLiteral("@jj"));
 
     // Locks: the header, then the goods.
-    std::optional<Header> h = lockHeader(c, billId);
+    std::optional<bills::BillHeader> h = lockHeader(c, billId);
     bool created = false; // a new bill has no lines yet
     stock::StockLedger led(c);
     led.deferWrites();
@@ -135,7 +142,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
     if (h) {
         if (h->flag != QLatin1String(kind.flag) || h->kclx != QLatin1String(kind.kclx))
             fail("E11", QStringLiteral("单据编号 %1 已被其他类型的单据使用").arg(billId));
-        if (!h->audited.isEmpty())
+        if (h->audited)
             fail("E10", QStringLiteral("单据 %1 已审核，不能再修改").arg(billId));
     } else if (!post) {
         fail("E27", QStringLiteral("单据 %1 不存在").arg(billId));
@@ -177,23 +184,32 @@ void storeLine(db::ProcCall &call, const Kind &kind)
                       till ? QVariant(param(call, "@pos_id")) : QVariant(),
                       till ? QVariant(param(call, "@pos_mac")) : QVariant()},
                      billId);
-        h = Header{QString::fromLatin1(kind.flag), QString::fromLatin1(kind.kclx), room, roomout, QString(), date};
+        h = bills::BillHeader();
+        h->billNo = billId;
+        h->flag = QString::fromLatin1(kind.flag);
+        h->kclx = QString::fromLatin1(kind.kclx);
+        h->roomId = room;
+        h->otherRoomId = roomout;
+        h->setDateText(date);
         created = true;
     }
     const bool batch = led.isBatch(goods);
     QList<PostedLine> written; // the line rows a post writes
 
     if (post) {
-        if (room != h->room)
-            fail("E12", QStringLiteral("单据 %1 的库房是 %2，不能按库房 %3 过账").arg(billId, h->room, room));
+        if (room != h->roomId)
+            fail("E12", QStringLiteral("单据 %1 的库房是 %2，不能按库房 %3 过账").arg(billId, h->roomId, room));
         if (qty <= Decimal())
             fail("E07", QStringLiteral("数量必须大于零"));
         if (price < Decimal())
             fail("E08", QStringLiteral("单价不能为负数"));
-        const auto when = stock::normTsOpt(h->inputDate);
-        if (!when)
-            fail("E20", QStringLiteral("日期“%1”无效（单据 %2）").arg(h->inputDate, billId));
-        const QString moment = *when;
+        if (!h->date.isValid())
+            fail("E20", QStringLiteral("日期“%1”无效（单据 %2）")
+                            .arg(db::scalar(c, QStringLiteral("SELECT input_date FROM store_bill WHERE bill_id = ?"),
+                                            {billId})
+                                     .toString(),
+                                 billId));
+        const QString moment = h->moment().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         const QString kclx = QString::fromLatin1(kind.kclx);
         const QString unit = param(call, "@unit").isEmpty() ? led.unit(goods) : param(call, "@unit");
         const MoveKey base{QStringLiteral("S"), billId, goods, QString()};
@@ -203,17 +219,17 @@ void storeLine(db::ProcCall &call, const Kind &kind)
         // The lines this post replaces go back to stock first.
         QString replacedBatch;
         if (kind.replaceAll) {
-            const QList<Line> old = created ? QList<Line>() : linesOf(c, billId, goods);
+            const QList<bills::BillLine> old = created ? QList<bills::BillLine>() : linesOf(c, billId, goods);
             if (!old.isEmpty())
                 replacedBatch = old.first().pcbh;
-            for (const Line &l : old)
+            for (const bills::BillLine &l : old)
                 removeLine(led, billId, goods, l.pcbh);
         }
         // A return without batch takes its batch first, so the line it replaces is the one of that batch.
         if (kind.move == Move::Return && batch && pcbh.isEmpty())
             pcbh = led.returnBatch(goods, room, pcbh);
         if (!kind.replaceAll) {
-            for (const Line &l : created ? QList<Line>() : linesOf(c, billId, goods))
+            for (const bills::BillLine &l : created ? QList<bills::BillLine>() : linesOf(c, billId, goods))
                 if (l.pcbh == pcbh)
                     removeLine(led, billId, goods, l.pcbh);
         }
@@ -251,7 +267,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
         case Move::Transfer: {
             const QList<Portion> ps = kind.move == Move::FifoIssue
                                           ? led.issue(base, true, kclx, moment, room, qty)
-                                          : led.transfer(base, true, kclx, moment, room, h->roomout, qty);
+                                          : led.transfer(base, true, kclx, moment, room, h->otherRoomId, qty);
             for (const Portion &p : ps)
                 insertLine(led, billId, goods, p.pcbh, p.qty, price, unit, p.cost, written);
             break;
@@ -267,7 +283,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
         }
     } else {
         // Which rows a reversal removes: the window passes either one line row or the goods' summary row.
-        const QList<Line> lines = linesOf(c, billId, goods);
+        const QList<bills::BillLine> lines = linesOf(c, billId, goods);
         if (!batch)
             pcbh.clear();
         if (lines.isEmpty())
@@ -275,7 +291,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
         const QString changed = QStringLiteral("单据 %1 中商品 %2 的明细已被修改，请重新查询后再操作").arg(billId, goods);
         QStringList take;
         if (!pcbh.isEmpty()) {
-            auto it = std::find_if(lines.begin(), lines.end(), [&](const Line &l) { return l.pcbh == pcbh; });
+            auto it = std::find_if(lines.begin(), lines.end(), [&](const bills::BillLine &l) { return l.pcbh == pcbh; });
             if (it == lines.end())
                 fail("E13", QStringLiteral("单据 %1 中没有商品 %2（批次“%3”）的明细").arg(billId, goods, pcbh));
             if (it->amount != qty)
@@ -283,14 +299,14 @@ void storeLine(db::ProcCall &call, const Kind &kind)
             take << pcbh;
         } else {
             Decimal sum;
-            for (const Line &l : lines)
+            for (const bills::BillLine &l : lines)
                 sum += l.amount;
             if (sum == qty) {
-                for (const Line &l : lines)
+                for (const bills::BillLine &l : lines)
                     take << l.pcbh;
             } else {
                 int n = 0;
-                for (const Line &l : lines)
+                for (const bills::BillLine &l : lines)
                     if (l.pcbh.isEmpty() && l.amount == qty)
                         ++n;
                 if (n != 1)

@@ -1,6 +1,7 @@
 // yj_jpbillchange and yj_jjbillchange: a stored batch bill expanded back into a user's work rows (the lens grid with
 // its price ranges, or the goods list), so the bill can be changed and submitted again over itself.
 #include "database/procedures/procedures.h"
+#include "database/records/bill.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
 #include "platform/db/procs.h"
@@ -41,11 +42,8 @@ Key keyOf(db::ProcCall &c)
     return k;
 }
 
-struct Header {
-    QString provide, cls, variety;
-};
-
-Header batchHeader(const QSqlDatabase &db, const QString &bill, bool lens)
+// The supplier, class and variety of a stored batch bill of lenses (or of other goods); E28/E29 for any other bill.
+bills::BillHeader batchHeader(const QSqlDatabase &db, const QString &bill, bool lens)
 {
     db::Result r = db::exec(db, QStringLiteral("SELECT plbz, plclass_id, provide_id, plpzflag FROM store_bill WHERE bill_id = ?"),
                             {bill});
@@ -56,7 +54,13 @@ Header batchHeader(const QSqlDatabase &db, const QString &bill, bool lens)
         db::procError(lens ? QStringLiteral("E28") : QStringLiteral("E29"),
                       (lens ? QStringLiteral("单据 %1 不是镜片的批量单据") : QStringLiteral("单据 %1 不是其它商品的批量单据"))
                           .arg(bill));
-    return {r.value(2).toString(), cls, r.value(3).toString()};
+    bills::BillHeader h;
+    h.billNo = bill;
+    h.batch = true;
+    h.partnerId = r.value(2).toString();
+    h.classCode = cls;
+    h.variety = r.value(3).toString();
+    return h;
 }
 
 // The change counter of the stored bill, kept with the rows so that their submit can tell whether another
@@ -79,7 +83,7 @@ void jpbillchange(db::ProcCall &c)
 {
     const QSqlDatabase db = c.db();
     const Key k = keyOf(c);
-    const Header h = batchHeader(db, k.bill, true);
+    const bills::BillHeader h = batchHeader(db, k.bill, true);
     for (const char *t : {"jptypetmp", "jpjgtmp"})
         db::exec(db, QStringLiteral("DELETE FROM %1 WHERE room_id = ? AND userid = ? AND winid = ?").arg(QLatin1String(t)),
                  {k.room, k.user, k.win});
@@ -111,7 +115,7 @@ void jpbillchange(db::ProcCall &c)
         }
     }
     static const QRegularExpression tail(QStringLiteral("^([+-])(\\d+\\.\\d{2})([+-])(\\d+\\.\\d{2})$"));
-    const QString prefix = (h.cls + QLatin1Char('_') + h.provide + QLatin1Char('_') + h.variety).toUpper();
+    const QString prefix = (h.classCode + QLatin1Char('_') + h.partnerId + QLatin1Char('_') + h.variety).toUpper();
     for (auto it = goods.begin(); it != goods.end(); ++it) {
         QString j, z;
         if (!it->qj.isEmpty() && !it->zj.isEmpty()) {
@@ -176,7 +180,7 @@ void jjbillchange(db::ProcCall &c)
 {
     const QSqlDatabase db = c.db();
     const Key k = keyOf(c);
-    const Header h = batchHeader(db, k.bill, false);
+    const bills::BillHeader h = batchHeader(db, k.bill, false);
     db::exec(db, QStringLiteral("DELETE FROM jjtypetmp WHERE room_id = ? AND userid = ? AND winid = ?"),
              {k.room, k.user, k.win});
     db::Result lines = db::exec(
@@ -193,7 +197,7 @@ void jjbillchange(db::ProcCall &c)
             db::procError(QStringLiteral("E05"), QStringLiteral("商品 %1 不存在").arg(lines.value(0).toString()));
         QString model = lines.value(6).toString();
         const QString qiu = lines.value(10).toString(), zhu = lines.value(11).toString();
-        if (h.cls.toInt() == 2) {
+        if (h.classCode.toInt() == 2) {
             if (model.startsWith(QStringLiteral("定制片型号")))
                 model = model.mid(5);
             if (model.endsWith(qiu + zhu))
