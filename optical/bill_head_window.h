@@ -1,4 +1,4 @@
-// The product bill window design (TBillHeadForm): header, single-line entry, the bill's lines, the money box, the
+// The product bill window design: header, single-line entry, the bill's lines, the money box, the
 // list of stored bills of its kind, printing. One window class, configured by a BillHeadKind (bill_head.h); each use
 // is a window class of its own in product_bills.h. Later uses (internal stock-in, issues, returns, transfers,
 // replenishment) are further kinds, with hooks where they differ:

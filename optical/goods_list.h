@@ -25,7 +25,7 @@ struct GoodsListConfig : PostingConfig {
     bool outgoingWriteBack = false; // an outgoing list also writes colour, material and prices back to the catalogue
     bool keyByUser = false; // order side: each user works on rows of their own (request lists)
 
-    // The shapes of the transfer lists; the defaults keep the lists above as they are.
+    // What the transfer lists do differently; each is off for every other list.
     bool olderCode = false;     // the older goods code for every class (BuildOlderGoodsMaterialId), the rim type
                                 // required of every row, the colour codes sorted; created goods named the older way
     QString saleMode = QStringLiteral("普通销售"); // jxfs of the goods the older lists create

@@ -49,7 +49,7 @@ struct GoodsListMember {
     // Simple prints the rows with the goods and the texts below; ByClass adds the bill's lines per goods class.
     enum class Print { Simple, ByClass } print = Print::ByClass;
     QString printTitle, printDateLabel, printPersonLabel;
-    // The shapes of the transfer lists; the defaults keep the members above as they are.
+    // What the transfer lists show besides; each is off or empty for every other list.
     QString otherRoomLabel, otherRoomIdLabel; // the other room's boxes Edit_rkkfname, Edit_rkfbh (shown when named)
     QString sourceBillLabel;        // Edit_ck_billno, the transfer-out bill received (shown when named)
     bool requireSourceBill = false; // 提交 refuses an empty Edit_ck_billno ("出库单编号不能为空!")

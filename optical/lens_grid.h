@@ -29,12 +29,12 @@ struct LensGridConfig : PostingConfig {
     QString stockVerb = QStringLiteral("退货"); // what the stock check's findings call the movement ("出库" for issues)
     bool keyByUser = false; // order side: each user works on rows of their own (request grids)
 
-    // The shapes of the transfer grids; the defaults keep the grids above as they are.
+    // What the transfer grids do differently; each is off for every other grid.
     bool wideRows = false;     // 新生成表 gives 41 sphere rows, 0.25 included
     bool olderCode = false;    // the older lens code (BuildOlderLensMaterialId) and lines without qj/zj
     QString unit = QStringLiteral("副"); // unit of every line
     bool pricesToCatalogue = true; // the submit writes the ranges' prices into the catalogue
-    // Replenishment documents configure the rest; the defaults keep the members above as they are.
+    // The price the replenishment documents put onto the cells; the purchase price jj for every other grid.
     QString priceColumn = QStringLiteral("jj"); // range price put onto the cells and into the range amounts
 
     static LensGridConfig receipt(); // 镜片批量入库

@@ -51,7 +51,7 @@ struct LensGridMember {
     QString templateName = QStringLiteral("jp_plrk.frf");
     QString printTitle, printDateLabel, printPersonLabel;
     bool printVarietyItem = false;  // var_pz: the whole "code|name" item instead of the name
-    // The shapes of the transfer grids; the defaults keep the members above as they are.
+    // What the transfer grids show besides; each is off or empty for every other grid.
     QString otherRoomLabel, otherRoomIdLabel; // the other room's boxes Edit_rkkfname, Edit_rkfbh (shown when named)
     QString sourceBillLabel;        // Edit_ck_billno, the transfer-out bill received (shown when named)
     bool requireSourceBill = false; // 提交 refuses an empty Edit_ck_billno ("出库单编号不能为空!")

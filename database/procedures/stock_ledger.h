@@ -122,7 +122,7 @@ public:
 
     // |Σ cb_money| of the MK's rows with quantity of the given sign (+1 in, −1 out).
     Decimal keyMoney(const MoveKey &mk, int sign) const;
-    // Writes cb_price/cb_money of a store_bill_list row from its MK (§ costs written back to lines).
+    // Writes cb_price/cb_money of a store_bill_list row from its MK: the costs written back to the line.
     void writeLineCost(const MoveKey &mk, int sign);
 
     // Deferred writes, for a caller that posts one line of one goods: from deferWrites() on, the ledger's writes and
