@@ -5,6 +5,7 @@
 #include "cheque/numerals.h"
 #include "platform/db/db.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -35,7 +35,7 @@ TForm_nbplth::TForm_nbplth(QWidget *parent) : Window(Form_nbplth, parent)
 
 namespace distribution {
 
-using optical::Refusal;
+using db::Refusal;
 
 namespace {
 
@@ -225,7 +225,7 @@ void HeadTakeOver::checkStock(const QString &roomId, const QString &roomName, co
         const db::Decimal qty = db::Decimal::fromVariant(r.value(1));
         const db::Decimal stock = optical::roomStock(db_, roomId, goods);
         if (qty > stock)
-            throw Refusal(QString(), QStringLiteral("*") + roomName + QStringLiteral("*库房现有产品") + goods +
+            throw db::Refusal(QString(), QStringLiteral("*") + roomName + QStringLiteral("*库房现有产品") + goods +
                                          QStringLiteral("库存只剩") + stock.toString() +
                                          QStringLiteral(",出库数量过大，操作中止！"));
     }
@@ -240,7 +240,7 @@ void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourc
     const QString src = sourceNo.trimmed(), no = h.billNo.trimmed(), room = h.roomId.trimmed(),
                   other = h.otherRoomId.trimmed();
     if (no.isEmpty() || room.isEmpty() || other.isEmpty() || room == other)
-        throw Refusal(kInfo, QStringLiteral("不能从相同单位调拨,请重新选择"));
+        throw db::Refusal(kInfo, QStringLiteral("不能从相同单位调拨,请重新选择"));
     db::Transaction t(db_);
     QStringList marks(rule.kclx.size(), QStringLiteral("?"));
     QVariantList p{src, rule.flag};
@@ -252,7 +252,7 @@ void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourc
                                 .arg(marks.join(QLatin1Char(','))),
                             p);
     if (!s.next())
-        throw Refusal(QString(), rule.msgMissingHead + src + rule.msgMissingTail, QStringLiteral("Edit_ck_billno"));
+        throw db::Refusal(QString(), rule.msgMissingHead + src + rule.msgMissingTail, QStringLiteral("Edit_ck_billno"));
     const QString srcRoom = s.value(0).toString().trimmed(), srcOut = s.value(1).toString().trimmed();
     const auto destinationFits = [&] {
         if (!rule.matchDestination || srcOut == room)
@@ -262,13 +262,13 @@ void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourc
     };
     const bool roomsMatch = rule.returnOf ? (srcRoom == room && srcOut == other) : (srcRoom == other && destinationFits());
     if (!roomsMatch)
-        throw Refusal(QString(), rule.msgRoomHead + src + rule.msgRoomTail);
+        throw db::Refusal(QString(), rule.msgRoomHead + src + rule.msgRoomTail);
     // A stored bill is taken over once.
     if (const QString by = takenBy(src); !by.isEmpty())
-        throw Refusal(QString(), rule.msgMissingHead + src + QStringLiteral("已经由单据") + by +
+        throw db::Refusal(QString(), rule.msgMissingHead + src + QStringLiteral("已经由单据") + by +
                                      QStringLiteral("导入,不能重复导入!"));
     if (db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {no}).toInt() > 0)
-        throw Refusal(kInfo, kDuplicate);
+        throw db::Refusal(kInfo, kDuplicate);
     checkStock(room, h.roomName.trimmed(), QStringLiteral("store_bill_list"), src);
     try {
         db::exec(
@@ -282,7 +282,7 @@ void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourc
              s.value(5).toString(), bills::dayText(h.date)});
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::Unique)
-            throw Refusal(kInfo, kDuplicate);
+            throw db::Refusal(kInfo, kDuplicate);
         throw;
     }
     db::exec(db_,
@@ -300,10 +300,10 @@ void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &re
     optical::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     const QString req = requestNo.trimmed(), no = h.billNo.trimmed();
     if (!requestQualifies(req))
-        throw Refusal(kInfoColon, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));
+        throw db::Refusal(kInfoColon, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));
     db::Transaction t(db_);
     if (const QString by = requestTakenBy(req); !by.isEmpty())
-        throw Refusal(QString(), QStringLiteral("定单:") + req + QStringLiteral("已经由单据") + by +
+        throw db::Refusal(QString(), QStringLiteral("定单:") + req + QStringLiteral("已经由单据") + by +
                                      QStringLiteral("导入,不能重复导入!"));
     // Only this kind's bill of the number is replaced; a number held by another kind is never touched.
     optical::BillHeadStore own(db_, k_.head);
@@ -316,7 +316,7 @@ void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &re
         db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
         db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
     } else if (own.numberTaken(no)) {
-        throw Refusal(kInfo, kDuplicate);
+        throw db::Refusal(kInfo, kDuplicate);
     }
     db::Result r = db::exec(db_, QStringLiteral("SELECT room_id, roomout_id, provide_id, handle_man, note, roomout_bill_id "
                                                 "FROM buhuo_bill WHERE bill_id = ?"),
@@ -324,7 +324,7 @@ void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &re
     r.next();
     const QString room = r.value(0).toString().trimmed(), other = r.value(1).toString().trimmed();
     if (room.isEmpty())
-        throw Refusal(QString(), QStringLiteral("原始定单没有库房编号,导入失败!"));
+        throw db::Refusal(QString(), QStringLiteral("原始定单没有库房编号,导入失败!"));
     // A room-partner kind names the other room as its partner too.
     const QString partner = k_.head.roomPartner ? other : r.value(2).toString().trimmed();
     db::exec(
@@ -347,7 +347,7 @@ void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &re
                                              "NULL ORDER BY l.id"),
                               {no});
     if (bad.next())
-        throw Refusal(QString(), QStringLiteral("产品编号") + bad.value(0).toString() + QStringLiteral("不存在,导入失败!"));
+        throw db::Refusal(QString(), QStringLiteral("产品编号") + bad.value(0).toString() + QStringLiteral("不存在,导入失败!"));
     db::Result roomName = db::exec(db_, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {room});
     checkStock(room, roomName.next() ? roomName.value(0).toString() : room, QStringLiteral("store_bill_list"), no);
     optical::updateSettlement(db_, no);
@@ -555,15 +555,6 @@ bool StoreHeadWindow::addChecks()
     return true;
 }
 
-void StoreHeadWindow::showFailure(const Refusal &r)
-{
-    QWidget *focus = r.focus().isEmpty() ? nullptr : findChild<QWidget *>(r.focus());
-    if (r.caption().isEmpty())
-        plain(r.text(), focus);
-    else
-        info(r.caption(), r.text(), focus);
-}
-
 bool StoreHeadWindow::takeOverChecks()
 {
     const optical::BillHeadKind &k = kind();
@@ -605,8 +596,8 @@ void StoreHeadWindow::BitBtn_importClick()
     const bills::BillHeader h = values();
     try {
         HeadTakeOver(optical::conn(), *sk_).takeOverBill(h, src);
-    } catch (const Refusal &r) {
-        showFailure(r);
+    } catch (const db::Refusal &r) {
+        ui::refuse(this, r);
         if (r.focus() == QLatin1String("Edit_ck_billno"))
             Edit_ck_billno->selectAll();
         return;
@@ -642,8 +633,8 @@ void StoreHeadWindow::Button1Click()
     }
     try {
         take.takeOverRequest(values(), req);
-    } catch (const Refusal &r) {
-        showFailure(r);
+    } catch (const db::Refusal &r) {
+        ui::refuse(this, r);
         return;
     } catch (const db::Error &e) {
         plain(QStringLiteral("导入失败!\n") + e.text());

@@ -125,7 +125,6 @@ protected:
     void reportPrepared(report::Report &r) override;
 
     bool takeOverChecks();
-    void showFailure(const optical::Refusal &r);
 
 private:
     bool childChecks(bool lens);

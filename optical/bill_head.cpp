@@ -178,15 +178,15 @@ std::optional<db::Decimal> quantityOf(const QString &text)
 
 namespace {
 
-Refusal amountRefusal(const BillHeadKind &k)
+db::Refusal amountRefusal(const BillHeadKind &k)
 {
-    return Refusal(kInfo, k.amountLabel + QStringLiteral("必须是大于0的数字,请重新填写"),
+    return db::Refusal(kInfo, k.amountLabel + QStringLiteral("必须是大于0的数字,请重新填写"),
                    QStringLiteral("Edit_cl_amount"));
 }
 
-Refusal priceRefusal(const BillHeadKind &k)
+db::Refusal priceRefusal(const BillHeadKind &k)
 {
-    return Refusal(kInfo, k.priceLabel + QStringLiteral("必须是不小于0的数字,请重新填写"),
+    return db::Refusal(kInfo, k.priceLabel + QStringLiteral("必须是不小于0的数字,请重新填写"),
                    QStringLiteral("Edit_cl_dj"));
 }
 
@@ -301,7 +301,7 @@ void BillHeadStore::requireNotTakenOver(const QString &billNo) const
     if (k_.order)
         return;
     if (const QString by = takenOverBy(db_, billNo); !by.isEmpty())
-        throw Refusal(kInfo, takenOverText(billNo, by));
+        throw db::Refusal(kInfo, takenOverText(billNo, by));
 }
 
 bool BillHeadStore::stored(const QString &billNo) const
@@ -400,7 +400,7 @@ void BillHeadStore::ensureHeader(const bills::BillHeader &h, bool *inserted)
         return;
     // A number held by a bill of another kind is never written into.
     if (s == bills::Outcome::OtherKind)
-        throw Refusal(kInfo, kDuplicate);
+        throw db::Refusal(kInfo, kDuplicate);
     QStringList cols{QStringLiteral("room_id"), QStringLiteral("flag"), QStringLiteral("bill_id"),
                      QStringLiteral("provide_id"), QStringLiteral("handle_man"), QStringLiteral("note"),
                      QStringLiteral("jzflag"), QStringLiteral("jzbfje"), QStringLiteral("wjzbfje"),
@@ -433,7 +433,7 @@ void BillHeadStore::ensureHeader(const bills::BillHeader &h, bool *inserted)
                  p);
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::Unique)
-            throw Refusal(kInfo, kDuplicate);
+            throw db::Refusal(kInfo, kDuplicate);
         throw;
     }
     *inserted = true;
@@ -477,7 +477,7 @@ bool BillHeadStore::addLine(const bills::BillHeader &h, const bills::BillLine &l
     if (k_.stockCheck) {
         const db::Decimal stock = roomStock(room, goods);
         if (l.amount > stock)
-            throw Refusal(QString(),
+            throw db::Refusal(QString(),
                           QStringLiteral("*") + (before ? before->roomName : h.roomName.trimmed()) +
                               QStringLiteral("*库房现有产品库存只剩") +
                               stock.toString() + QStringLiteral(",出库数量过大，操作中止！"),
@@ -489,13 +489,13 @@ bool BillHeadStore::addLine(const bills::BillHeader &h, const bills::BillLine &l
     bool inserted = false;
     ensureHeader(h, &inserted);
     if (!inserted && isBatch(h.billNo))
-        throw Refusal(QString(), QStringLiteral("本单是批量入库单，无法保存"));
+        throw db::Refusal(QString(), QStringLiteral("本单是批量入库单，无法保存"));
     if (db::scalar(db_,
                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND material_id = ?").arg(k_.lineTable()),
                    {h.billNo.trimmed(), goods})
             .toInt()
         > 0)
-        throw Refusal(kInfoColon, QStringLiteral("本单据已经包括该产品！"), QStringLiteral("Edit_cl_name"));
+        throw db::Refusal(kInfoColon, QStringLiteral("本单据已经包括该产品！"), QStringLiteral("Edit_cl_name"));
     const db::Decimal money = l.money();
     db::exec(db_,
              QStringLiteral("INSERT INTO %1 (bill_id, material_id, amount, unit_price, unit, note, fact_money, "
@@ -513,9 +513,9 @@ void BillHeadStore::deleteLine(const QString &billNo, const QString &materialId)
 {
     db::Transaction t(db_);
     if (isBatch(billNo))
-        throw Refusal(QString(), QStringLiteral("本单是批量订购单，请到批量订购单页面删除记录!"));
+        throw db::Refusal(QString(), QStringLiteral("本单是批量订购单，请到批量订购单页面删除记录!"));
     if (!stored(billNo))
-        throw Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
+        throw db::Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
     requireNotTakenOver(billNo);
     const int n = db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(k_.lineTable()),
                            {billNo.trimmed(), materialId})
@@ -532,7 +532,7 @@ QStringList BillHeadStore::deleteBill(const QString &billNo)
     const QString no = billNo.trimmed();
     db::Transaction t(db_);
     if (!stored(no))
-        throw Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
+        throw db::Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
     requireNotTakenOver(no);
     const QStringList goods = lineGoods(no);
     if (k_.order) {
@@ -592,7 +592,7 @@ void BillHeadStore::saveState(const bills::BillHeader &h)
 {
     db::Transaction t(db_);
     if (!stored(h.billNo))
-        throw Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
+        throw db::Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
     db::RowStamp unread;
     bills::changeHeader(db_, k_.headerTable(), k_.lineTable(), k_.identity(), h.billNo,
                         QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, jzflag = ?, note = ?, "

@@ -107,17 +107,6 @@ const BillHeadKind &productReturn();   // TForm_outstore "产品退货出库"
 const BillHeadKind &exchangeBill();    // TForm_thh "调换货物单"
 const BillHeadKind &damageBill();      // TForm_sunhuai "产品损坏记录"
 
-// A refusal of the store: nothing was written (or it was rolled back). caption empty: a plain message box.
-class Refusal : public std::runtime_error {
-public:
-    Refusal(const QString &caption, const QString &text, const QString &focus = QString())
-        : std::runtime_error(text.toStdString()), caption_(caption), text_(text), focus_(focus) {}
-    QString caption() const { return caption_; }
-    QString text() const { return text_; }
-    QString focus() const { return focus_; } // the box to correct
-private:
-    QString caption_, text_, focus_;
-};
 
 // Money of a bill computed from its lines and payments.
 struct BillMoney {
@@ -155,7 +144,7 @@ public:
     BillMoney money(const QString &billNo) const;
 
     // 增加明细: header when missing, the line, totals and settlement, recount. Returns true when it inserted the header.
-    // Throws Refusal (nothing stays written) or db::Error (rolled back).
+    // Throws db::Refusal (nothing stays written) or db::Error (rolled back).
     bool addLine(const bills::BillHeader &h, const bills::BillLine &l);
     // 删除明细: the goods' line of this bill, totals and settlement, recount.
     void deleteLine(const QString &billNo, const QString &materialId);
@@ -170,7 +159,7 @@ public:
     // that is not stored.
     void saveState(const bills::BillHeader &h);
 
-    // Refuses (Refusal) a change to a stored bill of this kind that another bill took over.
+    // Refuses (db::Refusal) a change to a stored bill of this kind that another bill took over.
     void requireNotTakenOver(const QString &billNo) const;
 
     // Stock on hand of a goods in a room: every stock row (all batches).
@@ -198,7 +187,7 @@ QString billTitle(const QString &caption);
 
 // Quantity and price texts of a line entry: nullopt when the text is no number.
 std::optional<db::Decimal> quantityOf(const QString &text);
-// The line of a single-line entry from its typed quantity and price: Refusal (naming the box) when either is no
+// The line of a single-line entry from its typed quantity and price: db::Refusal (naming the box) when either is no
 // number, the quantity is not above 0 or the price is below 0.
 bills::BillLine typedLine(const BillHeadKind &kind, const QString &materialId, const QString &unit, const QString &note,
                           const QString &amount, const QString &price);

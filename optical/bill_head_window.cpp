@@ -530,15 +530,6 @@ bool BillHeadWindow::headerChecks(bool partner)
     return true;
 }
 
-void BillHeadWindow::showRefusal(const Refusal &r)
-{
-    QWidget *focus = r.focus().isEmpty() ? nullptr : findChild<QWidget *>(r.focus());
-    if (r.caption().isEmpty())
-        plain(r.text(), focus);
-    else
-        info(r.caption(), r.text(), focus);
-}
-
 // ---- Lines ---------------------------------------------------------------------------------------------------------
 
 void BillHeadWindow::reopenLines()
@@ -590,8 +581,8 @@ void BillHeadWindow::BitBtn_AddClick()
                                                 trimmed(Edit_cl_amount), trimmed(Edit_cl_dj)));
         if (inserted)
             Edit_billno->setEnabled(false);
-    } catch (const Refusal &r) {
-        showRefusal(r);
+    } catch (const db::Refusal &r) {
+        ui::refuse(this, r);
         return;
     } catch (const db::Error &e) {
         plain(e.text());
@@ -622,8 +613,8 @@ void BillHeadWindow::BitBtn_DelClick()
     const QString goods = ADOQ4->value(QStringLiteral("material_id")).toString();
     try {
         store().deleteLine(billNo, goods);
-    } catch (const Refusal &r) {
-        showRefusal(r);
+    } catch (const db::Refusal &r) {
+        ui::refuse(this, r);
         return;
     } catch (const db::Error &e) {
         plain(QStringLiteral("删除失败!\n") + e.text());
@@ -685,8 +676,8 @@ void BillHeadWindow::BitBtn9Click()
         return;
     try {
         store().deleteBill(h->billNo);
-    } catch (const Refusal &r) {
-        showRefusal(r);
+    } catch (const db::Refusal &r) {
+        ui::refuse(this, r);
         return;
     } catch (const db::Error &e) {
         plain(QStringLiteral("删除失败!\n") + e.text());
@@ -706,8 +697,8 @@ void BillHeadWindow::BitBtn2Click()
         return;
     try {
         store().saveHeader(values());
-    } catch (const Refusal &r) {
-        showRefusal(r);
+    } catch (const db::Refusal &r) {
+        ui::refuse(this, r);
         return;
     } catch (const db::Error &e) {
         info(kInfo2, kind_->msgSaveFailed + QLatin1Char('\n') + e.text());
@@ -729,8 +720,8 @@ void BillHeadWindow::Button5Click()
     }
     try {
         store().saveState(values());
-    } catch (const Refusal &r) {
-        showRefusal(r);
+    } catch (const db::Refusal &r) {
+        ui::refuse(this, r);
         return;
     } catch (const db::Error &e) {
         plain(QStringLiteral("事物提交失败!\n") + e.text());

@@ -133,7 +133,6 @@ private:
     void number();
     void reopenLines();
     void linesOpened(); // the money box from the lines and payments
-    void showRefusal(const Refusal &r);
     void fillFrom(const bills::BillHeader &h);
     bool batchChecks();
     void expandAndOpen(bool lens);

@@ -50,6 +50,19 @@ private:
     QString nativeCode_;
 };
 
+// A change the store would not make: nothing was written (or it was rolled back). It carries what the window shows
+// the user — the box's caption (empty: a plain message box), the text, and the object name of the box to correct
+// (empty: none) — and is an Error with no code, so a caller that handles every database failure handles it too.
+class Refusal : public Error {
+public:
+    Refusal(const QString &caption, const QString &text, const QString &focus = QString())
+        : Error(text), caption_(caption), focus_(focus) {}
+    QString caption() const { return caption_; }
+    QString focus() const { return focus_; }
+private:
+    QString caption_, focus_;
+};
+
 // Refuses a text longer than its column holds before the database is asked: an Error "<caption>最多<n>个字符,现有<m>
 // 个,请重新填写！". Characters are counted as the databases count them (code points); a limit of 0 holds any text.
 void checkTextLength(const QString &caption, int limit, const QString &value);

@@ -4,6 +4,7 @@
 #include "platform/report/report_p.h"
 #include "platform/ui/ui.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrintDialog>

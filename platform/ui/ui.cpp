@@ -1,6 +1,9 @@
 #include "platform/ui/ui.h"
+#include "platform/db/db.h"
+#include "platform/sys/logging.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -78,6 +81,18 @@ void plain(const QString &text)
     if (currentScript)
         return currentScript->record("plain", programTitle(), text);
     box(QMessageBox::NoIcon, programTitle(), text);
+}
+
+void refuse(QWidget *window, const db::Refusal &r)
+{
+    qCInfo(lcUi).noquote() << "refused:" << (window ? window->objectName() : QString()) << r.text();
+    if (r.caption().isEmpty())
+        plain(r.text());
+    else
+        info(r.caption(), r.text());
+    if (window && !r.focus().isEmpty())
+        if (auto *box = window->findChild<QWidget *>(r.focus()))
+            box->setFocus();
 }
 
 std::unique_ptr<QMessageBox> questionBox(const QString &caption, const QString &text, Icon icon)

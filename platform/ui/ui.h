@@ -13,6 +13,10 @@
 class QLineEdit;
 class QMessageBox;
 
+namespace db {
+class Refusal;
+}
+
 namespace ui {
 
 // Information box with a caption (information icon, one OK button).
@@ -21,6 +25,9 @@ void info(const QString &caption, const QString &text);
 void plain(const QString &text);
 // The icon of a question box.
 enum class Icon { None, Information };
+// A store's refusal shown from `window`: an information box with its caption (a plain box when it has none), then
+// the focus on the child it names. Logged at info: a refusal is the user's correction, not a failure.
+void refuse(QWidget *window, const db::Refusal &r);
 // Yes/No question; true only for Yes. No is the default button, so Enter or Esc never confirms.
 bool ask(const QString &caption, const QString &text, Icon icon = Icon::None);
 // The box ask() shows (not shown yet).

@@ -48,6 +48,7 @@
 //
 // Texts in the .ui are marked "notr": captions are the system's own, never run through a translator.
 #pragma once
+#include "platform/db/db.h"
 #include "platform/ui/ui.h"
 
 #include <QPointer>
@@ -122,6 +123,8 @@ protected:
         if (focus)
             focus->setFocus();
     }
+    // A store's refusal: its box, then the focus on the box it names; the log keeps it at info.
+    void refuse(const db::Refusal &r) { ui::refuse(this, r); }
     void warn(const QString &caption, const QString &text) { ui::warn(caption, text); }
     bool ask(const QString &caption, const QString &text) { return ui::ask(caption, text); }
 

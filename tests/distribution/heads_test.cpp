@@ -362,7 +362,7 @@ TEST_F(HeadsTest, AnIssueTakenOverKeepsItsLinesAndRooms)
     try {
         w->store().saveHeader(moved);
         ADD_FAILURE() << "a room change of a bill taken over was stored";
-    } catch (const optical::Refusal &r) {
+    } catch (const db::Refusal &r) {
         EXPECT_EQ(r.text(), refused);
     }
     EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {issueNo}), 1);

@@ -311,11 +311,11 @@ TEST_F(BillHeadTest, SettlementAndEmptyGridRefusals)
     try {
         s.addLine(h, typedLine(s.kind(), L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("1")));
         ADD_FAILURE() << "a line went into a bill of another kind";
-    } catch (const Refusal &r) {
+    } catch (const db::Refusal &r) {
         EXPECT_EQ(r.text(), QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!"));
     }
     // 保存单据 does not write into it either.
-    EXPECT_THROW(s.saveHeader(h), Refusal);
+    EXPECT_THROW(s.saveHeader(h), db::Refusal);
     EXPECT_EQ(value("SELECT kclx || handle_man FROM store_bill WHERE bill_id = ?", {taken}), QStringLiteral("CR张三"));
     EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {taken}), 1);
     expectClean();
