@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QSqlRecord>
+#include <QTableView>
 #include <memory>
 #include <functional>
 #include <QStandardPaths>
