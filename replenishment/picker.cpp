@@ -54,7 +54,9 @@ void PickerStore::search(const QString &roomId, const QString &supplierId, const
                          const QString &varietyItem, const QString &text)
 {
     const QString classId = codeOf(classItem);
-    if (bool ok = false; !classId.isEmpty() && (classId.toInt(&ok), !ok))
+    bool numeric = false;
+    classId.toInt(&numeric);
+    if (!classId.isEmpty() && !numeric)
         throw db::Error(QStringLiteral("产品大类\"%1\"不是数字编码,请从列表中选择!").arg(classItem.trimmed()));
     // One row per goods: the stock of every stock row (batch) of the room summed.
     masterdata::GoodsSearch search{.text = text,
