@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+#include <QKeyEvent>
 #include <memory>
 
 namespace cheque {

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QTableView>
+#include <QMenu>
 
 using grid::Column;
 using grid::FieldKind;

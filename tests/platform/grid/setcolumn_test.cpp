@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
+#include <QMenu>
+#include <QTableView>
 
 using grid::TFrmSetColumn;
 

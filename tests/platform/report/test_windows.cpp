@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QPlainTextEdit>
 
 using namespace report;
 using namespace reporttest;
