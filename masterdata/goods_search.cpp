@@ -10,6 +10,7 @@ namespace {
 using db::dialect::escapeLike;
 using db::dialect::likeCI;
 
+// Each goods's stock summed over its stock rows (batches): of the one room bound, or of every room.
 QString roomStock(bool inRoom)
 {
     return QStringLiteral("(SELECT material_id, SUM(current_num) AS current_num FROM material_list_room%1 "
