@@ -1,5 +1,5 @@
 #include "masterdata/goods_store.h"
-#include "masterdata/goods_search.h"
+#include "database/records/goods_search.h"
 #include "masterdata/codes.h"
 #include "platform/db/db.h"
 
@@ -178,14 +178,14 @@ QList<TreeItem> categoryGoods(const QSqlDatabase &db, const QString &classId)
 
 Select browse(const QString &name, const QString &barcode, const QString &classId)
 {
-    GoodsSearch search;
+    records::GoodsSearch search;
     if (!name.trimmed().isEmpty())
-        search = {.text = name, .match = GoodsSearch::Match::Name};
+        search = {.text = name, .match = records::GoodsSearch::Match::Name};
     else if (!barcode.trimmed().isEmpty())
         search.barcode = barcode;
     else
         search.classId = classId;
-    return goodsSelect(search);
+    return records::goodsSelect(search);
 }
 
 } // namespace masterdata::GoodsStore

@@ -1,5 +1,5 @@
 #include "masterdata/label_store.h"
-#include "masterdata/goods_search.h"
+#include "database/records/goods_search.h"
 #include "platform/db/db.h"
 
 #include <QSqlRecord>
@@ -28,8 +28,8 @@ void clear(const QSqlDatabase &local) { db::exec(local, QStringLiteral("DELETE F
 
 Select search(const QString &classId, const QString &text, bool withBarcode)
 {
-    return goodsSelect({.text = text,
-                        .match = withBarcode ? GoodsSearch::Match::NameCodeOrBarcode : GoodsSearch::Match::NameOrCode,
+    return records::goodsSelect({.text = text,
+                        .match = withBarcode ? records::GoodsSearch::Match::NameCodeOrBarcode : records::GoodsSearch::Match::NameOrCode,
                         .classId = classId});
 }
 

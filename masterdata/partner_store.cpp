@@ -1,5 +1,5 @@
 #include "masterdata/partner_store.h"
-#include "masterdata/goods_search.h"
+#include "database/records/goods_search.h"
 #include "platform/db/db.h"
 #include "platform/sys/sys.h"
 #include "shell/common/routines.h"
@@ -169,7 +169,7 @@ Select suppliedGoods(const QString &supplier, const QString &factoryId)
 
 Select goodsLookup(const QString &text)
 {
-    return goodsSelect({.text = text,
+    return records::goodsSelect({.text = text,
                         .columns = {QStringLiteral("a.material_id"), QStringLiteral("a.material_name"),
                                     QStringLiteral("a.material_no"), QStringLiteral("a.material_unit"),
                                     QStringLiteral("a.jj")}});

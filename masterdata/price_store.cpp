@@ -1,5 +1,5 @@
 #include "masterdata/price_store.h"
-#include "masterdata/goods_search.h"
+#include "database/records/goods_search.h"
 
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
@@ -21,18 +21,18 @@ void clearWork(const QSqlDatabase &db, const WorkKey &k)
 
 QString fillSelection(const QSqlDatabase &db, const WorkKey &k, const GoodsFilter &f)
 {
-    GoodsSearch search{.text = f.name,
+    records::GoodsSearch search{.text = f.name,
                        .classId = f.classId,
                        .supplierId = f.supplierId,
                        .varietyId = f.varietyId,
-                       .stock = GoodsSearch::Stock::Batches,
+                       .stock = records::GoodsSearch::Stock::Batches,
                        .roomId = f.roomId,
                        .order = QString()};
     search.columns = QStringList{QStringLiteral("?"), QStringLiteral("?")}
         + QStringLiteral("a.material_id a.material_name a.material_no a.class_id a.class_name a.material_unit a.sh "
                          "a.pp a.pz a.gg a.ys a.p_qjds a.p_zjds s.current_num a.jj a.xjjg a.phjg a.jylsj a.bz 0")
               .split(QLatin1Char(' '));
-    const Select select = goodsSelect(search);
+    const records::Select select = records::goodsSelect(search);
     const QString sql =
         QStringLiteral("INSERT INTO material_query (room_id, userid, material_id, material_name, material_no, class_id, "
                        "class_name, material_unit, sehao, pp, pz, gg, ys, p_qjds, p_zjds, current_num, jj, xjjg, "

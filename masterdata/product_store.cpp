@@ -1,5 +1,5 @@
 #include "masterdata/product_store.h"
-#include "masterdata/goods_search.h"
+#include "database/records/goods_search.h"
 #include "database/schema/schema.h"
 
 #include "platform/db/db.h"
@@ -238,9 +238,9 @@ void openProductPicker(grid::Dataset *ds, const QSqlDatabase &db, const QString 
 
 void openGoodsPicker(grid::Dataset *ds, const QSqlDatabase &db, const QString &text)
 {
-    openGoodsSearch(ds, db,
+    records::openGoodsSearch(ds, db,
                     {.text = text,
-                     .match = GoodsSearch::Match::Name,
+                     .match = records::GoodsSearch::Match::Name,
                      .columns = {QStringLiteral("a.material_id"), QStringLiteral("a.material_name")}});
 }
 

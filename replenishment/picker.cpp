@@ -1,5 +1,5 @@
 #include "replenishment/picker.h"
-#include "masterdata/goods_search.h"
+#include "database/records/goods_search.h"
 #include "optical/bill_head.h"
 #include "optical/posting.h"
 #include "optical/window_parts.h"
@@ -59,11 +59,11 @@ void PickerStore::search(const QString &roomId, const QString &supplierId, const
     if (!classId.isEmpty() && !numeric)
         throw db::Error(QStringLiteral("产品大类\"%1\"不是数字编码,请从列表中选择!").arg(classItem.trimmed()));
     // One row per goods: the stock of every stock row (batch) of the room summed.
-    masterdata::GoodsSearch search{.text = text,
+    records::GoodsSearch search{.text = text,
                                    .classId = classId,
                                    .supplierId = supplierId,
                                    .varietyId = codeOf(varietyItem),
-                                   .stock = masterdata::GoodsSearch::Stock::Held,
+                                   .stock = records::GoodsSearch::Stock::Held,
                                    .roomId = roomId,
                                    .order = QString()};
     search.columns = QStringList{QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?")}
@@ -72,7 +72,7 @@ void PickerStore::search(const QString &roomId, const QString &supplierId, const
         + QStringLiteral("a.material_unit a.sh a.pp a.pz a.gg a.ys a.p_qjds a.p_zjds s.current_num a.jj a.xjjg a.phjg "
                          "a.jylsj a.bz 0")
               .split(QLatin1Char(' '));
-    const masterdata::Select select = masterdata::goodsSelect(search);
+    const records::Select select = records::goodsSelect(search);
     db::Transaction t(db_);
     QVariantList p;
     const QString w = where(p);

@@ -1,5 +1,5 @@
 #include "reports/query_store.h"
-#include "masterdata/goods_search.h"
+#include "database/records/goods_search.h"
 
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
@@ -110,7 +110,7 @@ QString billMovementType(const QSqlDatabase &db, const QString &billNo)
 
 void findGoods(grid::Dataset *rows, const QSqlDatabase &db, const QString &text)
 {
-    masterdata::openGoodsSearch(rows, db,
+    records::openGoodsSearch(rows, db,
                                 {.text = text,
                                  .columns = {QStringLiteral("a.material_id"), QStringLiteral("a.material_name"),
                                              QStringLiteral("a.material_no"), QStringLiteral("a.material_unit"),

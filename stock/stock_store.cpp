@@ -1,5 +1,5 @@
 #include "stock/stock_store.h"
-#include "masterdata/goods_search.h"
+#include "database/records/goods_search.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
 #include "platform/grid/dataset.h"
@@ -83,7 +83,7 @@ QStringList StockStore::roomEntries() const
 
 void StockStore::goods(grid::Dataset *into, const QString &text) const
 {
-    masterdata::openGoodsSearch(into, db_,
+    records::openGoodsSearch(into, db_,
                                 {.text = text,
                                  .columns = {QStringLiteral("a.material_id"), QStringLiteral("a.material_name"),
                                              QStringLiteral("a.material_no")}});

@@ -1,5 +1,5 @@
 #include "till/sale_store.h"
-#include "masterdata/goods_search.h"
+#include "database/records/goods_search.h"
 #include "database/procedures/bill_moments.h"
 #include "platform/db/procs.h"
 #include "platform/grid/dataset.h"
@@ -46,11 +46,11 @@ void runLine(const QSqlDatabase &c, const Poster &p, const QString &billNo, cons
 
 void SaleStore::searchGoods(grid::Dataset *into, const QString &roomId, const QString &t) const
 {
-    masterdata::openGoodsSearch(
+    records::openGoodsSearch(
         into, db_,
         {.text = t,
-         .match = masterdata::GoodsSearch::Match::NameCodeOrBarcode,
-         .stock = masterdata::GoodsSearch::Stock::Positive,
+         .match = records::GoodsSearch::Match::NameCodeOrBarcode,
+         .stock = records::GoodsSearch::Stock::Positive,
          .roomId = roomId,
          .columns = QStringLiteral("a.material_id a.material_name a.material_no a.material_unit a.jj a.bzpfj a.sj "
                                    "a.tmcode a.cbhsfs s.current_num")

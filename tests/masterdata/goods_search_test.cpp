@@ -1,13 +1,13 @@
 // The goods search every picker and goods list runs: typed text taken literally, the whole barcode, the category
 // and optical code parts, a room's stock summed, above zero or per batch, and the caller's columns and order.
-#include "masterdata/goods_search.h"
+#include "database/records/goods_search.h"
 #include "tests/masterdata/masterdata_fixture.h"
 
 #include <QSqlRecord>
 
-using namespace masterdata;
-using Match = GoodsSearch::Match;
-using Stock = GoodsSearch::Stock;
+using records::Select;
+using Match = records::GoodsSearch::Match;
+using Stock = records::GoodsSearch::Stock;
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST_F(GoodsSearchTest, FindsByTextBarcodeCategoryAndCodeParts)
     const QStringList code{QStringLiteral("a.material_id")};
     const struct {
         const char *what;
-        GoodsSearch search;
+        records::GoodsSearch search;
         QStringList expected;
     } cases[] = {
         {"typed % is a character", {.text = "折%特", .columns = code}, {"00000001"}},
@@ -89,7 +89,7 @@ TEST_F(GoodsSearchTest, FindsByTextBarcodeCategoryAndCodeParts)
         {"blank matches any", {.text = "  ", .classId = "02", .columns = code}, {"00000003", "00000004"}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(rowsOf(db(), goodsSelect(c.search)), c.expected) << c.what;
+        EXPECT_EQ(rowsOf(db(), records::goodsSelect(c.search)), c.expected) << c.what;
 }
 
 TEST_F(GoodsSearchTest, JoinsTheRoomsStockAsAskedFor)
@@ -98,7 +98,7 @@ TEST_F(GoodsSearchTest, JoinsTheRoomsStockAsAskedFor)
     const QStringList batch{QStringLiteral("a.material_id"), QStringLiteral("s.pcbh"), QStringLiteral("s.current_num")};
     const struct {
         const char *what;
-        GoodsSearch search;
+        records::GoodsSearch search;
         QStringList expected;
     } cases[] = {
         {"every room summed, blank where none",
@@ -126,17 +126,17 @@ TEST_F(GoodsSearchTest, JoinsTheRoomsStockAsAskedFor)
          {"00000003||4"}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(rowsOf(db(), goodsSelect(c.search)), c.expected) << c.what;
+        EXPECT_EQ(rowsOf(db(), records::goodsSelect(c.search)), c.expected) << c.what;
 
     put("material_list", {{"material_id", "00000009"}, {"material_name", "无库存"}});
-    EXPECT_EQ(rowsOf(db(), goodsSelect({.text = "无库存", .stock = Stock::AllRooms, .columns = stock})),
+    EXPECT_EQ(rowsOf(db(), records::goodsSelect({.text = "无库存", .stock = Stock::AllRooms, .columns = stock})),
               QStringList{"00000009|"});
 }
 
 TEST_F(GoodsSearchTest, CallersValuesInTheColumnsComeFirst)
 {
     // A work table filled from the search binds its own key before the search's values.
-    const Select s = goodsSelect({.text = "特价",
+    const Select s = records::goodsSelect({.text = "特价",
                                   .stock = Stock::Held,
                                   .roomId = "K01",
                                   .columns = {"?", "a.material_id", "s.current_num"},

@@ -1,9 +1,8 @@
-#include "masterdata/goods_search.h"
+#include "database/records/goods_search.h"
 
 #include "platform/db/db.h"
-#include "platform/grid/dataset.h"
 
-namespace masterdata {
+namespace records {
 
 namespace {
 
@@ -88,10 +87,4 @@ Select goodsSelect(const GoodsSearch &f)
     return {sql, params};
 }
 
-void openGoodsSearch(grid::Dataset *into, const QSqlDatabase &db, const GoodsSearch &search)
-{
-    const Select s = goodsSelect(search);
-    into->open(db, s.sql, s.params);
-}
-
-} // namespace masterdata
+} // namespace records

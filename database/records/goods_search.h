@@ -1,17 +1,19 @@
 // The one goods search of every picker and goods list: typed text, barcode, category and optical code parts, a
 // room's stock, the columns and the order a list wants, built as one statement with bound values.
 #pragma once
-#include "masterdata/goods_store.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
-namespace grid {
-class Dataset;
-}
+namespace records {
 
-namespace masterdata {
+// A statement and its values in order.
+struct Select {
+    QString sql;
+    QVariantList params;
+};
 
 struct GoodsSearch {
     // Where the typed text is looked for: contained in the name (and the code), or the whole barcode.
@@ -42,7 +44,12 @@ struct GoodsSearch {
 
 // The statement and its values.
 Select goodsSelect(const GoodsSearch &search);
-// Opens the dataset on the search.
-void openGoodsSearch(grid::Dataset *into, const QSqlDatabase &db, const GoodsSearch &search);
+// Opens a list (a grid::Dataset) on the search.
+template <typename Dataset>
+void openGoodsSearch(Dataset *into, const QSqlDatabase &db, const GoodsSearch &search)
+{
+    const Select s = goodsSelect(search);
+    into->open(db, s.sql, s.params);
+}
 
-} // namespace masterdata
+} // namespace records
