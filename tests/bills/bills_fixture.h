@@ -13,6 +13,7 @@
 #include "tests/support/support.h"
 
 #include <QSqlRecord>
+#include <QTableView>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <functional>
+#include <QAbstractItemView>
+#include <QTableView>
 
 using namespace reporttest;
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <functional>
 #include <QStandardPaths>
+#include <QTableView>
 
 using namespace reporttest;
 

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolBar>
 
 using namespace shelltest;
 

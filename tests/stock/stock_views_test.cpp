@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTabWidget>
+#include <QStandardPaths>
 
 using namespace stockwin;
 

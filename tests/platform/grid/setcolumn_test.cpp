@@ -5,8 +5,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTableView>
 
 using grid::TFrmSetColumn;
 

@@ -3,6 +3,8 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QMessageBox>
+#include <QVBoxLayout>
 
 TEST(Script, RecordsMessagesAndAnswersQuestions)
 {
