@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <functional>
+#include <QAbstractItemView>
+#include <QTableView>
 
 using namespace reporttest;
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <functional>
 #include <QStandardPaths>
+#include <QTableView>
 
 using namespace reporttest;
 

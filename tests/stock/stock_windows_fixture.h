@@ -4,6 +4,7 @@
 #include "stock/stock_bills.h"
 #include "stock/stock_views.h"
 #include "tests/bills/bills_fixture.h"
+#include <QTableView>
 
 namespace stockwin {
 

@@ -5,9 +5,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
-#include <QMenu>
 #include <QTableView>
 
 using grid::TFrmSetColumn;
