@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
-#include <QKeyEvent>
 #include <memory>
 
 namespace cheque {

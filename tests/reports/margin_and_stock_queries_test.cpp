@@ -10,7 +10,6 @@
 #include <QTableView>
 #include <functional>
 #include <QAbstractItemView>
-#include <QTableView>
 
 using namespace reporttest;
 

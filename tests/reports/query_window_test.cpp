@@ -10,7 +10,6 @@
 #include <memory>
 #include <functional>
 #include <QStandardPaths>
-#include <QTableView>
 
 using namespace reporttest;
 

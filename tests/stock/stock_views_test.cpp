@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTabWidget>
-#include <QStandardPaths>
 
 using namespace stockwin;
 

@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
-#include <QMenu>
 
 using grid::Column;
 using grid::FieldKind;

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
-#include <QPlainTextEdit>
 
 using namespace report;
 using namespace reporttest;
