@@ -1,4 +1,5 @@
 #include "masterdata/goods_store.h"
+#include "database/records/goods_search.h"
 #include "masterdata/codes.h"
 #include "platform/db/db.h"
 
@@ -177,20 +178,14 @@ QList<TreeItem> categoryGoods(const QSqlDatabase &db, const QString &classId)
 
 Select browse(const QString &name, const QString &barcode, const QString &classId)
 {
-    QString sql = QStringLiteral("SELECT * FROM material_list WHERE 1 = 1");
-    QVariantList params;
-    if (!name.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND ") + db::dialect::likeCI(QStringLiteral("material_name"), QStringLiteral("?"));
-        params << db::dialect::containsPattern(name.trimmed());
-    } else if (!barcode.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND tmcode = ?");
-        params << barcode.trimmed();
-    } else if (!classId.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND class_id = ?");
-        params << classId.trimmed();
-    }
-    sql += QStringLiteral(" ORDER BY material_id");
-    return {sql, params};
+    records::GoodsSearch search;
+    if (!name.trimmed().isEmpty())
+        search = {.text = name, .match = records::GoodsSearch::Match::Name};
+    else if (!barcode.trimmed().isEmpty())
+        search.barcode = barcode;
+    else
+        search.classId = classId;
+    return records::goodsSelect(search);
 }
 
 } // namespace masterdata::GoodsStore

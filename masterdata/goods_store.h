@@ -1,5 +1,6 @@
 // The goods catalogue's SQL: numbering, loading, saving and deleting goods, the category tree and the browse list.
 #pragma once
+#include "database/records/goods_search.h"
 #include "masterdata/record_save.h"
 #include "platform/db/decimal.h"
 
@@ -12,10 +13,7 @@
 namespace masterdata {
 
 // A statement and its parameters, for a dataset to open.
-struct Select {
-    QString sql;
-    QVariantList params;
-};
+using records::Select;
 
 // One goods as the catalogue edits it. avgPrice and currentNum are read only: the stock routine keeps them.
 struct Goods {

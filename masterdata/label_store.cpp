@@ -1,4 +1,5 @@
 #include "masterdata/label_store.h"
+#include "database/records/goods_search.h"
 #include "platform/db/db.h"
 
 #include <QSqlRecord>
@@ -27,27 +28,9 @@ void clear(const QSqlDatabase &local) { db::exec(local, QStringLiteral("DELETE F
 
 Select search(const QString &classId, const QString &text, bool withBarcode)
 {
-    QString sql = QStringLiteral("SELECT * FROM material_list WHERE 1 = 1");
-    QVariantList params;
-    if (!classId.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND class_id = ?");
-        params << classId.trimmed();
-    }
-    const QString t = text.trimmed();
-    if (!t.isEmpty()) {
-        const QString pattern = db::dialect::containsPattern(t);
-        sql += QStringLiteral(" AND (%1 OR %2")
-                   .arg(db::dialect::likeCI(QStringLiteral("material_id"), QStringLiteral("?")),
-                        db::dialect::likeCI(QStringLiteral("material_name"), QStringLiteral("?")));
-        params << pattern << pattern;
-        if (withBarcode) {
-            sql += QStringLiteral(" OR tmcode = ?");
-            params << t;
-        }
-        sql += QLatin1Char(')');
-    }
-    sql += QStringLiteral(" ORDER BY material_id");
-    return {sql, params};
+    return records::goodsSelect({.text = text,
+                        .match = withBarcode ? records::GoodsSearch::Match::NameCodeOrBarcode : records::GoodsSearch::Match::NameOrCode,
+                        .classId = classId});
 }
 
 std::optional<db::Decimal> parseAmount(const QString &text, bool positiveOnly)

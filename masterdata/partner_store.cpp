@@ -1,4 +1,5 @@
 #include "masterdata/partner_store.h"
+#include "database/records/goods_search.h"
 #include "platform/db/db.h"
 #include "platform/sys/sys.h"
 #include "shell/common/routines.h"
@@ -168,12 +169,10 @@ Select suppliedGoods(const QString &supplier, const QString &factoryId)
 
 Select goodsLookup(const QString &text)
 {
-    const QString t = db::dialect::containsPattern(text.trimmed());
-    return {QStringLiteral("SELECT material_id, material_name, material_no, material_unit, jj FROM material_list "
-                           "WHERE %1 OR %2 ORDER BY material_id")
-                .arg(db::dialect::likeCI(QStringLiteral("material_name"), QStringLiteral("?")),
-                     db::dialect::likeCI(QStringLiteral("material_id"), QStringLiteral("?"))),
-            {t, t}};
+    return records::goodsSelect({.text = text,
+                        .columns = {QStringLiteral("a.material_id"), QStringLiteral("a.material_name"),
+                                    QStringLiteral("a.material_no"), QStringLiteral("a.material_unit"),
+                                    QStringLiteral("a.jj")}});
 }
 
 bool addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods, const QString &factoryId,

@@ -1,12 +1,11 @@
 #include "masterdata/price_store.h"
+#include "database/records/goods_search.h"
 
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
 #include "platform/grid/dataset.h"
 
 namespace masterdata::prices {
-
-using db::dialect::escapeLike;
 
 void clearSelection(const QSqlDatabase &db, const WorkKey &k)
 {
@@ -22,36 +21,24 @@ void clearWork(const QSqlDatabase &db, const WorkKey &k)
 
 QString fillSelection(const QSqlDatabase &db, const WorkKey &k, const GoodsFilter &f)
 {
-    QString where = QStringLiteral("b.room_id = ?");
-    QVariantList params{k.factoryId, k.userId, f.roomId};
-    const QString esc = QStringLiteral(" ESCAPE '\\'");
-    if (!f.supplierId.isEmpty()) {
-        where += QStringLiteral(" AND a.material_id LIKE ?") + esc;
-        params << QStringLiteral("%\\_") + escapeLike(f.supplierId) + QStringLiteral("\\_%");
-    }
-    if (!f.classId.isEmpty()) {
-        where += QStringLiteral(" AND a.class_id = ?");
-        params << f.classId;
-    }
-    if (!f.varietyId.isEmpty()) {
-        where += QStringLiteral(" AND a.material_id LIKE ?") + esc;
-        params << QStringLiteral("%\\_") + escapeLike(f.varietyId) + QStringLiteral("%");
-    }
-    if (!f.name.isEmpty()) {
-        where += QStringLiteral(" AND (a.material_id LIKE ?%1 OR a.material_name LIKE ?%1)").arg(esc);
-        const QString p = db::dialect::containsPattern(f.name);
-        params << p << p;
-    }
+    records::GoodsSearch search{.text = f.name,
+                       .classId = f.classId,
+                       .supplierId = f.supplierId,
+                       .varietyId = f.varietyId,
+                       .stock = records::GoodsSearch::Stock::Batches,
+                       .roomId = f.roomId,
+                       .order = QString()};
+    search.columns = QStringList{QStringLiteral("?"), QStringLiteral("?")}
+        + QStringLiteral("a.material_id a.material_name a.material_no a.class_id a.class_name a.material_unit a.sh "
+                         "a.pp a.pz a.gg a.ys a.p_qjds a.p_zjds s.current_num a.jj a.xjjg a.phjg a.jylsj a.bz 0")
+              .split(QLatin1Char(' '));
+    const records::Select select = records::goodsSelect(search);
     const QString sql =
         QStringLiteral("INSERT INTO material_query (room_id, userid, material_id, material_name, material_no, class_id, "
                        "class_name, material_unit, sehao, pp, pz, gg, ys, p_qjds, p_zjds, current_num, jj, xjjg, "
-                       "phjg, jylsj, note, selflag) "
-                       "SELECT ?, ?, a.material_id, a.material_name, a.material_no, a.class_id, a.class_name, "
-                       "a.material_unit, a.sh, a.pp, a.pz, a.gg, a.ys, a.p_qjds, a.p_zjds, b.current_num, a.jj, "
-                       "a.xjjg, a.phjg, a.jylsj, a.bz, 0 FROM material_list a "
-                       "JOIN material_list_room b ON a.material_id = b.material_id WHERE ")
-        + where;
-    db::exec(db, sql, params);
+                       "phjg, jylsj, note, selflag) ")
+        + select.sql;
+    db::exec(db, sql, QVariantList{k.factoryId, k.userId} + select.params);
     return sql;
 }
 

@@ -1,4 +1,5 @@
 #include "masterdata/product_store.h"
+#include "database/records/goods_search.h"
 #include "database/schema/schema.h"
 
 #include "platform/db/db.h"
@@ -237,11 +238,10 @@ void openProductPicker(grid::Dataset *ds, const QSqlDatabase &db, const QString 
 
 void openGoodsPicker(grid::Dataset *ds, const QSqlDatabase &db, const QString &text)
 {
-    ds->open(db,
-             QStringLiteral("SELECT material_id, material_name FROM material_list WHERE ")
-                 + likeCI(QStringLiteral("material_name"), QStringLiteral("?"))
-                 + QStringLiteral(" ORDER BY material_id"),
-             {containsPattern(text.trimmed())});
+    records::openGoodsSearch(ds, db,
+                    {.text = text,
+                     .match = records::GoodsSearch::Match::Name,
+                     .columns = {QStringLiteral("a.material_id"), QStringLiteral("a.material_name")}});
 }
 
 void openLedgerLines(grid::Dataset *ds, const QSqlDatabase &db, const QString &product, const QString &room,

@@ -1,4 +1,5 @@
 #include "replenishment/picker.h"
+#include "database/records/goods_search.h"
 #include "optical/bill_head.h"
 #include "optical/posting.h"
 #include "optical/window_parts.h"
@@ -52,47 +53,34 @@ void PickerStore::clear()
 void PickerStore::search(const QString &roomId, const QString &supplierId, const QString &classItem,
                          const QString &varietyItem, const QString &text)
 {
-    QStringList cond;
-    QVariantList cp{roomId.trimmed()};
-    if (const QString s = supplierId.trimmed(); !s.isEmpty()) {
-        // The supplier part of a goods code stands between "_": "_" is a character here, not a wildcard.
-        cond << db::dialect::likeCI(QStringLiteral("a.material_id"), QStringLiteral("?"));
-        cp << QStringLiteral("%\\_") + db::dialect::escapeLike(s) + QStringLiteral("\\_%");
-    }
-    if (const QString c = codeOf(classItem); !c.isEmpty()) {
-        bool ok = false;
-        c.toInt(&ok);
-        if (!ok)
-            throw db::Error(QStringLiteral("产品大类\"%1\"不是数字编码,请从列表中选择!").arg(classItem.trimmed()));
-        cond << QStringLiteral("a.class_id = ?");
-        cp << c;
-    }
-    if (const QString v = codeOf(varietyItem); !v.isEmpty()) {
-        cond << db::dialect::likeCI(QStringLiteral("a.material_id"), QStringLiteral("?"));
-        cp << QStringLiteral("%\\_") + db::dialect::escapeLike(v) + QStringLiteral("%");
-    }
-    if (const QString t = text.trimmed(); !t.isEmpty()) {
-        cond << QStringLiteral("(%1 OR %2)")
-                    .arg(db::dialect::likeCI(QStringLiteral("a.material_id"), QStringLiteral("?")),
-                         db::dialect::likeCI(QStringLiteral("a.material_name"), QStringLiteral("?")));
-        cp << db::dialect::containsPattern(t) << db::dialect::containsPattern(t);
-    }
+    const QString classId = codeOf(classItem);
+    bool numeric = false;
+    classId.toInt(&numeric);
+    if (!classId.isEmpty() && !numeric)
+        throw db::Error(QStringLiteral("产品大类\"%1\"不是数字编码,请从列表中选择!").arg(classItem.trimmed()));
+    // One row per goods: the stock of every stock row (batch) of the room summed.
+    records::GoodsSearch search{.text = text,
+                                   .classId = classId,
+                                   .supplierId = supplierId,
+                                   .varietyId = codeOf(varietyItem),
+                                   .stock = records::GoodsSearch::Stock::Held,
+                                   .roomId = roomId,
+                                   .order = QString()};
+    search.columns = QStringList{QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?")}
+        + QStringLiteral("a.material_id a.material_name a.material_no a.class_id").split(QLatin1Char(' '))
+        + QStringList{QStringLiteral("(SELECT c.class_name FROM material_class c WHERE c.class_id = a.class_id)")}
+        + QStringLiteral("a.material_unit a.sh a.pp a.pz a.gg a.ys a.p_qjds a.p_zjds s.current_num a.jj a.xjjg a.phjg "
+                         "a.jylsj a.bz 0")
+              .split(QLatin1Char(' '));
+    const records::Select select = records::goodsSelect(search);
     db::Transaction t(db_);
     QVariantList p;
     const QString w = where(p);
     db::exec(db_, QStringLiteral("DELETE FROM material_query WHERE %1").arg(w), p);
-    QVariantList ip{k_.factory, k_.user, k_.window};
-    ip << cp;
-    // One row per goods: the stock of every stock row (batch) of the room summed.
     db::exec(db_,
-             QStringLiteral("INSERT INTO material_query (room_id, userid, winid, %1, selflag) SELECT ?, ?, ?, "
-                            "a.material_id, a.material_name, a.material_no, a.class_id, c.class_name, a.material_unit, "
-                            "a.sh, a.pp, a.pz, a.gg, a.ys, a.p_qjds, a.p_zjds, s.num, a.jj, a.xjjg, a.phjg, a.jylsj, "
-                            "a.bz, 0 FROM material_list a JOIN (SELECT material_id, SUM(current_num) AS num FROM "
-                            "material_list_room WHERE room_id = ? GROUP BY material_id) s ON s.material_id = "
-                            "a.material_id LEFT JOIN material_class c ON c.class_id = a.class_id%2")
-                 .arg(kGoodsColumns, cond.isEmpty() ? QString() : QStringLiteral(" WHERE ") + cond.join(QStringLiteral(" AND "))),
-             ip);
+             QStringLiteral("INSERT INTO material_query (room_id, userid, winid, %1, selflag) ").arg(kGoodsColumns)
+                 + select.sql,
+             QVariantList{k_.factory, k_.user, k_.window} + select.params);
     t.commit();
 }
 

@@ -1,4 +1,5 @@
 #include "reports/query_store.h"
+#include "database/records/goods_search.h"
 
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
@@ -109,14 +110,11 @@ QString billMovementType(const QSqlDatabase &db, const QString &billNo)
 
 void findGoods(grid::Dataset *rows, const QSqlDatabase &db, const QString &text)
 {
-    const QString pattern = db::dialect::containsPattern(text);
-    rows->open(db,
-               QStringLiteral("SELECT material_id, material_name, material_no, material_unit, class_name "
-                              "FROM material_list WHERE ")
-                   + db::dialect::likeCI(QStringLiteral("material_name"), QStringLiteral("?")) + QStringLiteral(" OR ")
-                   + db::dialect::likeCI(QStringLiteral("material_id"), QStringLiteral("?"))
-                   + QStringLiteral(" ORDER BY material_id"),
-               {pattern, pattern});
+    records::openGoodsSearch(rows, db,
+                                {.text = text,
+                                 .columns = {QStringLiteral("a.material_id"), QStringLiteral("a.material_name"),
+                                             QStringLiteral("a.material_no"), QStringLiteral("a.material_unit"),
+                                             QStringLiteral("a.class_name")}});
 }
 
 } // namespace reports

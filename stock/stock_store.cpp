@@ -1,4 +1,5 @@
 #include "stock/stock_store.h"
+#include "database/records/goods_search.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
 #include "platform/grid/dataset.h"
@@ -82,12 +83,10 @@ QStringList StockStore::roomEntries() const
 
 void StockStore::goods(grid::Dataset *into, const QString &text) const
 {
-    into->openNamed(db_,
-                    QStringLiteral("SELECT material_id, material_name, material_no FROM material_list WHERE %1 OR %2 "
-                                   "ORDER BY material_id")
-                        .arg(likeCI(QStringLiteral("material_name"), QStringLiteral(":t")),
-                             likeCI(QStringLiteral("material_id"), QStringLiteral(":t"))),
-                    {{QStringLiteral(":t"), containsPattern(text.trimmed())}});
+    records::openGoodsSearch(into, db_,
+                                {.text = text,
+                                 .columns = {QStringLiteral("a.material_id"), QStringLiteral("a.material_name"),
+                                             QStringLiteral("a.material_no")}});
 }
 
 void StockStore::stockShow(grid::Dataset *into, const StockFilter &f, Warning which) const

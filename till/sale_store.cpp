@@ -1,4 +1,5 @@
 #include "till/sale_store.h"
+#include "database/records/goods_search.h"
 #include "database/procedures/bill_moments.h"
 #include "platform/db/procs.h"
 #include "platform/grid/dataset.h"
@@ -45,18 +46,15 @@ void runLine(const QSqlDatabase &c, const Poster &p, const QString &billNo, cons
 
 void SaleStore::searchGoods(grid::Dataset *into, const QString &roomId, const QString &t) const
 {
-    into->openNamed(
-        db_,
-        QStringLiteral("SELECT a.material_id, a.material_name, a.material_no, a.material_unit, a.jj, a.bzpfj, a.sj, "
-                       "a.tmcode, a.cbhsfs, b.current_num FROM (SELECT material_id, SUM(current_num) AS current_num "
-                       "FROM material_list_room WHERE room_id = :r GROUP BY material_id) b "
-                       "JOIN material_list a ON a.material_id = b.material_id "
-                       "WHERE b.current_num > 0 AND (%1 OR %2 OR a.tmcode = :bc) ORDER BY a.material_id")
-            .arg(likeCI(QStringLiteral("a.material_name"), QStringLiteral(":t")),
-                 likeCI(QStringLiteral("a.material_id"), QStringLiteral(":t"))),
-        {{QStringLiteral(":r"), roomId.trimmed()},
-         {QStringLiteral(":t"), containsPattern(t.trimmed())},
-         {QStringLiteral(":bc"), t.trimmed()}});
+    records::openGoodsSearch(
+        into, db_,
+        {.text = t,
+         .match = records::GoodsSearch::Match::NameCodeOrBarcode,
+         .stock = records::GoodsSearch::Stock::Positive,
+         .roomId = roomId,
+         .columns = QStringLiteral("a.material_id a.material_name a.material_no a.material_unit a.jj a.bzpfj a.sj "
+                                   "a.tmcode a.cbhsfs s.current_num")
+                        .split(QLatin1Char(' '))});
 }
 
 std::optional<QString> SaleStore::goodsByBarcode(const QString &roomId, const QString &barcode) const

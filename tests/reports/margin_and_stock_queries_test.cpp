@@ -7,9 +7,9 @@
 
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QTableView>
 #include <functional>
 #include <QAbstractItemView>
-#include <QTableView>
 
 using namespace reporttest;
 

@@ -6,10 +6,10 @@
 
 #include <QLineEdit>
 #include <QSqlRecord>
+#include <QTableView>
 #include <memory>
 #include <functional>
 #include <QStandardPaths>
-#include <QTableView>
 
 using namespace reporttest;
 
