@@ -10,12 +10,10 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 QPointer<TForm_material_yjkc> Form_material_yjkc;
@@ -47,15 +45,21 @@ grid::Column col(const char *field, const char *title, int width = 80, bool visi
     return c;
 }
 
-grid::DataGrid *makeGrid(QWidget *parent, const QString &name, grid::Dataset *data, const QList<grid::Column> &cols)
+// A read-only list of stock rows: whole rows selected, the goods' code and name kept in view, a footer of totals.
+void setUpGrid(grid::DataGrid *g, grid::Dataset *data, const QList<grid::Column> &cols)
 {
-    auto *g = ui::make<grid::DataGrid>(parent, name);
     g->setDataset(data);
     g->setColumns(cols);
     g->setReadOnly(true);
     g->setRowSelect(true);
     g->setFrozenCols(2);
     g->setFooterRowCount(1);
+}
+
+grid::DataGrid *makeGrid(QWidget *parent, const QString &name, grid::Dataset *data, const QList<grid::Column> &cols)
+{
+    auto *g = ui::make<grid::DataGrid>(parent, name);
+    setUpGrid(g, data, cols);
     return g;
 }
 
@@ -117,46 +121,14 @@ void exportGrid(grid::DataGrid *g)
 
 TForm_material_yjkc::TForm_material_yjkc(QWidget *parent) : Window(Form_material_yjkc, parent)
 {
-    setWindowTitle(QStringLiteral("商品库存信息维护及库存预警"));
-    resize(1000, 620);
-    auto *main = new QVBoxLayout(this);
-    auto *box = ui::make<QGroupBox>(this, QStringLiteral("GroupBox1"), QStringLiteral("仓库库存操作"));
-    // The filters on one line, the commands on the next, so the text boxes keep room to type in at 1024 pixels.
-    auto *rows = new QVBoxLayout(box);
-    auto *bar = new QHBoxLayout;
-    auto *commands = new QHBoxLayout;
-    rows->addLayout(bar);
-    rows->addLayout(commands);
-    ComboBox_kf = combo(box, "ComboBox_kf", false);
-    ComboBox_ycl = combo(box, "ComboBox_ycl", true);
-    Edit_tmcode = ui::make<QLineEdit>(box, QStringLiteral("Edit_tmcode"));
-    Edit_yclmc = ui::make<QLineEdit>(box, QStringLiteral("Edit_yclmc"));
+    setupUi(this);
+    // The text boxes keep room to type in when the window is narrow.
     for (QLineEdit *e : {Edit_tmcode, Edit_yclmc})
         e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 14);
-    Button4 = ui::make<QPushButton>(box, QStringLiteral("Button4"), QStringLiteral("..."));
-    Button4->setMaximumWidth(28);
-    Button_cx = ui::make<QPushButton>(box, QStringLiteral("Button_cx"), QStringLiteral("查询"));
-    Button_print = ui::make<QPushButton>(box, QStringLiteral("Button_print"), QStringLiteral("打印"));
-    Button2 = ui::make<QPushButton>(box, QStringLiteral("Button2"), QStringLiteral("EXCEL"));
-    BitBtn2 = ui::make<QPushButton>(box, QStringLiteral("BitBtn2"), QStringLiteral("关闭"));
-    bar->addWidget(new QLabel(QStringLiteral("所在库房"), box));
-    bar->addWidget(ComboBox_kf);
-    bar->addWidget(new QLabel(QStringLiteral("商品种类"), box));
-    bar->addWidget(ComboBox_ycl);
-    bar->addWidget(new QLabel(QStringLiteral("商品条码"), box));
-    bar->addWidget(Edit_tmcode);
-    bar->addWidget(new QLabel(QStringLiteral("商品名称"), box));
-    bar->addWidget(Edit_yclmc);
-    bar->addWidget(Button4);
-    bar->addStretch();
-    commands->addStretch();
-    for (QPushButton *b : {Button_cx, Button_print, Button2, BitBtn2})
-        commands->addWidget(b);
-    main->addWidget(box);
 
     ADOQuery2 = dataset(this, "ADOQuery2");
     Panel3 = goodsPicker(this, QStringLiteral("DBGridEh4"), ADOQuery2, &DBGridEh4, "商品编号", "商品名称", "商品型号");
-    main->addWidget(Panel3);
+    Layout_main->insertWidget(1, Panel3);
 
     ADOQ1 = dataset(this, "ADOQ1");
     ADOQ2 = dataset(this, "ADOQ2");
@@ -169,27 +141,14 @@ TForm_material_yjkc::TForm_material_yjkc(QWidget *parent) : Window(Form_material
                                    col("mycurnum", "当前库存", 70, true, FooterKind::Sum),
                                    col("warn_num", "库存下限", 70), col("warn_num_top", "库存上限", 70),
                                    col("jj", "进价", 60), col("sj", "售价", 60), col("bzpfj", "批发价", 60)};
-    PageControl1 = ui::make<QTabWidget>(this, QStringLiteral("PageControl1"));
-    auto page = [&](const char *name, const char *caption) {
-        auto *w = ui::make<QWidget>(PageControl1, QString::fromLatin1(name));
-        new QVBoxLayout(w);
-        PageControl1->addTab(w, QString::fromUtf8(caption));
-        return w;
-    };
-    QWidget *tab1 = page("TabSheet1", "商品库存信息");
-    QWidget *tab2 = page("TabSheet2", "库存不足的商品");
-    QWidget *tab3 = page("TabSheet3", "库存过量商品");
-    DBGridEh1 = makeGrid(tab1, QStringLiteral("DBGridEh1"), ADOQ1,
-                         head + QList<grid::Column>{col("cb_price", "成本|成本价", 70), col("cbje", "成本|成本金额", 80),
-                                                    col("totalmoney", "售价金额", 80, true, FooterKind::Sum),
-                                                    col("yqlr", "预期利润", 80)});
     const QList<grid::Column> warn = head + QList<grid::Column>{col("avg_price", "平均成本", 70),
                                                                 col("totalmoney", "售价金额", 80, true, FooterKind::Sum)};
-    DBGridEh2 = makeGrid(tab2, QStringLiteral("DBGridEh2"), ADOQ2, warn);
-    DBGridEh3 = makeGrid(tab3, QStringLiteral("DBGridEh3"), ADOQ3, warn);
-    for (auto [tab, g] : {std::pair{tab1, DBGridEh1}, std::pair{tab2, DBGridEh2}, std::pair{tab3, DBGridEh3}})
-        tab->layout()->addWidget(g);
-    main->addWidget(PageControl1, 1);
+    setUpGrid(DBGridEh1, ADOQ1,
+              head + QList<grid::Column>{col("cb_price", "成本|成本价", 70), col("cbje", "成本|成本金额", 80),
+                                         col("totalmoney", "售价金额", 80, true, FooterKind::Sum),
+                                         col("yqlr", "预期利润", 80)});
+    setUpGrid(DBGridEh2, ADOQ2, warn);
+    setUpGrid(DBGridEh3, ADOQ3, warn);
 
     ui::on(Button_cx, &QPushButton::clicked, this, &TForm_material_yjkc::Button_cxClick);
     ui::on(Button_print, &QPushButton::clicked, this, &TForm_material_yjkc::Button_printClick);

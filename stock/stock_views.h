@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/ui/window.h"
 #include "stock/stock_store.h"
+#include "ui_stock_warning.h"
 #include <QPointer>
 
 class QComboBox;
@@ -23,17 +24,14 @@ class PickerPanel;
 // 商品库存信息维护及库存预警
 class TForm_material_yjkc;
 extern QPointer<TForm_material_yjkc> Form_material_yjkc;
-class TForm_material_yjkc : public ui::Window<TForm_material_yjkc> {
+// Laid out in stock_warning.ui; the goods picker (Panel3 with its list DBGridEh4) is placed under the filters here.
+class TForm_material_yjkc : public ui::Window<TForm_material_yjkc>, public Ui::TForm_material_yjkc {
     Q_OBJECT
 public:
     explicit TForm_material_yjkc(QWidget *parent = nullptr);
     void shown() override;
 
-    QComboBox *ComboBox_kf, *ComboBox_ycl;
-    QLineEdit *Edit_tmcode, *Edit_yclmc;
-    QPushButton *Button4, *Button_cx, *Button_print, *Button2, *BitBtn2;
-    QTabWidget *PageControl1;
-    grid::DataGrid *DBGridEh1, *DBGridEh2, *DBGridEh3, *DBGridEh4;
+    grid::DataGrid *DBGridEh4;
     grid::Dataset *ADOQ1, *ADOQ2, *ADOQ3, *ADOQuery2, *ADOQ_prn;
     ui::PickerPanel *Panel3;
 
