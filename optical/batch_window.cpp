@@ -22,6 +22,13 @@
 
 namespace optical {
 
+void BatchMember::prints(const QString &title, const QString &dateLabel, const QString &personLabel)
+{
+    printTitle = title;
+    printDateLabel = dateLabel;
+    printPersonLabel = personLabel;
+}
+
 BatchWindow::BatchWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
 
 void BatchWindow::setupBatch(const BatchMember &m, QComboBox *varieties)
@@ -313,6 +320,11 @@ void BatchWindow::importTextFile(
         ui::plain(QStringLiteral("事物执行失败！") + QLatin1Char('\n') + e.text());
     }
     openRows();
+}
+
+bool BatchWindow::checkConfirmed()
+{
+    return ui::ask(kInfo, QStringLiteral("请确认已经执行了\"检验\"按纽的操作,并且没有错误,否则将产生错误,继续执行吗?"));
 }
 
 std::optional<BatchWindow::Target> BatchWindow::storeBillTarget(bool writesNew, const QString &kind,

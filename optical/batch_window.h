@@ -54,6 +54,9 @@ struct BatchMember {
     QString printTitle, printDateLabel, printPersonLabel;
     // The supplier picker 选择 beside 供货单位; choosing a supplier reloads the class's varieties.
     SupplierSearch supplierPicker = SupplierSearch::None;
+
+    // The printed texts: the title, the date's label and the person's label.
+    void prints(const QString &title, const QString &dateLabel, const QString &personLabel = QString());
 };
 
 class BatchWindow : public ui::DialogWindow {
@@ -125,6 +128,8 @@ protected:
     // following; the rows read again.
     void importTextFile(const QString &filter,
                         const std::function<int(const QString &, const std::function<void(qint64, qint64)> &)> &import);
+    // 提交 after the check: the user's yes that 校验 ran and found nothing.
+    static bool checkConfirmed();
     // The store bill a checked submit writes: a new number of `kind` (put into the box, after the question) when the
     // rows write a new bill, else `stored`, overwritten after the question. nullopt when declined or no number.
     struct Target {

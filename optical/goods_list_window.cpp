@@ -45,9 +45,7 @@ GoodsListMember GoodsListMember::receipt()
     m.title = QStringLiteral("镜架批量入库");
     m.config = GoodsListConfig::receipt();
     m.internalReturnBox = true;
-    m.printTitle = QStringLiteral("入库单");
-    m.printDateLabel = QStringLiteral("入库日期");
-    m.printPersonLabel = QStringLiteral("入库人");
+    m.prints(QStringLiteral("入库单"), QStringLiteral("入库日期"), QStringLiteral("入库人"));
     return m;
 }
 
@@ -61,8 +59,7 @@ GoodsListMember GoodsListMember::returns()
     m.clearMessagesOnClose = true;
     m.templateName = QStringLiteral("jj_plrk.frf");
     m.print = Print::Simple;
-    m.printTitle = QStringLiteral("商品退货单");
-    m.printDateLabel = QStringLiteral("退货日期");
+    m.prints(QStringLiteral("商品退货单"), QStringLiteral("退货日期"));
     return m;
 }
 
@@ -75,9 +72,7 @@ GoodsListMember GoodsListMember::order()
     m.roomLabel = QStringLiteral("订货库房");
     m.importBox = false;
     m.columns = Columns::Order;
-    m.printTitle = QStringLiteral("省公司订货单");
-    m.printDateLabel = QStringLiteral("订货日期");
-    m.printPersonLabel = QStringLiteral("订货人");
+    m.prints(QStringLiteral("省公司订货单"), QStringLiteral("订货日期"), QStringLiteral("订货人"));
     return m;
 }
 
@@ -308,7 +303,7 @@ void GoodsListWindow::Button2Click()
         return;
     }
     Button4Click();
-    if (!ui::ask(kInfo, QStringLiteral("请确认已经执行了\"检验\"按纽的操作,并且没有错误,否则将产生错误,继续执行吗?")))
+    if (!checkConfirmed())
         return;
     Panel4->show();
     if (!boxesChosen())

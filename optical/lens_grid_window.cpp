@@ -51,9 +51,7 @@ LensGridMember LensGridMember::receipt()
     m.title = QStringLiteral("镜片批量入库");
     m.config = LensGridConfig::receipt();
     m.internalReturnBox = true;
-    m.printTitle = QStringLiteral("省公司批量入库单");
-    m.printDateLabel = QStringLiteral("入库时间");
-    m.printPersonLabel = QStringLiteral("入库人");
+    m.prints(QStringLiteral("省公司批量入库单"), QStringLiteral("入库时间"), QStringLiteral("入库人"));
     return m;
 }
 
@@ -66,9 +64,7 @@ LensGridMember LensGridMember::returns()
     m.noteBox = false;
     m.returnRanges = true;
     m.templateName = QStringLiteral("jp_plthd.frf");
-    m.printTitle = QStringLiteral("采购商品退货单");
-    m.printDateLabel = QStringLiteral("退货日期");
-    m.printPersonLabel = QStringLiteral("退货人");
+    m.prints(QStringLiteral("采购商品退货单"), QStringLiteral("退货日期"), QStringLiteral("退货人"));
     m.printVarietyItem = true;
     return m;
 }
@@ -82,9 +78,7 @@ LensGridMember LensGridMember::order()
     m.roomLabel = QStringLiteral("订货库房");
     m.importBox = false;
     m.providerRanges = true;
-    m.printTitle = QStringLiteral("省公司订货单");
-    m.printDateLabel = QStringLiteral("订货时间");
-    m.printPersonLabel = QStringLiteral("订货人");
+    m.prints(QStringLiteral("省公司订货单"), QStringLiteral("订货时间"), QStringLiteral("订货人"));
     return m;
 }
 
@@ -401,7 +395,7 @@ void LensGridWindow::Button_tjClick()
     }
     if (!runCheck())
         return;
-    if (!ui::ask(kInfo, QStringLiteral("请确认已经执行了\"检验\"按纽的操作,并且没有错误,否则将产生错误,继续执行吗?")))
+    if (!checkConfirmed())
         return;
     if (!boxesChosen())
         return;
