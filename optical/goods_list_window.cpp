@@ -36,6 +36,7 @@ namespace optical {
 
 GoodsListWindow::GoodsListWindow(QWidget *parent, bool enterAsTab) : BatchWindow(parent, enterAsTab) {}
 
+// A goods list prints on jj_plrk1.frf unless its member names another template.
 GoodsListMember::GoodsListMember() { templateName = QStringLiteral("jj_plrk1.frf"); }
 
 GoodsListMember GoodsListMember::receipt()

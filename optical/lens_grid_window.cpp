@@ -38,6 +38,7 @@ namespace optical {
 
 LensGridWindow::LensGridWindow(QWidget *parent, bool enterAsTab) : BatchWindow(parent, enterAsTab) {}
 
+// A lens grid prints on jp_plrk.frf unless its member names another template; 关闭 of its messages empties them.
 LensGridMember::LensGridMember()
 {
     templateName = QStringLiteral("jp_plrk.frf");
