@@ -30,17 +30,11 @@ TForm_nbplth_jj::TForm_nbplth_jj(QWidget *parent) : Window(Form_nbplth_jj, paren
 
 namespace distribution {
 
-using optical::kInfo;
-using optical::kInfo2;
-
 namespace {
 
 optical::GoodsListConfig goodsConfig(Member m)
 {
-    optical::GoodsListConfig c = optical::GoodsListConfig::receipt();
-    c.kind = kindOf(m);
-    c.kclx = kclxOf(m);
-    c.importFlag = kindOf(m);
+    optical::GoodsListConfig c = memberConfig(optical::GoodsListConfig::receipt(), m);
     c.returnStock = m != Member::StockIn;
     c.fixedUnit = QStringLiteral("只");
     c.writesPowers = false;
@@ -66,9 +60,7 @@ DistGoodsMember DistGoodsMember::issue()
     m.clearMessagesOnClose = true;
     m.templateName = QStringLiteral("jj_plphd1.frf");
     m.print = optical::GoodsListMember::Print::ByClass;
-    m.printTitle = QStringLiteral("省公司配货单");
-    m.printDateLabel = QStringLiteral("配货日期");
-    m.printPersonLabel = QStringLiteral("配货人");
+    m.prints(QStringLiteral("省公司配货单"), QStringLiteral("配货日期"), QStringLiteral("配货人"));
     return d;
 }
 
@@ -88,9 +80,8 @@ DistGoodsMember DistGoodsMember::stockIn()
     m.clearMessagesOnClose = true;
     m.templateName = QStringLiteral("jj_plrk.frf");
     m.print = optical::GoodsListMember::Print::Simple;
-    m.printTitle = QStringLiteral("镜架、太阳镜、护理液、老花成镜批量采购入库单（分店）");
-    m.printDateLabel = QStringLiteral("入库日期");
-    m.printPersonLabel = QStringLiteral("入库人");
+    m.prints(QStringLiteral("镜架、太阳镜、护理液、老花成镜批量采购入库单（分店）"), QStringLiteral("入库日期"),
+             QStringLiteral("入库人"));
     return d;
 }
 
@@ -102,9 +93,8 @@ DistGoodsMember DistGoodsMember::returns()
     m.className = "TForm_nbplth_jj";
     m.title = QStringLiteral("内部镜架批量退货");
     m.config = goodsConfig(Member::Return);
-    m.printTitle = QStringLiteral("镜架、太阳镜、护理液、老花成镜内部批量退货单（分店-省公司）");
-    m.printDateLabel = QStringLiteral("退货日期");
-    m.printPersonLabel = QStringLiteral("退货日期");
+    m.prints(QStringLiteral("镜架、太阳镜、护理液、老花成镜内部批量退货单（分店-省公司）"), QStringLiteral("退货日期"),
+             QStringLiteral("退货日期"));
     return d;
 }
 
@@ -148,7 +138,7 @@ void DistGoodsListWindow::Button2Click()
 {
     ADOQ1->postAll();
     Button4Click();
-    if (!ui::ask(kInfo, QStringLiteral("请确认已经执行了\"检验\"按纽的操作,并且没有错误,否则将产生错误,继续执行吗?")))
+    if (!checkConfirmed())
         return;
     Panel4->show();
     if (!headerBoxesChosen())
@@ -165,8 +155,7 @@ void DistGoodsListWindow::Button2Click()
         Panel4->add(r.messages);
         ui::plain(QStringLiteral("提交完成!"));
     } catch (const db::Error &e) {
-        Panel4->add(e.text());
-        ui::plain(e.text());
+        submitRefused(e);
     }
     openList();
 }

@@ -34,17 +34,11 @@ TForm_nbplth_jp::TForm_nbplth_jp(QWidget *parent) : Window(Form_nbplth_jp, paren
 
 namespace distribution {
 
-using optical::kInfo;
-using optical::kInfo2;
-
 namespace {
 
 optical::LensGridConfig lensConfig(Member m)
 {
-    optical::LensGridConfig c = optical::LensGridConfig::receipt();
-    c.kind = kindOf(m);
-    c.kclx = kclxOf(m);
-    c.importFlag = kindOf(m);
+    optical::LensGridConfig c = memberConfig(optical::LensGridConfig::receipt(), m);
     if (m == Member::Issue) {
         c.returnStock = true;
         c.stockVerb = QStringLiteral("出库");
@@ -73,9 +67,7 @@ DistLensMember DistLensMember::issue()
     m.otherRoomLabel = QStringLiteral("入库库房");
     m.otherRoomIdLabel = QStringLiteral("入库房号");
     m.templateName = QStringLiteral("jp_plck.frf");
-    m.printTitle = QStringLiteral("省公司出库单");
-    m.printDateLabel = QStringLiteral("出库日期");
-    m.printPersonLabel = QStringLiteral("出库人");
+    m.prints(QStringLiteral("省公司出库单"), QStringLiteral("出库日期"), QStringLiteral("出库人"));
     m.printVarietyItem = true;
     return d;
 }
@@ -94,9 +86,7 @@ DistLensMember DistLensMember::stockIn()
     m.otherRoomIdLabel = QStringLiteral("来源库房号");
     m.sourceBillLabel = QStringLiteral("批发单号");
     m.returnRanges = true;
-    m.printTitle = QStringLiteral("镜片、隐形批量采购入库单（分店）");
-    m.printDateLabel = QStringLiteral("入库日期");
-    m.printPersonLabel = QStringLiteral("入库人");
+    m.prints(QStringLiteral("镜片、隐形批量采购入库单（分店）"), QStringLiteral("入库日期"), QStringLiteral("入库人"));
     m.printVarietyItem = true;
     return d;
 }
@@ -109,9 +99,8 @@ DistLensMember DistLensMember::returns()
     m.className = "TForm_nbplth_jp";
     m.title = QStringLiteral("内部镜片批量退货");
     m.config = lensConfig(Member::Return);
-    m.printTitle = QStringLiteral("镜片、隐形内部批量退货单（分店-省公司）");
-    m.printDateLabel = QStringLiteral("退货日期");
-    m.printPersonLabel = QStringLiteral("退货日期");
+    m.prints(QStringLiteral("镜片、隐形内部批量退货单（分店-省公司）"), QStringLiteral("退货日期"),
+             QStringLiteral("退货日期"));
     return d;
 }
 
@@ -170,7 +159,7 @@ void DistLensGridWindow::Button_tjClick()
     ADOQ3->postAll();
     if (!runCheck())
         return;
-    if (!ui::ask(kInfo, QStringLiteral("请确认已经执行了\"检验\"按纽的操作,并且没有错误,否则将产生错误,继续执行吗?")))
+    if (!checkConfirmed())
         return;
     if (!boxesChosen())
         return;
@@ -188,8 +177,7 @@ void DistLensGridWindow::Button_tjClick()
         Panel_msg->clear();
         Panel_msg->add(r.messages);
     } catch (const db::Error &e) {
-        Panel_msg->add(e.text());
-        ui::plain(e.text());
+        submitRefused(e);
     }
     openGrids();
     Panel_msg->show();

@@ -1,5 +1,5 @@
-// Steps the lens grids and goods lists of internal distribution take alike on their windows: the bill a submit
-// writes, the request an import takes over, and the stored bill's settlement on the print.
+// Steps the lens grids and goods lists of internal distribution take alike on their windows: the member's bill, the
+// bill a submit writes, the request an import takes over, and the stored bill's settlement on the print.
 #pragma once
 #include "distribution/batch_posting.h"
 
@@ -12,6 +12,16 @@ class Report;
 }
 
 namespace distribution {
+
+// A member's bill: its kind and movement type; 导入 takes over the batch requests of its kind.
+template <typename Config>
+Config memberConfig(Config c, Member m)
+{
+    c.kind = kindOf(m);
+    c.kclx = kclxOf(m);
+    c.importFlag = kindOf(m);
+    return c;
+}
 
 // The bill a submit writes: the bill of the number box, overwritten after the question when it is stored, or a new
 // reserved number of the member's kind, put into the box, after the question. nullopt when the user declines or no

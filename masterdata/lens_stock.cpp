@@ -1,6 +1,7 @@
 #include "masterdata/lens_stock.h"
 
 #include "masterdata/combo_fills.h"
+#include "masterdata/lens_layout.h"
 #include "masterdata/lens_store.h"
 #include "masterdata/logging.h"
 #include "masterdata/suppliers.h"
@@ -8,7 +9,6 @@
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
-#include "platform/grid/lens_grid.h"
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
 #include "shell/common/context.h"
@@ -90,7 +90,7 @@ TForm_jpkctj::TForm_jpkctj(QWidget *parent) : Window(Form_jpkctj, parent), frRep
 
     DBGridEh4 = new grid::DataGrid(this);
     DBGridEh4->setObjectName(QStringLiteral("DBGridEh4"));
-    grid::setupLensGrid(DBGridEh4);
+    lens::setupLensGrid(DBGridEh4);
     ADOQ1 = new grid::Dataset(this);
     ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
     ADOQ1->setTable(QStringLiteral("jptypetmp"), {QStringLiteral("id")}, QStringLiteral("id"));

@@ -1,9 +1,9 @@
 #include "masterdata/lens_store.h"
+#include "masterdata/lens_layout.h"
 
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
 #include "platform/grid/dataset.h"
-#include "platform/grid/lens_grid.h"
 
 #include <QRegularExpression>
 
@@ -137,13 +137,13 @@ void runStatistics(const QSqlDatabase &db, const StatisticsKey &k)
 void openStatistics(grid::Dataset *ds, const QSqlDatabase &db, const QString &roomId, const QString &userId)
 {
     ds->open(db, QStringLiteral("SELECT * FROM jptypetmp WHERE userid = ? AND room_id = ? AND bill_id = 'tj' ORDER BY ")
-                     + grid::lensRowOrder(),
+                     + lensRowOrder(),
              {userId, roomId});
 }
 
 QMap<QString, db::Decimal> statisticsTotals(const QSqlDatabase &db, const QString &roomId, const QString &userId)
 {
-    const QStringList cells = grid::lensCellFields();
+    const QStringList cells = lensCellFields();
     db::Query q(db, QStringLiteral("SELECT ") + cells.join(QStringLiteral(", "))
                         + QStringLiteral(" FROM jptypetmp WHERE userid = ? AND room_id = ? AND bill_id = 'tj'"));
     q.add(userId).add(roomId);

@@ -1,25 +1,20 @@
 #include "optical/lens_grid_window.h"
+#include "masterdata/lens_layout.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
-#include "platform/sys/sys.h"
-#include "platform/ui/period.h"
 #include "shell/common/context.h"
 #include "shell/common/routines.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QComboBox>
-#include <QGridLayout>
+#include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 QPointer<TForm_plrk> Form_plrk;
@@ -41,7 +36,14 @@ TForm_cjzf_jp::TForm_cjzf_jp(QWidget *parent) : Window(Form_cjzf_jp, parent)
 
 namespace optical {
 
-LensGridWindow::LensGridWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
+LensGridWindow::LensGridWindow(QWidget *parent, bool enterAsTab) : BatchWindow(parent, enterAsTab) {}
+
+// A lens grid prints on jp_plrk.frf unless its member names another template; 关闭 of its messages empties them.
+LensGridMember::LensGridMember()
+{
+    templateName = QStringLiteral("jp_plrk.frf");
+    clearMessagesOnClose = true;
+}
 
 LensGridMember LensGridMember::receipt()
 {
@@ -50,9 +52,7 @@ LensGridMember LensGridMember::receipt()
     m.title = QStringLiteral("镜片批量入库");
     m.config = LensGridConfig::receipt();
     m.internalReturnBox = true;
-    m.printTitle = QStringLiteral("省公司批量入库单");
-    m.printDateLabel = QStringLiteral("入库时间");
-    m.printPersonLabel = QStringLiteral("入库人");
+    m.prints(QStringLiteral("省公司批量入库单"), QStringLiteral("入库时间"), QStringLiteral("入库人"));
     return m;
 }
 
@@ -65,9 +65,7 @@ LensGridMember LensGridMember::returns()
     m.noteBox = false;
     m.returnRanges = true;
     m.templateName = QStringLiteral("jp_plthd.frf");
-    m.printTitle = QStringLiteral("采购商品退货单");
-    m.printDateLabel = QStringLiteral("退货日期");
-    m.printPersonLabel = QStringLiteral("退货人");
+    m.prints(QStringLiteral("采购商品退货单"), QStringLiteral("退货日期"), QStringLiteral("退货人"));
     m.printVarietyItem = true;
     return m;
 }
@@ -81,116 +79,43 @@ LensGridMember LensGridMember::order()
     m.roomLabel = QStringLiteral("订货库房");
     m.importBox = false;
     m.providerRanges = true;
-    m.printTitle = QStringLiteral("省公司订货单");
-    m.printDateLabel = QStringLiteral("订货时间");
-    m.printPersonLabel = QStringLiteral("订货人");
+    m.prints(QStringLiteral("省公司订货单"), QStringLiteral("订货时间"), QStringLiteral("订货人"));
     return m;
 }
 
 void LensGridWindow::setupGrid(const LensGridMember &m)
 {
     m_ = m;
-    setWindowTitle(m.title);
-    resize(1100, 720);
-
-    auto *top = new QGridLayout;
-    Edit_djbh = box<QLineEdit>(this, "Edit_djbh");
-    Edit_djbh->setEnabled(false);
-    ComboBox_dl = box<QComboBox>(this, "ComboBox_dl");
-    ComboBox_dl->setEditable(true);
     ComboBox_js = box<QComboBox>(this, "ComboBox_js");
     ComboBox_js->addItems({QStringLiteral("近视"), QStringLiteral("远视")});
     ComboBox_js->setCurrentIndex(-1);
     ComboBox_xh = box<QComboBox>(this, "ComboBox_xh");
-    Edit_kfname = box<QLineEdit>(this, "Edit_kfname");
-    Edit_kfbh = box<QLineEdit>(this, "Edit_kfbh");
-    Edit_dwname = box<QLineEdit>(this, "Edit_dwname");
-    Edit_dwbh = box<QLineEdit>(this, "Edit_dwbh");
-    for (QLineEdit *e : {Edit_kfname, Edit_kfbh, Edit_dwname, Edit_dwbh})
-        e->setEnabled(false);
-    DateTimePicker_billdate = new ui::DateTimePicker(this);
-    DateTimePicker_billdate->setObjectName(QStringLiteral("DateTimePicker_billdate"));
-    DateTimePicker_billdate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    Edit_jsr = box<QLineEdit>(this, "Edit_jsr");
-    Edit_jsr->setMaxLength(20);
-    Edit_bz = box<QLineEdit>(this, "Edit_bz");
-    SetColumnLimits(QStringLiteral("store_bill"), {{Edit_bz, QStringLiteral("note")}});
-    Edit_drddbh = box<QLineEdit>(this, "Edit_drddbh");
-    connect(Edit_drddbh, &QLineEdit::textEdited, this, [this](const QString &t) {
-        const int pos = Edit_drddbh->cursorPosition();
-        Edit_drddbh->setText(t.toUpper());
-        Edit_drddbh->setCursorPosition(pos);
-    });
-    BitBtn_dr = button(this, "BitBtn_dr", QStringLiteral("导入"));
-    CheckBox1 = box<QCheckBox>(this, "CheckBox1");
-    CheckBox1->setText(QStringLiteral("内部退货入库"));
-    ComboBox_thkf = box<QComboBox>(this, "ComboBox_thkf");
-    ComboBox_thkf->setEditable(true);
-    ComboBox_thkf->setEnabled(false);
-    Edit1 = box<QLineEdit>(this, "Edit1");
-    Edit1->setReadOnly(true);
+    setupBatch(m, ComboBox_xh);
+    resize(1100, 720);
+    ComboBox_dl->setEditable(true);
 
-    int row = 0, col = 0;
-    auto add = [&](const QString &label, QWidget *w) {
-        auto *l = new QLabel(label, this);
-        l->setBuddy(w);
-        top->addWidget(l, row, col * 2);
-        top->addWidget(w, row, col * 2 + 1);
-        if (++col == 4) {
-            col = 0;
-            ++row;
-        }
-        return l;
-    };
-    add(QStringLiteral("单据编号"), Edit_djbh);
-    add(QStringLiteral("大类"), ComboBox_dl);
-    add(QStringLiteral("近(远)视"), ComboBox_js);
-    add(QStringLiteral("品种"), ComboBox_xh);
-    Label_room = add(m.roomLabel, Edit_kfname);
-    add(QStringLiteral("库房编号"), Edit_kfbh);
-    add(QStringLiteral("供货单位"), Edit_dwname);
-    add(QStringLiteral("单位编号"), Edit_dwbh);
-    add(QStringLiteral("单据时间"), DateTimePicker_billdate);
-    add(QStringLiteral("经手人"), Edit_jsr);
-    add(QStringLiteral("备注"), Edit_bz);
-    add(QString(), Edit1);
-    Edit_rkkfname = box<QLineEdit>(this, "Edit_rkkfname");
-    Edit_rkfbh = box<QLineEdit>(this, "Edit_rkfbh");
-    Edit_ck_billno = box<QLineEdit>(this, "Edit_ck_billno");
-    for (QLineEdit *e : {Edit_rkkfname, Edit_rkfbh})
-        e->setEnabled(false);
-    if (!m.otherRoomLabel.isEmpty()) {
-        add(m.otherRoomLabel, Edit_rkkfname);
-        add(m.otherRoomIdLabel, Edit_rkfbh);
-    } else {
-        Edit_rkkfname->setVisible(false);
-        Edit_rkfbh->setVisible(false);
-    }
-    if (!m.sourceBillLabel.isEmpty())
-        add(m.sourceBillLabel, Edit_ck_billno);
-    else
-        Edit_ck_billno->setVisible(false);
+    addField(QStringLiteral("单据编号"), Edit_djbh);
+    addField(QStringLiteral("大类"), ComboBox_dl);
+    addField(QStringLiteral("近(远)视"), ComboBox_js);
+    addField(QStringLiteral("品种"), ComboBox_xh);
+    Label_room = addField(m.roomLabel, Edit_kfname);
+    addField(QStringLiteral("库房编号"), Edit_kfbh);
+    addField(QStringLiteral("供货单位"), Edit_dwname);
+    addField(QStringLiteral("单位编号"), Edit_dwbh);
+    addField(QStringLiteral("单据时间"), DateTimePicker_billdate);
+    addField(QStringLiteral("经手人"), Edit_jsr);
+    addField(QStringLiteral("备注"), Edit_bz);
+    addField(QString(), Edit1);
+    Edit1->setVisible(m.noteBox);
+    addOtherSide();
     if (m.priceBasisBox) {
         ComboBox_jgbz = box<QComboBox>(this, "ComboBox_jgbz");
         ComboBox_jgbz->addItems({QStringLiteral("0.自定义价格"), QStringLiteral("1.进价"), QStringLiteral("2.出库价格"),
                                  QStringLiteral("3.发货价格")});
         ComboBox_jgbz->setCurrentIndex(-1);
-        add(QStringLiteral("价格标准"), ComboBox_jgbz);
+        addField(QStringLiteral("价格标准"), ComboBox_jgbz);
     }
-    if (m.importBox) {
-        add(QStringLiteral("被导入定单号"), Edit_drddbh);
-        top->addWidget(BitBtn_dr, row, col * 2 + 1);
-        ++col;
-        if (m.internalReturnBox) {
-            top->addWidget(CheckBox1, row, col * 2 + 1);
-            ++col;
-            add(QStringLiteral("退货库房"), ComboBox_thkf);
-        }
-    }
-    for (QWidget *w : {static_cast<QWidget *>(Edit_drddbh), static_cast<QWidget *>(BitBtn_dr),
-                       static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(ComboBox_thkf)})
-        w->setVisible(m.importBox && (m.internalReturnBox || (w != CheckBox1 && w != ComboBox_thkf)));
-    Edit1->setVisible(m.noteBox);
+    addImportBox();
 
     // The range list.
     ADOQ3 = new grid::Dataset(this);
@@ -246,72 +171,34 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
     rangeRow->addWidget(DBGridEh1, 1);
     rangeRow->addLayout(rangeButtons);
 
-    // The cell grid: the sphere column frozen, the cylinder columns 0.00 … 2.00 (0.25 kept but hidden).
+    // The cell grid: the sphere column frozen, the cylinder columns 0.00 … 2.00 (0.25 kept but hidden) or, wide,
+    // all seventeen to 4.00.
     ADOQ1 = new grid::Dataset(this);
     ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
     DBGridEh4 = new grid::DataGrid(this);
     DBGridEh4->setObjectName(QStringLiteral("DBGridEh4"));
     DBGridEh4->setDataset(ADOQ1);
     DBGridEh4->setAutoPost(true);
-    QList<grid::Column> cc;
-    grid::Column js;
-    js.fieldName = QStringLiteral("jsds");
-    js.title = QStringLiteral("近视度数");
-    js.readOnly = true;
-    js.footer.kind = grid::FooterKind::Count;
-    cc << js;
-    for (const QString &c : cellColumns(m.wideGrid)) {
-        grid::Column x;
-        x.fieldName = c;
-        x.title = cylinderText(c);
-        x.visible = m.wideGrid || c != QLatin1String("s0025");
-        x.width = 72;
-        cc << x;
-    }
-    DBGridEh4->setColumns(cc);
-    DBGridEh4->setFrozenCols(1);
-    DBGridEh4->setFooterRowCount(1);
+    masterdata::lens::LensGridOptions layout;
+    layout.range = m.wideGrid ? masterdata::lens::LensCylinders::UpTo400 : masterdata::lens::LensCylinders::UpTo200;
+    layout.cellWidth = 72;
+    masterdata::lens::setupLensGrid(DBGridEh4, layout);
 
-    Button1 = button(this, "Button1", QStringLiteral("关闭"));
     Button_tj = button(this, "Button_tj", QStringLiteral("提交"));
-    Button3 = button(this, "Button3", QStringLiteral("导入"));
-    Button3->setVisible(m.fileImport);
-    Button4 = button(this, "Button4", QStringLiteral("校验"));
     Button_create = button(this, "Button_create", QStringLiteral("新生成表"));
     Button6 = button(this, "Button6", QStringLiteral("打印"));
     Button7 = button(this, "Button7", QStringLiteral("表样"));
-    Button6->setVisible(m.printButtons);
-    Button7->setVisible(m.printButtons);
-    ProgressBar1 = box<QProgressBar>(this, "ProgressBar1");
-    ProgressBar1->setVisible(false);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(ProgressBar1, 1);
-    bottom->addStretch();
-    for (QPushButton *b : {Button_create, Button3, Button4, Button_tj, Button6, Button7, Button1})
-        bottom->addWidget(b);
+    addPrintButtons(Button6, Button7);
 
-    Panel_msg = new MessagePanel(this, QStringLiteral("Button_close"));
-
-    auto *main = new QVBoxLayout(this);
-    main->addLayout(top);
-    if (m.supplierPicker != SupplierSearch::None) {
-        auto *picker = new SupplierPicker(this, Edit_dwname, Edit_dwbh, m.supplierPicker, "Button_xzdw", "ADOQuery1");
-        picker->place(top, main, 1);
+    if (SupplierPicker *picker = addSupplierPicker("Button_xzdw", "ADOQuery1")) {
         Button_xzdw = picker->button;
-        Panel6 = picker->panel;
         ADOQuery1 = picker->dataset;
-        connect(picker, &SupplierPicker::picked, this, [this] {
-            if (ComboBox_dl->currentIndex() >= 0)
-                ComboBox_dlChange();
-            ComboBox_dl->setFocus();
-        });
     }
-    main->addLayout(rangeRow, 1);
-    main->addWidget(DBGridEh4, 3);
-    main->addWidget(Panel_msg, 1);
-    main->addLayout(bottom);
+    mainLayout()->addLayout(rangeRow, 1);
+    mainLayout()->addWidget(DBGridEh4, 3);
+    Panel_msg = finishLayout(QStringLiteral("Button_close"),
+                             {Button_create, Button3, Button4, Button_tj, Button6, Button7, Button1});
 
-    ui::on(ComboBox_dl, &QComboBox::activated, this, &LensGridWindow::ComboBox_dlChange);
     ui::on(Button5, &QPushButton::clicked, this, &LensGridWindow::Button5Click);
     ui::on(Button_create, &QPushButton::clicked, this, &LensGridWindow::Button_createClick);
     ui::on(Button2, &QPushButton::clicked, this, &LensGridWindow::Button2Click);
@@ -320,12 +207,8 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
     ui::on(Button4, &QPushButton::clicked, this, &LensGridWindow::Button4Click);
     ui::on(Button_tj, &QPushButton::clicked, this, &LensGridWindow::Button_tjClick);
     ui::on(BitBtn_dr, &QPushButton::clicked, this, &LensGridWindow::BitBtn_drClick);
-    ui::on(CheckBox1, &QCheckBox::clicked, this, &LensGridWindow::CheckBox1Click);
     ui::on(Button3, &QPushButton::clicked, this, &LensGridWindow::Button3Click);
     ui::on(Button6, &QPushButton::clicked, this, &LensGridWindow::Button6Click);
-    ui::on(Button7, &QPushButton::clicked, this, &LensGridWindow::Button7Click);
-    connect(Button1, &QPushButton::clicked, this, &QWidget::close);
-    ui::on(Panel_msg->closeButton, &QPushButton::clicked, this, &LensGridWindow::Button_closeClick);
     if (m.varietyLoadsRanges)
         ui::on(ComboBox_xh, &QComboBox::activated, this, &LensGridWindow::ComboBox_xhChange);
     connect(addRange, &QPushButton::clicked, this, [this] { ui::guarded([this] {
@@ -347,29 +230,9 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
     });
 }
 
-void LensGridWindow::setHeader(const bills::BillHeader &h)
-{
-    given_ = h;
-    headerGiven_ = true;
-}
-
 bills::BillHeader LensGridWindow::header() const
 {
-    bills::BillHeader h;
-    h.billNo = Edit_djbh->text();
-    h.date = DateTimePicker_billdate->date();
-    h.roomName = Edit_kfname->text();
-    h.roomId = Edit_kfbh->text();
-    h.partnerName = Edit_dwname->text();
-    h.partnerId = Edit_dwbh->text();
-    h.handler = Edit_jsr->text();
-    h.note = Edit_bz->text();
-    h.importBill = Edit_drddbh->text();
-    h.internalReturn = m_.internalReturnBox && CheckBox1->isChecked();
-    h.returnRoomId = codeOf(ComboBox_thkf->currentText().trimmed());
-    h.otherRoomName = Edit_rkkfname->text();
-    h.otherRoomId = Edit_rkfbh->text();
-    h.sourceBill = Edit_ck_billno->text();
+    bills::BillHeader h = BatchWindow::header();
     if (ComboBox_jgbz && ComboBox_jgbz->currentIndex() >= 0)
         h.priceBasis = ComboBox_jgbz->currentText().left(1);
     return h;
@@ -378,16 +241,6 @@ bills::BillHeader LensGridWindow::header() const
 LensSelection LensGridWindow::selection() const
 {
     return {codeOf(ComboBox_dl->currentText()), codeOf(ComboBox_xh->currentText()), ComboBox_js->currentIndex()};
-}
-
-WorkKey LensGridWindow::workKey() const
-{
-    WorkKey k;
-    k.factory = ctx(&TLoginContext::FactoryId);
-    k.user = ctx(&TLoginContext::CurrentUserId);
-    k.window = windowKey_;
-    k.order = Edit_djbh->text().trimmed();
-    return k;
 }
 
 LensGrid LensGridWindow::grid() const
@@ -408,8 +261,8 @@ void LensGridWindow::openGrids()
     QStringList cols{QStringLiteral("id"), QStringLiteral("jsds"), QStringLiteral("bill_id"), QStringLiteral("room_id"),
                      QStringLiteral("userid"), QStringLiteral("winid")};
     cols << g.columns();
-    const QString castSphere = QStringLiteral("CAST(jsds AS NUMERIC)");
-    ADOQ1->openTable(conn(), g.config().cellTable, cols, {QStringLiteral("id")}, w, p, castSphere + QStringLiteral(", id"));
+    ADOQ1->openTable(conn(), g.config().cellTable, cols, {QStringLiteral("id")}, w, p,
+                     masterdata::lens::lensRowOrder() + QStringLiteral(", id"));
     ADOQ1->setTable(g.config().cellTable, {QStringLiteral("id")}, QStringLiteral("id"));
     ADOQ3->openTable(conn(), g.config().rangeTable,
                      {"id", "bill_id", "room_id", "userid", "winid", "q_begin", "q_end", "z_begin", "z_end", "sl", "jj",
@@ -420,46 +273,13 @@ void LensGridWindow::openGrids()
 
 void LensGridWindow::shown()
 {
-    windowKey_ = windowKey(this, m_.className);
-    // The opener's header; a window opened without one starts on an empty header.
-    const bills::BillHeader h = headerGiven_ ? given_ : bills::BillHeader();
-    Edit_djbh->setText(h.billNo);
-    DateTimePicker_billdate->setDate(h.date.isValid() ? h.date : QDate::currentDate());
-    Edit_kfname->setText(h.roomName);
-    Edit_kfbh->setText(h.roomId);
-    Edit_dwname->setText(h.partnerName);
-    Edit_dwbh->setText(h.partnerId);
-    Edit_jsr->setText(h.handler);
-    Edit_bz->setText(h.note);
-    Edit_rkkfname->setText(h.otherRoomName);
-    Edit_rkfbh->setText(h.otherRoomId);
-    Edit_ck_billno->setText(h.sourceBill);
-
+    showHeader(m_.storedHeaders);
     const QSqlDatabase db = conn();
-    // A stored batch bill names the supplier of its lenses.
-    if (m_.supplierPicker != SupplierSearch::None && h.partnerId.trimmed().isEmpty())
-        showStoredSupplier(db, m_.storedHeaders, h.billNo, Edit_dwname, Edit_dwbh);
-    if (m_.internalReturnBox) {
-        fillRooms(ComboBox_thkf, db);
-        ComboBox_thkf->setEnabled(false);
-        db::Result r = db::exec(db, QStringLiteral("SELECT thkfbh FROM store_bill WHERE bill_id = ? AND thrkbz = '1'"),
-                                {h.billNo});
-        if (r.next()) {
-            const QString item = roomItem(db, r.value(0).toString());
-            if (!item.isEmpty())
-                ComboBox_thkf->setCurrentText(item);
-        }
-    }
     // A stored batch bill of this number: its class, variety and myopia only.
-    db::Result b = db::exec(db,
-                            QStringLiteral("SELECT plclass_id, plpzflag, pljsysflag FROM %1 WHERE bill_id = ? "
-                                           "AND plbz = '1' AND plclass_id IN ('01', '03')")
-                                .arg(m_.storedHeaders),
-                            {Edit_djbh->text()});
-    if (b.next()) {
-        ComboBox_js->setCurrentIndex(b.value(2).toString().toInt());
-        fillClasses(ComboBox_dl, db, true, b.value(0).toString());
-        fillVarieties(ComboBox_xh, db, b.value(0).toString(), Edit_dwbh->text(), b.value(1).toString());
+    if (const auto b = storedBatch(db, m_.storedHeaders, Edit_djbh->text(), true)) {
+        ComboBox_js->setCurrentIndex(b->myopia);
+        fillClasses(ComboBox_dl, db, true, b->classCode);
+        fillVarieties(ComboBox_xh, db, b->classCode, Edit_dwbh->text(), b->variety);
     } else {
         fillClasses(ComboBox_dl, db, true);
         ComboBox_xh->clear();
@@ -467,11 +287,6 @@ void LensGridWindow::shown()
     if (!m_.config.orderSide)
         adoptUnkeyedRows(db, {m_.config.cellTable, m_.config.rangeTable}, workKey());
     openGrids();
-}
-
-void LensGridWindow::ComboBox_dlChange()
-{
-    fillVarieties(ComboBox_xh, conn(), codeOf(ComboBox_dl->currentText()), Edit_dwbh->text());
 }
 
 void LensGridWindow::Button5Click()
@@ -581,42 +396,25 @@ void LensGridWindow::Button_tjClick()
     }
     if (!runCheck())
         return;
-    if (!ui::ask(kInfo, QStringLiteral("请确认已经执行了\"检验\"按纽的操作,并且没有错误,否则将产生错误,继续执行吗?")))
+    if (!checkConfirmed())
         return;
     if (!boxesChosen())
         return;
     LensGrid g = grid();
-    bool overwrite = false;
-    QString billNo = Edit_djbh->text().trimmed();
+    BatchWindow::Target target{Edit_djbh->text().trimmed(), false};
     if (!m_.config.orderSide) {
-        if (g.writesNewBill(billNo)) {
-            billNo = NewStoreBillNo(g.config().kind);
-            if (billNo.isEmpty()) {
-                ui::plain(QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
-                return;
-            }
-            Edit_djbh->setText(billNo);
-            if (!ui::ask(kInfo, QStringLiteral("要创建新定单%1吗？").arg(billNo)))
-                return;
-        } else {
-            if (!ui::ask(kInfo, QStringLiteral("定单%1的明细表中已经存在数据,要覆盖原来的数据吗？").arg(billNo)))
-                return;
-            overwrite = true;
-        }
+        const auto t = storeBillTarget(g.writesNewBill(target.billNo), g.config().kind, target.billNo);
+        if (!t)
+            return;
+        target = *t;
     }
     try {
         const LensGrid::SubmitResult r =
-            grid().submit(header(), selection(), billNo, overwrite, ctx(&TLoginContext::CurrentYear));
+            grid().submit(header(), selection(), target.billNo, target.overwrite, ctx(&TLoginContext::CurrentYear));
         Panel_msg->clear();
         Panel_msg->add(r.messages);
     } catch (const db::Error &e) {
-        if (e.text() == QStringLiteral("退货库房不能为空,请重新选择")) {
-            ui::info(kInfo2, e.text());
-            ComboBox_thkf->setFocus();
-        } else {
-            ui::plain(e.text());
-        }
-        Panel_msg->add(e.text());
+        submitRefused(e);
     }
     openGrids();
     Panel_msg->show();
@@ -624,99 +422,38 @@ void LensGridWindow::Button_tjClick()
 
 void LensGridWindow::BitBtn_drClick()
 {
-    if (ComboBox_dl->currentIndex() < 0) {
-        ui::plain(QStringLiteral("大类编码不存在,请选择!"));
-        ComboBox_dl->setFocus();
-        return;
-    }
-    const QString n = Edit_drddbh->text().trimmed();
-    if (n.isEmpty()) {
-        ui::plain(QStringLiteral("被导入的定单号码不存在!"));
-        Edit_drddbh->setFocus();
-        return;
-    }
-    const QString c = ComboBox_dl->currentText().left(2);
-    const LensGridConfig cfg = grid().config();
-    const bool exists =
-        db::scalar(conn(),
-                   QStringLiteral("SELECT COUNT(*) FROM buhuo_bill WHERE bill_id = ? AND flag = ? AND plbz = '1' AND "
-                                  "plclass_id IN ('01', '03') AND plclass_id = ?"),
-                   {n, cfg.importFlag, c})
-            .toInt() > 0;
-    if (!exists) {
-        ui::info(kInfo, QStringLiteral("你提供的定单:%1不符合镜片批量入库的条件,无法完成导入操作!").arg(n));
-        return;
-    }
-    if (!ui::ask(kInfo, QStringLiteral("这种导入操作将直接覆盖当前定单表中原来的数据,继续执行吗?")))
+    const auto c = storedListToImport(true, m_.config.importFlag, QStringLiteral("镜片批量入库"));
+    if (!c)
         return;
     bool internal = false;
     QString room;
     LensGrid g = grid();
-    if (!g.importStoredOrder(n, c, &internal, &room))
+    if (!g.importStoredOrder(Edit_drddbh->text().trimmed(), *c, &internal, &room))
         return;
-    if (m_.internalReturnBox) {
-        CheckBox1->setChecked(internal);
-        ComboBox_thkf->setEnabled(internal);
-        if (!room.isEmpty())
-            ComboBox_thkf->setCurrentText(room);
-    }
+    showImportedReturn(internal, room);
     openGrids();
 }
-
-void LensGridWindow::CheckBox1Click() { ComboBox_thkf->setEnabled(CheckBox1->isChecked()); }
 
 void LensGridWindow::Button3Click()
 {
-    Panel_msg->clear();
-    const QString path = ui::getOpenFileName(this, QStringLiteral("打开"), QString(),
-                                             QStringLiteral("*.*;;.CSV (*.csv);;文本 (*.txt)"));
-    if (path.trimmed().isEmpty()) {
-        ui::plain(QStringLiteral("请输入被加载的文件名称！"));
-        return;
-    }
-    ProgressBar1->setVisible(true);
-    ProgressBar1->setValue(0);
-    try {
-        const int n = grid().importFile(path, [this](qint64 done, qint64 total) {
-            ProgressBar1->setMaximum(int(qMax<qint64>(total, 1)));
-            ProgressBar1->setValue(int(done));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-        ProgressBar1->setVisible(false);
-        Panel_msg->add(QStringLiteral("导入%1行").arg(n));
-        ui::plain(QStringLiteral("导入成功"));
-    } catch (const db::Error &e) {
-        ProgressBar1->setVisible(false);
-        Panel_msg->add(e.text());
-        Panel_msg->show();
-        ui::plain(QStringLiteral("事物执行失败！") + QLatin1Char('\n') + e.text());
-    }
-    openGrids();
+    importTextFile(QStringLiteral("*.*;;.CSV (*.csv);;文本 (*.txt)"),
+                   [this](const QString &path, const std::function<void(qint64, qint64)> &progress) {
+                       return grid().importFile(path, progress);
+                   });
 }
 
-void LensGridWindow::PrepareReport(report::Report &r)
+void LensGridWindow::bindRows(report::Report &r)
 {
     r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ1);
     r.bindDataset(QStringLiteral("frDBDataSet2"), ADOQ3);
-    r.bindQuery(QStringLiteral("ADOQ4"), conn(),
-                QStringLiteral("SELECT * FROM provider WHERE provider_id = ? AND flag = '1'"), {Edit_dwbh->text()});
-    const QDate d = DateTimePicker_billdate->date();
-    r.setVariable(QStringLiteral("var_year"), QString::number(d.year()));
-    r.setVariable(QStringLiteral("var_month"), QString::number(d.month()));
-    r.setVariable(QStringLiteral("var_day"), QString::number(d.day()));
-    r.setVariable(QStringLiteral("factory_name"), ctx(&TLoginContext::FactoryName));
-    r.setVariable(QStringLiteral("var_djbh"), Edit_djbh->text());
-    r.setVariable(QStringLiteral("var_rkf"), Edit_kfname->text());
-    r.setVariable(QStringLiteral("var_kfbh"), Edit_kfbh->text());
-    r.setVariable(QStringLiteral("var_ghs"), Edit_dwname->text());
-    r.setVariable(QStringLiteral("var_lxr"), Edit_jsr->text());
+}
+
+void LensGridWindow::memberVariables(report::Report &r)
+{
     r.setVariable(QStringLiteral("var_pz"),
                   m_.printVarietyItem ? ComboBox_xh->currentText() : nameOf(ComboBox_xh->currentText()));
-    r.setVariable(QStringLiteral("var_bt"), m_.printTitle);
-    r.setVariable(QStringLiteral("var_rq"), m_.printDateLabel);
     r.setVariable(QStringLiteral("var_ry"), m_.printPersonLabel);
     r.setVariable(QStringLiteral("var_js"), ComboBox_js->currentText());
-    reportPrepared(r);
 }
 
 void LensGridWindow::Button6Click()
@@ -737,27 +474,7 @@ void LensGridWindow::Button6Click()
         ui::info(kInfo, QStringLiteral("近（远）视不能空！"));
         return;
     }
-    report::Report r;
-    if (!r.load(sys::programPath(QStringLiteral("printtable/") + m_.templateName)))
-        return;
-    PrepareReport(r);
-    r.preview(this);
-}
-
-void LensGridWindow::Button7Click()
-{
-    report::Report r;
-    if (!r.load(sys::programPath(QStringLiteral("printtable/") + m_.templateName)))
-        return;
-    r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ1);
-    r.bindDataset(QStringLiteral("frDBDataSet2"), ADOQ3);
-    r.design(this);
-}
-
-void LensGridWindow::Button_closeClick()
-{
-    Panel_msg->clear();
-    Panel_msg->hide();
+    printPreview();
 }
 
 void LensGridWindow::ComboBox_xhChange()
@@ -777,33 +494,23 @@ void LensGridWindow::ComboBox_xhChange()
 // rewrites the bill it wrote.
 void LensGridWindow::submitPlain()
 {
-    if (!boxesChosen())
+    if (!boxesChosen() || !sourceBillGiven())
         return;
-    if (m_.requireSourceBill && Edit_ck_billno->text().trimmed().isEmpty()) {
-        ui::plain(QStringLiteral("出库单编号不能为空!"));
-        Edit_ck_billno->setFocus();
-        return;
-    }
     ADOQ1->postAll();
     ADOQ3->postAll();
     LensGrid g = grid();
-    QString billNo = Edit_djbh->text().trimmed();
-    const bool overwrite = !g.writesNewBill(billNo);
-    if (!overwrite) {
-        billNo = NewStoreBillNo(g.config().kind);
-        if (billNo.isEmpty()) {
-            ui::plain(QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
-            return;
-        }
-    }
+    const QString stored = Edit_djbh->text().trimmed();
+    const auto target = plainTarget(g.writesNewBill(stored), g.config().kind, stored);
+    if (!target)
+        return;
     Panel_msg->clear();
     try {
-        const LensGrid::SubmitResult r = g.submit(header(), selection(), billNo, overwrite, ctx(&TLoginContext::CurrentYear));
+        const LensGrid::SubmitResult r =
+            g.submit(header(), selection(), target->billNo, target->overwrite, ctx(&TLoginContext::CurrentYear));
         Edit_djbh->setText(r.billNo);
         Panel_msg->add(r.messages);
     } catch (const db::Error &e) {
-        ui::plain(e.text());
-        Panel_msg->add(e.text());
+        submitRefused(e);
     }
     openGrids();
     Panel_msg->show();

@@ -1,4 +1,5 @@
 #include "optical/lens_rules.h"
+#include "masterdata/lens_layout.h"
 
 #include <QRegularExpression>
 
@@ -18,14 +19,11 @@ QStringList sphereRows()
 
 QStringList cellColumns(bool wide)
 {
-    QStringList cols;
-    const int last = wide ? 400 : 200;
-    for (int c = 0; c <= last; c += 25)
-        cols << QStringLiteral("s0%1").arg(c, 3, 10, QLatin1Char('0'));
-    return cols;
+    return masterdata::lens::lensCellFields(wide ? masterdata::lens::LensCylinders::UpTo400
+                                                 : masterdata::lens::LensCylinders::UpTo200);
 }
 
-QString cylinderText(const QString &column) { return column.mid(2, 1) + QLatin1Char('.') + column.mid(3, 2); }
+QString cylinderText(const QString &column) { return masterdata::lens::lensCellTitle(column); }
 
 db::Decimal cylinderValue(const QString &column)
 {

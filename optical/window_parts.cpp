@@ -115,6 +115,15 @@ void fillVarieties(QComboBox *box, const QSqlDatabase &db, const QString &classC
     box->setCurrentIndex(onlyVariety.isEmpty() ? -1 : box->count() - 1);
 }
 
+void fillAllClasses(QComboBox *box, const QSqlDatabase &db)
+{
+    box->clear();
+    db::Result r = db::exec(db, QStringLiteral("SELECT class_id, class_name FROM material_class ORDER BY class_id"));
+    while (r.next())
+        box->addItem(r.value(0).toString() + QLatin1Char('|') + r.value(1).toString());
+    box->setCurrentIndex(-1);
+}
+
 void fillRooms(QComboBox *box, const QSqlDatabase &db)
 {
     box->clear();
@@ -128,6 +137,48 @@ QString roomItem(const QSqlDatabase &db, const QString &roomId)
 {
     db::Result r = db::exec(db, QStringLiteral("SELECT room_id, room_name FROM storeroom WHERE room_id = ?"), {roomId});
     return r.next() ? r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() : QString();
+}
+
+QString internalReturnRoom(const QSqlDatabase &db, const QString &billNo)
+{
+    db::Result r = db::exec(db, QStringLiteral("SELECT thkfbh FROM store_bill WHERE bill_id = ? AND thrkbz = '1'"),
+                            {billNo});
+    return r.next() ? roomItem(db, r.value(0).toString()) : QString();
+}
+
+namespace {
+
+// The batch classes of a lens grid or of a goods list.
+QString batchClasses(bool lenses)
+{
+    return lenses ? QStringLiteral("plclass_id IN ('01', '03')")
+                  : QStringLiteral("plclass_id <> '01' AND plclass_id <> '03'");
+}
+
+} // namespace
+
+std::optional<StoredBatch> storedBatch(const QSqlDatabase &db, const QString &headerTable, const QString &billNo,
+                                       bool lenses)
+{
+    db::Result r = db::exec(db,
+                            QStringLiteral("SELECT plclass_id, plpzflag, pljsysflag FROM %1 WHERE bill_id = ? AND "
+                                           "plbz = '1' AND %2")
+                                .arg(headerTable, batchClasses(lenses)),
+                            {billNo});
+    if (!r.next())
+        return std::nullopt;
+    return StoredBatch{r.value(0).toString(), r.value(1).toString(), r.value(2).toString().toInt()};
+}
+
+bool storedBatchListExists(const QSqlDatabase &db, const QString &listNo, const QString &flag,
+                           const QString &classCode, bool lenses)
+{
+    return db::scalar(db,
+                      QStringLiteral("SELECT COUNT(*) FROM buhuo_bill WHERE bill_id = ? AND flag = ? AND plbz = '1' "
+                                     "AND %1 AND plclass_id = ?")
+                          .arg(batchClasses(lenses)),
+                      {listNo, flag, classCode})
+               .toInt() > 0;
 }
 
 bool showStoredSupplier(const QSqlDatabase &db, const QString &headerTable, const QString &billNo, QLineEdit *name,

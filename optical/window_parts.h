@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <optional>
 
 class QComboBox;
 class QGridLayout;
@@ -63,9 +64,27 @@ public:
 void fillClasses(QComboBox *box, const QSqlDatabase &db, bool lenses, const QString &onlyClass = QString());
 void fillVarieties(QComboBox *box, const QSqlDatabase &db, const QString &classCode, const QString &supplierId,
                    const QString &onlyVariety = QString());
+// Every class, the lens classes too; nothing chosen.
+void fillAllClasses(QComboBox *box, const QSqlDatabase &db);
 void fillRooms(QComboBox *box, const QSqlDatabase &db);
 // The room as "room_id|room_name", empty when the room is unknown.
 QString roomItem(const QSqlDatabase &db, const QString &roomId);
+
+// The internal-return room of a stored store bill as "room_id|room_name"; empty when the bill is none.
+QString internalReturnRoom(const QSqlDatabase &db, const QString &billNo);
+
+// The class, variety and (lens grids) myopia a stored batch bill of `headerTable` was written for: a lens class
+// ("01", "03") for a lens grid, any other for a goods list.
+struct StoredBatch {
+    QString classCode, variety;
+    int myopia = -1;
+};
+std::optional<StoredBatch> storedBatch(const QSqlDatabase &db, const QString &headerTable, const QString &billNo,
+                                       bool lenses);
+// Whether a stored batch list (buhuo_bill of flag `flag`) of the class exists to import: a lens class for a lens
+// grid, any other for a goods list.
+bool storedBatchListExists(const QSqlDatabase &db, const QString &listNo, const QString &flag,
+                           const QString &classCode, bool lenses);
 
 // The supplier a stored bill of `headerTable` names (its provide_id, when that is a supplier) into the name and code
 // boxes; false, and the boxes as they were, when there is none.

@@ -101,6 +101,26 @@ void setGoodsTotal(report::Report &r, const QString &kind, const QString &billNo
     r.setVariable(QStringLiteral("var_zje"), DocumentStore(optical::conn(), kind).figures(billNo).total.toString());
 }
 
+// A document's window: its class, caption and configuration; a document imports no stored list.
+template <typename Member>
+Member document(const char *className, const QString &title, const decltype(Member::config) &config)
+{
+    Member m;
+    m.className = className;
+    m.title = title;
+    m.config = config;
+    m.importBox = false;
+    return m;
+}
+
+// A lens document's window restores the class, variety and myopia from the document's header.
+optical::LensGridMember lensDocument(const char *className, const QString &title, const optical::LensGridConfig &config)
+{
+    auto m = document<optical::LensGridMember>(className, title, config);
+    m.storedHeaders = QStringLiteral("buhuo_bill");
+    return m;
+}
+
 } // namespace
 
 db::Decimal heldByOtherDispatches(const QSqlDatabase &db, const QString &roomId, const QString &materialId,
@@ -116,151 +136,113 @@ db::Decimal heldByOtherDispatches(const QSqlDatabase &db, const QString &roomId,
 
 optical::LensGridMember shipmentLensMember()
 {
-    optical::LensGridMember m;
-    m.className = "TForm_buhuo_plnbfh_jp";
-    m.title = QStringLiteral("镜片批量内部发货单");
-    m.config = lensConfig(kShipment, QStringLiteral("批量发货"), QStringLiteral("副"));
-    m.importBox = false;
+    optical::LensGridMember m = lensDocument("TForm_buhuo_plnbfh_jp", QStringLiteral("镜片批量内部发货单"),
+                                             lensConfig(kShipment, QStringLiteral("批量发货"), QStringLiteral("副")));
     m.providerRanges = true;
-    m.storedHeaders = QStringLiteral("buhuo_bill");
     m.otherRoomLabel = QStringLiteral("接收库房");
     m.otherRoomIdLabel = QStringLiteral("接收库号");
     m.priceBasisBox = true;
     m.templateName = QStringLiteral("jp_plck.frf");
-    m.printTitle = QStringLiteral("配货单");
-    m.printDateLabel = QStringLiteral("配货日期");
-    m.printPersonLabel = QStringLiteral("配货人");
+    m.prints(QStringLiteral("配货单"), QStringLiteral("配货日期"), QStringLiteral("配货人"));
     m.supplierPicker = optical::SupplierSearch::OneText;
     return m;
 }
 
 optical::LensGridMember returnListLensMember()
 {
-    optical::LensGridMember m;
-    m.className = "TForm_buhuo_pljpth";
-    m.title = QStringLiteral("批量镜片退货申请单");
-    m.config = lensConfig(kReturnList, QStringLiteral("批量退货"), QStringLiteral("副"));
+    optical::LensGridMember m = lensDocument("TForm_buhuo_pljpth", QStringLiteral("批量镜片退货申请单"),
+                                             lensConfig(kReturnList, QStringLiteral("批量退货"), QStringLiteral("副")));
     m.config.returnStock = true;
-    m.importBox = false;
     m.noteBox = false;
     m.returnRanges = true;
-    m.storedHeaders = QStringLiteral("buhuo_bill");
     m.templateName = QStringLiteral("jp_plthd.frf");
-    m.printTitle = QStringLiteral("退货配货单");
-    m.printDateLabel = QStringLiteral("退货日期");
-    m.printPersonLabel = QStringLiteral("业务员");
+    m.prints(QStringLiteral("退货配货单"), QStringLiteral("退货日期"), QStringLiteral("业务员"));
     return m;
 }
 
 optical::LensGridMember internalReturnLensMember()
 {
-    optical::LensGridMember m;
-    m.className = "TForm_buhuo_nbplth_jp";
-    m.title = QStringLiteral("内部镜片批量退货申请单");
-    m.config = lensConfig(kInternalReturn, QStringLiteral("批量入库"), QStringLiteral("片"));
+    optical::LensGridMember m =
+        lensDocument("TForm_buhuo_nbplth_jp", QStringLiteral("内部镜片批量退货申请单"),
+                     lensConfig(kInternalReturn, QStringLiteral("批量入库"), QStringLiteral("片")));
     m.config.returnStock = true;
     m.config.pricesToCatalogue = false;
-    m.importBox = false;
-    m.storedHeaders = QStringLiteral("buhuo_bill");
     m.otherRoomLabel = QStringLiteral("来源库房");
     m.otherRoomIdLabel = QStringLiteral("来源库房号");
     m.sourceBillLabel = QStringLiteral("批发单号");
-    m.printTitle = QStringLiteral("镜片、隐形内部批量退货单（分店-省公司）");
-    m.printDateLabel = QStringLiteral("退货日期");
+    m.prints(QStringLiteral("镜片、隐形内部批量退货单（分店-省公司）"), QStringLiteral("退货日期"));
     m.supplierPicker = optical::SupplierSearch::NameOrCode;
     return m;
 }
 
 optical::LensGridMember transferOutLensMember()
 {
-    optical::LensGridMember m;
-    m.className = "TForm_buhuo_nbdbc_jp";
-    m.title = QStringLiteral("内部镜片调拨出发货单");
-    m.config = lensConfig(kTransferOut, QStringLiteral("调拨发货"), QStringLiteral("片"));
+    optical::LensGridMember m =
+        lensDocument("TForm_buhuo_nbdbc_jp", QStringLiteral("内部镜片调拨出发货单"),
+                     lensConfig(kTransferOut, QStringLiteral("调拨发货"), QStringLiteral("片")));
     m.config.returnStock = true;
     m.config.pricesToCatalogue = false;
     m.config.heldElsewhere = heldByOtherDispatches;
-    m.importBox = false;
-    m.storedHeaders = QStringLiteral("buhuo_bill");
     m.otherRoomLabel = QStringLiteral("目的库房");
     m.otherRoomIdLabel = QStringLiteral("目的库房号");
-    m.printTitle = QStringLiteral("镜片、隐形内部调拨出库单（分店-分店）");
-    m.printDateLabel = QStringLiteral("调拨日期");
-    m.printPersonLabel = QStringLiteral("经手人");
+    m.prints(QStringLiteral("镜片、隐形内部调拨出库单（分店-分店）"), QStringLiteral("调拨日期"),
+             QStringLiteral("经手人"));
     m.supplierPicker = optical::SupplierSearch::NameOrCode;
     return m;
 }
 
 optical::GoodsListMember shipmentGoodsMember()
 {
-    optical::GoodsListMember m;
-    m.className = "TForm_buhuo_plnbfh_jj";
-    m.title = QStringLiteral("其它商品内部批量发货单");
-    m.config = goodsConfig(kShipment);
+    auto m = document<optical::GoodsListMember>("TForm_buhuo_plnbfh_jj", QStringLiteral("其它商品内部批量发货单"),
+                                                goodsConfig(kShipment));
     m.config.stockCheck = true;
-    m.importBox = false;
     m.otherRoomLabel = QStringLiteral("接收库房");
     m.otherRoomIdLabel = QStringLiteral("接收库房号");
     m.templateName = QStringLiteral("jj_plphd1.frf");
-    m.printTitle = QStringLiteral("商品配货单");
-    m.printDateLabel = QStringLiteral("配货日期");
-    m.printPersonLabel = QStringLiteral("配货人");
+    m.prints(QStringLiteral("商品配货单"), QStringLiteral("配货日期"), QStringLiteral("配货人"));
     m.supplierPicker = optical::SupplierSearch::NameOrCode;
     return m;
 }
 
 optical::GoodsListMember returnListGoodsMember()
 {
-    optical::GoodsListMember m;
-    m.className = "TForm_buhuo_pljjth";
-    m.title = QStringLiteral("镜架批量退货申请单");
-    m.config = goodsConfig(kReturnList);
+    auto m = document<optical::GoodsListMember>("TForm_buhuo_pljjth", QStringLiteral("镜架批量退货申请单"),
+                                                goodsConfig(kReturnList));
     m.config.returnStock = true;
     m.config.catalogAttributes = true;
-    m.importBox = false;
     m.columns = optical::GoodsListMember::Columns::Return; // floor and retail price typed for the catalogue
     m.templateName = QStringLiteral("jj_plthphd1.frf");
-    m.printTitle = QStringLiteral("商品退货配货单");
-    m.printDateLabel = QStringLiteral("退货日期");
-    m.printPersonLabel = QStringLiteral("业务员");
+    m.prints(QStringLiteral("商品退货配货单"), QStringLiteral("退货日期"), QStringLiteral("业务员"));
     return m;
 }
 
 optical::GoodsListMember internalReturnGoodsMember()
 {
-    optical::GoodsListMember m;
-    m.className = "TForm_buhuo_nbplth_jj";
-    m.title = QStringLiteral("内部其它产品批量退货申请单");
-    m.config = goodsConfig(kInternalReturn);
+    auto m = document<optical::GoodsListMember>("TForm_buhuo_nbplth_jj", QStringLiteral("内部其它产品批量退货申请单"),
+                                                goodsConfig(kInternalReturn));
     m.config.returnStock = true;
-    m.importBox = false;
     m.otherRoomLabel = QStringLiteral("来源库房");
     m.otherRoomIdLabel = QStringLiteral("来源库房号");
     m.sourceBillLabel = QStringLiteral("来源单号");
     m.templateName = QStringLiteral("jj_plrk.frf");
     m.print = optical::GoodsListMember::Print::Simple;
-    m.printTitle = QStringLiteral("镜架、太阳镜、护理液、老花成镜内部批量退货单（分店-省公司）");
-    m.printDateLabel = QStringLiteral("退货日期");
+    m.prints(QStringLiteral("镜架、太阳镜、护理液、老花成镜内部批量退货单（分店-省公司）"), QStringLiteral("退货日期"));
     m.supplierPicker = optical::SupplierSearch::NameOrCode;
     return m;
 }
 
 optical::GoodsListMember transferOutGoodsMember()
 {
-    optical::GoodsListMember m;
-    m.className = "TForm_buhuo_nbdbc_jj";
-    m.title = QStringLiteral("内部镜架调拨出发货单");
-    m.config = goodsConfig(kTransferOut);
+    auto m = document<optical::GoodsListMember>("TForm_buhuo_nbdbc_jj", QStringLiteral("内部镜架调拨出发货单"),
+                                                goodsConfig(kTransferOut));
     m.config.returnStock = true;
     m.config.heldElsewhere = heldByOtherDispatches;
-    m.importBox = false;
     m.otherRoomLabel = QStringLiteral("目的库房");
     m.otherRoomIdLabel = QStringLiteral("目的库房号");
     m.templateName = QStringLiteral("jj_plrk.frf");
     m.print = optical::GoodsListMember::Print::Simple;
-    m.printTitle = QStringLiteral("镜架、太阳镜、护理液、老花成镜内部调拨出库单（分店-分店）");
-    m.printDateLabel = QStringLiteral("调拨日期");
-    m.printPersonLabel = QStringLiteral("经手人");
+    m.prints(QStringLiteral("镜架、太阳镜、护理液、老花成镜内部调拨出库单（分店-分店）"), QStringLiteral("调拨日期"),
+             QStringLiteral("经手人"));
     m.supplierPicker = optical::SupplierSearch::NameOrCode;
     return m;
 }

@@ -54,6 +54,24 @@ namespace {
 // The price ranges a transfer bill keeps in jpjgb.
 const QStringList kRangeCopy = {"q_begin", "q_end", "z_begin", "z_end", "dj", "jj", "jylsj", "sl", "je", "zk"};
 
+// What the older transfer windows show alike: the supplier picker, the window's own room and the other room by the
+// direction, the transfer-out bill (required), the text-file import and the plain submit; they print nothing and
+// import no stored list.
+void olderTransfer(optical::BatchMember &m, bool incoming)
+{
+    const QString in = QStringLiteral("入库库房"), out = QStringLiteral("出库库房");
+    m.supplierPicker = optical::SupplierSearch::NameOrCode;
+    m.roomLabel = incoming ? in : out;
+    m.otherRoomLabel = incoming ? out : in;
+    m.otherRoomIdLabel = incoming ? QStringLiteral("出库房号") : QStringLiteral("入库房号");
+    m.sourceBillLabel = QStringLiteral("出库单号");
+    m.requireSourceBill = true;
+    m.importBox = false;
+    m.fileImport = true;
+    m.plainSubmit = true;
+    m.printButtons = false;
+}
+
 } // namespace
 
 LensGridConfig transferOutLensConfig()
@@ -170,9 +188,8 @@ LensGridMember transferOutLens()
     m.otherRoomIdLabel = QStringLiteral("目的库房号");
     m.sumRanges = false;
     m.varietyLoadsRanges = true;
-    m.printTitle = QStringLiteral("镜片、隐形内部调拨出库单（分店-分店）");
-    m.printDateLabel = QStringLiteral("出库日期");
-    m.printPersonLabel = QStringLiteral("出库人");
+    m.prints(QStringLiteral("镜片、隐形内部调拨出库单（分店-分店）"), QStringLiteral("出库日期"),
+             QStringLiteral("出库人"));
     m.printVarietyItem = true;
     return m;
 }
@@ -188,9 +205,8 @@ LensGridMember transferInLens()
     m.otherRoomLabel = QStringLiteral("来源库房");
     m.otherRoomIdLabel = QStringLiteral("来源库房号");
     m.sourceBillLabel = QStringLiteral("批发单号");
-    m.printTitle = QStringLiteral("镜片、隐形内部调拨入库单（分店-分店）");
-    m.printDateLabel = QStringLiteral("入库日期");
-    m.printPersonLabel = QStringLiteral("入库人");
+    m.prints(QStringLiteral("镜片、隐形内部调拨入库单（分店-分店）"), QStringLiteral("入库日期"),
+             QStringLiteral("入库人"));
     m.printVarietyItem = true;
     return m;
 }
@@ -201,20 +217,11 @@ LensGridMember olderTransferInLens()
     m.className = "TForm_pldbrk_jp";
     m.title = QStringLiteral("镜片批量调拨入");
     m.config = olderTransferInLensConfig();
-    m.supplierPicker = optical::SupplierSearch::NameOrCode;
-    m.roomLabel = QStringLiteral("入库库房");
-    m.otherRoomLabel = QStringLiteral("出库库房");
-    m.otherRoomIdLabel = QStringLiteral("出库房号");
-    m.sourceBillLabel = QStringLiteral("出库单号");
-    m.requireSourceBill = true;
-    m.importBox = false;
+    olderTransfer(m, true);
     m.noteBox = false;
     m.returnRanges = true;
     m.wideGrid = true;
-    m.fileImport = true;
     m.sumRanges = false;
-    m.plainSubmit = true;
-    m.printButtons = false; // the older transfer grids print nothing
     return m;
 }
 
@@ -224,9 +231,7 @@ LensGridMember olderTransferOutLens()
     m.className = "TForm_pldbck_jp";
     m.title = QStringLiteral("镜片批量调拨出");
     m.config = olderTransferOutLensConfig();
-    m.roomLabel = QStringLiteral("出库库房");
-    m.otherRoomLabel = QStringLiteral("入库库房");
-    m.otherRoomIdLabel = QStringLiteral("入库房号");
+    olderTransfer(m, false);
     m.requireSourceBill = false;
     return m;
 }
@@ -245,9 +250,8 @@ GoodsListMember transferOutGoods()
     m.requireOtherRoom = true;
     m.templateName = QStringLiteral("jj_plrk.frf");
     m.print = GoodsListMember::Print::Simple;
-    m.printTitle = QStringLiteral("镜架、太阳镜、护理液、老花成镜内部调拨出库单（分店-分店）");
-    m.printDateLabel = QStringLiteral("出库日期");
-    m.printPersonLabel = QStringLiteral("出库人");
+    m.prints(QStringLiteral("镜架、太阳镜、护理液、老花成镜内部调拨出库单（分店-分店）"), QStringLiteral("出库日期"),
+             QStringLiteral("出库人"));
     return m;
 }
 
@@ -261,9 +265,8 @@ GoodsListMember transferInGoods()
     m.otherRoomIdLabel = QStringLiteral("来源库房号");
     m.sourceBillLabel = QStringLiteral("来源单号");
     m.requireOtherRoom = false;
-    m.printTitle = QStringLiteral("镜架、太阳镜、护理液、老花成镜内部调拨入库单（分店-分店）");
-    m.printDateLabel = QStringLiteral("入库日期");
-    m.printPersonLabel = QStringLiteral("入库人");
+    m.prints(QStringLiteral("镜架、太阳镜、护理液、老花成镜内部调拨入库单（分店-分店）"), QStringLiteral("入库日期"),
+             QStringLiteral("入库人"));
     return m;
 }
 
@@ -273,19 +276,10 @@ GoodsListMember olderTransferInGoods()
     m.className = "TForm_pldbrk_jj";
     m.title = QStringLiteral("镜架批量掉拨入");
     m.config = olderTransferInGoodsConfig();
-    m.supplierPicker = optical::SupplierSearch::NameOrCode;
-    m.roomLabel = QStringLiteral("入库库房");
-    m.otherRoomLabel = QStringLiteral("出库库房");
-    m.otherRoomIdLabel = QStringLiteral("出库房号");
-    m.sourceBillLabel = QStringLiteral("出库单号");
-    m.requireSourceBill = true;
-    m.importBox = false;
+    olderTransfer(m, true);
     m.supplierRequired = false;
     m.allClasses = true;
-    m.fileImport = true;
-    m.plainSubmit = true;
     m.clearMessagesOnClose = true;
-    m.printButtons = false; // the older transfer lists print nothing
     return m;
 }
 
@@ -295,9 +289,7 @@ GoodsListMember olderTransferOutGoods()
     m.className = "TForm_pldbck_jj";
     m.title = QStringLiteral("镜架批量调拨出");
     m.config = olderTransferOutGoodsConfig();
-    m.roomLabel = QStringLiteral("出库库房");
-    m.otherRoomLabel = QStringLiteral("入库库房");
-    m.otherRoomIdLabel = QStringLiteral("入库房号");
+    olderTransfer(m, false);
     return m;
 }
 

@@ -1,6 +1,7 @@
 // The older transfer grids and lists: seventeen cylinder columns and 41 rows, the older codes, plain bills of kind
 // "3" and "6" that a resubmit rewrites, text-file imports checked before the grid is touched, the issuing room's
 // stock, and goods created in the same transaction as the bill.
+#include "platform/grid/datagrid.h"
 #include "tests/transfers/transfers_fixture.h"
 
 #include <QFile>
@@ -79,6 +80,32 @@ TEST_F(OlderTransferTest, OlderGridHasSeventeenColumnsAnd41RowsAndItsResubmitRew
     EXPECT_EQ(stock("K2", OA), QStringLiteral("3"));
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
+}
+
+// Every lens grid window is laid out by the one lens layout: the sphere column frozen first, the cylinders to 2.00
+// with 0.25 hidden, or to 4.00 all shown in the older transfer grids.
+TEST_F(OlderTransferTest, LensGridWindowsShareTheLensLayout)
+{
+    const struct {
+        const char *cls;
+        int lastCylinder;
+        bool quarterShown;
+    } cases[] = {{"TForm_nbdbr_jp", 200, false}, {"TForm_pldbrk_jp", 400, true}, {"TForm_pldbck_jp", 400, true}};
+    for (const auto &c : cases) {
+        auto w = open<LensGridWindow>(c.cls, transferHeader("K2", "K1", "K1_6_1"));
+        QStringList shown;
+        for (int i = 0; i < w->DBGridEh4->columnCount(); ++i)
+            if (w->DBGridEh4->column(i).visible)
+                shown << w->DBGridEh4->column(i).fieldName;
+        QStringList expected{QStringLiteral("jsds")};
+        for (int z = 0; z <= c.lastCylinder; z += 25)
+            if (z != 25 || c.quarterShown)
+                expected << QStringLiteral("s%1").arg(z, 4, 10, QLatin1Char('0'));
+        EXPECT_EQ(shown, expected) << c.cls;
+        EXPECT_EQ(w->DBGridEh4->frozenCols(), 1) << c.cls;
+        EXPECT_TRUE(w->DBGridEh4->column(0).readOnly) << c.cls;
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
 }
 
 TEST_F(OlderTransferTest, OlderTransferInNeedsTheOutBillAndKeepsUsersApart)

@@ -1,8 +1,8 @@
-#include "platform/grid/lens_grid.h"
+#include "masterdata/lens_layout.h"
 
 #include "platform/grid/datagrid.h"
 
-namespace grid {
+namespace masterdata::lens {
 
 QString lensCellField(int cylinderHundredths)
 {
@@ -29,8 +29,9 @@ QString lensRowOrder()
     return QStringLiteral("CAST(jsds AS NUMERIC)");
 }
 
-void setupLensGrid(DataGrid *grid, const LensGridOptions &options)
+void setupLensGrid(grid::DataGrid *grid, const LensGridOptions &options)
 {
+    using grid::Column;
     QList<Column> columns;
     Column sphere;
     sphere.fieldName = QStringLiteral("jsds");
@@ -38,7 +39,7 @@ void setupLensGrid(DataGrid *grid, const LensGridOptions &options)
     sphere.width = options.sphereWidth;
     sphere.readOnly = true;
     if (options.sphereRowCount)
-        sphere.footer.kind = FooterKind::Count;
+        sphere.footer.kind = grid::FooterKind::Count;
     columns << sphere;
     for (const QString &f : lensCellFields(options.range)) {
         Column c;
@@ -46,7 +47,7 @@ void setupLensGrid(DataGrid *grid, const LensGridOptions &options)
         c.title = lensCellTitle(f);
         c.width = options.cellWidth;
         c.readOnly = options.cellsReadOnly;
-        c.visible = f != QLatin1String("s0025");
+        c.visible = options.range == LensCylinders::UpTo400 || f != QLatin1String("s0025");
         columns << c;
     }
     grid->setColumns(columns);
@@ -55,4 +56,4 @@ void setupLensGrid(DataGrid *grid, const LensGridOptions &options)
         grid->setFooterRowCount(1);
 }
 
-} // namespace grid
+} // namespace masterdata::lens

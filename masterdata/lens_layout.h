@@ -1,18 +1,20 @@
 // The column layout of every lens grid (sphere rows by cylinder columns over a jptypetmp-shaped table): the sphere
 // column first and frozen, then one column per cylinder "0.00" … in numeric order, the 0.25 column hidden.
 //
-//   grid::setupLensGrid(DBGridEh4);                               // 近视度数 | 0.00 | 0.50 … 2.00
-//   q->open(db, "SELECT * FROM jptypetmp WHERE … ORDER BY " + grid::lensRowOrder());
+//   lens::setupLensGrid(DBGridEh4);                               // 近视度数 | 0.00 | 0.50 … 2.00
+//   q->open(db, "SELECT * FROM jptypetmp WHERE … ORDER BY " + lens::lensRowOrder());
 //
-// The optical, distribution, transfer and replenishment lens grids use the same shape; the older transfer grids
-// also show the cylinders 2.25 … 4.00 (LensCylinders::UpTo400).
+// The lens stock statistics and the optical, distribution, transfer and replenishment lens grids use it; the older
+// transfer grids show the cylinders 2.25 … 4.00 too (LensCylinders::UpTo400), and every one of their columns.
 #pragma once
 #include <QString>
 #include <QStringList>
 
 namespace grid {
-
 class DataGrid;
+}
+
+namespace masterdata::lens {
 
 enum class LensCylinders { UpTo200, UpTo400 };
 
@@ -35,7 +37,7 @@ struct LensGridOptions {
 };
 
 // Replaces the grid's columns with the lens layout: `jsds` read only and frozen, the cell columns titled by their
-// cylinder, `s0025` hidden.
-void setupLensGrid(DataGrid *grid, const LensGridOptions &options = {});
+// cylinder, `s0025` hidden up to 2.00 (the wide layout shows all seventeen).
+void setupLensGrid(grid::DataGrid *grid, const LensGridOptions &options = {});
 
-} // namespace grid
+} // namespace masterdata::lens
