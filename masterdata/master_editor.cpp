@@ -142,31 +142,27 @@ bool MasterEditor::reportSave(const SaveResult &r, const QString &okCaption, con
     case SaveOutcome::NoRow:
         ui::info(QStringLiteral("信息提示"), QStringLiteral("没有保存任何记录：该记录不属于本单位或已被删除！"));
         return false;
-    case SaveOutcome::Refused:
-        ui::info(r.refusal.caption, r.refusal.text);
-        return false;
     }
     return false;
 }
 
-bool MasterEditor::reportDelete(const DeleteResult &r, const QString &okCaption, const QString &okText,
-                                bool refusalAsWarning)
+bool MasterEditor::reportDelete(bool deleted, const QString &okCaption, const QString &okText)
 {
-    switch (r.outcome) {
-    case DeleteOutcome::Deleted:
-        ui::info(okCaption, okText);
-        return true;
-    case DeleteOutcome::NoRow:
+    if (!deleted) {
         ui::info(QStringLiteral("信息提示"), QStringLiteral("没有删除任何记录：该记录不属于本单位或已被删除！"));
         return false;
-    case DeleteOutcome::Refused:
-        if (refusalAsWarning)
-            ui::warn(r.refusal.caption, r.refusal.text);
-        else
-            ui::info(r.refusal.caption, r.refusal.text);
-        return false;
     }
-    return false;
+    ui::info(okCaption, okText);
+    return true;
+}
+
+void refuseWithWarning(QWidget *window, const db::Refusal &r)
+{
+    qCInfo(lcMasterdata).noquote() << "refused:" << (window ? window->objectName() : QString()) << r.text();
+    ui::warn(r.caption(), r.text());
+    if (window && !r.focus().isEmpty())
+        if (auto *box = window->findChild<QWidget *>(r.focus()))
+            box->setFocus();
 }
 
 } // namespace masterdata

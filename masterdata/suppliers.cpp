@@ -173,6 +173,8 @@ void TForm_ghsxx::BitBtn_saveClick()
     try {
         r = PartnerStore::saveSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text(), fields,
                                        editor_->isNew(), editor_->stamp());
+    } catch (const db::Refusal &e) {
+        return refuse(e);
     } catch (const db::Error &e) {
         logFailure(e);
         ui::info(QStringLiteral("信息提示："), QStringLiteral("保存失败！"));
@@ -200,15 +202,17 @@ void TForm_ghsxx::BitBtn_delClick()
 {
     if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？")))
         return;
-    DeleteResult r;
+    bool deleted = false;
     try {
-        r = PartnerStore::removeSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text());
+        deleted = PartnerStore::removeSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text());
+    } catch (const db::Refusal &e) {
+        return refuseWithWarning(this, e);
     } catch (const db::Error &e) {
         logFailure(e);
         ui::plain(QStringLiteral("事物执行不成功！"));
         return;
     }
-    if (!MasterEditor::reportDelete(r, kInfo, QStringLiteral("删除成功！"), true))
+    if (!MasterEditor::reportDelete(deleted, kInfo, QStringLiteral("删除成功！")))
         return;
     ADOQ2->close();
     editor_->clearBoxes();
