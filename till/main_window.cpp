@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <functional>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
