@@ -156,6 +156,25 @@ bool MasterEditor::reportDelete(bool deleted, const QString &okCaption, const QS
     return true;
 }
 
+bool askAndDeletePartner(QWidget *window, const std::function<bool()> &remove)
+{
+    const QString caption = QStringLiteral("信息提示");
+    if (!ui::ask(caption, QStringLiteral("确认要删除当前数据吗？")))
+        return false;
+    bool deleted = false;
+    try {
+        deleted = remove();
+    } catch (const db::Refusal &e) {
+        refuseWithWarning(window, e);
+        return false;
+    } catch (const db::Error &e) {
+        logFailure(e);
+        ui::plain(QStringLiteral("事物执行不成功！"));
+        return false;
+    }
+    return MasterEditor::reportDelete(deleted, caption, QStringLiteral("删除成功！"));
+}
+
 void refuseWithWarning(QWidget *window, const db::Refusal &r)
 {
     qCInfo(lcMasterdata).noquote() << "refused:" << (window ? window->objectName() : QString()) << r.text();

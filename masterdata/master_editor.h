@@ -89,4 +89,8 @@ QString codeOf(const QString &nodeText);
 // ui::refuse has them.
 void refuseWithWarning(QWidget *window, const db::Refusal &r);
 
+// The partner windows' delete: asks first, then runs the store's remove; a refusal is shown as a warning, a failure
+// as "事物执行不成功！", the outcome as reportDelete shows it. True when the record is gone.
+bool askAndDeletePartner(QWidget *window, const std::function<bool()> &remove);
+
 } // namespace masterdata

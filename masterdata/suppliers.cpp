@@ -200,19 +200,9 @@ void TForm_ghsxx::BitBtn_saveClick()
 
 void TForm_ghsxx::BitBtn_delClick()
 {
-    if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？")))
-        return;
-    bool deleted = false;
-    try {
-        deleted = PartnerStore::removeSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text());
-    } catch (const db::Refusal &e) {
-        return refuseWithWarning(this, e);
-    } catch (const db::Error &e) {
-        logFailure(e);
-        ui::plain(QStringLiteral("事物执行不成功！"));
-        return;
-    }
-    if (!MasterEditor::reportDelete(deleted, kInfo, QStringLiteral("删除成功！")))
+    if (!askAndDeletePartner(this, [this] {
+            return PartnerStore::removeSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text());
+        }))
         return;
     ADOQ2->close();
     editor_->clearBoxes();
