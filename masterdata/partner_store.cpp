@@ -175,7 +175,7 @@ Select goodsLookup(const QString &text)
                                     QStringLiteral("a.jj")}});
 }
 
-bool addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods, const QString &factoryId,
+void addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods, const QString &factoryId,
                       const db::Decimal &price, const QString &note)
 {
     db::Transaction tx(db);
@@ -183,13 +183,13 @@ bool addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QSt
     if (anyRow(db,
                QStringLiteral("SELECT 1 FROM provide_list WHERE provider_id = ? AND material_id = ? AND factory_id = ?"),
                key))
-        return false;
+        throw db::Refusal(QStringLiteral("信息提示"), QStringLiteral("该编码已经存在，请重新输入"),
+                          QStringLiteral("Edit_cl_name"));
     db::exec(db,
              QStringLiteral("INSERT INTO provide_list (provider_id, material_id, factory_id, price, bz) "
                             "VALUES (?, ?, ?, ?, ?)"),
              key + QVariantList{price.toVariant(), note.trimmed()});
     tx.commit();
-    return true;
 }
 
 int updateSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods,

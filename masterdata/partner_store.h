@@ -35,8 +35,8 @@ bool removeSupplier(const QSqlDatabase &db, const QString &factoryId, const QStr
 Select suppliedGoods(const QString &supplier, const QString &factoryId);
 // Goods whose name or code contains the text (taken literally).
 Select goodsLookup(const QString &text);
-// false when the supplier already lists the goods for the company.
-bool addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods, const QString &factoryId,
+// Refused (db::Refusal, the goods box to correct) when the supplier already lists the goods for the company.
+void addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods, const QString &factoryId,
                       const db::Decimal &price, const QString &note);
 // Rows changed.
 int updateSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods,

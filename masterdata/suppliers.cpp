@@ -281,11 +281,11 @@ void TForm_ghsxx::BitBtn1Click()
         Edit_cl_dj->setFocus();
         return;
     }
-    if (!PartnerStore::addSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(),
-                                        Form_Main->FactoryId, *price, Edit_childnote->text())) {
-        ui::info(kInfo, QStringLiteral("该编码已经存在，请重新输入"));
-        Edit_cl_name->setFocus();
-        return;
+    try {
+        PartnerStore::addSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(), Form_Main->FactoryId,
+                                       *price, Edit_childnote->text());
+    } catch (const db::Refusal &r) {
+        return refuse(r);
     }
     ui::info(QStringLiteral("信息提示："), QStringLiteral("插入成功！"));
     Edit_cl_name->setFocus();
