@@ -11,6 +11,7 @@
 #include "platform/sys/sys.h"
 #include "shell/common/routines.h"
 #include "tests/masterdata/masterdata_fixture.h"
+#include "tests/support/refusal.h"
 
 #include <QSqlRecord>
 

@@ -19,6 +19,7 @@
 #include "shell/common/forms.h"
 #include "shell/common/menumodel.h"
 #include "tests/masterdata/masterdata_fixture.h"
+#include "tests/support/refusal.h"
 
 #include <QComboBox>
 #include <QDir>

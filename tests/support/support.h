@@ -113,19 +113,6 @@ QAction *menuEntry(QMainWindow *main, const QStringList &captions);
 // nullptr otherwise. A modal window is answered through the script like any other: queue script().modal(...) first.
 QWidget *chooseMenu(QMainWindow *main, const QStringList &captions);
 
-// The refusal a store call throws (db::Refusal), or one with no caption, text or focus when it throws none; other
-// errors pass through.
-template <typename F>
-db::Refusal refusalOf(F &&call)
-{
-    try {
-        call();
-    } catch (const db::Refusal &r) {
-        return r;
-    }
-    return db::Refusal(QString(), QString());
-}
-
 // Row count of a table with an optional condition: count(db, "sys_user", "user_id = ?", {"admin"}).
 int count(const QSqlDatabase &db, const QString &table, const QString &where = QString(),
           const QVariantList &params = {});

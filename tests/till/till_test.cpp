@@ -2,6 +2,7 @@
 // windows, and what the till must refuse.
 #include "tests/till/till_fixture.h"
 #include "tests/support/private_server.h"
+#include "tests/support/refusal.h"
 #include "bills/bill_kind.h"
 #include "bills/bill_store.h"
 #include "bills/bill_windows.h"
