@@ -17,7 +17,6 @@
 #include <QStyle>
 #include <functional>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
