@@ -99,10 +99,8 @@ void TForm_clztb::BitBtn_addClick()
         if (ADOQ1->isAppended(row))
             return DBGridEh1->setCurrentRow(row); // the row added last still waits for its name
     const auto code = CategoryStore::nextCode(DM->ADOConnection);
-    if (!code) {
-        const Refusal r = CategoryStore::limitRefusal();
-        return ui::info(r.caption, r.text);
-    }
+    if (!code)
+        return refuse(CategoryStore::limitRefusal());
     const int row = ADOQ1->appendRow();
     ADOQ1->setValue(row, QStringLiteral("class_id"), *code);
     DBGridEh1->setCurrentRow(row);
@@ -117,11 +115,16 @@ void TForm_clztb::BitBtn_saveClick()
         if (!ADOQ1->isModified(row))
             continue;
         const QString code = ADOQ1->value(row, QStringLiteral("class_id")).toString();
-        const SaveResult r = CategoryStore::save(DM->ADOConnection, code,
-                                                 ADOQ1->value(row, QStringLiteral("class_name")).toString().trimmed(),
-                                                 ADOQ1->value(row, QStringLiteral("class_note")).toString().trimmed(),
-                                                 ADOQ1->isAppended(row));
-        if (r.outcome == SaveOutcome::Refused || r.outcome == SaveOutcome::NoRow) {
+        SaveResult r;
+        try {
+            r = CategoryStore::save(DM->ADOConnection, code,
+                                    ADOQ1->value(row, QStringLiteral("class_name")).toString().trimmed(),
+                                    ADOQ1->value(row, QStringLiteral("class_note")).toString().trimmed(),
+                                    ADOQ1->isAppended(row));
+        } catch (const db::Refusal &e) {
+            return refuse(e);
+        }
+        if (r.outcome == SaveOutcome::NoRow) {
             MasterEditor::reportSave(r, QStringLiteral("信息提示"), QString());
             return;
         }
@@ -149,10 +152,10 @@ void TForm_clztb::BitBtn_delClick()
         ADOQ1->deleteRow(ADOQ1->currentRow());
         return;
     }
-    const DeleteResult r = CategoryStore::remove(DM->ADOConnection, code);
-    if (r.outcome == DeleteOutcome::Refused) {
-        ui::info(r.refusal.caption, r.refusal.text);
-        return;
+    try {
+        CategoryStore::remove(DM->ADOConnection, code);
+    } catch (const db::Refusal &e) {
+        return refuse(e);
     }
     reload();
     emit recordsChanged();

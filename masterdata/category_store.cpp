@@ -9,7 +9,7 @@ std::optional<QString> nextCode(const QSqlDatabase &db)
     return nextNumberedCode(db, QStringLiteral("material_class"), QStringLiteral("class_id"), QString(), 2, 99);
 }
 
-Refusal limitRefusal() { return {QStringLiteral("错误提示："), QStringLiteral("你最多增加99个商品小类！")}; }
+db::Refusal limitRefusal() { return db::Refusal{QStringLiteral("错误提示："), QStringLiteral("你最多增加99个商品小类！")}; }
 
 SaveResult save(const QSqlDatabase &db, const QString &classId, const QString &name, const QString &note, bool isNew)
 {
@@ -33,20 +33,20 @@ SaveResult save(const QSqlDatabase &db, const QString &classId, const QString &n
                  {name, note, code})
             .numRowsAffected();
     if (changed <= 0)
-        return {SaveOutcome::NoRow, code, {}};
+        return {SaveOutcome::NoRow, code};
     // The goods carry a copy of their category's name; it follows the rename.
     db::exec(db, QStringLiteral("UPDATE material_list SET class_name = ? WHERE class_id = ?"), {name, code});
     tx.commit();
-    return {SaveOutcome::Updated, code, {}};
+    return {SaveOutcome::Updated, code};
 }
 
-DeleteResult remove(const QSqlDatabase &db, const QString &classId)
+bool remove(const QSqlDatabase &db, const QString &classId)
 {
     const QVariantList p{classId.trimmed()};
     return deleteGuarded(
         db,
         {DeleteGuard{QStringLiteral("SELECT 1 FROM material_list WHERE class_id = ? LIMIT 1"), p,
-                     {QStringLiteral("错误提示："), QStringLiteral("本产品类别已经包含原材料，删除失败！")}}},
+                     db::Refusal(QStringLiteral("错误提示："), QStringLiteral("本产品类别已经包含原材料，删除失败！"))}},
         {DeleteStep{QStringLiteral("DELETE FROM material_class WHERE class_id = ?"), p}});
 }
 

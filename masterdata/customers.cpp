@@ -128,6 +128,8 @@ void TForm_yxprovider::BitBtn_saveClick()
         r = PartnerStore::saveCustomer(DM->ADOConnection, Form_Main->FactoryId, Form_Main->FactoryName,
                                        Edit_xssbm->text(), fields, editor_->isNew(),
                                        PartnerStore::initialPasswordDigest(), editor_->stamp());
+    } catch (const db::Refusal &e) {
+        return refuse(e);
     } catch (const db::Error &e) {
         logFailure(e);
         ui::info(QStringLiteral("信息提示："), QStringLiteral("保存失败！"));
@@ -143,17 +145,9 @@ void TForm_yxprovider::BitBtn_saveClick()
 
 void TForm_yxprovider::BitBtn_delClick()
 {
-    if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？")))
-        return;
-    DeleteResult r;
-    try {
-        r = PartnerStore::removeCustomer(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text());
-    } catch (const db::Error &e) {
-        logFailure(e);
-        ui::plain(QStringLiteral("事物执行不成功！"));
-        return;
-    }
-    if (!MasterEditor::reportDelete(r, kInfo, QStringLiteral("删除成功！"), true))
+    if (!askAndDeletePartner(this, [this] {
+            return PartnerStore::removeCustomer(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text());
+        }))
         return;
     editor_->clearBoxes();
     shown();

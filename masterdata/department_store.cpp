@@ -1,4 +1,5 @@
 #include "masterdata/department_store.h"
+#include "masterdata/record_save.h"
 #include "database/schema/schema.h"
 
 #include "platform/db/db.h"
@@ -55,7 +56,8 @@ bool exists(const QSqlDatabase &db, const QString &number)
 
 void insert(const QSqlDatabase &db, const Entry &e)
 {
-    schema::checkTextLengths(QStringLiteral("bmlllsb"), {{QStringLiteral("pjh"), QStringLiteral("领料编号"), e.number}});
+    refuseLongTexts(QStringLiteral("bmlllsb"), {{QStringLiteral("pjh"), QStringLiteral("领料编号"), e.number}}, QString(),
+                    QStringLiteral("Edit_bh"));
     db::exec(db, QStringLiteral("INSERT INTO bmlllsb (pjh, bumenid, bumenmc, fybh, fymc, je, date1, opername, ztbh, "
                                 "ztmc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
              {e.number, e.departmentId, e.departmentName, e.materialId, e.materialName,

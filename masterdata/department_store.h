@@ -31,6 +31,7 @@ struct Entry {
 // The entries of the month of `day`, newest first.
 void openMonth(grid::Dataset *ds, const QSqlDatabase &db, const QDate &day);
 bool exists(const QSqlDatabase &db, const QString &number);
+// A number longer than its column is refused (db::Refusal) before the database is asked.
 void insert(const QSqlDatabase &db, const Entry &e);
 void update(const QSqlDatabase &db, const Entry &e);
 void remove(const QSqlDatabase &db, const QString &number);

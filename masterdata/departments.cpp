@@ -248,9 +248,11 @@ void TForm_clbmll::BitBtn_AddClick()
                                Form_Main->CurrentUserName.trimmed(), acc, accName};
     try {
         departments::insert(DM->ADOConnection, e);
+    } catch (const db::Refusal &r) {
+        return refuse(r);
     } catch (const db::Error &err) {
         logFailure(err);
-        return plain(err.kind() == db::ErrorKind::None ? err.text() : QStringLiteral("插入失败"), Edit_bh);
+        return plain(QStringLiteral("插入失败"), Edit_bh);
     }
     emptyPanel();
     ReadMonth();

@@ -134,21 +134,21 @@ void TForm_xlpjmxb::BitBtn_addClick()
 
 void TForm_xlpjmxb::BitBtn_saveClick()
 {
-    const auto refuse = [](QWidget *box, const QString &text) {
+    const auto correct = [](QWidget *box, const QString &text) {
         ui::info(kInfo, text);
         if (box->isEnabled())
             box->setFocus();
     };
     if (Edit_yclbm->text().trimmed().isEmpty())
-        return refuse(Edit_yclbm, QStringLiteral("商品编码不能为空，请重新选择输入！"));
+        return correct(Edit_yclbm, QStringLiteral("商品编码不能为空，请重新选择输入！"));
     if (Edit_yclmc->text().trimmed().isEmpty())
-        return refuse(Edit_yclmc, QStringLiteral("商品名称不能为空，请重新选择输入！"));
+        return correct(Edit_yclmc, QStringLiteral("商品名称不能为空，请重新选择输入！"));
     if (ComboBox_sslx->currentText().trimmed().isEmpty())
-        return refuse(ComboBox_sslx, QStringLiteral("商品所属类型不能为空，请重新选择输入！"));
+        return correct(ComboBox_sslx, QStringLiteral("商品所属类型不能为空，请重新选择输入！"));
     if (ComboBox_spsx->currentIndex() < 0)
-        return refuse(ComboBox_spsx, QStringLiteral("商品属性不能为空，请重新选择输入！"));
+        return correct(ComboBox_spsx, QStringLiteral("商品属性不能为空，请重新选择输入！"));
     if (Edit_dw->text().trimmed().isEmpty())
-        return refuse(Edit_dw, QStringLiteral("商品单位不能为空，请重新选择输入！"));
+        return correct(Edit_dw, QStringLiteral("商品单位不能为空，请重新选择输入！"));
     for (QLineEdit *box : {Edit_yjkc, Edit_kcsx, Edit_dqpjj, Edit_jj, Edit_tmcode, Edit_bzpfj, Edit_sj})
         if (box->text().trimmed().isEmpty())
             box->setText(QStringLiteral("0"));
@@ -167,7 +167,7 @@ void TForm_xlpjmxb::BitBtn_saveClick()
     for (const auto &n : numbers) {
         const auto d = db::Decimal::parse(n.box->text().trimmed());
         if (!d)
-            return refuse(n.box, QStringLiteral("%1必须是数字，请重新输入！").arg(QString::fromUtf8(n.label)));
+            return correct(n.box, QStringLiteral("%1必须是数字，请重新输入！").arg(QString::fromUtf8(n.label)));
         *n.to = *d;
     }
     g.code = Edit_yclbm->text().trimmed().toUpper();
@@ -193,12 +193,14 @@ void TForm_xlpjmxb::BitBtn_saveClick()
     SaveResult r;
     try {
         r = GoodsStore::save(DM->ADOConnection, g, editor_->isNew());
+    } catch (const db::Refusal &e) {
+        return refuse(e);
     } catch (const db::Error &e) {
         logFailure(e);
         ui::plain(QStringLiteral("执行失败!"));
         return;
     }
-    if (r.outcome == SaveOutcome::Refused || r.outcome == SaveOutcome::NoRow) {
+    if (r.outcome == SaveOutcome::NoRow) {
         editor_->reportSave(r, QStringLiteral("信息提示："), QString());
         return;
     }
@@ -213,15 +215,17 @@ void TForm_xlpjmxb::BitBtn_delClick()
 {
     if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？")))
         return;
-    DeleteResult r;
+    bool deleted = false;
     try {
-        r = GoodsStore::remove(DM->ADOConnection, Edit_yclbm->text());
+        deleted = GoodsStore::remove(DM->ADOConnection, Edit_yclbm->text());
+    } catch (const db::Refusal &e) {
+        return refuse(e);
     } catch (const db::Error &e) {
         logFailure(e);
         ui::plain(QStringLiteral("执行不成功！"));
         return;
     }
-    if (!editor_->reportDelete(r, kInfo, QStringLiteral("删除成功！"), false))
+    if (!editor_->reportDelete(deleted, kInfo, QStringLiteral("删除成功！")))
         return;
     shown();
     setIdle();

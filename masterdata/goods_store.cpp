@@ -84,12 +84,9 @@ bool costMethodLocked(const QSqlDatabase &db, const QString &code)
 SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew)
 {
     const QString code = goods.code.trimmed().toUpper();
-    if (const auto tooLong = refuseLongTexts(QStringLiteral("material_list"),
-                                             {{QStringLiteral("material_id"), QStringLiteral("商品编码"), code},
-                                              {QStringLiteral("tmcode"), QStringLiteral("商品条码"), goods.tmcode},
-                                              {QStringLiteral("material_unit"), QStringLiteral("单位"), goods.unit}},
-                                             code))
-        return *tooLong;
+    refuseLongTexts(QStringLiteral("material_list"), {{QStringLiteral("material_id"), QStringLiteral("商品编码"), code},
+                                                      {QStringLiteral("tmcode"), QStringLiteral("商品条码"), goods.tmcode},
+                                                      {QStringLiteral("material_unit"), QStringLiteral("单位"), goods.unit}});
     if (isNew) {
         NewRecord kind;
         kind.exists = [](const QSqlDatabase &d, const QString &c) { return anyRow(d, kTaken, {c}); };
@@ -116,10 +113,9 @@ SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew)
     stored.add(code);
     stored.exec();
     if (!stored.next())
-        return {SaveOutcome::NoRow, code, {}};
+        return {SaveOutcome::NoRow, code};
     if (stored.value(0).toString().trimmed() != goods.cbhsfs.trimmed() && costMethodLocked(db, code))
-        return {SaveOutcome::Refused, code,
-                {QStringLiteral("信息提示"), QStringLiteral("本商品已经有出入库记录，不能修改成本核算方式！")}};
+        throw db::Refusal(QStringLiteral("信息提示"), QStringLiteral("本商品已经有出入库记录，不能修改成本核算方式！"));
     QStringList sets;
     for (const QString &c : kColumns)
         sets << c + QStringLiteral(" = ?");
@@ -129,12 +125,12 @@ SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew)
     return r;
 }
 
-DeleteResult remove(const QSqlDatabase &db, const QString &code)
+bool remove(const QSqlDatabase &db, const QString &code)
 {
     const QString c = code.trimmed();
     const QVariantList p{c};
-    const Refusal inConf{QStringLiteral("错误提示："), QStringLiteral("本商品已经包含在产品配额中，删除失败！")};
-    const Refusal inBills{QStringLiteral("错误提示："), QStringLiteral("本商品已经包含在库信息中，删除失败！")};
+    const db::Refusal inConf{QStringLiteral("错误提示："), QStringLiteral("本商品已经包含在产品配额中，删除失败！")};
+    const db::Refusal inBills{QStringLiteral("错误提示："), QStringLiteral("本商品已经包含在库信息中，删除失败！")};
     QList<DeleteGuard> guards;
     guards << DeleteGuard{QStringLiteral("SELECT 1 FROM product_conf WHERE material_id = ? LIMIT 1"), p, inConf};
     for (const char *table : {"store_bill_list", "store_bill_list_pchz", "pd_bill_list", "pd_bill_list_pchz",
@@ -143,7 +139,7 @@ DeleteResult remove(const QSqlDatabase &db, const QString &code)
             QStringLiteral("SELECT 1 FROM %1 WHERE material_id = ? LIMIT 1").arg(QLatin1String(table)), p, inBills};
     guards << DeleteGuard{
         QStringLiteral("SELECT 1 FROM material_list_room WHERE material_id = ? AND current_num <> 0 LIMIT 1"), p,
-        {QStringLiteral("错误提示："), QStringLiteral("本商品还有库存，删除失败！")}};
+        db::Refusal(QStringLiteral("错误提示："), QStringLiteral("本商品还有库存，删除失败！"))};
     const QList<DeleteStep> steps{
         {QStringLiteral("DELETE FROM material_list WHERE material_id = ?"), p},
         {QStringLiteral("DELETE FROM provide_list WHERE material_id = ?"), p},

@@ -57,7 +57,7 @@ bool costMethodLocked(const QSqlDatabase &db, const QString &code);
 SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew);
 // Refused while any bill, stocktake or price-adjustment line, bill of materials, ledger row or stock row with a
 // quantity names the goods; deletes it with its supplier-list rows.
-DeleteResult remove(const QSqlDatabase &db, const QString &code);
+bool remove(const QSqlDatabase &db, const QString &code);
 // Categories in code order, each saying whether it holds any goods (one statement, no goods read).
 QList<CategoryNode> categories(const QSqlDatabase &db);
 // The goods of one category in code order.

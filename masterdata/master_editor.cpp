@@ -142,31 +142,46 @@ bool MasterEditor::reportSave(const SaveResult &r, const QString &okCaption, con
     case SaveOutcome::NoRow:
         ui::info(QStringLiteral("信息提示"), QStringLiteral("没有保存任何记录：该记录不属于本单位或已被删除！"));
         return false;
-    case SaveOutcome::Refused:
-        ui::info(r.refusal.caption, r.refusal.text);
-        return false;
     }
     return false;
 }
 
-bool MasterEditor::reportDelete(const DeleteResult &r, const QString &okCaption, const QString &okText,
-                                bool refusalAsWarning)
+bool MasterEditor::reportDelete(bool deleted, const QString &okCaption, const QString &okText)
 {
-    switch (r.outcome) {
-    case DeleteOutcome::Deleted:
-        ui::info(okCaption, okText);
-        return true;
-    case DeleteOutcome::NoRow:
+    if (!deleted) {
         ui::info(QStringLiteral("信息提示"), QStringLiteral("没有删除任何记录：该记录不属于本单位或已被删除！"));
         return false;
-    case DeleteOutcome::Refused:
-        if (refusalAsWarning)
-            ui::warn(r.refusal.caption, r.refusal.text);
-        else
-            ui::info(r.refusal.caption, r.refusal.text);
+    }
+    ui::info(okCaption, okText);
+    return true;
+}
+
+bool askAndDeletePartner(QWidget *window, const std::function<bool()> &remove)
+{
+    const QString caption = QStringLiteral("信息提示");
+    if (!ui::ask(caption, QStringLiteral("确认要删除当前数据吗？")))
+        return false;
+    bool deleted = false;
+    try {
+        deleted = remove();
+    } catch (const db::Refusal &e) {
+        refuseWithWarning(window, e);
+        return false;
+    } catch (const db::Error &e) {
+        logFailure(e);
+        ui::plain(QStringLiteral("事物执行不成功！"));
         return false;
     }
-    return false;
+    return MasterEditor::reportDelete(deleted, caption, QStringLiteral("删除成功！"));
+}
+
+void refuseWithWarning(QWidget *window, const db::Refusal &r)
+{
+    qCInfo(lcMasterdata).noquote() << "refused:" << (window ? window->objectName() : QString()) << r.text();
+    ui::warn(r.caption(), r.text());
+    if (window && !r.focus().isEmpty())
+        if (auto *box = window->findChild<QWidget *>(r.focus()))
+            box->setFocus();
 }
 
 } // namespace masterdata

@@ -56,10 +56,11 @@ public:
     void clearBoxes();
 
     // Reports a save: true when the record is stored (the success text, or the new code when the shown one was
-    // taken); false after a refusal or when no row changed (another company's record), each with its message.
+    // taken); false when no row changed (another company's record), with its message. A refused save never gets
+    // here: the store threw db::Refusal and the window showed it.
     static bool reportSave(const SaveResult &r, const QString &okCaption, const QString &okText);
-    // Reports a delete the same way; refusals as a warning box where the window shows them so.
-    static bool reportDelete(const DeleteResult &r, const QString &okCaption, const QString &okText, bool refusalAsWarning);
+    // Reports a delete the same way: deleted is the store's answer (false: no row was deleted).
+    static bool reportDelete(bool deleted, const QString &okCaption, const QString &okText);
 
 signals:
     void itemChosen(const QString &code);
@@ -83,5 +84,13 @@ private:
 
 // The code before the "|" of a tree node's text.
 QString codeOf(const QString &nodeText);
+
+// A refusal shown as a warning box, for the windows that warn when a record can't go; the focus and the log as
+// ui::refuse has them.
+void refuseWithWarning(QWidget *window, const db::Refusal &r);
+
+// The partner windows' delete: asks first, then runs the store's remove; a refusal is shown as a warning, a failure
+// as "事物执行不成功！", the outcome as reportDelete shows it. True when the record is gone.
+bool askAndDeletePartner(QWidget *window, const std::function<bool()> &remove);
 
 } // namespace masterdata

@@ -52,8 +52,8 @@ bool codeTaken(const QSqlDatabase &db, const QString &code)
 QList<DeleteGuard> partnerGuards(const QString &code, const QString &who)
 {
     const QVariantList p{code};
-    const Refusal bills{QStringLiteral("信息提示"), who + QStringLiteral("有采购记录，删除失败！")};
-    const Refusal debts{QStringLiteral("信息提示"), who + QStringLiteral("有欠帐记录，删除失败！")};
+    const db::Refusal bills{QStringLiteral("信息提示"), who + QStringLiteral("有采购记录，删除失败！")};
+    const db::Refusal debts{QStringLiteral("信息提示"), who + QStringLiteral("有欠帐记录，删除失败！")};
     return {
         // A direct delivery holds its customer as the receiving side.
         {QStringLiteral("SELECT 1 FROM store_bill WHERE provide_id = ? OR roomout_id = ? LIMIT 1"), {code, code},
@@ -147,7 +147,7 @@ SaveResult saveSupplier(const QSqlDatabase &db, const QString &factoryId, const 
     return r;
 }
 
-DeleteResult removeSupplier(const QSqlDatabase &db, const QString &factoryId, const QString &code)
+bool removeSupplier(const QSqlDatabase &db, const QString &factoryId, const QString &code)
 {
     const QString c = code.trimmed();
     const QString company = factoryId.trimmed();
@@ -175,7 +175,7 @@ Select goodsLookup(const QString &text)
                                     QStringLiteral("a.jj")}});
 }
 
-bool addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods, const QString &factoryId,
+void addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods, const QString &factoryId,
                       const db::Decimal &price, const QString &note)
 {
     db::Transaction tx(db);
@@ -183,13 +183,13 @@ bool addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QSt
     if (anyRow(db,
                QStringLiteral("SELECT 1 FROM provide_list WHERE provider_id = ? AND material_id = ? AND factory_id = ?"),
                key))
-        return false;
+        throw db::Refusal(QStringLiteral("信息提示"), QStringLiteral("该编码已经存在，请重新输入"),
+                          QStringLiteral("Edit_cl_name"));
     db::exec(db,
              QStringLiteral("INSERT INTO provide_list (provider_id, material_id, factory_id, price, bz) "
                             "VALUES (?, ?, ?, ?, ?)"),
              key + QVariantList{price.toVariant(), note.trimmed()});
     tx.commit();
-    return true;
 }
 
 int updateSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods,
@@ -256,14 +256,14 @@ SaveResult saveCustomer(const QSqlDatabase &db, const QString &factoryId, const 
     return r;
 }
 
-DeleteResult removeCustomer(const QSqlDatabase &db, const QString &factoryId, const QString &code)
+bool removeCustomer(const QSqlDatabase &db, const QString &factoryId, const QString &code)
 {
     const QString c = code.trimmed();
     const QString company = factoryId.trimmed();
     QList<DeleteGuard> guards = partnerGuards(c, QStringLiteral("该客户"));
     guards << DeleteGuard{QStringLiteral("SELECT 1 FROM priceforcustom WHERE bjry = ? LIMIT 1"),
                           {c},
-                          {QStringLiteral("信息提示"), QStringLiteral("该客户有采购记录，删除失败！")}};
+                          db::Refusal(QStringLiteral("信息提示"), QStringLiteral("该客户有采购记录，删除失败！"))};
     return deleteGuarded(db, guards,
                          {{QStringLiteral("DELETE FROM provider WHERE provider_id = ? AND flag = ? AND factory_id = ?"),
                            {c, kCustomer, company}},

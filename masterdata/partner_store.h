@@ -29,14 +29,14 @@ SaveResult saveSupplier(const QSqlDatabase &db, const QString &factoryId, const 
                         bool isNew, const db::RowStamp &read = {});
 // Refused while a bill of any kind or a payment row names the supplier; deletes the company's row and the
 // company's supplied-goods rows of it.
-DeleteResult removeSupplier(const QSqlDatabase &db, const QString &factoryId, const QString &code);
+bool removeSupplier(const QSqlDatabase &db, const QString &factoryId, const QString &code);
 
 // Supplied goods of a supplier for a company (price, note and the goods' columns).
 Select suppliedGoods(const QString &supplier, const QString &factoryId);
 // Goods whose name or code contains the text (taken literally).
 Select goodsLookup(const QString &text);
-// false when the supplier already lists the goods for the company.
-bool addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods, const QString &factoryId,
+// Refused (db::Refusal, the goods box to correct) when the supplier already lists the goods for the company.
+void addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods, const QString &factoryId,
                       const db::Decimal &price, const QString &note);
 // Rows changed.
 int updateSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods,
@@ -57,7 +57,7 @@ SaveResult saveCustomer(const QSqlDatabase &db, const QString &factoryId, const 
                         const db::RowStamp &read = {});
 // Refused while a bill of any kind (as partner or as the receiving customer of a direct delivery) or a payment
 // row names the customer; deletes the company's row and its eye-test rows in one transaction.
-DeleteResult removeCustomer(const QSqlDatabase &db, const QString &factoryId, const QString &code);
+bool removeCustomer(const QSqlDatabase &db, const QString &factoryId, const QString &code);
 // The search of the customer list: customers whose code or card number is the code typed, and whose name contains
 // the name typed (taken literally); an empty box does not filter.
 Select searchCustomers(const QString &code, const QString &name);

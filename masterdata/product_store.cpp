@@ -1,4 +1,6 @@
 #include "masterdata/product_store.h"
+#include "masterdata/record_delete.h"
+#include "masterdata/record_save.h"
 #include "database/records/goods_search.h"
 #include "database/schema/schema.h"
 
@@ -55,8 +57,9 @@ bool exists(const QSqlDatabase &db, const QString &code)
 namespace {
 void checkTexts(const Product &p)
 {
-    schema::checkTextLengths(QStringLiteral("product"), {{QStringLiteral("product_id"), QStringLiteral("产品编码"), p.code},
-                                                         {QStringLiteral("product_unit"), QStringLiteral("单位"), p.unit}});
+    refuseLongTexts(QStringLiteral("product"), {{QStringLiteral("product_id"), QStringLiteral("产品编码"), p.code},
+                                                {QStringLiteral("product_unit"), QStringLiteral("单位"), p.unit}},
+                    QString());
 }
 } // namespace
 
@@ -76,28 +79,17 @@ void update(const QSqlDatabase &db, const Product &p)
              {p.name, p.classId, p.model, p.unit, Decimal::fromVariant(p.scale).toVariant(), p.code});
 }
 
-Guard deleteGuard(const QSqlDatabase &db, const QString &code)
-{
-    if (db::scalar(db, QStringLiteral("SELECT 1 FROM product_finish WHERE product_id = ?"), {code}).isValid())
-        return Guard::Produced;
-    if (db::scalar(db, QStringLiteral("SELECT 1 FROM sell_bill_list WHERE product_id = ?"), {code}).isValid())
-        return Guard::Sold;
-    return Guard::None;
-}
-
 void remove(const QSqlDatabase &db, const QString &code)
 {
-    int step = 0;
-    try {
-        db::Transaction t(db);
-        db::exec(db, QStringLiteral("DELETE FROM product WHERE product_id = ?"), {code});
-        step = 1;
-        db::exec(db, QStringLiteral("DELETE FROM product_conf WHERE product_id = ?"), {code});
-        step = 2;
-        t.commit();
-    } catch (const db::Error &e) {
-        throw StepError{step, e.text()};
-    }
+    const QString info = QStringLiteral("信息提示");
+    const QVariantList p{code};
+    deleteGuarded(db,
+                  {{QStringLiteral("SELECT 1 FROM product_finish WHERE product_id = ? LIMIT 1"), p,
+                    db::Refusal(info, QStringLiteral("该产品有生产记录，删除失败！"))},
+                   {QStringLiteral("SELECT 1 FROM sell_bill_list WHERE product_id = ? LIMIT 1"), p,
+                    db::Refusal(info, QStringLiteral("该产品有销售记录，删除失败！"))}},
+                  {{QStringLiteral("DELETE FROM product WHERE product_id = ?"), p},
+                   {QStringLiteral("DELETE FROM product_conf WHERE product_id = ?"), p}});
 }
 
 QStringList customerEntries(const QSqlDatabase &db)

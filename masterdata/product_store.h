@@ -29,19 +29,18 @@ struct Product {
 std::optional<Product> load(const QSqlDatabase &db, const QString &code);
 bool exists(const QSqlDatabase &db, const QString &code);
 // Adds or changes a product (code, name, class, model, unit, commission). Throws db::Error; a code or unit longer
-// than its column is refused before the database is asked, with an Error of no driver kind naming it.
+// than its column is refused before the database is asked (db::Refusal naming it, shown as a plain box).
 void insert(const QSqlDatabase &db, const Product &p);
 void update(const QSqlDatabase &db, const Product &p);
-// Why a product may not be deleted: production records or finished-product bill lines.
-enum class Guard { None, Produced, Sold };
-Guard deleteGuard(const QSqlDatabase &db, const QString &code);
-// Deletes the product and the goods it uses in one transaction. A failure throws StepError (step 0 the product,
-// 1 its goods, 2 the commit).
+// Refused (db::Refusal) while production records or finished-product bill lines name the product; deletes the
+// product and the goods it uses in one transaction. A failure throws DeleteStepError (step 0 the product, 1 its
+// goods, 2 the commit).
+void remove(const QSqlDatabase &db, const QString &code);
+// A failure of a price history's statements: step 0 emptying, 1 inserting.
 struct StepError {
     int step;
     QString text;
 };
-void remove(const QSqlDatabase &db, const QString &code);
 
 // ---- Price query ----------------------------------------------------------------------------------------------
 // "provider_id|provider_name" of every customer.

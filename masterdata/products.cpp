@@ -3,6 +3,7 @@
 #include "masterdata/combo_fills.h"
 #include "masterdata/logging.h"
 #include "masterdata/lens_store.h"
+#include "masterdata/master_editor.h"
 #include "masterdata/product_store.h"
 #include "masterdata/query_parts.h"
 #include "masterdata/window_parts.h"
@@ -181,9 +182,11 @@ void TForm_yxcpmxb::BitBtn_addClick()
                               Edit_tc->text().trimmed(), QString(), QString()};
     try {
         products::insert(DM->ADOConnection, p);
+    } catch (const db::Refusal &e) {
+        return refuse(e);
     } catch (const db::Error &e) {
         logFailure(e);
-        return plain(e.kind() == db::ErrorKind::None ? e.text() : QStringLiteral("事务执行失败！"));
+        return plain(QStringLiteral("事务执行失败！"));
     }
     info(QStringLiteral("信息提示："), QStringLiteral("插入成功！"));
     shown();
@@ -207,9 +210,11 @@ void TForm_yxcpmxb::BitBtn_saveClick()
                               QString(), QString()};
     try {
         products::update(DM->ADOConnection, p);
+    } catch (const db::Refusal &e) {
+        return refuse(e);
     } catch (const db::Error &e) {
         logFailure(e);
-        return plain(e.kind() == db::ErrorKind::None ? e.text() : QStringLiteral("执行失败!"));
+        return plain(QStringLiteral("执行失败!"));
     }
     info(QStringLiteral("信息提示："), QStringLiteral("保存成功！"));
     Edit_cpid->setEnabled(true);
@@ -222,19 +227,14 @@ void TForm_yxcpmxb::BitBtn_delClick()
     if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
         return;
     const QString code = Edit_cpid->text().trimmed();
-    switch (products::deleteGuard(DM->ADOConnection, code)) {
-    case products::Guard::Produced:
-        return warn(kInfo, QStringLiteral("该产品有生产记录，删除失败！"));
-    case products::Guard::Sold:
-        return warn(kInfo, QStringLiteral("该产品有销售记录，删除失败！"));
-    case products::Guard::None:
-        break;
-    }
     try {
         products::remove(DM->ADOConnection, code);
-    } catch (const products::StepError &e) {
+    } catch (const db::Refusal &e) {
+        return refuseWithWarning(this, e);
+    } catch (const DeleteStepError &e) {
+        logFailure(e);
         static const char *texts[] = {"执行不成功！", "事物执行不成功！", "事物执行失败!"};
-        return plain(QString::fromUtf8(texts[qBound(0, e.step, 2)]));
+        return plain(QString::fromUtf8(texts[qBound(0, e.step(), 2)]));
     }
     info(kInfo, QStringLiteral("数据删除成功！"));
     clearDetails();

@@ -11,12 +11,12 @@ bool anyRow(const QSqlDatabase &db, const QString &sql, const QVariantList &para
     return q.next();
 }
 
-DeleteResult deleteGuarded(const QSqlDatabase &db, const QList<DeleteGuard> &guards, const QList<DeleteStep> &steps)
+bool deleteGuarded(const QSqlDatabase &db, const QList<DeleteGuard> &guards, const QList<DeleteStep> &steps)
 {
     db::Transaction tx(db);
     for (const DeleteGuard &g : guards)
         if (anyRow(db, g.sql, g.params))
-            return {DeleteOutcome::Refused, g.refusal};
+            throw g.refusal;
     for (int i = 0; i < steps.size(); ++i) {
         try {
             db::Query q(db, steps.at(i).sql);
@@ -24,7 +24,7 @@ DeleteResult deleteGuarded(const QSqlDatabase &db, const QList<DeleteGuard> &gua
                 q.add(p);
             q.exec();
             if (i == 0 && q.rowsAffected() == 0)
-                return {DeleteOutcome::NoRow, {}};
+                return false;
         } catch (const db::Error &e) {
             throw DeleteStepError(e, i);
         }
@@ -34,7 +34,7 @@ DeleteResult deleteGuarded(const QSqlDatabase &db, const QList<DeleteGuard> &gua
     } catch (const db::Error &e) {
         throw DeleteStepError(e, int(steps.size()));
     }
-    return {DeleteOutcome::Deleted, {}};
+    return true;
 }
 
 } // namespace masterdata

@@ -1,5 +1,5 @@
-// Deleting a master record: ordered guards, each refusing with its own message while another table still names the
-// record, then the record and its dependent rows in one transaction.
+// Deleting a master record: ordered guards, each refusing (db::Refusal) with its own message while another table
+// still names the record, then the record and its dependent rows in one transaction.
 #pragma once
 #include "platform/db/db.h"
 
@@ -12,35 +12,18 @@
 
 namespace masterdata {
 
-// A refusal as the window shows it.
-struct Refusal {
-    QString caption;
-    QString text;
-};
-
 // One guard: a statement that returns a row while the record is named somewhere ("SELECT 1 FROM … WHERE x = ?"),
-// with the parameters it binds, and the refusal shown then.
+// with the parameters it binds, and the refusal thrown then.
 struct DeleteGuard {
     QString sql;
     QVariantList params;
-    Refusal refusal;
+    db::Refusal refusal;
 };
 
 // One statement of the cascade with its parameters.
 struct DeleteStep {
     QString sql;
     QVariantList params;
-};
-
-enum class DeleteOutcome {
-    Deleted, // the record and its dependent rows are gone
-    Refused, // a guard refused: nothing changed
-    NoRow,   // the record's own statement deleted no row (another company's record, or already gone): nothing changed
-};
-
-struct DeleteResult {
-    DeleteOutcome outcome = DeleteOutcome::Deleted;
-    Refusal refusal; // Refused
 };
 
 // A database failure in the cascade; step is the index of the failing statement, or the number of statements when
@@ -56,9 +39,11 @@ private:
     int step_;
 };
 
-// Runs the guards in order (the first that finds a row refuses), then the steps; the first step deletes the record
-// itself. Guards and steps run in one transaction, so a bill posted meanwhile cannot slip between check and delete.
-DeleteResult deleteGuarded(const QSqlDatabase &db, const QList<DeleteGuard> &guards, const QList<DeleteStep> &steps);
+// Runs the guards in order (the first that finds a row throws its refusal), then the steps; the first step deletes
+// the record itself. Guards and steps run in one transaction, so a bill posted meanwhile cannot slip between check and
+// delete. True when the record and its dependent rows are gone; false when the record's own statement deleted no row
+// (another company's record, or already gone): nothing changed.
+bool deleteGuarded(const QSqlDatabase &db, const QList<DeleteGuard> &guards, const QList<DeleteStep> &steps);
 
 // True when the statement returns a row.
 bool anyRow(const QSqlDatabase &db, const QString &sql, const QVariantList &params);

@@ -6,15 +6,14 @@
 
 namespace masterdata {
 
-std::optional<SaveResult> refuseLongTexts(const QString &table, const QList<schema::FieldText> &fields,
-                                          const QString &code)
+void refuseLongTexts(const QString &table, const QList<schema::FieldText> &fields, const QString &caption,
+                     const QString &focus)
 {
     try {
         schema::checkTextLengths(table, fields);
     } catch (const db::Error &e) {
-        return SaveResult{SaveOutcome::Refused, code, {QStringLiteral("信息提示"), e.text()}, {}};
+        throw db::Refusal(caption, e.text(), focus);
     }
-    return std::nullopt;
 }
 
 QString todayText() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
@@ -26,9 +25,9 @@ SaveResult updateLoaded(const QSqlDatabase &db, const QString &table, const QStr
     db::RowStamp stamp = read;
     try {
         const int n = db::updateStamped(db, table, sets, setParams, where, whereParams, &stamp, ChangeAuthor());
-        return {n > 0 ? SaveOutcome::Updated : SaveOutcome::NoRow, code, {}, stamp};
+        return {n > 0 ? SaveOutcome::Updated : SaveOutcome::NoRow, code, stamp};
     } catch (const db::RecordChanged &e) {
-        return {SaveOutcome::Refused, code, {QStringLiteral("信息提示"), e.text()}};
+        throw db::Refusal(QStringLiteral("信息提示"), e.text());
     }
 }
 
@@ -42,13 +41,13 @@ SaveResult insertNewRecord(const QSqlDatabase &db, const QString &code, const Ne
             if (kind.exists(db, current)) {
                 const auto next = kind.nextCode(db);
                 if (!next)
-                    return {SaveOutcome::Refused, current, kind.limitRefusal};
+                    throw kind.limitRefusal;
                 current = *next;
                 moved = true;
             }
             kind.insert(db, current);
             tx.commit();
-            return {moved ? SaveOutcome::InsertedUnderNext : SaveOutcome::Inserted, current, {}};
+            return {moved ? SaveOutcome::InsertedUnderNext : SaveOutcome::Inserted, current};
         } catch (const db::Error &e) {
             // Two workstations can pass the existence test together (PostgreSQL); the later insert then fails on
             // the key. Only that case is tried again, with the next free code.

@@ -17,13 +17,12 @@ enum class SaveOutcome {
     InsertedUnderNext, // the code shown was taken meanwhile (another workstation): inserted under code instead
     Updated,           // the loaded record was changed
     NoRow,             // the update changed no row (another company's record, or deleted meanwhile)
-    Refused,           // a rule refused the save; nothing changed
 };
 
+// A save a rule refuses throws db::Refusal and changes nothing; the other outcomes are returned.
 struct SaveResult {
     SaveOutcome outcome = SaveOutcome::Inserted;
-    QString code;    // the code the record has now
-    Refusal refusal; // Refused
+    QString code;         // the code the record has now
     db::RowStamp stamp{}; // Updated: the record's stamp after the change, for a window that stays on the record
 };
 
@@ -34,21 +33,22 @@ struct NewRecord {
     std::function<bool(const QSqlDatabase &, const QString &code)> exists;
     std::function<std::optional<QString>(const QSqlDatabase &)> nextCode;
     std::function<void(const QSqlDatabase &, const QString &code)> insert;
-    Refusal limitRefusal;
+    db::Refusal limitRefusal{QString(), QString()};
 };
 SaveResult insertNewRecord(const QSqlDatabase &db, const QString &code, const NewRecord &kind);
 
 // Changes the loaded record (the UPDATE's SET list and WHERE, each with its parameters) unless another workstation
-// saved it after read was taken: that save is Refused, naming who made it, and nothing changes. Updated, or NoRow
-// when the WHERE finds no row. Runs inside the caller's transaction; the change is recorded as ChangeAuthor()'s.
+// saved it after read was taken: that save is refused (db::Refusal naming who made it) and nothing changes. Updated,
+// or NoRow when the WHERE finds no row. Runs inside the caller's transaction; the change is recorded as
+// ChangeAuthor()'s.
 SaveResult updateLoaded(const QSqlDatabase &db, const QString &table, const QString &sets, const QVariantList &setParams,
                         const QString &where, const QVariantList &whereParams, const db::RowStamp &read,
                         const QString &code);
 
-// A record whose text is longer than its column is Refused before the database is asked, naming the field by its
-// caption and its limit ("商品条码最多50个字符…"); std::nullopt when every text fits.
-std::optional<SaveResult> refuseLongTexts(const QString &table, const QList<schema::FieldText> &fields,
-                                          const QString &code);
+// Refuses a record whose text is longer than its column before the database is asked (db::Refusal with the caption
+// and the box to focus), naming the field by its caption and its limit ("商品条码最多50个字符…").
+void refuseLongTexts(const QString &table, const QList<schema::FieldText> &fields,
+                     const QString &caption = QStringLiteral("信息提示"), const QString &focus = QString());
 
 // The date of a save as stored ("yyyy-mm-dd").
 QString todayText();

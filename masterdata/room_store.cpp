@@ -15,7 +15,7 @@ std::optional<QString> nextCode(const QSqlDatabase &db)
     return nextNumberedCode(db, QStringLiteral("storeroom"), QStringLiteral("room_id"), kPrefix, 2, 99);
 }
 
-Refusal limitRefusal() { return {QStringLiteral("信息提示"), QStringLiteral("系统最多设置99个仓库，增加失败！")}; }
+db::Refusal limitRefusal() { return db::Refusal{QStringLiteral("信息提示"), QStringLiteral("系统最多设置99个仓库，增加失败！")}; }
 
 QList<RoomTypeNode> typeTree(const QSqlDatabase &db)
 {
@@ -74,24 +74,24 @@ SaveResult save(const QSqlDatabase &db, const Room &room, bool isNew)
     return r;
 }
 
-DeleteResult remove(const QSqlDatabase &db, const QString &code)
+bool remove(const QSqlDatabase &db, const QString &code)
 {
     const QString c = code.trimmed();
     const QVariantList p{c};
     const QVariantList pp{c, c};
-    const Refusal bills{QStringLiteral("错误提示："), QStringLiteral("本库房在出入库或调拨时有记录，删除失败！")};
-    const Refusal stock{QStringLiteral("错误提示："), QStringLiteral("本库房有库存记录，删除失败！")};
+    const db::Refusal bills{QStringLiteral("错误提示："), QStringLiteral("本库房在出入库或调拨时有记录，删除失败！")};
+    const db::Refusal stock{QStringLiteral("错误提示："), QStringLiteral("本库房有库存记录，删除失败！")};
     const QList<DeleteGuard> guards{
         {QStringLiteral("SELECT 1 FROM store_bill WHERE room_id = ? OR roomout_id = ? LIMIT 1"), pp, bills},
         {QStringLiteral("SELECT 1 FROM pd_bill WHERE room_id = ? LIMIT 1"), p, bills},
         {QStringLiteral("SELECT 1 FROM buhuo_bill WHERE room_id = ? OR roomout_id = ? LIMIT 1"), pp, bills},
         {QStringLiteral("SELECT 1 FROM product_finish WHERE room_id = ? OR roomout_id = ? LIMIT 1"), pp,
-         {QStringLiteral("错误提示："), QStringLiteral("产成品信息中已经有本库房的记录，删除失败！")}},
+         db::Refusal(QStringLiteral("错误提示："), QStringLiteral("产成品信息中已经有本库房的记录，删除失败！"))},
         {QStringLiteral("SELECT 1 FROM sell_bill_list WHERE room_id = ? LIMIT 1"), p,
-         {QStringLiteral("错误提示："), QStringLiteral("产品销售信息中已经有本库房的记录，删除失败！")}},
+         db::Refusal(QStringLiteral("错误提示："), QStringLiteral("产品销售信息中已经有本库房的记录，删除失败！"))},
         // Cashiers of a till belong to the room they sell from.
         {QStringLiteral("SELECT 1 FROM sys_user WHERE factory_id = ? LIMIT 1"), p,
-         {QStringLiteral("错误提示："), QStringLiteral("本库房已经有操作员，删除失败！")}},
+         db::Refusal(QStringLiteral("错误提示："), QStringLiteral("本库房已经有操作员，删除失败！"))},
         {QStringLiteral("SELECT 1 FROM store_move WHERE room_id = ? LIMIT 1"), p, stock},
         {QStringLiteral("SELECT 1 FROM material_list_room WHERE room_id = ? AND current_num <> 0 LIMIT 1"), p, stock},
     };

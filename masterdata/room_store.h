@@ -27,7 +27,7 @@ namespace RoomStore {
 
 // "K01" … "K99"; std::nullopt once "K99" is in use.
 std::optional<QString> nextCode(const QSqlDatabase &db);
-Refusal limitRefusal(); // "系统最多设置99个仓库，增加失败！"
+db::Refusal limitRefusal(); // "系统最多设置99个仓库，增加失败！"
 // Store types in code order, each with its rooms in code order; rooms of an unknown type are not listed.
 QList<RoomTypeNode> typeTree(const QSqlDatabase &db);
 std::optional<Room> load(const QSqlDatabase &db, const QString &code);
@@ -36,7 +36,7 @@ SaveResult save(const QSqlDatabase &db, const Room &room, bool isNew);
 // Refused while a bill of any kind (own or other room), a finished-product record, an operator, ledger rows or stock
 // rows name the room; deletes the room with its stock rows and finished-product stock rows in one transaction.
 // A database failure throws DeleteStepError (step 0 room, 1 stock rows, 2 product rows, 3 commit).
-DeleteResult remove(const QSqlDatabase &db, const QString &code);
+bool remove(const QSqlDatabase &db, const QString &code);
 
 } // namespace RoomStore
 

@@ -83,11 +83,8 @@ void TForm_storeroom1::shown()
 void TForm_storeroom1::BitBtn_addClick()
 {
     const auto code = RoomStore::nextCode(DM->ADOConnection);
-    if (!code) {
-        const Refusal r = RoomStore::limitRefusal();
-        ui::info(r.caption, r.text);
-        return;
-    }
+    if (!code)
+        return refuse(RoomStore::limitRefusal());
     Edit_kfbm->setText(*code);
     Edit_kfbm->setEnabled(false);
     Edit_kfmc->setFocus();
@@ -113,6 +110,8 @@ void TForm_storeroom1::BitBtn_saveClick()
     SaveResult r;
     try {
         r = RoomStore::save(DM->ADOConnection, room, editor_->isNew());
+    } catch (const db::Refusal &e) {
+        return refuse(e);
     } catch (const db::Error &e) {
         logFailure(e);
         ui::info(kInfo, QStringLiteral("保存失败"));
@@ -130,16 +129,18 @@ void TForm_storeroom1::BitBtn_delClick()
 {
     if (!ui::ask(QStringLiteral("信息提示 ："), QStringLiteral("确定要删除本条记录吗？")))
         return;
-    DeleteResult r;
+    bool deleted = false;
     try {
-        r = RoomStore::remove(DM->ADOConnection, Edit_kfbm->text());
+        deleted = RoomStore::remove(DM->ADOConnection, Edit_kfbm->text());
+    } catch (const db::Refusal &e) {
+        return refuse(e);
     } catch (const DeleteStepError &e) {
         logFailure(e);
         static const char *texts[] = {"事件执行失败", "事件执行失败1", "事件执行失败2", "事件提交失败"};
         ui::info(kInfo, QString::fromUtf8(texts[qBound(0, e.step(), 3)]));
         return;
     }
-    if (!MasterEditor::reportDelete(r, kInfo, QStringLiteral("删除成功！"), false))
+    if (!MasterEditor::reportDelete(deleted, kInfo, QStringLiteral("删除成功！")))
         return;
     shown();
     editor_->clearBoxes();

@@ -173,6 +173,8 @@ void TForm_ghsxx::BitBtn_saveClick()
     try {
         r = PartnerStore::saveSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text(), fields,
                                        editor_->isNew(), editor_->stamp());
+    } catch (const db::Refusal &e) {
+        return refuse(e);
     } catch (const db::Error &e) {
         logFailure(e);
         ui::info(QStringLiteral("信息提示："), QStringLiteral("保存失败！"));
@@ -198,17 +200,9 @@ void TForm_ghsxx::BitBtn_saveClick()
 
 void TForm_ghsxx::BitBtn_delClick()
 {
-    if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？")))
-        return;
-    DeleteResult r;
-    try {
-        r = PartnerStore::removeSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text());
-    } catch (const db::Error &e) {
-        logFailure(e);
-        ui::plain(QStringLiteral("事物执行不成功！"));
-        return;
-    }
-    if (!MasterEditor::reportDelete(r, kInfo, QStringLiteral("删除成功！"), true))
+    if (!askAndDeletePartner(this, [this] {
+            return PartnerStore::removeSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text());
+        }))
         return;
     ADOQ2->close();
     editor_->clearBoxes();
@@ -287,11 +281,11 @@ void TForm_ghsxx::BitBtn1Click()
         Edit_cl_dj->setFocus();
         return;
     }
-    if (!PartnerStore::addSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(),
-                                        Form_Main->FactoryId, *price, Edit_childnote->text())) {
-        ui::info(kInfo, QStringLiteral("该编码已经存在，请重新输入"));
-        Edit_cl_name->setFocus();
-        return;
+    try {
+        PartnerStore::addSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(), Form_Main->FactoryId,
+                                       *price, Edit_childnote->text());
+    } catch (const db::Refusal &r) {
+        return refuse(r);
     }
     ui::info(QStringLiteral("信息提示："), QStringLiteral("插入成功！"));
     Edit_cl_name->setFocus();

@@ -525,10 +525,9 @@ void TForm_store_xs1::BitBtn_AddClick()
     line.cbhsfs = trimmed(Edit_cbhsfs);
     try {
         store().callLine(poster(), saleHeader(), line, QStringLiteral("0"));
+    } catch (const db::Refusal &r) {
+        return refuse(r);
     } catch (const db::Error &e) {
-        // The room's stock at posting time decides, whatever the figure shown at search time.
-        if (e.code() == QLatin1String("E09"))
-            return say(kInfoColon, QStringLiteral("操作失败：出库数量大于库存数量,请重新填写！"), Edit_cl_amount);
         return say(kInfo, e.text());
     }
     if (trimmed(Edit_dwbh).isEmpty()) {
@@ -555,6 +554,8 @@ void TForm_store_xs1::BitBtn_DelClick()
     const bills::BillLine line = bills::lineOfRow(*ADOQ3);
     try {
         store().callLine(poster(), saleHeader(), line, QStringLiteral("1"));
+    } catch (const db::Refusal &r) {
+        return refuse(r);
     } catch (const db::Error &e) {
         return say(kInfo, e.text());
     }
@@ -573,17 +574,14 @@ void TForm_store_xs1::BitBtn_del_allClick()
         return say(kInfo, QStringLiteral("本单据已经自动审核，无法删除"));
     if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本单据吗?")))
         return;
-    DeleteOutcome out;
     try {
-        out = store().deleteSale(poster(), no);
+        store().deleteSale(poster(), no);
+    } catch (const db::Refusal &r) {
+        return refuse(r);
     } catch (const db::Error &e) {
         qWarning("sale %s not deleted: %s", qPrintable(no), qPrintable(e.cause()));
         return say(kInfo, QStringLiteral("删除失败!") + QLatin1Char('\n') + e.text());
     }
-    if (out == DeleteOutcome::NoBill)
-        return say(kInfo, QStringLiteral("单据不存在,没有可删除的内容！"));
-    if (out == DeleteOutcome::Settled)
-        return say(kInfo, QStringLiteral("本单据已经自动审核，无法删除"));
     clearchild();
     clearmain();
     reopenLines();
@@ -670,6 +668,15 @@ void TForm_store_xs1::BitBtn_quedingClick()
     Settled s;
     try {
         s = store().settle(trimmed(Edit_billno), *tendered, context().CurrentUserId, context().CurrentUserName);
+    } catch (const ShortTender &r) {
+        // The stored lines are worth more than the screen showed (another window changed the sale).
+        Edit_ys->setText(r.due().toString());
+        Edit_ss->setText(QStringLiteral("0"));
+        Edit_skChange();
+        return refuse(r);
+    } catch (const db::Refusal &r) {
+        Edit_ss->setText(QStringLiteral("0"));
+        return refuse(r);
     } catch (const db::Error &e) {
         // Nothing was settled; the cashier reads why (a lost connection, a sale held by another till), and the
         // next 确认 tries again on a connection made anew.
@@ -677,32 +684,17 @@ void TForm_store_xs1::BitBtn_quedingClick()
         Edit_ss->setText(QStringLiteral("0"));
         return say(kInfo, QStringLiteral("收银没有完成：") + e.text(), Edit_sk);
     }
-    switch (s.outcome) {
-    case SettleOutcome::NoBill:
-        Edit_ss->setText(QStringLiteral("0"));
-        return say(kInfo, QStringLiteral("单据不存在,无法收银！"));
-    case SettleOutcome::Short:
-        // The stored lines are worth more than the screen showed (another window changed the sale).
-        Edit_ys->setText(s.due.toString());
-        Edit_ss->setText(QStringLiteral("0"));
-        Edit_skChange();
-        return say(kInfo, QStringLiteral("收银金额有错误，请检查！"), Edit_sk);
-    case SettleOutcome::AlreadySettled:
+    Edit_ys->setText(s.due.toString());
+    Edit_ss->setText(s.due.toString());
+    if (s.before) {
         // Settled before: the stamps stay as they are.
-        Edit_ys->setText(s.due.toString());
-        Edit_ss->setText(s.due.toString());
         Edit_sk->setText(s.due.toString());
         Edit_sk->setEnabled(false);
-        BitBtn_dayin->setFocus();
-        return;
-    case SettleOutcome::Done:
-        Edit_ys->setText(s.due.toString());
-        Edit_ss->setText(s.due.toString());
+    } else {
         Edit_skChange();
         lastPayment_ = {trimmed(Edit_billno), trimmed(Edit_sk), trimmed(Edit_zl)};
-        BitBtn_dayin->setFocus();
-        return;
     }
+    BitBtn_dayin->setFocus();
 }
 
 void TForm_store_xs1::BitBtn_CloseClick()

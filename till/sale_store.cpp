@@ -42,7 +42,14 @@ void runLine(const QSqlDatabase &c, const Poster &p, const QString &billNo, cons
         .run(c);
 }
 
+const QString kInfo = QStringLiteral("信息提示");
+
 } // namespace
+
+ShortTender::ShortTender(const Decimal &due)
+    : db::Refusal(kInfo, QStringLiteral("收银金额有错误，请检查！"), QStringLiteral("Edit_sk")), due_(due)
+{
+}
 
 void SaleStore::searchGoods(grid::Dataset *into, const QString &roomId, const QString &t) const
 {
@@ -131,12 +138,24 @@ SaleState SaleStore::state(const QString &billNo) const
 void SaleStore::callLine(const Poster &p, const bills::BillHeader &head, const bills::BillLine &line,
                          const QString &flag1) const
 {
-    db::Transaction t(db_);
-    runLine(db_, p, head.billNo, head.partnerId, p.userId, line, flag1);
-    t.commit();
+    try {
+        db::Transaction t(db_);
+        runLine(db_, p, head.billNo, head.partnerId, p.userId, line, flag1);
+        t.commit();
+    } catch (const db::Refusal &) {
+        throw;
+    } catch (const db::Error &e) {
+        // The room's stock at posting time decides, whatever the figure shown at search time.
+        if (e.code() == QLatin1String("E09"))
+            throw db::Refusal(QStringLiteral("信息提示:"), QStringLiteral("操作失败：出库数量大于库存数量,请重新填写！"),
+                              QStringLiteral("Edit_cl_amount"));
+        if (!e.code().isEmpty())
+            throw db::Refusal(kInfo, e.text());
+        throw;
+    }
 }
 
-DeleteOutcome SaleStore::deleteSale(const Poster &p, const QString &billNo) const
+void SaleStore::deleteSale(const Poster &p, const QString &billNo) const
 {
     const QString b = billNo.trimmed();
     db::Transaction t(db_);
@@ -147,9 +166,9 @@ DeleteOutcome SaleStore::deleteSale(const Poster &p, const QString &billNo) cons
             + db::dialect::forUpdate(db::engineOf(db_)),
         {b});
     if (!st.isValid())
-        return DeleteOutcome::NoBill;
+        throw db::Refusal(kInfo, QStringLiteral("单据不存在,没有可删除的内容！"));
     if (st.toInt() == 1)
-        return DeleteOutcome::Settled;
+        throw db::Refusal(kInfo, QStringLiteral("本单据已经自动审核，无法删除"));
     QList<bills::BillLine> rows;
     {
         db::Result q = db::exec(db_,
@@ -164,7 +183,6 @@ DeleteOutcome SaleStore::deleteSale(const Poster &p, const QString &billNo) cons
     for (const char *table : {"store_bill", "store_bill_list", "store_bill_list_pchz"})
         db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(QLatin1String(table)), {b});
     t.commit();
-    return DeleteOutcome::Done;
 }
 
 Settled SaleStore::settle(const QString &billNo, const Decimal &tendered, const QString &userId,
@@ -179,23 +197,19 @@ Settled SaleStore::settle(const QString &billNo, const Decimal &tendered, const 
                 .arg(settled())
             + db::dialect::forUpdate(db::engineOf(db_)),
         {b});
-    if (!st.isValid()) {
-        out.outcome = SettleOutcome::NoBill;
-        return out;
-    }
+    if (!st.isValid())
+        throw db::Refusal(kInfo, QStringLiteral("单据不存在,无法收银！"));
     {
         db::Result q = db::exec(db_, QStringLiteral("SELECT fact_money FROM store_bill_list WHERE bill_id = ?"), {b});
         while (q.next())
             out.due += Decimal::fromVariant(q.value(0));
     }
     if (st.toInt() == 1) {
-        out.outcome = SettleOutcome::AlreadySettled;
+        out.before = true;
         return out;
     }
-    if (tendered < out.due) {
-        out.outcome = SettleOutcome::Short;
-        return out;
-    }
+    if (tendered < out.due)
+        throw ShortTender(out.due);
     db::exec(db_,
              QStringLiteral("UPDATE store_bill SET jzflag = '1', jzbfje = ?, sh_czybh = ?, sh_czymc = ?, sh_date = %1 "
                             "WHERE bill_id = ?")

@@ -24,12 +24,22 @@ struct Poster {
 };
 
 enum class SaleState { Open, Settled, Missing };
-enum class SettleOutcome { Done, AlreadySettled, NoBill, Short };
-enum class DeleteOutcome { Done, Settled, NoBill };
 
+// A settlement that went through: the sum of the sale's stored lines, and whether the sale had been settled before
+// (its stamps stay as they were).
 struct Settled {
-    SettleOutcome outcome = SettleOutcome::Done;
-    db::Decimal due; // the sum of the sale's stored lines
+    db::Decimal due;
+    bool before = false;
+};
+
+// A tendered amount below the sum of the sale's stored lines (another window changed the sale): refused like any
+// refusal, with the stored due the window shows in its place.
+class ShortTender : public db::Refusal {
+public:
+    explicit ShortTender(const db::Decimal &due);
+    db::Decimal due() const { return due_; }
+private:
+    db::Decimal due_;
 };
 
 class SaleStore {
@@ -51,15 +61,17 @@ public:
     SaleState state(const QString &billNo) const;
 
     // Posts ("0") or reverses ("1") one line of the sale head names (its number and customer) in a transaction of
-    // its own; the cashier is the handler. Throws db::Error (the procedure's, e.g. E09 for a short stock, E10 for a
-    // settled sale).
+    // its own; the cashier is the handler. What the procedure refuses is a db::Refusal: a short stock (E09) with the
+    // quantity box to correct, any other of its errors (e.g. E10, a settled sale) with the procedure's text.
+    // Database failures throw db::Error.
     void callLine(const Poster &p, const bills::BillHeader &head, const bills::BillLine &line,
                   const QString &flag1) const;
-    // Reverses every line and deletes the sale's rows in one transaction; a settled or missing sale is refused.
-    DeleteOutcome deleteSale(const Poster &p, const QString &billNo) const;
+    // Reverses every line and deletes the sale's rows in one transaction; a settled or missing sale is refused
+    // (db::Refusal) and nothing changes.
+    void deleteSale(const Poster &p, const QString &billNo) const;
     // Marks the sale settled and audited in one transaction: the amount due (the sum of its stored lines) goes into
-    // jzbfje with the cashier's stamps and the server's time. A tendered amount below the due is refused (Short); a
-    // sale settled before keeps its stamps (AlreadySettled).
+    // jzbfje with the cashier's stamps and the server's time. A missing sale is refused (db::Refusal), a tendered
+    // amount below the due too (ShortTender); a sale settled before keeps its stamps (before).
     Settled settle(const QString &billNo, const db::Decimal &tendered, const QString &userId,
                    const QString &userName) const;
 

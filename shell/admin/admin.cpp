@@ -14,6 +14,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSize>
+#include <QTabWidget>
 
 namespace admin {
 
@@ -79,6 +81,28 @@ void dialogBorder(QWidget *window)
 {
     window->setWindowFlags((window->windowFlags() & Qt::WindowStaysOnTopHint) | Qt::Dialog | Qt::CustomizeWindowHint
                            | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
+
+void frameDialog(QWidget *window, const QString &name, const QString &title, const QSize &size)
+{
+    window->setObjectName(name);
+    window->setWindowTitle(title);
+    dialogBorder(window);
+    window->resize(size);
+}
+
+QTabWidget *makeTwoPages(QWidget *parent, const QString &firstCaption, const QString &secondCaption,
+                         QWidget **first, QWidget **second)
+{
+    auto *pages = new QTabWidget(parent);
+    pages->setObjectName(QStringLiteral("PageControl1"));
+    *first = new QWidget(pages);
+    (*first)->setObjectName(QStringLiteral("TabSheet1"));
+    *second = new QWidget(pages);
+    (*second)->setObjectName(QStringLiteral("TabSheet2"));
+    pages->addTab(*first, firstCaption);
+    pages->addTab(*second, secondCaption);
+    return pages;
 }
 
 } // namespace admin

@@ -377,6 +377,21 @@ void stayOnTop(QWidget *w)
     admin::dialogBorder(w);
 }
 
+// The backup and restore windows: on top of the others, the action button "Button1" and 关闭 ("Button2", which
+// closes the window) side by side.
+void buildActionWindow(QDialog *w, const QString &name, const QString &title, const QSize &size, const QString &action,
+                       QPushButton **act, QPushButton **close)
+{
+    w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    admin::frameDialog(w, name, title, size);
+    *act = ui::make<QPushButton>(w, QStringLiteral("Button1"), action);
+    *close = ui::make<QPushButton>(w, QStringLiteral("Button2"), QStringLiteral("关闭"));
+    auto *l = new QHBoxLayout(w);
+    l->addWidget(*act);
+    l->addWidget(*close);
+    QObject::connect(*close, &QPushButton::clicked, w, &QDialog::reject);
+}
+
 QString withReason(const QString &message, const db::Error &e)
 {
     return e.text().isEmpty() ? message : message + '\n' + e.text();
@@ -389,17 +404,9 @@ TForm_back::TForm_back(QWidget *parent)
     : ui::DialogWindow(parent)
 {
     Form_back = this;
-    setObjectName(QStringLiteral("Form_back"));
-    setWindowTitle(QStringLiteral("数据备份"));
-    stayOnTop(this);
-    resize(293, 70);
-    Button1 = ui::make<QPushButton>(this, QStringLiteral("Button1"), QStringLiteral("备份"));
-    Button2 = ui::make<QPushButton>(this, QStringLiteral("Button2"), QStringLiteral("关闭"));
-    auto *l = new QHBoxLayout(this);
-    l->addWidget(Button1);
-    l->addWidget(Button2);
+    buildActionWindow(this, QStringLiteral("Form_back"), QStringLiteral("数据备份"), {293, 70}, QStringLiteral("备份"),
+                      &Button1, &Button2);
     ui::on(Button1, &QPushButton::clicked, this, &TForm_back::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TForm_back::Button1Click()
@@ -424,17 +431,9 @@ TForm_restore::TForm_restore(QWidget *parent)
     : ui::DialogWindow(parent)
 {
     Form_restore = this;
-    setObjectName(QStringLiteral("Form_restore"));
-    setWindowTitle(QStringLiteral("数据恢复"));
-    stayOnTop(this);
-    resize(235, 67);
-    Button1 = ui::make<QPushButton>(this, QStringLiteral("Button1"), QStringLiteral("恢复"));
-    Button2 = ui::make<QPushButton>(this, QStringLiteral("Button2"), QStringLiteral("关闭"));
-    auto *l = new QHBoxLayout(this);
-    l->addWidget(Button1);
-    l->addWidget(Button2);
+    buildActionWindow(this, QStringLiteral("Form_restore"), QStringLiteral("数据恢复"), {235, 67},
+                      QStringLiteral("恢复"), &Button1, &Button2);
     ui::on(Button1, &QPushButton::clicked, this, &TForm_restore::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TForm_restore::Button1Click()

@@ -1,6 +1,7 @@
 #include "shell/admin/info.h"
 #include "platform/ui/window.h"
 #include "shell/admin/admin.h"
+#include "shell/admin/admin_store.h"
 #include "shell/admin/adminutil.h"
 #include "shell/common/context.h"
 #include "platform/db/db.h"
@@ -22,19 +23,9 @@ TForm_info::TForm_info(QWidget *parent)
     : ui::DialogWindow(parent)
 {
     Form_info = this;
-    setObjectName(QStringLiteral("Form_info"));
-    setWindowTitle(QStringLiteral("单位基本信息表"));
-    admin::dialogBorder(this);
-    resize(383, 406);
-
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = new QWidget(PageControl1);
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    TabSheet2 = new QWidget(PageControl1);
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    PageControl1->addTab(TabSheet1, QStringLiteral("单位信息设置"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("系统信息配置"));
+    admin::frameDialog(this, QStringLiteral("Form_info"), QStringLiteral("单位基本信息表"), {383, 406});
+    PageControl1 = admin::makeTwoPages(this, QStringLiteral("单位信息设置"), QStringLiteral("系统信息配置"), &TabSheet1,
+                                       &TabSheet2);
 
     // Company page, in tab order.
     auto *form = new QFormLayout;
@@ -109,20 +100,15 @@ TForm_info::TForm_info(QWidget *parent)
 
 void TForm_info::shown()
 {
-    db::Query q(DM->ADOConnection,
-                QStringLiteral("SELECT factory_id, factory_name, factory_addr, tel, email, linkman, factory_post, "
-                               "curryear, showmxgridflag FROM factory_info WHERE id = 1"));
-    q.exec();
-    const bool row = q.next();
-    auto text = [&](const char *field) { return row ? q.value(QLatin1String(field)).toString() : QString(); };
-    Edit_bh->setText(text("factory_id"));
-    Edit_mc->setText(text("factory_name"));
-    Edit_dz->setText(text("factory_addr"));
-    Edit_lxdh->setText(text("tel"));
-    Edit_dzyj->setText(text("email"));
-    Edit_lxr->setText(text("linkman"));
-    Edit_yb->setText(text("factory_post"));
-    Edit_year->setText(text("curryear"));
+    const admin::CompanyInfo c = admin::companyInfo(DM->ADOConnection);
+    Edit_bh->setText(c.id);
+    Edit_mc->setText(c.name);
+    Edit_dz->setText(c.address);
+    Edit_lxdh->setText(c.tel);
+    Edit_dzyj->setText(c.email);
+    Edit_lxr->setText(c.linkman);
+    Edit_yb->setText(c.post);
+    Edit_year->setText(c.year);
 
     // There is no list of input methods to choose from here: the one entry stands for the system's own, and an
     // empty or out-of-range position selects it.
@@ -134,7 +120,7 @@ void TForm_info::shown()
 
     CheckBox_menu->setChecked(Form_Main->ShowMenuFlag == QLatin1String("1"));
     CheckBox_showbutton->setChecked(Form_Main->ShowToolbarFlag == QLatin1String("1"));
-    CheckBox_showmxlist->setChecked(text("showmxgridflag") == QLatin1String("1"));
+    CheckBox_showmxlist->setChecked(c.detailGridFlag == QLatin1String("1"));
 }
 
 void TForm_info::BitBtn1Click()
@@ -150,12 +136,16 @@ void TForm_info::BitBtn_saveClick()
         return;
     }
     try {
-        db::exec(DM->ADOConnection,
-                 QStringLiteral("UPDATE factory_info SET factory_id = ?, factory_name = ?, factory_addr = ?, "
-                                "factory_post = ?, email = ?, tel = ?, curryear = ?, linkman = ?"),
-                 {Edit_bh->text().trimmed(), Edit_mc->text().trimmed(), Edit_dz->text().trimmed(),
-                  Edit_yb->text().trimmed(), Edit_dzyj->text().trimmed(), Edit_lxdh->text().trimmed(),
-                  Edit_year->text().trimmed(), Edit_lxr->text().trimmed()});
+        admin::CompanyInfo c;
+        c.id = Edit_bh->text().trimmed();
+        c.name = Edit_mc->text().trimmed();
+        c.address = Edit_dz->text().trimmed();
+        c.post = Edit_yb->text().trimmed();
+        c.email = Edit_dzyj->text().trimmed();
+        c.tel = Edit_lxdh->text().trimmed();
+        c.year = Edit_year->text().trimmed();
+        c.linkman = Edit_lxr->text().trimmed();
+        admin::saveCompanyInfo(DM->ADOConnection, c);
     } catch (const db::Error &) {
         ui::info(QStringLiteral("信息提示 : "), QStringLiteral("修改数据失败！"));
         return;
@@ -172,20 +162,9 @@ void TForm_info::BitBtn_sysinfosaveClick()
     const QString toolbarFlag = CheckBox_showbutton->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     const QString detailFlag = CheckBox_showmxlist->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
 
-    // Every statement first, each file in one transaction; the screen and the context change only when all of
-    // them are stored. A failure is shown in the standard error box and changes nothing.
-    QSqlDatabase local = admin::localSettings();
-    db::Transaction localTx(local);
-    if (ime >= 0)
-        db::exec(local, QStringLiteral("UPDATE jxc_jbxx SET pysrf = ? WHERE id = 1"), {ime});
-    db::exec(local, QStringLiteral("UPDATE jxc_jbxx SET showmenu = ?, showbutton = ? WHERE id = 1"),
-             {menuFlag, toolbarFlag});
-    {
-        db::Transaction sharedTx(DM->ADOConnection);
-        db::exec(DM->ADOConnection, QStringLiteral("UPDATE factory_info SET showmxgridflag = ?"), {detailFlag});
-        sharedTx.commit();
-    }
-    localTx.commit();
+    // Every setting is stored first; the screen and the context change only when all of them are. A failure is
+    // shown in the standard error box and changes nothing.
+    admin::saveDisplaySettings(admin::localSettings(), DM->ADOConnection, ime, menuFlag, toolbarFlag, detailFlag);
 
     if (ime >= 0)
         Form_Main->ImeIndex = QString::number(ime);

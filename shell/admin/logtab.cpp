@@ -1,4 +1,5 @@
 #include "shell/admin/logtab.h"
+#include "shell/admin/admin_store.h"
 #include "shell/common/context.h"
 #include "shell/common/routines.h"
 #include "platform/db/db.h"
@@ -79,11 +80,7 @@ void TForm_logtab::BitBtn_queryClick()
     const QString begin = PickerDateTimeText(DateTimePicker_b, DateTimePicker1);
     const QString end = PickerDateTimeText(DateTimePicker_e, DateTimePicker2);
     ADOQ1->close();
-    ADOQ1->open(DM->ADOConnection,
-                QStringLiteral("SELECT id, user_id, user_name, pos_id, pos_name, login_ip, login_mac, login_time, "
-                               "out_time FROM logtab WHERE login_time >= ? AND login_time <= ? "
-                               "ORDER BY login_time, id"),
-                {begin, end});
+    admin::openLogins(ADOQ1, DM->ADOConnection, begin, end);
 }
 
 void TForm_logtab::Button1Click()
@@ -107,10 +104,7 @@ void TForm_logtab::Button1Click()
     if (!ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本条记录吗?")))
         return;
     try {
-        db::Transaction tx(DM->ADOConnection);
-        for (qlonglong id : std::as_const(ids))
-            db::exec(DM->ADOConnection, QStringLiteral("DELETE FROM logtab WHERE id = ?"), {id});
-        tx.commit();
+        admin::deleteLogins(DM->ADOConnection, ids);
     } catch (const db::Error &) {
         info(kInfo, QStringLiteral("删除失败！"));
         return;

@@ -68,7 +68,7 @@ void updateOperator(const QSqlDatabase &db, const QString &id, const QString &fr
              {name, room, id, fromRoom});
 }
 
-bool deleteOperator(const QSqlDatabase &db, const QString &id, const QString &room)
+void deleteOperator(const QSqlDatabase &db, const QString &id, const QString &room)
 {
     db::Transaction tx(db);
     // Someone must still be able to manage the operators afterwards.
@@ -84,13 +84,13 @@ bool deleteOperator(const QSqlDatabase &db, const QString &id, const QString &ro
                         id, room)
                    .toInt()
                == 0)
-        return false;
+        throw db::Refusal(QStringLiteral("信息提示："),
+                          QStringLiteral("该操作员是最后一个有“用户及权限”权限的操作员，不能删除！"));
     db::exec(db, QStringLiteral("DELETE FROM sys_user WHERE factory_id = ? AND user_id = ?"), {room, id});
     // The rights go with the last row, so that a later operator with the same id starts without them.
     if (!db::scalar(db, QStringLiteral("SELECT 1 FROM sys_user WHERE user_id = ?"), {id}).isValid())
         db::exec(db, QStringLiteral("DELETE FROM sys_roleconfig WHERE roleid = ?"), {id});
     tx.commit();
-    return true;
 }
 
 void setOperatorPassword(const QSqlDatabase &db, const QString &id, const QString &passwordDigest)

@@ -27,8 +27,9 @@ void addOperator(const QSqlDatabase &db, const QString &id, const QString &name,
 void updateOperator(const QSqlDatabase &db, const QString &id, const QString &fromRoom, const QString &name,
                     const QString &room);
 // Deletes the operator's row of room in one transaction; the rights go with the operator's last row. Refused
-// (false, nothing deleted) when the row is the last that may manage the operators (用户及权限 and its menu granted).
-bool deleteOperator(const QSqlDatabase &db, const QString &id, const QString &room);
+// (db::Refusal, nothing deleted) when the row is the last that may manage the operators (用户及权限 and its menu
+// granted).
+void deleteOperator(const QSqlDatabase &db, const QString &id, const QString &room);
 // Sets the digest of every row of the operator.
 void setOperatorPassword(const QSqlDatabase &db, const QString &id, const QString &passwordDigest);
 // Replaces the digest of the operator's row of room when oldDigest is the one stored; false when it is not.

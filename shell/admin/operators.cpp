@@ -79,19 +79,9 @@ TForm_clzhgl::TForm_clzhgl(QWidget *parent)
     : ui::DialogWindow(parent)
 {
     Form_clzhgl = this;
-    setObjectName(QStringLiteral("Form_clzhgl"));
-    setWindowTitle(QStringLiteral("操作员设置"));
-    admin::dialogBorder(this);
-    resize(401, 548);
-
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = new QWidget(PageControl1);
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    TabSheet2 = new QWidget(PageControl1);
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    PageControl1->addTab(TabSheet1, QStringLiteral("增加操作员"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("设置操作员权限"));
+    admin::frameDialog(this, QStringLiteral("Form_clzhgl"), QStringLiteral("操作员设置"), {401, 548});
+    PageControl1 = admin::makeTwoPages(this, QStringLiteral("增加操作员"), QStringLiteral("设置操作员权限"), &TabSheet1,
+                                       &TabSheet2);
 
     // Operators page.
     Label5 = ui::make<QLabel>(TabSheet1, QStringLiteral("Label5"), QStringLiteral("操作员编号"));
@@ -335,9 +325,10 @@ void TForm_clzhgl::BitBtn2Click()
         ui::info(kInfo, QStringLiteral("不能删除当前登录的操作员！"));
         return;
     }
-    if (!admin::deleteOperator(DM->ADOConnection, id, room)) {
-        ui::info(kInfo, QStringLiteral("该操作员是最后一个有“用户及权限”权限的操作员，不能删除！"));
-        return;
+    try {
+        admin::deleteOperator(DM->ADOConnection, id, room);
+    } catch (const db::Refusal &r) {
+        return ui::refuse(this, r);
     }
     reopenOperators();
     ClearOperatorEdits();
@@ -435,10 +426,7 @@ TForm_xgmm::TForm_xgmm(QWidget *parent)
     : ui::DialogWindow(parent)
 {
     Form_xgmm = this;
-    setObjectName(QStringLiteral("Form_xgmm"));
-    setWindowTitle(QStringLiteral("修改密码"));
-    admin::dialogBorder(this);
-    resize(297, 176);
+    admin::frameDialog(this, QStringLiteral("Form_xgmm"), QStringLiteral("修改密码"), {297, 176});
     Label5 = ui::make<QLabel>(this, QStringLiteral("Label5"), QStringLiteral("操作员编号"));
     Edit_id = admin::makeEdit(this, QStringLiteral("Edit_id"));
     Edit_id->setEnabled(false);

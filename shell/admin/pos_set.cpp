@@ -1,7 +1,7 @@
 #include "shell/admin/pos_set.h"
+#include "shell/admin/admin_store.h"
 #include "shell/common/context.h"
 #include "shell/common/routines.h"
-#include "platform/db/procs.h"
 #include "platform/grid/datagrid.h"
 
 #include <QCoreApplication>
@@ -45,14 +45,8 @@ void PresenceTimer::Timer1Timer()
 {
     if (!DM || !Form_Main || !DM->ADOConnection.isOpen())
         return;
-    db::ProcParams p;
-    p.add(QStringLiteral("@pos_mac"), db::ParamKind::Text, db::ParamDir::In, 50, Form_Main->MacAddress.trimmed());
-    p.add(QStringLiteral("@pos_ip"), db::ParamKind::Text, db::ParamDir::In, 50, Form_Main->LocalIp.trimmed());
-    p.add(QStringLiteral("@user_id"), db::ParamKind::Text, db::ParamDir::In, 50, Form_Main->CurrentUserId.trimmed());
-    p.add(QStringLiteral("@user_name"), db::ParamKind::Text, db::ParamDir::In, 50,
-          Form_Main->CurrentUserName.trimmed());
-    p.add(QStringLiteral("@current_num"), db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
-    db::callProc(DM->ADOConnection, QStringLiteral("jxc_connstate"), p);
+    reportPresence(DM->ADOConnection, Form_Main->MacAddress, Form_Main->LocalIp, Form_Main->CurrentUserId,
+                   Form_Main->CurrentUserName);
     emit reported();
 }
 
@@ -88,15 +82,9 @@ TForm_pos_set::TForm_pos_set(QWidget *parent)
 
 void TForm_pos_set::shown()
 {
-    const QVariant minutes =
-        db::scalar(DM->ADOConnection, QStringLiteral("SELECT pos_refresh_time FROM factory_info WHERE id = 1"));
-    if (minutes.isValid() && !minutes.isNull())
-        admin::PresenceTimer::instance()->start(minutes.toInt());
-    ADOQ1->openTable(DM->ADOConnection, QStringLiteral("pos_set"),
-                     {QStringLiteral("pos_id"), QStringLiteral("pos_name"), QStringLiteral("pos_ip"),
-                      QStringLiteral("pos_mac"), QStringLiteral("pos_connflag"), QStringLiteral("czybh"),
-                      QStringLiteral("czyname"), QStringLiteral("begin_time")},
-                     {QStringLiteral("pos_id")}, QString(), {}, QStringLiteral("pos_id"));
+    if (const auto minutes = admin::presenceInterval(DM->ADOConnection))
+        admin::PresenceTimer::instance()->start(*minutes);
+    admin::openWorkstations(ADOQ1, DM->ADOConnection);
 }
 
 QString TForm_pos_set::NextPosId(const QStringList &existing)
@@ -116,12 +104,9 @@ void TForm_pos_set::BitBtn_addClick()
     if (!ADOQ1->isOpen())
         return;
     ADOQ1->postAll();
-    QStringList ids;
-    QSqlQuery q = db::exec(DM->ADOConnection, QStringLiteral("SELECT pos_id FROM pos_set"));
-    while (q.next())
-        ids << q.value(0).toString();
+    const QString id = NextPosId(admin::workstationIds(DM->ADOConnection));
     const int row = ADOQ1->appendRow();
-    ADOQ1->setValue(row, QStringLiteral("pos_id"), NextPosId(ids));
+    ADOQ1->setValue(row, QStringLiteral("pos_id"), id);
 }
 
 void TForm_pos_set::BitBtn_saveClick()

@@ -140,10 +140,10 @@ void TForm_gzbmgl::BitBtn5Click()
         return;
     const QString code = Edit_bmbh->text().trimmed();
     // The code is the department's key: one that exists already is named to the user.
-    if (!admin::addDepartment(DM->ADOConnection, code, Edit_bmmc->text().trimmed(), Edit_bmsm->text().trimmed())) {
-        ui::info(kInfo, QStringLiteral("部门编号“%1”已经存在，请重新输入！").arg(code));
-        Edit_bmbh->setFocus();
-        return;
+    try {
+        admin::addDepartment(DM->ADOConnection, code, Edit_bmmc->text().trimmed(), Edit_bmsm->text().trimmed());
+    } catch (const db::Refusal &r) {
+        return ui::refuse(this, r);
     }
     reopen();
     ui::info(kInfoColon, QStringLiteral("插入成功！"));
@@ -438,15 +438,12 @@ void TForm_gzzgxxb::BitBtn_delClick()
 {
     if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
         return;
-    QString bill;
     try {
-        bill = admin::deleteEmployee(DM->ADOConnection, Edit_zgh->text());
+        admin::deleteEmployee(DM->ADOConnection, Edit_zgh->text());
+    } catch (const db::Refusal &r) {
+        return ui::refuse(this, r);
     } catch (const db::Error &) {
         ui::plain(QStringLiteral("事物执行不成功！"));
-        return;
-    }
-    if (!bill.isEmpty()) {
-        ui::info(kInfo, QStringLiteral("该员工是未审核单据") + bill + QStringLiteral("的经手人,不能删除！"));
         return;
     }
     ui::info(kInfo, QStringLiteral("删除成功！"));

@@ -3,15 +3,15 @@
 
 namespace admin {
 
-bool addDepartment(const QSqlDatabase &db, const QString &code, const QString &name, const QString &note)
+void addDepartment(const QSqlDatabase &db, const QString &code, const QString &name, const QString &note)
 {
     db::Transaction tx(db);
     if (db::scalar(db, QStringLiteral("SELECT 1 FROM gz_bumen WHERE bumenid = ?"), {code}).isValid())
-        return false;
+        throw db::Refusal(QStringLiteral("信息提示"), QStringLiteral("部门编号“%1”已经存在，请重新输入！").arg(code),
+                          QStringLiteral("Edit_bmbh"));
     db::exec(db, QStringLiteral("INSERT INTO gz_bumen (bumenid, bumenmingcheng, bumenshuoming) VALUES (?, ?, ?)"),
              {code, name, note});
     tx.commit();
-    return true;
 }
 
 void updateDepartment(const QSqlDatabase &db, const QString &code, const QString &name, const QString &note)
@@ -82,7 +82,7 @@ void updateEmployee(const QSqlDatabase &db, const Employee &e)
              {e.name, e.sex, e.idCard, e.birth, e.deptCode, e.deptName, e.post, e.workYears, e.tel, e.number});
 }
 
-QString deleteEmployee(const QSqlDatabase &db, const QString &number)
+void deleteEmployee(const QSqlDatabase &db, const QString &number)
 {
     db::Transaction t(db);
     // The sale kinds store the handler's employee code; a bill still open would be left without one.
@@ -94,10 +94,10 @@ QString deleteEmployee(const QSqlDatabase &db, const QString &number)
                    {number.trimmed(), QStringLiteral("PF"), QStringLiteral("LS"), QStringLiteral("LT")})
             .toString();
     if (!bill.isEmpty())
-        return bill;
+        throw db::Refusal(QStringLiteral("信息提示"),
+                          QStringLiteral("该员工是未审核单据") + bill + QStringLiteral("的经手人,不能删除！"));
     db::exec(db, QStringLiteral("DELETE FROM gz_zgjbxxb WHERE zgh = ?"), {number.trimmed()});
     t.commit();
-    return QString();
 }
 
 } // namespace admin

@@ -21,9 +21,9 @@ struct Employee {
     QString tel;
 };
 
-// Adds a department; false, with nothing written, when its code exists already. The look-up and the insert are one
-// transaction, so no other workstation slips the same code in between.
-bool addDepartment(const QSqlDatabase &db, const QString &code, const QString &name, const QString &note);
+// Adds a department; a code that exists already is refused (db::Refusal, the code box to correct) with nothing
+// written. The look-up and the insert are one transaction, so no other workstation slips the same code in between.
+void addDepartment(const QSqlDatabase &db, const QString &code, const QString &name, const QString &note);
 void updateDepartment(const QSqlDatabase &db, const QString &code, const QString &name, const QString &note);
 void deleteDepartment(const QSqlDatabase &db, const QString &code);
 // Every department by code.
@@ -37,7 +37,7 @@ void addEmployee(const QSqlDatabase &db, const Employee &e);
 // Saves every field but the number, which names the record.
 void updateEmployee(const QSqlDatabase &db, const Employee &e);
 // Deletes an employee in one transaction unless an unaudited sale bill (wholesale issue, retail sale, sales return)
-// names them as its handler: then nothing is deleted and that bill's number is returned ("" when deleted).
-QString deleteEmployee(const QSqlDatabase &db, const QString &number);
+// names them as its handler: then nothing is deleted and the refusal (db::Refusal) names that bill.
+void deleteEmployee(const QSqlDatabase &db, const QString &number);
 
 } // namespace admin

@@ -1,5 +1,6 @@
 #include "shell/admin/storetype.h"
 #include "platform/ui/window.h"
+#include "shell/admin/admin_store.h"
 #include "shell/admin/adminutil.h"
 #include "shell/common/context.h"
 #include "platform/db/db.h"
@@ -52,9 +53,7 @@ void TForm_storetype::shown()
 {
     ui::applyInputMethod(DBGridEh1, Form_Main->ImeIndex);
     // Rows are written back by their code, which the window gives and never changes.
-    ADOQ1->openTable(DM->ADOConnection, QStringLiteral("storetype"),
-                     {QStringLiteral("id"), QStringLiteral("lxbh"), QStringLiteral("lxmc"), QStringLiteral("note")},
-                     {QStringLiteral("lxbh")}, QString(), {}, QStringLiteral("id"));
+    admin::openStoreTypes(ADOQ1, DM->ADOConnection);
 }
 
 QString TForm_storetype::NextTypeCode(const QString &newestCode)
@@ -76,9 +75,7 @@ void TForm_storetype::BitBtn_addClick()
     for (int row = 0; row < ADOQ1->recordCount(); ++row)
         if (!postRow(row))
             return;
-    const QVariant newest =
-        db::scalar(DM->ADOConnection, QStringLiteral("SELECT lxbh FROM storetype ORDER BY id DESC LIMIT 1"));
-    const QString code = NextTypeCode(newest.isValid() ? newest.toString() : QString());
+    const QString code = NextTypeCode(admin::newestStoreTypeCode(DM->ADOConnection));
     if (code.isEmpty()) {
         ui::info(QStringLiteral("错误提示："), QStringLiteral("你最多增加30个仓库类型！"));
         return;
@@ -102,7 +99,7 @@ bool TForm_storetype::postRow(int row)
         // Only a row not yet written can meet a code that is taken: its code is unique in the table.
         const QString code = ADOQ1->value(row, QStringLiteral("lxbh")).toString();
         if (!ADOQ1->isAppended(row)
-            || !db::scalar(DM->ADOConnection, QStringLiteral("SELECT 1 FROM storetype WHERE lxbh = ?"), {code}).isValid())
+            || !admin::storeTypeExists(DM->ADOConnection, code))
             throw;
         ADOQ1->deleteRow(row);
         ui::info(QStringLiteral("错误提示："),
@@ -118,9 +115,10 @@ void TForm_storetype::BitBtn_delClick()
     if (!ui::ask(QStringLiteral("信息提示："), QStringLiteral("确定要删除本行记录吗？")))
         return;
     const QString code = ADOQ1->value(QStringLiteral("lxbh")).toString();
-    if (db::scalar(DM->ADOConnection, QStringLiteral("SELECT 1 FROM storeroom WHERE lxbh = ?"), {code}).isValid()) {
-        ui::info(QStringLiteral("错误提示："), QStringLiteral("库房信息中已经有该库房类型的库房，删除失败！"));
-        return;
+    try {
+        admin::refuseStoreTypeInUse(DM->ADOConnection, code);
+    } catch (const db::Refusal &r) {
+        return ui::refuse(this, r);
     }
     ADOQ1->deleteRow(ADOQ1->currentRow());
 }

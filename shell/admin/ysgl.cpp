@@ -1,5 +1,6 @@
 #include "shell/admin/ysgl.h"
 #include "platform/ui/window.h"
+#include "shell/admin/admin_store.h"
 #include "shell/admin/adminutil.h"
 #include "shell/common/context.h"
 #include "platform/db/db.h"
@@ -66,10 +67,7 @@ TForm_ysgl::TForm_ysgl(QWidget *parent)
 
 void TForm_ysgl::shown()
 {
-    ADOQ1->openTable(DM->ADOConnection, QStringLiteral("flag_value"),
-                     {QStringLiteral("id"), QStringLiteral("dj_type"), QStringLiteral("dj_flag"),
-                      QStringLiteral("dj_flag_value"), QStringLiteral("dj_note")},
-                     {QStringLiteral("id")}, QStringLiteral("dj_type = ?"), {kBillKinds}, QStringLiteral("id"));
+    admin::openFlagValues(ADOQ1, DM->ADOConnection, kBillKinds);
 }
 
 void TForm_ysgl::AppendKind()

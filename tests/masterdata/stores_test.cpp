@@ -6,10 +6,12 @@
 #include "masterdata/goods_store.h"
 #include "masterdata/label_store.h"
 #include "masterdata/partner_store.h"
+#include "masterdata/product_store.h"
 #include "masterdata/room_store.h"
 #include "platform/sys/sys.h"
 #include "shell/common/routines.h"
 #include "tests/masterdata/masterdata_fixture.h"
+#include "tests/support/refusal.h"
 
 #include <QSqlRecord>
 
@@ -104,10 +106,14 @@ TEST_F(MasterTest, CostMethodIsLockedOnceTheGoodsHasMovements)
             put(QString::fromLatin1(c.table), {{"material_id", "00000001"}});
         Goods g = *GoodsStore::load(db(), "00000001");
         g.cbhsfs = QStringLiteral("1");
-        const SaveResult r = GoodsStore::save(db(), g, false);
-        EXPECT_EQ(r.outcome, c.locked ? SaveOutcome::Refused : SaveOutcome::Updated) << c.table;
-        if (r.outcome == SaveOutcome::Updated)
+        SaveResult r;
+        EXPECT_EQ(vextest::refusalOf([&] { r = GoodsStore::save(db(), g, false); }).text(),
+                  c.locked ? "本商品已经有出入库记录，不能修改成本核算方式！" : "")
+            << c.table;
+        if (!c.locked) {
+            EXPECT_EQ(r.outcome, SaveOutcome::Updated) << c.table;
             g.stamp = r.stamp; // the window goes on from the goods as saved
+        }
         EXPECT_EQ(value("SELECT cbhsfs FROM material_list").toString(), c.locked ? "0" : "1") << c.table;
         // Other changes of a locked goods still save while the cost method stays.
         g.cbhsfs = QString::fromLatin1(c.locked ? "0" : "1");
@@ -149,9 +155,9 @@ TEST_F(MasterTest, ANewCodeTakenByAnotherWorkstationGetsTheNextFreeCode)
     EXPECT_EQ(value("SELECT provider_name FROM provider WHERE provider_id = ?", {p.code}).toString(), "供方乙");
 
     put("storeroom", {{"room_id", "K99"}});
-    const SaveResult room = RoomStore::save(db(), Room{"K99", "新仓", "", "", ""}, true);
-    EXPECT_EQ(room.outcome, SaveOutcome::Refused);
-    EXPECT_EQ(room.refusal.text, "系统最多设置99个仓库，增加失败！");
+    EXPECT_EQ(vextest::refusalOf([&] { RoomStore::save(db(), Room{"K99", "新仓", "", "", ""}, true); }).text(),
+              "系统最多设置99个仓库，增加失败！");
+    EXPECT_EQ(vextest::count(db(), "storeroom"), 1);
     db::close(QStringLiteral("other"));
 }
 
@@ -205,10 +211,8 @@ TEST_F(MasterTest, DeleteGuardsRefuseAndChangeNothing)
                 return RoomStore::remove(db(), "K01");
             return CategoryStore::remove(db(), "05");
         };
-        const DeleteResult refused = remove();
         const QString expected = *c.message ? QString::fromUtf8(c.message) : kind == "goods" ? goodsBills : roomBills;
-        EXPECT_EQ(refused.outcome, DeleteOutcome::Refused) << c.kind << " " << c.table;
-        EXPECT_EQ(refused.refusal.text, expected) << c.kind << " " << c.table;
+        EXPECT_EQ(vextest::refusalOf(remove).text(), expected) << c.kind << " " << c.table;
         EXPECT_EQ(vextest::count(db(), "material_list", "material_id = '00000001'"), 1);
         EXPECT_EQ(vextest::count(db(), "provider", "provider_id IN ('100000001', '200000002')"), 2);
         EXPECT_EQ(vextest::count(db(), "storeroom"), 1);
@@ -218,31 +222,51 @@ TEST_F(MasterTest, DeleteGuardsRefuseAndChangeNothing)
         db::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(c.table)));
         if (kind == "category")
             db::exec(db(), "DELETE FROM material_list WHERE class_id = '05'");
-        EXPECT_EQ(remove().outcome, DeleteOutcome::Deleted) << c.kind << " " << c.table;
+        EXPECT_TRUE(remove()) << c.kind << " " << c.table;
         for (const char *t : {"material_list", "provider", "storeroom", "material_class", "material_list_room",
                               "provide_list", "ygb", "product_room"})
             db::exec(db(), QStringLiteral("DELETE FROM %1 WHERE 1 = 1").arg(QLatin1String(t)));
     }
 }
 
+TEST_F(MasterTest, AProductNamedByProductionOrSalesIsRefusedAndKept)
+{
+    const struct {
+        const char *table, *message;
+    } cases[] = {{"product_finish", "该产品有生产记录，删除失败！"}, {"sell_bill_list", "该产品有销售记录，删除失败！"}};
+    put("product", {{"product_id", "P1"}, {"product_name", "老花镜"}});
+    put("product_conf", {{"product_id", "P1"}, {"material_id", "00000001"}});
+    for (const auto &c : cases) {
+        put(QString::fromLatin1(c.table), {{"product_id", "P1"}});
+        EXPECT_EQ(vextest::refusalOf([&] { products::remove(db(), "P1"); }).text(), QString::fromUtf8(c.message))
+            << c.table;
+        EXPECT_EQ(vextest::count(db(), "product"), 1) << c.table;
+        EXPECT_EQ(vextest::count(db(), "product_conf"), 1) << c.table;
+        db::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(c.table)));
+    }
+    EXPECT_EQ(vextest::refusalOf([&] { products::remove(db(), "P1"); }).text(), "");
+    EXPECT_EQ(vextest::count(db(), "product"), 0);
+    EXPECT_EQ(vextest::count(db(), "product_conf"), 0);
+}
+
 TEST_F(MasterTest, DeletesCascadeInOneTransaction)
 {
     goods("00000001");
     put("provide_list", {{"provider_id", "100000001"}, {"material_id", "00000001"}, {"factory_id", "A01"}});
-    EXPECT_EQ(GoodsStore::remove(db(), "00000001").outcome, DeleteOutcome::Deleted);
+    EXPECT_TRUE(GoodsStore::remove(db(), "00000001"));
     EXPECT_EQ(vextest::count(db(), "provide_list"), 0);
 
     put("storeroom", {{"room_id", "K03"}});
     put("material_list_room", {{"room_id", "K03"}, {"material_id", "00000001"}, {"current_num", 0}});
     put("product_room", {{"room_id", "K03"}, {"product_id", "P1"}});
-    EXPECT_EQ(RoomStore::remove(db(), "K03").outcome, DeleteOutcome::Deleted);
+    EXPECT_TRUE(RoomStore::remove(db(), "K03"));
     EXPECT_EQ(vextest::count(db(), "material_list_room"), 0);
     EXPECT_EQ(vextest::count(db(), "product_room"), 0);
 
     put("provider", {{"provider_id", "200000002"}, {"flag", "2"}, {"factory_id", "A01"}});
     put("ygb", {{"provider_id", "200000002"}, {"factory_id", "A01"}});
     put("ygb", {{"provider_id", "200000002"}, {"factory_id", "B02"}});
-    EXPECT_EQ(PartnerStore::removeCustomer(db(), "A01", "200000002").outcome, DeleteOutcome::Deleted);
+    EXPECT_TRUE(PartnerStore::removeCustomer(db(), "A01", "200000002"));
     EXPECT_EQ(vextest::count(db(), "ygb"), 1);
 }
 
@@ -254,11 +278,11 @@ TEST_F(MasterTest, PartnerChangesTouchOnlyTheCurrentCompany)
 
     EXPECT_EQ(PartnerStore::saveSupplier(db(), "A01", "100000001", {{"provider_name", "改"}}, false).outcome,
               SaveOutcome::NoRow);
-    EXPECT_EQ(PartnerStore::removeSupplier(db(), "A01", "100000001").outcome, DeleteOutcome::NoRow);
+    EXPECT_FALSE(PartnerStore::removeSupplier(db(), "A01", "100000001"));
     EXPECT_EQ(PartnerStore::saveCustomer(db(), "A01", "总店", "200000002", {{"provider_name", "改"}}, false, "")
                   .outcome,
               SaveOutcome::NoRow);
-    EXPECT_EQ(PartnerStore::removeCustomer(db(), "A01", "200000002").outcome, DeleteOutcome::NoRow);
+    EXPECT_FALSE(PartnerStore::removeCustomer(db(), "A01", "200000002"));
     EXPECT_EQ(value("SELECT factory_id || provider_name FROM provider WHERE provider_id = '100000001'").toString(),
               "B02乙的");
     EXPECT_EQ(value("SELECT factory_id || provider_name FROM provider WHERE provider_id = '200000002'").toString(),

@@ -19,6 +19,7 @@
 #include "shell/common/forms.h"
 #include "shell/common/menumodel.h"
 #include "tests/masterdata/masterdata_fixture.h"
+#include "tests/support/refusal.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -185,9 +186,8 @@ TEST_F(MasterWindows, CatalogueTextsAreHeldToTheirColumns)
         g.unit = QStringLiteral("片");
         g.spsx = g.cbhsfs = QStringLiteral("0");
         g.*c.field = QString(c.limit + 1, QChar(0x6587));
-        const SaveResult r = GoodsStore::save(db(), g, true);
-        EXPECT_EQ(r.outcome, SaveOutcome::Refused) << c.box;
-        EXPECT_TRUE(r.refusal.text.startsWith(QString::fromUtf8(c.message))) << r.refusal.text.toStdString();
+        const QString refusal = vextest::refusalOf([&] { GoodsStore::save(db(), g, true); }).text();
+        EXPECT_TRUE(refusal.startsWith(QString::fromUtf8(c.message))) << refusal.toStdString();
         EXPECT_EQ(vextest::count(db(), "material_list"), 0);
     }
 }

@@ -2,6 +2,7 @@
 // windows, and what the till must refuse.
 #include "tests/till/till_fixture.h"
 #include "tests/support/private_server.h"
+#include "tests/support/refusal.h"
 #include "bills/bill_kind.h"
 #include "bills/bill_store.h"
 #include "bills/bill_windows.h"
@@ -716,6 +717,52 @@ TEST_F(TillTest, ASettledSaleRefusesEveryChangeAndIsNotRestamped)
     EXPECT_FALSE(other->BitBtn_Del->isEnabled());
     EXPECT_FALSE(other->BitBtn_del_all->isEnabled());
     EXPECT_TRUE(other->BitBtn_shenhe->isEnabled());
+}
+
+TEST_F(TillTest, TheSaleStoreRefusesAndWritesNothing)
+{
+    const till::SaleStore store(db());
+    const till::Poster poster{kRoom, kCashier, QStringLiteral("001"), kMac};
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "A1", "2");
+    const QString no = w->Edit_billno->text();
+    const auto header = store.header(no);
+    ASSERT_TRUE(header);
+
+    // More than the room holds: the quantity box is the one to correct.
+    bills::BillLine line;
+    line.materialId = QStringLiteral("C1");
+    line.amount = *db::Decimal::parse("5");
+    line.unitPrice = *db::Decimal::parse("199");
+    const db::Refusal shortStock =
+        vextest::refusalOf([&] { store.callLine(poster, *header, line, QStringLiteral("0")); });
+    EXPECT_EQ(shortStock.text(), "操作失败：出库数量大于库存数量,请重新填写！");
+    EXPECT_EQ(shortStock.focus(), "Edit_cl_amount");
+    EXPECT_EQ(stockOf("C1"), "1");
+
+    // Tendered below the stored lines: refused with the stored due, nothing stamped.
+    try {
+        store.settle(no, *db::Decimal::parse("19"), kCashier, QStringLiteral("王芳"));
+        ADD_FAILURE() << "a short tender was settled";
+    } catch (const till::ShortTender &r) {
+        EXPECT_EQ(r.due().toString(), "20");
+        EXPECT_EQ(r.focus(), "Edit_sk");
+    }
+    EXPECT_NE(value("SELECT jzflag FROM store_bill WHERE bill_id = ?", {no}).toString(), "1");
+
+    // No such sale: neither settled nor deleted.
+    const db::Decimal due = *db::Decimal::parse("20");
+    EXPECT_EQ(vextest::refusalOf([&] { store.settle("NONE", due, kCashier, QStringLiteral("王芳")); }).text(),
+              "单据不存在,无法收银！");
+    EXPECT_EQ(vextest::refusalOf([&] { store.deleteSale(poster, "NONE"); }).text(), "单据不存在,没有可删除的内容！");
+
+    // A settled sale keeps its lines and its stock.
+    EXPECT_FALSE(store.settle(no, due, kCashier, QStringLiteral("王芳")).before);
+    EXPECT_TRUE(store.settle(no, due, kCashier, QStringLiteral("王芳")).before);
+    EXPECT_EQ(vextest::refusalOf([&] { store.deleteSale(poster, no); }).text(), "本单据已经自动审核，无法删除");
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 1);
+    EXPECT_EQ(stockOf("A1"), "18");
 }
 
 TEST_F(TillTest, DeletingLinesAndSales)
