@@ -165,7 +165,7 @@ bool askAndDeletePartner(QWidget *window, const std::function<bool()> &remove)
     try {
         deleted = remove();
     } catch (const db::Refusal &e) {
-        refuseWithWarning(window, e);
+        ui::refuse(window, e, ui::RefusalBox::Warning);
         return false;
     } catch (const db::Error &e) {
         logFailure(e);
@@ -173,15 +173,6 @@ bool askAndDeletePartner(QWidget *window, const std::function<bool()> &remove)
         return false;
     }
     return MasterEditor::reportDelete(deleted, caption, QStringLiteral("删除成功！"));
-}
-
-void refuseWithWarning(QWidget *window, const db::Refusal &r)
-{
-    qCInfo(lcMasterdata).noquote() << "refused:" << (window ? window->objectName() : QString()) << r.text();
-    ui::warn(r.caption(), r.text());
-    if (window && !r.focus().isEmpty())
-        if (auto *box = window->findChild<QWidget *>(r.focus()))
-            box->setFocus();
 }
 
 } // namespace masterdata

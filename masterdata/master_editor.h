@@ -85,10 +85,6 @@ private:
 // The code before the "|" of a tree node's text.
 QString codeOf(const QString &nodeText);
 
-// A refusal shown as a warning box, for the windows that warn when a record can't go; the focus and the log as
-// ui::refuse has them.
-void refuseWithWarning(QWidget *window, const db::Refusal &r);
-
 // The partner windows' delete: asks first, then runs the store's remove; a refusal is shown as a warning, a failure
 // as "事物执行不成功！", the outcome as reportDelete shows it. True when the record is gone.
 bool askAndDeletePartner(QWidget *window, const std::function<bool()> &remove);

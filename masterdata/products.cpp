@@ -230,7 +230,7 @@ void TForm_yxcpmxb::BitBtn_delClick()
     try {
         products::remove(DM->ADOConnection, code);
     } catch (const db::Refusal &e) {
-        return refuseWithWarning(this, e);
+        return ui::refuse(this, e, ui::RefusalBox::Warning);
     } catch (const DeleteStepError &e) {
         logFailure(e);
         static const char *texts[] = {"执行不成功！", "事物执行不成功！", "事物执行失败!"};

@@ -83,10 +83,12 @@ void plain(const QString &text)
     box(QMessageBox::NoIcon, programTitle(), text);
 }
 
-void refuse(QWidget *window, const db::Refusal &r)
+void refuse(QWidget *window, const db::Refusal &r, RefusalBox box)
 {
     qCInfo(lcUi).noquote() << "refused:" << (window ? window->objectName() : QString()) << r.text();
-    if (r.caption().isEmpty())
+    if (box == RefusalBox::Warning)
+        warn(r.caption(), r.text());
+    else if (r.caption().isEmpty())
         plain(r.text());
     else
         info(r.caption(), r.text());

@@ -25,9 +25,12 @@ void info(const QString &caption, const QString &text);
 void plain(const QString &text);
 // The icon of a question box.
 enum class Icon { None, Information };
-// A store's refusal shown from `window`: an information box with its caption (a plain box when it has none), then
-// the focus on the child it names. Logged at info: a refusal is the user's correction, not a failure.
-void refuse(QWidget *window, const db::Refusal &r);
+// How a window shows a store's refusal: an information box (a plain box when the refusal has no caption), or a
+// warning box where the window warns of what it will not do (a delete refused by a guard).
+enum class RefusalBox { Information, Warning };
+// A store's refusal shown from `window` in its box, then the focus on the child it names. Logged at info: a refusal
+// is the user's correction, not a failure.
+void refuse(QWidget *window, const db::Refusal &r, RefusalBox box = RefusalBox::Information);
 // Yes/No question; true only for Yes. No is the default button, so Enter or Esc never confirms.
 bool ask(const QString &caption, const QString &text, Icon icon = Icon::None);
 // The box ask() shows (not shown yet).

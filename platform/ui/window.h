@@ -124,7 +124,7 @@ protected:
             focus->setFocus();
     }
     // A store's refusal: its box, then the focus on the box it names; the log keeps it at info.
-    void refuse(const db::Refusal &r) { ui::refuse(this, r); }
+    void refuse(const db::Refusal &r, RefusalBox box = RefusalBox::Information) { ui::refuse(this, r, box); }
     void warn(const QString &caption, const QString &text) { ui::warn(caption, text); }
     bool ask(const QString &caption, const QString &text) { return ui::ask(caption, text); }
 
