@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QStyle>
 #include <functional>
 #include <QLabel>

@@ -12,6 +12,7 @@
 #include "shell/common/forms.h"
 #include "tests/optical/optical_fixture.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>

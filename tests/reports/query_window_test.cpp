@@ -5,6 +5,7 @@
 #include "shell/common/menumodel.h"
 
 #include <QLineEdit>
+#include <QTableView>
 #include <QSqlRecord>
 #include <memory>
 #include <functional>

@@ -305,7 +305,7 @@ TEST_F(TransfersTest, ATransferOutReceivedKeepsItsLinesAndRooms)
     try {
         out->store().saveHeader(moved);
         ADD_FAILURE() << "a room change of a bill taken over was stored";
-    } catch (const optical::Refusal &r) {
+    } catch (const db::Refusal &r) {
         EXPECT_EQ(r.text(), refused);
     }
     EXPECT_EQ(value("SELECT roomout_id FROM store_bill WHERE bill_id = ?", {outNo}), QStringLiteral("K2"));
