@@ -51,7 +51,7 @@ void BillStore::listBills(grid::Dataset *into, const QString &begin, const QStri
     const BillKind &kind = *kind_;
     // The view's name comes from the kind's description, never from a typed text.
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE input_date >= :b AND input_date <= :e")
-                      .arg(kind.listColumns, kind.listView);
+                      .arg(kind.entry.listColumns, kind.entry.listView);
     QVariantMap params{{QStringLiteral(":b"), begin}, {QStringLiteral(":e"), end}};
     if (audit == AuditFilter::Audited)
         sql += QStringLiteral(" AND ") + audited();
@@ -69,7 +69,7 @@ std::optional<BillHeader> BillStore::header(const QString &billNo) const
 {
     const BillKind &kind = *kind_;
     // Column and table names come from the kind's description.
-    const QString partner = kind.partnerColumn.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("a.") + kind.partnerColumn;
+    const QString partner = kind.entry.partnerColumn.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("a.") + kind.entry.partnerColumn;
     const QString partnerJoin =
         kind.partnerIsRoom ? QStringLiteral("LEFT JOIN (SELECT room_id AS provider_id, room_name AS provider_name "
                                             "FROM storeroom) c ON c.provider_id = %1")
@@ -77,7 +77,7 @@ std::optional<BillHeader> BillStore::header(const QString &billNo) const
                            : QStringLiteral("LEFT JOIN provider c ON c.provider_id = %1 AND c.flag = ?").arg(partner);
     QVariantList params;
     if (!kind.partnerIsRoom)
-        params << kind.partnerFlag;
+        params << kind.entry.partnerFlag;
     params << kind.identity().key(billNo);
     QSqlQuery q =
         db::exec(db_,
@@ -123,7 +123,7 @@ void BillStore::lines(grid::Dataset *into, const QString &billNo, bool summary) 
                               "b.avg_price FROM %1 a LEFT JOIN material_list b ON b.material_id = a.material_id "
                               "LEFT JOIN material_class c ON c.class_id = b.class_id WHERE a.bill_id = ? AND %3 "
                               "ORDER BY a.id")
-                   .arg(table, kind_->lineColumns, lineOfBill()),
+                   .arg(table, kind_->entry.lineColumns, lineOfBill()),
                QVariantList{billNo.trimmed()} + kind_->identity().key(billNo));
 }
 
@@ -250,7 +250,7 @@ void callProcedure(const QSqlDatabase &db, const BillKind &kind, const BillHeade
                    const QString &flag1, const ExtraParams &extra)
 {
     // The call is built from the procedure's declaration; a value it does not declare is not passed.
-    db::ProcCall call = db::ProcCall::of(kind.procedure);
+    db::ProcCall call = db::ProcCall::of(kind.entry.procedure);
     auto set = [&](const QString &name, const QVariant &value) {
         if (call.params().indexOf(name) >= 0)
             call.set(name, value);
@@ -323,12 +323,12 @@ Outcome BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) 
     {
         QSqlQuery q = db::exec(db_,
                                QStringLiteral("SELECT a.material_id, %1 FROM %2 a WHERE a.bill_id = ? ORDER BY a.id")
-                                   .arg(kind.lineColumns, kind.lineTable),
+                                   .arg(kind.entry.lineColumns, kind.lineTable),
                                {b});
         while (q.next()) {
             const QSqlRecord r = q.record();
             ExtraParams fromRow = extra;
-            for (const auto &[param, column] : kind.reverseColumns)
+            for (const auto &[param, column] : kind.entry.reverseColumns)
                 fromRow.insert(param, db::fmtNum(r.value(column)));
             rows.append({lineOfRow(r), fromRow});
         }
@@ -352,7 +352,7 @@ Outcome BillStore::saveHeader(BillHeader &head) const
     QString sets = QStringLiteral("zhaiyao = ?, note = ?");
     QVariantList values{head.zhaiyao.trimmed(), head.note.trimmed()};
     bool moved = false;
-    if (kind.saveDate) {
+    if (kind.entry.saveDate) {
         const QString date = head.dateText();
         const QVariant before = db::scalar(
             db_, QStringLiteral("SELECT input_date FROM %1 WHERE %2").arg(kind.headerTable, kind.identity().where()),
@@ -385,7 +385,7 @@ bool BillStore::handlerListed(const QString &billNo) const
 
 void BillStore::adoptHandler(const QString &billNo, const QString &handler) const
 {
-    if (!kind_->employeeHandler || handler.trimmed().isEmpty() || handlerListed(billNo))
+    if (!kind_->entry.employeeHandler || handler.trimmed().isEmpty() || handlerListed(billNo))
         return;
     db::exec(db_,
              QStringLiteral("UPDATE %1 SET handle_man = ? WHERE %2 AND EXISTS (SELECT 1 FROM gz_zgjbxxb WHERE zgh = ?)")

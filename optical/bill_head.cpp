@@ -14,19 +14,6 @@ const QString kInfoColon = QStringLiteral("信息提示：");
 const QString kDuplicate = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
 const QString kNotStored = QStringLiteral("单据编号不存在,请检查！");
 
-BillHeadKind base(const char *cls, const char *caption, const char *flag, const char *kclx, const char *templ)
-{
-    BillHeadKind k;
-    k.formClass = QLatin1String(cls);
-    k.caption = QString::fromUtf8(caption);
-    k.flag = QLatin1String(flag);
-    k.kclx = QLatin1String(kclx);
-    k.templateName = QLatin1String(templ);
-    k.msgNoAmount = k.amountLabel + QStringLiteral("不能为空,请重新填写");
-    k.msgNoPrice = k.priceLabel + QStringLiteral("不能为空,请重新填写");
-    return k;
-}
-
 // A trimmed text, bound as an empty text (never NULL) when it is empty.
 QString txt(const QString &s)
 {
@@ -36,25 +23,60 @@ QString txt(const QString &s)
 
 } // namespace
 
-const BillHeadKind &productReceipt()
+bills::BillKind headKind(const char *cls, const char *caption, const char *flag, const char *kclx, const char *templ,
+                         const QString &amountLabel)
 {
-    static const BillHeadKind k = [] {
-        BillHeadKind k = base("TForm_store", "产品入库单", "1", "CR", "yxrkd.frf");
-        k.batch = BatchButtons::Hidden;
+    bills::BillKind k;
+    k.formClass = QLatin1String(cls);
+    k.caption = QString::fromUtf8(caption);
+    k.code = k.flag = QLatin1String(flag);
+    k.kclx = QLatin1String(kclx);
+    k.templateName = QLatin1String(templ);
+    k.posting = bills::Posting::LinesRecount;
+    k.roomLabel = QStringLiteral("库房名称");
+    k.partnerLabel = QStringLiteral("供货单位");
+    k.amountLabel = amountLabel;
+    k.msgNoHandler = QStringLiteral("经手人不能为空,请重新输入");
+    k.msgNoRoom = QStringLiteral("库房名称不能为空,请重新输入");
+    k.msgNoGoods = QStringLiteral("产品不能为空,请重新填写");
+    k.msgNoAmount = k.amountLabel + QStringLiteral("不能为空,请重新填写");
+    k.msgNoPrice = k.priceLabel + QStringLiteral("不能为空,请重新填写");
+    return k;
+}
+
+bills::BillKind orderKind(const char *cls, const char *caption, const QString &flag, const char *templ,
+                          const QString &amountLabel)
+{
+    bills::BillKind k = headKind(cls, caption, "", "", templ, amountLabel);
+    k.code = k.flag = flag;
+    k.posting = bills::Posting::LinesOnly;
+    k.headerTable = QStringLiteral("buhuo_bill");
+    k.lineTable = QStringLiteral("buhuo_bill_list");
+    k.summaryTable.clear();
+    k.head.money = bills::MoneyBox::None;
+    k.head.saveHeader = false;
+    return k;
+}
+
+const bills::BillKind &productReceipt()
+{
+    static const bills::BillKind k = [] {
+        bills::BillKind k = headKind("TForm_store", "产品入库单", "1", "CR", "yxrkd.frf");
+        k.head.batch = bills::BatchButtons::Hidden;
         return k;
     }();
     return k;
 }
 
-const BillHeadKind &shipmentReceipt()
+const bills::BillKind &shipmentReceipt()
 {
-    static const BillHeadKind k = [] {
-        BillHeadKind k = base("TForm_cjzf2", "厂家直发2", "1", "CR", "jp_rk1.frf");
-        k.pickerPrice = true;
-        k.saveHeader = false;
-        k.batch = BatchButtons::Receipt;
-        k.classPrint = true;
-        k.powerColumns = true;
+    static const bills::BillKind k = [] {
+        bills::BillKind k = headKind("TForm_cjzf2", "厂家直发2", "1", "CR", "jp_rk1.frf");
+        k.head.pickerPrice = true;
+        k.head.saveHeader = false;
+        k.head.batch = bills::BatchButtons::Receipt;
+        k.head.classPrint = true;
+        k.head.powerColumns = true;
         k.msgNoAmount = QStringLiteral("订货数量不能为空,请重新填写");
         k.msgNoPrice = QStringLiteral("订货单价不能为空,请重新填写");
         k.printTitle = QStringLiteral("省公司入库单");
@@ -65,23 +87,19 @@ const BillHeadKind &shipmentReceipt()
     return k;
 }
 
-const BillHeadKind &directOrder()
+const bills::BillKind &directOrder()
 {
-    static const BillHeadKind k = [] {
-        BillHeadKind k = base("TForm_cjzf", "厂家直发", "1", "", "jp_rk1.frf");
-        k.order = true;
-        k.money = MoneyBox::None;
-        k.saveHeader = false;
-        k.batch = BatchButtons::Order;
-        k.classPrint = true;
-        k.powerColumns = true;
-        k.orderPrices = true;
-        k.listImported = true;
+    static const bills::BillKind k = [] {
+        bills::BillKind k =
+            orderKind("TForm_cjzf", "厂家直发", QStringLiteral("1"), "jp_rk1.frf", QStringLiteral("订货数量"));
+        k.head.batch = bills::BatchButtons::Order;
+        k.head.classPrint = true;
+        k.head.powerColumns = true;
+        k.head.orderPrices = true;
+        k.head.listImported = true;
         k.roomLabel = QStringLiteral("订货库房");
-        k.amountLabel = QStringLiteral("订货数量");
         k.priceLabel = QStringLiteral("订货单价");
-        k.lineGroup = QStringLiteral("订货单明细");
-        k.msgNoAmount = QStringLiteral("订货数量不能为空,请重新填写");
+        k.head.lineGroup = QStringLiteral("订货单明细");
         k.msgNoPrice = QStringLiteral("订货单价不能为空,请重新填写");
         k.printTitle = QStringLiteral("省公司订货单");
         k.printDate = QStringLiteral("订货日期");
@@ -91,17 +109,17 @@ const BillHeadKind &directOrder()
     return k;
 }
 
-const BillHeadKind &productReturn()
+const bills::BillKind &productReturn()
 {
-    static const BillHeadKind k = [] {
-        BillHeadKind k = base("TForm_outstore", "产品退货出库", "2", "CT", "yxckd.frf");
+    static const bills::BillKind k = [] {
+        bills::BillKind k = headKind("TForm_outstore", "产品退货出库", "2", "CT", "yxckd.frf",
+                                     QStringLiteral("出库数量"));
         k.stockCheck = true;
-        k.roomBeforePartner = true;
-        k.keepLineNote = true;
-        k.batch = BatchButtons::Return;
+        k.head.roomBeforePartner = true;
+        k.head.keepLineNote = true;
+        k.head.batch = bills::BatchButtons::Return;
         k.partnerLabel = QStringLiteral("原供单位");
-        k.amountLabel = QStringLiteral("出库数量");
-        k.lineGroup = QStringLiteral("出库单明细");
+        k.head.lineGroup = QStringLiteral("出库单明细");
         k.msgNoBillNo = QStringLiteral("单据编号不能为空,请重新输入！");
         k.msgNoHandler = QStringLiteral("经手人不能为空,请重新输入！");
         k.msgNoRoom = QStringLiteral("库房编号不能为空,请重新输入！");
@@ -110,7 +128,7 @@ const BillHeadKind &productReturn()
         k.msgNoPrice = QStringLiteral("产品单价不能为空,请重新填写！");
         k.msgSaved = QStringLiteral("主单保存成功!");
         k.msgSaveFailed = QStringLiteral("主单保存失败,请重新操作!");
-        k.names = {{"Panel1", "Panel1"},           {"DBGridEh1", "DBGridEh1"},   {"BitBtn3", "Button1"},
+        k.head.names = {{"Panel1", "Panel1"},           {"DBGridEh1", "DBGridEh1"},   {"BitBtn3", "Button1"},
                    {"BitBtn4", "Button2"},         {"Panel2", "Panel4"},         {"DBGridEh2", "DBGridEh3"},
                    {"BitBtn1", "BitBtn2"},         {"Panel3", "Panel2"},         {"DBGridEh3", "DBGridEh2"},
                    {"BitBtn7", "BitBtn3"},         {"BitBtn8", "BitBtn4"},       {"Panel4", "Panel3"},
@@ -121,37 +139,33 @@ const BillHeadKind &productReturn()
     return k;
 }
 
-const BillHeadKind &exchangeBill()
+const bills::BillKind &exchangeBill()
 {
-    static const BillHeadKind k = [] {
-        BillHeadKind k = base("TForm_thh", "调换货物单", "7", "HH", "yxrkd.frf");
-        k.money = MoneyBox::Total;
-        k.exchangeState = true;
+    static const bills::BillKind k = [] {
+        bills::BillKind k = headKind("TForm_thh", "调换货物单", "7", "HH", "yxrkd.frf", QStringLiteral("调换数量"));
+        k.head.money = bills::MoneyBox::Total;
+        k.head.exchangeState = true;
         k.stockCheck = true;
-        k.roomGoods = true;
-        k.roomBeforePartner = true;
+        k.head.roomGoods = true;
+        k.head.roomBeforePartner = true;
         k.partnerLabel = QStringLiteral("原供货单位");
-        k.amountLabel = QStringLiteral("调换数量");
-        k.lineGroup = QStringLiteral("调换单明细");
-        k.materialNoTitle = QStringLiteral("材料型号");
-        k.msgNoAmount = QStringLiteral("调换数量不能为空,请重新填写");
+        k.head.lineGroup = QStringLiteral("调换单明细");
+        k.head.materialNoTitle = QStringLiteral("材料型号");
         return k;
     }();
     return k;
 }
 
-const BillHeadKind &damageBill()
+const bills::BillKind &damageBill()
 {
-    static const BillHeadKind k = [] {
-        BillHeadKind k = base("TForm_sunhuai", "产品损坏记录", "8", "SH", "yxrkd.frf");
-        k.money = MoneyBox::Total;
-        k.partner = false;
+    static const bills::BillKind k = [] {
+        bills::BillKind k = headKind("TForm_sunhuai", "产品损坏记录", "8", "SH", "yxrkd.frf", QStringLiteral("损坏数量"));
+        k.head.money = bills::MoneyBox::Total;
+        k.head.partner = false;
         k.stockCheck = true;
-        k.roomGoods = true;
-        k.pickerPrice = true;
-        k.amountLabel = QStringLiteral("损坏数量");
-        k.lineGroup = QStringLiteral("损坏单明细");
-        k.msgNoAmount = QStringLiteral("损坏数量不能为空,请重新填写");
+        k.head.roomGoods = true;
+        k.head.pickerPrice = true;
+        k.head.lineGroup = QStringLiteral("损坏单明细");
         return k;
     }();
     return k;
@@ -178,20 +192,20 @@ std::optional<db::Decimal> quantityOf(const QString &text)
 
 namespace {
 
-db::Refusal amountRefusal(const BillHeadKind &k)
+db::Refusal amountRefusal(const bills::BillKind &k)
 {
     return db::Refusal(kInfo, k.amountLabel + QStringLiteral("必须是大于0的数字,请重新填写"),
                    QStringLiteral("Edit_cl_amount"));
 }
 
-db::Refusal priceRefusal(const BillHeadKind &k)
+db::Refusal priceRefusal(const bills::BillKind &k)
 {
     return db::Refusal(kInfo, k.priceLabel + QStringLiteral("必须是不小于0的数字,请重新填写"),
                    QStringLiteral("Edit_cl_dj"));
 }
 
 // The line's own checks, whoever built it: a quantity above 0 and a price not below 0.
-void checkLine(const BillHeadKind &k, const bills::BillLine &l)
+void checkLine(const bills::BillKind &k, const bills::BillLine &l)
 {
     if (l.amount <= db::Decimal())
         throw amountRefusal(k);
@@ -201,7 +215,7 @@ void checkLine(const BillHeadKind &k, const bills::BillLine &l)
 
 } // namespace
 
-bills::BillLine typedLine(const BillHeadKind &kind, const QString &materialId, const QString &unit, const QString &note,
+bills::BillLine typedLine(const bills::BillKind &kind, const QString &materialId, const QString &unit, const QString &note,
                           const QString &amount, const QString &price)
 {
     const auto qty = quantityOf(amount);
@@ -229,16 +243,16 @@ QString BillHeadStore::selectHead() const
                           "h.handle_man, h.note, h.jzflag, h.total_money, h.jzbfje, h.wjzbfje, h.plbz, "
                           "h.plclass_id, h.user_id, h.roomout_id, h.roomout_bill_id, %5 FROM %2 h "
                           "LEFT JOIN storeroom r ON r.room_id = h.room_id %3 WHERE %4")
-        .arg(k_.partner ? QStringLiteral("p.provider_name") : QStringLiteral("''"), k_.headerTable(),
-             k_.partner ? QStringLiteral("LEFT JOIN provider p ON p.provider_id = h.provide_id") : QString(),
+        .arg(k_.head.partner ? QStringLiteral("p.provider_name") : QStringLiteral("''"), k_.headerTable,
+             k_.head.partner ? QStringLiteral("LEFT JOIN provider p ON p.provider_id = h.provide_id") : QString(),
              k_.identity().where(QStringLiteral("h")),
              // Orders are never taken over from a request.
-             k_.order ? QStringLiteral("''") : QStringLiteral("h.import_bill_id"));
+             !k_.movesStock() ? QStringLiteral("''") : QStringLiteral("h.import_bill_id"));
 }
 
 bills::Outcome BillHeadStore::state(const QString &billNo) const
 {
-    return bills::billState(db_, k_.headerTable(), k_.identity(), billNo);
+    return bills::billState(db_, k_.headerTable, k_.identity(), billNo);
 }
 
 bool BillHeadStore::numberTaken(const QString &billNo) const { return state(billNo) != bills::Outcome::NoBill; }
@@ -251,7 +265,7 @@ std::optional<bills::BillHeader> BillHeadStore::load(const QString &billNo) cons
     bills::BillHeader h;
     h.billNo = r.value(0).toString();
     h.flag = k_.flag;
-    h.kclx = k_.order ? QString() : k_.kclx;
+    h.kclx = k_.kclx;
     h.date = bills::dayOf(r.value(1).toString());
     h.roomId = r.value(2).toString();
     h.roomName = r.value(3).toString();
@@ -271,7 +285,7 @@ std::optional<bills::BillHeader> BillHeadStore::load(const QString &billNo) cons
     h.otherRoomId = r.value(15).toString();
     h.sourceBill = r.value(16).toString();
     h.importBill = r.value(17).toString();
-    if (k_.roomPartner && !h.otherRoomId.isEmpty()) {
+    if (k_.partnerIsRoom && !h.otherRoomId.isEmpty()) {
         // The partner of a room-partner kind is a room: its name comes from storeroom.
         h.otherRoomName =
             db::scalar(db_, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {h.otherRoomId})
@@ -298,7 +312,7 @@ QString takenOverText(const QString &billNo, const QString &by)
 
 void BillHeadStore::requireNotTakenOver(const QString &billNo) const
 {
-    if (k_.order)
+    if (!k_.movesStock())
         return;
     if (const QString by = takenOverBy(db_, billNo); !by.isEmpty())
         throw db::Refusal(kInfo, takenOverText(billNo, by));
@@ -314,7 +328,7 @@ bool BillHeadStore::isBatch(const QString &billNo) const
 {
     return db::scalar(db_,
                       QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND plbz = '1'")
-                          .arg(k_.headerTable(), k_.identity().where()),
+                          .arg(k_.headerTable, k_.identity().where()),
                       k_.identity().key(billNo))
                .toInt()
            > 0;
@@ -322,19 +336,19 @@ bool BillHeadStore::isBatch(const QString &billNo) const
 
 QStringList BillHeadStore::list() const
 {
-    if (k_.roomPartner)
+    if (k_.partnerIsRoom)
         return roomPartnerList();
     const QString partnerJoin =
-        k_.partner ? QStringLiteral("JOIN provider p ON p.provider_id = h.provide_id") : QString();
+        k_.head.partner ? QStringLiteral("JOIN provider p ON p.provider_id = h.provide_id") : QString();
     QString sql = QStringLiteral("SELECT h.bill_id, r.room_name, %1, h.input_date, %2 FROM %3 h JOIN storeroom r ON "
                                  "r.room_id = h.room_id %4 WHERE h.flag = ?")
-                      .arg(k_.partner ? QStringLiteral("p.provider_name") : QStringLiteral("''"),
-                           k_.listImported ? QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM store_bill s WHERE "
+                      .arg(k_.head.partner ? QStringLiteral("p.provider_name") : QStringLiteral("''"),
+                           k_.head.listImported ? QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM store_bill s WHERE "
                                                             "s.import_bill_id = h.bill_id) THEN 1 ELSE 0 END")
                                            : QStringLiteral("0"),
-                           k_.headerTable(), partnerJoin);
+                           k_.headerTable, partnerJoin);
     QVariantList p{k_.flag};
-    if (!k_.order) {
+    if (k_.movesStock()) {
         sql += QStringLiteral(" AND h.kclx = ?");
         p << k_.kclx;
     }
@@ -345,9 +359,9 @@ QStringList BillHeadStore::list() const
         const QString no = r.value(0).toString(), room = r.value(1).toString(), partner = r.value(2).toString(),
                       date = r.value(3).toString();
         QString item;
-        if (!k_.partner)
+        if (!k_.head.partner)
             item = no + QLatin1Char('|') + room + QLatin1Char('/') + date;
-        else if (k_.roomBeforePartner)
+        else if (k_.head.roomBeforePartner)
             item = no + QLatin1Char('|') + room + QLatin1Char('-') + partner + QLatin1Char('/') + date;
         else
             item = no + QLatin1Char('|') + partner + QLatin1Char('-') + room + QLatin1Char('/') + date;
@@ -366,22 +380,22 @@ void BillHeadStore::openLines(grid::Dataset *into, const QString &billNo) const
                               "a.unit, b.material_unit, a.amount, a.unit_price, b.xjjg, b.phjg, b.jylsj, a.fact_money, "
                               "a.note, b.class_id FROM %1 a LEFT JOIN material_list b ON b.material_id = a.material_id "
                               "WHERE a.bill_id = ? ORDER BY a.id")
-                   .arg(k_.lineTable()),
+                   .arg(k_.lineTable),
                {billNo.trimmed()});
 }
 
 QStringList BillHeadStore::lineGoods(const QString &billNo) const
 {
-    return bills::lineGoods(db_, k_.lineTable(), billNo);
+    return bills::lineGoods(db_, k_.lineTable, billNo);
 }
 
 BillMoney BillHeadStore::money(const QString &billNo) const
 {
     BillMoney m;
     m.total = db::Decimal::fromVariant(
-        db::scalar(db_, QStringLiteral("SELECT SUM(fact_money) FROM %1 WHERE bill_id = ?").arg(k_.lineTable()),
+        db::scalar(db_, QStringLiteral("SELECT SUM(fact_money) FROM %1 WHERE bill_id = ?").arg(k_.lineTable),
                    {billNo.trimmed()}));
-    if (k_.money == MoneyBox::Settlement)
+    if (k_.head.money == bills::MoneyBox::Settlement)
         m.paid = db::Decimal::fromVariant(db::scalar(
             db_, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {billNo.trimmed()}));
     return m;
@@ -411,17 +425,17 @@ void BillHeadStore::ensureHeader(const bills::BillHeader &h, bool *inserted)
                    txt(h.partnerId),
                    txt(h.handler),
                    txt(h.note),
-                   k_.exchangeState ? h.state : QStringLiteral("0"),
+                   k_.head.exchangeState ? h.state : QStringLiteral("0"),
                    0,
                    0,
                    0,
                    txt(h.userId),
                    bills::dayText(h.date)};
-    if (!k_.order) {
+    if (k_.movesStock()) {
         cols << QStringLiteral("kclx");
         p << k_.kclx;
     }
-    if (k_.roomPartner && !k_.order) {
+    if (k_.partnerIsRoom && k_.movesStock()) {
         cols << QStringLiteral("roomout_id") << QStringLiteral("roomout_bill_id");
         p << h.otherRoomId.trimmed() << h.sourceBill.trimmed();
     }
@@ -429,7 +443,7 @@ void BillHeadStore::ensureHeader(const bills::BillHeader &h, bool *inserted)
     try {
         db::exec(db_,
                  QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(k_.headerTable(), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                     .arg(k_.headerTable, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                  p);
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::Unique)
@@ -441,12 +455,12 @@ void BillHeadStore::ensureHeader(const bills::BillHeader &h, bool *inserted)
 
 void BillHeadStore::updateMoney(const QString &billNo)
 {
-    if (k_.money == MoneyBox::None)
+    if (k_.head.money == bills::MoneyBox::None)
         return;
     const BillMoney m = money(billNo);
     QVariantList p;
     QString sql;
-    if (k_.money == MoneyBox::Settlement) {
+    if (k_.head.money == bills::MoneyBox::Settlement) {
         sql = QStringLiteral("UPDATE store_bill SET jzbfje = ?, wjzbfje = ?, jzflag = ?, total_money = ? WHERE ");
         p << m.paid.toVariant() << m.outstanding().toVariant()
           << (m.outstanding() > db::Decimal() ? QStringLiteral("0") : QStringLiteral("1")) << m.total.toVariant();
@@ -461,14 +475,14 @@ void BillHeadStore::updateMoney(const QString &billNo)
 // stock back as the room it moved to takes it.
 void BillHeadStore::recount(const QStringList &goods)
 {
-    if (k_.recounts())
+    if (k_.movesStock())
         bills::recountGoods(db_, goods);
 }
 
 bool BillHeadStore::addLine(const bills::BillHeader &h, const bills::BillLine &l)
 {
-    checkHeadTexts(k_.headerTable(), h.handler, h.note);
-    schema::checkTextLengths(k_.lineTable(), {{QStringLiteral("note"), QStringLiteral("备注"), txt(l.note)}});
+    checkHeadTexts(k_.headerTable, h.handler, h.note);
+    schema::checkTextLengths(k_.lineTable, {{QStringLiteral("note"), QStringLiteral("备注"), txt(l.note)}});
     checkLine(k_, l);
     // A stored bill keeps its room: the stock is checked there.
     const auto before = load(h.billNo);
@@ -491,7 +505,7 @@ bool BillHeadStore::addLine(const bills::BillHeader &h, const bills::BillLine &l
     if (!inserted && isBatch(h.billNo))
         throw db::Refusal(QString(), QStringLiteral("本单是批量入库单，无法保存"));
     if (db::scalar(db_,
-                   QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND material_id = ?").arg(k_.lineTable()),
+                   QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND material_id = ?").arg(k_.lineTable),
                    {h.billNo.trimmed(), goods})
             .toInt()
         > 0)
@@ -500,7 +514,7 @@ bool BillHeadStore::addLine(const bills::BillHeader &h, const bills::BillLine &l
     db::exec(db_,
              QStringLiteral("INSERT INTO %1 (bill_id, material_id, amount, unit_price, unit, note, fact_money, "
                             "total_money) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                 .arg(k_.lineTable()),
+                 .arg(k_.lineTable),
              {h.billNo.trimmed(), goods, l.amount.toVariant(), l.unitPrice.toVariant(), txt(l.unit), txt(l.note),
               money.toVariant(), money.toVariant()});
     updateMoney(h.billNo);
@@ -517,7 +531,7 @@ void BillHeadStore::deleteLine(const QString &billNo, const QString &materialId)
     if (!stored(billNo))
         throw db::Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
     requireNotTakenOver(billNo);
-    const int n = db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(k_.lineTable()),
+    const int n = db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(k_.lineTable),
                            {billNo.trimmed(), materialId})
                       .numRowsAffected();
     if (n == 0)
@@ -535,7 +549,7 @@ QStringList BillHeadStore::deleteBill(const QString &billNo)
         throw db::Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
     requireNotTakenOver(no);
     const QStringList goods = lineGoods(no);
-    if (k_.order) {
+    if (!k_.movesStock()) {
         for (const char *tbl : {"buhuo_bill", "buhuo_bill_list", "buhuo_jjtypetmp", "buhuo_jptypetmp", "buhuo_jpjgtmp"})
             db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(QLatin1String(tbl)), {no});
     } else {
@@ -551,7 +565,7 @@ QStringList BillHeadStore::deleteBill(const QString &billNo)
 
 bool BillHeadStore::saveHeader(const bills::BillHeader &h)
 {
-    checkHeadTexts(k_.headerTable(), h.handler, h.note);
+    checkHeadTexts(k_.headerTable, h.handler, h.note);
     db::Transaction t(db_);
     const auto old = load(h.billNo);
     if (!old) {
@@ -560,30 +574,30 @@ bool BillHeadStore::saveHeader(const bills::BillHeader &h)
         t.commit();
         return inserted;
     }
-    if (old->roomId != txt(h.roomId) || (k_.roomPartner && old->otherRoomId.trimmed() != h.otherRoomId.trimmed()))
+    if (old->roomId != txt(h.roomId) || (k_.partnerIsRoom && old->otherRoomId.trimmed() != h.otherRoomId.trimmed()))
         requireNotTakenOver(h.billNo);
     QString sets = QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, note = ?, user_id = ?, input_date = ?");
     QVariantList p{txt(h.roomId), txt(h.partnerId), txt(h.handler), txt(h.note), h.userId, bills::dayText(h.date)};
-    if (k_.exchangeState) {
+    if (k_.head.exchangeState) {
         sets += QStringLiteral(", jzflag = ?");
         p << h.state;
     }
-    if (k_.order) {
+    if (!k_.movesStock()) {
         // Orders move no stock and carry no change counter.
         db::exec(db_, QStringLiteral("UPDATE buhuo_bill SET %1 WHERE %2").arg(sets, k_.identity().where()),
                  p + k_.identity().key(h.billNo));
         t.commit();
         return false;
     }
-    if (k_.roomPartner) {
+    if (k_.partnerIsRoom) {
         sets += QStringLiteral(", roomout_id = ?");
         p << h.otherRoomId.trimmed();
     }
     // A bill that changes its room, date or exchange state moves its goods.
     db::RowStamp unread;
-    bills::changeHeader(db_, k_.headerTable(), k_.lineTable(), k_.identity(), h.billNo, sets, p, &unread,
+    bills::changeHeader(db_, k_.headerTable, k_.lineTable, k_.identity(), h.billNo, sets, p, &unread,
                         old->roomId != txt(h.roomId) || old->date != h.date
-                            || (k_.exchangeState && old->state != h.state));
+                            || (k_.head.exchangeState && old->state != h.state));
     t.commit();
     return false;
 }
@@ -594,7 +608,7 @@ void BillHeadStore::saveState(const bills::BillHeader &h)
     if (!stored(h.billNo))
         throw db::Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
     db::RowStamp unread;
-    bills::changeHeader(db_, k_.headerTable(), k_.lineTable(), k_.identity(), h.billNo,
+    bills::changeHeader(db_, k_.headerTable, k_.lineTable, k_.identity(), h.billNo,
                         QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, jzflag = ?, note = ?, "
                                        "input_date = ?"),
                         {txt(h.roomId), txt(h.partnerId), txt(h.handler), h.state, txt(h.note), bills::dayText(h.date)},

@@ -65,7 +65,7 @@ protected:
         vextest::type(w->Edit_kfname, room);
         vextest::click(w->Button3);
         w->Panel1->choose();
-        if (w->kind().partner) {
+        if (w->kind().head.partner) {
             vextest::click(w->Button7);
             w->Panel2->choose();
         }
@@ -222,7 +222,7 @@ TEST_F(BillHeadTest, EveryWindowKeepsItsWholeBill)
         ASSERT_FALSE(w->Edit_billno->isEnabled()) << script().lastText().toStdString();
         EXPECT_EQ(stock("K1", L1), QLatin1String(c.stockAfterLine));
         expectClean();
-        const QString table = w->kind().headerTable();
+        const QString table = w->kind().headerTable;
         if (w->BitBtn2) {
             vextest::type(w->Edit_bz, QStringLiteral("改过的备注"));
             vextest::click(w->BitBtn2);
@@ -634,7 +634,7 @@ TEST_F(BillHeadTest, LineQueriesShowTheRowsBillInItsViewer)
     reports::registerBillViewers();
     receive(L1, QStringLiteral("5"));
     struct Case {
-        const BillHeadKind &kind;
+        const bills::BillKind &kind;
         const char *query;
         const char *viewer;
         const char *billNo;
@@ -650,7 +650,7 @@ TEST_F(BillHeadTest, LineQueriesShowTheRowsBillInItsViewer)
         h.billNo = QLatin1String(c.billNo);
         h.date = QDate(2026, 3, 10);
         h.roomId = QStringLiteral("K1");
-        if (c.kind.partner)
+        if (c.kind.head.partner)
             h.partnerId = QStringLiteral("100000007");
         h.handler = QStringLiteral("张三");
         s.addLine(h, typedLine(s.kind(), L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("3")));
