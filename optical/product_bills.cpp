@@ -1,10 +1,10 @@
 #include "optical/product_bills.h"
+#include "bills/shown_bill.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/ui/picker.h"
-#include "reports/bill_viewers.h"
 #include "shell/common/forms.h"
 
 #include <QComboBox>
@@ -139,10 +139,8 @@ void BillLineQuery::setupQuery(const bills::BillKind &k, const QString &caption)
         const QString viewer = kind_->flag == QLatin1String("7") ? QStringLiteral("TForm_store_thh")
                                                                  : QStringLiteral("TForm_store_sunhuaicx");
         forms::open(viewer, this, forms::ShowMode::Modeless, [&](QWidget *w) {
-            if (auto *v = dynamic_cast<reports::BillViewer *>(w)) {
-                v->ShowBillNo = billNo;
-                v->ShowBillDate = billDate;
-            }
+            if (auto *v = dynamic_cast<bills::ShownBill *>(w))
+                v->SetViewedBill(billNo, billDate);
         });
     });
     main->addLayout(f);
