@@ -275,14 +275,6 @@ void callProcedure(const QSqlDatabase &db, const BillKind &kind, const BillHeade
     call.run(db);
 }
 
-// The header texts a line or a save writes, each within its column.
-void checkHeaderTexts(const QString &header, const QString &zhaiyao, const QString &note, const QString &handler)
-{
-    schema::checkTextLengths(header, {{QStringLiteral("zhaiyao"), QStringLiteral("摘要"), zhaiyao.trimmed()},
-                                      {QStringLiteral("note"), QStringLiteral("备注"), note.trimmed()},
-                                      {QStringLiteral("handle_man"), QStringLiteral("经手人"), handler.trimmed()}});
-}
-
 } // namespace
 
 Outcome BillStore::state(const QString &billNo) const
@@ -294,7 +286,7 @@ void BillStore::callLine(const BillHeader &head, const BillLine &line, const QSt
                          bool storedBill) const
 {
     const BillKind &kind = *kind_;
-    checkHeaderTexts(kind.headerTable, head.zhaiyao, head.note, head.handler);
+    checkHeadTexts(kind.headerTable, head.handler, head.note, head.zhaiyao);
     db::Transaction t(db_);
     const Outcome before = state(head.billNo);
     if (before == Outcome::OtherKind)
@@ -310,6 +302,10 @@ void BillStore::callLine(const BillHeader &head, const BillLine &line, const QSt
 Outcome BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) const
 {
     const BillKind &kind = *kind_;
+    if (kind.posting != Posting::LineProcedure) {
+        deleteWrittenBill(head.billNo);
+        return Outcome::Done;
+    }
     const QString b = head.billNo.trimmed();
     db::Transaction t(db_);
     // The header is claimed first: a bill another workstation saved since is left whole.
@@ -347,7 +343,11 @@ Outcome BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) 
 Outcome BillStore::saveHeader(BillHeader &head) const
 {
     const BillKind &kind = *kind_;
-    checkHeaderTexts(kind.headerTable, head.zhaiyao, head.note, QString());
+    if (kind.posting != Posting::LineProcedure) {
+        saveWrittenHeader(head);
+        return Outcome::Done;
+    }
+    checkHeadTexts(kind.headerTable, QString(), head.note, head.zhaiyao);
     db::Transaction t(db_);
     QString sets = QStringLiteral("zhaiyao = ?, note = ?");
     QVariantList values{head.zhaiyao.trimmed(), head.note.trimmed()};

@@ -1,5 +1,6 @@
-// The SQL of the bill windows: lists, pickers, a bill's header and lines, posting and reversing lines through the
-// kind's line procedure, saving, auditing and deleting a bill, and the print figures. Every value is bound.
+// The one bill store: lists, pickers, a bill's header and lines, posting a line the way the kind posts (through its
+// line procedure, or the line written and the goods recounted in the same transaction as the header and totals),
+// saving, auditing and deleting a bill, the settlement, and the print figures. Every value is bound.
 #pragma once
 #include "bills/bill_kind.h"
 #include "bills/stored_bill.h"
@@ -22,6 +23,35 @@ using ExtraParams = QVariantMap;
 
 enum class AuditFilter { All, Audited, Unaudited };
 AuditFilter auditFilterOf(const QString &comboText); // "已审核", "未审核", anything else: all
+
+// Money of a bill computed from its lines and payments.
+struct BillMoney {
+    db::Decimal total, paid;
+    db::Decimal outstanding() const { return total - paid; }
+    // "未结清", "已结清", or "超额付款" when the payments exceed the total.
+    QString status() const;
+};
+
+// The store bill that took a stored bill over (its roomout_bill_id names the bill); empty when none did. A bill
+// taken over may not be deleted, lose or change lines or change its rooms: the other room's stock came from it.
+QString takenOverBy(const QSqlDatabase &db, const QString &billNo);
+// The refusal of a change to a bill taken over, naming the bill that took it over.
+QString takenOverText(const QString &billNo, const QString &by);
+// The refusals of a change to, and of the deletion of, an audited bill.
+QString auditedChangeText();
+QString auditedDeleteText();
+
+// Refuses a handler, note or summary longer than its column of the header table before anything is written: a
+// db::Error naming 经手人, 备注 or 摘要 and the limit.
+void checkHeadTexts(const QString &headerTable, const QString &handler, const QString &note,
+                    const QString &zhaiyao = QString());
+
+// Quantity and price texts of a line entry: nullopt when the text is no number.
+std::optional<db::Decimal> quantityOf(const QString &text);
+// The line of a single-line entry from its typed quantity and price: db::Refusal (naming the box) when either is no
+// number, the quantity is not above 0 or the price is below 0.
+BillLine typedLine(const BillKind &kind, const QString &materialId, const QString &unit, const QString &note,
+                   const QString &amount, const QString &price);
 
 // The store of one kind's bills. A bill is its number together with the kind's code (flag) and movement type
 // (kclx): every read and change below touches only the header of that identity and the lines of such a bill, so
@@ -94,7 +124,52 @@ public:
     QSqlDatabase db() const { return db_; }
     const BillKind &kind() const { return *kind_; }
 
+    // The product, store-side and replenishment heads. A line, a deletion or a header save of a kind that posts
+    // through its procedure goes the procedure's way (callLine, deleteBill, saveHeader above); of the other kinds it
+    // is one transaction with the header, the totals and settlement columns and, where the kind moves stock, the
+    // recount of the goods. A change to an audited bill or (where stock moves) to a bill another bill took over is
+    // refused (db::Refusal), and so is a number held by a bill of another kind.
+
+    // A header of any kind with this number in the kind's header table.
+    bool numberTaken(const QString &billNo) const;
+    // The header of this number if it is one of this kind: its room, its partner where the kind has one (the other
+    // room's name for a room-partner kind), money and settlement, exchange state and batch marks.
+    std::optional<BillHeader> load(const QString &billNo) const;
+    // Whether a header of this number and kind is stored.
+    bool stored(const QString &billNo) const;
+    bool isBatch(const QString &billNo) const;
+    // The list items of 查询主单.
+    QStringList list() const;
+    // The bill's lines (with the goods' columns) into the line grid's dataset.
+    void openLines(grid::Dataset *into, const QString &billNo) const;
+    QStringList lineGoods(const QString &billNo) const;
+    BillMoney money(const QString &billNo) const;
+    // 增加明细: header when missing, the line, totals and settlement, recount. Returns true when it inserted the header.
+    // Throws db::Refusal (nothing stays written) or db::Error (rolled back).
+    bool addLine(const BillHeader &h, const BillLine &l) const;
+    // 删除明细: the goods' line of this bill, totals and settlement, recount.
+    void deleteLine(const QString &billNo, const QString &materialId) const;
+    // 状态保存 (exchange bills): the header with its state, then every goods of the bill recounted. Refuses a number
+    // that is not stored.
+    void saveState(const BillHeader &h) const;
+    // Refuses (db::Refusal) a change to a stored bill of this kind that another bill took over.
+    void requireNotTakenOver(const QString &billNo) const;
+
 private:
+    // Refuses (db::Refusal) a change to an audited bill of this kind.
+    void requireOpen(const QString &billNo) const;
+    // 删除单据 of a written kind: header, lines, payments (and a batch bill's price ranges, an order's grid work
+    // rows), recount of every goods it had. Returns the goods recounted.
+    QStringList deleteWrittenBill(const QString &billNo) const;
+    // 保存单据 of a written kind: inserts the header, or updates this kind's header of the number (a changed room,
+    // date or state of a bill with lines recounts its goods in the same transaction, the room left included).
+    bool saveWrittenHeader(const BillHeader &h) const;
+    void ensureHeader(const BillHeader &h, bool *inserted) const;
+    void updateMoney(const QString &billNo) const;
+    void recount(const QStringList &goods) const;
+    QString selectHead() const;
+    QStringList roomPartnerList() const;
+
     // The condition on a line row (alias a) that its bill is this kind's; takes the identity's key after the line's
     // own values.
     QString lineOfBill() const;

@@ -767,7 +767,7 @@ void BillWindow::BitBtn_saveClick()
     if (result == Outcome::OtherKind)
         return info(kInfo, otherKindText(trimmed(Edit_billno)));
     if (result == Outcome::Audited)
-        return info(kInfo, QStringLiteral("单据已审核,不能再修改！"));
+        return info(kInfo, auditedChangeText());
     info(kInfo, QStringLiteral("单据保存成功!"));
 }
 
@@ -798,7 +798,7 @@ void BillWindow::BitBtn_shenheClick()
     Label_shenhe->setText(QStringLiteral("已审核"));
     LockBill();
     if (result == Outcome::Audited)
-        info(kInfo, QStringLiteral("单据已审核,不能再修改！"));
+        info(kInfo, auditedChangeText());
 }
 
 void BillWindow::BitBtn_del_allClick()
@@ -829,7 +829,7 @@ void BillWindow::BitBtn_del_allClick()
         return say(QStringLiteral("删除失败!") + QLatin1Char('\n') + e.text());
     }
     if (result == Outcome::Audited)
-        return info(kInfo, QStringLiteral("单据已审核,不能删除！"));
+        return info(kInfo, auditedDeleteText());
     if (result == Outcome::NoBill)
         return info(kInfo, QStringLiteral("单据不存在,没有可删除的内容！"));
     if (result == Outcome::OtherKind)

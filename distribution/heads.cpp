@@ -199,7 +199,7 @@ void HeadTakeOver::checkStock(const QString &roomId, const QString &roomName, co
     while (r.next()) {
         const QString goods = r.value(0).toString();
         const db::Decimal qty = db::Decimal::fromVariant(r.value(1));
-        const db::Decimal stock = optical::roomStock(db_, roomId, goods);
+        const db::Decimal stock = bills::roomStock(db_, roomId, goods);
         if (qty > stock)
             throw db::Refusal(QString(), QStringLiteral("*") + roomName + QStringLiteral("*库房现有产品") + goods +
                                          QStringLiteral("库存只剩") + stock.toString() +
@@ -211,7 +211,7 @@ void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourc
 {
     if (!k_.store.takeOver)
         return;
-    optical::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
+    bills::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     const bills::TakeOverRule &rule = *k_.store.takeOver;
     const QString src = sourceNo.trimmed(), no = h.billNo.trimmed(), room = h.roomId.trimmed(),
                   other = h.otherRoomId.trimmed();
@@ -273,7 +273,7 @@ void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourc
 
 void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &requestNo)
 {
-    optical::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
+    bills::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     const QString req = requestNo.trimmed(), no = h.billNo.trimmed();
     if (!requestQualifies(req))
         throw db::Refusal(kInfoColon, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));
@@ -282,7 +282,7 @@ void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &re
         throw db::Refusal(QString(), QStringLiteral("定单:") + req + QStringLiteral("已经由单据") + by +
                                      QStringLiteral("导入,不能重复导入!"));
     // Only this kind's bill of the number is replaced; a number held by another kind is never touched.
-    optical::BillHeadStore own(db_, k_);
+    bills::BillStore own(db_, k_);
     QStringList goods;
     if (own.stored(no)) {
         own.requireNotTakenOver(no);

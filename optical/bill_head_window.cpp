@@ -96,7 +96,7 @@ void BillHeadWindow::plain(const QString &text, QWidget *focus)
 
 bool BillHeadWindow::ask(const QString &caption, const QString &text) { return ui::ask(caption, text); }
 
-BillHeadStore BillHeadWindow::store() const { return BillHeadStore(conn(), *kind_); }
+bills::BillStore BillHeadWindow::store() const { return bills::BillStore(conn(), *kind_); }
 
 QString BillHeadWindow::year() const { return ctx(&TLoginContext::CurrentYear).trimmed(); }
 
@@ -542,7 +542,7 @@ void BillHeadWindow::linesOpened()
 {
     if (kind_->head.money == bills::MoneyBox::None)
         return;
-    const BillMoney m = store().money(trimmed(Edit_billno));
+    const bills::BillMoney m = store().money(trimmed(Edit_billno));
     Edit_zje->setText(m.total.toString());
     if (kind_->head.money != bills::MoneyBox::Settlement)
         return;
@@ -577,7 +577,7 @@ void BillHeadWindow::BitBtn_AddClick()
     }
     try {
         const bool inserted =
-            store().addLine(values(), typedLine(k, trimmed(Edit_cl_bh), trimmed(Edit_cl_unit), trimmed(Edit_childnote),
+            store().addLine(values(), bills::typedLine(k, trimmed(Edit_cl_bh), trimmed(Edit_cl_unit), trimmed(Edit_childnote),
                                                 trimmed(Edit_cl_amount), trimmed(Edit_cl_dj)));
         if (inserted)
             Edit_billno->setEnabled(false);
@@ -675,7 +675,7 @@ void BillHeadWindow::BitBtn9Click()
              !kind_->movesStock() ? QStringLiteral("确定要删除本单记录吗?") : QStringLiteral("确定要删除本条记录吗?")))
         return;
     try {
-        store().deleteBill(h->billNo);
+        store().deleteBill(*h);
     } catch (const db::Refusal &r) {
         ui::refuse(this, r);
         return;
@@ -696,7 +696,8 @@ void BillHeadWindow::BitBtn2Click()
     if (!headerChecks(true))
         return;
     try {
-        store().saveHeader(values());
+        bills::BillHeader h = values();
+        store().saveHeader(h);
     } catch (const db::Refusal &r) {
         ui::refuse(this, r);
         return;
@@ -837,7 +838,7 @@ void BillHeadWindow::PrepareReport(report::Report &r)
     r.setVariable(QStringLiteral("var_djmc"), k.caption);
     r.setVariable(QStringLiteral("var_billtitle"), billTitle(k.caption));
     r.setVariable(QStringLiteral("var_zt"), ComboBox_tiaohuan ? ComboBox_tiaohuan->currentText() : QString());
-    const BillMoney m = store().money(b);
+    const bills::BillMoney m = store().money(b);
     r.setVariable(QStringLiteral("var_zje"), m.total.toString());
     reportPrepared(r);
     if (!k.head.classPrint)

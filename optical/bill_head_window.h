@@ -40,7 +40,7 @@ class BillHeadWindow : public ui::DialogWindow {
 public:
     BillHeadWindow(QWidget *parent, bool enterAsTab);
     const bills::BillKind &kind() const { return *kind_; }
-    BillHeadStore store() const;
+    bills::BillStore store() const;
 
     // "1" when an opener has filled the window with a stored bill (its showing then numbers nothing).
     QString LoadedFlag;

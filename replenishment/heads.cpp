@@ -166,7 +166,7 @@ const bills::BillKind &shipmentHead()
 db::Decimal availableStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId,
                            const QString &billNo, bool openDispatches)
 {
-    db::Decimal stock = optical::roomStock(db, roomId.trimmed(), materialId.trimmed());
+    db::Decimal stock = bills::roomStock(db, roomId.trimmed(), materialId.trimmed());
     if (!openDispatches)
         return stock;
     // Goods already promised on the room's other dispatches that no stock bill has taken over yet.
@@ -192,7 +192,7 @@ struct TakeOverKind {
 
 void takeOver(const QSqlDatabase &db, const bills::BillHeader &r, const TakeOverKind &k)
 {
-    optical::checkHeadTexts(QStringLiteral("store_bill"), r.handler, r.note);
+    bills::checkHeadTexts(QStringLiteral("store_bill"), r.handler, r.note);
     const QString src = r.sourceBill.trimmed(), no = r.billNo.trimmed();
     const QString own = r.roomId.trimmed(), other = r.otherRoomId.trimmed();
     db::Transaction t(db);
@@ -247,7 +247,7 @@ void takeOver(const QSqlDatabase &db, const bills::BillHeader &r, const TakeOver
         v.zj = l.value(5).toString();
         v.note = l.value(6).toString();
         if (k.outgoing) {
-            const db::Decimal stock = optical::roomStock(db, own, g);
+            const db::Decimal stock = bills::roomStock(db, own, g);
             if (v.amount > stock)
                 throw db::Error(shortage(r.roomName, stock));
         }
