@@ -14,6 +14,9 @@
 namespace grid {
 class Dataset;
 }
+namespace report {
+class Report;
+}
 
 namespace bills {
 
@@ -140,6 +143,12 @@ public:
     bool isBatch(const QString &billNo) const;
     // The list items of 查询主单.
     QStringList list() const;
+    // The heads' goods picker: the catalogue with its purchase price, or (where the kind picks from the room's stock)
+    // the room's goods with their stock summed over the batches. Contained text in names and codes (escaped).
+    void headGoods(grid::Dataset *into, const QString &roomId, const QString &text) const;
+    // The per-class print (jp_rk1.frf): the lines of each goods class 01…09 as frDBDataSet_prn1…9 and their
+    // quantity and money sums as var_sl1…9 and var_je1…9.
+    void bindClassPrint(report::Report &r, const QString &billNo) const;
     // The bill's lines (with the goods' columns) into the line grid's dataset.
     void openLines(grid::Dataset *into, const QString &billNo) const;
     QStringList lineGoods(const QString &billNo) const;

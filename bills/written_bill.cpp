@@ -2,6 +2,7 @@
 #include "database/schema/schema.h"
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
+#include "platform/report/report.h"
 
 // The part of the bill store for the kinds whose lines are written by SQL and whose goods are then recounted (or,
 // for orders and requests, whose lines are only written): the header, the lines, the totals and the settlement
@@ -223,6 +224,63 @@ QStringList BillStore::list() const
             others << item;
     }
     return imported + others;
+}
+
+void BillStore::headGoods(grid::Dataset *into, const QString &roomId, const QString &text) const
+{
+    const QString match = QStringLiteral("(%1 OR %2)")
+                              .arg(db::dialect::likeCI(QStringLiteral("m.material_name"), QStringLiteral("?")),
+                                   db::dialect::likeCI(QStringLiteral("m.material_id"), QStringLiteral("?")));
+    const QString pattern = db::dialect::containsPattern(text);
+    if (kind_->head.roomGoods)
+        into->open(db_,
+                   QStringLiteral("SELECT m.material_id, m.material_name, m.material_no, m.material_unit, m.jj, "
+                                  "SUM(s.current_num) AS current_num FROM material_list m JOIN material_list_room s "
+                                  "ON s.material_id = m.material_id WHERE s.room_id = ? AND %1 GROUP BY "
+                                  "m.material_id, m.material_name, m.material_no, m.material_unit, m.jj "
+                                  "ORDER BY m.material_id")
+                       .arg(match),
+                   {roomId.trimmed(), pattern, pattern});
+    else
+        into->open(db_,
+                   QStringLiteral("SELECT m.material_id, m.material_name, m.material_no, m.material_unit, m.jj "
+                                  "FROM material_list m WHERE %1 ORDER BY m.material_id")
+                       .arg(match),
+                   {pattern, pattern});
+}
+
+void BillStore::bindClassPrint(report::Report &r, const QString &billNo) const
+{
+    const QString b = billNo.trimmed();
+    for (int n = 1; n <= 9; ++n) {
+        const QString cls = QStringLiteral("0%1").arg(n);
+        const QString kj = (n == 5 || n == 6)
+                               ? QStringLiteral(", CASE b.kuangjia WHEN '0' THEN '全框' WHEN '1' THEN '半框' WHEN '2' "
+                                                "THEN '无框' ELSE '' END AS kj")
+                               : QString();
+        r.bindQuery(QStringLiteral("frDBDataSet_prn%1").arg(n), db_,
+                    QStringLiteral("SELECT a.*, b.material_name, b.material_no, b.p_qjds, b.p_zjds%1 FROM %2 a JOIN "
+                                   "material_list b ON b.material_id = a.material_id WHERE a.bill_id = ? AND "
+                                   "b.class_id = ? ORDER BY a.id")
+                        .arg(kj, kind_->lineTable),
+                    {b, cls});
+        r.setVariable(QStringLiteral("var_sl%1").arg(n), QStringLiteral("0"));
+        r.setVariable(QStringLiteral("var_je%1").arg(n), QStringLiteral("0"));
+    }
+    db::Result sums = db::exec(db_,
+                               QStringLiteral("SELECT b.class_id, SUM(a.amount), SUM(a.fact_money) FROM %1 a JOIN "
+                                              "material_list b ON b.material_id = a.material_id WHERE a.bill_id = ? "
+                                              "GROUP BY b.class_id")
+                                   .arg(kind_->lineTable),
+                               {b});
+    while (sums.next()) {
+        bool ok = false;
+        const int n = sums.value(0).toString().toInt(&ok);
+        if (!ok || n < 1 || n > 9)
+            continue;
+        r.setVariable(QStringLiteral("var_sl%1").arg(n), db::Decimal::fromVariant(sums.value(1)).toString());
+        r.setVariable(QStringLiteral("var_je%1").arg(n), db::Decimal::fromVariant(sums.value(2)).toString());
+    }
 }
 
 void BillStore::openLines(grid::Dataset *into, const QString &billNo) const

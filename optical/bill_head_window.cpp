@@ -362,35 +362,11 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
         }
         Panel3->open(trimmed(Edit_cl_name));
     });
-    connect(Panel1, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
-        ADOQ1->open(conn(),
-                    QStringLiteral("SELECT r.room_id, r.room_name, s.lxmc FROM storeroom r LEFT JOIN storetype s ON "
-                                   "s.lxbh = r.lxbh WHERE %1 OR %2 ORDER BY r.room_id")
-                        .arg(db::dialect::likeCI(QStringLiteral("r.room_name"), QStringLiteral("?")),
-                             db::dialect::likeCI(QStringLiteral("r.room_id"), QStringLiteral("?"))),
-                    {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
-    });
+    connect(Panel1, &ui::PickerPanel::searchRequested, this,
+            [this](const QString &t) { store().rooms(ADOQ1, t); });
     connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) { partnerSearch(t); });
-    connect(Panel3, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
-        const QString match = QStringLiteral("(%1 OR %2)")
-                                  .arg(db::dialect::likeCI(QStringLiteral("m.material_name"), QStringLiteral("?")),
-                                       db::dialect::likeCI(QStringLiteral("m.material_id"), QStringLiteral("?")));
-        if (kind_->head.roomGoods)
-            ADOQ3->open(conn(),
-                        QStringLiteral("SELECT m.material_id, m.material_name, m.material_no, m.material_unit, m.jj, "
-                                       "SUM(s.current_num) AS current_num FROM material_list m JOIN material_list_room "
-                                       "s ON s.material_id = m.material_id WHERE s.room_id = ? AND %1 GROUP BY "
-                                       "m.material_id, m.material_name, m.material_no, m.material_unit, m.jj "
-                                       "ORDER BY m.material_id")
-                            .arg(match),
-                        {trimmed(Edit_kfbh), db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
-        else
-            ADOQ3->open(conn(),
-                        QStringLiteral("SELECT m.material_id, m.material_name, m.material_no, m.material_unit, m.jj "
-                                       "FROM material_list m WHERE %1 ORDER BY m.material_id")
-                            .arg(match),
-                        {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
-    });
+    connect(Panel3, &ui::PickerPanel::searchRequested, this,
+            [this](const QString &t) { store().headGoods(ADOQ3, trimmed(Edit_kfbh), t); });
     connect(Panel1, &ui::PickerPanel::chosen, this, [this](int row) {
         Edit_kfname->setText(ADOQ1->value(row, QStringLiteral("room_name")).toString());
         Edit_kfbh->setText(ADOQ1->value(row, QStringLiteral("room_id")).toString());
@@ -429,15 +405,7 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
     }
 }
 
-void BillHeadWindow::partnerSearch(const QString &t)
-{
-    ADOQ2->open(conn(),
-                QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = '1' AND (%1 OR %2) "
-                               "ORDER BY provider_id")
-                    .arg(db::dialect::likeCI(QStringLiteral("provider_name"), QStringLiteral("?")),
-                         db::dialect::likeCI(QStringLiteral("provider_id"), QStringLiteral("?"))),
-                {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
-}
+void BillHeadWindow::partnerSearch(const QString &t) { store().partners(ADOQ2, QStringLiteral("1"), t); }
 
 void BillHeadWindow::partnerChosen(int row)
 {
@@ -843,36 +811,7 @@ void BillHeadWindow::PrepareReport(report::Report &r)
     reportPrepared(r);
     if (!k.head.classPrint)
         return;
-    const QSqlDatabase db = conn();
-    for (int n = 1; n <= 9; ++n) {
-        const QString cls = QStringLiteral("0%1").arg(n);
-        const QString kj = (n == 5 || n == 6)
-                               ? QStringLiteral(", CASE b.kuangjia WHEN '0' THEN '全框' WHEN '1' THEN '半框' WHEN '2' "
-                                                "THEN '无框' ELSE '' END AS kj")
-                               : QString();
-        r.bindQuery(QStringLiteral("frDBDataSet_prn%1").arg(n), db,
-                    QStringLiteral("SELECT a.*, b.material_name, b.material_no, b.p_qjds, b.p_zjds%1 FROM %2 a JOIN "
-                                   "material_list b ON b.material_id = a.material_id WHERE a.bill_id = ? AND "
-                                   "b.class_id = ? ORDER BY a.id")
-                        .arg(kj, k.lineTable),
-                    {b, cls});
-        r.setVariable(QStringLiteral("var_sl%1").arg(n), QStringLiteral("0"));
-        r.setVariable(QStringLiteral("var_je%1").arg(n), QStringLiteral("0"));
-    }
-    db::Result sums = db::exec(db,
-                               QStringLiteral("SELECT b.class_id, SUM(a.amount), SUM(a.fact_money) FROM %1 a JOIN "
-                                              "material_list b ON b.material_id = a.material_id WHERE a.bill_id = ? "
-                                              "GROUP BY b.class_id")
-                                   .arg(k.lineTable),
-                               {b});
-    while (sums.next()) {
-        bool ok = false;
-        const int n = sums.value(0).toString().toInt(&ok);
-        if (!ok || n < 1 || n > 9)
-            continue;
-        r.setVariable(QStringLiteral("var_sl%1").arg(n), db::Decimal::fromVariant(sums.value(1)).toString());
-        r.setVariable(QStringLiteral("var_je%1").arg(n), db::Decimal::fromVariant(sums.value(2)).toString());
-    }
+    store().bindClassPrint(r, b);
     const bool settle = k.head.money == bills::MoneyBox::Settlement;
     r.setVariable(QStringLiteral("var_yfk"), settle ? m.total.toString() : QStringLiteral("0"));
     r.setVariable(QStringLiteral("var_sfk"), settle ? m.paid.toString() : QStringLiteral("0"));
