@@ -149,6 +149,8 @@ public:
     // The per-class print (jp_rk1.frf): the lines of each goods class 01…09 as frDBDataSet_prn1…9 and their
     // quantity and money sums as var_sl1…9 and var_je1…9.
     void bindClassPrint(report::Report &r, const QString &billNo) const;
+    // The sums alone: var_sl1…9 and var_je1…9 (0 for a class without lines).
+    void bindClassSums(report::Report &r, const QString &billNo) const;
     // The bill's lines (with the goods' columns) into the line grid's dataset.
     void openLines(grid::Dataset *into, const QString &billNo) const;
     QStringList lineGoods(const QString &billNo) const;

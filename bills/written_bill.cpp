@@ -264,6 +264,14 @@ void BillStore::bindClassPrint(report::Report &r, const QString &billNo) const
                                    "b.class_id = ? ORDER BY a.id")
                         .arg(kj, kind_->lineTable),
                     {b, cls});
+    }
+    bindClassSums(r, b);
+}
+
+void BillStore::bindClassSums(report::Report &r, const QString &billNo) const
+{
+    const QString b = billNo.trimmed();
+    for (int n = 1; n <= 9; ++n) {
         r.setVariable(QStringLiteral("var_sl%1").arg(n), QStringLiteral("0"));
         r.setVariable(QStringLiteral("var_je%1").arg(n), QStringLiteral("0"));
     }

@@ -675,22 +675,8 @@ void ReplenishmentHead::PrepareDocumentReport(report::Report &r)
                                    "buhuo_bill_list a JOIN material_list b ON b.material_id = a.material_id WHERE "
                                    "a.bill_id = ? AND b.class_id = ? ORDER BY a.material_id"),
                     {no, QStringLiteral("0%1").arg(n)});
-        r.setVariable(QStringLiteral("var_sl%1").arg(n), QStringLiteral("0"));
-        r.setVariable(QStringLiteral("var_je%1").arg(n), QStringLiteral("0"));
     }
-    db::Result sums = db::exec(db,
-                               QStringLiteral("SELECT b.class_id, SUM(a.amount), SUM(a.fact_money) FROM "
-                                              "buhuo_bill_list a JOIN material_list b ON b.material_id = "
-                                              "a.material_id WHERE a.bill_id = ? GROUP BY b.class_id"),
-                               {no});
-    while (sums.next()) {
-        bool ok = false;
-        const int n = sums.value(0).toString().toInt(&ok);
-        if (!ok || n < 1 || n > 9)
-            continue;
-        r.setVariable(QStringLiteral("var_sl%1").arg(n), db::Decimal::fromVariant(sums.value(1)).toString());
-        r.setVariable(QStringLiteral("var_je%1").arg(n), db::Decimal::fromVariant(sums.value(2)).toString());
-    }
+    store().bindClassSums(r, no);
     r.setVariable(QStringLiteral("var_bt"), QStringLiteral("省公司退货配货单"));
     r.setVariable(QStringLiteral("var_rq"), QStringLiteral("退货日期"));
     r.setVariable(QStringLiteral("var_ry"), QStringLiteral("业务员"));
