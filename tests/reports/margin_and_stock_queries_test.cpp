@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QTableView>
 #include <functional>
 
 using namespace reporttest;

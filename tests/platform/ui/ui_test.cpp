@@ -2,7 +2,9 @@
 #include "tests/support/support.h"
 
 #include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 TEST(Script, RecordsMessagesAndAnswersQuestions)
 {
