@@ -26,6 +26,23 @@ QString text(const QVariant &v)
     return v.isNull() ? QString() : v.toString().trimmed();
 }
 
+// Refuses (db::Refusal) a change changeOpenBill did not make: no bill (noBill), an audited one (audited), or a bill of
+// another kind under the number.
+void refuseUnchanged(Outcome now, const QString &billNo, const QString &noBill, const QString &audited)
+{
+    const QString info = QStringLiteral("信息提示");
+    switch (now) {
+    case Outcome::NoBill:
+        throw db::Refusal(info, noBill);
+    case Outcome::Audited:
+        throw db::Refusal(info, audited);
+    case Outcome::OtherKind:
+        throw db::Refusal(info, otherKindText(billNo));
+    case Outcome::Done:
+        return;
+    }
+}
+
 } // namespace
 
 BillStore::BillStore(const QSqlDatabase &db, const BillKind &kind) : db_(db), kind_(&kind) {}
@@ -299,21 +316,20 @@ void BillStore::callLine(const BillHeader &head, const BillLine &line, const QSt
     t.commit();
 }
 
-Outcome BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) const
+void BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) const
 {
     const BillKind &kind = *kind_;
     if (kind.posting != Posting::LineProcedure) {
         deleteWrittenBill(head.billNo);
-        return Outcome::Done;
+        return;
     }
     const QString b = head.billNo.trimmed();
     db::Transaction t(db_);
     // The header is claimed first: a bill another workstation saved since is left whole.
     db::RowStamp read = head.stamp;
-    if (const Outcome now = changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), b, QString(), {},
-                                           &read, false);
-        now != Outcome::Done)
-        return now;
+    refuseUnchanged(changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), b, QString(), {}, &read,
+                                   false),
+                    b, QStringLiteral("单据不存在,没有可删除的内容！"), auditedDeleteText());
     // The lines are read once, then reversed one by one: the procedure undoes each one's stock movement.
     QList<std::pair<BillLine, ExtraParams>> rows;
     {
@@ -337,15 +353,14 @@ Outcome BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) 
         if (!table.isEmpty())
             db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(table), {b});
     t.commit();
-    return Outcome::Done;
 }
 
-Outcome BillStore::saveHeader(BillHeader &head) const
+void BillStore::saveHeader(BillHeader &head) const
 {
     const BillKind &kind = *kind_;
     if (kind.posting != Posting::LineProcedure) {
         saveWrittenHeader(head);
-        return Outcome::Done;
+        return;
     }
     checkHeadTexts(kind.headerTable, QString(), head.note, head.zhaiyao);
     db::Transaction t(db_);
@@ -364,14 +379,12 @@ Outcome BillStore::saveHeader(BillHeader &head) const
     // The ledger rows of the bill's lines carry its date into the year columns (brought forward, sold this
     // year …): a bill moved to another date has every goods of its lines recounted in the same transaction.
     db::RowStamp stamp = head.stamp;
-    if (const Outcome now = changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), head.billNo, sets,
-                                           values, &stamp, moved);
-        now != Outcome::Done)
-        return now;
+    refuseUnchanged(changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), head.billNo, sets, values,
+                                   &stamp, moved),
+                    head.billNo, QStringLiteral("单据还没有明细,没有保存任何内容！"), auditedChangeText());
     adoptHandler(head.billNo, head.handler);
     t.commit();
     head.stamp = stamp;
-    return Outcome::Done;
 }
 
 bool BillStore::handlerListed(const QString &billNo) const
@@ -398,21 +411,20 @@ db::RowStamp BillStore::stamp(const QString &billNo) const
     return db::readStamp(db_, kind_->headerTable, kind_->identity().where(), kind_->identity().key(billNo));
 }
 
-Outcome BillStore::audit(BillHeader &head, const QString &userId, const QString &userName) const
+void BillStore::audit(BillHeader &head, const QString &userId, const QString &userName) const
 {
     const BillKind &kind = *kind_;
     db::Transaction t(db_);
     db::RowStamp stamp = head.stamp;
-    if (const Outcome now = changeOpenBill(
+    refuseUnchanged(
+        changeOpenBill(
             db_, kind.headerTable, kind.lineTable, kind.identity(), head.billNo,
             QStringLiteral("sh_czybh = ?, sh_czymc = ?, sh_date = %1").arg(db::dialect::serverNow(db::engineOf(db_))),
-            {userId.trimmed(), userName.trimmed()}, &stamp, false);
-        now != Outcome::Done)
-        return now;
+            {userId.trimmed(), userName.trimmed()}, &stamp, false),
+        head.billNo, QStringLiteral("单据还没有明细,没有审核任何内容！"), auditedChangeText());
     adoptHandler(head.billNo, head.handler);
     t.commit();
     head.stamp = stamp;
-    return Outcome::Done;
 }
 
 bool BillStore::billExists(const QString &billNo) const

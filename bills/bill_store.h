@@ -58,7 +58,7 @@ BillLine typedLine(const BillKind &kind, const QString &materialId, const QStrin
 
 // The store of one kind's bills. A bill is its number together with the kind's code (flag) and movement type
 // (kclx): every read and change below touches only the header of that identity and the lines of such a bill, so
-// a number held by a bill of another kind reads as no bill and is refused (Outcome::OtherKind, or db::Error with
+// a number held by a bill of another kind reads as no bill and is refused (db::Refusal or db::Error with
 // otherKindText) by every change.
 class BillStore {
 public:
@@ -101,21 +101,22 @@ public:
     // In the sales kinds a line posted stores the header's handler when the bill's own has left the staff list.
     void callLine(const BillHeader &head, const BillLine &line, const QString &flag1, const ExtraParams &extra = {},
                   bool storedBill = false) const;
-    // Reverses every line of the bill and deletes its rows, in one transaction. An audited bill is refused
-    // (Outcome::Audited), a missing one reported (Outcome::NoBill); failures throw db::Error, and a bill another
-    // workstation saved since head.stamp was read is left as it is (db::RecordChanged).
-    Outcome deleteBill(const BillHeader &head, const ExtraParams &extra = {}) const;
+    // Reverses every line of the bill and deletes its rows, in one transaction. An audited bill, a missing one and
+    // one of another kind are refused (db::Refusal); failures throw db::Error, and a bill another workstation saved
+    // since head.stamp was read is left as it is (db::RecordChanged).
+    void deleteBill(const BillHeader &head, const ExtraParams &extra = {}) const;
     // 摘要 and 备注 (and the bill date where the kind saves it) of an unaudited bill. head.stamp is the stamp the
     // caller read with the bill: a bill another workstation saved since is not overwritten (db::RecordChanged names
     // who saved it); after the save it holds the new stamp. A bill moved to another date has the goods of its lines
     // recounted in the same transaction, so their year figures follow the new date. In the sales kinds head.handler
-    // is the employee picked in the window, stored when the bill's handler has left the staff list.
-    Outcome saveHeader(BillHeader &head) const;
+    // is the employee picked in the window, stored when the bill's handler has left the staff list. A bill without
+    // lines, an audited one and one of another kind are refused (db::Refusal).
+    void saveHeader(BillHeader &head) const;
     // The stamp of the stored header (not read when there is none).
     db::RowStamp stamp(const QString &billNo) const;
     // Stamps the audit once, with the same stamp check and handler rule as saveHeader; head.stamp holds the new
-    // stamp afterwards.
-    Outcome audit(BillHeader &head, const QString &userId, const QString &userName) const;
+    // stamp afterwards; refuses (db::Refusal) as saveHeader does.
+    void audit(BillHeader &head, const QString &userId, const QString &userName) const;
     // Whether the bill's stored handler is an employee of the staff list.
     bool handlerListed(const QString &billNo) const;
 

@@ -755,19 +755,14 @@ void BillWindow::BitBtn_saveClick()
         return info(kInfo, kind_->entry.msgSaveNoPartner, Edit_dwname);
     BillHeader head = billHeader();
     head.handler = pickedHandler();
-    Outcome result;
     try {
-        result = store().saveHeader(head);
+        store().saveHeader(head);
         stamp_ = head.stamp;
+    } catch (const db::Refusal &r) {
+        return ui::refuse(this, r);
     } catch (const db::Error &e) {
         return failure(QStringLiteral("单据保存失败！,请重新操作!"), false, kInfo, e.text());
     }
-    if (result == Outcome::NoBill)
-        return info(kInfo, QStringLiteral("单据还没有明细,没有保存任何内容！"));
-    if (result == Outcome::OtherKind)
-        return info(kInfo, otherKindText(trimmed(Edit_billno)));
-    if (result == Outcome::Audited)
-        return info(kInfo, auditedChangeText());
     info(kInfo, QStringLiteral("单据保存成功!"));
 }
 
@@ -783,22 +778,22 @@ void BillWindow::BitBtn_shenheClick()
         return info(kInfo, QStringLiteral("没有明细数据,无法完成审核！"));
     BillHeader head = billHeader();
     head.handler = pickedHandler();
-    Outcome result;
     try {
-        result = store().audit(head, contextValue(&TLoginContext::CurrentUserId),
-                               contextValue(&TLoginContext::CurrentUserName));
+        store().audit(head, contextValue(&TLoginContext::CurrentUserId),
+                      contextValue(&TLoginContext::CurrentUserName));
         stamp_ = head.stamp;
+    } catch (const db::Refusal &r) {
+        // A bill audited meanwhile is shown as audited and closed to change.
+        if (store().state(trimmed(Edit_billno)) == Outcome::Audited) {
+            Label_shenhe->setText(QStringLiteral("已审核"));
+            LockBill();
+        }
+        return ui::refuse(this, r);
     } catch (const db::Error &e) {
         return failure(QStringLiteral("单据审核失败！,请重新操作!"), false, kInfo, e.text());
     }
-    if (result == Outcome::NoBill)
-        return info(kInfo, QStringLiteral("单据还没有明细,没有审核任何内容！"));
-    if (result == Outcome::OtherKind)
-        return info(kInfo, otherKindText(trimmed(Edit_billno)));
     Label_shenhe->setText(QStringLiteral("已审核"));
     LockBill();
-    if (result == Outcome::Audited)
-        info(kInfo, auditedChangeText());
 }
 
 void BillWindow::BitBtn_del_allClick()
@@ -821,19 +816,14 @@ void BillWindow::BitBtn_del_allClick()
         else
             ui::info(kInfo, text);
     };
-    Outcome result;
     try {
-        result = store().deleteBill(billHeader(), extraParams(false));
+        store().deleteBill(billHeader(), extraParams(false));
+    } catch (const db::Refusal &r) {
+        return ui::refuse(this, r);
     } catch (const db::Error &e) {
         qCWarning(lcBills) << windowTitle() << "bill deletion failed:" << e.text();
         return say(QStringLiteral("删除失败!") + QLatin1Char('\n') + e.text());
     }
-    if (result == Outcome::Audited)
-        return info(kInfo, auditedDeleteText());
-    if (result == Outcome::NoBill)
-        return info(kInfo, QStringLiteral("单据不存在,没有可删除的内容！"));
-    if (result == Outcome::OtherKind)
-        return info(kInfo, otherKindText(trimmed(Edit_billno)));
     clearChild();
     clearMain();
     // The number box stays closed: a bill number comes from the counter or from the list, never typed.

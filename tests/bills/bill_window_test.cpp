@@ -418,7 +418,7 @@ TEST_F(BillsTest, ALineForABillDeletedElsewhereIsRefused)
     const QString no = w.Edit_billno->text();
     ASSERT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 1);
     // Another workstation deletes the bill while this window still shows it.
-    ASSERT_EQ(bills::BillStore(db(), w.kind()).deleteBill(header(no, "S1", "张三")), bills::Outcome::Done);
+    ASSERT_NO_THROW(bills::BillStore(db(), w.kind()).deleteBill(header(no, "S1", "张三")));
     const QStringList stock = stockState(db());
     addLine(&w, "A1", "1");
     EXPECT_TRUE(script().lastText().contains(QStringLiteral("单据“%1”已被删除").arg(no))) << script().lastText().toStdString();
