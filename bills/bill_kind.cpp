@@ -5,30 +5,92 @@ namespace bills {
 namespace {
 
 // The three sales kinds share their header: a customer, and a handler picked from the staff.
-BillKind salesKind()
+BillKind salesKind(const char *cls, const char *caption, const char *code, const char *kclx, const char *procedure,
+                   const char *listView, const char *templ, const char *title)
 {
-    BillKind k;
-    k.partnerFlag = QStringLiteral("2");
-    k.employeeHandler = true;
-    k.saveDate = true;
-    k.clearHeaderOnNew = false;
-    k.upDownMin = 1;
+    BillKind k = lineEntryKind(cls, caption, code, kclx, procedure, listView, templ, title);
+    k.entry.partnerFlag = QStringLiteral("2");
+    k.entry.employeeHandler = true;
+    k.entry.saveDate = true;
+    k.entry.clearHeaderOnNew = false;
+    k.entry.upDownMin = 1;
     k.partnerLabel = QStringLiteral("顾客");
     k.handlerLabel = QStringLiteral("经手人");
-    k.addPartnerCaption = QStringLiteral("增加顾客");
-    k.partnerDialog = QStringLiteral("TForm_yxprovider");
+    k.entry.addPartnerCaption = QStringLiteral("增加顾客");
+    k.entry.partnerDialog = QStringLiteral("TForm_yxprovider");
     k.msgNoHandler = QStringLiteral("经手人不能为空，请选择输入！");
-    k.noHandlerFocusNew = false;
-    k.msgNoRoom = QStringLiteral("库房编号不能为空,请重新输入！");
+    k.entry.noHandlerFocusNew = false;
     k.msgNoPartner = QStringLiteral("顾客编号不能为空,请重新输入！");
-    k.msgNoGoods = QStringLiteral("商品不能为空,请重新填写！");
-    k.msgNoPrice = QStringLiteral("商品单价不能为空,请重新填写！");
     k.printPartner = QStringLiteral("顾客名称");
-    k.deletePlain = false;
+    k.entry.deletePlain = false;
     return k;
 }
 
 } // namespace
+
+BillKind lineEntryKind(const char *cls, const char *caption, const char *code, const char *kclx, const char *procedure,
+                       const char *listView, const char *templ, const char *title)
+{
+    BillKind k;
+    k.formClass = QLatin1String(cls);
+    k.caption = QString::fromUtf8(caption);
+    k.code = QLatin1String(code);
+    k.kclx = QLatin1String(kclx);
+    if (!k.kclx.isEmpty())
+        k.flag = k.code;
+    k.entry.procedure = QLatin1String(procedure);
+    k.entry.listView = QLatin1String(listView);
+    k.templateName = QLatin1String(templ);
+    k.printTitle = QString::fromUtf8(title);
+    k.msgNoHandler = QStringLiteral("如果要新建订单请点“增加”按钮开始操作！");
+    k.msgNoRoom = QStringLiteral("库房编号不能为空,请重新输入！");
+    k.msgNoGoods = QStringLiteral("商品不能为空,请重新填写！");
+    k.msgNoPrice = QStringLiteral("商品单价不能为空,请重新填写！");
+    return k;
+}
+
+void issueFromStock(BillKind &k)
+{
+    k.entry.goods = GoodsList::RoomStock;
+    k.entry.batch = BatchRule::Procedure;
+    k.entry.modifyMode = true;
+    k.stockCheck = true;
+    k.entry.batchSummary = true;
+    k.amountLabel = QStringLiteral("出库数量");
+    k.entry.msgBadQuantity = QStringLiteral("出库商品数量填写错误，请重新填写！");
+    k.entry.msgBadQuantityModify = QStringLiteral("商品数量填写错误，请重新填写！");
+    k.entry.msgStockShort = QStringLiteral("操作失败：出库数量大于库存数量,请重新填写！");
+}
+
+void receiveFromSupplier(BillKind &k)
+{
+    k.entry.partnerFlag = QStringLiteral("1");
+    k.entry.offeredPrice = k.entry.takeBackPrice = QStringLiteral("jj");
+    k.entry.deleteChecks = true;
+    k.entry.roomAdd = true;
+    k.entry.partnerDialog = QStringLiteral("TForm_ghsxx");
+    k.roomLabel = QStringLiteral("进货仓库");
+    k.partnerLabel = k.printPartner = QStringLiteral("供应商");
+    k.amountLabel = QStringLiteral("入库数量");
+    k.msgNoRoom = QStringLiteral("库房名称不能为空,请重新输入");
+    k.msgNoPartner = QStringLiteral("供货单位不能为空,请重新输入");
+    k.msgNoGoods = QStringLiteral("产品不能为空,请重新填写");
+    k.msgNoAmount = QStringLiteral("订货数量不能为空,请重新填写");
+    k.msgNoPrice = QStringLiteral("订货单价不能为空,请重新填写");
+    k.entry.printFactoryContacts = false;
+}
+
+void nameOtherRoom(BillKind &k, const QString &side)
+{
+    k.partnerLabel = side + QStringLiteral("库房");
+    k.partnerCodeLabel = side + QStringLiteral("库编号");
+}
+
+BillKind::Children childrenOf(const QString &stem, const QString &verb)
+{
+    return {stem + QStringLiteral("_jp"), stem + QStringLiteral("_jj"), QStringLiteral("镜片") + verb,
+            QStringLiteral("其它") + verb};
+}
 
 QString BillIdentity::where(const QString &alias) const
 {
@@ -64,38 +126,14 @@ QString otherKindText(const QString &billId)
 const BillKind &purchaseReceipt()
 {
     static const BillKind k = [] {
-        BillKind k;
-        k.formClass = QStringLiteral("TForm_plstore");
-        k.roomAdd = true;
-        k.caption = QStringLiteral("商品采购入库单");
-        k.code = k.flag = QStringLiteral("1");
-        k.kclx = QStringLiteral("RK");
-        k.procedure = QStringLiteral("jxc_cgrk1");
-        k.listView = QStringLiteral("view_sp_cgrk");
-        k.templateName = QStringLiteral("jp_rk1.frf");
-        k.title = QStringLiteral("入库单");
-        k.partnerFlag = QStringLiteral("1");
-        k.goods = GoodsList::Catalogue;
-        k.offeredPrice = k.takeBackPrice = QStringLiteral("jj");
-        k.batch = BatchRule::Generated;
-        k.roomLabel = QStringLiteral("进货仓库");
-        k.partnerLabel = QStringLiteral("供应商");
-        k.amountLabel = QStringLiteral("入库数量");
-        k.addPartnerCaption = QStringLiteral("增加供方");
-        k.partnerDialog = QStringLiteral("TForm_ghsxx");
-        k.msgNoHandler = QStringLiteral("如果要新建订单请点“增加”按钮开始操作！");
-        k.msgNoRoom = QStringLiteral("库房名称不能为空,请重新输入");
-        k.msgNoPartner = QStringLiteral("供货单位不能为空,请重新输入");
-        k.msgNoGoods = QStringLiteral("产品不能为空,请重新填写");
-        k.msgNoAmount = QStringLiteral("订货数量不能为空,请重新填写");
-        k.msgNoPrice = QStringLiteral("订货单价不能为空,请重新填写");
+        BillKind k = lineEntryKind("TForm_plstore", "商品采购入库单", "1", "RK", "jxc_cgrk1", "view_sp_cgrk", "jp_rk1.frf",
+                                   "入库单");
+        receiveFromSupplier(k);
+        k.entry.addPartnerCaption = QStringLiteral("增加供方");
         // Goods sent back go on a purchase return, so a receipt takes positive quantities only.
-        k.msgBadQuantity = QStringLiteral("入库数量必须大于零,退货请使用采购商品退货单！");
+        k.entry.msgBadQuantity = QStringLiteral("入库数量必须大于零,退货请使用采购商品退货单！");
         k.printDate = QStringLiteral("入库日期");
-        k.printPartner = QStringLiteral("供应商");
         k.printPerson = QStringLiteral("入库人");
-        k.printFactoryContacts = false;
-        k.deleteChecks = true;
         return k;
     }();
     return k;
@@ -104,39 +142,28 @@ const BillKind &purchaseReceipt()
 const BillKind &purchaseReturn()
 {
     static const BillKind k = [] {
-        BillKind k;
-        k.formClass = QStringLiteral("TForm_pltuihuo");
-        k.caption = QStringLiteral("采购商品退货");
-        k.code = k.flag = QStringLiteral("2");
-        k.kclx = QStringLiteral("TC");
-        k.procedure = QStringLiteral("jxc_cgth1");
-        k.listView = QStringLiteral("view_sp_cgth");
-        k.templateName = QStringLiteral("cgspth.frf");
-        k.title = QStringLiteral("采购商品退货单");
-        k.partnerFlag = QStringLiteral("1");
-        k.goods = GoodsList::RoomBatches;
-        k.offeredPrice = k.takeBackPrice = QStringLiteral("jj");
-        k.batch = BatchRule::Chosen;
-        k.modifyMode = true;
-        k.stockLimit = true;
-        k.clearHeaderOnNew = false;
+        BillKind k = lineEntryKind("TForm_pltuihuo", "采购商品退货", "2", "TC", "jxc_cgth1", "view_sp_cgth", "cgspth.frf",
+                                   "采购商品退货单");
+        k.entry.partnerFlag = QStringLiteral("1");
+        k.entry.goods = GoodsList::RoomBatches;
+        k.entry.offeredPrice = k.entry.takeBackPrice = QStringLiteral("jj");
+        k.entry.batch = BatchRule::Chosen;
+        k.entry.modifyMode = true;
+        k.stockCheck = true;
+        k.entry.clearHeaderOnNew = false;
         k.billNoLabel = QStringLiteral("单据编号");
         k.partnerLabel = QStringLiteral("供应商");
         k.amountLabel = QStringLiteral("退货数量");
-        k.stockBoxName = QStringLiteral("Edit_current_num");
-        k.clearLineAfterRemove = false;
-        k.deleteChecks = true;
-        k.addPartnerCaption = QStringLiteral("增加供应商");
-        k.partnerDialog = QStringLiteral("TForm_ghsxx");
-        k.msgNoHandler = QStringLiteral("如果要新建订单请点“增加”按钮开始操作！");
-        k.msgNoRoom = QStringLiteral("库房编号不能为空,请重新输入！");
+        k.entry.stockBoxName = QStringLiteral("Edit_current_num");
+        k.entry.clearLineAfterRemove = false;
+        k.entry.deleteChecks = true;
+        k.entry.addPartnerCaption = QStringLiteral("增加供应商");
+        k.entry.partnerDialog = QStringLiteral("TForm_ghsxx");
         k.msgNoPartner = QStringLiteral("供应商编号不能为空,请重新输入！");
-        k.msgNoGoods = QStringLiteral("商品不能为空,请重新填写！");
         k.msgNoAmount = QStringLiteral("退货数量不能为空,请重新填写！");
-        k.msgNoPrice = QStringLiteral("商品单价不能为空,请重新填写！");
-        k.msgBadQuantity = k.msgBadQuantityModify = QStringLiteral("退货商品数量填写错误，请重新填写！");
-        k.msgStockShort = QStringLiteral("操作失败：退货数量大于库存数量,请重新填写！");
-        k.deletePlain = false;
+        k.entry.msgBadQuantity = k.entry.msgBadQuantityModify = QStringLiteral("退货商品数量填写错误，请重新填写！");
+        k.entry.msgStockShort = QStringLiteral("操作失败：退货数量大于库存数量,请重新填写！");
+        k.entry.deletePlain = false;
         k.printDate = QStringLiteral("退货日期");
         k.printPartner = QStringLiteral("退回单位");
         k.printPerson = QStringLiteral("业务员");
@@ -148,30 +175,15 @@ const BillKind &purchaseReturn()
 const BillKind &wholesaleIssue()
 {
     static const BillKind k = [] {
-        BillKind k = salesKind();
-        k.formClass = QStringLiteral("TForm_plchuku");
-        k.caption = QStringLiteral("商品批发出库处理");
-        k.code = k.flag = QStringLiteral("6");
-        k.kclx = QStringLiteral("PF");
-        k.procedure = QStringLiteral("jxc_pfck1");
-        k.listView = QStringLiteral("view_sp_plchuku");
-        k.templateName = QStringLiteral("cgspth.frf");
-        k.title = QStringLiteral("批发出库单");
-        k.goods = GoodsList::RoomStock;
-        k.offeredPrice = k.takeBackPrice = QStringLiteral("bzpfj");
-        k.batch = BatchRule::Procedure;
-        k.modifyMode = true;
-        k.stockLimit = true;
-        k.batchSummary = true;
-        k.clearLineOnRemoveNo = true;
-        k.upDownMin = -10000;
-        k.amountLabel = QStringLiteral("出库数量");
-        k.msgBadQuantity = QStringLiteral("出库商品数量填写错误，请重新填写！");
-        k.msgBadQuantityModify = QStringLiteral("商品数量填写错误，请重新填写！");
-        k.msgStockShort = QStringLiteral("操作失败：出库数量大于库存数量,请重新填写！");
-        k.msgCommitFailed = QStringLiteral("事物提交失败！");
-        k.commitFailedPlain = false;
-        k.msgDeleteCommitFailed = QStringLiteral("事物提交失败!");
+        BillKind k = salesKind("TForm_plchuku", "商品批发出库处理", "6", "PF", "jxc_pfck1", "view_sp_plchuku", "cgspth.frf",
+                               "批发出库单");
+        issueFromStock(k);
+        k.entry.offeredPrice = k.entry.takeBackPrice = QStringLiteral("bzpfj");
+        k.entry.clearLineOnRemoveNo = true;
+        k.entry.upDownMin = -10000;
+        k.entry.msgCommitFailed = QStringLiteral("事物提交失败！");
+        k.entry.commitFailedPlain = false;
+        k.entry.msgDeleteCommitFailed = QStringLiteral("事物提交失败!");
         k.printDate = QStringLiteral("出库日期");
         k.printPerson = QStringLiteral("业务员");
         return k;
@@ -182,28 +194,13 @@ const BillKind &wholesaleIssue()
 const BillKind &retailSale()
 {
     static const BillKind k = [] {
-        BillKind k = salesKind();
-        k.formClass = QStringLiteral("TForm_store_xs1");
-        k.caption = QStringLiteral("商品零售出库");
-        k.code = k.flag = QStringLiteral("4");
-        k.kclx = QStringLiteral("LS");
-        k.procedure = QStringLiteral("jxc_spls1");
-        k.listView = QStringLiteral("view_sp_xsck");
-        k.templateName = QStringLiteral("splsckd.frf");
-        k.title = QStringLiteral("零售出库单");
-        k.goods = GoodsList::RoomStock;
-        k.offeredPrice = k.takeBackPrice = QStringLiteral("sj");
-        k.batch = BatchRule::Procedure;
-        k.modifyMode = true;
-        k.stockLimit = true;
-        k.addsToLine = true;
-        k.batchSummary = true;
-        k.addCaption = QStringLiteral("增加明细");
-        k.amountLabel = QStringLiteral("出库数量");
-        k.msgBadQuantity = QStringLiteral("出库商品数量填写错误，请重新填写！");
-        k.msgBadQuantityModify = QStringLiteral("商品数量填写错误，请重新填写！");
-        k.msgStockShort = QStringLiteral("操作失败：出库数量大于库存数量,请重新填写！");
-        k.msgDeleteCommitFailed = QStringLiteral("事物提交失败!");
+        BillKind k = salesKind("TForm_store_xs1", "商品零售出库", "4", "LS", "jxc_spls1", "view_sp_xsck", "splsckd.frf",
+                               "零售出库单");
+        issueFromStock(k);
+        k.entry.offeredPrice = k.entry.takeBackPrice = QStringLiteral("sj");
+        k.entry.addsToLine = true;
+        k.entry.addCaption = QStringLiteral("增加明细");
+        k.entry.msgDeleteCommitFailed = QStringLiteral("事物提交失败!");
         k.printDate = QStringLiteral("出库日期");
         k.printPerson = QStringLiteral("操作员");
         return k;
@@ -214,19 +211,12 @@ const BillKind &retailSale()
 const BillKind &salesReturn()
 {
     static const BillKind k = [] {
-        BillKind k = salesKind();
-        k.formClass = QStringLiteral("TForm_lstuihuo1");
-        k.caption = QStringLiteral("商品销售退货");
-        k.code = k.flag = QStringLiteral("9");
-        k.kclx = QStringLiteral("LT");
-        k.procedure = QStringLiteral("jxc_spxsth1");
-        k.listView = QStringLiteral("view_sp_lsth");
-        k.templateName = QStringLiteral("spxsth.frf");
-        k.title = QStringLiteral("商品销售退货单");
-        k.goods = GoodsList::RoomBatches;
-        k.offeredPrice = QStringLiteral("sj");
-        k.takeBackPrice = QStringLiteral("unit_price");
-        k.batch = BatchRule::Chosen;
+        BillKind k = salesKind("TForm_lstuihuo1", "商品销售退货", "9", "LT", "jxc_spxsth1", "view_sp_lsth", "spxsth.frf",
+                               "商品销售退货单");
+        k.entry.goods = GoodsList::RoomBatches;
+        k.entry.offeredPrice = QStringLiteral("sj");
+        k.entry.takeBackPrice = QStringLiteral("unit_price");
+        k.entry.batch = BatchRule::Chosen;
         k.amountLabel = QStringLiteral("退货数量");
         k.msgNoAmount = QStringLiteral("退货数量不能为空,请重新填写！");
         k.printDate = QStringLiteral("退货日期");

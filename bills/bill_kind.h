@@ -1,9 +1,13 @@
-// What makes one bill kind different from another. The bill window is written once; each kind is one of these
-// descriptions (its number code, line procedure, partner, handler, pickers, prices, checks, texts and print labels).
+// What makes one bill kind different from another. Every bill window, product head, store-side head and
+// replenishment head is written once; each kind is one of these descriptions (its tables, identity, posting, partner,
+// checks, texts and print labels, and the rules of the window that shows it).
 #pragma once
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <optional>
 #include <utility>
 
 namespace bills {
@@ -45,89 +49,225 @@ enum class BatchRule {
 // Which counter a kind's bill numbers come from.
 enum class Numbering { StoreBill, Stocktake, PriceChange };
 
+// How a line of the kind reaches the stock.
+enum class Posting {
+    LineProcedure, // the kind's line procedure posts (and reverses) each line
+    LinesRecount,  // the lines are written and the goods recounted from every stored line
+    LinesOnly,     // orders and requests (buhuo_bill): the lines are written, no stock moves
+};
+
+// The money box of a product head.
+enum class MoneyBox {
+    Settlement, // 本单总金额, 待结金额, 已结金额, 结帐状态 and 结账记录 (part payments)
+    Total,      // 本单总金额 alone (exchange and damage bills)
+    None,       // orders: no money box
+};
+
+// What the batch buttons of a product head do.
+enum class BatchButtons {
+    None,
+    Hidden,  // 产品入库单: hidden buttons opening the batch stock-in grid and list
+    Receipt, // 厂家直发2: expand a stored batch receipt into the grid or list and open it
+    Return,  // 产品退货出库: expand a stored batch return into the return grid or list and open it
+    Order,   // 厂家直发: open the manufacturer order grid or list
+};
+
+// Which stored bill a store-side head takes over, and its messages (number + text pairs).
+struct TakeOverRule {
+    QString flag;                 // source kind
+    QStringList kclx;             // its movement types
+    bool matchDestination = false; // the source must name this bill's room as its destination
+    bool customerIssues = false;   // with matchDestination: a source whose other side is no room (an issue to a
+                                   // customer) binds only its issuing room
+    bool returnOf = false;         // the source's room is this bill's room and its other room this bill's source room
+    QString msgEmpty, msgAskHead, msgAskTail, msgMissingHead, msgMissingTail, msgRoomHead, msgRoomTail;
+};
+
+// The print of a store-side head.
+enum class HeadPrint {
+    Receipt, // jp_nbrk.frf: lines, ADOQ5 header, payments and handler
+    Issue,   // jp_phd1.frf: lines, frDBDataSet_prn1, totals, customer
+    Plain,   // lines and ADOQ5 header with both room names, date and company name
+    Partner, // lines and ADOQ5 header with the receiving room and the partner row (older transfer-in)
+};
+
+// One bill kind. The fields every kind has come first; each section after them belongs to one design of window
+// and stays at its defaults in a kind without that window.
 struct BillKind {
     QString formClass;   // "TForm_plstore"
     QString caption;     // "商品采购入库单"
     QString code;        // number code "1"
-    QString flag;        // store_bill.flag the procedure writes
-    QString kclx;        // store_bill.kclx the procedure writes ("" where the kind keeps bills of its own table)
-    QString procedure;   // "jxc_cgrk1"
-    QString listView;    // "view_sp_cgrk"
-    QString templateName; // "jp_rk1.frf"
-    QString title;       // var_bt
+    QString flag;        // the header's kind code
+    QString kclx;        // the header's movement type ("" for orders and for kinds that keep bills of their own table)
+    Posting posting = Posting::LineProcedure;
     // Where the kind's bills are stored (table names come from here, never from a typed text).
     QString headerTable = QStringLiteral("store_bill");
     QString lineTable = QStringLiteral("store_bill_list");
     QString summaryTable = QStringLiteral("store_bill_list_pchz");
-    Numbering numbering = Numbering::StoreBill;
-    bool headerFlag = true;   // the header table keeps the number code in flag (store bills)
-    // The header column that names the partner ("" when the kind has none) and whether it names a room.
-    QString partnerColumn = QStringLiteral("provide_id");
-    bool partnerIsRoom = false;
-    // Line columns read for the grids and for reversing (alias a), beyond the goods' own.
-    QString lineColumns = QStringLiteral("a.amount, a.unit_price, a.unit, a.fact_money, a.pcbh, a.cbhsfs, a.note");
-    // Columns of the list view, in the order of the list grid.
-    QString listColumns = QStringLiteral("bill_id, room_id, total_money, sfsh, provider_name, user_id, handle_man, "
-                                         "input_date, sh_czymc");
-    // Procedure parameters a reversal takes from the line row besides the standard ones (parameter, column).
-    QList<std::pair<QString, QString>> reverseColumns;
+    bool headerFlag = true;   // the header table keeps the kind code in flag
+    bool partnerIsRoom = false; // the partner is another room (its id also goes to roomout_id)
+    bool partnerRequired = true; // a line (and a header save) needs the partner
+    bool stockCheck = false;     // outgoing: a line may not exceed the room's stock
 
-    QString partnerFlag;      // provider.flag of the partner: "1" suppliers, "2" customers
-    GoodsList goods = GoodsList::Catalogue;
-    QString offeredPrice;     // catalogue column offered by the goods picker (jj, bzpfj, sj)
-    QString takeBackPrice;    // column put into the price box when a line is taken back (a catalogue price or unit_price)
-    BatchRule batch = BatchRule::Generated;
-    bool modifyMode = false;  // a line taken back is checked against the line grid's current row when posted
-    bool stockLimit = false;  // outgoing: the quantity may not exceed the stock shown
-    bool addsToLine = false;  // a goods posted again outside modify mode adds its quantity to the goods' line
-    bool employeeHandler = false; // the handler is picked from the staff (name shown, code posted)
-    bool batchSummary = false;    // lines shown as the per-goods summary, with a second grid of the batches
-    bool saveDate = false;        // 保存单据 also writes the bill date
-    bool clearHeaderOnNew = true; // 清空数据 also clears the header (otherwise only the line-entry boxes)
-    int upDownMin = -10000;
-    bool clearLineAfterRemove = true; // 删除明细 clears the line-entry boxes afterwards
-    bool clearLineOnRemoveNo = false; // 删除明细 answered 否 clears them as well
-    bool deleteChecks = false;        // 删除单据 checks number, handler and room before its question
-    bool roomRequired = true;         // the bill names a room
-    bool roomAdd = false;             // the room picker has 增加仓库
-    bool partnerRequired = true;      // a line needs the partner box filled
+    QString templateName; // printtable/<name>
+    // Print labels.
+    QString printTitle;   // var_bt
+    QString printDate;    // var_rq
+    QString printPartner; // var_dw
+    QString printPerson;  // var_ry
 
     // Captions and labels.
-    QString addCaption = QStringLiteral("保存明细");
     QString billNoLabel = QStringLiteral("单据号");
     QString roomLabel = QStringLiteral("仓库名称");
     QString partnerLabel;
+    QString partnerCodeLabel = QStringLiteral("来源库编号"); // the partner code of the room-to-room heads
     QString handlerLabel = QStringLiteral("操作员");
     QString amountLabel;
-    QString stockBoxName = QStringLiteral("Edit_dqsl"); // the box that shows the room's stock
-    QString addPartnerCaption;
-    QString partnerDialog;    // master dialog of the partner picker's add button
+    QString priceLabel = QStringLiteral("单价");
 
-    // Messages of posting a line.
-    QString msgNoHandler;      // Edit_jsr empty
-    bool noHandlerFocusNew = true; // the refusal sends the focus to 新增 (else to Edit_jsr)
+    // Messages of a line or a header save.
+    QString msgNoBillNo = QStringLiteral("单据编号不能为空,请重新输入");
+    QString msgNoHandler;
     QString msgNoRoom;
     QString msgNoPartner;
     QString msgNoGoods;
     QString msgNoAmount;
     QString msgNoPrice;
-    QString msgBadQuantity;       // quantity 0 or below (empty: left to the procedure)
-    QString msgBadQuantityModify; // the same in modify mode
-    QString msgStockShort;
-    QString msgSaveNoPartner = QStringLiteral("供货单位不能为空,请重新输入"); // 保存单据 without a partner
-    QString msgCommitFailed = QStringLiteral("事物提交失败!");
-    bool commitFailedPlain = true; // plain message, else an information box "信息提示:"
-    QString msgDeleteCommitFailed = QStringLiteral("事物提交失败！");
-    bool deletePlain = true;       // 删除单据's messages are plain, else information boxes "信息提示"
+    QString msgSaved = QStringLiteral("单据保存成功!");
+    QString msgSaveFailed = QStringLiteral("单据保存失败！,请重新操作!");
 
-    // Print labels.
-    QString printDate;    // var_rq
-    QString printPartner; // var_dw
-    QString printPerson;  // var_ry
-    bool printFactoryContacts = true; // var_dizhi, var_dianhua, var_chuanzhen, var_youbian
+    // The lens grid and goods list a head opens (registered class names and button captions).
+    struct Children {
+        QString lens, goods, lensCaption, goodsCaption;
+    };
+    Children children;
+
+    // The bill windows posting through a line procedure (bills/bill_window.h).
+    struct LineEntry {
+        QString procedure;   // "jxc_cgrk1"
+        QString listView;    // "view_sp_cgrk"
+        Numbering numbering = Numbering::StoreBill;
+        // The header column that names the partner ("" when the kind has none).
+        QString partnerColumn = QStringLiteral("provide_id");
+        // Line columns read for the grids and for reversing (alias a), beyond the goods' own.
+        QString lineColumns = QStringLiteral("a.amount, a.unit_price, a.unit, a.fact_money, a.pcbh, a.cbhsfs, a.note");
+        // Columns of the list view, in the order of the list grid.
+        QString listColumns = QStringLiteral("bill_id, room_id, total_money, sfsh, provider_name, user_id, handle_man, "
+                                             "input_date, sh_czymc");
+        // Procedure parameters a reversal takes from the line row besides the standard ones (parameter, column).
+        QList<std::pair<QString, QString>> reverseColumns;
+
+        QString partnerFlag;      // provider.flag of the partner: "1" suppliers, "2" customers
+        GoodsList goods = GoodsList::Catalogue;
+        QString offeredPrice;     // catalogue column offered by the goods picker (jj, bzpfj, sj)
+        QString takeBackPrice;    // column put into the price box when a line is taken back (a price or unit_price)
+        BatchRule batch = BatchRule::Generated;
+        bool modifyMode = false;  // a line taken back is checked against the line grid's current row when posted
+        bool addsToLine = false;  // a goods posted again outside modify mode adds its quantity to the goods' line
+        bool employeeHandler = false; // the handler is picked from the staff (name shown, code posted)
+        bool batchSummary = false;    // lines shown as the per-goods summary, with a second grid of the batches
+        bool saveDate = false;        // 保存单据 also writes the bill date
+        bool clearHeaderOnNew = true; // 清空数据 also clears the header (otherwise only the line-entry boxes)
+        int upDownMin = -10000;
+        bool clearLineAfterRemove = true; // 删除明细 clears the line-entry boxes afterwards
+        bool clearLineOnRemoveNo = false; // 删除明细 answered 否 clears them as well
+        bool deleteChecks = false;        // 删除单据 checks number, handler and room before its question
+        bool roomRequired = true;         // the bill names a room
+        bool roomAdd = false;             // the room picker has 增加仓库
+
+        QString addCaption = QStringLiteral("保存明细");
+        QString stockBoxName = QStringLiteral("Edit_dqsl"); // the box that shows the room's stock
+        QString addPartnerCaption;
+        QString partnerDialog;    // master dialog of the partner picker's add button
+
+        bool noHandlerFocusNew = true; // the refusal of an empty handler sends the focus to 新增 (else to Edit_jsr)
+        QString msgBadQuantity;       // quantity 0 or below (empty: left to the procedure)
+        QString msgBadQuantityModify; // the same in modify mode
+        QString msgStockShort;
+        QString msgSaveNoPartner = QStringLiteral("供货单位不能为空,请重新输入"); // 保存单据 without a partner
+        QString msgCommitFailed = QStringLiteral("事物提交失败!");
+        bool commitFailedPlain = true; // plain message, else an information box "信息提示:"
+        QString msgDeleteCommitFailed = QStringLiteral("事物提交失败！");
+        bool deletePlain = true;       // 删除单据's messages are plain, else information boxes "信息提示"
+        bool printFactoryContacts = true; // var_dizhi, var_dianhua, var_chuanzhen, var_youbian
+    };
+    LineEntry entry;
+
+    // The product bill heads (optical/bill_head_window.h).
+    struct HeadRules {
+        MoneyBox money = MoneyBox::Settlement;
+        bool exchangeState = false; // 调换状态 and 状态保存
+        bool partner = true;        // the bill names a partner
+        bool roomGoods = false;     // the goods picker lists the chosen room's stock rows (a room is required first)
+        bool pickerPrice = false;   // the goods picker offers the purchase price jj
+        bool saveHeader = true;     // 保存单据
+        BatchButtons batch = BatchButtons::None;
+        bool classPrint = false;    // prints with the per-class datasets and sums (jp_rk1.frf)
+        bool powerColumns = false;  // the line grid shows the goods' sphere and cylinder
+        bool orderPrices = false;   // the line grid shows the goods' issue, delivery and suggested retail prices
+        bool roomBeforePartner = false; // list items: number|room-partner/date
+        bool listImported = false;  // orders taken into stock are listed first, marked "已导入"
+        bool keepLineNote = false;  // the line note stays for the next line
+        QString lineGroup = QStringLiteral("入库单明细");
+        QString materialNoTitle = QStringLiteral("产品型号");
+        QString oweSide = QStringLiteral("1"); // partner side of the payments (owe_money_list.flag): "2" customers
+        // Object names of the controls that carry other names in some windows (role in the design -> name here).
+        QMap<QString, QString> names;
+        QString name(const QString &role) const { return names.value(role, role); }
+    };
+    HeadRules head;
+
+    // The store-side heads (distribution/heads.h, transfers/heads.h): take-overs, price standard, children.
+    struct StoreSide {
+        bool sameRoomRefused = true;
+        std::optional<TakeOverRule> takeOver;
+        bool sourceBillBox = true; // Edit_ck_billno (with BitBtn_import when the head takes a stored bill over)
+        QString sourceBillLabel = QStringLiteral("出库单号"), importCaption = QStringLiteral("导入出库单");
+        QString requestFlag; // buhuo_bill kind taken over by Button1; empty: none
+        bool requestShown = true;
+        QString requestLabel = QStringLiteral("导入单号"), requestCaption = QStringLiteral("导入申请单");
+        QStringList priceItems; // ComboBox_jgbz; empty: none (the price is typed)
+        QString lensButton = QStringLiteral("BitBtn_pljzjp"), goodsButton = QStringLiteral("BitBtn_pljzjj");
+        bool childrenExpand = true; // the work rows are emptied (and a stored batch bill expanded) before a child opens
+        HeadPrint print = HeadPrint::Plain;
+    };
+    StoreSide store;
+
+    // The replenishment heads (replenishment/heads.h).
+    struct Refill {
+        bool supplierSide = false;     // the other side is a supplier (kind "2") instead of a room
+        QString msgSameRoom;           // refusal when the two rooms are one
+        QString msgNoOther = QStringLiteral("来源库房不能为空,请重新输入"); // child check of the other room
+        bool openDispatches = false;   // the stock check subtracts other open dispatches of the room
+        bool needsQtyAndPrice = false; // quantity and price required (kind "2"); otherwise an empty box counts as 0
+        bool importButton = false; // 导入: a stock bill taken over (kind "3": a stock-in; kind "1": an issue bill)
+        bool importHidden = false; // … kept off the screen (kind "1")
+        bool pickerButton = false; // 添加产品 (kind "2")
+        bool lineEntry = true;     // single-line entry (shipments are written by their grid and list only)
+    };
+    Refill refill;
 
     BillIdentity identity() const { return {flag, kclx, headerFlag}; }
+    bool movesStock() const { return posting != Posting::LinesOnly; }
 };
+
+// The start of a kind of the bill windows (bills/bill_window.h): its class, caption, number code (also its kind code
+// where it has a movement type), movement type, line procedure, list view, template and print title, with the
+// messages the family shares.
+BillKind lineEntryKind(const char *cls, const char *caption, const char *code, const char *kclx, const char *procedure,
+                       const char *listView, const char *templ, const char *title);
+// The line rules of a kind that issues goods from a room's stock: the room's stock in the picker, batches chosen by
+// the procedure, modify mode, the stock check, the batch summary and the quantity messages.
+void issueFromStock(BillKind &k);
+// The header of a kind that receives goods from a supplier: supplier partner, purchase price, room and supplier
+// captions, and their messages.
+void receiveFromSupplier(BillKind &k);
+
+// A head whose partner is another room, named by side: "<side>库房" and its code "<side>库编号".
+void nameOtherRoom(BillKind &k, const QString &side);
+
+// The lens grid and goods list of a head: "<stem>_jp" and "<stem>_jj", captioned 镜片<verb> and 其它<verb>.
+BillKind::Children childrenOf(const QString &stem, const QString &verb);
 
 const BillKind &purchaseReceipt();
 const BillKind &purchaseReturn();

@@ -26,6 +26,23 @@ QString text(const QVariant &v)
     return v.isNull() ? QString() : v.toString().trimmed();
 }
 
+// Refuses (db::Refusal) a change changeOpenBill did not make: no bill (noBill), an audited one (audited), or a bill of
+// another kind under the number.
+void refuseUnchanged(Outcome now, const QString &billNo, const QString &noBill, const QString &audited)
+{
+    const QString info = QStringLiteral("信息提示");
+    switch (now) {
+    case Outcome::NoBill:
+        throw db::Refusal(info, noBill);
+    case Outcome::Audited:
+        throw db::Refusal(info, audited);
+    case Outcome::OtherKind:
+        throw db::Refusal(info, otherKindText(billNo));
+    case Outcome::Done:
+        return;
+    }
+}
+
 } // namespace
 
 BillStore::BillStore(const QSqlDatabase &db, const BillKind &kind) : db_(db), kind_(&kind) {}
@@ -51,7 +68,7 @@ void BillStore::listBills(grid::Dataset *into, const QString &begin, const QStri
     const BillKind &kind = *kind_;
     // The view's name comes from the kind's description, never from a typed text.
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE input_date >= :b AND input_date <= :e")
-                      .arg(kind.listColumns, kind.listView);
+                      .arg(kind.entry.listColumns, kind.entry.listView);
     QVariantMap params{{QStringLiteral(":b"), begin}, {QStringLiteral(":e"), end}};
     if (audit == AuditFilter::Audited)
         sql += QStringLiteral(" AND ") + audited();
@@ -69,7 +86,7 @@ std::optional<BillHeader> BillStore::header(const QString &billNo) const
 {
     const BillKind &kind = *kind_;
     // Column and table names come from the kind's description.
-    const QString partner = kind.partnerColumn.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("a.") + kind.partnerColumn;
+    const QString partner = kind.entry.partnerColumn.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("a.") + kind.entry.partnerColumn;
     const QString partnerJoin =
         kind.partnerIsRoom ? QStringLiteral("LEFT JOIN (SELECT room_id AS provider_id, room_name AS provider_name "
                                             "FROM storeroom) c ON c.provider_id = %1")
@@ -77,7 +94,7 @@ std::optional<BillHeader> BillStore::header(const QString &billNo) const
                            : QStringLiteral("LEFT JOIN provider c ON c.provider_id = %1 AND c.flag = ?").arg(partner);
     QVariantList params;
     if (!kind.partnerIsRoom)
-        params << kind.partnerFlag;
+        params << kind.entry.partnerFlag;
     params << kind.identity().key(billNo);
     QSqlQuery q =
         db::exec(db_,
@@ -123,7 +140,7 @@ void BillStore::lines(grid::Dataset *into, const QString &billNo, bool summary) 
                               "b.avg_price FROM %1 a LEFT JOIN material_list b ON b.material_id = a.material_id "
                               "LEFT JOIN material_class c ON c.class_id = b.class_id WHERE a.bill_id = ? AND %3 "
                               "ORDER BY a.id")
-                   .arg(table, kind_->lineColumns, lineOfBill()),
+                   .arg(table, kind_->entry.lineColumns, lineOfBill()),
                QVariantList{billNo.trimmed()} + kind_->identity().key(billNo));
 }
 
@@ -250,7 +267,7 @@ void callProcedure(const QSqlDatabase &db, const BillKind &kind, const BillHeade
                    const QString &flag1, const ExtraParams &extra)
 {
     // The call is built from the procedure's declaration; a value it does not declare is not passed.
-    db::ProcCall call = db::ProcCall::of(kind.procedure);
+    db::ProcCall call = db::ProcCall::of(kind.entry.procedure);
     auto set = [&](const QString &name, const QVariant &value) {
         if (call.params().indexOf(name) >= 0)
             call.set(name, value);
@@ -275,14 +292,6 @@ void callProcedure(const QSqlDatabase &db, const BillKind &kind, const BillHeade
     call.run(db);
 }
 
-// The header texts a line or a save writes, each within its column.
-void checkHeaderTexts(const QString &header, const QString &zhaiyao, const QString &note, const QString &handler)
-{
-    schema::checkTextLengths(header, {{QStringLiteral("zhaiyao"), QStringLiteral("摘要"), zhaiyao.trimmed()},
-                                      {QStringLiteral("note"), QStringLiteral("备注"), note.trimmed()},
-                                      {QStringLiteral("handle_man"), QStringLiteral("经手人"), handler.trimmed()}});
-}
-
 } // namespace
 
 Outcome BillStore::state(const QString &billNo) const
@@ -294,7 +303,7 @@ void BillStore::callLine(const BillHeader &head, const BillLine &line, const QSt
                          bool storedBill) const
 {
     const BillKind &kind = *kind_;
-    checkHeaderTexts(kind.headerTable, head.zhaiyao, head.note, head.handler);
+    checkHeadTexts(kind.headerTable, head.handler, head.note, head.zhaiyao);
     db::Transaction t(db_);
     const Outcome before = state(head.billNo);
     if (before == Outcome::OtherKind)
@@ -307,28 +316,31 @@ void BillStore::callLine(const BillHeader &head, const BillLine &line, const QSt
     t.commit();
 }
 
-Outcome BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) const
+void BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) const
 {
     const BillKind &kind = *kind_;
+    if (kind.posting != Posting::LineProcedure) {
+        deleteWrittenBill(head.billNo);
+        return;
+    }
     const QString b = head.billNo.trimmed();
     db::Transaction t(db_);
     // The header is claimed first: a bill another workstation saved since is left whole.
     db::RowStamp read = head.stamp;
-    if (const Outcome now = changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), b, QString(), {},
-                                           &read, false);
-        now != Outcome::Done)
-        return now;
+    refuseUnchanged(changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), b, QString(), {}, &read,
+                                   false),
+                    b, QStringLiteral("单据不存在,没有可删除的内容！"), auditedDeleteText());
     // The lines are read once, then reversed one by one: the procedure undoes each one's stock movement.
     QList<std::pair<BillLine, ExtraParams>> rows;
     {
         QSqlQuery q = db::exec(db_,
                                QStringLiteral("SELECT a.material_id, %1 FROM %2 a WHERE a.bill_id = ? ORDER BY a.id")
-                                   .arg(kind.lineColumns, kind.lineTable),
+                                   .arg(kind.entry.lineColumns, kind.lineTable),
                                {b});
         while (q.next()) {
             const QSqlRecord r = q.record();
             ExtraParams fromRow = extra;
-            for (const auto &[param, column] : kind.reverseColumns)
+            for (const auto &[param, column] : kind.entry.reverseColumns)
                 fromRow.insert(param, db::fmtNum(r.value(column)));
             rows.append({lineOfRow(r), fromRow});
         }
@@ -341,18 +353,21 @@ Outcome BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) 
         if (!table.isEmpty())
             db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(table), {b});
     t.commit();
-    return Outcome::Done;
 }
 
-Outcome BillStore::saveHeader(BillHeader &head) const
+void BillStore::saveHeader(BillHeader &head) const
 {
     const BillKind &kind = *kind_;
-    checkHeaderTexts(kind.headerTable, head.zhaiyao, head.note, QString());
+    if (kind.posting != Posting::LineProcedure) {
+        saveWrittenHeader(head);
+        return;
+    }
+    checkHeadTexts(kind.headerTable, QString(), head.note, head.zhaiyao);
     db::Transaction t(db_);
     QString sets = QStringLiteral("zhaiyao = ?, note = ?");
     QVariantList values{head.zhaiyao.trimmed(), head.note.trimmed()};
     bool moved = false;
-    if (kind.saveDate) {
+    if (kind.entry.saveDate) {
         const QString date = head.dateText();
         const QVariant before = db::scalar(
             db_, QStringLiteral("SELECT input_date FROM %1 WHERE %2").arg(kind.headerTable, kind.identity().where()),
@@ -364,14 +379,12 @@ Outcome BillStore::saveHeader(BillHeader &head) const
     // The ledger rows of the bill's lines carry its date into the year columns (brought forward, sold this
     // year …): a bill moved to another date has every goods of its lines recounted in the same transaction.
     db::RowStamp stamp = head.stamp;
-    if (const Outcome now = changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), head.billNo, sets,
-                                           values, &stamp, moved);
-        now != Outcome::Done)
-        return now;
+    refuseUnchanged(changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), head.billNo, sets, values,
+                                   &stamp, moved),
+                    head.billNo, QStringLiteral("单据还没有明细,没有保存任何内容！"), auditedChangeText());
     adoptHandler(head.billNo, head.handler);
     t.commit();
     head.stamp = stamp;
-    return Outcome::Done;
 }
 
 bool BillStore::handlerListed(const QString &billNo) const
@@ -385,7 +398,7 @@ bool BillStore::handlerListed(const QString &billNo) const
 
 void BillStore::adoptHandler(const QString &billNo, const QString &handler) const
 {
-    if (!kind_->employeeHandler || handler.trimmed().isEmpty() || handlerListed(billNo))
+    if (!kind_->entry.employeeHandler || handler.trimmed().isEmpty() || handlerListed(billNo))
         return;
     db::exec(db_,
              QStringLiteral("UPDATE %1 SET handle_man = ? WHERE %2 AND EXISTS (SELECT 1 FROM gz_zgjbxxb WHERE zgh = ?)")
@@ -398,21 +411,20 @@ db::RowStamp BillStore::stamp(const QString &billNo) const
     return db::readStamp(db_, kind_->headerTable, kind_->identity().where(), kind_->identity().key(billNo));
 }
 
-Outcome BillStore::audit(BillHeader &head, const QString &userId, const QString &userName) const
+void BillStore::audit(BillHeader &head, const QString &userId, const QString &userName) const
 {
     const BillKind &kind = *kind_;
     db::Transaction t(db_);
     db::RowStamp stamp = head.stamp;
-    if (const Outcome now = changeOpenBill(
+    refuseUnchanged(
+        changeOpenBill(
             db_, kind.headerTable, kind.lineTable, kind.identity(), head.billNo,
             QStringLiteral("sh_czybh = ?, sh_czymc = ?, sh_date = %1").arg(db::dialect::serverNow(db::engineOf(db_))),
-            {userId.trimmed(), userName.trimmed()}, &stamp, false);
-        now != Outcome::Done)
-        return now;
+            {userId.trimmed(), userName.trimmed()}, &stamp, false),
+        head.billNo, QStringLiteral("单据还没有明细,没有审核任何内容！"), auditedChangeText());
     adoptHandler(head.billNo, head.handler);
     t.commit();
     head.stamp = stamp;
-    return Outcome::Done;
 }
 
 bool BillStore::billExists(const QString &billNo) const

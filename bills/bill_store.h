@@ -1,5 +1,6 @@
-// The SQL of the bill windows: lists, pickers, a bill's header and lines, posting and reversing lines through the
-// kind's line procedure, saving, auditing and deleting a bill, and the print figures. Every value is bound.
+// The one bill store: lists, pickers, a bill's header and lines, posting a line the way the kind posts (through its
+// line procedure, or the line written and the goods recounted in the same transaction as the header and totals),
+// saving, auditing and deleting a bill, the settlement, and the print figures. Every value is bound.
 #pragma once
 #include "bills/bill_kind.h"
 #include "bills/stored_bill.h"
@@ -13,6 +14,9 @@
 namespace grid {
 class Dataset;
 }
+namespace report {
+class Report;
+}
 
 namespace bills {
 
@@ -23,9 +27,38 @@ using ExtraParams = QVariantMap;
 enum class AuditFilter { All, Audited, Unaudited };
 AuditFilter auditFilterOf(const QString &comboText); // "已审核", "未审核", anything else: all
 
+// Money of a bill computed from its lines and payments.
+struct BillMoney {
+    db::Decimal total, paid;
+    db::Decimal outstanding() const { return total - paid; }
+    // "未结清", "已结清", or "超额付款" when the payments exceed the total.
+    QString status() const;
+};
+
+// The store bill that took a stored bill over (its roomout_bill_id names the bill); empty when none did. A bill
+// taken over may not be deleted, lose or change lines or change its rooms: the other room's stock came from it.
+QString takenOverBy(const QSqlDatabase &db, const QString &billNo);
+// The refusal of a change to a bill taken over, naming the bill that took it over.
+QString takenOverText(const QString &billNo, const QString &by);
+// The refusals of a change to, and of the deletion of, an audited bill.
+QString auditedChangeText();
+QString auditedDeleteText();
+
+// Refuses a handler, note or summary longer than its column of the header table before anything is written: a
+// db::Error naming 经手人, 备注 or 摘要 and the limit.
+void checkHeadTexts(const QString &headerTable, const QString &handler, const QString &note,
+                    const QString &zhaiyao = QString());
+
+// Quantity and price texts of a line entry: nullopt when the text is no number.
+std::optional<db::Decimal> quantityOf(const QString &text);
+// The line of a single-line entry from its typed quantity and price: db::Refusal (naming the box) when either is no
+// number, the quantity is not above 0 or the price is below 0.
+BillLine typedLine(const BillKind &kind, const QString &materialId, const QString &unit, const QString &note,
+                   const QString &amount, const QString &price);
+
 // The store of one kind's bills. A bill is its number together with the kind's code (flag) and movement type
 // (kclx): every read and change below touches only the header of that identity and the lines of such a bill, so
-// a number held by a bill of another kind reads as no bill and is refused (Outcome::OtherKind, or db::Error with
+// a number held by a bill of another kind reads as no bill and is refused (db::Refusal or db::Error with
 // otherKindText) by every change.
 class BillStore {
 public:
@@ -68,21 +101,22 @@ public:
     // In the sales kinds a line posted stores the header's handler when the bill's own has left the staff list.
     void callLine(const BillHeader &head, const BillLine &line, const QString &flag1, const ExtraParams &extra = {},
                   bool storedBill = false) const;
-    // Reverses every line of the bill and deletes its rows, in one transaction. An audited bill is refused
-    // (Outcome::Audited), a missing one reported (Outcome::NoBill); failures throw db::Error, and a bill another
-    // workstation saved since head.stamp was read is left as it is (db::RecordChanged).
-    Outcome deleteBill(const BillHeader &head, const ExtraParams &extra = {}) const;
+    // Reverses every line of the bill and deletes its rows, in one transaction. An audited bill, a missing one and
+    // one of another kind are refused (db::Refusal); failures throw db::Error, and a bill another workstation saved
+    // since head.stamp was read is left as it is (db::RecordChanged).
+    void deleteBill(const BillHeader &head, const ExtraParams &extra = {}) const;
     // 摘要 and 备注 (and the bill date where the kind saves it) of an unaudited bill. head.stamp is the stamp the
     // caller read with the bill: a bill another workstation saved since is not overwritten (db::RecordChanged names
     // who saved it); after the save it holds the new stamp. A bill moved to another date has the goods of its lines
     // recounted in the same transaction, so their year figures follow the new date. In the sales kinds head.handler
-    // is the employee picked in the window, stored when the bill's handler has left the staff list.
-    Outcome saveHeader(BillHeader &head) const;
+    // is the employee picked in the window, stored when the bill's handler has left the staff list. A bill without
+    // lines, an audited one and one of another kind are refused (db::Refusal).
+    void saveHeader(BillHeader &head) const;
     // The stamp of the stored header (not read when there is none).
     db::RowStamp stamp(const QString &billNo) const;
     // Stamps the audit once, with the same stamp check and handler rule as saveHeader; head.stamp holds the new
-    // stamp afterwards.
-    Outcome audit(BillHeader &head, const QString &userId, const QString &userName) const;
+    // stamp afterwards; refuses (db::Refusal) as saveHeader does.
+    void audit(BillHeader &head, const QString &userId, const QString &userName) const;
     // Whether the bill's stored handler is an employee of the staff list.
     bool handlerListed(const QString &billNo) const;
 
@@ -94,7 +128,60 @@ public:
     QSqlDatabase db() const { return db_; }
     const BillKind &kind() const { return *kind_; }
 
+    // The product, store-side and replenishment heads. A line, a deletion or a header save of a kind that posts
+    // through its procedure goes the procedure's way (callLine, deleteBill, saveHeader above); of the other kinds it
+    // is one transaction with the header, the totals and settlement columns and, where the kind moves stock, the
+    // recount of the goods. A change to an audited bill or (where stock moves) to a bill another bill took over is
+    // refused (db::Refusal), and so is a number held by a bill of another kind.
+
+    // A header of any kind with this number in the kind's header table.
+    bool numberTaken(const QString &billNo) const;
+    // The header of this number if it is one of this kind: its room, its partner where the kind has one (the other
+    // room's name for a room-partner kind), money and settlement, exchange state and batch marks.
+    std::optional<BillHeader> load(const QString &billNo) const;
+    // Whether a header of this number and kind is stored.
+    bool stored(const QString &billNo) const;
+    bool isBatch(const QString &billNo) const;
+    // The list items of 查询主单.
+    QStringList list() const;
+    // The heads' goods picker: the catalogue with its purchase price, or (where the kind picks from the room's stock)
+    // the room's goods with their stock summed over the batches. Contained text in names and codes (escaped).
+    void headGoods(grid::Dataset *into, const QString &roomId, const QString &text) const;
+    // The per-class print (jp_rk1.frf): the lines of each goods class 01…09 as frDBDataSet_prn1…9 and their
+    // quantity and money sums as var_sl1…9 and var_je1…9.
+    void bindClassPrint(report::Report &r, const QString &billNo) const;
+    // The sums alone: var_sl1…9 and var_je1…9 (0 for a class without lines).
+    void bindClassSums(report::Report &r, const QString &billNo) const;
+    // The bill's lines (with the goods' columns) into the line grid's dataset.
+    void openLines(grid::Dataset *into, const QString &billNo) const;
+    QStringList lineGoods(const QString &billNo) const;
+    BillMoney money(const QString &billNo) const;
+    // 增加明细: header when missing, the line, totals and settlement, recount. Returns true when it inserted the header.
+    // Throws db::Refusal (nothing stays written) or db::Error (rolled back).
+    bool addLine(const BillHeader &h, const BillLine &l) const;
+    // 删除明细: the goods' line of this bill, totals and settlement, recount.
+    void deleteLine(const QString &billNo, const QString &materialId) const;
+    // 状态保存 (exchange bills): the header with its state, then every goods of the bill recounted. Refuses a number
+    // that is not stored.
+    void saveState(const BillHeader &h) const;
+    // Refuses (db::Refusal) a change to a stored bill of this kind that another bill took over.
+    void requireNotTakenOver(const QString &billNo) const;
+
 private:
+    // Refuses (db::Refusal) a change to an audited bill of this kind.
+    void requireOpen(const QString &billNo) const;
+    // 删除单据 of a written kind: header, lines, payments (and a batch bill's price ranges, an order's grid work
+    // rows), recount of every goods it had. Returns the goods recounted.
+    QStringList deleteWrittenBill(const QString &billNo) const;
+    // 保存单据 of a written kind: inserts the header, or updates this kind's header of the number (a changed room,
+    // date or state of a bill with lines recounts its goods in the same transaction, the room left included).
+    bool saveWrittenHeader(const BillHeader &h) const;
+    void ensureHeader(const BillHeader &h, bool *inserted) const;
+    void updateMoney(const QString &billNo) const;
+    void recount(const QStringList &goods) const;
+    QString selectHead() const;
+    QStringList roomPartnerList() const;
+
     // The condition on a line row (alias a) that its bill is this kind's; takes the identity's key after the line's
     // own values.
     QString lineOfBill() const;

@@ -112,9 +112,9 @@ void BillWindow::setupBill(const BillKind &kind)
     connect(RoomPanel, &ui::PickerPanel::searchRequested, this,
             [this](const QString &t) { store().rooms(ADOQ1, t); });
     connect(PartnerPanel, &ui::PickerPanel::searchRequested, this,
-            [this](const QString &t) { store().partners(ADOQ5, kind_->partnerFlag, t); });
+            [this](const QString &t) { store().partners(ADOQ5, kind_->entry.partnerFlag, t); });
     connect(GoodsPanel, &ui::PickerPanel::searchRequested, this,
-            [this](const QString &t) { store().goods(ADOQ2, kind_->goods, trimmed(Edit_kfbh), t); });
+            [this](const QString &t) { store().goods(ADOQ2, kind_->entry.goods, trimmed(Edit_kfbh), t); });
     connect(EmployeePanel, &ui::PickerPanel::searchRequested, this,
             [this](const QString &t) { store().employees(ADOQ7, t); });
     connect(RoomPanel, &ui::PickerPanel::chosen, this, &BillWindow::RoomChosen);
@@ -162,23 +162,23 @@ void BillWindow::buildLayout()
     Label_partner->setText(k.partnerLabel);
     Label_handler->setText(k.handlerLabel);
     Label_amount->setText(k.amountLabel);
-    BitBtn_Add->setText(k.addCaption);
-    Edit_jsr->setEnabled(k.employeeHandler);
-    Button5->setVisible(k.employeeHandler);
-    const bool showStock = k.stockLimit || k.goods != GoodsList::Catalogue;
-    Edit_dqsl->setObjectName(k.stockBoxName);
+    BitBtn_Add->setText(k.entry.addCaption);
+    Edit_jsr->setEnabled(k.entry.employeeHandler);
+    Button5->setVisible(k.entry.employeeHandler);
+    const bool showStock = k.stockCheck || k.entry.goods != GoodsList::Catalogue;
+    Edit_dqsl->setObjectName(k.entry.stockBoxName);
     Edit_dqsl->setVisible(showStock);
     Label_dqsl->setVisible(showStock);
-    Edit_pcbh->setVisible(k.batch == BatchRule::Chosen);
-    Label_pcbh->setVisible(k.batch == BatchRule::Chosen);
-    UpDown1->setRange(k.upDownMin, 10000);
+    Edit_pcbh->setVisible(k.entry.batch == BatchRule::Chosen);
+    Label_pcbh->setVisible(k.entry.batch == BatchRule::Chosen);
+    UpDown1->setRange(k.entry.upDownMin, 10000);
     ComboBox_zhuangtai->setCurrentIndex(-1);
     DateTimePicker_billdate->setDateTime(QDateTime::currentDateTime());
     for (QObject *o : {static_cast<QObject *>(Panel8), static_cast<QObject *>(Image1)})
         o->installEventFilter(this);
 
     ADOQ_cx = new grid::Dataset(this);
-    const QString partnerColumn = k.partnerFlag == QLatin1String("1") ? QStringLiteral("供货商") : QStringLiteral("顾客名称");
+    const QString partnerColumn = k.entry.partnerFlag == QLatin1String("1") ? QStringLiteral("供货商") : QStringLiteral("顾客名称");
     configureGrid(DBGridEh5, ADOQ_cx,
                   {col(QStringLiteral("bill_id"), QStringLiteral("单号"), 110, true, grid::FooterKind::StaticText,
                        QStringLiteral("合计")),
@@ -208,7 +208,7 @@ void BillWindow::buildLayout()
     };
     RoomPanel = picker({.panel = QStringLiteral("Panel1"), .list = QStringLiteral("DBGridEh1"),
                         .ok = QStringLiteral("Button1"), .cancel = QStringLiteral("Button2"),
-                        .add = k.roomAdd ? QStringLiteral("BitBtn2") : QString(),
+                        .add = k.entry.roomAdd ? QStringLiteral("BitBtn2") : QString(),
                         .addCaption = QStringLiteral("增加仓库")},
                        ADOQ1,
                        {col(QStringLiteral("room_id"), QStringLiteral("仓库编号")),
@@ -216,11 +216,11 @@ void BillWindow::buildLayout()
                         col(QStringLiteral("lxmc"), QStringLiteral("仓库类型"), 100)});
     PartnerPanel = picker({.panel = QStringLiteral("Panel4_partner"), .list = QStringLiteral("DBGridEh3"),
                            .ok = QStringLiteral("BitBtn5"), .cancel = QStringLiteral("BitBtn6"),
-                           .add = QStringLiteral("BitBtn1"), .addCaption = k.addPartnerCaption},
+                           .add = QStringLiteral("BitBtn1"), .addCaption = k.entry.addPartnerCaption},
                           ADOQ5,
                           {col(QStringLiteral("provider_id"), QStringLiteral("编号"), 100),
                            col(QStringLiteral("provider_name"), k.partnerLabel + QStringLiteral("名称"), 200)});
-    const bool batches = k.goods == GoodsList::RoomBatches;
+    const bool batches = k.entry.goods == GoodsList::RoomBatches;
     GoodsPanel = picker({.panel = QStringLiteral("Panel2"), .list = QStringLiteral("DBGridEh2"),
                          .ok = QStringLiteral("BitBtn3"), .cancel = QStringLiteral("BitBtn4"),
                          .add = QStringLiteral("BitBtn_addsp"), .addCaption = QStringLiteral("增加商品")},
@@ -258,7 +258,7 @@ void BillWindow::buildLayout()
     };
     configureGrid(DBGridEh4, ADOQ4, lineColumns(batches), true);
     configureGrid(DBGridEh6, ADOQ6, lineColumns(true), true);
-    DBGridEh6->setVisible(k.batchSummary && contextValue(&TLoginContext::ShowDetailGridFlag) == QLatin1String("1"));
+    DBGridEh6->setVisible(k.entry.batchSummary && contextValue(&TLoginContext::ShowDetailGridFlag) == QLatin1String("1"));
 }
 
 bool BillWindow::eventFilter(QObject *watched, QEvent *event)
@@ -298,7 +298,7 @@ BillHeader BillWindow::billHeader() const
     h.roomName = trimmed(Edit_kfname);
     h.partnerId = trimmed(Edit_dwbh);
     h.partnerName = trimmed(Edit_dwname);
-    if (kind_->employeeHandler) {
+    if (kind_->entry.employeeHandler) {
         h.handler = trimmed(Edit_jsrbh);
         h.handlerName = trimmed(Edit_jsr);
     } else {
@@ -342,7 +342,7 @@ void BillWindow::clearMain()
     DateTimePicker_billdate->setDateTime(QDateTime::currentDateTime());
     for (QLineEdit *e : {Edit_billno, Edit_jsr, Edit_jsrbh, Edit_kfname, Edit_kfbh, Edit_dwname, Edit_dwbh, Edit_bz})
         e->clear();
-    if (kind_->clearHeaderOnNew)
+    if (kind_->entry.clearHeaderOnNew)
         Edit_zy->clear();
     stamp_ = {};
     mainCleared();
@@ -351,16 +351,16 @@ void BillWindow::clearMain()
 void BillWindow::reopenLines()
 {
     const QString b = trimmed(Edit_billno);
-    store().lines(ADOQ4, b, kind_->batchSummary);
-    if (kind_->batchSummary)
+    store().lines(ADOQ4, b, kind_->entry.batchSummary);
+    if (kind_->entry.batchSummary)
         store().lines(ADOQ6, b, false);
     updateHeaderLock();
 }
 
 void BillWindow::emptyLines()
 {
-    store().lines(ADOQ4, QString(), kind_->batchSummary);
-    if (kind_->batchSummary)
+    store().lines(ADOQ4, QString(), kind_->entry.batchSummary);
+    if (kind_->entry.batchSummary)
         store().lines(ADOQ6, QString(), false);
     updateHeaderLock();
 }
@@ -372,7 +372,7 @@ void BillWindow::updateHeaderLock()
         e->setReadOnly(fixed);
     Button3->setEnabled(!fixed);
     Button7->setEnabled(!fixed);
-    if (kind_->employeeHandler) {
+    if (kind_->entry.employeeHandler) {
         // A stored handler who has left the staff list is picked anew: the box and its picker stay open.
         const bool handlerFixed = fixed && store().handlerListed(trimmed(Edit_billno));
         Edit_jsr->setReadOnly(handlerFixed);
@@ -409,7 +409,7 @@ void BillWindow::LoadBill(const QString &billNo)
         DateTimePicker_billdate->setDateTime(h->moment());
     Edit_dwname->setText(h->partnerName);
     Edit_dwbh->setText(h->partnerId);
-    if (kind_->employeeHandler) {
+    if (kind_->entry.employeeHandler) {
         Edit_jsr->setText(h->handlerName);
         Edit_jsrbh->setText(h->handler);
     } else {
@@ -435,7 +435,7 @@ void BillWindow::BitBtn_newClick()
 {
     clearMain();
     clearChild();
-    if (!kind_->employeeHandler)
+    if (!kind_->entry.employeeHandler)
         Edit_jsr->setText(contextValue(&TLoginContext::CurrentUserName));
     Edit_billno->setEnabled(false);
     emptyLines();
@@ -447,7 +447,7 @@ void BillWindow::BitBtn_newClick()
 void BillWindow::BitBtn_clearClick()
 {
     clearChild();
-    if (!kind_->clearHeaderOnNew)
+    if (!kind_->entry.clearHeaderOnNew)
         return;
     clearMain();
     Edit_jsr->setText(contextValue(&TLoginContext::CurrentUserName));
@@ -472,12 +472,12 @@ void BillWindow::Button5Click()
 
 void BillWindow::Button4Click()
 {
-    if (kind_->goods == GoodsList::Catalogue) {
+    if (kind_->entry.goods == GoodsList::Catalogue) {
         if (trimmed(Edit_jsr).isEmpty())
             return info(kInfo, kind_->msgNoHandler, BitBtn_new);
         if (trimmed(Edit_kfname).isEmpty())
             return info(kInfo, QStringLiteral("请先选择仓库！！！"), Button3);
-    } else if (kind_->goods != GoodsList::AverageCatalogue && trimmed(Edit_kfbh).isEmpty()) {
+    } else if (kind_->entry.goods != GoodsList::AverageCatalogue && trimmed(Edit_kfbh).isEmpty()) {
         return ui::plain(QStringLiteral("仓库名称不能为空，请选择"));
     }
     GoodsPanel->open(trimmed(Edit_cl_name));
@@ -494,7 +494,7 @@ void BillWindow::PartnerChosen(int row)
 {
     Edit_dwname->setText(ADOQ5->value(row, QStringLiteral("provider_name")).toString());
     Edit_dwbh->setText(ADOQ5->value(row, QStringLiteral("provider_id")).toString());
-    if (kind_->employeeHandler)
+    if (kind_->entry.employeeHandler)
         Edit_jsr->setFocus();
     else if (!trimmed(Edit_dwname).isEmpty() && !trimmed(Edit_dwbh).isEmpty())
         Edit_zy->setFocus();
@@ -516,9 +516,9 @@ void BillWindow::GoodsChosen(int row)
     Edit_cl_bh->setText(v("material_id").toString());
     Edit_cl_lx->setText(v("material_no").toString());
     Edit_cl_unit->setText(v("material_unit").toString());
-    Edit_cl_dj->setText(db::fmtNum(ADOQ2->value(row, kind_->offeredPrice)));
+    Edit_cl_dj->setText(db::fmtNum(ADOQ2->value(row, kind_->entry.offeredPrice)));
     Edit_cbhsfs->setText(v("cbhsfs").toString().trimmed());
-    Edit_pcbh->setText(kind_->goods == GoodsList::RoomBatches ? v("pcbh").toString() : QString());
+    Edit_pcbh->setText(kind_->entry.goods == GoodsList::RoomBatches ? v("pcbh").toString() : QString());
     Edit_dqsl->setText(v("current_num").isNull() ? QString() : db::fmtNum(v("current_num")));
     Edit_addmodiflag->clear();
     if (!trimmed(Edit_cl_name).isEmpty() && !trimmed(Edit_cl_bh).isEmpty()) {
@@ -535,27 +535,27 @@ void BillWindow::BitBtn_addspClick()
     // The catalogue dialog; the goods it adds are offered at once in this window's own picker.
     forms::open(QStringLiteral("TForm_xlpjmxb"), this, forms::ShowMode::Modal);
     if (GoodsPanel->isVisible())
-        store().goods(ADOQ2, kind_->goods, trimmed(Edit_kfbh), GoodsPanel->searchText());
+        store().goods(ADOQ2, kind_->entry.goods, trimmed(Edit_kfbh), GoodsPanel->searchText());
 }
 
 void BillWindow::PartnerAddClick()
 {
     // The customer window starts from the name typed here; the picker lists what was added once it closes.
     const QString typed = trimmed(Edit_dwname);
-    QWidget *dialog = forms::open(kind_->partnerDialog, this, forms::ShowMode::Modeless, [typed](QWidget *w) {
+    QWidget *dialog = forms::open(kind_->entry.partnerDialog, this, forms::ShowMode::Modeless, [typed](QWidget *w) {
         if (auto *name = w->findChild<QLineEdit *>(QStringLiteral("Edit_xssmc")))
             name->setText(typed);
     });
     if (dialog)
         connect(dialog, &QObject::destroyed, this, [this] {
             if (PartnerPanel->isVisible())
-                ui::guarded([this] { store().partners(ADOQ5, kind_->partnerFlag, PartnerPanel->searchText()); });
+                ui::guarded([this] { store().partners(ADOQ5, kind_->entry.partnerFlag, PartnerPanel->searchText()); });
         });
 }
 
 void BillWindow::DBGridEh4DblClick()
 {
-    if (kind_->modifyMode || kind_->employeeHandler)
+    if (kind_->entry.modifyMode || kind_->entry.employeeHandler)
         clearChild();
     if (!ADOQ4->isOpen() || ADOQ4->isEmpty() || ADOQ4->currentRow() < 0)
         return;
@@ -567,13 +567,13 @@ void BillWindow::DBGridEh4DblClick()
     Edit_cl_lx->setText(ADOQ4->value(QStringLiteral("material_no")).toString());
     Edit_cl_unit->setText(ADOQ4->value(QStringLiteral("material_unit")).toString());
     Edit_cl_amount->setText(db::fmtNum(ADOQ4->value(QStringLiteral("amount"))));
-    Edit_cl_dj->setText(db::fmtNum(ADOQ4->value(kind_->takeBackPrice)));
+    Edit_cl_dj->setText(db::fmtNum(ADOQ4->value(kind_->entry.takeBackPrice)));
     Edit_cbhsfs->setText(ADOQ4->value(QStringLiteral("cbhsfs")).toString().trimmed());
-    Edit_pcbh->setText(kind_->batch == BatchRule::Procedure ? QString()
+    Edit_pcbh->setText(kind_->entry.batch == BatchRule::Procedure ? QString()
                                                             : ADOQ4->value(QStringLiteral("pcbh")).toString());
-    if (kind_->modifyMode || kind_->employeeHandler) {
+    if (kind_->entry.modifyMode || kind_->entry.employeeHandler) {
         Edit_addmodiflag->setText(QStringLiteral("1"));
-        const QString batch = kind_->goods == GoodsList::RoomBatches ? trimmed(Edit_pcbh) : QString();
+        const QString batch = kind_->entry.goods == GoodsList::RoomBatches ? trimmed(Edit_pcbh) : QString();
         Edit_dqsl->setText(store().stockOf(trimmed(Edit_kfbh), goods, trimmed(Edit_cbhsfs), batch));
     }
     lineTakenBack();
@@ -594,8 +594,8 @@ void BillWindow::BitBtn_AddClick()
         return;
     prepareLine();
     // Modify mode and stock limits first: they speak of the line itself.
-    if (k.modifyMode && trimmed(Edit_addmodiflag) == QLatin1String("1")) {
-        const bool batchKey = k.goods == GoodsList::RoomBatches;
+    if (k.entry.modifyMode && trimmed(Edit_addmodiflag) == QLatin1String("1")) {
+        const bool batchKey = k.entry.goods == GoodsList::RoomBatches;
         if (ADOQ4->currentRow() < 0 ||
             trimmed(Edit_cl_bh) != ADOQ4->value(QStringLiteral("material_id")).toString().trimmed() ||
             trimmed(Edit_cbhsfs) != ADOQ4->value(QStringLiteral("cbhsfs")).toString().trimmed() ||
@@ -603,36 +603,36 @@ void BillWindow::BitBtn_AddClick()
             return info(QStringLiteral("失败提示"),
                         QStringLiteral("你要修改的内容不是当前记录，请从明细列表中双击选择要修改的记录，然后再操作！！！"));
         if (trimmed(Edit_cl_amount).isEmpty())
-            return info(caption, k.msgBadQuantityModify, Edit_cl_amount);
+            return info(caption, k.entry.msgBadQuantityModify, Edit_cl_amount);
         const auto q = quantity();
         if (!q)
             return notANumber();
         if (*q <= db::Decimal())
-            return info(caption, k.msgBadQuantityModify, Edit_cl_amount);
+            return info(caption, k.entry.msgBadQuantityModify, Edit_cl_amount);
         const db::Decimal stock = db::Decimal::parse(trimmed(Edit_dqsl)).value_or(db::Decimal());
         const db::Decimal old = db::Decimal::fromVariant(ADOQ4->value(QStringLiteral("amount")));
         if (stock + old - *q < db::Decimal())
-            return info(caption, k.msgStockShort, Edit_cl_amount);
-    } else if (k.stockLimit) {
+            return info(caption, k.entry.msgStockShort, Edit_cl_amount);
+    } else if (k.stockCheck) {
         auto stock = db::Decimal::parse(trimmed(Edit_dqsl));
         if (!stock || *stock <= db::Decimal()) {
             Edit_dqsl->setText(QStringLiteral("0"));
             stock = db::Decimal();
         }
         if (trimmed(Edit_cl_amount).isEmpty())
-            return info(caption, k.msgBadQuantity, Edit_cl_amount);
+            return info(caption, k.entry.msgBadQuantity, Edit_cl_amount);
         const auto q = quantity();
         if (!q)
             return notANumber();
         if (*q <= db::Decimal())
-            return info(caption, k.msgBadQuantity, Edit_cl_amount);
+            return info(caption, k.entry.msgBadQuantity, Edit_cl_amount);
         if (*stock - *q < db::Decimal())
-            return info(caption, k.msgStockShort, Edit_cl_amount);
+            return info(caption, k.entry.msgStockShort, Edit_cl_amount);
     }
 
     if (trimmed(Edit_jsr).isEmpty())
-        return info(kInfo, k.msgNoHandler, k.noHandlerFocusNew ? static_cast<QWidget *>(BitBtn_new) : Edit_jsr);
-    if (k.employeeHandler && trimmed(Edit_jsrbh).isEmpty()) {
+        return info(kInfo, k.msgNoHandler, k.entry.noHandlerFocusNew ? static_cast<QWidget *>(BitBtn_new) : Edit_jsr);
+    if (k.entry.employeeHandler && trimmed(Edit_jsrbh).isEmpty()) {
         // A name typed without the picker: its employee, or a refusal; never a code left from earlier.
         const QString code = store().employeeCode(trimmed(Edit_jsr));
         if (code.isEmpty())
@@ -640,7 +640,7 @@ void BillWindow::BitBtn_AddClick()
                         Edit_jsr);
         Edit_jsrbh->setText(code);
     }
-    if (k.roomRequired && trimmed(Edit_kfbh).isEmpty())
+    if (k.entry.roomRequired && trimmed(Edit_kfbh).isEmpty())
         return info(kInfo, k.msgNoRoom, Edit_kfname);
     if (k.partnerRequired && trimmed(Edit_dwbh).isEmpty())
         return info(kInfo, k.msgNoPartner, Edit_dwname);
@@ -652,9 +652,9 @@ void BillWindow::BitBtn_AddClick()
         return info(k.formClass == QLatin1String("TForm_plstore") ? kInfo : kInfoColon, k.msgNoAmount, Edit_cl_amount);
     if (!trimmed(Edit_cl_amount).isEmpty() && !quantity())
         return notANumber();
-    if (const auto q = quantity(); q && !k.modifyMode && !k.stockLimit && !k.msgBadQuantity.isEmpty() &&
+    if (const auto q = quantity(); q && !k.entry.modifyMode && !k.stockCheck && !k.entry.msgBadQuantity.isEmpty() &&
                                    *q <= db::Decimal())
-        return info(kInfo, k.msgBadQuantity, Edit_cl_amount);
+        return info(kInfo, k.entry.msgBadQuantity, Edit_cl_amount);
     if (trimmed(Edit_cl_dj).isEmpty())
         return info(k.formClass == QLatin1String("TForm_plstore") ? kInfo : kInfoColon, k.msgNoPrice, Edit_cl_dj);
     if (!ui::boxNumber(Edit_cl_dj))
@@ -662,8 +662,8 @@ void BillWindow::BitBtn_AddClick()
 
     // The number is drawn only for a line that passed its checks, so a refused line uses none.
     if (trimmed(Edit_billno).isEmpty()) {
-        const QString no = k.numbering == Numbering::Stocktake     ? NewStocktakeBillNo(k.code)
-                           : k.numbering == Numbering::PriceChange ? NewPriceChangeBillNo(k.code)
+        const QString no = k.entry.numbering == Numbering::Stocktake     ? NewStocktakeBillNo(k.code)
+                           : k.entry.numbering == Numbering::PriceChange ? NewPriceChangeBillNo(k.code)
                                                                    : NewStoreBillNo(k.code);
         if (no.isEmpty())
             return ui::plain(QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
@@ -671,7 +671,7 @@ void BillWindow::BitBtn_AddClick()
     }
 
     QString batch;
-    switch (k.batch) {
+    switch (k.entry.batch) {
     case BatchRule::Generated:
         if (trimmed(Edit_cbhsfs) == QLatin1String("1"))
             batch = GetBatchNo(billDateText());
@@ -691,14 +691,14 @@ void BillWindow::BitBtn_AddClick()
     line.pcbh = batch;
     line.cbhsfs = trimmed(Edit_cbhsfs);
     // The procedure replaces a goods' line with what it is given: a goods entered again adds to its line.
-    if (k.addsToLine && trimmed(Edit_addmodiflag) != QLatin1String("1"))
+    if (k.entry.addsToLine && trimmed(Edit_addmodiflag) != QLatin1String("1"))
         line.amount += QuantityOnBill(store().db(), trimmed(Edit_billno), trimmed(Edit_cl_bh));
     // Lines on show mean a stored bill: one deleted meanwhile is not created again by this line.
     const bool stored = ADOQ4->isOpen() && !ADOQ4->isEmpty();
     try {
         store().callLine(billHeader(), line, QStringLiteral("0"), extraParams(true), stored);
     } catch (const db::Error &e) {
-        return failure(k.msgCommitFailed, k.commitFailedPlain, kInfoColon, e.text());
+        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfoColon, e.text());
     }
     if (!stamp_.isRead()) // the first line created the header
         stamp_ = store().stamp(trimmed(Edit_billno));
@@ -715,29 +715,29 @@ void BillWindow::BitBtn_DelClick()
         ADOQ4->value(QStringLiteral("material_id")).toString().trimmed().isEmpty())
         return;
     if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本条记录吗?"))) {
-        if (k.clearLineOnRemoveNo)
+        if (k.entry.clearLineOnRemoveNo)
             clearChild();
         Edit_cl_name->setFocus();
         return;
     }
     const BillLine line = lineOfRow(*ADOQ4);
     ExtraParams extra = extraParams(false);
-    for (const auto &[param, column] : k.reverseColumns)
+    for (const auto &[param, column] : k.entry.reverseColumns)
         extra.insert(param, db::fmtNum(ADOQ4->value(column)));
     try {
         store().callLine(billHeader(), line, QStringLiteral("1"), extra);
     } catch (const db::Error &e) {
-        return failure(k.msgCommitFailed, k.commitFailedPlain, kInfoColon, e.text());
+        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfoColon, e.text());
     }
     reopenLines();
-    if (k.clearLineAfterRemove)
+    if (k.entry.clearLineAfterRemove)
         clearChild();
     Edit_cl_name->setFocus();
 }
 
 QString BillWindow::pickedHandler() const
 {
-    if (!kind_->employeeHandler)
+    if (!kind_->entry.employeeHandler)
         return trimmed(Edit_jsr);
     // A name typed without the picker stands for its employee.
     return trimmed(Edit_jsrbh).isEmpty() ? store().employeeCode(trimmed(Edit_jsr)) : trimmed(Edit_jsrbh);
@@ -749,25 +749,20 @@ void BillWindow::BitBtn_saveClick()
         return info(kInfo, QStringLiteral("单据编号不能为空,请重新输入"));
     if (trimmed(Edit_jsr).isEmpty())
         return info(kInfo, QStringLiteral("经手人不能为空,请重新输入"));
-    if (kind_->roomRequired && trimmed(Edit_kfbh).isEmpty())
+    if (kind_->entry.roomRequired && trimmed(Edit_kfbh).isEmpty())
         return info(kInfo, QStringLiteral("仓库名称不能为空,请重新输入"), Edit_kfname);
     if (kind_->partnerRequired && trimmed(Edit_dwbh).isEmpty())
-        return info(kInfo, kind_->msgSaveNoPartner, Edit_dwname);
+        return info(kInfo, kind_->entry.msgSaveNoPartner, Edit_dwname);
     BillHeader head = billHeader();
     head.handler = pickedHandler();
-    Outcome result;
     try {
-        result = store().saveHeader(head);
+        store().saveHeader(head);
         stamp_ = head.stamp;
+    } catch (const db::Refusal &r) {
+        return ui::refuse(this, r);
     } catch (const db::Error &e) {
         return failure(QStringLiteral("单据保存失败！,请重新操作!"), false, kInfo, e.text());
     }
-    if (result == Outcome::NoBill)
-        return info(kInfo, QStringLiteral("单据还没有明细,没有保存任何内容！"));
-    if (result == Outcome::OtherKind)
-        return info(kInfo, otherKindText(trimmed(Edit_billno)));
-    if (result == Outcome::Audited)
-        return info(kInfo, QStringLiteral("单据已审核,不能再修改！"));
     info(kInfo, QStringLiteral("单据保存成功!"));
 }
 
@@ -777,28 +772,28 @@ void BillWindow::BitBtn_shenheClick()
         return info(kInfo, QStringLiteral("单据编号为空，无法完成审核！"));
     if (trimmed(Edit_jsr).isEmpty())
         return info(kInfo, QStringLiteral("操作员为空，无法完成审核！"));
-    if (kind_->roomRequired && trimmed(Edit_kfbh).isEmpty())
+    if (kind_->entry.roomRequired && trimmed(Edit_kfbh).isEmpty())
         return info(kInfo, QStringLiteral("库房名称为空,无法完成审核！"));
     if (!ADOQ4->isOpen() || ADOQ4->isEmpty())
         return info(kInfo, QStringLiteral("没有明细数据,无法完成审核！"));
     BillHeader head = billHeader();
     head.handler = pickedHandler();
-    Outcome result;
     try {
-        result = store().audit(head, contextValue(&TLoginContext::CurrentUserId),
-                               contextValue(&TLoginContext::CurrentUserName));
+        store().audit(head, contextValue(&TLoginContext::CurrentUserId),
+                      contextValue(&TLoginContext::CurrentUserName));
         stamp_ = head.stamp;
+    } catch (const db::Refusal &r) {
+        // A bill audited meanwhile is shown as audited and closed to change.
+        if (store().state(trimmed(Edit_billno)) == Outcome::Audited) {
+            Label_shenhe->setText(QStringLiteral("已审核"));
+            LockBill();
+        }
+        return ui::refuse(this, r);
     } catch (const db::Error &e) {
         return failure(QStringLiteral("单据审核失败！,请重新操作!"), false, kInfo, e.text());
     }
-    if (result == Outcome::NoBill)
-        return info(kInfo, QStringLiteral("单据还没有明细,没有审核任何内容！"));
-    if (result == Outcome::OtherKind)
-        return info(kInfo, otherKindText(trimmed(Edit_billno)));
     Label_shenhe->setText(QStringLiteral("已审核"));
     LockBill();
-    if (result == Outcome::Audited)
-        info(kInfo, QStringLiteral("单据已审核,不能再修改！"));
 }
 
 void BillWindow::BitBtn_del_allClick()
@@ -807,33 +802,28 @@ void BillWindow::BitBtn_del_allClick()
     // Without a number there is no bill to delete, whatever else the kind checks.
     if (trimmed(Edit_billno).isEmpty())
         return info(kInfo, QStringLiteral("单据编号不能为空,请先执行查询操作！"));
-    if (k.deleteChecks) {
+    if (k.entry.deleteChecks) {
         if (trimmed(Edit_jsr).isEmpty())
             return info(kInfo, QStringLiteral("经手人为空无法删除,请先执行查询操作！"));
-        if (k.roomRequired && trimmed(Edit_kfbh).isEmpty())
+        if (k.entry.roomRequired && trimmed(Edit_kfbh).isEmpty())
             return info(kInfo, QStringLiteral("仓库编码为空无法删除,请先执行查询操作！"));
     }
     if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本单据吗?")))
         return;
     auto say = [&](const QString &text) {
-        if (k.deletePlain)
+        if (k.entry.deletePlain)
             ui::plain(text);
         else
             ui::info(kInfo, text);
     };
-    Outcome result;
     try {
-        result = store().deleteBill(billHeader(), extraParams(false));
+        store().deleteBill(billHeader(), extraParams(false));
+    } catch (const db::Refusal &r) {
+        return ui::refuse(this, r);
     } catch (const db::Error &e) {
         qCWarning(lcBills) << windowTitle() << "bill deletion failed:" << e.text();
         return say(QStringLiteral("删除失败!") + QLatin1Char('\n') + e.text());
     }
-    if (result == Outcome::Audited)
-        return info(kInfo, QStringLiteral("单据已审核,不能删除！"));
-    if (result == Outcome::NoBill)
-        return info(kInfo, QStringLiteral("单据不存在,没有可删除的内容！"));
-    if (result == Outcome::OtherKind)
-        return info(kInfo, otherKindText(trimmed(Edit_billno)));
     clearChild();
     clearMain();
     // The number box stays closed: a bill number comes from the counter or from the list, never typed.
@@ -849,14 +839,14 @@ void BillWindow::PrepareReport(report::Report &r)
     const BillStore s = store();
     // The lines as the grids show them: the line grid, and the per-batch lines.
     r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ4);
-    r.bindDataset(QStringLiteral("frDBDataSet_prn1"), k.batchSummary ? ADOQ6 : ADOQ4);
+    r.bindDataset(QStringLiteral("frDBDataSet_prn1"), k.entry.batchSummary ? ADOQ6 : ADOQ4);
     const auto [sl, je] = s.totals(b);
     const QDate d = DateTimePicker_billdate->date();
     r.setVariable(QStringLiteral("var_year"), QString::number(d.year()));
     r.setVariable(QStringLiteral("var_month"), QString::number(d.month()));
     r.setVariable(QStringLiteral("var_day"), QString::number(d.day()));
     r.setVariable(QStringLiteral("factory_name"), contextValue(&TLoginContext::FactoryName));
-    r.setVariable(QStringLiteral("var_bt"), k.title);
+    r.setVariable(QStringLiteral("var_bt"), k.printTitle);
     r.setVariable(QStringLiteral("var_djbh"), b);
     r.setVariable(QStringLiteral("var_rq"), k.printDate);
     r.setVariable(QStringLiteral("var_jsr"), trimmed(Edit_jsr));
@@ -872,7 +862,7 @@ void BillWindow::PrepareReport(report::Report &r)
     r.setVariable(QStringLiteral("var_sfk"), ui::decimalText(pay.paid, 2));
     r.setVariable(QStringLiteral("var_wfk"), ui::decimalText(pay.unpaid(), 2));
     r.setVariable(QStringLiteral("zhibiaoren"), contextValue(&TLoginContext::CurrentUserName));
-    const bool contacts = k.printFactoryContacts;
+    const bool contacts = k.entry.printFactoryContacts;
     r.setVariable(QStringLiteral("var_dizhi"), contacts ? contextValue(&TLoginContext::FactoryAddr) : QString());
     r.setVariable(QStringLiteral("var_dianhua"), contacts ? contextValue(&TLoginContext::FactoryTel) : QString());
     r.setVariable(QStringLiteral("var_chuanzhen"), contacts ? contextValue(&TLoginContext::FactoryTel) : QString());

@@ -8,6 +8,13 @@
 
 namespace bills {
 
+db::Decimal roomStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId)
+{
+    return db::Decimal::fromVariant(db::scalar(
+        db, QStringLiteral("SELECT SUM(current_num) FROM material_list_room WHERE room_id = ? AND material_id = ?"),
+        {roomId.trimmed(), materialId}));
+}
+
 Outcome billState(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id, const QString &billId)
 {
     // A bill counts as audited when its auditor code, trimmed, is not empty; a header table without an auditor

@@ -4,6 +4,7 @@
 // caller's transaction.
 #pragma once
 #include "bills/bill_kind.h"
+#include "platform/db/decimal.h"
 #include "platform/db/record_stamp.h"
 
 #include <QSqlDatabase>
@@ -20,6 +21,9 @@ Outcome billState(const QSqlDatabase &db, const QString &headerTable, const Bill
 
 // The goods of the bill's lines, in code order, each once.
 QStringList lineGoods(const QSqlDatabase &db, const QString &lineTable, const QString &billId);
+
+// Stock on hand of a goods in a room: every stock row (all batches).
+db::Decimal roomStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId);
 
 // yj_tmpkc for each goods, in code order: the ledger of every room follows the stored lines again (their dates and
 // rooms included).

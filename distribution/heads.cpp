@@ -46,22 +46,13 @@ const QString kNoYear = QStringLiteral("当前年度信息不能为空，请在�
 
 } // namespace
 
-optical::BillHeadKind headKind(const char *cls, const char *caption, const char *flag, const char *kclx,
-                               const char *templ)
+bills::BillKind storeHeadKind(const char *cls, const char *caption, const char *flag, const char *kclx,
+                              const char *templ)
 {
-    optical::BillHeadKind k;
-    k.formClass = QLatin1String(cls);
-    k.caption = QString::fromUtf8(caption);
-    k.flag = QLatin1String(flag);
-    k.kclx = QLatin1String(kclx);
-    k.templateName = QLatin1String(templ);
-    k.partner = true;
-    k.roomPartner = true;
-    k.partnerLabel = QStringLiteral("来源库房");
-    k.amountLabel = QStringLiteral("产品数量");
-    k.msgNoAmount = k.amountLabel + QStringLiteral("不能为空,请重新填写");
-    k.msgNoPrice = k.priceLabel + QStringLiteral("不能为空,请重新填写");
-    k.saveHeader = false; // 保存单据 is never shown on these heads
+    bills::BillKind k = optical::headKind(cls, caption, flag, kclx, templ, QStringLiteral("产品数量"));
+    k.partnerIsRoom = true;
+    bills::nameOtherRoom(k, QStringLiteral("来源"));
+    k.head.saveHeader = false; // 保存单据 is never shown on these heads
     return k;
 }
 
@@ -72,9 +63,9 @@ QStringList storePrices()
 }
 
 // The messages of a take-over that books goods in from an issue ("批发出库").
-TakeOverRule wholesaleRule(const char *flag, const char *kclx)
+bills::TakeOverRule wholesaleRule(const char *flag, const char *kclx)
 {
-    TakeOverRule r;
+    bills::TakeOverRule r;
     r.flag = QLatin1String(flag);
     r.kclx = {QLatin1String(kclx)};
     r.msgEmpty = QStringLiteral("批发出库的单据号不存在,请检查!");
@@ -88,93 +79,78 @@ TakeOverRule wholesaleRule(const char *flag, const char *kclx)
 }
 
 // The messages of a take-over that moves goods between rooms ("调拨").
-TakeOverRule transferRule(const char *flag, const char *kclx)
+bills::TakeOverRule transferRule(const char *flag, const char *kclx)
 {
-    TakeOverRule r = wholesaleRule(flag, kclx);
+    bills::TakeOverRule r = wholesaleRule(flag, kclx);
     r.msgEmpty = QStringLiteral("调拨出库的单据号不存在,请检查!");
     r.msgAskTail = QStringLiteral("为要调拨入的单据编码,所有相关的信息将直接调拨入库，确认吗？");
     r.msgMissingHead = QStringLiteral("调拨出库的单据号:");
     return r;
 }
 
-const StoreHeadKind &internalReceipt()
+const bills::BillKind &internalReceipt()
 {
-    static const StoreHeadKind k = [] {
-        StoreHeadKind k;
-        k.head = headKind("TForm_nbcgrk", "内部采购入库", "1", "NR", "jp_nbrk.frf");
-        k.takeOver = wholesaleRule("6", "FH");
-        k.requestFlag = QStringLiteral("1");
-        k.priceItems = storePrices();
-        k.lensChild = QStringLiteral("TForm_nbplrk_jp");
-        k.goodsChild = QStringLiteral("TForm_nbplrk_jj");
-        k.lensCaption = QStringLiteral("镜片入库");
-        k.goodsCaption = QStringLiteral("其它入库");
-        k.print = HeadPrint::Receipt;
+    static const bills::BillKind k = [] {
+        bills::BillKind k = storeHeadKind("TForm_nbcgrk", "内部采购入库", "1", "NR", "jp_nbrk.frf");
+        k.store.takeOver = wholesaleRule("6", "FH");
+        k.store.requestFlag = QStringLiteral("1");
+        k.store.priceItems = storePrices();
+        k.children = bills::childrenOf(QStringLiteral("TForm_nbplrk"), QStringLiteral("入库"));
+        k.store.print = bills::HeadPrint::Receipt;
         return k;
     }();
     return k;
 }
 
-const StoreHeadKind &goodsIssue()
+const bills::BillKind &goodsIssue()
 {
-    static const StoreHeadKind k = [] {
-        StoreHeadKind k;
-        k.head = headKind("TForm_pl_pf", "商品出库处理", "6", "FH", "jp_phd1.frf");
-        k.head.roomPartner = false;
-        k.head.partnerRequired = false; // an issue may be stored without a customer
+    static const bills::BillKind k = [] {
+        bills::BillKind k = storeHeadKind("TForm_pl_pf", "商品出库处理", "6", "FH", "jp_phd1.frf");
+        k.partnerIsRoom = false;
+        k.partnerRequired = false; // an issue may be stored without a customer
         k.head.oweSide = QStringLiteral("2");
-        k.head.stockCheck = true;
+        k.stockCheck = true;
         k.head.roomGoods = true;
-        k.head.roomLabel = QStringLiteral("出库库房");
-        k.head.partnerLabel = QStringLiteral("销售客户");
-        k.head.amountLabel = QStringLiteral("出库数量");
-        k.head.materialNoTitle = QStringLiteral("产品型号");
-        k.head.msgNoAmount = QStringLiteral("订货数量不能为空,请重新填写");
-        k.head.msgNoPrice = QStringLiteral("订货单价不能为空,请重新填写");
-        k.sourceRoom = false;
-        k.sourceCodeLabel = QStringLiteral("客户编号");
-        k.sameRoomRefused = false;
-        k.requestFlag = QStringLiteral("6");
-        k.requestShown = false;
-        k.requestCaption = QStringLiteral("导入");
-        k.priceItems = {QStringLiteral("0.自定义价格"), QStringLiteral("1.进价"), QStringLiteral("2.批发价"),
+        k.roomLabel = QStringLiteral("出库库房");
+        k.partnerLabel = QStringLiteral("销售客户");
+        k.amountLabel = QStringLiteral("出库数量");
+        k.msgNoAmount = QStringLiteral("订货数量不能为空,请重新填写");
+        k.msgNoPrice = QStringLiteral("订货单价不能为空,请重新填写");
+        k.partnerCodeLabel = QStringLiteral("客户编号");
+        k.store.sameRoomRefused = false;
+        k.store.requestFlag = QStringLiteral("6");
+        k.store.requestShown = false;
+        k.store.requestCaption = QStringLiteral("导入");
+        k.store.priceItems = {QStringLiteral("0.自定义价格"), QStringLiteral("1.进价"), QStringLiteral("2.批发价"),
                         QStringLiteral("3.建议零售价")};
-        k.lensChild = QStringLiteral("TForm_plpf_jp");
-        k.goodsChild = QStringLiteral("TForm_plpf_jj");
-        k.lensCaption = QStringLiteral("镜片批发");
-        k.goodsCaption = QStringLiteral("其它批发");
+        k.children = bills::childrenOf(QStringLiteral("TForm_plpf"), QStringLiteral("批发"));
         // The grid and the list are the issue's way to take over a head-company shipment list, which the shipment's
         // own grid and list write as a batch document.
-        k.lensButton = QStringLiteral("BitBtn_pldbcjp");
-        k.goodsButton = QStringLiteral("BitBtn_pldbcjj");
-        k.print = HeadPrint::Issue;
+        k.store.lensButton = QStringLiteral("BitBtn_pldbcjp");
+        k.store.goodsButton = QStringLiteral("BitBtn_pldbcjj");
+        k.store.print = bills::HeadPrint::Issue;
         return k;
     }();
     return k;
 }
 
-const StoreHeadKind &internalReturn()
+const bills::BillKind &internalReturn()
 {
-    static const StoreHeadKind k = [] {
-        StoreHeadKind k;
-        k.head = headKind("TForm_nbplth", "镜片镜架内部批量退货", "3", "NT", "yj_nbplth.frf");
-        k.head.stockCheck = true;
+    static const bills::BillKind k = [] {
+        bills::BillKind k = storeHeadKind("TForm_nbplth", "镜片镜架内部批量退货", "3", "NT", "yj_nbplth.frf");
+        k.stockCheck = true;
         k.head.roomGoods = true;
-        k.head.partnerLabel = QStringLiteral("源供库房");
-        k.sourceCodeLabel = QStringLiteral("源供库编号");
+        bills::nameOtherRoom(k, QStringLiteral("源供"));
         // A return sends back what a stock-in received: the stock-in's room is this bill's room, its source room
         // this bill's source room.
-        k.takeOver = transferRule("1", "NR");
-        k.takeOver->returnOf = true;
-        k.importCaption = QStringLiteral("导入");
-        k.requestFlag = QStringLiteral("3");
-        k.requestCaption = QStringLiteral("导入");
-        k.priceItems = storePrices();
-        k.lensChild = QStringLiteral("TForm_nbplth_jp");
-        k.goodsChild = QStringLiteral("TForm_nbplth_jj");
-        k.lensCaption = QStringLiteral("镜片退货");
-        k.goodsCaption = QStringLiteral("其它退货");
-        k.print = HeadPrint::Plain;
+        k.store.takeOver = transferRule("1", "NR");
+        k.store.takeOver->returnOf = true;
+        k.store.importCaption = QStringLiteral("导入");
+        k.store.requestFlag = QStringLiteral("3");
+        k.store.requestCaption = QStringLiteral("导入");
+        k.store.priceItems = storePrices();
+        k.children = bills::childrenOf(QStringLiteral("TForm_nbplth"), QStringLiteral("退货"));
+        k.store.print = bills::HeadPrint::Plain;
         return k;
     }();
     return k;
@@ -187,7 +163,7 @@ QString HeadTakeOver::takenBy(const QString &sourceNo) const
     return db::scalar(db_,
                       QStringLiteral("SELECT bill_id FROM store_bill WHERE roomout_bill_id = ? AND flag = ? AND kclx = ? "
                                      "ORDER BY id LIMIT 1"),
-                      {sourceNo.trimmed(), k_.head.flag, k_.head.kclx})
+                      {sourceNo.trimmed(), k_.flag, k_.kclx})
         .toString();
 }
 
@@ -200,12 +176,12 @@ QString HeadTakeOver::requestTakenBy(const QString &requestNo) const
 
 bool HeadTakeOver::requestQualifies(const QString &requestNo) const
 {
-    if (k_.requestFlag.isEmpty())
+    if (k_.store.requestFlag.isEmpty())
         return false;
     return db::scalar(db_,
                       QStringLiteral("SELECT COUNT(*) FROM buhuo_bill WHERE bill_id = ? AND flag = ? AND (plbz <> '1' OR "
                                      "plbz IS NULL)"),
-                      {requestNo.trimmed(), k_.requestFlag})
+                      {requestNo.trimmed(), k_.store.requestFlag})
                .toInt() > 0;
 }
 
@@ -213,7 +189,7 @@ bool HeadTakeOver::requestQualifies(const QString &requestNo) const
 void HeadTakeOver::checkStock(const QString &roomId, const QString &roomName, const QString &lineTable,
                               const QString &billNo)
 {
-    if (!k_.head.stockCheck)
+    if (!k_.stockCheck)
         return;
     db::Result r = db::exec(db_,
                             QStringLiteral("SELECT material_id, SUM(amount) FROM %1 WHERE bill_id = ? GROUP BY material_id "
@@ -223,7 +199,7 @@ void HeadTakeOver::checkStock(const QString &roomId, const QString &roomName, co
     while (r.next()) {
         const QString goods = r.value(0).toString();
         const db::Decimal qty = db::Decimal::fromVariant(r.value(1));
-        const db::Decimal stock = optical::roomStock(db_, roomId, goods);
+        const db::Decimal stock = bills::roomStock(db_, roomId, goods);
         if (qty > stock)
             throw db::Refusal(QString(), QStringLiteral("*") + roomName + QStringLiteral("*库房现有产品") + goods +
                                          QStringLiteral("库存只剩") + stock.toString() +
@@ -233,10 +209,10 @@ void HeadTakeOver::checkStock(const QString &roomId, const QString &roomName, co
 
 void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourceNo)
 {
-    if (!k_.takeOver)
+    if (!k_.store.takeOver)
         return;
-    optical::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
-    const TakeOverRule &rule = *k_.takeOver;
+    bills::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
+    const bills::TakeOverRule &rule = *k_.store.takeOver;
     const QString src = sourceNo.trimmed(), no = h.billNo.trimmed(), room = h.roomId.trimmed(),
                   other = h.otherRoomId.trimmed();
     if (no.isEmpty() || room.isEmpty() || other.isEmpty() || room == other)
@@ -277,7 +253,7 @@ void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourc
                            "provide_id, handle_man, note, user_id, plbz, plclass_id, plpzflag, pljsysflag, "
                            "input_date, jzbfje, wjzbfje, total_money) VALUES (?, ?, ?, ?, ?, '0', ?, ?, ?, ?, ?, ?, "
                            "?, ?, ?, ?, 0, 0, 0)"),
-            {room, other, src, k_.head.flag, k_.head.kclx, no, h.partnerId.trimmed(), h.handler.trimmed(),
+            {room, other, src, k_.flag, k_.kclx, no, h.partnerId.trimmed(), h.handler.trimmed(),
              h.note.trimmed(), h.userId, s.value(2).toString(), s.value(3).toString(), s.value(4).toString(),
              s.value(5).toString(), bills::dayText(h.date)});
     } catch (const db::Error &e) {
@@ -297,7 +273,7 @@ void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourc
 
 void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &requestNo)
 {
-    optical::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
+    bills::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     const QString req = requestNo.trimmed(), no = h.billNo.trimmed();
     if (!requestQualifies(req))
         throw db::Refusal(kInfoColon, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));
@@ -306,13 +282,13 @@ void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &re
         throw db::Refusal(QString(), QStringLiteral("定单:") + req + QStringLiteral("已经由单据") + by +
                                      QStringLiteral("导入,不能重复导入!"));
     // Only this kind's bill of the number is replaced; a number held by another kind is never touched.
-    optical::BillHeadStore own(db_, k_.head);
+    bills::BillStore own(db_, k_);
     QStringList goods;
     if (own.stored(no)) {
         own.requireNotTakenOver(no);
         goods = own.lineGoods(no);
         db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE bill_id = ? AND flag = ? AND kclx = ?"),
-                 {no, k_.head.flag, k_.head.kclx});
+                 {no, k_.flag, k_.kclx});
         db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
         db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
     } else if (own.numberTaken(no)) {
@@ -326,14 +302,14 @@ void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &re
     if (room.isEmpty())
         throw db::Refusal(QString(), QStringLiteral("原始定单没有库房编号,导入失败!"));
     // A room-partner kind names the other room as its partner too.
-    const QString partner = k_.head.roomPartner ? other : r.value(2).toString().trimmed();
+    const QString partner = k_.partnerIsRoom ? other : r.value(2).toString().trimmed();
     db::exec(
         db_,
         QStringLiteral("INSERT INTO store_bill (bill_id, import_bill_id, input_date, provide_id, room_id, roomout_id, "
                        "handle_man, note, roomout_bill_id, flag, kclx, jzflag, jzbfje, wjzbfje, total_money, user_id) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0', 0, 0, 0, ?)"),
         {no, req, bills::dayText(h.date), partner, room, other, r.value(3).toString(), r.value(4).toString(),
-         r.value(5).toString(), k_.head.flag, k_.head.kclx, h.userId});
+         r.value(5).toString(), k_.flag, k_.kclx, h.userId});
     db::exec(db_,
              QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, discount, "
                             "total_money, fact_money, note, qj, zj) SELECT ?, material_id, amount, unit_price, unit, "
@@ -379,17 +355,16 @@ void clicked(QAbstractButton *b, QObject *context, std::function<void()> fn)
 
 StoreHeadWindow::StoreHeadWindow(QWidget *parent, bool enterAsTab) : optical::BillHeadWindow(parent, enterAsTab) {}
 
-void StoreHeadWindow::setupStoreHead(const StoreHeadKind &k)
+void StoreHeadWindow::setupStoreHead(const bills::BillKind &k)
 {
-    sk_ = &k;
-    setupHead(k.head);
+    setupHead(k);
     using optical::box;
     using optical::button;
     // The partner code's caption.
     for (QLabel *l : findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
         if (l->text() == QStringLiteral("单位编号"))
-            l->setText(k.sourceCodeLabel);
-    if (k.sourceRoom) {
+            l->setText(k.partnerCodeLabel);
+    if (k.partnerIsRoom) {
         Edit_ckkf = Edit_dwname;
         Edit_ckkf->setObjectName(QStringLiteral("Edit_ckkf"));
         Edit_ckkfbh = Edit_dwbh;
@@ -398,18 +373,18 @@ void StoreHeadWindow::setupStoreHead(const StoreHeadKind &k)
 
     // The partner picker lists rooms (room partners) or customers.
     auto *partnerGrid = Panel2->findChild<grid::DataGrid *>(k.head.name(QStringLiteral("DBGridEh2")));
-    if (partnerGrid && k.sourceRoom)
+    if (partnerGrid && k.partnerIsRoom)
         partnerGrid->setColumns({pickCol(QStringLiteral("provider_id"), QStringLiteral("库房编号"), 100),
                                  pickCol(QStringLiteral("provider_name"), QStringLiteral("库房名称"), 150),
                                  pickCol(QStringLiteral("lxmc"), QStringLiteral("库房类型"), 100)});
-    if (k.sourceRoom)
+    if (k.partnerIsRoom)
         if (auto *add = Panel2->findChild<QPushButton *>(k.head.name(QStringLiteral("BitBtn1"))))
             add->hide(); // rooms are not added from here
     disconnect(Panel2, &ui::PickerPanel::searchRequested, this, nullptr);
     connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
         ui::guarded([this, t] {
             const QVariantList p{db::dialect::containsPattern(t), db::dialect::containsPattern(t)};
-            if (sk_->sourceRoom)
+            if (kind().partnerIsRoom)
                 ADOQ2->open(optical::conn(),
                             QStringLiteral("SELECT r.room_id AS provider_id, r.room_name AS provider_name, s.lxmc FROM "
                                            "storeroom r LEFT JOIN storetype s ON s.lxbh = r.lxbh WHERE %1 OR %2 ORDER BY "
@@ -436,7 +411,7 @@ void StoreHeadWindow::setupStoreHead(const StoreHeadKind &k)
                                            db::dialect::likeCI(QStringLiteral("m.material_id"), QStringLiteral("?")));
             const QString cols = QStringLiteral("m.material_id, m.material_name, m.material_no, m.material_unit, m.jj, "
                                                 "m.xjjg, m.phjg");
-            if (kind().roomGoods)
+            if (kind().head.roomGoods)
                 ADOQ3->open(optical::conn(),
                             QStringLiteral("SELECT %1, SUM(s.current_num) AS current_num FROM material_list m JOIN "
                                            "material_list_room s ON s.material_id = m.material_id WHERE s.room_id = ? "
@@ -453,32 +428,32 @@ void StoreHeadWindow::setupStoreHead(const StoreHeadKind &k)
 
     auto *main = qobject_cast<QVBoxLayout *>(layout());
     auto *row = new QHBoxLayout;
-    if (k.sourceBillBox && k.sourceRoom) {
+    if (k.store.sourceBillBox && k.partnerIsRoom) {
         Edit_ck_billno = box<QLineEdit>(this, "Edit_ck_billno");
-        row->addWidget(new QLabel(k.sourceBillLabel, this));
+        row->addWidget(new QLabel(k.store.sourceBillLabel, this));
         row->addWidget(Edit_ck_billno);
-        if (k.takeOver) {
-            BitBtn_import = button(this, "BitBtn_import", k.importCaption);
+        if (k.store.takeOver) {
+            BitBtn_import = button(this, "BitBtn_import", k.store.importCaption);
             row->addWidget(BitBtn_import);
             clicked(BitBtn_import, this, [this] { BitBtn_importClick(); });
         }
     }
-    if (!k.requestFlag.isEmpty()) {
-        auto *label = new QLabel(k.requestLabel, this);
+    if (!k.store.requestFlag.isEmpty()) {
+        auto *label = new QLabel(k.store.requestLabel, this);
         Edit_drddbh = box<QLineEdit>(this, "Edit_drddbh");
-        Button1 = button(this, "Button1", k.requestCaption);
+        Button1 = button(this, "Button1", k.store.requestCaption);
         row->addWidget(label);
         row->addWidget(Edit_drddbh);
         row->addWidget(Button1);
         clicked(Button1, this, [this] { Button1Click(); });
-        if (!k.requestShown)
+        if (!k.store.requestShown)
             for (QWidget *w : std::initializer_list<QWidget *>{label, Edit_drddbh, Button1})
                 w->hide();
     }
     row->addStretch();
-    if (!k.lensChild.isEmpty()) {
-        BitBtn_pljzjp = button(this, k.lensButton.toLatin1().constData(), k.lensCaption);
-        BitBtn_pljzjj = button(this, k.goodsButton.toLatin1().constData(), k.goodsCaption);
+    if (!k.children.lens.isEmpty()) {
+        BitBtn_pljzjp = button(this, k.store.lensButton.toLatin1().constData(), k.children.lensCaption);
+        BitBtn_pljzjj = button(this, k.store.goodsButton.toLatin1().constData(), k.children.goodsCaption);
         row->addWidget(BitBtn_pljzjp);
         row->addWidget(BitBtn_pljzjj);
         clicked(BitBtn_pljzjp, this, [this] { BitBtn_pljzjpClick(); });
@@ -487,9 +462,9 @@ void StoreHeadWindow::setupStoreHead(const StoreHeadKind &k)
     if (main)
         main->insertLayout(1, row);
 
-    if (!k.priceItems.isEmpty()) {
+    if (!k.store.priceItems.isEmpty()) {
         ComboBox_jgbz = box<QComboBox>(Edit_cl_dj->parentWidget(), "ComboBox_jgbz");
-        ComboBox_jgbz->addItems(k.priceItems);
+        ComboBox_jgbz->addItems(k.store.priceItems);
         ComboBox_jgbz->setCurrentIndex(-1);
         if (auto *g = qobject_cast<QGridLayout *>(Edit_cl_dj->parentWidget()->layout())) {
             g->addWidget(new QLabel(QStringLiteral("价格标准"), Edit_cl_dj->parentWidget()), 2, 0);
@@ -509,7 +484,7 @@ void StoreHeadWindow::setupStoreHead(const StoreHeadKind &k)
 
 void StoreHeadWindow::headValues(bills::BillHeader &h) const
 {
-    if (!sk_->sourceRoom)
+    if (!kind().partnerIsRoom)
         return;
     h.otherRoomId = Edit_ckkfbh->text().trimmed();
     h.otherRoomName = Edit_ckkf->text().trimmed();
@@ -542,13 +517,13 @@ void StoreHeadWindow::headLoaded(const bills::BillHeader &h)
 {
     if (Edit_ck_billno)
         Edit_ck_billno->setText(h.sourceBill);
-    if (sk_->sourceRoom && !h.otherRoomId.isEmpty())
+    if (kind().partnerIsRoom && !h.otherRoomId.isEmpty())
         Edit_ckkfbh->setText(h.otherRoomId);
 }
 
 bool StoreHeadWindow::addChecks()
 {
-    if (sk_->sameRoomRefused && Edit_kfbh->text().trimmed() == Edit_dwbh->text().trimmed()) {
+    if (kind().store.sameRoomRefused && Edit_kfbh->text().trimmed() == Edit_dwbh->text().trimmed()) {
         info(optical::kInfo2, QStringLiteral("不能从相同单位调拨,请重新选择"), Button7);
         return false;
     }
@@ -557,7 +532,7 @@ bool StoreHeadWindow::addChecks()
 
 bool StoreHeadWindow::takeOverChecks()
 {
-    const optical::BillHeadKind &k = kind();
+    const bills::BillKind &k = kind();
     if (Edit_billno->text().trimmed().isEmpty()) {
         info(optical::kInfo2, k.msgNoBillNo, Edit_billno);
         return false;
@@ -581,7 +556,7 @@ bool StoreHeadWindow::takeOverChecks()
 
 void StoreHeadWindow::BitBtn_importClick()
 {
-    const TakeOverRule &rule = *sk_->takeOver;
+    const bills::TakeOverRule &rule = *kind().store.takeOver;
     const QString src = Edit_ck_billno->text().trimmed();
     if (src.isEmpty()) {
         plain(rule.msgEmpty, Edit_ck_billno);
@@ -595,7 +570,7 @@ void StoreHeadWindow::BitBtn_importClick()
         return;
     const bills::BillHeader h = values();
     try {
-        HeadTakeOver(optical::conn(), *sk_).takeOverBill(h, src);
+        HeadTakeOver(optical::conn(), kind()).takeOverBill(h, src);
     } catch (const db::Refusal &r) {
         ui::refuse(this, r);
         if (r.focus() == QLatin1String("Edit_ck_billno"))
@@ -620,7 +595,7 @@ void StoreHeadWindow::Button1Click()
         plain(QStringLiteral("被导入的定单号码不存在!"), Edit_drddbh);
         return;
     }
-    HeadTakeOver take(optical::conn(), *sk_);
+    HeadTakeOver take(optical::conn(), kind());
     if (!take.requestQualifies(req)) {
         info(kInfoColon, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));
         return;
@@ -648,7 +623,7 @@ void StoreHeadWindow::ComboBox_jgbzChange()
 {
     const int i = ComboBox_jgbz->currentIndex();
     if (i < 0) {
-        if (sk_->sourceRoom)
+        if (kind().partnerIsRoom)
             plain(QStringLiteral("价格标准不能为空,请选择!"), ComboBox_jgbz);
         return;
     }
@@ -671,12 +646,12 @@ bool StoreHeadWindow::childChecks(bool lens)
     }
     if (Edit_dwbh->text().trimmed().isEmpty()) {
         info(optical::kInfo2,
-             lens && sk_->sourceRoom ? QStringLiteral("来源库房不能为空,请重新输入")
+             lens && kind().partnerIsRoom ? QStringLiteral("来源库房不能为空,请重新输入")
                                      : QStringLiteral("供货单位不能为空,请重新输入"),
              Edit_dwname);
         return false;
     }
-    if (sk_->sameRoomRefused && Edit_kfbh->text().trimmed() == Edit_dwbh->text().trimmed()) {
+    if (kind().store.sameRoomRefused && Edit_kfbh->text().trimmed() == Edit_dwbh->text().trimmed()) {
         info(optical::kInfo2, QStringLiteral("\"库房编号\"和产品\"来源库房编号\"不能相同,请重新选择!"), Button7);
         return false;
     }
@@ -699,7 +674,7 @@ void StoreHeadWindow::openChild(bool lens)
             return;
         }
     }
-    openBatchChild(lens, lens ? sk_->lensChild : sk_->goodsChild, billNo);
+    openBatchChild(lens, lens ? kind().children.lens : kind().children.goods, billNo);
     // What the child wrote shows at once.
     if (!Edit_billno->text().trimmed().isEmpty() && store().stored(Edit_billno->text()))
         LoadBill(Edit_billno->text().trimmed());
@@ -713,15 +688,15 @@ void StoreHeadWindow::reportPrepared(report::Report &r)
     const QString no = Edit_billno->text().trimmed();
     const QSqlDatabase db = optical::conn();
     r.setVariable(QStringLiteral("var_ckdh"), Edit_ck_billno ? Edit_ck_billno->text().trimmed() : QString());
-    switch (sk_->print) {
-    case HeadPrint::Partner:
+    switch (kind().store.print) {
+    case bills::HeadPrint::Partner:
         r.bindQuery(QStringLiteral("ADOQ5"), db,
                     QStringLiteral("SELECT a.*, b.room_name, c.room_name AS room_outname, p.provider_name FROM store_bill a "
                                    "JOIN storeroom b ON b.room_id = a.room_id LEFT JOIN storeroom c ON c.room_id = "
                                    "a.roomout_id LEFT JOIN provider p ON p.provider_id = a.provide_id WHERE a.bill_id = ?"),
                     {no});
         break;
-    case HeadPrint::Issue: {
+    case bills::HeadPrint::Issue: {
         r.bindQuery(QStringLiteral("frDBDataSet_prn1"), db,
                     QStringLiteral("SELECT a.*, b.material_name, b.material_no, b.material_unit FROM store_bill_list a "
                                    "JOIN material_list b ON b.material_id = a.material_id WHERE a.bill_id = ? ORDER BY a.id"),
@@ -741,12 +716,12 @@ void StoreHeadWindow::reportPrepared(report::Report &r)
         r.setVariable(QStringLiteral("var_zje"), QString());
         break;
     }
-    case HeadPrint::Receipt:
+    case bills::HeadPrint::Receipt:
         r.setVariable(QStringLiteral("var_yfk"), Edit_zje->text());
         r.setVariable(QStringLiteral("var_sfk"), Edit_yjje ? Edit_yjje->text() : QString());
         r.setVariable(QStringLiteral("var_wfk"), Edit_djje ? Edit_djje->text() : QString());
         [[fallthrough]];
-    case HeadPrint::Plain:
+    case bills::HeadPrint::Plain:
         r.bindQuery(QStringLiteral("ADOQ5"), db,
                     QStringLiteral("SELECT a.*, b.room_name, c.room_name AS room_outname FROM store_bill a JOIN storeroom b "
                                    "ON b.room_id = a.room_id LEFT JOIN storeroom c ON c.room_id = a.roomout_id WHERE "

@@ -17,59 +17,24 @@ class QLabel;
 
 namespace distribution {
 
-// Which stored bill a head takes over, and its messages (number + text pairs).
-struct TakeOverRule {
-    QString flag;                 // source kind
-    QStringList kclx;             // its movement types
-    bool matchDestination = false; // the source must name this bill's room as its destination
-    bool customerIssues = false;   // with matchDestination: a source whose other side is no room (an issue to a
-                                   // customer) binds only its issuing room
-    bool returnOf = false;         // the source's room is this bill's room and its other room this bill's source room
-    QString msgEmpty, msgAskHead, msgAskTail, msgMissingHead, msgMissingTail, msgRoomHead, msgRoomTail;
-};
-
 // The rules of taking over an issue ("批发出库") and a transfer ("调拨"): source kind and messages.
-TakeOverRule wholesaleRule(const char *flag, const char *kclx);
-TakeOverRule transferRule(const char *flag, const char *kclx);
+bills::TakeOverRule wholesaleRule(const char *flag, const char *kclx);
+bills::TakeOverRule transferRule(const char *flag, const char *kclx);
 
-// A room-partner head kind (partner "来源库房", 保存单据 not shown), and the four price standards of the stores.
-optical::BillHeadKind headKind(const char *cls, const char *caption, const char *flag, const char *kclx,
-                               const char *templ);
+// The start of a store-side head kind: the product head's with a room partner ("来源库房"), 产品数量 and 保存单据 not
+// shown. The four price standards of the stores.
+bills::BillKind storeHeadKind(const char *cls, const char *caption, const char *flag, const char *kclx,
+                              const char *templ);
 QStringList storePrices();
 
-enum class HeadPrint {
-    Receipt, // jp_nbrk.frf: lines, ADOQ5 header, payments and handler
-    Issue,   // jp_phd1.frf: lines, frDBDataSet_prn1, totals, customer
-    Plain,   // lines and ADOQ5 header with both room names, date and company name
-    Partner, // lines and ADOQ5 header with the receiving room and the partner row (older transfer-in)
-};
-
-struct StoreHeadKind {
-    optical::BillHeadKind head;
-    bool sourceRoom = true; // the partner is a room (Edit_ckkf, Edit_ckkfbh); else a customer (Edit_dwname, Edit_dwbh)
-    QString sourceCodeLabel = QStringLiteral("来源库编号");
-    bool sameRoomRefused = true;
-    std::optional<TakeOverRule> takeOver;
-    bool sourceBillBox = true; // Edit_ck_billno (with BitBtn_import when the head takes a stored bill over)
-    QString sourceBillLabel = QStringLiteral("出库单号"), importCaption = QStringLiteral("导入出库单");
-    QString requestFlag; // buhuo_bill kind taken over by Button1; empty: none
-    bool requestShown = true;
-    QString requestLabel = QStringLiteral("导入单号"), requestCaption = QStringLiteral("导入申请单");
-    QStringList priceItems; // ComboBox_jgbz; empty: none (the price is typed)
-    QString lensChild, goodsChild, lensCaption, goodsCaption;
-    QString lensButton = QStringLiteral("BitBtn_pljzjp"), goodsButton = QStringLiteral("BitBtn_pljzjj"); // their names
-    bool childrenExpand = true; // the work rows are emptied (and a stored batch bill expanded) before a child opens
-    HeadPrint print = HeadPrint::Plain;
-};
-
-const StoreHeadKind &internalReceipt(); // TForm_nbcgrk "内部采购入库"
-const StoreHeadKind &goodsIssue();      // TForm_pl_pf "商品出库处理"
-const StoreHeadKind &internalReturn();  // TForm_nbplth "镜片镜架内部批量退货"
+const bills::BillKind &internalReceipt(); // TForm_nbcgrk "内部采购入库"
+const bills::BillKind &goodsIssue();      // TForm_pl_pf "商品出库处理"
+const bills::BillKind &internalReturn();  // TForm_nbplth "镜片镜架内部批量退货"
 
 // The take-overs of a store-side head.
 class HeadTakeOver {
 public:
-    HeadTakeOver(QSqlDatabase db, const StoreHeadKind &kind) : db_(std::move(db)), k_(kind) {}
+    HeadTakeOver(QSqlDatabase db, const bills::BillKind &kind) : db_(std::move(db)), k_(kind) {}
 
     // The bill of this kind that copied a stored bill (roomout_bill_id), or that took a request over
     // (import_bill_id, any store bill); empty when none did.
@@ -92,7 +57,7 @@ private:
     void checkStock(const QString &roomId, const QString &roomName, const QString &lineTable, const QString &billNo);
 
     QSqlDatabase db_;
-    const StoreHeadKind &k_;
+    const bills::BillKind &k_;
 };
 
 // The window of a store-side head.
@@ -100,7 +65,6 @@ class StoreHeadWindow : public optical::BillHeadWindow {
     Q_OBJECT
 public:
     StoreHeadWindow(QWidget *parent, bool enterAsTab);
-    const StoreHeadKind &storeKind() const { return *sk_; }
 
     // The partner boxes: Edit_ckkf / Edit_ckkfbh for room partners (the design's Edit_dwname / Edit_dwbh renamed).
     QLineEdit *Edit_ckkf = nullptr, *Edit_ckkfbh = nullptr;
@@ -116,7 +80,7 @@ public:
     void BitBtn_pljzjjClick();
 
 protected:
-    void setupStoreHead(const StoreHeadKind &kind);
+    void setupStoreHead(const bills::BillKind &kind);
     void headValues(bills::BillHeader &h) const override;
     bills::BillHeader childHeader() const override;
     void clearmain() override;
@@ -129,7 +93,6 @@ protected:
 private:
     bool childChecks(bool lens);
     void openChild(bool lens);
-    const StoreHeadKind *sk_ = nullptr;
 };
 
 } // namespace distribution

@@ -96,14 +96,14 @@ void BillHeadWindow::plain(const QString &text, QWidget *focus)
 
 bool BillHeadWindow::ask(const QString &caption, const QString &text) { return ui::ask(caption, text); }
 
-BillHeadStore BillHeadWindow::store() const { return BillHeadStore(conn(), *kind_); }
+bills::BillStore BillHeadWindow::store() const { return bills::BillStore(conn(), *kind_); }
 
 QString BillHeadWindow::year() const { return ctx(&TLoginContext::CurrentYear).trimmed(); }
 
-void BillHeadWindow::setupHead(const BillHeadKind &k)
+void BillHeadWindow::setupHead(const bills::BillKind &k)
 {
     kind_ = &k;
-    auto nm = [&k](const char *role) { return k.name(QLatin1String(role)); };
+    auto nm = [&k](const char *role) { return k.head.name(QLatin1String(role)); };
     setWindowTitle(k.caption);
     // Never larger than the screen: a 1024×768 screen shows the whole window.
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -151,7 +151,7 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
     head->addWidget(Edit_dwbh, 2, 4);
     head->addWidget(label(QStringLiteral("备注")), 3, 0);
     head->addWidget(Edit_bz, 3, 1, 1, 5);
-    if (!k.partner)
+    if (!k.head.partner)
         for (QWidget *w : std::initializer_list<QWidget *>{partnerLabel, partnerCode, Edit_dwname, Edit_dwbh, Button7})
             w->hide();
     main->addLayout(head);
@@ -171,8 +171,8 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
     ui::installDigitOnly(Edit_cl_amount);
     ui::installDigitOnly(Edit_cl_dj);
     Edit_childnote = box<QLineEdit>(entry, "Edit_childnote");
-    SetColumnLimits(k.headerTable(), {{Edit_bz, QStringLiteral("note")}});
-    SetColumnLimits(k.lineTable(), {{Edit_childnote, QStringLiteral("note")}});
+    SetColumnLimits(k.headerTable, {{Edit_bz, QStringLiteral("note")}});
+    SetColumnLimits(k.lineTable, {{Edit_childnote, QStringLiteral("note")}});
     BitBtn_Add = button(entry, "BitBtn_Add", QStringLiteral("增加明细"));
     BitBtn_Del = button(entry, "BitBtn_Del", QStringLiteral("删除明细"));
     el->addWidget(new QLabel(QStringLiteral("产品名称"), entry), 0, 0);
@@ -216,7 +216,7 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
     QList<grid::Column> goodsCols{col(QStringLiteral("material_id"), QStringLiteral("产品编号"), 160),
                                   col(QStringLiteral("material_name"), QStringLiteral("产品名称"), 160),
                                   col(QStringLiteral("material_no"), QStringLiteral("产品型号"), 100)};
-    if (k.roomGoods)
+    if (k.head.roomGoods)
         goodsCols << col(QStringLiteral("current_num"), QStringLiteral("当前库存"), 70);
     Panel3 = picker({.panel = nm("Panel3"), .list = nm("DBGridEh3"), .ok = nm("BitBtn7"), .cancel = nm("BitBtn8")},
                     ADOQ3, goodsCols);
@@ -240,7 +240,7 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
     main->addWidget(Panel4);
 
     // Money box.
-    const bool totalAlone = k.money == MoneyBox::Total && !k.exchangeState;
+    const bool totalAlone = k.head.money == bills::MoneyBox::Total && !k.head.exchangeState;
     GroupBox_money = new QGroupBox(totalAlone ? QString() : QStringLiteral("结帐操作"), this);
     auto *ml = new QHBoxLayout(GroupBox_money);
     Edit_zje = box<QLineEdit>(GroupBox_money, "Edit_zje");
@@ -248,7 +248,7 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
     Edit_zje->setReadOnly(true);
     ml->addWidget(new QLabel(totalAlone ? QStringLiteral("总金额") : QStringLiteral("本单总金额"), GroupBox_money));
     ml->addWidget(Edit_zje);
-    if (k.money == MoneyBox::Settlement) {
+    if (k.head.money == bills::MoneyBox::Settlement) {
         Edit_djje = box<QLineEdit>(GroupBox_money, "Edit_djje");
         Edit_yjje = box<QLineEdit>(GroupBox_money, "Edit_yjje");
         Edit_jzzt = box<QLineEdit>(GroupBox_money, "Edit_jzzt");
@@ -263,7 +263,7 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
         ml->addWidget(Edit_jzzt);
         ml->addWidget(Button2);
     }
-    if (k.exchangeState) {
+    if (k.head.exchangeState) {
         ComboBox_tiaohuan = box<QComboBox>(GroupBox_money, "ComboBox_tiaohuan");
         ComboBox_tiaohuan->addItems({QStringLiteral("调换中"), QStringLiteral("调换完成")});
         ComboBox_tiaohuan->setCurrentIndex(0);
@@ -273,12 +273,12 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
         ml->addWidget(Button5);
     }
     ml->addStretch();
-    if (k.money == MoneyBox::None)
+    if (k.head.money == bills::MoneyBox::None)
         GroupBox_money->hide();
     main->addWidget(GroupBox_money);
 
     // Lines.
-    auto *linesBox = new QGroupBox(k.lineGroup, this);
+    auto *linesBox = new QGroupBox(k.head.lineGroup, this);
     auto *lb = new QVBoxLayout(linesBox);
     ADOQ4 = new grid::Dataset(this);
     DBGridEh4 = ui::make<grid::DataGrid>(linesBox, QStringLiteral("DBGridEh4"));
@@ -286,13 +286,13 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
     QList<grid::Column> cols{col(QStringLiteral("material_id"), QStringLiteral("产品编号"), 170,
                                  grid::FooterKind::StaticText, QStringLiteral("合计")),
                              col(QStringLiteral("material_name"), QStringLiteral("产品名称"), 150, grid::FooterKind::Count),
-                             col(QStringLiteral("material_no"), k.materialNoTitle, 90)};
-    if (k.powerColumns)
+                             col(QStringLiteral("material_no"), k.head.materialNoTitle, 90)};
+    if (k.head.powerColumns)
         cols << col(QStringLiteral("p_qjds"), QStringLiteral("球镜"), 50) << col(QStringLiteral("p_zjds"), QStringLiteral("柱镜"), 50);
     cols << col(QStringLiteral("unit"), QStringLiteral("单位"), 45)
          << col(QStringLiteral("amount"), QStringLiteral("数量"), 60, grid::FooterKind::Sum)
          << col(QStringLiteral("unit_price"), QStringLiteral("单价"), 70);
-    if (k.orderPrices)
+    if (k.head.orderPrices)
         cols << col(QStringLiteral("xjjg"), QStringLiteral("出库价格"), 70) << col(QStringLiteral("phjg"), QStringLiteral("发货价格"), 70)
              << col(QStringLiteral("jylsj"), QStringLiteral("建议零售价"), 70);
     cols << col(QStringLiteral("fact_money"), QStringLiteral("总金额"), 80, grid::FooterKind::Sum)
@@ -311,31 +311,31 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
     // Commands.
     auto *cmd = new QHBoxLayout;
     BitBtn9 = button(this, nm("BitBtn9").toLatin1().constData(), QStringLiteral("删除单据"));
-    if (k.saveHeader)
+    if (k.head.saveHeader)
         BitBtn2 = button(this, nm("BitBtn2").toLatin1().constData(), QStringLiteral("保存单据"));
     BitBtn_query = button(this, nm("BitBtn_query").toLatin1().constData(), QStringLiteral("查询主单"));
     BitBtn_clear = button(this, "BitBtn_clear", QStringLiteral("清空数据"));
     BitBtn_print = button(this, "BitBtn_print", QStringLiteral("打印单据"));
     BitBtn10 = button(this, nm("BitBtn10").toLatin1().constData(), QStringLiteral("自定义单据"));
     BitBtn_Close = button(this, "BitBtn_Close", QStringLiteral("返回"));
-    switch (k.batch) {
-    case BatchButtons::None:
+    switch (k.head.batch) {
+    case bills::BatchButtons::None:
         break;
-    case BatchButtons::Hidden:
+    case bills::BatchButtons::Hidden:
         BitBtn_batchLens = button(this, "BitBtn_pljzjp", QStringLiteral("批量加载镜片"));
         BitBtn_batchGoods = button(this, "BitBtn_pljzjj", QStringLiteral("批量加载镜架"));
         BitBtn_batchLens->hide();
         BitBtn_batchGoods->hide();
         break;
-    case BatchButtons::Receipt:
+    case bills::BatchButtons::Receipt:
         BitBtn_batchLens = button(this, "BitBtn_pljpth", QStringLiteral("批量加载镜片"));
         BitBtn_batchGoods = button(this, "BitBtn_pljzjj", QStringLiteral("其他入库"));
         break;
-    case BatchButtons::Return:
+    case bills::BatchButtons::Return:
         BitBtn_batchLens = button(this, "BitBtn_pljpth", QStringLiteral("批量镜片退货"));
         BitBtn_batchGoods = button(this, "BitBtn_pljjth", QStringLiteral("镜架批量退货"));
         break;
-    case BatchButtons::Order:
+    case bills::BatchButtons::Order:
         BitBtn_batchLens = button(this, "BitBtn_pljpth", QStringLiteral("镜片订货"));
         BitBtn_batchGoods = button(this, "BitBtn_pljzjj", QStringLiteral("其它订货"));
         break;
@@ -352,49 +352,25 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
     Edit_billno->installEventFilter(new FocusWatch(this, [this] { Edit_billnoEnter(); }, [this] { Edit_billnoExit(); }));
     click(Button3, this, [this] { Panel1->open(trimmed(Edit_kfname)); });
     click(Button7, this, [this] {
-        if (kind_->partner)
+        if (kind_->head.partner)
             Panel2->open(trimmed(Edit_dwname));
     });
     click(Button4, this, [this] {
-        if (kind_->roomGoods && trimmed(Edit_kfbh).isEmpty()) {
+        if (kind_->head.roomGoods && trimmed(Edit_kfbh).isEmpty()) {
             plain(QStringLiteral("库房编号不能为空，请选择"));
             return;
         }
         Panel3->open(trimmed(Edit_cl_name));
     });
-    connect(Panel1, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
-        ADOQ1->open(conn(),
-                    QStringLiteral("SELECT r.room_id, r.room_name, s.lxmc FROM storeroom r LEFT JOIN storetype s ON "
-                                   "s.lxbh = r.lxbh WHERE %1 OR %2 ORDER BY r.room_id")
-                        .arg(db::dialect::likeCI(QStringLiteral("r.room_name"), QStringLiteral("?")),
-                             db::dialect::likeCI(QStringLiteral("r.room_id"), QStringLiteral("?"))),
-                    {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
-    });
+    connect(Panel1, &ui::PickerPanel::searchRequested, this,
+            [this](const QString &t) { store().rooms(ADOQ1, t); });
     connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) { partnerSearch(t); });
-    connect(Panel3, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
-        const QString match = QStringLiteral("(%1 OR %2)")
-                                  .arg(db::dialect::likeCI(QStringLiteral("m.material_name"), QStringLiteral("?")),
-                                       db::dialect::likeCI(QStringLiteral("m.material_id"), QStringLiteral("?")));
-        if (kind_->roomGoods)
-            ADOQ3->open(conn(),
-                        QStringLiteral("SELECT m.material_id, m.material_name, m.material_no, m.material_unit, m.jj, "
-                                       "SUM(s.current_num) AS current_num FROM material_list m JOIN material_list_room "
-                                       "s ON s.material_id = m.material_id WHERE s.room_id = ? AND %1 GROUP BY "
-                                       "m.material_id, m.material_name, m.material_no, m.material_unit, m.jj "
-                                       "ORDER BY m.material_id")
-                            .arg(match),
-                        {trimmed(Edit_kfbh), db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
-        else
-            ADOQ3->open(conn(),
-                        QStringLiteral("SELECT m.material_id, m.material_name, m.material_no, m.material_unit, m.jj "
-                                       "FROM material_list m WHERE %1 ORDER BY m.material_id")
-                            .arg(match),
-                        {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
-    });
+    connect(Panel3, &ui::PickerPanel::searchRequested, this,
+            [this](const QString &t) { store().headGoods(ADOQ3, trimmed(Edit_kfbh), t); });
     connect(Panel1, &ui::PickerPanel::chosen, this, [this](int row) {
         Edit_kfname->setText(ADOQ1->value(row, QStringLiteral("room_name")).toString());
         Edit_kfbh->setText(ADOQ1->value(row, QStringLiteral("room_id")).toString());
-        (kind_->partner ? Edit_dwname : Edit_bz)->setFocus();
+        (kind_->head.partner ? Edit_dwname : Edit_bz)->setFocus();
     });
     connect(Panel2, &ui::PickerPanel::chosen, this, [this](int row) { partnerChosen(row); });
     connect(Panel3, &ui::PickerPanel::chosen, this, [this](int row) {
@@ -402,7 +378,7 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
         Edit_cl_bh->setText(ADOQ3->value(row, QStringLiteral("material_id")).toString());
         Edit_cl_lx->setText(ADOQ3->value(row, QStringLiteral("material_no")).toString());
         Edit_cl_unit->setText(ADOQ3->value(row, QStringLiteral("material_unit")).toString());
-        if (kind_->pickerPrice)
+        if (kind_->head.pickerPrice)
             Edit_cl_dj->setText(db::fmtNum(ADOQ3->value(row, QStringLiteral("jj"))));
         Edit_cl_amount->setFocus();
     });
@@ -429,15 +405,7 @@ void BillHeadWindow::setupHead(const BillHeadKind &k)
     }
 }
 
-void BillHeadWindow::partnerSearch(const QString &t)
-{
-    ADOQ2->open(conn(),
-                QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = '1' AND (%1 OR %2) "
-                               "ORDER BY provider_id")
-                    .arg(db::dialect::likeCI(QStringLiteral("provider_name"), QStringLiteral("?")),
-                         db::dialect::likeCI(QStringLiteral("provider_id"), QStringLiteral("?"))),
-                {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
-}
+void BillHeadWindow::partnerSearch(const QString &t) { store().partners(ADOQ2, QStringLiteral("1"), t); }
 
 void BillHeadWindow::partnerChosen(int row)
 {
@@ -462,7 +430,7 @@ void BillHeadWindow::shown()
 
 void BillHeadWindow::number()
 {
-    const QString no = kind_->order ? NewReplenishBillNo(kind_->flag) : NewStoreBillNo(kind_->flag);
+    const QString no = !kind_->movesStock() ? NewReplenishBillNo(kind_->flag) : NewStoreBillNo(kind_->flag);
     if (no.trimmed().isEmpty()) {
         plain(kNoFactory);
         return;
@@ -492,13 +460,13 @@ bills::BillHeader BillHeadWindow::values() const
 {
     bills::BillHeader h;
     h.flag = kind_->flag;
-    h.kclx = kind_->order ? QString() : kind_->kclx;
+    h.kclx = kind_->kclx;
     h.billNo = trimmed(Edit_billno);
     h.date = DateTimePicker_billdate->date();
     h.roomId = trimmed(Edit_kfbh);
     h.roomName = trimmed(Edit_kfname);
-    h.partnerId = kind_->partner ? trimmed(Edit_dwbh) : QString();
-    h.partnerName = kind_->partner ? trimmed(Edit_dwname) : QString();
+    h.partnerId = kind_->head.partner ? trimmed(Edit_dwbh) : QString();
+    h.partnerName = kind_->head.partner ? trimmed(Edit_dwname) : QString();
     h.handler = trimmed(Edit_jsr);
     h.note = trimmed(Edit_bz);
     if (ComboBox_tiaohuan)
@@ -510,7 +478,7 @@ bills::BillHeader BillHeadWindow::values() const
 
 bool BillHeadWindow::headerChecks(bool partner)
 {
-    const BillHeadKind &k = *kind_;
+    const bills::BillKind &k = *kind_;
     if (trimmed(Edit_billno).isEmpty()) {
         info(kInfo2, k.msgNoBillNo, Edit_billno);
         return false;
@@ -523,7 +491,7 @@ bool BillHeadWindow::headerChecks(bool partner)
         info(kInfo2, k.msgNoRoom, Edit_kfname);
         return false;
     }
-    if (partner && k.partner && k.partnerRequired && trimmed(Edit_dwbh).isEmpty()) {
+    if (partner && k.head.partner && k.partnerRequired && trimmed(Edit_dwbh).isEmpty()) {
         info(kInfo2, kNoPartner, Edit_dwname);
         return false;
     }
@@ -540,11 +508,11 @@ void BillHeadWindow::reopenLines()
 
 void BillHeadWindow::linesOpened()
 {
-    if (kind_->money == MoneyBox::None)
+    if (kind_->head.money == bills::MoneyBox::None)
         return;
-    const BillMoney m = store().money(trimmed(Edit_billno));
+    const bills::BillMoney m = store().money(trimmed(Edit_billno));
     Edit_zje->setText(m.total.toString());
-    if (kind_->money != MoneyBox::Settlement)
+    if (kind_->head.money != bills::MoneyBox::Settlement)
         return;
     Edit_yjje->setText(m.paid.toString());
     Edit_djje->setText(m.outstanding().toString());
@@ -553,7 +521,7 @@ void BillHeadWindow::linesOpened()
 
 void BillHeadWindow::BitBtn_AddClick()
 {
-    const BillHeadKind &k = *kind_;
+    const bills::BillKind &k = *kind_;
     if (!headerChecks(true))
         return;
     if (trimmed(Edit_cl_bh).isEmpty()) {
@@ -571,13 +539,13 @@ void BillHeadWindow::BitBtn_AddClick()
         info(kInfo2, k.msgNoPrice, Edit_cl_dj);
         return;
     }
-    if (k.recounts() && year().isEmpty()) {
+    if (k.movesStock() && year().isEmpty()) {
         info(kInfo2, kNoYear);
         return;
     }
     try {
         const bool inserted =
-            store().addLine(values(), typedLine(k, trimmed(Edit_cl_bh), trimmed(Edit_cl_unit), trimmed(Edit_childnote),
+            store().addLine(values(), bills::typedLine(k, trimmed(Edit_cl_bh), trimmed(Edit_cl_unit), trimmed(Edit_childnote),
                                                 trimmed(Edit_cl_amount), trimmed(Edit_cl_dj)));
         if (inserted)
             Edit_billno->setEnabled(false);
@@ -591,7 +559,7 @@ void BillHeadWindow::BitBtn_AddClick()
     reopenLines();
     const QString note = Edit_childnote->text();
     clearchild();
-    if (kind_->keepLineNote)
+    if (kind_->head.keepLineNote)
         Edit_childnote->setText(note);
     Edit_cl_name->setFocus();
 }
@@ -601,7 +569,7 @@ void BillHeadWindow::BitBtn_DelClick()
     // An empty grid has no line to delete.
     if (!ADOQ4->isOpen() || ADOQ4->currentRow() < 0)
         return;
-    if (kind_->recounts() && year().isEmpty()) {
+    if (kind_->movesStock() && year().isEmpty()) {
         info(kInfo2, kNoYear);
         return;
     }
@@ -667,15 +635,15 @@ void BillHeadWindow::BitBtn9Click()
     fillFrom(*h);
     Panel4->hide();
     reopenLines();
-    if (kind_->recounts() && year().isEmpty()) {
+    if (kind_->movesStock() && year().isEmpty()) {
         info(kInfo2, kNoYear);
         return;
     }
     if (!ask(QStringLiteral("信息提示:"),
-             kind_->order ? QStringLiteral("确定要删除本单记录吗?") : QStringLiteral("确定要删除本条记录吗?")))
+             !kind_->movesStock() ? QStringLiteral("确定要删除本单记录吗?") : QStringLiteral("确定要删除本条记录吗?")))
         return;
     try {
-        store().deleteBill(h->billNo);
+        store().deleteBill(*h);
     } catch (const db::Refusal &r) {
         ui::refuse(this, r);
         return;
@@ -696,7 +664,8 @@ void BillHeadWindow::BitBtn2Click()
     if (!headerChecks(true))
         return;
     try {
-        store().saveHeader(values());
+        bills::BillHeader h = values();
+        store().saveHeader(h);
     } catch (const db::Refusal &r) {
         ui::refuse(this, r);
         return;
@@ -793,7 +762,7 @@ void BillHeadWindow::Button2Click()
         return;
     }
     // A payment is always the partner's, also on a bill that was stored without one.
-    if (kind_->partner && trimmed(Edit_dwbh).isEmpty()) {
+    if (kind_->head.partner && trimmed(Edit_dwbh).isEmpty()) {
         info(kInfo2, kNoPartner, Edit_dwname);
         return;
     }
@@ -806,7 +775,7 @@ void BillHeadWindow::Button2Click()
     d->Edit_zje->setText(Edit_zje->text());
     d->Edit_djje->setText(Edit_djje->text());
     d->Edit_jzzt->setText(Edit_jzzt->text());
-    d->OweSide = kind_->oweSide;
+    d->OweSide = kind_->head.oweSide;
     d->Identity = kind_->identity();
     ui::showModal(d);
     delete d;
@@ -818,7 +787,7 @@ void BillHeadWindow::Button2Click()
 
 void BillHeadWindow::PrepareReport(report::Report &r)
 {
-    const BillHeadKind &k = *kind_;
+    const bills::BillKind &k = *kind_;
     const QString b = trimmed(Edit_billno);
     const QDate d = DateTimePicker_billdate->date();
     r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ4);
@@ -837,42 +806,13 @@ void BillHeadWindow::PrepareReport(report::Report &r)
     r.setVariable(QStringLiteral("var_djmc"), k.caption);
     r.setVariable(QStringLiteral("var_billtitle"), billTitle(k.caption));
     r.setVariable(QStringLiteral("var_zt"), ComboBox_tiaohuan ? ComboBox_tiaohuan->currentText() : QString());
-    const BillMoney m = store().money(b);
+    const bills::BillMoney m = store().money(b);
     r.setVariable(QStringLiteral("var_zje"), m.total.toString());
     reportPrepared(r);
-    if (!k.classPrint)
+    if (!k.head.classPrint)
         return;
-    const QSqlDatabase db = conn();
-    for (int n = 1; n <= 9; ++n) {
-        const QString cls = QStringLiteral("0%1").arg(n);
-        const QString kj = (n == 5 || n == 6)
-                               ? QStringLiteral(", CASE b.kuangjia WHEN '0' THEN '全框' WHEN '1' THEN '半框' WHEN '2' "
-                                                "THEN '无框' ELSE '' END AS kj")
-                               : QString();
-        r.bindQuery(QStringLiteral("frDBDataSet_prn%1").arg(n), db,
-                    QStringLiteral("SELECT a.*, b.material_name, b.material_no, b.p_qjds, b.p_zjds%1 FROM %2 a JOIN "
-                                   "material_list b ON b.material_id = a.material_id WHERE a.bill_id = ? AND "
-                                   "b.class_id = ? ORDER BY a.id")
-                        .arg(kj, k.lineTable()),
-                    {b, cls});
-        r.setVariable(QStringLiteral("var_sl%1").arg(n), QStringLiteral("0"));
-        r.setVariable(QStringLiteral("var_je%1").arg(n), QStringLiteral("0"));
-    }
-    db::Result sums = db::exec(db,
-                               QStringLiteral("SELECT b.class_id, SUM(a.amount), SUM(a.fact_money) FROM %1 a JOIN "
-                                              "material_list b ON b.material_id = a.material_id WHERE a.bill_id = ? "
-                                              "GROUP BY b.class_id")
-                                   .arg(k.lineTable()),
-                               {b});
-    while (sums.next()) {
-        bool ok = false;
-        const int n = sums.value(0).toString().toInt(&ok);
-        if (!ok || n < 1 || n > 9)
-            continue;
-        r.setVariable(QStringLiteral("var_sl%1").arg(n), db::Decimal::fromVariant(sums.value(1)).toString());
-        r.setVariable(QStringLiteral("var_je%1").arg(n), db::Decimal::fromVariant(sums.value(2)).toString());
-    }
-    const bool settle = k.money == MoneyBox::Settlement;
+    store().bindClassPrint(r, b);
+    const bool settle = k.head.money == bills::MoneyBox::Settlement;
     r.setVariable(QStringLiteral("var_yfk"), settle ? m.total.toString() : QStringLiteral("0"));
     r.setVariable(QStringLiteral("var_sfk"), settle ? m.paid.toString() : QStringLiteral("0"));
     r.setVariable(QStringLiteral("var_wfk"), settle ? m.outstanding().toString() : QStringLiteral("0"));
@@ -951,7 +891,7 @@ bills::BillHeader BillHeadWindow::childHeader() const
     h.date = DateTimePicker_billdate->date();
     h.roomName = Edit_kfname->text();
     h.roomId = Edit_kfbh->text();
-    if (kind_->partner) {
+    if (kind_->head.partner) {
         h.partnerName = Edit_dwname->text();
         h.partnerId = Edit_dwbh->text();
     }
@@ -962,11 +902,11 @@ bills::BillHeader BillHeadWindow::childHeader() const
 
 void BillHeadWindow::batchLens()
 {
-    if (kind_->batch == BatchButtons::Receipt || kind_->batch == BatchButtons::Return) {
+    if (kind_->head.batch == bills::BatchButtons::Receipt || kind_->head.batch == bills::BatchButtons::Return) {
         expandAndOpen(true);
         return;
     }
-    if (kind_->batch == BatchButtons::Order) {
+    if (kind_->head.batch == bills::BatchButtons::Order) {
         if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
             const auto h = store().load(trimmed(Edit_billno));
             if (!h || !h->batch || !lensClass(h->classCode)) {
@@ -975,7 +915,7 @@ void BillHeadWindow::batchLens()
             }
         }
     }
-    const QString cls = kind_->batch == BatchButtons::Order ? QStringLiteral("TForm_cjzf_jp") : QStringLiteral("TForm_plrk");
+    const QString cls = kind_->head.batch == bills::BatchButtons::Order ? QStringLiteral("TForm_cjzf_jp") : QStringLiteral("TForm_plrk");
     const bills::BillHeader h = childHeader();
     forms::open(cls, this, forms::ShowMode::Modal, [h](QWidget *w) {
         if (auto *g = dynamic_cast<LensGridWindow *>(w))
@@ -985,11 +925,11 @@ void BillHeadWindow::batchLens()
 
 void BillHeadWindow::batchGoods()
 {
-    if (kind_->batch == BatchButtons::Receipt || kind_->batch == BatchButtons::Return) {
+    if (kind_->head.batch == bills::BatchButtons::Receipt || kind_->head.batch == bills::BatchButtons::Return) {
         expandAndOpen(false);
         return;
     }
-    if (kind_->batch == BatchButtons::Order) {
+    if (kind_->head.batch == bills::BatchButtons::Order) {
         if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
             const auto h = store().load(trimmed(Edit_billno));
             if (!h || !h->batch || lensClass(h->classCode)) {
@@ -998,7 +938,7 @@ void BillHeadWindow::batchGoods()
             }
         }
     }
-    const QString cls = kind_->batch == BatchButtons::Order ? QStringLiteral("TForm_cjzf_jj") : QStringLiteral("TForm_plrk_jj");
+    const QString cls = kind_->head.batch == bills::BatchButtons::Order ? QStringLiteral("TForm_cjzf_jj") : QStringLiteral("TForm_plrk_jj");
     const bills::BillHeader h = childHeader();
     forms::open(cls, this, forms::ShowMode::Modal, [h](QWidget *w) {
         if (auto *g = dynamic_cast<GoodsListWindow *>(w))
@@ -1011,7 +951,7 @@ void BillHeadWindow::batchGoods()
 // on it; a new bill opens it on empty rows. Submitting there writes the bill again over itself.
 void BillHeadWindow::expandAndOpen(bool lens)
 {
-    const bool returns = kind_->batch == BatchButtons::Return;
+    const bool returns = kind_->head.batch == bills::BatchButtons::Return;
     QString billNo;
     if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
         billNo = ADOQ4->value(qMax(0, ADOQ4->currentRow()), QStringLiteral("bill_id")).toString();

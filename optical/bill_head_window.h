@@ -1,5 +1,5 @@
 // The product bill window design: header, single-line entry, the bill's lines, the money box, the
-// list of stored bills of its kind, printing. One window class, configured by a BillHeadKind (bill_head.h); each use
+// list of stored bills of its kind, printing. One window class, configured by a bills::BillKind (bill_head.h); each use
 // is a window class of its own in product_bills.h. Later uses (internal stock-in, issues, returns, transfers,
 // replenishment) are further kinds, with hooks where they differ:
 //   - batchLens() / batchGoods(): what the two batch buttons do;
@@ -39,8 +39,8 @@ class BillHeadWindow : public ui::DialogWindow {
     Q_OBJECT
 public:
     BillHeadWindow(QWidget *parent, bool enterAsTab);
-    const BillHeadKind &kind() const { return *kind_; }
-    BillHeadStore store() const;
+    const bills::BillKind &kind() const { return *kind_; }
+    bills::BillStore store() const;
 
     // "1" when an opener has filled the window with a stored bill (its showing then numbers nothing).
     QString LoadedFlag;
@@ -98,7 +98,7 @@ public:
     virtual void clearmain();
 
 protected:
-    void setupHead(const BillHeadKind &kind);
+    void setupHead(const bills::BillKind &kind);
     void shown() override;
     // The batch buttons' work (kinds with batch buttons).
     virtual void batchLens();
@@ -138,7 +138,7 @@ private:
     void expandAndOpen(bool lens);
     QString year() const;
 
-    const BillHeadKind *kind_ = nullptr;
+    const bills::BillKind *kind_ = nullptr;
 };
 
 } // namespace optical

@@ -272,7 +272,7 @@ QStringList GoodsList::check(const bills::BillHeader &h, const GoodsSelection &s
                              ((n >= 4 && n <= 6) ? QStringLiteral("本库房本编号不存在,请检查或手工进行编码!")
                                                  : QStringLiteral("或本库房本编号不存在,请检查或手工进行编码!"));
             } else if (q) {
-                db::Decimal stock = roomStock(db_, h.roomId, code);
+                db::Decimal stock = bills::roomStock(db_, h.roomId, code);
                 if (cfg_.heldElsewhere)
                     stock -= cfg_.heldElsewhere(db_, h.roomId, code, h.billNo.trimmed());
                 if (stock < *q)
@@ -469,7 +469,7 @@ bool GoodsList::catalogueGoods(const Line &l, const bills::BillHeader &h, const 
     } else if (!cfg_.returnStock || cfg_.outgoingWriteBack || cfg_.catalogAttributes) {
         if (cfg_.stockCheck && !cfg_.returnStock) {
             // A document that may ship more than the room holds says so for every such goods.
-            const db::Decimal stock = roomStock(db_, h.roomId, l.line.materialId);
+            const db::Decimal stock = bills::roomStock(db_, h.roomId, l.line.materialId);
             if (stock < l.line.amount)
                 messages << QStringLiteral("编码%1当前库存为%2 要出库的数量为%3 无法完成出库操作!")
                                     .arg(l.line.materialId, stock.toString(), l.line.amount.toString());

@@ -289,7 +289,7 @@ QStringList LensGrid::check(const bills::BillHeader &h, const LensSelection &s, 
                 const auto q = number(cell.qty);
                 if (!q)
                     continue;
-                db::Decimal stock = roomStock(db_, h.roomId, code.materialId);
+                db::Decimal stock = bills::roomStock(db_, h.roomId, code.materialId);
                 if (cfg_.heldElsewhere)
                     stock -= cfg_.heldElsewhere(db_, h.roomId, code.materialId, h.billNo.trimmed());
                 const bool any = db::scalar(db_,

@@ -26,7 +26,7 @@ void ensureStoreHeader(const QSqlDatabase &db, const bills::BillHeader &h)
         return;
     if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {billNo}).toInt() > 0)
         throw db::Error(kDuplicate);
-    checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
+    bills::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     const bool internal = h.internalReturn && kind == QLatin1String("1");
     try {
         db::exec(db,
@@ -55,7 +55,7 @@ void ensureOrderHeader(const QSqlDatabase &db, const bills::BillHeader &h)
         return;
     if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM buhuo_bill WHERE bill_id = ?"), {billNo}).toInt() > 0)
         throw db::Error(kDuplicate);
-    checkHeadTexts(QStringLiteral("buhuo_bill"), h.handler, h.note);
+    bills::checkHeadTexts(QStringLiteral("buhuo_bill"), h.handler, h.note);
     db::exec(db,
              QStringLiteral("INSERT INTO buhuo_bill (room_id, flag, plbz, plclass_id, pljsysflag, plpzflag, bill_id, "
                             "provide_id, handle_man, note, jzflag, jzbfje, wjzbfje, input_date) VALUES (?, ?, '1', ?, "
@@ -114,7 +114,7 @@ void BatchPosting::checkStock(const QString &roomId, const QList<bills::BillLine
     if (!cfg_.returnStock)
         return;
     for (const bills::BillLine &l : wanted) {
-        db::Decimal have = roomStock(db_, roomId, l.materialId);
+        db::Decimal have = bills::roomStock(db_, roomId, l.materialId);
         if (overwrite)
             have += db::Decimal::fromVariant(db::scalar(
                 db_, QStringLiteral("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = ?"),
@@ -259,13 +259,6 @@ QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, con
     return dropped;
 }
 
-db::Decimal roomStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId)
-{
-    return db::Decimal::fromVariant(db::scalar(
-        db, QStringLiteral("SELECT SUM(current_num) FROM material_list_room WHERE room_id = ? AND material_id = ?"),
-        {roomId.trimmed(), materialId}));
-}
-
 std::optional<StoredBatchList> storedBatchList(const QSqlDatabase &db, const QString &listNo, const QString &flag,
                                                const QString &classCode, bool lens)
 {
@@ -292,8 +285,8 @@ std::optional<StoredBatchList> storedBatchList(const QSqlDatabase &db, const QSt
 db::RowStamp openStoredBill(const QSqlDatabase &db, const QString &billNo, const QString &rowTable, const WorkKey &key,
                             bool overwrite)
 {
-    if (const QString by = takenOverBy(db, billNo); !by.isEmpty())
-        throw db::Error(takenOverText(billNo, by));
+    if (const QString by = bills::takenOverBy(db, billNo); !by.isEmpty())
+        throw db::Error(bills::takenOverText(billNo, by));
     if (!overwrite)
         return {};
     QVariantList p;

@@ -106,8 +106,6 @@ void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &
 // Deletes the lines of a bill whose goods are not in keep; returns the goods deleted.
 QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, const QString &billNo,
                            const QStringList &keep);
-// Stock on hand of a goods in a room (all batches).
-db::Decimal roomStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId);
 
 // A stored batch list of the order side (buhuo_bill) that a grid or list takes over: whether it carries the
 // internal-return mark, and then its return room as "id|name". nullopt when no batch list of this number, kind and

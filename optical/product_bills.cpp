@@ -1,10 +1,10 @@
 #include "optical/product_bills.h"
+#include "bills/shown_bill.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/ui/picker.h"
-#include "reports/bill_viewers.h"
 #include "shell/common/forms.h"
 
 #include <QComboBox>
@@ -71,7 +71,7 @@ grid::Column col(const QString &field, const QString &title, int width = 80, boo
 
 BillLineQuery::BillLineQuery(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
 
-void BillLineQuery::setupQuery(const BillHeadKind &k, const QString &caption)
+void BillLineQuery::setupQuery(const bills::BillKind &k, const QString &caption)
 {
     kind_ = &k;
     setWindowTitle(caption);
@@ -110,7 +110,7 @@ void BillLineQuery::setupQuery(const BillHeadKind &k, const QString &caption)
     f->addWidget(DateTimePicker1, 2, 1);
     f->addWidget(label(QStringLiteral("终止日期")), 2, 3);
     f->addWidget(DateTimePicker2, 2, 4);
-    if (k.partner) {
+    if (k.head.partner) {
         Edit_provider_id = box<QLineEdit>(this, "Edit_provider_id");
         Edit_provider_name = box<QLineEdit>(this, "Edit_provider_name");
         Edit_provider_name->setReadOnly(true);
@@ -139,10 +139,8 @@ void BillLineQuery::setupQuery(const BillHeadKind &k, const QString &caption)
         const QString viewer = kind_->flag == QLatin1String("7") ? QStringLiteral("TForm_store_thh")
                                                                  : QStringLiteral("TForm_store_sunhuaicx");
         forms::open(viewer, this, forms::ShowMode::Modeless, [&](QWidget *w) {
-            if (auto *v = dynamic_cast<reports::BillViewer *>(w)) {
-                v->ShowBillNo = billNo;
-                v->ShowBillDate = billDate;
-            }
+            if (auto *v = dynamic_cast<bills::ShownBill *>(w))
+                v->SetViewedBill(billNo, billDate);
         });
     });
     main->addLayout(f);
@@ -161,7 +159,7 @@ void BillLineQuery::setupQuery(const BillHeadKind &k, const QString &caption)
                     {col(QStringLiteral("material_id"), QStringLiteral("产品编号"), 170),
                      col(QStringLiteral("material_name"), QStringLiteral("产品名称"), 160),
                      col(QStringLiteral("material_no"), QStringLiteral("产品型号"), 100)});
-    if (k.partner)
+    if (k.head.partner)
         Panel2 = picker({.panel = QStringLiteral("Panel2"), .list = QStringLiteral("DBGridEh2"),
                          .ok = QStringLiteral("Button2"), .cancel = QStringLiteral("Button3")},
                         ADOQ2,
@@ -177,14 +175,14 @@ void BillLineQuery::setupQuery(const BillHeadKind &k, const QString &caption)
                                  grid::FooterKind::StaticText, QStringLiteral("合计")),
                              col(QStringLiteral("material_name"), QStringLiteral("产品名称"), 150),
                              col(QStringLiteral("input_date"), QStringLiteral("录入日期"), 90, true, grid::FooterKind::Count),
-                             col(QStringLiteral("provider_name"), QStringLiteral("供应商"), 120, k.partner),
+                             col(QStringLiteral("provider_name"), QStringLiteral("供应商"), 120, k.head.partner),
                              col(QStringLiteral("room_name"), QStringLiteral("库房"), 90),
                              col(QStringLiteral("handle_man"), QStringLiteral("经手人"), 70)};
-    if (k.exchangeState)
+    if (k.head.exchangeState)
         cols << col(QStringLiteral("jzflagtmp"), QStringLiteral("调换状态"), 70);
     cols << col(QStringLiteral("amount"), QStringLiteral("数量"), 60) << col(QStringLiteral("unit_price"), QStringLiteral("单价"), 70)
          << col(QStringLiteral("unit"), QStringLiteral("单位"), 45);
-    if (!k.exchangeState)
+    if (!k.head.exchangeState)
         cols << col(QStringLiteral("fact_money"), QStringLiteral("金额"), 80);
     DBGridEh1->setColumns(cols);
     DBGridEh1->setReadOnly(true);
@@ -252,7 +250,7 @@ void BillLineQuery::shown()
 
 void BillLineQuery::BitBtn1Click()
 {
-    const BillHeadKind &k = *kind_;
+    const bills::BillKind &k = *kind_;
     QStringList where{QStringLiteral("h.flag = ?"), QStringLiteral("h.kclx = ?")};
     QVariantList p{k.flag, k.kclx};
     if (const QString t = Edit_cl_bh->text().trimmed(); !t.isEmpty()) {
@@ -290,7 +288,7 @@ void BillLineQuery::BitBtn1Click()
     where << QStringLiteral("SUBSTR(h.input_date, 1, 10) >= ?") << QStringLiteral("SUBSTR(h.input_date, 1, 10) <= ?");
     p << bills::dayText(DateTimePicker1->date()) << bills::dayText(DateTimePicker2->date());
     const QString partner =
-        k.partner ? QStringLiteral("JOIN provider p ON p.provider_id = h.provide_id AND p.flag = '1'") : QString();
+        k.head.partner ? QStringLiteral("JOIN provider p ON p.provider_id = h.provide_id AND p.flag = '1'") : QString();
     ADOQ1->open(conn(),
                 QStringLiteral("SELECT h.bill_id, h.provide_id, h.flag, h.room_id, h.total_money AS total, h.input_date, "
                                "h.handle_man, h.jzflag, CASE WHEN h.jzflag = '1' THEN '调换完成' ELSE '调换中' END AS "
@@ -298,7 +296,7 @@ void BillLineQuery::BitBtn1Click()
                                "r.room_name, m.material_name FROM store_bill h JOIN store_bill_list l ON l.bill_id = "
                                "h.bill_id %2 LEFT JOIN storeroom r ON r.room_id = h.room_id LEFT JOIN material_list m "
                                "ON m.material_id = l.material_id WHERE %3 ORDER BY h.input_date, h.bill_id, l.id")
-                    .arg(k.partner ? QStringLiteral("p.provider_name,") : QString(), partner,
+                    .arg(k.head.partner ? QStringLiteral("p.provider_name,") : QString(), partner,
                          where.join(QStringLiteral(" AND "))),
                 p);
 }

@@ -46,14 +46,14 @@ public:
     void DBGridEh1DblClick(); // opens the row's bill
 
 protected:
-    void setupQuery(const BillHeadKind &kind, const QString &caption);
+    void setupQuery(const bills::BillKind &kind, const QString &caption);
     void shown() override;
     // A new bill window of the kind, owned by this window.
     virtual BillHeadWindow *newBillWindow() { return nullptr; }
 
 private:
     void info(const QString &caption, const QString &text, QWidget *focus);
-    const BillHeadKind *kind_ = nullptr;
+    const bills::BillKind *kind_ = nullptr;
 };
 
 } // namespace optical

@@ -174,7 +174,7 @@ void DocumentStore::requireWritable(const QString &billNo, bool deleting) const
 
 void DocumentStore::writeHeader(const bills::BillHeader &h)
 {
-    optical::checkHeadTexts(QStringLiteral("buhuo_bill"), h.handler, h.note);
+    bills::checkHeadTexts(QStringLiteral("buhuo_bill"), h.handler, h.note);
     // A document keeps its day alone; one without a date is dated the day it is written.
     const QString day = bills::dayText(h.date.isValid() ? h.date : QDate::currentDate());
     try {

@@ -33,153 +33,29 @@ namespace replenishment {
 
 namespace {
 
-using optical::BillHeadKind;
 using optical::kInfo2;
 
 const QString kNoYear = QStringLiteral("当前年度信息不能为空，请在单位基本信息表中填写完整！");
 
-BillHeadKind billKind(const char *cls, const char *caption, const QString &flag, const HeadKind &h)
+// A replenishment head: a document kept in buhuo_bill whose other side is a room, with its lens grid and goods list.
+// side names the other room in its captions (来源库房, 来源库编号, "来源库房不能为空…").
+bills::BillKind refillKind(const char *cls, const char *caption, const QString &flag, const char *templ,
+                           const char *stem, const char *verb, const char *side, const char *msgSameRoom)
 {
-    BillHeadKind k;
-    k.formClass = QLatin1String(cls);
-    k.caption = QString::fromUtf8(caption);
-    k.flag = flag;
-    k.order = true; // buhuo_bill / buhuo_bill_list, numbered "BH…"
-    k.money = optical::MoneyBox::None;
-    k.saveHeader = false;
-    k.batch = optical::BatchButtons::Receipt; // the two child buttons; their work is the head's own
-    k.partner = true;
-    k.roomGoods = h.stockCheck;
-    k.stockCheck = h.stockCheck;
-    k.partnerLabel = h.otherLabel;
-    k.amountLabel = QStringLiteral("产品数量");
-    k.templateName = h.templateName;
-    k.msgNoAmount = k.amountLabel + QStringLiteral("不能为空,请重新填写");
-    k.msgNoPrice = QStringLiteral("单价不能为空,请重新填写");
+    bills::BillKind k = optical::orderKind(cls, caption, flag, templ, QStringLiteral("产品数量"));
+    k.head.batch = bills::BatchButtons::Receipt; // the two child buttons; their work is the head's own
+    bills::nameOtherRoom(k, QString::fromUtf8(side));
+    k.refill.msgNoOther = k.partnerLabel + QStringLiteral("不能为空,请重新输入");
+    k.children = bills::childrenOf(QLatin1String(stem), QString::fromUtf8(verb));
+    k.refill.msgSameRoom = QString::fromUtf8(msgSameRoom);
     return k;
 }
 
-HeadKind requestSide(const QString &kind)
+// A line may not exceed the room's stock, and the goods picker lists the room's stock rows.
+void checksStock(bills::BillKind &k)
 {
-    HeadKind h;
-    h.kind = kind;
-    h.otherLabel = QStringLiteral("来源库房");
-    h.otherCodeLabel = QStringLiteral("来源库编号");
-    return h;
-}
-
-const HeadKind &purchaseRequestSide()
-{
-    static const HeadKind h = [] {
-        HeadKind h = requestSide(kPurchaseRequest);
-        h.sameRoom = QStringLiteral("不能从相同单位采购,请重新选择");
-        h.lensCaption = QStringLiteral("镜片采购");
-        h.goodsCaption = QStringLiteral("其它采购");
-        h.lensChild = QStringLiteral("TForm_buhuo_nbplrk_jp");
-        h.goodsChild = QStringLiteral("TForm_buhuo_nbplrk_jj");
-        h.importButton = true;
-        h.importHidden = true;
-        h.templateName = QStringLiteral("jp_nbrk.frf");
-        return h;
-    }();
-    return h;
-}
-
-const HeadKind &transferInSide()
-{
-    static const HeadKind h = [] {
-        HeadKind h = requestSide(kTransferInRequest);
-        h.sameRoom = QStringLiteral("不能从相同单位调拨,请重新选择");
-        h.lensCaption = QStringLiteral("镜片调入");
-        h.goodsCaption = QStringLiteral("其它调入");
-        h.lensChild = QStringLiteral("TForm_buhuo_nbdbr_jp");
-        h.goodsChild = QStringLiteral("TForm_buhuo_nbdbr_jj");
-        h.templateName = QStringLiteral("dbr.frf");
-        return h;
-    }();
-    return h;
-}
-
-const HeadKind &transferOutSide()
-{
-    static const HeadKind h = [] {
-        HeadKind h = requestSide(kTransferOut);
-        h.otherLabel = QStringLiteral("目的库房");
-        h.otherCodeLabel = QStringLiteral("目的库编号");
-        h.lensOtherMessage = QStringLiteral("目的库房不能为空,请重新输入");
-        h.sameRoom = QStringLiteral("不能从相同单位调拨,请重新选择");
-        h.lensCaption = QStringLiteral("镜片调出");
-        h.goodsCaption = QStringLiteral("其它调出");
-        h.lensChild = QStringLiteral("TForm_buhuo_nbdbc_jp");
-        h.goodsChild = QStringLiteral("TForm_buhuo_nbdbc_jj");
-        h.stockCheck = true;
-        h.openDispatches = true;
-        h.templateName = QStringLiteral("dbc.frf");
-        return h;
-    }();
-    return h;
-}
-
-const HeadKind &internalReturnSide()
-{
-    static const HeadKind h = [] {
-        HeadKind h = requestSide(kInternalReturn);
-        h.otherLabel = QStringLiteral("源供库房");
-        h.otherCodeLabel = QStringLiteral("源供库编号");
-        h.lensOtherMessage = QStringLiteral("源供库房不能为空,请重新输入");
-        h.sameRoom = QStringLiteral("不能从相同单位调拨,请重新选择");
-        h.lensCaption = QStringLiteral("镜片退货");
-        h.goodsCaption = QStringLiteral("其它退货");
-        h.lensChild = QStringLiteral("TForm_buhuo_nbplth_jp");
-        h.goodsChild = QStringLiteral("TForm_buhuo_nbplth_jj");
-        h.stockCheck = true;
-        h.importButton = true;
-        h.templateName = QStringLiteral("yj_nbplth.frf");
-        return h;
-    }();
-    return h;
-}
-
-const HeadKind &returnListSide()
-{
-    static const HeadKind h = [] {
-        HeadKind h;
-        h.kind = kReturnList;
-        h.supplierSide = true;
-        h.otherLabel = QStringLiteral("原供单位");
-        h.otherCodeLabel = QStringLiteral("单位编号");
-        h.lensOtherMessage = QStringLiteral("供货单位不能为空,请重新输入");
-        h.lensCaption = QStringLiteral("镜片退货");
-        h.goodsCaption = QStringLiteral("其它退货");
-        h.lensChild = QStringLiteral("TForm_buhuo_pljpth");
-        h.goodsChild = QStringLiteral("TForm_buhuo_pljjth");
-        h.stockCheck = true;
-        h.needsQtyAndPrice = true;
-        h.pickerButton = true;
-        h.templateName = QStringLiteral("jp_thphd.frf");
-        return h;
-    }();
-    return h;
-}
-
-const HeadKind &shipmentSide()
-{
-    static const HeadKind h = [] {
-        HeadKind h = requestSide(kShipment);
-        h.otherLabel = QStringLiteral("接收库房");
-        h.otherCodeLabel = QStringLiteral("接收库编号");
-        h.lensOtherMessage = QStringLiteral("接收库房不能为空,请重新输入");
-        h.sameRoom = QStringLiteral("不能向相同单位发货,请重新选择");
-        h.lensCaption = QStringLiteral("镜片发货");
-        h.goodsCaption = QStringLiteral("其它发货");
-        h.lensChild = QStringLiteral("TForm_buhuo_plnbfh_jp");
-        h.goodsChild = QStringLiteral("TForm_buhuo_plnbfh_jj");
-        h.stockCheck = true;
-        h.lineEntry = false;
-        h.templateName = QStringLiteral("jp_plnbfh.frf");
-        return h;
-    }();
-    return h;
+    k.stockCheck = true;
+    k.head.roomGoods = true;
 }
 
 QString trimmed(const QLineEdit *e) { return e->text().trimmed(); }
@@ -201,32 +77,65 @@ QString shortage(const QString &roomName, const db::Decimal &stock)
 
 } // namespace
 
-const BillHeadKind &purchaseRequestHead()
+const bills::BillKind &purchaseRequestHead()
 {
-    static const BillHeadKind k = billKind("TForm_buhuo_nbcgrk", "内部进货申请单", kPurchaseRequest, purchaseRequestSide());
+    static const bills::BillKind k = [] {
+        bills::BillKind k = refillKind("TForm_buhuo_nbcgrk", "内部进货申请单", kPurchaseRequest, "jp_nbrk.frf",
+                                       "TForm_buhuo_nbplrk", "采购", "来源", "不能从相同单位采购,请重新选择");
+        k.refill.importButton = true;
+        k.refill.importHidden = true;
+        return k;
+    }();
     return k;
 }
-const BillHeadKind &transferInRequestHead()
+
+const bills::BillKind &transferInRequestHead()
 {
-    static const BillHeadKind k = billKind("TForm_buhuo_nbdbr", "批量调拨入申请单", kTransferInRequest, transferInSide());
+    static const bills::BillKind k = refillKind("TForm_buhuo_nbdbr", "批量调拨入申请单", kTransferInRequest, "dbr.frf",
+                                                "TForm_buhuo_nbdbr", "调入", "来源", "不能从相同单位调拨,请重新选择");
     return k;
 }
-const BillHeadKind &transferOutHead()
+
+const bills::BillKind &transferOutHead()
 {
-    static const BillHeadKind k = billKind("TForm_buhuo_nbdbc", "调拨发货单", kTransferOut, transferOutSide());
+    static const bills::BillKind k = [] {
+        bills::BillKind k = refillKind("TForm_buhuo_nbdbc", "调拨发货单", kTransferOut, "dbc.frf", "TForm_buhuo_nbdbc",
+                                       "调出", "目的", "不能从相同单位调拨,请重新选择");
+        checksStock(k);
+        k.refill.openDispatches = true;
+        return k;
+    }();
     return k;
 }
-const BillHeadKind &internalReturnHead()
+
+const bills::BillKind &internalReturnHead()
 {
-    static const BillHeadKind k = billKind("TForm_buhuo_nbplth", "内部退货申请单", kInternalReturn, internalReturnSide());
+    static const bills::BillKind k = [] {
+        bills::BillKind k = refillKind("TForm_buhuo_nbplth", "内部退货申请单", kInternalReturn, "yj_nbplth.frf",
+                                       "TForm_buhuo_nbplth", "退货", "源供", "不能从相同单位调拨,请重新选择");
+        checksStock(k);
+        k.refill.importButton = true;
+        return k;
+    }();
     return k;
 }
-const BillHeadKind &returnListHead()
+
+const bills::BillKind &returnListHead()
 {
-    static const BillHeadKind k = [] {
-        BillHeadKind k = billKind("TForm_buhuo_pltuihuo", "向厂家退货配货单", kReturnList, returnListSide());
-        k.pickerPrice = true;
-        k.powerColumns = true;
+    static const bills::BillKind k = [] {
+        bills::BillKind k = refillKind("TForm_buhuo_pltuihuo", "向厂家退货配货单", kReturnList, "jp_thphd.frf", "", "退货",
+                                       "来源", "");
+        k.children.lens = QStringLiteral("TForm_buhuo_pljpth");
+        k.children.goods = QStringLiteral("TForm_buhuo_pljjth");
+        k.refill.supplierSide = true;
+        k.partnerLabel = QStringLiteral("原供单位");
+        k.partnerCodeLabel = QStringLiteral("单位编号");
+        k.refill.msgNoOther = QStringLiteral("供货单位不能为空,请重新输入");
+        checksStock(k);
+        k.refill.needsQtyAndPrice = true;
+        k.refill.pickerButton = true;
+        k.head.pickerPrice = true;
+        k.head.powerColumns = true;
         k.amountLabel = QStringLiteral("退货数量");
         k.msgNoBillNo = QStringLiteral("单据编号不能为空,请重新输入！");
         k.msgNoHandler = QStringLiteral("经手人不能为空,请重新输入！");
@@ -238,11 +147,15 @@ const BillHeadKind &returnListHead()
     }();
     return k;
 }
-const BillHeadKind &shipmentHead()
+
+const bills::BillKind &shipmentHead()
 {
-    static const BillHeadKind k = [] {
-        BillHeadKind k = billKind("TForm_buhuo_plnbfh", "省公司配货单", kShipment, shipmentSide());
-        k.lineGroup = QStringLiteral("配货单明细");
+    static const bills::BillKind k = [] {
+        bills::BillKind k = refillKind("TForm_buhuo_plnbfh", "省公司配货单", kShipment, "jp_plnbfh.frf",
+                                       "TForm_buhuo_plnbfh", "发货", "接收", "不能向相同单位发货,请重新选择");
+        checksStock(k);
+        k.refill.lineEntry = false;
+        k.head.lineGroup = QStringLiteral("配货单明细");
         return k;
     }();
     return k;
@@ -253,7 +166,7 @@ const BillHeadKind &shipmentHead()
 db::Decimal availableStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId,
                            const QString &billNo, bool openDispatches)
 {
-    db::Decimal stock = optical::roomStock(db, roomId.trimmed(), materialId.trimmed());
+    db::Decimal stock = bills::roomStock(db, roomId.trimmed(), materialId.trimmed());
     if (!openDispatches)
         return stock;
     // Goods already promised on the room's other dispatches that no stock bill has taken over yet.
@@ -279,7 +192,7 @@ struct TakeOverKind {
 
 void takeOver(const QSqlDatabase &db, const bills::BillHeader &r, const TakeOverKind &k)
 {
-    optical::checkHeadTexts(QStringLiteral("store_bill"), r.handler, r.note);
+    bills::checkHeadTexts(QStringLiteral("store_bill"), r.handler, r.note);
     const QString src = r.sourceBill.trimmed(), no = r.billNo.trimmed();
     const QString own = r.roomId.trimmed(), other = r.otherRoomId.trimmed();
     db::Transaction t(db);
@@ -334,7 +247,7 @@ void takeOver(const QSqlDatabase &db, const bills::BillHeader &r, const TakeOver
         v.zj = l.value(5).toString();
         v.note = l.value(6).toString();
         if (k.outgoing) {
-            const db::Decimal stock = optical::roomStock(db, own, g);
+            const db::Decimal stock = bills::roomStock(db, own, g);
             if (v.amount > stock)
                 throw db::Error(shortage(r.roomName, stock));
         }
@@ -372,7 +285,7 @@ void importIssue(const QSqlDatabase &db, const bills::BillHeader &r)
 
 ReplenishmentHead::ReplenishmentHead(QWidget *parent, bool enterAsTab) : optical::BillHeadWindow(parent, enterAsTab) {}
 
-DocumentStore ReplenishmentHead::documents() const { return DocumentStore(optical::conn(), head_->kind); }
+DocumentStore ReplenishmentHead::documents() const { return DocumentStore(optical::conn(), kind().flag); }
 
 void ReplenishmentHead::rebind(QAbstractButton *b, void (ReplenishmentHead::*handler)())
 {
@@ -382,13 +295,12 @@ void ReplenishmentHead::rebind(QAbstractButton *b, void (ReplenishmentHead::*han
     ui::on(b, &QAbstractButton::clicked, this, handler);
 }
 
-void ReplenishmentHead::setupReplenishment(const BillHeadKind &bill, const HeadKind &head)
+void ReplenishmentHead::setupReplenishment(const bills::BillKind &k)
 {
-    head_ = &head;
-    setupHead(bill);
+    setupHead(k);
     Edit_ckkf = Edit_dwname;
     Edit_ckkfbh = Edit_dwbh;
-    if (!head.supplierSide) {
+    if (!k.refill.supplierSide) {
         // The other side is a room: its boxes carry the room names, its picker lists rooms.
         Edit_ckkf->setObjectName(QStringLiteral("Edit_ckkf"));
         Edit_ckkfbh->setObjectName(QStringLiteral("Edit_ckkfbh"));
@@ -412,16 +324,16 @@ void ReplenishmentHead::setupReplenishment(const BillHeadKind &bill, const HeadK
     }
     for (QLabel *l : findChildren<QLabel *>())
         if (l->text() == QStringLiteral("单位编号"))
-            l->setText(head.otherCodeLabel);
+            l->setText(k.partnerCodeLabel);
     BitBtn_batchLens->setObjectName(QStringLiteral("BitBtn_pljzjp"));
-    BitBtn_batchLens->setText(head.lensCaption);
+    BitBtn_batchLens->setText(k.children.lensCaption);
     BitBtn_batchGoods->setObjectName(QStringLiteral("BitBtn_pljzjj"));
-    BitBtn_batchGoods->setText(head.goodsCaption);
+    BitBtn_batchGoods->setText(k.children.goodsCaption);
 
-    if (!head.lineEntry)
+    if (!k.refill.lineEntry)
         Edit_cl_name->parentWidget()->hide();
     auto *extra = new QHBoxLayout;
-    if (!head.supplierSide && head.lineEntry) {
+    if (!k.refill.supplierSide && k.refill.lineEntry) {
         // 价格标准: the picked goods' price of that basis goes into the price box (which stays editable).
         ComboBox_jgbz = optical::box<QComboBox>(this, "ComboBox_jgbz");
         ComboBox_jgbz->addItems({QStringLiteral("0.自定义价格"), QStringLiteral("1.进价"), QStringLiteral("2.出库价格"),
@@ -431,19 +343,19 @@ void ReplenishmentHead::setupReplenishment(const BillHeadKind &bill, const HeadK
         extra->addWidget(ComboBox_jgbz);
         connect(ComboBox_jgbz, &QComboBox::activated, this, [this] { ui::guarded([this] { PriceBasisChanged(); }); });
     }
-    if (head.importButton) {
+    if (k.refill.importButton) {
         Edit_ck_billno = optical::box<QLineEdit>(this, "Edit_ck_billno");
         BitBtn_import = optical::button(this, "BitBtn_import", QStringLiteral("导入"));
-        auto *label = new QLabel(head.importHidden ? QStringLiteral("出库单号") : QStringLiteral("入库单号"), this);
+        auto *label = new QLabel(k.refill.importHidden ? QStringLiteral("出库单号") : QStringLiteral("入库单号"), this);
         extra->addWidget(label);
         extra->addWidget(Edit_ck_billno);
         extra->addWidget(BitBtn_import);
         // The purchase request's take-over of an issue bill is kept off the screen.
         for (QWidget *w : std::initializer_list<QWidget *>{label, Edit_ck_billno, BitBtn_import})
-            w->setVisible(!head.importHidden);
+            w->setVisible(!k.refill.importHidden);
         ui::on(BitBtn_import, &QPushButton::clicked, this, &ReplenishmentHead::ImportClick);
     }
-    if (head.pickerButton) {
+    if (k.refill.pickerButton) {
         Button5 = optical::button(this, "Button5", QStringLiteral("添加产品"));
         extra->addWidget(Button5);
         ui::on(Button5, &QPushButton::clicked, this, &ReplenishmentHead::PickerClick);
@@ -473,16 +385,16 @@ bills::BillHeader ReplenishmentHead::headerValues() const
 {
     bills::BillHeader h;
     h.billNo = trimmed(Edit_billno);
-    h.flag = head_->kind;
+    h.flag = kind().flag;
     h.roomId = trimmed(Edit_kfbh);
-    if (!head_->supplierSide)
+    if (!kind().refill.supplierSide)
         h.otherRoomId = trimmed(Edit_ckkfbh);
     if (Edit_ck_billno)
         h.sourceBill = trimmed(Edit_ck_billno);
     h.partnerId = trimmed(Edit_ckkfbh);
     h.handler = trimmed(Edit_jsr);
     h.note = trimmed(Edit_bz);
-    if (!head_->supplierSide)
+    if (!kind().refill.supplierSide)
         h.userId = optical::ctx(&TLoginContext::CurrentUserId);
     h.date = DateTimePicker_billdate->date();
     return h;
@@ -492,7 +404,7 @@ void ReplenishmentHead::openLines() { store().openLines(ADOQ4, trimmed(Edit_bill
 
 bool ReplenishmentHead::boxChecks(bool forChild)
 {
-    const BillHeadKind &k = kind();
+    const bills::BillKind &k = kind();
     if (!forChild && trimmed(Edit_billno).isEmpty()) {
         info(kInfo2, k.msgNoBillNo, Edit_billno);
         return false;
@@ -507,16 +419,16 @@ bool ReplenishmentHead::boxChecks(bool forChild)
     }
     // A return list without its supplier would be listed nowhere: the supplier is required like the other room.
     if (trimmed(Edit_ckkfbh).isEmpty()) {
-        info(kInfo2, forChild ? head_->lensOtherMessage : QStringLiteral("供货单位不能为空,请重新输入"), Edit_ckkf);
+        info(kInfo2, forChild ? kind().refill.msgNoOther : QStringLiteral("供货单位不能为空,请重新输入"), Edit_ckkf);
         return false;
     }
     if (!forChild && trimmed(Edit_cl_bh).isEmpty()) {
         info(kInfo2, k.msgNoGoods, Edit_cl_name);
         return false;
     }
-    if (!head_->supplierSide && trimmed(Edit_kfbh) == trimmed(Edit_ckkfbh)) {
+    if (!kind().refill.supplierSide && trimmed(Edit_kfbh) == trimmed(Edit_ckkfbh)) {
         info(kInfo2,
-             forChild ? QStringLiteral("\"库房编号\"和产品\"来源库房编号\"不能相同,请重新选择!") : head_->sameRoom,
+             forChild ? QStringLiteral("\"库房编号\"和产品\"来源库房编号\"不能相同,请重新选择!") : kind().refill.msgSameRoom,
              Button7);
         return false;
     }
@@ -525,10 +437,10 @@ bool ReplenishmentHead::boxChecks(bool forChild)
 
 void ReplenishmentHead::AddLine()
 {
-    const BillHeadKind &k = kind();
+    const bills::BillKind &k = kind();
     if (!boxChecks(false))
         return;
-    if (head_->needsQtyAndPrice) {
+    if (kind().refill.needsQtyAndPrice) {
         if (trimmed(Edit_cl_amount).isEmpty()) {
             info(QStringLiteral("信息提示:"), k.msgNoAmount, Edit_cl_amount);
             return;
@@ -557,7 +469,7 @@ void ReplenishmentHead::AddLine()
         info(kInfo2, kNoYear);
         return;
     }
-    if (head_->stockCheck) {
+    if (kind().stockCheck) {
         // The stock of the document's room: a stored document keeps its own room whatever the boxes say.
         QString room = trimmed(Edit_kfbh), name = trimmed(Edit_kfname);
         if (const auto stored = documents().header(trimmed(Edit_billno)); stored && !stored->roomId.isEmpty()) {
@@ -565,7 +477,7 @@ void ReplenishmentHead::AddLine()
             name = roomName(room);
         }
         const db::Decimal stock =
-            availableStock(optical::conn(), room, trimmed(Edit_cl_bh), trimmed(Edit_billno), head_->openDispatches);
+            availableStock(optical::conn(), room, trimmed(Edit_cl_bh), trimmed(Edit_billno), kind().refill.openDispatches);
         if (*qty > stock) {
             Edit_cl_dj->clear();
             Edit_childnote->clear();
@@ -625,7 +537,7 @@ bool ReplenishmentHead::LoadDocument(const QString &billNo)
         DateTimePicker_billdate->setDate(h->date);
     Edit_kfbh->setText(h->roomId);
     Edit_kfname->setText(roomName(h->roomId));
-    if (head_->supplierSide) {
+    if (kind().refill.supplierSide) {
         Edit_ckkfbh->setText(h->partnerId);
         Edit_ckkf->setText(db::scalar(optical::conn(),
                                       QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ?"),
@@ -675,7 +587,7 @@ void ReplenishmentHead::ListDocuments()
 {
     ListBox1->clear();
     const QSqlDatabase db = optical::conn();
-    if (!head_->supplierSide) {
+    if (!kind().refill.supplierSide) {
         for (const ListedDocument &d : documents().list())
             ListBox1->addItem(d.item());
     } else {
@@ -686,7 +598,7 @@ void ReplenishmentHead::ListDocuments()
                            "FROM store_bill s WHERE s.import_bill_id = a.bill_id) THEN 1 ELSE 0 END AS imported FROM "
                            "buhuo_bill a JOIN provider b ON b.provider_id = a.provide_id JOIN storeroom c ON c.room_id "
                            "= a.room_id WHERE a.flag = ? ORDER BY imported DESC, a.id"),
-            {head_->kind});
+            {kind().flag});
         while (r.next()) {
             QString item = r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() + QLatin1Char('-') +
                            r.value(2).toString() + QLatin1Char('/') + r.value(3).toString().left(10);
@@ -724,16 +636,16 @@ void ReplenishmentHead::PrepareDocumentReport(report::Report &r)
     // The document's own header, not the boxes: what is printed is what is stored.
     const auto h = documents().header(no);
     const QString roomId = h ? h->roomId : trimmed(Edit_kfbh);
-    const QString otherId = h ? (head_->supplierSide ? h->partnerId : h->otherRoomId) : trimmed(Edit_ckkfbh);
+    const QString otherId = h ? (kind().refill.supplierSide ? h->partnerId : h->otherRoomId) : trimmed(Edit_ckkfbh);
     const QString otherName =
-        head_->supplierSide
+        kind().refill.supplierSide
             ? db::scalar(db, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ?"), {otherId}).toString()
             : roomName(otherId);
     r.setVariable(QStringLiteral("var_kfbh"), roomId);
     r.setVariable(QStringLiteral("var_kfmc"), roomName(roomId));
     r.setVariable(QStringLiteral("var_dfbh"), otherId);
     r.setVariable(QStringLiteral("var_dfmc"), otherName);
-    r.setVariable(QStringLiteral("var_dftitle"), head_->otherLabel);
+    r.setVariable(QStringLiteral("var_dftitle"), kind().partnerLabel);
     r.setVariable(QStringLiteral("var_jsr"), h ? h->handler : trimmed(Edit_jsr));
     r.setVariable(QStringLiteral("var_bz"), h ? h->note : trimmed(Edit_bz));
     r.setVariable(QStringLiteral("var_ckdh"), h ? h->sourceBill : QString());
@@ -752,7 +664,7 @@ void ReplenishmentHead::PrepareDocumentReport(report::Report &r)
     r.setVariable(QStringLiteral("var_yfk"), total.r2().toString());
     r.setVariable(QStringLiteral("var_sfk"), settled.r2().toString());
     r.setVariable(QStringLiteral("var_wfk"), (total - settled).r2().toString());
-    if (!head_->supplierSide)
+    if (!kind().refill.supplierSide)
         return;
     // Return lists: per-class datasets and sums (classes "01" … "09").
     for (int n = 1; n <= 9; ++n) {
@@ -763,22 +675,8 @@ void ReplenishmentHead::PrepareDocumentReport(report::Report &r)
                                    "buhuo_bill_list a JOIN material_list b ON b.material_id = a.material_id WHERE "
                                    "a.bill_id = ? AND b.class_id = ? ORDER BY a.material_id"),
                     {no, QStringLiteral("0%1").arg(n)});
-        r.setVariable(QStringLiteral("var_sl%1").arg(n), QStringLiteral("0"));
-        r.setVariable(QStringLiteral("var_je%1").arg(n), QStringLiteral("0"));
     }
-    db::Result sums = db::exec(db,
-                               QStringLiteral("SELECT b.class_id, SUM(a.amount), SUM(a.fact_money) FROM "
-                                              "buhuo_bill_list a JOIN material_list b ON b.material_id = "
-                                              "a.material_id WHERE a.bill_id = ? GROUP BY b.class_id"),
-                               {no});
-    while (sums.next()) {
-        bool ok = false;
-        const int n = sums.value(0).toString().toInt(&ok);
-        if (!ok || n < 1 || n > 9)
-            continue;
-        r.setVariable(QStringLiteral("var_sl%1").arg(n), db::Decimal::fromVariant(sums.value(1)).toString());
-        r.setVariable(QStringLiteral("var_je%1").arg(n), db::Decimal::fromVariant(sums.value(2)).toString());
-    }
+    store().bindClassSums(r, no);
     r.setVariable(QStringLiteral("var_bt"), QStringLiteral("省公司退货配货单"));
     r.setVariable(QStringLiteral("var_rq"), QStringLiteral("退货日期"));
     r.setVariable(QStringLiteral("var_ry"), QStringLiteral("业务员"));
@@ -806,7 +704,7 @@ void ReplenishmentHead::openChild(bool lens)
             return;
         }
     }
-    const QString cls = lens ? head_->lensChild : head_->goodsChild;
+    const QString cls = lens ? kind().children.lens : kind().children.goods;
     if (!forms::isRegistered(cls)) {
         plain(QStringLiteral("窗口%1没有安装,无法打开!").arg(cls));
         return;
@@ -818,7 +716,7 @@ void ReplenishmentHead::openChild(bool lens)
     h.roomId = trimmed(Edit_kfbh);
     // The other party is a room (its id is the document's roomout_id) or, on a return list, the supplier; the goods'
     // supplier of a room-to-room document is chosen in the child.
-    if (head_->supplierSide) {
+    if (kind().refill.supplierSide) {
         h.partnerName = trimmed(Edit_ckkf);
         h.partnerId = trimmed(Edit_ckkfbh);
     } else {
@@ -847,7 +745,7 @@ void ReplenishmentHead::openChild(bool lens)
 void ReplenishmentHead::ImportClick()
 {
     // The question and messages name the kind of bill the take-over really reads.
-    const bool issue = head_->importHidden;
+    const bool issue = kind().refill.importHidden;
     const QString src = trimmed(Edit_ck_billno);
     if (src.isEmpty()) {
         plain(issue ? QStringLiteral("批发出库的单据号不存在,请检查!") : QStringLiteral("内部采购入库的单据号不存在,请检查!"),
@@ -951,27 +849,27 @@ void ReplenishmentHead::PickerClick()
 
 TForm_buhuo_nbcgrk::TForm_buhuo_nbcgrk(QWidget *parent) : Window(Form_buhuo_nbcgrk, parent)
 {
-    setupReplenishment(replenishment::purchaseRequestHead(), replenishment::purchaseRequestSide());
+    setupReplenishment(replenishment::purchaseRequestHead());
 }
 TForm_buhuo_nbdbr::TForm_buhuo_nbdbr(QWidget *parent) : Window(Form_buhuo_nbdbr, parent)
 {
-    setupReplenishment(replenishment::transferInRequestHead(), replenishment::transferInSide());
+    setupReplenishment(replenishment::transferInRequestHead());
 }
 TForm_buhuo_nbdbc::TForm_buhuo_nbdbc(QWidget *parent) : Window(Form_buhuo_nbdbc, parent)
 {
-    setupReplenishment(replenishment::transferOutHead(), replenishment::transferOutSide());
+    setupReplenishment(replenishment::transferOutHead());
 }
 TForm_buhuo_nbplth::TForm_buhuo_nbplth(QWidget *parent) : Window(Form_buhuo_nbplth, parent)
 {
-    setupReplenishment(replenishment::internalReturnHead(), replenishment::internalReturnSide());
+    setupReplenishment(replenishment::internalReturnHead());
 }
 TForm_buhuo_pltuihuo::TForm_buhuo_pltuihuo(QWidget *parent) : Window(Form_buhuo_pltuihuo, parent)
 {
-    setupReplenishment(replenishment::returnListHead(), replenishment::returnListSide());
+    setupReplenishment(replenishment::returnListHead());
 }
 TForm_buhuo_plnbfh::TForm_buhuo_plnbfh(QWidget *parent) : Window(Form_buhuo_plnbfh, parent)
 {
-    setupReplenishment(replenishment::shipmentHead(), replenishment::shipmentSide());
+    setupReplenishment(replenishment::shipmentHead());
 }
 
 namespace replenishment {

@@ -31,32 +31,12 @@ class Report;
 
 namespace replenishment {
 
-// What a replenishment head differs in.
-struct HeadKind {
-    QString kind;              // document flag
-    bool supplierSide = false; // the other side is a supplier (kind "2") instead of a room
-    QString otherLabel;        // 来源库房, 目的库房, 源供库房, 接收库房
-    QString otherCodeLabel;    // 来源库编号 …
-    QString sameRoom;          // refusal when the two rooms are one
-    QString lensCaption, goodsCaption; // the two child buttons
-    QString lensChild, goodsChild;     // registered class names of the children
-    QString lensOtherMessage = QStringLiteral("来源库房不能为空,请重新输入"); // child check of the other room
-    bool stockCheck = false;   // a line may not exceed the room's stock
-    bool openDispatches = false; // the stock check subtracts other open dispatches of the room
-    bool needsQtyAndPrice = false; // quantity and price required (kind "2"); otherwise an empty box counts as 0
-    bool importButton = false; // 导入: a stock bill taken over (kind "3": a stock-in; kind "1": an issue bill)
-    bool importHidden = false; // … kept off the screen (kind "1")
-    bool pickerButton = false; // 添加产品 (kind "2")
-    bool lineEntry = true;     // single-line entry (shipments are written by their grid and list only)
-    QString templateName;
-};
-
-const optical::BillHeadKind &purchaseRequestHead();
-const optical::BillHeadKind &transferInRequestHead();
-const optical::BillHeadKind &transferOutHead();
-const optical::BillHeadKind &internalReturnHead();
-const optical::BillHeadKind &returnListHead();
-const optical::BillHeadKind &shipmentHead();
+const bills::BillKind &purchaseRequestHead();
+const bills::BillKind &transferInRequestHead();
+const bills::BillKind &transferOutHead();
+const bills::BillKind &internalReturnHead();
+const bills::BillKind &returnListHead();
+const bills::BillKind &shipmentHead();
 
 // Stock a line of a document may still take in its room: the room's stock on hand (every batch), less, for a
 // dispatch, the quantities of the goods on the room's other open (not imported) dispatches.
@@ -81,7 +61,6 @@ class ReplenishmentHead : public optical::BillHeadWindow {
     Q_OBJECT
 public:
     ReplenishmentHead(QWidget *parent, bool enterAsTab);
-    const HeadKind &head() const { return *head_; }
     DocumentStore documents() const;
 
     // The other side's boxes: Edit_ckkf / Edit_ckkfbh (a room) or Edit_dwname / Edit_dwbh (a supplier).
@@ -106,7 +85,7 @@ public:
     void PriceBasisChanged();
 
 protected:
-    void setupReplenishment(const optical::BillHeadKind &bill, const HeadKind &head);
+    void setupReplenishment(const bills::BillKind &kind);
     // 打印 and 表样 show the document's own print.
     void printed(report::Report &r) override { PrepareDocumentReport(r); }
 
@@ -118,7 +97,6 @@ private:
     void openChild(bool lens);
     QString roomName(const QString &roomId) const;
 
-    const HeadKind *head_ = nullptr;
 };
 
 } // namespace replenishment

@@ -208,7 +208,7 @@ void PickerStore::commitRow(const PickerTarget &t, const QString &goods, const d
         } else if (kind != QLatin1String("2/CT")) {
             throw db::Error(kDuplicateNumber);
         }
-        const db::Decimal stock = optical::roomStock(db_, t.roomId.trimmed(), goods);
+        const db::Decimal stock = bills::roomStock(db_, t.roomId.trimmed(), goods);
         if (qty > stock)
             throw db::Error(QStringLiteral("*") + t.roomName.trimmed() + QStringLiteral("*库房现有产品库存只剩") +
                             stock.toString() + QStringLiteral(",出库数量过大，操作中止！"));

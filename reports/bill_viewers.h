@@ -5,6 +5,7 @@
 // bills of its own kind.
 #pragma once
 #include "bills/bill_kind.h"
+#include "bills/shown_bill.h"
 #include "platform/grid/datagrid.h"
 #include "platform/ui/window.h"
 
@@ -25,14 +26,15 @@ namespace reports {
 
 enum class ViewerKind { Receipt, Stocktake, Exchange, Damage, InternalReturn };
 
-class BillViewer : public ui::DialogWindow {
+class BillViewer : public ui::DialogWindow, public bills::ShownBill {
     Q_OBJECT
 public:
     BillViewer(QWidget *parent, bool enterAsTab);
 
     QString ShowBillNo, ShowBillDate;
-    // Sets the two texts; openers of any folder reach it by name, as they reach the transfer-in viewer's.
-    Q_INVOKABLE void SetViewedBill(const QString &billNo, const QString &billDate)
+    // Sets the two texts; openers of any folder reach it through bills::ShownBill, or by name, as they reach the
+    // transfer-in viewer's.
+    Q_INVOKABLE void SetViewedBill(const QString &billNo, const QString &billDate) override
     {
         ShowBillNo = billNo;
         ShowBillDate = billDate;

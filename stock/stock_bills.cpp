@@ -191,7 +191,7 @@ QStringList TForm_sppd::PostCounts(const QList<std::pair<QString, QString>> &cou
         clearChild();
         // The goods as the picker offers them: only goods the room has a stock row of can be counted.
         ADOQ2->close();
-        bills::BillStore(DM->ADOConnection, kind()).goods(ADOQ2, kind().goods, boxText(Edit_kfbh), goods);
+        bills::BillStore(DM->ADOConnection, kind()).goods(ADOQ2, kind().entry.goods, boxText(Edit_kfbh), goods);
         const int row = ADOQ2->isOpen() && ADOQ2->locate(QStringLiteral("material_id"), goods) ? ADOQ2->currentRow() : -1;
         if (row < 0) {
             refused << goods;

@@ -28,74 +28,62 @@ TForm_dbr::TForm_dbr(QWidget *parent) : Window(Form_dbr, parent) { setupStoreHea
 
 namespace transfers {
 
-using distribution::StoreHeadKind;
-
-const StoreHeadKind &transferOut()
+const bills::BillKind &transferOut()
 {
-    static const StoreHeadKind k = [] {
-        StoreHeadKind k;
-        k.head = distribution::headKind("TForm_nbdbc", "调拨出库单", "B", "DC", "dbc.frf");
-        k.head.partnerLabel = QStringLiteral("目的库房");
-        k.head.stockCheck = true;
+    static const bills::BillKind k = [] {
+        bills::BillKind k = distribution::storeHeadKind("TForm_nbdbc", "调拨出库单", "B", "DC", "dbc.frf");
+        bills::nameOtherRoom(k, QStringLiteral("目的"));
+        k.stockCheck = true;
         k.head.roomGoods = true;
-        k.sourceCodeLabel = QStringLiteral("目的库编号");
-        k.sourceBillBox = false;
-        k.requestFlag = QStringLiteral("B");
-        k.requestCaption = QStringLiteral("导入");
-        k.priceItems = distribution::storePrices();
-        k.lensChild = QStringLiteral("TForm_nbdbc_jp");
-        k.goodsChild = QStringLiteral("TForm_nbdbc_jj");
-        k.lensCaption = QStringLiteral("镜片调出");
-        k.goodsCaption = QStringLiteral("其它调出");
+        k.store.sourceBillBox = false;
+        k.store.requestFlag = QStringLiteral("B");
+        k.store.requestCaption = QStringLiteral("导入");
+        k.store.priceItems = distribution::storePrices();
+        k.children = bills::childrenOf(QStringLiteral("TForm_nbdbc"), QStringLiteral("调出"));
         return k;
     }();
     return k;
 }
 
-const StoreHeadKind &transferIn()
+const bills::BillKind &transferIn()
 {
-    static const StoreHeadKind k = [] {
-        StoreHeadKind k;
-        k.head = distribution::headKind("TForm_nbdbr", "调拨入库单", "A", "DR", "dbr.frf");
+    static const bills::BillKind k = [] {
+        bills::BillKind k = distribution::storeHeadKind("TForm_nbdbr", "调拨入库单", "A", "DR", "dbr.frf");
         // A transfer-out is received only into the room it was sent to, from the room that sent it.
-        k.takeOver = distribution::wholesaleRule("B", "DC");
-        k.takeOver->matchDestination = true;
-        k.importCaption = QStringLiteral("导入");
-        k.requestFlag = QStringLiteral("A");
-        k.requestLabel = QStringLiteral("单据编号");
-        k.requestCaption = QStringLiteral("导入");
-        k.priceItems = distribution::storePrices();
-        k.lensChild = QStringLiteral("TForm_nbdbr_jp");
-        k.goodsChild = QStringLiteral("TForm_nbdbr_jj");
-        k.lensCaption = QStringLiteral("镜片调入");
-        k.goodsCaption = QStringLiteral("其它调入");
+        k.store.takeOver = distribution::wholesaleRule("B", "DC");
+        k.store.takeOver->matchDestination = true;
+        k.store.importCaption = QStringLiteral("导入");
+        k.store.requestFlag = QStringLiteral("A");
+        k.store.requestLabel = QStringLiteral("单据编号");
+        k.store.requestCaption = QStringLiteral("导入");
+        k.store.priceItems = distribution::storePrices();
+        k.children = bills::childrenOf(QStringLiteral("TForm_nbdbr"), QStringLiteral("调入"));
         return k;
     }();
     return k;
 }
 
-const StoreHeadKind &olderTransferIn()
+const bills::BillKind &olderTransferIn()
 {
-    static const StoreHeadKind k = [] {
-        StoreHeadKind k;
-        k.head = distribution::headKind("TForm_dbr", "产品调拨入库单", "3", "DR", "dbr.frf");
-        k.head.partnerLabel = QStringLiteral("出库库房");
+    static const bills::BillKind k = [] {
+        bills::BillKind k = distribution::storeHeadKind("TForm_dbr", "产品调拨入库单", "3", "DR", "dbr.frf");
+        k.partnerLabel = QStringLiteral("出库库房");
         k.head.saveHeader = true;
-        k.sourceCodeLabel = QStringLiteral("出库房编号");
+        k.partnerCodeLabel = QStringLiteral("出库房编号");
         // Any bill of kind "6" from the room that sent it: an older transfer-out (DC) only into the room it was sent
         // to, an issue to a customer (FH, PF) into any room.
-        k.takeOver = distribution::transferRule("6", "DC");
-        k.takeOver->kclx = {QStringLiteral("DC"), QStringLiteral("FH"), QStringLiteral("PF")};
-        k.takeOver->matchDestination = true;
-        k.takeOver->customerIssues = true;
-        k.takeOver->msgRoomHead = QStringLiteral("调拨出库的单据号:");
-        k.takeOver->msgRoomTail = QStringLiteral("不是调拨给本库房的单据,入库失败,请检查单据号码是否正确!");
-        k.importCaption = QStringLiteral("导入");
-        k.lensChild = QStringLiteral("TForm_pldbrk_jp");
-        k.goodsChild = QStringLiteral("TForm_pldbrk_jj");
-        k.lensCaption = QStringLiteral("镜片批量调拨入");
-        k.goodsCaption = QStringLiteral("镜架批量掉拨入");
-        k.print = distribution::HeadPrint::Partner;
+        k.store.takeOver = distribution::transferRule("6", "DC");
+        k.store.takeOver->kclx = {QStringLiteral("DC"), QStringLiteral("FH"), QStringLiteral("PF")};
+        k.store.takeOver->matchDestination = true;
+        k.store.takeOver->customerIssues = true;
+        k.store.takeOver->msgRoomHead = QStringLiteral("调拨出库的单据号:");
+        k.store.takeOver->msgRoomTail = QStringLiteral("不是调拨给本库房的单据,入库失败,请检查单据号码是否正确!");
+        k.store.importCaption = QStringLiteral("导入");
+        k.children.lens = QStringLiteral("TForm_pldbrk_jp");
+        k.children.goods = QStringLiteral("TForm_pldbrk_jj");
+        k.children.lensCaption = QStringLiteral("镜片批量调拨入");
+        k.children.goodsCaption = QStringLiteral("镜架批量掉拨入");
+        k.store.print = bills::HeadPrint::Partner;
         return k;
     }();
     return k;

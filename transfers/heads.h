@@ -14,9 +14,9 @@ class Dataset;
 } // namespace grid
 
 namespace transfers {
-const distribution::StoreHeadKind &transferOut();      // TForm_nbdbc "调拨出库单"
-const distribution::StoreHeadKind &transferIn();       // TForm_nbdbr "调拨入库单"
-const distribution::StoreHeadKind &olderTransferIn();  // TForm_dbr "产品调拨入库单"
+const bills::BillKind &transferOut();      // TForm_nbdbc "调拨出库单"
+const bills::BillKind &transferIn();       // TForm_nbdbr "调拨入库单"
+const bills::BillKind &olderTransferIn();  // TForm_dbr "产品调拨入库单"
 } // namespace transfers
 
 VEX_WINDOW(Form_nbdbc, distribution::StoreHeadWindow) // 调拨出库单

@@ -78,10 +78,10 @@ TEST_P(EveryKind, AFullBillFromNewToPrintAndReload)
     selectLine(w.get(), "A1");
     emit w->DBGridEh4->doubleClicked();
     EXPECT_EQ(w->Edit_cl_bh->text(), "A1");
-    EXPECT_EQ(w->Edit_cl_dj->text(), k.takeBackPrice == "unit_price"
+    EXPECT_EQ(w->Edit_cl_dj->text(), k.entry.takeBackPrice == "unit_price"
                                          ? db::fmtNum(value("SELECT unit_price FROM store_bill_list WHERE "
                                                             "bill_id = ? AND material_id = 'A1'", {no}))
-                                         : db::fmtNum(value("SELECT " + k.takeBackPrice +
+                                         : db::fmtNum(value("SELECT " + k.entry.takeBackPrice +
                                                             " FROM material_list WHERE material_id = 'A1'")));
     vextest::type(w->Edit_cl_amount, "3");
     vextest::click(w.get(), "BitBtn_Add");
@@ -118,7 +118,7 @@ TEST_P(EveryKind, AFullBillFromNewToPrintAndReload)
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     // The lock holds on the server too, whatever the buttons show.
     try {
-        bills::BillStore(db(), k).callLine(header(no, k.partnerFlag == "1" ? "S1" : "C1", "E1"),
+        bills::BillStore(db(), k).callLine(header(no, k.entry.partnerFlag == "1" ? "S1" : "C1", "E1"),
                                            line("A1", "1", "1", ""), "0");
         ADD_FAILURE() << "an audited bill took a line";
     } catch (const db::Error &e) {
@@ -139,7 +139,7 @@ TEST_P(EveryKind, AFullBillFromNewToPrintAndReload)
         });
         vextest::click(w.get(), "BitBtn_print");
         const QString text = pdfText(pdf);
-        for (const QString &expected : {k.title, QStringLiteral("镜布"), no, k.printDate, QStringLiteral("系统管理员")})
+        for (const QString &expected : {k.printTitle, QStringLiteral("镜布"), no, k.printDate, QStringLiteral("系统管理员")})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("镜片"))) << "a removed line was printed";
     }
@@ -149,8 +149,8 @@ TEST_P(EveryKind, AFullBillFromNewToPrintAndReload)
     other->LoadBill(no);
     EXPECT_EQ(other->Edit_billno->text(), no);
     EXPECT_EQ(other->Edit_kfname->text(), "总仓");
-    EXPECT_EQ(other->Edit_dwname->text(), k.partnerFlag == "1" ? "明光供应" : "李顾客");
-    EXPECT_EQ(other->Edit_jsr->text(), k.employeeHandler ? "张三" : "系统管理员");
+    EXPECT_EQ(other->Edit_dwname->text(), k.entry.partnerFlag == "1" ? "明光供应" : "李顾客");
+    EXPECT_EQ(other->Edit_jsr->text(), k.entry.employeeHandler ? "张三" : "系统管理员");
     EXPECT_EQ(other->Edit_zy->text(), "月初业务");
     EXPECT_EQ(other->Label_shenhe->text(), "已审核");
     EXPECT_FALSE(other->BitBtn_Add->isEnabled());
@@ -190,7 +190,7 @@ TEST_P(EveryKind, AProcedureRefusalIsShownAfterTheWindowsMessage)
     // Another workstation audits the bill meanwhile.
     db::exec(db(), "UPDATE store_bill SET sh_czybh = 'other', sh_czymc = '其他' WHERE bill_id = ?", {no});
     addLine(w.get(), "B1", "1");
-    EXPECT_TRUE(script().lastText().startsWith(w->kind().msgCommitFailed + "\n")) << script().lastText().toStdString();
+    EXPECT_TRUE(script().lastText().startsWith(w->kind().entry.msgCommitFailed + "\n")) << script().lastText().toStdString();
     EXPECT_TRUE(script().lastText().contains("已审核")) << script().lastText().toStdString();
     EXPECT_EQ(w->Edit_cl_bh->text(), "B1"); // the boxes keep the refused line
     script().answer(true);
@@ -211,8 +211,8 @@ TEST_P(EveryKind, AnEmptyBoxRefusesTheLineWithItsMessage)
     QList<Case> cases = {{w->Edit_kfbh, k.msgNoRoom}, {w->Edit_dwbh, k.msgNoPartner}, {w->Edit_cl_bh, k.msgNoGoods},
                          {w->Edit_cl_dj, k.msgNoPrice}};
     // The kinds with a stock limit check the quantity first, with their quantity message.
-    if (!k.msgNoAmount.isEmpty() || k.stockLimit)
-        cases << Case{w->Edit_cl_amount, k.stockLimit ? k.msgBadQuantity : k.msgNoAmount};
+    if (!k.msgNoAmount.isEmpty() || k.stockCheck)
+        cases << Case{w->Edit_cl_amount, k.stockCheck ? k.entry.msgBadQuantity : k.msgNoAmount};
     for (const Case &c : cases) {
         pick(w.get(), w->Edit_cl_name, "Button4", w->GoodsPanel, "A1");
         const QString kept = c.box->text();
@@ -264,7 +264,7 @@ TEST_F(BillsTest, ARefusedLineTakesNoNumber)
     vextest::click(&w, "BitBtn_Add");
     EXPECT_EQ(script().lastText(), "如果要新建订单请点“增加”按钮开始操作！");
     newBill(&w);
-    for (const Case &c : {Case{"0", "", w.kind().msgBadQuantity},
+    for (const Case &c : {Case{"0", "", w.kind().entry.msgBadQuantity},
                           Case{"1..5", "", "数量“1..5”不是有效数字,请重新填写！"},
                           Case{"123456789012345", "", "数量“123456789012345”不是有效数字,请重新填写！"},
                           Case{"1", "１２", "单价“１２”不是有效数字,请重新填写！"},
@@ -418,7 +418,7 @@ TEST_F(BillsTest, ALineForABillDeletedElsewhereIsRefused)
     const QString no = w.Edit_billno->text();
     ASSERT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 1);
     // Another workstation deletes the bill while this window still shows it.
-    ASSERT_EQ(bills::BillStore(db(), w.kind()).deleteBill(header(no, "S1", "张三")), bills::Outcome::Done);
+    ASSERT_NO_THROW(bills::BillStore(db(), w.kind()).deleteBill(header(no, "S1", "张三")));
     const QStringList stock = stockState(db());
     addLine(&w, "A1", "1");
     EXPECT_TRUE(script().lastText().contains(QStringLiteral("单据“%1”已被删除").arg(no))) << script().lastText().toStdString();

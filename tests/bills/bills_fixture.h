@@ -12,8 +12,8 @@
 #include "shell/common/context.h"
 #include "tests/support/support.h"
 
-#include <QSqlRecord>
 #include <QTableView>
+#include <QSqlRecord>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -94,8 +94,8 @@ protected:
         vextest::click(w, "BitBtn_new");
         pick(w, w->Edit_kfname, "Button3", w->RoomPanel, "K1");
         pick(w, w->Edit_dwname, "Button7", w->PartnerPanel,
-             w->kind().partnerFlag == QLatin1String("1") ? "S1" : "C1");
-        if (w->kind().employeeHandler)
+             w->kind().entry.partnerFlag == QLatin1String("1") ? "S1" : "C1");
+        if (w->kind().entry.employeeHandler)
             pick(w, w->Edit_jsr, "Button5", w->EmployeePanel, "E1");
     }
     // Picks a goods and posts it with a quantity.

@@ -32,7 +32,7 @@ protected:
         goods(QStringLiteral("G1"), QStringLiteral("06"));
         goods(QStringLiteral("G2"), QStringLiteral("06"));
         // Ten of G1 received into K1 at 10.
-        optical::BillHeadStore receipt(c, optical::productReceipt());
+        bills::BillStore receipt(c, optical::productReceipt());
         bills::BillHeader h;
         h.billNo = QStringLiteral("R1");
         h.date = QDate(2026, 3, 1);
@@ -40,7 +40,7 @@ protected:
         h.roomName = QStringLiteral("总仓");
         h.partnerId = QStringLiteral("100000007");
         h.handler = QStringLiteral("张三");
-        receipt.addLine(h, optical::typedLine(receipt.kind(), QStringLiteral("G1"), QStringLiteral("只"), QString(),
+        receipt.addLine(h, bills::typedLine(receipt.kind(), QStringLiteral("G1"), QStringLiteral("只"), QString(),
                                               QStringLiteral("10"), QStringLiteral("10")));
     }
     template <typename T>

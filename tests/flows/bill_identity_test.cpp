@@ -1,6 +1,7 @@
 // A bill is its number, its kind code and its movement type together: every bill window leaves alone a bill of
 // another identity under the number it shows, and the report drill opens each bill in the window of its identity.
 #include "bills/bill_kind.h"
+#include "bills/bill_store.h"
 #include "bills/bill_window.h"
 #include "reports/query_window.h"
 #include "shell/common/forms.h"
@@ -165,6 +166,49 @@ TEST_F(BillIdentityTest, ABillOfAnotherKindUnderTheNumberIsLeftAlone)
             const std::unique_ptr<QWidget> fresh = make(c.window);
             EXPECT_FALSE(dynamic_cast<optical::BillHeadWindow *>(fresh.get())->LoadBill(no));
         }
+        script().clear();
+    }
+}
+
+TEST_F(BillIdentityTest, AnAuditedBillIsRefusedByEveryHeadThatOpensIt)
+{
+    for (const Identity &c : kIdentities) {
+        const QString no = QStringLiteral("F1_%1_%2").arg(QLatin1String(c.flag), QLatin1String(c.kclx));
+        store(no, c);
+        const std::unique_ptr<QWidget> window = make(c.window);
+        auto *h = dynamic_cast<optical::BillHeadWindow *>(window.get());
+        if (!h)
+            continue; // the bill windows lock an audited bill themselves
+        SCOPED_TRACE(c.window);
+        ASSERT_TRUE(h->LoadBill(no));
+        // Meanwhile another workstation has audited the bill.
+        db::exec(db(), "UPDATE store_bill SET sh_czybh = 'admin', sh_czymc = '管理员' WHERE bill_id = ?", {no});
+        const QStringList before = snapshot(no);
+        script().clear();
+
+        if (h->BitBtn2) { // the kinds that save a header
+            vextest::type(h->Edit_bz, QStringLiteral("改过的备注"));
+            vextest::click(h->BitBtn2);
+            EXPECT_EQ(script().lastText(), bills::auditedChangeText());
+            script().clear();
+        }
+        // The goods as the picker fills it.
+        h->Edit_cl_name->setText(L1);
+        h->Edit_cl_bh->setText(L1);
+        vextest::type(h->Edit_cl_amount, QStringLiteral("1"));
+        vextest::type(h->Edit_cl_dj, QStringLiteral("2"));
+        vextest::click(h->BitBtn_Add);
+        EXPECT_EQ(script().lastText(), bills::auditedChangeText());
+        script().clear();
+        h->ADOQ4->first();
+        script().answer(true);
+        vextest::click(h->BitBtn_Del);
+        EXPECT_EQ(script().lastText(), bills::auditedChangeText());
+        script().clear();
+        script().answer(true);
+        vextest::click(h->BitBtn9);
+        EXPECT_EQ(script().lastText(), bills::auditedDeleteText());
+        EXPECT_EQ(snapshot(no), before);
         script().clear();
     }
 }

@@ -25,14 +25,14 @@ protected:
         db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E1', '李四')");
         // Stock in both rooms from the year before, so that every kind may take goods out of either room.
         for (const char *room : {"K1", "K2"}) {
-            optical::BillHeadStore s(db(), optical::productReceipt());
+            bills::BillStore s(db(), optical::productReceipt());
             bills::BillHeader h;
             h.billNo = QStringLiteral("F1_1_S%1").arg(QLatin1String(room));
             h.date = QDate(2025, 6, 1);
             h.roomId = QLatin1String(room);
             h.partnerId = QStringLiteral("100000007");
             h.handler = QStringLiteral("张三");
-            s.addLine(h, optical::typedLine(s.kind(), L1, QStringLiteral("副"), QString(), QStringLiteral("10"),
+            s.addLine(h, bills::typedLine(s.kind(), L1, QStringLiteral("副"), QString(), QStringLiteral("10"),
                                             QStringLiteral("20")));
         }
     }
@@ -57,14 +57,14 @@ protected:
             return;
         }
         auto *w = dynamic_cast<optical::BillHeadWindow *>(window);
-        optical::BillHeadStore s(db(), w->kind());
+        bills::BillStore s(db(), w->kind());
         bills::BillHeader h;
         h.billNo = QLatin1String(c.no);
         h.date = QDate(2026, 1, 5);
         h.roomId = QStringLiteral("K1");
         h.partnerId = QStringLiteral("100000007");
         h.handler = QStringLiteral("张三");
-        s.addLine(h, optical::typedLine(s.kind(), L1, QStringLiteral("副"), QString(), QStringLiteral("1"),
+        s.addLine(h, bills::typedLine(s.kind(), L1, QStringLiteral("副"), QString(), QStringLiteral("1"),
                                         QStringLiteral("30")));
     }
 };

@@ -146,14 +146,14 @@ protected:
     // Stock received into a room on a receipt of its own (the flows start from it).
     void receive(const QString &room, const QString &goods, const QString &qty, const QString &price)
     {
-        optical::BillHeadStore s(db(), optical::productReceipt());
+        bills::BillStore s(db(), optical::productReceipt());
         bills::BillHeader h;
         h.billNo = QStringLiteral("F1_1_R%1").arg(++receipts_);
         h.date = QDate(2026, 3, 1);
         h.roomId = room;
         h.partnerId = QStringLiteral("100000007");
         h.handler = QStringLiteral("张三");
-        s.addLine(h, optical::typedLine(s.kind(), goods, QStringLiteral("副"), QString(), qty, price));
+        s.addLine(h, bills::typedLine(s.kind(), goods, QStringLiteral("副"), QString(), qty, price));
     }
     int receipts_ = 0;
     TForm_Main *main_ = nullptr;

@@ -65,7 +65,7 @@ protected:
         vextest::type(w->Edit_kfname, room);
         vextest::click(w->Button3);
         w->Panel1->choose();
-        if (w->kind().partner) {
+        if (w->kind().head.partner) {
             vextest::click(w->Button7);
             w->Panel2->choose();
         }
@@ -82,14 +82,14 @@ protected:
     // A stored receipt of qty of a goods into a room (the product receipt's own store).
     QString receive(const QString &goods, const QString &qty, const QString &room = QStringLiteral("K1"))
     {
-        BillHeadStore s(db(), productReceipt());
+        bills::BillStore s(db(), productReceipt());
         bills::BillHeader h;
         h.billNo = QStringLiteral("F1_1_R%1").arg(++receipts_);
         h.date = QDate(2026, 3, 1);
         h.roomId = room;
         h.partnerId = QStringLiteral("100000007");
         h.handler = QStringLiteral("张三");
-        s.addLine(h, typedLine(s.kind(), goods, QStringLiteral("片"), QString(), qty, QStringLiteral("10")));
+        s.addLine(h, bills::typedLine(s.kind(), goods, QStringLiteral("片"), QString(), qty, QStringLiteral("10")));
         return h.billNo;
     }
     // A head of the shop K1 with the supplier 100000007.
@@ -222,7 +222,7 @@ TEST_F(BillHeadTest, EveryWindowKeepsItsWholeBill)
         ASSERT_FALSE(w->Edit_billno->isEnabled()) << script().lastText().toStdString();
         EXPECT_EQ(stock("K1", L1), QLatin1String(c.stockAfterLine));
         expectClean();
-        const QString table = w->kind().headerTable();
+        const QString table = w->kind().headerTable;
         if (w->BitBtn2) {
             vextest::type(w->Edit_bz, QStringLiteral("改过的备注"));
             vextest::click(w->BitBtn2);
@@ -259,7 +259,7 @@ TEST_F(BillHeadTest, HeadAndLineTextsAreHeldToTheirColumns)
         EXPECT_EQ(box->text(), full200) << box->objectName().toStdString();
     }
 
-    BillHeadStore s(db(), productReceipt());
+    bills::BillStore s(db(), productReceipt());
     bills::BillHeader h = head(QStringLiteral("F1_1_T1"), QDate(2026, 3, 1));
     const struct {
         QString handler, note, lineNote, message;
@@ -272,7 +272,7 @@ TEST_F(BillHeadTest, HeadAndLineTextsAreHeldToTheirColumns)
         h.handler = c.handler;
         h.note = c.note;
         try {
-            s.addLine(h, typedLine(s.kind(), L1, QStringLiteral("片"), c.lineNote, QStringLiteral("1"),
+            s.addLine(h, bills::typedLine(s.kind(), L1, QStringLiteral("片"), c.lineNote, QStringLiteral("1"),
                                    QStringLiteral("10")));
             ADD_FAILURE() << c.message.toStdString();
         } catch (const db::Error &e) {
@@ -284,7 +284,7 @@ TEST_F(BillHeadTest, HeadAndLineTextsAreHeldToTheirColumns)
     // A stored bill keeps its note when a longer one is saved.
     h.handler = QStringLiteral("张三");
     h.note = full200;
-    s.addLine(h, typedLine(s.kind(), L1, QStringLiteral("片"), full200, QStringLiteral("1"), QStringLiteral("10")));
+    s.addLine(h, bills::typedLine(s.kind(), L1, QStringLiteral("片"), full200, QStringLiteral("1"), QStringLiteral("10")));
     h.note = long201;
     EXPECT_THROW(s.saveHeader(h), db::Error);
     EXPECT_EQ(value("SELECT note FROM store_bill WHERE bill_id = ?", {h.billNo}), full200);
@@ -301,7 +301,7 @@ TEST_F(BillHeadTest, SettlementAndEmptyGridRefusals)
     EXPECT_EQ(script().messages().size(), 0);
     // A number held by a bill of another kind is refused, never written into.
     const QString taken = receive(L1, QStringLiteral("4"));
-    BillHeadStore s(db(), productReturn());
+    bills::BillStore s(db(), productReturn());
     bills::BillHeader h;
     h.billNo = taken;
     h.date = QDate(2026, 3, 2);
@@ -309,7 +309,7 @@ TEST_F(BillHeadTest, SettlementAndEmptyGridRefusals)
     h.partnerId = QStringLiteral("100000007");
     h.handler = QStringLiteral("李四");
     try {
-        s.addLine(h, typedLine(s.kind(), L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("1")));
+        s.addLine(h, bills::typedLine(s.kind(), L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("1")));
         ADD_FAILURE() << "a line went into a bill of another kind";
     } catch (const db::Refusal &r) {
         EXPECT_EQ(r.text(), QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!"));
@@ -594,10 +594,10 @@ TEST_F(BillHeadTest, DirectOrderMovesNoStockAndListsImportedOrders)
 TEST_F(BillHeadTest, ExchangeQueryComparesDatesAndOpensTheBill)
 {
     receive(L1, QStringLiteral("5"));
-    BillHeadStore s(db(), exchangeBill());
+    bills::BillStore s(db(), exchangeBill());
     bills::BillHeader h = head(QStringLiteral("F1_7_1"), QDate(2026, 3, 10));
     h.handler = QStringLiteral("张三");
-    s.addLine(h, typedLine(s.kind(), L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("3")));
+    s.addLine(h, bills::typedLine(s.kind(), L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("3")));
 
     auto q = open<TForm_thh_cx>("TForm_thh_cx");
     q->DateTimePicker1->setDate(QDate(2026, 3, 9));
@@ -634,7 +634,7 @@ TEST_F(BillHeadTest, LineQueriesShowTheRowsBillInItsViewer)
     reports::registerBillViewers();
     receive(L1, QStringLiteral("5"));
     struct Case {
-        const BillHeadKind &kind;
+        const bills::BillKind &kind;
         const char *query;
         const char *viewer;
         const char *billNo;
@@ -645,15 +645,15 @@ TEST_F(BillHeadTest, LineQueriesShowTheRowsBillInItsViewer)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.query);
-        BillHeadStore s(db(), c.kind);
+        bills::BillStore s(db(), c.kind);
         bills::BillHeader h;
         h.billNo = QLatin1String(c.billNo);
         h.date = QDate(2026, 3, 10);
         h.roomId = QStringLiteral("K1");
-        if (c.kind.partner)
+        if (c.kind.head.partner)
             h.partnerId = QStringLiteral("100000007");
         h.handler = QStringLiteral("张三");
-        s.addLine(h, typedLine(s.kind(), L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("3")));
+        s.addLine(h, bills::typedLine(s.kind(), L1, QString(), QString(), QStringLiteral("1"), QStringLiteral("3")));
 
         auto q = open<BillLineQuery>(c.query);
         q->DateTimePicker1->setDate(QDate(2026, 3, 1));

@@ -39,8 +39,8 @@ protected:
     }
     int count(const QString &sql, const QVariantList &p = {}) { return db::scalar(db(), sql, p).toInt(); }
     // A call and the message of the db::Error it must throw.
-    using Refusal = std::pair<std::function<void()>, QString>;
-    template <std::size_t N> static void expectRefused(const Refusal (&refusals)[N])
+    using Refused = std::pair<std::function<void()>, QString>;
+    template <std::size_t N> static void expectRefused(const Refused (&refusals)[N])
     {
         for (const auto &[call, message] : refusals) {
             try {
@@ -83,7 +83,7 @@ TEST_F(DocumentsTest, SingleLineEntryWritesHeaderAndLineTogether)
     EXPECT_EQ(value("SELECT fact_money FROM buhuo_bill_list WHERE bill_id = 'BHF1_1_1'"), QStringLiteral("61"));
     EXPECT_EQ(value("SELECT user_id || roomout_id FROM buhuo_bill"), QStringLiteral("adminK1"));
 
-    const Refusal refusals[] = {
+    const Refused refusals[] = {
         {[&] { s.addLine(request("BHF1_1_1"), line(A, "1", "1")); }, QStringLiteral("本单据已经包括该产品！")},
         {[&] { DocumentStore(db(), kTransferInRequest).addLine(request("BHF1_1_1", kTransferInRequest), line(B, "1", "1")); },
          QStringLiteral("单据编号BHF1_1_1已经被另一种单据使用,不能写入本单据!")},
@@ -138,7 +138,7 @@ TEST_F(DocumentsTest, ImportedDocumentRefusesChangeAndDeletion)
     importInto("BHF1_1_7");
     EXPECT_TRUE(s.isImported("BHF1_1_7"));
 
-    const Refusal refusals[] = {
+    const Refused refusals[] = {
         {[&] { s.addLine(request("BHF1_1_7"), line(B, "1", "1")); }, QStringLiteral("单据BHF1_1_7已经导入,不能修改!")},
         {[&] { s.deleteLine("BHF1_1_7", A); }, QStringLiteral("单据BHF1_1_7已经导入,不能修改!")},
         {[&] {
@@ -166,7 +166,7 @@ TEST_F(DocumentsTest, DeletionTakesTheDocumentOfTheKindWithItsWorkRowsOnly)
         db::exec(db(), "INSERT INTO buhuo_jjtypetmp (bill_id, room_id, userid, jjxh) VALUES (?, 'F1', 'admin', 'x')",
                  {QLatin1String(no)});
     }
-    const Refusal refusals[] = {
+    const Refused refusals[] = {
         {[&] { DocumentStore(db(), kTransferInRequest).deleteDocument("BHF1_1_3"); }, kNoSuchDocument},
         {[&] { s.deleteDocument("BHF1_1_9"); }, kNoSuchDocument},
     };
@@ -245,7 +245,7 @@ TEST_F(DocumentsTest, AnotherKindsDocumentUnderTheNumberIsNeitherReadNorChanged)
         batch.batch = true;
         batch.partnerId = QStringLiteral("100000007");
         const QString refused = QStringLiteral("单据编号%1已经被另一种单据使用,不能写入本单据!").arg(no);
-        const Refusal changes[] = {
+        const Refused changes[] = {
             {[&] { s.addLine(mine, line(B, "1", "1")); }, refused},
             {[&] {
                  db::Transaction t(db());

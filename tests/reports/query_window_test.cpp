@@ -5,8 +5,8 @@
 #include "shell/common/menumodel.h"
 
 #include <QLineEdit>
-#include <QSqlRecord>
 #include <QTableView>
+#include <QSqlRecord>
 #include <memory>
 #include <functional>
 #include <QStandardPaths>

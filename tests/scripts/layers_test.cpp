@@ -101,7 +101,8 @@ TEST_F(Layers, PlantedIncludesAreJudged)
         {"stock/planted.cpp", "reports/query_window.h", false},               // siblings on the bills
         {"replenishment/planted.cpp", "distribution/heads.h", false},         // siblings on the optical layer
         {"masterdata/planted.cpp", "bills/bill_kind.h", false},               // siblings on the shared shell
-        {"transfers/planted.cpp", "reports/bill_viewers.h", true},            // reached through optical
+        {"optical/planted.cpp", "reports/bill_viewers.h", false},             // siblings on the bills
+        {"optical/planted.cpp", "bills/shown_bill.h", true},                  // how optical opens a viewer
         {"shell/login_planted.cpp", "shell/admin/admin.h", false},            // shell windows beside each other
     };
     for (const Case &c : cases) {

@@ -14,8 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace shelltest;
 

@@ -6,10 +6,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTabWidget>
 
 using namespace stockwin;

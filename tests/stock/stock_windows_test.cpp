@@ -162,7 +162,7 @@ TEST_P(EveryStockKind, AFullBillMovesStockAsWorkedOutAndPrints)
         });
         vextest::click(w.get(), "BitBtn_print");
         const QString text = pdfText(pdf);
-        for (const QString &expected : {k.title, QStringLiteral("镜布"), no})
+        for (const QString &expected : {k.printTitle, QStringLiteral("镜布"), no})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
     }
 

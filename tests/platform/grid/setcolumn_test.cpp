@@ -7,8 +7,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTableView>
+#include <QToolButton>
 
 using grid::TFrmSetColumn;
 

@@ -2,8 +2,8 @@
 #include "tests/support/support.h"
 
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TEST(Script, RecordsMessagesAndAnswersQuestions)

@@ -1,0 +1,569 @@
+#include "bills/bill_store.h"
+#include "database/schema/schema.h"
+#include "platform/db/db.h"
+#include "platform/grid/dataset.h"
+#include "platform/report/report.h"
+
+// The part of the bill store for the kinds whose lines are written by SQL and whose goods are then recounted (or,
+// for orders and requests, whose lines are only written): the header, the lines, the totals and the settlement
+// columns change in one transaction with the recount.
+namespace bills {
+
+namespace {
+
+const QString kInfo = QStringLiteral("信息提示");
+const QString kInfoColon = QStringLiteral("信息提示：");
+const QString kDuplicate = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
+const QString kNotStored = QStringLiteral("单据编号不存在,请检查！");
+
+// A trimmed text, bound as an empty text (never NULL) when it is empty.
+QString txt(const QString &s)
+{
+    const QString t = s.trimmed();
+    return t.isEmpty() ? QString(QLatin1String("")) : t;
+}
+
+} // namespace
+
+QString BillMoney::status() const
+{
+    const db::Decimal open = outstanding();
+    if (open > db::Decimal())
+        return QStringLiteral("未结清");
+    if (open < db::Decimal())
+        return QStringLiteral("超额付款");
+    return QStringLiteral("已结清");
+}
+
+std::optional<db::Decimal> quantityOf(const QString &text)
+{
+    try {
+        return db::Decimal::parse(text.trimmed());
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+db::Refusal amountRefusal(const BillKind &k)
+{
+    return db::Refusal(kInfo, k.amountLabel + QStringLiteral("必须是大于0的数字,请重新填写"),
+                   QStringLiteral("Edit_cl_amount"));
+}
+
+db::Refusal priceRefusal(const BillKind &k)
+{
+    return db::Refusal(kInfo, k.priceLabel + QStringLiteral("必须是不小于0的数字,请重新填写"),
+                   QStringLiteral("Edit_cl_dj"));
+}
+
+// The line's own checks, whoever built it: a quantity above 0 and a price not below 0.
+void checkLine(const BillKind &k, const BillLine &l)
+{
+    if (l.amount <= db::Decimal())
+        throw amountRefusal(k);
+    if (l.unitPrice < db::Decimal())
+        throw priceRefusal(k);
+}
+
+} // namespace
+
+BillLine typedLine(const BillKind &kind, const QString &materialId, const QString &unit, const QString &note,
+                          const QString &amount, const QString &price)
+{
+    const auto qty = quantityOf(amount);
+    if (!qty)
+        throw amountRefusal(kind);
+    const auto unitPrice = quantityOf(price);
+    if (!unitPrice)
+        throw priceRefusal(kind);
+    BillLine l;
+    l.materialId = materialId.trimmed();
+    l.amount = *qty;
+    l.unitPrice = *unitPrice;
+    l.unit = unit.trimmed();
+    l.note = note;
+    checkLine(kind, l);
+    return l;
+}
+
+QString BillStore::selectHead() const
+{
+    // The header of this kind only, with its room and (where the kind has one) its partner.
+    return QStringLiteral("SELECT h.bill_id, h.input_date, h.room_id, r.room_name, h.provide_id, %1, "
+                          "h.handle_man, h.note, h.jzflag, h.total_money, h.jzbfje, h.wjzbfje, h.plbz, "
+                          "h.plclass_id, h.user_id, h.roomout_id, h.roomout_bill_id, %5 FROM %2 h "
+                          "LEFT JOIN storeroom r ON r.room_id = h.room_id %3 WHERE %4")
+        .arg(kind_->head.partner ? QStringLiteral("p.provider_name") : QStringLiteral("''"), kind_->headerTable,
+             kind_->head.partner ? QStringLiteral("LEFT JOIN provider p ON p.provider_id = h.provide_id") : QString(),
+             kind_->identity().where(QStringLiteral("h")),
+             // Orders are never taken over from a request.
+             !kind_->movesStock() ? QStringLiteral("''") : QStringLiteral("h.import_bill_id"));
+}
+
+bool BillStore::numberTaken(const QString &billNo) const { return state(billNo) != Outcome::NoBill; }
+
+std::optional<BillHeader> BillStore::load(const QString &billNo) const
+{
+    db::Result r = db::exec(db_, selectHead(), kind_->identity().key(billNo));
+    if (!r.next())
+        return std::nullopt;
+    BillHeader h;
+    h.billNo = r.value(0).toString();
+    h.flag = kind_->flag;
+    h.kclx = kind_->kclx;
+    h.date = dayOf(r.value(1).toString());
+    h.roomId = r.value(2).toString();
+    h.roomName = r.value(3).toString();
+    h.partnerId = r.value(4).toString();
+    h.partnerName = r.value(5).toString();
+    h.handler = r.value(6).toString();
+    h.note = r.value(7).toString();
+    // jzflag is the settlement mark, and the exchange state of an exchange bill.
+    h.settled = r.value(8).toString() == QLatin1String("1");
+    h.state = h.settled ? QStringLiteral("1") : QStringLiteral("0");
+    h.total = db::Decimal::fromVariant(r.value(9));
+    h.paid = db::Decimal::fromVariant(r.value(10));
+    h.outstanding = db::Decimal::fromVariant(r.value(11));
+    h.batch = r.value(12).toString() == QLatin1String("1");
+    h.classCode = r.value(13).toString();
+    h.userId = r.value(14).toString();
+    h.otherRoomId = r.value(15).toString();
+    h.sourceBill = r.value(16).toString();
+    h.importBill = r.value(17).toString();
+    if (kind_->partnerIsRoom && !h.otherRoomId.isEmpty()) {
+        // The partner of a room-partner kind is a room: its name comes from storeroom.
+        h.otherRoomName =
+            db::scalar(db_, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {h.otherRoomId})
+                .toString();
+        h.partnerName = h.otherRoomName;
+    }
+    return h;
+}
+
+QString takenOverBy(const QSqlDatabase &db, const QString &billNo)
+{
+    return db::scalar(db,
+                      QStringLiteral("SELECT bill_id FROM store_bill WHERE roomout_bill_id = ? AND bill_id <> ? "
+                                     "ORDER BY id LIMIT 1"),
+                      {billNo.trimmed(), billNo.trimmed()})
+        .toString();
+}
+
+QString takenOverText(const QString &billNo, const QString &by)
+{
+    return QStringLiteral("单据") + billNo.trimmed() + QStringLiteral("已经由单据") + by +
+           QStringLiteral("导入,不能删除或修改!");
+}
+
+void BillStore::requireNotTakenOver(const QString &billNo) const
+{
+    if (!kind_->movesStock())
+        return;
+    if (const QString by = takenOverBy(db_, billNo); !by.isEmpty())
+        throw db::Refusal(kInfo, takenOverText(billNo, by));
+}
+
+void BillStore::requireOpen(const QString &billNo) const
+{
+    if (state(billNo) == Outcome::Audited)
+        throw db::Refusal(kInfo, auditedChangeText());
+}
+
+bool BillStore::stored(const QString &billNo) const
+{
+    const Outcome s = state(billNo);
+    return s == Outcome::Done || s == Outcome::Audited;
+}
+
+bool BillStore::isBatch(const QString &billNo) const
+{
+    return db::scalar(db_,
+                      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND plbz = '1'")
+                          .arg(kind_->headerTable, kind_->identity().where()),
+                      kind_->identity().key(billNo))
+               .toInt()
+           > 0;
+}
+
+QStringList BillStore::list() const
+{
+    if (kind_->partnerIsRoom)
+        return roomPartnerList();
+    const QString partnerJoin =
+        kind_->head.partner ? QStringLiteral("JOIN provider p ON p.provider_id = h.provide_id") : QString();
+    QString sql = QStringLiteral("SELECT h.bill_id, r.room_name, %1, h.input_date, %2 FROM %3 h JOIN storeroom r ON "
+                                 "r.room_id = h.room_id %4 WHERE h.flag = ?")
+                      .arg(kind_->head.partner ? QStringLiteral("p.provider_name") : QStringLiteral("''"),
+                           kind_->head.listImported ? QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM store_bill s WHERE "
+                                                            "s.import_bill_id = h.bill_id) THEN 1 ELSE 0 END")
+                                           : QStringLiteral("0"),
+                           kind_->headerTable, partnerJoin);
+    QVariantList p{kind_->flag};
+    if (kind_->movesStock()) {
+        sql += QStringLiteral(" AND h.kclx = ?");
+        p << kind_->kclx;
+    }
+    sql += QStringLiteral(" ORDER BY h.id");
+    QStringList imported, others;
+    db::Result r = db::exec(db_, sql, p);
+    while (r.next()) {
+        const QString no = r.value(0).toString(), room = r.value(1).toString(), partner = r.value(2).toString(),
+                      date = r.value(3).toString();
+        QString item;
+        if (!kind_->head.partner)
+            item = no + QLatin1Char('|') + room + QLatin1Char('/') + date;
+        else if (kind_->head.roomBeforePartner)
+            item = no + QLatin1Char('|') + room + QLatin1Char('-') + partner + QLatin1Char('/') + date;
+        else
+            item = no + QLatin1Char('|') + partner + QLatin1Char('-') + room + QLatin1Char('/') + date;
+        if (r.value(4).toInt() == 1)
+            imported << item + QStringLiteral("|已导入");
+        else
+            others << item;
+    }
+    return imported + others;
+}
+
+void BillStore::headGoods(grid::Dataset *into, const QString &roomId, const QString &text) const
+{
+    const QString match = QStringLiteral("(%1 OR %2)")
+                              .arg(db::dialect::likeCI(QStringLiteral("m.material_name"), QStringLiteral("?")),
+                                   db::dialect::likeCI(QStringLiteral("m.material_id"), QStringLiteral("?")));
+    const QString pattern = db::dialect::containsPattern(text);
+    if (kind_->head.roomGoods)
+        into->open(db_,
+                   QStringLiteral("SELECT m.material_id, m.material_name, m.material_no, m.material_unit, m.jj, "
+                                  "SUM(s.current_num) AS current_num FROM material_list m JOIN material_list_room s "
+                                  "ON s.material_id = m.material_id WHERE s.room_id = ? AND %1 GROUP BY "
+                                  "m.material_id, m.material_name, m.material_no, m.material_unit, m.jj "
+                                  "ORDER BY m.material_id")
+                       .arg(match),
+                   {roomId.trimmed(), pattern, pattern});
+    else
+        into->open(db_,
+                   QStringLiteral("SELECT m.material_id, m.material_name, m.material_no, m.material_unit, m.jj "
+                                  "FROM material_list m WHERE %1 ORDER BY m.material_id")
+                       .arg(match),
+                   {pattern, pattern});
+}
+
+void BillStore::bindClassPrint(report::Report &r, const QString &billNo) const
+{
+    const QString b = billNo.trimmed();
+    for (int n = 1; n <= 9; ++n) {
+        const QString cls = QStringLiteral("0%1").arg(n);
+        const QString kj = (n == 5 || n == 6)
+                               ? QStringLiteral(", CASE b.kuangjia WHEN '0' THEN '全框' WHEN '1' THEN '半框' WHEN '2' "
+                                                "THEN '无框' ELSE '' END AS kj")
+                               : QString();
+        r.bindQuery(QStringLiteral("frDBDataSet_prn%1").arg(n), db_,
+                    QStringLiteral("SELECT a.*, b.material_name, b.material_no, b.p_qjds, b.p_zjds%1 FROM %2 a JOIN "
+                                   "material_list b ON b.material_id = a.material_id WHERE a.bill_id = ? AND "
+                                   "b.class_id = ? ORDER BY a.id")
+                        .arg(kj, kind_->lineTable),
+                    {b, cls});
+    }
+    bindClassSums(r, b);
+}
+
+void BillStore::bindClassSums(report::Report &r, const QString &billNo) const
+{
+    const QString b = billNo.trimmed();
+    for (int n = 1; n <= 9; ++n) {
+        r.setVariable(QStringLiteral("var_sl%1").arg(n), QStringLiteral("0"));
+        r.setVariable(QStringLiteral("var_je%1").arg(n), QStringLiteral("0"));
+    }
+    db::Result sums = db::exec(db_,
+                               QStringLiteral("SELECT b.class_id, SUM(a.amount), SUM(a.fact_money) FROM %1 a JOIN "
+                                              "material_list b ON b.material_id = a.material_id WHERE a.bill_id = ? "
+                                              "GROUP BY b.class_id")
+                                   .arg(kind_->lineTable),
+                               {b});
+    while (sums.next()) {
+        bool ok = false;
+        const int n = sums.value(0).toString().toInt(&ok);
+        if (!ok || n < 1 || n > 9)
+            continue;
+        r.setVariable(QStringLiteral("var_sl%1").arg(n), db::Decimal::fromVariant(sums.value(1)).toString());
+        r.setVariable(QStringLiteral("var_je%1").arg(n), db::Decimal::fromVariant(sums.value(2)).toString());
+    }
+}
+
+void BillStore::openLines(grid::Dataset *into, const QString &billNo) const
+{
+    into->open(db_,
+               QStringLiteral("SELECT a.bill_id, a.material_id, b.material_name, b.material_no, b.p_qjds, b.p_zjds, "
+                              "a.unit, b.material_unit, a.amount, a.unit_price, b.xjjg, b.phjg, b.jylsj, a.fact_money, "
+                              "a.note, b.class_id FROM %1 a LEFT JOIN material_list b ON b.material_id = a.material_id "
+                              "WHERE a.bill_id = ? ORDER BY a.id")
+                   .arg(kind_->lineTable),
+               {billNo.trimmed()});
+}
+
+QStringList BillStore::lineGoods(const QString &billNo) const
+{
+    return bills::lineGoods(db_, kind_->lineTable, billNo);
+}
+
+BillMoney BillStore::money(const QString &billNo) const
+{
+    BillMoney m;
+    m.total = db::Decimal::fromVariant(
+        db::scalar(db_, QStringLiteral("SELECT SUM(fact_money) FROM %1 WHERE bill_id = ?").arg(kind_->lineTable),
+                   {billNo.trimmed()}));
+    if (kind_->head.money == MoneyBox::Settlement)
+        m.paid = db::Decimal::fromVariant(db::scalar(
+            db_, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {billNo.trimmed()}));
+    return m;
+}
+
+void BillStore::ensureHeader(const BillHeader &h, bool *inserted) const
+{
+    *inserted = false;
+    const Outcome s = state(h.billNo);
+    if (s == Outcome::Done || s == Outcome::Audited)
+        return;
+    // A number held by a bill of another kind is never written into.
+    if (s == Outcome::OtherKind)
+        throw db::Refusal(kInfo, kDuplicate);
+    QStringList cols{QStringLiteral("room_id"), QStringLiteral("flag"), QStringLiteral("bill_id"),
+                     QStringLiteral("provide_id"), QStringLiteral("handle_man"), QStringLiteral("note"),
+                     QStringLiteral("jzflag"), QStringLiteral("jzbfje"), QStringLiteral("wjzbfje"),
+                     QStringLiteral("total_money"), QStringLiteral("user_id"), QStringLiteral("input_date")};
+    QVariantList p{txt(h.roomId),
+                   kind_->flag,
+                   h.billNo.trimmed(),
+                   txt(h.partnerId),
+                   txt(h.handler),
+                   txt(h.note),
+                   kind_->head.exchangeState ? h.state : QStringLiteral("0"),
+                   0,
+                   0,
+                   0,
+                   txt(h.userId),
+                   dayText(h.date)};
+    if (kind_->movesStock()) {
+        cols << QStringLiteral("kclx");
+        p << kind_->kclx;
+    }
+    if (kind_->partnerIsRoom && kind_->movesStock()) {
+        cols << QStringLiteral("roomout_id") << QStringLiteral("roomout_bill_id");
+        p << h.otherRoomId.trimmed() << h.sourceBill.trimmed();
+    }
+    const QStringList marks(cols.size(), QStringLiteral("?"));
+    try {
+        db::exec(db_,
+                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(kind_->headerTable, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                 p);
+    } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::Unique)
+            throw db::Refusal(kInfo, kDuplicate);
+        throw;
+    }
+    *inserted = true;
+}
+
+void BillStore::updateMoney(const QString &billNo) const
+{
+    if (kind_->head.money == MoneyBox::None)
+        return;
+    const BillMoney m = money(billNo);
+    QVariantList p;
+    QString sql;
+    if (kind_->head.money == MoneyBox::Settlement) {
+        sql = QStringLiteral("UPDATE store_bill SET jzbfje = ?, wjzbfje = ?, jzflag = ?, total_money = ? WHERE ");
+        p << m.paid.toVariant() << m.outstanding().toVariant()
+          << (m.outstanding() > db::Decimal() ? QStringLiteral("0") : QStringLiteral("1")) << m.total.toVariant();
+    } else {
+        sql = QStringLiteral("UPDATE store_bill SET total_money = ? WHERE ");
+        p << m.total.toVariant();
+    }
+    db::exec(db_, sql + kind_->identity().where(), p + kind_->identity().key(billNo));
+}
+
+// The bill stores' one recount: every room of each goods follows its stored lines, so a room a bill left gives its
+// stock back as the room it moved to takes it.
+void BillStore::recount(const QStringList &goods) const
+{
+    if (kind_->movesStock())
+        recountGoods(db_, goods);
+}
+
+bool BillStore::addLine(const BillHeader &h, const BillLine &l) const
+{
+    if (kind_->posting == Posting::LineProcedure) {
+        callLine(h, l, QStringLiteral("0"));
+        return false;
+    }
+    checkHeadTexts(kind_->headerTable, h.handler, h.note);
+    schema::checkTextLengths(kind_->lineTable, {{QStringLiteral("note"), QStringLiteral("备注"), txt(l.note)}});
+    checkLine(*kind_, l);
+    // A stored bill keeps its room: the stock is checked there.
+    const auto before = load(h.billNo);
+    if (before)
+        requireOpen(h.billNo);
+    const QString room = before ? before->roomId : h.roomId.trimmed();
+    const QString goods = l.materialId.trimmed();
+    if (kind_->stockCheck) {
+        const db::Decimal stock = bills::roomStock(db_, room, goods);
+        if (l.amount > stock)
+            throw db::Refusal(QString(),
+                          QStringLiteral("*") + (before ? before->roomName : h.roomName.trimmed()) +
+                              QStringLiteral("*库房现有产品库存只剩") +
+                              stock.toString() + QStringLiteral(",出库数量过大，操作中止！"),
+                          QStringLiteral("Edit_cl_amount"));
+    }
+    db::Transaction t(db_);
+    if (before)
+        requireNotTakenOver(h.billNo);
+    bool inserted = false;
+    ensureHeader(h, &inserted);
+    if (!inserted && isBatch(h.billNo))
+        throw db::Refusal(QString(), QStringLiteral("本单是批量入库单，无法保存"));
+    if (db::scalar(db_,
+                   QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind_->lineTable),
+                   {h.billNo.trimmed(), goods})
+            .toInt()
+        > 0)
+        throw db::Refusal(kInfoColon, QStringLiteral("本单据已经包括该产品！"), QStringLiteral("Edit_cl_name"));
+    const db::Decimal money = l.money();
+    db::exec(db_,
+             QStringLiteral("INSERT INTO %1 (bill_id, material_id, amount, unit_price, unit, note, fact_money, "
+                            "total_money) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                 .arg(kind_->lineTable),
+             {h.billNo.trimmed(), goods, l.amount.toVariant(), l.unitPrice.toVariant(), txt(l.unit), txt(l.note),
+              money.toVariant(), money.toVariant()});
+    updateMoney(h.billNo);
+    recount({goods});
+    t.commit();
+    return inserted;
+}
+
+void BillStore::deleteLine(const QString &billNo, const QString &materialId) const
+{
+    db::Transaction t(db_);
+    if (isBatch(billNo))
+        throw db::Refusal(QString(), QStringLiteral("本单是批量订购单，请到批量订购单页面删除记录!"));
+    if (!stored(billNo))
+        throw db::Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
+    requireOpen(billNo);
+    requireNotTakenOver(billNo);
+    const int n = db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind_->lineTable),
+                           {billNo.trimmed(), materialId})
+                      .numRowsAffected();
+    if (n == 0)
+        return;
+    updateMoney(billNo);
+    recount({materialId});
+    t.commit();
+}
+
+QStringList BillStore::deleteWrittenBill(const QString &billNo) const
+{
+    const QString no = billNo.trimmed();
+    db::Transaction t(db_);
+    if (!stored(no))
+        throw db::Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
+    if (state(no) == Outcome::Audited)
+        throw db::Refusal(kInfo, auditedDeleteText());
+    requireNotTakenOver(no);
+    const QStringList goods = lineGoods(no);
+    if (!kind_->movesStock()) {
+        for (const char *tbl : {"buhuo_bill", "buhuo_bill_list", "buhuo_jjtypetmp", "buhuo_jptypetmp", "buhuo_jpjgtmp"})
+            db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(QLatin1String(tbl)), {no});
+    } else {
+        db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE ") + kind_->identity().where(), kind_->identity().key(no));
+        db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
+        db::exec(db_, QStringLiteral("DELETE FROM owe_money_list WHERE bill_no = ?"), {no});
+        db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
+    }
+    recount(goods);
+    t.commit();
+    return goods;
+}
+
+bool BillStore::saveWrittenHeader(const BillHeader &h) const
+{
+    checkHeadTexts(kind_->headerTable, h.handler, h.note);
+    db::Transaction t(db_);
+    const auto old = load(h.billNo);
+    if (!old) {
+        bool inserted = false;
+        ensureHeader(h, &inserted);
+        t.commit();
+        return inserted;
+    }
+    requireOpen(h.billNo);
+    if (old->roomId != txt(h.roomId) || (kind_->partnerIsRoom && old->otherRoomId.trimmed() != h.otherRoomId.trimmed()))
+        requireNotTakenOver(h.billNo);
+    QString sets = QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, note = ?, user_id = ?, input_date = ?");
+    QVariantList p{txt(h.roomId), txt(h.partnerId), txt(h.handler), txt(h.note), h.userId, dayText(h.date)};
+    if (kind_->head.exchangeState) {
+        sets += QStringLiteral(", jzflag = ?");
+        p << h.state;
+    }
+    if (!kind_->movesStock()) {
+        // Orders move no stock and carry no change counter.
+        db::exec(db_, QStringLiteral("UPDATE buhuo_bill SET %1 WHERE %2").arg(sets, kind_->identity().where()),
+                 p + kind_->identity().key(h.billNo));
+        t.commit();
+        return false;
+    }
+    if (kind_->partnerIsRoom) {
+        sets += QStringLiteral(", roomout_id = ?");
+        p << h.otherRoomId.trimmed();
+    }
+    // A bill that changes its room, date or exchange state moves its goods.
+    db::RowStamp unread;
+    changeHeader(db_, kind_->headerTable, kind_->lineTable, kind_->identity(), h.billNo, sets, p, &unread,
+                        old->roomId != txt(h.roomId) || old->date != h.date
+                            || (kind_->head.exchangeState && old->state != h.state));
+    t.commit();
+    return false;
+}
+
+void BillStore::saveState(const BillHeader &h) const
+{
+    db::Transaction t(db_);
+    if (!stored(h.billNo))
+        throw db::Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
+    requireOpen(h.billNo);
+    db::RowStamp unread;
+    changeHeader(db_, kind_->headerTable, kind_->lineTable, kind_->identity(), h.billNo,
+                        QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, jzflag = ?, note = ?, "
+                                       "input_date = ?"),
+                        {txt(h.roomId), txt(h.partnerId), txt(h.handler), h.state, txt(h.note), dayText(h.date)},
+                        &unread, true);
+    t.commit();
+}
+
+// Bills of a room-partner kind whose two rooms exist: number|other room-own room/date.
+QStringList BillStore::roomPartnerList() const
+{
+    QStringList items;
+    db::Result r = db::exec(db_,
+                            QStringLiteral("SELECT h.bill_id, c.room_name, b.room_name, h.input_date FROM store_bill h "
+                                           "JOIN storeroom b ON b.room_id = h.room_id JOIN storeroom c ON c.room_id = "
+                                           "h.roomout_id WHERE h.flag = ? AND h.kclx = ? ORDER BY h.id"),
+                            {kind_->flag, kind_->kclx});
+    while (r.next())
+        items << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() + QLatin1Char('-') +
+                     r.value(2).toString() + QLatin1Char('/') + r.value(3).toString();
+    return items;
+}
+
+void checkHeadTexts(const QString &headerTable, const QString &handler, const QString &note, const QString &zhaiyao)
+{
+    schema::checkTextLengths(headerTable, {{QStringLiteral("zhaiyao"), QStringLiteral("摘要"), zhaiyao.trimmed()},
+                                           {QStringLiteral("handle_man"), QStringLiteral("经手人"), handler.trimmed()},
+                                           {QStringLiteral("note"), QStringLiteral("备注"), note.trimmed()}});
+}
+
+QString auditedChangeText() { return QStringLiteral("单据已审核,不能再修改！"); }
+
+QString auditedDeleteText() { return QStringLiteral("单据已审核,不能删除！"); }
+
+} // namespace bills
