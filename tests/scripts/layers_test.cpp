@@ -100,7 +100,8 @@ TEST_F(Layers, PlantedIncludesAreJudged)
         {"till/planted.cpp", "bills/bill_store.h", false},                    // but not the back office's bills
         {"stock/planted.cpp", "reports/query_window.h", false},               // siblings on the bills
         {"replenishment/planted.cpp", "distribution/heads.h", false},         // siblings on the optical layer
-        {"masterdata/planted.cpp", "bills/bill_kind.h", false},               // siblings on the shared shell
+        {"masterdata/planted.cpp", "bills/bill_kind.h", false},               // the bills stand on master data
+        {"bills/planted.cpp", "masterdata/lens_layout.h", true},
         {"optical/planted.cpp", "reports/bill_viewers.h", false},             // siblings on the bills
         {"optical/planted.cpp", "bills/shown_bill.h", true},                  // how optical opens a viewer
         {"shell/login_planted.cpp", "shell/admin/admin.h", false},            // shell windows beside each other
