@@ -1,4 +1,5 @@
 #include "bills/bill_store.h"
+#include "database/records/goods_search.h"
 #include "shell/common/context.h"
 #include "database/schema/schema.h"
 #include "platform/db/procs.h"
@@ -180,47 +181,35 @@ bool BillStore::hasEmployees() const
 
 void BillStore::goods(grid::Dataset *into, GoodsList list, const QString &roomId, const QString &t) const
 {
-    const QString match = QStringLiteral("(%1 OR %2 OR a.tmcode = :w)")
-                              .arg(likeCI(QStringLiteral("a.material_name"), QStringLiteral(":t")),
-                                   likeCI(QStringLiteral("a.material_id"), QStringLiteral(":t")));
-    QVariantMap params{{QStringLiteral(":t"), containsPattern(t.trimmed())}, {QStringLiteral(":w"), t.trimmed()}};
-    QString sql;
+    using Stock = records::GoodsSearch::Stock;
+    records::GoodsSearch search{.text = t, .match = records::GoodsSearch::Match::NameCodeOrBarcode, .roomId = roomId};
+    const QString own = QStringLiteral("a.material_no, a.material_unit");
+    const QString prices = QStringLiteral("a.jj, a.sj, a.bzpfj, a.avg_price, a.tmcode");
+    search.columns = {QStringLiteral("a.material_id, a.material_name"), own, prices,
+                      QStringLiteral("a.cbhsfs, '' AS pcbh, s.current_num")};
     switch (list) {
     case GoodsList::Catalogue:
-        sql = QStringLiteral("SELECT a.material_id, a.material_name, a.material_no, a.material_unit, a.jj, a.sj, "
-                             "a.bzpfj, a.avg_price, a.tmcode, a.cbhsfs, '' AS pcbh, b.current_num FROM material_list a "
-                             "LEFT JOIN (SELECT material_id, SUM(current_num) AS current_num FROM material_list_room "
-                             "GROUP BY material_id) b ON b.material_id = a.material_id WHERE ")
-              + match + QStringLiteral(" ORDER BY a.material_id");
+        search.stock = Stock::AllRooms;
         break;
     case GoodsList::AverageCatalogue:
-        sql = QStringLiteral("SELECT a.material_id, a.material_name, a.material_no, a.material_unit, a.jj, a.sj, "
-                             "a.bzpfj, a.avg_price, a.tmcode, a.cbhsfs, '' AS pcbh, b.current_num FROM material_list a "
-                             "LEFT JOIN (SELECT material_id, SUM(current_num) AS current_num FROM material_list_room "
-                             "GROUP BY material_id) b ON b.material_id = a.material_id "
-                             "WHERE COALESCE(a.cbhsfs, '') <> '1' AND ")
-              + match + QStringLiteral(" ORDER BY a.material_id");
+        search.stock = Stock::AllRooms;
+        search.batchCosted = false;
         break;
     case GoodsList::RoomGoods:
+        search.stock = Stock::Held;
+        break;
     case GoodsList::RoomStock:
-        sql = QStringLiteral("SELECT a.material_id, a.material_name, a.material_no, a.material_unit, a.jj, a.sj, "
-                             "a.bzpfj, a.avg_price, a.tmcode, a.cbhsfs, '' AS pcbh, b.current_num FROM material_list a "
-                             "JOIN (SELECT material_id, SUM(current_num) AS current_num FROM material_list_room "
-                             "WHERE room_id = :r GROUP BY material_id) b ON b.material_id = a.material_id "
-                             "WHERE %1")
-                  .arg(list == GoodsList::RoomStock ? QStringLiteral("b.current_num > 0 AND ") : QString())
-              + match + QStringLiteral(" ORDER BY a.material_id");
-        params.insert(QStringLiteral(":r"), roomId.trimmed());
+        search.stock = Stock::Positive;
         break;
     case GoodsList::RoomBatches:
-        sql = QStringLiteral("SELECT a.material_id, a.material_name, b.material_no, b.material_unit, a.jj, a.sj, "
-                             "a.bzpfj, a.avg_price, a.tmcode, b.cbhsfs, b.pcbh, b.current_num FROM material_list_room b "
-                             "JOIN material_list a ON a.material_id = b.material_id WHERE b.room_id = :r AND ")
-              + match + QStringLiteral(" ORDER BY b.material_id, b.pcbh");
-        params.insert(QStringLiteral(":r"), roomId.trimmed());
+        // One row per stock row: the batch's own model, unit, cost rule and batch number.
+        search.stock = Stock::Batches;
+        search.columns = {QStringLiteral("a.material_id, a.material_name, s.material_no, s.material_unit"), prices,
+                          QStringLiteral("s.cbhsfs, s.pcbh, s.current_num")};
+        search.order = QStringLiteral("s.material_id, s.pcbh");
         break;
     }
-    into->openNamed(db_, sql, params);
+    records::openGoodsSearch(into, db_, search);
 }
 
 QString BillStore::catalogueValue(const QString &materialId, const QString &column) const

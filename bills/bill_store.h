@@ -145,8 +145,10 @@ public:
     // The list items of 查询主单.
     QStringList list() const;
     // The heads' goods picker: the catalogue with its purchase price, or (where the kind picks from the room's stock)
-    // the room's goods with their stock summed over the batches. Contained text in names and codes (escaped).
-    void headGoods(grid::Dataset *into, const QString &roomId, const QString &text) const;
+    // the room's goods with their stock summed over the batches. Contained text in names and codes (escaped);
+    // extraColumns are further catalogue columns (alias a), listed before the stock.
+    void headGoods(grid::Dataset *into, const QString &roomId, const QString &text,
+                   const QStringList &extraColumns = {}) const;
     // The per-class print (jp_rk1.frf): the lines of each goods class 01…09 as frDBDataSet_prn1…9 and their
     // quantity and money sums as var_sl1…9 and var_je1…9.
     void bindClassPrint(report::Report &r, const QString &billNo) const;

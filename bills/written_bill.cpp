@@ -1,4 +1,5 @@
 #include "bills/bill_store.h"
+#include "database/records/goods_search.h"
 #include "database/schema/schema.h"
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
@@ -226,27 +227,20 @@ QStringList BillStore::list() const
     return imported + others;
 }
 
-void BillStore::headGoods(grid::Dataset *into, const QString &roomId, const QString &text) const
+void BillStore::headGoods(grid::Dataset *into, const QString &roomId, const QString &text,
+                          const QStringList &extraColumns) const
 {
-    const QString match = QStringLiteral("(%1 OR %2)")
-                              .arg(db::dialect::likeCI(QStringLiteral("m.material_name"), QStringLiteral("?")),
-                                   db::dialect::likeCI(QStringLiteral("m.material_id"), QStringLiteral("?")));
-    const QString pattern = db::dialect::containsPattern(text);
-    if (kind_->head.roomGoods)
-        into->open(db_,
-                   QStringLiteral("SELECT m.material_id, m.material_name, m.material_no, m.material_unit, m.jj, "
-                                  "SUM(s.current_num) AS current_num FROM material_list m JOIN material_list_room s "
-                                  "ON s.material_id = m.material_id WHERE s.room_id = ? AND %1 GROUP BY "
-                                  "m.material_id, m.material_name, m.material_no, m.material_unit, m.jj "
-                                  "ORDER BY m.material_id")
-                       .arg(match),
-                   {roomId.trimmed(), pattern, pattern});
-    else
-        into->open(db_,
-                   QStringLiteral("SELECT m.material_id, m.material_name, m.material_no, m.material_unit, m.jj "
-                                  "FROM material_list m WHERE %1 ORDER BY m.material_id")
-                       .arg(match),
-                   {pattern, pattern});
+    records::GoodsSearch search{.text = text,
+                                .columns = QStringList{QStringLiteral("a.material_id, a.material_name, a.material_no, "
+                                                                      "a.material_unit, a.jj")}
+                                           + extraColumns};
+    if (kind_->head.roomGoods) {
+        // The room's goods with their stock summed over its batches.
+        search.stock = records::GoodsSearch::Stock::Held;
+        search.roomId = roomId;
+        search.columns << QStringLiteral("s.current_num");
+    }
+    records::openGoodsSearch(into, db_, search);
 }
 
 void BillStore::bindClassPrint(report::Report &r, const QString &billNo) const

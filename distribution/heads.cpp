@@ -406,23 +406,7 @@ void StoreHeadWindow::setupStoreHead(const bills::BillKind &k)
     disconnect(Panel3, &ui::PickerPanel::searchRequested, this, nullptr);
     connect(Panel3, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
         ui::guarded([this, t] {
-            const QString match = QStringLiteral("(%1 OR %2)")
-                                      .arg(db::dialect::likeCI(QStringLiteral("m.material_name"), QStringLiteral("?")),
-                                           db::dialect::likeCI(QStringLiteral("m.material_id"), QStringLiteral("?")));
-            const QString cols = QStringLiteral("m.material_id, m.material_name, m.material_no, m.material_unit, m.jj, "
-                                                "m.xjjg, m.phjg");
-            if (kind().head.roomGoods)
-                ADOQ3->open(optical::conn(),
-                            QStringLiteral("SELECT %1, SUM(s.current_num) AS current_num FROM material_list m JOIN "
-                                           "material_list_room s ON s.material_id = m.material_id WHERE s.room_id = ? "
-                                           "AND %2 GROUP BY %1 ORDER BY m.material_id")
-                                .arg(cols, match),
-                            {Edit_kfbh->text().trimmed(), db::dialect::containsPattern(t),
-                             db::dialect::containsPattern(t)});
-            else
-                ADOQ3->open(optical::conn(),
-                            QStringLiteral("SELECT %1 FROM material_list m WHERE %2 ORDER BY m.material_id").arg(cols, match),
-                            {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
+            store().headGoods(ADOQ3, Edit_kfbh->text(), t, {QStringLiteral("a.xjjg"), QStringLiteral("a.phjg")});
         });
     });
 

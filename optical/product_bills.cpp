@@ -1,4 +1,5 @@
 #include "optical/product_bills.h"
+#include "database/records/goods_search.h"
 #include "bills/shown_bill.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
@@ -193,12 +194,9 @@ void BillLineQuery::setupQuery(const bills::BillKind &k, const QString &caption)
 
     click(Button4, this, [this] { Panel3->open(Edit_cl_name->text().trimmed()); });
     connect(Panel3, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
-        ADOQ3->open(conn(),
-                    QStringLiteral("SELECT material_id, material_name, material_no FROM material_list WHERE %1 OR %2 "
-                                   "ORDER BY material_id")
-                        .arg(db::dialect::likeCI(QStringLiteral("material_name"), QStringLiteral("?")),
-                             db::dialect::likeCI(QStringLiteral("material_id"), QStringLiteral("?"))),
-                    {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
+        records::openGoodsSearch(ADOQ3, conn(),
+                                 {.text = t, .columns = {QStringLiteral("a.material_id, a.material_name, "
+                                                                        "a.material_no")}});
     });
     connect(Panel3, &ui::PickerPanel::chosen, this, [this](int row) {
         Edit_cl_name->setText(ADOQ3->value(row, QStringLiteral("material_name")).toString());
