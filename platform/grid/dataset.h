@@ -91,6 +91,7 @@ bool isPictureKind(FieldKind k);   // blob, graphic
 FieldKind kindOfMetaType(int metaTypeId);
 
 class Dataset;
+class SqliteRows;
 
 struct Field {
     QString name{};
@@ -265,8 +266,13 @@ private:
     void endReset(int newCurrentStored);
     void rebuildOrder();
     void loadQuery(QSqlQuery &q);
+    // Loads the rows of an SQLite statement read through SQLite's own interface; false (nothing loaded) when a step
+    // failed.
+    bool loadSqlite(SqliteRows &q);
     // Prepares, binds (through bind), runs and loads a query; the dataset is empty and closed on failure.
-    void runQuery(const QSqlDatabase &db, const QString &sql, const std::function<void(QSqlQuery &)> &bind);
+    // positional: the parameters of a statement with "?" placeholders, for the SQLite reader.
+    void runQuery(const QSqlDatabase &db, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
+                  const QVariantList *positional = nullptr);
     void applyFieldOverrides();
     QVariant normalise(const QVariant &v, FieldKind kind) const;
     void findTableColumns();

@@ -3,6 +3,7 @@
 #include "platform/grid/layout.h"
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QTableView>
 
 using grid::Column;
