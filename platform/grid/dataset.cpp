@@ -143,31 +143,44 @@ QVariant exactNumber(const QVariant &v)
 
 // Values of one column that repeat from row to row (categories, units, rooms, dates, prices) share one stored value:
 // a large result then makes one text per distinct value near it instead of one per cell, which saves most of the
-// allocations of a load and the memory they hold. A small table of recent values, indexed by a hash of the key.
+// allocations of a load and the memory they hold. A table of recent values, indexed by a hash of the key; a column
+// whose values rarely repeat (codes, names) stops looking after its first rows.
 template <typename Key>
 class RecentValues {
 public:
-    // The value stored for key, made by make() when it is not among the recent ones.
+    // The value for key: the stored one when key is among the recent values, otherwise make()'s.
     template <typename Look, typename Make>
-    const QVariant &get(const Look &key, size_t hash, Make make)
+    QVariant get(const Look &key, size_t hash, Make make)
     {
-        Slot &s = slots_[hash % kSlots];
-        if (!s.used || !(s.key == key)) {
-            s.value = make();
-            s.key = key;
-            s.used = true;
+        if (off_)
+            return make();
+        if (++lookups_ == kTrial && hits_ < kTrial / 4) {
+            off_ = true;
+            slots_ = {};
+            return make();
         }
+        Slot &s = slots_[hash % kSlots];
+        if (s.used && s.key == key) {
+            ++hits_;
+            return s.value;
+        }
+        s.value = make();
+        s.key = key;
+        s.used = true;
         return s.value;
     }
 
 private:
-    static constexpr size_t kSlots = 256;
+    static constexpr size_t kSlots = 1024;
+    static constexpr int kTrial = 2048;
     struct Slot {
         Key key{};
         QVariant value{};
         bool used = false;
     };
     std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    int lookups_ = 0, hits_ = 0;
+    bool off_ = false;
 };
 
 // A quick hash of a text for RecentValues: its length and its first and last eight bytes (a collision only costs a
@@ -302,7 +315,7 @@ bool Dataset::loadSqlite(SqliteRows &q)
                 const double x = q.real(i);
                 const auto raw = isFloatKind(kind) ? tenThousandths(x) : std::nullopt;
                 if (raw)
-                    row.push_back(numbers[size_t(i)].get(*raw, size_t(*raw) * 0x9E3779B97F4A7C15ull >> 56, [&] {
+                    row.push_back(numbers[size_t(i)].get(*raw, size_t(uint64_t(*raw) * 0x9E3779B97F4A7C15ull >> 32), [&] {
                         return QVariant(db::Decimal::fromRaw(*raw).toString());
                     }));
                 else
@@ -311,9 +324,10 @@ bool Dataset::loadSqlite(SqliteRows &q)
             }
             case SqliteRows::Text: {
                 const QByteArrayView bytes = q.text(i);
-                const QVariant &text = texts[size_t(i)].get(std::string_view(bytes.data(), size_t(bytes.size())),
-                                                             hashOf(bytes), [&] { return QVariant(QString::fromUtf8(bytes)); });
-                row.push_back(normalise(text, kind));
+                QVariant text = texts[size_t(i)].get(std::string_view(bytes.data(), size_t(bytes.size())), hashOf(bytes),
+                                                     [&] { return QVariant(QString::fromUtf8(bytes)); });
+                const bool asText = !isFloatKind(kind) && !isIntegerKind(kind) && kind != FieldKind::LargeInt;
+                row.push_back(asText ? std::move(text) : normalise(text, kind));
                 break;
             }
             case SqliteRows::Blob:
