@@ -324,8 +324,9 @@ void BM_DetailInsert(benchmark::State &state)
                                            "material_unit, bqr_amount, bqr_cbj, bqr_money, bqc_amount, bqc_cbj, bqc_money, "
                                            "qm_amount, qm_cbj, qm_money");
     db::exec(c, "DROP TABLE IF EXISTS detail_rows");
-    db::exec(c, QStringLiteral("CREATE TEMPORARY TABLE detail_rows AS SELECT id AS ord, %1 FROM rep_zmkcmxb WHERE czybh = ?")
-                    .arg(columns),
+    db::exec(c, QStringLiteral("CREATE TEMPORARY TABLE detail_rows AS SELECT id AS ord, %1 FROM rep_zmkcmxb WHERE 1 = 0")
+                    .arg(columns));
+    db::exec(c, QStringLiteral("INSERT INTO detail_rows SELECT id, %1 FROM rep_zmkcmxb WHERE czybh = ?").arg(columns),
              {QStringLiteral("admin")});
     const qint64 rows = db::scalar(c, "SELECT COUNT(*) FROM detail_rows").toLongLong();
     double best = 1e9;
