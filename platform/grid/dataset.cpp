@@ -246,24 +246,41 @@ void Dataset::applyFieldOverrides()
         fields_.push_back(c);
 }
 
-void Dataset::loadQuery(QSqlQuery &q)
+std::vector<FieldKind> Dataset::setQueryFields(const std::vector<std::pair<QString, int>> &columns)
 {
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
     fields_.clear();
-    for (int i = 0; i < n; ++i) {
+    for (const auto &[name, metaType] : columns) {
         Field f;
-        f.name = rec.fieldName(i);
-        f.kind = kindOfMetaType(rec.field(i).metaType().id());
+        f.name = name;
+        f.kind = kindOfMetaType(metaType);
         if (f.kind == FieldKind::Unknown)
             f.kind = FieldKind::String;
         fields_.push_back(f);
     }
-    applyFieldOverrides();
-    const int calcCount = int(calcFields_.size());
     std::vector<FieldKind> kinds;
+    applyFieldOverrides();
+    for (size_t i = 0; i < columns.size(); ++i)
+        kinds.push_back(fields_[i].kind);
+    return kinds;
+}
+
+void Dataset::rowsLoaded()
+{
+    original_.assign(rows_.size(), {});
+    state_.assign(rows_.size(), Stored);
+    open_ = true;
+    findTableColumns();
+}
+
+void Dataset::loadQuery(QSqlQuery &q)
+{
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    std::vector<std::pair<QString, int>> columns;
     for (int i = 0; i < n; ++i)
-        kinds.push_back(fields_[size_t(i)].kind);
+        columns.emplace_back(rec.fieldName(i), rec.field(i).metaType().id());
+    const std::vector<FieldKind> kinds = setQueryFields(columns);
+    const int calcCount = int(calcFields_.size());
     rows_.clear();
     while (q.next()) {
         std::vector<QVariant> row;
@@ -273,29 +290,17 @@ void Dataset::loadQuery(QSqlQuery &q)
         row.resize(size_t(n + calcCount));
         rows_.push_back(std::move(row));
     }
-    original_.assign(rows_.size(), {});
-    state_.assign(rows_.size(), Stored);
-    open_ = true;
-    findTableColumns();
+    rowsLoaded();
 }
 
 bool Dataset::loadSqlite(SqliteRows &q)
 {
     const int n = q.columnCount();
-    fields_.clear();
-    for (int i = 0; i < n; ++i) {
-        Field f;
-        f.name = q.name(i);
-        f.kind = kindOfMetaType(q.metaType(i));
-        if (f.kind == FieldKind::Unknown)
-            f.kind = FieldKind::String;
-        fields_.push_back(f);
-    }
-    applyFieldOverrides();
-    const int calcCount = int(calcFields_.size());
-    std::vector<FieldKind> kinds;
+    std::vector<std::pair<QString, int>> columns;
     for (int i = 0; i < n; ++i)
-        kinds.push_back(fields_[size_t(i)].kind);
+        columns.emplace_back(q.name(i), q.metaType(i));
+    const std::vector<FieldKind> kinds = setQueryFields(columns);
+    const int calcCount = int(calcFields_.size());
     std::vector<RecentValues<std::string>> texts{size_t(n)};
     std::vector<RecentValues<int64_t>> numbers{size_t(n)};
     rows_.clear();
@@ -342,10 +347,7 @@ bool Dataset::loadSqlite(SqliteRows &q)
         rows_.clear();
         return false;
     }
-    original_.assign(rows_.size(), {});
-    state_.assign(rows_.size(), Stored);
-    open_ = true;
-    findTableColumns();
+    rowsLoaded();
     return true;
 }
 

@@ -51,6 +51,7 @@
 #include <QVariantList>
 #include <functional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 class QSqlQuery;
@@ -265,6 +266,11 @@ private:
     void beginReset();
     void endReset(int newCurrentStored);
     void rebuildOrder();
+    // Makes the fields of a query's columns (each a name and a Qt type id), then the calculated ones; returns the
+    // kinds of the query's columns.
+    std::vector<FieldKind> setQueryFields(const std::vector<std::pair<QString, int>> &columns);
+    // Marks the rows just loaded as stored and the dataset open.
+    void rowsLoaded();
     void loadQuery(QSqlQuery &q);
     // Loads the rows of an SQLite statement read through SQLite's own interface; false (nothing loaded) when a step
     // failed.
