@@ -2,7 +2,8 @@
 // every kind (purchases, returns, sales, wholesale, internal use, transfers, direct deliveries, stocktakes, price
 // adjustments) with their ledger rows, written by bound bulk inserts. Each summary runs over the whole year and all
 // rooms, each detail over one month of one room (the reports without a room over one month of all rooms).
-// Prints the seconds of each call (the best of three), and the generation time.
+// Prints the seconds of each call (the best of three), and the generation time; for the book-stock detail over all
+// rooms also the time its result rows take to write alone.
 // VEX_BENCH_FULL=1 generates the full year; by default 1/20 of it. PostgreSQL when VEX_TEST_PG names a server (see
 // tests/support/support.h), SQLite otherwise.
 // VEX_BENCH_DATA=<connection string> keeps the data in that database (an existing, empty PostgreSQL database or a
@@ -313,6 +314,36 @@ void BM_PeriodTable(benchmark::State &state, const char *when, const char *flag)
     figures[QStringLiteral("yj_reporttmp %1 (room R07)").arg(when)] = best;
 }
 
+// Where the time of the book-stock detail goes: the rows it wrote are copied aside, then written again into the
+// result table as the report writes them (its identity ids and indexes), rolled back each time. The report's time
+// less this is the time of the statement's reading and computing.
+void BM_DetailInsert(benchmark::State &state)
+{
+    const QSqlDatabase c = data();
+    const QString columns = QStringLiteral("czybh, flag, bill_id, bill_type, input_date, material_id, material_name, "
+                                           "material_unit, bqr_amount, bqr_cbj, bqr_money, bqc_amount, bqc_cbj, bqc_money, "
+                                           "qm_amount, qm_cbj, qm_money");
+    db::exec(c, "DROP TABLE IF EXISTS detail_rows");
+    db::exec(c, QStringLiteral("CREATE TEMPORARY TABLE detail_rows AS SELECT id AS ord, %1 FROM rep_zmkcmxb WHERE 1 = 0")
+                    .arg(columns));
+    db::exec(c, QStringLiteral("INSERT INTO detail_rows SELECT id, %1 FROM rep_zmkcmxb WHERE czybh = ?").arg(columns),
+             {QStringLiteral("admin")});
+    const qint64 rows = db::scalar(c, "SELECT COUNT(*) FROM detail_rows").toLongLong();
+    double best = 1e9;
+    for (auto _ : state) {
+        db::Transaction tx(c);
+        db::exec(c, "DELETE FROM rep_zmkcmxb WHERE czybh = ?", {QStringLiteral("admin")});
+        QElapsedTimer t;
+        t.start();
+        db::exec(c, QStringLiteral("INSERT INTO rep_zmkcmxb (%1) SELECT %1 FROM detail_rows ORDER BY ord").arg(columns));
+        const double s = t.nsecsElapsed() / 1e9;
+        state.SetIterationTime(s);
+        best = std::min(best, s);
+    }
+    db::exec(c, "DROP TABLE detail_rows");
+    figures[QStringLiteral("jxc_rep_zmkcmxb: writing its %1 rows alone").arg(rows)] = best;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -339,6 +370,7 @@ int main(int argc, char **argv)
     const double generation = t.nsecsElapsed() / 1e9;
     for (const Run &r : kRuns)
         benchmark::RegisterBenchmark(r.proc, BM_Report, r)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("jxc_rep_zmkcmxb rows written alone", BM_DetailInsert)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("yj_reporttmp month", BM_PeriodTable, "2026-06", "1")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("yj_reporttmp year", BM_PeriodTable, "2026", "0")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();

@@ -236,13 +236,12 @@ void bookDetail(const Run &r, bool byValue)
     Sql s;
     // One room's rows are found by the room, every room's by the book date.
     const QString date = r.allRooms ? QStringLiteral("m.book_date") : scannedBookDate(s);
-    // The period's ledger rows, each with its bill moment t and its store bill's flag.
+    // The period's ledger rows, each with its bill moment t.
     const QString with =
         QStringLiteral("WITH p AS MATERIALIZED (SELECT m.id, m.src, m.bill_id, m.material_id, m.line_pcbh, m.room_id, "
-                       "m.qty, m.cb_money, m.kclx, sb.flag AS sflag, %1 AS t, %2 AS dir FROM store_move m LEFT JOIN "
-                       "store_bill sb ON m.src = %3 AND sb.bill_id = m.bill_id WHERE %4 AND %5) ")
-            .arg(s.moment(QStringLiteral("m.book_date")), kDirection, s.v(QStringLiteral("S")),
-                 ledgerRooms(s, r.room, r.allRooms), s.inPeriod(date, r.begin, r.end));
+                       "m.qty, m.cb_money, m.kclx, %1 AS t, %2 AS dir FROM store_move m WHERE %3 AND %4) ")
+            .arg(s.moment(QStringLiteral("m.book_date")), kDirection, ledgerRooms(s, r.room, r.allRooms),
+                 s.inPeriod(date, r.begin, r.end));
     const QString counted = QStringLiteral("SELECT p.material_id, 0 AS q, 0 AS c, CASE WHEN p.dir <> 0 %1 THEN 1 ELSE 0 END "
                                            "AS n FROM p")
                                 .arg(byValue ? QString() : QStringLiteral("AND p.qty <> 0"));
@@ -251,22 +250,24 @@ void bookDetail(const Run &r, bool byValue)
                                         "ALL %2) o GROUP BY o.material_id")
                              .arg(opening(s, r, date), counted);
     const QString openRows =
-        QStringLiteral("SELECT o.material_id, 0 AS ord, %1 AS t, %2 AS bill_id, 0 AS mid, %3 AS src, %4 AS sflag, %5 AS "
-                       "kclx, %6 AS room_id, 0 AS dir, o.q, o.c FROM (%7) o WHERE ROUND(o.q, 4) <> 0 OR o.n > 0%8")
-            .arg(s.v(r.begin), s.v(QStringLiteral("")), s.v(QStringLiteral("")), s.v(QStringLiteral("")),
-                 s.v(QStringLiteral("")), s.v(r.room), open, byValue ? QStringLiteral(" OR ROUND(o.c, 4) <> 0") : QString());
+        QStringLiteral("SELECT o.material_id, 0 AS ord, %1 AS t, %2 AS bill_id, 0 AS mid, %3 AS src, %4 AS kclx, %5 AS "
+                       "room_id, 0 AS dir, o.q, o.c FROM (%6) o WHERE ROUND(o.q, 4) <> 0 OR o.n > 0%7")
+            .arg(s.v(r.begin), s.v(QStringLiteral("")), s.v(QStringLiteral("")), s.v(QStringLiteral("")), s.v(r.room),
+                 open, byValue ? QStringLiteral(" OR ROUND(o.c, 4) <> 0") : QString());
+    // The amounts report shows no room: its rows merge the rooms of a line.
     const QString moves =
-        QStringLiteral("SELECT y.material_id, 1 AS ord, y.t, y.bill_id, MIN(y.id) AS mid, y.src, MAX(y.sflag) AS sflag, "
-                       "MAX(y.kclx) AS kclx, %1 AS room_id, y.dir, SUM(y.qty) AS q, SUM(y.cb_money) AS c FROM p y "
-                       "WHERE y.dir <> 0%2 GROUP BY y.material_id, y.src, y.bill_id, y.line_pcbh, y.dir, y.t%3")
-            .arg(byValue ? QStringLiteral("MAX(y.room_id)") : QStringLiteral("y.room_id"),
+        QStringLiteral("SELECT y.material_id, 1 AS ord, y.t, y.bill_id, MIN(y.id) AS mid, y.src, MAX(y.kclx) AS kclx, %1 "
+                       "AS room_id, y.dir, SUM(y.qty) AS q, SUM(y.cb_money) AS c FROM p y WHERE y.dir <> 0%2 GROUP BY "
+                       "y.material_id, y.src, y.bill_id, y.line_pcbh, y.dir, y.t%3")
+            .arg(byValue ? s.v(QStringLiteral("")) : QStringLiteral("y.room_id"),
                  byValue ? QString() : QStringLiteral(" AND y.qty <> 0"), byValue ? QString() : QStringLiteral(", y.room_id"));
     const QString all = QStringLiteral("SELECT u.*, SUM(u.q) OVER (PARTITION BY u.material_id ORDER BY u.ord, u.t, "
                                        "u.bill_id, u.mid ROWS UNBOUNDED PRECEDING) AS bq, SUM(u.c) OVER (PARTITION BY "
                                        "u.material_id ORDER BY u.ord, u.t, u.bill_id, u.mid ROWS UNBOUNDED PRECEDING) AS "
                                        "bc FROM (%1 UNION ALL %2) u")
                             .arg(openRows, moves);
-    const QString flag = QStringLiteral("(CASE w.src WHEN %1 THEN w.sflag WHEN %2 THEN %3 WHEN %4 THEN %5 ELSE %6 END)")
+    // The store bill's flag, read once per report row (a row merges the ledger rows of one bill).
+    const QString flag = QStringLiteral("(CASE w.src WHEN %1 THEN sb.flag WHEN %2 THEN %3 WHEN %4 THEN %5 ELSE %6 END)")
                              .arg(s.v(QStringLiteral("S")), s.v(QStringLiteral("P")), s.v(QStringLiteral("5")),
                                   s.v(QStringLiteral("T")), s.v(QStringLiteral("D")), s.v(QStringLiteral("")));
     const QString type = QStringLiteral("(CASE WHEN w.ord = 0 THEN %1 ELSE %2 END)")
@@ -275,24 +276,27 @@ void bookDetail(const Run &r, bool byValue)
     const QString rc = QStringLiteral("(CASE WHEN w.dir = 1 THEN w.c ELSE 0 END)");
     const QString cq = QStringLiteral("(CASE WHEN w.dir = -1 THEN -w.q ELSE 0 END)");
     const QString cc = QStringLiteral("(CASE WHEN w.dir = -1 THEN -w.c ELSE 0 END)");
+    const QString bills =
+        QStringLiteral("LEFT JOIN store_bill sb ON w.src = %1 AND sb.bill_id = w.bill_id").arg(s.v(QStringLiteral("S")));
     QString sql;
     if (byValue) {
         sql = QStringLiteral("INSERT INTO rep_zmkcmxb (czybh, flag, bill_id, bill_type, input_date, material_id, material_name, "
                              "material_unit, bqr_amount, bqr_cbj, bqr_money, bqc_amount, bqc_cbj, bqc_money, qm_amount, "
                              "qm_cbj, qm_money) SELECT %1, %2, w.bill_id, %3, w.t, w.material_id, %4, %5, %6, %7, %8, %9, "
                              "%10, %11, %12, %13, %14 FROM (%15) w LEFT JOIN material_list ml ON ml.material_id = "
-                             "w.material_id ORDER BY w.material_id, w.ord, w.t, w.bill_id, w.mid")
+                             "w.material_id %16 ORDER BY w.material_id, w.ord, w.t, w.bill_id, w.mid")
                   .arg(s.v(r.czybh), flag, type, goodsColumn(s, QStringLiteral("material_name")),
                        goodsColumn(s, QStringLiteral("material_unit")), r4(rq), ratio4(rc, rq), r2(rc), r4(cq))
                   .arg(ratio4(cc, cq), r2(cc), r4(QStringLiteral("w.bq")), ratio4(QStringLiteral("w.bc"), QStringLiteral("w.bq")),
-                       r2(QStringLiteral("w.bc")), all);
+                       r2(QStringLiteral("w.bc")), all)
+                  .arg(bills);
     } else {
         sql = QStringLiteral("INSERT INTO rep_zmkcslmxb (czybh, flag, bill_id, bill_type, input_date, room_id, material_id, "
                              "material_name, material_unit, bqr_amount, bqc_amount, qm_amount) SELECT %1, %2, w.bill_id, "
                              "%3, w.t, w.room_id, w.material_id, %4, %5, %6, %7, %8 FROM (%9) w LEFT JOIN material_list ml "
-                             "ON ml.material_id = w.material_id ORDER BY w.material_id, w.ord, w.t, w.bill_id, w.mid")
+                             "ON ml.material_id = w.material_id %10 ORDER BY w.material_id, w.ord, w.t, w.bill_id, w.mid")
                   .arg(s.v(r.czybh), flag, type, goodsColumn(s, QStringLiteral("material_name")),
-                       goodsColumn(s, QStringLiteral("material_unit")), r4(rq), r4(cq), r4(QStringLiteral("w.bq")), all);
+                       goodsColumn(s, QStringLiteral("material_unit")), r4(rq), r4(cq), r4(QStringLiteral("w.bq")), all, bills);
     }
     s.exec(r.db, with + sql);
 }

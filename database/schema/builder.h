@@ -129,6 +129,12 @@ public:
         return *this;
     }
 
+    // Rows each run makes again (see Table::scratch).
+    T &scratch()
+    {
+        t_.scratch = true;
+        return *this;
+    }
     operator Table() const { return t_; }
     const Table &table() const { return t_; }
 

@@ -105,8 +105,10 @@ QString tableSql(const Table &t, db::Engine e, bool ifNotExists = false)
         parts << QStringLiteral("UNIQUE (%1)").arg(u.join(QStringLiteral(", ")));
     for (const QString &check : t.checks)
         parts << QStringLiteral("CHECK (%1)").arg(check);
-    return QStringLiteral("CREATE TABLE %1%2 (\n  %3\n)")
-        .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), identifier(t.name), parts.join(QStringLiteral(",\n  ")));
+    const bool unlogged = t.scratch && e == db::Engine::PostgreSQL;
+    return QStringLiteral("CREATE %1TABLE %2%3 (\n  %4\n)")
+        .arg(unlogged ? QStringLiteral("UNLOGGED ") : QString(), ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(),
+             identifier(t.name), parts.join(QStringLiteral(",\n  ")));
 }
 
 QString indexSql(const Table &t, const Index &index, const QString &create = QStringLiteral("CREATE INDEX"))

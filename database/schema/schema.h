@@ -46,6 +46,9 @@ struct Table {
     QList<QStringList> uniques; // UNIQUE constraints
     QList<Index> indexes;
     QStringList checks;         // table CHECK conditions
+    // Rows each run of a report makes again (result tables): PostgreSQL keeps them unlogged, so writing them costs no
+    // write-ahead log; a server crash empties them, and the next run fills them as it always does.
+    bool scratch = false;
 };
 
 struct View {

@@ -104,7 +104,7 @@ Table result(const char *name, const char *columns, bool idLast = false)
         t.c(c.toUtf8().constData(), repType(c));
     if (idLast)
         t.c("czybh", Txt(30)).nn().id();
-    t.index("czybh id");
+    t.index("czybh id").scratch();
     return t;
 }
 

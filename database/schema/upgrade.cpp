@@ -193,6 +193,17 @@ void monthEndRoomIndex(const QSqlDatabase &db)
     db::exec(db, schema::indexDdl(QStringLiteral("store_month_end"), QStringLiteral("room_id month")));
 }
 
+// The report result tables hold rows each run makes again: PostgreSQL keeps them unlogged (schema::Table::scratch).
+// SQLite has no such tables; there the step does nothing.
+void unloggedResultTables(const QSqlDatabase &db)
+{
+    if (db::engineOf(db) != db::Engine::PostgreSQL)
+        return;
+    for (const schema::Table &t : schema::tables())
+        if (t.scratch)
+            db::exec(db, QStringLiteral("ALTER TABLE %1 SET UNLOGGED").arg(t.name));
+}
+
 const QList<Step> kSteps = {
     {2, QStringLiteral("库存流水索引"), ledgerIndexes},
     {3, QStringLiteral("镜片表格与商品列表的工作行按窗口区分"), addWindowKey},
@@ -203,6 +214,7 @@ const QList<Step> kSteps = {
     {8, QStringLiteral("取值列表检查改为逐项比较，SQLite 数据表按新定义重建"), rewriteValueListChecks},
     {9, QStringLiteral("库存流水的单据日期与月末结存"), addBookStock},
     {10, QStringLiteral("按库房与月份查月末结存的索引"), monthEndRoomIndex},
+    {11, QStringLiteral("报表结果表不写预写日志"), unloggedResultTables},
 };
 
 const QList<Step> *active = &kSteps;

@@ -1,4 +1,5 @@
 #include "platform/grid/dataset.h"
+#include "platform/grid/dataset_sqlite.h"
 
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
@@ -22,8 +23,11 @@
 #include <QTime>
 #include <algorithm>
 #include <compare>
+#include <cstring>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace grid {
 
@@ -114,22 +118,82 @@ namespace {
 // A number of a decimal field as the dataset holds it: the exact decimal text of a db::Decimal ("12.5", "0.3",
 // "-7"), whatever the driver gave (a PostgreSQL numeric as text, an SQLite REAL as a double, an integer, a typed
 // text). A number beyond the decimal range stays a double; a text that is no number becomes null.
+// The common case of a double (an SQLite REAL of a few digits): it sits on a ten-thousandth, give or take its binary
+// error, and that ten-thousandth is the value (in ten-thousandths); the decimal text route gives the same.
+std::optional<int64_t> tenThousandths(double x)
+{
+    const double scaled = x * double(db::Decimal::Scale);
+    const double whole = std::nearbyint(scaled);
+    if (std::fabs(x) < 1e9 && std::fabs(scaled - whole) < 1e-6)
+        return int64_t(whole);
+    return std::nullopt;
+}
+
 QVariant exactNumber(const QVariant &v)
 {
-    // The common case first (an SQLite REAL of a few digits): the double sits on a ten-thousandth, give or take its
-    // binary error, and that ten-thousandth is the value; the decimal text route below gives the same.
-    if (v.typeId() == QMetaType::Double) {
-        const double x = v.toDouble();
-        const double scaled = x * double(db::Decimal::Scale);
-        const double whole = std::nearbyint(scaled);
-        if (std::fabs(x) < 1e9 && std::fabs(scaled - whole) < 1e-6)
-            return QVariant(db::Decimal::fromRaw(int64_t(whole)).toString());
-    }
+    if (v.typeId() == QMetaType::Double)
+        if (const auto raw = tenThousandths(v.toDouble()))
+            return QVariant(db::Decimal::fromRaw(*raw).toString());
     if (const auto d = db::Decimal::tryFromVariant(v))
         return QVariant(d->toString());
     bool ok = false;
     const double x = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
     return ok && std::isfinite(x) ? QVariant(x) : QVariant();
+}
+
+// Values of one column that repeat from row to row (categories, units, rooms, dates, prices) share one stored value:
+// a large result then makes one text per distinct value near it instead of one per cell, which saves most of the
+// allocations of a load and the memory they hold. A table of recent values, indexed by a hash of the key; a column
+// whose values rarely repeat (codes, names) stops looking after its first rows.
+template <typename Key>
+class RecentValues {
+public:
+    // The value for key: the stored one when key is among the recent values, otherwise make()'s.
+    template <typename Look, typename Make>
+    QVariant get(const Look &key, size_t hash, Make make)
+    {
+        if (off_)
+            return make();
+        if (++lookups_ == kTrial && hits_ < kTrial / 4) {
+            off_ = true;
+            slots_ = {};
+            return make();
+        }
+        Slot &s = slots_[hash % kSlots];
+        if (s.used && s.key == key) {
+            ++hits_;
+            return s.value;
+        }
+        s.value = make();
+        s.key = key;
+        s.used = true;
+        return s.value;
+    }
+
+private:
+    static constexpr size_t kSlots = 1024;
+    static constexpr int kTrial = 2048;
+    struct Slot {
+        Key key{};
+        QVariant value{};
+        bool used = false;
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    int lookups_ = 0, hits_ = 0;
+    bool off_ = false;
+};
+
+// A quick hash of a text for RecentValues: its length and its first and last eight bytes (a collision only costs a
+// new value).
+size_t hashOf(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    uint64_t head = 0, tail = 0;
+    std::memcpy(&head, bytes.data(), size_t(std::min<qsizetype>(n, 8)));
+    if (n > 8)
+        std::memcpy(&tail, bytes.data() + std::max<qsizetype>(n - 8, 8), size_t(std::min<qsizetype>(n - 8, 8)));
+    const uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ uint64_t(n);
+    return size_t(h ^ (h >> 29));
 }
 
 } // namespace
@@ -182,24 +246,41 @@ void Dataset::applyFieldOverrides()
         fields_.push_back(c);
 }
 
-void Dataset::loadQuery(QSqlQuery &q)
+std::vector<FieldKind> Dataset::setQueryFields(const std::vector<std::pair<QString, int>> &columns)
 {
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
     fields_.clear();
-    for (int i = 0; i < n; ++i) {
+    for (const auto &[name, metaType] : columns) {
         Field f;
-        f.name = rec.fieldName(i);
-        f.kind = kindOfMetaType(rec.field(i).metaType().id());
+        f.name = name;
+        f.kind = kindOfMetaType(metaType);
         if (f.kind == FieldKind::Unknown)
             f.kind = FieldKind::String;
         fields_.push_back(f);
     }
-    applyFieldOverrides();
-    const int calcCount = int(calcFields_.size());
     std::vector<FieldKind> kinds;
+    applyFieldOverrides();
+    for (size_t i = 0; i < columns.size(); ++i)
+        kinds.push_back(fields_[i].kind);
+    return kinds;
+}
+
+void Dataset::rowsLoaded()
+{
+    original_.assign(rows_.size(), {});
+    state_.assign(rows_.size(), Stored);
+    open_ = true;
+    findTableColumns();
+}
+
+void Dataset::loadQuery(QSqlQuery &q)
+{
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    std::vector<std::pair<QString, int>> columns;
     for (int i = 0; i < n; ++i)
-        kinds.push_back(fields_[size_t(i)].kind);
+        columns.emplace_back(rec.fieldName(i), rec.field(i).metaType().id());
+    const std::vector<FieldKind> kinds = setQueryFields(columns);
+    const int calcCount = int(calcFields_.size());
     rows_.clear();
     while (q.next()) {
         std::vector<QVariant> row;
@@ -209,10 +290,65 @@ void Dataset::loadQuery(QSqlQuery &q)
         row.resize(size_t(n + calcCount));
         rows_.push_back(std::move(row));
     }
-    original_.assign(rows_.size(), {});
-    state_.assign(rows_.size(), Stored);
-    open_ = true;
-    findTableColumns();
+    rowsLoaded();
+}
+
+bool Dataset::loadSqlite(SqliteRows &q)
+{
+    const int n = q.columnCount();
+    std::vector<std::pair<QString, int>> columns;
+    for (int i = 0; i < n; ++i)
+        columns.emplace_back(q.name(i), q.metaType(i));
+    const std::vector<FieldKind> kinds = setQueryFields(columns);
+    const int calcCount = int(calcFields_.size());
+    std::vector<RecentValues<std::string>> texts{size_t(n)};
+    std::vector<RecentValues<int64_t>> numbers{size_t(n)};
+    rows_.clear();
+    for (; q.atRow(); q.next()) {
+        std::vector<QVariant> row;
+        row.reserve(size_t(n + calcCount));
+        for (int i = 0; i < n; ++i) {
+            const FieldKind kind = kinds[size_t(i)];
+            switch (q.storage(i)) {
+            case SqliteRows::Null:
+                row.emplace_back();
+                break;
+            case SqliteRows::Integer:
+                row.push_back(normalise(QVariant(qlonglong(q.integer(i))), kind));
+                break;
+            case SqliteRows::Real: {
+                const double x = q.real(i);
+                const auto raw = isFloatKind(kind) ? tenThousandths(x) : std::nullopt;
+                if (raw)
+                    row.push_back(numbers[size_t(i)].get(*raw, size_t(uint64_t(*raw) * 0x9E3779B97F4A7C15ull >> 32), [&] {
+                        return QVariant(db::Decimal::fromRaw(*raw).toString());
+                    }));
+                else
+                    row.push_back(normalise(QVariant(x), kind));
+                break;
+            }
+            case SqliteRows::Text: {
+                const QByteArrayView bytes = q.text(i);
+                QVariant text = texts[size_t(i)].get(std::string_view(bytes.data(), size_t(bytes.size())), hashOf(bytes),
+                                                     [&] { return QVariant(QString::fromUtf8(bytes)); });
+                const bool asText = !isFloatKind(kind) && !isIntegerKind(kind) && kind != FieldKind::LargeInt;
+                row.push_back(asText ? std::move(text) : normalise(text, kind));
+                break;
+            }
+            case SqliteRows::Blob:
+                row.push_back(normalise(QVariant(q.blob(i)), kind));
+                break;
+            }
+        }
+        row.resize(size_t(n + calcCount));
+        rows_.push_back(std::move(row));
+    }
+    if (q.failed()) {
+        rows_.clear();
+        return false;
+    }
+    rowsLoaded();
+    return true;
 }
 
 void Dataset::open(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
@@ -222,7 +358,7 @@ void Dataset::open(const QSqlDatabase &db, const QString &sql, const QVariantLis
     runQuery(db, sql, [&](QSqlQuery &q) {
         for (const auto &p : params)
             q.addBindValue(p);
-    });
+    }, &params);
 }
 
 void Dataset::openNamed(const QSqlDatabase &db, const QString &sql, const QVariantMap &params)
@@ -235,7 +371,8 @@ void Dataset::openNamed(const QSqlDatabase &db, const QString &sql, const QVaria
     });
 }
 
-void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::function<void(QSqlQuery &)> &bind)
+void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
+                       const QVariantList *positional)
 {
     db_ = db;
     sql_ = sql;
@@ -247,6 +384,16 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
     state_.clear();
     try {
         db::reconnectIfLost(db);
+        // On SQLite a reading statement is read through SQLite's own interface (see dataset_sqlite.h); whatever that
+        // reader does not take, or a failed step, runs through Qt's driver.
+        if (positional) {
+            SqliteRows rows;
+            if (rows.start(db, sql, *positional) && loadSqlite(rows)) {
+                rebuildOrder();
+                endReset(-1);
+                return;
+            }
+        }
         QSqlQuery q(db);
         q.setForwardOnly(true);
         // Numerics arrive as their exact decimal text (PostgreSQL), never through a double.

@@ -51,6 +51,7 @@
 #include <QVariantList>
 #include <functional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 class QSqlQuery;
@@ -91,6 +92,7 @@ bool isPictureKind(FieldKind k);   // blob, graphic
 FieldKind kindOfMetaType(int metaTypeId);
 
 class Dataset;
+class SqliteRows;
 
 struct Field {
     QString name{};
@@ -264,9 +266,19 @@ private:
     void beginReset();
     void endReset(int newCurrentStored);
     void rebuildOrder();
+    // Makes the fields of a query's columns (each a name and a Qt type id), then the calculated ones; returns the
+    // kinds of the query's columns.
+    std::vector<FieldKind> setQueryFields(const std::vector<std::pair<QString, int>> &columns);
+    // Marks the rows just loaded as stored and the dataset open.
+    void rowsLoaded();
     void loadQuery(QSqlQuery &q);
+    // Loads the rows of an SQLite statement read through SQLite's own interface; false (nothing loaded) when a step
+    // failed.
+    bool loadSqlite(SqliteRows &q);
     // Prepares, binds (through bind), runs and loads a query; the dataset is empty and closed on failure.
-    void runQuery(const QSqlDatabase &db, const QString &sql, const std::function<void(QSqlQuery &)> &bind);
+    // positional: the parameters of a statement with "?" placeholders, for the SQLite reader.
+    void runQuery(const QSqlDatabase &db, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
+                  const QVariantList *positional = nullptr);
     void applyFieldOverrides();
     QVariant normalise(const QVariant &v, FieldKind kind) const;
     void findTableColumns();

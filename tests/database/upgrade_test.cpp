@@ -183,6 +183,33 @@ TEST_F(Upgrade, SetsWithoutTheMonthEndRoomIndexGainIt)
     EXPECT_EQ(ledgerIndexes(older.db(), QStringLiteral("store_month_end")), current);
 }
 
+// The report result tables of a PostgreSQL set are unlogged, in new sets and in older sets after the upgrade (SQLite
+// has no such tables: there the step passes without a change).
+TEST_F(Upgrade, ResultTablesOfOlderSetsBecomeUnlogged)
+{
+    vextest::AccountSet older;
+    const bool pg = db::engineOf(older.db()) == db::Engine::PostgreSQL;
+    auto logged = [](const QSqlDatabase &db) {
+        QStringList out;
+        QSqlQuery q = db::exec(db, QStringLiteral("SELECT relname FROM pg_class WHERE relkind = 'r' AND relpersistence = 'p' "
+                                                  "AND relname LIKE 'rep\\_%' AND relnamespace = current_schema()::regnamespace"));
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    if (pg) {
+        EXPECT_EQ(logged(older.db()), QStringList());
+        db::exec(older.db(), QStringLiteral("ALTER TABLE rep_zmkcmxb SET LOGGED"));
+        db::exec(older.db(), QStringLiteral("ALTER TABLE rep_spxsmx SET LOGGED"));
+        ASSERT_EQ(logged(older.db()).size(), 2);
+    }
+    db::exec(older.db(), QStringLiteral("DELETE FROM db_version WHERE version >= 10"));
+    db::exec(older.db(), QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (10, '2020-01-01 00:00:00')"));
+    EXPECT_EQ(upgrade::run(older.db()), upgrade::programVersion() - 10);
+    if (pg)
+        EXPECT_EQ(logged(older.db()), QStringList());
+}
+
 // A set whose ledger rows were written before they carried a book date gets the dates of their bills and the
 // month-end balances from them.
 TEST_F(Upgrade, LedgerRowsGetTheirBookDatesAndMonthEndBalances)

@@ -1,0 +1,145 @@
+#include "platform/grid/dataset_sqlite.h"
+
+#include <QMetaType>
+#include <QSqlDriver>
+#include <sqlite3.h>
+
+namespace grid {
+
+namespace {
+
+// The type Qt's SQLite driver gives a column of a declared type.
+int typeOfDeclared(const QString &declared)
+{
+    const QString t = declared.toLower();
+    if (t == QLatin1String("integer") || t == QLatin1String("int"))
+        return QMetaType::Int;
+    if (t == QLatin1String("double") || t == QLatin1String("float") || t == QLatin1String("real") ||
+        t.startsWith(QLatin1String("numeric")))
+        return QMetaType::Double;
+    if (t == QLatin1String("blob"))
+        return QMetaType::QByteArray;
+    if (t == QLatin1String("boolean") || t == QLatin1String("bool"))
+        return QMetaType::Bool;
+    return QMetaType::QString;
+}
+
+// The type Qt's SQLite driver gives an expression, from the storage class of its first value.
+int typeOfStorage(int storage)
+{
+    switch (storage) {
+    case SQLITE_INTEGER: return QMetaType::Int;
+    case SQLITE_FLOAT: return QMetaType::Double;
+    case SQLITE_BLOB: return QMetaType::QByteArray;
+    case SQLITE_TEXT: return QMetaType::QString;
+    default: return QMetaType::UnknownType;
+    }
+}
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+// Binds one value as Qt's SQLite driver binds it; false for a value it treats in its own way.
+bool bindValue(sqlite3_stmt *stmt, int i, const QVariant &v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(stmt, i) == SQLITE_OK;
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        if (s.isNull())
+            return sqlite3_bind_null(stmt, i) == SQLITE_OK;
+        return sqlite3_bind_text16(stmt, i, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, i, v.toInt()) == SQLITE_OK;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, i, v.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, i, v.toDouble()) == SQLITE_OK;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+SqliteRows::~SqliteRows()
+{
+    if (stmt_)
+        sqlite3_finalize(stmt_);
+}
+
+bool SqliteRows::start(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    sqlite3 *conn = handleOf(db);
+    if (!conn)
+        return false;
+    const char *tail = nullptr;
+    if (sqlite3_prepare16_v2(conn, sql.utf16(), int(sql.size() * sizeof(QChar)), &stmt_,
+                             reinterpret_cast<const void **>(&tail)) != SQLITE_OK ||
+        !stmt_)
+        return false;
+    // One statement that reads: anything else goes through Qt's driver, which runs it once.
+    const QString rest = QString(reinterpret_cast<const QChar *>(tail)).trimmed();
+    if (!sqlite3_stmt_readonly(stmt_) || !(rest.isEmpty() || rest == QLatin1String(";")))
+        return false;
+    if (sqlite3_bind_parameter_count(stmt_) != params.size())
+        return false;
+    for (int i = 0; i < params.size(); ++i)
+        if (!bindValue(stmt_, i + 1, params[i]))
+            return false;
+    step();
+    if (failed_)
+        return false;
+    const int n = sqlite3_column_count(stmt_);
+    for (int i = 0; i < n; ++i) {
+        names_.push_back(QString(reinterpret_cast<const QChar *>(sqlite3_column_name16(stmt_, i))).remove(QLatin1Char('"')));
+        const QString declared = QString(reinterpret_cast<const QChar *>(sqlite3_column_decltype16(stmt_, i)));
+        types_.push_back(!declared.isEmpty() ? typeOfDeclared(declared)
+                                             : typeOfStorage(atRow_ ? sqlite3_column_type(stmt_, i) : -1));
+    }
+    return true;
+}
+
+void SqliteRows::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    atRow_ = rc == SQLITE_ROW;
+    failed_ = rc != SQLITE_ROW && rc != SQLITE_DONE;
+}
+
+void SqliteRows::next()
+{
+    if (atRow_)
+        step();
+}
+
+SqliteRows::Storage SqliteRows::storage(int column) const { return Storage(sqlite3_column_type(stmt_, column)); }
+
+int64_t SqliteRows::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double SqliteRows::real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+QByteArrayView SqliteRows::text(int column) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+    return QByteArrayView(p, sqlite3_column_bytes(stmt_, column));
+}
+
+QByteArray SqliteRows::blob(int column) const
+{
+    const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
+    return QByteArray(p, sqlite3_column_bytes(stmt_, column));
+}
+
+} // namespace grid
