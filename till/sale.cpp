@@ -708,20 +708,15 @@ void TForm_store_xs1::PrepareReceipt(report::Report &r)
     const TTillContext &c = context();
     const QString no = trimmed(Edit_billno);
     r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ3);
-    const QSqlDatabase db = store().db();
-    const QVariant room = db::scalar(db,
-                                     QStringLiteral("SELECT b.room_name FROM store_bill a JOIN storeroom b ON "
-                                                    "b.room_id = a.room_id WHERE a.bill_id = ?"),
-                                     {no});
-    const QVariant date = db::scalar(db, QStringLiteral("SELECT input_date FROM store_bill WHERE bill_id = ?"), {no});
+    const ReceiptHead head = store().receiptHead(no);
     db::Decimal total;
     for (int i = 0; i < ADOQ3->recordCount(); ++i)
         total += db::Decimal::fromVariant(ADOQ3->value(i, QStringLiteral("fact_money")));
     const bool paying = Panel1->isVisible() && number(Edit_ss->text()) && !number(Edit_ss->text())->isZero();
     r.setVariable(QStringLiteral("factory_name"), c.FactoryName);
-    r.setVariable(QStringLiteral("var_shop"), room.isValid() ? room.toString() : c.RoomId);
+    r.setVariable(QStringLiteral("var_shop"), head.roomName.value_or(c.RoomId));
     r.setVariable(QStringLiteral("var_djbh"), no);
-    r.setVariable(QStringLiteral("var_rq"), date.isValid() ? date.toString() : QString());
+    r.setVariable(QStringLiteral("var_rq"), head.inputDate);
     r.setVariable(QStringLiteral("var_syy"), c.CurrentUserName);
     r.setVariable(QStringLiteral("var_zje"), total.toString());
     const bool paid = !paying && lastPayment_.billId == no && !no.isEmpty();
