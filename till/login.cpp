@@ -3,6 +3,7 @@
 #include "database/accountsets/opening.h"
 #include "database/schema/upgrade.h"
 #include "shell/common/routines.h"
+#include "till/cashier_store.h"
 #include "till/context.h"
 #include "till/info.h"
 
@@ -140,18 +141,11 @@ void TForm_Login::start()
             return;
         }
     }
-    const QSqlDatabase c = DM->ADOConnection;
-    const QVariant factory = db::scalar(c, QStringLiteral("SELECT factory_id FROM factory_info ORDER BY id LIMIT 1"));
-    if (factory.isValid())
-        ctx.FactoryId = factory.toString();
+    const CashierStore cashiers(DM->ADOConnection);
+    if (const auto company = cashiers.company())
+        ctx.FactoryId = company->factoryId;
     ComboBox_User->clear();
-    db::Result q = db::exec(c, QStringLiteral("SELECT user_id FROM sys_user WHERE factory_id = ? ORDER BY user_id"),
-                            {ctx.RoomId});
-    QStringList users;
-    while (q.next())
-        users << q.value(0).toString();
-    users.sort(Qt::CaseInsensitive);
-    ComboBox_User->addItems(users);
+    ComboBox_User->addItems(cashiers.cashiers(ctx.RoomId));
     ComboBox_User->setCurrentIndex(-1);
     Edit_PWD->clear();
     connected_ = true;
@@ -163,36 +157,26 @@ void TForm_Login::BitBtn_OKClick()
     TTillContext &ctx = context();
     if (!connected_)
         return fail(kInfo, QStringLiteral("密码错误！"));
-    const QSqlDatabase c = DM->ADOConnection;
-    const QString userId = ComboBox_User->currentText().trimmed();
+    const CashierStore cashiers(DM->ADOConnection);
     // The digest of the trimmed password, as the back office and the password window compute it.
-    db::Result q = db::exec(c,
-                            QStringLiteral("SELECT user_id, user_name FROM sys_user WHERE factory_id = ? AND "
-                                           "user_id = ? AND password = ?"),
-                            {ctx.RoomId, userId, MD5Hex(Edit_PWD->text().trimmed())});
-    if (userId.isEmpty() || !q.next())
+    const auto cashier = cashiers.signIn(ctx.RoomId, ComboBox_User->currentText().trimmed(), Edit_PWD->text());
+    if (!cashier)
         return fail(kInfo, QStringLiteral("密码错误！"));
-    ctx.CurrentUserName = q.value(1).toString();
-    ctx.CurrentUserId = q.value(0).toString();
+    ctx.CurrentUserName = cashier->userName;
+    ctx.CurrentUserId = cashier->userId;
 
-    db::Result f = db::exec(c, QStringLiteral("SELECT factory_id, factory_name, pos_refresh_time FROM factory_info "
-                                              "ORDER BY id LIMIT 1"));
-    if (f.next()) {
-        ctx.FactoryId = f.value(0).toString();
-        ctx.FactoryName = f.value(1).toString();
+    if (const auto company = cashiers.company()) {
+        ctx.FactoryId = company->factoryId;
+        ctx.FactoryName = company->factoryName;
         bool ok = false;
-        const int minutes = f.value(2).toString().trimmed().toInt(&ok);
+        const int minutes = company->refreshTime.trimmed().toInt(&ok);
         if (TillFrame)
             TillFrame->StartPresence(ok ? minutes : 0);
     }
     if (ctx.PosId.trimmed().isEmpty())
         return fail(kInfo, QStringLiteral("请填写完整“客户端编号”再执行本操作，系统退出！"));
     try {
-        db::exec(c,
-                 QStringLiteral("INSERT INTO logtab (user_id, user_name, pos_id, login_ip, login_mac, login_time) "
-                                "VALUES (?, ?, ?, ?, ?, %1)")
-                     .arg(db::dialect::serverNow(db::engineOf(c))),
-                 {ctx.CurrentUserId, ctx.CurrentUserName, ctx.PosId, ctx.LocalIp, ctx.MacAddress});
+        cashiers.logLogin(*cashier, ctx.PosId, ctx.LocalIp, ctx.MacAddress);
     } catch (const db::Error &e) {
         // The login goes on; the missing log row is said.
         qCWarning(lcTill, "login log not written: %s", qPrintable(e.cause()));

@@ -13,17 +13,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QFormLayout>
-#include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QMenu>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace till {
 
@@ -40,43 +34,14 @@ QString trimmed(const QLineEdit *e) { return e->text().trimmed(); }
 
 std::optional<db::Decimal> number(const QString &text) { return ui::boxNumber(text); }
 
-QFrame *panel(QWidget *parent, const QString &name)
-{
-    auto *f = ui::make<QFrame>(parent, name);
-    f->setFrameShape(QFrame::StyledPanel);
-    return f;
-}
-
-QLineEdit *box(QWidget *parent, const QString &name, bool enabled = true)
-{
-    auto *e = ui::make<QLineEdit>(parent, name);
-    e->setEnabled(enabled);
-    return e;
-}
-
 } // namespace
 
 TForm_store_xs1::TForm_store_xs1(QWidget *parent) : Window(Form_store_xs1, parent)
 {
-    setWindowTitle(QStringLiteral("商品零售出库"));
+    setupUi(this);
 
-    // Header
-    Panel9 = panel(this, QStringLiteral("Panel9"));
-    Edit_billno = box(Panel9, QStringLiteral("Edit_billno"), false);
-    Edit_dwmc = box(Panel9, QStringLiteral("Edit_dwmc"), false);
-    Edit_dwbh = box(Panel9, QStringLiteral("Edit_dwbh"));
-    Edit_dwbh->hide();
-    auto *head = new QHBoxLayout(Panel9);
-    head->addWidget(new QLabel(QStringLiteral("单据号"), Panel9));
-    head->addWidget(Edit_billno, 1);
-    head->addWidget(new QLabel(QStringLiteral("顾客名称"), Panel9));
-    head->addWidget(Edit_dwmc, 1);
-
-    // Lines
-    GroupBox_mx = ui::make<QGroupBox>(this, QStringLiteral("GroupBox_mx"), QStringLiteral("单据明细"));
     ADOQ3 = new grid::Dataset(this);
     ADOQ3->setObjectName(QStringLiteral("ADOQ3"));
-    DBGridEh4 = ui::make<grid::DataGrid>(GroupBox_mx, QStringLiteral("DBGridEh4"));
     DBGridEh4->setColumns({
         {.fieldName = "material_id", .title = "商品编号", .width = 110,
          .footer = {.kind = grid::FooterKind::StaticText, .valueText = "合计"}},
@@ -96,55 +61,24 @@ TForm_store_xs1::TForm_store_xs1(QWidget *parent) : Window(Form_store_xs1, paren
     DBGridEh4->setReadOnly(true);
     DBGridEh4->setDataset(ADOQ3);
 
-    // Payment panel (over the lines while it is shown)
-    Panel1 = panel(GroupBox_mx, QStringLiteral("Panel1"));
-    Edit_ys = box(Panel1, QStringLiteral("Edit_ys"), false);
-    Edit_ss = box(Panel1, QStringLiteral("Edit_ss"), false);
-    Edit_sk = box(Panel1, QStringLiteral("Edit_sk"));
-    Edit_zl = box(Panel1, QStringLiteral("Edit_zl"), false);
+    // The payment panel's figures and captions are large, in proportion to the base font.
     for (QLineEdit *e : {Edit_ys, Edit_ss, Edit_sk, Edit_zl}) {
-        e->setText(QStringLiteral("0"));
         QFont f = e->font();
         f.setPointSize(f.pointSize() + 8);
         f.setBold(true);
         e->setFont(f);
     }
+    for (QLabel *l : {Label_ys, Label_ss, Label_sk, Label_zl}) {
+        QFont f = l->font();
+        f.setPointSize(f.pointSize() + 6);
+        l->setFont(f);
+    }
     ui::installDigitOnly(Edit_sk);
     // What an amount can hold: a keystroke beyond it is not taken.
     Edit_sk->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,14}(\\.\\d{0,2})?$")), Edit_sk));
-    // The change is read, never typed: shown read-only so it stays legible.
-    Edit_zl->setEnabled(true);
-    Edit_zl->setReadOnly(true);
-    Edit_zl->setFocusPolicy(Qt::NoFocus);
-    BitBtn_queding = ui::make<QPushButton>(Panel1, QStringLiteral("BitBtn_queding"), QStringLiteral("确认"));
-    BitBtn_dayin = ui::make<QPushButton>(Panel1, QStringLiteral("BitBtn_dayin"), QStringLiteral("打印单据"));
-    BitBtn6 = ui::make<QPushButton>(Panel1, QStringLiteral("BitBtn6"), QStringLiteral("返回"));
-    {
-        auto *g = new QGridLayout(Panel1);
-        const QString labels[] = {QStringLiteral("应收"), QStringLiteral("实收"), QStringLiteral("收款"),
-                                  QStringLiteral("找零")};
-        QLineEdit *boxes[] = {Edit_ys, Edit_ss, Edit_sk, Edit_zl};
-        for (int i = 0; i < 4; ++i) {
-            auto *l = new QLabel(labels[i], Panel1);
-            QFont f = l->font();
-            f.setPointSize(f.pointSize() + 6);
-            l->setFont(f);
-            g->addWidget(l, i, 0);
-            g->addWidget(boxes[i], i, 1);
-        }
-        auto *b = new QHBoxLayout;
-        b->addWidget(BitBtn_queding);
-        b->addWidget(BitBtn_dayin);
-        b->addWidget(BitBtn6);
-        g->addLayout(b, 4, 0, 1, 2);
-    }
-    Panel1->hide();
 
-    // Goods search result
-    Panel2 = panel(GroupBox_mx, QStringLiteral("Panel2"));
     ADOQ2 = new grid::Dataset(this);
     ADOQ2->setObjectName(QStringLiteral("ADOQ2"));
-    DBGridEh2 = ui::make<grid::DataGrid>(Panel2, QStringLiteral("DBGridEh2"));
     DBGridEh2->setColumns({
         {.fieldName = "material_id", .title = "商品编号", .width = 110},
         {.fieldName = "material_name", .title = "商品名称", .width = 160},
@@ -156,98 +90,14 @@ TForm_store_xs1::TForm_store_xs1(QWidget *parent) : Window(Form_store_xs1, paren
     DBGridEh2->setRowSelect(true);
     DBGridEh2->setReadOnly(true);
     DBGridEh2->setDataset(ADOQ2);
-    BitBtn3 = ui::make<QPushButton>(Panel2, QStringLiteral("BitBtn3"), QStringLiteral("确定"));
-    BitBtn4 = ui::make<QPushButton>(Panel2, QStringLiteral("BitBtn4"), QStringLiteral("取消"));
-    {
-        auto *v = new QVBoxLayout(Panel2);
-        v->addWidget(DBGridEh2, 1);
-        auto *b = new QHBoxLayout;
-        b->addStretch();
-        b->addWidget(BitBtn3);
-        b->addWidget(BitBtn4);
-        v->addLayout(b);
-    }
-    Panel2->hide();
-    {
-        auto *v = new QVBoxLayout(GroupBox_mx);
-        v->addWidget(Panel1);
-        v->addWidget(Panel2, 1);
-        v->addWidget(DBGridEh4, 2);
-    }
 
-    // Line entry
-    Panel10 = panel(this, QStringLiteral("Panel10"));
-    Edit_cl_name = box(Panel10, QStringLiteral("Edit_cl_name"));
-    Edit_cl_name->setProperty("enterAsTab", false); // a scanner ends the barcode with Enter
-    Button4 = ui::make<QPushButton>(Panel10, QStringLiteral("Button4"), QStringLiteral("..."));
-    Button4->setMaximumWidth(30);
-    Edit_cl_bh = box(Panel10, QStringLiteral("Edit_cl_bh"), false);
-    Edit_cl_lx = box(Panel10, QStringLiteral("Edit_cl_lx"), false);
-    Edit_cl_unit = box(Panel10, QStringLiteral("Edit_cl_unit"), false);
-    Edit_dqsl = box(Panel10, QStringLiteral("Edit_dqsl"), false);
-    Edit_cl_amount = box(Panel10, QStringLiteral("Edit_cl_amount"));
-    Edit_cl_amount->setText(QStringLiteral("1"));
-    Edit_cl_dj = box(Panel10, QStringLiteral("Edit_cl_dj"));
     ui::installDigitOnly(Edit_cl_amount);
     ui::installDigitOnly(Edit_cl_dj);
-    Edit_cbhsfs = box(Panel10, QStringLiteral("Edit_cbhsfs"));
-    Edit_addmodiflag = box(Panel10, QStringLiteral("Edit_addmodiflag"));
-    Edit_childnote = box(Panel10, QStringLiteral("Edit_childnote"));
-    for (QLineEdit *e : {Edit_cbhsfs, Edit_addmodiflag, Edit_childnote})
-        e->hide();
-    {
-        auto *g = new QGridLayout(Panel10);
-        auto *name = new QHBoxLayout;
-        name->addWidget(Edit_cl_name, 1);
-        name->addWidget(Button4);
-        g->addWidget(new QLabel(QStringLiteral("商品名称"), Panel10), 0, 0);
-        g->addLayout(name, 0, 1, 1, 3);
-        g->addWidget(new QLabel(QStringLiteral("商品编号"), Panel10), 0, 4);
-        g->addWidget(Edit_cl_bh, 0, 5);
-        g->addWidget(new QLabel(QStringLiteral("商品类型"), Panel10), 0, 6);
-        g->addWidget(Edit_cl_lx, 0, 7);
-        g->addWidget(new QLabel(QStringLiteral("商品单位"), Panel10), 1, 0);
-        g->addWidget(Edit_cl_unit, 1, 1);
-        g->addWidget(new QLabel(QStringLiteral("当前数量"), Panel10), 1, 2);
-        g->addWidget(Edit_dqsl, 1, 3);
-        g->addWidget(new QLabel(QStringLiteral("出库数量"), Panel10), 1, 4);
-        g->addWidget(Edit_cl_amount, 1, 5);
-        g->addWidget(new QLabel(QStringLiteral("单价"), Panel10), 1, 6);
-        g->addWidget(Edit_cl_dj, 1, 7);
-    }
 
-    // Buttons
-    BitBtn_new = child<QPushButton>(QStringLiteral("BitBtn_new"), QStringLiteral("新单"));
-    BitBtn_Add = child<QPushButton>(QStringLiteral("BitBtn_Add"), QStringLiteral("增加明细"));
-    BitBtn_Del = child<QPushButton>(QStringLiteral("BitBtn_Del"), QStringLiteral("删除明细"));
-    BitBtn_del_all = child<QPushButton>(QStringLiteral("BitBtn_del_all"), QStringLiteral("删除单据"));
-    BitBtn_shenhe = child<QPushButton>(QStringLiteral("BitBtn_shenhe"), QStringLiteral("收银"));
-    BitBtn_print = child<QPushButton>(QStringLiteral("BitBtn_print"), QStringLiteral("打印单据"));
-    BitBtn_jsq = child<QPushButton>(QStringLiteral("BitBtn_jsq"), QStringLiteral("计算器"));
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {BitBtn_new, BitBtn_Add, BitBtn_Del, BitBtn_del_all, BitBtn_shenhe, BitBtn_print, BitBtn_jsq})
-        buttons->addWidget(b);
-    buttons->addStretch();
-
-    // Own-sales list
-    Panel6 = panel(this, QStringLiteral("Panel6"));
-    Panel6->setMinimumWidth(330);
-    ComboBox_sjd = ui::make<QComboBox>(Panel6, QStringLiteral("ComboBox_sjd"));
     ComboBox_sjd->addItems(ui::periodPresets());
     ComboBox_sjd->setCurrentIndex(-1);
-    DateTimePicker_b = ui::make<ui::DatePicker>(Panel6, QStringLiteral("DateTimePicker_b"));
-    DateTimePicker1 = ui::make<ui::TimePicker>(Panel6, QStringLiteral("DateTimePicker1"));
-    DateTimePicker_e = ui::make<ui::DatePicker>(Panel6, QStringLiteral("DateTimePicker_e"));
-    DateTimePicker2 = ui::make<ui::TimePicker>(Panel6, QStringLiteral("DateTimePicker2"));
-    ComboBox_zhuangtai = ui::make<QComboBox>(Panel6, QStringLiteral("ComboBox_zhuangtai"));
-    ComboBox_zhuangtai->addItems({QStringLiteral("全部"), QStringLiteral("已审核"), QStringLiteral("未审核")});
-    ComboBox_zhuangtai->setCurrentIndex(-1);
-    Edit_cx_bill_id = box(Panel6, QStringLiteral("Edit_cx_bill_id"));
-    Edit_cx_bill_id->setMaxLength(15);
-    BitBtn_query = ui::make<QPushButton>(Panel6, QStringLiteral("BitBtn_query"), QStringLiteral("查询单据"));
     ADOQ_cx = new grid::Dataset(this);
     ADOQ_cx->setObjectName(QStringLiteral("ADOQ_cx"));
-    DBGridEh5 = ui::make<grid::DataGrid>(Panel6, QStringLiteral("DBGridEh5"));
     DBGridEh5->setColumns({
         {.fieldName = "bill_id", .title = "单号", .width = 120,
          .footer = {.kind = grid::FooterKind::StaticText, .valueText = "合计"}},
@@ -264,46 +114,6 @@ TForm_store_xs1::TForm_store_xs1(QWidget *parent) : Window(Form_store_xs1, paren
     DBGridEh5->setRowSelect(true);
     DBGridEh5->setReadOnly(true);
     DBGridEh5->setDataset(ADOQ_cx);
-    {
-        auto *f = new QFormLayout;
-        auto *begin = new QHBoxLayout;
-        begin->addWidget(DateTimePicker_b);
-        begin->addWidget(DateTimePicker1);
-        auto *end = new QHBoxLayout;
-        end->addWidget(DateTimePicker_e);
-        end->addWidget(DateTimePicker2);
-        f->addRow(QStringLiteral("时间段"), ComboBox_sjd);
-        f->addRow(QStringLiteral("开始"), begin);
-        f->addRow(QStringLiteral("结束"), end);
-        f->addRow(QStringLiteral("状态"), ComboBox_zhuangtai);
-        f->addRow(QStringLiteral("单号"), Edit_cx_bill_id);
-        auto *v = new QVBoxLayout(Panel6);
-        v->addLayout(f);
-        v->addWidget(BitBtn_query);
-        v->addWidget(DBGridEh5, 1);
-    }
-    Panel8 = panel(this, QStringLiteral("Panel8"));
-    Panel8->setFixedWidth(18);
-    Image1 = ui::make<QToolButton>(Panel8, QStringLiteral("Image1"));
-    Image1->setArrowType(Qt::LeftArrow);
-    Image1->setAutoRaise(true);
-    {
-        auto *v = new QVBoxLayout(Panel8);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->addStretch();
-        v->addWidget(Image1);
-        v->addStretch();
-    }
-
-    auto *right = new QVBoxLayout;
-    right->addWidget(Panel9);
-    right->addWidget(GroupBox_mx, 1);
-    right->addWidget(Panel10);
-    right->addLayout(buttons);
-    auto *all = new QHBoxLayout(this);
-    all->addWidget(Panel6);
-    all->addWidget(Panel8);
-    all->addLayout(right, 1);
 
     // Popup menu
     PopupMenu1 = new QMenu(this);
@@ -708,20 +518,15 @@ void TForm_store_xs1::PrepareReceipt(report::Report &r)
     const TTillContext &c = context();
     const QString no = trimmed(Edit_billno);
     r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ3);
-    const QSqlDatabase db = store().db();
-    const QVariant room = db::scalar(db,
-                                     QStringLiteral("SELECT b.room_name FROM store_bill a JOIN storeroom b ON "
-                                                    "b.room_id = a.room_id WHERE a.bill_id = ?"),
-                                     {no});
-    const QVariant date = db::scalar(db, QStringLiteral("SELECT input_date FROM store_bill WHERE bill_id = ?"), {no});
+    const ReceiptHead head = store().receiptHead(no);
     db::Decimal total;
     for (int i = 0; i < ADOQ3->recordCount(); ++i)
         total += db::Decimal::fromVariant(ADOQ3->value(i, QStringLiteral("fact_money")));
     const bool paying = Panel1->isVisible() && number(Edit_ss->text()) && !number(Edit_ss->text())->isZero();
     r.setVariable(QStringLiteral("factory_name"), c.FactoryName);
-    r.setVariable(QStringLiteral("var_shop"), room.isValid() ? room.toString() : c.RoomId);
+    r.setVariable(QStringLiteral("var_shop"), head.roomName.value_or(c.RoomId));
     r.setVariable(QStringLiteral("var_djbh"), no);
-    r.setVariable(QStringLiteral("var_rq"), date.isValid() ? date.toString() : QString());
+    r.setVariable(QStringLiteral("var_rq"), head.inputDate);
     r.setVariable(QStringLiteral("var_syy"), c.CurrentUserName);
     r.setVariable(QStringLiteral("var_zje"), total.toString());
     const bool paid = !paying && lastPayment_.billId == no && !no.isEmpty();

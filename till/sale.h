@@ -1,30 +1,19 @@
-// TForm_store_xs1 "商品零售出库" of the till: sale entry (search by name, code or barcode, lines posted through
-// jxc_spls_client), payment and settlement, the receipt, and the cashier's own-sales list.
+// TForm_store_xs1 "商品零售出库" of the till, laid out in sale.ui: sale entry (search by name, code or barcode, lines
+// posted through jxc_spls_client), payment and settlement, the receipt, and the cashier's own-sales list.
 #pragma once
 #include "platform/ui/window.h"
 #include "till/sale_store.h"
+#include "ui_sale.h"
 
 #include <QPointer>
 
 class QAction;
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QPushButton;
-class QToolButton;
 namespace grid {
-class DataGrid;
 class Dataset;
 }
 namespace report {
 class Report;
-}
-namespace ui {
-class DatePicker;
-class TimePicker;
 }
 
 namespace till {
@@ -32,44 +21,15 @@ namespace till {
 class TForm_store_xs1;
 extern QPointer<TForm_store_xs1> Form_store_xs1;
 
-class TForm_store_xs1 : public ui::Window<TForm_store_xs1, ui::MdiChild> {
+class TForm_store_xs1 : public ui::Window<TForm_store_xs1, ui::MdiChild>, public Ui::TForm_store_xs1 {
     Q_OBJECT
 public:
     explicit TForm_store_xs1(QWidget *parent = nullptr);
 
-    // Header
-    QFrame *Panel9;
-    QLineEdit *Edit_billno, *Edit_dwmc, *Edit_dwbh;
-    // Lines
-    QGroupBox *GroupBox_mx;
-    grid::DataGrid *DBGridEh4;
-    grid::Dataset *ADOQ3;
-    // Goods search result
-    QFrame *Panel2;
-    grid::DataGrid *DBGridEh2;
-    grid::Dataset *ADOQ2;
-    QPushButton *BitBtn3, *BitBtn4;
-    // Line entry
-    QFrame *Panel10;
-    QLineEdit *Edit_cl_name, *Edit_cl_bh, *Edit_cl_lx, *Edit_cl_unit, *Edit_dqsl, *Edit_cl_amount, *Edit_cl_dj;
-    QLineEdit *Edit_cbhsfs, *Edit_addmodiflag, *Edit_childnote;
-    QPushButton *Button4;
-    // Buttons
-    QPushButton *BitBtn_new, *BitBtn_Add, *BitBtn_Del, *BitBtn_del_all, *BitBtn_shenhe, *BitBtn_print, *BitBtn_jsq;
-    // Payment panel
-    QFrame *Panel1;
-    QLineEdit *Edit_ys, *Edit_ss, *Edit_sk, *Edit_zl;
-    QPushButton *BitBtn_queding, *BitBtn_dayin, *BitBtn6;
-    // Own-sales list
-    QFrame *Panel6, *Panel8;
-    QToolButton *Image1;
-    QComboBox *ComboBox_sjd, *ComboBox_zhuangtai;
-    ui::DatePicker *DateTimePicker_b, *DateTimePicker_e;
-    ui::TimePicker *DateTimePicker1, *DateTimePicker2;
-    QLineEdit *Edit_cx_bill_id;
-    QPushButton *BitBtn_query;
-    grid::DataGrid *DBGridEh5;
-    grid::Dataset *ADOQ_cx;
+    // The controls of sale.ui (uic's members) are the window's named controls; the datasets are the grids'.
+    grid::Dataset *ADOQ3;   // the sale's lines (DBGridEh4)
+    grid::Dataset *ADOQ2;   // the goods search result (DBGridEh2)
+    grid::Dataset *ADOQ_cx; // the own-sales list (DBGridEh5)
     // Popup menu
     QMenu *PopupMenu1;
     QAction *N3, *N4, *N5;

@@ -125,6 +125,21 @@ std::optional<bills::BillHeader> SaleStore::header(const QString &billNo) const
     return h;
 }
 
+ReceiptHead SaleStore::receiptHead(const QString &billNo) const
+{
+    db::Result q = db::exec(db_,
+                            QStringLiteral("SELECT b.room_name, a.input_date FROM store_bill a LEFT JOIN storeroom b ON "
+                                           "b.room_id = a.room_id WHERE a.bill_id = ?"),
+                            {billNo});
+    ReceiptHead h;
+    if (q.next()) {
+        if (!q.value(0).isNull())
+            h.roomName = q.value(0).toString();
+        h.inputDate = q.value(1).toString();
+    }
+    return h;
+}
+
 SaleState SaleStore::state(const QString &billNo) const
 {
     const QVariant v = db::scalar(

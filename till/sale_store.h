@@ -42,6 +42,13 @@ private:
     db::Decimal due_;
 };
 
+// What a receipt prints of the stored sale: its room's name (nullopt when the sale or its room row is gone) and its
+// entry time ("" when the sale is gone).
+struct ReceiptHead {
+    std::optional<QString> roomName;
+    QString inputDate;
+};
+
 class SaleStore {
 public:
     explicit SaleStore(const QSqlDatabase &db) : db_(db) {}
@@ -79,6 +86,8 @@ public:
     // audit: "已审核", "未审核", anything else all; number: contained text of the bill number.
     void ownSales(grid::Dataset *into, const Poster &p, const QString &begin, const QString &end,
                   const QString &audit, const QString &number) const;
+
+    ReceiptHead receiptHead(const QString &billNo) const;
 
     QSqlDatabase db() const { return db_; }
 

@@ -1,5 +1,6 @@
 #include "till/settings.h"
 #include "database/accountsets/accountsets.h"
+#include "platform/grid/dataset.h"
 #include "platform/sys/sys.h"
 
 #include <QDir>
@@ -125,6 +126,11 @@ bool saveLocalAccount(const QSqlDatabase &local, const QString &operid, const QS
                  {operid.trimmed(), opername.trimmed(), digest});
     t.commit();
     return !known;
+}
+
+void listLocalAccounts(const QSqlDatabase &local, grid::Dataset *into)
+{
+    into->open(local, QStringLiteral("SELECT operid, opername FROM zhb ORDER BY operid"));
 }
 
 void deleteLocalAccount(const QSqlDatabase &local, const QString &operid)

@@ -7,6 +7,10 @@
 #include <QString>
 #include <optional>
 
+namespace grid {
+class Dataset;
+}
+
 namespace till {
 
 struct Settings {
@@ -57,6 +61,8 @@ struct LocalAccount {
 // Adds the account or replaces the name and password digest of a known id; returns true when the id was new.
 bool saveLocalAccount(const QSqlDatabase &local, const QString &operid, const QString &opername,
                       const QString &password);
+// The accounts (id and name, never the digest) by id.
+void listLocalAccounts(const QSqlDatabase &local, grid::Dataset *into);
 void deleteLocalAccount(const QSqlDatabase &local, const QString &operid);
 bool localAccountExists(const QSqlDatabase &local, const QString &operid);
 // Whether a typed password (trimmed) matches the stored digest of an account.

@@ -4,6 +4,7 @@
 #include "platform/grid/dataset.h"
 #include "platform/sys/sys.h"
 #include "shell/common/routines.h"
+#include "till/cashier_store.h"
 #include "till/context.h"
 #include "till/settings.h"
 
@@ -91,31 +92,18 @@ void TForm_xgmm::Button1Click()
         Edit_psd->setFocus();
         return;
     }
-    const QString room = context().RoomId;
-    const QString id = Edit_id->text().trimmed();
-    const QString old = MD5Hex(Edit_ysmm->text().trimmed());
-    if (!db::scalar(DM->ADOConnection,
-                    QStringLiteral("SELECT 1 FROM sys_user WHERE factory_id = ? AND user_id = ? AND password = ?"),
-                    {room, id, old})
-             .isValid()) {
+    switch (CashierStore(DM->ADOConnection)
+                .changePassword(context().RoomId, Edit_id->text().trimmed(), Edit_ysmm->text(), fresh)) {
+    case PasswordChange::WrongOldPassword:
         ui::info(kInfoColon, QStringLiteral("原始密码输入错误，请重新输入！"));
         Edit_ysmm->setFocus();
         return;
-    }
-    int changed = 0;
-    try {
-        db::Result q = db::exec(DM->ADOConnection,
-                                QStringLiteral("UPDATE sys_user SET password = ? WHERE factory_id = ? AND user_id = ? "
-                                               "AND password = ?"),
-                                {MD5Hex(fresh), room, id, old});
-        changed = q.numRowsAffected();
-    } catch (const db::Error &e) {
-        qCWarning(lcTill, "password not changed: %s", qPrintable(e.cause()));
-    }
-    if (changed <= 0) {
+    case PasswordChange::Failed:
         ui::info(kInfoColon, QStringLiteral("密码修改失败！"));
         Edit_ysmm->setFocus();
         return;
+    case PasswordChange::Changed:
+        break;
     }
     ui::info(kInfoColon, QStringLiteral("密码修改成功，修改后的密码在下次登录时生效！"));
     for (QLineEdit *e : {Edit_ysmm, Edit_psd, Edit_psd1})
@@ -181,7 +169,7 @@ TForm_zhgl::TForm_zhgl(QWidget *parent) : Window(Form_zhgl, parent)
 
 void TForm_zhgl::reload()
 {
-    ADOQ_access0->open(DM->ADOConn_access, QStringLiteral("SELECT operid, opername FROM zhb ORDER BY operid"));
+    listLocalAccounts(DM->ADOConn_access, ADOQ_access0);
     BitBtn1->setEnabled(!ADOQ_access0->isEmpty());
     BitBtn2->setEnabled(!ADOQ_access0->isEmpty());
 }

@@ -765,6 +765,27 @@ TEST_F(TillTest, TheSaleStoreRefusesAndWritesNothing)
     EXPECT_EQ(stockOf("A1"), "18");
 }
 
+TEST_F(TillTest, TheReceiptNamesTheSalesRoomAndItsTime)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "A1", "1");
+    const QString no = w->Edit_billno->text();
+    const auto receipt = [&] {
+        report::Report r;
+        EXPECT_TRUE(r.load(sys::programPath(QStringLiteral("printtable/ceshi.frf"))));
+        w->PrepareReceipt(r);
+        return std::pair{r.variable(QStringLiteral("var_shop")).toString(), r.variable(QStringLiteral("var_rq")).toString()};
+    };
+    const auto [shop, time] = receipt();
+    EXPECT_EQ(shop, "西湖店");
+    EXPECT_TRUE(time.startsWith(value("SELECT input_date FROM store_bill WHERE bill_id = ?", {no}).toString().left(10)))
+        << time.toStdString();
+    // A room row that is gone: the receipt names the till's room.
+    db::exec(db(), "DELETE FROM storeroom WHERE room_id = ?", {kRoom});
+    EXPECT_EQ(receipt().first, kRoom);
+}
+
 TEST_F(TillTest, DeletingLinesAndSales)
 {
     auto w = saleWindow();

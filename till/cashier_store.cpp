@@ -1,0 +1,72 @@
+#include "till/cashier_store.h"
+#include "platform/db/db.h"
+#include "platform/db/db.h"
+#include "platform/sys/sys.h"
+#include "till/logging.h"
+
+namespace till {
+
+std::optional<Company> CashierStore::company() const
+{
+    db::Result q = db::exec(db_, QStringLiteral("SELECT factory_id, factory_name, pos_refresh_time FROM factory_info "
+                                                "ORDER BY id LIMIT 1"));
+    if (!q.next())
+        return std::nullopt;
+    return Company{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+}
+
+QStringList CashierStore::cashiers(const QString &roomId) const
+{
+    db::Result q = db::exec(db_, QStringLiteral("SELECT user_id FROM sys_user WHERE factory_id = ? ORDER BY user_id"),
+                            {roomId});
+    QStringList users;
+    while (q.next())
+        users << q.value(0).toString();
+    users.sort(Qt::CaseInsensitive);
+    return users;
+}
+
+std::optional<Cashier> CashierStore::signIn(const QString &roomId, const QString &userId,
+                                            const QString &password) const
+{
+    if (userId.isEmpty())
+        return std::nullopt;
+    db::Result q = db::exec(db_,
+                            QStringLiteral("SELECT user_id, user_name FROM sys_user WHERE factory_id = ? AND "
+                                           "user_id = ? AND password = ?"),
+                            {roomId, userId, sys::MD5Hex(password.trimmed())});
+    if (!q.next())
+        return std::nullopt;
+    return Cashier{q.value(0).toString(), q.value(1).toString()};
+}
+
+void CashierStore::logLogin(const Cashier &c, const QString &posId, const QString &ip, const QString &mac) const
+{
+    db::exec(db_,
+             QStringLiteral("INSERT INTO logtab (user_id, user_name, pos_id, login_ip, login_mac, login_time) "
+                            "VALUES (?, ?, ?, ?, ?, %1)")
+                 .arg(db::dialect::serverNow(db::engineOf(db_))),
+             {c.userId, c.userName, posId, ip, mac});
+}
+
+PasswordChange CashierStore::changePassword(const QString &roomId, const QString &userId,
+                                            const QString &oldPassword, const QString &freshPassword) const
+{
+    const QString old = sys::MD5Hex(oldPassword.trimmed());
+    if (!db::scalar(db_, QStringLiteral("SELECT 1 FROM sys_user WHERE factory_id = ? AND user_id = ? AND password = ?"),
+                    {roomId, userId, old})
+             .isValid())
+        return PasswordChange::WrongOldPassword;
+    try {
+        db::Result q = db::exec(db_,
+                                QStringLiteral("UPDATE sys_user SET password = ? WHERE factory_id = ? AND user_id = ? "
+                                               "AND password = ?"),
+                                {sys::MD5Hex(freshPassword), roomId, userId, old});
+        return q.numRowsAffected() > 0 ? PasswordChange::Changed : PasswordChange::Failed;
+    } catch (const db::Error &e) {
+        qCWarning(lcTill, "password not changed: %s", qPrintable(e.cause()));
+        return PasswordChange::Failed;
+    }
+}
+
+} // namespace till
