@@ -20,11 +20,6 @@ std::optional<db::Decimal> dec(const QVariant &v)
     return db::Decimal::tryFromVariant(v);
 }
 
-QVariant bindDec(const std::optional<db::Decimal> &d)
-{
-    return d ? d->toVariant() : QVariant(QMetaType(QMetaType::QString));
-}
-
 QString cellLabel(const QString &sphere, const QString &cylinder, const QString &code)
 {
     return QStringLiteral("球镜%1柱镜%2的编码%3").arg(sphere, cylinder, code);

@@ -234,7 +234,7 @@ TStockQuery::TStockQuery(QWidget *parent) : ui::DialogWindow(parent)
     resize(1000, 600);
     auto *main = new QVBoxLayout(this);
     bar_ = new QWidget(this);
-    auto *bar = new QGridLayout(bar_);
+    new QGridLayout(bar_); // each window places its filters on it
     ComboBox_ycl = combo(bar_, "ComboBox_ycl", true);
     ComboBox_kf = combo(bar_, "ComboBox_kf", true);
     Edit_yclmc = ui::make<QLineEdit>(bar_, QStringLiteral("Edit_yclmc"));

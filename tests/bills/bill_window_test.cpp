@@ -456,8 +456,9 @@ TEST_F(BillsTest, AHeaderTextLongerThanItsColumnIsRefusedByName)
         } catch (const db::Error &e) {
             EXPECT_TRUE(e.text().startsWith(c.message) && !c.message.isEmpty()) << e.text().toStdString();
         }
-        if (!c.message.isEmpty()) // refused before the procedure: the bill's line is as the window left it
+        if (!c.message.isEmpty()) { // refused before the procedure: the bill's line is as the window left it
             EXPECT_EQ(db::fmtNum(value("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ?", {no})), "2");
+        }
         if (c.handler.size() <= 30) {
             try {
                 store.saveHeader(head);

@@ -206,8 +206,9 @@ TEST_F(Upgrade, ResultTablesOfOlderSetsBecomeUnlogged)
     db::exec(older.db(), QStringLiteral("DELETE FROM db_version WHERE version >= 10"));
     db::exec(older.db(), QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (10, '2020-01-01 00:00:00')"));
     EXPECT_EQ(upgrade::run(older.db()), upgrade::programVersion() - 10);
-    if (pg)
+    if (pg) {
         EXPECT_EQ(logged(older.db()), QStringList());
+    }
 }
 
 // A set whose ledger rows were written before they carried a book date gets the dates of their bills and the

@@ -128,8 +128,9 @@ TEST_F(StockTest, EachStoreBillTypeMovesCostsAndCountsAsTheTableSays)
             EXPECT_EQ(value(moved.arg(">"), {"K2"}), db::Decimal::fromInt(k2In));
 
             // Incoming at the line's price or at the stock's cost; the line carries the cost it moved.
-            if (!settled)
+            if (!settled) {
                 EXPECT_EQ(num("SELECT cb_price FROM store_bill_list WHERE bill_id = 'X1'"), t.fixedCost() ? "20" : "10");
+            }
 
             // The year columns: each row counted once, in the column of its type and sign, with the column's factor.
             QMap<QString, db::Decimal> want;

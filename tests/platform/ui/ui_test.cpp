@@ -75,7 +75,7 @@ TEST(Script, AnExceptionEscapingAnEventHandlerIsShownAndTheWindowStays)
 
 TEST(MessageBoxes, AShortMessageLeavesItsCaptionWhole)
 {
-    for (const QString caption : {QStringLiteral("信息提示:"), QStringLiteral("信息提示：单据保存与审核")}) {
+    for (const QString &caption : {QStringLiteral("信息提示:"), QStringLiteral("信息提示：单据保存与审核")}) {
         const auto mb = ui::questionBox(caption, QStringLiteral("删?"));
         mb->show();
         QApplication::processEvents();
