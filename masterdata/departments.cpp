@@ -46,26 +46,13 @@ QPair<QString, QString> split(const QString &text)
 
 TForm_clbmgl::TForm_clbmgl(QWidget *parent) : Window(Form_clbmgl, parent)
 {
-    setWindowTitle(QStringLiteral("下属部门列表"));
-    resize(419, 367);
+    setupUi(this);
     ADOQ1 = new grid::Dataset(this);
     ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
-    DBGridEh1 = new grid::DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setColumns({column("factory_id", "部门编号"), column("factory_name", "下属机构名称", 100),
                            column("linkman", "联系人"), column("tel", "联系电话", 80), column("syflag", "使用标志"),
                            column("note", "注释", 100)});
     DBGridEh1->setDataset(ADOQ1);
-    BitBtn_add = parts::button(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
-    BitBtn_save = parts::button(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
-    BitBtn_del = parts::button(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
-    BitBtn_close = parts::button(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn_close})
-        buttons->addWidget(b);
-    auto *main = new QVBoxLayout(this);
-    main->addWidget(DBGridEh1, 1);
-    main->addLayout(buttons);
     ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_clbmgl::BitBtn_addClick);
     ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_clbmgl::BitBtn_saveClick);
     ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_clbmgl::BitBtn_delClick);

@@ -2,6 +2,7 @@
 // register of materials drawn by departments, month by month, with its printed monthly list).
 #pragma once
 #include "platform/ui/window.h"
+#include "ui_departments.h"
 
 #include <QPointer>
 
@@ -14,14 +15,12 @@ class DataGrid;
 class Dataset;
 }
 
-class TForm_clbmgl : public ui::Window<TForm_clbmgl> {
+class TForm_clbmgl : public ui::Window<TForm_clbmgl>, public Ui::TForm_clbmgl {
     Q_OBJECT
 public:
     explicit TForm_clbmgl(QWidget *parent = nullptr);
 
-    grid::DataGrid *DBGridEh1;
     grid::Dataset *ADOQ1;
-    QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn_close;
 
     void shown() override;
     void BitBtn_addClick();
