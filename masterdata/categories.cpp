@@ -1,18 +1,15 @@
 #include "masterdata/categories.h"
 #include "masterdata/category_store.h"
 #include "masterdata/master_editor.h"
-#include "masterdata/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "shell/common/context.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QVBoxLayout>
 
 using namespace masterdata;
 
@@ -20,11 +17,9 @@ QPointer<TForm_clztb> Form_clztb;
 
 TForm_clztb::TForm_clztb(QWidget *parent) : Window(Form_clztb, parent)
 {
-    setWindowTitle(QStringLiteral("产品类别设置"));
-    setFixedSize(520, 380);
+    setupUi(this);
+    setFixedSize(size());
 
-    DBGridEh1 = new grid::DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     ADOQ1 = new grid::Dataset(this);
     ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
     DBGridEh1->setColumns({
@@ -37,18 +32,6 @@ TForm_clztb::TForm_clztb(QWidget *parent) : Window(Form_clztb, parent)
     // Rows are written by 保存 through the category rules, not by leaving them.
     DBGridEh1->setAutoPost(false);
     DBGridEh1->setDataset(ADOQ1);
-
-    BitBtn_add = parts::button(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
-    BitBtn_save = parts::button(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
-    BitBtn_del = parts::button(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
-    BitBtn_close = parts::button(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn_close})
-        buttons->addWidget(b);
-    auto *l = new QVBoxLayout(this);
-    l->addWidget(DBGridEh1, 1);
-    l->addLayout(buttons);
 
     ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_clztb::BitBtn_addClick);
     ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_clztb::BitBtn_saveClick);

@@ -2,23 +2,20 @@
 // rename is carried into the goods' copies of the name.
 #pragma once
 #include "platform/ui/window.h"
+#include "ui_categories.h"
 
 #include <QPointer>
 
-class QPushButton;
 namespace grid {
-class DataGrid;
 class Dataset;
 }
 
-class TForm_clztb : public ui::Window<TForm_clztb> {
+class TForm_clztb : public ui::Window<TForm_clztb>, public Ui::TForm_clztb {
     Q_OBJECT
 public:
     explicit TForm_clztb(QWidget *parent = nullptr);
 
-    grid::DataGrid *DBGridEh1;
     grid::Dataset *ADOQ1;
-    QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn_close;
 
     void shown() override;
     void BitBtn_addClick();

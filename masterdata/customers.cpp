@@ -123,19 +123,12 @@ void TForm_yxprovider::BitBtn_saveClick()
     PartnerStore::Fields fields;
     for (const auto &[box, column] : columns_)
         fields.insert(column, parts::boxText(box));
-    SaveResult r;
-    try {
-        r = PartnerStore::saveCustomer(DM->ADOConnection, Form_Main->FactoryId, Form_Main->FactoryName,
-                                       Edit_xssbm->text(), fields, editor_->isNew(),
-                                       PartnerStore::initialPasswordDigest(), editor_->stamp());
-    } catch (const db::Refusal &e) {
-        return refuse(e);
-    } catch (const db::Error &e) {
-        logFailure(e);
-        ui::info(QStringLiteral("信息提示："), QStringLiteral("保存失败！"));
-        return;
-    }
-    if (!MasterEditor::reportSave(r, QStringLiteral("信息提示："), QStringLiteral("保存成功！")))
+    const bool saved = savePartner(this, [&] {
+        return PartnerStore::saveCustomer(DM->ADOConnection, Form_Main->FactoryId, Form_Main->FactoryName,
+                                          Edit_xssbm->text(), fields, editor_->isNew(),
+                                          PartnerStore::initialPasswordDigest(), editor_->stamp());
+    }).has_value();
+    if (!saved)
         return;
     setIdle();
     LoadTree();

@@ -16,11 +16,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace masterdata;
 using parts::column;
@@ -46,26 +43,13 @@ QPair<QString, QString> split(const QString &text)
 
 TForm_clbmgl::TForm_clbmgl(QWidget *parent) : Window(Form_clbmgl, parent)
 {
-    setWindowTitle(QStringLiteral("下属部门列表"));
-    resize(419, 367);
+    setupUi(this);
     ADOQ1 = new grid::Dataset(this);
     ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
-    DBGridEh1 = new grid::DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setColumns({column("factory_id", "部门编号"), column("factory_name", "下属机构名称", 100),
                            column("linkman", "联系人"), column("tel", "联系电话", 80), column("syflag", "使用标志"),
                            column("note", "注释", 100)});
     DBGridEh1->setDataset(ADOQ1);
-    BitBtn_add = parts::button(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
-    BitBtn_save = parts::button(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
-    BitBtn_del = parts::button(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
-    BitBtn_close = parts::button(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn_close})
-        buttons->addWidget(b);
-    auto *main = new QVBoxLayout(this);
-    main->addWidget(DBGridEh1, 1);
-    main->addLayout(buttons);
     ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_clbmgl::BitBtn_addClick);
     ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_clbmgl::BitBtn_saveClick);
     ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_clbmgl::BitBtn_delClick);
@@ -98,12 +82,9 @@ void TForm_clbmgl::BitBtn_delClick()
 
 TForm_clbmll::TForm_clbmll(QWidget *parent) : Window(Form_clbmll, parent)
 {
-    setWindowTitle(QStringLiteral("内部部门领料登记"));
-    resize(627, 420);
+    setupUi(this);
     ADOQ1 = new grid::Dataset(this);
     ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
-    DBGridEh1 = new grid::DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     QList<grid::Column> cols{column("pjh", "领料编号", 80),     column("id", "id", 40, false),
                              column("date1", "记帐时间", 80),  column("bumenid", "部门编号"),
                              column("bumenmc", "部门名称", 90), column("fymc", "材料名称", 90),
@@ -119,40 +100,8 @@ TForm_clbmll::TForm_clbmll(QWidget *parent) : Window(Form_clbmll, parent)
     DBGridEh1->setShowImage(true);
     DBGridEh1->setDataset(ADOQ1);
 
-    auto *panel = new QWidget(this);
-    DateTimePicker1 = new QDateEdit(panel);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    Edit_bh = parts::edit(panel, QStringLiteral("Edit_bh"));
-    ComboBox_llbm = parts::combo(panel, QStringLiteral("ComboBox_llbm"), {}, true);
-    ComboBox_clmc = parts::combo(panel, QStringLiteral("ComboBox_clmc"), {}, true);
-    Edit_je = parts::edit(panel, QStringLiteral("Edit_je"));
+
     SetColumnLimits(QStringLiteral("bmlllsb"), {{Edit_bh, QStringLiteral("pjh")}});
-    ComboBox_ztmc = parts::combo(panel, QStringLiteral("ComboBox_ztmc"), {}, true);
-    // The lists show "code|name": wide enough to read the name.
-    for (QComboBox *c : {ComboBox_llbm, ComboBox_clmc, ComboBox_ztmc})
-        c->setMinimumWidth(140);
-    auto *form = new QGridLayout(panel);
-    parts::entryRows(form,
-                     {{"记帐时间", DateTimePicker1}, {"领料编号", Edit_bh}, {"领料部门", ComboBox_llbm},
-                      {"材料名称", ComboBox_clmc}, {"金额(元)", Edit_je}, {"帐套名称", ComboBox_ztmc}},
-                     3);
-    BitBtn_Add = parts::button(panel, QStringLiteral("BitBtn_Add"), QStringLiteral("增加"));
-    BitBtn1 = parts::button(panel, QStringLiteral("BitBtn1"), QStringLiteral("保存"));
-    BitBtn_Del = parts::button(panel, QStringLiteral("BitBtn_Del"), QStringLiteral("删除"));
-    BitBtn_prn = parts::button(panel, QStringLiteral("BitBtn_prn"), QStringLiteral("打印流水"));
-    BitBtn_Close = parts::button(panel, QStringLiteral("BitBtn_Close"), QStringLiteral("返回"));
-    BitBtn1->setEnabled(false);
-    BitBtn_Del->setEnabled(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *b : {BitBtn_Add, BitBtn1, BitBtn_Del, BitBtn_prn, BitBtn_Close})
-        buttons->addWidget(b);
-    form->addLayout(buttons, 2, 0, 1, 6);
-    auto *main = new QVBoxLayout(this);
-    main->addWidget(DBGridEh1, 1);
-    main->addWidget(panel);
 
     ui::on(DateTimePicker1, &QDateEdit::dateChanged, this, &TForm_clbmll::ReadMonth);
     ui::on(DBGridEh1, &grid::DataGrid::doubleClicked, this, &TForm_clbmll::DBGridEh1DblClick);

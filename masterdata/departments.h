@@ -2,26 +2,21 @@
 // register of materials drawn by departments, month by month, with its printed monthly list).
 #pragma once
 #include "platform/ui/window.h"
+#include "ui_department_draws.h"
+#include "ui_department_units.h"
 
 #include <QPointer>
 
-class QComboBox;
-class QDateEdit;
-class QLineEdit;
-class QPushButton;
 namespace grid {
-class DataGrid;
 class Dataset;
 }
 
-class TForm_clbmgl : public ui::Window<TForm_clbmgl> {
+class TForm_clbmgl : public ui::Window<TForm_clbmgl>, public Ui::TForm_clbmgl {
     Q_OBJECT
 public:
     explicit TForm_clbmgl(QWidget *parent = nullptr);
 
-    grid::DataGrid *DBGridEh1;
     grid::Dataset *ADOQ1;
-    QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn_close;
 
     void shown() override;
     void BitBtn_addClick();
@@ -29,17 +24,12 @@ public:
     void BitBtn_delClick();
 };
 
-class TForm_clbmll : public ui::Window<TForm_clbmll> {
+class TForm_clbmll : public ui::Window<TForm_clbmll>, public Ui::TForm_clbmll {
     Q_OBJECT
 public:
     explicit TForm_clbmll(QWidget *parent = nullptr);
 
-    grid::DataGrid *DBGridEh1;
     grid::Dataset *ADOQ1;
-    QDateEdit *DateTimePicker1;
-    QLineEdit *Edit_bh, *Edit_je;
-    QComboBox *ComboBox_llbm, *ComboBox_clmc, *ComboBox_ztmc;
-    QPushButton *BitBtn_Add, *BitBtn1, *BitBtn_Del, *BitBtn_prn, *BitBtn_Close;
 
     void shown() override;
     void ReadMonth();

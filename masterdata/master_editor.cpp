@@ -175,4 +175,23 @@ bool askAndDeletePartner(QWidget *window, const std::function<bool()> &remove)
     return MasterEditor::reportDelete(deleted, caption, QStringLiteral("删除成功！"));
 }
 
+std::optional<SaveResult> savePartner(QWidget *window, const std::function<SaveResult()> &save)
+{
+    const QString caption = QStringLiteral("信息提示：");
+    SaveResult r;
+    try {
+        r = save();
+    } catch (const db::Refusal &e) {
+        ui::refuse(window, e);
+        return std::nullopt;
+    } catch (const db::Error &e) {
+        logFailure(e);
+        ui::info(caption, QStringLiteral("保存失败！"));
+        return std::nullopt;
+    }
+    if (!MasterEditor::reportSave(r, caption, QStringLiteral("保存成功！")))
+        return std::nullopt;
+    return r;
+}
+
 } // namespace masterdata

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -88,5 +89,9 @@ QString codeOf(const QString &nodeText);
 // The partner windows' delete: asks first, then runs the store's remove; a refusal is shown as a warning, a failure
 // as "事物执行不成功！", the outcome as reportDelete shows it. True when the record is gone.
 bool askAndDeletePartner(QWidget *window, const std::function<bool()> &remove);
+
+// The partner windows' save: runs the store's save; a refusal is shown, a failure logged with "保存失败！", the
+// outcome as reportSave shows it ("保存成功！"). The result when the record is stored, nothing otherwise.
+std::optional<SaveResult> savePartner(QWidget *window, const std::function<SaveResult()> &save);
 
 } // namespace masterdata

@@ -4,6 +4,7 @@
 #include "masterdata/lens_store.h"
 #include "masterdata/logging.h"
 #include "masterdata/price_store.h"
+#include "masterdata/query_parts.h"
 #include "masterdata/suppliers.h"
 #include "masterdata/window_parts.h"
 #include "platform/db/db.h"
@@ -26,26 +27,12 @@ QPointer<TForm_jj_jgdyb> Form_jj_jgdyb;
 namespace {
 const QString kInfo = QStringLiteral("信息提示：");
 
+// A read-only grid column.
 grid::Column col(const QString &field, const QString &title, int width = 70, bool visible = true)
 {
-    grid::Column c;
-    c.fieldName = field;
-    c.title = title;
-    c.width = width;
-    c.visible = visible;
+    grid::Column c = parts::column(field, title, width, visible);
     c.readOnly = true;
     return c;
-}
-
-grid::DataGrid *pickerGrid(const QString &name, grid::Dataset *ds, const QList<grid::Column> &cols)
-{
-    auto *g = new grid::DataGrid;
-    g->setObjectName(name);
-    g->setColumns(cols);
-    g->setReadOnly(true);
-    g->setRowSelect(true);
-    g->setDataset(ds);
-    return g;
 }
 
 prices::WorkKey workKey() { return {Form_Main->FactoryId, Form_Main->CurrentUserId}; }
@@ -122,8 +109,9 @@ TForm_jj_jgdyb::TForm_jj_jgdyb(QWidget *parent) : Window(Form_jj_jgdyb, parent)
     Panel2 = new ui::PickerPanel({.panel = QStringLiteral("Panel2"), .list = QStringLiteral("DBGridEh2"),
                                   .ok = QStringLiteral("BitBtn5"), .cancel = QStringLiteral("BitBtn2")},
                                  this);
-    auto *g2 = pickerGrid(QStringLiteral("DBGridEh2"), ADOQ3,
-                          {col("room_id", "库房编号", 90), col("room_name", "库房名称", 120), col("lxmc", "库房类型")});
+    auto *g2 = parts::pickerGrid(QStringLiteral("DBGridEh2"), ADOQ3,
+                                 {col("room_id", "库房编号", 90), col("room_name", "库房名称", 120),
+                                  col("lxmc", "库房类型")});
     Panel2->setList(g2, g2->view());
     ADOQ2 = new grid::Dataset(this);
     ADOQ2->setObjectName(QStringLiteral("ADOQ2"));
@@ -131,8 +119,8 @@ TForm_jj_jgdyb::TForm_jj_jgdyb(QWidget *parent) : Window(Form_jj_jgdyb, parent)
                                   .ok = QStringLiteral("BitBtn_qd"), .cancel = QStringLiteral("BitBtn6"),
                                   .add = QStringLiteral("BitBtn1"), .addCaption = QStringLiteral("增加单位")},
                                  this);
-    auto *g3 = pickerGrid(QStringLiteral("DBGridEh3"), ADOQ2,
-                          {col("provider_id", "单位编号", 90), col("provider_name", "单位名称", 160)});
+    auto *g3 = parts::pickerGrid(QStringLiteral("DBGridEh3"), ADOQ2,
+                                 {col("provider_id", "单位编号", 90), col("provider_name", "单位名称", 160)});
     Panel5->setList(g3, g3->view());
 
     auto *main = new QVBoxLayout(this);

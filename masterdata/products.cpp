@@ -65,41 +65,10 @@ grid::Dataset *dataset(QObject *owner, const QString &name)
 
 TForm_yxcpmxb::TForm_yxcpmxb(QWidget *parent) : Window(Form_yxcpmxb, parent)
 {
-    setWindowTitle(QStringLiteral("产品目录列表"));
+    setupUi(this);
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    resize(640, 400);
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    auto *group = new QGroupBox(QStringLiteral("明细信息"), this);
-    Edit_cpid = parts::edit(group, QStringLiteral("Edit_cpid"));
-    Edit_cpmc = parts::edit(group, QStringLiteral("Edit_cpmc"));
-    ComboBox_sslx = parts::combo(group, QStringLiteral("ComboBox_sslx"), {}, true);
-    Edit_cpxh = parts::edit(group, QStringLiteral("Edit_cpxh"));
-    Edit_dw = parts::edit(group, QStringLiteral("Edit_dw"));
-    Edit_tc = parts::edit(group, QStringLiteral("Edit_tc"));
-    Edit_nckc = parts::edit(group, QStringLiteral("Edit_nckc"));
-    Edit_bnpd = parts::edit(group, QStringLiteral("Edit_bnpd"));
     SetColumnLimits(QStringLiteral("product"),
                     {{Edit_cpid, QStringLiteral("product_id")}, {Edit_dw, QStringLiteral("product_unit")}});
-    Edit_nckc->setEnabled(false);
-    Edit_bnpd->setEnabled(false);
-    auto *grid = new QGridLayout(group);
-    parts::entryRows(grid, {{"产品编码", Edit_cpid}, {"产品名称", Edit_cpmc}, {"所属类型", ComboBox_sslx},
-                            {"型号", Edit_cpxh}, {"单位", Edit_dw}, {"提成", Edit_tc}, {"年初库存", Edit_nckc},
-                            {"本年盘点", Edit_bnpd}},
-                     1);
-    BitBtn_add = parts::button(group, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
-    BitBtn_save = parts::button(group, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
-    BitBtn_del = parts::button(group, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
-    BitBtn3 = parts::button(group, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn3})
-        buttons->addWidget(b);
-    grid->addLayout(buttons, 8, 0, 1, 2);
-    auto *main = new QHBoxLayout(this);
-    main->addWidget(TreeView1, 1);
-    main->addWidget(group, 1);
 
     connect(TreeView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { ui::guarded([&] { TreeView1Click(item); }); });

@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/ui/picker.h"
 #include "platform/ui/window.h"
+#include "ui_products.h"
 
 #include <QPointer>
 
@@ -18,15 +19,10 @@ class DataGrid;
 class Dataset;
 }
 
-class TForm_yxcpmxb : public ui::Window<TForm_yxcpmxb> {
+class TForm_yxcpmxb : public ui::Window<TForm_yxcpmxb>, public Ui::TForm_yxcpmxb {
     Q_OBJECT
 public:
     explicit TForm_yxcpmxb(QWidget *parent = nullptr);
-
-    QTreeWidget *TreeView1;
-    QLineEdit *Edit_cpid, *Edit_cpmc, *Edit_cpxh, *Edit_dw, *Edit_tc, *Edit_nckc, *Edit_bnpd;
-    QComboBox *ComboBox_sslx;
-    QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn3;
 
     void shown() override;
     void TreeView1Click(QTreeWidgetItem *item);

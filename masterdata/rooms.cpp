@@ -2,14 +2,10 @@
 #include "masterdata/combo_fills.h"
 #include "masterdata/room_store.h"
 #include "masterdata/logging.h"
-#include "masterdata/window_parts.h"
 #include "platform/db/db.h"
 #include "shell/common/context.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -25,32 +21,8 @@ const QString kInfo = QStringLiteral("信息提示");
 
 TForm_storeroom1::TForm_storeroom1(QWidget *parent) : Window(Form_storeroom1, parent)
 {
-    setWindowTitle(QStringLiteral("仓库设置"));
-    setFixedSize(620, 360);
-
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    auto *group = new QGroupBox(QStringLiteral("库房信息"), this);
-    Edit_kfbm = parts::edit(group, QStringLiteral("Edit_kfbm"));
-    Edit_kfmc = parts::edit(group, QStringLiteral("Edit_kfmc"));
-    ComboBox_kflx = parts::combo(group, QStringLiteral("ComboBox_kflx"), {}, true);
-    Edit_fzr = parts::edit(group, QStringLiteral("Edit_fzr"));
-    Edit_kfbm->setEnabled(false);
-    auto *grid = new QGridLayout(group);
-    parts::entryRows(grid, {{"仓库编码", Edit_kfbm}, {"仓库名称", Edit_kfmc}, {"仓库类型", ComboBox_kflx},
-                            {"负责人", Edit_fzr}},
-                     1);
-    BitBtn_add = parts::button(group, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
-    BitBtn_save = parts::button(group, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
-    BitBtn_del = parts::button(group, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
-    BitBtn3 = parts::button(group, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn3})
-        buttons->addWidget(b);
-    grid->addLayout(buttons, 4, 0, 1, 2);
-    auto *main = new QHBoxLayout(this);
-    main->addWidget(TreeView1, 1);
-    main->addWidget(group, 1);
+    setupUi(this);
+    setFixedSize(size());
 
     editor_ = new MasterEditor(this, TreeView1, BitBtn_add, BitBtn_save, BitBtn_del);
     editor_->addBoxes({Edit_kfbm, Edit_kfmc, ComboBox_kflx, Edit_fzr});

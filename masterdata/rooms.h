@@ -2,23 +2,14 @@
 #pragma once
 #include "masterdata/master_editor.h"
 #include "platform/ui/window.h"
+#include "ui_rooms.h"
 
 #include <QPointer>
 
-class QComboBox;
-class QLineEdit;
-class QPushButton;
-class QTreeWidget;
-
-class TForm_storeroom1 : public ui::Window<TForm_storeroom1> {
+class TForm_storeroom1 : public ui::Window<TForm_storeroom1>, public Ui::TForm_storeroom1 {
     Q_OBJECT
 public:
     explicit TForm_storeroom1(QWidget *parent = nullptr);
-
-    QTreeWidget *TreeView1;
-    QLineEdit *Edit_kfbm, *Edit_kfmc, *Edit_fzr;
-    QComboBox *ComboBox_kflx;
-    QPushButton *BitBtn_add, *BitBtn_save, *BitBtn_del, *BitBtn3;
 
     void shown() override;
     void BitBtn_addClick();

@@ -169,24 +169,17 @@ void TForm_ghsxx::BitBtn_saveClick()
     PartnerStore::Fields fields;
     for (const auto &[box, column] : columns_)
         fields.insert(column, parts::boxText(box));
-    SaveResult r;
-    try {
-        r = PartnerStore::saveSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text(), fields,
-                                       editor_->isNew(), editor_->stamp());
-    } catch (const db::Refusal &e) {
-        return refuse(e);
-    } catch (const db::Error &e) {
-        logFailure(e);
-        ui::info(QStringLiteral("信息提示："), QStringLiteral("保存失败！"));
+    const auto r = savePartner(this, [&] {
+        return PartnerStore::saveSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text(), fields,
+                                          editor_->isNew(), editor_->stamp());
+    });
+    if (!r)
         return;
-    }
-    if (!MasterEditor::reportSave(r, QStringLiteral("信息提示："), QStringLiteral("保存成功！")))
-        return;
-    Edit_xssbm->setText(r.code);
+    Edit_xssbm->setText(r->code);
     LoadTree();
     emit recordsChanged();
     if (ui::ask(kInfo, QStringLiteral("要继续添加明细数据吗？"))) {
-        const Select s = PartnerStore::suppliedGoods(r.code, Form_Main->FactoryId);
+        const Select s = PartnerStore::suppliedGoods(r->code, Form_Main->FactoryId);
         ADOQ2->open(DM->ADOConnection, s.sql, s.params);
         Edit_cl_name->setFocus();
     } else {

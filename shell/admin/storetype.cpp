@@ -6,9 +6,7 @@
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 QPointer<TForm_storetype> Form_storetype;
 
@@ -16,12 +14,8 @@ TForm_storetype::TForm_storetype(QWidget *parent)
     : ui::DialogWindow(parent)
 {
     Form_storetype = this;
-    setObjectName(QStringLiteral("Form_storetype"));
-    setWindowTitle(QStringLiteral("仓库类型设置"));
-    resize(460, 360);
+    setupUi(this);
 
-    DBGridEh1 = new grid::DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     ADOQ1 = new grid::Dataset(this);
     ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
     DBGridEh1->setColumns({
@@ -30,18 +24,6 @@ TForm_storetype::TForm_storetype(QWidget *parent)
         {.fieldName = QStringLiteral("note"), .title = QStringLiteral("备注"), .width = 160},
     });
     DBGridEh1->setDataset(ADOQ1);
-
-    BitBtn_add = ui::make<QPushButton>(this, QStringLiteral("BitBtn_add"), QStringLiteral("增加"));
-    BitBtn_save = ui::make<QPushButton>(this, QStringLiteral("BitBtn_save"), QStringLiteral("保存"));
-    BitBtn_del = ui::make<QPushButton>(this, QStringLiteral("BitBtn_del"), QStringLiteral("删除"));
-    BitBtn_close = ui::make<QPushButton>(this, QStringLiteral("BitBtn_close"), QStringLiteral("关闭"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *b : {BitBtn_add, BitBtn_save, BitBtn_del, BitBtn_close})
-        buttons->addWidget(b);
-    auto *l = new QVBoxLayout(this);
-    l->addWidget(DBGridEh1, 1);
-    l->addLayout(buttons);
 
     ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_storetype::BitBtn_addClick);
     ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_storetype::BitBtn_saveClick);

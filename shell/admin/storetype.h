@@ -1,26 +1,20 @@
 // TForm_storetype "仓库类型设置": the room types (storetype), edited in place in the grid.
 #pragma once
 #include "platform/ui/ui.h"
+#include "ui_storetype.h"
 
 #include <QPointer>
 
-class QPushButton;
 namespace grid {
-class DataGrid;
 class Dataset;
 }
 
-class TForm_storetype : public ui::DialogWindow {
+class TForm_storetype : public ui::DialogWindow, public Ui::TForm_storetype {
     Q_OBJECT
 public:
     explicit TForm_storetype(QWidget *parent = nullptr);
 
-    grid::DataGrid *DBGridEh1;
     grid::Dataset *ADOQ1;
-    QPushButton *BitBtn_add;
-    QPushButton *BitBtn_save;
-    QPushButton *BitBtn_del;
-    QPushButton *BitBtn_close;
 
     void shown() override;
     void BitBtn_addClick();
