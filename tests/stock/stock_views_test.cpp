@@ -184,8 +184,9 @@ TEST_F(StockViewsTest, ShopStockFiltersAndPrintsItsTotals)
         report::Report r;
         w.PrepareReport(r);
         EXPECT_EQ(r.variable("var_sl1").toString(), c.sl) << c.code << c.name << c.pz;
-        if (c.je)
+        if (c.je) {
             EXPECT_EQ(r.variable("var_je1").toString(), c.je);
+        }
     }
     // The per-category lists follow 查询: G3 alone is of category 01.
     vextest::type(w.Edit_yclbh, "");
