@@ -69,8 +69,11 @@ public:
     void listBills(grid::Dataset *into, const QString &begin, const QString &end, AuditFilter audit,
                    const QString &numberFilter) const;
 
-    // The bill's header; nullopt when there is no header row of this number and kind. Room and partner names are
-    // empty when their rows are gone; in the sales kinds handler is the employee code and handlerName its name.
+    // The bill's header; nullopt when there is no header row of this number and kind: its room, its partner where the
+    // kind has one (a room for a room-partner kind), texts, audit and stamp, money and settlement, exchange state,
+    // batch marks, the other room and the bills it came from, each as far as the kind's header table keeps it. Room
+    // and partner names are empty when their rows are gone; in the sales kinds handler is the employee code and
+    // handlerName its name.
     std::optional<BillHeader> header(const QString &billNo) const;
     // How the bill stands: Done (stored, unaudited), Audited, NoBill, or OtherKind.
     Outcome state(const QString &billNo) const;
@@ -136,9 +139,6 @@ public:
 
     // A header of any kind with this number in the kind's header table.
     bool numberTaken(const QString &billNo) const;
-    // The header of this number if it is one of this kind: its room, its partner where the kind has one (the other
-    // room's name for a room-partner kind), money and settlement, exchange state and batch marks.
-    std::optional<BillHeader> load(const QString &billNo) const;
     // Whether a header of this number and kind is stored.
     bool stored(const QString &billNo) const;
     bool isBatch(const QString &billNo) const;
@@ -181,7 +181,6 @@ private:
     void ensureHeader(const BillHeader &h, bool *inserted) const;
     void updateMoney(const QString &billNo) const;
     void recount(const QStringList &goods) const;
-    QString selectHead() const;
     QStringList roomPartnerList() const;
 
     // The condition on a line row (alias a) that its bill is this kind's; takes the identity's key after the line's

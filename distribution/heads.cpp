@@ -650,7 +650,7 @@ void StoreHeadWindow::openChild(bool lens)
     QString billNo;
     if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
         billNo = Edit_billno->text().trimmed();
-        const auto h = store().load(billNo);
+        const auto h = store().header(billNo);
         const bool lensBill = h && (h->classCode == QLatin1String("01") || h->classCode == QLatin1String("03"));
         if (!h || !h->batch || lensBill != lens) {
             plain(lens ? QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!")
