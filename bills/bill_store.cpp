@@ -177,19 +177,90 @@ void BillStore::lines(grid::Dataset *into, const QString &billNo, bool summary) 
 
 void BillStore::rooms(grid::Dataset *into, const QString &t) const
 {
+    pickRooms(into, t, QStringLiteral("room_id"), QStringLiteral("room_name"));
+}
+
+void BillStore::roomPartners(grid::Dataset *into, const QString &t) const
+{
+    pickRooms(into, t, QStringLiteral("provider_id"), QStringLiteral("provider_name"));
+}
+
+void BillStore::pickRooms(grid::Dataset *into, const QString &t, const QString &idName, const QString &nameName) const
+{
+    // The column names are the callers' constants, never a typed text.
     into->openNamed(db_,
-                    QStringLiteral("SELECT a.room_id, a.room_name, b.lxmc FROM storeroom a "
+                    QStringLiteral("SELECT a.room_id AS %3, a.room_name AS %4, b.lxmc FROM storeroom a "
                                    "LEFT JOIN storetype b ON b.lxbh = a.lxbh WHERE (%1 OR %2) ORDER BY a.room_id")
                         .arg(likeCI(QStringLiteral("a.room_name"), QStringLiteral(":t")),
-                             likeCI(QStringLiteral("a.room_id"), QStringLiteral(":t"))),
+                             likeCI(QStringLiteral("a.room_id"), QStringLiteral(":t")), idName, nameName),
                     {{QStringLiteral(":t"), containsPattern(t.trimmed())}});
+}
+
+void BillStore::queryLines(grid::Dataset *into, const LineQuery &q) const
+{
+    const BillKind &k = *kind_;
+    QStringList where{QStringLiteral("h.flag = ?"), QStringLiteral("h.kclx = ?")};
+    QVariantList p{k.flag, k.kclx};
+    if (!q.materialId.isEmpty()) {
+        where << QStringLiteral("l.material_id = ?");
+        p << q.materialId;
+    }
+    if (!q.billNo.isEmpty()) {
+        where << likeCI(QStringLiteral("h.bill_id"), QStringLiteral("?"));
+        p << containsPattern(q.billNo);
+    }
+    if (!q.handler.isEmpty()) {
+        where << likeCI(QStringLiteral("h.handle_man"), QStringLiteral("?"));
+        p << containsPattern(q.handler);
+    }
+    if (!q.roomId.isEmpty()) {
+        where << QStringLiteral("h.room_id = ?");
+        p << q.roomId;
+    }
+    if (!q.partnerId.isEmpty()) {
+        where << QStringLiteral("h.provide_id = ?");
+        p << q.partnerId;
+    }
+    if (!q.state.isEmpty()) {
+        where << QStringLiteral("h.jzflag = ?");
+        p << q.state;
+    }
+    // The period compares dates (the first ten characters of the stored date), never regional texts.
+    where << QStringLiteral("SUBSTR(h.input_date, 1, 10) >= ?") << QStringLiteral("SUBSTR(h.input_date, 1, 10) <= ?");
+    p << dayText(q.from) << dayText(q.to);
+    const QString partner =
+        k.head.partner ? QStringLiteral("JOIN provider p ON p.provider_id = h.provide_id AND p.flag = '1'") : QString();
+    into->open(db_,
+               QStringLiteral("SELECT h.bill_id, h.provide_id, h.flag, h.room_id, h.total_money AS total, h.input_date, "
+                              "h.handle_man, h.jzflag, CASE WHEN h.jzflag = '1' THEN '调换完成' ELSE '调换中' END AS "
+                              "jzflagtmp, l.material_id, l.amount, l.unit_price, l.unit, l.fact_money, l.note, %1 "
+                              "r.room_name, m.material_name FROM store_bill h JOIN store_bill_list l ON l.bill_id = "
+                              "h.bill_id %2 LEFT JOIN storeroom r ON r.room_id = h.room_id LEFT JOIN material_list m "
+                              "ON m.material_id = l.material_id WHERE %3 ORDER BY h.input_date, h.bill_id, l.id")
+                   .arg(k.head.partner ? QStringLiteral("p.provider_name,") : QString(), partner,
+                        where.join(QStringLiteral(" AND "))),
+               p);
+}
+
+QString BillStore::roomName(const QString &roomId) const
+{
+    return db::scalar(db_, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {roomId.trimmed()})
+        .toString();
+}
+
+QString BillStore::partnerName(const QString &partnerId) const
+{
+    return db::scalar(db_, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ?"),
+                      {partnerId.trimmed()})
+        .toString();
 }
 
 void BillStore::partners(grid::Dataset *into, const QString &flag, const QString &t) const
 {
     into->openNamed(db_,
-                    QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE (%1 OR %2) AND flag = :f "
-                                   "ORDER BY provider_id")
+                    QStringLiteral("SELECT provider_id, provider_name, CASE flag WHEN '1' THEN '采购客户' ELSE "
+                                   "'销售客户' END AS flag FROM provider WHERE (%1 OR %2) AND flag = :f ORDER BY "
+                                   "provider_id")
                         .arg(likeCI(QStringLiteral("provider_name"), QStringLiteral(":t")),
                              likeCI(QStringLiteral("provider_id"), QStringLiteral(":t"))),
                     {{QStringLiteral(":t"), containsPattern(t.trimmed())}, {QStringLiteral(":f"), flag}});

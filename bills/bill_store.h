@@ -56,6 +56,13 @@ std::optional<db::Decimal> quantityOf(const QString &text);
 BillLine typedLine(const BillKind &kind, const QString &materialId, const QString &unit, const QString &note,
                    const QString &amount, const QString &price);
 
+// The filter of a line query (查询 of the product bill line queries): each text empty for no condition; the bill number
+// and handler as contained text, the others whole; state: the settlement or exchange mark (jzflag).
+struct LineQuery {
+    QString materialId, billNo, handler, roomId, partnerId, state;
+    QDate from, to; // the period of the bill dates, both days included
+};
+
 // The store of one kind's bills. A bill is its number together with the kind's code (flag) and movement type
 // (kclx): every read and change below touches only the header of that identity and the lines of such a bill, so
 // a number held by a bill of another kind reads as no bill and is refused (db::Refusal or db::Error with
@@ -83,6 +90,15 @@ public:
 
     // Pickers: contained text in names and codes (escaped), the barcode whole.
     void rooms(grid::Dataset *into, const QString &text) const;
+    // The same rooms as partner rows (provider_id, provider_name, lxmc): the partner picker of a room-partner kind.
+    void roomPartners(grid::Dataset *into, const QString &text) const;
+    // The lines of the kind's bills that meet the filter, with their header, goods, room and (where the kind names
+    // one) supplier, in bill date and number order.
+    void queryLines(grid::Dataset *into, const LineQuery &q) const;
+    // The name of a room and of a partner (supplier or customer) by code; "" when the row is gone.
+    QString roomName(const QString &roomId) const;
+    QString partnerName(const QString &partnerId) const;
+    // The partners of a side (provider.flag) with the side's caption (flag: "采购客户" or "销售客户").
     void partners(grid::Dataset *into, const QString &flag, const QString &text) const;
     void employees(grid::Dataset *into, const QString &text) const;
     bool hasEmployees() const; // the staff list has anyone at all
@@ -182,6 +198,7 @@ private:
     void updateMoney(const QString &billNo) const;
     void recount(const QStringList &goods) const;
     QStringList roomPartnerList() const;
+    void pickRooms(grid::Dataset *into, const QString &text, const QString &idName, const QString &nameName) const;
 
     // The condition on a line row (alias a) that its bill is this kind's; takes the identity's key after the line's
     // own values.
