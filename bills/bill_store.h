@@ -174,11 +174,15 @@ public:
     void openLines(grid::Dataset *into, const QString &billNo) const;
     QStringList lineGoods(const QString &billNo) const;
     BillMoney money(const QString &billNo) const;
-    // 增加明细: header when missing, the line, totals and settlement, recount. Returns true when it inserted the header.
-    // Throws db::Refusal (nothing stays written) or db::Error (rolled back).
-    bool addLine(const BillHeader &h, const BillLine &l) const;
-    // 删除明细: the goods' line of this bill, totals and settlement, recount.
-    void deleteLine(const QString &billNo, const QString &materialId) const;
+    // 增加明细 / 保存明细. A kind posting through its line procedure posts the line there (callLine with flag1 "0", extra
+    // and storedBill as callLine takes them; returns false). The other kinds write the header when missing, the line,
+    // totals and settlement, and recount; true when the header was inserted. Throws db::Refusal (nothing stays
+    // written) or db::Error (rolled back).
+    bool addLine(const BillHeader &h, const BillLine &l, const ExtraParams &extra = {}, bool storedBill = false) const;
+    // 删除明细. A kind posting through its line procedure reverses the line there (callLine with flag1 "1": line holds
+    // the stored line's values, extra the further parameters of the reversal). The other kinds delete the line of
+    // line.materialId from head's bill, then totals and settlement, and recount.
+    void deleteLine(const BillHeader &head, const BillLine &line, const ExtraParams &extra = {}) const;
     // 状态保存 (exchange bills): the header with its state, then every goods of the bill recounted. Refuses a number
     // that is not stored.
     void saveState(const BillHeader &h) const;

@@ -334,10 +334,10 @@ void BillStore::recount(const QStringList &goods) const
         recountGoods(db_, goods);
 }
 
-bool BillStore::addLine(const BillHeader &h, const BillLine &l) const
+bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParams &extra, bool storedBill) const
 {
     if (kind_->posting == Posting::LineProcedure) {
-        callLine(h, l, QStringLiteral("0"));
+        callLine(h, l, QStringLiteral("0"), extra, storedBill);
         return false;
     }
     checkHeadTexts(kind_->headerTable, h.handler, h.note);
@@ -384,8 +384,14 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l) const
     return inserted;
 }
 
-void BillStore::deleteLine(const QString &billNo, const QString &materialId) const
+void BillStore::deleteLine(const BillHeader &head, const BillLine &line, const ExtraParams &extra) const
 {
+    if (kind_->posting == Posting::LineProcedure) {
+        callLine(head, line, QStringLiteral("1"), extra);
+        return;
+    }
+    const QString &billNo = head.billNo;
+    const QString materialId = line.materialId.trimmed();
     db::Transaction t(db_);
     if (isBatch(billNo))
         throw db::Refusal(QString(), QStringLiteral("本单是批量订购单，请到批量订购单页面删除记录!"));

@@ -577,10 +577,12 @@ void BillHeadWindow::BitBtn_DelClick()
         Edit_cl_name->setFocus();
         return;
     }
-    const QString billNo = ADOQ4->value(QStringLiteral("bill_id")).toString();
-    const QString goods = ADOQ4->value(QStringLiteral("material_id")).toString();
+    bills::BillHeader head;
+    head.billNo = ADOQ4->value(QStringLiteral("bill_id")).toString();
+    bills::BillLine line;
+    line.materialId = ADOQ4->value(QStringLiteral("material_id")).toString();
     try {
-        store().deleteLine(billNo, goods);
+        store().deleteLine(head, line);
     } catch (const db::Refusal &r) {
         ui::refuse(this, r);
         return;
