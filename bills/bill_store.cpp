@@ -86,27 +86,44 @@ void BillStore::listBills(grid::Dataset *into, const QString &begin, const QStri
 std::optional<BillHeader> BillStore::header(const QString &billNo) const
 {
     const BillKind &kind = *kind_;
-    // Column and table names come from the kind's description.
-    const QString partner = kind.entry.partnerColumn.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("a.") + kind.entry.partnerColumn;
-    const QString partnerJoin =
-        kind.partnerIsRoom ? QStringLiteral("LEFT JOIN (SELECT room_id AS provider_id, room_name AS provider_name "
-                                            "FROM storeroom) c ON c.provider_id = %1")
-                                 .arg(partner)
-                           : QStringLiteral("LEFT JOIN provider c ON c.provider_id = %1 AND c.flag = ?").arg(partner);
+    // Column and table names come from the kind's description; a column the kind's header table lacks reads as NULL.
+    const auto column = [&kind](const QString &name) {
+        return hasColumn(kind.headerTable, name) ? QStringLiteral("a.") + name : QStringLiteral("NULL");
+    };
+    const QString partner =
+        kind.entry.partnerColumn.isEmpty() ? QStringLiteral("NULL") : column(kind.entry.partnerColumn);
+    QString partnerJoin;
     QVariantList params;
-    if (!kind.partnerIsRoom)
-        params << kind.entry.partnerFlag;
+    if (kind.partnerIsRoom) {
+        partnerJoin = QStringLiteral("LEFT JOIN storeroom c ON c.room_id = %1").arg(partner);
+    } else {
+        partnerJoin = QStringLiteral("LEFT JOIN provider c ON c.provider_id = %1").arg(partner);
+        if (!kind.entry.partnerFlag.isEmpty()) {
+            partnerJoin += QStringLiteral(" AND c.flag = ?");
+            params << kind.entry.partnerFlag;
+        }
+    }
     params << kind.identity().key(billNo);
-    QSqlQuery q =
-        db::exec(db_,
-                 QStringLiteral("SELECT a.bill_id, a.room_id, b.room_name, %3, c.provider_name, a.input_date, "
-                                "a.handle_man, (SELECT MIN(xm) FROM gz_zgjbxxb WHERE zgh = a.handle_man) AS "
-                                "ywy_name, a.zhaiyao, a.note, a.sh_czymc, CASE WHEN %1 THEN 1 ELSE 0 END AS "
-                                "is_audited, a.row_version, a.changed_by "
-                                "FROM %2 a LEFT JOIN storeroom b ON b.room_id = a.room_id %4 WHERE %5")
-                     .arg(audited(QStringLiteral("a")), kind.headerTable, partner, partnerJoin,
-                          kind.identity().where(QStringLiteral("a"))),
-                 params);
+    const QString otherRoom = column(QStringLiteral("roomout_id"));
+    db::Result q = db::exec(
+        db_,
+        QStringLiteral("SELECT a.bill_id, a.room_id, b.room_name, %1, %2, a.input_date, a.handle_man, "
+                       "(SELECT MIN(xm) FROM gz_zgjbxxb WHERE zgh = a.handle_man) AS ywy_name, %3, %4, %5, "
+                       "CASE WHEN %6 THEN 1 ELSE 0 END AS is_audited, %7, %8, %9, %10, %11, %12, %13, %14, %15, "
+                       "%16, o.room_name, %17, %18 FROM %19 a LEFT JOIN storeroom b ON b.room_id = a.room_id %20 "
+                       "LEFT JOIN storeroom o ON o.room_id = %16 WHERE %21")
+            .arg(partner, kind.partnerIsRoom ? QStringLiteral("c.room_name") : QStringLiteral("c.provider_name"),
+                 column(QStringLiteral("zhaiyao")), column(QStringLiteral("note")), column(QStringLiteral("sh_czymc")),
+                 hasColumn(kind.headerTable, QStringLiteral("sh_czybh")) ? audited(QStringLiteral("a"))
+                                                                          : QStringLiteral("1 = 0"),
+                 column(QStringLiteral("row_version")), column(QStringLiteral("changed_by")),
+                 column(QStringLiteral("jzflag")))
+            .arg(column(QStringLiteral("total_money")), column(QStringLiteral("jzbfje")),
+                 column(QStringLiteral("wjzbfje")), column(QStringLiteral("plbz")), column(QStringLiteral("plclass_id")),
+                 column(QStringLiteral("user_id")), otherRoom, column(QStringLiteral("roomout_bill_id")),
+                 column(QStringLiteral("import_bill_id")))
+            .arg(kind.headerTable, partnerJoin, kind.identity().where(QStringLiteral("a"))),
+        params);
     if (!q.next())
         return std::nullopt;
     BillHeader h;
@@ -117,10 +134,6 @@ std::optional<BillHeader> BillStore::header(const QString &billNo) const
     h.roomName = text(q.value(2));
     h.partnerId = text(q.value(3));
     h.partnerName = text(q.value(4));
-    if (kind.partnerIsRoom) { // the kind's partner is the bill's other room
-        h.otherRoomId = h.partnerId;
-        h.otherRoomName = h.partnerName;
-    }
     h.setDateText(text(q.value(5)));
     h.handler = text(q.value(6));
     h.handlerName = text(q.value(7));
@@ -129,6 +142,23 @@ std::optional<BillHeader> BillStore::header(const QString &billNo) const
     h.auditorName = text(q.value(10));
     h.audited = q.value(11).toInt() == 1;
     h.stamp = db::stampOf(q.value(12), q.value(13));
+    // jzflag is the settlement mark, and the exchange state of an exchange bill.
+    h.settled = text(q.value(14)) == QLatin1String("1");
+    h.state = h.settled ? QStringLiteral("1") : QStringLiteral("0");
+    h.total = db::Decimal::fromVariant(q.value(15));
+    h.paid = db::Decimal::fromVariant(q.value(16));
+    h.outstanding = db::Decimal::fromVariant(q.value(17));
+    h.batch = text(q.value(18)) == QLatin1String("1");
+    h.classCode = text(q.value(19));
+    h.userId = text(q.value(20));
+    h.otherRoomId = text(q.value(21));
+    h.otherRoomName = text(q.value(22));
+    h.sourceBill = text(q.value(23));
+    h.importBill = text(q.value(24));
+    if (kind.partnerIsRoom && h.otherRoomId.isEmpty()) { // the kind's partner is the bill's other room
+        h.otherRoomId = h.partnerId;
+        h.otherRoomName = h.partnerName;
+    }
     return h;
 }
 
@@ -147,19 +177,90 @@ void BillStore::lines(grid::Dataset *into, const QString &billNo, bool summary) 
 
 void BillStore::rooms(grid::Dataset *into, const QString &t) const
 {
+    pickRooms(into, t, QStringLiteral("room_id"), QStringLiteral("room_name"));
+}
+
+void BillStore::roomPartners(grid::Dataset *into, const QString &t) const
+{
+    pickRooms(into, t, QStringLiteral("provider_id"), QStringLiteral("provider_name"));
+}
+
+void BillStore::pickRooms(grid::Dataset *into, const QString &t, const QString &idName, const QString &nameName) const
+{
+    // The column names are the callers' constants, never a typed text.
     into->openNamed(db_,
-                    QStringLiteral("SELECT a.room_id, a.room_name, b.lxmc FROM storeroom a "
+                    QStringLiteral("SELECT a.room_id AS %3, a.room_name AS %4, b.lxmc FROM storeroom a "
                                    "LEFT JOIN storetype b ON b.lxbh = a.lxbh WHERE (%1 OR %2) ORDER BY a.room_id")
                         .arg(likeCI(QStringLiteral("a.room_name"), QStringLiteral(":t")),
-                             likeCI(QStringLiteral("a.room_id"), QStringLiteral(":t"))),
+                             likeCI(QStringLiteral("a.room_id"), QStringLiteral(":t")), idName, nameName),
                     {{QStringLiteral(":t"), containsPattern(t.trimmed())}});
+}
+
+void BillStore::queryLines(grid::Dataset *into, const LineQuery &q) const
+{
+    const BillKind &k = *kind_;
+    QStringList where{QStringLiteral("h.flag = ?"), QStringLiteral("h.kclx = ?")};
+    QVariantList p{k.flag, k.kclx};
+    if (!q.materialId.isEmpty()) {
+        where << QStringLiteral("l.material_id = ?");
+        p << q.materialId;
+    }
+    if (!q.billNo.isEmpty()) {
+        where << likeCI(QStringLiteral("h.bill_id"), QStringLiteral("?"));
+        p << containsPattern(q.billNo);
+    }
+    if (!q.handler.isEmpty()) {
+        where << likeCI(QStringLiteral("h.handle_man"), QStringLiteral("?"));
+        p << containsPattern(q.handler);
+    }
+    if (!q.roomId.isEmpty()) {
+        where << QStringLiteral("h.room_id = ?");
+        p << q.roomId;
+    }
+    if (!q.partnerId.isEmpty()) {
+        where << QStringLiteral("h.provide_id = ?");
+        p << q.partnerId;
+    }
+    if (!q.state.isEmpty()) {
+        where << QStringLiteral("h.jzflag = ?");
+        p << q.state;
+    }
+    // The period compares dates (the first ten characters of the stored date), never regional texts.
+    where << QStringLiteral("SUBSTR(h.input_date, 1, 10) >= ?") << QStringLiteral("SUBSTR(h.input_date, 1, 10) <= ?");
+    p << dayText(q.from) << dayText(q.to);
+    const QString partner =
+        k.head.partner ? QStringLiteral("JOIN provider p ON p.provider_id = h.provide_id AND p.flag = '1'") : QString();
+    into->open(db_,
+               QStringLiteral("SELECT h.bill_id, h.provide_id, h.flag, h.room_id, h.total_money AS total, h.input_date, "
+                              "h.handle_man, h.jzflag, CASE WHEN h.jzflag = '1' THEN '调换完成' ELSE '调换中' END AS "
+                              "jzflagtmp, l.material_id, l.amount, l.unit_price, l.unit, l.fact_money, l.note, %1 "
+                              "r.room_name, m.material_name FROM store_bill h JOIN store_bill_list l ON l.bill_id = "
+                              "h.bill_id %2 LEFT JOIN storeroom r ON r.room_id = h.room_id LEFT JOIN material_list m "
+                              "ON m.material_id = l.material_id WHERE %3 ORDER BY h.input_date, h.bill_id, l.id")
+                   .arg(k.head.partner ? QStringLiteral("p.provider_name,") : QString(), partner,
+                        where.join(QStringLiteral(" AND "))),
+               p);
+}
+
+QString BillStore::roomName(const QString &roomId) const
+{
+    return db::scalar(db_, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {roomId.trimmed()})
+        .toString();
+}
+
+QString BillStore::partnerName(const QString &partnerId) const
+{
+    return db::scalar(db_, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ?"),
+                      {partnerId.trimmed()})
+        .toString();
 }
 
 void BillStore::partners(grid::Dataset *into, const QString &flag, const QString &t) const
 {
     into->openNamed(db_,
-                    QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE (%1 OR %2) AND flag = :f "
-                                   "ORDER BY provider_id")
+                    QStringLiteral("SELECT provider_id, provider_name, CASE flag WHEN '1' THEN '采购客户' ELSE "
+                                   "'销售客户' END AS flag FROM provider WHERE (%1 OR %2) AND flag = :f ORDER BY "
+                                   "provider_id")
                         .arg(likeCI(QStringLiteral("provider_name"), QStringLiteral(":t")),
                              likeCI(QStringLiteral("provider_id"), QStringLiteral(":t"))),
                     {{QStringLiteral(":t"), containsPattern(t.trimmed())}, {QStringLiteral(":f"), flag}});

@@ -56,6 +56,13 @@ std::optional<db::Decimal> quantityOf(const QString &text);
 BillLine typedLine(const BillKind &kind, const QString &materialId, const QString &unit, const QString &note,
                    const QString &amount, const QString &price);
 
+// The filter of a line query (查询 of the product bill line queries): each text empty for no condition; the bill number
+// and handler as contained text, the others whole; state: the settlement or exchange mark (jzflag).
+struct LineQuery {
+    QString materialId, billNo, handler, roomId, partnerId, state;
+    QDate from, to; // the period of the bill dates, both days included
+};
+
 // The store of one kind's bills. A bill is its number together with the kind's code (flag) and movement type
 // (kclx): every read and change below touches only the header of that identity and the lines of such a bill, so
 // a number held by a bill of another kind reads as no bill and is refused (db::Refusal or db::Error with
@@ -69,8 +76,11 @@ public:
     void listBills(grid::Dataset *into, const QString &begin, const QString &end, AuditFilter audit,
                    const QString &numberFilter) const;
 
-    // The bill's header; nullopt when there is no header row of this number and kind. Room and partner names are
-    // empty when their rows are gone; in the sales kinds handler is the employee code and handlerName its name.
+    // The bill's header; nullopt when there is no header row of this number and kind: its room, its partner where the
+    // kind has one (a room for a room-partner kind), texts, audit and stamp, money and settlement, exchange state,
+    // batch marks, the other room and the bills it came from, each as far as the kind's header table keeps it. Room
+    // and partner names are empty when their rows are gone; in the sales kinds handler is the employee code and
+    // handlerName its name.
     std::optional<BillHeader> header(const QString &billNo) const;
     // How the bill stands: Done (stored, unaudited), Audited, NoBill, or OtherKind.
     Outcome state(const QString &billNo) const;
@@ -80,6 +90,15 @@ public:
 
     // Pickers: contained text in names and codes (escaped), the barcode whole.
     void rooms(grid::Dataset *into, const QString &text) const;
+    // The same rooms as partner rows (provider_id, provider_name, lxmc): the partner picker of a room-partner kind.
+    void roomPartners(grid::Dataset *into, const QString &text) const;
+    // The lines of the kind's bills that meet the filter, with their header, goods, room and (where the kind names
+    // one) supplier, in bill date and number order.
+    void queryLines(grid::Dataset *into, const LineQuery &q) const;
+    // The name of a room and of a partner (supplier or customer) by code; "" when the row is gone.
+    QString roomName(const QString &roomId) const;
+    QString partnerName(const QString &partnerId) const;
+    // The partners of a side (provider.flag) with the side's caption (flag: "采购客户" or "销售客户").
     void partners(grid::Dataset *into, const QString &flag, const QString &text) const;
     void employees(grid::Dataset *into, const QString &text) const;
     bool hasEmployees() const; // the staff list has anyone at all
@@ -136,9 +155,6 @@ public:
 
     // A header of any kind with this number in the kind's header table.
     bool numberTaken(const QString &billNo) const;
-    // The header of this number if it is one of this kind: its room, its partner where the kind has one (the other
-    // room's name for a room-partner kind), money and settlement, exchange state and batch marks.
-    std::optional<BillHeader> load(const QString &billNo) const;
     // Whether a header of this number and kind is stored.
     bool stored(const QString &billNo) const;
     bool isBatch(const QString &billNo) const;
@@ -158,11 +174,15 @@ public:
     void openLines(grid::Dataset *into, const QString &billNo) const;
     QStringList lineGoods(const QString &billNo) const;
     BillMoney money(const QString &billNo) const;
-    // 增加明细: header when missing, the line, totals and settlement, recount. Returns true when it inserted the header.
-    // Throws db::Refusal (nothing stays written) or db::Error (rolled back).
-    bool addLine(const BillHeader &h, const BillLine &l) const;
-    // 删除明细: the goods' line of this bill, totals and settlement, recount.
-    void deleteLine(const QString &billNo, const QString &materialId) const;
+    // 增加明细 / 保存明细. A kind posting through its line procedure posts the line there (callLine with flag1 "0", extra
+    // and storedBill as callLine takes them; returns false). The other kinds write the header when missing, the line,
+    // totals and settlement, and recount; true when the header was inserted. Throws db::Refusal (nothing stays
+    // written) or db::Error (rolled back).
+    bool addLine(const BillHeader &h, const BillLine &l, const ExtraParams &extra = {}, bool storedBill = false) const;
+    // 删除明细. A kind posting through its line procedure reverses the line there (callLine with flag1 "1": line holds
+    // the stored line's values, extra the further parameters of the reversal). The other kinds delete the line of
+    // line.materialId from head's bill, then totals and settlement, and recount.
+    void deleteLine(const BillHeader &head, const BillLine &line, const ExtraParams &extra = {}) const;
     // 状态保存 (exchange bills): the header with its state, then every goods of the bill recounted. Refuses a number
     // that is not stored.
     void saveState(const BillHeader &h) const;
@@ -181,8 +201,8 @@ private:
     void ensureHeader(const BillHeader &h, bool *inserted) const;
     void updateMoney(const QString &billNo) const;
     void recount(const QStringList &goods) const;
-    QString selectHead() const;
     QStringList roomPartnerList() const;
+    void pickRooms(grid::Dataset *into, const QString &text, const QString &idName, const QString &nameName) const;
 
     // The condition on a line row (alias a) that its bill is this kind's; takes the identity's key after the line's
     // own values.

@@ -696,7 +696,7 @@ void BillWindow::BitBtn_AddClick()
     // Lines on show mean a stored bill: one deleted meanwhile is not created again by this line.
     const bool stored = ADOQ4->isOpen() && !ADOQ4->isEmpty();
     try {
-        store().callLine(billHeader(), line, QStringLiteral("0"), extraParams(true), stored);
+        store().addLine(billHeader(), line, extraParams(true), stored);
     } catch (const db::Error &e) {
         return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfoColon, e.text());
     }
@@ -725,7 +725,7 @@ void BillWindow::BitBtn_DelClick()
     for (const auto &[param, column] : k.entry.reverseColumns)
         extra.insert(param, db::fmtNum(ADOQ4->value(column)));
     try {
-        store().callLine(billHeader(), line, QStringLiteral("1"), extra);
+        store().deleteLine(billHeader(), line, extra);
     } catch (const db::Error &e) {
         return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfoColon, e.text());
     }

@@ -15,14 +15,18 @@ db::Decimal roomStock(const QSqlDatabase &db, const QString &roomId, const QStri
         {roomId.trimmed(), materialId}));
 }
 
+bool hasColumn(const QString &table, const QString &column)
+{
+    const schema::Table *t = schema::findTable(table);
+    return !t || std::any_of(t->columns.cbegin(), t->columns.cend(),
+                             [&column](const schema::Column &c) { return c.name == column; });
+}
+
 Outcome billState(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id, const QString &billId)
 {
     // A bill counts as audited when its auditor code, trimmed, is not empty; a header table without an auditor
     // column (orders to manufacturers) holds no audited bill.
-    const schema::Table *table = schema::findTable(headerTable);
-    const bool auditable =
-        !table || std::any_of(table->columns.cbegin(), table->columns.cend(),
-                              [](const schema::Column &c) { return c.name == QLatin1String("sh_czybh"); });
+    const bool auditable = hasColumn(headerTable, QStringLiteral("sh_czybh"));
     db::Result q = db::exec(
         db,
         QStringLiteral("SELECT %1, %2 FROM %3 WHERE bill_id = ?")

@@ -16,6 +16,9 @@ namespace bills {
 // type, which is left as it is.
 enum class Outcome { Done, NoBill, Audited, OtherKind };
 
+// Whether the schema gives the table this column (a table the schema does not define counts as having it).
+bool hasColumn(const QString &table, const QString &column);
+
 // Read by number alone, so that a number held by another kind's bill is told apart from a free one.
 Outcome billState(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id, const QString &billId);
 

@@ -89,59 +89,7 @@ BillLine typedLine(const BillKind &kind, const QString &materialId, const QStrin
     return l;
 }
 
-QString BillStore::selectHead() const
-{
-    // The header of this kind only, with its room and (where the kind has one) its partner.
-    return QStringLiteral("SELECT h.bill_id, h.input_date, h.room_id, r.room_name, h.provide_id, %1, "
-                          "h.handle_man, h.note, h.jzflag, h.total_money, h.jzbfje, h.wjzbfje, h.plbz, "
-                          "h.plclass_id, h.user_id, h.roomout_id, h.roomout_bill_id, %5 FROM %2 h "
-                          "LEFT JOIN storeroom r ON r.room_id = h.room_id %3 WHERE %4")
-        .arg(kind_->head.partner ? QStringLiteral("p.provider_name") : QStringLiteral("''"), kind_->headerTable,
-             kind_->head.partner ? QStringLiteral("LEFT JOIN provider p ON p.provider_id = h.provide_id") : QString(),
-             kind_->identity().where(QStringLiteral("h")),
-             // Orders are never taken over from a request.
-             !kind_->movesStock() ? QStringLiteral("''") : QStringLiteral("h.import_bill_id"));
-}
-
 bool BillStore::numberTaken(const QString &billNo) const { return state(billNo) != Outcome::NoBill; }
-
-std::optional<BillHeader> BillStore::load(const QString &billNo) const
-{
-    db::Result r = db::exec(db_, selectHead(), kind_->identity().key(billNo));
-    if (!r.next())
-        return std::nullopt;
-    BillHeader h;
-    h.billNo = r.value(0).toString();
-    h.flag = kind_->flag;
-    h.kclx = kind_->kclx;
-    h.date = dayOf(r.value(1).toString());
-    h.roomId = r.value(2).toString();
-    h.roomName = r.value(3).toString();
-    h.partnerId = r.value(4).toString();
-    h.partnerName = r.value(5).toString();
-    h.handler = r.value(6).toString();
-    h.note = r.value(7).toString();
-    // jzflag is the settlement mark, and the exchange state of an exchange bill.
-    h.settled = r.value(8).toString() == QLatin1String("1");
-    h.state = h.settled ? QStringLiteral("1") : QStringLiteral("0");
-    h.total = db::Decimal::fromVariant(r.value(9));
-    h.paid = db::Decimal::fromVariant(r.value(10));
-    h.outstanding = db::Decimal::fromVariant(r.value(11));
-    h.batch = r.value(12).toString() == QLatin1String("1");
-    h.classCode = r.value(13).toString();
-    h.userId = r.value(14).toString();
-    h.otherRoomId = r.value(15).toString();
-    h.sourceBill = r.value(16).toString();
-    h.importBill = r.value(17).toString();
-    if (kind_->partnerIsRoom && !h.otherRoomId.isEmpty()) {
-        // The partner of a room-partner kind is a room: its name comes from storeroom.
-        h.otherRoomName =
-            db::scalar(db_, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {h.otherRoomId})
-                .toString();
-        h.partnerName = h.otherRoomName;
-    }
-    return h;
-}
 
 QString takenOverBy(const QSqlDatabase &db, const QString &billNo)
 {
@@ -386,17 +334,17 @@ void BillStore::recount(const QStringList &goods) const
         recountGoods(db_, goods);
 }
 
-bool BillStore::addLine(const BillHeader &h, const BillLine &l) const
+bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParams &extra, bool storedBill) const
 {
     if (kind_->posting == Posting::LineProcedure) {
-        callLine(h, l, QStringLiteral("0"));
+        callLine(h, l, QStringLiteral("0"), extra, storedBill);
         return false;
     }
     checkHeadTexts(kind_->headerTable, h.handler, h.note);
     schema::checkTextLengths(kind_->lineTable, {{QStringLiteral("note"), QStringLiteral("备注"), txt(l.note)}});
     checkLine(*kind_, l);
     // A stored bill keeps its room: the stock is checked there.
-    const auto before = load(h.billNo);
+    const auto before = header(h.billNo);
     if (before)
         requireOpen(h.billNo);
     const QString room = before ? before->roomId : h.roomId.trimmed();
@@ -436,8 +384,14 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l) const
     return inserted;
 }
 
-void BillStore::deleteLine(const QString &billNo, const QString &materialId) const
+void BillStore::deleteLine(const BillHeader &head, const BillLine &line, const ExtraParams &extra) const
 {
+    if (kind_->posting == Posting::LineProcedure) {
+        callLine(head, line, QStringLiteral("1"), extra);
+        return;
+    }
+    const QString &billNo = head.billNo;
+    const QString materialId = line.materialId.trimmed();
     db::Transaction t(db_);
     if (isBatch(billNo))
         throw db::Refusal(QString(), QStringLiteral("本单是批量订购单，请到批量订购单页面删除记录!"));
@@ -483,7 +437,7 @@ bool BillStore::saveWrittenHeader(const BillHeader &h) const
 {
     checkHeadTexts(kind_->headerTable, h.handler, h.note);
     db::Transaction t(db_);
-    const auto old = load(h.billNo);
+    const auto old = header(h.billNo);
     if (!old) {
         bool inserted = false;
         ensureHeader(h, &inserted);

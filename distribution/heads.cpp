@@ -383,22 +383,10 @@ void StoreHeadWindow::setupStoreHead(const bills::BillKind &k)
     disconnect(Panel2, &ui::PickerPanel::searchRequested, this, nullptr);
     connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
         ui::guarded([this, t] {
-            const QVariantList p{db::dialect::containsPattern(t), db::dialect::containsPattern(t)};
             if (kind().partnerIsRoom)
-                ADOQ2->open(optical::conn(),
-                            QStringLiteral("SELECT r.room_id AS provider_id, r.room_name AS provider_name, s.lxmc FROM "
-                                           "storeroom r LEFT JOIN storetype s ON s.lxbh = r.lxbh WHERE %1 OR %2 ORDER BY "
-                                           "r.room_id")
-                                .arg(db::dialect::likeCI(QStringLiteral("r.room_name"), QStringLiteral("?")),
-                                     db::dialect::likeCI(QStringLiteral("r.room_id"), QStringLiteral("?"))),
-                            p);
+                store().roomPartners(ADOQ2, t);
             else
-                ADOQ2->open(optical::conn(),
-                            QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = '2' AND (%1 OR "
-                                           "%2) ORDER BY provider_id")
-                                .arg(db::dialect::likeCI(QStringLiteral("provider_name"), QStringLiteral("?")),
-                                     db::dialect::likeCI(QStringLiteral("provider_id"), QStringLiteral("?"))),
-                            p);
+                store().partners(ADOQ2, QStringLiteral("2"), t);
         });
     });
 
@@ -650,7 +638,7 @@ void StoreHeadWindow::openChild(bool lens)
     QString billNo;
     if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
         billNo = Edit_billno->text().trimmed();
-        const auto h = store().load(billNo);
+        const auto h = store().header(billNo);
         const bool lensBill = h && (h->classCode == QLatin1String("01") || h->classCode == QLatin1String("03"));
         if (!h || !h->batch || lensBill != lens) {
             plain(lens ? QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!")

@@ -577,10 +577,12 @@ void BillHeadWindow::BitBtn_DelClick()
         Edit_cl_name->setFocus();
         return;
     }
-    const QString billNo = ADOQ4->value(QStringLiteral("bill_id")).toString();
-    const QString goods = ADOQ4->value(QStringLiteral("material_id")).toString();
+    bills::BillHeader head;
+    head.billNo = ADOQ4->value(QStringLiteral("bill_id")).toString();
+    bills::BillLine line;
+    line.materialId = ADOQ4->value(QStringLiteral("material_id")).toString();
     try {
-        store().deleteLine(billNo, goods);
+        store().deleteLine(head, line);
     } catch (const db::Refusal &r) {
         ui::refuse(this, r);
         return;
@@ -610,7 +612,7 @@ void BillHeadWindow::fillFrom(const bills::BillHeader &h)
 
 bool BillHeadWindow::LoadBill(const QString &billNo)
 {
-    const auto h = store().load(billNo);
+    const auto h = store().header(billNo);
     if (!h)
         return false;
     fillFrom(*h);
@@ -627,7 +629,7 @@ void BillHeadWindow::BitBtn9Click()
         return;
     }
     // The bill is shown before the question: what is deleted is what the user sees.
-    const auto h = store().load(trimmed(Edit_billno));
+    const auto h = store().header(trimmed(Edit_billno));
     if (!h) {
         info(kInfo2, QStringLiteral("单据编号不存在,请检查！"), Edit_billno);
         return;
@@ -908,7 +910,7 @@ void BillHeadWindow::batchLens()
     }
     if (kind_->head.batch == bills::BatchButtons::Order) {
         if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
-            const auto h = store().load(trimmed(Edit_billno));
+            const auto h = store().header(trimmed(Edit_billno));
             if (!h || !h->batch || !lensClass(h->classCode)) {
                 plain(QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!"));
                 return;
@@ -931,7 +933,7 @@ void BillHeadWindow::batchGoods()
     }
     if (kind_->head.batch == bills::BatchButtons::Order) {
         if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
-            const auto h = store().load(trimmed(Edit_billno));
+            const auto h = store().header(trimmed(Edit_billno));
             if (!h || !h->batch || lensClass(h->classCode)) {
                 plain(QStringLiteral("本单据是不符合条件的批量入库,无法进行格式转换,过程执行失败1!"));
                 return;
@@ -955,7 +957,7 @@ void BillHeadWindow::expandAndOpen(bool lens)
     QString billNo;
     if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
         billNo = ADOQ4->value(qMax(0, ADOQ4->currentRow()), QStringLiteral("bill_id")).toString();
-        const auto h = store().load(billNo);
+        const auto h = store().header(billNo);
         if (!h || !h->batch || lensClass(h->classCode) != lens) {
             const QString goods = lens ? QStringLiteral("镜片") : QStringLiteral("镜架");
             plain(QStringLiteral("本单据不是") + goods + (returns ? QStringLiteral("的批量退货") : QStringLiteral("的批量入库")) +

@@ -1,5 +1,6 @@
 #include "optical/product_bills.h"
 #include "database/records/goods_search.h"
+#include "bills/bill_store.h"
 #include "bills/shown_bill.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
@@ -206,13 +207,7 @@ void BillLineQuery::setupQuery(const bills::BillKind &k, const QString &caption)
     if (Panel2) {
         click(Button1, this, [this] { Panel2->open(Edit_provider_id->text().trimmed()); });
         connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
-            ADOQ2->open(conn(),
-                        QStringLiteral("SELECT provider_id, provider_name, CASE flag WHEN '1' THEN '采购客户' ELSE "
-                                       "'销售客户' END AS flag FROM provider WHERE flag = '1' AND (%1 OR %2) ORDER BY "
-                                       "provider_id")
-                            .arg(db::dialect::likeCI(QStringLiteral("provider_id"), QStringLiteral("?")),
-                                 db::dialect::likeCI(QStringLiteral("provider_name"), QStringLiteral("?"))),
-                        {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
+            bills::BillStore(conn(), *kind_).partners(ADOQ2, QStringLiteral("1"), t);
         });
         connect(Panel2, &ui::PickerPanel::chosen, this, [this](int row) {
             Edit_provider_name->setText(ADOQ2->value(row, QStringLiteral("provider_name")).toString());
@@ -239,64 +234,36 @@ void BillLineQuery::shown()
     // The rooms are listed once, whatever the number of showings; a typed text stays.
     const QString typed = ComboBox_room->currentText();
     ComboBox_room->clear();
-    db::Result r = db::exec(conn(), QStringLiteral("SELECT room_id, room_name FROM storeroom ORDER BY room_id"));
-    while (r.next())
-        ComboBox_room->addItem(r.value(0).toString() + QLatin1Char('|') + r.value(1).toString());
+    grid::Dataset rooms;
+    bills::BillStore(conn(), *kind_).rooms(&rooms, QString());
+    for (int row = 0; row < rooms.recordCount(); ++row)
+        ComboBox_room->addItem(rooms.value(row, QStringLiteral("room_id")).toString() + QLatin1Char('|') +
+                               rooms.value(row, QStringLiteral("room_name")).toString());
     ComboBox_room->setCurrentIndex(-1);
     ComboBox_room->setEditText(typed);
 }
 
 void BillLineQuery::BitBtn1Click()
 {
-    const bills::BillKind &k = *kind_;
-    QStringList where{QStringLiteral("h.flag = ?"), QStringLiteral("h.kclx = ?")};
-    QVariantList p{k.flag, k.kclx};
-    if (const QString t = Edit_cl_bh->text().trimmed(); !t.isEmpty()) {
-        where << QStringLiteral("l.material_id = ?");
-        p << t;
-    }
-    if (const QString t = Edit_billno->text().trimmed(); !t.isEmpty()) {
-        where << db::dialect::likeCI(QStringLiteral("h.bill_id"), QStringLiteral("?"));
-        p << db::dialect::containsPattern(t);
-    }
-    if (const QString t = Edit_jsr->text().trimmed(); !t.isEmpty()) {
-        where << db::dialect::likeCI(QStringLiteral("h.handle_man"), QStringLiteral("?"));
-        p << db::dialect::containsPattern(t);
-    }
+    bills::LineQuery q;
+    q.materialId = Edit_cl_bh->text().trimmed();
+    q.billNo = Edit_billno->text().trimmed();
+    q.handler = Edit_jsr->text().trimmed();
     if (const QString t = ComboBox_room->currentText().trimmed(); !t.isEmpty()) {
         // A room is chosen from the list ("code|name"); a typed name alone would match nothing.
         if (!t.contains(QLatin1Char('|'))) {
             info(kInfo2, QStringLiteral("库房请从列表中选择(库房编号|库房名称)!"), ComboBox_room);
             return;
         }
-        where << QStringLiteral("h.room_id = ?");
-        p << t.section(QLatin1Char('|'), 0, 0).trimmed();
+        q.roomId = t.section(QLatin1Char('|'), 0, 0).trimmed();
     }
-    if (Edit_provider_id) {
-        if (const QString t = Edit_provider_id->text().trimmed(); !t.isEmpty()) {
-            where << QStringLiteral("h.provide_id = ?");
-            p << t;
-        }
-    }
-    if (ComboBox_flag && ComboBox_flag->currentIndex() >= 0) {
-        where << QStringLiteral("h.jzflag = ?");
-        p << QString::number(ComboBox_flag->currentIndex());
-    }
-    // The period compares dates (the first ten characters of the stored date), never regional texts.
-    where << QStringLiteral("SUBSTR(h.input_date, 1, 10) >= ?") << QStringLiteral("SUBSTR(h.input_date, 1, 10) <= ?");
-    p << bills::dayText(DateTimePicker1->date()) << bills::dayText(DateTimePicker2->date());
-    const QString partner =
-        k.head.partner ? QStringLiteral("JOIN provider p ON p.provider_id = h.provide_id AND p.flag = '1'") : QString();
-    ADOQ1->open(conn(),
-                QStringLiteral("SELECT h.bill_id, h.provide_id, h.flag, h.room_id, h.total_money AS total, h.input_date, "
-                               "h.handle_man, h.jzflag, CASE WHEN h.jzflag = '1' THEN '调换完成' ELSE '调换中' END AS "
-                               "jzflagtmp, l.material_id, l.amount, l.unit_price, l.unit, l.fact_money, l.note, %1 "
-                               "r.room_name, m.material_name FROM store_bill h JOIN store_bill_list l ON l.bill_id = "
-                               "h.bill_id %2 LEFT JOIN storeroom r ON r.room_id = h.room_id LEFT JOIN material_list m "
-                               "ON m.material_id = l.material_id WHERE %3 ORDER BY h.input_date, h.bill_id, l.id")
-                    .arg(k.head.partner ? QStringLiteral("p.provider_name,") : QString(), partner,
-                         where.join(QStringLiteral(" AND "))),
-                p);
+    if (Edit_provider_id)
+        q.partnerId = Edit_provider_id->text().trimmed();
+    if (ComboBox_flag && ComboBox_flag->currentIndex() >= 0)
+        q.state = QString::number(ComboBox_flag->currentIndex());
+    q.from = DateTimePicker1->date();
+    q.to = DateTimePicker2->date();
+    bills::BillStore(conn(), *kind_).queryLines(ADOQ1, q);
 }
 
 void BillLineQuery::DBGridEh1DblClick()

@@ -309,12 +309,7 @@ void ReplenishmentHead::setupReplenishment(const bills::BillKind &k)
         disconnect(Panel2, &ui::PickerPanel::searchRequested, this, nullptr);
         disconnect(Panel2, &ui::PickerPanel::chosen, this, nullptr);
         connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
-            ADOQ2->open(optical::conn(),
-                        QStringLiteral("SELECT r.room_id, r.room_name, s.lxmc FROM storeroom r LEFT JOIN storetype s "
-                                       "ON s.lxbh = r.lxbh WHERE %1 OR %2 ORDER BY r.room_id")
-                            .arg(db::dialect::likeCI(QStringLiteral("r.room_name"), QStringLiteral("?")),
-                                 db::dialect::likeCI(QStringLiteral("r.room_id"), QStringLiteral("?"))),
-                        {db::dialect::containsPattern(t), db::dialect::containsPattern(t)});
+            store().rooms(ADOQ2, t);
         });
         connect(Panel2, &ui::PickerPanel::chosen, this, [this](int row) {
             Edit_ckkf->setText(ADOQ2->value(row, QStringLiteral("room_name")).toString());
@@ -377,8 +372,7 @@ void ReplenishmentHead::setupReplenishment(const bills::BillKind &k)
 
 QString ReplenishmentHead::roomName(const QString &roomId) const
 {
-    return db::scalar(optical::conn(), QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {roomId})
-        .toString();
+    return store().roomName(roomId);
 }
 
 bills::BillHeader ReplenishmentHead::headerValues() const
@@ -539,10 +533,7 @@ bool ReplenishmentHead::LoadDocument(const QString &billNo)
     Edit_kfname->setText(roomName(h->roomId));
     if (kind().refill.supplierSide) {
         Edit_ckkfbh->setText(h->partnerId);
-        Edit_ckkf->setText(db::scalar(optical::conn(),
-                                      QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ?"),
-                                      {h->partnerId})
-                               .toString());
+        Edit_ckkf->setText(store().partnerName(h->partnerId));
     } else {
         Edit_ckkfbh->setText(h->otherRoomId);
         Edit_ckkf->setText(roomName(h->otherRoomId));
@@ -639,7 +630,7 @@ void ReplenishmentHead::PrepareDocumentReport(report::Report &r)
     const QString otherId = h ? (kind().refill.supplierSide ? h->partnerId : h->otherRoomId) : trimmed(Edit_ckkfbh);
     const QString otherName =
         kind().refill.supplierSide
-            ? db::scalar(db, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ?"), {otherId}).toString()
+            ? store().partnerName(otherId)
             : roomName(otherId);
     r.setVariable(QStringLiteral("var_kfbh"), roomId);
     r.setVariable(QStringLiteral("var_kfmc"), roomName(roomId));

@@ -357,7 +357,7 @@ TEST_F(HeadsTest, AnIssueTakenOverKeepsItsLinesAndRooms)
     line(w.get(), "G1", "1", "10");
     EXPECT_EQ(script().lastText(), refused);
     // Nor may the issue move to another room.
-    bills::BillHeader moved = *w->store().load(issueNo);
+    bills::BillHeader moved = *w->store().header(issueNo);
     moved.roomId = QStringLiteral("K3");
     try {
         w->store().saveHeader(moved);

@@ -299,7 +299,7 @@ TEST_F(TransfersTest, ATransferOutReceivedKeepsItsLinesAndRooms)
     vextest::click(out->BitBtn9);
     EXPECT_EQ(script().lastText(), refused);
     // Sent to another room instead: refused as well.
-    bills::BillHeader moved = *out->store().load(outNo);
+    bills::BillHeader moved = *out->store().header(outNo);
     moved.otherRoomId = QStringLiteral("K3");
     moved.partnerId = QStringLiteral("K3");
     try {
