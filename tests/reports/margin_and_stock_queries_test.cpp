@@ -318,8 +318,9 @@ TEST_F(WarehouseReportsTest, AnEmptySummaryOpensItsDetailWithoutRunningItsProced
         });
         w->GridDblClick();
         EXPECT_EQ(opened, c.opens);
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(shown, QStringList{"LEFT"});
+        }
         // The detail procedure did not run: the operator's earlier row is still there.
         EXPECT_EQ(value(QString("SELECT COUNT(*) FROM %1 WHERE bill_id = 'LEFT'").arg(c.detailTable)).toInt(), 1);
         script().clear();
