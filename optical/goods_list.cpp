@@ -1,4 +1,5 @@
 #include "optical/goods_list.h"
+#include "bills/bill_store.h"
 #include "optical/bill_head.h"
 #include "optical/lens_grid.h"
 #include "optical/lens_rules.h"
@@ -614,29 +615,17 @@ void bindClassPrint(report::Report &r, const QSqlDatabase &db, const QString &li
                         .arg(rim, lineTable),
                     {bill, QLatin1String(cls)});
     }
-    for (int i = 1; i <= 9; ++i) {
-        r.setVariable(QStringLiteral("var_sl%1").arg(i), QStringLiteral("0"));
-        r.setVariable(QStringLiteral("var_je%1").arg(i), QStringLiteral("0"));
-    }
+    // The class sums are the bill store's; the list's print adds the money of every line.
+    bills::BillKind lines;
+    lines.lineTable = lineTable;
+    bills::BillStore(db, lines).bindClassSums(r, bill);
     db::Result t = db::exec(db,
-                            QStringLiteral("SELECT m.class_id, SUM(l.amount), SUM(l.fact_money) FROM %1 l JOIN "
-                                           "material_list m ON m.material_id = l.material_id WHERE l.bill_id = ? GROUP "
-                                           "BY m.class_id")
+                            QStringLiteral("SELECT COUNT(*), SUM(l.fact_money) FROM %1 l JOIN material_list m ON "
+                                           "m.material_id = l.material_id WHERE l.bill_id = ?")
                                 .arg(lineTable),
                             {bill});
-    db::Decimal all;
-    bool any = false;
-    while (t.next()) {
-        const int n = classNumber(t.value(0).toString());
-        const db::Decimal je = db::Decimal::fromVariant(t.value(2));
-        all += je;
-        any = true;
-        if (n >= 1 && n <= 9) {
-            r.setVariable(QStringLiteral("var_sl%1").arg(n), db::Decimal::fromVariant(t.value(1)).toString());
-            r.setVariable(QStringLiteral("var_je%1").arg(n), je.toString());
-        }
-    }
-    r.setVariable(QStringLiteral("var_zje"), any ? all.toString() : QString());
+    const bool any = t.next() && t.value(0).toInt() > 0;
+    r.setVariable(QStringLiteral("var_zje"), any ? db::Decimal::fromVariant(t.value(1)).toString() : QString());
 }
 
 } // namespace optical

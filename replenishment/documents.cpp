@@ -148,21 +148,18 @@ DocumentFigures DocumentStore::figures(const QString &billNo) const
     return f;
 }
 
-QList<ListedDocument> DocumentStore::list() const
+namespace {
+
+// The list items of a statement reading number, own room, other side, date and the imported mark.
+QList<ListedDocument> listed(db::Result r, bool bySupplier)
 {
-    db::Result r = db::exec(
-        db_,
-        QStringLiteral("SELECT a.bill_id, b.room_name, c.room_name, a.input_date, CASE WHEN EXISTS (SELECT 1 FROM "
-                       "store_bill s WHERE s.import_bill_id = a.bill_id) THEN 1 ELSE 0 END AS imported FROM buhuo_bill "
-                       "a JOIN storeroom b ON a.room_id = b.room_id JOIN storeroom c ON a.roomout_id = c.room_id WHERE "
-                       "a.flag = ? AND a.roomout_id IS NOT NULL ORDER BY imported DESC, a.id"),
-        {id_.flag});
     QList<ListedDocument> out;
     while (r.next()) {
         ListedDocument d;
+        d.bySupplier = bySupplier;
         d.billNo = r.value(0).toString();
         d.roomName = r.value(1).toString();
-        d.roomOutName = r.value(2).toString();
+        (bySupplier ? d.supplierName : d.roomOutName) = r.value(2).toString();
         d.date = r.value(3).toString().left(10);
         d.imported = r.value(4).toInt() != 0;
         out << d;
@@ -170,27 +167,30 @@ QList<ListedDocument> DocumentStore::list() const
     return out;
 }
 
+} // namespace
+
+QList<ListedDocument> DocumentStore::list() const
+{
+    return listed(db::exec(db_,
+                           QStringLiteral("SELECT a.bill_id, b.room_name, c.room_name, a.input_date, CASE WHEN EXISTS "
+                                          "(SELECT 1 FROM store_bill s WHERE s.import_bill_id = a.bill_id) THEN 1 ELSE 0 "
+                                          "END AS imported FROM buhuo_bill a JOIN storeroom b ON a.room_id = b.room_id "
+                                          "JOIN storeroom c ON a.roomout_id = c.room_id WHERE a.flag = ? AND "
+                                          "a.roomout_id IS NOT NULL ORDER BY imported DESC, a.id"),
+                           {id_.flag}),
+                  false);
+}
+
 QList<ListedDocument> DocumentStore::supplierList() const
 {
-    db::Result r = db::exec(
-        db_,
-        QStringLiteral("SELECT a.bill_id, c.room_name, b.provider_name, a.input_date, CASE WHEN EXISTS (SELECT 1 "
-                       "FROM store_bill s WHERE s.import_bill_id = a.bill_id) THEN 1 ELSE 0 END AS imported FROM "
-                       "buhuo_bill a JOIN provider b ON b.provider_id = a.provide_id JOIN storeroom c ON c.room_id "
-                       "= a.room_id WHERE a.flag = ? ORDER BY imported DESC, a.id"),
-        {id_.flag});
-    QList<ListedDocument> out;
-    while (r.next()) {
-        ListedDocument d;
-        d.bySupplier = true;
-        d.billNo = r.value(0).toString();
-        d.roomName = r.value(1).toString();
-        d.supplierName = r.value(2).toString();
-        d.date = r.value(3).toString().left(10);
-        d.imported = r.value(4).toInt() != 0;
-        out << d;
-    }
-    return out;
+    return listed(db::exec(db_,
+                           QStringLiteral("SELECT a.bill_id, c.room_name, b.provider_name, a.input_date, CASE WHEN "
+                                          "EXISTS (SELECT 1 FROM store_bill s WHERE s.import_bill_id = a.bill_id) THEN 1 "
+                                          "ELSE 0 END AS imported FROM buhuo_bill a JOIN provider b ON b.provider_id = "
+                                          "a.provide_id JOIN storeroom c ON c.room_id = a.room_id WHERE a.flag = ? ORDER "
+                                          "BY imported DESC, a.id"),
+                           {id_.flag}),
+                  true);
 }
 
 std::optional<QString> DocumentStore::priceBasis(const QString &billNo) const
