@@ -110,6 +110,29 @@ QString requestBasis(const QSqlDatabase &db, const QString &requestNo)
         .trimmed();
 }
 
+QString billBasis(const QSqlDatabase &db, const QString &billNo)
+{
+    return db::scalar(db, QStringLiteral("SELECT zxjgbz FROM store_bill WHERE bill_id = ?"), {billNo.trimmed()})
+        .toString()
+        .trimmed();
+}
+
+bool billStored(const QSqlDatabase &db, const QString &billNo)
+{
+    return db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {billNo.trimmed()}).toInt() >
+           0;
+}
+
+std::optional<BillSettlement> billSettlement(const QSqlDatabase &db, const QString &billNo)
+{
+    db::Result h = db::exec(db, QStringLiteral("SELECT total_money, jzbfje, wjzbfje FROM store_bill WHERE bill_id = ?"),
+                            {billNo.trimmed()});
+    if (!h.next())
+        return std::nullopt;
+    return BillSettlement{db::Decimal::fromVariant(h.value(0)), db::Decimal::fromVariant(h.value(1)),
+                          db::Decimal::fromVariant(h.value(2))};
+}
+
 void prepareHeader(const QSqlDatabase &db, Member m, const BillHeader &h)
 {
     const QString billNo = h.billNo.trimmed(), kind = kindOf(m), kclx = kclxOf(m);
@@ -248,9 +271,7 @@ void loadBasisPrices(const QSqlDatabase &db, LensGrid &g, const QString &basis)
 int loadVarietyRanges(const QSqlDatabase &db, const LensGrid &g, const bills::BillHeader &h, const optical::LensSelection &s)
 {
     db::Transaction t(db);
-    QVariantList p;
-    const QString w = g.key().where(p);
-    db::exec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(g.config().rangeTable, w), p);
+    g.clearRanges();
     db::Result r = db::exec(db,
                             QStringLiteral("SELECT q_begin, q_end, z_begin, z_end FROM provider_jpfwb WHERE "
                                            "provider_id = ? AND jppz_id = ? AND class_id = ? ORDER BY id"),

@@ -35,6 +35,15 @@ QString takenMessage(const QString &requestNo, const QString &billNo);
 bool requestFits(const QSqlDatabase &db, Member m, const QString &requestNo, const QString &classCode, bool lenses);
 // The price basis stored with a shipment list ("" when none).
 QString requestBasis(const QSqlDatabase &db, const QString &requestNo);
+// The price basis stored with the store bill of the number ("" when none, or no store bill holds the number).
+QString billBasis(const QSqlDatabase &db, const QString &billNo);
+// Whether a store bill of any kind holds the number.
+bool billStored(const QSqlDatabase &db, const QString &billNo);
+// The settlement columns of the store bill of the number: total_money, jzbfje and wjzbfje; nullopt when none holds it.
+struct BillSettlement {
+    db::Decimal total, paid, open;
+};
+std::optional<BillSettlement> billSettlement(const QSqlDatabase &db, const QString &billNo);
 
 // The header h of a distribution batch bill (number, kind, movement type and batch marks set). A new header gets the
 // other room (the receiving branch of an issue, the source room of a stock-in or return), the bill the goods came

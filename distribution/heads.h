@@ -8,6 +8,7 @@
 // A take-over is one transaction: the new header (with roomout_bill_id or import_bill_id), the copied lines, the
 // settlement columns and the recount of every goods; a source is taken over once.
 #pragma once
+#include "distribution/head_store.h"
 #include "optical/bill_head_window.h"
 
 #include <optional>
@@ -30,35 +31,6 @@ QStringList storePrices();
 const bills::BillKind &internalReceipt(); // TForm_nbcgrk "内部采购入库"
 const bills::BillKind &goodsIssue();      // TForm_pl_pf "商品出库处理"
 const bills::BillKind &internalReturn();  // TForm_nbplth "镜片镜架内部批量退货"
-
-// The take-overs of a store-side head.
-class HeadTakeOver {
-public:
-    HeadTakeOver(QSqlDatabase db, const bills::BillKind &kind) : db_(std::move(db)), k_(kind) {}
-
-    // The bill of this kind that copied a stored bill (roomout_bill_id), or that took a request over
-    // (import_bill_id, any store bill); empty when none did.
-    QString takenBy(const QString &sourceNo) const;
-    QString requestTakenBy(const QString &requestNo) const;
-
-    // A stored bill of the rule's kind copied into a new bill of this kind under h.billNo, from h.otherRoomId: the
-    // header (the source's batch marks, roomout_bill_id = sourceNo), its lines, settlement, recount. Refused
-    // (Refusal, nothing written) when the source is missing, of another room, already taken over, the number is
-    // taken, or (outgoing kinds) the room's stock is short. db::Error: rolled back.
-    void takeOverBill(const bills::BillHeader &h, const QString &sourceNo);
-    // Whether a line-by-line document of the kind's request flag has this number.
-    bool requestQualifies(const QString &requestNo) const;
-    // The document becomes the bill of h.billNo: this kind's bill of that number (if any) is replaced, the header
-    // takes the document's rooms, partner and remark with this kind's flag and movement type, import_bill_id and the
-    // window's date; lines copied; settlement; every goods of the old and new lines recounted.
-    void takeOverRequest(const bills::BillHeader &h, const QString &requestNo);
-
-private:
-    void checkStock(const QString &roomId, const QString &roomName, const QString &lineTable, const QString &billNo);
-
-    QSqlDatabase db_;
-    const bills::BillKind &k_;
-};
 
 // The window of a store-side head.
 class StoreHeadWindow : public optical::BillHeadWindow {

@@ -145,12 +145,9 @@ void DistLensGridWindow::shown()
     LensGridWindow::shown();
     // A stored bill of the number keeps its price basis.
     ComboBox_jgbz->setCurrentIndex(0);
-    db::Result r = db::exec(optical::conn(), QStringLiteral("SELECT zxjgbz FROM store_bill WHERE bill_id = ?"),
-                            {Edit_djbh->text().trimmed()});
-    if (r.next()) {
-        const QString b = r.value(0).toString().trimmed();
-        ComboBox_jgbz->setCurrentIndex(b.isEmpty() ? 0 : qBound(0, b.toInt(), 3));
-    }
+    const QString b = billBasis(optical::conn(), Edit_djbh->text());
+    if (!b.isEmpty())
+        ComboBox_jgbz->setCurrentIndex(qBound(0, b.toInt(), 3));
 }
 
 void DistLensGridWindow::Button_tjClick()
@@ -206,10 +203,7 @@ void DistLensGridWindow::Button2Click()
 void DistLensGridWindow::ComboBox_xhChange()
 {
     if (ComboBox_js->currentIndex() < 0) {
-        optical::LensGrid g = grid();
-        QVariantList p;
-        const QString w = g.key().where(p);
-        db::exec(optical::conn(), QStringLiteral("DELETE FROM %1 WHERE %2").arg(g.config().rangeTable, w), p);
+        grid().clearRanges();
         ui::plain(QStringLiteral("请选择\"近视还是远视\""));
         ComboBox_js->setFocus();
         openGrids();
@@ -257,12 +251,7 @@ void DistLensGridWindow::PrepareReport(report::Report &r)
     }
     if (!b.isEmpty())
         r.setVariable(QStringLiteral("var_jgbz"), label);
-    const optical::LensGrid g = grid();
-    QVariantList p;
-    const QString w = g.key().where(p);
-    r.bindQuery(QStringLiteral("frDBDataSet3"), db,
-                QStringLiteral("SELECT %1 AS jg FROM %2 WHERE %3 ORDER BY id").arg(column, g.config().rangeTable, w),
-                p);
+    grid().bindRangePrices(r, QStringLiteral("frDBDataSet3"), column);
 }
 
 } // namespace distribution

@@ -1,7 +1,6 @@
 #include "distribution/window_steps.h"
 #include "optical/lens_rules.h"
 #include "optical/window_parts.h"
-#include "platform/db/db.h"
 #include "platform/report/report.h"
 #include "platform/ui/ui.h"
 #include "shell/common/routines.h"
@@ -23,10 +22,7 @@ std::optional<BillTarget> billToWrite(QLineEdit *numberBox, Member m)
         }
         numberBox->setText(t.billNo);
     } else {
-        t.overwrite =
-            db::scalar(optical::conn(), QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {t.billNo})
-                .toInt()
-            > 0;
+        t.overwrite = billStored(optical::conn(), t.billNo);
     }
     const QString question = t.overwrite
                                  ? QStringLiteral("定单%1的明细表中已经存在数据,要覆盖原来的数据吗？").arg(t.billNo)
@@ -69,18 +65,10 @@ std::optional<RequestImport> requestToImport(QComboBox *classBox, QLineEdit *req
 
 void setSettlement(report::Report &r, const QString &billNo)
 {
-    QString total = QStringLiteral("0"), paid = QStringLiteral("0"), open = QStringLiteral("0");
-    db::Result h = db::exec(optical::conn(),
-                            QStringLiteral("SELECT total_money, jzbfje, wjzbfje FROM store_bill WHERE bill_id = ?"),
-                            {billNo.trimmed()});
-    if (h.next()) {
-        total = db::Decimal::fromVariant(h.value(0)).toString();
-        paid = db::Decimal::fromVariant(h.value(1)).toString();
-        open = db::Decimal::fromVariant(h.value(2)).toString();
-    }
-    r.setVariable(QStringLiteral("var_yfk"), total);
-    r.setVariable(QStringLiteral("var_sfk"), paid);
-    r.setVariable(QStringLiteral("var_wfk"), open);
+    const auto s = billSettlement(optical::conn(), billNo);
+    r.setVariable(QStringLiteral("var_yfk"), s ? s->total.toString() : QStringLiteral("0"));
+    r.setVariable(QStringLiteral("var_sfk"), s ? s->paid.toString() : QStringLiteral("0"));
+    r.setVariable(QStringLiteral("var_wfk"), s ? s->open.toString() : QStringLiteral("0"));
 }
 
 } // namespace distribution

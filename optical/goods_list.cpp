@@ -1,10 +1,12 @@
 #include "optical/goods_list.h"
+#include "bills/bill_store.h"
 #include "optical/bill_head.h"
 #include "optical/lens_grid.h"
 #include "optical/lens_rules.h"
 #include "optical/text_file.h"
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
+#include "platform/report/report.h"
 
 #include <QSet>
 
@@ -596,6 +598,34 @@ void loadStoredGoodsBill(const QSqlDatabase &db, const QString &billNo, const Wo
         .set(QStringLiteral("@userid"), key.user)
         .set(QStringLiteral("@winid"), key.window)
         .run(db);
+}
+
+void bindClassPrint(report::Report &r, const QSqlDatabase &db, const QString &lineTable, const QString &billNo)
+{
+    const QString bill = billNo.trimmed();
+    for (const char *cls : {"02", "04", "05", "06", "07", "08", "09"}) {
+        const QString rim = (QLatin1String(cls) == QLatin1String("05") || QLatin1String(cls) == QLatin1String("06"))
+                                ? QStringLiteral(", CASE m.kuangjia WHEN '0' THEN '全框' WHEN '1' THEN '半框' WHEN '2' "
+                                                 "THEN '无框' ELSE '' END AS kj")
+                                : QString();
+        r.bindQuery(QStringLiteral("frDBDataSet_prn%1").arg(QLatin1String(cls).mid(1)), db,
+                    QStringLiteral("SELECT l.*, m.material_name, m.material_no, m.ys, m.sh, m.p_qjds, m.p_zjds%1 FROM "
+                                   "%2 l JOIN material_list m ON m.material_id = l.material_id WHERE l.bill_id = ? AND "
+                                   "m.class_id = ? ORDER BY l.id")
+                        .arg(rim, lineTable),
+                    {bill, QLatin1String(cls)});
+    }
+    // The class sums are the bill store's; the list's print adds the money of every line.
+    bills::BillKind lines;
+    lines.lineTable = lineTable;
+    bills::BillStore(db, lines).bindClassSums(r, bill);
+    db::Result t = db::exec(db,
+                            QStringLiteral("SELECT COUNT(*), SUM(l.fact_money) FROM %1 l JOIN material_list m ON "
+                                           "m.material_id = l.material_id WHERE l.bill_id = ?")
+                                .arg(lineTable),
+                            {bill});
+    const bool any = t.next() && t.value(0).toInt() > 0;
+    r.setVariable(QStringLiteral("var_zje"), any ? db::Decimal::fromVariant(t.value(1)).toString() : QString());
 }
 
 } // namespace optical

@@ -12,6 +12,10 @@
 
 #include <functional>
 
+namespace report {
+class Report;
+}
+
 namespace optical {
 
 // The bill (kind, movement type, side, stock rule, header writer) is the PostingConfig part.
@@ -113,5 +117,10 @@ private:
 // The work rows of key filled from a stored batch goods bill (yj_jjbillchange, in its own transaction), or emptied
 // when billNo is empty. Throws db::Error.
 void loadStoredGoodsBill(const QSqlDatabase &db, const QString &billNo, const WorkKey &key);
+
+// The per-class print of a goods list's bill: the lines in lineTable of the classes 02 and 04…09 with the goods'
+// names, colours (and rim type kj for 05 and 06) as frDBDataSet_prn2…9; var_sl1…9 and var_je1…9 the quantity and
+// money of each class ("0" for a class without lines), var_zje the money of every line ("" for a bill without lines).
+void bindClassPrint(report::Report &r, const QSqlDatabase &db, const QString &lineTable, const QString &billNo);
 
 } // namespace optical

@@ -380,43 +380,8 @@ void GoodsListWindow::memberVariables(report::Report &r)
     if (order)
         for (const char *v : {"var_yfk", "var_sfk", "var_wfk"})
             r.setVariable(QLatin1String(v), 0);
-    const QString lines = order ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list");
-    const QString bill = Edit_djbh->text().trimmed();
-    for (const char *cls : {"02", "04", "05", "06", "07", "08", "09"}) {
-        const QString rim = (QLatin1String(cls) == QLatin1String("05") || QLatin1String(cls) == QLatin1String("06"))
-                                ? QStringLiteral(", CASE m.kuangjia WHEN '0' THEN '全框' WHEN '1' THEN '半框' WHEN '2' "
-                                                 "THEN '无框' ELSE '' END AS kj")
-                                : QString();
-        r.bindQuery(QStringLiteral("frDBDataSet_prn%1").arg(QLatin1String(cls).mid(1)), db,
-                    QStringLiteral("SELECT l.*, m.material_name, m.material_no, m.ys, m.sh, m.p_qjds, m.p_zjds%1 FROM "
-                                   "%2 l JOIN material_list m ON m.material_id = l.material_id WHERE l.bill_id = ? AND "
-                                   "m.class_id = ? ORDER BY l.id")
-                        .arg(rim, lines),
-                    {bill, QLatin1String(cls)});
-    }
-    for (int i = 1; i <= 9; ++i) {
-        r.setVariable(QStringLiteral("var_sl%1").arg(i), QStringLiteral("0"));
-        r.setVariable(QStringLiteral("var_je%1").arg(i), QStringLiteral("0"));
-    }
-    db::Result t = db::exec(db,
-                            QStringLiteral("SELECT m.class_id, SUM(l.amount), SUM(l.fact_money) FROM %1 l JOIN "
-                                           "material_list m ON m.material_id = l.material_id WHERE l.bill_id = ? GROUP "
-                                           "BY m.class_id")
-                                .arg(lines),
-                            {bill});
-    db::Decimal all;
-    bool any = false;
-    while (t.next()) {
-        const int n = classNumber(t.value(0).toString());
-        const db::Decimal je = db::Decimal::fromVariant(t.value(2));
-        all += je;
-        any = true;
-        if (n >= 1 && n <= 9) {
-            r.setVariable(QStringLiteral("var_sl%1").arg(n), db::Decimal::fromVariant(t.value(1)).toString());
-            r.setVariable(QStringLiteral("var_je%1").arg(n), je.toString());
-        }
-    }
-    r.setVariable(QStringLiteral("var_zje"), any ? all.toString() : QString());
+    bindClassPrint(r, db, order ? QStringLiteral("buhuo_bill_list") : QStringLiteral("store_bill_list"),
+                   Edit_djbh->text());
 }
 
 void GoodsListWindow::Button8Click()

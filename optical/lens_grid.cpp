@@ -3,6 +3,7 @@
 #include "optical/text_file.h"
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
+#include "platform/report/report.h"
 #include "platform/ui/money.h"
 
 #include <QHash>
@@ -154,6 +155,21 @@ bool LensGrid::hasRanges() const
     QVariantList p;
     const QString w = where(p);
     return db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(cfg_.rangeTable, w), p).toInt() > 0;
+}
+
+void LensGrid::clearRanges() const
+{
+    QVariantList p;
+    const QString w = where(p);
+    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.rangeTable, w), p);
+}
+
+void LensGrid::bindRangePrices(report::Report &r, const QString &name, const QString &priceColumn) const
+{
+    QVariantList p;
+    const QString w = where(p);
+    r.bindQuery(name, db_, QStringLiteral("SELECT %1 AS jg FROM %2 WHERE %3 ORDER BY id").arg(priceColumn, cfg_.rangeTable, w),
+                p);
 }
 
 void LensGrid::generate()
@@ -550,9 +566,7 @@ bool LensGrid::importStoredOrder(const QString &orderNo, const QString &classCod
 int LensGrid::loadProviderRanges(const bills::BillHeader &h, const LensSelection &s)
 {
     db::Transaction t(db_);
-    QVariantList p;
-    const QString w = where(p);
-    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.rangeTable, w), p);
+    clearRanges();
     db::Result r = db::exec(db_,
                             QStringLiteral("SELECT q_begin, q_end, z_begin, z_end, jylsj, xjjg, phjg, jj FROM "
                                            "provider_jpfwb WHERE provider_id = ? AND jppz_id = ? AND class_id = ? "

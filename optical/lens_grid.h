@@ -17,6 +17,10 @@
 #include <functional>
 #include <optional>
 
+namespace report {
+class Report;
+}
+
 namespace optical {
 
 // The bill (kind, movement type, side, stock rule, header writer) is the PostingConfig part.
@@ -72,6 +76,12 @@ public:
     // The rows of the grid in the order of the numeric sphere.
     QList<Row> rows() const;
     QList<LensRange> ranges() const; // in id order
+
+    // The key's price ranges emptied.
+    void clearRanges() const;
+    // The key's ranges as the print's dataset `name`, in id order, with one column jg: the range's price of
+    // priceColumn (jj, xjjg or phjg; "NULL" for none).
+    void bindRangePrices(report::Report &r, const QString &name, const QString &priceColumn) const;
 
     // 新生成表: the key's cells and ranges replaced by the 40 empty sphere rows.
     void generate();

@@ -1,6 +1,8 @@
 #include "replenishment/documents.h"
+#include "bills/stored_bill.h"
 #include "optical/bill_head.h"
 #include "platform/db/db.h"
+#include "platform/report/report.h"
 #include "shell/common/routines.h"
 
 #include <QMap>
@@ -47,9 +49,17 @@ bills::BillHeader readHeader(db::Result &r)
 
 } // namespace
 
+QString shortageText(const QString &roomName, const db::Decimal &stock)
+{
+    return QStringLiteral("*") + roomName.trimmed() + QStringLiteral("*库房现有产品库存只剩") + stock.toString() +
+           QStringLiteral(",出库数量过大，操作中止！");
+}
+
 QString ListedDocument::item() const
 {
-    QString s = billNo + QLatin1Char('|') + roomOutName + QLatin1Char('-') + roomName + QLatin1Char('/') + date;
+    const QString sides = !bySupplier ? roomOutName + QLatin1Char('-') + roomName
+                                                : roomName + QLatin1Char('-') + supplierName;
+    QString s = billNo + QLatin1Char('|') + sides + QLatin1Char('/') + date;
     if (imported)
         s += QStringLiteral("|已导入");
     return s;
@@ -138,26 +148,58 @@ DocumentFigures DocumentStore::figures(const QString &billNo) const
     return f;
 }
 
-QList<ListedDocument> DocumentStore::list() const
+namespace {
+
+// The list items of a statement reading number, own room, other side, date and the imported mark.
+QList<ListedDocument> listed(db::Result r, bool bySupplier)
 {
-    db::Result r = db::exec(
-        db_,
-        QStringLiteral("SELECT a.bill_id, b.room_name, c.room_name, a.input_date, CASE WHEN EXISTS (SELECT 1 FROM "
-                       "store_bill s WHERE s.import_bill_id = a.bill_id) THEN 1 ELSE 0 END AS imported FROM buhuo_bill "
-                       "a JOIN storeroom b ON a.room_id = b.room_id JOIN storeroom c ON a.roomout_id = c.room_id WHERE "
-                       "a.flag = ? AND a.roomout_id IS NOT NULL ORDER BY imported DESC, a.id"),
-        {id_.flag});
     QList<ListedDocument> out;
     while (r.next()) {
         ListedDocument d;
+        d.bySupplier = bySupplier;
         d.billNo = r.value(0).toString();
         d.roomName = r.value(1).toString();
-        d.roomOutName = r.value(2).toString();
+        (bySupplier ? d.supplierName : d.roomOutName) = r.value(2).toString();
         d.date = r.value(3).toString().left(10);
         d.imported = r.value(4).toInt() != 0;
         out << d;
     }
     return out;
+}
+
+} // namespace
+
+QList<ListedDocument> DocumentStore::list() const
+{
+    return listed(db::exec(db_,
+                           QStringLiteral("SELECT a.bill_id, b.room_name, c.room_name, a.input_date, CASE WHEN EXISTS "
+                                          "(SELECT 1 FROM store_bill s WHERE s.import_bill_id = a.bill_id) THEN 1 ELSE 0 "
+                                          "END AS imported FROM buhuo_bill a JOIN storeroom b ON a.room_id = b.room_id "
+                                          "JOIN storeroom c ON a.roomout_id = c.room_id WHERE a.flag = ? AND "
+                                          "a.roomout_id IS NOT NULL ORDER BY imported DESC, a.id"),
+                           {id_.flag}),
+                  false);
+}
+
+QList<ListedDocument> DocumentStore::supplierList() const
+{
+    return listed(db::exec(db_,
+                           QStringLiteral("SELECT a.bill_id, c.room_name, b.provider_name, a.input_date, CASE WHEN "
+                                          "EXISTS (SELECT 1 FROM store_bill s WHERE s.import_bill_id = a.bill_id) THEN 1 "
+                                          "ELSE 0 END AS imported FROM buhuo_bill a JOIN provider b ON b.provider_id = "
+                                          "a.provide_id JOIN storeroom c ON c.room_id = a.room_id WHERE a.flag = ? ORDER "
+                                          "BY imported DESC, a.id"),
+                           {id_.flag}),
+                  true);
+}
+
+std::optional<QString> DocumentStore::priceBasis(const QString &billNo) const
+{
+    db::Result r = db::exec(db_, QStringLiteral("SELECT zxjgbz FROM buhuo_bill WHERE bill_id = ? AND flag = ?"),
+                            {billNo.trimmed(), id_.flag});
+    if (!r.next())
+        return std::nullopt;
+    return r.value(0).toString().trimmed();
 }
 
 void DocumentStore::requireWritable(const QString &billNo, bool deleting) const
@@ -314,6 +356,62 @@ std::optional<ImportSource> DocumentStore::readForImport(const QString &billNo) 
     s.deposit = db::Decimal::fromVariant(r.value(21));
     s.lines = lines(billNo);
     return s;
+}
+
+db::Decimal heldByOtherDispatches(const QSqlDatabase &db, const QString &roomId, const QString &materialId,
+                                  const QString &billNo)
+{
+    return db::Decimal::fromVariant(db::scalar(
+        db,
+        QStringLiteral("SELECT SUM(l.amount) FROM buhuo_bill_list l JOIN buhuo_bill b ON b.bill_id = l.bill_id WHERE "
+                       "b.flag = ? AND b.room_id = ? AND l.material_id = ? AND b.bill_id <> ? AND NOT EXISTS (SELECT 1 "
+                       "FROM store_bill s WHERE s.import_bill_id = b.bill_id)"),
+        {kTransferOut, roomId.trimmed(), materialId, billNo.trimmed()}));
+}
+
+db::Decimal availableStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId,
+                           const QString &billNo, bool openDispatches)
+{
+    const db::Decimal stock = bills::roomStock(db, roomId.trimmed(), materialId.trimmed());
+    if (!openDispatches)
+        return stock;
+    return stock - heldByOtherDispatches(db, roomId, materialId.trimmed(), billNo);
+}
+
+QString supplierName(const QSqlDatabase &db, const QString &supplierId)
+{
+    return db::scalar(db, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ? AND flag = '1'"),
+                      {supplierId})
+        .toString();
+}
+
+void bindSupplier(report::Report &r, const QString &name, const QSqlDatabase &db, const QString &supplierId)
+{
+    r.bindQuery(name, db, QStringLiteral("SELECT * FROM provider WHERE provider_id = ? AND flag = '1'"), {supplierId});
+}
+
+void bindClassLines(report::Report &r, const QSqlDatabase &db, const QString &billNo)
+{
+    for (int n = 1; n <= 9; ++n) {
+        r.bindQuery(QStringLiteral("frDBDataSet_prn%1").arg(n), db,
+                    QStringLiteral("SELECT a.bill_id, a.material_id, a.amount, a.unit_price, a.unit, a.fact_money, "
+                                   "a.note, b.material_name, b.material_no, b.p_qjds, b.p_zjds, CASE b.kuangjia WHEN "
+                                   "'0' THEN '全框' WHEN '1' THEN '半框' WHEN '2' THEN '无框' ELSE '' END AS kj FROM "
+                                   "buhuo_bill_list a JOIN material_list b ON b.material_id = a.material_id WHERE "
+                                   "a.bill_id = ? AND b.class_id = ? ORDER BY a.material_id"),
+                    {billNo.trimmed(), QStringLiteral("0%1").arg(n)});
+    }
+}
+
+db::Decimal standardPrice(const QSqlDatabase &db, const QString &materialId, int basis)
+{
+    static const char *const columns[] = {"jj", "jj", "xjjg", "phjg"};
+    if (basis < 0 || basis > 3)
+        return db::Decimal();
+    return db::Decimal::fromVariant(
+        db::scalar(db,
+                   QStringLiteral("SELECT %1 FROM material_list WHERE material_id = ?").arg(QLatin1String(columns[basis])),
+                   {materialId.trimmed()}));
 }
 
 } // namespace replenishment

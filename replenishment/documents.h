@@ -22,6 +22,10 @@
 #include <QStringList>
 #include <optional>
 
+namespace report {
+class Report;
+}
+
 namespace replenishment {
 
 // Document kinds (buhuo_bill.flag, also the kind code inside the number).
@@ -35,12 +39,16 @@ inline const QString kTransferOut = QStringLiteral("B");       // 调拨发货�
 // Messages of the store's refusals.
 inline const QString kDuplicateNumber = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
 inline const QString kNoSuchDocument = QStringLiteral("单据编号不存在,请检查！");
+// The refusal of a quantity above the room's stock, naming the room and what it still holds.
+QString shortageText(const QString &roomName, const db::Decimal &stock);
 
 // One item of a head window's document list.
 struct ListedDocument {
-    QString billNo, roomName, roomOutName, date;
+    QString billNo, roomName, roomOutName, supplierName, date;
     bool imported = false;
-    // "number|other room-own room/date", with "|已导入" for an imported document.
+    bool bySupplier = false; // listed by its supplier instead of the other room
+    // "number|other room-own room/date", or "number|own room-supplier/date" for a document listed by its supplier,
+    // with "|已导入" for an imported document.
     QString item() const;
 };
 
@@ -83,6 +91,10 @@ public:
     DocumentFigures figures(const QString &billNo) const;
     // The documents of the kind that name another room, the imported ones first.
     QList<ListedDocument> list() const;
+    // The documents of the kind with their supplier (the return lists), the imported ones first.
+    QList<ListedDocument> supplierList() const;
+    // The price standard kept with this kind's document (zxjgbz, trimmed); nullopt when there is none.
+    std::optional<QString> priceBasis(const QString &billNo) const;
 
     // The writes below run inside the caller's transaction. Headers are written under the store's kind.
 
@@ -114,5 +126,24 @@ private:
     QSqlDatabase db_;
     bills::BillIdentity id_;
 };
+
+// The quantity of a goods that the room's other transfer-out dispatches (not yet imported by a stock bill) hold.
+db::Decimal heldByOtherDispatches(const QSqlDatabase &db, const QString &roomId, const QString &materialId,
+                                  const QString &billNo);
+// Stock a line of a document may still take in its room: the room's stock on hand (every batch), less, for a
+// dispatch, the quantities of the goods on the room's other open (not imported) dispatches.
+db::Decimal availableStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId,
+                           const QString &billNo, bool openDispatches);
+
+// The supplier's name (a provider of flag "1"); empty for a code that names no supplier.
+QString supplierName(const QSqlDatabase &db, const QString &supplierId);
+// The supplier's record as the print's dataset `name` (no row for a code that names no supplier).
+void bindSupplier(report::Report &r, const QString &name, const QSqlDatabase &db, const QString &supplierId);
+// The per-class print of a document: its lines of each goods class 01…09 with the goods' names and rim type (kj) as
+// frDBDataSet_prn1…9, in goods code order.
+void bindClassLines(report::Report &r, const QSqlDatabase &db, const QString &billNo);
+// The catalogue price of a goods by a room-to-room document's price standard: 0 and 1 the purchase price (jj), 2 the
+// issue price (xjjg), 3 the delivery price (phjg); 0 for a goods the catalogue does not hold or a standard outside 0–3.
+db::Decimal standardPrice(const QSqlDatabase &db, const QString &materialId, int basis);
 
 } // namespace replenishment

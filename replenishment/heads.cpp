@@ -69,12 +69,6 @@ std::optional<db::Decimal> numberOf(const QString &text)
     }
 }
 
-QString shortage(const QString &roomName, const db::Decimal &stock)
-{
-    return QStringLiteral("*") + roomName.trimmed() + QStringLiteral("*库房现有产品库存只剩") + stock.toString() +
-           QStringLiteral(",出库数量过大，操作中止！");
-}
-
 } // namespace
 
 const bills::BillKind &purchaseRequestHead()
@@ -159,126 +153,6 @@ const bills::BillKind &shipmentHead()
         return k;
     }();
     return k;
-}
-
-// ---- Stock -----------------------------------------------------------------------------------------------------------
-
-db::Decimal availableStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId,
-                           const QString &billNo, bool openDispatches)
-{
-    db::Decimal stock = bills::roomStock(db, roomId.trimmed(), materialId.trimmed());
-    if (!openDispatches)
-        return stock;
-    // Goods already promised on the room's other dispatches that no stock bill has taken over yet.
-    const QVariant promised = db::scalar(
-        db,
-        QStringLiteral("SELECT SUM(l.amount) FROM buhuo_bill_list l JOIN buhuo_bill h ON h.bill_id = l.bill_id WHERE "
-                       "h.flag = ? AND h.room_id = ? AND l.material_id = ? AND h.bill_id <> ? AND NOT EXISTS (SELECT 1 "
-                       "FROM store_bill s WHERE s.import_bill_id = h.bill_id)"),
-        {kTransferOut, roomId.trimmed(), materialId.trimmed(), billNo.trimmed()});
-    return stock - db::Decimal::fromVariant(promised);
-}
-
-// ---- The internal return take-over ----------------------------------------------------------------------------------
-
-namespace {
-
-struct TakeOverKind {
-    const char *sourceFlag, *sourceKclx, *flag, *kclx;
-    bool sourceInOwnRoom; // the source bill is of the own room (a return) or of the other room (an issue to us)
-    bool outgoing;        // goods leave the own room: never more than it holds
-    QString missing, otherRooms, takenBy; // messages: %1 source, %2 the bill that took it
-};
-
-void takeOver(const QSqlDatabase &db, const bills::BillHeader &r, const TakeOverKind &k)
-{
-    bills::checkHeadTexts(QStringLiteral("store_bill"), r.handler, r.note);
-    const QString src = r.sourceBill.trimmed(), no = r.billNo.trimmed();
-    const QString own = r.roomId.trimmed(), other = r.otherRoomId.trimmed();
-    db::Transaction t(db);
-    db::Result h = db::exec(db,
-                            QStringLiteral("SELECT room_id, roomout_id, provide_id, plbz, plclass_id, plpzflag, "
-                                           "pljsysflag FROM store_bill WHERE bill_id = ? AND flag = ? AND kclx = ?"),
-                            {src, QLatin1String(k.sourceFlag), QLatin1String(k.sourceKclx)});
-    if (!h.next())
-        throw db::Error(k.missing.arg(src));
-    const QString roomId = h.value(0).toString().trimmed(), roomOut = h.value(1).toString().trimmed();
-    const QString expectRoom = k.sourceInOwnRoom ? own : other, expectOut = k.sourceInOwnRoom ? other : own;
-    if (roomId != expectRoom || (!roomOut.isEmpty() && roomOut != expectOut))
-        throw db::Error(k.otherRooms.arg(src));
-    const QString takenBy = db::scalar(db,
-                                       QStringLiteral("SELECT bill_id FROM store_bill WHERE roomout_bill_id = ? AND "
-                                                      "flag = ? AND kclx = ?"),
-                                       {src, QLatin1String(k.flag), QLatin1String(k.kclx)})
-                                .toString();
-    if (!takenBy.isEmpty())
-        throw db::Error(k.takenBy.arg(src, takenBy));
-    if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {no}).toInt() > 0)
-        throw db::Error(QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!"));
-    try {
-        db::exec(db,
-                 QStringLiteral("INSERT INTO store_bill (room_id, roomout_id, roomout_bill_id, flag, kclx, jzflag, "
-                                "jzbfje, wjzbfje, total_money, bill_id, provide_id, handle_man, note, user_id, plbz, "
-                                "plclass_id, plpzflag, pljsysflag, input_date) VALUES (?, ?, ?, ?, ?, '0', 0, 0, 0, "
-                                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {own, other, src, QLatin1String(k.flag), QLatin1String(k.kclx), no, other, r.handler.trimmed(),
-                  r.note.trimmed(), r.userId, h.value(3), h.value(4), h.value(5), h.value(6),
-                  bills::dayText(r.date.isValid() ? r.date : QDate::currentDate())});
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::Unique)
-            throw db::Error(QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!"));
-        throw;
-    }
-    // One line per goods (a source may hold a goods in several batch lines), goods in ascending code order.
-    db::Result l = db::exec(db,
-                            QStringLiteral("SELECT material_id, SUM(amount), MAX(unit_price), MAX(unit), MAX(qj), "
-                                           "MAX(zj), MAX(note) FROM store_bill_list WHERE bill_id = ? GROUP BY "
-                                           "material_id ORDER BY material_id"),
-                            {src});
-    QStringList goods;
-    while (l.next()) {
-        const QString g = l.value(0).toString();
-        bills::BillLine v;
-        v.materialId = g;
-        v.amount = db::Decimal::fromVariant(l.value(1));
-        v.unitPrice = db::Decimal::fromVariant(l.value(2));
-        v.unit = l.value(3).toString();
-        v.qj = l.value(4).toString();
-        v.zj = l.value(5).toString();
-        v.note = l.value(6).toString();
-        if (k.outgoing) {
-            const db::Decimal stock = bills::roomStock(db, own, g);
-            if (v.amount > stock)
-                throw db::Error(shortage(r.roomName, stock));
-        }
-        optical::writeLine(db, QStringLiteral("store_bill_list"), no, v);
-        goods << g;
-    }
-    if (goods.isEmpty())
-        throw db::Error(QStringLiteral("单据%1没有明细,导入失败,请检查!").arg(src));
-    optical::updateSettlement(db, no);
-    bills::recountGoods(db, goods);
-    t.commit();
-}
-
-} // namespace
-
-void importReturn(const QSqlDatabase &db, const bills::BillHeader &r)
-{
-    takeOver(db, r,
-             {"1", "NR", "3", "NT", true, true,
-              QStringLiteral("内部采购入库单号:%1不存在或本单据不是内部采购入库单,退货失败,请检查!"),
-              QStringLiteral("内部采购入库单号:%1不是本库房从源供库房入库的单据,退货失败,请检查单据号码是否正确!"),
-              QStringLiteral("内部采购入库单%1已经由退货单%2导入,不能重复导入!")});
-}
-
-void importIssue(const QSqlDatabase &db, const bills::BillHeader &r)
-{
-    takeOver(db, r,
-             {"6", "FH", "1", "NR", false, false,
-              QStringLiteral("批发出库的单据号:%1不存在或本单据不是出库单,入库失败,请检查!"),
-              QStringLiteral("批发出库的单据号:%1不是批发给本库房的单据,入库失败,请检查单据号码是否正确!"),
-              QStringLiteral("批发出库单%1已经由入库单%2导入,不能重复导入!")});
 }
 
 // ---- Window ---------------------------------------------------------------------------------------------------------
@@ -475,7 +349,7 @@ void ReplenishmentHead::AddLine()
         if (*qty > stock) {
             Edit_cl_dj->clear();
             Edit_childnote->clear();
-            plain(shortage(name, stock), Edit_cl_amount);
+            plain(shortageText(name, stock), Edit_cl_amount);
             return;
         }
     }
@@ -577,27 +451,10 @@ void ReplenishmentHead::DeleteDocument()
 void ReplenishmentHead::ListDocuments()
 {
     ListBox1->clear();
-    const QSqlDatabase db = optical::conn();
-    if (!kind().refill.supplierSide) {
-        for (const ListedDocument &d : documents().list())
-            ListBox1->addItem(d.item());
-    } else {
-        // Return lists name the supplier instead of a second room: number|room-supplier/date.
-        db::Result r = db::exec(
-            db,
-            QStringLiteral("SELECT a.bill_id, c.room_name, b.provider_name, a.input_date, CASE WHEN EXISTS (SELECT 1 "
-                           "FROM store_bill s WHERE s.import_bill_id = a.bill_id) THEN 1 ELSE 0 END AS imported FROM "
-                           "buhuo_bill a JOIN provider b ON b.provider_id = a.provide_id JOIN storeroom c ON c.room_id "
-                           "= a.room_id WHERE a.flag = ? ORDER BY imported DESC, a.id"),
-            {kind().flag});
-        while (r.next()) {
-            QString item = r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() + QLatin1Char('-') +
-                           r.value(2).toString() + QLatin1Char('/') + r.value(3).toString().left(10);
-            if (r.value(4).toInt() != 0)
-                item += QStringLiteral("|已导入");
-            ListBox1->addItem(item);
-        }
-    }
+    // Return lists name the supplier instead of a second room.
+    const DocumentStore store = documents();
+    for (const ListedDocument &d : kind().refill.supplierSide ? store.supplierList() : store.list())
+        ListBox1->addItem(d.item());
     Panel4->show();
 }
 
@@ -614,7 +471,6 @@ void ReplenishmentHead::PrepareDocumentReport(report::Report &r)
 {
     const QString no = trimmed(Edit_billno);
     const QDate d = DateTimePicker_billdate->date();
-    const QSqlDatabase db = optical::conn();
     r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ4);
     r.setVariable(QStringLiteral("var_year"), QString::number(d.year()));
     r.setVariable(QStringLiteral("var_month"), QString::number(d.month()));
@@ -658,15 +514,7 @@ void ReplenishmentHead::PrepareDocumentReport(report::Report &r)
     if (!kind().refill.supplierSide)
         return;
     // Return lists: per-class datasets and sums (classes "01" … "09").
-    for (int n = 1; n <= 9; ++n) {
-        r.bindQuery(QStringLiteral("frDBDataSet_prn%1").arg(n), db,
-                    QStringLiteral("SELECT a.bill_id, a.material_id, a.amount, a.unit_price, a.unit, a.fact_money, "
-                                   "a.note, b.material_name, b.material_no, b.p_qjds, b.p_zjds, CASE b.kuangjia WHEN "
-                                   "'0' THEN '全框' WHEN '1' THEN '半框' WHEN '2' THEN '无框' ELSE '' END AS kj FROM "
-                                   "buhuo_bill_list a JOIN material_list b ON b.material_id = a.material_id WHERE "
-                                   "a.bill_id = ? AND b.class_id = ? ORDER BY a.material_id"),
-                    {no, QStringLiteral("0%1").arg(n)});
-    }
+    bindClassLines(r, optical::conn(), no);
     store().bindClassSums(r, no);
     r.setVariable(QStringLiteral("var_bt"), QStringLiteral("省公司退货配货单"));
     r.setVariable(QStringLiteral("var_rq"), QStringLiteral("退货日期"));
@@ -776,12 +624,7 @@ void ReplenishmentHead::ImportClick()
         return;
     }
     Edit_billno->setEnabled(false);
-    ADOQ4->open(optical::conn(),
-                QStringLiteral("SELECT a.bill_id, a.material_id, b.material_name, b.material_no, b.p_qjds, b.p_zjds, "
-                               "a.unit, b.material_unit, a.amount, a.unit_price, a.fact_money, a.note FROM "
-                               "store_bill_list a LEFT JOIN material_list b ON b.material_id = a.material_id WHERE "
-                               "a.bill_id = ? ORDER BY a.material_id"),
-                {r.billNo});
+    openTakenOverLines(ADOQ4, optical::conn(), r.billNo);
     plain(QStringLiteral("导入成功!"));
 }
 
@@ -794,12 +637,7 @@ void ReplenishmentHead::PriceBasisChanged()
     }
     if (trimmed(Edit_cl_bh).isEmpty())
         return;
-    static const char *const columns[] = {"jj", "jj", "xjjg", "phjg"};
-    const QVariant price = db::scalar(
-        optical::conn(),
-        QStringLiteral("SELECT %1 FROM material_list WHERE material_id = ?").arg(QLatin1String(columns[basis])),
-        {trimmed(Edit_cl_bh)});
-    Edit_cl_dj->setText(db::Decimal::fromVariant(price).toString());
+    Edit_cl_dj->setText(standardPrice(optical::conn(), trimmed(Edit_cl_bh), basis).toString());
 }
 
 void ReplenishmentHead::PickerClick()

@@ -13,11 +13,12 @@
 //
 // Every header, line, number, imported state and deletion goes through DocumentStore: numbers are reserved, a number
 // belongs to one kind, an imported document refuses change and deletion, 删除单据 deletes only a document of the
-// window's kind. Nothing here moves stock except the take-overs (导入), which post a store bill by the stock rules
-// (movement type, totals, recount of every goods) in one transaction.
+// window's kind. Nothing here moves stock except the take-overs (导入, replenishment/take_over_store.h), which post a
+// store bill by the stock rules (movement type, totals, recount of every goods) in one transaction.
 #pragma once
 #include "optical/bill_head_window.h"
 #include "replenishment/documents.h"
+#include "replenishment/take_over_store.h"
 
 #include <QPointer>
 
@@ -37,25 +38,6 @@ const bills::BillKind &transferOutHead();
 const bills::BillKind &internalReturnHead();
 const bills::BillKind &returnListHead();
 const bills::BillKind &shipmentHead();
-
-// Stock a line of a document may still take in its room: the room's stock on hand (every batch), less, for a
-// dispatch, the quantities of the goods on the room's other open (not imported) dispatches.
-db::Decimal availableStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId,
-                           const QString &billNo, bool openDispatches);
-
-// The take-overs of a stock bill into this room's stock bill under the window's number, each one transaction posted
-// by the stock rules (header with its movement type and roomout_bill_id = the source, one line per goods, totals,
-// recount of every goods). The header h names the new bill (billNo, date, handler, note, userId), its room (roomId,
-// roomName), the other room (otherRoomId: 源供库房 / 来源库房) and the source (sourceBill). They refuse (db::Error
-// with the message) a missing source or one of another kind, a source of other rooms, a source already taken over
-// (naming the bill that took it), a number already used by a store bill, and, for a return, a line above the room's
-// stock.
-// Internal return request (导入): the internal purchase stock-in h.sourceBill (flag "1", movement NR) that the
-// returning room received from the source room becomes its return bill (flag "3", movement NT).
-void importReturn(const QSqlDatabase &db, const bills::BillHeader &h);
-// Purchase request (the hidden 导入): the head company's issue bill h.sourceBill (flag "6", movement FH) from the
-// source room to this room becomes this room's internal purchase stock-in (flag "1", movement NR).
-void importIssue(const QSqlDatabase &db, const bills::BillHeader &h);
 
 class ReplenishmentHead : public optical::BillHeadWindow {
     Q_OBJECT

@@ -54,9 +54,7 @@ std::optional<bills::BillHeader> showStored(const QString &billNo, const QString
     if (!h || !h->batch)
         return std::nullopt;
     dwbh->setText(h->partnerId);
-    dwname->setText(db::scalar(db, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ? AND flag = '1'"),
-                               {h->partnerId})
-                        .toString());
+    dwname->setText(supplierName(db, h->partnerId));
     sourceBill->setText(h->sourceBill);
     return h;
 }
@@ -69,12 +67,8 @@ void printDocument(report::Report &r, const QString &billNo, const QString &kind
     const auto h = store.header(billNo);
     if (!h)
         return;
-    r.setVariable(QStringLiteral("var_ghs"),
-                  db::scalar(db, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ? AND flag = '1'"),
-                             {h->partnerId})
-                      .toString());
-    r.bindQuery(QStringLiteral("ADOQ4"), db, QStringLiteral("SELECT * FROM provider WHERE provider_id = ? AND flag = '1'"),
-                {h->partnerId});
+    r.setVariable(QStringLiteral("var_ghs"), supplierName(db, h->partnerId));
+    bindSupplier(r, QStringLiteral("ADOQ4"), db, h->partnerId);
     const DocumentFigures f = store.figures(h->billNo);
     r.setVariable(QStringLiteral("var_yfk"), f.total.r2().toString());
     r.setVariable(QStringLiteral("var_sfk"), f.settled.r2().toString());

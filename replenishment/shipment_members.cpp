@@ -123,17 +123,6 @@ optical::LensGridMember lensDocument(const char *className, const QString &title
 
 } // namespace
 
-db::Decimal heldByOtherDispatches(const QSqlDatabase &db, const QString &roomId, const QString &materialId,
-                                  const QString &billNo)
-{
-    return db::Decimal::fromVariant(db::scalar(
-        db,
-        QStringLiteral("SELECT SUM(l.amount) FROM buhuo_bill_list l JOIN buhuo_bill b ON b.bill_id = l.bill_id WHERE "
-                       "b.flag = ? AND b.room_id = ? AND l.material_id = ? AND b.bill_id <> ? AND NOT EXISTS (SELECT 1 "
-                       "FROM store_bill s WHERE s.import_bill_id = b.bill_id)"),
-        {kTransferOut, roomId.trimmed(), materialId, billNo.trimmed()}));
-}
-
 optical::LensGridMember shipmentLensMember()
 {
     optical::LensGridMember m = lensDocument("TForm_buhuo_plnbfh_jp", QStringLiteral("镜片批量内部发货单"),
@@ -288,10 +277,8 @@ void TForm_buhuo_plnbfh_jp::shown()
         }
     }
     // A stored shipment shows its own price basis (a blank one is the custom price).
-    db::Result r = db::exec(optical::conn(), QStringLiteral("SELECT zxjgbz FROM buhuo_bill WHERE bill_id = ? AND flag = ?"),
-                            {Edit_djbh->text().trimmed(), kShipment});
-    if (r.next()) {
-        const int i = r.value(0).toString().trimmed().toInt();
+    if (const auto basis = DocumentStore(optical::conn(), kShipment).priceBasis(Edit_djbh->text())) {
+        const int i = basis->toInt();
         ComboBox_jgbz->setCurrentIndex(i >= 0 && i <= 3 ? i : 0);
     }
 }
@@ -317,11 +304,7 @@ void TForm_buhuo_plnbfh_jp::reportPrepared(report::Report &r)
     r.setVariable(QStringLiteral("var_jgbz"), i == 2   ? QStringLiteral("出库价格")
                                               : i == 3 ? QStringLiteral("发货价格")
                                                        : QStringLiteral("价格"));
-    const optical::LensGrid g = grid();
-    QVariantList p;
-    const QString w = g.key().where(p);
-    r.bindQuery(QStringLiteral("frDBDataSet3"), optical::conn(),
-                QStringLiteral("SELECT %1 AS jg FROM buhuo_jpjgtmp WHERE %2 ORDER BY id").arg(col, w), p);
+    grid().bindRangePrices(r, QStringLiteral("frDBDataSet3"), col);
 }
 
 TForm_buhuo_pljpth::TForm_buhuo_pljpth(QWidget *parent) : Window(Form_buhuo_pljpth, parent)

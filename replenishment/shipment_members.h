@@ -12,12 +12,9 @@
 #pragma once
 #include "optical/goods_list_window.h"
 #include "optical/lens_grid_window.h"
+#include "replenishment/documents.h"
 
 namespace replenishment {
-
-// The quantity of a goods that the room's other transfer-out dispatches (not yet imported by a stock bill) hold.
-db::Decimal heldByOtherDispatches(const QSqlDatabase &db, const QString &roomId, const QString &materialId,
-                                  const QString &billNo);
 
 optical::LensGridMember shipmentLensMember();        // TForm_buhuo_plnbfh_jp 镜片批量内部发货单
 optical::LensGridMember returnListLensMember();      // TForm_buhuo_pljpth 批量镜片退货申请单

@@ -91,35 +91,6 @@ grid::Column column(const char *field, const char *title, grid::FooterKind foote
     return c;
 }
 
-// The header of a bill with its room and partner names: store bills by number and movement type, stocktakes from
-// pd_bill. The exchange viewer names only a supplier partner.
-QString headerSql(ViewerKind k, const QStringList &kinds)
-{
-    if (k == ViewerKind::Stocktake)
-        return QStringLiteral("SELECT a.*, b.room_name, '' AS provider_id, '' AS provider_name FROM pd_bill a LEFT JOIN "
-                              "storeroom b ON a.room_id = b.room_id WHERE a.bill_id = ?");
-    QString partner = QStringLiteral("c.provider_id = a.provide_id");
-    if (k == ViewerKind::Exchange)
-        partner += QStringLiteral(" AND c.flag = ?");
-    QStringList marks;
-    for (int i = 0; i < kinds.size(); ++i)
-        marks << QStringLiteral("?");
-    return QStringLiteral("SELECT a.*, b.room_name, c.provider_id, c.provider_name FROM store_bill a LEFT JOIN storeroom "
-                          "b ON a.room_id = b.room_id LEFT JOIN provider c ON %1 WHERE a.bill_id = ? AND a.kclx IN (%2)")
-        .arg(partner, marks.join(QStringLiteral(", ")));
-}
-
-QVariantList headerParams(ViewerKind k, const QString &number, const QStringList &kinds)
-{
-    QVariantList p;
-    if (k == ViewerKind::Exchange)
-        p << QStringLiteral("1"); // suppliers only
-    p << number;
-    for (const QString &k : kinds)
-        p << k;
-    return p;
-}
-
 TFormatSettings dateFormat()
 {
     return Form_Main && Form_Main->DateFormatSettings.isSet() ? Form_Main->DateFormatSettings
@@ -254,21 +225,17 @@ bool BillViewer::LoadShownBill()
     }
     const QSqlDatabase c = conn();
     const QString number = ShowBillNo.trimmed();
-    db::Result h = db::exec(c, headerSql(kind_, d.kinds), headerParams(kind_, number, d.kinds));
-    if (!h.next()) {
+    const auto h = viewedHeader(c, kind_, d.kinds, number);
+    if (!h) {
         // Another kind's bill under this number is not this viewer's to show.
-        const bool other = kind_ == ViewerKind::Stocktake
-                               ? db::scalar(c, QStringLiteral("SELECT 1 FROM store_bill WHERE bill_id = ?"), {number}).isValid()
-                               : db::scalar(c, QStringLiteral("SELECT 1 FROM store_bill WHERE bill_id = ?"), {number}).isValid() ||
-                                     db::scalar(c, QStringLiteral("SELECT 1 FROM pd_bill WHERE bill_id = ?"), {number}).isValid();
-        if (other) {
+        if (heldByOtherBill(c, kind_, number)) {
             ui::info(kInfoColon,
                      QStringLiteral("单据“%1”不是%2，不能在此查看！").arg(number, QString::fromUtf8(d.kindName)));
             return false;
         }
         // A number of no bill: the boxes stay empty and so do the lines.
     } else {
-        const auto text = [&](const char *field) { return h.value(QString::fromUtf8(field)).toString().trimmed(); };
+        const auto text = [&](const char *field) { return h->value(QString::fromUtf8(field)).toString().trimmed(); };
         Edit_billno->setText(text("bill_id"));
         shown_ = {text("flag"), text("kclx"), true};
         Edit_kfname->setText(text("room_name"));
@@ -280,25 +247,20 @@ bool BillViewer::LoadShownBill()
         Edit_bz->setText(text("note"));
         Edit_jsr->setText(text("handle_man"));
         if (Edit_zje)
-            Edit_zje->setText(db::fmtNum(h.value(QStringLiteral("total_money"))));
+            Edit_zje->setText(db::fmtNum(h->value(QStringLiteral("total_money"))));
         if (Edit_djje) {
-            Edit_djje->setText(db::fmtNum(h.value(QStringLiteral("wjzbfje"))));
-            Edit_yjje->setText(db::fmtNum(h.value(QStringLiteral("jzbfje"))));
+            Edit_djje->setText(db::fmtNum(h->value(QStringLiteral("wjzbfje"))));
+            Edit_yjje->setText(db::fmtNum(h->value(QStringLiteral("jzbfje"))));
             const QString flag = text("jzflag");
             Edit_jzzt->setText(flag == QLatin1String("0")   ? QStringLiteral("未结清")
                                : flag == QLatin1String("1") ? QStringLiteral("已结清")
                                                             : QString());
         }
         if (Edit_jzdj)
-            Edit_jzdj->setText(db::fmtNum(h.value(QStringLiteral("jzdj"))));
+            Edit_jzdj->setText(db::fmtNum(h->value(QStringLiteral("jzdj"))));
     }
     DateTimePicker_billdate->setDate(date);
-    const QString lines = kind_ == ViewerKind::Stocktake ? QStringLiteral("pd_bill_list") : QStringLiteral("store_bill_list");
-    ADOQ1->open(c,
-                QStringLiteral("SELECT a.*, b.material_name, b.material_no FROM %1 a LEFT JOIN material_list b ON "
-                               "a.material_id = b.material_id WHERE a.bill_id = ? ORDER BY a.id")
-                    .arg(lines),
-                {Edit_billno->text().trimmed()});
+    openViewedLines(ADOQ1, c, kind_, Edit_billno->text());
     // The total is what the lines add up to.
     if (Edit_zje) {
         db::Decimal sum;
@@ -315,8 +277,8 @@ bool BillViewer::PrepareReport(report::Report &r)
     if (!r.load(sys::programPath(QStringLiteral("printtable/") + QString::fromUtf8(d.templateFile))))
         return false;
     const QSqlDatabase c = conn();
-    ADOQ_print->open(c, headerSql(kind_, d.kinds), headerParams(kind_, Edit_billno->text().trimmed(), d.kinds));
-    ADOQ_factory->open(c, QStringLiteral("SELECT * FROM factory_info ORDER BY id LIMIT 1"));
+    openViewedHeader(ADOQ_print, c, kind_, d.kinds, Edit_billno->text());
+    openCompany(ADOQ_factory, c);
     r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ1);
     r.bindDataset(QStringLiteral("frDBDataSet2"), ADOQ_print);
     r.bindDataset(QStringLiteral("frDBDataSet3"), ADOQ_factory);

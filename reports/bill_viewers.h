@@ -8,6 +8,7 @@
 #include "bills/shown_bill.h"
 #include "platform/grid/datagrid.h"
 #include "platform/ui/window.h"
+#include "reports/bill_viewer_store.h"
 
 #include <QPointer>
 
@@ -23,8 +24,6 @@ class DatePicker;
 }
 
 namespace reports {
-
-enum class ViewerKind { Receipt, Stocktake, Exchange, Damage, InternalReturn };
 
 class BillViewer : public ui::DialogWindow, public bills::ShownBill {
     Q_OBJECT

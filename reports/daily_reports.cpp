@@ -103,11 +103,6 @@ void tell(const QString &text, QWidget *focus)
 
 QString entryValue(const QString &text) { return masterdata::entryCode(text.trimmed()).trimmed(); }
 
-QVariant currentYear()
-{
-    return db::scalar(conn(), QStringLiteral("SELECT curryear FROM factory_info ORDER BY id LIMIT 1"));
-}
-
 void fillRoomsAndClasses(QComboBox *rooms, QComboBox *classes)
 {
     masterdata::fillCombo(classes, masterdata::categoryEntries(conn()));
@@ -211,14 +206,14 @@ void PeriodReportWindow::shown()
     fillRoomsAndClasses(ComboBox_kf, ComboBox_ycl);
     if (DateTimePicker1)
         DateTimePicker1->setDate(QDate::currentDate());
-    const QVariant year = currentYear();
-    if (Edit_year && year.isValid())
-        Edit_year->setText(year.toString().trimmed());
+    const auto year = reports::companyYear(conn());
+    if (Edit_year && year)
+        Edit_year->setText(year->trimmed());
     if (ComboBox_nf) {
         ComboBox_nf->clear();
         bool ok = false;
-        const int y = year.toString().trimmed().toInt(&ok);
-        if (year.isValid() && ok)
+        const int y = year ? year->trimmed().toInt(&ok) : 0;
+        if (ok)
             for (int i = y - 3; i <= y + 3; ++i)
                 ComboBox_nf->addItem(QString::number(i));
         ComboBox_nf->setCurrentIndex(-1);
@@ -260,41 +255,24 @@ void PeriodReportWindow::Button_cxClick()
         tell(QString::fromUtf8(d.missing), kind_ == PeriodKind::Month ? ComboBox_month : ComboBox_nf);
         return;
     }
-    const QSqlDatabase c = conn();
+    reports::PeriodReport p;
+    p.table = QString::fromUtf8(d.table);
+    p.periodColumn = QString::fromUtf8(d.column);
+    p.reportFlag = QString::fromUtf8(d.reportFlag);
+    p.room = room;
+    p.period = period;
+    p.classId = entryValue(ComboBox_ycl->currentText());
+    p.goods = Edit_yclbh->text().trimmed();
     try {
-        db::Transaction t(c);
-        db::ProcCall call = db::ProcCall::of(QStringLiteral("yj_reporttmp"));
-        call.set(QStringLiteral("@kfbm"), room)
-            .set(QStringLiteral("@tjshijian"), period)
-            .set(QStringLiteral("@reportflag"), QString::fromUtf8(d.reportFlag));
-        call.run(c);
-        if (call.out(QStringLiteral("@retvalue")).toInt() != 0) {
-            t.rollback();
+        if (!reports::buildPeriodReport(conn(), p)) {
             ui::plain(QString::fromUtf8(d.failure));
             return;
         }
-        t.commit();
     } catch (const db::Error &e) {
         ui::error(e.text());
         return;
     }
-    QString sql = QStringLiteral("SELECT a.*, b.room_name AS room_nametmp FROM %1 a JOIN storeroom b ON a.room_id = "
-                                 "b.room_id WHERE a.room_id = ?")
-                      .arg(QString::fromUtf8(d.table));
-    QVariantList params{room};
-    const QString category = entryValue(ComboBox_ycl->currentText());
-    if (!category.isEmpty()) {
-        sql += QStringLiteral(" AND a.class_id = ?");
-        params << category;
-    }
-    const QString goods = Edit_yclbh->text().trimmed();
-    if (!goods.isEmpty()) {
-        sql += QStringLiteral(" AND a.material_id = ?");
-        params << goods;
-    }
-    sql += QStringLiteral(" AND a.%1 = ? ORDER BY a.material_id").arg(QString::fromUtf8(d.column));
-    params << period;
-    ADOQ1->open(c, sql, params);
+    reports::readPeriodReport(ADOQ1, conn(), p);
 }
 
 void PeriodReportWindow::Button2Click() { Panel3->open(Edit_yclmc->text().trimmed()); }
@@ -381,21 +359,8 @@ void TForm_yxrbb::shown()
 
 void TForm_yxrbb::Button_cxClick()
 {
-    QString sql = QStringLiteral("SELECT * FROM rbb WHERE ");
-    QVariantList params;
-    const QString category = entryValue(ComboBox_ycl->currentText());
-    if (!category.isEmpty()) {
-        sql += QStringLiteral("class_id = ? AND ");
-        params << category;
-    }
-    const QString room = entryValue(ComboBox_kf->currentText());
-    if (!room.isEmpty()) {
-        sql += QStringLiteral("room_id = ? AND ");
-        params << room;
-    }
-    sql += QStringLiteral("date1 = ? ORDER BY id");
-    params << DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
-    ADOQ1->open(conn(), sql, params);
+    reports::readDailyReport(ADOQ1, conn(), DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd")),
+                             entryValue(ComboBox_kf->currentText()), entryValue(ComboBox_ycl->currentText()));
 }
 
 bool TForm_yxrbb::PrepareReport(report::Report &r)

@@ -117,4 +117,74 @@ void findGoods(grid::Dataset *rows, const QSqlDatabase &db, const QString &text)
                                              QStringLiteral("a.class_name")}});
 }
 
+std::optional<QString> roomName(const QSqlDatabase &db, const QString &roomId)
+{
+    const QVariant name =
+        db::scalar(db, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {roomId.trimmed()});
+    if (!name.isValid())
+        return std::nullopt;
+    return name.toString();
+}
+
+std::optional<QString> companyYear(const QSqlDatabase &db)
+{
+    const QVariant year = db::scalar(db, QStringLiteral("SELECT curryear FROM factory_info ORDER BY id LIMIT 1"));
+    if (!year.isValid())
+        return std::nullopt;
+    return year.toString();
+}
+
+bool buildPeriodReport(const QSqlDatabase &db, const PeriodReport &p)
+{
+    db::Transaction t(db);
+    db::ProcCall call = db::ProcCall::of(QStringLiteral("yj_reporttmp"));
+    call.set(QStringLiteral("@kfbm"), p.room)
+        .set(QStringLiteral("@tjshijian"), p.period)
+        .set(QStringLiteral("@reportflag"), p.reportFlag);
+    call.run(db);
+    if (call.out(QStringLiteral("@retvalue")).toInt() != 0) {
+        t.rollback();
+        return false;
+    }
+    t.commit();
+    return true;
+}
+
+void readPeriodReport(grid::Dataset *rows, const QSqlDatabase &db, const PeriodReport &p)
+{
+    QString sql = QStringLiteral("SELECT a.*, b.room_name AS room_nametmp FROM %1 a JOIN storeroom b ON a.room_id = "
+                                 "b.room_id WHERE a.room_id = ?")
+                      .arg(p.table);
+    QVariantList params{p.room};
+    if (!p.classId.isEmpty()) {
+        sql += QStringLiteral(" AND a.class_id = ?");
+        params << p.classId;
+    }
+    if (!p.goods.isEmpty()) {
+        sql += QStringLiteral(" AND a.material_id = ?");
+        params << p.goods;
+    }
+    sql += QStringLiteral(" AND a.%1 = ? ORDER BY a.material_id").arg(p.periodColumn);
+    params << p.period;
+    rows->open(db, sql, params);
+}
+
+void readDailyReport(grid::Dataset *rows, const QSqlDatabase &db, const QString &day, const QString &room,
+                     const QString &classId)
+{
+    QString sql = QStringLiteral("SELECT * FROM rbb WHERE ");
+    QVariantList params;
+    if (!classId.isEmpty()) {
+        sql += QStringLiteral("class_id = ? AND ");
+        params << classId;
+    }
+    if (!room.isEmpty()) {
+        sql += QStringLiteral("room_id = ? AND ");
+        params << room;
+    }
+    sql += QStringLiteral("date1 = ? ORDER BY id");
+    params << day;
+    rows->open(db, sql, params);
+}
+
 } // namespace reports

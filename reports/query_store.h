@@ -1,9 +1,10 @@
-// The SQL of the query windows: the condition lists, the run of a report procedure and the read of its result rows.
-// Every value is bound; table and column names come from the windows' descriptions in code.
+// The SQL of the query and daily report windows: the condition lists, the run of a report procedure and the read of
+// its result rows. Every value is bound; table and column names come from the windows' descriptions in code.
 #pragma once
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace grid {
 class Dataset;
@@ -59,5 +60,26 @@ QString movementTypeOf(const QSqlDatabase &db, const QString &billId, const QStr
 
 // Goods whose name or code contains the text (the goods picker's list).
 void findGoods(grid::Dataset *rows, const QSqlDatabase &db, const QString &text);
+
+// The room's name as stored; nullopt for a code of no room.
+std::optional<QString> roomName(const QSqlDatabase &db, const QString &roomId);
+// The company's current year (factory_info.curryear, as stored); nullopt without a company record.
+std::optional<QString> companyYear(const QSqlDatabase &db);
+
+// One daily, monthly or yearly stock report: the result table and its period column, the room, the period, and the
+// optional class and goods conditions.
+struct PeriodReport {
+    QString table, periodColumn, reportFlag;
+    QString room, period;
+    QString classId, goods; // empty: no condition
+};
+// Builds the report's rows (yj_reporttmp) in a transaction of its own; false, with nothing kept, when the procedure
+// refused. Throws db::Error.
+bool buildPeriodReport(const QSqlDatabase &db, const PeriodReport &p);
+// The report's rows of the room and period (with the room's name as room_nametmp), in goods code order.
+void readPeriodReport(grid::Dataset *rows, const QSqlDatabase &db, const PeriodReport &p);
+// The daily report rows (rbb) of the day, of one room and class where they are given, in id order.
+void readDailyReport(grid::Dataset *rows, const QSqlDatabase &db, const QString &day, const QString &room,
+                     const QString &classId);
 
 } // namespace reports

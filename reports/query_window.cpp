@@ -368,10 +368,8 @@ void QueryWindow::ShowDrilled(const QDateTime &begin, const QDateTime &end, cons
     shownPeriod_ = periodText(begin) + QStringLiteral(" 至 ") + periodText(end);
     shownRoom_ = room.trimmed().isEmpty() || room.trimmed() == kAllRooms ? QStringLiteral("所有库房") : room.trimmed();
     if (!room.trimmed().isEmpty() && room.trimmed() != kAllRooms) {
-        const QVariant name = db::scalar(conn(), QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"),
-                                         {room.trimmed()});
-        if (name.isValid())
-            shownRoom_ = name.toString().trimmed();
+        if (const auto name = roomName(conn(), room))
+            shownRoom_ = name->trimmed();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "transfers/heads.h"
+#include "distribution/head_store.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
@@ -7,6 +8,7 @@
 #include "platform/sys/sys.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
+#include "transfers/transfer_store.h"
 
 #include <QDateTimeEdit>
 #include <QGridLayout>
@@ -192,29 +194,26 @@ void TForm_dbrmx::shown()
     if (ViewBillNo.trimmed().isEmpty() || ViewBillDate.trimmed().isEmpty())
         return;
     const QSqlDatabase c = optical::conn();
-    db::Result r = db::exec(c,
-                            QStringLiteral("SELECT a.bill_id, b.room_name, a.room_id, d.room_name, a.roomout_id, "
-                                           "a.handle_man, a.total_money, a.wjzbfje, a.jzbfje, a.jzflag, a.note FROM "
-                                           "store_bill a JOIN storeroom b ON b.room_id = a.room_id JOIN storeroom d ON "
-                                           "d.room_id = a.roomout_id WHERE a.bill_id = ?"),
-                            {ViewBillNo.trimmed()});
-    const bool found = r.next();
-    QLineEdit *boxes[] = {Edit_billno, Edit_kfname, Edit_kfbh, Edit_bckfname, Edit_bckfbh, Edit_jsr, Edit_zje, Edit_djje,
-                          Edit_yjje};
-    for (int i = 0; i < 9; ++i)
-        boxes[i]->setText(found ? (i >= 6 ? db::fmtNum(r.value(i)) : r.value(i).toString()) : QString());
-    Edit_bz->setText(found ? r.value(10).toString() : QString());
-    if (found && r.value(9).toString() == QLatin1String("0"))
+    const auto t = transfers::viewedTransfer(c, ViewBillNo);
+    const auto money = [](const std::optional<db::Decimal> &m) { return m ? m->toString() : QString(); };
+    Edit_billno->setText(t ? t->billNo : QString());
+    Edit_kfname->setText(t ? t->roomName : QString());
+    Edit_kfbh->setText(t ? t->roomId : QString());
+    Edit_bckfname->setText(t ? t->roomOutName : QString());
+    Edit_bckfbh->setText(t ? t->roomOutId : QString());
+    Edit_jsr->setText(t ? t->handler : QString());
+    Edit_zje->setText(t ? money(t->total) : QString());
+    Edit_djje->setText(t ? money(t->open) : QString());
+    Edit_yjje->setText(t ? money(t->paid) : QString());
+    Edit_bz->setText(t ? t->note : QString());
+    if (t && t->settledFlag == QLatin1String("0"))
         Edit_jzzt->setText(QStringLiteral("未结清"));
-    else if (found && r.value(9).toString() == QLatin1String("1"))
+    else if (t && t->settledFlag == QLatin1String("1"))
         Edit_jzzt->setText(QStringLiteral("已结清"));
     const QDate d = bills::dayOf(ViewBillDate);
     if (d.isValid())
         DateTimePicker_billdate->setDate(d);
-    ADOQ3->open(c,
-                QStringLiteral("SELECT a.*, b.material_name, b.material_no FROM store_bill_list a JOIN material_list b ON "
-                               "b.material_id = a.material_id WHERE a.bill_id = ? ORDER BY a.id"),
-                {Edit_billno->text().trimmed()});
+    transfers::openTransferLines(ADOQ3, c, Edit_billno->text());
     // The total shown is the lines' sum.
     db::Decimal sum;
     for (int row = 0; row < ADOQ3->recordCount(); ++row)
@@ -224,11 +223,7 @@ void TForm_dbrmx::shown()
 
 void TForm_dbrmx::PrepareReport(report::Report &r)
 {
-    r.bindQuery(QStringLiteral("ADOQ5"), optical::conn(),
-                QStringLiteral("SELECT a.*, b.room_name, c.room_name AS room_outname, p.provider_name FROM store_bill a "
-                               "JOIN storeroom b ON b.room_id = a.room_id LEFT JOIN storeroom c ON c.room_id = "
-                               "a.roomout_id LEFT JOIN provider p ON p.provider_id = a.provide_id WHERE a.bill_id = ?"),
-                {Edit_billno->text().trimmed()});
+    distribution::bindPrintHeader(r, QStringLiteral("ADOQ5"), optical::conn(), Edit_billno->text(), true);
     r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ3);
     r.setVariable(QStringLiteral("var_djbh"), Edit_billno->text().trimmed());
     r.setVariable(QStringLiteral("var_kfmc"), Edit_kfname->text().trimmed());

@@ -59,6 +59,13 @@ TEST_F(LensGridTest, IssuePricedByBasisThenChangedGivesBackRemovedLenses)
     // The issue printed with its basis prices and its receiving branch.
     const qint64 size = printPdf("jp_plck.frf", [&](report::Report &r) { w->PrepareReport(r); });
     EXPECT_GT(size, 1000);
+    // The print states the stored bill's settlement: payable, paid, outstanding.
+    report::Report settled;
+    w->PrepareReport(settled);
+    EXPECT_EQ(settled.variable(QStringLiteral("var_yfk")).toString() + "|" +
+                  settled.variable(QStringLiteral("var_sfk")).toString() + "|" +
+                  settled.variable(QStringLiteral("var_wfk")).toString(),
+              QStringLiteral("90|0|90"));
     keepShot(w.get(), "TForm_plpf_jp");
 
     // An emptied grid is refused and the stored bill keeps its line.

@@ -211,6 +211,17 @@ TEST_F(DocumentsTest, ListPutsImportedFirstAndTakeOverReadsSingleLineDocuments)
     EXPECT_FALSE(s.readForImport("BHF1_1_9").has_value());
 }
 
+// A request's print names its supplier: a customer's code (200000001, the walk-in customer) or a code of nobody
+// names no one.
+TEST_F(DocumentsTest, SupplierNameIsASuppliersOnly)
+{
+    const struct {
+        const char *code, *name;
+    } cases[] = {{"100000007", "明光镜片"}, {"200000001", ""}, {"999999999", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(supplierName(db(), QLatin1String(c.code)), QString::fromUtf8(c.name)) << c.code;
+}
+
 TEST_F(DocumentsTest, AnotherKindsDocumentUnderTheNumberIsNeitherReadNorChanged)
 {
     // Each kind's store meets a document of the next kind under the same number; every other one of those documents

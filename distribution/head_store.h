@@ -1,0 +1,59 @@
+// The SQL of the store-side bill heads: the take-overs of a stored bill and of a replenishment document, and the
+// print's header, lines and line sums.
+#pragma once
+#include "bills/bill_kind.h"
+#include "database/records/bill.h"
+#include "platform/db/decimal.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+namespace report {
+class Report;
+}
+
+namespace distribution {
+
+// The take-overs of a store-side head.
+class HeadTakeOver {
+public:
+    HeadTakeOver(QSqlDatabase db, const bills::BillKind &kind) : db_(std::move(db)), k_(kind) {}
+
+    // The bill of this kind that copied a stored bill (roomout_bill_id), or that took a request over
+    // (import_bill_id, any store bill); empty when none did.
+    QString takenBy(const QString &sourceNo) const;
+    QString requestTakenBy(const QString &requestNo) const;
+
+    // A stored bill of the rule's kind copied into a new bill of this kind under h.billNo, from h.otherRoomId: the
+    // header (the source's batch marks, roomout_bill_id = sourceNo), its lines, settlement, recount. Refused
+    // (Refusal, nothing written) when the source is missing, of another room, already taken over, the number is
+    // taken, or (outgoing kinds) the room's stock is short. db::Error: rolled back.
+    void takeOverBill(const bills::BillHeader &h, const QString &sourceNo);
+    // Whether a line-by-line document of the kind's request flag has this number.
+    bool requestQualifies(const QString &requestNo) const;
+    // The document becomes the bill of h.billNo: this kind's bill of that number (if any) is replaced, the header
+    // takes the document's rooms, partner and remark with this kind's flag and movement type, import_bill_id and the
+    // window's date; lines copied; settlement; every goods of the old and new lines recounted.
+    void takeOverRequest(const bills::BillHeader &h, const QString &requestNo);
+
+private:
+    void checkStock(const QString &roomId, const QString &roomName, const QString &lineTable, const QString &billNo);
+
+    QSqlDatabase db_;
+    const bills::BillKind &k_;
+};
+
+// The print's header of the store bill under the number with its room names (room_name, room_outname) and, with
+// partner, its partner's name (provider_name), as the dataset `name`.
+void bindPrintHeader(report::Report &r, const QString &name, const QSqlDatabase &db, const QString &billNo,
+                     bool partner);
+// The store bill's lines with the goods' names and units, in line order, as the dataset `name`.
+void bindPrintLines(report::Report &r, const QString &name, const QSqlDatabase &db, const QString &billNo);
+// The quantity and money of the store bill's lines; nullopt when it has none.
+struct LineTotals {
+    db::Decimal amount, money;
+};
+std::optional<LineTotals> lineTotals(const QSqlDatabase &db, const QString &billNo);
+
+} // namespace distribution
