@@ -9,12 +9,8 @@ using db::dialect::containsPattern;
 
 namespace {
 
-const QString kSettled = QStringLiteral("(COALESCE(TRIM(%1jzflag), '') = '1' OR COALESCE(TRIM(%1sh_czybh), '') <> '')");
-
-QString settled(const QString &alias = QString())
-{
-    return kSettled.arg(alias.isEmpty() ? QString() : alias + QLatin1Char('.'));
-}
+// A sale paid at the till or audited in the back office.
+const QString kSettled = QStringLiteral("(COALESCE(TRIM(jzflag), '') = '1' OR COALESCE(TRIM(sh_czybh), '') <> '')");
 
 const QString kInfo = QStringLiteral("信息提示");
 
@@ -95,13 +91,19 @@ ReceiptHead SaleStore::receiptHead(const QString &billNo) const
     return h;
 }
 
-SaleState SaleStore::state(const QString &billNo) const
+QVariant SaleStore::settledMark(const QString &billNo, bool lock) const
 {
     const bills::BillIdentity id = bills_.kind().identity();
-    const QVariant v = db::scalar(
+    return db::scalar(
         db_,
-        QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM store_bill WHERE %2").arg(settled(), id.where()),
+        QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM store_bill WHERE %2").arg(kSettled, id.where())
+            + (lock ? db::dialect::forUpdate(db::engineOf(db_)) : QString()),
         id.key(billNo));
+}
+
+SaleState SaleStore::state(const QString &billNo) const
+{
+    const QVariant v = settledMark(billNo, false);
     if (!v.isValid())
         return SaleState::Missing;
     return v.toInt() == 1 ? SaleState::Settled : SaleState::Open;
@@ -144,11 +146,7 @@ Settled SaleStore::settle(const QString &billNo, const Decimal &tendered, const 
     const bills::BillIdentity id = bills_.kind().identity();
     db::Transaction t(db_);
     Settled out;
-    const QVariant st = db::scalar(
-        db_,
-        QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM store_bill WHERE %2").arg(settled(), id.where())
-            + db::dialect::forUpdate(db::engineOf(db_)),
-        id.key(b));
+    const QVariant st = settledMark(b, true);
     if (!st.isValid()) {
         if (bills_.state(b) == bills::Outcome::OtherKind)
             throw db::Refusal(kInfo, bills::otherKindText(b));

@@ -97,6 +97,9 @@ public:
 private:
     // The procedure's parameters beyond the bill store's: the workstation.
     static bills::ExtraParams workstation(const Poster &p);
+    // 1 for a settled sale, 0 for an open one, invalid when there is no sale of the number; lock: the header row is
+    // held for the caller's transaction.
+    QVariant settledMark(const QString &billNo, bool lock) const;
 
     QSqlDatabase db_;
     bills::BillStore bills_;
