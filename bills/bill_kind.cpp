@@ -123,6 +123,10 @@ QString otherKindText(const QString &billId)
     return QStringLiteral("单据编号 %1 已被其他类型的单据使用").arg(billId.trimmed());
 }
 
+QString auditedChangeText() { return QStringLiteral("单据已审核,不能再修改！"); }
+
+QString auditedDeleteText() { return QStringLiteral("单据已审核,不能删除！"); }
+
 const BillKind &purchaseReceipt()
 {
     static const BillKind k = [] {
@@ -203,6 +207,20 @@ const BillKind &retailSale()
         k.entry.msgDeleteCommitFailed = QStringLiteral("事物提交失败!");
         k.printDate = QStringLiteral("出库日期");
         k.printPerson = QStringLiteral("操作员");
+        return k;
+    }();
+    return k;
+}
+
+const BillKind &tillSale()
+{
+    static const BillKind k = [] {
+        BillKind k = retailSale();
+        k.entry.procedure = QStringLiteral("jxc_spls_client");
+        // The cashier's user code is the handler, never an employee picked from the staff.
+        k.entry.employeeHandler = false;
+        // A sale is audited when the counter settles it.
+        k.entry.msgDeleteAudited = QStringLiteral("本单据已经自动审核，无法删除");
         return k;
     }();
     return k;

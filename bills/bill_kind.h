@@ -29,6 +29,9 @@ struct BillIdentity {
 
 // The refusal of a number held by a bill of another kind or movement type.
 QString otherKindText(const QString &billId);
+// The refusals of a change to, and of the deletion of, an audited bill.
+QString auditedChangeText();
+QString auditedDeleteText();
 
 // What the goods picker lists.
 enum class GoodsList {
@@ -188,6 +191,8 @@ struct BillKind {
         QString msgCommitFailed = QStringLiteral("事物提交失败!");
         bool commitFailedPlain = true; // plain message, else an information box "信息提示:"
         QString msgDeleteCommitFailed = QStringLiteral("事物提交失败！");
+        QString msgDeleteMissing = QStringLiteral("单据不存在,没有可删除的内容！"); // 删除单据 of a number without a bill
+        QString msgDeleteAudited = auditedDeleteText();                            // 删除单据 of an audited bill
         bool deletePlain = true;       // 删除单据's messages are plain, else information boxes "信息提示"
         bool printFactoryContacts = true; // var_dizhi, var_dianhua, var_chuanzhen, var_youbian
     };
@@ -273,6 +278,9 @@ const BillKind &purchaseReceipt();
 const BillKind &purchaseReturn();
 const BillKind &wholesaleIssue();
 const BillKind &retailSale();
+// The till's sale: a retail sale posted by the cashier through jxc_spls_client, which also takes the workstation
+// (@pos_id, @pos_mac, passed as extra parameters); the cashier's user code is its handler.
+const BillKind &tillSale();
 const BillKind &salesReturn();
 
 } // namespace bills

@@ -419,7 +419,7 @@ void BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) con
     db::RowStamp read = head.stamp;
     refuseUnchanged(changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), b, QString(), {}, &read,
                                    false),
-                    b, QStringLiteral("单据不存在,没有可删除的内容！"), auditedDeleteText());
+                    b, kind.entry.msgDeleteMissing, kind.entry.msgDeleteAudited);
     // The lines are read once, then reversed one by one: the procedure undoes each one's stock movement.
     QList<std::pair<BillLine, ExtraParams>> rows;
     {

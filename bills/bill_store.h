@@ -40,9 +40,6 @@ struct BillMoney {
 QString takenOverBy(const QSqlDatabase &db, const QString &billNo);
 // The refusal of a change to a bill taken over, naming the bill that took it over.
 QString takenOverText(const QString &billNo, const QString &by);
-// The refusals of a change to, and of the deletion of, an audited bill.
-QString auditedChangeText();
-QString auditedDeleteText();
 
 // Refuses a handler, note or summary longer than its column of the header table before anything is written: a
 // db::Error naming 经手人, 备注 or 摘要 and the limit.

@@ -510,8 +510,4 @@ void checkHeadTexts(const QString &headerTable, const QString &handler, const QS
                                            {QStringLiteral("note"), QStringLiteral("备注"), note.trimmed()}});
 }
 
-QString auditedChangeText() { return QStringLiteral("单据已审核,不能再修改！"); }
-
-QString auditedDeleteText() { return QStringLiteral("单据已审核,不能删除！"); }
-
 } // namespace bills

@@ -1,7 +1,9 @@
-// The SQL of the till's sale window: goods search, the room's stock, a sale's lines and header, posting and
-// reversing lines through jxc_spls_client, deleting an unsettled sale, settling, and the cashier's own sales.
-// Every value is bound; search texts are escaped.
+// The till's sale window's store: goods search, the room's stock, settling and the cashier's own sales are the
+// till's own; the sale's header and lines, posting and reversing a line and deleting the sale go through the bill
+// store with the till's sale kind (bills::tillSale), so a number held by a bill of another kind or movement type is
+// never loaded, posted on or deleted. Every value is bound; search texts are escaped.
 #pragma once
+#include "bills/bill_store.h"
 #include "database/records/bill.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
@@ -51,7 +53,7 @@ struct ReceiptHead {
 
 class SaleStore {
 public:
-    explicit SaleStore(const QSqlDatabase &db) : db_(db) {}
+    explicit SaleStore(const QSqlDatabase &db);
 
     // Goods with a positive stock in the room whose name or code contains the text, or whose barcode is the text.
     void searchGoods(grid::Dataset *into, const QString &roomId, const QString &text) const;
@@ -62,23 +64,24 @@ public:
     // The sale's per-goods lines with their goods (a line whose goods or category row is gone is still listed).
     void lines(grid::Dataset *into, const QString &billNo) const;
     // The stored sale: number, customer (its name "" when the customer row is gone), the settlement mark and the
-    // audit. nullopt when there is no retail-sale header of that number. A sale whose customer or room row is gone
-    // still loads.
+    // audit. nullopt when there is no sale of that number. A sale whose customer or room row is gone still loads.
     std::optional<bills::BillHeader> header(const QString &billNo) const;
+    // Missing as well when the number is held by a bill of another kind or movement type.
     SaleState state(const QString &billNo) const;
 
     // Posts ("0") or reverses ("1") one line of the sale head names (its number and customer) in a transaction of
-    // its own; the cashier is the handler. What the procedure refuses is a db::Refusal: a short stock (E09) with the
-    // quantity box to correct, any other of its errors (e.g. E10, a settled sale) with the procedure's text.
-    // Database failures throw db::Error.
+    // its own, in the till's room; the cashier is the handler. What the procedure refuses is a db::Refusal: a short
+    // stock (E09) with the quantity box to correct, any other of its errors (e.g. E10, a settled sale) with the
+    // procedure's text. A number held by a bill of another kind and database failures throw db::Error.
     void callLine(const Poster &p, const bills::BillHeader &head, const bills::BillLine &line,
                   const QString &flag1) const;
-    // Reverses every line and deletes the sale's rows in one transaction; a settled or missing sale is refused
-    // (db::Refusal) and nothing changes.
+    // Reverses every line and deletes the sale's rows in one transaction; a settled or missing sale and a bill of
+    // another kind are refused (db::Refusal) and nothing changes.
     void deleteSale(const Poster &p, const QString &billNo) const;
     // Marks the sale settled and audited in one transaction: the amount due (the sum of its stored lines) goes into
-    // jzbfje with the cashier's stamps and the server's time. A missing sale is refused (db::Refusal), a tendered
-    // amount below the due too (ShortTender); a sale settled before keeps its stamps (before).
+    // jzbfje with the cashier's stamps and the server's time. A missing sale and a bill of another kind are refused
+    // (db::Refusal), a tendered amount below the due too (ShortTender); a sale settled before keeps its stamps
+    // (before).
     Settled settle(const QString &billNo, const db::Decimal &tendered, const QString &userId,
                    const QString &userName) const;
 
@@ -92,7 +95,14 @@ public:
     QSqlDatabase db() const { return db_; }
 
 private:
+    // The procedure's parameters beyond the bill store's: the workstation.
+    static bills::ExtraParams workstation(const Poster &p);
+    // 1 for a settled sale, 0 for an open one, invalid when there is no sale of the number; lock: the header row is
+    // held for the caller's transaction.
+    QVariant settledMark(const QString &billNo, bool lock) const;
+
     QSqlDatabase db_;
+    bills::BillStore bills_;
 };
 
 } // namespace till

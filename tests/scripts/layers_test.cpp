@@ -96,8 +96,9 @@ TEST_F(Layers, PlantedIncludesAreJudged)
         {"stock/planted.cpp", "bills/bill_window.h", true},
         {"shell/main_window_planted.cpp", "shell/navigation.h", false},       // a new file is a layer of its own
         {"apps/vextill/planted.cpp", "apps/vexoffice/startup.h", true},
-        {"till/planted.cpp", "masterdata/customers.h", true},                 // the till: up to master data
-        {"till/planted.cpp", "bills/bill_store.h", false},                    // but not the back office's bills
+        {"till/planted.cpp", "masterdata/customers.h", true},                 // the till: master data, below the bills
+        {"till/planted.cpp", "bills/bill_store.h", true},                     // the one bill store
+        {"till/planted.cpp", "optical/bill_head_window.h", false},            // but no back-office window family
         {"stock/planted.cpp", "reports/query_window.h", false},               // siblings on the bills
         {"replenishment/planted.cpp", "distribution/heads.h", false},         // siblings on the optical layer
         {"masterdata/planted.cpp", "bills/bill_kind.h", false},               // the bills stand on master data

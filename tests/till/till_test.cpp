@@ -813,6 +813,60 @@ TEST_F(TillTest, DeletingLinesAndSales)
     EXPECT_EQ(script().lastText(), "单据不存在,没有可删除的内容！");
 }
 
+TEST_F(TillTest, ABillOfAnotherKindUnderTheSaleNumberIsLeftAlone)
+{
+    // What the till could change: the header under the number, its lines and the room's stock.
+    const auto snapshot = [&](const QString &no) {
+        QStringList out;
+        db::Result h = db::exec(db(),
+                                "SELECT flag, kclx, COALESCE(jzflag, ''), COALESCE(sh_czybh, ''), total_money, "
+                                "row_version FROM store_bill WHERE bill_id = ?",
+                                {no});
+        while (h.next())
+            out << QStringList{h.value(0).toString(), h.value(1).toString(), h.value(2).toString(),
+                               h.value(3).toString(), db::fmtNum(h.value(4)), h.value(5).toString()}
+                       .join('|');
+        for (const char *table : {"store_bill_list", "store_bill_list_pchz"}) {
+            db::Result l = db::exec(
+                db(), QString("SELECT material_id, amount FROM %1 WHERE bill_id = ? ORDER BY id").arg(table), {no});
+            while (l.next())
+                out << QString(table) + ':' + l.value(0).toString() + ':' + db::fmtNum(l.value(1));
+        }
+        return out << stockOf("A1") << stockOf("B1");
+    };
+    // The sale's number comes to be held by a bill of another movement type of its kind code, or of another kind.
+    const std::pair<const char *, const char *> others[] = {{"4", "LT"}, {"9", "LT"}};
+    for (const auto &[flag, kclx] : others) {
+        SCOPED_TRACE(flag);
+        auto w = saleWindow();
+        vextest::click(w->BitBtn_new);
+        sell(w.get(), "A1", "2");
+        const QString no = w->Edit_billno->text();
+        db::exec(db(), "UPDATE store_bill SET flag = ?, kclx = ? WHERE bill_id = ?", {flag, kclx, no});
+        const QStringList before = snapshot(no);
+        const QString refusal = bills::otherKindText(no);
+
+        script().clear();
+        sell(w.get(), "B1", "1");
+        EXPECT_EQ(script().lastText(), refusal);
+        selectLine(w.get(), "A1");
+        script().answer(true);
+        vextest::click(w->BitBtn_Del);
+        EXPECT_EQ(script().lastText(), refusal);
+        vextest::click(w->BitBtn_del_all);
+        EXPECT_EQ(script().lastText(), "单据不存在,没有可删除的内容！");
+        pay(w.get(), "100");
+        EXPECT_EQ(script().lastText(), refusal);
+        EXPECT_EQ(snapshot(no), before);
+
+        auto other = saleWindow();
+        other->LoadBill(no);
+        EXPECT_EQ(other->Edit_billno->text(), QString());
+        EXPECT_EQ(other->ADOQ3->recordCount(), 0);
+        script().clear();
+    }
+}
+
 TEST_F(TillTest, OwnSalesListAndLoadingASaleWhoseCustomerIsGone)
 {
     auto w = saleWindow();
