@@ -31,20 +31,6 @@ void onClick(QPushButton *b, QObject *context, F f)
     QObject::connect(b, &QPushButton::clicked, context, [f] { ui::guarded(f); });
 }
 
-grid::Column col(const char *field, const char *title, int width = 80, bool visible = true,
-                 FooterKind footer = FooterKind::None, const char *footerText = "")
-{
-    grid::Column c;
-    c.fieldName = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    c.visible = visible;
-    c.readOnly = true;
-    c.footer.kind = footer;
-    c.footer.valueText = QString::fromUtf8(footerText);
-    return c;
-}
-
 // A read-only list of stock rows: whole rows selected, the goods' code and name kept in view, a footer of totals.
 void setUpGrid(grid::DataGrid *g, grid::Dataset *data, const QList<grid::Column> &cols)
 {
@@ -95,8 +81,8 @@ ui::PickerPanel *goodsPicker(QWidget *parent, const QString &list, grid::Dataset
                                   parent);
     *grid = ui::make<grid::DataGrid>(p, list);
     (*grid)->setDataset(data);
-    (*grid)->setColumns({col("material_id", idTitle, 100), col("material_name", nameTitle, 180),
-                         col("material_no", noTitle, 100)});
+    (*grid)->setColumns({grid::column("material_id", idTitle, 100), grid::column("material_name", nameTitle, 180),
+                         grid::column("material_no", noTitle, 100)});
     (*grid)->setReadOnly(true);
     (*grid)->setRowSelect(true);
     p->setList(*grid, (*grid)->view());
@@ -134,19 +120,23 @@ TForm_material_yjkc::TForm_material_yjkc(QWidget *parent) : Window(Form_material
     ADOQ2 = dataset(this, "ADOQ2");
     ADOQ3 = dataset(this, "ADOQ3");
     ADOQ_prn = dataset(this, "ADOQ_prn");
-    const QList<grid::Column> head{col("material_id", "商品编号", 90, true, FooterKind::StaticText, "合计"),
-                                   col("tmcode", "条码", 100),
-                                   col("material_name", "商品名称", 150, true, FooterKind::Count),
-                                   col("material_no", "商品型号", 90), col("class_name", "所属类型", 80),
-                                   col("mycurnum", "当前库存", 70, true, FooterKind::Sum),
-                                   col("warn_num", "库存下限", 70), col("warn_num_top", "库存上限", 70),
-                                   col("jj", "进价", 60), col("sj", "售价", 60), col("bzpfj", "批发价", 60)};
-    const QList<grid::Column> warn = head + QList<grid::Column>{col("avg_price", "平均成本", 70),
-                                                                col("totalmoney", "售价金额", 80, true, FooterKind::Sum)};
+    const QList<grid::Column> head{grid::column("material_id", "商品编号", 90).footerText("合计"),
+                                   grid::column("tmcode", "条码", 100),
+                                   grid::column("material_name", "商品名称", 150).footerCount(),
+                                   grid::column("material_no", "商品型号", 90),
+                                   grid::column("class_name", "所属类型", 80),
+                                   grid::column("mycurnum", "当前库存", 70).footerSum(),
+                                   grid::column("warn_num", "库存下限", 70),
+                                   grid::column("warn_num_top", "库存上限", 70),
+                                   grid::column("jj", "进价", 60), grid::column("sj", "售价", 60),
+                                   grid::column("bzpfj", "批发价", 60)};
+    const QList<grid::Column> warn = head + QList<grid::Column>{grid::column("avg_price", "平均成本", 70),
+                                                                grid::column("totalmoney", "售价金额", 80).footerSum()};
     setUpGrid(DBGridEh1, ADOQ1,
-              head + QList<grid::Column>{col("cb_price", "成本|成本价", 70), col("cbje", "成本|成本金额", 80),
-                                         col("totalmoney", "售价金额", 80, true, FooterKind::Sum),
-                                         col("yqlr", "预期利润", 80)});
+              head + QList<grid::Column>{grid::column("cb_price", "成本|成本价", 70),
+                                         grid::column("cbje", "成本|成本金额", 80),
+                                         grid::column("totalmoney", "售价金额", 80).footerSum(),
+                                         grid::column("yqlr", "预期利润", 80)});
     setUpGrid(DBGridEh2, ADOQ2, warn);
     setUpGrid(DBGridEh3, ADOQ3, warn);
 
@@ -306,11 +296,11 @@ TForm_dqkc::TForm_dqkc(QWidget *parent) : Window(Form_dqkc, parent)
     bar->addWidget(Edit_yclbh, 1, 4);
     bar->addWidget(Button_cx, 0, 5);
     bar->addWidget(BitBtn1, 1, 5);
-    DBGridEh1->setColumns({col("material_id", "材料编号", 100, true, FooterKind::StaticText, "合计"),
-                           col("material_name", "材料", 160, true, FooterKind::Count),
-                           col("room_nametmp", "库房", 100), col("material_no", "型号", 90),
-                           col("class_name", "类别", 80), col("material_unit", "单位", 50),
-                           col("current_num", "当前数量", 80)});
+    DBGridEh1->setColumns({grid::column("material_id", "材料编号", 100).footerText("合计"),
+                           grid::column("material_name", "材料", 160).footerCount(),
+                           grid::column("room_nametmp", "库房", 100), grid::column("material_no", "型号", 90),
+                           grid::column("class_name", "类别", 80), grid::column("material_unit", "单位", 50),
+                           grid::column("current_num", "当前数量", 80)});
     ui::on(Button_cx, &QPushButton::clicked, this, &TForm_dqkc::Button_cxClick);
 }
 
@@ -346,14 +336,19 @@ TForm_mdkc::TForm_mdkc(QWidget *parent) : Window(Form_mdkc, parent)
         bar->addWidget(b, at % 2, 7 + at / 2);
         ++at;
     }
-    DBGridEh1->setColumns({col("material_id", "产品编号", 100, true, FooterKind::StaticText, "合计"),
-                           col("material_name", "产品", 150, true, FooterKind::Count),
-                           col("room_nametmp", "库房", 90), col("pz", "材质", 70), col("ys", "颜色", 60),
-                           col("current_num", "当前库存", 70), col("nckc", "年初库存", 70), col("bnrk", "入库", 60),
-                           col("tuichang", "退厂家", 60), col("pifa", "批发销售", 70), col("bnck", "内部退货", 70, false),
-                           col("bnxs", "零售", 60), col("lstuihuo", "零售退货", 70), col("store_dbr", "调拨入", 60),
-                           col("store_dbc", "调拨出", 60), col("bnpd", "盘点", 60), col("thz", "调换中", 60, false),
-                           col("bnxh", "损坏", 60)});
+    DBGridEh1->setColumns({grid::column("material_id", "产品编号", 100).footerText("合计"),
+                           grid::column("material_name", "产品", 150).footerCount(),
+                           grid::column("room_nametmp", "库房", 90), grid::column("pz", "材质", 70),
+                           grid::column("ys", "颜色", 60),
+                           grid::column("current_num", "当前库存", 70), grid::column("nckc", "年初库存", 70),
+                           grid::column("bnrk", "入库", 60),
+                           grid::column("tuichang", "退厂家", 60), grid::column("pifa", "批发销售", 70),
+                           grid::column("bnck", "内部退货", 70).hidden(),
+                           grid::column("bnxs", "零售", 60), grid::column("lstuihuo", "零售退货", 70),
+                           grid::column("store_dbr", "调拨入", 60),
+                           grid::column("store_dbc", "调拨出", 60), grid::column("bnpd", "盘点", 60),
+                           grid::column("thz", "调换中", 60).hidden(),
+                           grid::column("bnxh", "损坏", 60)});
     for (int i = 0; i < 9; ++i)
         ADOQ_prn[i] = dataset(this, QStringLiteral("ADOQ_prn%1").arg(i + 1).toLatin1().constData());
     ADOQ_all = dataset(this, "ADOQ_all");
