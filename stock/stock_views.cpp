@@ -9,9 +9,6 @@
 #include "shell/common/forms.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -42,13 +39,6 @@ void setUpGrid(grid::DataGrid *g, grid::Dataset *data, const QList<grid::Column>
     g->setFooterRowCount(1);
 }
 
-grid::DataGrid *makeGrid(QWidget *parent, const QString &name, grid::Dataset *data, const QList<grid::Column> &cols)
-{
-    auto *g = ui::make<grid::DataGrid>(parent, name);
-    setUpGrid(g, data, cols);
-    return g;
-}
-
 grid::Dataset *dataset(QObject *parent, const char *name)
 {
     auto *d = new grid::Dataset(parent);
@@ -63,14 +53,6 @@ void fill(QComboBox *box, const QStringList &entries)
     box->setCurrentIndex(-1);
     if (box->isEditable())
         box->setEditText(QString());
-}
-
-QComboBox *combo(QWidget *parent, const char *name, bool editable)
-{
-    auto *c = ui::make<QComboBox>(parent, QString::fromLatin1(name));
-    c->setEditable(editable);
-    c->setMinimumWidth(140);
-    return c;
 }
 
 ui::PickerPanel *goodsPicker(QWidget *parent, const QString &list, grid::Dataset *data, grid::DataGrid **grid,
@@ -219,62 +201,63 @@ void TForm_material_yjkc::Button2Click()
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TStockQuery::TStockQuery(QWidget *parent) : ui::DialogWindow(parent)
+TStockQuery::TStockQuery(QWidget *parent) : ui::DialogWindow(parent) {}
+
+void TStockQuery::setUpQuery(const Bar &bar, const QList<grid::Column> &columns)
 {
-    resize(1000, 600);
-    auto *main = new QVBoxLayout(this);
-    bar_ = new QWidget(this);
-    new QGridLayout(bar_); // each window places its filters on it
-    ComboBox_ycl = combo(bar_, "ComboBox_ycl", true);
-    ComboBox_kf = combo(bar_, "ComboBox_kf", true);
-    Edit_yclmc = ui::make<QLineEdit>(bar_, QStringLiteral("Edit_yclmc"));
-    Edit_yclbh = ui::make<QLineEdit>(bar_, QStringLiteral("Edit_yclbh"));
-    Button1 = ui::make<QPushButton>(bar_, QStringLiteral("Button1"), QStringLiteral("选择"));
-    Button_cx = ui::make<QPushButton>(bar_, QStringLiteral("Button_cx"), QStringLiteral("查询"));
-    BitBtn1 = ui::make<QPushButton>(bar_, QStringLiteral("BitBtn1"), QStringLiteral("关闭"));
-    main->addWidget(bar_);
+    bar_ = bar;
     ADOQ3 = dataset(this, "ADOQ3");
     Panel3 = goodsPicker(this, QStringLiteral("DBGridEh3"), ADOQ3, &DBGridEh3, "产品编号", "产品名称", "产品型号");
-    main->addWidget(Panel3);
+    bar.main->insertWidget(1, Panel3);
     ADOQ1 = dataset(this, "ADOQ1");
-    DBGridEh1 = makeGrid(this, QStringLiteral("DBGridEh1"), ADOQ1, {});
-    main->addWidget(DBGridEh1, 1);
-    connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
-    onClick(Button1, this, [this] { Panel3->open(Edit_yclmc->text().trimmed()); });
+    setUpGrid(bar.list, ADOQ1, columns);
+    // The picker's controls, then the list's table, follow the bar's buttons in the tab order.
+    QList<QWidget *> picker;
+    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+        if (Panel3->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            picker << w;
+    QWidget *last = bar.close;
+    for (QWidget *w : picker) {
+        setTabOrder(last, w);
+        last = w;
+    }
+    setTabOrder(last, bar.list->focusProxy());
+    connect(bar.close, &QPushButton::clicked, this, &QWidget::close);
+    onClick(bar.pick, this, [this] { Panel3->open(bar_.name->text().trimmed()); });
     connect(Panel3, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
         ui::guarded([&] { stock::StockStore(DM->ADOConnection).goods(ADOQ3, t); });
     });
     connect(Panel3, &ui::PickerPanel::chosen, this, [this](int row) {
-        Edit_yclmc->setText(ADOQ3->value(row, QStringLiteral("material_name")).toString());
-        Edit_yclbh->setText(ADOQ3->value(row, QStringLiteral("material_id")).toString());
-        Edit_yclmc->setFocus();
+        bar_.name->setText(ADOQ3->value(row, QStringLiteral("material_name")).toString());
+        bar_.code->setText(ADOQ3->value(row, QStringLiteral("material_id")).toString());
+        bar_.name->setFocus();
     });
 }
 
 void TStockQuery::fillBoxes()
 {
     const stock::StockStore s(DM->ADOConnection);
-    fill(ComboBox_ycl, s.classEntries());
-    fill(ComboBox_kf, s.roomEntries());
+    fill(bar_.classes, s.classEntries());
+    fill(bar_.rooms, s.roomEntries());
 }
 
 stock::StockFilter TStockQuery::filter() const
 {
     stock::StockFilter f;
-    f.hasClass = !ComboBox_ycl->currentText().trimmed().isEmpty();
-    f.classId = stock::codeOf(ComboBox_ycl->currentText());
-    if (!ComboBox_kf->currentText().trimmed().isEmpty()) {
-        f.roomId = stock::codeOf(ComboBox_kf->currentText());
+    f.hasClass = !bar_.classes->currentText().trimmed().isEmpty();
+    f.classId = stock::codeOf(bar_.classes->currentText());
+    if (!bar_.rooms->currentText().trimmed().isEmpty()) {
+        f.roomId = stock::codeOf(bar_.rooms->currentText());
         // A room typed without "|" names no room: nothing is listed.
         if (f.roomId.isEmpty())
             f.roomId = QStringLiteral("|");
     }
-    f.materialId = Edit_yclbh->text().trimmed();
-    f.name = Edit_yclmc->text().trimmed();
-    if (auto *self = qobject_cast<const TForm_mdkc *>(this)) {
-        f.pz = self->Edit_cz->text().trimmed();
-        f.ys = self->Edit_ys->text().trimmed();
-    }
+    f.materialId = bar_.code->text().trimmed();
+    f.name = bar_.name->text().trimmed();
+    if (bar_.pz)
+        f.pz = bar_.pz->text().trimmed();
+    if (bar_.ys)
+        f.ys = bar_.ys->text().trimmed();
     return f;
 }
 
@@ -282,21 +265,10 @@ stock::StockFilter TStockQuery::filter() const
 
 TForm_dqkc::TForm_dqkc(QWidget *parent) : Window(Form_dqkc, parent)
 {
-    setWindowTitle(QStringLiteral("当前库存"));
-    Button_cx->setText(QStringLiteral("查询库存"));
-    auto *bar = static_cast<QGridLayout *>(bar_->layout());
-    bar->addWidget(new QLabel(QStringLiteral("原材料类别"), bar_), 0, 0);
-    bar->addWidget(ComboBox_ycl, 0, 1);
-    bar->addWidget(new QLabel(QStringLiteral("库房"), bar_), 0, 2);
-    bar->addWidget(ComboBox_kf, 0, 3);
-    bar->addWidget(new QLabel(QStringLiteral("原材料名称"), bar_), 1, 0);
-    bar->addWidget(Edit_yclmc, 1, 1);
-    bar->addWidget(Button1, 1, 2);
-    bar->addWidget(new QLabel(QStringLiteral("原材料编号"), bar_), 1, 3);
-    bar->addWidget(Edit_yclbh, 1, 4);
-    bar->addWidget(Button_cx, 0, 5);
-    bar->addWidget(BitBtn1, 1, 5);
-    DBGridEh1->setColumns({grid::column("material_id", "材料编号", 100).footerText("合计"),
+    setupUi(this);
+    setUpQuery({.classes = ComboBox_ycl, .rooms = ComboBox_kf, .name = Edit_yclmc, .code = Edit_yclbh,
+                .pick = Button1, .close = BitBtn1, .list = DBGridEh1, .main = Layout_main},
+               {grid::column("material_id", "材料编号", 100).footerText("合计"),
                            grid::column("material_name", "材料", 160).footerCount(),
                            grid::column("room_nametmp", "库房", 100), grid::column("material_no", "型号", 90),
                            grid::column("class_name", "类别", 80), grid::column("material_unit", "单位", 50),
@@ -310,33 +282,10 @@ void TForm_dqkc::Button_cxClick() { stock::StockStore(DM->ADOConnection).current
 
 TForm_mdkc::TForm_mdkc(QWidget *parent) : Window(Form_mdkc, parent)
 {
-    setWindowTitle(QStringLiteral("门店库存查询"));
-    Edit_cz = ui::make<QLineEdit>(bar_, QStringLiteral("Edit_cz"));
-    Edit_ys = ui::make<QLineEdit>(bar_, QStringLiteral("Edit_ys"));
-    Button3 = ui::make<QPushButton>(bar_, QStringLiteral("Button3"), QStringLiteral("打印库存明细"));
-    Button4 = ui::make<QPushButton>(bar_, QStringLiteral("Button4"), QStringLiteral("打印库存"));
-    Button2 = ui::make<QPushButton>(bar_, QStringLiteral("Button2"), QStringLiteral("表样1"));
-    Button5 = ui::make<QPushButton>(bar_, QStringLiteral("Button5"), QStringLiteral("表样2"));
-    auto *bar = static_cast<QGridLayout *>(bar_->layout());
-    bar->addWidget(new QLabel(QStringLiteral("产品类别"), bar_), 0, 0);
-    bar->addWidget(ComboBox_ycl, 0, 1);
-    bar->addWidget(new QLabel(QStringLiteral("库房"), bar_), 0, 2);
-    bar->addWidget(ComboBox_kf, 0, 3);
-    bar->addWidget(new QLabel(QStringLiteral("产品编号"), bar_), 0, 4);
-    bar->addWidget(Edit_yclbh, 0, 5);
-    bar->addWidget(new QLabel(QStringLiteral("产品名称"), bar_), 1, 0);
-    bar->addWidget(Edit_yclmc, 1, 1);
-    bar->addWidget(Button1, 1, 2);
-    bar->addWidget(new QLabel(QStringLiteral("材质"), bar_), 1, 3);
-    bar->addWidget(Edit_cz, 1, 4);
-    bar->addWidget(new QLabel(QStringLiteral("颜色"), bar_), 1, 5);
-    bar->addWidget(Edit_ys, 1, 6);
-    int at = 0;
-    for (QPushButton *b : {Button_cx, BitBtn1, Button3, Button4, Button2, Button5}) {
-        bar->addWidget(b, at % 2, 7 + at / 2);
-        ++at;
-    }
-    DBGridEh1->setColumns({grid::column("material_id", "产品编号", 100).footerText("合计"),
+    setupUi(this);
+    setUpQuery({.classes = ComboBox_ycl, .rooms = ComboBox_kf, .name = Edit_yclmc, .code = Edit_yclbh,
+                .pick = Button1, .close = BitBtn1, .list = DBGridEh1, .main = Layout_main, .pz = Edit_cz, .ys = Edit_ys},
+               {grid::column("material_id", "产品编号", 100).footerText("合计"),
                            grid::column("material_name", "产品", 150).footerCount(),
                            grid::column("room_nametmp", "库房", 90), grid::column("pz", "材质", 70),
                            grid::column("ys", "颜色", 60),
