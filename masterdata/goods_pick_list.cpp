@@ -72,8 +72,11 @@ report::Template barcodesByKind(report::Template t)
 
 } // namespace
 
-TGoodsPickList::TGoodsPickList(QWidget *parent, bool labels) : ui::DialogWindow(parent), labels_(labels)
+TGoodsPickList::TGoodsPickList(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
+
+void TGoodsPickList::setUpList(bool labels)
 {
+    labels_ = labels;
     resize(980, 560);
     ComboBox_dl = parts::combo(this, QStringLiteral("ComboBox_dl"), {}, true);
     ComboBox_dl->setMaxVisibleItems(10);
@@ -270,10 +273,9 @@ bool TGoodsPickList::checkListRow(int row)
     return true;
 }
 
-TForm_tmprint::TForm_tmprint(QWidget *parent) : TGoodsPickList(parent, true), frReport1(new report::Report)
+TForm_tmprint::TForm_tmprint(QWidget *parent) : Window(Form_tmprint, parent), frReport1(new report::Report)
 {
-    Form_tmprint = this;
-    setObjectName(QStringLiteral("Form_tmprint"));
+    setUpList(true);
     setWindowTitle(QStringLiteral("条码打印列表"));
     ui::on(BitBtn_commit, &QPushButton::clicked, this, &TForm_tmprint::BitBtn_commitClick);
 }
@@ -319,10 +321,9 @@ void TForm_tmprint::BitBtn_commitClick()
         frReport1->preview(this);
 }
 
-TForm_SelMaterial::TForm_SelMaterial(QWidget *parent) : TGoodsPickList(parent, false)
+TForm_SelMaterial::TForm_SelMaterial(QWidget *parent) : Window(Form_SelMaterial, parent)
 {
-    Form_SelMaterial = this;
-    setObjectName(QStringLiteral("Form_SelMaterial"));
+    setUpList(false);
     setWindowTitle(QStringLiteral("商品选择"));
     // 提交到单据列表 hands the list to the bill that opened the picker (the stocktake's 批量录入).
     connect(BitBtn_commit, &QPushButton::clicked, this, &QDialog::accept);

@@ -201,7 +201,7 @@ void TForm_material_yjkc::Button2Click()
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TStockQuery::TStockQuery(QWidget *parent) : ui::DialogWindow(parent) {}
+TStockQuery::TStockQuery(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
 
 void TStockQuery::setUpQuery(const Bar &bar, const QList<grid::Column> &columns)
 {

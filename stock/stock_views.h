@@ -57,6 +57,8 @@ public:
     grid::Dataset *ADOQ1, *ADOQ3;
     ui::PickerPanel *Panel3;
 
+    TStockQuery(QWidget *parent, bool enterAsTab);
+
 protected:
     // The window's own controls that the shared part reads and wires.
     struct Bar {
@@ -67,7 +69,6 @@ protected:
         QBoxLayout *main; // the picker goes under the bar, at index 1
         QLineEdit *pz = nullptr, *ys = nullptr;
     };
-    explicit TStockQuery(QWidget *parent);
     // Called once the window's .ui is set up: the picker, the list's dataset and the handlers.
     void setUpQuery(const Bar &bar, const QList<grid::Column> &columns);
     void fillBoxes();
