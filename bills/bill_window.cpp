@@ -55,6 +55,19 @@ void configureGrid(grid::DataGrid *g, grid::Dataset *data, const QList<grid::Col
 
 BillWindow::BillWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
 
+QList<grid::Column> BillWindow::billListColumns(const QString &partnerTitle, bool roomShown)
+{
+    return {grid::column("bill_id", "单号", 110).footerText("合计"),
+            grid::column("room_id", "库房", 60).hidden(!roomShown).footerCount(),
+            grid::column("total_money", "总金额", 70).footerSum(),
+            grid::column("sfsh", "是否审核", 60),
+            grid::column("provider_name", partnerTitle, 90),
+            grid::column("user_id", "操作员编号", 70),
+            grid::column("handle_man", "操作员", 70),
+            grid::column("input_date", "时间", 130),
+            grid::column("sh_czymc", "审核操作员", 80)};
+}
+
 QString BillWindow::boxText(const QLineEdit *e) const { return trimmed(e); }
 
 BillWindow::~BillWindow() = default;
@@ -159,17 +172,7 @@ void BillWindow::buildLayout()
 
     ADOQ_cx = new grid::Dataset(this);
     const QString partnerColumn = k.entry.partnerFlag == QLatin1String("1") ? QStringLiteral("供货商") : QStringLiteral("顾客名称");
-    configureGrid(DBGridEh5, ADOQ_cx,
-                  {grid::column("bill_id", "单号", 110).footerText("合计"),
-                   grid::column("room_id", "库房", 60).footerCount(),
-                   grid::column("total_money", "总金额", 70).footerSum(),
-                   grid::column("sfsh", "是否审核", 60),
-                   grid::column("provider_name", partnerColumn, 90),
-                   grid::column("user_id", "操作员编号", 70),
-                   grid::column("handle_man", "操作员", 70),
-                   grid::column("input_date", "时间", 130),
-                   grid::column("sh_czymc", "审核操作员", 80)},
-                  true);
+    configureGrid(DBGridEh5, ADOQ_cx, billListColumns(partnerColumn), true);
 
     // Picker panels, hidden over the bill until their "..." is clicked.
     ADOQ1 = new grid::Dataset(this);

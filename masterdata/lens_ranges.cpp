@@ -75,8 +75,10 @@ TForm_jpfwfl::TForm_jpfwfl(QWidget *parent) : Window(Form_jpfwfl, parent)
     // The supplier and lens-kind columns are read-only; the ranges, prices and note are edited in the grid.
     DBGridEh2->setColumns({grid::column("provider_name", "供应商名称", 120), grid::column("jsys", "近(远)视", 60),
                            grid::column("class_name", "大类名称", 70), grid::column("jppz_name", "镜片品种名称", 100),
-                           grid::column("q_begin", "球镜从", 70).editable(), grid::column("q_end", "球镜至", 70).editable(),
-                           grid::column("z_begin", "柱镜从", 70).editable(), grid::column("z_end", "柱镜至", 70).editable(),
+                           grid::column("q_begin", "球镜从", 70).editable(),
+                           grid::column("q_end", "球镜至", 70).editable(),
+                           grid::column("z_begin", "柱镜从", 70).editable(),
+                           grid::column("z_end", "柱镜至", 70).editable(),
                            grid::column("jj", "进价", 70).editable(), grid::column("xjjg", "现金价格", 70).editable(),
                            grid::column("phjg", "铺货价格", 70).editable(),
                            grid::column("jylsj", "建议零售价", 70).editable(),

@@ -101,19 +101,16 @@ TForm_cx_xsmlhz::TForm_cx_xsmlhz(QWidget *parent) : Window(Form_cx_xsmlhz, paren
 
     const QList<QList<Column>> columns = {
         {grid::column("provide_id", "客户编号", 100), grid::column("provide_name", "客户名称", 100),
-         grid::column("xs_money", "销售金额", 100).money(),
-         grid::column("xs_cbmoney", "销售成本", 100).money(), grid::column("xs_mlmoney", "销售毛利", 100).money(),
-         grid::column("xs_mlv", "销售毛利率", 100).money()},
+         grid::column("xs_money", "销售金额", 100).money(), grid::column("xs_cbmoney", "销售成本", 100).money(),
+         grid::column("xs_mlmoney", "销售毛利", 100).money(), grid::column("xs_mlv", "销售毛利率", 100).money()},
         {grid::column("material_id", "商品编号", 100), grid::column("material_name", "商品名称", 100),
-         grid::column("material_no", "商品规格", 100),
-         grid::column("material_unit", "单位", 100), grid::column("xs_amount", "数量", 100),
-         grid::column("xs_money", "销售收入", 100).money(),
+         grid::column("material_no", "商品规格", 100), grid::column("material_unit", "单位", 100),
+         grid::column("xs_amount", "数量", 100), grid::column("xs_money", "销售收入", 100).money(),
          grid::column("xs_cbmoney", "销售成本", 100).money(), grid::column("xs_mlmoney", "销售毛利", 100).money(),
          grid::column("xs_mlv", "毛利率", 100).money()},
         {grid::column("ywy_id", "业务员编号", 100), grid::column("ywy_name", "业务员名称", 100),
-         grid::column("xs_money", "销售收入", 100).money(),
-         grid::column("xs_cbmoney", "销售成本", 100).money(), grid::column("xs_mlmoney", "销售毛利", 100).money(),
-         grid::column("xs_mlv", "销售毛利率", 100).money()},
+         grid::column("xs_money", "销售收入", 100).money(), grid::column("xs_cbmoney", "销售成本", 100).money(),
+         grid::column("xs_mlmoney", "销售毛利", 100).money(), grid::column("xs_mlv", "销售毛利率", 100).money()},
     };
     grid::Dataset **queries[] = {&ADOQ1, &ADOQ2, &ADOQ3};
     grid::DataGrid **grids[] = {&DBGridEh1, &DBGridEh2, &DBGridEh3};

@@ -29,7 +29,6 @@ QPointer<TForm_dbd> Form_dbd;
 
 using bills::BillWindow;
 using bills::ExtraParams;
-using grid::FooterKind;
 
 namespace {
 
@@ -42,20 +41,6 @@ void onClick(QPushButton *b, QObject *context, F f)
 
 const QString kInfo = QStringLiteral("信息提示");
 const QString kInfoColon = QStringLiteral("信息提示:");
-
-// The bill list of a kind whose partner column shows something else (a room, an approval number).
-QList<grid::Column> listColumns(const char *roomTitle, bool roomShown, const char *partnerTitle)
-{
-    return {grid::column("bill_id", "单号", 110).footerText("合计"),
-            grid::column("room_id", roomTitle, 60).hidden(!roomShown).footerCount(),
-            grid::column("total_money", "总金额", 70).footerSum(),
-            grid::column("sfsh", "是否审核", 60),
-            grid::column("provider_name", partnerTitle, 90),
-            grid::column("user_id", "操作员编号", 70),
-            grid::column("handle_man", "操作员", 70),
-            grid::column("input_date", "时间", 130),
-            grid::column("sh_czymc", "审核操作员", 80)};
-}
 
 QLineEdit *shownBox(QWidget *parent, const char *name, bool readOnly = true)
 {
@@ -110,7 +95,7 @@ TForm_sppd::TForm_sppd(QWidget *parent) : Window(Form_sppd, parent)
                            grid::column("amount", "盘盈数量", 70).footerSum(),
                            grid::column("unit_price", "成本价", 70).footerSum(),
                            grid::column("fact_money", "盈亏总额", 80), grid::column("note", "备注", 80)});
-    DBGridEh5->setColumns(listColumns("库房", true, "仓库名称"));
+    DBGridEh5->setColumns(BillWindow::billListColumns(QStringLiteral("仓库名称")));
     // The summary grid's total is the gain or loss of the whole count.
     QList<grid::Column> list = DBGridEh5->columns();
     list[2].title = QStringLiteral("盈亏总额");
@@ -255,7 +240,7 @@ TForm_tiaojia::TForm_tiaojia(QWidget *parent) : Window(Form_tiaojia, parent)
                            grid::column("tjh_money", "调后金额", 80),
                            grid::column("fact_money", "差价金额", 80).footerSum(), grid::column("tmcode", "条码", 100),
                            grid::column("note", "备注", 80)});
-    DBGridEh5->setColumns(listColumns("库房", false, "批文号"));
+    DBGridEh5->setColumns(BillWindow::billListColumns(QStringLiteral("批文号"), false));
 }
 
 void TForm_tiaojia::Recompute()
@@ -401,7 +386,7 @@ TForm_zbd::TForm_zbd(QWidget *parent) : Window(Form_zbd, parent)
         });
     });
     onClick(Button_ly, this, [this] { CustomerPanel->open(boxText(Edit_lybm)); });
-    DBGridEh5->setColumns(listColumns("库房", true, "供货商"));
+    DBGridEh5->setColumns(BillWindow::billListColumns(QStringLiteral("供货商")));
 }
 
 void TForm_zbd::searchCustomers(const QString &text)
@@ -475,7 +460,7 @@ TForm_dbd::TForm_dbd(QWidget *parent) : Window(Form_dbd, parent)
         Edit_dfkfbh->setText(ADOQ1->value(row, QStringLiteral("room_id")).toString());
         Edit_zy->setFocus();
     });
-    DBGridEh5->setColumns(listColumns("库房", true, "对方库房编号"));
+    DBGridEh5->setColumns(BillWindow::billListColumns(QStringLiteral("对方库房编号")));
 }
 
 bool TForm_dbd::checkLine()

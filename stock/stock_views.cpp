@@ -17,8 +17,6 @@ QPointer<TForm_material_yjkc> Form_material_yjkc;
 QPointer<TForm_dqkc> Form_dqkc;
 QPointer<TForm_mdkc> Form_mdkc;
 
-using grid::FooterKind;
-
 namespace {
 
 // A click handled by a lambda, guarded as every handler is.
@@ -284,7 +282,8 @@ TForm_mdkc::TForm_mdkc(QWidget *parent) : Window(Form_mdkc, parent)
 {
     setupUi(this);
     setUpQuery({.classes = ComboBox_ycl, .rooms = ComboBox_kf, .name = Edit_yclmc, .code = Edit_yclbh,
-                .pick = Button1, .close = BitBtn1, .list = DBGridEh1, .main = Layout_main, .pz = Edit_cz, .ys = Edit_ys},
+                .pick = Button1, .close = BitBtn1, .list = DBGridEh1, .main = Layout_main, .pz = Edit_cz,
+                .ys = Edit_ys},
                {grid::column("material_id", "产品编号", 100).footerText("合计"),
                            grid::column("material_name", "产品", 150).footerCount(),
                            grid::column("room_nametmp", "库房", 90), grid::column("pz", "材质", 70),
