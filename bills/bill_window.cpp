@@ -42,20 +42,6 @@ QString contextValue(QString TLoginContext::*field)
     return Form_Main ? (Form_Main->*field) : QString();
 }
 
-grid::Column col(const QString &field, const QString &title, int width = 80, bool visible = true,
-                 grid::FooterKind footer = grid::FooterKind::None, const QString &footerText = QString())
-{
-    grid::Column c;
-    c.fieldName = field;
-    c.title = title;
-    c.width = width;
-    c.visible = visible;
-    c.readOnly = true;
-    c.footer.kind = footer;
-    c.footer.valueText = footerText;
-    return c;
-}
-
 void configureGrid(grid::DataGrid *g, grid::Dataset *data, const QList<grid::Column> &cols, bool footer)
 {
     g->setDataset(data);
@@ -69,10 +55,17 @@ void configureGrid(grid::DataGrid *g, grid::Dataset *data, const QList<grid::Col
 
 BillWindow::BillWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
 
-grid::Column BillWindow::gridColumn(const QString &field, const QString &title, int width, bool visible,
-                                    grid::FooterKind footer, const QString &footerText)
+QList<grid::Column> BillWindow::billListColumns(const QString &partnerTitle, bool roomShown)
 {
-    return col(field, title, width, visible, footer, footerText);
+    return {grid::column("bill_id", "单号", 110).footerText("合计"),
+            grid::column("room_id", "库房", 60).hidden(!roomShown).footerCount(),
+            grid::column("total_money", "总金额", 70).footerSum(),
+            grid::column("sfsh", "是否审核", 60),
+            grid::column("provider_name", partnerTitle, 90),
+            grid::column("user_id", "操作员编号", 70),
+            grid::column("handle_man", "操作员", 70),
+            grid::column("input_date", "时间", 130),
+            grid::column("sh_czymc", "审核操作员", 80)};
 }
 
 QString BillWindow::boxText(const QLineEdit *e) const { return trimmed(e); }
@@ -179,18 +172,7 @@ void BillWindow::buildLayout()
 
     ADOQ_cx = new grid::Dataset(this);
     const QString partnerColumn = k.entry.partnerFlag == QLatin1String("1") ? QStringLiteral("供货商") : QStringLiteral("顾客名称");
-    configureGrid(DBGridEh5, ADOQ_cx,
-                  {col(QStringLiteral("bill_id"), QStringLiteral("单号"), 110, true, grid::FooterKind::StaticText,
-                       QStringLiteral("合计")),
-                   col(QStringLiteral("room_id"), QStringLiteral("库房"), 60, true, grid::FooterKind::Count),
-                   col(QStringLiteral("total_money"), QStringLiteral("总金额"), 70, true, grid::FooterKind::Sum),
-                   col(QStringLiteral("sfsh"), QStringLiteral("是否审核"), 60),
-                   col(QStringLiteral("provider_name"), partnerColumn, 90),
-                   col(QStringLiteral("user_id"), QStringLiteral("操作员编号"), 70),
-                   col(QStringLiteral("handle_man"), QStringLiteral("操作员"), 70),
-                   col(QStringLiteral("input_date"), QStringLiteral("时间"), 130),
-                   col(QStringLiteral("sh_czymc"), QStringLiteral("审核操作员"), 80)},
-                  true);
+    configureGrid(DBGridEh5, ADOQ_cx, billListColumns(partnerColumn), true);
 
     // Picker panels, hidden over the bill until their "..." is clicked.
     ADOQ1 = new grid::Dataset(this);
@@ -211,50 +193,49 @@ void BillWindow::buildLayout()
                         .add = k.entry.roomAdd ? QStringLiteral("BitBtn2") : QString(),
                         .addCaption = QStringLiteral("增加仓库")},
                        ADOQ1,
-                       {col(QStringLiteral("room_id"), QStringLiteral("仓库编号")),
-                        col(QStringLiteral("room_name"), QStringLiteral("仓库名称"), 150),
-                        col(QStringLiteral("lxmc"), QStringLiteral("仓库类型"), 100)});
+                       {grid::column("room_id", "仓库编号", 80),
+                        grid::column("room_name", "仓库名称", 150),
+                        grid::column("lxmc", "仓库类型", 100)});
     PartnerPanel = picker({.panel = QStringLiteral("Panel4_partner"), .list = QStringLiteral("DBGridEh3"),
                            .ok = QStringLiteral("BitBtn5"), .cancel = QStringLiteral("BitBtn6"),
                            .add = QStringLiteral("BitBtn1"), .addCaption = k.entry.addPartnerCaption},
                           ADOQ5,
-                          {col(QStringLiteral("provider_id"), QStringLiteral("编号"), 100),
-                           col(QStringLiteral("provider_name"), k.partnerLabel + QStringLiteral("名称"), 200)});
+                          {grid::column("provider_id", "编号", 100),
+                           grid::column("provider_name", k.partnerLabel + "名称", 200)});
     const bool batches = k.entry.goods == GoodsList::RoomBatches;
     GoodsPanel = picker({.panel = QStringLiteral("Panel2"), .list = QStringLiteral("DBGridEh2"),
                          .ok = QStringLiteral("BitBtn3"), .cancel = QStringLiteral("BitBtn4"),
                          .add = QStringLiteral("BitBtn_addsp"), .addCaption = QStringLiteral("增加商品")},
                         ADOQ2,
-                        {col(QStringLiteral("material_id"), QStringLiteral("商品编号"), 100),
-                         col(QStringLiteral("material_name"), QStringLiteral("商品名称"), 160),
-                         col(QStringLiteral("material_no"), QStringLiteral("商品型号"), 90),
-                         col(QStringLiteral("current_num"), QStringLiteral("当前库存"), 70),
-                         col(QStringLiteral("tmcode"), QStringLiteral("条码"), 100),
-                         col(QStringLiteral("pcbh"), QStringLiteral("批次编号"), 110, batches)});
+                        {grid::column("material_id", "商品编号", 100),
+                         grid::column("material_name", "商品名称", 160),
+                         grid::column("material_no", "商品型号", 90),
+                         grid::column("current_num", "当前库存", 70),
+                         grid::column("tmcode", "条码", 100),
+                         grid::column("pcbh", "批次编号", 110).hidden(!batches)});
     EmployeePanel = picker({.panel = QStringLiteral("Panel3"), .list = QStringLiteral("DBGridEh7"),
                             .ok = QStringLiteral("Button6"), .cancel = QStringLiteral("Button8")},
                            ADOQ7,
-                           {col(QStringLiteral("zgh"), QStringLiteral("职工编号"), 100),
-                            col(QStringLiteral("xm"), QStringLiteral("姓名"), 120)});
+                           {grid::column("zgh", "职工编号", 100),
+                            grid::column("xm", "姓名", 120)});
 
     // Lines: the line grid and, for the kinds whose procedure chooses the batches, the per-batch lines.
     ADOQ4 = new grid::Dataset(this);
     ADOQ6 = new grid::Dataset(this);
     auto lineColumns = [&](bool showBatch) {
         return QList<grid::Column>{
-            col(QStringLiteral("material_id"), QStringLiteral("商品编号"), 100, true, grid::FooterKind::StaticText,
-                QStringLiteral("合计")),
-            col(QStringLiteral("material_name"), QStringLiteral("商品名称"), 150, true, grid::FooterKind::Count),
-            col(QStringLiteral("material_no"), QStringLiteral("商品型号"), 90),
-            col(QStringLiteral("p_qjds"), QStringLiteral("球镜"), 50, false),
-            col(QStringLiteral("p_zjds"), QStringLiteral("柱镜"), 50, false),
-            col(QStringLiteral("material_unit"), QStringLiteral("单位"), 50),
-            col(QStringLiteral("amount"), QStringLiteral("数量"), 60, true, grid::FooterKind::Sum),
-            col(QStringLiteral("unit_price"), QStringLiteral("单价"), 70),
-            col(QStringLiteral("fact_money"), QStringLiteral("总金额"), 80, true, grid::FooterKind::Sum),
-            col(QStringLiteral("tmcode"), QStringLiteral("条码"), 100),
-            col(QStringLiteral("pcbh"), QStringLiteral("批次编号"), 110, showBatch),
-            col(QStringLiteral("note"), QStringLiteral("备注"), 80, false)};
+            grid::column("material_id", "商品编号", 100).footerText("合计"),
+            grid::column("material_name", "商品名称", 150).footerCount(),
+            grid::column("material_no", "商品型号", 90),
+            grid::column("p_qjds", "球镜", 50).hidden(),
+            grid::column("p_zjds", "柱镜", 50).hidden(),
+            grid::column("material_unit", "单位", 50),
+            grid::column("amount", "数量", 60).footerSum(),
+            grid::column("unit_price", "单价", 70),
+            grid::column("fact_money", "总金额", 80).footerSum(),
+            grid::column("tmcode", "条码", 100),
+            grid::column("pcbh", "批次编号", 110).hidden(!showBatch),
+            grid::column("note", "备注", 80).hidden()};
     };
     configureGrid(DBGridEh4, ADOQ4, lineColumns(batches), true);
     configureGrid(DBGridEh6, ADOQ6, lineColumns(true), true);

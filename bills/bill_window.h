@@ -50,10 +50,8 @@ public:
     void UnlockBill();
     // The report of 打印单据 with its variables and datasets, ready to preview (tests render it to a file).
     void PrepareReport(report::Report &report);
-    // A read-only grid column as the bill grids show them.
-    static grid::Column gridColumn(const QString &field, const QString &title, int width = 80, bool visible = true,
-                                   grid::FooterKind footer = grid::FooterKind::None,
-                                   const QString &footerText = QString());
+    // The columns of the bill list (查询): the partner column under `partnerTitle`, the room's shown or not.
+    static QList<grid::Column> billListColumns(const QString &partnerTitle, bool roomShown = true);
     // The trimmed text of a box.
     QString boxText(const QLineEdit *e) const;
 

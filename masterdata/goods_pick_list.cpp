@@ -29,12 +29,6 @@ QPointer<TForm_SelMaterial> Form_SelMaterial;
 
 namespace {
 
-grid::Column col(const char *field, const char *title, int width = 80, bool readOnly = true)
-{
-    return grid::Column{.fieldName = QString::fromLatin1(field), .title = QString::fromUtf8(title), .width = width,
-                        .readOnly = readOnly};
-}
-
 // The label template prints its barcodes from the list's rows (frDBDataSet1). Each barcode is printed in the kind
 // its code asks for: the barcode objects move into two detail bands under the label, one over the copies whose code
 // is a valid EAN-13 (frDBDataSet2, printed as EAN-13) and one over the others (frDBDataSet3, Code 128). They keep
@@ -78,8 +72,11 @@ report::Template barcodesByKind(report::Template t)
 
 } // namespace
 
-TGoodsPickList::TGoodsPickList(QWidget *parent, bool labels) : ui::DialogWindow(parent), labels_(labels)
+TGoodsPickList::TGoodsPickList(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
+
+void TGoodsPickList::setUpList(bool labels)
 {
+    labels_ = labels;
     resize(980, 560);
     ComboBox_dl = parts::combo(this, QStringLiteral("ComboBox_dl"), {}, true);
     ComboBox_dl->setMaxVisibleItems(10);
@@ -103,11 +100,16 @@ TGoodsPickList::TGoodsPickList(QWidget *parent, bool labels) : ui::DialogWindow(
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     ADOQ1 = new grid::Dataset(this);
     ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
-    QList<grid::Column> found{col("tmcode", "条形码", 110), col("material_id", "产品编码"),
-                              col("material_name", "产品名称", 140), col("material_no", "产品型号"),
-                              col("material_unit", "单位", 50), col("jj", "进价", 60), col("sj", "零售价", 60),
-                              col("bzpfj", "批发价", 60),
-                              labels ? col("avg_price", "成本价", 60) : col("current_num", "当前库存", 60)};
+    QList<grid::Column> found{grid::column("tmcode", "条形码", 110),
+                              grid::column("material_id", "产品编码", 80),
+                              grid::column("material_name", "产品名称", 140),
+                              grid::column("material_no", "产品型号", 80),
+                              grid::column("material_unit", "单位", 50),
+                              grid::column("jj", "进价", 60),
+                              grid::column("sj", "零售价", 60),
+                              grid::column("bzpfj", "批发价", 60),
+                              labels ? grid::column("avg_price", "成本价", 60)
+                                     : grid::column("current_num", "当前库存", 60)};
     found[1].footer = {grid::FooterKind::StaticText, {}, QStringLiteral("合计"), grid::FooterAlign::Left};
     found[2].footer = {grid::FooterKind::Count, {}, {}, grid::FooterAlign::Right};
     DBGridEh1->setColumns(found);
@@ -121,14 +123,16 @@ TGoodsPickList::TGoodsPickList(QWidget *parent, bool labels) : ui::DialogWindow(
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
     ADOQ3 = new grid::Dataset(this);
     ADOQ3->setObjectName(QStringLiteral("ADOQ3"));
-    QList<grid::Column> list{col("tmcode", "条形码", 110), col("material_id", "商品编码"),
-                             col("material_name", "商品名称", 140), col("material_no", "商品型号"),
-                             col("material_unit", "单位", 50), col("class_name", "大类名称")};
+    QList<grid::Column> list{grid::column("tmcode", "条形码", 110), grid::column("material_id", "商品编码", 80),
+                             grid::column("material_name", "商品名称", 140),
+                             grid::column("material_no", "商品型号", 80),
+                             grid::column("material_unit", "单位", 50), grid::column("class_name", "大类名称", 80)};
     list[1].footer = {grid::FooterKind::Count, {}, {}, grid::FooterAlign::Right};
     if (labels)
-        list << col("amount", "打印数量", 60, false);
+        list << grid::column("amount", "打印数量", 60).editable();
     else
-        list << col("jj", "单价", 60, false) << col("amount", "数量", 60, false) << col("sj", "售价", 60);
+        list << grid::column("jj", "单价", 60).editable() << grid::column("amount", "数量", 60).editable()
+             << grid::column("sj", "售价", 60);
     DBGridEh2->setColumns(list);
     DBGridEh2->setFooterRowCount(1);
     DBGridEh2->setDataset(ADOQ3);
@@ -269,10 +273,9 @@ bool TGoodsPickList::checkListRow(int row)
     return true;
 }
 
-TForm_tmprint::TForm_tmprint(QWidget *parent) : TGoodsPickList(parent, true), frReport1(new report::Report)
+TForm_tmprint::TForm_tmprint(QWidget *parent) : Window(Form_tmprint, parent), frReport1(new report::Report)
 {
-    Form_tmprint = this;
-    setObjectName(QStringLiteral("Form_tmprint"));
+    setUpList(true);
     setWindowTitle(QStringLiteral("条码打印列表"));
     ui::on(BitBtn_commit, &QPushButton::clicked, this, &TForm_tmprint::BitBtn_commitClick);
 }
@@ -318,10 +321,9 @@ void TForm_tmprint::BitBtn_commitClick()
         frReport1->preview(this);
 }
 
-TForm_SelMaterial::TForm_SelMaterial(QWidget *parent) : TGoodsPickList(parent, false)
+TForm_SelMaterial::TForm_SelMaterial(QWidget *parent) : Window(Form_SelMaterial, parent)
 {
-    Form_SelMaterial = this;
-    setObjectName(QStringLiteral("Form_SelMaterial"));
+    setUpList(false);
     setWindowTitle(QStringLiteral("商品选择"));
     // 提交到单据列表 hands the list to the bill that opened the picker (the stocktake's 批量录入).
     connect(BitBtn_commit, &QPushButton::clicked, this, &QDialog::accept);

@@ -3,7 +3,7 @@
 // list.
 #pragma once
 #include "platform/db/decimal.h"
-#include "platform/ui/ui.h"
+#include "platform/ui/window.h"
 
 #include <QPointer>
 #include <memory>
@@ -37,16 +37,21 @@ public:
     // Picks the catalogue rows at these positions of the search list, in this order.
     void PickRows(const QList<int> &rows);
 
+    TGoodsPickList(QWidget *parent, bool enterAsTab);
+
 protected:
-    TGoodsPickList(QWidget *parent, bool labels);
+    // Builds the window: the barcode list of labels to print (`labels`) or the list of goods to pick.
+    void setUpList(bool labels);
 
 private:
     void reloadList();
     bool checkListRow(int row);
-    bool labels_;
+    bool labels_ = false;
 };
 
-class TForm_tmprint : public TGoodsPickList {
+class TForm_tmprint;
+extern QPointer<TForm_tmprint> Form_tmprint;
+class TForm_tmprint : public ui::Window<TForm_tmprint, TGoodsPickList> {
     Q_OBJECT
 public:
     explicit TForm_tmprint(QWidget *parent = nullptr);
@@ -64,7 +69,9 @@ private:
     std::unique_ptr<grid::Dataset> copies_, ean_, code128_;
 };
 
-class TForm_SelMaterial : public TGoodsPickList {
+class TForm_SelMaterial;
+extern QPointer<TForm_SelMaterial> Form_SelMaterial;
+class TForm_SelMaterial : public ui::Window<TForm_SelMaterial, TGoodsPickList> {
     Q_OBJECT
 public:
     explicit TForm_SelMaterial(QWidget *parent = nullptr);
@@ -75,6 +82,3 @@ public:
     };
     QList<Pick> picks() const;
 };
-
-extern QPointer<TForm_tmprint> Form_tmprint;
-extern QPointer<TForm_SelMaterial> Form_SelMaterial;

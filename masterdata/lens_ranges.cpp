@@ -25,15 +25,6 @@ QPointer<TForm_jpfwfl> Form_jpfwfl;
 namespace {
 const QString kInfo = QStringLiteral("信息提示");
 
-grid::Column col(const char *field, const char *title, int width = 70, bool visible = true)
-{
-    grid::Column c;
-    c.fieldName = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    c.visible = visible;
-    return c;
-}
 } // namespace
 
 TForm_jpfwfl::TForm_jpfwfl(QWidget *parent) : Window(Form_jpfwfl, parent)
@@ -81,18 +72,20 @@ TForm_jpfwfl::TForm_jpfwfl(QWidget *parent) : Window(Form_jpfwfl, parent)
 
     DBGridEh2 = new grid::DataGrid(this);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
-    DBGridEh2->setColumns({col("provider_name", "供应商名称", 120), col("jsys", "近(远)视", 60),
-                           col("class_name", "大类名称"), col("jppz_name", "镜片品种名称", 100),
-                           col("q_begin", "球镜从"), col("q_end", "球镜至"), col("z_begin", "柱镜从"),
-                           col("z_end", "柱镜至"), col("jj", "进价"), col("xjjg", "现金价格"),
-                           col("phjg", "铺货价格"), col("jylsj", "建议零售价"), col("note", "注释", 120),
-                           col("provider_id", "供应商编码", 70, false), col("class_id", "大类编码", 70, false),
-                           col("jppz_id", "品种编码", 70, false)});
-    for (int i = 0; i < 4; ++i) {
-        grid::Column c = DBGridEh2->column(i);
-        c.readOnly = true;
-        DBGridEh2->setColumn(i, c);
-    }
+    // The supplier and lens-kind columns are read-only; the ranges, prices and note are edited in the grid.
+    DBGridEh2->setColumns({grid::column("provider_name", "供应商名称", 120), grid::column("jsys", "近(远)视", 60),
+                           grid::column("class_name", "大类名称", 70), grid::column("jppz_name", "镜片品种名称", 100),
+                           grid::column("q_begin", "球镜从", 70).editable(),
+                           grid::column("q_end", "球镜至", 70).editable(),
+                           grid::column("z_begin", "柱镜从", 70).editable(),
+                           grid::column("z_end", "柱镜至", 70).editable(),
+                           grid::column("jj", "进价", 70).editable(), grid::column("xjjg", "现金价格", 70).editable(),
+                           grid::column("phjg", "铺货价格", 70).editable(),
+                           grid::column("jylsj", "建议零售价", 70).editable(),
+                           grid::column("note", "注释", 120).editable(),
+                           grid::column("provider_id", "供应商编码", 70).hidden().editable(),
+                           grid::column("class_id", "大类编码", 70).hidden().editable(),
+                           grid::column("jppz_id", "品种编码", 70).hidden().editable()});
     ADOQ2 = new grid::Dataset(this);
     ADOQ2->setObjectName(QStringLiteral("ADOQ2"));
     ADOQ2->setTable(QStringLiteral("provider_jpfwb"), {QStringLiteral("id")}, QStringLiteral("id"));

@@ -28,12 +28,6 @@ namespace {
 const QString kInfo = QStringLiteral("信息提示：");
 
 // A read-only grid column.
-grid::Column col(const QString &field, const QString &title, int width = 70, bool visible = true)
-{
-    grid::Column c = parts::column(field, title, width, visible);
-    c.readOnly = true;
-    return c;
-}
 
 prices::WorkKey workKey() { return {Form_Main->FactoryId, Form_Main->CurrentUserId}; }
 } // namespace
@@ -86,12 +80,17 @@ TForm_jj_jgdyb::TForm_jj_jgdyb(QWidget *parent) : Window(Form_jj_jgdyb, parent)
     DBGridEh1 = new grid::DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setColumns(
-        {col("selmark", "请选择", 50), col("material_id", "产品编码", 120), col("material_name", "产品名称", 140),
-         col("material_no", "产品型号"), col("material_unit", "单位", 40), col("class_id", "大类编码"),
-         col("class_name", "大类名称"), col("pp", "品牌"), col("pz", "品种", 70, false), col("gg", "规格"),
-         col("ys", "颜色"), col("sehao", "色号"), col("current_num", "当前库存"), col("p_qjds", "球镜"),
-         col("p_zjds", "柱镜"), col("jj", "进价"), col("xjjg", "出库价格"), col("phjg", "发货价格"),
-         col("jylsj", "建议零售价"), col("note", "备注", 100)});
+        {grid::column("selmark", "请选择", 50), grid::column("material_id", "产品编码", 120),
+         grid::column("material_name", "产品名称", 140),
+         grid::column("material_no", "产品型号", 70), grid::column("material_unit", "单位", 40),
+         grid::column("class_id", "大类编码", 70),
+         grid::column("class_name", "大类名称", 70), grid::column("pp", "品牌", 70),
+         grid::column("pz", "品种", 70).hidden(), grid::column("gg", "规格", 70),
+         grid::column("ys", "颜色", 70), grid::column("sehao", "色号", 70), grid::column("current_num", "当前库存", 70),
+         grid::column("p_qjds", "球镜", 70),
+         grid::column("p_zjds", "柱镜", 70), grid::column("jj", "进价", 70), grid::column("xjjg", "出库价格", 70),
+         grid::column("phjg", "发货价格", 70),
+         grid::column("jylsj", "建议零售价", 70), grid::column("note", "备注", 100)});
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setRowSelect(true);
     ADOQ1 = new grid::Dataset(this);
@@ -110,8 +109,8 @@ TForm_jj_jgdyb::TForm_jj_jgdyb(QWidget *parent) : Window(Form_jj_jgdyb, parent)
                                   .ok = QStringLiteral("BitBtn5"), .cancel = QStringLiteral("BitBtn2")},
                                  this);
     auto *g2 = parts::pickerGrid(QStringLiteral("DBGridEh2"), ADOQ3,
-                                 {col("room_id", "库房编号", 90), col("room_name", "库房名称", 120),
-                                  col("lxmc", "库房类型")});
+                                 {grid::column("room_id", "库房编号", 90), grid::column("room_name", "库房名称", 120),
+                                  grid::column("lxmc", "库房类型", 70)});
     Panel2->setList(g2, g2->view());
     ADOQ2 = new grid::Dataset(this);
     ADOQ2->setObjectName(QStringLiteral("ADOQ2"));
@@ -120,7 +119,8 @@ TForm_jj_jgdyb::TForm_jj_jgdyb(QWidget *parent) : Window(Form_jj_jgdyb, parent)
                                   .add = QStringLiteral("BitBtn1"), .addCaption = QStringLiteral("增加单位")},
                                  this);
     auto *g3 = parts::pickerGrid(QStringLiteral("DBGridEh3"), ADOQ2,
-                                 {col("provider_id", "单位编号", 90), col("provider_name", "单位名称", 160)});
+                                 {grid::column("provider_id", "单位编号", 90),
+                                  grid::column("provider_name", "单位名称", 160)});
     Panel5->setList(g3, g3->view());
 
     auto *main = new QVBoxLayout(this);

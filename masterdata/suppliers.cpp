@@ -25,11 +25,6 @@ namespace {
 const QString kInfo = QStringLiteral("信息提示");
 const QString kAddFirst = QStringLiteral("增加供应商，请先点“增加”按钮，修改请从树节点上选择供应商。");
 
-grid::Column col(const char *field, const char *title, int width = 80)
-{
-    return grid::Column{.fieldName = QString::fromLatin1(field), .title = QString::fromUtf8(title), .width = width,
-                        .readOnly = true};
-}
 } // namespace
 
 TForm_ghsxx::TForm_ghsxx(QWidget *parent) : Window(Form_ghsxx, parent)
@@ -43,11 +38,12 @@ TForm_ghsxx::TForm_ghsxx(QWidget *parent) : Window(Form_ghsxx, parent)
 
     ADOQ2 = new grid::Dataset(this);
     ADOQ2->setObjectName(QStringLiteral("ADOQ2"));
-    QList<grid::Column> goodsCols{col("material_id", "产品编号"), col("material_name", "产品名称", 140),
-                                  col("material_no", "型号"),     col("pp", "品牌"),
-                                  col("gg", "规格"),              col("ys", "颜色"),
-                                  col("material_unit", "单位", 50), col("price", "单价"),
-                                  col("phjg", "建议零售价")};
+    QList<grid::Column> goodsCols{grid::column("material_id", "产品编号", 80),
+                                  grid::column("material_name", "产品名称", 140),
+                                  grid::column("material_no", "型号", 80),     grid::column("pp", "品牌", 80),
+                                  grid::column("gg", "规格", 80),              grid::column("ys", "颜色", 80),
+                                  grid::column("material_unit", "单位", 50), grid::column("price", "单价", 80),
+                                  grid::column("phjg", "建议零售价", 80)};
     goodsCols[1].footer = {grid::FooterKind::Count, {}, {}, grid::FooterAlign::Right};
     DBGridEh1->setColumns(goodsCols);
     DBGridEh1->setFooterRowCount(1);
@@ -61,8 +57,8 @@ TForm_ghsxx::TForm_ghsxx(QWidget *parent) : Window(Form_ghsxx, parent)
     DBGridEh3->setObjectName(QStringLiteral("DBGridEh3"));
     ADOQ3 = new grid::Dataset(this);
     ADOQ3->setObjectName(QStringLiteral("ADOQ3"));
-    DBGridEh3->setColumns({col("material_id", "编号"), col("material_name", "商品名称", 160),
-                           col("material_no", "商品型号")});
+    DBGridEh3->setColumns({grid::column("material_id", "编号", 80), grid::column("material_name", "商品名称", 160),
+                           grid::column("material_no", "商品型号", 80)});
     DBGridEh3->setReadOnly(true);
     DBGridEh3->setRowSelect(true);
     DBGridEh3->setDataset(ADOQ3);

@@ -44,19 +44,6 @@ const QString kNoYear = QStringLiteral("当前年度信息不能为空，请在�
 const QString kNoFactory = QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！");
 const QString kNoPartner = QStringLiteral("供货单位不能为空,请重新输入");
 
-grid::Column col(const QString &field, const QString &title, int width = 80,
-                 grid::FooterKind footer = grid::FooterKind::None, const QString &footerText = QString())
-{
-    grid::Column c;
-    c.fieldName = field;
-    c.title = title;
-    c.width = width;
-    c.readOnly = true;
-    c.footer.kind = footer;
-    c.footer.valueText = footerText;
-    return c;
-}
-
 QString trimmed(const QLineEdit *e) { return e->text().trimmed(); }
 
 // Focus in and out of the number box.
@@ -205,19 +192,19 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
     };
     Panel1 = picker({.panel = nm("Panel1"), .list = nm("DBGridEh1"), .ok = nm("BitBtn3"), .cancel = nm("BitBtn4")},
                     ADOQ1,
-                    {col(QStringLiteral("room_id"), QStringLiteral("库房编号")),
-                     col(QStringLiteral("room_name"), QStringLiteral("库房名称"), 150),
-                     col(QStringLiteral("lxmc"), QStringLiteral("库房类型"), 100)});
+                    {grid::column("room_id", "库房编号", 80),
+                     grid::column("room_name", "库房名称", 150),
+                     grid::column("lxmc", "库房类型", 100)});
     Panel2 = picker({.panel = nm("Panel2"), .list = nm("DBGridEh2"), .ok = nm("BitBtn5"), .cancel = nm("BitBtn6"),
                      .add = nm("BitBtn1"), .addCaption = QStringLiteral("增加单位")},
                     ADOQ2,
-                    {col(QStringLiteral("provider_id"), QStringLiteral("单位编号"), 100),
-                     col(QStringLiteral("provider_name"), QStringLiteral("单位名称"), 200)});
-    QList<grid::Column> goodsCols{col(QStringLiteral("material_id"), QStringLiteral("产品编号"), 160),
-                                  col(QStringLiteral("material_name"), QStringLiteral("产品名称"), 160),
-                                  col(QStringLiteral("material_no"), QStringLiteral("产品型号"), 100)};
+                    {grid::column("provider_id", "单位编号", 100),
+                     grid::column("provider_name", "单位名称", 200)});
+    QList<grid::Column> goodsCols{grid::column("material_id", "产品编号", 160),
+                                  grid::column("material_name", "产品名称", 160),
+                                  grid::column("material_no", "产品型号", 100)};
     if (k.head.roomGoods)
-        goodsCols << col(QStringLiteral("current_num"), QStringLiteral("当前库存"), 70);
+        goodsCols << grid::column("current_num", "当前库存", 70);
     Panel3 = picker({.panel = nm("Panel3"), .list = nm("DBGridEh3"), .ok = nm("BitBtn7"), .cancel = nm("BitBtn8")},
                     ADOQ3, goodsCols);
 
@@ -283,20 +270,19 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
     ADOQ4 = new grid::Dataset(this);
     DBGridEh4 = ui::make<grid::DataGrid>(linesBox, QStringLiteral("DBGridEh4"));
     DBGridEh4->setDataset(ADOQ4);
-    QList<grid::Column> cols{col(QStringLiteral("material_id"), QStringLiteral("产品编号"), 170,
-                                 grid::FooterKind::StaticText, QStringLiteral("合计")),
-                             col(QStringLiteral("material_name"), QStringLiteral("产品名称"), 150, grid::FooterKind::Count),
-                             col(QStringLiteral("material_no"), k.head.materialNoTitle, 90)};
+    QList<grid::Column> cols{grid::column("material_id", "产品编号", 170).footerText("合计"),
+                             grid::column("material_name", "产品名称", 150).footerCount(),
+                             grid::column("material_no", k.head.materialNoTitle, 90)};
     if (k.head.powerColumns)
-        cols << col(QStringLiteral("p_qjds"), QStringLiteral("球镜"), 50) << col(QStringLiteral("p_zjds"), QStringLiteral("柱镜"), 50);
-    cols << col(QStringLiteral("unit"), QStringLiteral("单位"), 45)
-         << col(QStringLiteral("amount"), QStringLiteral("数量"), 60, grid::FooterKind::Sum)
-         << col(QStringLiteral("unit_price"), QStringLiteral("单价"), 70);
+        cols << grid::column("p_qjds", "球镜", 50) << grid::column("p_zjds", "柱镜", 50);
+    cols << grid::column("unit", "单位", 45)
+         << grid::column("amount", "数量", 60).footerSum()
+         << grid::column("unit_price", "单价", 70);
     if (k.head.orderPrices)
-        cols << col(QStringLiteral("xjjg"), QStringLiteral("出库价格"), 70) << col(QStringLiteral("phjg"), QStringLiteral("发货价格"), 70)
-             << col(QStringLiteral("jylsj"), QStringLiteral("建议零售价"), 70);
-    cols << col(QStringLiteral("fact_money"), QStringLiteral("总金额"), 80, grid::FooterKind::Sum)
-         << col(QStringLiteral("note"), QStringLiteral("备注"), 120);
+        cols << grid::column("xjjg", "出库价格", 70) << grid::column("phjg", "发货价格", 70)
+             << grid::column("jylsj", "建议零售价", 70);
+    cols << grid::column("fact_money", "总金额", 80).footerSum()
+         << grid::column("note", "备注", 120);
     DBGridEh4->setColumns(cols);
     // The lines are changed only through the line entry, so the totals always follow them.
     DBGridEh4->setReadOnly(true);

@@ -55,20 +55,6 @@ void click(QAbstractButton *b, QObject *context, std::function<void()> fn)
     QObject::connect(b, &QAbstractButton::clicked, context, [fn = std::move(fn)] { ui::guarded(fn); });
 }
 
-grid::Column col(const QString &field, const QString &title, int width = 80, bool visible = true,
-                 grid::FooterKind footer = grid::FooterKind::None, const QString &footerText = QString())
-{
-    grid::Column c;
-    c.fieldName = field;
-    c.title = title;
-    c.width = width;
-    c.visible = visible;
-    c.readOnly = true;
-    c.footer.kind = footer;
-    c.footer.valueText = footerText;
-    return c;
-}
-
 } // namespace
 
 BillLineQuery::BillLineQuery(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
@@ -158,34 +144,33 @@ void BillLineQuery::setupQuery(const bills::BillKind &k, const QString &caption)
     Panel3 = picker({.panel = QStringLiteral("Panel3"), .list = QStringLiteral("DBGridEh3"), .ok = QStringLiteral("BitBtn7"),
                      .cancel = QStringLiteral("BitBtn8")},
                     ADOQ3,
-                    {col(QStringLiteral("material_id"), QStringLiteral("产品编号"), 170),
-                     col(QStringLiteral("material_name"), QStringLiteral("产品名称"), 160),
-                     col(QStringLiteral("material_no"), QStringLiteral("产品型号"), 100)});
+                    {grid::column("material_id", "产品编号", 170),
+                     grid::column("material_name", "产品名称", 160),
+                     grid::column("material_no", "产品型号", 100)});
     if (k.head.partner)
         Panel2 = picker({.panel = QStringLiteral("Panel2"), .list = QStringLiteral("DBGridEh2"),
                          .ok = QStringLiteral("Button2"), .cancel = QStringLiteral("Button3")},
                         ADOQ2,
-                        {col(QStringLiteral("provider_id"), QStringLiteral("客户编号"), 100),
-                         col(QStringLiteral("provider_name"), QStringLiteral("客户名称"), 200),
-                         col(QStringLiteral("flag"), QStringLiteral("客户类型"), 80)});
+                        {grid::column("provider_id", "客户编号", 100),
+                         grid::column("provider_name", "客户名称", 200),
+                         grid::column("flag", "客户类型", 80)});
 
     auto *results = new QGroupBox(QStringLiteral("查询结果"), this);
     auto *rl = new QVBoxLayout(results);
     DBGridEh1 = ui::make<grid::DataGrid>(results, QStringLiteral("DBGridEh1"));
     DBGridEh1->setDataset(ADOQ1);
-    QList<grid::Column> cols{col(QStringLiteral("bill_id"), QStringLiteral("单据号"), 130, true,
-                                 grid::FooterKind::StaticText, QStringLiteral("合计")),
-                             col(QStringLiteral("material_name"), QStringLiteral("产品名称"), 150),
-                             col(QStringLiteral("input_date"), QStringLiteral("录入日期"), 90, true, grid::FooterKind::Count),
-                             col(QStringLiteral("provider_name"), QStringLiteral("供应商"), 120, k.head.partner),
-                             col(QStringLiteral("room_name"), QStringLiteral("库房"), 90),
-                             col(QStringLiteral("handle_man"), QStringLiteral("经手人"), 70)};
+    QList<grid::Column> cols{grid::column("bill_id", "单据号", 130).footerText("合计"),
+                             grid::column("material_name", "产品名称", 150),
+                             grid::column("input_date", "录入日期", 90).footerCount(),
+                             grid::column("provider_name", "供应商", 120).hidden(!k.head.partner),
+                             grid::column("room_name", "库房", 90),
+                             grid::column("handle_man", "经手人", 70)};
     if (k.head.exchangeState)
-        cols << col(QStringLiteral("jzflagtmp"), QStringLiteral("调换状态"), 70);
-    cols << col(QStringLiteral("amount"), QStringLiteral("数量"), 60) << col(QStringLiteral("unit_price"), QStringLiteral("单价"), 70)
-         << col(QStringLiteral("unit"), QStringLiteral("单位"), 45);
+        cols << grid::column("jzflagtmp", "调换状态", 70);
+    cols << grid::column("amount", "数量", 60) << grid::column("unit_price", "单价", 70)
+         << grid::column("unit", "单位", 45);
     if (!k.head.exchangeState)
-        cols << col(QStringLiteral("fact_money"), QStringLiteral("金额"), 80);
+        cols << grid::column("fact_money", "金额", 80);
     DBGridEh1->setColumns(cols);
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setRowSelect(true);

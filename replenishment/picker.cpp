@@ -269,33 +269,23 @@ PickerStore::Outcome PickerStore::commit(const PickerTarget &t)
 
 namespace {
 
-grid::Column col(const QString &field, const QString &title, int width = 80, bool readOnly = true)
-{
-    grid::Column c;
-    c.fieldName = field;
-    c.title = title;
-    c.width = width;
-    c.readOnly = readOnly;
-    return c;
-}
-
 QList<grid::Column> goodsColumns()
 {
-    return {col(QStringLiteral("class_id"), QStringLiteral("大类编码"), 60),
-            col(QStringLiteral("class_name"), QStringLiteral("大类名称"), 80),
-            col(QStringLiteral("pp"), QStringLiteral("品牌"), 70),
-            col(QStringLiteral("pz"), QStringLiteral("品种"), 70),
-            col(QStringLiteral("gg"), QStringLiteral("规格"), 60),
-            col(QStringLiteral("ys"), QStringLiteral("颜色"), 50),
-            col(QStringLiteral("sehao"), QStringLiteral("色号"), 50),
-            col(QStringLiteral("current_num"), QStringLiteral("当前库存"), 60),
-            col(QStringLiteral("p_qjds"), QStringLiteral("球镜"), 50),
-            col(QStringLiteral("p_zjds"), QStringLiteral("柱镜"), 50),
-            col(QStringLiteral("jj"), QStringLiteral("进价"), 60),
-            col(QStringLiteral("xjjg"), QStringLiteral("出库价格"), 60),
-            col(QStringLiteral("phjg"), QStringLiteral("发货价格"), 60),
-            col(QStringLiteral("jylsj"), QStringLiteral("建议零售价"), 70),
-            col(QStringLiteral("note"), QStringLiteral("备注"), 100)};
+    return {grid::column("class_id", "大类编码", 60),
+            grid::column("class_name", "大类名称", 80),
+            grid::column("pp", "品牌", 70),
+            grid::column("pz", "品种", 70),
+            grid::column("gg", "规格", 60),
+            grid::column("ys", "颜色", 50),
+            grid::column("sehao", "色号", 50),
+            grid::column("current_num", "当前库存", 60),
+            grid::column("p_qjds", "球镜", 50),
+            grid::column("p_zjds", "柱镜", 50),
+            grid::column("jj", "进价", 60),
+            grid::column("xjjg", "出库价格", 60),
+            grid::column("phjg", "发货价格", 60),
+            grid::column("jylsj", "建议零售价", 70),
+            grid::column("note", "备注", 100)};
 }
 
 } // namespace
@@ -357,11 +347,11 @@ TForm_thcpxz::TForm_thcpxz(QWidget *parent) : Window(Form_thcpxz, parent)
     ADOQ1 = new grid::Dataset(this);
     DBGridEh1 = ui::make<grid::DataGrid>(this, QStringLiteral("DBGridEh1"));
     DBGridEh1->setDataset(ADOQ1);
-    DBGridEh1->setColumns(QList<grid::Column>{col(QStringLiteral("selflag"), QStringLiteral("请选择"), 50),
-                                              col(QStringLiteral("material_id"), QStringLiteral("产品编码"), 170),
-                                              col(QStringLiteral("material_name"), QStringLiteral("产品名称"), 150),
-                                              col(QStringLiteral("material_no"), QStringLiteral("产品型号"), 80),
-                                              col(QStringLiteral("material_unit"), QStringLiteral("单位"), 40)} +
+    DBGridEh1->setColumns(QList<grid::Column>{grid::column("selflag", "请选择", 50),
+                                              grid::column("material_id", "产品编码", 170),
+                                              grid::column("material_name", "产品名称", 150),
+                                              grid::column("material_no", "产品型号", 80),
+                                              grid::column("material_unit", "单位", 40)} +
                           goodsColumns());
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setRowSelect(true);
@@ -383,13 +373,13 @@ TForm_thcpxz::TForm_thcpxz(QWidget *parent) : Window(Form_thcpxz, parent)
     ADOQ3->setTable(QStringLiteral("material_selectmid"), {QStringLiteral("id")});
     DBGridEh2 = ui::make<grid::DataGrid>(this, QStringLiteral("DBGridEh2"));
     DBGridEh2->setDataset(ADOQ3);
-    grid::Column first = col(QStringLiteral("material_id"), QStringLiteral("产品编码"), 170);
+    grid::Column first = grid::column("material_id", "产品编码", 170);
     first.footer.kind = grid::FooterKind::Count;
-    DBGridEh2->setColumns(QList<grid::Column>{first, col(QStringLiteral("material_name"), QStringLiteral("产品名称"), 150),
-                                              col(QStringLiteral("material_no"), QStringLiteral("产品型号"), 80),
-                                              col(QStringLiteral("material_unit"), QStringLiteral("单位"), 40),
-                                              col(QStringLiteral("amount"), QStringLiteral("出库数量"), 60, false),
-                                              col(QStringLiteral("danjia"), QStringLiteral("单价"), 60, false)} +
+    DBGridEh2->setColumns(QList<grid::Column>{first, grid::column("material_name", "产品名称", 150),
+                                              grid::column("material_no", "产品型号", 80),
+                                              grid::column("material_unit", "单位", 40),
+                                              grid::column("amount", "出库数量", 60).editable(),
+                                              grid::column("danjia", "单价", 60).editable()} +
                           goodsColumns());
     DBGridEh2->setFooterRowCount(1);
     main->addWidget(DBGridEh2, 1);

@@ -33,29 +33,6 @@ const QString kInfoColon = QStringLiteral("信息提示：");
 
 QSqlDatabase conn() { return DM->ADOConnection; }
 
-Column col(const char *field, const char *title, bool visible = true)
-{
-    Column c;
-    c.fieldName = QString::fromUtf8(field);
-    c.title = QString::fromUtf8(title);
-    c.visible = visible;
-    c.width = 70;
-    return c;
-}
-// A movement or stock column: narrow, so its title takes two lines.
-Column qty(const char *field, const char *title, bool visible = true)
-{
-    Column c = col(field, title, visible);
-    c.width = 40;
-    return c;
-}
-Column withFooter(Column c, grid::FooterKind kind, const QString &text = {})
-{
-    c.footer.kind = kind;
-    c.footer.valueText = text;
-    return c;
-}
-
 struct PeriodDesc {
     const char *caption, *button, *table, *column, *reportFlag, *failure, *missing;
 };
@@ -72,24 +49,24 @@ QList<Column> periodColumns(reports::PeriodKind k)
 {
     using reports::PeriodKind;
     QList<Column> c = {
-        withFooter(col("material_id", "产品编号"), grid::FooterKind::StaticText, QStringLiteral("合计")),
-        withFooter(col("material_name", k == PeriodKind::Day ? "材料" : "产品"), grid::FooterKind::Count),
-        col("room_nametmp", "库房"),
-        qty("bnrk", "入库"),
-        qty("pifa", "批发销售"),
-        qty("tuichang", "退厂家"),
-        qty("bnck", "内部退货"),
-        qty("bnxs", "零售", k != PeriodKind::Year),
-        qty("lstuihuo", "零售退货"),
-        qty("store_dbr", k == PeriodKind::Year ? "掉拨入" : "调拨入"),
-        qty("store_dbc", "调拨出"),
-        qty("bnpd", "盘点"),
+        grid::column("material_id", "产品编号", 70).footerText("合计"),
+        grid::column("material_name", k == PeriodKind::Day ? "材料" : "产品", 70).footerCount(),
+        grid::column("room_nametmp", "库房", 70),
+        grid::column("bnrk", "入库", 40),
+        grid::column("pifa", "批发销售", 40),
+        grid::column("tuichang", "退厂家", 40),
+        grid::column("bnck", "内部退货", 40),
+        grid::column("bnxs", "零售", 40).hidden(k == PeriodKind::Year),
+        grid::column("lstuihuo", "零售退货", 40),
+        grid::column("store_dbr", k == PeriodKind::Year ? "掉拨入" : "调拨入", 40),
+        grid::column("store_dbc", "调拨出", 40),
+        grid::column("bnpd", "盘点", 40),
     };
     if (k == PeriodKind::Day)
-        c << qty("bnxh", "消耗") << qty("thz", "调换中");
+        c << grid::column("bnxh", "消耗", 40) << grid::column("thz", "调换中", 40);
     else
-        c << qty("thz", "调换中") << qty("bnxh", "消耗");
-    c << qty("nmkc", "当前库存");
+        c << grid::column("thz", "调换中", 40) << grid::column("bnxh", "消耗", 40);
+    c << grid::column("nmkc", "当前库存", 40);
     return c;
 }
 
@@ -330,15 +307,16 @@ TForm_yxrbb::TForm_yxrbb(QWidget *parent) : Window(Form_yxrbb, parent)
     ADOQ1 = new grid::Dataset(this);
     ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
     DBGridEh1 = child<grid::DataGrid>(QStringLiteral("DBGridEh1"));
-    const auto sum = [](Column c) { return withFooter(c, grid::FooterKind::Sum); };
-    DBGridEh1->setColumns({col("material_id", "原材料编号"),
-                           withFooter(col("material_name", "原材料名称"), grid::FooterKind::StaticText, QStringLiteral("合计")),
-                           withFooter(col("nyr", "年月日"), grid::FooterKind::Count), col("date1", "统计时间"),
-                           col("class_name_tmp", "所属类型"), sum(qty("nckc", "库存")), sum(qty("bnrk", "入库")),
-                           qty("pifa", "批发销售"), qty("tuichang", "退厂家"), sum(qty("bnck", "内部退货")),
-                           sum(qty("bnxs", "零售")), qty("lstuihuo", "零售退货"), qty("store_dbr", "调拨入"),
-                           qty("store_dbc", "调拨出"), sum(qty("bnxh", "损坏")), sum(qty("bnpd", "盘点")),
-                           sum(qty("nmkc", "库存"))});
+    DBGridEh1->setColumns({grid::column("material_id", "原材料编号", 70),
+                           grid::column("material_name", "原材料名称", 70).footerText("合计"),
+                           grid::column("nyr", "年月日", 70).footerCount(), grid::column("date1", "统计时间", 70),
+                           grid::column("class_name_tmp", "所属类型", 70), grid::column("nckc", "库存", 40).footerSum(),
+                           grid::column("bnrk", "入库", 40).footerSum(), grid::column("pifa", "批发销售", 40),
+                           grid::column("tuichang", "退厂家", 40), grid::column("bnck", "内部退货", 40).footerSum(),
+                           grid::column("bnxs", "零售", 40).footerSum(), grid::column("lstuihuo", "零售退货", 40),
+                           grid::column("store_dbr", "调拨入", 40), grid::column("store_dbc", "调拨出", 40),
+                           grid::column("bnxh", "损坏", 40).footerSum(), grid::column("bnpd", "盘点", 40).footerSum(),
+                           grid::column("nmkc", "库存", 40).footerSum()});
     DBGridEh1->setFooterRowCount(1);
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setFrozenCols(2);

@@ -30,17 +30,6 @@ using grid::Column;
 const QString kInfo = QStringLiteral("信息提示");
 const QString kInfoColon = QStringLiteral("信息提示：");
 
-Column col(const char *field, const char *title, bool isMoney = false)
-{
-    Column c;
-    c.fieldName = QString::fromUtf8(field);
-    c.title = QString::fromUtf8(title);
-    c.width = 100;
-    if (isMoney)
-        c.displayFormat = QStringLiteral("0.00");
-    return c;
-}
-
 // What each mode runs, reads, prints and drills to.
 struct ModeDesc {
     QString procedure;
@@ -111,13 +100,17 @@ TForm_cx_xsmlhz::TForm_cx_xsmlhz(QWidget *parent) : Window(Form_cx_xsmlhz, paren
     top->addWidget(Panel1);
 
     const QList<QList<Column>> columns = {
-        {col("provide_id", "客户编号"), col("provide_name", "客户名称"), col("xs_money", "销售金额", true),
-         col("xs_cbmoney", "销售成本", true), col("xs_mlmoney", "销售毛利", true), col("xs_mlv", "销售毛利率", true)},
-        {col("material_id", "商品编号"), col("material_name", "商品名称"), col("material_no", "商品规格"),
-         col("material_unit", "单位"), col("xs_amount", "数量"), col("xs_money", "销售收入", true),
-         col("xs_cbmoney", "销售成本", true), col("xs_mlmoney", "销售毛利", true), col("xs_mlv", "毛利率", true)},
-        {col("ywy_id", "业务员编号"), col("ywy_name", "业务员名称"), col("xs_money", "销售收入", true),
-         col("xs_cbmoney", "销售成本", true), col("xs_mlmoney", "销售毛利", true), col("xs_mlv", "销售毛利率", true)},
+        {grid::column("provide_id", "客户编号", 100), grid::column("provide_name", "客户名称", 100),
+         grid::column("xs_money", "销售金额", 100).money(), grid::column("xs_cbmoney", "销售成本", 100).money(),
+         grid::column("xs_mlmoney", "销售毛利", 100).money(), grid::column("xs_mlv", "销售毛利率", 100).money()},
+        {grid::column("material_id", "商品编号", 100), grid::column("material_name", "商品名称", 100),
+         grid::column("material_no", "商品规格", 100), grid::column("material_unit", "单位", 100),
+         grid::column("xs_amount", "数量", 100), grid::column("xs_money", "销售收入", 100).money(),
+         grid::column("xs_cbmoney", "销售成本", 100).money(), grid::column("xs_mlmoney", "销售毛利", 100).money(),
+         grid::column("xs_mlv", "毛利率", 100).money()},
+        {grid::column("ywy_id", "业务员编号", 100), grid::column("ywy_name", "业务员名称", 100),
+         grid::column("xs_money", "销售收入", 100).money(), grid::column("xs_cbmoney", "销售成本", 100).money(),
+         grid::column("xs_mlmoney", "销售毛利", 100).money(), grid::column("xs_mlv", "销售毛利率", 100).money()},
     };
     grid::Dataset **queries[] = {&ADOQ1, &ADOQ2, &ADOQ3};
     grid::DataGrid **grids[] = {&DBGridEh1, &DBGridEh2, &DBGridEh3};

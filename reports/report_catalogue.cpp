@@ -7,73 +7,30 @@ namespace reports {
 namespace {
 
 using grid::Column;
-using grid::FooterKind;
-
-const QString kMoney = QStringLiteral("0.00");
-
-Column col(const char *field, const char *title, bool visible = true)
-{
-    Column c;
-    c.fieldName = QString::fromUtf8(field);
-    c.title = QString::fromUtf8(title);
-    c.visible = visible;
-    c.width = 90;
-    return c;
-}
-Column money(const char *field, const char *title, bool visible = true)
-{
-    Column c = col(field, title, visible);
-    c.displayFormat = kMoney;
-    return c;
-}
-Column sum(Column c)
-{
-    c.footer.kind = FooterKind::Sum;
-    c.footer.alignment = grid::FooterAlign::Right;
-    return c;
-}
-Column total(Column c)
-{
-    c.footer.kind = FooterKind::StaticText;
-    c.footer.valueText = QStringLiteral("合计");
-    return c;
-}
-Column count(Column c)
-{
-    c.footer.kind = FooterKind::Count;
-    return c;
-}
-Column blank(Column c)
-{
-    c.footer.kind = FooterKind::StaticText;
-    c.footer.valueText = QString();
-    return c;
-}
-
 // The bill-line detail grid. `partner` names the partner columns ("客户" or "供应商"); the goods columns are
 // hidden at first where the window shows the partner, and the partner's where it shows the goods.
 QList<Column> lineColumns(const char *partner, bool partnerShown)
 {
     const QByteArray p(partner);
     return {
-        col("bill_type", "单据类型"),
-        col("input_date", "开单日期"),
-        col("bill_id", "单据编号"),
-        col("room_name", "开单部门"),
-        col("provide_id", (p + "编号").constData(), partnerShown),
-        col("provide_name", (p + "名称").constData(), partnerShown),
-        col("material_id", "商品编号", !partnerShown),
-        count(col("material_name", partnerShown ? "产品名称" : "商品名称", !partnerShown)),
-        col("material_no", partnerShown ? "产品型号" : "商品型号", !partnerShown),
-        col("unit", "单位"),
-        col("amount", "数量"),
-        money("unit_price", "单价"),
-        money("yuanshi_price", "原始单价", false),
-        col("discount", "折扣率", false),
-        col("shuilv", "税率", false),
-        blank(money("fact_money", "总金额")),
-        money("shuie", "进项税额", false),
-        money("jiashuihe", "价税合计", false),
+        grid::column("bill_type", "单据类型", 90),
+        grid::column("input_date", "开单日期", 90),
+        grid::column("bill_id", "单据编号", 90),
+        grid::column("room_name", "开单部门", 90),
+        grid::column("provide_id", (p + "编号").constData(), 90).hidden(!partnerShown),
+        grid::column("provide_name", (p + "名称").constData(), 90).hidden(!partnerShown),
+        grid::column("material_id", "商品编号", 90).hidden(partnerShown),
+        grid::column("material_name", partnerShown ? "产品名称" : "商品名称", 90).hidden(partnerShown).footerCount(),
+        grid::column("material_no", partnerShown ? "产品型号" : "商品型号", 90).hidden(partnerShown),
+        grid::column("unit", "单位", 90),
+        grid::column("amount", "数量", 90),
+        grid::column("unit_price", "单价", 90).money(),
+        grid::column("yuanshi_price", "原始单价", 90).hidden().money(),
+        grid::column("discount", "折扣率", 90).hidden(),
+        grid::column("shuilv", "税率", 90).hidden(),
+        grid::column("fact_money", "总金额", 90).money().footerText(QString()),
+        grid::column("shuie", "进项税额", 90).hidden().money(),
+        grid::column("jiashuihe", "价税合计", 90).hidden().money(),
     };
 }
 
@@ -81,13 +38,19 @@ QList<Column> lineColumns(const char *partner, bool partnerShown)
 QList<Column> marginColumns(bool perBill)
 {
     return {
-        col("bill_type", "单据类型"),           col("input_date", "开单日期"),
-        col("bill_id", "单据编号"),             col("room_name", "开单部门"),
-        col("provide_name", "客户名称"),        col("unit", "单位", !perBill),
-        col("amount", "数量", !perBill),        money("unit_price", "销售价", !perBill),
-        money("cb_price", "成本价", !perBill),  money("fact_money", "销售收入"),
-        money("xs_cbmoney", "销售成本"),        money("xs_mlmoney", "销售毛利"),
-        money("xs_mlv", "销售毛利率", !perBill),
+        grid::column("bill_type", "单据类型", 90),
+        grid::column("input_date", "开单日期", 90),
+        grid::column("bill_id", "单据编号", 90),
+        grid::column("room_name", "开单部门", 90),
+        grid::column("provide_name", "客户名称", 90),
+        grid::column("unit", "单位", 90).hidden(perBill),
+        grid::column("amount", "数量", 90).hidden(perBill),
+        grid::column("unit_price", "销售价", 90).hidden(perBill).money(),
+        grid::column("cb_price", "成本价", 90).hidden(perBill).money(),
+        grid::column("fact_money", "销售收入", 90).money(),
+        grid::column("xs_cbmoney", "销售成本", 90).money(),
+        grid::column("xs_mlmoney", "销售毛利", 90).money(),
+        grid::column("xs_mlv", "销售毛利率", 90).hidden(perBill).money(),
     };
 }
 
@@ -158,9 +121,11 @@ QHash<QString, QueryDesc> buildCatalogue()
     {
         QueryDesc d = window("TForm_cg_cx", "商品采购汇总表", summaryLayout("商品采购汇总"));
         setReport(d, "jxc_rep_spcghz", "rep_spcghz", "spcghzb.frf", "商品采购汇总");
-        d.columns = {total(col("material_id", "商品编码")), col("material_name", "商品名称"),
-                     col("material_no", "型号"), col("material_unit", "商品单位"),
-                     col("jh_amount", "本期采购数量"), sum(money("jh_money", "本期采购金额"))};
+        d.columns = {grid::column("material_id", "商品编码", 90).footerText("合计"),
+                     grid::column("material_name", "商品名称", 90),
+                     grid::column("material_no", "型号", 90), grid::column("material_unit", "商品单位", 90),
+                     grid::column("jh_amount", "本期采购数量", 90),
+                     grid::column("jh_money", "本期采购金额", 90).money().footerSum(grid::FooterAlign::Right)};
         d.roomFilter = true;
         d.classes = ClassList::Filter;
         d.goods = GoodsBox::Exact;
@@ -182,9 +147,11 @@ QHash<QString, QueryDesc> buildCatalogue()
     {
         QueryDesc d = window("TForm_cx_gysghhz", "供应商供货汇总表", summaryLayout("供货商供货汇总", "Button3"));
         setReport(d, "jxc_rep_ghsghhz", "rep_ghsghhz", "ghsghhzb.frf", "供货商供货汇总表");
-        d.columns = {total(col("provide_id", "供货商编码")), col("provide_name", "供货商名称"),
-                     sum(money("jh_money", "进货货款")), money("jh_shui", "进项税额"),
-                     sum(money("jiashuihe", "价税合计"))};
+        d.columns = {grid::column("provide_id", "供货商编码", 90).footerText("合计"),
+                     grid::column("provide_name", "供货商名称", 90),
+                     grid::column("jh_money", "进货货款", 90).money().footerSum(grid::FooterAlign::Right),
+                     grid::column("jh_shui", "进项税额", 90).money(),
+                     grid::column("jiashuihe", "价税合计", 90).money().footerSum(grid::FooterAlign::Right)};
         d.withRoom = false;
         d.suppliers = SupplierList::ChosenFilter;
         d.suppliersById = true;
@@ -196,12 +163,13 @@ QHash<QString, QueryDesc> buildCatalogue()
     {
         QueryDesc d = window("TForm_cx_cgnbb", "采购年报表", summaryLayout("商品采购年报表", "Button3"));
         setReport(d, "jxc_rep_cgnbb", "rep_cgnbb", "cgnbb.frf", "采购年报表");
-        d.columns = {total(col("nd", "年度"))};
+        d.columns = {grid::column("nd", "年度", 90).footerText("合计")};
         static const char *months[] = {"1月进货款", "2月进货款", "3月进货款",  "4月进货款",  "5月进货款",  "6月进货款",
                                        "7月进货款", "8月进货款", "9月进货款", "10月进货款", "11月进货款", "12月进货款"};
         for (int m = 1; m <= 12; ++m)
-            d.columns << money(QStringLiteral("y%1_money").arg(m).toLatin1().constData(), months[m - 1]);
-        d.columns << sum(money("heji_money", "本年合计")) << col("czybh", "操作员编码", false);
+            d.columns << grid::column(QStringLiteral("y%1_money").arg(m), months[m - 1], 90).money();
+        d.columns << grid::column("heji_money", "本年合计", 90).money().footerSum(grid::FooterAlign::Right)
+                  << grid::column("czybh", "操作员编码", 90).hidden();
         d.withRoom = false;
         d.presetHidden = true;
         add(d);
@@ -224,9 +192,11 @@ QHash<QString, QueryDesc> buildCatalogue()
     {
         QueryDesc d = window("TForm_cx_spxshz", "商品销售汇总表", summaryLayout("商品销售汇总", "Button3"));
         setReport(d, "jxc_rep_spxshz", "rep_spxshz", "spxshzb.frf", "商品销售汇总表");
-        d.columns = {total(col("material_id", "商品编码")), col("material_name", "商品名称"),
-                     col("material_no", "商品型号"), col("material_unit", "单位"), col("xs_amount", "数量"),
-                     sum(money("xs_money", "销售金额"))};
+        d.columns = {grid::column("material_id", "商品编码", 90).footerText("合计"),
+                     grid::column("material_name", "商品名称", 90),
+                     grid::column("material_no", "商品型号", 90), grid::column("material_unit", "单位", 90),
+                     grid::column("xs_amount", "数量", 90),
+                     grid::column("xs_money", "销售金额", 90).money().footerSum(grid::FooterAlign::Right)};
         d.roomFilter = true;
         d.goods = GoodsBox::Exact;
         d.drillClass = QStringLiteral("TForm_cx_spxsmx");
@@ -246,8 +216,9 @@ QHash<QString, QueryDesc> buildCatalogue()
     {
         QueryDesc d = window("TForm_cx_khxshz", "客户销售汇总表", summaryLayout("客户销售汇总"));
         setReport(d, "jxc_rep_khxshz", "rep_khxshz", "khxshzb.frf", "客户销售汇总");
-        d.columns = {total(col("provide_id", "客户编码")), col("provide_name", "客户名称"),
-                     money("xs_money", "销售金额"), col("room_id", "仓库编码")};
+        d.columns = {grid::column("provide_id", "客户编码", 90).footerText("合计"),
+                     grid::column("provide_name", "客户名称", 90),
+                     grid::column("xs_money", "销售金额", 90).money(), grid::column("room_id", "仓库编码", 90)};
         d.allRoomsValue = QStringLiteral("-1");
         d.roomFilter = true;
         d.classes = ClassList::HiddenDl;
@@ -260,10 +231,12 @@ QHash<QString, QueryDesc> buildCatalogue()
     {
         QueryDesc d = window("TForm_cx_ywyxsmx", "业务员销售明细表", summaryLayout("业务员销售明细"));
         setReport(d, "jxc_rep_ywyxsmx", "rep_ywyxsmx", "ywyxsmxb.frf", "业务员销售明细");
-        d.columns = {total(col("bill_type", "单据类型")), col("input_date", "单据日期"), col("bill_id", "单据编号"),
-                     col("room_name", "开单部门"), col("provide_name", "客户名称"),
-                     money("fact_money", "销售货款"), money("xs_cbmoney", "销售成本"),
-                     money("xs_mlmoney", "销售毛利")};
+        d.columns = {grid::column("bill_type", "单据类型", 90).footerText("合计"),
+                     grid::column("input_date", "单据日期", 90), grid::column("bill_id", "单据编号", 90),
+                     grid::column("room_name", "开单部门", 90), grid::column("provide_name", "客户名称", 90),
+                     grid::column("fact_money", "销售货款", 90).money(),
+                     grid::column("xs_cbmoney", "销售成本", 90).money(),
+                     grid::column("xs_mlmoney", "销售毛利", 90).money()};
         d.classes = ClassList::HiddenDl;
         d.opensBills = true;
         add(d);
@@ -271,9 +244,11 @@ QHash<QString, QueryDesc> buildCatalogue()
     {
         QueryDesc d = window("TForm_cx_ywyxshz", "业务员销售汇总表", summaryLayout("业务员销售汇总"));
         setReport(d, "jxc_rep_ywyxshz", "rep_ywyxshz", "ywyxshzb.frf", "业务员销售汇总");
-        d.columns = {total(col("ywy_id", "业务员编码")), col("ywy_name", "业务员名称"),
-                     money("xs_money", "销售金额"), money("xsth_money", "退货金额"),
-                     money("jiashuihe", "销售总额")};
+        d.columns = {grid::column("ywy_id", "业务员编码", 90).footerText("合计"),
+                     grid::column("ywy_name", "业务员名称", 90),
+                     grid::column("xs_money", "销售金额", 90).money(),
+                     grid::column("xsth_money", "退货金额", 90).money(),
+                     grid::column("jiashuihe", "销售总额", 90).money()};
         d.classes = ClassList::HiddenDl;
         d.drillClass = QStringLiteral("TForm_cx_ywyxsmx");
         d.drillKey = QStringLiteral("ywy_id");
@@ -306,8 +281,9 @@ QHash<QString, QueryDesc> buildCatalogue()
     {
         QueryDesc d = window("TForm_cx_ywyyjb", "业务员业绩统计", detailLayout());
         setReport(d, "jxc_rep_ywyyjb", "rep_ywyyjb", "ywyyjtj.frf", "业务员业绩统计");
-        d.columns = {col("ywy_name", "业务员姓名"), money("xs_money", "销售金额"), money("xsth_money", "退货金额"),
-                     money("xs_jinge", "销售净额")};
+        d.columns = {grid::column("ywy_name", "业务员姓名", 90), grid::column("xs_money", "销售金额", 90).money(),
+                     grid::column("xsth_money", "退货金额", 90).money(),
+                     grid::column("xs_jinge", "销售净额", 90).money()};
         d.withRoom = false;
         d.classes = ClassList::None;
         add(d);
@@ -321,10 +297,14 @@ QHash<QString, QueryDesc> buildCatalogue()
         setReport(d, "jxc_rep_lingtuiliaomx", "rep_ckkdmx", "ckkdmxb.frf", "仓库开单明细表");
         d.kindProcedures = detailKinds;
         // The handler's name column gets no total; the quantity and the money do.
-        d.columns = {total(col("bill_type", "单据类型")), col("input_date", "单据日期"), col("bill_id", "单据编号"),
-                     col("material_name", "商品名称"),       col("room_name", "开单部门"),  col("user_name", "业务员"),
-                     col("unit", "单位"),                    sum(col("amount", "数量")),    money("unit_price", "成本价"),
-                     sum(money("fact_money", "金额"))};
+        d.columns = {grid::column("bill_type", "单据类型", 90).footerText("合计"),
+                     grid::column("input_date", "单据日期", 90), grid::column("bill_id", "单据编号", 90),
+                     grid::column("material_name", "商品名称", 90), grid::column("room_name", "开单部门", 90),
+                     grid::column("user_name", "业务员", 90),
+                     grid::column("unit", "单位", 90),
+                     grid::column("amount", "数量", 90).footerSum(grid::FooterAlign::Right),
+                     grid::column("unit_price", "成本价", 90).money(),
+                     grid::column("fact_money", "金额", 90).money().footerSum(grid::FooterAlign::Right)};
         d.goods = GoodsBox::Exact;
         d.opensBills = true;
         d.viewsBills = true;
@@ -334,8 +314,10 @@ QHash<QString, QueryDesc> buildCatalogue()
         QueryDesc d = window("TForm_cx_ckkdhz", "仓库开单汇总表", summaryLayout("仓库开单汇总"));
         setReport(d, "jxc_rep_lingtuiliaohz", "rep_ckkdhz", "ckkdhzb.frf", "仓库开单汇总表");
         d.kindProcedures = summaryKinds;
-        d.columns = {total(col("material_id", "商品编码")), col("material_name", "商品名称"), col("material_no", "规格"),
-                     col("amount", "数量"), sum(money("money", "金额"))};
+        d.columns = {grid::column("material_id", "商品编码", 90).footerText("合计"),
+                     grid::column("material_name", "商品名称", 90), grid::column("material_no", "规格", 90),
+                     grid::column("amount", "数量", 90),
+                     grid::column("money", "金额", 90).money().footerSum(grid::FooterAlign::Right)};
         d.roomFilter = true;
         d.classes = ClassList::Filter;
         d.goods = GoodsBox::Exact;
@@ -349,10 +331,13 @@ QHash<QString, QueryDesc> buildCatalogue()
         QueryDesc d = window("TForm_cx_ckhphw", "仓库货品货位表", summaryLayout("仓库货品货位"));
         setReport(d, "jxc_rep_ckhphw", "rep_ckhphw_tmp", "", "");
         // The list's own columns, titled (the table holds no storage places: rooms and batches stand for them).
-        d.columns = {col("room_id", "库房编号"),       col("room_name", "库房名称"), col("material_id", "商品编号"),
-                     col("material_name", "商品名称"), col("material_no", "型号"),   col("material_unit", "单位"),
-                     col("pcbh", "批次"),              col("current_num", "库存数量"), col("czybh", "czybh", false),
-                     col("id", "id", false)};
+        d.columns = {grid::column("room_id", "库房编号", 90), grid::column("room_name", "库房名称", 90),
+                     grid::column("material_id", "商品编号", 90),
+                     grid::column("material_name", "商品名称", 90), grid::column("material_no", "型号", 90),
+                     grid::column("material_unit", "单位", 90),
+                     grid::column("pcbh", "批次", 90), grid::column("current_num", "库存数量", 90),
+                     grid::column("czybh", "czybh", 90).hidden(),
+                     grid::column("id", "id", 90).hidden()};
         d.withRoom = false;
         d.withPeriod = false;
         d.printable = false;
@@ -365,12 +350,16 @@ QHash<QString, QueryDesc> buildCatalogue()
     {
         QueryDesc d = window("TForm_cx_zmkchz", "帐面库存汇总表", summaryLayout("账面库存汇总"));
         setReport(d, "jxc_rep_zmkchz", "rep_zmkchz", "zmkchzb.frf", "账面库存汇总表");
-        d.columns = {total(col("material_id", "商品编码")), col("material_name", "商品名称"),
-                     col("material_no", "规格"),              col("material_unit", "单位"),
-                     money("sq_money", "上期结存|金额"),       sum(col("sq_amount", "上期结存|数量")),
-                     money("bqr_money", "本期收入|金额"),      col("bqr_amount", "本期收入|数量"),
-                     money("bqc_money", "本期发出|金额"),      col("bqc_amount", "本期发出|数量"),
-                     money("qm_money", "期末|金额"),           col("qm_amount", "期末|数量")};
+        d.columns = {grid::column("material_id", "商品编码", 90).footerText("合计"),
+                     grid::column("material_name", "商品名称", 90),
+                     grid::column("material_no", "规格", 90),              grid::column("material_unit", "单位", 90),
+                     grid::column("sq_money", "上期结存|金额", 90).money(),
+                     grid::column("sq_amount", "上期结存|数量", 90).footerSum(grid::FooterAlign::Right),
+                     grid::column("bqr_money", "本期收入|金额", 90).money(),
+                     grid::column("bqr_amount", "本期收入|数量", 90),
+                     grid::column("bqc_money", "本期发出|金额", 90).money(),
+                     grid::column("bqc_amount", "本期发出|数量", 90),
+                     grid::column("qm_money", "期末|金额", 90).money(), grid::column("qm_amount", "期末|数量", 90)};
         d.withRoom = false;
         d.classes = ClassList::Filter;
         d.goods = GoodsBox::Exact;
@@ -385,13 +374,18 @@ QHash<QString, QueryDesc> buildCatalogue()
         setReport(d, "jxc_rep_zmkcmxb", "rep_zmkcmxb", "zmkcmxb.frf", "账面库存明细表");
         d.queryButton = QStringLiteral("Button3");
         d.queryCaption = QStringLiteral("明细查询");
-        d.columns = {total(col("bill_type", "业务类型")), col("input_date", "开单日期"),
-                     col("bill_id", "单据号"),              col("material_name", "名称"),
-                     col("material_unit", "单位"),          sum(col("bqr_amount", "本期收入|数量")),
-                     money("bqr_cbj", "本期收入|成本价"),   money("bqr_money", "本期收入|金额"),
-                     col("bqc_amount", "本期发出|数量"),    money("bqc_cbj", "本期发出|成本价"),
-                     money("bqc_money", "本期发出|金额"),   col("qm_amount", "期末|数量"),
-                     money("qm_cbj", "期末|成本价"),        money("qm_money", "期末|金额")};
+        d.columns = {grid::column("bill_type", "业务类型", 90).footerText("合计"),
+                     grid::column("input_date", "开单日期", 90),
+                     grid::column("bill_id", "单据号", 90),              grid::column("material_name", "名称", 90),
+                     grid::column("material_unit", "单位", 90),
+                     grid::column("bqr_amount", "本期收入|数量", 90).footerSum(grid::FooterAlign::Right),
+                     grid::column("bqr_cbj", "本期收入|成本价", 90).money(),
+                     grid::column("bqr_money", "本期收入|金额", 90).money(),
+                     grid::column("bqc_amount", "本期发出|数量", 90),
+                     grid::column("bqc_cbj", "本期发出|成本价", 90).money(),
+                     grid::column("bqc_money", "本期发出|金额", 90).money(), grid::column("qm_amount", "期末|数量", 90),
+                     grid::column("qm_cbj", "期末|成本价", 90).money(),
+                     grid::column("qm_money", "期末|金额", 90).money()};
         d.withRoom = false;
         d.goods = GoodsBox::Exact;
         d.opensBills = true;
@@ -401,11 +395,13 @@ QHash<QString, QueryDesc> buildCatalogue()
     {
         QueryDesc d = window("TForm_cx_zmkcslhz", "帐面库存数量汇总表", summaryLayout("账面库存数量汇总"));
         setReport(d, "jxc_rep_zmkcslhz", "rep_zmkcslhz", "zmkcslhzb.frf", "账面库存数量汇总表");
-        d.columns = {total(col("material_id", "商品编码")), col("material_name", "商品名称"),
-                     col("material_no", "规格"),              col("material_unit", "单位"),
-                     col("sq_amount", "初期结存数量"),        sum(col("bqr_amount", "本期收入数量")),
-                     col("bqc_amount", "本期发出数量"),       col("qm_amount", "期末结存数量"),
-                     col("qm_hsamount", "期末结存换算数量", false)};
+        d.columns = {grid::column("material_id", "商品编码", 90).footerText("合计"),
+                     grid::column("material_name", "商品名称", 90),
+                     grid::column("material_no", "规格", 90),              grid::column("material_unit", "单位", 90),
+                     grid::column("sq_amount", "初期结存数量", 90),
+                     grid::column("bqr_amount", "本期收入数量", 90).footerSum(grid::FooterAlign::Right),
+                     grid::column("bqc_amount", "本期发出数量", 90), grid::column("qm_amount", "期末结存数量", 90),
+                     grid::column("qm_hsamount", "期末结存换算数量", 90).hidden()};
         d.roomFilter = true;
         d.classes = ClassList::Filter;
         d.goods = GoodsBox::Exact;
@@ -418,9 +414,11 @@ QHash<QString, QueryDesc> buildCatalogue()
     {
         QueryDesc d = window("TForm_cx_zmkcslmx", "帐面库存数量明细表", summaryLayout("账面库存数量明细"));
         setReport(d, "jxc_rep_zmkcslmxb", "rep_zmkcslmxb", "zmkcslmxb.frf", "账面库存数量表");
-        d.columns = {total(col("bill_type", "业务类型")), col("input_date", "开单日期"), col("bill_id", "单据号"),
-                     col("material_name", "名称"),         col("material_unit", "单位"),
-                     sum(col("bqr_amount", "收入数量")),   col("bqc_amount", "发出数量"), col("qm_amount", "结存数量")};
+        d.columns = {grid::column("bill_type", "业务类型", 90).footerText("合计"),
+                     grid::column("input_date", "开单日期", 90), grid::column("bill_id", "单据号", 90),
+                     grid::column("material_name", "名称", 90),         grid::column("material_unit", "单位", 90),
+                     grid::column("bqr_amount", "收入数量", 90).footerSum(grid::FooterAlign::Right),
+                     grid::column("bqc_amount", "发出数量", 90), grid::column("qm_amount", "结存数量", 90)};
         // The room is optional and goes only to the procedure (none: every room).
         d.roomRequired = false;
         d.goods = GoodsBox::Exact;

@@ -29,7 +29,6 @@ QPointer<TForm_dbd> Form_dbd;
 
 using bills::BillWindow;
 using bills::ExtraParams;
-using grid::FooterKind;
 
 namespace {
 
@@ -42,27 +41,6 @@ void onClick(QPushButton *b, QObject *context, F f)
 
 const QString kInfo = QStringLiteral("信息提示");
 const QString kInfoColon = QStringLiteral("信息提示:");
-
-grid::Column col(const char *field, const char *title, int width = 80, bool visible = true,
-                 FooterKind footer = FooterKind::None, const char *footerText = "")
-{
-    return BillWindow::gridColumn(QString::fromLatin1(field), QString::fromUtf8(title), width, visible, footer,
-                                  QString::fromUtf8(footerText));
-}
-
-// The bill list of a kind whose partner column shows something else (a room, an approval number).
-QList<grid::Column> listColumns(const char *roomTitle, bool roomShown, const char *partnerTitle)
-{
-    return {col("bill_id", "单号", 110, true, FooterKind::StaticText, "合计"),
-            col("room_id", roomTitle, 60, roomShown, FooterKind::Count),
-            col("total_money", "总金额", 70, true, FooterKind::Sum),
-            col("sfsh", "是否审核", 60),
-            col("provider_name", partnerTitle, 90),
-            col("user_id", "操作员编号", 70),
-            col("handle_man", "操作员", 70),
-            col("input_date", "时间", 130),
-            col("sh_czymc", "审核操作员", 80)};
-}
 
 QLineEdit *shownBox(QWidget *parent, const char *name, bool readOnly = true)
 {
@@ -107,16 +85,17 @@ TForm_sppd::TForm_sppd(QWidget *parent) : Window(Form_sppd, parent)
     Layout_buttons->insertWidget(1, BitBtn_plrl);
     ui::on(BitBtn_plrl, &QPushButton::clicked, this, &TForm_sppd::BitBtn_plrlClick);
 
-    DBGridEh4->setColumns({col("material_id", "商品编号", 100, true, FooterKind::StaticText, "合计"),
-                           col("tmcode", "条码", 100),
-                           col("material_name", "商品名称", 150, true, FooterKind::Count),
-                           col("material_no", "商品型号", 90), col("material_unit", "单位", 50),
-                           col("class_id", "类别编号", 60, false), col("class_name", "类别名称", 80),
-                           col("dspdsl", "实盘数量", 70), col("dsdnsl", "电脑数量", 70),
-                           col("amount", "盘盈数量", 70, true, FooterKind::Sum),
-                           col("unit_price", "成本价", 70, true, FooterKind::Sum),
-                           col("fact_money", "盈亏总额", 80), col("note", "备注", 80)});
-    DBGridEh5->setColumns(listColumns("库房", true, "仓库名称"));
+    DBGridEh4->setColumns({grid::column("material_id", "商品编号", 100).footerText("合计"),
+                           grid::column("tmcode", "条码", 100),
+                           grid::column("material_name", "商品名称", 150).footerCount(),
+                           grid::column("material_no", "商品型号", 90), grid::column("material_unit", "单位", 50),
+                           grid::column("class_id", "类别编号", 60).hidden(),
+                           grid::column("class_name", "类别名称", 80),
+                           grid::column("dspdsl", "实盘数量", 70), grid::column("dsdnsl", "电脑数量", 70),
+                           grid::column("amount", "盘盈数量", 70).footerSum(),
+                           grid::column("unit_price", "成本价", 70).footerSum(),
+                           grid::column("fact_money", "盈亏总额", 80), grid::column("note", "备注", 80)});
+    DBGridEh5->setColumns(BillWindow::billListColumns(QStringLiteral("仓库名称")));
     // The summary grid's total is the gain or loss of the whole count.
     QList<grid::Column> list = DBGridEh5->columns();
     list[2].title = QStringLiteral("盈亏总额");
@@ -250,16 +229,18 @@ TForm_tiaojia::TForm_tiaojia(QWidget *parent) : Window(Form_tiaojia, parent)
     }
     connect(Edit_cl_dj, &QLineEdit::editingFinished, this, [this] { ui::guarded([this] { Recompute(); }); });
 
-    DBGridEh4->setColumns({col("material_id", "商品编号", 100, true, FooterKind::StaticText, "合计"),
-                           col("material_name", "商品名称", 150, true, FooterKind::Count),
-                           col("material_no", "商品型号", 90), col("p_qjds", "球镜", 50, false),
-                           col("p_zjds", "柱镜", 50, false), col("material_unit", "单位", 50),
-                           col("amount", "数量", 60, true, FooterKind::Sum), col("tjq_unit_price", "调前价格", 70),
-                           col("tjq_money", "调前金额", 80), col("unit_price", "调后价格", 70, true, FooterKind::Sum),
-                           col("tjh_money", "调后金额", 80),
-                           col("fact_money", "差价金额", 80, true, FooterKind::Sum), col("tmcode", "条码", 100),
-                           col("note", "备注", 80)});
-    DBGridEh5->setColumns(listColumns("库房", false, "批文号"));
+    DBGridEh4->setColumns({grid::column("material_id", "商品编号", 100).footerText("合计"),
+                           grid::column("material_name", "商品名称", 150).footerCount(),
+                           grid::column("material_no", "商品型号", 90), grid::column("p_qjds", "球镜", 50).hidden(),
+                           grid::column("p_zjds", "柱镜", 50).hidden(), grid::column("material_unit", "单位", 50),
+                           grid::column("amount", "数量", 60).footerSum(),
+                           grid::column("tjq_unit_price", "调前价格", 70),
+                           grid::column("tjq_money", "调前金额", 80),
+                           grid::column("unit_price", "调后价格", 70).footerSum(),
+                           grid::column("tjh_money", "调后金额", 80),
+                           grid::column("fact_money", "差价金额", 80).footerSum(), grid::column("tmcode", "条码", 100),
+                           grid::column("note", "备注", 80)});
+    DBGridEh5->setColumns(BillWindow::billListColumns(QStringLiteral("批文号"), false));
 }
 
 void TForm_tiaojia::Recompute()
@@ -376,7 +357,7 @@ TForm_zbd::TForm_zbd(QWidget *parent) : Window(Form_zbd, parent)
                                         Panel9);
     auto *g = ui::make<grid::DataGrid>(CustomerPanel, QStringLiteral("DBGridEh_ly"));
     g->setDataset(ADOQuery1);
-    g->setColumns({col("provider_id", "编号", 100), col("provider_name", "名称", 200)});
+    g->setColumns({grid::column("provider_id", "编号", 100), grid::column("provider_name", "名称", 200)});
     g->setReadOnly(true);
     g->setRowSelect(true);
     CustomerPanel->setList(g, g->view());
@@ -405,7 +386,7 @@ TForm_zbd::TForm_zbd(QWidget *parent) : Window(Form_zbd, parent)
         });
     });
     onClick(Button_ly, this, [this] { CustomerPanel->open(boxText(Edit_lybm)); });
-    DBGridEh5->setColumns(listColumns("库房", true, "供货商"));
+    DBGridEh5->setColumns(BillWindow::billListColumns(QStringLiteral("供货商")));
 }
 
 void TForm_zbd::searchCustomers(const QString &text)
@@ -479,7 +460,7 @@ TForm_dbd::TForm_dbd(QWidget *parent) : Window(Form_dbd, parent)
         Edit_dfkfbh->setText(ADOQ1->value(row, QStringLiteral("room_id")).toString());
         Edit_zy->setFocus();
     });
-    DBGridEh5->setColumns(listColumns("库房", true, "对方库房编号"));
+    DBGridEh5->setColumns(BillWindow::billListColumns(QStringLiteral("对方库房编号")));
 }
 
 bool TForm_dbd::checkLine()

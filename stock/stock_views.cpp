@@ -9,9 +9,6 @@
 #include "shell/common/forms.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,8 +17,6 @@ QPointer<TForm_material_yjkc> Form_material_yjkc;
 QPointer<TForm_dqkc> Form_dqkc;
 QPointer<TForm_mdkc> Form_mdkc;
 
-using grid::FooterKind;
-
 namespace {
 
 // A click handled by a lambda, guarded as every handler is.
@@ -29,20 +24,6 @@ template <typename F>
 void onClick(QPushButton *b, QObject *context, F f)
 {
     QObject::connect(b, &QPushButton::clicked, context, [f] { ui::guarded(f); });
-}
-
-grid::Column col(const char *field, const char *title, int width = 80, bool visible = true,
-                 FooterKind footer = FooterKind::None, const char *footerText = "")
-{
-    grid::Column c;
-    c.fieldName = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    c.visible = visible;
-    c.readOnly = true;
-    c.footer.kind = footer;
-    c.footer.valueText = QString::fromUtf8(footerText);
-    return c;
 }
 
 // A read-only list of stock rows: whole rows selected, the goods' code and name kept in view, a footer of totals.
@@ -54,13 +35,6 @@ void setUpGrid(grid::DataGrid *g, grid::Dataset *data, const QList<grid::Column>
     g->setRowSelect(true);
     g->setFrozenCols(2);
     g->setFooterRowCount(1);
-}
-
-grid::DataGrid *makeGrid(QWidget *parent, const QString &name, grid::Dataset *data, const QList<grid::Column> &cols)
-{
-    auto *g = ui::make<grid::DataGrid>(parent, name);
-    setUpGrid(g, data, cols);
-    return g;
 }
 
 grid::Dataset *dataset(QObject *parent, const char *name)
@@ -79,14 +53,6 @@ void fill(QComboBox *box, const QStringList &entries)
         box->setEditText(QString());
 }
 
-QComboBox *combo(QWidget *parent, const char *name, bool editable)
-{
-    auto *c = ui::make<QComboBox>(parent, QString::fromLatin1(name));
-    c->setEditable(editable);
-    c->setMinimumWidth(140);
-    return c;
-}
-
 ui::PickerPanel *goodsPicker(QWidget *parent, const QString &list, grid::Dataset *data, grid::DataGrid **grid,
                              const char *idTitle, const char *nameTitle, const char *noTitle)
 {
@@ -95,8 +61,8 @@ ui::PickerPanel *goodsPicker(QWidget *parent, const QString &list, grid::Dataset
                                   parent);
     *grid = ui::make<grid::DataGrid>(p, list);
     (*grid)->setDataset(data);
-    (*grid)->setColumns({col("material_id", idTitle, 100), col("material_name", nameTitle, 180),
-                         col("material_no", noTitle, 100)});
+    (*grid)->setColumns({grid::column("material_id", idTitle, 100), grid::column("material_name", nameTitle, 180),
+                         grid::column("material_no", noTitle, 100)});
     (*grid)->setReadOnly(true);
     (*grid)->setRowSelect(true);
     p->setList(*grid, (*grid)->view());
@@ -134,19 +100,23 @@ TForm_material_yjkc::TForm_material_yjkc(QWidget *parent) : Window(Form_material
     ADOQ2 = dataset(this, "ADOQ2");
     ADOQ3 = dataset(this, "ADOQ3");
     ADOQ_prn = dataset(this, "ADOQ_prn");
-    const QList<grid::Column> head{col("material_id", "商品编号", 90, true, FooterKind::StaticText, "合计"),
-                                   col("tmcode", "条码", 100),
-                                   col("material_name", "商品名称", 150, true, FooterKind::Count),
-                                   col("material_no", "商品型号", 90), col("class_name", "所属类型", 80),
-                                   col("mycurnum", "当前库存", 70, true, FooterKind::Sum),
-                                   col("warn_num", "库存下限", 70), col("warn_num_top", "库存上限", 70),
-                                   col("jj", "进价", 60), col("sj", "售价", 60), col("bzpfj", "批发价", 60)};
-    const QList<grid::Column> warn = head + QList<grid::Column>{col("avg_price", "平均成本", 70),
-                                                                col("totalmoney", "售价金额", 80, true, FooterKind::Sum)};
+    const QList<grid::Column> head{grid::column("material_id", "商品编号", 90).footerText("合计"),
+                                   grid::column("tmcode", "条码", 100),
+                                   grid::column("material_name", "商品名称", 150).footerCount(),
+                                   grid::column("material_no", "商品型号", 90),
+                                   grid::column("class_name", "所属类型", 80),
+                                   grid::column("mycurnum", "当前库存", 70).footerSum(),
+                                   grid::column("warn_num", "库存下限", 70),
+                                   grid::column("warn_num_top", "库存上限", 70),
+                                   grid::column("jj", "进价", 60), grid::column("sj", "售价", 60),
+                                   grid::column("bzpfj", "批发价", 60)};
+    const QList<grid::Column> warn = head + QList<grid::Column>{grid::column("avg_price", "平均成本", 70),
+                                                                grid::column("totalmoney", "售价金额", 80).footerSum()};
     setUpGrid(DBGridEh1, ADOQ1,
-              head + QList<grid::Column>{col("cb_price", "成本|成本价", 70), col("cbje", "成本|成本金额", 80),
-                                         col("totalmoney", "售价金额", 80, true, FooterKind::Sum),
-                                         col("yqlr", "预期利润", 80)});
+              head + QList<grid::Column>{grid::column("cb_price", "成本|成本价", 70),
+                                         grid::column("cbje", "成本|成本金额", 80),
+                                         grid::column("totalmoney", "售价金额", 80).footerSum(),
+                                         grid::column("yqlr", "预期利润", 80)});
     setUpGrid(DBGridEh2, ADOQ2, warn);
     setUpGrid(DBGridEh3, ADOQ3, warn);
 
@@ -229,62 +199,63 @@ void TForm_material_yjkc::Button2Click()
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TStockQuery::TStockQuery(QWidget *parent) : ui::DialogWindow(parent)
+TStockQuery::TStockQuery(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
+
+void TStockQuery::setUpQuery(const Bar &bar, const QList<grid::Column> &columns)
 {
-    resize(1000, 600);
-    auto *main = new QVBoxLayout(this);
-    bar_ = new QWidget(this);
-    new QGridLayout(bar_); // each window places its filters on it
-    ComboBox_ycl = combo(bar_, "ComboBox_ycl", true);
-    ComboBox_kf = combo(bar_, "ComboBox_kf", true);
-    Edit_yclmc = ui::make<QLineEdit>(bar_, QStringLiteral("Edit_yclmc"));
-    Edit_yclbh = ui::make<QLineEdit>(bar_, QStringLiteral("Edit_yclbh"));
-    Button1 = ui::make<QPushButton>(bar_, QStringLiteral("Button1"), QStringLiteral("选择"));
-    Button_cx = ui::make<QPushButton>(bar_, QStringLiteral("Button_cx"), QStringLiteral("查询"));
-    BitBtn1 = ui::make<QPushButton>(bar_, QStringLiteral("BitBtn1"), QStringLiteral("关闭"));
-    main->addWidget(bar_);
+    bar_ = bar;
     ADOQ3 = dataset(this, "ADOQ3");
     Panel3 = goodsPicker(this, QStringLiteral("DBGridEh3"), ADOQ3, &DBGridEh3, "产品编号", "产品名称", "产品型号");
-    main->addWidget(Panel3);
+    bar.main->insertWidget(1, Panel3);
     ADOQ1 = dataset(this, "ADOQ1");
-    DBGridEh1 = makeGrid(this, QStringLiteral("DBGridEh1"), ADOQ1, {});
-    main->addWidget(DBGridEh1, 1);
-    connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
-    onClick(Button1, this, [this] { Panel3->open(Edit_yclmc->text().trimmed()); });
+    setUpGrid(bar.list, ADOQ1, columns);
+    // The picker's controls, then the list's table, follow the bar's buttons in the tab order.
+    QList<QWidget *> picker;
+    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+        if (Panel3->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            picker << w;
+    QWidget *last = bar.close;
+    for (QWidget *w : picker) {
+        setTabOrder(last, w);
+        last = w;
+    }
+    setTabOrder(last, bar.list->focusProxy());
+    connect(bar.close, &QPushButton::clicked, this, &QWidget::close);
+    onClick(bar.pick, this, [this] { Panel3->open(bar_.name->text().trimmed()); });
     connect(Panel3, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
         ui::guarded([&] { stock::StockStore(DM->ADOConnection).goods(ADOQ3, t); });
     });
     connect(Panel3, &ui::PickerPanel::chosen, this, [this](int row) {
-        Edit_yclmc->setText(ADOQ3->value(row, QStringLiteral("material_name")).toString());
-        Edit_yclbh->setText(ADOQ3->value(row, QStringLiteral("material_id")).toString());
-        Edit_yclmc->setFocus();
+        bar_.name->setText(ADOQ3->value(row, QStringLiteral("material_name")).toString());
+        bar_.code->setText(ADOQ3->value(row, QStringLiteral("material_id")).toString());
+        bar_.name->setFocus();
     });
 }
 
 void TStockQuery::fillBoxes()
 {
     const stock::StockStore s(DM->ADOConnection);
-    fill(ComboBox_ycl, s.classEntries());
-    fill(ComboBox_kf, s.roomEntries());
+    fill(bar_.classes, s.classEntries());
+    fill(bar_.rooms, s.roomEntries());
 }
 
 stock::StockFilter TStockQuery::filter() const
 {
     stock::StockFilter f;
-    f.hasClass = !ComboBox_ycl->currentText().trimmed().isEmpty();
-    f.classId = stock::codeOf(ComboBox_ycl->currentText());
-    if (!ComboBox_kf->currentText().trimmed().isEmpty()) {
-        f.roomId = stock::codeOf(ComboBox_kf->currentText());
+    f.hasClass = !bar_.classes->currentText().trimmed().isEmpty();
+    f.classId = stock::codeOf(bar_.classes->currentText());
+    if (!bar_.rooms->currentText().trimmed().isEmpty()) {
+        f.roomId = stock::codeOf(bar_.rooms->currentText());
         // A room typed without "|" names no room: nothing is listed.
         if (f.roomId.isEmpty())
             f.roomId = QStringLiteral("|");
     }
-    f.materialId = Edit_yclbh->text().trimmed();
-    f.name = Edit_yclmc->text().trimmed();
-    if (auto *self = qobject_cast<const TForm_mdkc *>(this)) {
-        f.pz = self->Edit_cz->text().trimmed();
-        f.ys = self->Edit_ys->text().trimmed();
-    }
+    f.materialId = bar_.code->text().trimmed();
+    f.name = bar_.name->text().trimmed();
+    if (bar_.pz)
+        f.pz = bar_.pz->text().trimmed();
+    if (bar_.ys)
+        f.ys = bar_.ys->text().trimmed();
     return f;
 }
 
@@ -292,25 +263,14 @@ stock::StockFilter TStockQuery::filter() const
 
 TForm_dqkc::TForm_dqkc(QWidget *parent) : Window(Form_dqkc, parent)
 {
-    setWindowTitle(QStringLiteral("当前库存"));
-    Button_cx->setText(QStringLiteral("查询库存"));
-    auto *bar = static_cast<QGridLayout *>(bar_->layout());
-    bar->addWidget(new QLabel(QStringLiteral("原材料类别"), bar_), 0, 0);
-    bar->addWidget(ComboBox_ycl, 0, 1);
-    bar->addWidget(new QLabel(QStringLiteral("库房"), bar_), 0, 2);
-    bar->addWidget(ComboBox_kf, 0, 3);
-    bar->addWidget(new QLabel(QStringLiteral("原材料名称"), bar_), 1, 0);
-    bar->addWidget(Edit_yclmc, 1, 1);
-    bar->addWidget(Button1, 1, 2);
-    bar->addWidget(new QLabel(QStringLiteral("原材料编号"), bar_), 1, 3);
-    bar->addWidget(Edit_yclbh, 1, 4);
-    bar->addWidget(Button_cx, 0, 5);
-    bar->addWidget(BitBtn1, 1, 5);
-    DBGridEh1->setColumns({col("material_id", "材料编号", 100, true, FooterKind::StaticText, "合计"),
-                           col("material_name", "材料", 160, true, FooterKind::Count),
-                           col("room_nametmp", "库房", 100), col("material_no", "型号", 90),
-                           col("class_name", "类别", 80), col("material_unit", "单位", 50),
-                           col("current_num", "当前数量", 80)});
+    setupUi(this);
+    setUpQuery({.classes = ComboBox_ycl, .rooms = ComboBox_kf, .name = Edit_yclmc, .code = Edit_yclbh,
+                .pick = Button1, .close = BitBtn1, .list = DBGridEh1, .main = Layout_main},
+               {grid::column("material_id", "材料编号", 100).footerText("合计"),
+                           grid::column("material_name", "材料", 160).footerCount(),
+                           grid::column("room_nametmp", "库房", 100), grid::column("material_no", "型号", 90),
+                           grid::column("class_name", "类别", 80), grid::column("material_unit", "单位", 50),
+                           grid::column("current_num", "当前数量", 80)});
     ui::on(Button_cx, &QPushButton::clicked, this, &TForm_dqkc::Button_cxClick);
 }
 
@@ -320,40 +280,23 @@ void TForm_dqkc::Button_cxClick() { stock::StockStore(DM->ADOConnection).current
 
 TForm_mdkc::TForm_mdkc(QWidget *parent) : Window(Form_mdkc, parent)
 {
-    setWindowTitle(QStringLiteral("门店库存查询"));
-    Edit_cz = ui::make<QLineEdit>(bar_, QStringLiteral("Edit_cz"));
-    Edit_ys = ui::make<QLineEdit>(bar_, QStringLiteral("Edit_ys"));
-    Button3 = ui::make<QPushButton>(bar_, QStringLiteral("Button3"), QStringLiteral("打印库存明细"));
-    Button4 = ui::make<QPushButton>(bar_, QStringLiteral("Button4"), QStringLiteral("打印库存"));
-    Button2 = ui::make<QPushButton>(bar_, QStringLiteral("Button2"), QStringLiteral("表样1"));
-    Button5 = ui::make<QPushButton>(bar_, QStringLiteral("Button5"), QStringLiteral("表样2"));
-    auto *bar = static_cast<QGridLayout *>(bar_->layout());
-    bar->addWidget(new QLabel(QStringLiteral("产品类别"), bar_), 0, 0);
-    bar->addWidget(ComboBox_ycl, 0, 1);
-    bar->addWidget(new QLabel(QStringLiteral("库房"), bar_), 0, 2);
-    bar->addWidget(ComboBox_kf, 0, 3);
-    bar->addWidget(new QLabel(QStringLiteral("产品编号"), bar_), 0, 4);
-    bar->addWidget(Edit_yclbh, 0, 5);
-    bar->addWidget(new QLabel(QStringLiteral("产品名称"), bar_), 1, 0);
-    bar->addWidget(Edit_yclmc, 1, 1);
-    bar->addWidget(Button1, 1, 2);
-    bar->addWidget(new QLabel(QStringLiteral("材质"), bar_), 1, 3);
-    bar->addWidget(Edit_cz, 1, 4);
-    bar->addWidget(new QLabel(QStringLiteral("颜色"), bar_), 1, 5);
-    bar->addWidget(Edit_ys, 1, 6);
-    int at = 0;
-    for (QPushButton *b : {Button_cx, BitBtn1, Button3, Button4, Button2, Button5}) {
-        bar->addWidget(b, at % 2, 7 + at / 2);
-        ++at;
-    }
-    DBGridEh1->setColumns({col("material_id", "产品编号", 100, true, FooterKind::StaticText, "合计"),
-                           col("material_name", "产品", 150, true, FooterKind::Count),
-                           col("room_nametmp", "库房", 90), col("pz", "材质", 70), col("ys", "颜色", 60),
-                           col("current_num", "当前库存", 70), col("nckc", "年初库存", 70), col("bnrk", "入库", 60),
-                           col("tuichang", "退厂家", 60), col("pifa", "批发销售", 70), col("bnck", "内部退货", 70, false),
-                           col("bnxs", "零售", 60), col("lstuihuo", "零售退货", 70), col("store_dbr", "调拨入", 60),
-                           col("store_dbc", "调拨出", 60), col("bnpd", "盘点", 60), col("thz", "调换中", 60, false),
-                           col("bnxh", "损坏", 60)});
+    setupUi(this);
+    setUpQuery({.classes = ComboBox_ycl, .rooms = ComboBox_kf, .name = Edit_yclmc, .code = Edit_yclbh,
+                .pick = Button1, .close = BitBtn1, .list = DBGridEh1, .main = Layout_main, .pz = Edit_cz,
+                .ys = Edit_ys},
+               {grid::column("material_id", "产品编号", 100).footerText("合计"),
+                           grid::column("material_name", "产品", 150).footerCount(),
+                           grid::column("room_nametmp", "库房", 90), grid::column("pz", "材质", 70),
+                           grid::column("ys", "颜色", 60),
+                           grid::column("current_num", "当前库存", 70), grid::column("nckc", "年初库存", 70),
+                           grid::column("bnrk", "入库", 60),
+                           grid::column("tuichang", "退厂家", 60), grid::column("pifa", "批发销售", 70),
+                           grid::column("bnck", "内部退货", 70).hidden(),
+                           grid::column("bnxs", "零售", 60), grid::column("lstuihuo", "零售退货", 70),
+                           grid::column("store_dbr", "调拨入", 60),
+                           grid::column("store_dbc", "调拨出", 60), grid::column("bnpd", "盘点", 60),
+                           grid::column("thz", "调换中", 60).hidden(),
+                           grid::column("bnxh", "损坏", 60)});
     for (int i = 0; i < 9; ++i)
         ADOQ_prn[i] = dataset(this, QStringLiteral("ADOQ_prn%1").arg(i + 1).toLatin1().constData());
     ADOQ_all = dataset(this, "ADOQ_all");

@@ -3,9 +3,12 @@
 #pragma once
 #include "platform/ui/window.h"
 #include "stock/stock_store.h"
+#include "ui_stock_current.h"
+#include "ui_stock_shop.h"
 #include "ui_stock_warning.h"
 #include <QPointer>
 
+class QBoxLayout;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -45,27 +48,39 @@ private:
     bool filter(stock::StockFilter &f);
 };
 
-// 当前库存 and 门店库存查询 share their filter bar and goods picker.
+// 当前库存 and 门店库存查询: each lays out its filter bar in its own .ui; the goods picker under the bar, the filter
+// and the boxes' entries are shared.
 class TStockQuery : public ui::DialogWindow {
     Q_OBJECT
 public:
-    QComboBox *ComboBox_ycl, *ComboBox_kf;
-    QLineEdit *Edit_yclmc, *Edit_yclbh;
-    QPushButton *Button1, *Button_cx, *BitBtn1;
-    grid::DataGrid *DBGridEh1, *DBGridEh3;
+    grid::DataGrid *DBGridEh3;
     grid::Dataset *ADOQ1, *ADOQ3;
     ui::PickerPanel *Panel3;
 
+    TStockQuery(QWidget *parent, bool enterAsTab);
+
 protected:
-    explicit TStockQuery(QWidget *parent);
+    // The window's own controls that the shared part reads and wires.
+    struct Bar {
+        QComboBox *classes, *rooms;
+        QLineEdit *name, *code;
+        QPushButton *pick, *close;
+        grid::DataGrid *list;
+        QBoxLayout *main; // the picker goes under the bar, at index 1
+        QLineEdit *pz = nullptr, *ys = nullptr;
+    };
+    // Called once the window's .ui is set up: the picker, the list's dataset and the handlers.
+    void setUpQuery(const Bar &bar, const QList<grid::Column> &columns);
     void fillBoxes();
     stock::StockFilter filter() const;
-    QWidget *bar_ = nullptr;
+
+private:
+    Bar bar_{};
 };
 
 class TForm_dqkc;
 extern QPointer<TForm_dqkc> Form_dqkc;
-class TForm_dqkc : public ui::Window<TForm_dqkc, TStockQuery> {
+class TForm_dqkc : public ui::Window<TForm_dqkc, TStockQuery>, public Ui::TForm_dqkc {
     Q_OBJECT
 public:
     explicit TForm_dqkc(QWidget *parent = nullptr);
@@ -75,14 +90,12 @@ public:
 
 class TForm_mdkc;
 extern QPointer<TForm_mdkc> Form_mdkc;
-class TForm_mdkc : public ui::Window<TForm_mdkc, TStockQuery> {
+class TForm_mdkc : public ui::Window<TForm_mdkc, TStockQuery>, public Ui::TForm_mdkc {
     Q_OBJECT
 public:
     explicit TForm_mdkc(QWidget *parent = nullptr);
     void shown() override { fillBoxes(); }
 
-    QLineEdit *Edit_cz, *Edit_ys;
-    QPushButton *Button3, *Button4, *Button2, *Button5;
     grid::Dataset *ADOQ_prn[9]; // the rows of categories "01" … "09" (ADOQ_prn1 … ADOQ_prn9)
     grid::Dataset *ADOQ_all;    // every row of the filter, for the printed lists
 

@@ -26,6 +26,57 @@
 
 namespace grid {
 
+// ---- Columns --------------------------------------------------------------------------------------------------------
+
+Column column(QAnyStringView field, QAnyStringView title, int width)
+{
+    return Column{.fieldName = field.toString(), .title = title.toString(), .width = width, .readOnly = true};
+}
+
+Column Column::hidden(bool on) const
+{
+    Column c = *this;
+    c.visible = !on;
+    return c;
+}
+
+Column Column::editable(bool on) const
+{
+    Column c = *this;
+    c.readOnly = !on;
+    return c;
+}
+
+Column Column::money() const
+{
+    Column c = *this;
+    c.displayFormat = QStringLiteral("0.00");
+    return c;
+}
+
+Column Column::footerSum(FooterAlign alignment) const
+{
+    Column c = *this;
+    c.footer.kind = FooterKind::Sum;
+    c.footer.alignment = alignment;
+    return c;
+}
+
+Column Column::footerCount() const
+{
+    Column c = *this;
+    c.footer.kind = FooterKind::Count;
+    return c;
+}
+
+Column Column::footerText(const QString &text) const
+{
+    Column c = *this;
+    c.footer.kind = FooterKind::StaticText;
+    c.footer.valueText = text;
+    return c;
+}
+
 // ---- Colours --------------------------------------------------------------------------------------------------------
 
 int colorToInt(const QColor &c)

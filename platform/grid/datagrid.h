@@ -16,6 +16,7 @@
 #pragma once
 #include "platform/grid/dataset.h"
 
+#include <QAnyStringView>
 #include <QColor>
 #include <QList>
 #include <QPointer>
@@ -65,7 +66,19 @@ struct Column {
     bool alwaysShowEditButton = false;
     ButtonStyle buttonStyle = ButtonStyle::Auto;
     SortMarker sortMarker = SortMarker::None;
+
+    // Settings for a column built in one expression (see column() below); each returns the changed copy.
+    Column hidden(bool on = true) const;
+    Column editable(bool on = true) const;
+    Column money() const; // shown with two decimals ("0.00")
+    Column footerSum(FooterAlign alignment = FooterAlign::Left) const;
+    Column footerCount() const;
+    Column footerText(const QString &text) const;
 };
+
+// A read-only column of a field with its title and width, the rest set by chaining:
+//   grid::column("bill_id", "单号", 110).footerText("合计"), grid::column("amount", "数量", 60).editable().footerSum()
+Column column(QAnyStringView field, QAnyStringView title, int width);
 
 // Number text in a display format: "0" and "#" digits, "." decimals, "," thousands ("#,##0.00" -> "1,234.50").
 QString formatNumber(double value, const QString &format);

@@ -400,10 +400,8 @@ QString withReason(const QString &message, const db::Error &e)
 
 // ---- TForm_back --------------------------------------------------------------------------------------------------
 
-TForm_back::TForm_back(QWidget *parent)
-    : ui::DialogWindow(parent)
+TForm_back::TForm_back(QWidget *parent) : Window(Form_back, parent)
 {
-    Form_back = this;
     buildActionWindow(this, QStringLiteral("Form_back"), QStringLiteral("数据备份"), {293, 70}, QStringLiteral("备份"),
                       &Button1, &Button2);
     ui::on(Button1, &QPushButton::clicked, this, &TForm_back::Button1Click);
@@ -427,10 +425,8 @@ void TForm_back::Button1Click()
 
 // ---- TForm_restore -----------------------------------------------------------------------------------------------
 
-TForm_restore::TForm_restore(QWidget *parent)
-    : ui::DialogWindow(parent)
+TForm_restore::TForm_restore(QWidget *parent) : Window(Form_restore, parent)
 {
-    Form_restore = this;
     buildActionWindow(this, QStringLiteral("Form_restore"), QStringLiteral("数据恢复"), {235, 67},
                       QStringLiteral("恢复"), &Button1, &Button2);
     ui::on(Button1, &QPushButton::clicked, this, &TForm_restore::Button1Click);
@@ -465,11 +461,8 @@ void TForm_restore::Button1Click()
 
 // ---- TForm_clxtcsh -----------------------------------------------------------------------------------------------
 
-TForm_clxtcsh::TForm_clxtcsh(QWidget *parent)
-    : ui::DialogWindow(parent)
+TForm_clxtcsh::TForm_clxtcsh(QWidget *parent) : Window(Form_clxtcsh, parent)
 {
-    Form_clxtcsh = this;
-    setObjectName(QStringLiteral("Form_clxtcsh"));
     setWindowTitle(QStringLiteral("系统初始化"));
     stayOnTop(this);
     resize(249, 97);
@@ -536,11 +529,8 @@ void TForm_clxtcsh::Button1Click()
 
 // ---- TAboutBox ---------------------------------------------------------------------------------------------------
 
-TAboutBox::TAboutBox(QWidget *parent)
-    : ui::DialogWindow(parent, false)
+TAboutBox::TAboutBox(QWidget *parent) : Window(AboutBox, parent, ui::Keys::Own)
 {
-    AboutBox = this;
-    setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("关于"));
     stayOnTop(this);
     resize(339, 222);

@@ -1,7 +1,7 @@
 // TForm_back "数据备份", TForm_restore "数据恢复", TForm_clxtcsh "系统初始化" and TAboutBox "关于", with the backup and
 // restore of the current account set's database by each engine's own means.
 #pragma once
-#include "platform/ui/ui.h"
+#include "platform/ui/window.h"
 
 #include <QPointer>
 #include <QSqlDatabase>
@@ -24,7 +24,9 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file);
 
 } // namespace admin
 
-class TForm_back : public ui::DialogWindow {
+class TForm_back;
+extern QPointer<TForm_back> Form_back;
+class TForm_back : public ui::Window<TForm_back> {
     Q_OBJECT
 public:
     explicit TForm_back(QWidget *parent = nullptr);
@@ -33,7 +35,9 @@ public:
     void Button1Click();
 };
 
-class TForm_restore : public ui::DialogWindow {
+class TForm_restore;
+extern QPointer<TForm_restore> Form_restore;
+class TForm_restore : public ui::Window<TForm_restore> {
     Q_OBJECT
 public:
     explicit TForm_restore(QWidget *parent = nullptr);
@@ -42,7 +46,9 @@ public:
     void Button1Click();
 };
 
-class TForm_clxtcsh : public ui::DialogWindow {
+class TForm_clxtcsh;
+extern QPointer<TForm_clxtcsh> Form_clxtcsh;
+class TForm_clxtcsh : public ui::Window<TForm_clxtcsh> {
     Q_OBJECT
 public:
     explicit TForm_clxtcsh(QWidget *parent = nullptr);
@@ -56,7 +62,9 @@ public:
     void Button1Click();
 };
 
-class TAboutBox : public ui::DialogWindow {
+class TAboutBox;
+extern QPointer<TAboutBox> AboutBox;
+class TAboutBox : public ui::Window<TAboutBox> {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget *parent = nullptr);
@@ -69,7 +77,3 @@ public:
     void OKButtonClick();
 };
 
-extern QPointer<TForm_back> Form_back;
-extern QPointer<TForm_restore> Form_restore;
-extern QPointer<TForm_clxtcsh> Form_clxtcsh;
-extern QPointer<TAboutBox> AboutBox;

@@ -19,10 +19,8 @@
 
 QPointer<TForm_info> Form_info;
 
-TForm_info::TForm_info(QWidget *parent)
-    : ui::DialogWindow(parent)
+TForm_info::TForm_info(QWidget *parent) : Window(Form_info, parent)
 {
-    Form_info = this;
     admin::frameDialog(this, QStringLiteral("Form_info"), QStringLiteral("单位基本信息表"), {383, 406});
     PageControl1 = admin::makeTwoPages(this, QStringLiteral("单位信息设置"), QStringLiteral("系统信息配置"), &TabSheet1,
                                        &TabSheet2);

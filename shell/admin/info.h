@@ -1,7 +1,7 @@
 // TForm_info "单位基本信息表": the company record (factory_info) and this workstation's options (jxc_jbxx of the
 // local settings file, plus the shared detail-grid flag).
 #pragma once
-#include "platform/ui/ui.h"
+#include "platform/ui/window.h"
 
 #include <QPointer>
 
@@ -12,7 +12,9 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
-class TForm_info : public ui::DialogWindow {
+class TForm_info;
+extern QPointer<TForm_info> Form_info;
+class TForm_info : public ui::Window<TForm_info> {
     Q_OBJECT
 public:
     explicit TForm_info(QWidget *parent = nullptr);
@@ -49,4 +51,3 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-extern QPointer<TForm_info> Form_info;

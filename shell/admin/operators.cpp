@@ -75,10 +75,8 @@ bool CheckTreeView::isGranted(const QTreeWidgetItem *node) { return node->checkS
 
 // ---- TForm_clzhgl ------------------------------------------------------------------------------------------------
 
-TForm_clzhgl::TForm_clzhgl(QWidget *parent)
-    : ui::DialogWindow(parent)
+TForm_clzhgl::TForm_clzhgl(QWidget *parent) : Window(Form_clzhgl, parent)
 {
-    Form_clzhgl = this;
     admin::frameDialog(this, QStringLiteral("Form_clzhgl"), QStringLiteral("操作员设置"), {401, 548});
     PageControl1 = admin::makeTwoPages(this, QStringLiteral("增加操作员"), QStringLiteral("设置操作员权限"), &TabSheet1,
                                        &TabSheet2);
@@ -422,10 +420,8 @@ void TForm_clzhgl::keyPressEvent(QKeyEvent *event) { FormKeyDown(event); }
 
 // ---- TForm_xgmm --------------------------------------------------------------------------------------------------
 
-TForm_xgmm::TForm_xgmm(QWidget *parent)
-    : ui::DialogWindow(parent)
+TForm_xgmm::TForm_xgmm(QWidget *parent) : Window(Form_xgmm, parent)
 {
-    Form_xgmm = this;
     admin::frameDialog(this, QStringLiteral("Form_xgmm"), QStringLiteral("修改密码"), {297, 176});
     Label5 = ui::make<QLabel>(this, QStringLiteral("Label5"), QStringLiteral("操作员编号"));
     Edit_id = admin::makeEdit(this, QStringLiteral("Edit_id"));

@@ -1,7 +1,7 @@
 // TForm_clzhgl "操作员设置": operators (sys_user) and their menu rights (sys_roleconfig) in a check-box tree built
 // from the main menu; TForm_xgmm "修改密码": the logged-in user changes his own password.
 #pragma once
-#include "platform/ui/ui.h"
+#include "platform/ui/window.h"
 
 #include <QPointer>
 #include <QTreeWidget>
@@ -35,7 +35,9 @@ public:
     static bool isGranted(const QTreeWidgetItem *node);
 };
 
-class TForm_clzhgl : public ui::DialogWindow {
+class TForm_clzhgl;
+extern QPointer<TForm_clzhgl> Form_clzhgl;
+class TForm_clzhgl : public ui::Window<TForm_clzhgl> {
     Q_OBJECT
 public:
     explicit TForm_clzhgl(QWidget *parent = nullptr);
@@ -92,7 +94,9 @@ private:
     QString editedRoom_; // the room of the operator row being edited
 };
 
-class TForm_xgmm : public ui::DialogWindow {
+class TForm_xgmm;
+extern QPointer<TForm_xgmm> Form_xgmm;
+class TForm_xgmm : public ui::Window<TForm_xgmm> {
     Q_OBJECT
 public:
     explicit TForm_xgmm(QWidget *parent = nullptr);
@@ -114,5 +118,3 @@ public:
     void Button1Click();
 };
 
-extern QPointer<TForm_clzhgl> Form_clzhgl;
-extern QPointer<TForm_xgmm> Form_xgmm;

@@ -29,11 +29,8 @@ const QString kInfoColon = QStringLiteral("信息提示：");
 
 // ---- Departments -------------------------------------------------------------------------------------------------
 
-TForm_gzbmgl::TForm_gzbmgl(QWidget *parent)
-    : ui::DialogWindow(parent)
+TForm_gzbmgl::TForm_gzbmgl(QWidget *parent) : Window(Form_gzbmgl, parent)
 {
-    Form_gzbmgl = this;
-    setObjectName(QStringLiteral("Form_gzbmgl"));
     setWindowTitle(QStringLiteral("部门管理"));
     resize(520, 420);
 
@@ -199,11 +196,8 @@ private:
 };
 } // namespace
 
-TForm_gzzgxxb::TForm_gzzgxxb(QWidget *parent)
-    : ui::DialogWindow(parent)
+TForm_gzzgxxb::TForm_gzzgxxb(QWidget *parent) : Window(Form_gzzgxxb, parent)
 {
-    Form_gzzgxxb = this;
-    setObjectName(QStringLiteral("Form_gzzgxxb"));
     setWindowTitle(QStringLiteral("员工管理"));
     resize(600, 420);
 

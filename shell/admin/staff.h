@@ -1,7 +1,7 @@
 // TForm_gzbmgl "部门管理" (departments, gz_bumen) and TForm_gzzgxxb "员工管理" (staff, gz_zgjbxxb, whose employee
 // number is the handler code of the sale bills).
 #pragma once
-#include "platform/ui/ui.h"
+#include "platform/ui/window.h"
 #include "shell/admin/staff_store.h"
 
 #include <QPointer>
@@ -17,7 +17,9 @@ class DataGrid;
 class Dataset;
 }
 
-class TForm_gzbmgl : public ui::DialogWindow {
+class TForm_gzbmgl;
+extern QPointer<TForm_gzbmgl> Form_gzbmgl;
+class TForm_gzbmgl : public ui::Window<TForm_gzbmgl> {
     Q_OBJECT
 public:
     explicit TForm_gzbmgl(QWidget *parent = nullptr);
@@ -45,7 +47,9 @@ private:
     void setEditing(bool editing);
 };
 
-class TForm_gzzgxxb : public ui::DialogWindow {
+class TForm_gzzgxxb;
+extern QPointer<TForm_gzzgxxb> Form_gzzgxxb;
+class TForm_gzzgxxb : public ui::Window<TForm_gzzgxxb> {
     Q_OBJECT
 public:
     explicit TForm_gzzgxxb(QWidget *parent = nullptr);
@@ -86,5 +90,3 @@ private:
 };
 
 
-extern QPointer<TForm_gzbmgl> Form_gzbmgl;
-extern QPointer<TForm_gzzgxxb> Form_gzzgxxb;

@@ -1,5 +1,4 @@
 #include "shell/admin/storetype.h"
-#include "platform/ui/window.h"
 #include "shell/admin/admin_store.h"
 #include "shell/admin/adminutil.h"
 #include "shell/common/context.h"
@@ -10,19 +9,14 @@
 
 QPointer<TForm_storetype> Form_storetype;
 
-TForm_storetype::TForm_storetype(QWidget *parent)
-    : ui::DialogWindow(parent)
+TForm_storetype::TForm_storetype(QWidget *parent) : Window(Form_storetype, parent)
 {
-    Form_storetype = this;
     setupUi(this);
 
     ADOQ1 = new grid::Dataset(this);
     ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
-    DBGridEh1->setColumns({
-        {.fieldName = QStringLiteral("lxbh"), .title = QStringLiteral("类型编号"), .width = 80, .readOnly = true},
-        {.fieldName = QStringLiteral("lxmc"), .title = QStringLiteral("仓库类型名称"), .width = 160},
-        {.fieldName = QStringLiteral("note"), .title = QStringLiteral("备注"), .width = 160},
-    });
+    DBGridEh1->setColumns({grid::column("lxbh", "类型编号", 80), grid::column("lxmc", "仓库类型名称", 160).editable(),
+                           grid::column("note", "备注", 160).editable()});
     DBGridEh1->setDataset(ADOQ1);
 
     ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_storetype::BitBtn_addClick);

@@ -1,6 +1,6 @@
 // TForm_storetype "仓库类型设置": the room types (storetype), edited in place in the grid.
 #pragma once
-#include "platform/ui/ui.h"
+#include "platform/ui/window.h"
 #include "ui_storetype.h"
 
 #include <QPointer>
@@ -9,7 +9,9 @@ namespace grid {
 class Dataset;
 }
 
-class TForm_storetype : public ui::DialogWindow, public Ui::TForm_storetype {
+class TForm_storetype;
+extern QPointer<TForm_storetype> Form_storetype;
+class TForm_storetype : public ui::Window<TForm_storetype>, public Ui::TForm_storetype {
     Q_OBJECT
 public:
     explicit TForm_storetype(QWidget *parent = nullptr);
@@ -29,5 +31,3 @@ private:
     // naming the code (false); other failures are thrown.
     bool postRow(int row);
 };
-
-extern QPointer<TForm_storetype> Form_storetype;

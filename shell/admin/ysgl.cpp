@@ -19,11 +19,8 @@ namespace {
 const QString kBillKinds = QStringLiteral("dd");
 }
 
-TForm_ysgl::TForm_ysgl(QWidget *parent)
-    : ui::DialogWindow(parent)
+TForm_ysgl::TForm_ysgl(QWidget *parent) : Window(Form_ysgl, parent)
 {
-    Form_ysgl = this;
-    setObjectName(QStringLiteral("Form_ysgl"));
     setWindowTitle(QStringLiteral("单据管理中心"));
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     resize(419, 424);

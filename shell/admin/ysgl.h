@@ -1,6 +1,6 @@
 // TForm_ysgl "单据管理中心": the bill kinds (flag_value rows of the group 'dd'), edited in place in the grid.
 #pragma once
-#include "platform/ui/ui.h"
+#include "platform/ui/window.h"
 
 #include <QPointer>
 
@@ -10,7 +10,9 @@ class DataGrid;
 class Dataset;
 }
 
-class TForm_ysgl : public ui::DialogWindow {
+class TForm_ysgl;
+extern QPointer<TForm_ysgl> Form_ysgl;
+class TForm_ysgl : public ui::Window<TForm_ysgl> {
     Q_OBJECT
 public:
     explicit TForm_ysgl(QWidget *parent = nullptr);
@@ -28,4 +30,3 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
-extern QPointer<TForm_ysgl> Form_ysgl;
