@@ -211,13 +211,4 @@ void bindPrintLines(report::Report &r, const QString &name, const QSqlDatabase &
                 {billNo.trimmed()});
 }
 
-std::optional<LineTotals> lineTotals(const QSqlDatabase &db, const QString &billNo)
-{
-    db::Result s = db::exec(db, QStringLiteral("SELECT SUM(amount), SUM(fact_money) FROM store_bill_list WHERE bill_id = ?"),
-                            {billNo.trimmed()});
-    if (!s.next() || s.value(0).isNull())
-        return std::nullopt;
-    return LineTotals{db::Decimal::fromVariant(s.value(0)), db::Decimal::fromVariant(s.value(1))};
-}
-
 } // namespace distribution

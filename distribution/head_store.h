@@ -50,10 +50,5 @@ void bindPrintHeader(report::Report &r, const QString &name, const QSqlDatabase 
                      bool partner);
 // The store bill's lines with the goods' names and units, in line order, as the dataset `name`.
 void bindPrintLines(report::Report &r, const QString &name, const QSqlDatabase &db, const QString &billNo);
-// The quantity and money of the store bill's lines; nullopt when it has none.
-struct LineTotals {
-    db::Decimal amount, money;
-};
-std::optional<LineTotals> lineTotals(const QSqlDatabase &db, const QString &billNo);
 
 } // namespace distribution

@@ -488,9 +488,9 @@ void StoreHeadWindow::reportPrepared(report::Report &r)
         break;
     case bills::HeadPrint::Issue: {
         bindPrintLines(r, QStringLiteral("frDBDataSet_prn1"), db, no);
-        const auto sums = lineTotals(db, no);
-        r.setVariable(QStringLiteral("var_sl1"), sums ? sums->amount.toString() : QString());
-        r.setVariable(QStringLiteral("var_je1"), sums ? sums->money.toString() : QString());
+        const auto [amount, money] = store().totals(no);
+        r.setVariable(QStringLiteral("var_sl1"), amount);
+        r.setVariable(QStringLiteral("var_je1"), money);
         r.setVariable(QStringLiteral("var_bt"), QStringLiteral("出库单"));
         r.setVariable(QStringLiteral("var_rq"), QStringLiteral("出库日期"));
         r.setVariable(QStringLiteral("var_dwmd"), Edit_dwname->text().trimmed());

@@ -195,21 +195,18 @@ void TForm_dbrmx::shown()
         return;
     const QSqlDatabase c = optical::conn();
     const auto t = transfers::viewedTransfer(c, ViewBillNo);
-    const auto money = [](const std::optional<db::Decimal> &m) { return m ? m->toString() : QString(); };
     Edit_billno->setText(t ? t->billNo : QString());
     Edit_kfname->setText(t ? t->roomName : QString());
     Edit_kfbh->setText(t ? t->roomId : QString());
-    Edit_bckfname->setText(t ? t->roomOutName : QString());
-    Edit_bckfbh->setText(t ? t->roomOutId : QString());
+    Edit_bckfname->setText(t ? t->otherRoomName : QString());
+    Edit_bckfbh->setText(t ? t->otherRoomId : QString());
     Edit_jsr->setText(t ? t->handler : QString());
-    Edit_zje->setText(t ? money(t->total) : QString());
-    Edit_djje->setText(t ? money(t->open) : QString());
-    Edit_yjje->setText(t ? money(t->paid) : QString());
+    Edit_zje->setText(t ? t->total.toString() : QString());
+    Edit_djje->setText(t ? t->outstanding.toString() : QString());
+    Edit_yjje->setText(t ? t->paid.toString() : QString());
     Edit_bz->setText(t ? t->note : QString());
-    if (t && t->settledFlag == QLatin1String("0"))
-        Edit_jzzt->setText(QStringLiteral("未结清"));
-    else if (t && t->settledFlag == QLatin1String("1"))
-        Edit_jzzt->setText(QStringLiteral("已结清"));
+    if (t)
+        Edit_jzzt->setText(t->settled ? QStringLiteral("已结清") : QStringLiteral("未结清"));
     const QDate d = bills::dayOf(ViewBillDate);
     if (d.isValid())
         DateTimePicker_billdate->setDate(d);

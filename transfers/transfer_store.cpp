@@ -4,7 +4,7 @@
 
 namespace transfers {
 
-std::optional<ViewedTransfer> viewedTransfer(const QSqlDatabase &db, const QString &billNo)
+std::optional<bills::BillHeader> viewedTransfer(const QSqlDatabase &db, const QString &billNo)
 {
     db::Result r = db::exec(db,
                             QStringLiteral("SELECT a.bill_id, b.room_name, a.room_id, d.room_name, a.roomout_id, "
@@ -14,17 +14,17 @@ std::optional<ViewedTransfer> viewedTransfer(const QSqlDatabase &db, const QStri
                             {billNo.trimmed()});
     if (!r.next())
         return std::nullopt;
-    ViewedTransfer t;
+    bills::BillHeader t;
     t.billNo = r.value(0).toString();
     t.roomName = r.value(1).toString();
     t.roomId = r.value(2).toString();
-    t.roomOutName = r.value(3).toString();
-    t.roomOutId = r.value(4).toString();
+    t.otherRoomName = r.value(3).toString();
+    t.otherRoomId = r.value(4).toString();
     t.handler = r.value(5).toString();
-    t.total = db::Decimal::tryFromVariant(r.value(6));
-    t.open = db::Decimal::tryFromVariant(r.value(7));
-    t.paid = db::Decimal::tryFromVariant(r.value(8));
-    t.settledFlag = r.value(9).toString();
+    t.total = db::Decimal::fromVariant(r.value(6));
+    t.outstanding = db::Decimal::fromVariant(r.value(7));
+    t.paid = db::Decimal::fromVariant(r.value(8));
+    t.settled = r.value(9).toString().trimmed() == QLatin1String("1");
     t.note = r.value(10).toString();
     return t;
 }
