@@ -183,6 +183,21 @@ TEST_F(Upgrade, SetsWithoutTheMonthEndRoomIndexGainIt)
     EXPECT_EQ(ledgerIndexes(older.db(), QStringLiteral("store_month_end")), current);
 }
 
+TEST_F(Upgrade, StockRowsOfOlderSetsAreIndexedByGoodsAndBatch)
+{
+    const QStringList current = ledgerIndexes(db(), QStringLiteral("material_list_room"));
+    ASSERT_TRUE(current.contains("ix_material_list_room_material_id_pcbh")) << current.join(' ').toStdString();
+    ASSERT_FALSE(current.contains("ix_material_list_room_material_id")) << current.join(' ').toStdString();
+
+    vextest::AccountSet older;
+    db::exec(older.db(), QStringLiteral("DELETE FROM db_version WHERE version >= 11"));
+    db::exec(older.db(), QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (11, '2020-01-01 00:00:00')"));
+    db::exec(older.db(), QStringLiteral("DROP INDEX ix_material_list_room_material_id_pcbh"));
+    db::exec(older.db(), QStringLiteral("CREATE INDEX ix_material_list_room_material_id ON material_list_room (material_id)"));
+    EXPECT_EQ(upgrade::run(older.db()), upgrade::programVersion() - 11);
+    EXPECT_EQ(ledgerIndexes(older.db(), QStringLiteral("material_list_room")), current);
+}
+
 // The report result tables of a PostgreSQL set are unlogged, in new sets and in older sets after the upgrade (SQLite
 // has no such tables: there the step passes without a change).
 TEST_F(Upgrade, ResultTablesOfOlderSetsBecomeUnlogged)
