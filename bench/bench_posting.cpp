@@ -7,7 +7,8 @@
 //   - the same for a batch-costed goods after 100, 2,000 and 5,000 receipts, each a batch a sale empties; prints the
 //     ratios;
 //   - 8 processes posting till sales of one goods in one room: throughput, lost updates, lock refusals.
-// Counts are small by default; VEX_BENCH_FULL=1 runs the full figures (100,000 lines and movements).
+// Counts are small by default; VEX_BENCH_FULL=1 runs the full figures (100,000 lines and movements), and
+// VEX_BENCH_LINES=n posts n lines in the posting benchmarks (a multiple of 10), for the sizes between.
 // PostgreSQL when VEX_TEST_PG names a server (see tests/support/support.h), SQLite otherwise.
 #include "database/accountsets/invariants.h"
 #include "database/procedures/procedures.h"
@@ -23,7 +24,11 @@
 namespace {
 
 bool full() { return qEnvironmentVariableIntValue("VEX_BENCH_FULL") > 0; }
-int postingLines() { return full() ? 100000 : 2000; }
+int postingLines()
+{
+    const int lines = qEnvironmentVariableIntValue("VEX_BENCH_LINES");
+    return lines > 0 ? lines : full() ? 100000 : 2000;
+}
 int historyMoves() { return full() ? 100000 : 10000; }
 
 QMap<QString, double> seconds; // benchmark name → seconds per item

@@ -54,7 +54,8 @@ QList<Table> masterdataTables()
                 .c("class_name", Text)
                 .cs("nckc bnrk tuichang pifa bnck bnxs lstuihuo store_dbr store_dbc bnpd thz bnxh nmkc nmkcje", Num, "0")
                 .unique("room_id material_id pcbh")
-                .index("material_id")
+                // A goods' rows, and those of one of its batches (every room's row of a batch carries its cost).
+                .index("material_id pcbh")
                 // The rows that hold stock or value: the stock routine reads only these of a batch goods.
                 .partialIndex("ix_material_list_room_held", "material_id", "current_num <> 0 OR kc_money <> 0");
 

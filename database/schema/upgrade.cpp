@@ -204,6 +204,14 @@ void unloggedResultTables(const QSqlDatabase &db)
             db::exec(db, QStringLiteral("ALTER TABLE %1 SET UNLOGGED").arg(t.name));
 }
 
+// A batch's stock rows are read by goods and batch: the goods' index gains the batch as its second column, and the
+// index of the goods alone, which the new one serves as well, goes.
+void stockRowBatchIndex(const QSqlDatabase &db)
+{
+    db::exec(db, schema::indexDdl(QStringLiteral("material_list_room"), QStringLiteral("material_id pcbh")));
+    db::exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_material_list_room_material_id"));
+}
+
 const QList<Step> kSteps = {
     {2, QStringLiteral("库存流水索引"), ledgerIndexes},
     {3, QStringLiteral("镜片表格与商品列表的工作行按窗口区分"), addWindowKey},
@@ -215,6 +223,7 @@ const QList<Step> kSteps = {
     {9, QStringLiteral("库存流水的单据日期与月末结存"), addBookStock},
     {10, QStringLiteral("按库房与月份查月末结存的索引"), monthEndRoomIndex},
     {11, QStringLiteral("报表结果表不写预写日志"), unloggedResultTables},
+    {12, QStringLiteral("按商品与批次查库存行的索引"), stockRowBatchIndex},
 };
 
 const QList<Step> *active = &kSteps;

@@ -707,8 +707,13 @@ void begin(const QSqlDatabase &db)
         execRaw(db, QStringLiteral("BEGIN"));
         QSqlQuery q(db);
         // Every write transaction waits at most the lock timeout for a row another workstation holds (E21).
+        // Its kept statements run on their generic plans: they look rows up by key, and where one goods holds far
+        // more rows than the others (a lens goods' emptied batches) the server would otherwise plan such a
+        // statement anew on every run, which costs more than the run. A statement over many rows that needs
+        // plans for its values sets plan_cache_mode back (the report procedures do).
         const QString sql = QStringLiteral("SELECT current_setting('vex.tx', true), set_config('vex.tx', 'open', true), "
-                                           "set_config('lock_timeout', '%1ms', true)")
+                                           "set_config('lock_timeout', '%1ms', true), "
+                                           "set_config('plan_cache_mode', 'force_generic_plan', true)")
                                 .arg(lockTimeout());
         if (!q.exec(sql) || !q.next())
             raise(db, q.lastError(), sql);

@@ -201,9 +201,9 @@ void reconnectIfLost(const QSqlDatabase &db);
 
 // ---- Transactions --------------------------------------------------------------------------------------------------
 // begin: SQLite "BEGIN IMMEDIATE" (a write transaction from the start), PostgreSQL "BEGIN" followed by
-// SET LOCAL lock_timeout (setLockTimeout). Nested begins are savepoints. A transaction opened on the connection by
-// other means (QSqlDatabase::transaction()) is refused: begin throws instead of nesting silently, and a commit
-// finds a transaction that was ended behind its back and throws.
+// SET LOCAL lock_timeout (setLockTimeout) and plan_cache_mode = force_generic_plan. Nested begins are savepoints.
+// A transaction opened on the connection by other means (QSqlDatabase::transaction()) is refused: begin throws
+// instead of nesting silently, and a commit finds a transaction that was ended behind its back and throws.
 void begin(const QSqlDatabase &db);
 void commit(const QSqlDatabase &db);
 void rollback(const QSqlDatabase &db); // never throws

@@ -67,6 +67,17 @@ void toFirstVersion(const QSqlDatabase &db)
              {upgrade::kFirstVersion});
 }
 
+// Takes a set back to `version`: the rows of the later versions go, then the statements undo what those versions
+// changed.
+void backTo(const QSqlDatabase &db, int version, const QStringList &statements = {})
+{
+    db::exec(db, QStringLiteral("DELETE FROM db_version WHERE version >= ?"), {version});
+    db::exec(db, QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (?, '2020-01-01 00:00:00')"),
+             {version});
+    for (const QString &statement : statements)
+        db::exec(db, statement);
+}
+
 class Upgrade : public ::testing::Test {
 protected:
     Upgrade() { toFirstVersion(db()); }
@@ -160,11 +171,10 @@ TEST_F(Upgrade, SetsWithoutTheBatchLookupIndexesGainThem)
     ASSERT_TRUE(rows.contains("ix_material_list_room_held")) << rows.join(' ').toStdString();
 
     vextest::AccountSet older;
-    db::exec(older.db(), QStringLiteral("DELETE FROM db_version WHERE version >= 6"));
-    db::exec(older.db(), QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (6, '2020-01-01 00:00:00')"));
-    db::exec(older.db(), QStringLiteral("DROP INDEX ix_store_move_material_id_pcbh_id"));
-    db::exec(older.db(), QStringLiteral("DROP INDEX ix_store_move_material_id_id"));
-    db::exec(older.db(), QStringLiteral("DROP INDEX ix_material_list_room_held"));
+    backTo(older.db(), 6,
+           {QStringLiteral("DROP INDEX ix_store_move_material_id_pcbh_id"),
+            QStringLiteral("DROP INDEX ix_store_move_material_id_id"),
+            QStringLiteral("DROP INDEX ix_material_list_room_held")});
     EXPECT_EQ(upgrade::run(older.db()), upgrade::programVersion() - 6);
     EXPECT_EQ(ledgerIndexes(older.db()), moves);
     EXPECT_EQ(ledgerIndexes(older.db(), QStringLiteral("material_list_room")), rows);
@@ -176,11 +186,23 @@ TEST_F(Upgrade, SetsWithoutTheMonthEndRoomIndexGainIt)
     ASSERT_TRUE(current.contains("ix_store_month_end_room_id_month")) << current.join(' ').toStdString();
 
     vextest::AccountSet older;
-    db::exec(older.db(), QStringLiteral("DELETE FROM db_version WHERE version >= 9"));
-    db::exec(older.db(), QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (9, '2020-01-01 00:00:00')"));
-    db::exec(older.db(), QStringLiteral("DROP INDEX ix_store_month_end_room_id_month"));
+    backTo(older.db(), 9, {QStringLiteral("DROP INDEX ix_store_month_end_room_id_month")});
     EXPECT_EQ(upgrade::run(older.db()), upgrade::programVersion() - 9);
     EXPECT_EQ(ledgerIndexes(older.db(), QStringLiteral("store_month_end")), current);
+}
+
+TEST_F(Upgrade, StockRowsOfOlderSetsAreIndexedByGoodsAndBatch)
+{
+    const QStringList current = ledgerIndexes(db(), QStringLiteral("material_list_room"));
+    ASSERT_TRUE(current.contains("ix_material_list_room_material_id_pcbh")) << current.join(' ').toStdString();
+    ASSERT_FALSE(current.contains("ix_material_list_room_material_id")) << current.join(' ').toStdString();
+
+    vextest::AccountSet older;
+    backTo(older.db(), 11,
+           {QStringLiteral("DROP INDEX ix_material_list_room_material_id_pcbh"),
+            QStringLiteral("CREATE INDEX ix_material_list_room_material_id ON material_list_room (material_id)")});
+    EXPECT_EQ(upgrade::run(older.db()), upgrade::programVersion() - 11);
+    EXPECT_EQ(ledgerIndexes(older.db(), QStringLiteral("material_list_room")), current);
 }
 
 // The report result tables of a PostgreSQL set are unlogged, in new sets and in older sets after the upgrade (SQLite
@@ -203,8 +225,7 @@ TEST_F(Upgrade, ResultTablesOfOlderSetsBecomeUnlogged)
         db::exec(older.db(), QStringLiteral("ALTER TABLE rep_spxsmx SET LOGGED"));
         ASSERT_EQ(logged(older.db()).size(), 2);
     }
-    db::exec(older.db(), QStringLiteral("DELETE FROM db_version WHERE version >= 10"));
-    db::exec(older.db(), QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (10, '2020-01-01 00:00:00')"));
+    backTo(older.db(), 10);
     EXPECT_EQ(upgrade::run(older.db()), upgrade::programVersion() - 10);
     if (pg) {
         EXPECT_EQ(logged(older.db()), QStringList());

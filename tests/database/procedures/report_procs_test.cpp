@@ -384,6 +384,20 @@ TEST_F(ReportProcs, DeclaredParameterLists)
     EXPECT_EQ(rows("rep_ghsghmx", "bill_id"), (QStringList{"P1", "P2", "P3", "P4", "P8", "P6"}));
 }
 
+// A report's statements are planned for their own period, also inside a write transaction, which otherwise keeps its
+// statements to their generic plans.
+TEST_F(ReportProcs, ReportStatementsArePlannedForTheirValues)
+{
+    if (db::engineOf(db()) != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL: plan_cache_mode";
+    db::Transaction tx(db());
+    auto c = db::ProcCall::of("jxc_rep_ghsghmx");
+    c.set("@datetime_b", "2026-03-01 00:00:01").set("@datetime_e", "2026-03-31 23:59:59").set("@czybh", "admin");
+    c.run(db());
+    EXPECT_EQ(rows("rep_ghsghmx", "bill_id"), (QStringList{"P1", "P2", "P3", "P4", "P8", "P6"}));
+    EXPECT_EQ(db::scalar(db(), "SELECT current_setting('plan_cache_mode')").toString(), "auto");
+}
+
 // The period work tables of one room: opening stock, the period's movements by category, closing stock.
 TEST_F(ReportProcs, PeriodWorkTables)
 {

@@ -451,6 +451,29 @@ TEST_F(DbLayer, LockHeldByAnotherConnectionGivesE21AfterTheTimeout)
     holder.rollback();
 }
 
+// Kept statements of a write transaction run on their generic plans (a skewed key would have them planned anew on
+// every run); the setting ends with the transaction, so reads outside one are planned for their values.
+TEST_F(DbLayer, WriteTransactionsKeepToGenericPlansUntilTheyEnd)
+{
+    if (d.engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL: plan_cache_mode";
+    auto mode = [&] { return db::scalar(d.db(), "SELECT current_setting('plan_cache_mode')").toString(); };
+    EXPECT_EQ(mode(), "auto");
+    for (const bool commit : {true, false}) {
+        {
+            db::Transaction tx(d.db());
+            EXPECT_EQ(mode(), "force_generic_plan");
+            {
+                db::Transaction nested(d.db());
+                EXPECT_EQ(mode(), "force_generic_plan");
+            }
+            if (commit)
+                tx.commit();
+        }
+        EXPECT_EQ(mode(), "auto") << (commit ? "after the commit" : "after the rollback");
+    }
+}
+
 TEST_F(DbLayer, ColumnLookupAndRowLockAnswerForTheTablesOfTheSchema)
 {
     EXPECT_TRUE(db::dialect::hasColumn(d.db(), "t", "name"));
