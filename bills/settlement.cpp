@@ -21,20 +21,10 @@ TForm_qkjl::TForm_qkjl(QWidget *parent) : Window(Form_qkjl, parent)
     setupUi(this);
     ADOQ1 = new grid::Dataset(this);
     DBGridEh1->setDataset(ADOQ1);
-    auto column = [](const QString &field, const QString &title, grid::FooterKind footer = grid::FooterKind::None) {
-        grid::Column c;
-        c.fieldName = field;
-        c.title = title;
-        c.readOnly = true;
-        c.footer.kind = footer;
-        return c;
-    };
-    DBGridEh1->setColumns({column(QStringLiteral("id"), QStringLiteral("编号"), grid::FooterKind::Count),
-                           column(QStringLiteral("givepart_money"), QStringLiteral("本次结帐金额"), grid::FooterKind::Sum),
-                           column(QStringLiteral("flag1"), QStringLiteral("是否定金")),
-                           column(QStringLiteral("date1"), QStringLiteral("计帐时间")),
-                           column(QStringLiteral("user_id"), QStringLiteral("计帐操作员")),
-                           column(QStringLiteral("note"), QStringLiteral("备注"))});
+    DBGridEh1->setColumns({grid::column("id", "编号", 64).footerCount(),
+                           grid::column("givepart_money", "本次结帐金额", 64).footerSum(),
+                           grid::column("flag1", "是否定金", 64), grid::column("date1", "计帐时间", 64),
+                           grid::column("user_id", "计帐操作员", 64), grid::column("note", "备注", 64)});
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setRowSelect(true);
     DBGridEh1->setFooterRowCount(1);

@@ -158,16 +158,6 @@ const bills::BillKind &internalReturn()
 
 namespace {
 
-grid::Column pickCol(const QString &field, const QString &title, int width)
-{
-    grid::Column c;
-    c.fieldName = field;
-    c.title = title;
-    c.width = width;
-    c.readOnly = true;
-    return c;
-}
-
 void clicked(QAbstractButton *b, QObject *context, std::function<void()> fn)
 {
     QObject::connect(b, &QAbstractButton::clicked, context, [fn = std::move(fn)] { ui::guarded(fn); });
@@ -196,9 +186,9 @@ void StoreHeadWindow::setupStoreHead(const bills::BillKind &k)
     // The partner picker lists rooms (room partners) or customers.
     auto *partnerGrid = Panel2->findChild<grid::DataGrid *>(k.head.name(QStringLiteral("DBGridEh2")));
     if (partnerGrid && k.partnerIsRoom)
-        partnerGrid->setColumns({pickCol(QStringLiteral("provider_id"), QStringLiteral("库房编号"), 100),
-                                 pickCol(QStringLiteral("provider_name"), QStringLiteral("库房名称"), 150),
-                                 pickCol(QStringLiteral("lxmc"), QStringLiteral("库房类型"), 100)});
+        partnerGrid->setColumns({grid::column("provider_id", "库房编号", 100),
+                                 grid::column("provider_name", "库房名称", 150),
+                                 grid::column("lxmc", "库房类型", 100)});
     if (k.partnerIsRoom)
         if (auto *add = Panel2->findChild<QPushButton *>(k.head.name(QStringLiteral("BitBtn1"))))
             add->hide(); // rooms are not added from here

@@ -43,14 +43,9 @@ TForm_yxprovider::TForm_yxprovider(QWidget *parent) : Window(Form_yxprovider, pa
 
     ADOQuery1 = new grid::Dataset(this);
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
-    const auto col = [](const char *field, const char *title, int width) {
-        return grid::Column{.fieldName = QString::fromLatin1(field), .title = QString::fromUtf8(title), .width = width,
-                            .readOnly = true};
-    };
-    QList<grid::Column> cols{col("provider_id", "客户编号", 90), col("provider_name", "客户名称", 140),
-                             col("xb", "性别", 40), col("provider_addr", "地址", 160), col("linkman", "联系人", 80)};
-    cols[0].footer = {grid::FooterKind::StaticText, {}, QStringLiteral("合计"), grid::FooterAlign::Left};
-    DBGridEh1->setColumns(cols);
+    DBGridEh1->setColumns({grid::column("provider_id", "客户编号", 90).footerText("合计"),
+                           grid::column("provider_name", "客户名称", 140), grid::column("xb", "性别", 40),
+                           grid::column("provider_addr", "地址", 160), grid::column("linkman", "联系人", 80)});
     DBGridEh1->setFooterRowCount(1);
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setRowSelect(true);

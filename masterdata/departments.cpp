@@ -20,7 +20,6 @@
 #include <QPushButton>
 
 using namespace masterdata;
-using parts::column;
 
 QPointer<TForm_clbmgl> Form_clbmgl;
 QPointer<TForm_clbmll> Form_clbmll;
@@ -46,9 +45,12 @@ TForm_clbmgl::TForm_clbmgl(QWidget *parent) : Window(Form_clbmgl, parent)
     setupUi(this);
     ADOQ1 = new grid::Dataset(this);
     ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
-    DBGridEh1->setColumns({column("factory_id", "部门编号"), column("factory_name", "下属机构名称", 100),
-                           column("linkman", "联系人"), column("tel", "联系电话", 80), column("syflag", "使用标志"),
-                           column("note", "注释", 100)});
+    DBGridEh1->setColumns({grid::column("factory_id", "部门编号", 70).editable(),
+                           grid::column("factory_name", "下属机构名称", 100).editable(),
+                           grid::column("linkman", "联系人", 70).editable(),
+                           grid::column("tel", "联系电话", 80).editable(),
+                           grid::column("syflag", "使用标志", 70).editable(),
+                           grid::column("note", "注释", 100).editable()});
     DBGridEh1->setDataset(ADOQ1);
     ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_clbmgl::BitBtn_addClick);
     ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_clbmgl::BitBtn_saveClick);
@@ -85,15 +87,11 @@ TForm_clbmll::TForm_clbmll(QWidget *parent) : Window(Form_clbmll, parent)
     setupUi(this);
     ADOQ1 = new grid::Dataset(this);
     ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
-    QList<grid::Column> cols{column("pjh", "领料编号", 80),     column("id", "id", 40, false),
-                             column("date1", "记帐时间", 80),  column("bumenid", "部门编号"),
-                             column("bumenmc", "部门名称", 90), column("fymc", "材料名称", 90),
-                             column("je", "金额(元)"),          column("ztmc", "帐套名称", 90),
-                             column("opername", "记帐操作员")};
-    cols[2].footer = {grid::FooterKind::Count};
-    cols[4].footer = {grid::FooterKind::StaticText, {}, QStringLiteral("合计")};
-    cols[6].footer = {grid::FooterKind::Sum};
-    DBGridEh1->setColumns(cols);
+    DBGridEh1->setColumns({grid::column("pjh", "领料编号", 80), grid::column("id", "id", 40).hidden(),
+                           grid::column("date1", "记帐时间", 80).footerCount(), grid::column("bumenid", "部门编号", 70),
+                           grid::column("bumenmc", "部门名称", 90).footerText("合计"),
+                           grid::column("fymc", "材料名称", 90), grid::column("je", "金额(元)", 70).footerSum(),
+                           grid::column("ztmc", "帐套名称", 90), grid::column("opername", "记帐操作员", 70)});
     DBGridEh1->setFooterRowCount(1);
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setRowSelect(true);

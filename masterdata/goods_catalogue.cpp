@@ -42,22 +42,19 @@ TForm_xlpjmxb::TForm_xlpjmxb(QWidget *parent) : Window(Form_xlpjmxb, parent)
     ComboBox_dl->setMaxVisibleItems(10);
     ADOQ3 = new grid::Dataset(this);
     ADOQ3->setObjectName(QStringLiteral("ADOQ3"));
-    const auto col = [](const char *field, const char *title, int width = 80) {
-        return grid::Column{.fieldName = QString::fromLatin1(field), .title = QString::fromUtf8(title), .width = width,
-                            .readOnly = true};
-    };
-    QList<grid::Column> cols{col("material_id", "商品编码"), col("material_name", "商品名称", 140),
-                             col("class_id", "大类编码", 60),  col("class_name", "大类名称"),
-                             col("tmcode", "条码", 110),      col("material_no", "商品型号"),
-                             col("material_unit", "单位", 50), col("gg", "规格"),
-                             col("pp", "品牌"),               col("warn_num_top", "库存上限"),
-                             col("warn_num", "库存下限"),     col("jj", "进价"),
-                             col("sj", "售价"),               col("bzpfj", "批发价"),
-                             col("avg_price", "成本均价"),    col("zzs", "制造商"),
-                             col("cd", "产地"),               col("jxfs", "经销方式"),
-                             col("date1", "操作日期"),        col("bz", "备注")};
-    cols[0].footer = {grid::FooterKind::StaticText, {}, QStringLiteral("合计："), grid::FooterAlign::Left};
-    cols[4].footer = {grid::FooterKind::Count, {}, {}, grid::FooterAlign::Right};
+    QList<grid::Column> cols{grid::column("material_id", "商品编码", 80).footerText("合计："),
+                             grid::column("material_name", "商品名称", 140), grid::column("class_id", "大类编码", 60),
+                             grid::column("class_name", "大类名称", 80),
+                             grid::column("tmcode", "条码", 110).footerCount(),
+                             grid::column("material_no", "商品型号", 80), grid::column("material_unit", "单位", 50),
+                             grid::column("gg", "规格", 80), grid::column("pp", "品牌", 80),
+                             grid::column("warn_num_top", "库存上限", 80), grid::column("warn_num", "库存下限", 80),
+                             grid::column("jj", "进价", 80), grid::column("sj", "售价", 80),
+                             grid::column("bzpfj", "批发价", 80), grid::column("avg_price", "成本均价", 80),
+                             grid::column("zzs", "制造商", 80), grid::column("cd", "产地", 80),
+                             grid::column("jxfs", "经销方式", 80), grid::column("date1", "操作日期", 80),
+                             grid::column("bz", "备注", 80)};
+    cols[4].footer.alignment = grid::FooterAlign::Right;
     DBGridEh1->setColumns(cols);
     DBGridEh1->setFrozenCols(4);
     DBGridEh1->setFooterRowCount(1);

@@ -4,6 +4,7 @@
 #include "masterdata/lens_layout.h"
 #include "masterdata/lens_store.h"
 #include "masterdata/logging.h"
+#include "masterdata/query_parts.h"
 #include "masterdata/suppliers.h"
 #include "masterdata/window_parts.h"
 #include "platform/db/db.h"
@@ -26,25 +27,6 @@ QPointer<TForm_jpkctj> Form_jpkctj;
 
 namespace {
 const QString kInfo = QStringLiteral("信息提示");
-
-grid::DataGrid *pickerGrid(const QString &name, grid::Dataset *ds, const QList<QPair<QString, QString>> &cols)
-{
-    auto *g = new grid::DataGrid;
-    g->setObjectName(name);
-    QList<grid::Column> columns;
-    for (const auto &[f, t] : cols) {
-        grid::Column c;
-        c.fieldName = f;
-        c.title = t;
-        c.width = 110;
-        columns << c;
-    }
-    g->setColumns(columns);
-    g->setReadOnly(true);
-    g->setRowSelect(true);
-    g->setDataset(ds);
-    return g;
-}
 } // namespace
 
 TForm_jpkctj::TForm_jpkctj(QWidget *parent) : Window(Form_jpkctj, parent), frReport1(new report::Report)
@@ -102,16 +84,18 @@ TForm_jpkctj::TForm_jpkctj(QWidget *parent) : Window(Form_jpkctj, parent), frRep
                                   .ok = QStringLiteral("BitBtn5"), .cancel = QStringLiteral("BitBtn6"),
                                   .add = QStringLiteral("BitBtn1"), .addCaption = QStringLiteral("增加单位")},
                                  this);
-    auto *g2 = pickerGrid(QStringLiteral("DBGridEh2"), ADOQ5,
-                          {{"provider_id", "单位编号"}, {"provider_name", "单位名称"}});
+    auto *g2 = parts::pickerGrid(QStringLiteral("DBGridEh2"), ADOQ5,
+                                 {grid::column("provider_id", "单位编号", 110),
+                                  grid::column("provider_name", "单位名称", 110)});
     Panel6->setList(g2, g2->view());
     ADOQ6 = new grid::Dataset(this);
     ADOQ6->setObjectName(QStringLiteral("ADOQ6"));
     Panel7 = new ui::PickerPanel({.panel = QStringLiteral("Panel7"), .list = QStringLiteral("DBGridEh3"),
                                   .ok = QStringLiteral("BitBtn3"), .cancel = QStringLiteral("BitBtn4")},
                                  this);
-    auto *g3 = pickerGrid(QStringLiteral("DBGridEh3"), ADOQ6,
-                          {{"room_id", "库房编号"}, {"room_name", "库房名称"}, {"lxmc", "库房类型"}});
+    auto *g3 = parts::pickerGrid(QStringLiteral("DBGridEh3"), ADOQ6,
+                                 {grid::column("room_id", "库房编号", 110), grid::column("room_name", "库房名称", 110),
+                                  grid::column("lxmc", "库房类型", 110)});
     Panel7->setList(g3, g3->view());
 
     auto *main = new QVBoxLayout(this);

@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 using namespace masterdata;
-using parts::column;
 
 QPointer<TForm_yxkhxxb> Form_yxkhxxb;
 QPointer<TForm_stock_moneycx> Form_stock_moneycx;
@@ -61,13 +60,14 @@ TForm_yxkhxxb::TForm_yxkhxxb(QWidget *parent) : Window(Form_yxkhxxb, parent)
     ADOQ1 = dataset(this, QStringLiteral("ADOQ1"));
     DBGridEh1 = new grid::DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setColumns({column("provider_id", "客户编码", 90), column("provider_name", "客户名称", 140),
-                           column("kh", "会员卡号", 70, false), column("tel", "电话", 90),
-                           column("email", "电子邮件", 100), column("provider_addr", "地址", 140),
-                           column("linkman", "联系人"), column("credit_level", "信誉程度"),
-                           column("distance", "远近程度", 70, false), column("flag", "所属类型", 70, false),
-                           column("flagtmp", "所属类型"), column("sj", "手机", 90), column("cz", "传真", 90),
-                           column("jsfs", "结算方式")});
+    DBGridEh1->setColumns({grid::column("provider_id", "客户编码", 90), grid::column("provider_name", "客户名称", 140),
+                           grid::column("kh", "会员卡号", 70).hidden(), grid::column("tel", "电话", 90),
+                           grid::column("email", "电子邮件", 100), grid::column("provider_addr", "地址", 140),
+                           grid::column("linkman", "联系人", 70), grid::column("credit_level", "信誉程度", 70),
+                           grid::column("distance", "远近程度", 70).hidden(),
+                           grid::column("flag", "所属类型", 70).hidden(), grid::column("flagtmp", "所属类型", 70),
+                           grid::column("sj", "手机", 90), grid::column("cz", "传真", 90),
+                           grid::column("jsfs", "结算方式", 70)});
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setRowSelect(true);
     DBGridEh1->setDataset(ADOQ1);
@@ -78,7 +78,8 @@ TForm_yxkhxxb::TForm_yxkhxxb(QWidget *parent) : Window(Form_yxkhxxb, parent)
                                   .add = QStringLiteral("BitBtn1"), .addCaption = QStringLiteral("增加单位")},
                                  this);
     auto *g2 = parts::pickerGrid(QStringLiteral("DBGridEh2"), ADOQ2,
-                                 {column("provider_id", "单位编号", 90), column("provider_name", "单位名称", 160)});
+                                 {grid::column("provider_id", "单位编号", 90),
+                                  grid::column("provider_name", "单位名称", 160)});
     Panel2->setList(g2, g2->view());
     Panel2->hide();
 
@@ -185,16 +186,14 @@ TForm_stock_moneycx::TForm_stock_moneycx(QWidget *parent) : Window(Form_stock_mo
     ADOQ1 = dataset(this, QStringLiteral("ADOQ1"));
     DBGridEh1 = new grid::DataGrid(list);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    QList<grid::Column> cols{column("provider_id", "客户编号", 90),   column("provider_name", "客户名称", 140),
-                             column("owe_moneysum", "原始欠款", 80),  column("giveback_moneysum", "还款金额", 80),
-                             column("leav_moneysum", "欠款金额", 80), column("provider_addr", "客户地址", 140),
-                             column("tel", "客户电话", 90),           column("email", "电子邮件", 100),
-                             column("linkman", "联系人"),             column("credit_level", "信誉程度")};
-    cols[0].footer = {grid::FooterKind::StaticText, {}, QStringLiteral("合计")};
-    cols[1].footer = {grid::FooterKind::Count};
-    cols[2].footer = {grid::FooterKind::Sum};
-    cols[3].footer = {grid::FooterKind::Sum};
-    DBGridEh1->setColumns(cols);
+    DBGridEh1->setColumns({grid::column("provider_id", "客户编号", 90).footerText("合计"),
+                           grid::column("provider_name", "客户名称", 140).footerCount(),
+                           grid::column("owe_moneysum", "原始欠款", 80).footerSum(),
+                           grid::column("giveback_moneysum", "还款金额", 80).footerSum(),
+                           grid::column("leav_moneysum", "欠款金额", 80),
+                           grid::column("provider_addr", "客户地址", 140), grid::column("tel", "客户电话", 90),
+                           grid::column("email", "电子邮件", 100), grid::column("linkman", "联系人", 70),
+                           grid::column("credit_level", "信誉程度", 70)});
     DBGridEh1->setFooterRowCount(1);
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setDataset(ADOQ1);
@@ -206,8 +205,9 @@ TForm_stock_moneycx::TForm_stock_moneycx(QWidget *parent) : Window(Form_stock_mo
                                   .add = QStringLiteral("BitBtn4"), .addCaption = QStringLiteral("增加单位")},
                                  this);
     auto *g2 = parts::pickerGrid(QStringLiteral("DBGridEh2"), ADOQ2,
-                                 {column("provider_id", "客户编号", 90), column("provider_name", "客户名称", 160),
-                                  column("provider_flag_value", "客户类型")});
+                                 {grid::column("provider_id", "客户编号", 90),
+                                  grid::column("provider_name", "客户名称", 160),
+                                  grid::column("provider_flag_value", "客户类型", 70)});
     Panel2->setList(g2, g2->view());
     Panel2->hide();
 

@@ -25,7 +25,6 @@
 #include <QVBoxLayout>
 
 using namespace masterdata;
-using parts::column;
 
 QPointer<TForm_yxcpmxb> Form_yxcpmxb;
 QPointer<TForm_cpjg_cx> Form_cpjg_cx;
@@ -241,25 +240,23 @@ TForm_cpjg_cx::TForm_cpjg_cx(QWidget *parent) : Window(Form_cpjg_cx, parent)
     ADOQ1 = dataset(this, QStringLiteral("ADOQ1"));
     DBGridEh1 = new grid::DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    QList<grid::Column> c1{column("bill_no", "单据号", 100), column("date1", "录入日期", 80),
-                           column("product_id", "产品编号"),  column("product_name", "产品名称", 100),
-                           column("provider_id", "客户编号"), column("provider_name", "销售客户", 100),
-                           column("flagtmp", "标志", 40),      column("handle_man", "经手人"),
-                           column("unit_price", "单价"),       column("discount", "折扣")};
-    c1[0].footer = {grid::FooterKind::StaticText, {}, QStringLiteral("合计")};
-    c1[1].footer = {grid::FooterKind::Count};
-    DBGridEh1->setColumns(c1);
+    DBGridEh1->setColumns({grid::column("bill_no", "单据号", 100).footerText("合计"),
+                           grid::column("date1", "录入日期", 80).footerCount(),
+                           grid::column("product_id", "产品编号", 70), grid::column("product_name", "产品名称", 100),
+                           grid::column("provider_id", "客户编号", 70), grid::column("provider_name", "销售客户", 100),
+                           grid::column("flagtmp", "标志", 40), grid::column("handle_man", "经手人", 70),
+                           grid::column("unit_price", "单价", 70), grid::column("discount", "折扣", 70)});
     DBGridEh1->setFooterRowCount(1);
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setDataset(ADOQ1);
     ADOQuery1 = dataset(this, QStringLiteral("ADOQuery1"));
     DBGridEh3 = new grid::DataGrid(this);
     DBGridEh3->setObjectName(QStringLiteral("DBGridEh3"));
-    DBGridEh3->setColumns({column("bill_id", "单据号", 100), column("input_date", "录入日期", 120),
-                           column("material_id", "材料编号", 100), column("material_name", "材料名称", 100),
-                           column("provide_id", "客户编号"), column("provider_name", "销售客户", 100),
-                           column("flagtmp", "标志", 40), column("handle_man", "经手人"),
-                           column("unit_price", "单价")});
+    DBGridEh3->setColumns({grid::column("bill_id", "单据号", 100), grid::column("input_date", "录入日期", 120),
+                           grid::column("material_id", "材料编号", 100), grid::column("material_name", "材料名称", 100),
+                           grid::column("provide_id", "客户编号", 70), grid::column("provider_name", "销售客户", 100),
+                           grid::column("flagtmp", "标志", 40), grid::column("handle_man", "经手人", 70),
+                           grid::column("unit_price", "单价", 70)});
     DBGridEh3->setReadOnly(true);
     DBGridEh3->setDataset(ADOQuery1);
     auto *g1 = new QGroupBox(QStringLiteral("产品价格查询结果"), this);
@@ -271,10 +268,10 @@ TForm_cpjg_cx::TForm_cpjg_cx(QWidget *parent) : Window(Form_cpjg_cx, parent)
     ADOQuery2 = dataset(this, QStringLiteral("ADOQuery2"));
     DBGridEh4 = new grid::DataGrid(agreed);
     DBGridEh4->setObjectName(QStringLiteral("DBGridEh4"));
-    DBGridEh4->setColumns({column("id", "编号", 50), column("product_id", "产品编号", 90),
-                           column("product_name", "产品名称", 100), column("provider_name", "报价人员", 90),
-                           column("unit_price", "单价"), column("note", "说明", 100), column("date1", "时间", 80),
-                           column("clfltmp", "材料分类")});
+    DBGridEh4->setColumns({grid::column("id", "编号", 50), grid::column("product_id", "产品编号", 90),
+                           grid::column("product_name", "产品名称", 100), grid::column("provider_name", "报价人员", 90),
+                           grid::column("unit_price", "单价", 70), grid::column("note", "说明", 100),
+                           grid::column("date1", "时间", 80), grid::column("clfltmp", "材料分类", 70)});
     DBGridEh4->setReadOnly(true);
     DBGridEh4->setRowSelect(true);
     DBGridEh4->setDataset(ADOQuery2);
@@ -313,16 +310,19 @@ TForm_cpjg_cx::TForm_cpjg_cx(QWidget *parent) : Window(Form_cpjg_cx, parent)
     ADOQuery5 = dataset(this, QStringLiteral("ADOQuery5"));
     Panel1 = picker(this, {QStringLiteral("Panel1"), QStringLiteral("DBGridEh2"), QStringLiteral("Button3"),
                            QStringLiteral("Button4")},
-                    ADOQ3, {column("product_id", "成品编号", 90), column("product_name", "产品名称", 140)});
+                    ADOQ3, {grid::column("product_id", "成品编号", 90), grid::column("product_name", "产品名称", 140)});
     Panel3 = picker(this, {QStringLiteral("Panel3"), QStringLiteral("DBGridEh5"), QStringLiteral("Button5"),
                            QStringLiteral("Button6")},
-                    ADOQuery3, {column("material_id", "材料编号", 90), column("material_name", "材料名称", 140)});
+                    ADOQuery3, {grid::column("material_id", "材料编号", 90),
+                                grid::column("material_name", "材料名称", 140)});
     Panel4 = picker(this, {QStringLiteral("Panel4"), QStringLiteral("DBGridEh6"), QStringLiteral("Button12"),
                            QStringLiteral("Button13")},
-                    ADOQuery4, {column("product_id", "产品编号", 90), column("product_name", "产品名称", 140)});
+                    ADOQuery4, {grid::column("product_id", "产品编号", 90),
+                                grid::column("product_name", "产品名称", 140)});
     Panel5 = picker(this, {QStringLiteral("Panel5"), QStringLiteral("DBGridEh7"), QStringLiteral("Button14"),
                            QStringLiteral("Button15")},
-                    ADOQuery5, {column("material_id", "原材料号", 90), column("material_name", "原材料名称", 140)});
+                    ADOQuery5, {grid::column("material_id", "原材料号", 90),
+                                grid::column("material_name", "原材料名称", 140)});
 
     auto *main = new QVBoxLayout(this);
     main->addWidget(cond);
@@ -481,27 +481,22 @@ TForm_kcls_cx2::TForm_kcls_cx2(QWidget *parent) : Window(Form_kcls_cx2, parent)
     ADOQ1 = dataset(this, QStringLiteral("ADOQ1"));
     DBGridEh1 = new grid::DataGrid(result);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    QList<grid::Column> c1{column("bill_no", "票据号", 100), column("date1", "时间", 80),
-                           column("product_id", "材料名称", 100), column("unit_price", "单价"),
-                           column("flagtmp", "标志", 50), column("amount", "数量"), column("discount", "折扣"),
-                           column("provider_name", "销售客户", 120)};
-    c1[1].footer = {grid::FooterKind::StaticText, {}, QStringLiteral("合计")};
-    c1[4].footer = {grid::FooterKind::Count};
-    DBGridEh1->setColumns(c1);
+    DBGridEh1->setColumns({grid::column("bill_no", "票据号", 100), grid::column("date1", "时间", 80).footerText("合计"),
+                           grid::column("product_id", "材料名称", 100), grid::column("unit_price", "单价", 70),
+                           grid::column("flagtmp", "标志", 50).footerCount(), grid::column("amount", "数量", 70),
+                           grid::column("discount", "折扣", 70), grid::column("provider_name", "销售客户", 120)});
     DBGridEh1->setFooterRowCount(1);
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setDataset(ADOQ1);
     ADOQuery5 = dataset(this, QStringLiteral("ADOQuery5"));
     DBGridEh4 = new grid::DataGrid(result);
     DBGridEh4->setObjectName(QStringLiteral("DBGridEh4"));
-    QList<grid::Column> c4{column("bill_no", "票据号", 100), column("produce_date", "时间", 80),
-                           column("product_id", "产品编号", 100), column("room_id", "库房编号", 70, false),
-                           column("amount", "数量"), column("cpname", "产品名称", 120),
-                           column("kfname", "库房", 80, false)};
-    c4[1].footer = {grid::FooterKind::StaticText, {}, QStringLiteral("合计")};
-    c4[2].footer = {grid::FooterKind::Count};
-    c4[4].footer = {grid::FooterKind::Sum};
-    DBGridEh4->setColumns(c4);
+    DBGridEh4->setColumns({grid::column("bill_no", "票据号", 100),
+                           grid::column("produce_date", "时间", 80).footerText("合计"),
+                           grid::column("product_id", "产品编号", 100).footerCount(),
+                           grid::column("room_id", "库房编号", 70).hidden(),
+                           grid::column("amount", "数量", 70).footerSum(), grid::column("cpname", "产品名称", 120),
+                           grid::column("kfname", "库房", 80).hidden()});
     DBGridEh4->setFooterRowCount(1);
     DBGridEh4->setReadOnly(true);
     DBGridEh4->setDataset(ADOQuery5);
@@ -521,11 +516,12 @@ TForm_kcls_cx2::TForm_kcls_cx2(QWidget *parent) : Window(Form_kcls_cx2, parent)
     ADOQuery1 = dataset(this, QStringLiteral("ADOQuery1"));
     Panel1 = picker(this, {QStringLiteral("Panel1"), QStringLiteral("DBGridEh2"), QStringLiteral("Button4"),
                            QStringLiteral("Button5")},
-                    ADOQuery2, {column("product_id", "成品编号", 90), column("product_name", "成品名称", 140)});
+                    ADOQuery2, {grid::column("product_id", "成品编号", 90),
+                                grid::column("product_name", "成品名称", 140)});
     Panel3 = picker(this, {QStringLiteral("Panel3"), QStringLiteral("DBGridEh3"), QStringLiteral("Button7"),
                            QStringLiteral("Button8")},
-                    ADOQuery1, {column("room_id", "库房编号", 90), column("room_name", "库房名称", 120),
-                                column("lxmc", "库房类型")});
+                    ADOQuery1, {grid::column("room_id", "库房编号", 90), grid::column("room_name", "库房名称", 120),
+                                grid::column("lxmc", "库房类型", 70)});
     auto *main = new QVBoxLayout(this);
     main->addWidget(cond);
     main->addWidget(Panel1);

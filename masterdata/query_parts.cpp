@@ -5,16 +5,6 @@
 
 namespace masterdata::parts {
 
-grid::Column column(const QString &field, const QString &title, int width, bool visible)
-{
-    grid::Column c;
-    c.fieldName = field;
-    c.title = title;
-    c.width = width;
-    c.visible = visible;
-    return c;
-}
-
 grid::DataGrid *pickerGrid(const QString &name, grid::Dataset *ds, const QList<grid::Column> &columns)
 {
     auto *g = new grid::DataGrid;

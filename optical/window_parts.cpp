@@ -221,18 +221,11 @@ SupplierPicker::SupplierPicker(QWidget *window, QLineEdit *name, QLineEdit *code
     name->setEnabled(true); // the supplier's name is the search text
     dataset = new grid::Dataset(window);
     dataset->setObjectName(QLatin1String(datasetName));
-    QList<grid::Column> cols;
-    for (const auto &[f, t] : {std::pair{"provider_id", "单位编号"}, {"provider_name", "单位名称"}}) {
-        grid::Column c;
-        c.fieldName = QLatin1String(f);
-        c.title = QString::fromUtf8(t);
-        c.width = 200;
-        cols << c;
-    }
     panel = gridPicker(window,
                        {.panel = QStringLiteral("Panel6"), .list = QStringLiteral("DBGridEh5"),
                         .ok = QStringLiteral("BitBtn1"), .cancel = QStringLiteral("BitBtn11")},
-                       dataset, cols);
+                       dataset,
+                       {grid::column("provider_id", "单位编号", 200), grid::column("provider_name", "单位名称", 200)});
 
     connect(panel, &ui::PickerPanel::searchRequested, this, [this](const QString &text) {
         const QString codeText = search_ == SupplierSearch::OneText ? text : code_->text().trimmed();

@@ -79,18 +79,6 @@ const ViewerDesc &viewerDesc(ViewerKind k)
     return receipt;
 }
 
-grid::Column column(const char *field, const char *title, grid::FooterKind footer = grid::FooterKind::None,
-                    const QString &text = {})
-{
-    grid::Column c;
-    c.fieldName = QString::fromUtf8(field);
-    c.title = QString::fromUtf8(title);
-    c.width = 100;
-    c.footer.kind = footer;
-    c.footer.valueText = text;
-    return c;
-}
-
 TFormatSettings dateFormat()
 {
     return Form_Main && Form_Main->DateFormatSettings.isSet() ? Form_Main->DateFormatSettings
@@ -164,10 +152,11 @@ void BillViewer::setupViewer(ViewerKind kind)
     ADOQ_print = new grid::Dataset(this);
     ADOQ_factory = new grid::Dataset(this);
     DBGridEh4 = ui::make<grid::DataGrid>(GroupBox_lines, QStringLiteral("DBGridEh4"));
-    DBGridEh4->setColumns({column("material_id", "产品编号", grid::FooterKind::StaticText, QStringLiteral("合计")),
-                           column("material_name", "产品名称", grid::FooterKind::Count),
-                           column("material_no", "产品型号"), column("unit", "单位"), column("amount", "数量"),
-                           column("unit_price", "单价"), column("fact_money", "总金额", grid::FooterKind::Sum)});
+    DBGridEh4->setColumns({grid::column("material_id", "产品编号", 100).footerText("合计"),
+                           grid::column("material_name", "产品名称", 100).footerCount(),
+                           grid::column("material_no", "产品型号", 100), grid::column("unit", "单位", 100),
+                           grid::column("amount", "数量", 100), grid::column("unit_price", "单价", 100),
+                           grid::column("fact_money", "总金额", 100).footerSum()});
     DBGridEh4->setFooterRowCount(1);
     DBGridEh4->setRowSelect(true);
     DBGridEh4->setReadOnly(true);

@@ -104,23 +104,6 @@ void registerHeads()
 
 // ---- Viewer --------------------------------------------------------------------------------------------------------
 
-namespace {
-
-grid::Column viewCol(const QString &field, const QString &title, int width,
-                     grid::FooterKind footer = grid::FooterKind::None, const QString &text = QString())
-{
-    grid::Column c;
-    c.fieldName = field;
-    c.title = title;
-    c.width = width;
-    c.readOnly = true;
-    c.footer.kind = footer;
-    c.footer.valueText = text;
-    return c;
-}
-
-} // namespace
-
 TForm_dbrmx::TForm_dbrmx(QWidget *parent) : Window(Form_dbrmx, parent)
 {
     using optical::box;
@@ -162,14 +145,11 @@ TForm_dbrmx::TForm_dbrmx(QWidget *parent) : Window(Form_dbrmx, parent)
     ADOQ3 = new grid::Dataset(this);
     DBGridEh1 = ui::make<grid::DataGrid>(lines, QStringLiteral("DBGridEh1"));
     DBGridEh1->setDataset(ADOQ3);
-    DBGridEh1->setColumns({viewCol(QStringLiteral("material_id"), QStringLiteral("产品编号"), 170,
-                                   grid::FooterKind::StaticText, QStringLiteral("合计")),
-                           viewCol(QStringLiteral("material_name"), QStringLiteral("产品名称"), 150, grid::FooterKind::Count),
-                           viewCol(QStringLiteral("material_no"), QStringLiteral("产品型号"), 90),
-                           viewCol(QStringLiteral("unit"), QStringLiteral("单位"), 45),
-                           viewCol(QStringLiteral("amount"), QStringLiteral("数量"), 60),
-                           viewCol(QStringLiteral("unit_price"), QStringLiteral("单价"), 70),
-                           viewCol(QStringLiteral("fact_money"), QStringLiteral("总金额"), 80, grid::FooterKind::Sum)});
+    DBGridEh1->setColumns({grid::column("material_id", "产品编号", 170).footerText("合计"),
+                           grid::column("material_name", "产品名称", 150).footerCount(),
+                           grid::column("material_no", "产品型号", 90), grid::column("unit", "单位", 45),
+                           grid::column("amount", "数量", 60), grid::column("unit_price", "单价", 70),
+                           grid::column("fact_money", "总金额", 80).footerSum()});
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setFooterRowCount(1);
     ll->addWidget(DBGridEh1);
