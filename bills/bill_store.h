@@ -46,6 +46,27 @@ QString takenOverText(const QString &billNo, const QString &by);
 void checkHeadTexts(const QString &headerTable, const QString &handler, const QString &note,
                     const QString &zhaiyao = QString());
 
+// The write steps of a bill whose header, lines and settlement are written by SQL, shared by the bill store and the
+// grid and list submits; each runs inside the caller's transaction.
+
+// Whether the header of billNo in headerTable is a bill of the identity (audited or not); false when the number is
+// free. A number held by a bill of another kind or movement type is refused (db::Refusal
+// "可能有重复单号已经存在，主单保存失败,请重新操作!"), so nothing is ever written into it.
+bool headerOfIdentity(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id,
+                      const QString &billNo);
+// Inserts a header row; a number that another workstation took in the meantime is refused as headerOfIdentity does.
+void insertHeader(const QSqlDatabase &db, const QString &headerTable, const QStringList &columns,
+                  const QVariantList &values);
+// Paid (part payments), total (the lines' money) and outstanding of the store bill of the identity, and its
+// settled mark (settled when nothing is outstanding), written into its header.
+void updateSettlement(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo);
+// The line of a goods on a bill: updated in place when the bill has one (a line the recount already posted keeps its
+// costs), inserted otherwise. Empty texts are stored as NULL.
+void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &billNo, const BillLine &l);
+// Deletes the lines of a bill whose goods are not in keep; returns the goods deleted.
+QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, const QString &billNo,
+                           const QStringList &keep);
+
 // Quantity and price texts of a line entry: nullopt when the text is no number.
 std::optional<db::Decimal> quantityOf(const QString &text);
 // The line of a single-line entry from its typed quantity and price: db::Refusal (naming the box) when either is no

@@ -264,12 +264,8 @@ BillMoney BillStore::money(const QString &billNo) const
 void BillStore::ensureHeader(const BillHeader &h, bool *inserted) const
 {
     *inserted = false;
-    const Outcome s = state(h.billNo);
-    if (s == Outcome::Done || s == Outcome::Audited)
+    if (headerOfIdentity(db_, kind_->headerTable, kind_->identity(), h.billNo))
         return;
-    // A number held by a bill of another kind is never written into.
-    if (s == Outcome::OtherKind)
-        throw db::Refusal(kInfo, kDuplicate);
     QStringList cols{QStringLiteral("room_id"), QStringLiteral("flag"), QStringLiteral("bill_id"),
                      QStringLiteral("provide_id"), QStringLiteral("handle_man"), QStringLiteral("note"),
                      QStringLiteral("jzflag"), QStringLiteral("jzbfje"), QStringLiteral("wjzbfje"),
@@ -294,17 +290,7 @@ void BillStore::ensureHeader(const BillHeader &h, bool *inserted) const
         cols << QStringLiteral("roomout_id") << QStringLiteral("roomout_bill_id");
         p << h.otherRoomId.trimmed() << h.sourceBill.trimmed();
     }
-    const QStringList marks(cols.size(), QStringLiteral("?"));
-    try {
-        db::exec(db_,
-                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(kind_->headerTable, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                 p);
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::Unique)
-            throw db::Refusal(kInfo, kDuplicate);
-        throw;
-    }
+    insertHeader(db_, kind_->headerTable, cols, p);
     *inserted = true;
 }
 
@@ -312,18 +298,12 @@ void BillStore::updateMoney(const QString &billNo) const
 {
     if (kind_->head.money == MoneyBox::None)
         return;
-    const BillMoney m = money(billNo);
-    QVariantList p;
-    QString sql;
     if (kind_->head.money == MoneyBox::Settlement) {
-        sql = QStringLiteral("UPDATE store_bill SET jzbfje = ?, wjzbfje = ?, jzflag = ?, total_money = ? WHERE ");
-        p << m.paid.toVariant() << m.outstanding().toVariant()
-          << (m.outstanding() > db::Decimal() ? QStringLiteral("0") : QStringLiteral("1")) << m.total.toVariant();
-    } else {
-        sql = QStringLiteral("UPDATE store_bill SET total_money = ? WHERE ");
-        p << m.total.toVariant();
+        updateSettlement(db_, kind_->identity(), billNo);
+        return;
     }
-    db::exec(db_, sql + kind_->identity().where(), p + kind_->identity().key(billNo));
+    db::exec(db_, QStringLiteral("UPDATE store_bill SET total_money = ? WHERE ") + kind_->identity().where(),
+             QVariantList{money(billNo).total.toVariant()} + kind_->identity().key(billNo));
 }
 
 // The bill stores' one recount: every room of each goods follows its stored lines, so a room a bill left gives its
@@ -508,6 +488,88 @@ void checkHeadTexts(const QString &headerTable, const QString &handler, const QS
     schema::checkTextLengths(headerTable, {{QStringLiteral("zhaiyao"), QStringLiteral("摘要"), zhaiyao.trimmed()},
                                            {QStringLiteral("handle_man"), QStringLiteral("经手人"), handler.trimmed()},
                                            {QStringLiteral("note"), QStringLiteral("备注"), note.trimmed()}});
+}
+
+bool headerOfIdentity(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id,
+                      const QString &billNo)
+{
+    const Outcome s = billState(db, headerTable, id, billNo);
+    if (s == Outcome::OtherKind)
+        throw db::Refusal(kInfo, kDuplicate);
+    return s != Outcome::NoBill;
+}
+
+void insertHeader(const QSqlDatabase &db, const QString &headerTable, const QStringList &columns,
+                  const QVariantList &values)
+{
+    const QStringList marks(columns.size(), QStringLiteral("?"));
+    try {
+        db::exec(db,
+                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(headerTable, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                 values);
+    } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::Unique)
+            throw db::Refusal(kInfo, kDuplicate);
+        throw;
+    }
+}
+
+void updateSettlement(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo)
+{
+    const QString no = billNo.trimmed();
+    BillMoney m;
+    m.paid = db::Decimal::fromVariant(
+        db::scalar(db, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {no}));
+    m.total = db::Decimal::fromVariant(
+        db::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM store_bill_list WHERE bill_id = ?"), {no}));
+    db::exec(db,
+             QStringLiteral("UPDATE store_bill SET jzbfje = ?, wjzbfje = ?, jzflag = ?, total_money = ? WHERE ") +
+                 id.where(),
+             QVariantList{m.paid.toVariant(), m.outstanding().toVariant(),
+                          m.outstanding() > db::Decimal() ? QStringLiteral("0") : QStringLiteral("1"),
+                          m.total.toVariant()} +
+                 id.key(no));
+}
+
+namespace {
+
+QVariant orNull(const QString &s) { return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
+
+} // namespace
+
+void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &billNo, const BillLine &l)
+{
+    const db::Decimal money = l.money();
+    const QVariantList values{orNull(l.qj),   orNull(l.zj),   l.amount.toVariant(), l.unitPrice.toVariant(),
+                              orNull(l.unit), orNull(l.note), money.toVariant(),    money.toVariant()};
+    const QVariantList key{billNo, l.materialId};
+    const int n = db::exec(db,
+                           QStringLiteral("UPDATE %1 SET qj = ?, zj = ?, amount = ?, unit_price = ?, unit = ?, note = ?, "
+                                          "fact_money = ?, total_money = ? WHERE bill_id = ? AND material_id = ?")
+                               .arg(lineTable),
+                           values + key)
+                      .numRowsAffected();
+    if (n > 0)
+        return;
+    db::exec(db,
+             QStringLiteral("INSERT INTO %1 (qj, zj, amount, unit_price, unit, note, fact_money, total_money, bill_id, "
+                            "material_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                 .arg(lineTable),
+             values + key);
+}
+
+QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, const QString &billNo,
+                           const QStringList &keep)
+{
+    QStringList dropped;
+    for (const QString &g : lineGoods(db, lineTable, billNo))
+        if (!keep.contains(g)) {
+            db::exec(db, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(lineTable),
+                     {billNo, g});
+            dropped << g;
+        }
+    return dropped;
 }
 
 } // namespace bills

@@ -167,8 +167,7 @@ void prepareHeader(const QSqlDatabase &db, Member m, const BillHeader &h)
 }
 
 LensGrid::SubmitResult submitLens(const QSqlDatabase &db, LensGrid &g, Member m, const BillHeader &h,
-                                  const optical::LensSelection &s, const QString &billNo, bool overwrite,
-                                  const QString &year)
+                                  const optical::LensSelection &s, const QString &billNo, bool overwrite)
 {
     const QString no = billNo.trimmed();
     refuseWithoutOtherRoom(h);
@@ -186,7 +185,7 @@ LensGrid::SubmitResult submitLens(const QSqlDatabase &db, LensGrid &g, Member m,
     BillHeader head = optical::withBatchMarks(h, s.classCode, s.variety, QString::number(s.myopia));
     head.billNo = no;
     prepareHeader(db, m, head);
-    LensGrid::SubmitResult r = g.submit(h, s, no, overwrite, year);
+    LensGrid::SubmitResult r = g.submit(h, s, no, overwrite);
     if (r.saved == 0)
         throw db::Error(QStringLiteral("没有数量和价格都填写完整的数据,单据%1没有保存!").arg(no));
     t.commit();
@@ -195,7 +194,7 @@ LensGrid::SubmitResult submitLens(const QSqlDatabase &db, LensGrid &g, Member m,
 
 optical::GoodsList::SubmitResult submitGoods(const QSqlDatabase &db, optical::GoodsList &l, Member m,
                                              const BillHeader &h, const optical::GoodsSelection &s,
-                                             const QString &billNo, bool overwrite, const QString &year)
+                                             const QString &billNo, bool overwrite)
 {
     const QString no = billNo.trimmed();
     refuseWithoutOtherRoom(h);
@@ -207,7 +206,7 @@ optical::GoodsList::SubmitResult submitGoods(const QSqlDatabase &db, optical::Go
     BillHeader head = optical::withBatchMarks(h, s.classCode, s.variety);
     head.billNo = no;
     prepareHeader(db, m, head);
-    optical::GoodsList::SubmitResult r = l.submit(h, s, no, overwrite, year);
+    optical::GoodsList::SubmitResult r = l.submit(h, s, no, overwrite);
     if (r.saved == 0)
         throw db::Error(QStringLiteral("没有可以保存的记录,单据%1没有保存!").arg(no));
     t.commit();

@@ -56,11 +56,11 @@ void prepareHeader(const QSqlDatabase &db, Member m, const bills::BillHeader &h)
 // the other room, the source bill and the price basis.
 optical::LensGrid::SubmitResult submitLens(const QSqlDatabase &db, optical::LensGrid &g, Member m,
                                            const bills::BillHeader &h, const optical::LensSelection &s,
-                                           const QString &billNo, bool overwrite, const QString &year);
+                                           const QString &billNo, bool overwrite);
 // Submits a goods list as the bill billNo.
 optical::GoodsList::SubmitResult submitGoods(const QSqlDatabase &db, optical::GoodsList &l, Member m,
                                              const bills::BillHeader &h, const optical::GoodsSelection &s,
-                                             const QString &billNo, bool overwrite, const QString &year);
+                                             const QString &billNo, bool overwrite);
 
 // 价格加载 by basis: the quantities of every range summed into sl; for "1"–"3" the range's basis price goes into
 // the cells of its area (a later range wins where ranges overlap) and je = price × sl; for "0" the cells keep the

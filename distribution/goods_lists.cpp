@@ -150,8 +150,7 @@ void DistGoodsListWindow::Button2Click()
     optical::GoodsList l = list();
     try {
         const optical::GoodsList::SubmitResult r =
-            submitGoods(optical::conn(), l, dm_.member, header(), selection(), target->billNo, target->overwrite,
-                        optical::ctx(&TLoginContext::CurrentYear));
+            submitGoods(optical::conn(), l, dm_.member, header(), selection(), target->billNo, target->overwrite);
         Panel4->add(r.messages);
         ui::plain(QStringLiteral("提交完成!"));
     } catch (const db::Error &e) {

@@ -1,7 +1,6 @@
 #include "distribution/head_store.h"
 #include "bills/bill_store.h"
 #include "bills/stored_bill.h"
-#include "optical/posting.h"
 #include "platform/db/db.h"
 #include "platform/report/report.h"
 
@@ -123,7 +122,7 @@ void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourc
                             "fact_money, total_money) SELECT ?, material_id, amount, unit_price, unit, note, fact_money, "
                             "total_money FROM store_bill_list WHERE bill_id = ? ORDER BY id"),
              {no, src});
-    optical::updateSettlement(db_, no);
+    bills::updateSettlement(db_, k_.identity(), no);
     bills::recountGoods(db_, bills::lineGoods(db_, QStringLiteral("store_bill_list"), no));
     t.commit();
 }
@@ -183,7 +182,7 @@ void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &re
         throw db::Refusal(QString(), QStringLiteral("产品编号") + bad.value(0).toString() + QStringLiteral("不存在,导入失败!"));
     db::Result roomName = db::exec(db_, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {room});
     checkStock(room, roomName.next() ? roomName.value(0).toString() : room, QStringLiteral("store_bill_list"), no);
-    optical::updateSettlement(db_, no);
+    bills::updateSettlement(db_, k_.identity(), no);
     // The replaced bill's goods with the new lines' (the recount takes each goods once).
     bills::recountGoods(db_, goods + bills::lineGoods(db_, QStringLiteral("store_bill_list"), no));
     t.commit();

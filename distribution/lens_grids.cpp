@@ -169,8 +169,7 @@ void DistLensGridWindow::Button_tjClick()
     h.priceBasis = basis();
     try {
         const optical::LensGrid::SubmitResult r = submitLens(optical::conn(), g, dm_.member, h, selection(),
-                                                             target->billNo, target->overwrite,
-                                                             optical::ctx(&TLoginContext::CurrentYear));
+                                                             target->billNo, target->overwrite);
         Panel_msg->clear();
         Panel_msg->add(r.messages);
     } catch (const db::Error &e) {

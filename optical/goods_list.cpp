@@ -313,7 +313,7 @@ QString GoodsList::submittedBill() const
 bool GoodsList::writesNewBill() const { return submittedBill().isEmpty(); }
 
 GoodsList::SubmitResult GoodsList::submit(const bills::BillHeader &h, const GoodsSelection &sel, const QString &billNo,
-                                          bool overwrite, const QString &year)
+                                          bool overwrite)
 {
     SubmitResult res;
     res.billNo = submitNumber(cfg_, billNo);
@@ -339,7 +339,7 @@ GoodsList::SubmitResult GoodsList::submit(const bills::BillHeader &h, const Good
         post.writeHeader(head);
         post.writeLine(l.line);
     }
-    post.finish(h.roomId, year, overwrite);
+    post.finish(overwrite);
     t.commit();
     res.saved = post.saved();
     res.messages << QStringLiteral("共有%1条记录保存入库!").arg(res.saved);

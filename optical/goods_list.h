@@ -75,8 +75,7 @@ public:
         int saved = 0;
         QStringList messages;
     };
-    SubmitResult submit(const bills::BillHeader &h, const GoodsSelection &s, const QString &billNo, bool overwrite,
-                        const QString &year);
+    SubmitResult submit(const bills::BillHeader &h, const GoodsSelection &s, const QString &billNo, bool overwrite);
 
     // A text file of six items per line (model, rim, colour, colour codes, quantity, price). Read and checked first;
     // a fault is reported with its line number and the old rows stay. A file of more than maxImportRows lines is

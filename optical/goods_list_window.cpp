@@ -319,7 +319,7 @@ void GoodsListWindow::Button2Click()
     }
     try {
         const GoodsList::SubmitResult r =
-            list().submit(header(), selection(), target.billNo, target.overwrite, ctx(&TLoginContext::CurrentYear));
+            list().submit(header(), selection(), target.billNo, target.overwrite);
         Panel4->add(r.messages);
         ui::plain(QStringLiteral("提交完成!"));
     } catch (const db::Error &e) {
@@ -412,7 +412,7 @@ void GoodsListWindow::submitPlain()
     Panel4->clear();
     try {
         const GoodsList::SubmitResult r =
-            l.submit(header(), selection(), target->billNo, target->overwrite, ctx(&TLoginContext::CurrentYear));
+            l.submit(header(), selection(), target->billNo, target->overwrite);
         Edit_djbh->setText(r.billNo);
         Panel4->add(r.messages);
         ui::plain(QStringLiteral("校验完成!"));

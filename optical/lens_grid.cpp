@@ -400,7 +400,7 @@ QList<LensGrid::Line> LensGrid::buildLines(const bills::BillHeader &h, const Len
 }
 
 LensGrid::SubmitResult LensGrid::submit(const bills::BillHeader &h, const LensSelection &s, const QString &billNo,
-                                        bool overwrite, const QString &year)
+                                        bool overwrite)
 {
     SubmitResult res;
     res.billNo = submitNumber(cfg_, billNo);
@@ -434,7 +434,7 @@ LensGrid::SubmitResult LensGrid::submit(const bills::BillHeader &h, const LensSe
     }
     if (!lines.isEmpty() && !cfg_.orderSide && !cfg_.rangeCopy.isEmpty())
         copyRanges(res.billNo);
-    post.finish(h.roomId, year, overwrite);
+    post.finish(overwrite);
     stripWithin();
     t.commit();
     res.saved = post.saved();

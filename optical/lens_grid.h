@@ -107,8 +107,7 @@ public:
     // Writes the bill billNo (overwrite: its old lines and ranges go first). Refusals (a missing code, a quantity or
     // price that is not a number, a quantity of 0, a return beyond the room's stock, an internal return without a
     // return room, an empty order number) throw db::Error before anything stays written.
-    SubmitResult submit(const bills::BillHeader &h, const LensSelection &s, const QString &billNo, bool overwrite,
-                        const QString &year);
+    SubmitResult submit(const bills::BillHeader &h, const LensSelection &s, const QString &billNo, bool overwrite);
 
     // A text file into the cells (header line: jsds and the cylinders; then one line per sphere row). The file is read
     // and checked first; a fault is reported with its line number and the old rows stay. Returns the rows imported.

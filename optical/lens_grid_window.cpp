@@ -410,7 +410,7 @@ void LensGridWindow::Button_tjClick()
     }
     try {
         const LensGrid::SubmitResult r =
-            grid().submit(header(), selection(), target.billNo, target.overwrite, ctx(&TLoginContext::CurrentYear));
+            grid().submit(header(), selection(), target.billNo, target.overwrite);
         Panel_msg->clear();
         Panel_msg->add(r.messages);
     } catch (const db::Error &e) {
@@ -506,7 +506,7 @@ void LensGridWindow::submitPlain()
     Panel_msg->clear();
     try {
         const LensGrid::SubmitResult r =
-            g.submit(header(), selection(), target->billNo, target->overwrite, ctx(&TLoginContext::CurrentYear));
+            g.submit(header(), selection(), target->billNo, target->overwrite);
         Edit_djbh->setText(r.billNo);
         Panel_msg->add(r.messages);
     } catch (const db::Error &e) {

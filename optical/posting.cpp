@@ -1,18 +1,14 @@
 #include "optical/posting.h"
+#include "bills/bill_store.h"
 #include "bills/stored_bill.h"
 #include "optical/bill_head.h"
 #include "shell/common/context.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
-#include "platform/db/procs.h"
-
-#include <algorithm>
 
 namespace optical {
 
 namespace {
-
-const QString kDuplicate = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
 
 QVariant orNull(const QString &s) { return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
 
@@ -20,48 +16,39 @@ QVariant orNull(const QString &s) { return s.isEmpty() ? QVariant(QMetaType(QMet
 
 void ensureStoreHeader(const QSqlDatabase &db, const bills::BillHeader &h)
 {
-    const QString billNo = h.billNo.trimmed(), kind = h.flag;
-    if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ? AND flag = ?"),
-                   {billNo, kind}).toInt() > 0)
+    if (bills::headerOfIdentity(db, QStringLiteral("store_bill"), {h.flag, h.kclx}, h.billNo))
         return;
-    if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {billNo}).toInt() > 0)
-        throw db::Error(kDuplicate);
     bills::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
-    const bool internal = h.internalReturn && kind == QLatin1String("1");
-    try {
-        db::exec(db,
-                 QStringLiteral("INSERT INTO store_bill (room_id, thkfbh, thrkbz, import_bill_id, flag, kclx, plbz, "
-                                "plclass_id, pljsysflag, plpzflag, bill_id, provide_id, handle_man, note, jzflag, "
-                                "jzbfje, wjzbfje, input_date, roomout_id, roomout_bill_id) VALUES (?, ?, ?, ?, ?, ?, ?, "
-                                "?, ?, ?, ?, ?, ?, ?, '0', 0, 0, ?, ?, ?)"),
-                 {h.roomId, internal ? orNull(h.returnRoomId) : orNull(QString()),
-                  internal ? QVariant(QStringLiteral("1")) : orNull(QString()), orNull(h.importBill.trimmed()), kind,
-                  h.kclx, h.batch ? QVariant(QStringLiteral("1")) : orNull(QString()),
-                  h.batch ? QVariant(h.classCode) : orNull(QString()), h.batch ? orNull(h.myopia) : orNull(QString()),
-                  h.batch ? QVariant(h.variety) : orNull(QString()), billNo, h.partnerId, h.handler, h.note,
-                  todayText(), orNull(h.otherRoomId.trimmed()), orNull(h.sourceBill.trimmed())});
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::Unique)
-            throw db::Error(kDuplicate);
-        throw;
-    }
+    const bool internal = h.internalReturn && h.flag == QLatin1String("1");
+    bills::insertHeader(
+        db, QStringLiteral("store_bill"),
+        {QStringLiteral("room_id"), QStringLiteral("thkfbh"), QStringLiteral("thrkbz"), QStringLiteral("import_bill_id"),
+         QStringLiteral("flag"), QStringLiteral("kclx"), QStringLiteral("plbz"), QStringLiteral("plclass_id"),
+         QStringLiteral("pljsysflag"), QStringLiteral("plpzflag"), QStringLiteral("bill_id"),
+         QStringLiteral("provide_id"), QStringLiteral("handle_man"), QStringLiteral("note"), QStringLiteral("jzflag"),
+         QStringLiteral("jzbfje"), QStringLiteral("wjzbfje"), QStringLiteral("input_date"), QStringLiteral("roomout_id"),
+         QStringLiteral("roomout_bill_id")},
+        {h.roomId, internal ? orNull(h.returnRoomId) : orNull(QString()),
+         internal ? QVariant(QStringLiteral("1")) : orNull(QString()), orNull(h.importBill.trimmed()), h.flag, h.kclx,
+         h.batch ? QVariant(QStringLiteral("1")) : orNull(QString()), h.batch ? QVariant(h.classCode) : orNull(QString()),
+         h.batch ? orNull(h.myopia) : orNull(QString()), h.batch ? QVariant(h.variety) : orNull(QString()),
+         h.billNo.trimmed(), h.partnerId, h.handler, h.note, QStringLiteral("0"), 0, 0, todayText(),
+         orNull(h.otherRoomId.trimmed()), orNull(h.sourceBill.trimmed())});
 }
 
 void ensureOrderHeader(const QSqlDatabase &db, const bills::BillHeader &h)
 {
-    const QString billNo = h.billNo.trimmed(), kind = h.flag;
-    if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM buhuo_bill WHERE bill_id = ? AND flag = ?"),
-                   {billNo, kind}).toInt() > 0)
+    if (bills::headerOfIdentity(db, QStringLiteral("buhuo_bill"), {h.flag, QString()}, h.billNo))
         return;
-    if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM buhuo_bill WHERE bill_id = ?"), {billNo}).toInt() > 0)
-        throw db::Error(kDuplicate);
     bills::checkHeadTexts(QStringLiteral("buhuo_bill"), h.handler, h.note);
-    db::exec(db,
-             QStringLiteral("INSERT INTO buhuo_bill (room_id, flag, plbz, plclass_id, pljsysflag, plpzflag, bill_id, "
-                            "provide_id, handle_man, note, jzflag, jzbfje, wjzbfje, input_date) VALUES (?, ?, '1', ?, "
-                            "?, ?, ?, ?, ?, ?, '0', 0, 0, ?)"),
-             {h.roomId, kind, h.classCode, orNull(h.myopia), h.variety, billNo, h.partnerId, h.handler, h.note,
-              todayText()});
+    bills::insertHeader(db, QStringLiteral("buhuo_bill"),
+                        {QStringLiteral("room_id"), QStringLiteral("flag"), QStringLiteral("plbz"),
+                         QStringLiteral("plclass_id"), QStringLiteral("pljsysflag"), QStringLiteral("plpzflag"),
+                         QStringLiteral("bill_id"), QStringLiteral("provide_id"), QStringLiteral("handle_man"),
+                         QStringLiteral("note"), QStringLiteral("jzflag"), QStringLiteral("jzbfje"),
+                         QStringLiteral("wjzbfje"), QStringLiteral("input_date")},
+                        {h.roomId, h.flag, QStringLiteral("1"), h.classCode, orNull(h.myopia), h.variety,
+                         h.billNo.trimmed(), h.partnerId, h.handler, h.note, QStringLiteral("0"), 0, 0, todayText()});
 }
 
 QString PostingConfig::lineTable() const
@@ -134,7 +121,7 @@ void BatchPosting::replaceLines(const QStringList &keep, bool overwrite)
         touched_ << bills::lineGoods(db_, cfg_.lineTable(), billNo_);
         db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(cfg_.lineTable()), {billNo_});
     } else if (overwrite) {
-        touched_ << dropOtherLines(db_, cfg_.lineTable(), billNo_, keep);
+        touched_ << bills::dropOtherLines(db_, cfg_.lineTable(), billNo_, keep);
     }
 }
 
@@ -158,18 +145,18 @@ void BatchPosting::writeHeader(const bills::BillHeader &h)
 
 void BatchPosting::writeLine(const bills::BillLine &l)
 {
-    optical::writeLine(db_, cfg_.lineTable(), billNo_, l);
+    bills::writeLine(db_, cfg_.lineTable(), billNo_, l);
     touched_ << l.materialId;
     ++saved_;
 }
 
-void BatchPosting::finish(const QString &roomId, const QString &year, bool overwrite)
+void BatchPosting::finish(bool overwrite)
 {
     // An order moves no stock; its recount only brings the derived prices of the goods it created or whose catalogue
     // prices it changed in line with their catalogue row.
     if (!cfg_.orderSide && (headerWritten_ || overwrite))
-        updateSettlement(db_, billNo_);
-    recountGoods(db_, roomId, touched_, year);
+        bills::updateSettlement(db_, {cfg_.kind, cfg_.kclx}, billNo_);
+    bills::recountGoods(db_, touched_);
     if (!cfg_.orderSide) {
         QVariantList p;
         const QString w = key_.where(p);
@@ -195,68 +182,6 @@ void markRowsWritten(const QSqlDatabase &db, const QString &billNo, db::RowStamp
         stamp = db::readStamp(db, QStringLiteral("store_bill"), QStringLiteral("bill_id = ?"), {billNo.trimmed()});
     db::exec(db, QStringLiteral("UPDATE %1 SET bill_id = ?, bill_version = ? WHERE %2").arg(rowTable, where),
              QVariantList{billNo.trimmed(), stamp.isRead() ? QVariant(stamp.version) : QVariant()} + params);
-}
-
-void updateSettlement(const QSqlDatabase &db, const QString &billNo)
-{
-    const db::Decimal paid = db::Decimal::fromVariant(db::scalar(
-        db, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {billNo}));
-    const db::Decimal total = db::Decimal::fromVariant(
-        db::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM store_bill_list WHERE bill_id = ?"), {billNo}));
-    const db::Decimal open = total - paid;
-    db::exec(db,
-             QStringLiteral("UPDATE store_bill SET jzbfje = ?, wjzbfje = ?, jzflag = ?, total_money = ? "
-                            "WHERE bill_id = ?"),
-             {paid.toVariant(), open.toVariant(), open > db::Decimal() ? QStringLiteral("0") : QStringLiteral("1"),
-              total.toVariant(), billNo.trimmed()});
-}
-
-void recountGoods(const QSqlDatabase &db, const QString &roomId, QStringList goods, const QString &year)
-{
-    goods.removeDuplicates();
-    std::sort(goods.begin(), goods.end());
-    for (const QString &g : goods) {
-        db::ProcCall::of(QStringLiteral("yj_tmpkc"))
-            .set(QStringLiteral("@kfbm"), roomId)
-            .set(QStringLiteral("@ycl"), g)
-            .set(QStringLiteral("@jzsj"), todayText())
-            .set(QStringLiteral("@nd"), year.trimmed())
-            .run(db);
-    }
-}
-
-void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &billNo, const bills::BillLine &l)
-{
-    const db::Decimal money = l.money();
-    const QString &materialId = l.materialId;
-    const QVariantList values{orNull(l.qj),   orNull(l.zj),   l.amount.toVariant(), l.unitPrice.toVariant(),
-                              orNull(l.unit), orNull(l.note), money.toVariant(),    money.toVariant()};
-    const int n = db::exec(db,
-                           QStringLiteral("UPDATE %1 SET qj = ?, zj = ?, amount = ?, unit_price = ?, unit = ?, note = ?, "
-                                          "fact_money = ?, total_money = ? WHERE bill_id = ? AND material_id = ?")
-                               .arg(lineTable),
-                           values + QVariantList{billNo, materialId})
-                      .numRowsAffected();
-    if (n > 0)
-        return;
-    db::exec(db,
-             QStringLiteral("INSERT INTO %1 (qj, zj, amount, unit_price, unit, note, fact_money, total_money, bill_id, "
-                            "material_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                 .arg(lineTable),
-             values + QVariantList{billNo, materialId});
-}
-
-QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, const QString &billNo,
-                           const QStringList &keep)
-{
-    QStringList dropped;
-    for (const QString &g : bills::lineGoods(db, lineTable, billNo))
-        if (!keep.contains(g)) {
-            db::exec(db, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(lineTable),
-                     {billNo, g});
-            dropped << g;
-        }
-    return dropped;
 }
 
 std::optional<StoredBatchList> storedBatchList(const QSqlDatabase &db, const QString &listNo, const QString &flag,

@@ -64,7 +64,7 @@ public:
     int saved() const { return saved_; }
     // The settlement of a written or overwritten store bill, the recount of every goods touched, and the work rows
     // marked as this bill's at its stamp.
-    void finish(const QString &roomId, const QString &year, bool overwrite);
+    void finish(bool overwrite);
 
 private:
     QSqlDatabase db_;
@@ -78,7 +78,7 @@ private:
 };
 
 // Inserts the header h of a store bill (kind h.flag, movement type h.kclx, number h.billNo) with its batch marks
-// unless one with that number and kind exists. A number held by another bill is refused with
+// unless one with that number, kind and movement type exists. A number held by another bill is refused with
 // "可能有重复单号已经存在，主单保存失败,请重新操作!".
 void ensureStoreHeader(const QSqlDatabase &db, const bills::BillHeader &h);
 // The same for an order to a manufacturer (buhuo_bill, kind h.flag), always marked as a batch list.
@@ -96,17 +96,6 @@ db::RowStamp openStoredBill(const QSqlDatabase &db, const QString &billNo, const
 // After the submit: the rows belong to billNo at its stamp (claimed, or the stamp of a header written now).
 void markRowsWritten(const QSqlDatabase &db, const QString &billNo, db::RowStamp stamp, const QString &rowTable,
                      const QString &where, const QVariantList &params);
-// Paid (part payments), total (lines) and outstanding of a store bill written into its header.
-void updateSettlement(const QSqlDatabase &db, const QString &billNo);
-// yj_tmpkc for every goods, in ascending code order.
-void recountGoods(const QSqlDatabase &db, const QString &roomId, QStringList goods, const QString &year);
-// The line of a goods on a bill: updated in place when the bill has one (a line the recount already posted keeps its
-// costs), inserted otherwise.
-void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &billNo, const bills::BillLine &l);
-// Deletes the lines of a bill whose goods are not in keep; returns the goods deleted.
-QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, const QString &billNo,
-                           const QStringList &keep);
-
 // A stored batch list of the order side (buhuo_bill) that a grid or list takes over: whether it carries the
 // internal-return mark, and then its return room as "id|name". nullopt when no batch list of this number, kind and
 // class exists (lens: classes "01" and "03"; otherwise the other classes).

@@ -1,7 +1,7 @@
 #include "replenishment/picker.h"
 #include "database/records/goods_search.h"
+#include "bills/bill_store.h"
 #include "optical/bill_head.h"
-#include "optical/posting.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
@@ -218,9 +218,9 @@ void PickerStore::commitRow(const PickerTarget &t, const QString &goods, const d
         v.unitPrice = price;
         v.unit = QStringLiteral("只");
         v.note = note;
-        optical::writeLine(db_, QStringLiteral("store_bill_list"), no, v);
-        optical::updateSettlement(db_, no);
-        optical::recountGoods(db_, t.roomId.trimmed(), {goods}, t.year.trimmed());
+        bills::writeLine(db_, QStringLiteral("store_bill_list"), no, v);
+        bills::updateSettlement(db_, {QStringLiteral("2"), QStringLiteral("CT")}, no);
+        bills::recountGoods(db_, {goods});
     }
     tx.commit();
 }
@@ -571,7 +571,6 @@ void TForm_thcpxz::BitBtn_commitClick()
     t.handler = Edit_jsr->text();
     t.note = Edit_bz->text();
     t.userId = optical::ctx(&TLoginContext::CurrentUserId);
-    t.year = optical::ctx(&TLoginContext::CurrentYear);
     const auto out = s.commit(t);
     reopenChosen();
     if (!out.failed.isEmpty()) {

@@ -41,7 +41,7 @@ struct PickerKey {
 struct PickerTarget {
     QString listTable; // "buhuo_bill_list" (any letter case) or "store_bill_list"
     QString billNo, roomId, roomName, supplierId, handler, note;
-    QString userId, year;
+    QString userId;
     QDate date;
 };
 

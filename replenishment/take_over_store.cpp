@@ -1,7 +1,6 @@
 #include "replenishment/take_over_store.h"
 #include "bills/bill_store.h"
 #include "bills/stored_bill.h"
-#include "optical/posting.h"
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
 #include "replenishment/documents.h"
@@ -78,12 +77,12 @@ void takeOver(const QSqlDatabase &db, const bills::BillHeader &r, const TakeOver
             if (v.amount > stock)
                 throw db::Error(shortageText(r.roomName, stock));
         }
-        optical::writeLine(db, QStringLiteral("store_bill_list"), no, v);
+        bills::writeLine(db, QStringLiteral("store_bill_list"), no, v);
         goods << g;
     }
     if (goods.isEmpty())
         throw db::Error(QStringLiteral("单据%1没有明细,导入失败,请检查!").arg(src));
-    optical::updateSettlement(db, no);
+    bills::updateSettlement(db, {QLatin1String(k.flag), QLatin1String(k.kclx)}, no);
     bills::recountGoods(db, goods);
     t.commit();
 }

@@ -40,7 +40,7 @@ protected:
             cell(g, c[0], c[1], c[2]);
         bills::BillHeader h = header();
         h.roomId = room;
-        g.submit(h, lens(), QStringLiteral("SEED_%1_%2").arg(room).arg(++seeds_), false, "2026");
+        g.submit(h, lens(), QStringLiteral("SEED_%1_%2").arg(room).arg(++seeds_), false);
     }
     // Frames received into a room by the optical receipt list.
     void receiveFrames(const QString &room, const QString &qty, const QString &price)
@@ -54,7 +54,7 @@ protected:
         bills::BillHeader h = header();
         h.roomId = room;
         l.submit(h, {QStringLiteral("06"), QStringLiteral("镜架"), QStringLiteral("3"), QStringLiteral("金属架")},
-                 QStringLiteral("SEEDJ_%1_%2").arg(room).arg(++seeds_), false, "2026");
+                 QStringLiteral("SEEDJ_%1_%2").arg(room).arg(++seeds_), false);
     }
     static bills::BillHeader distHeader(const QString &room, const QString &roomName, const QString &other,
                                         const QString &otherName, const QString &sourceBill = QString())

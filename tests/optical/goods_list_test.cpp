@@ -80,7 +80,7 @@ TEST_F(GoodsListTest, ReceiptResubmitUpdatesItsBillAndRefusesBadRows)
     row(l, "cd", "C2", "2", "80", QStringLiteral("半框"));
     EXPECT_EQ(l.check(header(), frames()), QStringList());
     ASSERT_TRUE(l.writesNewBill());
-    GoodsList::SubmitResult r = l.submit(header(), frames(), "F1_1_5", false, "2026");
+    GoodsList::SubmitResult r = l.submit(header(), frames(), "F1_1_5", false);
     EXPECT_EQ(r.saved, 2);
     EXPECT_EQ(stock("K1", F), QStringLiteral("3"));
     EXPECT_EQ(stock("K1", F2), QStringLiteral("2"));
@@ -92,20 +92,20 @@ TEST_F(GoodsListTest, ReceiptResubmitUpdatesItsBillAndRefusesBadRows)
     ASSERT_FALSE(l.writesNewBill());
     EXPECT_EQ(l.submittedBill(), QStringLiteral("F1_1_5"));
     db::exec(db(), "DELETE FROM jjtypetmp WHERE jjxh = 'cd'");
-    r = l.submit(header(), frames(), l.submittedBill(), true, "2026");
+    r = l.submit(header(), frames(), l.submittedBill(), true);
     EXPECT_EQ(vextest::count(db(), "store_bill"), 1);
     EXPECT_EQ(stock("K1", F2), QStringLiteral("0"));
     EXPECT_EQ(value("SELECT total_money FROM store_bill"), QStringLiteral("360"));
 
     // A quantity of 0 ends the submit before anything is written: the bill keeps its line.
     db::exec(db(), "UPDATE jjtypetmp SET shuliang = '0.0'");
-    EXPECT_THROW(l.submit(header(), frames(), "F1_1_5", true, "2026"), db::Error);
+    EXPECT_THROW(l.submit(header(), frames(), "F1_1_5", true), db::Error);
     EXPECT_EQ(stock("K1", F), QStringLiteral("3"));
-    EXPECT_THROW(l.submit(header(), frames("11"), "F1_1_5", true, "2026"), db::Error);
+    EXPECT_THROW(l.submit(header(), frames("11"), "F1_1_5", true), db::Error);
     // So does a line whose money leaves the range (a barcode scanned into the quantity).
     db::exec(db(), "UPDATE jjtypetmp SET shuliang = '6901234567890', danjia = '270'");
     try {
-        l.submit(header(), frames(), "F1_1_5", true, "2026");
+        l.submit(header(), frames(), "F1_1_5", true);
         ADD_FAILURE() << "a line beyond the range was submitted";
     } catch (const db::Error &e) {
         EXPECT_TRUE(e.text().contains(db::Decimal::lineMoneyText("6901234567890", "270"))) << e.text().toStdString();
@@ -119,21 +119,21 @@ TEST_F(GoodsListTest, FrameReturnBeyondTheRoomsStockIsRefused)
     goods(F, "06");
     GoodsList in = list(GoodsListConfig::receipt());
     row(in, "ab", "C1", "3", "120");
-    in.submit(header(), frames(), "F1_1_5", false, "2026");
+    in.submit(header(), frames(), "F1_1_5", false);
 
     GoodsList back = list(GoodsListConfig::returns(), "R1");
     row(back, "ab", "C1", "5", "120");
     EXPECT_EQ(back.check(header(), frames()),
               QStringList{QStringLiteral("编码%1当前库存为3 要出库的数量为5 无法完成出库操作!").arg(F)});
     try {
-        back.submit(header(), frames(), "F1_2_6", false, "2026");
+        back.submit(header(), frames(), "F1_2_6", false);
         ADD_FAILURE() << "return beyond stock written";
     } catch (const db::Error &e) {
         EXPECT_EQ(e.code(), QStringLiteral("E09"));
     }
     EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '2'"), 0);
     db::exec(db(), "UPDATE jjtypetmp SET shuliang = '3' WHERE winid = 'R1'");
-    back.submit(header(), frames(), "F1_2_6", false, "2026");
+    back.submit(header(), frames(), "F1_2_6", false);
     EXPECT_EQ(stock("K1", F), QStringLiteral("0"));
     EXPECT_EQ(value("SELECT unit FROM store_bill_list WHERE bill_id = 'F1_2_6'"), QStringLiteral("只"));
     expectClean();
@@ -158,7 +158,7 @@ TEST_F(GoodsListTest, OrderMergesItsRowsAndCreatesGoodsWithTheOrder)
     EXPECT_EQ(elsewhere.rows().first().shuliang, QStringLiteral("9"));
 
     const QString code = QStringLiteral("08_100000007_3_AB_C1");
-    GoodsList::SubmitResult r = o.submit(header("BHF1_1_7"), acc, "BHF1_1_7", false, "2026");
+    GoodsList::SubmitResult r = o.submit(header("BHF1_1_7"), acc, "BHF1_1_7", false);
     EXPECT_EQ(r.saved, 1);
     EXPECT_EQ(value("SELECT material_name || '|' || material_no || '|' || sh || '|' || jxfs FROM material_list "
                     "WHERE material_id = ?",
@@ -170,7 +170,7 @@ TEST_F(GoodsListTest, OrderMergesItsRowsAndCreatesGoodsWithTheOrder)
     EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
 
     // Again: the order is written anew and its goods updated, each said.
-    r = o.submit(header("BHF1_1_7"), acc, "BHF1_1_7", false, "2026");
+    r = o.submit(header("BHF1_1_7"), acc, "BHF1_1_7", false);
     EXPECT_EQ(vextest::count(db(), "buhuo_bill_list"), 1);
     EXPECT_TRUE(r.messages.contains(code + QStringLiteral("在插入provide_list和material_list表时,可能表中已经存在本编码！")));
 
@@ -179,9 +179,9 @@ TEST_F(GoodsListTest, OrderMergesItsRowsAndCreatesGoodsWithTheOrder)
     row(o, "new1", "c1", "1", "10");
     row(o, "new2", "c1", "1", "10");
     db::exec(db(), "UPDATE buhuo_jjtypetmp SET xjjg = 'abc' WHERE jjxh = 'new2'"); // fails once new1 is created
-    EXPECT_THROW(o.submit(header("BHF1_1_7"), acc, "BHF1_1_7", false, "2026"), db::Error);
+    EXPECT_THROW(o.submit(header("BHF1_1_7"), acc, "BHF1_1_7", false), db::Error);
     EXPECT_EQ(vextest::count(db(), "material_list", "material_id LIKE '08_%NEW%'"), 0);
-    EXPECT_THROW(o.submit(header(), acc, "", false, "2026"), db::Error); // never an empty order number
+    EXPECT_THROW(o.submit(header(), acc, "", false), db::Error); // never an empty order number
     EXPECT_EQ(vextest::count(db(), "buhuo_bill", "bill_id = ''"), 0);
     expectClean();
 }
@@ -254,7 +254,7 @@ TEST_F(GoodsListTest, StoredBillExpandsIntoTheList)
              {F});
     GoodsList l = list(GoodsListConfig::receipt());
     row(l, "ab", "C1", "3", "120");
-    l.submit(header(), frames(), "F1_1_5", false, "2026");
+    l.submit(header(), frames(), "F1_1_5", false);
     db::ProcCall::of("yj_jjbillchange")
         .set("@bill_id", "F1_1_5")
         .set("@room_id", "F1")

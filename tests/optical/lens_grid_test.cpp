@@ -73,7 +73,7 @@ TEST_F(LensGridTest, SubmitWritesBillStockAndPricesAndResubmitGivesBackRemovedGo
     EXPECT_EQ(filled, 2);
     ASSERT_TRUE(g.writesNewBill(QString()));
 
-    const LensGrid::SubmitResult r = g.submit(header(), lens(), "F1_1_1", false, "2026");
+    const LensGrid::SubmitResult r = g.submit(header(), lens(), "F1_1_1", false);
     EXPECT_EQ(r.saved, 2);
     EXPECT_EQ(value("SELECT kclx || flag || plbz || plclass_id || plpzflag || pljsysflag FROM store_bill"),
               QStringLiteral("CR11" "01a10"));
@@ -96,7 +96,7 @@ TEST_F(LensGridTest, SubmitWritesBillStockAndPricesAndResubmitGivesBackRemovedGo
     ASSERT_FALSE(g.writesNewBill("F1_1_1"));
     cell(g, "1.50", "s0000", "");
     cell(g, "1.00", "s0050", "4/26");
-    const LensGrid::SubmitResult again = g.submit(header("F1_1_1"), lens(), "F1_1_1", true, "2026");
+    const LensGrid::SubmitResult again = g.submit(header("F1_1_1"), lens(), "F1_1_1", true);
     EXPECT_EQ(again.saved, 1);
     EXPECT_EQ(vextest::count(db(), "store_bill"), 1);
     EXPECT_EQ(vextest::count(db(), "store_bill_list"), 1);
@@ -126,7 +126,7 @@ TEST_F(LensGridTest, ASubmitOverABillAnotherWorkstationSubmittedIsRefused)
     LensGrid g = receipt();
     g.generate();
     cell(g, "1.00", "s0050", "2/25");
-    g.submit(header(), lens(), "F1_1_1", false, "2026");
+    g.submit(header(), lens(), "F1_1_1", false);
     LensGrid mine = receipt("W2"), theirs = receipt("W3");
     for (const LensGrid *w : {&mine, &theirs})
         loadStoredLensBill(db(), "F1_1_1", w->key());
@@ -134,12 +134,12 @@ TEST_F(LensGridTest, ASubmitOverABillAnotherWorkstationSubmittedIsRefused)
     const QString me = Form_Main->CurrentUserName;
     Form_Main->CurrentUserName = QStringLiteral("李明");
     cell(theirs, "1.00", "s0050", "5/25");
-    theirs.submit(header("F1_1_1"), lens(), "F1_1_1", true, "2026");
+    theirs.submit(header("F1_1_1"), lens(), "F1_1_1", true);
     Form_Main->CurrentUserName = me;
 
     cell(mine, "1.50", "s0000", "7/25");
     try {
-        mine.submit(header("F1_1_1"), lens(), "F1_1_1", true, "2026");
+        mine.submit(header("F1_1_1"), lens(), "F1_1_1", true);
         ADD_FAILURE() << "the other's submit was overwritten";
     } catch (const db::RecordChanged &e) {
         EXPECT_TRUE(e.changedBy().startsWith(QStringLiteral("李明"))) << e.changedBy().toStdString();
@@ -152,12 +152,12 @@ TEST_F(LensGridTest, ASubmitOverABillAnotherWorkstationSubmittedIsRefused)
     loadStoredLensBill(db(), "F1_1_1", mine.key());
     EXPECT_EQ(cellText(mine, "1.00", "s0050"), QStringLiteral("5/25"));
     cell(mine, "1.50", "s0000", "7/25");
-    EXPECT_EQ(mine.submit(header("F1_1_1"), lens(), "F1_1_1", true, "2026").saved, 2);
+    EXPECT_EQ(mine.submit(header("F1_1_1"), lens(), "F1_1_1", true).saved, 2);
     EXPECT_EQ(stock("K1", A), QStringLiteral("5"));
     EXPECT_EQ(stock("K1", B), QStringLiteral("7"));
     // The grid that wrote the bill last goes on submitting it.
     cell(mine, "1.50", "s0000", "6/25");
-    mine.submit(header("F1_1_1"), lens(), "F1_1_1", true, "2026");
+    mine.submit(header("F1_1_1"), lens(), "F1_1_1", true);
     EXPECT_EQ(stock("K1", B), QStringLiteral("6"));
     expectClean();
 }
@@ -183,7 +183,7 @@ TEST_F(LensGridTest, RefusedSubmitsWriteNothing)
         bills::BillHeader h = header();
         h.internalReturn = c.internal;
         try {
-            g.submit(h, lens(), "F1_1_9", false, "2026");
+            g.submit(h, lens(), "F1_1_9", false);
             ADD_FAILURE() << c.what << " was not refused";
         } catch (const db::Error &e) {
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.message))) << c.what << ": " << e.text().toStdString();
@@ -195,12 +195,40 @@ TEST_F(LensGridTest, RefusedSubmitsWriteNothing)
     expectClean();
 }
 
+TEST_F(LensGridTest, NumberOfAnotherKindOrMovementTypeIsNeverWrittenInto)
+{
+    // A stored bill under the number, of another movement type of the same kind code, or of another kind.
+    struct Case {
+        const char *flag, *kclx;
+    } cases[] = {{"1", "NR"}, {"2", "CT"}};
+    for (const Case &c : cases) {
+        db::exec(db(), "DELETE FROM store_bill");
+        db::exec(db(), "DELETE FROM store_bill_list");
+        db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag, total_money) VALUES "
+                       "('F1_1_1', ?, ?, 'K1', '2026-03-01', '0', 0)",
+                 {c.flag, c.kclx});
+        LensGrid g = receipt();
+        g.generate();
+        cell(g, "1.00", "s0050", "2/25");
+        try {
+            g.submit(header(), lens(), "F1_1_1", false);
+            ADD_FAILURE() << c.flag << c.kclx << " was written into";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!")) << c.flag << c.kclx;
+        }
+        EXPECT_EQ(vextest::count(db(), "store_bill_list"), 0) << c.flag << c.kclx;
+        EXPECT_EQ(value("SELECT flag || kclx FROM store_bill WHERE total_money = 0"),
+                  QLatin1String(c.flag) + QLatin1String(c.kclx));
+        EXPECT_EQ(stock("K1", A), QStringLiteral("0")) << c.flag << c.kclx;
+    }
+}
+
 TEST_F(LensGridTest, ReturnBeyondTheRoomsStockIsRefused)
 {
     LensGrid in = receipt();
     in.generate();
     cell(in, "1.00", "s0050", "2/25");
-    in.submit(header(), lens(), "F1_1_1", false, "2026");
+    in.submit(header(), lens(), "F1_1_1", false);
 
     LensGrid back(db(), LensGridConfig::returns(), key("R1"));
     back.generate();
@@ -209,7 +237,7 @@ TEST_F(LensGridTest, ReturnBeyondTheRoomsStockIsRefused)
     EXPECT_EQ(back.check(header(), lens(), &filled),
               QStringList{QStringLiteral("编码%1当前库存为2 要退货的数量为3 无法完成退货!").arg(A)});
     try {
-        back.submit(header(), lens(), "F1_2_2", false, "2026");
+        back.submit(header(), lens(), "F1_2_2", false);
         ADD_FAILURE() << "return beyond stock written";
     } catch (const db::Error &e) {
         EXPECT_EQ(e.code(), QStringLiteral("E09"));
@@ -219,14 +247,14 @@ TEST_F(LensGridTest, ReturnBeyondTheRoomsStockIsRefused)
     bills::BillHeader other = header();
     other.roomId = QStringLiteral("K2");
     cell(back, "1.00", "s0050", "1/25");
-    EXPECT_THROW(back.submit(other, lens(), "F1_2_2", false, "2026"), db::Error);
+    EXPECT_THROW(back.submit(other, lens(), "F1_2_2", false), db::Error);
 
-    back.submit(header(), lens(), "F1_2_2", false, "2026");
+    back.submit(header(), lens(), "F1_2_2", false);
     EXPECT_EQ(value("SELECT kclx FROM store_bill WHERE flag = '2'"), QStringLiteral("CT"));
     EXPECT_EQ(stock("K1", A), QStringLiteral("1"));
     // Resubmitting the return over itself may take back what it already took.
     cell(back, "1.00", "s0050", "2/25");
-    back.submit(header("F1_2_2"), lens(), "F1_2_2", true, "2026");
+    back.submit(header("F1_2_2"), lens(), "F1_2_2", true);
     EXPECT_EQ(stock("K1", A), QStringLiteral("0"));
     expectClean();
 }
@@ -240,7 +268,7 @@ TEST_F(LensGridTest, TwoWindowsOfOneUserKeepSeparateGrids)
     EXPECT_EQ(cellText(two, "1.00", "s0050"), QString());
     two.generate(); // regenerating one grid leaves the other's cells
     EXPECT_EQ(cellText(one, "1.00", "s0050"), QStringLiteral("2"));
-    one.submit(header(), lens(), "F1_1_1", false, "2026");
+    one.submit(header(), lens(), "F1_1_1", false);
     EXPECT_TRUE(two.writesNewBill("F1_1_1"));
 }
 

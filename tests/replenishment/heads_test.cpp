@@ -1,6 +1,7 @@
 // The replenishment head windows and the product picker, driven as a user would: numbers, single lines, deletion,
 // the imported lock, the dispatch stock check, the picker filling a return list, the internal return take-over and
 // a shipment through its minimal head.
+#include "bills/bill_store.h"
 #include "optical/posting.h"
 #include "optical/window_parts.h"
 #include "platform/grid/dataset.h"
@@ -336,8 +337,8 @@ TEST_F(HeadsTest, InternalReturnTakesAnInternalPurchaseStockInOverByTheStockRule
                  {g, q, q * 10, q * 10});
     {
         db::Transaction t(db());
-        optical::updateSettlement(db(), QStringLiteral("F1_1_50"));
-        optical::recountGoods(db(), QStringLiteral("K2"), {A, B}, QStringLiteral("2026"));
+        bills::updateSettlement(db(), {QStringLiteral("1"), QStringLiteral("NR")}, QStringLiteral("F1_1_50"));
+        bills::recountGoods(db(), {A, B});
         t.commit();
     }
     ASSERT_EQ(stock("K2", A), QStringLiteral("3"));
@@ -388,8 +389,8 @@ TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
              {A});
     {
         db::Transaction t(db());
-        optical::updateSettlement(db(), QStringLiteral("F1_1_60"));
-        optical::recountGoods(db(), QStringLiteral("K1"), {A}, QStringLiteral("2026"));
+        bills::updateSettlement(db(), {QStringLiteral("1"), QStringLiteral("CR")}, QStringLiteral("F1_1_60"));
+        bills::recountGoods(db(), {A});
         t.commit();
     }
     PickerStore p(db(), {QStringLiteral("F1"), QStringLiteral("admin"), QStringLiteral("W1")});
@@ -407,7 +408,6 @@ TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
     t.supplierId = QStringLiteral("100000007");
     t.handler = QStringLiteral("李四");
     t.userId = QStringLiteral("admin");
-    t.year = QStringLiteral("2026");
     const auto out = p.commit(t);
     EXPECT_EQ(out.saved, QStringList{A});
     EXPECT_TRUE(out.failed.isEmpty()) << out.failed.join('\n').toStdString();
@@ -433,9 +433,9 @@ TEST_F(HeadsTest, PurchaseRequestTakesAnIssueBillOverAsAnInternalPurchaseStockIn
              {A});
     {
         db::Transaction t(db());
-        optical::updateSettlement(db(), QStringLiteral("F1_1_60"));
-        optical::updateSettlement(db(), QStringLiteral("F1_6_61"));
-        optical::recountGoods(db(), QStringLiteral("K1"), {A}, QStringLiteral("2026"));
+        bills::updateSettlement(db(), {QStringLiteral("1"), QStringLiteral("CR")}, QStringLiteral("F1_1_60"));
+        bills::updateSettlement(db(), {QStringLiteral("6"), QStringLiteral("FH")}, QStringLiteral("F1_6_61"));
+        bills::recountGoods(db(), {A});
         t.commit();
     }
     ASSERT_EQ(stock("K1", A), QStringLiteral("3"));

@@ -1,6 +1,7 @@
 // The lens grids and goods lists of shipments, return-to-manufacturer lists, internal return requests and
 // transfer-out dispatches, driven through their windows: header from the opener, cells and rows typed, check,
 // submit, resubmit, refusals and prints.
+#include "bills/bill_store.h"
 #include "optical/optical.h"
 #include "optical/window_parts.h"
 #include "platform/grid/dataset.h"
@@ -55,8 +56,8 @@ protected:
         db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
                        "VALUES (?, ?, ?, 10, 0, 0)",
                  {bill, goods, QString::fromLatin1(qty)});
-        optical::updateSettlement(db(), bill);
-        optical::recountGoods(db(), room, {goods}, QStringLiteral("2026"));
+        bills::updateSettlement(db(), {QStringLiteral("1"), QStringLiteral("CR")}, bill);
+        bills::recountGoods(db(), {goods});
     }
     bills::BillHeader docHeader(const QString &kind) const
     {
@@ -364,11 +365,11 @@ TEST_F(ShipmentMembersTest, StockOfEveryBatchInTheRoomCounts)
     g.generate();
     cell(g, "1.00", "s0050", "6/30");
     EXPECT_TRUE(g.check(h, lens(), nullptr).join('\n').contains(QString::fromUtf8("当前库存为5 要退货的数量为6")));
-    EXPECT_THROW(g.submit(h, lens(), h.billNo, false, QStringLiteral("2026")), db::Error);
+    EXPECT_THROW(g.submit(h, lens(), h.billNo, false), db::Error);
     EXPECT_EQ(headers(), 0);
     cell(g, "1.00", "s0050", "5/30");
     EXPECT_EQ(g.check(h, lens(), nullptr), QStringList());
-    EXPECT_EQ(g.submit(h, lens(), h.billNo, false, QStringLiteral("2026")).saved, 1);
+    EXPECT_EQ(g.submit(h, lens(), h.billNo, false).saved, 1);
     EXPECT_EQ(lines(h.billNo), QStringList{A + QString::fromUtf8("=5@30 片")});
 }
 
@@ -433,7 +434,7 @@ TEST_F(ShipmentMembersTest, BlankColourCodeOfClassFourIsRefusedNeverWrittenAsWS)
     const QString message = QString::fromUtf8("错误:你没有填写色号,校验失败,请检查! ");
     EXPECT_TRUE(l.check(h, s).join('\n').contains(message));
     try {
-        l.submit(h, s, h.billNo, false, QStringLiteral("2026"));
+        l.submit(h, s, h.billNo, false);
         ADD_FAILURE() << "a blank colour code was saved";
     } catch (const db::Error &e) {
         EXPECT_TRUE(e.text().contains(message)) << e.text().toStdString();

@@ -1,5 +1,6 @@
 // The transfer heads driven as the two rooms' clerks do: a transfer-out from the warehouse, received once by the
 // shop at the cost that left the warehouse; the older transfer-in accepting only a bill sent to its room.
+#include "bills/stored_bill.h"
 #include "optical/posting.h"
 #include "tests/distribution/heads_fixture.h"
 #include "transfers/heads.h"
@@ -94,7 +95,7 @@ TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUs
                     "total_money) VALUES ('OUT6', '6', 'DC', 'K1', 'K2', 'K2', '0', '2026-03-01', 60)");
         db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
                     "total_money) VALUES ('OUT6', 'G1', 3, 20, '只', 60, 60)");
-        optical::recountGoods(c, QStringLiteral("K1"), {QStringLiteral("G1")}, QStringLiteral("2026"));
+        bills::recountGoods(c, {QStringLiteral("G1")});
         t.commit();
     }
     auto w = open<TForm_dbr>("TForm_dbr");
@@ -125,7 +126,7 @@ TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUs
                     "('ISS2', '6', 'FH', 'K1', '200000009', '200000009', '0', '2026-03-01', 20)");
         db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
                     "total_money) VALUES ('ISS1', 'G1', 1, 20, '只', 20, 20), ('ISS2', 'G1', 1, 20, '只', 20, 20)");
-        optical::recountGoods(c, QStringLiteral("K1"), {QStringLiteral("G1")}, QStringLiteral("2026"));
+        bills::recountGoods(c, {QStringLiteral("G1")});
         t.commit();
     }
     for (const char *issue : {"ISS1", "ISS2"}) {
@@ -166,7 +167,7 @@ TEST_F(TransfersTest, OlderTransferInOfABatchBillTakesNoSingleLinesAndItsHeaderS
                     "'1', '06')");
         db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
                     "total_money) VALUES ('OUT7', 'G1', 2, 10, '只', 20, 20)");
-        optical::recountGoods(c, QStringLiteral("K1"), {QStringLiteral("G1")}, QStringLiteral("2026"));
+        bills::recountGoods(c, {QStringLiteral("G1")});
         t.commit();
     }
     auto w = open<TForm_dbr>("TForm_dbr");

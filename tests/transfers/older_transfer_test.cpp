@@ -250,12 +250,12 @@ TEST_F(OlderTransferTest, OlderGoodsCodeCarriesTheSortedColourCodes)
     const bills::BillHeader h = transferHeader("K2", "K1", "K1_6_1");
     EXPECT_EQ(l.check(h, frame()), QStringList());
     EXPECT_EQ(l.rows().first().sehao, QStringLiteral("b2/C1/c3"));
-    l.submit(h, frame(), QStringLiteral("F1_3_5"), false, QStringLiteral("2026"));
+    l.submit(h, frame(), QStringLiteral("F1_3_5"), false);
     EXPECT_EQ(stock("K2", QStringLiteral("06_100000007_P3_Jab_K1_b2/C1/c3")), QStringLiteral("1"));
     // A row without a known rim type is refused by the check and by the submit, and nothing is written.
     db::exec(db(), "UPDATE jjtypetmp SET kuangjia = '圆框', kuangjiabh = NULL");
     EXPECT_EQ(l.check(h, frame()).size(), 1);
-    EXPECT_THROW(l.submit(h, frame(), QStringLiteral("F1_3_5"), true, QStringLiteral("2026")), db::Error);
+    EXPECT_THROW(l.submit(h, frame(), QStringLiteral("F1_3_5"), true), db::Error);
     EXPECT_EQ(stock("K2", QStringLiteral("06_100000007_P3_Jab_K1_b2/C1/c3")), QStringLiteral("1"));
     expectClean();
 }

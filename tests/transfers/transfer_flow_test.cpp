@@ -51,8 +51,7 @@ protected:
         h.partnerId = QStringLiteral("100000007");
         h.partnerName = QStringLiteral("明光镜片");
         h.handler = QStringLiteral("张三");
-        g.submit(h, {QStringLiteral("01"), QStringLiteral("a1"), 0}, QStringLiteral("F1_1_900"), false,
-                 QStringLiteral("2026"));
+        g.submit(h, {QStringLiteral("01"), QStringLiteral("a1"), 0}, QStringLiteral("F1_1_900"), false);
     }
 
     // The window of a menu entry, worked by body while it is open.

@@ -200,11 +200,11 @@ TEST_F(TransferTest, AnEmptyListNeverWipesATransferBill)
     GoodsList l(db(), transfers::transferOutGoodsConfig(), key());
     frameRow(l.key(), "2", "60");
     const bills::BillHeader h = transferHeader("K1", "K2");
-    l.submit(h, frame(), QStringLiteral("F1_B_7"), false, QStringLiteral("2026"));
+    l.submit(h, frame(), QStringLiteral("F1_B_7"), false);
     ASSERT_EQ(stock("K1", F), QStringLiteral("2"));
     l.clear();
     try {
-        l.submit(h, frame(), QStringLiteral("F1_B_7"), true, QStringLiteral("2026"));
+        l.submit(h, frame(), QStringLiteral("F1_B_7"), true);
         ADD_FAILURE() << "an empty list emptied the bill";
     } catch (const db::Error &e) {
         EXPECT_EQ(e.text(), QStringLiteral("列表中没有可以保存的数据,单据F1_B_7没有改动!"));

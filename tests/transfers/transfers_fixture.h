@@ -30,10 +30,10 @@ protected:
         optical::LensGrid g(db(), optical::LensGridConfig::receipt(), key(QStringLiteral("W0")));
         g.generate();
         cell(g, "1.00", "s0050", "5/20");
-        g.submit(header(), lens(), QStringLiteral("F1_1_900"), false, QStringLiteral("2026"));
+        g.submit(header(), lens(), QStringLiteral("F1_1_900"), false);
         optical::GoodsList l(db(), optical::GoodsListConfig::receipt(), key(QStringLiteral("W0")));
         frameRow(l.key(), "4", "50");
-        l.submit(header(), frame(), QStringLiteral("F1_1_901"), false, QStringLiteral("2026"));
+        l.submit(header(), frame(), QStringLiteral("F1_1_901"), false);
     }
     void frameRow(const optical::WorkKey &k, const char *qty, const char *price)
     {
