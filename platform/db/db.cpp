@@ -155,6 +155,9 @@ QString uniqueName()
 // What this layer knows of each open connection, by connection name.
 struct ConnState {
     int depth = 0;     // transactions begun through this layer (1 = the transaction, more = savepoints)
+    // PostgreSQL: the depth at which the newest savepoint is a finished procedure call's, kept for its release to
+    // travel with the next savepoint (0: none).
+    int heldCall = 0;
     bool lost = false; // the server went away: reconnect before the next use
     int epoch = 0;     // incremented by every reconnection
     // SQLite: the file the connection opened (device and inode); a write transaction refuses to begin when the
@@ -182,8 +185,32 @@ int depth(const QSqlDatabase &db)
 void setDepth(const QSqlDatabase &db, int d)
 {
     QMutexLocker l(&stateMutex);
-    states()[db.connectionName()].depth = qMax(d, 0);
+    ConnState &st = states()[db.connectionName()];
+    st.depth = qMax(d, 0);
+    // A transaction level that ends or begins releases, or nests over, a call savepoint held at the old depth.
+    st.heldCall = 0;
 }
+
+// Whether a finished call's savepoint is held at depth d (the newest savepoint of the connection); it is no longer
+// held afterwards: the caller releases or nests over it.
+bool takeHeldCall(const QSqlDatabase &db, int d)
+{
+    QMutexLocker l(&stateMutex);
+    ConnState &st = states()[db.connectionName()];
+    const bool held = d > 0 && st.heldCall == d;
+    st.heldCall = 0;
+    return held;
+}
+
+void holdCall(const QSqlDatabase &db, int d)
+{
+    QMutexLocker l(&stateMutex);
+    states()[db.connectionName()].heldCall = d;
+}
+
+const QString kCallSavepoint = QStringLiteral("SAVEPOINT proc_call");
+const QString kCallRelease = QStringLiteral("RELEASE SAVEPOINT proc_call");
+const QString kCallRollback = QStringLiteral("ROLLBACK TO SAVEPOINT proc_call");
 
 int epochOf(const QSqlDatabase &db)
 {
@@ -688,7 +715,8 @@ void begin(const QSqlDatabase &db)
     ensureUsable(db);
     const int d = depth(db);
     if (d > 0) {
-        execRaw(db, QStringLiteral("SAVEPOINT tx_%1").arg(d));
+        const QString savepoint = QStringLiteral("SAVEPOINT tx_%1").arg(d);
+        execRaw(db, takeHeldCall(db, d) ? kCallRelease + QStringLiteral("; ") + savepoint : savepoint);
         setDepth(db, d + 1);
         return;
     }
@@ -782,6 +810,43 @@ void rollback(const QSqlDatabase &db)
 }
 
 bool inTransaction(const QSqlDatabase &db) { return depth(db) > 0; }
+
+void openCallSavepoint(const QSqlDatabase &db)
+{
+    ensureUsable(db);
+    const bool held = takeHeldCall(db, depth(db));
+    execRaw(db, held ? kCallRelease + QStringLiteral("; ") + kCallSavepoint : kCallSavepoint);
+}
+
+void releaseCallSavepoint(const QSqlDatabase &db)
+{
+    const int d = depth(db);
+    if (engineOf(db) != Engine::PostgreSQL) {
+        execRaw(db, kCallRelease);
+        return;
+    }
+    // A call made inside this one left its savepoint held above ours: release that one now.
+    if (takeHeldCall(db, d))
+        execRaw(db, kCallRelease);
+    holdCall(db, d);
+}
+
+void undoCallSavepoint(const QSqlDatabase &db)
+{
+    QStringList statements;
+    // A finished inner call's savepoint held above this call's: back to it, release it into this call's, and only
+    // then back to this call's own (RELEASE is refused while the failed statement holds the transaction aborted).
+    if (takeHeldCall(db, depth(db)))
+        statements << kCallRollback << kCallRelease;
+    statements << kCallRollback << kCallRelease;
+    QSqlQuery q(db);
+    if (engineOf(db) == Engine::PostgreSQL) {
+        q.exec(statements.join(QStringLiteral("; ")));
+        return;
+    }
+    for (const QString &s : statements)
+        q.exec(s);
+}
 
 Transaction::Transaction(const QSqlDatabase &db) : db_(db)
 {

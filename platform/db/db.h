@@ -209,6 +209,15 @@ void commit(const QSqlDatabase &db);
 void rollback(const QSqlDatabase &db); // never throws
 bool inTransaction(const QSqlDatabase &db);
 
+// The savepoint of a procedure called inside the caller's transaction (all named proc_call: the newest is the
+// call's own). On PostgreSQL a finished call's savepoint is not released at once: its release travels with the next
+// savepoint of the same transaction level in one round trip, and the end of the level (commit, rollback, or the
+// release of an enclosing savepoint) releases it with the level. Undo rolls the call back and releases its savepoint
+// (never throws).
+void openCallSavepoint(const QSqlDatabase &db);
+void releaseCallSavepoint(const QSqlDatabase &db);
+void undoCallSavepoint(const QSqlDatabase &db);
+
 // RAII: begins on construction, rolls back on destruction unless committed.
 class Transaction {
 public:

@@ -222,15 +222,12 @@ QList<ParamDecl> procParams(const QString &name) { return lookup(name).params; }
 namespace {
 
 // Undoes what a failed call did: its own transaction, or its savepoint inside the caller's.
-void undo(const QSqlDatabase &db, bool own, const QString &savepoint)
+void undo(const QSqlDatabase &db, bool own)
 {
-    if (own) {
+    if (own)
         rollback(db);
-        return;
-    }
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
-    q.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+    else
+        undoCallSavepoint(db);
 }
 
 } // namespace
@@ -242,32 +239,29 @@ void callProc(const QSqlDatabase &db, const QString &name, ProcParams &params)
 
     // The transaction (begun by db::begin) carries the lock timeout of PostgreSQL.
     const bool own = !inTransaction(db);
-    // One name for every call: a nested call's savepoint is the newest of that name, which ROLLBACK TO and RELEASE
-    // take, and the statement text stays the same (prepared once).
-    const QString sp = QStringLiteral("proc_call");
     if (own)
         begin(db);
     else
-        exec(db, QStringLiteral("SAVEPOINT ") + sp);
+        openCallSavepoint(db);
     try {
         ProcCall call(db, proc.params, params);
         proc.body(call);
         if (own)
             commit(db);
         else
-            exec(db, QStringLiteral("RELEASE SAVEPOINT ") + sp);
+            releaseCallSavepoint(db);
     } catch (const Error &e) {
-        undo(db, own, sp);
+        undo(db, own);
         qCInfo(lcDb).noquote() << "procedure" << proc.name << "failed:" << e.cause();
         if (e.code().isEmpty())
             throw Error(e.text(), QStringLiteral("E99"), e.kind(), e.statement(), e.driverText(), e.nativeCode());
         throw;
     } catch (const std::exception &e) {
-        undo(db, own, sp);
+        undo(db, own);
         qCWarning(lcDb).noquote() << "procedure" << proc.name << "failed:" << e.what();
         throw Error(QStringLiteral("数据库错误：%1").arg(QString::fromUtf8(e.what())), QStringLiteral("E99"));
     } catch (...) {
-        undo(db, own, sp);
+        undo(db, own);
         qCWarning(lcDb).noquote() << "procedure" << proc.name << "failed with an unknown exception";
         throw;
     }

@@ -1,6 +1,8 @@
 #include "platform/db/procs.h"
 #include "tests/support/support.h"
 
+#include <functional>
+
 using db::ParamDir;
 using db::ParamKind;
 
@@ -28,6 +30,23 @@ void registerTestProcs()
                              db::exec(c.db(), "INSERT INTO p (name, qty) VALUES (?, 1)", {c.text("@name")});
                          if (c.integer("@fail") == 3)
                              throw 42; // not even a std::exception
+                         c.setOut("@current_num", 0);
+                     });
+    // A procedure that writes its own row, posts through another one (the inner writes "<name>-in"), then fails
+    // when asked to.
+    db::registerProc("test_outer",
+                     {{"@name", ParamKind::Text, ParamDir::In, 10},
+                      {"@fail", ParamKind::Integer, ParamDir::In},
+                      {"@current_num", ParamKind::Integer, ParamDir::Out}},
+                     [](db::ProcCall &c) {
+                         db::exec(c.db(), "INSERT INTO p (name, qty) VALUES (?, 2)", {c.text("@name")});
+                         db::ProcCall::of("test_put")
+                             .set("@name", c.text("@name") + "-in")
+                             .set("@qty", 1)
+                             .set("@flag1", "0")
+                             .run(c.db());
+                         if (c.integer("@fail") == 1)
+                             db::procError("E09", "库存不足");
                          c.setOut("@current_num", 0);
                      });
     // A bill-header writer: a duplicate number is the procedure's own error, not a database error.
@@ -230,6 +249,84 @@ TEST_F(Procs, DuplicateKeyInsideTheCallerTransactionGivesE18AndKeepsItUsable)
     third.run(d.db()); // on PostgreSQL too: the savepoint kept the transaction alive
     tx.commit();
     EXPECT_EQ(vextest::count(d.db(), "h"), 2);
+}
+
+// Calls inside a caller's transaction, mixed with nested transactions: what a failed call or a rolled-back level
+// undoes is exactly its own work, whatever savepoints earlier calls left behind.
+TEST_F(Procs, CallsInsideTheCallerTransactionUndoExactlyTheirOwnWork)
+{
+    const auto put = [&](const char *name, int fail = 0) { return codeOf(params(name, "1", fail)); };
+    const auto outer = [&](const char *name, int fail = 0) {
+        try {
+            db::ProcCall::of("test_outer").set("@name", name).set("@fail", fail).run(d.db());
+        } catch (const db::Error &e) {
+            return e.code();
+        }
+        return QString("ok");
+    };
+    const auto names = [&] {
+        QStringList out;
+        db::Result q = db::exec(d.db(), "SELECT name FROM p ORDER BY name");
+        while (q.next())
+            out << q.value(0).toString();
+        return out.join(' ');
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> steps;
+        const char *rows;
+    } cases[] = {
+        {"a call that posted through an inner one, then failed",
+         [&] {
+             EXPECT_EQ(put("a"), "ok");
+             EXPECT_EQ(outer("b", 1), "E09");
+             EXPECT_EQ(outer("c"), "ok");
+             EXPECT_EQ(put("d", 1), "E09");
+         },
+         "a c c-in"},
+        {"a nested level rolled back after calls on both levels",
+         [&] {
+             EXPECT_EQ(put("a"), "ok");
+             {
+                 db::Transaction inner(d.db());
+                 EXPECT_EQ(put("b"), "ok");
+                 EXPECT_EQ(outer("c"), "ok");
+             }
+             EXPECT_EQ(put("d"), "ok");
+         },
+         "a d"},
+        {"a nested level committed, then a failed call",
+         [&] {
+             EXPECT_EQ(outer("a"), "ok");
+             {
+                 db::Transaction inner(d.db());
+                 EXPECT_EQ(put("b"), "ok");
+                 EXPECT_EQ(put("c", 1), "E09");
+                 inner.commit();
+             }
+             EXPECT_EQ(put("d", 2), "E99");
+             EXPECT_EQ(put("e"), "ok");
+         },
+         "a a-in b e"},
+    };
+    for (const Case &c : cases) {
+        db::exec(d.db(), "DELETE FROM p");
+        {
+            db::Transaction tx(d.db());
+            c.steps();
+            tx.commit();
+        }
+        EXPECT_EQ(names(), QString(c.rows)) << c.what;
+        EXPECT_FALSE(db::inTransaction(d.db())) << c.what;
+    }
+    // The whole transaction rolled back after calls leaves nothing.
+    db::exec(d.db(), "DELETE FROM p");
+    {
+        db::Transaction tx(d.db());
+        EXPECT_EQ(put("a"), "ok");
+        EXPECT_EQ(outer("b"), "ok");
+    }
+    EXPECT_EQ(rows(), 0);
 }
 
 } // namespace
