@@ -233,7 +233,6 @@ struct BillKind {
         QString requestLabel = QStringLiteral("导入单号"), requestCaption = QStringLiteral("导入申请单");
         QStringList priceItems; // ComboBox_jgbz; empty: none (the price is typed)
         QString lensButton = QStringLiteral("BitBtn_pljzjp"), goodsButton = QStringLiteral("BitBtn_pljzjj");
-        bool childrenExpand = true; // the work rows are emptied (and a stored batch bill expanded) before a child opens
         HeadPrint print = HeadPrint::Plain;
     };
     StoreSide store;

@@ -143,11 +143,4 @@ bool localAccountExists(const QSqlDatabase &local, const QString &operid)
     return db::scalar(local, QStringLiteral("SELECT 1 FROM zhb WHERE operid = ?"), {operid.trimmed()}).isValid();
 }
 
-bool checkLocalAccount(const QSqlDatabase &local, const QString &operid, const QString &password)
-{
-    return db::scalar(local, QStringLiteral("SELECT 1 FROM zhb WHERE operid = ? AND PSWD = ?"),
-                      {operid.trimmed(), sys::MD5Hex(password.trimmed())})
-        .isValid();
-}
-
 } // namespace till

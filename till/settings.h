@@ -65,7 +65,5 @@ bool saveLocalAccount(const QSqlDatabase &local, const QString &operid, const QS
 void listLocalAccounts(const QSqlDatabase &local, grid::Dataset *into);
 void deleteLocalAccount(const QSqlDatabase &local, const QString &operid);
 bool localAccountExists(const QSqlDatabase &local, const QString &operid);
-// Whether a typed password (trimmed) matches the stored digest of an account.
-bool checkLocalAccount(const QSqlDatabase &local, const QString &operid, const QString &password);
 
 } // namespace till

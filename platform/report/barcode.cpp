@@ -77,13 +77,6 @@ QString barcodeNotice()
     return QStringLiteral("条码无法编码");
 }
 
-QString barcodeProblem(BarcodeType type, const QString &data)
-{
-    QString problem;
-    Symbol s = encode(type, data, false, &problem);
-    return s ? QString() : problem;
-}
-
 bool drawBarcode(QPainter &p, const QRectF &box, BarcodeType type, const QString &data, bool showText,
                  double unitsPerMm)
 {

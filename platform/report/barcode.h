@@ -9,9 +9,6 @@ class QPainter;
 
 namespace report {
 
-// Checks that data can be encoded; returns "" when it can, else zint's reason.
-QString barcodeProblem(BarcodeType type, const QString &data);
-
 // Draws the barcode into box (painter units; unitsPerMm converts millimetres to them). Data that cannot be encoded
 // prints its text and a small notice in the box instead. Returns false in that case.
 bool drawBarcode(QPainter &p, const QRectF &box, BarcodeType type, const QString &data, bool showText,

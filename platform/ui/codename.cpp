@@ -32,17 +32,4 @@ void fillCodeNames(QComboBox *combo, QSqlQuery &query, int codeColumn, int nameC
     fillCodeNames(combo, rows);
 }
 
-QString comboCode(const QComboBox *combo) { return codeOf(combo->currentText()); }
-
-bool selectCode(QComboBox *combo, const QString &code)
-{
-    for (int i = 0; i < combo->count(); ++i)
-        if (codeOf(combo->itemText(i)) == code.trimmed()) {
-            combo->setCurrentIndex(i);
-            return true;
-        }
-    combo->setCurrentIndex(-1);
-    return false;
-}
-
 } // namespace ui

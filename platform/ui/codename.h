@@ -19,9 +19,5 @@ QString codeName(const QString &code, const QString &name);
 void fillCodeNames(QComboBox *combo, const QList<std::pair<QString, QString>> &rows);
 // The same from a query's rows (code and name columns given by position).
 void fillCodeNames(QComboBox *combo, QSqlQuery &query, int codeColumn = 0, int nameColumn = 1);
-// The code of the combo's text (an item chosen or a text typed).
-QString comboCode(const QComboBox *combo);
-// Chooses the item whose code is `code`; false, and nothing chosen, when there is none.
-bool selectCode(QComboBox *combo, const QString &code);
 
 } // namespace ui

@@ -70,16 +70,4 @@ std::optional<db::Decimal> DecimalEdit::value() const { return boxNumber(this); 
 
 void DecimalEdit::setValue(db::Decimal value) { setText(value.toString()); }
 
-DecimalLabel::DecimalLabel(int decimals, QWidget *parent) : QLabel(parent), decimals_(decimals)
-{
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setValue({});
-}
-
-void DecimalLabel::setValue(db::Decimal value)
-{
-    value_ = value;
-    setText(decimals_ < 0 ? value.toString() : decimalText(value, decimals_));
-}
-
 } // namespace ui

@@ -46,31 +46,4 @@ public:
     using DecimalEdit::DecimalEdit;
 };
 
-// A label showing an amount with a fixed number of decimals; the value it shows is kept exactly.
-class DecimalLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit DecimalLabel(int decimals, QWidget *parent = nullptr);
-    db::Decimal value() const { return value_; }
-    void setValue(db::Decimal value);
-
-private:
-    int decimals_;
-    db::Decimal value_;
-};
-
-// Money: two decimals ("12.30").
-class MoneyLabel : public DecimalLabel {
-    Q_OBJECT
-public:
-    explicit MoneyLabel(QWidget *parent = nullptr) : DecimalLabel(2, parent) {}
-};
-
-// Quantity: as many decimals as it has, up to four ("3", "2.5").
-class QuantityLabel : public DecimalLabel {
-    Q_OBJECT
-public:
-    explicit QuantityLabel(QWidget *parent = nullptr) : DecimalLabel(-1, parent) {}
-};
-
 } // namespace ui

@@ -67,15 +67,6 @@ QString billNumber(const QString &table, const QString &code, const QString &hea
 
 QString GetMacAddress() { return sys::macAddress(); }
 
-QString StripSqlChars(const QString &text)
-{
-    QString s = text;
-    for (const QString &piece : {QStringLiteral("'"), QStringLiteral("--"), QStringLiteral(">"), QStringLiteral("<"),
-                                 QStringLiteral("！")})
-        s.remove(piece);
-    return s;
-}
-
 QString GetBatchNo(const QString &dateTimeText)
 {
     const QDateTime dt = StrToDateTime(dateTimeText, formatSettings());
@@ -159,25 +150,6 @@ QString PadString(int len, const QString &text, const QString &pad, const QStrin
     while (sys::gbkWidth(s) < len) // lengths count bytes of the system's code page
         s = left ? pad + s : s + pad;
     return s;
-}
-
-QString GetDelimitedField(const QString &text, const QString &sep, int n)
-{
-    if (sep.isEmpty())
-        return n == 1 ? text : QString();
-    QString rest = text;
-    QString field;
-    for (int i = 0; i < n; ++i) {
-        const int at = rest.indexOf(sep);
-        if (at < 0) {
-            field = rest;
-            rest.clear();
-        } else {
-            field = rest.left(at);
-            rest = rest.mid(at + sep.size());
-        }
-    }
-    return field;
 }
 
 void SetColumnLimits(const QString &table, const QList<std::pair<QLineEdit *, QString>> &boxes)

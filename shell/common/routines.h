@@ -19,10 +19,6 @@ using sys::MD5Hex;
 // The workstation's network address: six two-digit upper-case hexadecimal groups joined by "-", or "".
 QString GetMacAddress();
 
-// Removes every "'", then every "--", then ">", "<" and the full-width "！" (each over the whole text, in this order).
-// Kept for callers that clean a typed text; the login no longer uses it (its statement binds the password).
-QString StripSqlChars(const QString &text);
-
 // The batch number of a date-time text read with DateFormatSettings ("yyyy-mm-dd HH:mm:ss", or a date alone):
 // year (4 digits), month, day, hour, minute, second (2 digits each). Throws std::runtime_error for a text that is not
 // a valid date-time.
@@ -59,9 +55,6 @@ QString NewProviderId(const QString &flag);
 // Fills text to len with pad on the left (side "l"/"L") or on the right ("r"/"R"); never cuts. Any other side or an
 // empty pad returns the text unchanged.
 QString PadString(int len, const QString &text, const QString &pad, const QString &side);
-
-// The n-th field (from 1) of text split at sep; "" for n <= 0 or beyond the last field.
-QString GetDelimitedField(const QString &text, const QString &sep, int n);
 
 // Gives each box the length of its column in the table (a box of a column without a stated size keeps its own).
 void SetColumnLimits(const QString &table, const QList<std::pair<QLineEdit *, QString>> &boxes);

@@ -974,7 +974,6 @@ TEST_F(TillTest, LocalAccountsKeepDigestsAndOldFilesAreConverted)
     db::close("old_ws");
     QSqlDatabase ws = localfiles::openWorkstation("ws_old", path);
     EXPECT_EQ(db::scalar(ws, "SELECT PSWD FROM zhb WHERE operid = '01'").toString(), sys::MD5Hex("pw1"));
-    EXPECT_TRUE(till::checkLocalAccount(ws, "01", "pw1"));
     ws = QSqlDatabase();
     db::close("ws_old");
 

@@ -217,13 +217,14 @@ TEST(ReportRender, UnencodableBarcodePrintsANoticeNotAFailure)
                {BarcodeType::Code128, "镜片"},       {BarcodeType::Code128, " "}};
     for (const auto &c : bad) {
         const QString data = QString::fromUtf8(c.data);
-        EXPECT_FALSE(barcodeProblem(c.type, data).isEmpty()) << c.data;
         QImage img(400, 200, QImage::Format_RGB32);
         img.fill(Qt::white);
         QPainter p(&img);
         EXPECT_FALSE(drawBarcode(p, QRectF(0, 0, 400, 200), c.type, data, true, 8.0)) << c.data;
     }
-    EXPECT_TRUE(barcodeProblem(BarcodeType::Code39, QStringLiteral("LENS 42")).isEmpty());
+    QImage good(400, 200, QImage::Format_RGB32);
+    QPainter gp(&good);
+    EXPECT_TRUE(drawBarcode(gp, QRectF(0, 0, 400, 200), BarcodeType::Code39, QStringLiteral("LENS 42"), true, 8.0));
 
     // In a report the rest of the label still prints, with the notice in the barcode's place.
     Folder dir;

@@ -211,24 +211,15 @@ TEST(PickerPanel, CancelAddAndFailures)
 
 // ---- code|name ---------------------------------------------------------------------------------------------------
 
-TEST(CodeNames, FillReadBackAndSelectByCode)
+TEST(CodeNames, FillAndReadBack)
 {
     QComboBox combo;
     combo.setEditable(true);
     ui::fillCodeNames(&combo, {{"D1", "财务"}, {"D10", "销售"}, {"D2", "仓|库"}});
     EXPECT_EQ(combo.currentIndex(), -1);
     EXPECT_EQ(combo.itemText(2), "D2|仓|库");
-
-    for (const QString code : {"D10", "D1", "D2"}) {
-        ASSERT_TRUE(ui::selectCode(&combo, code)) << code.toStdString();
-        EXPECT_EQ(ui::comboCode(&combo), code);
-    }
-    EXPECT_EQ(ui::nameOf(combo.currentText()), "仓|库");
-    EXPECT_FALSE(ui::selectCode(&combo, "D"));
-    EXPECT_EQ(combo.currentIndex(), -1);
-
-    combo.setEditText(" D7 ");
-    EXPECT_EQ(ui::comboCode(&combo), "D7");
+    EXPECT_EQ(ui::codeOf(combo.itemText(2)), "D2");
+    EXPECT_EQ(ui::nameOf(combo.itemText(2)), "仓|库");
     EXPECT_EQ(ui::nameOf("D7"), "");
 }
 
@@ -265,7 +256,7 @@ TEST(DecimalBoxes, RefuseTextAndKeepExactValues)
     }
 }
 
-TEST(DecimalBoxes, LabelsShowFixedDecimals)
+TEST(DecimalBoxes, AmountsShowFixedDecimals)
 {
     const std::tuple<const char *, int, const char *> cases[] = {
         {"2.5", 2, "2.50"}, {"0", 2, "0.00"}, {"-0.005", 2, "-0.01"}, {"12345.6789", 0, "12346"},
@@ -274,11 +265,4 @@ TEST(DecimalBoxes, LabelsShowFixedDecimals)
     for (auto [value, decimals, text] : cases)
         EXPECT_EQ(ui::decimalText(dec(value), decimals), text) << value << " " << decimals;
 
-    ui::MoneyLabel money;
-    money.setValue(dec("0.1") + dec("0.2"));
-    EXPECT_EQ(money.text(), "0.30");
-    EXPECT_EQ(money.value(), dec("0.3"));
-    ui::QuantityLabel qty;
-    qty.setValue(dec("2.5000"));
-    EXPECT_EQ(qty.text(), "2.5");
 }

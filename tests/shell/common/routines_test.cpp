@@ -10,20 +10,6 @@
 
 using vextest::DbTest;
 
-TEST(SharedRoutines, StripSqlChars)
-{
-    const std::pair<const char *, const char *> cases[] = {
-        {"x'y--z<1>！", "xyz1"},
-        {"a-'-b", "ab"}, // removing the quote joins the dashes, which the next removal takes
-        {"pass-word", "pass-word"},
-        {"---", "-"},
-        {"", ""},
-        {"正常密码", "正常密码"},
-    };
-    for (const auto &[in, out] : cases)
-        EXPECT_EQ(StripSqlChars(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
-}
-
 TEST(SharedRoutines, GetBatchNo)
 {
     const std::pair<const char *, const char *> cases[] = {
@@ -53,23 +39,6 @@ TEST(SharedRoutines, PadString)
         EXPECT_EQ(PadString(c.len, QString::fromUtf8(c.text), QString::fromUtf8(c.pad), QString::fromUtf8(c.side)),
                   QString::fromUtf8(c.out))
             << c.text << " " << c.side;
-}
-
-TEST(SharedRoutines, GetDelimitedField)
-{
-    struct Case {
-        const char *text;
-        int n;
-        const char *out;
-    };
-    const Case cases[] = {
-        {"5/12.5", 1, "5"}, {"5/12.5", 2, "12.5"}, {"5/12.5", 3, ""}, {"5", 1, "5"},  {"5", 2, ""},
-        {"a//b", 2, ""},    {"a//b", 3, "b"},      {"a//b", 1, "a"},  {"5/1", 0, ""}, {"5/1", -1, ""},
-        {"", 1, ""},        {"/x", 1, ""},         {"/x", 2, "x"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(GetDelimitedField(QString::fromUtf8(c.text), "/", c.n), QString::fromUtf8(c.out))
-            << c.text << " " << c.n;
 }
 
 TEST(SharedRoutines, PickerDateTimeTextAndDateFormat)
