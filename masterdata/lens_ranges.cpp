@@ -24,6 +24,10 @@ QPointer<TForm_jpfwfl> Form_jpfwfl;
 
 namespace {
 const QString kInfo = QStringLiteral("信息提示");
+const QString kNoVarieties = QStringLiteral("无品种，见帮助");
+const QString kNoVarietiesTip =
+    QStringLiteral("该供货商在这一大类下还没有镜片品种。镜片品种不在窗口中录入：由系统管理员用数据库语句写入"
+                   "品种表 provider_jppz，见使用说明（帮助）“镜片品种”一节。");
 
 } // namespace
 
@@ -142,9 +146,13 @@ void TForm_jpfwfl::TreeView1Click(QTreeWidgetItem *item)
 
 void TForm_jpfwfl::fillVarieties()
 {
-    fillCombo(ComboBox_xh, lensVarietyEntries(DM->ADOConnection, entryCode(ComboBox_dl->currentText()),
-                                              Edit_xssbm->text().trimmed()));
+    const QString classId = entryCode(ComboBox_dl->currentText());
+    fillCombo(ComboBox_xh, lensVarietyEntries(DM->ADOConnection, classId, Edit_xssbm->text().trimmed()));
     ComboBox_xh->setEditText(QString());
+    // No window writes the varieties: an empty list says where they come from.
+    const bool none = !classId.isEmpty() && ComboBox_xh->count() == 0;
+    ComboBox_xh->lineEdit()->setPlaceholderText(none ? kNoVarieties : QString());
+    ComboBox_xh->setToolTip(none ? kNoVarietiesTip : QString());
 }
 
 void TForm_jpfwfl::ComboBox_dlChange() { fillVarieties(); }

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -180,7 +181,16 @@ TEST_F(LensTest, RangeWindowAddsAppliesEditsAndDeletesOneRow)
     emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
     EXPECT_EQ(w.Edit_xssmc->text(), "明月");
     EXPECT_EQ(w.ComboBox_xh->count(), 0); // empty until a category is chosen
+    EXPECT_EQ(w.ComboBox_xh->lineEdit()->placeholderText(), "");
+    // A category without varieties: the empty list says where varieties come from.
+    choose(&w, "ComboBox_dl", "03|隐型");
+    EXPECT_EQ(w.ComboBox_xh->count(), 0);
+    EXPECT_EQ(w.ComboBox_xh->lineEdit()->placeholderText(), "无品种，见帮助");
+    EXPECT_TRUE(w.ComboBox_xh->toolTip().contains("provider_jppz")) << w.ComboBox_xh->toolTip().toStdString();
+    EXPECT_TRUE(w.ComboBox_xh->toolTip().contains("“镜片品种”")) << w.ComboBox_xh->toolTip().toStdString();
     choose(&w, "ComboBox_dl", "01|镜片");
+    EXPECT_EQ(w.ComboBox_xh->lineEdit()->placeholderText(), "");
+    EXPECT_EQ(w.ComboBox_xh->toolTip(), "");
     choose(&w, "ComboBox_xh", "A1|单光");
 
     // Refusals: missing or non-numeric bounds, no sign chosen; nothing is stored.

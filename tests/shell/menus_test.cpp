@@ -185,6 +185,8 @@ const Child kChildren[] = {
     {"TForm_plpf_jj", "TForm_pl_pf", "BitBtn_pldbcjj"},
     {"TForm_pljpth", "TForm_outstore", "BitBtn_pljpth"},
     {"TForm_pljjth", "TForm_outstore", "BitBtn_pljjth"},
+    // The stocktake's 批量录入: the goods picked are posted as counted lines.
+    {"TForm_SelMaterial", "TForm_sppd", "BitBtn_plrl"},
     // 查看明细 of the detail queries whose rows are the viewers' bills.
     {"TForm_storexs", "TForm_cx_spcgmx", "BitBtn_view"},
     {"TForm_store_pd", "TForm_cx_ckkdmx", "BitBtn_view"},
@@ -197,8 +199,6 @@ const char *const kWithoutWayIn[] = {
     // The older transfer-out grids: they take their header from a head window that is not part of the system, and
     // nothing else supplies one.
     "TForm_pldbck_jp", "TForm_pldbck_jj",
-    // The stocktake keeps its batch entry button hidden, and no window reads the list the picker builds.
-    "TForm_SelMaterial",
 };
 
 QSet<QString> menuWindows()
