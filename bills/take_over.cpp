@@ -9,14 +9,16 @@ QString sourceTakenBy(const QSqlDatabase &db, const TakeOverSource &s, const QSt
     const QString n = s.number.trimmed();
     if (n.isEmpty())
         return QString();
+    // Bound as an empty text, never NULL (which no bill_id would differ from).
+    const QString except = exceptBill.trimmed().isEmpty() ? QString(QLatin1String("")) : exceptBill.trimmed();
     if (s.kind == TakeOverSource::Kind::Document)
         return db::scalar(db,
                           QStringLiteral("SELECT bill_id FROM store_bill WHERE import_bill_id = ? AND bill_id <> ? "
                                          "ORDER BY id LIMIT 1"),
-                          {n, exceptBill.trimmed()})
+                          {n, except})
             .toString();
     QString sql = QStringLiteral("SELECT bill_id FROM store_bill WHERE roomout_bill_id = ? AND bill_id <> ?");
-    QVariantList p{n, exceptBill.trimmed()};
+    QVariantList p{n, except};
     if (s.takers) {
         sql += QStringLiteral(" AND flag = ? AND kclx = ?");
         p << s.takers->flag << s.takers->kclx;
@@ -74,7 +76,8 @@ void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sou
     const QVariantList batchMarks{s.value(2), s.value(3), s.value(4), s.value(5)};
     if (c.roomsFit && !c.roomsFit(s.value(0).toString().trimmed(), s.value(1).toString().trimmed()))
         throw db::Refusal(QString(), QString(c.msgOtherRooms).arg(src));
-    claimSource(db, TakeOverSource::bill(src, c.taker), no, c.msgTaken);
+    // The copy is a new bill: a bill of its number that took the source is another bill too.
+    claimSource(db, TakeOverSource::bill(src, c.taker), QString(), c.msgTaken);
     if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {no}).toInt() > 0)
         throw db::Refusal(kInfo, kDuplicate);
 
