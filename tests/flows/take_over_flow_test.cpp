@@ -108,7 +108,8 @@ protected:
     QString roomGoods(const QString &room, const QString &goods) { return stock(room, goods); }
 };
 
-// Every grid and list window that takes a stored batch document over, each tried twice.
+// Every grid and list window that takes a stored batch document over, each tried twice (the heads' take-overs are
+// tried twice in their own tests).
 TEST_F(TakeOverFlow, EveryGridAndListTakesADocumentOverOnce)
 {
     receive(QStringLiteral("K1"), flowtest::L1, QStringLiteral("5"), QStringLiteral("20"));
@@ -131,6 +132,9 @@ TEST_F(TakeOverFlow, EveryGridAndListTakesADocumentOverOnce)
         // The transfer-in grid and list take a request into K2 from K1.
         {"TForm_nbdbr_jp", "A", true, "K2", "K1", "2"},
         {"TForm_nbdbr_jj", "A", false, "K2", "K1", "2"},
+        // The internal purchase stock-in's grid and list take a purchase request into K2 from K1.
+        {"TForm_nbplrk_jp", "1", true, "K2", "K1", "4"},
+        {"TForm_nbplrk_jj", "1", false, "K2", "K1", "4"},
     };
     int n = 0;
     for (const Case &c : cases) {
