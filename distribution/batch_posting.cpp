@@ -1,4 +1,5 @@
 #include "distribution/batch_posting.h"
+#include "bills/take_over.h"
 #include "optical/lens_rules.h"
 #include "platform/db/db.h"
 
@@ -15,16 +16,6 @@ namespace {
 QVariant orNull(const QString &s)
 {
     return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
-}
-
-void refuseTaken(const QSqlDatabase &db, const QString &requestNo, const QString &billNo)
-{
-    const QString n = requestNo.trimmed();
-    if (n.isEmpty())
-        return;
-    const QString other = takenBy(db, n, billNo);
-    if (!other.isEmpty())
-        throw db::Error(takenMessage(n, other));
 }
 
 void refuseWithoutOtherRoom(const BillHeader &h)
@@ -76,20 +67,6 @@ std::optional<db::Decimal> basisPrice(const LensRange &r, const QString &basis)
     if (basis == QLatin1String("3"))
         return r.phjg;
     return std::nullopt;
-}
-
-QString takenBy(const QSqlDatabase &db, const QString &requestNo, const QString &exceptBill)
-{
-    return db::scalar(db,
-                      QStringLiteral("SELECT bill_id FROM store_bill WHERE import_bill_id = ? AND bill_id <> ? "
-                                     "ORDER BY bill_id LIMIT 1"),
-                      {requestNo.trimmed(), exceptBill.trimmed()})
-        .toString();
-}
-
-QString takenMessage(const QString &requestNo, const QString &billNo)
-{
-    return QStringLiteral("定单%1已经被单据%2导入,不能重复导入!").arg(requestNo, billNo);
 }
 
 bool requestFits(const QSqlDatabase &db, Member m, const QString &requestNo, const QString &classCode, bool lenses)
@@ -172,7 +149,7 @@ LensGrid::SubmitResult submitLens(const QSqlDatabase &db, LensGrid &g, Member m,
     const QString no = billNo.trimmed();
     refuseWithoutOtherRoom(h);
     db::Transaction t(db);
-    refuseTaken(db, h.importBill, no);
+    bills::claimSource(db, bills::TakeOverSource::document(h.importBill), no);
     int filled = 0;
     for (const LensGrid::Row &row : g.rows())
         for (const QString &col : g.columns())
@@ -199,7 +176,7 @@ optical::GoodsList::SubmitResult submitGoods(const QSqlDatabase &db, optical::Go
     const QString no = billNo.trimmed();
     refuseWithoutOtherRoom(h);
     db::Transaction t(db);
-    refuseTaken(db, h.importBill, no);
+    bills::claimSource(db, bills::TakeOverSource::document(h.importBill), no);
     if (l.rows().isEmpty())
         throw db::Error(overwrite ? QStringLiteral("列表中没有数据,单据%1的明细没有被覆盖!").arg(no)
                                   : QStringLiteral("列表中没有数据,没有生成单据!"));

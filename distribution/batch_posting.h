@@ -26,10 +26,6 @@ QStringList priceBases();
 // The range price a basis takes; nullopt for "0" (the user prices the cells) or a range without that price.
 std::optional<db::Decimal> basisPrice(const optical::LensRange &r, const QString &basis);
 
-// The store bill that already took over the request, leaving out exceptBill; empty when none did.
-QString takenBy(const QSqlDatabase &db, const QString &requestNo, const QString &exceptBill = QString());
-QString takenMessage(const QString &requestNo, const QString &billNo);
-
 // A batch request of the member's kind and the class (lens classes "01"/"03" or any other) that the member may take
 // over: a stock-in or return request must name its source room.
 bool requestFits(const QSqlDatabase &db, Member m, const QString &requestNo, const QString &classCode, bool lenses);

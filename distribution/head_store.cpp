@@ -1,6 +1,7 @@
 #include "distribution/head_store.h"
 #include "bills/bill_store.h"
 #include "bills/stored_bill.h"
+#include "bills/take_over.h"
 #include "platform/db/db.h"
 #include "platform/report/report.h"
 
@@ -13,22 +14,6 @@ const QString kInfoColon = QStringLiteral("信息提示：");
 const QString kDuplicate = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
 
 } // namespace
-
-QString HeadTakeOver::takenBy(const QString &sourceNo) const
-{
-    return db::scalar(db_,
-                      QStringLiteral("SELECT bill_id FROM store_bill WHERE roomout_bill_id = ? AND flag = ? AND kclx = ? "
-                                     "ORDER BY id LIMIT 1"),
-                      {sourceNo.trimmed(), k_.flag, k_.kclx})
-        .toString();
-}
-
-QString HeadTakeOver::requestTakenBy(const QString &requestNo) const
-{
-    return db::scalar(db_, QStringLiteral("SELECT bill_id FROM store_bill WHERE import_bill_id = ? ORDER BY id LIMIT 1"),
-                      {requestNo.trimmed()})
-        .toString();
-}
 
 bool HeadTakeOver::requestQualifies(const QString &requestNo) const
 {
@@ -67,64 +52,35 @@ void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourc
 {
     if (!k_.store.takeOver)
         return;
-    bills::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     const bills::TakeOverRule &rule = *k_.store.takeOver;
-    const QString src = sourceNo.trimmed(), no = h.billNo.trimmed(), room = h.roomId.trimmed(),
-                  other = h.otherRoomId.trimmed();
+    const QString no = h.billNo.trimmed(), room = h.roomId.trimmed(), other = h.otherRoomId.trimmed();
     if (no.isEmpty() || room.isEmpty() || other.isEmpty() || room == other)
         throw db::Refusal(kInfo, QStringLiteral("不能从相同单位调拨,请重新选择"));
-    db::Transaction t(db_);
-    QStringList marks(rule.kclx.size(), QStringLiteral("?"));
-    QVariantList p{src, rule.flag};
-    for (const QString &x : rule.kclx)
-        p << x;
-    db::Result s = db::exec(db_,
-                            QStringLiteral("SELECT room_id, roomout_id, plbz, plclass_id, plpzflag, pljsysflag FROM "
-                                           "store_bill WHERE bill_id = ? AND flag = ? AND kclx IN (%1)")
-                                .arg(marks.join(QLatin1Char(','))),
-                            p);
-    if (!s.next())
-        throw db::Refusal(QString(), rule.msgMissingHead + src + rule.msgMissingTail, QStringLiteral("Edit_ck_billno"));
-    const QString srcRoom = s.value(0).toString().trimmed(), srcOut = s.value(1).toString().trimmed();
-    const auto destinationFits = [&] {
+    bills::BillCopy c;
+    c.sourceFlag = rule.flag;
+    c.sourceKclx = rule.kclx;
+    c.taker = k_.identity();
+    c.head = h;
+    c.roomsFit = [&](const QString &srcRoom, const QString &srcOut) {
+        if (rule.returnOf)
+            return srcRoom == room && srcOut == other;
+        if (srcRoom != other)
+            return false;
         if (!rule.matchDestination || srcOut == room)
             return true;
         return rule.customerIssues &&
                db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM storeroom WHERE room_id = ?"), {srcOut}).toInt() == 0;
     };
-    const bool roomsMatch = rule.returnOf ? (srcRoom == room && srcOut == other) : (srcRoom == other && destinationFits());
-    if (!roomsMatch)
-        throw db::Refusal(QString(), rule.msgRoomHead + src + rule.msgRoomTail);
-    // A stored bill is taken over once.
-    if (const QString by = takenBy(src); !by.isEmpty())
-        throw db::Refusal(QString(), rule.msgMissingHead + src + QStringLiteral("已经由单据") + by +
-                                     QStringLiteral("导入,不能重复导入!"));
-    if (db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {no}).toInt() > 0)
-        throw db::Refusal(kInfo, kDuplicate);
-    checkStock(room, h.roomName.trimmed(), QStringLiteral("store_bill_list"), src);
-    try {
-        db::exec(
-            db_,
-            QStringLiteral("INSERT INTO store_bill (room_id, roomout_id, roomout_bill_id, flag, kclx, jzflag, bill_id, "
-                           "provide_id, handle_man, note, user_id, plbz, plclass_id, plpzflag, pljsysflag, "
-                           "input_date, jzbfje, wjzbfje, total_money) VALUES (?, ?, ?, ?, ?, '0', ?, ?, ?, ?, ?, ?, "
-                           "?, ?, ?, ?, 0, 0, 0)"),
-            {room, other, src, k_.flag, k_.kclx, no, h.partnerId.trimmed(), h.handler.trimmed(),
-             h.note.trimmed(), h.userId, s.value(2).toString(), s.value(3).toString(), s.value(4).toString(),
-             s.value(5).toString(), bills::dayText(h.date)});
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::Unique)
-            throw db::Refusal(kInfo, kDuplicate);
-        throw;
-    }
-    db::exec(db_,
-             QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, note, "
-                            "fact_money, total_money) SELECT ?, material_id, amount, unit_price, unit, note, fact_money, "
-                            "total_money FROM store_bill_list WHERE bill_id = ? ORDER BY id"),
-             {no, src});
-    bills::updateSettlement(db_, k_.identity(), no);
-    bills::recountGoods(db_, bills::lineGoods(db_, QStringLiteral("store_bill_list"), no));
-    t.commit();
+    if (k_.stockCheck)
+        c.shortage = [roomName = h.roomName.trimmed()](const QString &goods, const db::Decimal &stock) {
+            return QStringLiteral("*") + roomName + QStringLiteral("*库房现有产品") + goods + QStringLiteral("库存只剩") +
+                   stock.toString() + QStringLiteral(",出库数量过大，操作中止！");
+        };
+    c.msgMissing = rule.msgMissingHead + QStringLiteral("%1") + rule.msgMissingTail;
+    c.msgOtherRooms = rule.msgRoomHead + QStringLiteral("%1") + rule.msgRoomTail;
+    c.msgTaken = rule.msgMissingHead + QStringLiteral("%1已经由单据%2导入,不能重复导入!");
+    c.missingFocus = QStringLiteral("Edit_ck_billno");
+    bills::copyTakenBill(db_, c, sourceNo);
 }
 
 void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &requestNo)
@@ -134,9 +90,7 @@ void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &re
     if (!requestQualifies(req))
         throw db::Refusal(kInfoColon, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));
     db::Transaction t(db_);
-    if (const QString by = requestTakenBy(req); !by.isEmpty())
-        throw db::Refusal(QString(), QStringLiteral("定单:") + req + QStringLiteral("已经由单据") + by +
-                                     QStringLiteral("导入,不能重复导入!"));
+    bills::claimSource(db_, bills::TakeOverSource::document(req), no, QStringLiteral("定单:%1已经由单据%2导入,不能重复导入!"));
     // Only this kind's bill of the number is replaced; a number held by another kind is never touched.
     bills::BillStore own(db_, k_);
     QStringList goods;

@@ -20,11 +20,6 @@ class HeadTakeOver {
 public:
     HeadTakeOver(QSqlDatabase db, const bills::BillKind &kind) : db_(std::move(db)), k_(kind) {}
 
-    // The bill of this kind that copied a stored bill (roomout_bill_id), or that took a request over
-    // (import_bill_id, any store bill); empty when none did.
-    QString takenBy(const QString &sourceNo) const;
-    QString requestTakenBy(const QString &requestNo) const;
-
     // A stored bill of the rule's kind copied into a new bill of this kind under h.billNo, from h.otherRoomId: the
     // header (the source's batch marks, roomout_bill_id = sourceNo), its lines, settlement, recount. Refused
     // (Refusal, nothing written) when the source is missing, of another room, already taken over, the number is

@@ -1,4 +1,5 @@
 #include "distribution/window_steps.h"
+#include "bills/take_over.h"
 #include "optical/lens_rules.h"
 #include "optical/window_parts.h"
 #include "platform/report/report.h"
@@ -53,9 +54,9 @@ std::optional<RequestImport> requestToImport(QComboBox *classBox, QLineEdit *req
                         : QStringLiteral("你提供的定单:%1不符合批量入库的条件,无法完成导入操作!").arg(i.requestNo));
         return std::nullopt;
     }
-    const QString taken = takenBy(db, i.requestNo, numberBox->text());
+    const QString taken = bills::sourceTakenBy(db, bills::TakeOverSource::document(i.requestNo), numberBox->text());
     if (!taken.isEmpty()) {
-        ui::info(optical::kInfo, takenMessage(i.requestNo, taken));
+        ui::info(optical::kInfo, bills::sourceTakenText(i.requestNo, taken));
         return std::nullopt;
     }
     if (!ui::ask(optical::kInfo, QStringLiteral("这种导入操作将直接覆盖当前定单表中原来的数据,继续执行吗?")))

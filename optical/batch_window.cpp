@@ -1,4 +1,5 @@
 #include "optical/batch_window.h"
+#include "bills/take_over.h"
 #include "optical/lens_rules.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
@@ -276,6 +277,12 @@ std::optional<QString> BatchWindow::storedListToImport(bool lenses, const QStrin
     const QString c = ComboBox_dl->currentText().left(2);
     if (!storedBatchListExists(conn(), n, importFlag, c, lenses)) {
         ui::info(kInfo, QStringLiteral("你提供的定单:%1不符合%2的条件,无法完成导入操作!").arg(n, listName));
+        return std::nullopt;
+    }
+    // A list another bill took over already moved its goods once.
+    if (const QString by = bills::sourceTakenBy(conn(), bills::TakeOverSource::document(n), Edit_djbh->text());
+        !by.isEmpty()) {
+        ui::info(kInfo, bills::sourceTakenText(n, by));
         return std::nullopt;
     }
     if (!ui::ask(kInfo, QStringLiteral("这种导入操作将直接覆盖当前定单表中原来的数据,继续执行吗?")))

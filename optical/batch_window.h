@@ -120,7 +120,8 @@ protected:
     virtual void reportPrepared(report::Report &) {}
 
     // 导入 of a stored batch list: a class chosen, a number typed, a list of the class with flag `importFlag` stored
-    // and the user's yes to overwriting the rows. Returns the class code; nullopt (said) otherwise.
+    // that no other bill took over, and the user's yes to overwriting the rows. Returns the class code; nullopt
+    // (said) otherwise.
     std::optional<QString> storedListToImport(bool lenses, const QString &importFlag, const QString &listName);
     // The imported list's internal-return mark and room into the boxes.
     void showImportedReturn(bool internal, const QString &room);

@@ -986,7 +986,14 @@ void BillHeadWindow::openBatchChild(bool lens, const QString &cls, const QString
     if (auto *g = dynamic_cast<GoodsListWindow *>(w))
         g->setHeader(h);
     ui::guarded([w] { ui::showModal(static_cast<QDialog *>(w)); });
+    // The shipment receipt shows the receipt its grid or list stored (under a number of its own when it was new), so
+    // the clerk sees and prints what was received.
+    QString stored;
+    if (auto *b = dynamic_cast<BatchWindow *>(w))
+        stored = b->Edit_djbh->text().trimmed();
     delete w;
+    if (kind_->head.batch == bills::BatchButtons::Receipt && !stored.isEmpty() && store().stored(stored))
+        LoadBill(stored);
 }
 
 } // namespace optical

@@ -323,7 +323,7 @@ GoodsList::SubmitResult GoodsList::submit(const bills::BillHeader &h, const Good
 
     db::Transaction t(db_);
     BatchPosting post(db_, cfg_, key_, cfg_.table, res.billNo);
-    post.open(overwrite);
+    post.open(overwrite, h.importBill);
     const QList<Line> lines = buildLines(h, sel, res.billNo);
     if (cfg_.keepBillWhenEmpty && lines.isEmpty())
         throw db::Error(QStringLiteral("列表中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));

@@ -418,7 +418,7 @@ LensGrid::SubmitResult LensGrid::submit(const bills::BillHeader &h, const LensSe
 
     db::Transaction t(db_);
     BatchPosting post(db_, cfg_, key_, cfg_.cellTable, res.billNo);
-    post.open(overwrite);
+    post.open(overwrite, h.importBill);
     // A return may take what the room holds, plus what this bill's old lines already took out of it.
     post.checkStock(h.roomId, posted, overwrite);
     post.replaceLines(keep, overwrite);

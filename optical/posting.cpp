@@ -1,6 +1,7 @@
 #include "optical/posting.h"
 #include "bills/bill_store.h"
 #include "bills/stored_bill.h"
+#include "bills/take_over.h"
 #include "optical/bill_head.h"
 #include "shell/common/context.h"
 #include "platform/db/db.h"
@@ -88,12 +89,15 @@ BatchPosting::BatchPosting(QSqlDatabase db, const PostingConfig &config, WorkKey
 {
 }
 
-void BatchPosting::open(bool overwrite)
+void BatchPosting::open(bool overwrite, const QString &importBill)
 {
     if (cfg_.requireWritable)
         cfg_.requireWritable(db_, billNo_);
-    if (!cfg_.orderSide)
-        stamp_ = openStoredBill(db_, billNo_, rowTable_, key_, overwrite);
+    if (cfg_.orderSide)
+        return;
+    stamp_ = openStoredBill(db_, billNo_, rowTable_, key_, overwrite);
+    importBill_ = importBill.trimmed();
+    bills::claimSource(db_, bills::TakeOverSource::document(importBill_), billNo_);
 }
 
 void BatchPosting::checkStock(const QString &roomId, const QList<bills::BillLine> &wanted, bool overwrite) const
@@ -140,6 +144,10 @@ void BatchPosting::writeHeader(const bills::BillHeader &h)
         ensureOrderHeader(db_, head);
     else
         ensureStoreHeader(db_, head);
+    // A stored header overwritten now names the document it took over as a new one does.
+    if (!cfg_.orderSide && !importBill_.isEmpty())
+        db::exec(db_, QStringLiteral("UPDATE store_bill SET import_bill_id = ? WHERE bill_id = ? AND flag = ? AND kclx = ?"),
+                 {importBill_, billNo_, cfg_.kind, cfg_.kclx});
     headerWritten_ = true;
 }
 
@@ -170,8 +178,13 @@ db::RowStamp claimStoredBill(const QSqlDatabase &db, const QString &billNo, cons
     db::RowStamp read = db::stampOf(
         db::scalar(db, QStringLiteral("SELECT MAX(bill_version) FROM %1 WHERE %2").arg(rowTable, where), params),
         QVariant());
-    db::updateStamped(db, QStringLiteral("store_bill"), QString(), {}, QStringLiteral("bill_id = ?"), {billNo.trimmed()},
-                      &read, ChangeAuthor());
+    const bool fromStored = read.isRead();
+    const int n = db::updateStamped(db, QStringLiteral("store_bill"), QString(), {}, QStringLiteral("bill_id = ?"),
+                                    {billNo.trimmed()}, &read, ChangeAuthor());
+    // The rows came from the bill, and the bill is gone: another workstation deleted it.
+    if (n == 0 && fromStored)
+        throw db::Refusal(QStringLiteral("信息提示"),
+                          QStringLiteral("单据“%1”已被删除,不能再提交!").arg(billNo.trimmed()));
     return read;
 }
 

@@ -49,15 +49,18 @@ public:
     BatchPosting(QSqlDatabase db, const PostingConfig &config, WorkKey key, QString rowTable, QString billNo);
 
     // The bill may change (requireWritable); a bill that another bill took over is refused; a stored bill being
-    // overwritten is claimed for the key's work rows (db::RecordChanged names who submitted it since).
-    void open(bool overwrite);
+    // overwritten is claimed for the key's work rows (db::RecordChanged names who submitted it since; a bill deleted
+    // since the rows were read from it is refused, never written again). A store bill that takes over the document
+    // importBill claims it (bills::claimSource): a document another bill took over is refused, naming that bill.
+    void open(bool overwrite, const QString &importBill = QString());
     // Returns: the room's stock (plus what the overwritten bill's lines took out of it, less what other documents
     // hold) covers each wanted quantity, checked in the order given; a shortage is refused with E09.
     void checkStock(const QString &roomId, const QList<bills::BillLine> &wanted, bool overwrite) const;
     // The stored lines that go: every line of an order; on an overwritten store bill the lines of goods not in keep.
     // Their goods are recounted at the end.
     void replaceLines(const QStringList &keep, bool overwrite);
-    // The header: the bill's number and kind and the configured batch mark over h; written once.
+    // The header: the bill's number and kind and the configured batch mark over h; written once. A store bill that
+    // took over a document (open's importBill) carries its number in import_bill_id, a stored header too.
     void writeHeader(const bills::BillHeader &h);
     bool headerWritten() const { return headerWritten_; }
     void writeLine(const bills::BillLine &l);
@@ -70,7 +73,7 @@ private:
     QSqlDatabase db_;
     const PostingConfig &cfg_;
     WorkKey key_;
-    QString rowTable_, billNo_;
+    QString rowTable_, billNo_, importBill_;
     db::RowStamp stamp_;
     QStringList touched_;
     bool headerWritten_ = false;
@@ -85,7 +88,8 @@ void ensureStoreHeader(const QSqlDatabase &db, const bills::BillHeader &h);
 void ensureOrderHeader(const QSqlDatabase &db, const bills::BillHeader &h);
 // A submit over a stored batch bill, inside its transaction: the rows of rowTable that where picks carry the bill's
 // change counter from when they were read from it or last written to it (bill_version). The bill is claimed for
-// this submit, or db::RecordChanged names who submitted it since; returns the bill's new stamp.
+// this submit, or db::RecordChanged names who submitted it since; rows read from a bill that another workstation
+// deleted since are refused (db::Refusal), so a stale grid never writes the bill again. Returns the new stamp.
 db::RowStamp claimStoredBill(const QSqlDatabase &db, const QString &billNo, const QString &rowTable,
                              const QString &where, const QVariantList &params);
 // The start of a submit over a store-side batch bill, inside its transaction: a bill that another bill took over is

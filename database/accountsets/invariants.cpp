@@ -98,6 +98,11 @@ const Rule kRules[] = {
     {"盘点单金额与明细不符",
      "SELECT b.bill_id FROM pd_bill b LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM pd_bill_list GROUP BY bill_id) l"
      " ON l.bill_id = b.bill_id WHERE abs(b.total_money - COALESCE(l.m, 0)) > 0.005"},
+    // A replenishment document or manufacturer order moves its goods once: one store bill takes it over.
+    {"定单被多张单据导入",
+     "SELECT import_bill_id || '：' || MIN(bill_id) || ', ' || MAX(bill_id) FROM store_bill"
+     " WHERE import_bill_id IS NOT NULL AND trim(import_bill_id) <> ''"
+     " GROUP BY import_bill_id HAVING COUNT(*) > 1"},
     {"调价单金额与明细不符",
      "SELECT b.bill_id FROM tj_bill b LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM tj_bill_list GROUP BY bill_id) l"
      " ON l.bill_id = b.bill_id WHERE abs(b.total_money - COALESCE(l.m, 0)) > 0.005"},

@@ -1,6 +1,7 @@
 // The stock invariants of an account set, checked row by row: stock rows equal the movement ledger, the ledger
-// equals the bill lines, summaries and totals equal their lines, nothing negative, and every derived value equals
-// its recomputation from the ledger. And the repair: the recount of every goods.
+// equals the bill lines, summaries and totals equal their lines, nothing negative, every derived value equals its
+// recomputation from the ledger, and no document was taken over by two store bills. And the repair: the recount of
+// every goods.
 #pragma once
 #include <QSqlDatabase>
 #include <QStringList>

@@ -69,6 +69,10 @@ TEST_F(ManufacturerOrderFlow, OrderedLensesAndFramesArriveInTheHeadWarehouse)
             lensReceipt = g->Edit_djbh->text();
         });
         click(w, QStringLiteral("BitBtn_pljpth"));
+        // The head shows the lens receipt; the frames arrive on a receipt of their own.
+        EXPECT_EQ(w->Edit_billno->text(), lensReceipt);
+        click(w->BitBtn_clear);
+        fillHead(w, QStringLiteral("K1"), QStringLiteral("明光"));
         act<GoodsListWindow>([&](GoodsListWindow *g) {
             vextest::choose(g, QStringLiteral("ComboBox_dl"), QStringLiteral("06|镜架"));
             g->ComboBox_dlChange();

@@ -1,0 +1,145 @@
+#include "bills/take_over.h"
+#include "bills/bill_store.h"
+#include "platform/db/db.h"
+
+namespace bills {
+
+QString sourceTakenBy(const QSqlDatabase &db, const TakeOverSource &s, const QString &exceptBill)
+{
+    const QString n = s.number.trimmed();
+    if (n.isEmpty())
+        return QString();
+    // Bound as an empty text, never NULL (which no bill_id would differ from).
+    const QString except = exceptBill.trimmed().isEmpty() ? QString(QLatin1String("")) : exceptBill.trimmed();
+    if (s.kind == TakeOverSource::Kind::Document)
+        return db::scalar(db,
+                          QStringLiteral("SELECT bill_id FROM store_bill WHERE import_bill_id = ? AND bill_id <> ? "
+                                         "ORDER BY id LIMIT 1"),
+                          {n, except})
+            .toString();
+    QString sql = QStringLiteral("SELECT bill_id FROM store_bill WHERE roomout_bill_id = ? AND bill_id <> ?");
+    QVariantList p{n, except};
+    if (s.takers) {
+        sql += QStringLiteral(" AND flag = ? AND kclx = ?");
+        p << s.takers->flag << s.takers->kclx;
+    }
+    return db::scalar(db, sql + QStringLiteral(" ORDER BY id LIMIT 1"), p).toString();
+}
+
+QString sourceTakenText(const QString &source, const QString &by)
+{
+    return QStringLiteral("定单%1已经被单据%2导入,不能重复导入!").arg(source.trimmed(), by);
+}
+
+void claimSource(const QSqlDatabase &db, const TakeOverSource &s, const QString &billNo, const QString &takenText)
+{
+    const QString n = s.number.trimmed();
+    if (n.isEmpty())
+        return;
+    // An update of the source's row that changes nothing holds the row until this transaction ends: a second claim
+    // waits here (on SQLite the write transaction holds the whole file already).
+    if (s.kind == TakeOverSource::Kind::Document)
+        db::exec(db, QStringLiteral("UPDATE buhuo_bill SET bill_id = bill_id WHERE bill_id = ?"), {n});
+    else
+        db::exec(db, QStringLiteral("UPDATE store_bill SET bill_id = bill_id WHERE bill_id = ?"), {n});
+    const QString by = sourceTakenBy(db, s, billNo);
+    if (by.isEmpty())
+        return;
+    throw db::Refusal(QStringLiteral("信息提示"),
+                      takenText.isEmpty() ? sourceTakenText(n, by) : QString(takenText).arg(n, by));
+}
+
+namespace {
+
+const QString kInfo = QStringLiteral("信息提示");
+const QString kDuplicate = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
+
+} // namespace
+
+void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sourceNo)
+{
+    const BillHeader &h = c.head;
+    checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
+    const QString src = sourceNo.trimmed(), no = h.billNo.trimmed(), room = h.roomId.trimmed();
+    db::Transaction t(db);
+    QStringList marks(c.sourceKclx.size(), QStringLiteral("?"));
+    QVariantList p{src, c.sourceFlag};
+    for (const QString &x : c.sourceKclx)
+        p << x;
+    db::Result s = db::exec(db,
+                            QStringLiteral("SELECT room_id, roomout_id, plbz, plclass_id, plpzflag, pljsysflag FROM "
+                                           "store_bill WHERE bill_id = ? AND flag = ? AND kclx IN (%1)")
+                                .arg(marks.join(QLatin1Char(','))),
+                            p);
+    if (!s.next())
+        throw db::Refusal(QString(), QString(c.msgMissing).arg(src), c.missingFocus);
+    const QVariantList batchMarks{s.value(2), s.value(3), s.value(4), s.value(5)};
+    if (c.roomsFit && !c.roomsFit(s.value(0).toString().trimmed(), s.value(1).toString().trimmed()))
+        throw db::Refusal(QString(), QString(c.msgOtherRooms).arg(src));
+    // The copy is a new bill: a bill of its number that took the source is another bill too.
+    claimSource(db, TakeOverSource::bill(src, c.taker), QString(), c.msgTaken);
+    if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {no}).toInt() > 0)
+        throw db::Refusal(kInfo, kDuplicate);
+
+    // The lines to write: the source's per goods, or as stored.
+    QList<BillLine> lines;
+    QStringList goods;
+    db::Result l = db::exec(db,
+                            c.linePerGoods
+                                ? QStringLiteral("SELECT material_id, SUM(amount), MAX(unit_price), MAX(unit), MAX(qj), "
+                                                 "MAX(zj), MAX(note) FROM store_bill_list WHERE bill_id = ? GROUP BY "
+                                                 "material_id ORDER BY material_id")
+                                : QStringLiteral("SELECT material_id, amount, unit_price, unit, NULL, NULL, note FROM "
+                                                 "store_bill_list WHERE bill_id = ? ORDER BY id"),
+                            {src});
+    QMap<QString, db::Decimal> wanted;
+    while (l.next()) {
+        BillLine v;
+        v.materialId = l.value(0).toString();
+        v.amount = db::Decimal::fromVariant(l.value(1));
+        v.unitPrice = db::Decimal::fromVariant(l.value(2));
+        v.unit = l.value(3).toString();
+        v.qj = l.value(4).toString();
+        v.zj = l.value(5).toString();
+        v.note = l.value(6).toString();
+        lines << v;
+        wanted[v.materialId] += v.amount;
+        if (!goods.contains(v.materialId))
+            goods << v.materialId;
+    }
+    if (lines.isEmpty() && !c.msgNoLines.isEmpty())
+        throw db::Refusal(QString(), QString(c.msgNoLines).arg(src));
+    if (c.shortage)
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+            const db::Decimal stock = roomStock(db, room, it.key());
+            if (it.value() > stock)
+                throw db::Refusal(QString(), c.shortage(it.key(), stock));
+        }
+
+    insertHeader(db, QStringLiteral("store_bill"),
+                 {QStringLiteral("room_id"), QStringLiteral("roomout_id"), QStringLiteral("roomout_bill_id"),
+                  QStringLiteral("flag"), QStringLiteral("kclx"), QStringLiteral("jzflag"), QStringLiteral("bill_id"),
+                  QStringLiteral("provide_id"), QStringLiteral("handle_man"), QStringLiteral("note"),
+                  QStringLiteral("user_id"), QStringLiteral("plbz"), QStringLiteral("plclass_id"),
+                  QStringLiteral("plpzflag"), QStringLiteral("pljsysflag"), QStringLiteral("input_date"),
+                  QStringLiteral("jzbfje"), QStringLiteral("wjzbfje"), QStringLiteral("total_money")},
+                 QVariantList{room, h.otherRoomId.trimmed(), src, c.taker.flag, c.taker.kclx, QStringLiteral("0"), no,
+                              h.partnerId.trimmed(), h.handler.trimmed(), h.note.trimmed(), h.userId}
+                     + batchMarks + QVariantList{dayText(h.date.isValid() ? h.date : QDate::currentDate()), 0, 0, 0});
+    if (c.linePerGoods) {
+        for (const BillLine &v : lines)
+            writeLine(db, QStringLiteral("store_bill_list"), no, v);
+    } else {
+        // The lines as stored, with their money columns.
+        db::exec(db,
+                 QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, note, "
+                                "fact_money, total_money) SELECT ?, material_id, amount, unit_price, unit, note, "
+                                "fact_money, total_money FROM store_bill_list WHERE bill_id = ? ORDER BY id"),
+                 {no, src});
+    }
+    updateSettlement(db, c.taker, no);
+    recountGoods(db, goods);
+    t.commit();
+}
+
+} // namespace bills
