@@ -179,7 +179,20 @@ int check(accountsets::Catalogue &cat, const QString &dbName, bool repair)
             err() << "帐套 " << dbName << "（" << where << "）是只读的：" << why << "，程序无法在其中记帐\n";
             return 1;
         }
-        const QStringList damage = accountsets::integrityProblems(d, false);
+        // A set made by an older program lacks tables and columns of this one, so only the engine's own check applies
+        // to it (SQLite) before it is upgraded. A database without a version record is told apart below.
+        int version = 0;
+        try {
+            version = upgrade::setVersion(d);
+        } catch (const db::Error &) {
+        }
+        if (version > upgrade::programVersion()) {
+            err() << upgrade::newerMessage(where, version) << "\n";
+            return 1;
+        }
+        const bool older = version > 0 && version < upgrade::programVersion();
+        const QStringList damage =
+            older && !spec.isSqlite() ? QStringList() : accountsets::integrityProblems(d, false);
         if (!damage.isEmpty()) {
             for (const QString &p : damage)
                 out() << p << "\n";
@@ -187,11 +200,12 @@ int check(accountsets::Catalogue &cat, const QString &dbName, bool repair)
                   << " 处问题，请从备份恢复\n";
             return 1;
         }
-        const int version = upgrade::setVersion(d);
-        if (version > upgrade::programVersion()) {
-            err() << upgrade::newerMessage(where, version) << "\n";
+        if (older) {
+            err() << "帐套 " << dbName << "（" << where << "）的数据库版本为 " << version << "，低于本程序的版本 "
+                  << upgrade::programVersion() << "：请先运行 vexdb upgrade " << dbName << " 升级帐套，再检查\n";
             return 1;
         }
+        upgrade::setVersion(d); // a database that is no account set is refused here
         QStringList problems = accountsets::checkInvariants(d);
         if (repair && !problems.isEmpty()) {
             out() << "将重新计算全部商品的库存：\n";
@@ -206,11 +220,7 @@ int check(accountsets::Catalogue &cat, const QString &dbName, bool repair)
             err() << "帐套 " << dbName << "（" << where << "）：发现 " << problems.size() << " 处不一致\n";
             return 1;
         }
-        out() << "帐套 " << dbName << "（" << where << "）：完整性检查通过，库存数据一致";
-        if (version < upgrade::programVersion())
-            out() << "；数据库版本 " << version << " 低于本程序的版本 " << upgrade::programVersion()
-                  << "，请运行 vexdb upgrade " << dbName;
-        out() << "\n";
+        out() << "帐套 " << dbName << "（" << where << "）：完整性检查通过，库存数据一致\n";
         return 0;
     });
 }
@@ -280,6 +290,14 @@ void setAdminRights(QList<std::pair<QString, QString>> rights) { adminRights() =
 
 int run(const QStringList &argsIn)
 {
+    // Everything a command says is out when it returns (the streams buffer their text).
+    struct Flush {
+        ~Flush()
+        {
+            out().flush();
+            err().flush();
+        }
+    } flush;
     QStringList args = argsIn;
     QString connection, ztName, admin = QStringLiteral("admin"), password;
     bool demo = false, havePassword = false, grantAll = false, repair = false;

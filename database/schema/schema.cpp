@@ -94,7 +94,7 @@ QString identifier(const QString &name)
     return name;
 }
 
-QString tableSql(const Table &t, db::Engine e, bool ifNotExists = false)
+QString tableSql(const Table &t, db::Engine e)
 {
     QStringList parts;
     for (const Column &c : t.columns)
@@ -106,17 +106,16 @@ QString tableSql(const Table &t, db::Engine e, bool ifNotExists = false)
     for (const QString &check : t.checks)
         parts << QStringLiteral("CHECK (%1)").arg(check);
     const bool unlogged = t.scratch && e == db::Engine::PostgreSQL;
-    return QStringLiteral("CREATE %1TABLE %2%3 (\n  %4\n)")
-        .arg(unlogged ? QStringLiteral("UNLOGGED ") : QString(), ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(),
-             identifier(t.name), parts.join(QStringLiteral(",\n  ")));
+    return QStringLiteral("CREATE %1TABLE %2 (\n  %3\n)")
+        .arg(unlogged ? QStringLiteral("UNLOGGED ") : QString(), identifier(t.name), parts.join(QStringLiteral(",\n  ")));
 }
 
-QString indexSql(const Table &t, const Index &index, const QString &create = QStringLiteral("CREATE INDEX"))
+QString indexSql(const Table &t, const Index &index)
 {
     const QString name = identifier(index.name.isEmpty()
                                         ? QStringLiteral("ix_%1_%2").arg(t.name, index.columns.join(QLatin1Char('_')))
                                         : index.name);
-    QString sql = QStringLiteral("%1 %2 ON %3 (%4)").arg(create, name, t.name, index.columns.join(QStringLiteral(", ")));
+    QString sql = QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, t.name, index.columns.join(QStringLiteral(", ")));
     if (!index.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + index.where;
     return sql;
@@ -244,54 +243,6 @@ QStringList ddl(db::Engine engine)
     for (const View &v : views())
         out << QStringLiteral("CREATE VIEW %1 AS\n%2").arg(identifier(v.name), v.select);
     return out;
-}
-
-QStringList indexDdl(const QString &table)
-{
-    QStringList out;
-    if (const Table *t = findTable(table))
-        for (const Index &index : t->indexes)
-            out << indexSql(*t, index, QStringLiteral("CREATE INDEX IF NOT EXISTS"));
-    return out;
-}
-
-namespace {
-
-const Table &definedTable(const QString &name)
-{
-    if (const Table *t = findTable(name))
-        return *t;
-    throw std::logic_error("schema: no table " + name.toStdString());
-}
-
-} // namespace
-
-QStringList tableDdl(const QString &table, db::Engine engine)
-{
-    const Table &t = definedTable(table);
-    QStringList out{tableSql(t, engine, true)};
-    for (const Index &index : t.indexes)
-        out << indexSql(t, index, QStringLiteral("CREATE INDEX IF NOT EXISTS"));
-    return out;
-}
-
-QString columnDdl(const QString &table, const QString &column, db::Engine engine)
-{
-    const Table &t = definedTable(table);
-    for (const Column &c : t.columns)
-        if (c.name == column)
-            return columnSql(c, t.primaryKey.contains(c.name), engine).mid(c.name.size() + 1);
-    throw std::logic_error("schema: no column " + table.toStdString() + "." + column.toStdString());
-}
-
-QString indexDdl(const QString &table, const QString &columns)
-{
-    const Table &t = definedTable(table);
-    const QStringList names = columns.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const Index &index : t.indexes)
-        if (index.columns == names)
-            return indexSql(t, index, QStringLiteral("CREATE INDEX IF NOT EXISTS"));
-    throw std::logic_error("schema: no index " + table.toStdString() + " (" + columns.toStdString() + ")");
 }
 
 bool exists(const QSqlDatabase &db)

@@ -83,17 +83,6 @@ void checkTextLengths(const QString &table, const QList<FieldText> &fields);
 
 // Every CREATE TABLE, CREATE INDEX and CREATE VIEW statement for the engine, in order.
 QStringList ddl(db::Engine engine);
-// The CREATE INDEX IF NOT EXISTS statements of a table's indexes (an upgrade step adds those a set lacks).
-QStringList indexDdl(const QString &table);
-// For upgrade steps, as ddl() renders them but each CREATE with IF NOT EXISTS (a set made since may have the object
-// at an earlier version): one table's CREATE TABLE and its CREATE INDEX statements; one column's type and
-// constraints (what ALTER TABLE … ADD COLUMN takes after the name); one index of a table by its columns
-// (blank-separated).
-// A name the definitions lack is a programming error (std::logic_error).
-QStringList tableDdl(const QString &table, db::Engine engine);
-QString columnDdl(const QString &table, const QString &column, db::Engine engine);
-QString indexDdl(const QString &table, const QString &columns);
-
 // Creates every table, index and view plus the initial rows (company record, categories '01'/'03', the walk-in
 // customer, code names, bill-number counters, schema version) in one transaction. The first administrator is not
 // created here. Throws db::Error, leaving the database untouched, when the schema already exists or a statement

@@ -1,5 +1,4 @@
 #include "database/schema/upgrade.h"
-#include "database/procedures/stock_ledger.h"
 #include "database/schema/schema.h"
 
 #include <QRegularExpression>
@@ -21,10 +20,22 @@ void ledgerIndexes(const QSqlDatabase &db)
                                 "ON store_move (room_id, material_id)"));
 }
 
+bool onPostgres(const QSqlDatabase &db) { return db::engineOf(db) == db::Engine::PostgreSQL; }
+
 // The type of a text column as the schema renders it.
 QString textType(const QSqlDatabase &db)
 {
-    return db::engineOf(db) == db::Engine::PostgreSQL ? QStringLiteral("text COLLATE \"C\"") : QStringLiteral("TEXT");
+    return onPostgres(db) ? QStringLiteral("text COLLATE \"C\"") : QStringLiteral("TEXT");
+}
+
+// The type of a whole-number column as the schema renders it (SQLite refuses any other kind of value); notNull adds
+// NOT NULL DEFAULT 0.
+QString intType(const QSqlDatabase &db, const QString &column, bool notNull)
+{
+    const QString nn = notNull ? QStringLiteral(" NOT NULL DEFAULT 0") : QString();
+    if (onPostgres(db))
+        return QStringLiteral("integer") + nn;
+    return QStringLiteral("INTEGER%1 CHECK (typeof(%2) IN ('integer', 'null'))").arg(nn, column);
 }
 
 // Adds a column unless the table has it (a set made since may carry it at an earlier version).
@@ -58,11 +69,11 @@ void addPickerWindowKey(const QSqlDatabase &db)
 void addChangeStamps(const QSqlDatabase &db)
 {
     for (const char *table : {"material_list", "provider", "storeroom", "store_bill", "pd_bill", "tj_bill"}) {
-        addColumn(db, QLatin1String(table), QStringLiteral("row_version"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+        addColumn(db, QLatin1String(table), QStringLiteral("row_version"), intType(db, QStringLiteral("row_version"), true));
         addColumn(db, QLatin1String(table), QStringLiteral("changed_by"), textType(db));
     }
     for (const char *table : {"jptypetmp", "jjtypetmp"})
-        addColumn(db, QLatin1String(table), QStringLiteral("bill_version"), QStringLiteral("INTEGER"));
+        addColumn(db, QLatin1String(table), QStringLiteral("bill_version"), intType(db, QStringLiteral("bill_version"), false));
 }
 
 // The main-menu items of the product bills, the distribution and transfer heads, the replenishment documents, the
@@ -166,49 +177,90 @@ void rewriteValueListChecks(const QSqlDatabase &db)
 }
 
 // A batch's cost is looked up by goods and batch, a goods' newest movement by goods, and the stock routine reads a
-// batch goods' rows that hold stock through a partial index; all come from the schema's definitions.
+// batch goods' rows that hold stock through a partial index.
 void stockLookupIndexes(const QSqlDatabase &db)
 {
-    for (const QString &table : {QStringLiteral("store_move"), QStringLiteral("material_list_room")})
-        for (const QString &sql : schema::indexDdl(table))
-            db::exec(db, sql);
+    db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_store_move_material_id_pcbh_id "
+                                "ON store_move (material_id, pcbh, id)"));
+    db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_store_move_material_id_id ON store_move (material_id, id)"));
+    db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_material_list_room_held ON material_list_room (material_id) "
+                                "WHERE current_num <> 0 OR kc_money <> 0"));
 }
 
-// The book date of every ledger row and the month-end book stock per goods and room, which the book-stock reports
-// read in place of joining every ledger row to its bill; both filled from the ledger and the bills.
+// The book date of every ledger row and the month-end book stock per goods and room ('' for every room), which the
+// book-stock reports read in place of joining every ledger row to its bill; both filled from the ledger and the
+// bills: a row's book date is its bill's input_date (the move_date of a cost adjustment), and each month with rows
+// has the running balance up to its end.
 void addBookStock(const QSqlDatabase &db)
 {
-    const db::Engine e = db::engineOf(db);
+    const bool pg = onPostgres(db);
     addColumn(db, QStringLiteral("store_move"), QStringLiteral("book_date"),
-              schema::columnDdl(QStringLiteral("store_move"), QStringLiteral("book_date"), e));
-    db::exec(db, schema::indexDdl(QStringLiteral("store_move"), QStringLiteral("book_date")));
-    for (const QString &statement : schema::tableDdl(QStringLiteral("store_month_end"), e))
-        db::exec(db, statement);
-    stock::rebuildBookStock(db);
+              (pg ? QStringLiteral("varchar(19) COLLATE \"C\"") : QStringLiteral("TEXT"))
+                  + QStringLiteral(" CHECK (book_date IS NULL OR length(book_date) IN (10, 19))"));
+    db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_store_move_book_date ON store_move (book_date)"));
+    db::exec(db, pg ? QStringLiteral("CREATE TABLE IF NOT EXISTS store_month_end (\n"
+                                     "  id bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,\n"
+                                     "  material_id varchar(50) COLLATE \"C\" NOT NULL,\n"
+                                     "  room_id varchar(50) COLLATE \"C\" NOT NULL DEFAULT '',\n"
+                                     "  month varchar(7) COLLATE \"C\" NOT NULL,\n"
+                                     "  qty numeric(18,4) NOT NULL DEFAULT 0,\n"
+                                     "  cb_money numeric(18,4) NOT NULL DEFAULT 0,\n"
+                                     "  UNIQUE (material_id, room_id, month)\n)")
+                    : QStringLiteral("CREATE TABLE IF NOT EXISTS store_month_end (\n"
+                                     "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                                     "  material_id TEXT NOT NULL CHECK (length(material_id) <= 50),\n"
+                                     "  room_id TEXT NOT NULL DEFAULT '' CHECK (length(room_id) <= 50),\n"
+                                     "  month TEXT NOT NULL CHECK (length(month) <= 7),\n"
+                                     "  qty NUMERIC(18,4) NOT NULL DEFAULT 0 CHECK (typeof(qty) <> 'text' AND "
+                                     "typeof(qty) <> 'blob'),\n"
+                                     "  cb_money NUMERIC(18,4) NOT NULL DEFAULT 0 CHECK (typeof(cb_money) <> 'text' AND "
+                                     "typeof(cb_money) <> 'blob'),\n"
+                                     "  UNIQUE (material_id, room_id, month)\n)"));
+    db::exec(db,
+             QStringLiteral("UPDATE store_move AS m SET book_date = CASE m.src WHEN ? THEN m.move_date "
+                            "WHEN ? THEN (SELECT b.input_date FROM store_bill b WHERE b.bill_id = m.bill_id) "
+                            "WHEN ? THEN (SELECT b.input_date FROM pd_bill b WHERE b.bill_id = m.bill_id) "
+                            "WHEN ? THEN (SELECT b.input_date FROM tj_bill b WHERE b.bill_id = m.bill_id) END"),
+             {QStringLiteral("A"), QStringLiteral("S"), QStringLiteral("P"), QStringLiteral("T")});
+    db::exec(db, QStringLiteral("DELETE FROM store_month_end"));
+    db::exec(db,
+             QStringLiteral("INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) SELECT "
+                            "n.material_id, n.room_id, n.month, SUM(n.q) OVER w, SUM(n.c) OVER w FROM (SELECT "
+                            "material_id, room_id, substr(book_date, 1, 7) AS month, SUM(qty) AS q, SUM(cb_money) AS c "
+                            "FROM store_move WHERE book_date IS NOT NULL AND room_id <> ? GROUP BY material_id, room_id, "
+                            "substr(book_date, 1, 7) UNION ALL SELECT material_id, ?, substr(book_date, 1, 7), SUM(qty), "
+                            "SUM(cb_money) FROM store_move WHERE book_date IS NOT NULL GROUP BY material_id, "
+                            "substr(book_date, 1, 7)) n WINDOW w AS (PARTITION BY n.material_id, n.room_id ORDER BY "
+                            "n.month ROWS UNBOUNDED PRECEDING)"),
+             {QString(""), QString("")});
 }
 
 // The book-stock reports read every goods' month-end balance of one room (or of every room) before a month.
 void monthEndRoomIndex(const QSqlDatabase &db)
 {
-    db::exec(db, schema::indexDdl(QStringLiteral("store_month_end"), QStringLiteral("room_id month")));
+    db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_store_month_end_room_id_month "
+                                "ON store_month_end (room_id, month)"));
 }
 
 // The report result tables hold rows each run makes again: PostgreSQL keeps them unlogged (schema::Table::scratch).
 // SQLite has no such tables; there the step does nothing.
 void unloggedResultTables(const QSqlDatabase &db)
 {
-    if (db::engineOf(db) != db::Engine::PostgreSQL)
+    if (!onPostgres(db))
         return;
-    for (const schema::Table &t : schema::tables())
-        if (t.scratch)
-            db::exec(db, QStringLiteral("ALTER TABLE %1 SET UNLOGGED").arg(t.name));
+    for (const char *table : {"rep_spxsmx", "rep_spxshz", "rep_spcgmx", "rep_spcghz", "rep_ghsghmx", "rep_ghsghhz",
+                              "rep_cgnbb", "rep_khxsmx", "rep_khxshz", "rep_ywyxsmx", "rep_ywyxshz", "rep_ywyyjb",
+                              "rep_ckkdmx", "rep_ckkdhz", "rep_ckhphw_tmp", "rep_zmkchz", "rep_zmkcmxb", "rep_zmkcslhz",
+                              "rep_zmkcslmxb"})
+        db::exec(db, QStringLiteral("ALTER TABLE %1 SET UNLOGGED").arg(QLatin1String(table)));
 }
 
 // A batch's stock rows are read by goods and batch: the goods' index gains the batch as its second column, and the
 // index of the goods alone, which the new one serves as well, goes.
 void stockRowBatchIndex(const QSqlDatabase &db)
 {
-    db::exec(db, schema::indexDdl(QStringLiteral("material_list_room"), QStringLiteral("material_id pcbh")));
+    db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_material_list_room_material_id_pcbh "
+                                "ON material_list_room (material_id, pcbh)"));
     db::exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_material_list_room_material_id"));
 }
 
@@ -268,30 +320,37 @@ int run(const QSqlDatabase &db)
     const int from = setVersion(db);
     if (from > programVersion())
         throw db::Error(newerMessage(db.databaseName(), from));
+    if (from == programVersion())
+        return 0;
+    // Every step and its db_version row in one transaction: a set is either brought to the program's version or
+    // left exactly as it was, still at its own version for the program that made it.
+    db::Transaction tx(db);
+    // Two workstations upgrading at once take turns (SQLite's write transaction already excludes the other), and
+    // the second finds the work done: the version is read again inside the transaction.
+    if (db::engineOf(db) == db::Engine::PostgreSQL)
+        db::exec(db, QStringLiteral("LOCK TABLE db_version IN SHARE ROW EXCLUSIVE MODE"));
+    const int start = setVersion(db);
     int ran = 0;
     for (const Step &step : steps()) {
-        if (step.version <= from)
-            continue;
-        db::Transaction tx(db);
-        // Two workstations upgrading at once take turns (SQLite's write transaction already excludes the other), and
-        // the second finds the step done: the version is read again inside the transaction.
-        if (db::engineOf(db) == db::Engine::PostgreSQL)
-            db::exec(db, QStringLiteral("LOCK TABLE db_version IN SHARE ROW EXCLUSIVE MODE"));
-        if (setVersion(db) >= step.version)
+        if (step.version <= start)
             continue;
         try {
             step.run(db);
+            db::exec(db,
+                     QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (?, %1)")
+                         .arg(db::dialect::serverNow(db::engineOf(db))),
+                     {step.version});
         } catch (const db::Error &e) {
-            throw db::Error(QStringLiteral("升级到版本 %1（%2）失败：%3").arg(step.version).arg(step.what, e.text()),
+            tx.rollback();
+            throw db::Error(QStringLiteral("升级到版本 %1（%2）失败：%3\n帐套没有任何改动，仍是版本 %4。")
+                                .arg(step.version)
+                                .arg(step.what, e.text())
+                                .arg(start),
                             e.code());
         }
-        db::exec(db,
-                 QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (?, %1)")
-                     .arg(db::dialect::serverNow(db::engineOf(db))),
-                 {step.version});
-        tx.commit();
         ++ran;
     }
+    tx.commit();
     return ran;
 }
 

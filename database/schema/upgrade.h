@@ -2,18 +2,26 @@
 //
 // An account set records in db_version every version its schema has been brought to; the highest is its version.
 // A new set is created at the program's version. A set made by an older program is brought up by the upgrade
-// steps: each runs in one transaction that also records its version, so a step that fails leaves the set as it was
-// and the next attempt starts from the same point. `vexdb upgrade` runs them; the login offers them.
+// steps, all of them in one transaction: either the set reaches the program's version, or a failing step leaves it
+// exactly as it was, at its own version, still readable by the program that made it. `vexdb upgrade` runs them; the
+// login offers them; a restore of an older SQLite backup runs them on a copy.
 //
-// Changing the schema (a table, a column, an index) takes two edits:
+// Changing the schema (a table, a column, an index, a view) takes three edits:
 //   1. the definition in tables_*.cpp, so new sets have it from the start;
-//   2. one step appended to the list in upgrade.cpp, so the sets users already have get it too:
+//   2. one step appended to the list in upgrade.cpp, so the sets users already have get it too. The step writes out
+//      what its own version introduces, by name and as this version defines it, never through the definitions of
+//      tables_*.cpp (which a later version changes) and never "every index of the table":
 //
-//        {2, QStringLiteral("库存流水按商品查找"), [](const QSqlDatabase &db) {
-//             db::exec(db, QStringLiteral("CREATE INDEX store_move_goods ON store_move (material_id, room_id)")); }},
+//        {13, QStringLiteral("库存流水按商品查找"), [](const QSqlDatabase &db) {
+//             db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_store_move_goods "
+//                                         "ON store_move (material_id, room_id)")); }},
+//
+//   3. a set of the new version made by the new program, kept under tests/database/sets/ (see the README there),
+//      so the next version's steps are tried on it.
 //
 // Steps are numbered 2, 3, … without gaps (version 1 is the first schema); the program's schema version is the
-// number of the last step. A step's SQL is the same on both engines, like every other statement.
+// number of the last step. A step's SQL is the same on both engines, like every other statement, unless a type or
+// storage option differs.
 #pragma once
 #include "platform/db/db.h"
 
@@ -48,8 +56,9 @@ State state(const QSqlDatabase &db);
 // The message that refuses a set newer than the program; where names the file or database.
 QString newerMessage(const QString &where, int setVersion);
 
-// Runs the steps the set lacks, each in its own transaction, and returns how many ran. Throws db::Error when the
-// set is newer than the program (nothing is run) or when a step fails (the steps before it stay done).
+// Runs the steps the set lacks, all in one transaction, and returns how many ran. Throws db::Error when the set is
+// newer than the program (nothing is run) or when a step fails: the message names the step, and the set is left as
+// it was, none of the steps done.
 int run(const QSqlDatabase &db);
 
 // Tests: replaces the program's steps while the object lives, to exercise an upgrade the program has no step for.

@@ -213,7 +213,7 @@ TEST_F(Catalogues, VexdbUpgradesASetAndResetsAPassword)
                            db::exec(d, "CREATE INDEX upgrade_probe ON provider (provider_name)");
                        }});
     upgrade::StepsOverride later(laterSteps);
-    EXPECT_EQ(vexdb::run(QStringList{"check"} + c), 0); // older is not damaged: it says so and passes
+    EXPECT_EQ(vexdb::run(QStringList{"check"} + c), 1); // older: check asks for the upgrade first
     EXPECT_EQ(vexdb::run(QStringList{"upgrade"} + c), 0);
     inSet([&](QSqlDatabase d) { EXPECT_EQ(upgrade::setVersion(d), base + 1); });
     EXPECT_EQ(vexdb::run(QStringList{"upgrade", setA} + c), 0); // already there

@@ -1,5 +1,6 @@
-// Schema upgrades on a set with data, on the run's engine: the steps a set lacks run in order, each in its own
-// transaction; a failing step leaves the set at the step before; a set newer than the program is refused.
+// Schema upgrades on a set with data, on the run's engine: the steps a set lacks run in order, all in one
+// transaction; a failing step leaves the set as it was; a set newer than the program is refused. The sets of released
+// programs are upgraded in released_sets_test.cpp.
 #include "database/accountsets/demo_history.h"
 #include "database/procedures/movement_types.h"
 #include "database/procedures/procedures.h"
@@ -106,7 +107,7 @@ TEST_F(Upgrade, OlderSetWithDataIsBroughtToTheProgramsVersion)
     EXPECT_EQ(upgrade::run(db()), 0); // nothing left to do
 }
 
-TEST_F(Upgrade, FailingStepLeavesTheSetAtTheStepBefore)
+TEST_F(Upgrade, FailingStepLeavesTheSetAsItWas)
 {
     QList<Step> steps = laterSteps();
     steps << Step{4, QStringLiteral("失败的一步"), [](const QSqlDatabase &db) {
@@ -118,11 +119,11 @@ TEST_F(Upgrade, FailingStepLeavesTheSetAtTheStepBefore)
         upgrade::run(db());
         ADD_FAILURE() << "the failing step passed";
     } catch (const db::Error &e) {
-        EXPECT_TRUE(e.text().contains("升级到版本 4")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("升级到版本 4（失败的一步）失败")) << e.text().toStdString();
     }
-    EXPECT_EQ(upgrade::setVersion(db()), 3);
-    EXPECT_TRUE(hasColumn(db(), "provider", "upgrade_note"));
-    EXPECT_FALSE(hasColumn(db(), "upgrade_half", "id")); // the failed step's own work is gone
+    EXPECT_EQ(upgrade::setVersion(db()), upgrade::kFirstVersion);
+    EXPECT_FALSE(hasColumn(db(), "provider", "upgrade_note")); // the steps before it are undone too
+    EXPECT_FALSE(hasColumn(db(), "upgrade_half", "id"));
     EXPECT_FALSE(db::inTransaction(db()));
 }
 

@@ -3,6 +3,7 @@
 #include "database/accountsets/vexdb_tool.h"
 #include "database/schema/upgrade.h"
 #include "shell_fixture.h"
+#include "tests/support/released_sets.h"
 
 #include <QFile>
 
@@ -139,6 +140,61 @@ TEST_F(StartUp, SetsTheLoginRefusesOrUpgrades)
         dm->Close();
         if (c.version >= 0)
             env->withSet(set, [&](QSqlDatabase d) { EXPECT_EQ(upgrade::setVersion(d), base + c.version); });
+    }
+}
+
+// A set made by the previous release, upgraded at the login's question: all of it, or (when a step fails) none of it,
+// with a message naming the step; the set then still is the one the previous release made.
+TEST_F(StartUp, ASetOfThePreviousReleaseIsUpgradedAtTheLoginOrLeftAsItWas)
+{
+    const QList<int> released = vextest::releasedVersions();
+    ASSERT_GE(released.size(), 2);
+    const int previous = released.at(released.size() - 2);
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "a step fails" : "upgraded");
+        TearDown();
+        SetUp();
+        demoOnly();
+        const QString set = unique("previous");
+        env->createSet(set, QStringLiteral("六号帐套"), QStringLiteral("六号公司"), true);
+        vextest::placeReleasedSet(previous, env->server.withDatabase(set));
+        int bills = 0;
+        env->withSet(set, [&](QSqlDatabase d) { bills = vextest::count(d, "store_bill"); });
+        ASSERT_GT(bills, 0);
+
+        QList<upgrade::Step> steps = upgrade::steps();
+        if (failing) {
+            const auto real = steps.last().run;
+            steps.last().run = [real](const QSqlDatabase &d) {
+                real(d);
+                db::exec(d, QStringLiteral("INSERT INTO no_such_table (x) VALUES (1)"));
+            };
+        }
+        upgrade::StepsOverride override(steps);
+        script->answer(true);
+        start(QStringLiteral("admin"), QStringLiteral("pw"));
+
+        EXPECT_EQ(ProgramEndRequested(), failing) << script->texts().join('|').toStdString();
+        QStringList shown;
+        for (const auto &m : script->messages())
+            if (m.kind != "ask" && m.kind != "modal")
+                shown << m.text;
+        if (failing) {
+            ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+            EXPECT_TRUE(shown[0].contains(QStringLiteral("升级到版本 %1（%2）失败").arg(steps.last().version)
+                                              .arg(steps.last().what)))
+                << shown[0].toStdString();
+        } else {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+            EXPECT_EQ(main->CurrentUserId, "admin");
+        }
+        main.reset();
+        dm->Close();
+        env->withSet(set, [&](QSqlDatabase d) {
+            EXPECT_EQ(upgrade::setVersion(d), failing ? previous : upgrade::programVersion());
+            EXPECT_EQ(db::dialect::hasColumn(d, QStringLiteral("store_move"), QStringLiteral("book_date")), !failing);
+            EXPECT_EQ(vextest::count(d, "store_bill"), bills);
+        });
     }
 }
 

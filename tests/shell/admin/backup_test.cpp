@@ -12,6 +12,7 @@
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
 #include "tests/support/full_disk_folder.h"
+#include "tests/support/released_sets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -374,6 +375,44 @@ TEST_F(BackupTest, ABackupOfAnOlderVersionIsBroughtUpAndANewerOneIsRefused)
         EXPECT_FALSE(script().hasText("恢复数据库成功,请退出系统重新登录！"));
     }
     EXPECT_EQ(departments(), "D1=财务");
+}
+
+// A SQLite backup taken by a released program before the upgrade (its set file, as that program left it) is restored
+// and brought to this version, with every bill, line, stock row and user of it; the backup file stays as it was.
+TEST_F(BackupTest, ABackupOfAReleasedProgramIsRestoredAndUpgraded)
+{
+    if (engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "an older PostgreSQL archive is restored into a new database and upgraded by vexdb "
+                        "(released_sets_test)";
+    const QStringList tables = {"store_bill", "store_bill_list", "store_move", "material_list_room", "sys_user"};
+    for (const int version : vextest::releasedVersions()) {
+        if (version == upgrade::programVersion())
+            continue;
+        SCOPED_TRACE(QStringLiteral("version %1").arg(version).toStdString());
+        const QString file = vextest::releasedSetFile(version, db::Engine::SQLite);
+        const QByteArray kept = contentOf(file);
+        const QString copy = dir_.filePath(QStringLiteral("v%1.sqlite").arg(version));
+        ASSERT_TRUE(QFile::copy(file, copy));
+        QMap<QString, int> rows;
+        {
+            QSqlDatabase c = db::open(QStringLiteral("Driver=QSQLITE;Database=") + copy, QStringLiteral("released"));
+            for (const QString &t : tables)
+                rows[t] = vextest::count(c, t);
+        }
+        db::close(QStringLiteral("released"));
+
+        ResetProgramEnd();
+        script().clear();
+        restoreFrom(file, true);
+        EXPECT_EQ(script().lastText(), "恢复数据库成功,请退出系统重新登录！") << recorded().toStdString();
+        EXPECT_EQ(upgrade::setVersion(db()), upgrade::programVersion());
+        for (const QString &t : tables) {
+            EXPECT_GT(rows.value(t), 0) << t.toStdString();
+            EXPECT_EQ(vextest::count(db(), t), rows.value(t)) << t.toStdString();
+        }
+        EXPECT_EQ(vextest::count(db(), "store_move", "book_date IS NULL"), 0);
+        EXPECT_EQ(contentOf(file), kept);
+    }
 }
 
 TEST_F(AdminTest, InitialisationAsksForUserAndPassword)

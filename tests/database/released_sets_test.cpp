@@ -1,0 +1,294 @@
+// The sets that released programs made (tests/database/sets), upgraded by today's program on the run's engine: every
+// row is kept, the schema is the one a new set has (on PostgreSQL a value-list CHECK of an older set stays an IN
+// list, which means the same as a new set's OR chain), vexdb check passes; a step that fails leaves the set as it was.
+#include "database/accountsets/accountsets.h"
+#include "database/accountsets/vexdb_tool.h"
+#include "database/schema/schema.h"
+#include "database/schema/upgrade.h"
+#include "platform/sys/sys.h"
+#include "tests/support/released_sets.h"
+#include "tests/support/support.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+// A PostgreSQL CHECK that a column holds one of a list of values, as "CHECK col IN v1 v2 …", whether it is written as
+// an IN list (sets made before the OR chains keep theirs) or as an OR chain; any other condition unchanged.
+QString valueList(const QString &def)
+{
+    static const QRegularExpression noise(QStringLiteral("::(text|character varying)|[()]"));
+    static const QRegularExpression any(QStringLiteral("^CHECK (\\w+) = ANY ARRAY\\[(.*)\\]$"));
+    static const QRegularExpression chain(QStringLiteral("^CHECK (\\w+) = [^ ]+( OR \\1 = [^ ]+)*$"));
+    static const QRegularExpression term(QStringLiteral("= ([^ ]+)"));
+    const QString plain = QString(def).remove(noise);
+    QStringList values;
+    QString column;
+    if (const auto m = any.match(plain); m.hasMatch()) {
+        column = m.captured(1);
+        values = m.captured(2).split(QStringLiteral(", "));
+    } else if (const auto c = chain.match(plain); c.hasMatch()) {
+        column = c.captured(1);
+        for (auto it = term.globalMatch(plain); it.hasNext();)
+            values << it.next().captured(1);
+    } else {
+        return def;
+    }
+    values.sort();
+    return QStringLiteral("CHECK %1 IN %2").arg(column, values.join(QLatin1Char(' ')));
+}
+
+// The schema of a set as lines that do not depend on how it came about: every column (name, type, null, default),
+// index, view and, on PostgreSQL, constraint and table persistence. Columns an upgrade adds stand at the end of their
+// table, so the lines are sorted.
+QStringList shape(const QSqlDatabase &db)
+{
+    QStringList out;
+    auto add = [&](const QString &sql) {
+        QSqlQuery q = db::exec(db, sql);
+        while (q.next()) {
+            QStringList fields;
+            for (int i = 0; i < q.record().count(); ++i)
+                fields << q.value(i).toString();
+            out << fields.join(QLatin1Char('|')).replace(QLatin1String(" IF NOT EXISTS"), QString());
+        }
+    };
+    if (db::engineOf(db) == db::Engine::SQLite) {
+        QStringList tables;
+        QSqlQuery q = db::exec(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                                                  "LIKE 'sqlite\\_%' ESCAPE '\\'"));
+        while (q.next())
+            tables << q.value(0).toString();
+        for (const QString &t : tables) // names from the set's own catalogue
+            add(QStringLiteral("SELECT '%1', name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('%1')").arg(t));
+        add(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('index', 'view') AND "
+                           "sql IS NOT NULL"));
+    } else {
+        add(QStringLiteral("SELECT table_name, column_name, data_type, character_maximum_length, numeric_precision, "
+                           "numeric_scale, is_nullable, column_default, collation_name, is_identity FROM "
+                           "information_schema.columns WHERE table_schema = current_schema()"));
+        add(QStringLiteral("SELECT tablename, indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema()"));
+        add(QStringLiteral("SELECT viewname, definition FROM pg_views WHERE schemaname = current_schema()"));
+        QSqlQuery c = db::exec(db, QStringLiteral("SELECT c.conrelid::regclass::text, c.contype, pg_get_constraintdef(c.oid) "
+                                                  "FROM pg_constraint c JOIN pg_class r ON r.oid = c.conrelid WHERE "
+                                                  "r.relnamespace = current_schema()::regnamespace"));
+        while (c.next())
+            out << QStringLiteral("%1|%2|%3").arg(c.value(0).toString(), c.value(1).toString(),
+                                                  valueList(c.value(2).toString()));
+        add(QStringLiteral("SELECT relname, relpersistence FROM pg_class WHERE relkind = 'r' AND relnamespace = "
+                           "current_schema()::regnamespace"));
+    }
+    out.sort();
+    return out;
+}
+
+// The lines of one shape that the other lacks ("-" only in want, "+" only in got); empty when they are the same.
+std::string shapeDifference(const QStringList &got, const QStringList &want)
+{
+    QStringList out;
+    for (const QString &l : want)
+        if (!got.contains(l))
+            out << "- " + l;
+    for (const QString &l : got)
+        if (!want.contains(l))
+            out << "+ " + l;
+    return out.join('\n').toStdString();
+}
+
+// The rows of every table the set has.
+QMap<QString, int> rowCounts(const QSqlDatabase &db)
+{
+    const QString sql = db::engineOf(db) == db::Engine::SQLite
+        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
+        : QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() AND "
+                         "table_type = 'BASE TABLE'");
+    QStringList tables;
+    QSqlQuery q = db::exec(db, sql);
+    while (q.next())
+        tables << q.value(0).toString();
+    QMap<QString, int> out;
+    for (const QString &t : tables)
+        out[t] = vextest::count(db, t);
+    return out;
+}
+
+// What vexdb writes to its error stream while f runs, and f's result.
+std::pair<int, QString> withErrorOutput(const std::function<int()> &f)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return {-1, QStringLiteral("no temporary file")};
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file.handle(), STDERR_FILENO);
+    const int status = f();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    file.seek(0);
+    return {status, QString::fromUtf8(file.readAll())};
+}
+
+// A catalogue of the run's engine with one set in it, whose content is then replaced by a released set.
+class ReleasedSets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString tag = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(
+            QRandomGenerator::global()->bounded(1000000));
+        if (vextest::onPostgres()) {
+            spec = db::ConnectionSpec::parse(qEnvironmentVariable("VEX_TEST_PG"));
+            spec.database = QStringLiteral("gzjxc");
+            spec.catalog = QStringLiteral("msdb_") + tag;
+        } else {
+            spec.driver = QStringLiteral("QSQLITE");
+            spec.database = folder.file("data/gzjxc.sqlite");
+        }
+        set = QStringLiteral("released_") + tag;
+        args = {QStringLiteral("--connection"), spec.toString()};
+        ASSERT_FALSE(vextest::releasedVersions().isEmpty());
+    }
+    void TearDown() override
+    {
+        db::close(kConn);
+        accountsets::Catalogue cat(spec);
+        try {
+            cat.drop(set);
+        } catch (...) {
+        }
+        if (vextest::onPostgres()) {
+            const QString name = QStringLiteral("drop_catalogue");
+            {
+                QSqlDatabase c = db::open(spec.withDatabase("postgres"), name);
+                db::exec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(spec.catalog));
+            }
+            db::close(name);
+        }
+    }
+    // Makes the set, puts the released set of a version in its place and opens it.
+    QSqlDatabase place(int version)
+    {
+        accountsets::Catalogue cat(spec);
+        cat.create(set, QStringLiteral("旧版本帐套"), QStringLiteral("admin"), sys::MD5Hex(QStringLiteral("pw")), false);
+        cat.use(set);
+        vextest::placeReleasedSet(version, cat.setSpec(set));
+        return opened();
+    }
+    QSqlDatabase opened() { return db::open(accountsets::Catalogue(spec).setSpec(set), kConn); }
+    void closeSet() { db::close(kConn); }
+    int vexdb(const QString &command) { return vexdb::run(QStringList{command, set} + args); }
+
+    static inline const QString kConn = QStringLiteral("released_set");
+    vextest::ProgramFolder folder;
+    db::ConnectionSpec spec;
+    QString set;
+    QStringList args;
+};
+
+// The shape of a set of today's program, made on the run's engine.
+QStringList newSetShape()
+{
+    vextest::AccountSet fresh;
+    return shape(fresh.db());
+}
+
+TEST_F(ReleasedSets, EachUpgradesKeepingEveryRowToTheSchemaOfANewSet)
+{
+    const QStringList current = newSetShape();
+    const QList<int> versions = vextest::releasedVersions();
+    ASSERT_TRUE(versions.contains(upgrade::programVersion()))
+        << "today's version needs a kept set of its own (tests/database/sets/README.md)";
+    for (const int version : versions) {
+        SCOPED_TRACE(QStringLiteral("version %1").arg(version).toStdString());
+        TearDown();
+        SetUp();
+        QMap<QString, int> before;
+        {
+            const QSqlDatabase d = place(version);
+            ASSERT_EQ(upgrade::setVersion(d), version);
+            before = rowCounts(d);
+            // A few of each kind the upgrade must carry: bills, lines, batches, stock rows, users.
+            for (const char *table : {"store_bill", "store_bill_list", "store_move", "material_list_room", "sys_user"})
+                EXPECT_GT(before.value(table), 0) << table;
+            EXPECT_GT(vextest::count(d, "material_list_room", "pcbh <> ''"), 0);
+        }
+        closeSet();
+
+        if (version < upgrade::programVersion()) {
+            const auto [status, said] = withErrorOutput([&] { return vexdb("check"); });
+            EXPECT_EQ(status, 1);
+            EXPECT_TRUE(said.contains(QStringLiteral("数据库版本为 %1").arg(version)) && said.contains("vexdb upgrade " + set))
+                << said.toStdString();
+        }
+        EXPECT_EQ(vexdb("upgrade"), 0);
+        EXPECT_EQ(vexdb("check"), 0);
+
+        {
+            const QSqlDatabase d = opened();
+            EXPECT_EQ(upgrade::setVersion(d), upgrade::programVersion());
+            EXPECT_EQ(shapeDifference(shape(d), current), "");
+            const QMap<QString, int> after = rowCounts(d);
+            for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+                if (it.key() == "db_version")
+                    EXPECT_EQ(after.value(it.key()), it.value() + upgrade::programVersion() - version);
+                else if (it.key() == "sys_roleconfig") // rights granted to the operator managers
+                    EXPECT_GE(after.value(it.key()), it.value());
+                else
+                    EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+            }
+            EXPECT_EQ(vextest::count(d, "store_move", "book_date IS NULL"), 0);
+        }
+        closeSet();
+    }
+}
+
+// A step that fails rolls back every step before it: the set keeps its version, schema and rows, so the program that
+// made it still opens it, and a later run upgrades it.
+TEST_F(ReleasedSets, AFailingStepLeavesTheSetAsItWas)
+{
+    const QList<int> versions = vextest::releasedVersions();
+    const int version = versions.first();
+    ASSERT_LT(version, upgrade::programVersion() - 2);
+    const QSqlDatabase d = place(version);
+    const QStringList shapeBefore = shape(d);
+    const QMap<QString, int> rowsBefore = rowCounts(d);
+
+    QList<upgrade::Step> steps = upgrade::steps();
+    upgrade::Step &failing = steps[steps.size() - 2];
+    const int failingVersion = failing.version;
+    const auto real = failing.run;
+    failing.run = [real](const QSqlDatabase &c) {
+        real(c);
+        db::exec(c, QStringLiteral("INSERT INTO no_such_table (x) VALUES (1)"));
+    };
+    {
+        upgrade::StepsOverride override(steps);
+        try {
+            upgrade::run(d);
+            ADD_FAILURE() << "the failing step passed";
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("升级到版本 %1（%2）失败").arg(failingVersion).arg(failing.what)))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("仍是版本 %1").arg(version))) << e.text().toStdString();
+        }
+    }
+    EXPECT_FALSE(db::inTransaction(d));
+    EXPECT_EQ(upgrade::setVersion(d), version);
+    EXPECT_EQ(shapeDifference(shape(d), shapeBefore), "");
+    EXPECT_EQ(rowCounts(d), rowsBefore);
+
+    EXPECT_EQ(upgrade::run(d), upgrade::programVersion() - version);
+    EXPECT_EQ(upgrade::state(d), upgrade::State::Current);
+    EXPECT_EQ(shapeDifference(shape(d), newSetShape()), "");
+}
+
+} // namespace
