@@ -164,6 +164,8 @@ const Child kChildren[] = {
     {"TForm_nbplth_jj", "TForm_nbplth", "BitBtn_pljzjj"},
     {"TForm_nbdbc_jp", "TForm_nbdbc", "BitBtn_pljzjp"},
     {"TForm_nbdbc_jj", "TForm_nbdbc", "BitBtn_pljzjj"},
+    {"TForm_pldbck_jp", "TForm_nbdbc", "BitBtn_pldbckjp"},
+    {"TForm_pldbck_jj", "TForm_nbdbc", "BitBtn_pldbckjj"},
     {"TForm_nbdbr_jp", "TForm_nbdbr", "BitBtn_pljzjp"},
     {"TForm_nbdbr_jj", "TForm_nbdbr", "BitBtn_pljzjj"},
     {"TForm_pldbrk_jp", "TForm_dbr", "BitBtn_pljzjp"},
@@ -194,9 +196,6 @@ const Child kChildren[] = {
 
 // Registered windows that still have no way in, each for its reason.
 const char *const kWithoutWayIn[] = {
-    // The older transfer-out grids: they take their header from a head window that is not part of the system, and
-    // nothing else supplies one.
-    "TForm_pldbck_jp", "TForm_pldbck_jj",
     // The stocktake keeps its batch entry button hidden, and no window reads the list the picker builds.
     "TForm_SelMaterial",
 };
