@@ -681,6 +681,10 @@ void BillWindow::BitBtn_AddClick()
     if (!ui::boxNumber(Edit_cl_dj))
         return info(kInfoColon, QStringLiteral("单价“%1”不是有效数字,请重新填写！").arg(trimmed(Edit_cl_dj)), Edit_cl_dj);
 
+    // A number typed into the open number box joins no bill this window did not start or load.
+    if (k.entry.numberBoxAfterDelete && Edit_billno->isEnabled() && !stamp_.isRead() &&
+        !trimmed(Edit_billno).isEmpty() && store().numberTaken(trimmed(Edit_billno)))
+        return info(kInfo, QStringLiteral("该编号已经存在,请重新填写"), Edit_billno);
     // The number is drawn only for a line that passed its checks, so a refused line uses none.
     if (trimmed(Edit_billno).isEmpty()) {
         const QString no = k.entry.numbering == Numbering::Stocktake     ? NewStocktakeBillNo(k.code)

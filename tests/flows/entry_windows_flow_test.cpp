@@ -25,8 +25,13 @@ protected:
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     }
-    // Room, supplier and one goods line of a purchase receipt, through the pickers.
+    // Room, supplier and one goods line of a purchase receipt, through the pickers, posted.
     static void receiptLine(bills::BillWindow *w, const QString &qty)
+    {
+        fillReceiptLine(w, qty);
+        press(w, QStringLiteral("BitBtn_Add"));
+    }
+    static void fillReceiptLine(bills::BillWindow *w, const QString &qty)
     {
         vextest::type(w->Edit_kfname, QStringLiteral("总仓"));
         press(w, QStringLiteral("Button3"));
@@ -39,7 +44,6 @@ protected:
         w->GoodsPanel->choose();
         vextest::type(w->Edit_cl_amount, qty);
         vextest::type(w->Edit_cl_dj, QStringLiteral("20"));
-        press(w, QStringLiteral("BitBtn_Add"));
     }
 };
 
@@ -119,7 +123,15 @@ TEST_F(EntryWindowsFlow, PurchaseReceiptNumbersItsOwnBoxAfterDeletion)
         // 新增 keeps the box open; the next line is posted under the number it holds.
         press(w, QStringLiteral("BitBtn_new"));
         EXPECT_TRUE(w->Edit_billno->isEnabled());
-        w->Edit_billno->setFocus(Qt::TabFocusReason);
+        // A stored bill's number typed in and posted at once joins no line to that bill.
+        fillReceiptLine(w, QStringLiteral("3"));
+        vextest::type(w->Edit_billno, QStringLiteral("F1_1_R1"));
+        press(w, QStringLiteral("BitBtn_Add"));
+        EXPECT_EQ(script().lastText(), QStringLiteral("该编号已经存在,请重新填写"));
+        EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = 'F1_1_R1'"), 1);
+        // Leaving the box takes a fresh number into it.
+        vextest::type(w->Edit_zy, QStringLiteral("补货"));
+        QCoreApplication::processEvents();
         const QString mine = w->Edit_billno->text();
         ASSERT_FALSE(mine.isEmpty());
         receiptLine(w, QStringLiteral("3"));
