@@ -40,6 +40,8 @@ struct HeadCase {
     const char *entry;
 };
 
+void PrintTo(const HeadCase &c, std::ostream *os) { *os << c.entry; }
+
 class OtherRoomPicker : public ReplenishmentHeadEntry, public ::testing::WithParamInterface<HeadCase> {};
 
 const HeadCase kHeads[] = {{"内部进货申请单"}, {"批量调拨入申请单"}, {"调拨发货单"}, {"内部退货申请单"}, {"省公司配货单"}};
