@@ -136,6 +136,9 @@ const BillKind &purchaseReceipt()
         k.entry.addPartnerCaption = QStringLiteral("增加供方");
         // Goods sent back go on a purchase return, so a receipt takes positive quantities only.
         k.entry.msgBadQuantity = QStringLiteral("入库数量必须大于零,退货请使用采购商品退货单！");
+        k.entry.numberBoxAfterDelete = true;
+        k.entry.noteLeadsToGoods = true;
+        k.entry.criteriaClose = true;
         k.printDate = QStringLiteral("入库日期");
         k.printPerson = QStringLiteral("入库人");
         return k;
@@ -205,6 +208,7 @@ const BillKind &retailSale()
         k.entry.addsToLine = true;
         k.entry.addCaption = QStringLiteral("增加明细");
         k.entry.msgDeleteCommitFailed = QStringLiteral("事物提交失败!");
+        k.entry.noteLeadsToGoods = true;
         k.printDate = QStringLiteral("出库日期");
         k.printPerson = QStringLiteral("操作员");
         return k;

@@ -142,6 +142,13 @@ struct BillKind {
     // The lens grid and goods list a head opens (registered class names and button captions).
     struct Children {
         QString lens, goods, lensCaption, goodsCaption;
+        // Members that write bills of their own (a new number at their first submit) from the head's rooms,
+        // handler and note, each behind a button of its own (object name and caption).
+        struct OwnBill {
+            QString window, button, caption;
+            bool lens = true; // a lens grid, else a goods list
+        };
+        QList<OwnBill> ownBills;
     };
     Children children;
 
@@ -177,6 +184,12 @@ struct BillKind {
         bool deleteChecks = false;        // 删除单据 checks number, handler and room before its question
         bool roomRequired = true;         // the bill names a room
         bool roomAdd = false;             // the room picker has 增加仓库
+        // 删除单据 opens the number box until a bill is loaded: entering it draws a fresh number, leaving it with the
+        // number of a stored bill is refused, a line posted meanwhile takes the number it holds, and 打印单据 waits
+        // for a loaded bill.
+        bool numberBoxAfterDelete = false;
+        bool noteLeadsToGoods = false;    // leaving 备注 by Tab or Enter goes on to the goods name
+        bool criteriaClose = false;       // the list's criteria strip has a "×" that hides it for good
 
         QString addCaption = QStringLiteral("保存明细");
         QString stockBoxName = QStringLiteral("Edit_dqsl"); // the box that shows the room's stock

@@ -19,6 +19,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
+#include <QFocusEvent>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcBills, "vex.bills", QtInfoMsg)
 
@@ -30,6 +33,14 @@ const QString kInfo = QStringLiteral("信息提示");
 const QString kInfoColon = QStringLiteral("信息提示:");
 
 QString trimmed(const QLineEdit *e) { return e->text().trimmed(); }
+
+// The line procedures' refusals of the figures the user typed: a quantity not above zero, a negative price, more
+// than the room holds. Nothing failed, so the user is told the refusal alone, not a commit failure.
+bool refusesFigures(const db::Error &e)
+{
+    const QString c = e.code();
+    return c == QLatin1String("E07") || c == QLatin1String("E08") || c == QLatin1String("E09");
+}
 
 TFormatSettings formats()
 {
@@ -169,6 +180,17 @@ void BillWindow::buildLayout()
     DateTimePicker_billdate->setDateTime(QDateTime::currentDateTime());
     for (QObject *o : {static_cast<QObject *>(Panel8), static_cast<QObject *>(Image1)})
         o->installEventFilter(this);
+    SpeedButton2 = new QToolButton(Panel4);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setText(QStringLiteral("×"));
+    SpeedButton2->setAutoRaise(true);
+    Layout_criteria->addWidget(SpeedButton2, 0, 4, Qt::AlignRight | Qt::AlignTop);
+    SpeedButton2->setVisible(k.entry.criteriaClose);
+    connect(SpeedButton2, &QToolButton::clicked, Panel4, &QWidget::hide);
+    if (k.entry.numberBoxAfterDelete)
+        Edit_billno->installEventFilter(this);
+    if (k.entry.noteLeadsToGoods)
+        Edit_bz->installEventFilter(this);
 
     ADOQ_cx = new grid::Dataset(this);
     const QString partnerColumn = k.entry.partnerFlag == QLatin1String("1") ? QStringLiteral("供货商") : QStringLiteral("顾客名称");
@@ -244,6 +266,22 @@ void BillWindow::buildLayout()
 
 bool BillWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (laidOut_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // Focus that comes and goes with a window (a message box, another window) is no entering or leaving.
+        const bool byUser = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+        if (watched == Edit_billno && byUser && Edit_billno->isEnabled() && kind_->entry.numberBoxAfterDelete) {
+            if (event->type() == QEvent::FocusIn)
+                ui::guarded([this] { Edit_billnoEnter(); });
+            else
+                ui::guarded([this] { Edit_billnoExit(); });
+        } else if (watched == Edit_bz && event->type() == QEvent::FocusOut && reason == Qt::TabFocusReason) {
+            // Tab or Enter out of 备注 goes on to the goods name, once the focus change under way is done.
+            QMetaObject::invokeMethod(
+                Edit_cl_name, [e = QPointer<QLineEdit>(Edit_cl_name)] { if (e) e->setFocus(Qt::TabFocusReason); },
+                Qt::QueuedConnection);
+        }
+    }
     if (laidOut_ && event->type() == QEvent::MouseButtonPress &&
         (watched == Panel8 || watched->parent() == Panel8)) {
         Panel8Click();
@@ -418,7 +456,9 @@ void BillWindow::BitBtn_newClick()
     clearChild();
     if (!kind_->entry.employeeHandler)
         Edit_jsr->setText(contextValue(&TLoginContext::CurrentUserName));
-    Edit_billno->setEnabled(false);
+    // An open number box stays open until a bill is loaded.
+    if (!kind_->entry.numberBoxAfterDelete)
+        Edit_billno->setEnabled(false);
     emptyLines();
     UnlockBill();
     Label_shenhe->setText(QStringLiteral("未审核"));
@@ -641,6 +681,10 @@ void BillWindow::BitBtn_AddClick()
     if (!ui::boxNumber(Edit_cl_dj))
         return info(kInfoColon, QStringLiteral("单价“%1”不是有效数字,请重新填写！").arg(trimmed(Edit_cl_dj)), Edit_cl_dj);
 
+    // A number typed into the open number box joins no bill this window did not start or load.
+    if (k.entry.numberBoxAfterDelete && Edit_billno->isEnabled() && !stamp_.isRead() &&
+        !trimmed(Edit_billno).isEmpty() && store().numberTaken(trimmed(Edit_billno)))
+        return info(kInfo, QStringLiteral("该编号已经存在,请重新填写"), Edit_billno);
     // The number is drawn only for a line that passed its checks, so a refused line uses none.
     if (trimmed(Edit_billno).isEmpty()) {
         const QString no = k.entry.numbering == Numbering::Stocktake     ? NewStocktakeBillNo(k.code)
@@ -679,6 +723,11 @@ void BillWindow::BitBtn_AddClick()
     try {
         store().addLine(billHeader(), line, extraParams(true), stored);
     } catch (const db::Error &e) {
+        if (refusesFigures(e)) {
+            qCInfo(lcBills) << windowTitle() << "line refused:" << e.text();
+            return info(kInfo, e.text(),
+                        e.code() == QLatin1String("E08") ? static_cast<QWidget *>(Edit_cl_dj) : Edit_cl_amount);
+        }
         return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfoColon, e.text());
     }
     if (!stamp_.isRead()) // the first line created the header
@@ -807,10 +856,36 @@ void BillWindow::BitBtn_del_allClick()
     }
     clearChild();
     clearMain();
-    // The number box stays closed: a bill number comes from the counter or from the list, never typed.
-    Edit_billno->setEnabled(false);
+    // The kinds without an open number box take the next number from the counter or a bill from the list.
+    Edit_billno->setEnabled(k.entry.numberBoxAfterDelete);
     emptyLines();
     say(QStringLiteral("删除成功!"));
+}
+
+void BillWindow::Edit_billnoEnter()
+{
+    const QString no = NewStoreBillNo(kind_->code);
+    Edit_billno->setText(no);
+    if (no.trimmed().isEmpty())
+        ui::plain(QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
+}
+
+void BillWindow::Edit_billnoExit()
+{
+    const QString no = trimmed(Edit_billno);
+    if (no.isEmpty() || !store().numberTaken(no))
+        return;
+    ui::info(kInfo, QStringLiteral("该编号已经存在,请重新填写"));
+    // Back into the box once the focus change under way is done: entering it draws a fresh number.
+    QMetaObject::invokeMethod(
+        Edit_billno,
+        [e = QPointer<QLineEdit>(Edit_billno)] {
+            if (!e)
+                return;
+            e->setFocus(Qt::OtherFocusReason);
+            e->selectAll();
+        },
+        Qt::QueuedConnection);
 }
 
 void BillWindow::PrepareReport(report::Report &r)
@@ -853,6 +928,8 @@ void BillWindow::PrepareReport(report::Report &r)
 
 void BillWindow::BitBtn_printClick()
 {
+    if (kind_->entry.numberBoxAfterDelete && Edit_billno->isEnabled())
+        return ui::info(QStringLiteral("信息提示："), QStringLiteral("请先查询主单！"));
     report::Report r;
     if (!r.load(sys::programPath(QStringLiteral("printtable/") + kind_->templateName)))
         return;

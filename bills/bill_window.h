@@ -64,6 +64,8 @@ public:
     // Picker panels and their datasets.
     ui::PickerPanel *RoomPanel = nullptr, *PartnerPanel = nullptr, *GoodsPanel = nullptr, *EmployeePanel = nullptr;
     grid::Dataset *ADOQ1 = nullptr, *ADOQ2 = nullptr, *ADOQ5 = nullptr, *ADOQ7 = nullptr;
+    // The "×" of the list's criteria strip (Panel4), shown in the kinds that have it.
+    QToolButton *SpeedButton2 = nullptr;
 
 protected:
     // Builds the window for a kind: called once by the kind's constructor.
@@ -103,6 +105,8 @@ protected:
     void Button4Click();
     void Button5Click();
     void BitBtn_addspClick();
+    void Edit_billnoEnter();
+    void Edit_billnoExit();
     void PartnerAddClick();
     void RoomChosen(int row);
     void PartnerChosen(int row);

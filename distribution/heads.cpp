@@ -1,5 +1,6 @@
 #include "distribution/heads.h"
 #include "bills/stored_bill.h"
+#include "optical/batch_window.h"
 #include "optical/posting.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
@@ -243,6 +244,11 @@ void StoreHeadWindow::setupStoreHead(const bills::BillKind &k)
         clicked(BitBtn_pljzjp, this, [this] { BitBtn_pljzjpClick(); });
         clicked(BitBtn_pljzjj, this, [this] { BitBtn_pljzjjClick(); });
     }
+    for (const bills::BillKind::Children::OwnBill &m : k.children.ownBills) {
+        QPushButton *b = button(this, m.button.toLatin1().constData(), m.caption);
+        row->addWidget(b);
+        clicked(b, this, [this, m] { openOwnBillChild(m); });
+    }
     if (main)
         main->insertLayout(1, row);
 
@@ -462,6 +468,21 @@ void StoreHeadWindow::openChild(bool lens)
     // What the child wrote shows at once.
     if (!Edit_billno->text().trimmed().isEmpty() && store().stored(Edit_billno->text()))
         LoadBill(Edit_billno->text().trimmed());
+}
+
+// A member that writes bills of its own opens on the head's rooms, handler and note only: the bill on show here is
+// not its bill.
+void StoreHeadWindow::openOwnBillChild(const bills::BillKind::Children::OwnBill &member)
+{
+    if (!childChecks(member.lens))
+        return;
+    bills::BillHeader h = childHeader();
+    h.billNo.clear();
+    h.sourceBill.clear();
+    forms::open(member.window, this, forms::ShowMode::Modal, [h](QWidget *w) {
+        if (auto *b = dynamic_cast<optical::BatchWindow *>(w))
+            b->setHeader(h);
+    });
 }
 
 void StoreHeadWindow::BitBtn_pljzjpClick() { openChild(true); }

@@ -65,6 +65,7 @@ protected:
 private:
     bool childChecks(bool lens);
     void openChild(bool lens);
+    void openOwnBillChild(const bills::BillKind::Children::OwnBill &member);
 };
 
 } // namespace distribution

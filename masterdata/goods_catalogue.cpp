@@ -93,6 +93,7 @@ void TForm_xlpjmxb::shown()
         ui::applyInputMethod(w, Form_Main->ImeIndex);
     LoadCategoryTree();
     editor_->setButtons(MasterEditor::On, MasterEditor::Off, MasterEditor::Off);
+    Edit_yclbm->setEnabled(false);
 }
 
 void TForm_xlpjmxb::LoadCategoryTree()
@@ -120,7 +121,9 @@ void TForm_xlpjmxb::setIdle()
 
 void TForm_xlpjmxb::BitBtn_addClick()
 {
+    // A new goods takes the next code of the counter; the clerk does not type one.
     Edit_yclbm->setText(GoodsStore::nextCode(DM->ADOConnection));
+    Edit_yclbm->setEnabled(false);
     Edit_yclmc->setFocus();
     editor_->setNew(true);
     editor_->setButtons(MasterEditor::Off, MasterEditor::On, MasterEditor::Unchanged);

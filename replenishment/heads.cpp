@@ -5,6 +5,7 @@
 #include "optical/posting.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
+#include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "platform/ui/picker.h"
@@ -180,6 +181,9 @@ void ReplenishmentHead::setupReplenishment(const bills::BillKind &k)
         Edit_ckkfbh->setObjectName(QStringLiteral("Edit_ckkfbh"));
         if (QPushButton *add = Panel2->addButton())
             add->hide();
+        if (auto *grid = Panel2->findChild<grid::DataGrid *>(k.head.name(QStringLiteral("DBGridEh2"))))
+            grid->setColumns({grid::column("room_id", "库房编号", 80), grid::column("room_name", "库房名称", 150),
+                              grid::column("lxmc", "库房类型", 100)});
         disconnect(Panel2, &ui::PickerPanel::searchRequested, this, nullptr);
         disconnect(Panel2, &ui::PickerPanel::chosen, this, nullptr);
         connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
@@ -211,6 +215,11 @@ void ReplenishmentHead::setupReplenishment(const bills::BillKind &k)
         extra->addWidget(new QLabel(QStringLiteral("价格标准"), this));
         extra->addWidget(ComboBox_jgbz);
         connect(ComboBox_jgbz, &QComboBox::activated, this, [this] { ui::guarded([this] { PriceBasisChanged(); }); });
+        // A goods picked after the basis takes that basis's price as well.
+        connect(Panel3, &ui::PickerPanel::chosen, this, [this] {
+            if (ComboBox_jgbz->currentIndex() >= 0)
+                ui::guarded([this] { PriceBasisChanged(); });
+        });
     }
     if (k.refill.importButton) {
         Edit_ck_billno = optical::box<QLineEdit>(this, "Edit_ck_billno");

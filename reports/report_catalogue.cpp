@@ -131,6 +131,7 @@ QHash<QString, QueryDesc> buildCatalogue()
         d.goods = GoodsBox::Exact;
         d.drillClass = QStringLiteral("TForm_cx_spcgmx");
         d.drillKey = QStringLiteral("material_id");
+        d.drillBlankKey = true;
         d.drillModal = true;
         add(d);
     }
@@ -157,6 +158,7 @@ QHash<QString, QueryDesc> buildCatalogue()
         d.suppliersById = true;
         d.drillClass = QStringLiteral("TForm_cx_gysghmx");
         d.drillKey = QStringLiteral("provide_id");
+        d.drillBlankKey = true;
         d.drillModal = false;
         add(d);
     }
@@ -201,6 +203,7 @@ QHash<QString, QueryDesc> buildCatalogue()
         d.goods = GoodsBox::Exact;
         d.drillClass = QStringLiteral("TForm_cx_spxsmx");
         d.drillKey = QStringLiteral("material_id");
+        d.drillBlankKey = true;
         d.drillModal = true;
         add(d);
     }
@@ -224,6 +227,7 @@ QHash<QString, QueryDesc> buildCatalogue()
         d.classes = ClassList::HiddenDl;
         d.drillClass = QStringLiteral("TForm_cx_khxsmx");
         d.drillKey = QStringLiteral("provide_id");
+        d.drillBlankKey = true;
         d.drillModal = false;
         d.exportAsk = true;
         add(d);
@@ -252,6 +256,7 @@ QHash<QString, QueryDesc> buildCatalogue()
         d.classes = ClassList::HiddenDl;
         d.drillClass = QStringLiteral("TForm_cx_ywyxsmx");
         d.drillKey = QStringLiteral("ywy_id");
+        d.drillBlankKey = true;
         d.drillModal = true;
         add(d);
     }

@@ -42,6 +42,10 @@ const bills::BillKind &transferOut()
         k.store.requestCaption = QStringLiteral("导入");
         k.store.priceItems = distribution::storePrices();
         k.children = bills::childrenOf(QStringLiteral("TForm_nbdbc"), QStringLiteral("调出"));
+        // The older transfer-out grid and list post bills of kind "6" of their own from this head's rooms.
+        k.children.ownBills = {
+            {QStringLiteral("TForm_pldbck_jp"), QStringLiteral("BitBtn_pldbckjp"), QStringLiteral("镜片批量调拨出"), true},
+            {QStringLiteral("TForm_pldbck_jj"), QStringLiteral("BitBtn_pldbckjj"), QStringLiteral("镜架批量调拨出"), false}};
         return k;
     }();
     return k;

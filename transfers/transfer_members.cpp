@@ -290,6 +290,8 @@ GoodsListMember olderTransferOutGoods()
     m.title = QStringLiteral("镜架批量调拨出");
     m.config = olderTransferOutGoodsConfig();
     olderTransfer(m, false);
+    // The list writes the transfer-out itself: it names no out-bill, as the older transfer-out grid does not.
+    m.requireSourceBill = false;
     return m;
 }
 

@@ -885,8 +885,10 @@ namespace dialect {
 
 QString serverNow(Engine engine)
 {
-    return engine == Engine::SQLite ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%S','now','localtime')")
-                                    : QStringLiteral("to_char(LOCALTIMESTAMP(0),'YYYY-MM-DD HH24:MI:SS')");
+    // Both engines cut the fraction of the second off: a time stamp never lies ahead of the moment it was taken.
+    return engine == Engine::SQLite
+               ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%S','now','localtime')")
+               : QStringLiteral("to_char(date_trunc('second', LOCALTIMESTAMP),'YYYY-MM-DD HH24:MI:SS')");
 }
 
 QString serverNowText(const QSqlDatabase &db)

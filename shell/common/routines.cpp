@@ -130,8 +130,16 @@ QString NewProviderId(const QString &flag)
 {
     if (flag.trimmed().isEmpty())
         return QString();
+    // Codes with letters (a chain's own "K01"-style partners) are passed over: the next code follows the largest
+    // code of digits alone, and one that would not fit a 64-bit integer counts as not numeric either.
+    const QSqlDatabase db = connection();
+    const QString digitsOnly = db::engineOf(db) == db::Engine::SQLite
+                                   ? QStringLiteral("provider_id <> '' AND provider_id NOT GLOB '*[^0-9]*' "
+                                                    "AND length(provider_id) <= 18")
+                                   : QStringLiteral("provider_id ~ '^[0-9]{1,18}$'");
     const QVariant next = db::scalar(
-        connection(), QStringLiteral("SELECT MAX(CAST(provider_id AS BIGINT)) + 1 FROM provider WHERE flag = ?"), {flag});
+        db, QStringLiteral("SELECT MAX(CAST(provider_id AS BIGINT)) + 1 FROM provider WHERE flag = ? AND ") + digitsOnly,
+        {flag});
     const QString value = next.isNull() ? QString() : next.toString().trimmed();
     if (!value.isEmpty())
         return PadString(9, value, QStringLiteral("0"), QStringLiteral("L"));

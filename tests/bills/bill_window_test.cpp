@@ -178,7 +178,8 @@ TEST_P(EveryKind, DeletingABillPutsStockBackAsItWas)
         EXPECT_EQ(vextest::count(db(), t, "bill_id = ?", {no}), 0) << t;
     EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty());
     EXPECT_TRUE(w->Edit_billno->text().isEmpty());
-    EXPECT_FALSE(w->Edit_billno->isEnabled());
+    // Only the purchase receipt opens its number box after a deletion.
+    EXPECT_EQ(w->Edit_billno->isEnabled(), w->kind().entry.numberBoxAfterDelete);
 }
 
 TEST_P(EveryKind, AProcedureRefusalIsShownAfterTheWindowsMessage)

@@ -174,10 +174,14 @@ TEST_F(MasterWindows, CatalogueTextsAreHeldToTheirColumns)
         {"Edit_dw", &Goods::unit, 30, "单位最多30个字符"},
     };
     for (const auto &c : cases) {
-        // Typed: cut at the column's length.
+        // Typed: cut at the column's length (the code box, which the counter fills, holds as much).
         auto *box = vextest::find<QLineEdit>(&w, QString::fromLatin1(c.box));
-        type(box, QString(c.limit + 3, 'X'));
-        EXPECT_EQ(box->text(), QString(c.limit, 'X')) << c.box;
+        if (box->isEnabled()) {
+            type(box, QString(c.limit + 3, 'X'));
+            EXPECT_EQ(box->text(), QString(c.limit, 'X')) << c.box;
+        } else {
+            EXPECT_EQ(box->maxLength(), c.limit) << c.box;
+        }
         // Through the store: refused by name and limit, nothing stored.
         Goods g;
         g.code = QStringLiteral("G1");

@@ -259,15 +259,21 @@ TEST_F(ReportsTest, SummaryDrillRunsTheDetailProcedureAndReadsTheKeysRowsInOrder
     EXPECT_EQ(rows(w.get(), {"material_id", "xs_money"}), QStringList{"A1|62"});
 }
 
-TEST_F(ReportsTest, SummaryRowWithAnEmptyKeyDoesNotDrill)
+TEST_F(ReportsTest, SummaryRowWithAnEmptyKeyOpensTheDetailWithoutItsProcedure)
 {
     auto w = open<TForm_cx_ywyxshz>("K1");
     query(w.get());
     db::exec(db(), "UPDATE rep_ywyxshz SET ywy_id = '  ' WHERE czybh = 'admin'");
     w->ADOQ1->requery();
     db::exec(db(), "DELETE FROM rep_ywyxsmx");
+    QString opened;
+    script().modal([&](QDialog *d) {
+        opened = d->objectName();
+        d->reject();
+    });
     doubleClick(w.get(), "ywy_name", "张三");
-    EXPECT_TRUE(script().messages().isEmpty());
+    EXPECT_EQ(opened, "Form_cx_ywyxsmx");
+    EXPECT_EQ(script().texts(), QStringList());
     EXPECT_EQ(value("SELECT COUNT(*) FROM rep_ywyxsmx").toInt(), 0);
 }
 

@@ -164,6 +164,8 @@ const Child kChildren[] = {
     {"TForm_nbplth_jj", "TForm_nbplth", "BitBtn_pljzjj"},
     {"TForm_nbdbc_jp", "TForm_nbdbc", "BitBtn_pljzjp"},
     {"TForm_nbdbc_jj", "TForm_nbdbc", "BitBtn_pljzjj"},
+    {"TForm_pldbck_jp", "TForm_nbdbc", "BitBtn_pldbckjp"},
+    {"TForm_pldbck_jj", "TForm_nbdbc", "BitBtn_pldbckjj"},
     {"TForm_nbdbr_jp", "TForm_nbdbr", "BitBtn_pljzjp"},
     {"TForm_nbdbr_jj", "TForm_nbdbr", "BitBtn_pljzjj"},
     {"TForm_pldbrk_jp", "TForm_dbr", "BitBtn_pljzjp"},
@@ -194,12 +196,8 @@ const Child kChildren[] = {
     {"TForm_dbrmx", "TForm_cx_zmkcmx", "BitBtn_view"},
 };
 
-// Registered windows that still have no way in, each for its reason.
-const char *const kWithoutWayIn[] = {
-    // The older transfer-out grids: they take their header from a head window that is not part of the system, and
-    // nothing else supplies one.
-    "TForm_pldbck_jp", "TForm_pldbck_jj",
-};
+// Registered windows that still have no way in, each for its reason (none at present).
+const QStringList kWithoutWayIn;
 
 QSet<QString> menuWindows()
 {
@@ -230,9 +228,7 @@ TEST_F(WayIn, EveryRegisteredWindowIsReachedFromTheMenu)
                 grew = true;
             }
     }
-    QSet<QString> without;
-    for (const char *w : kWithoutWayIn)
-        without << QLatin1String(w);
+    const QSet<QString> without(kWithoutWayIn.begin(), kWithoutWayIn.end());
     for (const QString &cls : forms::registeredClasses()) {
         if (without.contains(cls)) {
             EXPECT_FALSE(reached.contains(cls)) << cls.toStdString() << " has a way in now: take it off the list";

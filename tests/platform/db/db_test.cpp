@@ -314,6 +314,21 @@ TEST_F(DbLayer, ServerTimeAndUpsert)
     EXPECT_EQ(rows(), 1);
 }
 
+TEST_F(DbLayer, ServerTimeCutsTheFractionOff)
+{
+    // Within one statement both engines read one moment; the stamp must be that moment's second, never the next
+    // (half of all moments lie in the later half of their second, so twenty tries meet one).
+    const QString precise = d.engine() == db::Engine::SQLite
+                                ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime')")
+                                : QStringLiteral("to_char(LOCALTIMESTAMP,'YYYY-MM-DD HH24:MI:SS.US')");
+    for (int i = 0; i < 20; ++i) {
+        QSqlQuery q = db::exec(d.db(), "SELECT " + db::dialect::serverNow(d.engine()) + ", " + precise);
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), q.value(1).toString().left(19)) << q.value(1).toString().toStdString();
+        QTest::qWait(7);
+    }
+}
+
 TEST_F(DbLayer, DriverErrorsAreClassifiedAndKeepTheirCause)
 {
     db::exec(d.db(), "CREATE TABLE c (id integer PRIMARY KEY, n varchar(5) NOT NULL, v integer CHECK (v > 0))");

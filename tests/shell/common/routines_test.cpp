@@ -129,12 +129,17 @@ TEST_F(NumberRoutines, NewProviderId)
     EXPECT_EQ(NewProviderId("3"), "300000006");
 }
 
-TEST_F(NumberRoutines, NewProviderIdRefusesCodesThatAreNoNumber)
+TEST_F(NumberRoutines, NewProviderIdPassesOverCodesWithLetters)
 {
-    if (engine() != db::Engine::PostgreSQL)
-        GTEST_SKIP() << "SQLite reads such a code as 0";
-    db::exec(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('ABC', 'X', '1')");
-    EXPECT_THROW(NewProviderId("1"), db::Error);
+    // A chain's letter-coded partners and a code too long for a 64-bit integer sit beside the numbered ones.
+    db::exec(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('K01', 'X', '1')");
+    db::exec(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('999999999A', 'Y', '1')");
+    db::exec(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('12345678901234567890', 'Z', '1')");
+    EXPECT_EQ(NewProviderId("1"), "100000001");
+    db::exec(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('100000007', 'A', '1')");
+    EXPECT_EQ(NewProviderId("1"), "100000008");
+    db::exec(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('C-9', 'W', '2')");
+    EXPECT_EQ(NewProviderId("2"), "200000002");
 }
 
 TEST_F(NumberRoutines, WriteLoginLogBindsEveryValueAndNeverFails)
