@@ -20,6 +20,10 @@ class Report;
 
 namespace bills {
 
+// What a bill window says when, after a commit whose outcome was unknown, it has read the bill again in place of the
+// action asked for.
+inline const QString kBillReadAgain = QStringLiteral("单据已重新查询，请核对单据的内容后再操作");
+
 // Parameters of a kind whose procedure declares more than the standard list (a receiving room, book and counted
 // quantities …): set by name on top of the standard values.
 using ExtraParams = QVariantMap;

@@ -348,6 +348,47 @@ void BillWindow::failure(const QString &message, bool plain, const QString &capt
         ui::info(caption, text);
 }
 
+void BillWindow::outcomeUnknown(const db::Error &e)
+{
+    qCWarning(lcBills) << windowTitle() << e.cause();
+    // The line typed may be on the bill already: taken again it would be posted twice.
+    clearChild();
+    reloadDue_ = true;
+    info(kInfo, e.text());
+    try {
+        reloadBill();
+    } catch (const db::Error &) {
+        // The server is still away: the next action reads the bill first.
+    }
+}
+
+bool BillWindow::reloadIfDue()
+{
+    if (!reloadDue_)
+        return true;
+    try {
+        reloadBill();
+    } catch (const db::Error &e) {
+        info(kInfo, e.text());
+        return false;
+    }
+    // The action was chosen on what the window showed before: the clerk looks at the bill as stored first.
+    info(kInfo, bills::kBillReadAgain);
+    return false;
+}
+
+void BillWindow::reloadBill()
+{
+    const QString no = trimmed(Edit_billno);
+    if (!no.isEmpty() && store().header(no)) {
+        LoadBill(no);
+    } else {
+        stamp_ = db::RowStamp();
+        reopenLines();
+    }
+    reloadDue_ = false;
+}
+
 void BillWindow::clearChild()
 {
     for (QLineEdit *e : {Edit_cl_name, Edit_cl_bh, Edit_cl_lx, Edit_cl_unit, static_cast<QLineEdit *>(Edit_cl_amount),
@@ -448,10 +489,12 @@ void BillWindow::LoadBill(const QString &billNo)
         UnlockBill();
     }
     reopenLines();
+    reloadDue_ = false;
 }
 
 void BillWindow::BitBtn_newClick()
 {
+    reloadDue_ = false; // a new bill: nothing on screen is left to read again
     clearMain();
     clearChild();
     if (!kind_->entry.employeeHandler)
@@ -576,6 +619,8 @@ void BillWindow::PartnerAddClick()
 
 void BillWindow::DBGridEh4DblClick()
 {
+    if (!reloadIfDue())
+        return;
     if (kind_->entry.modifyMode || kind_->entry.employeeHandler)
         clearChild();
     if (!ADOQ4->isOpen() || ADOQ4->isEmpty() || ADOQ4->currentRow() < 0)
@@ -602,6 +647,8 @@ void BillWindow::DBGridEh4DblClick()
 
 void BillWindow::BitBtn_AddClick()
 {
+    if (!reloadIfDue())
+        return;
     const BillKind &k = *kind_;
     const QString caption = kInfoColon;
     auto quantity = [&]() { return ui::boxNumber(Edit_cl_amount); };
@@ -723,6 +770,8 @@ void BillWindow::BitBtn_AddClick()
     try {
         store().addLine(billHeader(), line, extraParams(true), stored);
     } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::CommitUnknown)
+            return outcomeUnknown(e);
         if (refusesFigures(e)) {
             qCInfo(lcBills) << windowTitle() << "line refused:" << e.text();
             return info(kInfo, e.text(),
@@ -739,6 +788,8 @@ void BillWindow::BitBtn_AddClick()
 
 void BillWindow::BitBtn_DelClick()
 {
+    if (!reloadIfDue())
+        return;
     const BillKind &k = *kind_;
     // Nothing to remove without a current line.
     if (!ADOQ4->isOpen() || ADOQ4->currentRow() < 0 ||
@@ -757,6 +808,8 @@ void BillWindow::BitBtn_DelClick()
     try {
         store().deleteLine(billHeader(), line, extra);
     } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::CommitUnknown)
+            return outcomeUnknown(e);
         return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfoColon, e.text());
     }
     reopenLines();
@@ -775,6 +828,8 @@ QString BillWindow::pickedHandler() const
 
 void BillWindow::BitBtn_saveClick()
 {
+    if (!reloadIfDue())
+        return;
     if (trimmed(Edit_billno).isEmpty())
         return info(kInfo, QStringLiteral("单据编号不能为空,请重新输入"));
     if (trimmed(Edit_jsr).isEmpty())
@@ -791,6 +846,8 @@ void BillWindow::BitBtn_saveClick()
     } catch (const db::Refusal &r) {
         return ui::refuse(this, r);
     } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::CommitUnknown)
+            return outcomeUnknown(e);
         return failure(QStringLiteral("单据保存失败！,请重新操作!"), false, kInfo, e.text());
     }
     info(kInfo, QStringLiteral("单据保存成功!"));
@@ -798,6 +855,8 @@ void BillWindow::BitBtn_saveClick()
 
 void BillWindow::BitBtn_shenheClick()
 {
+    if (!reloadIfDue())
+        return;
     if (trimmed(Edit_billno).isEmpty())
         return info(kInfo, QStringLiteral("单据编号为空，无法完成审核！"));
     if (trimmed(Edit_jsr).isEmpty())
@@ -820,6 +879,8 @@ void BillWindow::BitBtn_shenheClick()
         }
         return ui::refuse(this, r);
     } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::CommitUnknown)
+            return outcomeUnknown(e);
         return failure(QStringLiteral("单据审核失败！,请重新操作!"), false, kInfo, e.text());
     }
     Label_shenhe->setText(QStringLiteral("已审核"));
@@ -828,6 +889,8 @@ void BillWindow::BitBtn_shenheClick()
 
 void BillWindow::BitBtn_del_allClick()
 {
+    if (!reloadIfDue())
+        return;
     const BillKind &k = *kind_;
     // Without a number there is no bill to delete, whatever else the kind checks.
     if (trimmed(Edit_billno).isEmpty())
@@ -851,6 +914,8 @@ void BillWindow::BitBtn_del_allClick()
     } catch (const db::Refusal &r) {
         return ui::refuse(this, r);
     } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::CommitUnknown)
+            return outcomeUnknown(e);
         qCWarning(lcBills) << windowTitle() << "bill deletion failed:" << e.text();
         return say(QStringLiteral("删除失败!") + QLatin1Char('\n') + e.text());
     }
@@ -928,6 +993,8 @@ void BillWindow::PrepareReport(report::Report &r)
 
 void BillWindow::BitBtn_printClick()
 {
+    if (!reloadIfDue())
+        return;
     if (kind_->entry.numberBoxAfterDelete && Edit_billno->isEnabled())
         return ui::info(QStringLiteral("信息提示："), QStringLiteral("请先查询主单！"));
     report::Report r;

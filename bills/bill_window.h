@@ -132,11 +132,20 @@ private:
     void updateHeaderLock();
     void info(const QString &caption, const QString &text, QWidget *focus = nullptr);
     void failure(const QString &message, bool plain, const QString &caption, const QString &cause);
+    // A commit whose outcome is unknown: said, the line entry emptied, and the bill read again now or, while the
+    // server is still away, before the window's next action.
+    void outcomeUnknown(const db::Error &e);
+    // Reads the bill again when a commit's outcome is unknown; false (said why) when it cannot be read yet: the
+    // action that asked stops, so nothing is done on a bill the window may show wrongly.
+    bool reloadIfDue();
+    // The bill read again as it is stored (header, audit mark, stamp and lines); one that is gone shows no lines.
+    void reloadBill();
     void buildLayout();
 
     const BillKind *kind_ = nullptr;
     bool laidOut_ = false; // the .ui's controls exist
     db::RowStamp stamp_;   // of the header as this window read it (loaded, or created by its first line)
+    bool reloadDue_ = false; // a commit's outcome is unknown and the bill has not been read again since
 };
 
 } // namespace bills

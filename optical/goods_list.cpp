@@ -8,7 +8,7 @@
 #include "platform/db/procs.h"
 #include "platform/report/report.h"
 
-#include <QSet>
+#include <QHash>
 
 namespace optical {
 
@@ -36,6 +36,17 @@ QString fieldOf(const GoodsRow &r, const QString &name)
     if (name == QLatin1String("sehao")) return r.sehao;
     if (name == QLatin1String("kuangjiabh")) return r.kuangjiabh;
     return QString();
+}
+
+// A row of the list as a message names it: its position and what the clerk typed.
+QString rowName(int position, const GoodsRow &r)
+{
+    return QStringLiteral("第%1行型号%2色号%3").arg(position).arg(r.jjxh, r.sehao);
+}
+
+QString sameGoodsText(const QString &row, const QString &earlier, const QString &code)
+{
+    return QStringLiteral("%1与前面的行是同一商品%2(%3),请合并为一行!").arg(row, code, earlier);
 }
 
 QVariant textOrNull(const QString &t) { return t.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t); }
@@ -229,8 +240,10 @@ QStringList GoodsList::check(const bills::BillHeader &h, const GoodsSelection &s
             }
     }
     bool stopped = false;
-    QSet<QString> seen; // goods codes of the rows before (documents: one row per goods)
+    QHash<QString, QString> seen; // goods codes of the rows before, and how the row of each reads
+    int position = 0;
     for (GoodsRow r : rows()) {
+        ++position;
         const QString fault = older ? QString() : fieldFault(n, r);
         if (!fault.isEmpty()) {
             lines << QStringLiteral("型号:") + r.jjxh + fault;
@@ -254,10 +267,11 @@ QStringList GoodsList::check(const bills::BillHeader &h, const GoodsSelection &s
         if ((cfg_.orderSide && !cfg_.documentSide) || (older && !cfg_.returnStock))
             continue;
         const QString code = goodsCode(n, h, sel, r);
-        if (cfg_.documentSide && !code.isEmpty() && seen.contains(code))
-            lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("色号") + r.sehao +
-                         QStringLiteral("与前面的行是同一商品%1,请合并为一行!").arg(code);
-        seen.insert(code);
+        const QString here = rowName(position, r);
+        if (!code.isEmpty() && seen.contains(code))
+            lines << sameGoodsText(here, seen.value(code), code);
+        else
+            seen.insert(code, here);
         if (cfg_.returnStock || cfg_.stockCheck) {
             const auto q = number(r.shuliang);
             if (r.shuliang.trimmed().isEmpty() || !q || *q <= db::Decimal())
@@ -352,10 +366,13 @@ QList<GoodsList::Line> GoodsList::buildLines(const bills::BillHeader &h, const G
     const int n = sel.number();
     const bool older = cfg_.olderCode;
     QList<Line> lines;
+    QList<QString> names; // how each line's row reads
     // The rim type codes and colour codes the codes are built from, as the check sets them.
     if (n == 6 || older)
         deriveRimCodes();
+    int position = 0;
     for (GoodsRow r : rows()) {
+        ++position;
         if (older && sortColourCodes(r.sehao) != r.sehao) {
             r.sehao = sortColourCodes(r.sehao);
             db::exec(db_, QStringLiteral("UPDATE %1 SET sehao = ? WHERE id = ?").arg(cfg_.table), {r.sehao, r.id});
@@ -384,10 +401,12 @@ QList<GoodsList::Line> GoodsList::buildLines(const bills::BillHeader &h, const G
             throw db::Error(label + QStringLiteral("：") + db::Decimal::lineMoneyText(r.shuliang.trimmed(), r.danjia.trimmed()) +
                             QStringLiteral(",提交失败!"));
         const QString code = goodsCode(n, h, sel, r);
-        if (cfg_.documentSide)
-            for (const Line &before : lines)
-                if (before.line.materialId == code)
-                    throw db::Error(label + QStringLiteral("与前面的行是同一商品%1,请合并为一行!").arg(code));
+        // Two rows of one goods would be one line of the bill holding only the later row's quantity: the list is
+        // refused, naming both rows, and the clerk merges them.
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].line.materialId == code)
+                throw db::Error(sameGoodsText(rowName(position, r), names[i], code));
+        names << rowName(position, r);
         Line l{r, {}};
         l.line.materialId = code;
         l.line.amount = *q;
@@ -407,7 +426,7 @@ QList<bills::BillLine> GoodsList::stockWanted(const QList<Line> &lines) const
         return {};
     QMap<QString, db::Decimal> want;
     for (const Line &l : lines)
-        want[l.line.materialId] = l.line.amount; // a later row of the same goods replaces an earlier one
+        want[l.line.materialId] = l.line.amount; // one line per goods: the list refuses a goods twice
     QList<bills::BillLine> out;
     for (auto it = want.begin(); it != want.end(); ++it) {
         if (!goodsExists(db_, it.key()) && !cfg_.createsGoods)

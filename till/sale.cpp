@@ -212,8 +212,42 @@ void TForm_store_xs1::UnlockBill()
 
 void TForm_store_xs1::reopenLines() { store().lines(ADOQ3, trimmed(Edit_billno)); }
 
+void TForm_store_xs1::outcomeUnknown(const db::Error &e)
+{
+    qWarning("sale %s: %s", qPrintable(trimmed(Edit_billno)), qPrintable(e.cause()));
+    // The line typed may be on the sale already: taken again it would be posted twice.
+    clearchild();
+    Edit_ss->setText(QStringLiteral("0"));
+    Panel1->hide();
+    reloadDue_ = true;
+    say(kInfo, e.text());
+    try {
+        reopenLines();
+        reloadDue_ = false;
+    } catch (const db::Error &) {
+        // The server is still away: the next action reads the sale first.
+    }
+}
+
+bool TForm_store_xs1::reloadIfDue()
+{
+    if (!reloadDue_)
+        return true;
+    try {
+        reopenLines();
+    } catch (const db::Error &e) {
+        say(kInfo, e.text());
+        return false;
+    }
+    reloadDue_ = false;
+    // The action was chosen on what the window showed before: the cashier looks at the sale as stored first.
+    say(kInfo, bills::kBillReadAgain);
+    return false;
+}
+
 void TForm_store_xs1::BitBtn_newClick()
 {
+    reloadDue_ = false; // a new sale: nothing on screen is left to read again
     clearmain();
     clearchild();
     Panel1->hide();
@@ -274,6 +308,8 @@ void TForm_store_xs1::BitBtn4Click() { Panel2->hide(); }
 
 void TForm_store_xs1::DBGridEh4DblClick()
 {
+    if (!reloadIfDue())
+        return;
     clearchild();
     if (!ADOQ3->isOpen() || ADOQ3->currentRow() < 0)
         return;
@@ -294,6 +330,8 @@ void TForm_store_xs1::DBGridEh4DblClick()
 
 void TForm_store_xs1::BitBtn_AddClick()
 {
+    if (!reloadIfDue())
+        return;
     if (!ui::lineMoneyFits(trimmed(Edit_cl_amount), trimmed(Edit_cl_dj), Edit_cl_amount))
         return;
     const bool modify = trimmed(Edit_addmodiflag) == QLatin1String("1");
@@ -338,6 +376,8 @@ void TForm_store_xs1::BitBtn_AddClick()
     } catch (const db::Refusal &r) {
         return refuse(r);
     } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::CommitUnknown)
+            return outcomeUnknown(e);
         return say(kInfo, e.text());
     }
     if (trimmed(Edit_dwbh).isEmpty()) {
@@ -354,6 +394,8 @@ void TForm_store_xs1::BitBtn_AddClick()
 
 void TForm_store_xs1::BitBtn_DelClick()
 {
+    if (!reloadIfDue())
+        return;
     const QString no = trimmed(Edit_billno);
     if (store().state(no) == SaleState::Settled)
         return say(kInfo, QStringLiteral("本单据已经自动审核，无法删除"));
@@ -367,6 +409,8 @@ void TForm_store_xs1::BitBtn_DelClick()
     } catch (const db::Refusal &r) {
         return refuse(r);
     } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::CommitUnknown)
+            return outcomeUnknown(e);
         return say(kInfo, e.text());
     }
     reopenLines();
@@ -376,6 +420,8 @@ void TForm_store_xs1::BitBtn_DelClick()
 
 void TForm_store_xs1::BitBtn_del_allClick()
 {
+    if (!reloadIfDue())
+        return;
     const QString no = trimmed(Edit_billno);
     const SaleState st = no.isEmpty() ? SaleState::Missing : store().state(no);
     if (st == SaleState::Missing)
@@ -389,6 +435,8 @@ void TForm_store_xs1::BitBtn_del_allClick()
     } catch (const db::Refusal &r) {
         return refuse(r);
     } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::CommitUnknown)
+            return outcomeUnknown(e);
         qWarning("sale %s not deleted: %s", qPrintable(no), qPrintable(e.cause()));
         return say(kInfo, QStringLiteral("删除失败!") + QLatin1Char('\n') + e.text());
     }
@@ -434,6 +482,8 @@ void TForm_store_xs1::contextMenuEvent(QContextMenuEvent *event) { PopupMenu1->p
 
 void TForm_store_xs1::BitBtn_shenheClick()
 {
+    if (!reloadIfDue())
+        return;
     if (!ADOQ3->isOpen() || ADOQ3->isEmpty())
         return;
     db::Decimal due;
@@ -469,6 +519,8 @@ void TForm_store_xs1::Edit_skChange()
 
 void TForm_store_xs1::BitBtn_quedingClick()
 {
+    if (!reloadIfDue())
+        return;
     const auto tendered = number(Edit_sk->text());
     const auto due = number(Edit_ys->text());
     if (!tendered || !due || *tendered < *due) {
@@ -488,6 +540,8 @@ void TForm_store_xs1::BitBtn_quedingClick()
         Edit_ss->setText(QStringLiteral("0"));
         return refuse(r);
     } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::CommitUnknown)
+            return outcomeUnknown(e);
         // Nothing was settled; the cashier reads why (a lost connection, a sale held by another till), and the
         // next 确认 tries again on a connection made anew.
         qWarning("sale %s not settled: %s", qPrintable(trimmed(Edit_billno)), qPrintable(e.cause()));
@@ -536,6 +590,8 @@ void TForm_store_xs1::PrepareReceipt(report::Report &r)
 
 void TForm_store_xs1::BitBtn_printClick()
 {
+    if (!reloadIfDue())
+        return;
     if (!ADOQ3->isOpen())
         return say(QStringLiteral("信息提示："), QStringLiteral("请首先执行查询！"));
     report::Report r;
@@ -584,6 +640,7 @@ void TForm_store_xs1::LoadBill(const QString &billNo)
         UnlockBill();
     Panel1->hide();
     reopenLines();
+    reloadDue_ = false;
 }
 
 } // namespace till

@@ -79,10 +79,17 @@ private:
     // The sale the boxes show: its number and customer.
     bills::BillHeader saleHeader() const;
     void reopenLines();
+    // A commit whose outcome is unknown: said, the line entry emptied, and the sale read again now or, while the
+    // server is still away, before the window's next action.
+    void outcomeUnknown(const db::Error &e);
+    // Reads the sale again when a commit's outcome is unknown; false (said why) when it cannot be read yet: the
+    // action that asked stops, so nothing is done on a sale the window may show wrongly.
+    bool reloadIfDue();
     void say(const QString &caption, const QString &text, QWidget *focus = nullptr);
     // Takes the search result's current row into the entry boxes (new-line mode, quantity 1).
     void takeGoods();
     QSqlDatabase conn_;
+    bool reloadDue_ = false; // a commit's outcome is unknown and the sale has not been read again since
     // The payment this window took last: a receipt printed again after 返回 still shows what was tendered and
     // the change given (neither is stored with the sale).
     struct Payment {

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -165,6 +166,10 @@ struct ConnState {
     QString path;
     quint64 device = 0;
     quint64 inode = 0;
+    // The identity tag the set carries (SQLite's application_id, 0: none), and whether the file's own header holds
+    // it yet (a tag just given waits in the WAL until a checkpoint copies it into the file).
+    quint32 tag = 0;
+    bool tagOnDisk = false;
     std::map<QString, QSqlQuery> statements; // idle prepared statements by SQL text
 };
 
@@ -365,11 +370,72 @@ bool fileIdentity(const QString &path, quint64 &device, quint64 &inode)
     return true;
 }
 
-// Refuses a write transaction on a SQLite connection whose file was moved, deleted or replaced under it.
-void checkSameFile(const QSqlDatabase &db)
+// Where a SQLite file's header keeps the application_id, the set's identity tag (4 bytes, big-endian).
+constexpr qint64 kTagOffset = 68;
+constexpr qint64 kHeaderSize = 100;
+
+// The identity tag in the file's own header; 0 for a file too short to have a header. False when it is unreadable.
+bool fileTag(const QString &path, quint32 &tag)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    tag = 0;
+    if (f.size() < kHeaderSize || !f.seek(kTagOffset))
+        return true;
+    const QByteArray b = f.read(4);
+    if (b.size() != 4)
+        return false;
+    tag = (quint32(quint8(b[0])) << 24) | (quint32(quint8(b[1])) << 16) | (quint32(quint8(b[2])) << 8) | quint8(b[3]);
+    return true;
+}
+
+quint32 randomTag() { return QRandomGenerator::global()->bounded(1u, 0x7fffffffu); }
+
+// A set file without an identity tag gets one, in a write transaction of its own so that two programs opening it
+// at once agree on one; a file that cannot be written now (read-only, or busy) stays without, and only its device
+// and inode are checked. Records the tag and whether the file's header holds it.
+void adoptFileTag(const QSqlDatabase &db, ConnState &st)
+{
+    QSqlQuery q(db);
+    auto tagNow = [&]() -> quint32 {
+        return q.exec(QStringLiteral("PRAGMA application_id")) && q.next() ? quint32(q.value(0).toLongLong()) : 0;
+    };
+    st.tag = tagNow();
+    q.finish();
+    if (st.tag == 0) {
+        q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+        if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            st.tag = tagNow();
+            q.finish();
+            bool ok = true;
+            if (st.tag == 0) {
+                const quint32 tag = randomTag();
+                // A number made here, not a value from outside: PRAGMA takes no parameters.
+                ok = q.exec(QStringLiteral("PRAGMA application_id = %1").arg(tag));
+                st.tag = ok ? tag : 0;
+            }
+            if (!ok || !q.exec(QStringLiteral("COMMIT"))) {
+                q.exec(QStringLiteral("ROLLBACK"));
+                st.tag = 0;
+            } else {
+                q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+            }
+            q.finish();
+        }
+        q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+    }
+    quint32 onDisk = 0;
+    st.tagOnDisk = st.tag != 0 && fileTag(st.path, onDisk) && onDisk == st.tag;
+}
+
+// Refuses a write on a SQLite connection whose file was moved, deleted or replaced under it, in place or not.
+void checkSameFile(const QSqlDatabase &db, const QString &statement)
 {
     QString path;
     quint64 device = 0, inode = 0;
+    quint32 tag = 0;
+    bool tagOnDisk = false;
     {
         QMutexLocker l(&stateMutex);
         auto it = states().find(db.connectionName());
@@ -378,14 +444,71 @@ void checkSameFile(const QSqlDatabase &db)
         path = it->second.path;
         device = it->second.device;
         inode = it->second.inode;
+        tag = it->second.tag;
+        tagOnDisk = it->second.tagOnDisk;
     }
+    QString why;
     quint64 nowDevice = 0, nowInode = 0;
-    if (fileIdentity(path, nowDevice, nowInode) && nowDevice == device && nowInode == inode)
+    quint32 nowTag = 0;
+    if (!fileIdentity(path, nowDevice, nowInode) || nowDevice != device || nowInode != inode) {
+        why = QStringLiteral("database file moved, deleted or replaced");
+    } else if (!fileTag(path, nowTag)) {
+        why = QStringLiteral("database file unreadable");
+    } else if (nowTag != tag) {
+        if (tag == 0 || (nowTag == 0 && !tagOnDisk)) {
+            // A tag given after this connection opened, or ours not yet copied into the file: nothing replaced.
+            if (tag == 0) {
+                QMutexLocker l(&stateMutex);
+                auto it = states().find(db.connectionName());
+                if (it != states().end()) {
+                    it->second.tag = nowTag;
+                    it->second.tagOnDisk = nowTag != 0;
+                }
+            }
+        } else {
+            why = QStringLiteral("database file overwritten in place (identity %1, opened as %2)").arg(nowTag).arg(tag);
+        }
+    } else if (!tagOnDisk && tag != 0) {
+        QMutexLocker l(&stateMutex);
+        auto it = states().find(db.connectionName());
+        if (it != states().end())
+            it->second.tagOnDisk = true;
+    }
+    if (why.isEmpty())
         return;
     const Error e(QStringLiteral("帐套数据文件 %1 已被移动、删除或替换，本次操作没有保存；请退出程序后重新登录。").arg(path),
-                  QString(), ErrorKind::Other, QStringLiteral("BEGIN"), QStringLiteral("database file replaced"));
+                  QString(), ErrorKind::Other, statement, why);
     qCWarning(lcDb).noquote() << e.cause();
     throw e;
+}
+
+// Whether a statement changes the database (what a check of the file must precede outside a transaction).
+bool writes(const QString &sql)
+{
+    static const QRegularExpression first(QStringLiteral("^\\s*(\\w+)"));
+    static const QRegularExpression dml(QStringLiteral("\\b(INSERT|UPDATE|DELETE|REPLACE)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QString word = first.match(sql).captured(1).toUpper();
+    if (word == QLatin1String("SELECT") || word == QLatin1String("PRAGMA"))
+        return false;
+    if (word == QLatin1String("WITH"))
+        return dml.match(sql).hasMatch();
+    return word == QLatin1String("INSERT") || word == QLatin1String("UPDATE") || word == QLatin1String("DELETE")
+           || word == QLatin1String("REPLACE") || word == QLatin1String("CREATE") || word == QLatin1String("DROP")
+           || word == QLatin1String("ALTER");
+}
+
+// A write outside a transaction on SQLite checks the file first (a transaction checked it at its begin).
+void checkWriteTarget(const QSqlDatabase &db, const QString &sql)
+{
+    {
+        QMutexLocker l(&stateMutex);
+        auto it = states().find(db.connectionName());
+        if (it == states().end() || it->second.path.isEmpty() || it->second.depth > 0)
+            return;
+    }
+    if (writes(sql))
+        checkSameFile(db, sql);
 }
 
 Error refusedMix(const QString &statement)
@@ -436,13 +559,19 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         throw err;
     }
     ConnState fresh;
-    if (spec.isSqlite() && fileIdentity(spec.sqlitePath(), fresh.device, fresh.inode))
+    {
+        QMutexLocker l(&stateMutex);
+        states()[name] = ConnState();
+    }
+    configure(db);
+    if (spec.isSqlite() && fileIdentity(spec.sqlitePath(), fresh.device, fresh.inode)) {
         fresh.path = spec.sqlitePath();
+        adoptFileTag(db, fresh);
+    }
     {
         QMutexLocker l(&stateMutex);
         states()[name] = std::move(fresh);
     }
-    configure(db);
     qCDebug(lcDb).noquote() << "opened" << name << where;
     return db;
 }
@@ -653,6 +782,7 @@ Query &Query::add(const QVariant &value)
 
 void Query::exec()
 {
+    checkWriteTarget(db_, sql_);
     if (!q_.exec())
         raise(db_, q_.lastError(), sql_);
 }
@@ -684,12 +814,14 @@ Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &para
 {
     if (params.isEmpty()) {
         ensureUsable(db);
+        checkWriteTarget(db, sql);
         QSqlQuery q = newQuery(db);
         if (!q.exec(sql))
             raise(db, q.lastError(), sql);
         return Result(db, std::move(q), sql, false);
     }
     QSqlQuery q = takeStatement(db, sql);
+    checkWriteTarget(db, sql);
     for (const QVariant &v : params)
         q.addBindValue(v);
     if (!q.exec()) {
@@ -721,7 +853,7 @@ void begin(const QSqlDatabase &db)
         return;
     }
     if (engineOf(db) == Engine::SQLite) {
-        checkSameFile(db);
+        checkSameFile(db, QStringLiteral("BEGIN"));
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
             if (q.lastError().databaseText().contains(QLatin1String("within a transaction")))
@@ -777,12 +909,38 @@ void commit(const QSqlDatabase &db)
             throw refusedMix(QStringLiteral("COMMIT"));
         }
     }
+    if (engineOf(db) == Engine::SQLite) {
+        // The work goes into the file only if the file is still the set's.
+        try {
+            checkSameFile(db, QStringLiteral("COMMIT"));
+        } catch (const Error &) {
+            rollback(db);
+            throw;
+        }
+    }
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("COMMIT"))) {
         const QSqlError e = q.lastError();
         if (e.databaseText().contains(QLatin1String("no transaction is active"))) {
             setDepth(db, 0);
             throw refusedMix(QStringLiteral("COMMIT"));
+        }
+        if (engineOf(db) == Engine::PostgreSQL && (!db.isOpen() || classify(e) == ErrorKind::ConnectionLost)) {
+            // The COMMIT may have reached the server and been carried out before the line went: nobody can say
+            // whether the work was saved. The session is gone with its transaction; the next use reconnects.
+            {
+                QMutexLocker l(&stateMutex);
+                auto it = states().find(db.connectionName());
+                if (it != states().end())
+                    it->second.lost = true;
+            }
+            setDepth(db, 0);
+            const Error unknown(QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作"),
+                                QString(), ErrorKind::CommitUnknown, QStringLiteral("COMMIT"),
+                                (e.databaseText().isEmpty() ? e.text() : e.databaseText()).simplified(),
+                                e.nativeErrorCode());
+            qCWarning(lcDb).noquote() << unknown.cause();
+            throw unknown;
         }
         rollback(db);
         raise(db, e, QStringLiteral("COMMIT"));
@@ -877,6 +1035,16 @@ void Transaction::rollback()
         if (epoch_ == epochOf(db_))
             db::rollback(db_);
     }
+}
+
+bool renewFileIdentity(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || f.size() < kHeaderSize || f.read(16) != QByteArray("SQLite format 3", 16))
+        return false;
+    const quint32 tag = randomTag();
+    const char b[4] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};
+    return f.seek(kTagOffset) && f.write(b, 4) == 4 && f.flush();
 }
 
 // ---- Dialect -------------------------------------------------------------------------------------------------------

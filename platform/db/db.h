@@ -23,6 +23,9 @@ enum class ErrorKind {
     Busy,           // lock timeout (PostgreSQL) or a busy/locked database (SQLite)
     Deadlock,       // deadlock or serialization failure
     ConnectionLost, // the server went away; the next use of the connection reconnects
+    // The server went away while a COMMIT was on its way: it may or may not have committed. The next use of the
+    // connection reconnects; whoever shows the data reads it again before acting on it.
+    CommitUnknown,
 };
 
 // Every database failure. code() is a procedure error code ("E09") or empty for a plain database error; kind()
@@ -200,11 +203,18 @@ ErrorKind classify(const QSqlError &error);
 void reconnectIfLost(const QSqlDatabase &db);
 
 // ---- Transactions --------------------------------------------------------------------------------------------------
+// SQLite: every write checks that the path still names the file the connection opened — the same device and inode,
+// and the same identity tag in the file's header (a random number each set file and each backup gets, so a file
+// copied over the set in place is noticed too). A write transaction checks at its begin and before its commit, a
+// write outside a transaction before it runs; a file moved, deleted or replaced refuses the write (nothing saved).
+//
 // begin: SQLite "BEGIN IMMEDIATE" (a write transaction from the start), PostgreSQL "BEGIN" followed by
 // SET LOCAL lock_timeout (setLockTimeout) and plan_cache_mode = force_generic_plan. Nested begins are savepoints.
 // A transaction opened on the connection by other means (QSqlDatabase::transaction()) is refused: begin throws
 // instead of nesting silently, and a commit finds a transaction that was ended behind its back and throws.
 void begin(const QSqlDatabase &db);
+// A COMMIT whose answer the server's going away took with it throws ErrorKind::CommitUnknown (the text says the
+// outcome is unknown and to read the bill again); a commit refused by the server throws as any statement does.
 void commit(const QSqlDatabase &db);
 void rollback(const QSqlDatabase &db); // never throws
 bool inTransaction(const QSqlDatabase &db);
@@ -232,6 +242,10 @@ private:
     bool open_ = false;
     int epoch_ = 0;
 };
+
+// Gives a SQLite file that nobody has open (a backup just written) an identity tag of its own, so that the file,
+// copied over a set in place, is told apart from the set. False when the file could not be written.
+bool renewFileIdentity(const QString &path);
 
 // ---- Dialect -------------------------------------------------------------------------------------------------------
 namespace dialect {

@@ -197,9 +197,14 @@ void checkNoOtherWorkstation(const QSqlDatabase &db)
     QStringList others;
     if (db::engineOf(db) == db::Engine::PostgreSQL) {
         db::Result q = db::exec(db, QStringLiteral(
-            "SELECT COALESCE(NULLIF(application_name, ''), '?'), COALESCE(host(client_addr), 'local') "
+            // Every session on the set's database but this one. A role without the right to read all statistics
+            // sees only datname, pid, usename and application_name of another role's session (the rest is NULL),
+            // so those decide; a session shown as no client (a background worker) is left out.
+            "SELECT COALESCE(NULLIF(application_name, ''), '?'), "
+            "CASE WHEN client_port IS NULL AND backend_type IS NULL THEN COALESCE(usename, '?') "
+            "ELSE COALESCE(host(client_addr), 'local') END "
             "FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
-            "AND backend_type = 'client backend' ORDER BY 1, 2"));
+            "AND COALESCE(backend_type, 'client backend') = 'client backend' ORDER BY 1, 2"));
         while (q.next())
             others << QStringLiteral("%1（%2）").arg(q.value(0).toString(), q.value(1).toString());
     } else {
@@ -277,6 +282,11 @@ void backupDatabase(const QSqlDatabase &db, const QString &file)
         } catch (...) {
             removeScratch(scratch);
             throw;
+        }
+        // The backup is a file of its own: copied over the set in place, the set's programs tell it apart.
+        if (!db::renewFileIdentity(scratch)) {
+            removeScratch(scratch);
+            throw db::Error(QStringLiteral("无法写入文件 %1").arg(scratch));
         }
     } else {
         const PgTarget t = pgTarget(db);

@@ -386,12 +386,15 @@ void TForm_gzzgxxb::BitBtn_addClick()
         return;
     }
     double years = 0;
-    try {
-        if (!workYears(&years))
-            throw db::Error(QStringLiteral("gongling"));
-        admin::addEmployee(DM->ADOConnection, boxedEmployee(number, years));
-    } catch (const db::Error &) {
+    if (!workYears(&years)) {
         ui::plain(QStringLiteral("插入失败！"));
+        return;
+    }
+    try {
+        admin::addEmployee(DM->ADOConnection, boxedEmployee(number, years));
+    } catch (const db::Error &e) {
+        // The database's refusal says why (a set file moved away, a lost connection).
+        ui::plain(QStringLiteral("插入失败！") + QLatin1Char('\n') + e.text());
         return;
     }
     ui::plain(QStringLiteral("插入成功！"));

@@ -1,5 +1,6 @@
 // The purchase and sales bill windows driven as a clerk drives them, kind by kind from one table.
 #include "tests/bills/bills_fixture.h"
+#include "tests/support/line_cutter.h"
 #include "platform/db/procs.h"
 #include "platform/report/report.h"
 #include "shell/common/forms.h"
@@ -338,6 +339,72 @@ TEST_F(BillsTest, ARetailSaleAddsAGoodsEnteredAgainToItsLine)
     vextest::type(w.Edit_cl_amount, "2");
     vextest::click(&w, "BitBtn_Add");
     EXPECT_EQ(summed("amount", "A1"), "2");
+}
+
+// The line to the server goes after it has carried out a COMMIT and before the answer arrives (the window's
+// connection runs through a relay that drops it then): the window says it cannot tell whether the bill was saved,
+// reads the bill again, and a second press never posts the goods twice; while the server is still away, the next
+// action reads the bill first and does nothing else.
+TEST_F(BillsTest, ABillWhoseCommitAnswerIsLostIsReadAgainAndNeverPostedTwice)
+{
+    if (!vextest::onPostgres())
+        GTEST_SKIP() << "PostgreSQL: only a server's answer can be lost";
+    const QString unknown = QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作");
+    vextest::LineCutter cutter(set_->spec().host, set_->spec().port);
+    ASSERT_TRUE(cutter.listening()) << cutter.whyNot().toStdString();
+    DM->ADOConnection = db::open(cutter.through(set_->spec()), QStringLiteral("office_through_cutter"));
+    const auto stockOf = [&](const char *goods) {
+        return db::fmtNum(value("SELECT SUM(current_num) FROM material_list_room WHERE material_id = ?",
+                                {QString::fromLatin1(goods)}));
+    };
+    const auto clickCut = [&](TForm_store_xs1 &w, const char *button) {
+        cutter.cutAfterNextCommit();
+        script().clear();
+        vextest::click(&w, QString::fromLatin1(button));
+        EXPECT_TRUE(cutter.cut()) << button;
+        EXPECT_EQ(script().lastText(), unknown) << button << ": " << script().texts().join('|').toStdString();
+    };
+    {
+        TForm_store_xs1 w;
+        w.show();
+        newBill(&w);
+        addLine(&w, "690002", "1"); // the bill and its number exist
+        const QString no = w.Edit_billno->text();
+        pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, "690001");
+        vextest::type(w.Edit_cl_amount, "2");
+        clickCut(w, "BitBtn_Add");
+        // Saved after all: the window shows the bill as stored, and the entry is empty.
+        EXPECT_EQ(stockOf("A1"), "18");
+        ASSERT_TRUE(w.ADOQ4->locate("material_id", "A1"));
+        EXPECT_EQ(db::fmtNum(w.ADOQ4->value(QStringLiteral("amount"))), "2");
+        EXPECT_TRUE(w.Edit_cl_bh->text().isEmpty());
+        script().clear();
+        vextest::click(&w, "BitBtn_Add"); // pressed again: nothing is posted
+        EXPECT_EQ(stockOf("A1"), "18");
+
+        // A header save whose answer is lost while the server stays away: 审核 first reads the bill, and audits only
+        // when pressed again on the bill as stored.
+        vextest::type(w.Edit_bz, "改过的备注");
+        cutter.refuseNewConnections(true);
+        clickCut(w, "BitBtn_save");
+        EXPECT_EQ(value("SELECT note FROM store_bill WHERE bill_id = ?", {no}).toString(), "改过的备注");
+        script().clear();
+        vextest::click(&w, "BitBtn_shenhe");
+        EXPECT_TRUE(script().lastText().contains("重新连接没有成功")) << script().lastText().toStdString();
+        cutter.refuseNewConnections(false);
+        script().clear();
+        vextest::click(&w, "BitBtn_shenhe");
+        EXPECT_EQ(script().texts(), QStringList{bills::kBillReadAgain});
+        EXPECT_EQ(w.Edit_bz->text(), "改过的备注");
+        EXPECT_EQ(w.Label_shenhe->text(), "未审核");
+        script().clear();
+        vextest::click(&w, "BitBtn_shenhe");
+        EXPECT_EQ(w.Label_shenhe->text(), "已审核") << script().texts().join('|').toStdString();
+        EXPECT_EQ(stockOf("A1"), "18");
+        EXPECT_EQ(stockOf("B1"), "9");
+    }
+    DM->ADOConnection = db();
+    db::close(QStringLiteral("office_through_cutter"));
 }
 
 // Two workstations on one bill: a header save over the other's is refused, naming who saved it; read again, it goes.

@@ -112,4 +112,65 @@ TEST_F(WindowTest, GoodsListTakesItsHeaderFromTheOpener)
     expectClean();
 }
 
+// Two rows of one goods would be one line holding the later row's quantity: 提交 refuses the list, naming both rows,
+// and writes nothing; the check lists the same.
+TEST_F(WindowTest, GoodsListRefusesOneFrameTypedOnTwoRows)
+{
+    const QString F = QStringLiteral("06_100000007_3_AB_K0_C1");
+    goods(F, "06");
+    struct Row {
+        const char *model, *colour, *qty;
+    };
+    struct Case {
+        const char *what;
+        Row first, second;
+        const char *refusal;
+    } cases[] = {
+        {"the same text twice", {"ab", "C1", "2"}, {"ab", "C1", "3"},
+         "第2行型号ab色号C1与前面的行是同一商品06_100000007_3_AB_K0_C1(第1行型号ab色号C1),请合并为一行!"},
+        {"a model in other capitals", {"ab", "C1", "2"}, {"AB", "C1", "3"},
+         "第2行型号AB色号C1与前面的行是同一商品06_100000007_3_AB_K0_C1(第1行型号ab色号C1),请合并为一行!"},
+        {"a colour code in other capitals", {"AB", "c1", "2"}, {"ab", "C1", "3"},
+         "第2行型号ab色号C1与前面的行是同一商品06_100000007_3_AB_K0_C1(第1行型号AB色号c1),请合并为一行!"},
+    };
+    std::unique_ptr<GoodsListWindow> last;
+    for (const Case &c : cases) {
+        last.reset(); // a window closed leaves its rows to the user's next one: each case begins on an empty list
+        auto w = open<GoodsListWindow>("TForm_plrk_jj");
+        vextest::click(w.get(), "Button5");
+        vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("06|镜架"));
+        w->ComboBox_dlChange();
+        vextest::choose(w.get(), "ComboBox_cp", QString::fromUtf8("3|金属架"));
+        for (const Row &row : {c.first, c.second}) {
+            vextest::click(w.get(), "Button_add");
+            const int r = w->ADOQ1->currentRow();
+            for (const auto &[f, v] : {std::pair{"jjxh", row.model}, {"kuangjia", "全框"}, {"sehao", row.colour},
+                                       {"shuliang", row.qty}, {"danjia", "50"}})
+                w->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
+        }
+        w->ADOQ1->postAll();
+        script().clear();
+        script().answer(true).answer(true);
+        vextest::click(w.get(), "Button2");
+        const QString refusal = QString::fromUtf8(c.refusal);
+        EXPECT_EQ(script().lastText(), refusal) << c.what << ": " << script().texts().join('|').toStdString();
+        EXPECT_FALSE(script().hasText(QString::fromUtf8("提交完成!"))) << c.what;
+        EXPECT_TRUE(w->Panel4->lines().contains(refusal)) << c.what; // the check's list says it first
+        EXPECT_EQ(vextest::count(db(), "store_bill"), 0) << c.what;
+        EXPECT_EQ(stock("K1", F), QStringLiteral("0")) << c.what;
+        last = std::move(w);
+    }
+    // Merged into one row of 5, the list goes in.
+    last->ADOQ1->setValue(0, "shuliang", "5");
+    last->ADOQ1->setCurrentRow(1);
+    last->ADOQ1->remove();
+    last->ADOQ1->postAll();
+    script().clear();
+    script().answer(true).answer(true);
+    vextest::click(last.get(), "Button2");
+    EXPECT_TRUE(script().hasText(QString::fromUtf8("提交完成!"))) << script().texts().join('|').toStdString();
+    EXPECT_EQ(stock("K1", F), QStringLiteral("5"));
+    expectClean();
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The till driven as a cashier drives it: first start, login, sales, payment, receipt, the own-sales list, the side
 // windows, and what the till must refuse.
 #include "tests/till/till_fixture.h"
+#include "tests/support/line_cutter.h"
 #include "tests/support/private_server.h"
 #include "tests/support/refusal.h"
 #include "bills/bill_kind.h"
@@ -523,6 +524,107 @@ TEST_F(TillTest, ALostConnectionIsSaidAndTheNextActionWorksWithoutPostingTwice)
     EXPECT_EQ(stockOf("A1"), "17");
     EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill_list WHERE material_id = 'A1' AND bill_id IN "
                     "(SELECT bill_id FROM store_bill WHERE flag = '4')").toInt(), 1);
+}
+
+// The line to the server goes after it has carried out a COMMIT and before the answer arrives (the till's
+// connection runs through a relay that drops it then). The till says it cannot tell whether the sale was saved,
+// reads the sale again, and a second press never posts the goods twice.
+class TillCutLineTest : public TillTest {
+protected:
+    void SetUp() override
+    {
+        TillTest::SetUp();
+        if (!vextest::onPostgres())
+            GTEST_SKIP() << "PostgreSQL: only a server's answer can be lost";
+        cutter_ = std::make_unique<vextest::LineCutter>(set_->spec().host, set_->spec().port);
+        ASSERT_TRUE(cutter_->listening()) << cutter_->whyNot().toStdString();
+        DM->ADOConnection = db::open(cutter_->through(set_->spec()), QStringLiteral("till_through_cutter"));
+    }
+    void TearDown() override
+    {
+        if (cutter_) {
+            DM->ADOConnection = db();
+            db::close(QStringLiteral("till_through_cutter"));
+            cutter_.reset();
+        }
+        TillTest::TearDown();
+    }
+    // Clicks with the line to be cut after the COMMIT the click sends.
+    void clickCut(QAbstractButton *button)
+    {
+        cutter_->cutAfterNextCommit();
+        script().clear();
+        vextest::click(button);
+        EXPECT_TRUE(cutter_->cut());
+        EXPECT_EQ(script().lastText(), kUnknown) << script().texts().join('|').toStdString();
+    }
+    QString amountOnSale(const QString &no, const QString &goods) const
+    {
+        return db::fmtNum(value("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = ?",
+                                {no, goods}));
+    }
+    const QString kUnknown = QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作");
+    std::unique_ptr<vextest::LineCutter> cutter_;
+};
+
+TEST_F(TillCutLineTest, ALineWhoseCommitAnswerIsLostIsReadAgainAndNeverPostedTwice)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "A1", "1"); // the sale and its number exist
+    ASSERT_EQ(stockOf("B1"), "10");
+    search(w.get(), "B1");
+    ASSERT_TRUE(w->ADOQ2->locate("material_id", "B1"));
+    vextest::click(w->BitBtn3);
+    vextest::type(w->Edit_cl_amount, "1");
+    clickCut(w->BitBtn_Add);
+    const QString no = w->Edit_billno->text();
+    // Saved after all: the window shows the sale as stored, and the entry is empty.
+    EXPECT_EQ(stockOf("B1"), "9");
+    ASSERT_TRUE(w->ADOQ3->locate("material_id", "B1"));
+    EXPECT_EQ(db::fmtNum(w->ADOQ3->value(QStringLiteral("amount"))), "1");
+    EXPECT_TRUE(w->Edit_cl_bh->text().isEmpty());
+    // The cashier presses again: the entry is empty, and nothing is posted.
+    script().clear();
+    vextest::click(w->BitBtn_Add);
+    EXPECT_EQ(script().lastText(), "出库商品数量填写错误，请重新填写！");
+    EXPECT_EQ(stockOf("B1"), "9");
+    EXPECT_EQ(amountOnSale(no, "B1"), "1");
+
+    // The server still away after the loss: the next action reads the sale first, and does nothing else until it
+    // could.
+    search(w.get(), "B1");
+    ASSERT_TRUE(w->ADOQ2->locate("material_id", "B1"));
+    vextest::click(w->BitBtn3);
+    vextest::type(w->Edit_cl_amount, "2");
+    cutter_->refuseNewConnections(true);
+    clickCut(w->BitBtn_Add);
+    EXPECT_EQ(amountOnSale(no, "B1"), "3");
+    script().clear();
+    vextest::click(w->BitBtn_Add); // still away: said, nothing done
+    EXPECT_TRUE(script().lastText().contains("重新连接没有成功")) << script().lastText().toStdString();
+    cutter_->refuseNewConnections(false);
+    search(w.get(), "B1");
+    ASSERT_TRUE(w->ADOQ2->locate("material_id", "B1"));
+    vextest::click(w->BitBtn3);
+    vextest::type(w->Edit_cl_amount, "2");
+    script().clear();
+    vextest::click(w->BitBtn_Add); // back: the sale is read again in place of the post
+    EXPECT_EQ(script().texts(), QStringList{bills::kBillReadAgain});
+    ASSERT_TRUE(w->ADOQ3->locate("material_id", "B1"));
+    EXPECT_EQ(db::fmtNum(w->ADOQ3->value(QStringLiteral("amount"))), "3");
+    EXPECT_EQ(amountOnSale(no, "B1"), "3");
+    EXPECT_EQ(stockOf("B1"), "7");
+
+    // A settlement whose answer is lost: the sale is settled once, and shown so when the cashier opens the payment.
+    vextest::click(w->BitBtn_shenhe);
+    vextest::type(w->Edit_sk, "50");
+    clickCut(w->BitBtn_queding);
+    EXPECT_EQ(value("SELECT jzflag FROM store_bill WHERE bill_id = ?", {no}).toString(), "1");
+    EXPECT_FALSE(w->Panel1->isVisible());
+    vextest::click(w->BitBtn_shenhe);
+    EXPECT_FALSE(w->Edit_sk->isEnabled());
+    EXPECT_EQ(w->Edit_ss->text(), w->Edit_ys->text());
 }
 
 TEST_F(TillTest, LineChecksComeBeforeTheNumberAndAnEmptyNumberNeverPosts)

@@ -222,6 +222,29 @@ TEST_F(OlderTransferTest, OlderGoodsListsCreateGoodsWithTheBillAndRefuseShortage
     expectClean();
 }
 
+// The older codes carry the colour codes sorted: two rows naming one frame's colours in another order are one goods,
+// and the list is refused naming both rows rather than keeping the later row's quantity.
+TEST_F(OlderTransferTest, OlderGoodsListRefusesOneFrameWhoseColourCodesComeInAnotherOrder)
+{
+    auto in = open<GoodsListWindow>("TForm_pldbrk_jj", transferHeader("K2", "K1", "K1_6_1"));
+    listReady(in.get(), "2", "40");
+    in->ADOQ1->setValue(in->ADOQ1->currentRow(), "sehao", "C2/C1");
+    vextest::click(in.get(), "Button_add");
+    const int r = in->ADOQ1->currentRow();
+    for (const auto &[f, v] : {std::pair{"jjxh", "ab"}, {"kuangjia", "全框"}, {"sehao", "C1/C2"}, {"shuliang", "3"},
+                               {"danjia", "40"}})
+        in->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
+    in->ADOQ1->postAll();
+    vextest::click(in.get(), "Button2");
+    EXPECT_EQ(script().lastText(),
+              QStringLiteral("第2行型号ab色号C1/C2与前面的行是同一商品06_100000007_P3_Jab_K0_C1/C2(第1行型号ab色号C1/C2),"
+                             "请合并为一行!"))
+        << script().texts().join('|').toStdString();
+    EXPECT_FALSE(script().hasText(QStringLiteral("校验完成!")));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '3'"), 0);
+    EXPECT_EQ(stock("K2", QStringLiteral("06_100000007_P3_Jab_K0_C1/C2")), QStringLiteral("0"));
+}
+
 TEST_F(OlderTransferTest, PriceLoadWritesTheRangesUnitPriceOnlyIntoFilledCells)
 {
     LensGrid g(db(), transfers::olderTransferInLensConfig(), key());

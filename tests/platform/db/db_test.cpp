@@ -1,6 +1,7 @@
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
 #include "platform/sys/logging.h"
+#include "tests/support/line_cutter.h"
 #include "tests/support/support.h"
 
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QSqlError>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 using db::ConnectionSpec;
 
@@ -535,6 +537,40 @@ TEST_F(DbLayer, LostPostgresConnectionIsReportedAndTheNextUseReconnects)
     EXPECT_EQ(rows(), 1);
 }
 
+// The line goes after the server has carried out the COMMIT and before its answer arrives: the work is saved, and
+// the program says that it cannot tell; a loss before the COMMIT still says that nothing was saved.
+TEST_F(DbLayer, ACommitWhoseAnswerIsLostIsReportedAsUnknownAndTheNextUseReconnects)
+{
+    if (d.engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL: only a server's answer can be lost";
+    vextest::LineCutter cutter(d.spec().host, d.spec().port);
+    ASSERT_TRUE(cutter.listening()) << cutter.whyNot().toStdString();
+    const QString name = QStringLiteral("through_cutter");
+    {
+        QSqlDatabase c = db::open(cutter.through(d.spec()), name);
+        cutter.cutAfterNextCommit();
+        try {
+            db::Transaction tx(c);
+            db::exec(c, "INSERT INTO t (id, name) VALUES (?, ?)", {1, "a"});
+            tx.commit();
+            ADD_FAILURE() << "the commit's answer arrived";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.kind(), db::ErrorKind::CommitUnknown) << e.cause().toStdString();
+            EXPECT_EQ(e.text(), "提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作");
+        }
+        EXPECT_TRUE(cutter.cut());
+        EXPECT_FALSE(db::inTransaction(c));
+        EXPECT_EQ(rows(), 1); // the server did commit
+        // The next use reconnects, through the same line.
+        EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t").toInt(), 1);
+        db::Transaction tx(c);
+        db::exec(c, "INSERT INTO t (id, name) VALUES (?, ?)", {2, "b"});
+        tx.commit();
+        EXPECT_EQ(rows(), 2);
+    }
+    db::close(name);
+}
+
 TEST(Log, NoPasswordOrSecretReachesTheLogFile)
 {
     vextest::ProgramFolder folder;
@@ -560,45 +596,98 @@ TEST(Log, NoPasswordOrSecretReachesTheLogFile)
         EXPECT_FALSE(log.contains(secret)) << secret;
 }
 
+namespace {
+
+QByteArray fileContent(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes bytes over a file in place (the same inode), as a copy onto an existing file does.
+void overwriteInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+} // namespace
+
 TEST(SetFile, AWriteIntoAFileMovedDeletedOrReplacedUnderTheProgramIsRefused)
 {
-    enum class Change { Deleted, Moved, Replaced };
-    for (const Change change : {Change::Deleted, Change::Moved, Change::Replaced}) {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("shop.sqlite"));
-        const QString name = QStringLiteral("set_file_%1").arg(int(change));
-        {
-            QSqlDatabase c = db::open(QStringLiteral("Driver=QSQLITE;Database=") + path, name);
-            db::exec(c, "CREATE TABLE t (id integer PRIMARY KEY)");
+    // How the file changes under the program, and how the program writes afterwards: in a transaction begun after
+    // the change, outside any transaction, or in a transaction that was open across the change.
+    enum class Change { Deleted, Moved, ReplacedByRename, AnotherSetCopiedOver, BackupCopiedOver };
+    enum class Write { NewTransaction, Alone, OpenTransaction };
+    int n = 0;
+    for (const Change change : {Change::Deleted, Change::Moved, Change::ReplacedByRename, Change::AnotherSetCopiedOver,
+                                Change::BackupCopiedOver})
+        for (const Write write : {Write::NewTransaction, Write::Alone, Write::OpenTransaction}) {
+            const std::string what = "change " + std::to_string(int(change)) + ", write " + std::to_string(int(write));
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("shop.sqlite"));
+            const QString name = QStringLiteral("set_file_%1").arg(++n);
+            // Another set, and a backup of this one, each closed (written out whole) before the change.
+            const QString other = dir.filePath(QStringLiteral("other.sqlite"));
             {
-                db::Transaction tx(c);
+                QSqlDatabase o = db::open(QStringLiteral("Driver=QSQLITE;Database=") + other, name + "_other");
+                db::exec(o, "CREATE TABLE t (id integer PRIMARY KEY)");
+            }
+            db::close(name + "_other");
+            {
+                QSqlDatabase c = db::open(QStringLiteral("Driver=QSQLITE;Database=") + path, name);
+                db::exec(c, "CREATE TABLE t (id integer PRIMARY KEY)");
                 db::exec(c, "INSERT INTO t (id) VALUES (1)");
-                tx.commit();
+                const QString backup = dir.filePath(QStringLiteral("shop.bak"));
+                db::exec(c, "VACUUM INTO ?", {backup});
+                ASSERT_TRUE(db::renewFileIdentity(backup));
+                std::unique_ptr<db::Transaction> open;
+                if (write == Write::OpenTransaction) {
+                    open = std::make_unique<db::Transaction>(c);
+                    db::exec(c, "INSERT INTO t (id) VALUES (2)");
+                }
+                switch (change) {
+                case Change::Deleted:
+                    QFile::remove(path);
+                    break;
+                case Change::Moved:
+                    QFile::rename(path, path + QStringLiteral(".old"));
+                    break;
+                case Change::ReplacedByRename:
+                    QFile::rename(path, path + QStringLiteral(".old"));
+                    QFile::copy(path + QStringLiteral(".old"), path);
+                    break;
+                case Change::AnotherSetCopiedOver:
+                    overwriteInPlace(path, fileContent(other));
+                    break;
+                case Change::BackupCopiedOver:
+                    overwriteInPlace(path, fileContent(backup));
+                    break;
+                }
+                try {
+                    switch (write) {
+                    case Write::NewTransaction: {
+                        db::Transaction tx(c);
+                        db::exec(c, "INSERT INTO t (id) VALUES (2)");
+                        tx.commit();
+                        break;
+                    }
+                    case Write::Alone:
+                        db::exec(c, "INSERT INTO t (id) VALUES (2)");
+                        break;
+                    case Write::OpenTransaction:
+                        open->commit();
+                        break;
+                    }
+                    ADD_FAILURE() << "posted into a file nobody reads, " << what;
+                } catch (const db::Error &e) {
+                    EXPECT_TRUE(e.text().contains(QStringLiteral("已被移动、删除或替换"))) << e.text().toStdString();
+                }
+                EXPECT_FALSE(db::inTransaction(c)) << what;
             }
-            switch (change) {
-            case Change::Deleted:
-                QFile::remove(path);
-                break;
-            case Change::Moved:
-                QFile::rename(path, path + QStringLiteral(".old"));
-                break;
-            case Change::Replaced:
-                QFile::rename(path, path + QStringLiteral(".old"));
-                QFile::copy(path + QStringLiteral(".old"), path);
-                break;
-            }
-            try {
-                db::Transaction tx(c);
-                db::exec(c, "INSERT INTO t (id) VALUES (2)");
-                tx.commit();
-                ADD_FAILURE() << "posted into a file nobody reads, case " << int(change);
-            } catch (const db::Error &e) {
-                EXPECT_TRUE(e.text().contains(QStringLiteral("已被移动、删除或替换"))) << e.text().toStdString();
-            }
-            EXPECT_FALSE(db::inTransaction(c));
+            db::close(name);
         }
-        db::close(name);
-    }
     // A file left in place keeps taking writes, also after a reconnection.
     QTemporaryDir dir;
     QSqlDatabase c = db::open(QStringLiteral("Driver=QSQLITE;Database=") + dir.filePath("kept.sqlite"), "set_file_kept");
@@ -608,7 +697,16 @@ TEST(SetFile, AWriteIntoAFileMovedDeletedOrReplacedUnderTheProgramIsRefused)
     db::Transaction tx(c);
     db::exec(c, "INSERT INTO t (id) VALUES (1)");
     tx.commit();
-    EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t").toInt(), 1);
+    db::exec(c, "INSERT INTO t (id) VALUES (2)");
+    // A second program on the same file: both write, each checking the file, neither taking the other for a
+    // replacement.
+    QSqlDatabase second = db::open(QStringLiteral("Driver=QSQLITE;Database=") + dir.filePath("kept.sqlite"),
+                                   "set_file_kept_2");
+    for (int i = 3; i < 9; ++i)
+        db::exec(i % 2 ? second : c, "INSERT INTO t (id) VALUES (?)", {i});
+    EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t").toInt(), 8);
+    second = QSqlDatabase();
+    db::close("set_file_kept_2");
     c = QSqlDatabase();
     db::close("set_file_kept");
 }

@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTemporaryDir>
 #include <csignal>
@@ -334,6 +335,63 @@ TEST_F(BackupTest, RestoreIsRefusedWhileAnotherWorkstationIsConnected)
     restoreFrom(file, true);
     EXPECT_EQ(script().lastText(), "恢复数据库成功,请退出系统重新登录！") << recorded().toStdString();
     EXPECT_EQ(departments(), "D1=财务");
+}
+
+// A role without superuser rights sees another role's session only by database, process, role and program: a till
+// of another role is counted all the same, and the restore is refused.
+TEST_F(BackupTest, RestoreIsRefusedWhileATillOfAnotherRoleIsConnected)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL: roles of the server";
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    const QString file = dir_.filePath("set.bak");
+    backupTo(file);
+    ASSERT_EQ(script().lastText(), "备份数据库成功！");
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '之后')");
+
+    // Two login roles without superuser rights, made here for the test (the names are digits made here).
+    const QString tag = QString::number(QRandomGenerator::global()->bounded(100000000));
+    const QString officeRole = QStringLiteral("vex_office_") + tag, tillRole = QStringLiteral("vex_till_") + tag;
+    for (const QString &role : {officeRole, tillRole})
+        db::exec(db(), QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER").arg(role));
+    struct Case {
+        const char *what;
+        QString office, till; // empty: the set's own (superuser) connection
+    } cases[] = {
+        {"office without superuser rights, till of the superuser", officeRole, set_->spec().user},
+        {"office and till of two roles without superuser rights", officeRole, tillRole},
+        {"office of the superuser, till without superuser rights", QString(), tillRole},
+    };
+    auto as = [&](const QString &role, const QString &name) {
+        db::ConnectionSpec spec = set_->spec();
+        spec.user = role;
+        return db::open(spec, name);
+    };
+    for (const Case &c : cases) {
+        {
+            QSqlDatabase office = c.office.isEmpty() ? db() : as(c.office, QStringLiteral("office_role"));
+            QSqlDatabase till = as(c.till, QStringLiteral("till_role"));
+            DM->ADOConnection = office;
+            ResetProgramEnd();
+            script().clear();
+            restoreFrom(file, true);
+            EXPECT_TRUE(script().lastText().startsWith("恢复数据库失败！")) << c.what << ": " << recorded().toStdString();
+            EXPECT_TRUE(script().lastText().contains("还有其他工作站连接着本帐套")) << c.what << ": "
+                                                                            << recorded().toStdString();
+            EXPECT_EQ(departments(), "D1=财务,D2=之后") << c.what;
+            DM->ADOConnection = db();
+        }
+        db::close(QStringLiteral("office_role"));
+        db::close(QStringLiteral("till_role"));
+    }
+    // The roles go once their sessions have.
+    for (int i = 0; i < 100 && db::scalar(db(), "SELECT COUNT(*) FROM pg_stat_activity WHERE usename IN (?, ?)",
+                                          {officeRole, tillRole})
+                                       .toInt() > 0;
+         ++i)
+        QThread::msleep(50);
+    for (const QString &role : {officeRole, tillRole})
+        db::exec(db(), QStringLiteral("DROP ROLE %1").arg(role));
 }
 
 TEST_F(BackupTest, ABackupOfAnOlderVersionIsBroughtUpAndANewerOneIsRefused)

@@ -10,12 +10,15 @@
 #include "platform/grid/dataset.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QTreeWidget>
+#include <functional>
 
 using vextest::choose;
 using vextest::click;
@@ -274,6 +277,64 @@ TEST_F(AdminTest, StaffAddSelectSaveDelete)
     EXPECT_EQ(script().lastText(), "删除成功！");
     EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb"), 0);
     EXPECT_EQ(node(w.TreeView1, "E7|王五"), nullptr);
+}
+
+// The set file taken away or copied over while the window is open: the new employee is refused, never "added" into
+// a file nobody reads.
+TEST_F(AdminTest, StaffAddIntoASetFileMovedDeletedOrCopiedOverIsRefused)
+{
+    if (engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "SQLite: a set file";
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    const QString path = set_->spec().sqlitePath();
+    const QString backup = path + QStringLiteral(".bak");
+    db::exec(db(), "VACUUM INTO ?", {backup});
+
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+    } cases[] = {
+        {"moved", [&] { ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".moved"))); }},
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(path)); }},
+        {"another copy of the set copied over it in place", [&] {
+             // A copy of the set as it is (so that the window's reads still find their rows), with an identity of
+             // its own as every backup has.
+             db::exec(db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+             const QString copy = path + QStringLiteral(".copy");
+             ASSERT_TRUE(QFile::copy(path, copy));
+             ASSERT_TRUE(db::renewFileIdentity(copy));
+             QFile from(copy);
+             ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+             const QByteArray bytes = from.readAll();
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             ASSERT_EQ(f.write(bytes), bytes.size());
+         }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        // Each case on a set file in place again (a copy of the backup, a file of its own), opened anew.
+        if (!QFileInfo::exists(path)) {
+            ASSERT_TRUE(QFile::copy(backup, path));
+            ASSERT_TRUE(db::renewFileIdentity(path));
+        }
+        const QString name = db().connectionName();
+        DM->ADOConnection = QSqlDatabase();
+        db::open(set_->spec(), name);
+        DM->ADOConnection = db();
+        TForm_gzzgxxb w;
+        w.show();
+        c.change();
+        script().clear();
+        type(&w, "Edit_zgh", QStringLiteral("E%1").arg(++n));
+        type(&w, "Edit_xm", "赵六");
+        choose(&w, "ComboBox_dw", "D1|财务");
+        click(&w, "BitBtn_add");
+        EXPECT_TRUE(script().lastText().startsWith("插入失败！")) << c.what << ": " << recorded().toStdString();
+        EXPECT_TRUE(script().lastText().contains("已被移动、删除或替换")) << c.what << ": " << recorded().toStdString();
+        EXPECT_FALSE(script().hasText("插入成功！")) << c.what;
+        QFile::remove(path + QStringLiteral(".moved"));
+    }
 }
 
 // ---- Bill kinds --------------------------------------------------------------------------------------------------

@@ -1,0 +1,162 @@
+#include "tests/support/line_cutter.h"
+
+#include <QByteArray>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vextest {
+
+namespace {
+
+// The simple-protocol message of a COMMIT (type 'Q', length 11, "COMMIT" and its terminating zero), as the program
+// sends it; and the server's ReadyForQuery, the last message of its answer.
+const QByteArray kCommit("Q\0\0\0\x0b" "COMMIT\0", 12);
+const QByteArray kReady("Z\0\0\0\x05", 5);
+
+int connectTo(const QString &host, int port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
+        return -1;
+    int fd = -1;
+    for (addrinfo *a = found; a && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (fd >= 0 && ::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(found);
+    return fd;
+}
+
+bool sendAll(int fd, const char *data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+LineCutter::LineCutter(const QString &host, int port) : host_(host), serverPort_(port)
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0
+        || ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+        whyNot_ = QString::fromLocal8Bit(std::strerror(errno));
+        if (listener_ >= 0)
+            ::close(listener_);
+        listener_ = -1;
+        return;
+    }
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { run(); });
+}
+
+LineCutter::~LineCutter()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (listener_ >= 0)
+        ::close(listener_);
+}
+
+db::ConnectionSpec LineCutter::through(db::ConnectionSpec spec) const
+{
+    spec.host = QStringLiteral("127.0.0.1");
+    spec.port = port_;
+    return spec;
+}
+
+void LineCutter::cutAfterNextCommit()
+{
+    cut_ = false;
+    armed_ = true;
+}
+
+void LineCutter::run()
+{
+    std::vector<std::thread> relays;
+    while (!stop_) {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client >= 0 && refusing_)
+            ::close(client);
+        else if (client >= 0)
+            relays.emplace_back([this, client] { relay(client); });
+    }
+    for (std::thread &t : relays)
+        t.join();
+}
+
+void LineCutter::relay(int client)
+{
+    const int server = connectTo(host_, serverPort_);
+    if (server < 0) {
+        ::close(client);
+        return;
+    }
+    bool cutting = false; // the COMMIT went on: the answer is swallowed and the line dropped after it
+    QByteArray swallowed;
+    char buffer[65536];
+    while (!stop_) {
+        pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+        if (::poll(p, 2, 50) <= 0)
+            continue;
+        if (p[0].revents) {
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            const QByteArray chunk(buffer, n);
+            if (!cutting && chunk.contains(kCommit) && armed_.exchange(false))
+                cutting = true;
+            if (!sendAll(server, buffer, n))
+                break;
+        }
+        if (p[1].revents) {
+            const ssize_t n = ::recv(server, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            if (cutting) {
+                swallowed.append(buffer, n);
+                if (swallowed.contains(kReady)) {
+                    cut_ = true;
+                    break;
+                }
+                continue;
+            }
+            if (!sendAll(client, buffer, n))
+                break;
+        }
+    }
+    ::shutdown(client, SHUT_RDWR);
+    ::shutdown(server, SHUT_RDWR);
+    ::close(client);
+    ::close(server);
+}
+
+} // namespace vextest

@@ -1,0 +1,57 @@
+// A TCP relay between the program and a PostgreSQL server that can drop the line at the worst moment: after the
+// server has carried out a COMMIT and before its answer reaches the program, as a network that fails then does.
+//
+// The relay listens on a port of its own on 127.0.0.1 and passes every connection through to the server, in a
+// thread of its own (the program's statements block the test's thread while they wait for an answer).
+//
+//   vextest::LineCutter cutter(spec.host, spec.port);
+//   QSqlDatabase c = db::open(cutter.through(spec), "till");
+//   cutter.cutAfterNextCommit();  … the next COMMIT is carried out, its answer never arrives …
+//   EXPECT_TRUE(cutter.cut());
+#pragma once
+#include "platform/db/db.h"
+
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace vextest {
+
+class LineCutter {
+public:
+    LineCutter(const QString &host, int port);
+    ~LineCutter();
+    LineCutter(const LineCutter &) = delete;
+    LineCutter &operator=(const LineCutter &) = delete;
+
+    // False when the relay could not listen (whyNot() tells).
+    bool listening() const { return listener_ >= 0; }
+    QString whyNot() const { return whyNot_; }
+    // The spec of a connection that goes through the relay.
+    db::ConnectionSpec through(db::ConnectionSpec spec) const;
+    // The next COMMIT a connection sends is passed on; once the server has answered it, that connection is dropped
+    // on both sides without the answer. Connections made afterwards pass through again.
+    void cutAfterNextCommit();
+    // Whether a connection was dropped that way since cutAfterNextCommit.
+    bool cut() const { return cut_.load(); }
+    // While on, a new connection is dropped at once, as a server that is still away: a reconnection fails.
+    void refuseNewConnections(bool on) { refusing_ = on; }
+
+private:
+    void run();
+    void relay(int client);
+
+    int listener_ = -1;
+    int port_ = 0;
+    QString host_;
+    int serverPort_ = 0;
+    QString whyNot_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> armed_{false};
+    std::atomic<bool> cut_{false};
+    std::atomic<bool> refusing_{false};
+    std::thread thread_;
+};
+
+} // namespace vextest
