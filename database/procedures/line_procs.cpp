@@ -216,16 +216,24 @@ void storeLine(db::ProcCall &call, const Kind &kind)
             params << stock::NormTs(param(call, "@input_date"));
         params << (till ? QVariant(param(call, "@pos_id")) : QVariant())
                << (till ? QVariant(param(call, "@pos_mac")) : QVariant());
-        const QVariant stored = insertHeader(
-            c,
-            QStringLiteral("INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, handle_man, "
-                           "user_id, note, zhaiyao, input_date, total_money, jzflag, jzbfje, wjzbfje, pos_id, pos_mac) "
-                           "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, 0, '0', 0, 0, ?, ? WHERE %2 RETURNING input_date")
-                .arg(dateValue, exist.join(QStringLiteral(" AND "))),
-            params + existParams, billId);
+        const auto insert = [&] {
+            return insertHeader(
+                c,
+                QStringLiteral("INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, handle_man, "
+                               "user_id, note, zhaiyao, input_date, total_money, jzflag, jzbfje, wjzbfje, pos_id, "
+                               "pos_mac) SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, 0, '0', 0, 0, ?, ? WHERE %2 "
+                               "RETURNING input_date")
+                    .arg(dateValue, exist.join(QStringLiteral(" AND "))),
+                params + existParams, billId);
+        };
+        QVariant stored = insert();
         if (!stored.isValid()) {
             checkAll();
-            fail("E04", QStringLiteral("库房 %1 不存在").arg(room)); // what the header names went meanwhile
+            stored = insert(); // each exists now: one came into being after the insert looked
+            if (!stored.isValid()) {
+                checkAll();
+                fail("E04", QStringLiteral("库房 %1 不存在").arg(room));
+            }
         }
         const QString date = stored.toString();
         h = bills::BillHeader();
