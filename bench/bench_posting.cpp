@@ -6,7 +6,11 @@
 //   - the cost of one line for a goods with 100 earlier movements and for one with many; prints the ratio;
 //   - the same for a batch-costed goods after 100, 2,000 and 5,000 receipts, each a batch a sale empties; prints the
 //     ratios;
-//   - 8 processes posting till sales of one goods in one room: throughput, lost updates, lock refusals.
+//   - a batch-costed goods after 100, 2,000 and 5,000 receipts, each a batch of its own that keeps stock; prints the
+//     ratios;
+//   - 8 processes posting till sales of one goods in one room: throughput, lost updates, lock refusals; on
+//     PostgreSQL beside it the floor of the server: 8 processes each running pgbench's one-row script (lock the row,
+//     update it, insert a row, commit) through the same client library, in transactions per second.
 // Counts are small by default; VEX_BENCH_FULL=1 runs the full figures (100,000 lines and movements), and
 // VEX_BENCH_LINES=n posts n lines in the posting benchmarks (a multiple of 10), for the sizes between.
 // PostgreSQL when VEX_TEST_PG names a server (see tests/support/support.h), SQLite otherwise.
@@ -32,6 +36,7 @@ int postingLines()
 int historyMoves() { return full() ? 100000 : 10000; }
 
 QMap<QString, double> seconds; // benchmark name → seconds per item
+double salesPerSecond = 0, floorPerSecond = 0; // the 8 tills' run
 
 void seed(const QSqlDatabase &c, int goods)
 {
@@ -249,7 +254,85 @@ void BM_BatchHistory100(benchmark::State &state) { batchHistory(state, 100); }
 void BM_BatchHistory2000(benchmark::State &state) { batchHistory(state, 2000); }
 void BM_BatchHistory5000(benchmark::State &state) { batchHistory(state, 5000); }
 
-// 8 processes posting till sales of one goods: each prints its count of sales and refusals.
+// A batch-costed goods after `receipts` deliveries, each a batch of its own that keeps stock: each step receives a
+// new batch of 10,000 and sells one unit first in, first out, so the oldest batch never runs out and every batch
+// received stays in stock.
+void heldBatches(benchmark::State &state, int receipts)
+{
+    procedures::registerAll();
+    vextest::AccountSet set;
+    const QSqlDatabase c = set.db();
+    seed(c, 1);
+    db::exec(c, "UPDATE material_list SET cbhsfs = '1' WHERE material_id = 'G0000'");
+    int n = 0;
+    auto step = [&](const QString &price) {
+        callLine(c, "jxc_cgrk1", QStringLiteral("N%1").arg(n), "G0000", "10000", price, "S1",
+                 QStringLiteral("L%1").arg(n, 6, 10, QLatin1Char('0')));
+        callLine(c, "jxc_spls1", QStringLiteral("S%1").arg(n), "G0000", "1", "15", "C1");
+        ++n;
+    };
+    while (n < receipts) {
+        db::Transaction tx(c);
+        for (int i = 0; i < 50 && n < receipts; ++i)
+            step(QString::number(10 + n % 7));
+        tx.commit();
+    }
+    state.counters["batches_in_stock"] =
+        db::scalar(c, "SELECT COUNT(*) FROM material_list_room WHERE current_num > 0").toDouble();
+    for (auto _ : state) {
+        db::Transaction tx(c);
+        step(QStringLiteral("11"));
+        tx.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+    if (db::scalar(c, "SELECT COUNT(*) FROM material_list_room WHERE current_num = 0").toInt() != 0)
+        state.SkipWithError("a batch was sold out");
+    if (!accountsets::checkInvariants(c).isEmpty())
+        state.SkipWithError("invariants broken");
+}
+
+void BM_HeldBatches100(benchmark::State &state) { heldBatches(state, 100); }
+void BM_HeldBatches2000(benchmark::State &state) { heldBatches(state, 2000); }
+void BM_HeldBatches5000(benchmark::State &state) { heldBatches(state, 5000); }
+
+// Starts 8 copies of this program as workers (VEX_BENCH_WORKER) on the set and returns the sums of the two numbers
+// each prints, and the wall time.
+struct WorkerRun {
+    int first = 0, second = 0;
+    qint64 ms = 0;
+};
+WorkerRun runWorkers(const vextest::AccountSet &set, int perProcess, const QString &mode)
+{
+    QList<QProcess *> procs;
+    QElapsedTimer wall;
+    wall.start();
+    for (int i = 0; i < 8; ++i) {
+        auto *p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VEX_BENCH_WORKER", QString::number(i));
+        env.insert("VEX_BENCH_MODE", mode);
+        env.insert("VEX_BENCH_SPEC", set.spec().toString());
+        env.insert("VEX_BENCH_COUNT", QString::number(perProcess));
+        p->setProcessEnvironment(env);
+        p->start(QCoreApplication::applicationFilePath(), {});
+        procs << p;
+    }
+    WorkerRun run;
+    for (QProcess *p : procs) {
+        p->waitForFinished(600000);
+        const QStringList parts = QString::fromUtf8(p->readAllStandardOutput()).trimmed().split(' ');
+        if (parts.size() == 2) {
+            run.first += parts.at(0).toInt();
+            run.second += parts.at(1).toInt();
+        }
+        delete p;
+    }
+    run.ms = std::max<qint64>(1, wall.elapsed());
+    return run;
+}
+
+// 8 processes posting till sales of one goods: each prints its count of sales and refusals. On PostgreSQL the floor
+// follows: the same 8 processes running the one-row lock, update and insert of pgbench.
 void BM_EightTills(benchmark::State &state)
 {
     procedures::registerAll();
@@ -259,41 +342,50 @@ void BM_EightTills(benchmark::State &state)
         vextest::AccountSet set;
         seed(set.db(), 1);
         callLine(set.db(), "jxc_cgrk1", "R0", "G0000", QString::number(8 * perProcess), "10", "S1");
-        QList<QProcess *> procs;
-        QElapsedTimer wall;
-        wall.start();
         state.ResumeTiming();
-        for (int i = 0; i < 8; ++i) {
-            auto *p = new QProcess;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("VEX_BENCH_WORKER", QString::number(i));
-            env.insert("VEX_BENCH_SPEC", set.spec().toString());
-            env.insert("VEX_BENCH_COUNT", QString::number(perProcess));
-            p->setProcessEnvironment(env);
-            p->start(QCoreApplication::applicationFilePath(), {});
-            procs << p;
-        }
-        int sold = 0, refused = 0;
-        for (QProcess *p : procs) {
-            p->waitForFinished(600000);
-            const QStringList parts = QString::fromUtf8(p->readAllStandardOutput()).trimmed().split(' ');
-            if (parts.size() == 2) {
-                sold += parts.at(0).toInt();
-                refused += parts.at(1).toInt();
-            }
-            delete p;
-        }
+        const WorkerRun tills = runWorkers(set, perProcess, QStringLiteral("till"));
         state.PauseTiming();
+        const int sold = tills.first, refused = tills.second;
         const double left = db::scalar(set.db(), "SELECT current_num FROM material_list WHERE material_id = 'G0000'")
                                 .toDouble();
-        state.counters["sales_per_s"] = sold * 1000.0 / std::max<qint64>(1, wall.elapsed());
+        state.counters["sales_per_s"] = sold * 1000.0 / tills.ms;
         state.counters["sold"] = sold;
         state.counters["refused_E21"] = refused;
         state.counters["lost_updates"] = (8 * perProcess - sold) - left;
+        state.counters["below_zero"] =
+            db::scalar(set.db(), "SELECT COUNT(*) FROM material_list_room WHERE current_num < 0").toDouble();
         if (!accountsets::checkInvariants(set.db()).isEmpty())
             state.SkipWithError("invariants broken");
+        if (vextest::onPostgres()) {
+            db::exec(set.db(), "CREATE TABLE bench_floor (id int PRIMARY KEY, v int NOT NULL)");
+            db::exec(set.db(), "CREATE TABLE bench_floor_log (id serial PRIMARY KEY, worker int, v int)");
+            db::exec(set.db(), "INSERT INTO bench_floor (id, v) VALUES (1, 0)");
+            const WorkerRun floor = runWorkers(set, perProcess * 2, QStringLiteral("floor"));
+            state.counters["floor_tx_per_s"] = floor.first * 1000.0 / floor.ms;
+            floorPerSecond = floor.first * 1000.0 / floor.ms;
+        }
+        salesPerSecond = sold * 1000.0 / tills.ms;
         state.ResumeTiming();
     }
+}
+
+// pgbench's one-row script, bound statements through the client library the tills use: lock the row, update it,
+// insert a row, commit.
+int floorWorker(const QSqlDatabase &c, int id, int count)
+{
+    int done = 0;
+    for (int i = 0; i < count; ++i) {
+        QSqlQuery begin(c);
+        begin.exec(QStringLiteral("BEGIN"));
+        db::scalar(c, "SELECT v FROM bench_floor WHERE id = ? FOR UPDATE", {1});
+        db::exec(c, "UPDATE bench_floor SET v = v + 1 WHERE id = ?", {1});
+        db::exec(c, "INSERT INTO bench_floor_log (worker, v) VALUES (?, ?)", {id, i});
+        QSqlQuery commit(c);
+        if (commit.exec(QStringLiteral("COMMIT")))
+            ++done;
+    }
+    std::printf("%d 0\n", done);
+    return 0;
 }
 
 int worker()
@@ -301,6 +393,8 @@ int worker()
     procedures::registerAll();
     const QSqlDatabase c = db::open(qEnvironmentVariable("VEX_BENCH_SPEC"), QStringLiteral("worker"));
     const int id = qEnvironmentVariableIntValue("VEX_BENCH_WORKER");
+    if (qEnvironmentVariable("VEX_BENCH_MODE") == QLatin1String("floor"))
+        return floorWorker(c, id, qEnvironmentVariableIntValue("VEX_BENCH_COUNT"));
     int sold = 0, refused = 0;
     for (int i = 0; i < qEnvironmentVariableIntValue("VEX_BENCH_COUNT"); ++i) {
         db::ProcParams p;
@@ -334,6 +428,9 @@ BENCHMARK(BM_HistoryMany)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_BatchHistory100)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_BatchHistory2000)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_BatchHistory5000)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_HeldBatches100)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_HeldBatches2000)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_HeldBatches5000)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_EightTills)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 namespace {
@@ -375,6 +472,15 @@ int main(int argc, char **argv)
         std::printf("batch-costed goods, %s / 100 earlier receipts: %.2f\n", n,
                     ratio(QStringLiteral("BM_BatchHistory%1").arg(QLatin1String(n)).toLatin1().constData(),
                           "BM_BatchHistory100"));
+    for (const char *n : {"2000", "5000"})
+        std::printf("batch-costed goods, %s / 100 batches in stock: %.2f\n", n,
+                    ratio(QStringLiteral("BM_HeldBatches%1").arg(QLatin1String(n)).toLatin1().constData(),
+                          "BM_HeldBatches100"));
+    if (salesPerSecond > 0)
+        std::printf("8 tills selling one goods: %.0f sales/s; floor (pgbench's lock, update, insert, 8 clients): %s\n",
+                    salesPerSecond,
+                    floorPerSecond > 0 ? qPrintable(QStringLiteral("%1 transactions/s").arg(floorPerSecond, 0, 'f', 0))
+                                       : "PostgreSQL only");
     benchmark::Shutdown();
     return 0;
 }

@@ -48,11 +48,14 @@ const Rule kRules[] = {
      "    OR NOT EXISTS (SELECT 1 FROM store_month_end e WHERE e.material_id = m.material_id AND e.room_id = ''"
      "         AND e.month = substr(m.book_date, 1, 7)))"
      " GROUP BY m.room_id, m.material_id, substr(m.book_date, 1, 7)"},
+    // The goods' totals, kept by increments, equal the sums over its stock rows.
     {"商品库存合计与各库房库存不符",
      "SELECT m.material_id FROM material_list m"
-     " LEFT JOIN (SELECT material_id, SUM(current_num) AS q FROM material_list_room GROUP BY material_id) r"
+     " LEFT JOIN (SELECT material_id, SUM(current_num) AS q, SUM(kc_money) AS v FROM material_list_room"
+     "            GROUP BY material_id) r"
      " ON r.material_id = m.material_id"
-     " WHERE abs(COALESCE(m.current_num, 0) - COALESCE(r.q, 0)) > 0.00005"},
+     " WHERE abs(COALESCE(m.current_num, 0) - COALESCE(r.q, 0)) > 0.00005"
+     "    OR abs(COALESCE(m.kc_money, 0) - COALESCE(r.v, 0)) > 0.00005"},
     {"库存数量为负",
      "SELECT room_id || '/' || material_id || '/' || pcbh FROM material_list_room WHERE current_num < 0"},
     {"库存为零但金额不为零",

@@ -33,10 +33,10 @@ void checkPartner(const QSqlDatabase &db, const QString &id, const char *flag)
         fail("E06", QStringLiteral("往来单位 %1 不存在或类型不符").arg(id));
 }
 
-void insertHeader(const QSqlDatabase &db, const QString &sql, const QVariantList &params, const QString &billId)
+QVariant insertHeader(const QSqlDatabase &db, const QString &sql, const QVariantList &params, const QString &billId)
 {
     try {
-        sql::exec(db, sql, params);
+        return sql::scalar(db, sql, params);
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::Unique)
             fail("E18", QStringLiteral("单据编号 %1 重复").arg(billId));

@@ -17,7 +17,8 @@ QString param(const db::ProcCall &call, const char *name);
 void checkRoom(const QSqlDatabase &db, const QString &room);                    // E04
 void checkPartner(const QSqlDatabase &db, const QString &id, const char *flag); // E06
 // Runs a header INSERT; a duplicate bill number becomes E18.
-void insertHeader(const QSqlDatabase &db, const QString &sql, const QVariantList &params, const QString &billId);
+// Runs a header INSERT (E18 when the number is taken); returns the first value it gives back (RETURNING), if any.
+QVariant insertHeader(const QSqlDatabase &db, const QString &sql, const QVariantList &params, const QString &billId);
 
 // A line row a post has just written.
 struct PostedLine {

@@ -132,12 +132,12 @@ void storeLine(db::ProcCall &call, const Kind &kind)
     const Decimal qty = call.num(QStringLiteral("@shuliang"));
     const Decimal price = call.num(QStringLiteral("@jj"));
 
-    // Locks: the header, then the goods.
+    // Locks: the header, then the goods. The goods lock is taken last, once the header is checked or written, so
+    // that workstations posting the goods wait on each other for no more than the stock read and the writes.
     std::optional<bills::BillHeader> h = lockHeader(c, billId);
     bool created = false; // a new bill has no lines yet
     stock::StockLedger led(c);
     led.deferWrites();
-    led.lockGoods(goods);
 
     if (h) {
         if (h->flag != QLatin1String(kind.flag) || h->kclx != QLatin1String(kind.kclx))
@@ -147,43 +147,95 @@ void storeLine(db::ProcCall &call, const Kind &kind)
     } else if (!post) {
         fail("E27", QStringLiteral("单据 %1 不存在").arg(billId));
     } else {
-        checkRoom(c, room);
         if (till && dwbh.isEmpty())
             dwbh = kWalkIn;
+        // The room and partners the header names must exist: the insert writes the header only when they do, and
+        // a refused insert has them checked one by one for the message.
+        QStringList exist{QStringLiteral("EXISTS (SELECT 1 FROM storeroom WHERE room_id = ?)")};
+        QVariantList existParams{room};
+        const auto partner = [&](const QString &id, const char *flag) {
+            exist << QStringLiteral("EXISTS (SELECT 1 FROM provider WHERE provider_id = ? AND flag = ?)");
+            existParams << id << QString::fromLatin1(flag);
+        };
+        const auto checkAll = [&] {
+            checkRoom(c, room);
+            switch (kind.partner) {
+            case Partner::Supplier:
+                checkPartner(c, dwbh, "1");
+                break;
+            case Partner::Customer:
+            case Partner::TillCustomer:
+                checkPartner(c, dwbh, "2");
+                break;
+            case Partner::Department:
+                if (!dwbh.isEmpty())
+                    checkPartner(c, dwbh, "2");
+                break;
+            case Partner::SupplierAndReceiver:
+                checkPartner(c, dwbh, "1");
+                checkPartner(c, roomout, "2");
+                break;
+            case Partner::Rooms:
+                checkRoom(c, roomout);
+                if (roomout == room)
+                    fail("E19", QStringLiteral("调出库房与调入库房不能相同"));
+                break;
+            }
+        };
         switch (kind.partner) {
         case Partner::Supplier:
-            checkPartner(c, dwbh, "1");
+            partner(dwbh, "1");
             break;
         case Partner::Customer:
         case Partner::TillCustomer:
-            checkPartner(c, dwbh, "2");
+            partner(dwbh, "2");
             break;
         case Partner::Department:
             if (!dwbh.isEmpty())
-                checkPartner(c, dwbh, "2");
+                partner(dwbh, "2");
             break;
         case Partner::SupplierAndReceiver:
-            checkPartner(c, dwbh, "1");
-            checkPartner(c, roomout, "2");
+            partner(dwbh, "1");
+            partner(roomout, "2");
             break;
         case Partner::Rooms:
-            checkRoom(c, roomout);
             if (roomout == room)
-                fail("E19", QStringLiteral("调出库房与调入库房不能相同"));
-            dwbh.clear();
+                checkAll(); // E04 for an unknown room, else E19
+            exist << QStringLiteral("EXISTS (SELECT 1 FROM storeroom WHERE room_id = ?)");
+            existParams << roomout;
             break;
         }
-        const QString date = till ? db::dialect::serverNowText(c) : stock::NormTs(param(call, "@input_date"));
-        insertHeader(c,
-                     QStringLiteral("INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, "
-                                    "handle_man, user_id, note, zhaiyao, input_date, total_money, jzflag, jzbfje, "
-                                    "wjzbfje, pos_id, pos_mac) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, '0', 0, 0, ?, ?)"),
-                     {billId, QString::fromLatin1(kind.flag), QString::fromLatin1(kind.kclx), room,
-                      hasRoomOut ? QVariant(roomout) : QVariant(), dwbh, param(call, "@jsr"), param(call, "@user_id"),
-                      param(call, "@note"), param(call, "@zhaiyao"), date,
-                      till ? QVariant(param(call, "@pos_id")) : QVariant(),
-                      till ? QVariant(param(call, "@pos_mac")) : QVariant()},
-                     billId);
+        if (kind.partner == Partner::Rooms)
+            dwbh.clear();
+        // A till sale is dated by the server's clock, read by the insert itself.
+        const QString dateValue = till ? db::dialect::serverNow(db::engineOf(c)) : QStringLiteral("?");
+        QVariantList params{billId, QString::fromLatin1(kind.flag), QString::fromLatin1(kind.kclx), room,
+                            hasRoomOut ? QVariant(roomout) : QVariant(), dwbh, param(call, "@jsr"),
+                            param(call, "@user_id"), param(call, "@note"), param(call, "@zhaiyao")};
+        if (!till)
+            params << stock::NormTs(param(call, "@input_date"));
+        params << (till ? QVariant(param(call, "@pos_id")) : QVariant())
+               << (till ? QVariant(param(call, "@pos_mac")) : QVariant());
+        const auto insert = [&] {
+            return insertHeader(
+                c,
+                QStringLiteral("INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, handle_man, "
+                               "user_id, note, zhaiyao, input_date, total_money, jzflag, jzbfje, wjzbfje, pos_id, "
+                               "pos_mac) SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, 0, '0', 0, 0, ?, ? WHERE %2 "
+                               "RETURNING input_date")
+                    .arg(dateValue, exist.join(QStringLiteral(" AND "))),
+                params + existParams, billId);
+        };
+        QVariant stored = insert();
+        if (!stored.isValid()) {
+            checkAll();
+            stored = insert(); // each exists now: one came into being after the insert looked
+            if (!stored.isValid()) {
+                checkAll();
+                fail("E04", QStringLiteral("库房 %1 不存在").arg(room));
+            }
+        }
+        const QString date = stored.toString();
         h = bills::BillHeader();
         h->billNo = billId;
         h->flag = QString::fromLatin1(kind.flag);
@@ -193,6 +245,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
         h->setDateText(date);
         created = true;
     }
+    led.lockGoods(goods);
     const bool batch = led.isBatch(goods);
     QList<PostedLine> written; // the line rows a post writes
 

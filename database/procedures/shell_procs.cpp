@@ -55,7 +55,7 @@ void jxc_xtcsh(db::ProcCall &call)
     for (const QString &t : emptiedTables())
         db::exec(c, QStringLiteral("DELETE FROM ") + t);
     // Goods without movements: no stock, the average cost is the purchase price.
-    db::exec(c, QStringLiteral("UPDATE material_list SET current_num = 0, avg_price = COALESCE(jj, 0)"));
+    db::exec(c, QStringLiteral("UPDATE material_list SET current_num = 0, kc_money = 0, avg_price = COALESCE(jj, 0)"));
     db::exec(c, QStringLiteral("UPDATE pos_set SET pos_connflag = NULL, czybh = NULL, czyname = NULL, "
                                "begin_time = NULL"));
     call.setOut(QStringLiteral("@current_num"), 0);

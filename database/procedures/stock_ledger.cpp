@@ -132,14 +132,17 @@ struct StockLedger::Goods {
     bool batch = false;
     QString text[NText]; // catalogue copies (cbhsfs trimmed)
     QVariant pqj, pzj; // as stored, NULL included
-    Decimal jj, avg, cur;
+    Decimal jj, avg, cur, val; // catalogue price; average, Σ quantity and Σ value as stored
+    // Σ quantity and Σ value over every stock row as the ledger now says: the stored totals moved by every ledger row
+    // the call writes or deletes.
+    Decimal totQ, totV;
     QMap<QString, Row> base; // as stored
     QMap<QString, Row> rows; // as the ledger now says
     QSet<QString> maybeEmpty;
     QSet<QString> touchedBatches;
-    // Batch goods load only the rows that hold stock or value; a row the call reaches is read with the other rooms'
-    // rows of its batch (a batch's cost is written to all of them). Rows left out hold neither, so Σ quantity and
-    // Σ value over the loaded rows are those over all rows.
+    // Batch goods read only the rows a call reaches: a row is read with the other rooms' rows of its batch (a
+    // batch's cost is written to all of them), a sale reads the room's rows that hold stock in batch order until
+    // they cover it. Their totals are the kept ones (totQ, totV), never sums over the rows read.
     bool partial = false;
     QSet<QString> loadedBatches;
     bool allLoaded = false;
@@ -193,7 +196,7 @@ void StockLedger::lockGoods(const QString &goods)
         return;
     sql::Query q(db_, QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, class_id, "
                                     "class_name, jj, avg_price, current_num, p_qjds, p_zjds, "
-                                    "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1) FROM material_list "
+                                    "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1), kc_money FROM material_list "
                                     "WHERE material_id = ?") + db::dialect::forUpdate(engine_));
     q.add(goods);
     q.exec();
@@ -208,6 +211,9 @@ void StockLedger::lockGoods(const QString &goods)
     s->jj = Decimal::fromVariant(q.value(7));
     s->avg = Decimal::fromVariant(q.value(8));
     s->cur = Decimal::fromVariant(q.value(9));
+    s->val = Decimal::fromVariant(q.value(13));
+    s->totQ = s->cur;
+    s->totV = s->val;
     // An untyped null binds as NULL; a null text would be bound as '' (sql::nv).
     s->pqj = q.value(10).isNull() ? QVariant() : q.value(10);
     s->pzj = q.value(11).isNull() ? QVariant() : q.value(11);
@@ -245,8 +251,9 @@ void StockLedger::flush()
     pendingMoves_.clear();
 }
 
-// The goods' stored rows that match `where` and are not loaded yet join the stored and the current rows.
-void StockLedger::loadRowsWhere(Goods &s, const QString &where, const QVariantList &params)
+// The goods' stored rows that match `where` and are not loaded yet join the stored and the current rows. Returns
+// the number of rows read and the batch of the last.
+std::pair<int, QString> StockLedger::loadRowsWhere(Goods &s, const QString &where, const QVariantList &params)
 {
     sql::Query q(db_, QStringLiteral("SELECT id, room_id, pcbh, %1 FROM material_list_room WHERE material_id = ?%2")
                          .arg(rowColumns(), where));
@@ -254,11 +261,14 @@ void StockLedger::loadRowsWhere(Goods &s, const QString &where, const QVariantLi
     for (const QVariant &p : params)
         q.add(p);
     q.exec();
+    std::pair<int, QString> read{0, QString()};
     while (q.next()) {
         Row r;
         r.id = q.value(0).toLongLong();
         r.room = q.value(1).toString();
         r.pcbh = q.value(2).toString();
+        ++read.first;
+        read.second = r.pcbh;
         const QString k = key(r.room, r.pcbh);
         if (s.base.contains(k))
             continue;
@@ -269,6 +279,7 @@ void StockLedger::loadRowsWhere(Goods &s, const QString &where, const QVariantLi
         s.base.insert(k, r);
         s.rows.insert(k, r);
     }
+    return read;
 }
 
 void StockLedger::loadRows(Goods &s)
@@ -277,8 +288,48 @@ void StockLedger::loadRows(Goods &s)
     s.rows.clear();
     s.partial = s.batch;
     s.allLoaded = !s.partial;
-    // The condition is the one of the partial index over these rows.
-    loadRowsWhere(s, s.partial ? QStringLiteral(" AND (current_num <> 0 OR kc_money <> 0)") : QString(), {});
+    if (!s.partial)
+        loadRowsWhere(s, QString(), {});
+}
+
+namespace {
+
+// The rows of a room that hold stock, in the words of the partial index over them.
+const QString kHeldInRoom =
+    QStringLiteral(" AND room_id = ? AND (current_num <> 0 OR kc_money <> 0) AND current_num > 0");
+
+} // namespace
+
+void StockLedger::loadRoomStock(Goods &s, const QString &room)
+{
+    if (s.partial && !s.allLoaded)
+        loadRowsWhere(s, kHeldInRoom, {room});
+}
+
+// The room's stored rows with stock, a few at a time in batch order, until those read (as the call has left them)
+// cover the quantity or none is left. Rows not read lie beyond the last batch read, so first in, first out over the
+// rows read takes the same rows as over all.
+void StockLedger::loadFifo(Goods &s, const QString &room, Decimal need)
+{
+    if (!s.partial || s.allLoaded)
+        return;
+    QString after;
+    bool first = true;
+    for (int chunk = 4;; chunk *= 4) {
+        const auto [read, last] = loadRowsWhere(
+            s, kHeldInRoom + (first ? QString() : QStringLiteral(" AND pcbh > ?")) + QStringLiteral(" ORDER BY pcbh LIMIT ?"),
+            first ? QVariantList{room, chunk} : QVariantList{room, after, chunk});
+        if (read < chunk)
+            return;
+        Decimal have;
+        for (const Row &r : std::as_const(s.rows))
+            if (r.room == room && r.pcbh <= last && r.v[Cur] > Decimal())
+                have += r.v[Cur];
+        if (have >= need)
+            return;
+        after = last;
+        first = false;
+    }
 }
 
 void StockLedger::loadBatch(Goods &s, const QString &pcbh)
@@ -336,6 +387,7 @@ bool StockLedger::hasRow(const QString &room, const QString &goods, const QStrin
 
 Decimal StockLedger::roomQty(const QString &room, const QString &goods) const
 {
+    const_cast<StockLedger *>(this)->loadRoomStock(const_cast<StockLedger *>(this)->g(goods), room);
     Decimal sum;
     for (const Row &r : g(goods).rows)
         if (r.room == room && r.v[Cur] > Decimal())
@@ -345,6 +397,8 @@ Decimal StockLedger::roomQty(const QString &room, const QString &goods) const
 
 Decimal StockLedger::totalQty(const QString &goods) const
 {
+    if (g(goods).partial)
+        return g(goods).totQ;
     Decimal sum;
     for (const Row &r : g(goods).rows)
         sum += r.v[Cur];
@@ -353,6 +407,8 @@ Decimal StockLedger::totalQty(const QString &goods) const
 
 Decimal StockLedger::totalValue(const QString &goods) const
 {
+    if (g(goods).partial)
+        return g(goods).totV;
     Decimal sum;
     for (const Row &r : g(goods).rows)
         sum += r.v[Kc];
@@ -524,6 +580,8 @@ void StockLedger::apply(Goods &s, const QString &room, const QString &pcbh, Deci
     Row &r = *it;
     r.v[Cur] += qty;
     r.v[Kc] += money;
+    s.totQ += qty;
+    s.totV += money;
     const QString y = moment.left(4);
     if (y <= year()) {
         r.v[Nmkc] += qty;
@@ -579,6 +637,7 @@ QList<Portion> StockLedger::issue(const MoveKey &mk, bool perPortionKey, const Q
             e09(mk.goods, room, *batch, have < Decimal() ? Decimal() : have, q);
         rows << Take{*batch, have, rowValue(room, mk.goods, *batch)};
     } else {
+        loadFifo(s, room, q);
         Decimal avail;
         for (const Row &r : s.rows)
             if (r.room == room && r.v[Cur] > Decimal()) {
@@ -838,10 +897,14 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
     QStringList diff;
     for (const QString &pcbh : std::as_const(s.touchedBatches))
         loadBatch(s, pcbh);
-    Decimal sumQ, sumV;
-    for (const Row &r : rows) {
-        sumQ += r.v[Cur];
-        sumV += r.v[Kc];
+    // A batch goods' rows not read hold stock too: its totals are the kept ones, but for a full recomputation.
+    Decimal sumQ = s.totQ, sumV = s.totV;
+    if (fromScan || !s.partial) {
+        sumQ = sumV = Decimal();
+        for (const Row &r : rows) {
+            sumQ += r.v[Cur];
+            sumV += r.v[Kc];
+        }
     }
     const Decimal avg = fromScan ? average(s, sumQ, sumV, scanNewest) : average(s, sumQ, sumV);
     QHash<QString, Decimal> costs;
@@ -936,17 +999,25 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
         sql::exec(db_, QStringLiteral("UPDATE material_list_room SET %1 WHERE material_id = ?").arg(sets.join(QStringLiteral(", "))),
                  params);
     }
-    if (sumQ != s.cur || avg != s.avg) {
+    if (sumQ != s.cur || avg != s.avg || sumV != s.val) {
         if (sumQ != s.cur)
             diff << QStringLiteral("商品 %1 的 current_num：%2 → %3").arg(s.id, fmt(s.cur), fmt(sumQ));
+        if (sumV != s.val)
+            diff << QStringLiteral("商品 %1 的 kc_money：%2 → %3").arg(s.id, fmt(s.val), fmt(sumV));
         if (avg != s.avg)
             diff << QStringLiteral("商品 %1 的 avg_price：%2 → %3").arg(s.id, fmt(s.avg), fmt(avg));
         if (!dryRun) {
-            pending_->add(QStringLiteral("UPDATE material_list SET current_num = ?, avg_price = ? WHERE material_id = ?"),
-                       {dv(sumQ), dv(avg), s.id});
+            pending_->add(QStringLiteral("UPDATE material_list SET current_num = ?, kc_money = ?, avg_price = ? WHERE "
+                                         "material_id = ?"),
+                       {dv(sumQ), dv(sumV), dv(avg), s.id});
             s.cur = sumQ;
+            s.val = sumV;
             s.avg = avg;
         }
+    }
+    if (!dryRun) {
+        s.totQ = sumQ;
+        s.totV = sumV;
     }
     if (!defer_)
         flush();

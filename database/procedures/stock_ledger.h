@@ -11,8 +11,10 @@
 // "T" tj_bill_list. Quantities and costs passed in are positive; the ledger stores them signed (+ in, − out).
 // Every operation updates the goods' stock rows in memory (from the ledger rows it writes or deletes) and refresh()
 // writes them, so the stock rows always equal the full recomputation from the ledger (rebuild()) without reading
-// the goods' history. A batch goods gains a row with every new batch and keeps it once sold out, so for it only the
-// rows holding stock or value are read, and the others of a batch when the call reaches that batch. Refusals are db::Error with the procedure codes (E09, E15, E16, E22, E23).
+// the goods' history. The goods' totals (material_list current_num and kc_money, whence avg_price) move by the same
+// increments. A batch goods gains a row with every new batch, so for it only the rows a call reaches are read: a
+// batch's rows in every room, and for a sale the room's rows with stock in batch order until they cover it.
+// Refusals are db::Error with the procedure codes (E09, E15, E16, E22, E23).
 #pragma once
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
@@ -144,7 +146,9 @@ private:
     Goods &g(const QString &goods);
     const Goods &g(const QString &goods) const;
     void loadRows(Goods &s);
-    void loadRowsWhere(Goods &s, const QString &where, const QVariantList &params);
+    std::pair<int, QString> loadRowsWhere(Goods &s, const QString &where, const QVariantList &params);
+    void loadRoomStock(Goods &s, const QString &room);        // every row of the room with stock
+    void loadFifo(Goods &s, const QString &room, Decimal need); // the room's first rows with stock
     void loadBatch(Goods &s, const QString &pcbh); // every stored row of the batch
     void loadAll(Goods &s);
     // The current row, read from the stored rows when not loaded yet; null when there is none.

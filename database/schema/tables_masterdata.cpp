@@ -34,6 +34,9 @@ QList<Table> masterdataTables()
                 .cs("p_qjds p_zjds", Txt(10))
                 .cs("zdsj xjjg phjg jylsj", Num, "0")
                 .stamped()
+                // Σ kc_money of the goods' stock rows, kept by the stock routine beside current_num (Σ current_num),
+                // so a post reads only the rows it moves.
+                .c("kc_money", Num).def("0")
                 .pk("material_id")
                 .index("class_id")
                 .index("tmcode");
@@ -56,8 +59,10 @@ QList<Table> masterdataTables()
                 .unique("room_id material_id pcbh")
                 // A goods' rows, and those of one of its batches (every room's row of a batch carries its cost).
                 .index("material_id pcbh")
-                // The rows that hold stock or value: the stock routine reads only these of a batch goods.
-                .partialIndex("ix_material_list_room_held", "material_id", "current_num <> 0 OR kc_money <> 0");
+                // The rows that hold stock or value, by room and batch: a sale of a batch goods reads the room's
+                // first ones in batch order (first in, first out).
+                .partialIndex("ix_material_list_room_held", "material_id room_id pcbh",
+                              "current_num <> 0 OR kc_money <> 0");
 
     list << T("provider")
                 .c("provider_id", Txt(30)).nn()

@@ -900,16 +900,8 @@ void commit(const QSqlDatabase &db)
         setDepth(db, d - 1);
         return;
     }
-    if (engineOf(db) == Engine::PostgreSQL) {
-        // A QSqlDatabase::commit() in between has ended this transaction already: its later statements ran
-        // outside it, so the work is not one unit any more.
-        const QVariant marker = scalar(db, QStringLiteral("SELECT current_setting('vex.tx', true)"));
-        if (marker.toString() != QLatin1String("open")) {
-            setDepth(db, 0);
-            throw refusedMix(QStringLiteral("COMMIT"));
-        }
-    }
-    if (engineOf(db) == Engine::SQLite) {
+    const bool pg = engineOf(db) == Engine::PostgreSQL;
+    if (!pg) {
         // The work goes into the file only if the file is still the set's.
         try {
             checkSameFile(db, QStringLiteral("COMMIT"));
@@ -918,9 +910,17 @@ void commit(const QSqlDatabase &db)
             throw;
         }
     }
+    // PostgreSQL: a QSqlDatabase::commit() in between has ended this transaction already: its later statements ran
+    // outside it, so the work is not one unit any more. The marker check goes with the COMMIT in one round trip (a
+    // division by zero when the marker is gone stops it before the COMMIT), so a posting holds its locks no longer.
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("COMMIT"))) {
+    if (!q.exec(pg ? QStringLiteral("SELECT 1 / (COALESCE(current_setting('vex.tx', true), '') = 'open')::int; COMMIT")
+                   : QStringLiteral("COMMIT"))) {
         const QSqlError e = q.lastError();
+        if (pg && e.nativeErrorCode() == QLatin1String("22012")) {
+            setDepth(db, 0);
+            throw refusedMix(QStringLiteral("COMMIT"));
+        }
         if (e.databaseText().contains(QLatin1String("no transaction is active"))) {
             setDepth(db, 0);
             throw refusedMix(QStringLiteral("COMMIT"));

@@ -11,9 +11,10 @@
 namespace stocktest {
 namespace {
 
-QVariantMap tillSale(const QString &bill, const QString &goods = QStringLiteral("A1"))
+QVariantMap tillSale(const QString &bill, const QString &goods = QStringLiteral("A1"),
+                     const QString &room = QStringLiteral("K1"))
 {
-    return {{"@bill_id", bill}, {"@kfbm", "K1"}, {"@dwbh", ""}, {"@jsr", "2001"}, {"@user_id", "2001"},
+    return {{"@bill_id", bill}, {"@kfbm", room}, {"@dwbh", ""}, {"@jsr", "2001"}, {"@user_id", "2001"},
             {"@pos_id", "001"}, {"@pos_mac", "00-1A"}, {"@ycl", goods}, {"@shuliang", "1"}, {"@jj", "15"},
             {"@pcbh", ""}, {"@flag1", "0"}};
 }
@@ -30,7 +31,8 @@ TEST(StockChild, Run)
     const QString bill = qEnvironmentVariable("VEX_STOCK_CHILD_BILL");
     db::begin(c);
     const QString goods = qEnvironmentVariable("VEX_STOCK_CHILD_GOODS", QStringLiteral("A1"));
-    const QString code = callLine(c, "jxc_spls_client", tillSale(bill, goods));
+    const QString code = callLine(c, "jxc_spls_client",
+                                  tillSale(bill, goods, qEnvironmentVariable("VEX_STOCK_CHILD_ROOM", QStringLiteral("K1"))));
     if (action == "hold") {
         std::printf("posted %s\n", qPrintable(code));
         std::fflush(stdout);
@@ -47,7 +49,7 @@ TEST(StockChild, Run)
 }
 
 std::unique_ptr<QProcess> child(const StockTest &t, const QString &action, const QString &bill,
-                                const QString &goods = QStringLiteral("A1"))
+                                const QString &goods = QStringLiteral("A1"), const QString &room = QStringLiteral("K1"))
 {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -55,6 +57,7 @@ std::unique_ptr<QProcess> child(const StockTest &t, const QString &action, const
     env.insert("VEX_STOCK_CHILD_SPEC", t.set_->spec().toString());
     env.insert("VEX_STOCK_CHILD_BILL", bill);
     env.insert("VEX_STOCK_CHILD_GOODS", goods);
+    env.insert("VEX_STOCK_CHILD_ROOM", room);
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::SeparateChannels);
     p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=StockChild.Run"});
@@ -103,6 +106,22 @@ TEST_F(StockTest, TwoTillsSellingTheLastUnitGiveOneSaleAndOneRefusal)
     EXPECT_EQ(num("SELECT current_num FROM material_list_room WHERE room_id = 'K1' AND material_id = 'A1'"), "0");
     EXPECT_EQ(vextest::count(db(), "store_bill_list", "material_id = 'A1' AND bill_id LIKE 'TILL%'"), 1);
     expectConsistent("two tills");
+}
+
+// A sale takes the goods lock last: one refused for what its header names never waits for the goods another
+// workstation is posting (PostgreSQL; SQLite's write lock is one for the whole database).
+TEST_F(StockTest, ASaleRefusedForItsHeaderDoesNotWaitForTheGoodsAnotherTillHolds)
+{
+    if (!vextest::onPostgres())
+        GTEST_SKIP() << "row locks are PostgreSQL's";
+    ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "3", "10"), "");
+    db::Transaction tx(db());
+    ASSERT_EQ(callLine(db(), "jxc_spls_client", tillSale("TILLX")), ""); // holds A1 until the commit
+    auto other = child(*this, "sell", "TILLY", "A1", "K9");
+    ASSERT_TRUE(other->waitForFinished(30000));
+    EXPECT_EQ(outcome(*other, "result "), "E04"); // not E21 after the lock timeout
+    tx.commit();
+    expectConsistent("refused beside a held goods");
 }
 
 TEST_F(StockTest, ABillNumberCreatedByTwoWorkstationsAtOnceIsRefusedToTheSecond)

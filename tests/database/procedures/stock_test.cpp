@@ -271,6 +271,67 @@ TEST_F(StockTest, BatchGoodsKeepTheirTotalsWithRowsThatHoldNoStock)
     EXPECT_EQ(dump(db(), stockTables()) + goodsTotals(db()), now);
 }
 
+// Batches that all keep stock: a sale reads the room's batches a few at a time, yet takes exactly the oldest ones,
+// also those a replaced line gave back; the goods' totals kept by increments equal the sums over every row.
+TEST_F(StockTest, BatchGoodsSellFirstInFirstOutAcrossManyBatchesInStock)
+{
+    // K1: L01 … L40, batch n holds 1 at cost n; K2: L01 … L05 (the same batches, 2 each).
+    for (int n = 1; n <= 40; ++n) {
+        const QString batch = QStringLiteral("L%1").arg(n, 2, 10, QLatin1Char('0'));
+        ASSERT_EQ(post("jxc_cgrk1", QStringLiteral("R%1").arg(n), "K1", "B1", "1", QString::number(n), batch), "");
+        if (n <= 5) {
+            ASSERT_EQ(post("jxc_cgrk1", QStringLiteral("Q%1").arg(n), "K2", "B1", "2", QString::number(n), batch), "");
+        }
+    }
+    const auto soldBatches = [&](const char *bill) {
+        QStringList out;
+        QSqlQuery q = db::exec(db(), "SELECT pcbh, amount FROM store_bill_list WHERE bill_id = ? ORDER BY pcbh",
+                               {QString(bill)});
+        while (q.next())
+            out << q.value(0).toString() + ':' + db::Decimal::fromVariant(q.value(1)).toString();
+        return out.join(' ');
+    };
+    const auto totals = [&] {
+        return num("SELECT current_num FROM material_list WHERE material_id = 'B1'") + '/'
+               + num("SELECT kc_money FROM material_list WHERE material_id = 'B1'") + '/'
+               + num("SELECT avg_price FROM material_list WHERE material_id = 'B1'");
+    };
+    EXPECT_EQ(totals(), "50/850/17"); // 40 + 10 at 820 + 30
+
+    // 3 fit in the first rows read; 25 and then 31 need more of them.
+    ASSERT_EQ(post("jxc_spls1", "S1", "K1", "B1", "3", "50"), "");
+    EXPECT_EQ(soldBatches("S1"), "L01:1 L02:1 L03:1");
+    ASSERT_EQ(post("jxc_spls1", "S2", "K1", "B1", "25", "50"), "");
+    EXPECT_EQ(db::scalar(db(), "SELECT MIN(pcbh) FROM store_bill_list WHERE bill_id = 'S2'").toString(), "L04");
+    EXPECT_EQ(db::scalar(db(), "SELECT MAX(pcbh) FROM store_bill_list WHERE bill_id = 'S2'").toString(), "L28");
+    EXPECT_EQ(num("SELECT SUM(cb_money) FROM store_bill_list WHERE bill_id = 'S2'"), "400"); // 4 + … + 28
+    expectConsistent("sales over many batches");
+
+    // Posting S1 again gives L01 … L03 back first; the 5 go from there, before any batch after L28.
+    ASSERT_EQ(post("jxc_spls1", "S1", "K1", "B1", "5", "50"), "");
+    EXPECT_EQ(soldBatches("S1"), "L01:1 L02:1 L03:1 L29:1 L30:1");
+    EXPECT_EQ(totals(), "20/385/19.25"); // K1 L31 … L40 (355) and K2 (2 × 15)
+
+    // More than the room holds: refused with the room's whole stock, K2 not counted.
+    QString text;
+    EXPECT_EQ(post("jxc_spls1", "S3", "K1", "B1", "11", "50", QString(), QString(), &text), "E09");
+    EXPECT_EQ(text, "库存不足：商品 B1 在库房 K1 现有 10，需要 11");
+    ASSERT_EQ(post("jxc_spls1", "S3", "K1", "B1", "10", "50"), "");
+    EXPECT_EQ(num("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = 'S3'"), "10");
+    EXPECT_EQ(totals(), "10/30/3");
+
+    // A stocktake books against the room's stock of every batch.
+    ASSERT_EQ(post("jxc_cgrk1", "R41", "K1", "B1", "4", "8", "L41"), "");
+    ASSERT_EQ(count("PD1", "K2", "B1", "7", "0"), "");
+    EXPECT_EQ(num("SELECT amount FROM pd_bill_list_pchz WHERE bill_id = 'PD1'"), "-3");
+    EXPECT_EQ(totals(), "11/58/5.2727"); // K1 L41 4 at 8; K2 7 (L01 2 at 1 and 1 of L02 at 2 lost)
+    expectConsistent("stocktake");
+
+    const QStringList now = dump(db(), stockTables()) + goodsTotals(db());
+    accountsets::repairStock(db());
+    EXPECT_EQ(dump(db(), stockTables()) + goodsTotals(db()), now);
+}
+
 struct Refusal {
     const char *name;
     const char *proc;
@@ -355,11 +416,14 @@ TEST_F(StockTest, CheckNamesBrokenRowsAndRepairRebuildsThem)
     ASSERT_EQ(post("jxc_spls1", "S1", "K1", "B1", "3", "9"), "");
     db::exec(db(), "UPDATE material_list_room SET current_num = current_num + 1, bnxs = 7 WHERE pcbh = 'P2'");
     db::exec(db(), "UPDATE store_bill_list_pchz SET amount = 5");
+    db::exec(db(), "UPDATE material_list SET kc_money = kc_money + 1 WHERE material_id = 'A1'");
     const QStringList problems = accountsets::checkInvariants(db());
     EXPECT_TRUE(problems.join('\n').contains("K1/B1/P2")) << problems.join('\n').toStdString();
     EXPECT_TRUE(problems.join('\n').contains("S1/B1")) << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems.join('\n').contains("商品库存合计与各库房库存不符：A1")) << problems.join('\n').toStdString();
     const QStringList plan = accountsets::plannedRepairs(db());
     EXPECT_TRUE(plan.join('\n').contains("bnxs")) << plan.join('\n').toStdString();
+    EXPECT_TRUE(plan.join('\n').contains("商品 A1 的 kc_money")) << plan.join('\n').toStdString();
     accountsets::repairStock(db());
     db::exec(db(), "UPDATE store_bill_list_pchz SET amount = 3");
     expectConsistent("repaired");
