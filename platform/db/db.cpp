@@ -344,6 +344,18 @@ void giveBack(const QSqlDatabase &db, const QString &sql, QSqlQuery &&q)
     st->second.statements.emplace(sql, std::move(q));
 }
 
+// Runs a statement without parameters on a kept prepared statement: on SQLite the savepoints of procedure calls,
+// which are otherwise prepared anew for every call. raiseErrors false: a failure is left for the caller to notice.
+void execKept(const QSqlDatabase &db, const QString &sql, bool raiseErrors = true)
+{
+    QSqlQuery q = takeStatement(db, sql);
+    const bool ok = q.exec();
+    const QSqlError e = q.lastError();
+    giveBack(db, sql, std::move(q));
+    if (!ok && raiseErrors)
+        raise(db, e, sql);
+}
+
 // How the server names this connection to others (a restore names the workstations still connected): the program
 // and the workstation, in the characters a connection option takes without quoting.
 QString applicationName()
@@ -814,6 +826,10 @@ bool inTransaction(const QSqlDatabase &db) { return depth(db) > 0; }
 void openCallSavepoint(const QSqlDatabase &db)
 {
     ensureUsable(db);
+    if (engineOf(db) != Engine::PostgreSQL) {
+        execKept(db, kCallSavepoint);
+        return;
+    }
     const bool held = takeHeldCall(db, depth(db));
     execRaw(db, held ? kCallRelease + QStringLiteral("; ") + kCallSavepoint : kCallSavepoint);
 }
@@ -822,7 +838,7 @@ void releaseCallSavepoint(const QSqlDatabase &db)
 {
     const int d = depth(db);
     if (engineOf(db) != Engine::PostgreSQL) {
-        execRaw(db, kCallRelease);
+        execKept(db, kCallRelease);
         return;
     }
     // A call made inside this one left its savepoint held above ours: release that one now.
@@ -839,13 +855,17 @@ void undoCallSavepoint(const QSqlDatabase &db)
     if (takeHeldCall(db, depth(db)))
         statements << kCallRollback << kCallRelease;
     statements << kCallRollback << kCallRelease;
-    QSqlQuery q(db);
     if (engineOf(db) == Engine::PostgreSQL) {
+        QSqlQuery q(db);
         q.exec(statements.join(QStringLiteral("; ")));
         return;
     }
-    for (const QString &s : statements)
-        q.exec(s);
+    try {
+        for (const QString &s : statements)
+            execKept(db, s, false);
+    } catch (const Error &) {
+        // The failure the caller is unwinding from is the one to report.
+    }
 }
 
 Transaction::Transaction(const QSqlDatabase &db) : db_(db)
