@@ -166,6 +166,7 @@ struct ConnState {
     quint64 device = 0;
     quint64 inode = 0;
     std::map<QString, QSqlQuery> statements; // idle prepared statements by SQL text
+    std::map<const void *, std::function<void()>> readers; // statements kept open between calls (holdReader)
 };
 
 QMutex stateMutex;
@@ -206,6 +207,35 @@ void holdCall(const QSqlDatabase &db, int d)
 {
     QMutexLocker l(&stateMutex);
     states()[db.connectionName()].heldCall = d;
+}
+
+// Finishes every reader held on the connection (outside the mutex: a reader's finish reads through the driver).
+void finishReaders(const QString &name)
+{
+    std::map<const void *, std::function<void()>> readers;
+    {
+        QMutexLocker l(&stateMutex);
+        auto it = states().find(name);
+        if (it == states().end() || it->second.readers.empty())
+            return;
+        readers.swap(it->second.readers);
+    }
+    for (auto &[reader, finish] : readers)
+        finish();
+}
+
+// Before a statement runs outside a transaction: one that may write finishes the connection's readers first.
+void beforeStatement(const QSqlDatabase &db, const QString &sql)
+{
+    {
+        QMutexLocker l(&stateMutex);
+        auto it = states().find(db.connectionName());
+        if (it == states().end() || it->second.readers.empty() || it->second.depth > 0)
+            return;
+    }
+    static const QRegularExpression read(QStringLiteral("^\\s*SELECT\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (!read.match(sql).hasMatch())
+        finishReaders(db.connectionName());
 }
 
 const QString kCallSavepoint = QStringLiteral("SAVEPOINT proc_call");
@@ -466,6 +496,7 @@ QSqlDatabase open(const QString &connectionString, const QString &connectionName
 
 void close(const QString &connectionName)
 {
+    finishReaders(connectionName);
     dropStatements(connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
@@ -665,6 +696,7 @@ Query &Query::add(const QVariant &value)
 
 void Query::exec()
 {
+    beforeStatement(db_, sql_);
     if (!q_.exec())
         raise(db_, q_.lastError(), sql_);
 }
@@ -694,6 +726,7 @@ Result::operator QSqlQuery() &&
 
 Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
+    beforeStatement(db, sql);
     if (params.isEmpty()) {
         ensureUsable(db);
         QSqlQuery q = newQuery(db);
@@ -726,6 +759,8 @@ void begin(const QSqlDatabase &db)
 {
     ensureUsable(db);
     const int d = depth(db);
+    if (d == 0)
+        finishReaders(db.connectionName());
     if (d > 0) {
         const QString savepoint = QStringLiteral("SAVEPOINT tx_%1").arg(d);
         execRaw(db, takeHeldCall(db, d) ? kCallRelease + QStringLiteral("; ") + savepoint : savepoint);
@@ -822,6 +857,20 @@ void rollback(const QSqlDatabase &db)
 }
 
 bool inTransaction(const QSqlDatabase &db) { return depth(db) > 0; }
+
+void holdReader(const QSqlDatabase &db, const void *reader, std::function<void()> finish)
+{
+    QMutexLocker l(&stateMutex);
+    states()[db.connectionName()].readers[reader] = std::move(finish);
+}
+
+void dropReader(const QSqlDatabase &db, const void *reader)
+{
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    if (it != states().end())
+        it->second.readers.erase(reader);
+}
 
 void openCallSavepoint(const QSqlDatabase &db)
 {
