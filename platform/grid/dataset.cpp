@@ -563,7 +563,7 @@ void Dataset::requery()
     else
         open(db_, sql_, params_);
     if (keep >= 0 && !order_.empty())
-        setCurrentRow(std::min(keep, int(order_.size()) - 1));
+        setCurrentRow(std::min(keep, recordCount() - 1));
 }
 
 void Dataset::close()

@@ -779,6 +779,12 @@ TEST_F(GridManyRowsTest, FootersCountAndFindCoverEveryRowOfAPartlyReadGrid)
     openGoods();
     ASSERT_TRUE(ds->last());
     EXPECT_EQ(ds->text("material_id"), "G03000");
+    // Reading again keeps a position beyond the first rows.
+    openGoods();
+    ds->setCurrentRow(1000);
+    ds->requery();
+    EXPECT_EQ(ds->currentRow(), 1000);
+    EXPECT_EQ(ds->text("material_id"), "G01001");
     // Walking record by record reaches the end.
     openGoods();
     int walked = 1;
