@@ -1,14 +1,20 @@
 // The goods catalogue with a full sheet of goods: 65,535 goods in 16 categories. Opening the window (made, shown,
-// its category tree and lists filled) and opening one category of 4,096 goods in its tree.
+// its category tree and lists filled), opening one category of 4,096 goods in its tree, and 查询 with no condition
+// (every goods into the browse grid: the time to its first rows and the memory it adds).
 // SQLite by default; PostgreSQL when VEX_TEST_PG names a server.
 #include "masterdata/goods_catalogue.h"
 #include "platform/db/db.h"
 #include "bench/window_bench.h"
 #include "tests/support/support.h"
 
+#include "platform/grid/datagrid.h"
+
 #include <QApplication>
+#include <QPushButton>
+#include <QTableView>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 namespace {
 
@@ -90,6 +96,39 @@ void BM_OpenOneCategory(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OpenOneCategory)->Unit(benchmark::kMillisecond);
+
+// Bytes the program holds from the allocator.
+double heldBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks) + double(m.hblkhd);
+}
+
+// 查询 with no condition: every goods into the browse grid, until the window shows its first rows. Counts the memory
+// the query added, the rows the grid holds and the count its footer shows.
+void BM_QueryAllGoods(benchmark::State &state)
+{
+    office();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<TForm_xlpjmxb>();
+        w->show();
+        QApplication::processEvents();
+        auto *query = w->findChild<QPushButton *>(QStringLiteral("BitBtn_query"));
+        auto *grid = w->findChild<grid::DataGrid *>(QStringLiteral("DBGridEh1"));
+        const double before = heldBytes();
+        state.ResumeTiming();
+        query->click();
+        QApplication::processEvents();
+        state.PauseTiming();
+        state.counters["added_MB"] = (heldBytes() - before) / 1e6;
+        state.counters["rows_held"] = grid->view()->model()->rowCount();
+        state.counters["footer_count"] = grid->footerText(4).toDouble();
+        w.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_QueryAllGoods)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

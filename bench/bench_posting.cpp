@@ -2,7 +2,8 @@
 //   - purchase and sale lines through db::callProc (a transaction per bill of 10 lines, one of them a batch-costed
 //     goods whose every sale empties the batch the purchase before it received) against the raw bound statements
 //     that write the same rows (header, line, sale summary, ledger row with its book date, stock row, goods row,
-//     month-end rows of the room and of every room); prints the ratio;
+//     month-end rows of the room and of every room); prints the ratio; on SQLite also the floor: the same rows
+//     written through SQLite's C interface with statements prepared once, and the three figures per line;
 //   - the cost of one line for a goods with 100 earlier movements and for one with many; prints the ratio;
 //   - the same for a batch-costed goods after 100, 2,000 and 5,000 receipts, each a batch a sale empties; prints the
 //     ratios;
@@ -22,8 +23,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSqlDriver>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -177,6 +182,132 @@ void BM_RawStatements(benchmark::State &state)
                      {bill, bill});
             tx.commit();
         }
+    }
+    state.SetItemsProcessed(state.iterations() * postingLines());
+}
+
+// The floor of SQLite posting: the rows BM_RawStatements writes, through SQLite's C interface on the same connection,
+// every statement prepared once and bound anew for each row.
+void BM_SqliteFloor(benchmark::State &state)
+{
+    if (vextest::onPostgres()) {
+        state.SkipWithError("SQLite only");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        vextest::AccountSet set;
+        const QSqlDatabase c = set.db();
+        seedPosting(c);
+        sqlite3 *h = *static_cast<sqlite3 *const *>(c.driver()->handle().constData());
+        std::vector<sqlite3_stmt *> prepared;
+        auto prepare = [&](const char *sql) {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK)
+                state.SkipWithError(sqlite3_errmsg(h));
+            prepared.push_back(st);
+            return st;
+        };
+        sqlite3_stmt *begin = prepare("BEGIN IMMEDIATE");
+        sqlite3_stmt *commit = prepare("COMMIT");
+        sqlite3_stmt *header = prepare("INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, "
+                                       "total_money) VALUES (?, ?, ?, 'K1', ?, ?, 0)");
+        sqlite3_stmt *line = prepare("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, "
+                                     "total_money, pcbh, cb_price, cb_money) VALUES (?, ?, ?, 12.5, ?, ?, ?, 10, ?)");
+        sqlite3_stmt *summary = prepare(
+            "INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, pcbh, fact_money, cb_price, "
+            "cb_money) VALUES (?, ?, ?, 12.5, '', ?, 10, ?) ON CONFLICT (bill_id, material_id) DO UPDATE SET amount = "
+            "excluded.amount, fact_money = excluded.fact_money, cb_money = excluded.cb_money");
+        sqlite3_stmt *move = prepare("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, "
+                                     "cb_price, cb_money, kclx, book_date) VALUES ('S', ?, ?, ?, 'K1', ?, ?, 10, ?, ?, ?)");
+        sqlite3_stmt *stock = prepare(
+            "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) VALUES ('K1', ?, ?, ?, ?) "
+            "ON CONFLICT (room_id, material_id, pcbh) DO UPDATE SET current_num = material_list_room.current_num + "
+            "excluded.current_num, kc_money = material_list_room.kc_money + excluded.kc_money");
+        sqlite3_stmt *goods = prepare("UPDATE material_list SET current_num = current_num + ? WHERE material_id = ?");
+        sqlite3_stmt *month = prepare(
+            "INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) VALUES (?, 'K1', '2026-03', ?, ?), "
+            "(?, '', '2026-03', ?, ?) ON CONFLICT (material_id, room_id, month) DO UPDATE SET qty = store_month_end.qty "
+            "+ excluded.qty, cb_money = store_month_end.cb_money + excluded.cb_money");
+        sqlite3_stmt *total = prepare("UPDATE store_bill SET total_money = (SELECT SUM(fact_money) FROM store_bill_list "
+                                      "WHERE bill_id = ?) WHERE bill_id = ?");
+        state.ResumeTiming();
+        auto run = [&](sqlite3_stmt *st) {
+            if (sqlite3_step(st) != SQLITE_DONE)
+                state.SkipWithError(sqlite3_errmsg(h));
+            sqlite3_reset(st);
+        };
+        auto text = [](sqlite3_stmt *st, int i, const std::string &v) {
+            sqlite3_bind_text(st, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        };
+        const std::string date = "2026-03-01 10:00:00";
+        const int bills = postingLines() / 10;
+        for (int b = 0; b < bills; ++b) {
+            run(begin);
+            const bool sale = b % 2 == 1;
+            const std::string bill = "B" + std::to_string(b);
+            text(header, 1, bill);
+            text(header, 2, sale ? "4" : "1");
+            text(header, 3, sale ? "LS" : "RK");
+            text(header, 4, sale ? "C1" : "S1");
+            text(header, 5, date);
+            run(header);
+            for (int l = 0; l < kPostedGoods; ++l) {
+                char g[8];
+                std::snprintf(g, sizeof g, "G%04d", l);
+                const bool lens = QString::fromLatin1(g) == kLensGoods;
+                const std::string batch = lens ? lensBatch(b).toStdString() : std::string();
+                const int amount = lens ? 2 : sale ? 3 : 5;
+                const int q = sale ? -amount : amount;
+                text(line, 1, bill);
+                text(line, 2, g);
+                sqlite3_bind_int(line, 3, amount);
+                sqlite3_bind_double(line, 4, amount * 12.5);
+                sqlite3_bind_double(line, 5, amount * 12.5);
+                text(line, 6, batch);
+                sqlite3_bind_int(line, 7, amount * 10);
+                run(line);
+                if (sale) {
+                    text(summary, 1, bill);
+                    text(summary, 2, g);
+                    sqlite3_bind_int(summary, 3, amount);
+                    sqlite3_bind_double(summary, 4, amount * 12.5);
+                    sqlite3_bind_int(summary, 5, amount * 10);
+                    run(summary);
+                }
+                text(move, 1, bill);
+                text(move, 2, g);
+                text(move, 3, batch);
+                text(move, 4, batch);
+                sqlite3_bind_int(move, 5, q);
+                sqlite3_bind_int(move, 6, q * 10);
+                text(move, 7, sale ? "LS" : "RK");
+                text(move, 8, date);
+                run(move);
+                text(stock, 1, g);
+                text(stock, 2, batch);
+                sqlite3_bind_int(stock, 3, q);
+                sqlite3_bind_int(stock, 4, q * 10);
+                run(stock);
+                sqlite3_bind_int(goods, 1, q);
+                text(goods, 2, g);
+                run(goods);
+                for (int half : {0, 3}) {
+                    text(month, half + 1, g);
+                    sqlite3_bind_int(month, half + 2, q);
+                    sqlite3_bind_int(month, half + 3, q * 10);
+                }
+                run(month);
+            }
+            text(total, 1, bill);
+            text(total, 2, bill);
+            run(total);
+            run(commit);
+        }
+        state.PauseTiming();
+        for (sqlite3_stmt *st : prepared)
+            sqlite3_finalize(st);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * postingLines());
 }
@@ -423,6 +554,7 @@ int worker()
 
 BENCHMARK(BM_PostingThroughProcedures)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawStatements)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_History100)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_HistoryMany)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_BatchHistory100)->Unit(benchmark::kMicrosecond)->Iterations(300);
@@ -467,6 +599,19 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("engine: %s\n", vextest::onPostgres() ? "PostgreSQL" : "SQLite");
     std::printf("posting / raw statements: %.2f\n", ratio("BM_PostingThroughProcedures", "BM_RawStatements"));
+    if (!vextest::onPostgres()) {
+        // Per line: posting, the raw statements, and the floor of the same rows written through SQLite's C interface.
+        auto perLine = [](const char *name) {
+            for (auto i = seconds.constBegin(); i != seconds.constEnd(); ++i)
+                if (i.key().startsWith(QLatin1String(name)))
+                    return i.value() * 1e3 / postingLines(); // milliseconds per run
+            return 0.0;
+        };
+        std::printf("per line: posting %.1f us, raw statements %.1f us, C floor (libsqlite3) %.1f us; posting / floor: "
+                    "%.2f\n",
+                    perLine("BM_PostingThroughProcedures"), perLine("BM_RawStatements"), perLine("BM_SqliteFloor"),
+                    ratio("BM_PostingThroughProcedures", "BM_SqliteFloor"));
+    }
     std::printf("history %d / 100 earlier movements: %.2f\n", historyMoves(), ratio("BM_HistoryMany", "BM_History100"));
     for (const char *n : {"2000", "5000"})
         std::printf("batch-costed goods, %s / 100 earlier receipts: %.2f\n", n,

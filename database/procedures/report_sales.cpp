@@ -128,22 +128,24 @@ void goodsSummary(const Run &r, const QString &table, const Kinds &k, bool sales
                               .arg(s.v(r.room), goodsColumn(s, QStringLiteral("class_id")),
                                    goodsColumn(s, QStringLiteral("material_name")), goodsColumn(s, QStringLiteral("material_no")),
                                    goodsColumn(s, QStringLiteral("material_unit")));
-    QString sql;
+    QString columns, select;
     if (sales) {
-        sql = QStringLiteral("INSERT INTO %1 (czybh, room_id, class_id, material_id, material_name, material_no, "
-                             "material_unit, xs_amount, xs_money, xs_cbmoney, xs_mlmoney, xs_mlv) SELECT %2, %3, %4, %5, "
-                             "%6, %7, %8 FROM (%9) a LEFT JOIN material_list ml ON ml.material_id = a.material_id "
-                             "ORDER BY a.material_id")
-                  .arg(table, s.v(r.czybh), goods, r4(QStringLiteral("a.q")), r2(QStringLiteral("a.m")),
-                       r2(QStringLiteral("a.c")), r2(QStringLiteral("a.m - a.c")))
-                  .arg(rate(QStringLiteral("a.m - a.c"), QStringLiteral("a.m")), a);
+        columns = QStringLiteral("czybh, room_id, class_id, material_id, material_name, material_no, material_unit, "
+                                 "xs_amount, xs_money, xs_cbmoney, xs_mlmoney, xs_mlv");
+        select = QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7 FROM (%8) a LEFT JOIN material_list ml ON "
+                                "ml.material_id = a.material_id ORDER BY a.material_id")
+                     .arg(s.v(r.czybh), goods, r4(QStringLiteral("a.q")), r2(QStringLiteral("a.m")),
+                          r2(QStringLiteral("a.c")), r2(QStringLiteral("a.m - a.c")),
+                          rate(QStringLiteral("a.m - a.c"), QStringLiteral("a.m")), a);
     } else {
-        sql = QStringLiteral("INSERT INTO %1 (czybh, room_id, class_id, material_id, material_name, material_no, "
-                             "material_unit, jh_amount, jh_money) SELECT %2, %3, %4, %5 FROM (%6) a LEFT JOIN "
-                             "material_list ml ON ml.material_id = a.material_id ORDER BY a.material_id")
-                  .arg(table, s.v(r.czybh), goods, r4(QStringLiteral("a.q")), r2(QStringLiteral("a.m")), a);
+        columns = QStringLiteral("czybh, room_id, class_id, material_id, material_name, material_no, material_unit, "
+                                 "jh_amount, jh_money");
+        select = QStringLiteral("SELECT %1, %2, %3, %4 FROM (%5) a LEFT JOIN material_list ml ON ml.material_id = "
+                                "a.material_id ORDER BY a.material_id")
+                     .arg(s.v(r.czybh), goods, r4(QStringLiteral("a.q")), r2(QStringLiteral("a.m")), a);
     }
-    s.exec(r.db, sql);
+    // A year of lines is read and grouped by parallel workers on PostgreSQL (Sql::insert).
+    s.insert(r.db, table, columns, select);
 }
 
 void spcgmx(ProcCall &call) { goodsLineDetail(startRun(call, "rep_spcgmx"), "rep_spcgmx", kPurchase, false); }

@@ -171,6 +171,7 @@ struct ConnState {
     quint32 tag = 0;
     bool tagOnDisk = false;
     std::map<QString, QSqlQuery> statements; // idle prepared statements by SQL text
+    std::map<const void *, std::function<void()>> readers; // statements kept open between calls (holdReader)
 };
 
 QMutex stateMutex;
@@ -211,6 +212,35 @@ void holdCall(const QSqlDatabase &db, int d)
 {
     QMutexLocker l(&stateMutex);
     states()[db.connectionName()].heldCall = d;
+}
+
+// Finishes every reader held on the connection (outside the mutex: a reader's finish reads through the driver).
+void finishReaders(const QString &name)
+{
+    std::map<const void *, std::function<void()>> readers;
+    {
+        QMutexLocker l(&stateMutex);
+        auto it = states().find(name);
+        if (it == states().end() || it->second.readers.empty())
+            return;
+        readers.swap(it->second.readers);
+    }
+    for (auto &[reader, finish] : readers)
+        finish();
+}
+
+// Before a statement runs outside a transaction: one that may write finishes the connection's readers first.
+void beforeStatement(const QSqlDatabase &db, const QString &sql)
+{
+    {
+        QMutexLocker l(&stateMutex);
+        auto it = states().find(db.connectionName());
+        if (it == states().end() || it->second.readers.empty() || it->second.depth > 0)
+            return;
+    }
+    static const QRegularExpression read(QStringLiteral("^\\s*SELECT\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (!read.match(sql).hasMatch())
+        finishReaders(db.connectionName());
 }
 
 const QString kCallSavepoint = QStringLiteral("SAVEPOINT proc_call");
@@ -347,6 +377,18 @@ void giveBack(const QSqlDatabase &db, const QString &sql, QSqlQuery &&q)
         || st->second.statements.count(sql))
         return; // not kept: the caller's object drops it, after the lock is released
     st->second.statements.emplace(sql, std::move(q));
+}
+
+// Runs a statement without parameters on a kept prepared statement: on SQLite the savepoints of procedure calls,
+// which are otherwise prepared anew for every call. raiseErrors false: a failure is left for the caller to notice.
+void execKept(const QSqlDatabase &db, const QString &sql, bool raiseErrors = true)
+{
+    QSqlQuery q = takeStatement(db, sql);
+    const bool ok = q.exec();
+    const QSqlError e = q.lastError();
+    giveBack(db, sql, std::move(q));
+    if (!ok && raiseErrors)
+        raise(db, e, sql);
 }
 
 // How the server names this connection to others (a restore names the workstations still connected): the program
@@ -583,6 +625,7 @@ QSqlDatabase open(const QString &connectionString, const QString &connectionName
 
 void close(const QString &connectionName)
 {
+    finishReaders(connectionName);
     dropStatements(connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
@@ -782,6 +825,7 @@ Query &Query::add(const QVariant &value)
 
 void Query::exec()
 {
+    beforeStatement(db_, sql_);
     checkWriteTarget(db_, sql_);
     if (!q_.exec())
         raise(db_, q_.lastError(), sql_);
@@ -812,6 +856,7 @@ Result::operator QSqlQuery() &&
 
 Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
+    beforeStatement(db, sql);
     if (params.isEmpty()) {
         ensureUsable(db);
         checkWriteTarget(db, sql);
@@ -846,6 +891,8 @@ void begin(const QSqlDatabase &db)
 {
     ensureUsable(db);
     const int d = depth(db);
+    if (d == 0)
+        finishReaders(db.connectionName());
     if (d > 0) {
         const QString savepoint = QStringLiteral("SAVEPOINT tx_%1").arg(d);
         execRaw(db, takeHeldCall(db, d) ? kCallRelease + QStringLiteral("; ") + savepoint : savepoint);
@@ -969,9 +1016,27 @@ void rollback(const QSqlDatabase &db)
 
 bool inTransaction(const QSqlDatabase &db) { return depth(db) > 0; }
 
+void holdReader(const QSqlDatabase &db, const void *reader, std::function<void()> finish)
+{
+    QMutexLocker l(&stateMutex);
+    states()[db.connectionName()].readers[reader] = std::move(finish);
+}
+
+void dropReader(const QSqlDatabase &db, const void *reader)
+{
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    if (it != states().end())
+        it->second.readers.erase(reader);
+}
+
 void openCallSavepoint(const QSqlDatabase &db)
 {
     ensureUsable(db);
+    if (engineOf(db) != Engine::PostgreSQL) {
+        execKept(db, kCallSavepoint);
+        return;
+    }
     const bool held = takeHeldCall(db, depth(db));
     execRaw(db, held ? kCallRelease + QStringLiteral("; ") + kCallSavepoint : kCallSavepoint);
 }
@@ -980,7 +1045,7 @@ void releaseCallSavepoint(const QSqlDatabase &db)
 {
     const int d = depth(db);
     if (engineOf(db) != Engine::PostgreSQL) {
-        execRaw(db, kCallRelease);
+        execKept(db, kCallRelease);
         return;
     }
     // A call made inside this one left its savepoint held above ours: release that one now.
@@ -997,13 +1062,17 @@ void undoCallSavepoint(const QSqlDatabase &db)
     if (takeHeldCall(db, depth(db)))
         statements << kCallRollback << kCallRelease;
     statements << kCallRollback << kCallRelease;
-    QSqlQuery q(db);
     if (engineOf(db) == Engine::PostgreSQL) {
+        QSqlQuery q(db);
         q.exec(statements.join(QStringLiteral("; ")));
         return;
     }
-    for (const QString &s : statements)
-        q.exec(s);
+    try {
+        for (const QString &s : statements)
+            execKept(db, s, false);
+    } catch (const Error &) {
+        // The failure the caller is unwinding from is the one to report.
+    }
 }
 
 Transaction::Transaction(const QSqlDatabase &db) : db_(db)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <stdexcept>
 
 namespace db {
@@ -201,6 +202,14 @@ ErrorKind classify(const QSqlError &error);
 // code that runs a QSqlQuery of its own calls it first). Throws Error (ConnectionLost) when the server is still
 // away, or when the transaction that was open at the loss has not been rolled back yet.
 void reconnectIfLost(const QSqlDatabase &db);
+
+// A statement kept open on a connection between calls by a reader (a dataset reading its rows as a view scrolls to
+// them). Before a write transaction begins on the connection, before a statement other than a SELECT runs on it
+// outside a transaction, and before the connection closes, every reader held on it is finished: its finish reads the
+// rest of its rows and ends its statement (SQLite refuses a write on a connection whose open read sees an older
+// state than the file's). A reader drops itself when it has read everything or goes away.
+void holdReader(const QSqlDatabase &db, const void *reader, std::function<void()> finish);
+void dropReader(const QSqlDatabase &db, const void *reader);
 
 // ---- Transactions --------------------------------------------------------------------------------------------------
 // SQLite: every write checks that the path still names the file the connection opened — the same device and inode,

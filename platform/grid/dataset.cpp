@@ -198,8 +198,34 @@ size_t hashOf(QByteArrayView bytes)
 
 } // namespace
 
+// The open statement of a dataset whose rows are read as they are needed, and the recent values of its columns.
+struct Dataset::Reader {
+    SqliteRows rows;
+    std::vector<FieldKind> kinds;
+    std::vector<RecentValues<std::string>> texts;
+    std::vector<RecentValues<int64_t>> numbers;
+};
+
+namespace {
+// Records read at open, and by each fetchMore of a view (a view asks again while its last row is in sight).
+constexpr int kFirstRecords = 256;
+constexpr int kFetchRecords = 1024;
+// Records read at a time by a call that needs a record further on.
+constexpr int kReadAhead = 4096;
+} // namespace
+
 Dataset::Dataset(QObject *parent) : QAbstractTableModel(parent) {}
-Dataset::~Dataset() = default;
+
+Dataset::~Dataset() { endReader(); }
+
+void Dataset::endReader()
+{
+    if (!reader_)
+        return;
+    db::dropReader(db_, this);
+    reader_.reset();
+    counted_ = -1;
+}
 
 void Dataset::beginReset()
 {
@@ -293,18 +319,37 @@ void Dataset::loadQuery(QSqlQuery &q)
     rowsLoaded();
 }
 
-bool Dataset::loadSqlite(SqliteRows &q)
+bool Dataset::loadSqlite(std::unique_ptr<Reader> reader, bool lazy)
 {
+    SqliteRows &q = reader->rows;
     const int n = q.columnCount();
     std::vector<std::pair<QString, int>> columns;
     for (int i = 0; i < n; ++i)
         columns.emplace_back(q.name(i), q.metaType(i));
-    const std::vector<FieldKind> kinds = setQueryFields(columns);
-    const int calcCount = int(calcFields_.size());
-    std::vector<RecentValues<std::string>> texts{size_t(n)};
-    std::vector<RecentValues<int64_t>> numbers{size_t(n)};
+    reader->kinds = setQueryFields(columns);
+    reader->texts.resize(size_t(n));
+    reader->numbers.resize(size_t(n));
+    reader_ = std::move(reader);
     rows_.clear();
-    for (; q.atRow(); q.next()) {
+    if (!readRows(rows_, lazy ? kFirstRecords : -1)) {
+        rows_.clear();
+        return false;
+    }
+    rowsLoaded();
+    if (reader_)
+        db::holdReader(db_, this, [this] { fetchAll(); });
+    return true;
+}
+
+bool Dataset::readRows(std::vector<std::vector<QVariant>> &out, int limit)
+{
+    if (!reader_)
+        return true;
+    SqliteRows &q = reader_->rows;
+    const std::vector<FieldKind> &kinds = reader_->kinds;
+    const int n = q.columnCount();
+    const int calcCount = int(calcFields_.size());
+    for (int read = 0; q.atRow() && (limit < 0 || read < limit); q.next(), ++read) {
         std::vector<QVariant> row;
         row.reserve(size_t(n + calcCount));
         for (int i = 0; i < n; ++i) {
@@ -320,17 +365,18 @@ bool Dataset::loadSqlite(SqliteRows &q)
                 const double x = q.real(i);
                 const auto raw = isFloatKind(kind) ? tenThousandths(x) : std::nullopt;
                 if (raw)
-                    row.push_back(numbers[size_t(i)].get(*raw, size_t(uint64_t(*raw) * 0x9E3779B97F4A7C15ull >> 32), [&] {
-                        return QVariant(db::Decimal::fromRaw(*raw).toString());
-                    }));
+                    row.push_back(reader_->numbers[size_t(i)].get(
+                        *raw, size_t(uint64_t(*raw) * 0x9E3779B97F4A7C15ull >> 32),
+                        [&] { return QVariant(db::Decimal::fromRaw(*raw).toString()); }));
                 else
                     row.push_back(normalise(QVariant(x), kind));
                 break;
             }
             case SqliteRows::Text: {
                 const QByteArrayView bytes = q.text(i);
-                QVariant text = texts[size_t(i)].get(std::string_view(bytes.data(), size_t(bytes.size())), hashOf(bytes),
-                                                     [&] { return QVariant(QString::fromUtf8(bytes)); });
+                QVariant text = reader_->texts[size_t(i)].get(std::string_view(bytes.data(), size_t(bytes.size())),
+                                                              hashOf(bytes),
+                                                              [&] { return QVariant(QString::fromUtf8(bytes)); });
                 const bool asText = !isFloatKind(kind) && !isIntegerKind(kind) && kind != FieldKind::LargeInt;
                 row.push_back(asText ? std::move(text) : normalise(text, kind));
                 break;
@@ -341,14 +387,71 @@ bool Dataset::loadSqlite(SqliteRows &q)
             }
         }
         row.resize(size_t(n + calcCount));
-        rows_.push_back(std::move(row));
+        out.push_back(std::move(row));
     }
-    if (q.failed()) {
-        rows_.clear();
+    if (q.failed())
         return false;
-    }
-    rowsLoaded();
+    if (!q.atRow())
+        endReader();
     return true;
+}
+
+void Dataset::fetchRows(int limit)
+{
+    if (!reader_)
+        return;
+    std::vector<std::vector<QVariant>> more;
+    const bool ok = readRows(more, limit);
+    QString failure;
+    if (!ok) {
+        failure = reader_->rows.errorText();
+        endReader();
+    }
+    if (!more.empty()) {
+        const int first = int(order_.size());
+        beginInsertRows(QModelIndex(), first, first + int(more.size()) - 1);
+        for (auto &r : more) {
+            order_.push_back(int(rows_.size()));
+            rows_.push_back(std::move(r));
+            original_.emplace_back();
+            state_.push_back(Stored);
+        }
+        endInsertRows();
+    }
+    if (!ok)
+        db::raise(db_, QSqlError(QString(), failure, QSqlError::StatementError), sql_);
+}
+
+void Dataset::ensureRecords(int records) const
+{
+    auto *self = const_cast<Dataset *>(this);
+    while (self->reader_ && int(order_.size()) < records)
+        self->fetchRows(std::max(kReadAhead, records - int(order_.size())));
+}
+
+void Dataset::fetchAll()
+{
+    fetchRows(-1);
+}
+
+bool Dataset::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && reader_; }
+
+void Dataset::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid())
+        fetchRows(kFetchRecords);
+}
+
+int Dataset::recordCount() const
+{
+    if (reader_) {
+        if (counted_ < 0)
+            counted_ = reader_->rows.countAll(sql_, params_);
+        if (counted_ >= int(order_.size()))
+            return int(counted_);
+        const_cast<Dataset *>(this)->fetchAll();
+    }
+    return int(order_.size());
 }
 
 void Dataset::open(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
@@ -374,6 +477,7 @@ void Dataset::openNamed(const QSqlDatabase &db, const QString &sql, const QVaria
 void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
                        const QVariantList *positional)
 {
+    endReader();
     db_ = db;
     sql_ = sql;
     beginReset();
@@ -387,8 +491,11 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
         // On SQLite a reading statement is read through SQLite's own interface (see dataset_sqlite.h); whatever that
         // reader does not take, or a failed step, runs through Qt's driver.
         if (positional) {
-            SqliteRows rows;
-            if (rows.start(db, sql, *positional) && loadSqlite(rows)) {
+            auto reader = std::make_unique<Reader>();
+            // The rest is read as it is needed where nothing asks for all of it at once: no table to write, no sort
+            // or filter, and no transaction (whose writes would have to finish the statement first).
+            const bool lazy = table_.isEmpty() && sortField_ < 0 && filters_.isEmpty() && !db::inTransaction(db);
+            if (reader->rows.start(db, sql, *positional) && loadSqlite(std::move(reader), lazy)) {
                 rebuildOrder();
                 endReset(-1);
                 return;
@@ -416,6 +523,7 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
 
 void Dataset::load(QSqlQuery &executed)
 {
+    endReader();
     sql_.clear();
     beginReset();
     loadQuery(executed);
@@ -425,6 +533,7 @@ void Dataset::load(QSqlQuery &executed)
 
 void Dataset::setRows(const QList<Field> &fields, std::vector<std::vector<QVariant>> rows)
 {
+    endReader();
     sql_.clear();
     beginReset();
     fields_.assign(fields.begin(), fields.end());
@@ -454,11 +563,12 @@ void Dataset::requery()
     else
         open(db_, sql_, params_);
     if (keep >= 0 && !order_.empty())
-        setCurrentRow(std::min(keep, int(order_.size()) - 1));
+        setCurrentRow(std::min(keep, recordCount() - 1));
 }
 
 void Dataset::close()
 {
+    endReader();
     beginReset();
     open_ = false;
     rows_.clear();
@@ -470,6 +580,8 @@ void Dataset::close()
 
 void Dataset::setTable(const QString &table, const QStringList &keyColumns, const QString &generatedKey)
 {
+    if (!table.isEmpty())
+        fetchAll(); // records are written, appended and deleted among all of them
     table_ = table;
     keyColumns_ = keyColumns;
     generatedKey_ = generatedKey;
@@ -586,6 +698,8 @@ void Dataset::addCalculatedField(const QString &name, FieldKind kind,
 
 QVariant Dataset::storedValue(int stored, int field) const
 {
+    if (stored >= int(rows_.size()))
+        ensureRecords(stored + 1); // while rows remain the records are in the stored order
     if (stored < 0 || stored >= int(rows_.size()) || field < 0 || field >= int(fields_.size()))
         return QVariant();
     const Field &f = fields_[size_t(field)];
@@ -596,6 +710,8 @@ QVariant Dataset::storedValue(int stored, int field) const
 
 QVariant Dataset::value(int row, int field) const
 {
+    if (row >= int(order_.size()))
+        ensureRecords(row + 1);
     if (row < 0 || row >= int(order_.size()))
         return QVariant();
     return storedValue(order_[size_t(row)], field);
@@ -644,6 +760,7 @@ QString Dataset::displayText(int row, int field) const
 
 void Dataset::setCurrentRow(int row)
 {
+    ensureRecords(row + 1);
     if (order_.empty())
         row = -1;
     else
@@ -657,6 +774,7 @@ void Dataset::setCurrentRow(int row)
 
 bool Dataset::moveTo(int row)
 {
+    ensureRecords(row + 1);
     if (!open_ || row < 0 || row >= int(order_.size()))
         return false;
     if (row == current_)
@@ -683,11 +801,13 @@ bool Dataset::prior()
 
 bool Dataset::next()
 {
+    ensureRecords(current_ + 2);
     return current_ >= 0 && current_ + 1 < int(order_.size()) && moveTo(current_ + 1);
 }
 
 bool Dataset::last()
 {
+    fetchAll();
     return moveTo(int(order_.size()) - 1);
 }
 
@@ -704,6 +824,7 @@ int Dataset::find(const QString &field, const QVariant &v) const
     if (f < 0)
         return -1;
     const QString want = v.toString();
+    ensureRecords(std::numeric_limits<int>::max());
     for (int r = 0; r < int(order_.size()); ++r) {
         const QVariant have = value(r, f);
         if (!have.isNull() && (have.toString() == want || displayText(r, f) == want))
@@ -793,6 +914,7 @@ bool Dataset::matchesFilter(const QString &text, FieldKind kind, const QVariant 
 
 void Dataset::setFilterTexts(const QList<QPair<QString, QString>> &filters)
 {
+    fetchAll();
     beginReset();
     const int cur = current_ >= 0 ? order_[size_t(current_)] : -1;
     filters_.clear();
@@ -805,6 +927,7 @@ void Dataset::setFilterTexts(const QList<QPair<QString, QString>> &filters)
 
 void Dataset::sortBy(int field, Qt::SortOrder order)
 {
+    fetchAll();
     beginReset();
     const int cur = current_ >= 0 ? order_[size_t(current_)] : -1;
     sortField_ = field >= 0 && field < int(fields_.size()) ? field : -1;
@@ -1287,6 +1410,10 @@ void FieldProxy::setDataset(Dataset *dataset)
     if (dataset) {
         connect(dataset, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
         connect(dataset, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+        // Records read later (a view scrolling to them) come in at the end.
+        connect(dataset, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this](const QModelIndex &, int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+        connect(dataset, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
         connect(dataset, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex &tl, const QModelIndex &br, const QList<int> &roles) {
                     for (int c = 0; c < shownCount(); ++c) {
@@ -1330,7 +1457,18 @@ QString FieldProxy::titleOf(int column) const
 
 int FieldProxy::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !dataset_ || !dataset_->isOpen() ? 0 : dataset_->recordCount();
+    return parent.isValid() || !dataset_ || !dataset_->isOpen() ? 0 : dataset_->rowCount();
+}
+
+bool FieldProxy::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && dataset_ && dataset_->canFetchMore();
+}
+
+void FieldProxy::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid() && dataset_)
+        dataset_->fetchMore();
 }
 
 int FieldProxy::columnCount(const QModelIndex &parent) const

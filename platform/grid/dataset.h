@@ -38,6 +38,14 @@
 //
 // Records are counted in the order shown (sorted and filtered); row 0 is the first record (record number 1).
 // Structural changes (open, sort, filter, append, delete) reset the model; value changes emit dataChanged.
+//
+// Rows read as they are needed: a read-only dataset (no table set) opened on SQLite outside a transaction, with no
+// sort or filter set, reads its first rows at open and keeps its statement open for the rest. The Qt model shows
+// the rows read so far, and a view reads more as it scrolls to them (canFetchMore/fetchMore, the model inserting
+// the rows). Every call by record stands for all the rows: recordCount() is counted by SQLite in the same read while
+// rows remain; value, displayText, next, moveTo and setCurrentRow read as far as the record asked for; find, locate,
+// last, sort, filter, setTable and storedCount read the rest first (footer sums, exports and prints go through
+// these). The open statement is finished (the rest read) before the connection writes (db::holdReader).
 #pragma once
 #include <QAbstractProxyModel>
 #include <QAbstractTableModel>
@@ -50,6 +58,8 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -161,15 +171,23 @@ public:
                             std::function<QVariant(const Dataset &, int storedRecord)> calc);
 
     // ---- Records (in the order shown) ---------------------------------------------------------------------------
-    int recordCount() const { return int(order_.size()); }
+    int recordCount() const;
     bool isEmpty() const { return order_.empty(); }
     QVariant value(int row, int field) const;
     QVariant value(int row, const QString &field) const;
     // Display text: numbers without trailing zeros (at most 4 decimals), booleans "True"/"False", null "".
     QString displayText(int row, int field) const;
-    int storedIndex(int row) const { return order_[size_t(row)]; }
+    int storedIndex(int row) const
+    {
+        ensureRecords(row + 1);
+        return order_[size_t(row)];
+    }
     QVariant storedValue(int storedRecord, int field) const;
-    int storedCount() const { return int(rows_.size()); }
+    int storedCount() const
+    {
+        ensureRecords(std::numeric_limits<int>::max());
+        return int(rows_.size());
+    }
     // The first record whose field equals value (compared as text, nulls never match); -1 when none. No move.
     int find(const QString &field, const QVariant &value) const;
 
@@ -256,6 +274,11 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Rows not read yet (see above); fetchMore reads the next of them, fetchAll the rest.
+    bool canFetchMore(const QModelIndex &parent = {}) const override;
+    void fetchMore(const QModelIndex &parent = {}) override;
+    void fetchAll();
+    bool isFetchedAll() const { return !reader_; }
 
 signals:
     void currentRowChanged(int row);
@@ -272,9 +295,18 @@ private:
     // Marks the rows just loaded as stored and the dataset open.
     void rowsLoaded();
     void loadQuery(QSqlQuery &q);
-    // Loads the rows of an SQLite statement read through SQLite's own interface; false (nothing loaded) when a step
-    // failed.
-    bool loadSqlite(SqliteRows &q);
+    // Loads the rows of an SQLite statement read through SQLite's own interface (started: the first row is current);
+    // lazy: only the first rows, the statement kept for the rest. False (nothing loaded) when a step failed.
+    struct Reader;
+    bool loadSqlite(std::unique_ptr<Reader> reader, bool lazy);
+    // Reads up to limit rows (all for a negative limit) of the open statement into out; the statement ends when it
+    // has no more. False when a step failed.
+    bool readRows(std::vector<std::vector<QVariant>> &out, int limit);
+    // Reads and inserts up to limit more records (all for a negative limit); throws db::Error when a step failed.
+    void fetchRows(int limit);
+    // Reads until at least `records` records are loaded, or none remain.
+    void ensureRecords(int records) const;
+    void endReader();
     // Prepares, binds (through bind), runs and loads a query; the dataset is empty and closed on failure.
     // positional: the parameters of a statement with "?" placeholders, for the SQLite reader.
     void runQuery(const QSqlDatabase &db, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
@@ -291,6 +323,8 @@ private:
     void rowChanged(int row);
 
     bool open_ = false;
+    std::unique_ptr<Reader> reader_; // the open statement of the rows not read yet
+    mutable qint64 counted_ = -1;    // the records counted while rows remain (-1: not counted)
     std::vector<Field> fields_;
     std::vector<std::vector<QVariant>> rows_;
     std::vector<int> order_;
@@ -344,6 +378,8 @@ public:
     QModelIndex mapFromSource(const QModelIndex &source) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
     // Tells the views the columns changed.
     void resetShown() { beginResetModel(); endResetModel(); }
 

@@ -41,6 +41,11 @@ public:
     bool atRow() const { return atRow_; }
     void next();
     bool failed() const { return failed_; }
+    // SQLite's text of the connection's last error.
+    QString errorText() const;
+    // The number of rows of the statement started, counted by SQLite on the same connection (so in the same read of
+    // the file while this statement is still stepping); -1 when it cannot be counted.
+    qint64 countAll(const QString &sql, const QVariantList &params) const;
 
     Storage storage(int column) const;
     int64_t integer(int column) const;

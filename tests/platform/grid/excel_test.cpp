@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTableView>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -337,4 +338,31 @@ TEST_F(ExportTest, RowLimitBoundary)
     const QStringList first = readWithGnumeric(file("first.xls"));
     ASSERT_EQ(first.size(), 65536); // titles and the first 65535 records
     EXPECT_EQ(first.last(), "65535,镜片65535,16383.5");
+}
+
+TEST_F(ExportTest, APartlyReadGridExportsEveryRow)
+{
+    vextest::EmptyDatabase database;
+    const int n = 3000;
+    {
+        db::Transaction tx(database.db());
+        db::exec(database.db(), "CREATE TABLE goods (material_id VARCHAR(20) PRIMARY KEY, price NUMERIC(18,4))");
+        db::Query q(database.db(), "INSERT INTO goods VALUES (?, ?)");
+        for (int i = 1; i <= n; ++i) {
+            q.add(QStringLiteral("G%1").arg(i, 5, 10, QLatin1Char('0'))).add(0.5 * i);
+            q.exec();
+        }
+        tx.commit();
+    }
+    ds->open(database.db(), "SELECT material_id, price FROM goods ORDER BY material_id", {});
+    grid->setColumns({{.fieldName = "material_id", .title = "编号"}, {.fieldName = "price", .title = "单价"}});
+    if (database.engine() == db::Engine::SQLite)
+        ASSERT_LT(grid->view()->model()->rowCount(), n); // only the first rows are read yet
+    script.file(file("all.xls"));
+    ASSERT_TRUE(grid::ExportGridToExcel(grid, "1"));
+    const QStringList lines = readWithGnumeric(file("all.xls"));
+    ASSERT_EQ(lines.size(), n + 1);
+    EXPECT_EQ(lines[1], "G00001,0.5");
+    EXPECT_EQ(lines[n], "G03000,1500");
+    ds->close(); // before the database goes
 }

@@ -709,3 +709,128 @@ TEST_F(GridTest, EditButtonsAreDrawnAsTheirStyleSays)
     const QRect cell = grid->view()->visualRect(grid->view()->model()->index(1, 5));
     EXPECT_EQ(after.copy(cell.adjusted(cell.width() - 16, 1, -1, -1)), buttonArea(1, 2));
 }
+
+// ---- Rows read as they are needed ------------------------------------------------------------------------------------
+
+class GridManyRowsTest : public GridTest {
+protected:
+    static constexpr int kRows = 3000;
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        form->show();
+        db::Transaction tx(database.db());
+        db::exec(database.db(), "CREATE TABLE goods (material_id VARCHAR(20) PRIMARY KEY, amount INTEGER, "
+                                "price NUMERIC(18,4))");
+        db::Query q(database.db(), "INSERT INTO goods VALUES (?, ?, ?)");
+        for (int i = 1; i <= kRows; ++i) {
+            q.add(QStringLiteral("G%1").arg(i, 5, 10, QLatin1Char('0'))).add(i % 7).add(0.25 * i);
+            q.exec();
+        }
+        tx.commit();
+    }
+    void TearDown() override { form.reset(); }
+    // The grid shown over the goods, with a count footer (a sum footer reads every row to show its sum).
+    void openGoods()
+    {
+        grid->setColumns({{.fieldName = "material_id", .footer = {.kind = FooterKind::Count}},
+                          {.fieldName = "amount"},
+                          {.fieldName = "price"}});
+        grid->setFooterRowCount(1);
+        ds->open(database.db(), "SELECT material_id, amount, price FROM goods WHERE amount >= ? ORDER BY material_id",
+                 {0});
+        QApplication::processEvents();
+    }
+    // On SQLite a read-only dataset shows its first rows at open and reads the rest as it is asked for.
+    bool partlyRead() const { return database.engine() == db::Engine::SQLite; }
+    vextest::EmptyDatabase database;
+};
+
+// Sum 1..kRows of i % 7 and of 0.25 i.
+constexpr int kAmountSum = [] {
+    int s = 0;
+    for (int i = 1; i <= 3000; ++i)
+        s += i % 7;
+    return s;
+}();
+
+TEST_F(GridManyRowsTest, FootersCountAndFindCoverEveryRowOfAPartlyReadGrid)
+{
+    openGoods();
+    if (partlyRead()) {
+        EXPECT_LT(grid->view()->model()->rowCount(), kRows);
+        EXPECT_TRUE(ds->canFetchMore());
+    }
+    EXPECT_EQ(grid->footerText(0), QString::number(kRows));
+    EXPECT_EQ(ds->recordCount(), kRows);
+    if (partlyRead())
+        EXPECT_LT(grid->view()->model()->rowCount(), kRows); // counted, not read
+    grid->setColumns({{.fieldName = "material_id"},
+                      {.fieldName = "amount", .footer = {.kind = FooterKind::Sum}},
+                      {.fieldName = "price", .footer = {.kind = FooterKind::Sum}}});
+    EXPECT_EQ(grid->footerText(1), QString::number(kAmountSum));
+    EXPECT_EQ(grid->footerText(2), "1125375"); // 0.25 × 3000 × 3001 / 2, exact
+    EXPECT_EQ(ds->find("material_id", "G02999"), 2998);
+
+    openGoods();
+    ASSERT_TRUE(ds->locate("material_id", "G03000"));
+    EXPECT_EQ(grid->currentRow(), kRows - 1);
+    EXPECT_EQ(ds->text("price"), "750");
+    openGoods();
+    ASSERT_TRUE(ds->last());
+    EXPECT_EQ(ds->text("material_id"), "G03000");
+    // Reading again keeps a position beyond the first rows.
+    openGoods();
+    ds->setCurrentRow(1000);
+    ds->requery();
+    EXPECT_EQ(ds->currentRow(), 1000);
+    EXPECT_EQ(ds->text("material_id"), "G01001");
+    // Walking record by record reaches the end.
+    openGoods();
+    int walked = 1;
+    while (ds->next())
+        ++walked;
+    EXPECT_EQ(walked, kRows);
+}
+
+TEST_F(GridManyRowsTest, ScrollingReadsMoreAndSortingReadsTheRest)
+{
+    openGoods();
+    const int first = grid->view()->model()->rowCount();
+    grid->view()->scrollToBottom();
+    QApplication::processEvents();
+    if (partlyRead())
+        EXPECT_GT(grid->view()->model()->rowCount(), first);
+    EXPECT_EQ(grid->cellText(first - 1, 0), QStringLiteral("G%1").arg(first, 5, 10, QLatin1Char('0')));
+
+    // Descending by code: the last row of the table comes first.
+    clickTitle(grid, 0);
+    clickTitle(grid, 0);
+    EXPECT_EQ(grid->view()->model()->rowCount(), kRows);
+    EXPECT_EQ(grid->cellText(0, 0), "G03000");
+    EXPECT_EQ(grid->cellText(kRows - 1, 0), "G00001");
+}
+
+TEST_F(GridManyRowsTest, AWriteOnTheConnectionFinishesThePartlyReadRowsFirst)
+{
+    openGoods();
+    // Another workstation writes meanwhile; then this one writes through its own connection, whose open read still
+    // sees the file as it was: the read is finished before the write begins, and the write goes through.
+    QSqlDatabase other = database.openAnother("other");
+    db::exec(other, "INSERT INTO goods VALUES ('H00001', 1, 1)");
+    {
+        db::Transaction tx(database.db());
+        db::exec(database.db(), "INSERT INTO goods VALUES ('H00002', 1, 1)");
+        tx.commit();
+    }
+    EXPECT_TRUE(ds->isFetchedAll());
+    EXPECT_EQ(ds->recordCount(), kRows); // the rows as they were read
+    EXPECT_EQ(grid->view()->model()->rowCount(), kRows);
+    // A write outside a transaction too.
+    openGoods();
+    db::exec(other, "INSERT INTO goods VALUES ('H00003', 1, 1)");
+    db::exec(database.db(), "UPDATE goods SET amount = 2 WHERE material_id = 'H00003'");
+    EXPECT_TRUE(ds->isFetchedAll());
+    EXPECT_EQ(db::scalar(database.db(), "SELECT amount FROM goods WHERE material_id = 'H00003'").toInt(), 2);
+    EXPECT_EQ(ds->recordCount(), kRows + 2);
+}
