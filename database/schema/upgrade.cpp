@@ -264,6 +264,22 @@ void stockRowBatchIndex(const QSqlDatabase &db)
     db::exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_material_list_room_material_id"));
 }
 
+// A batch goods' post reads only the stock rows it moves: each goods carries its stock value beside its quantity (the
+// sum of its stock rows' value, filled here from them), and the rows that hold stock are indexed by goods, room and
+// batch, the order in which a sale takes a room's batches.
+void goodsStockValue(const QSqlDatabase &db)
+{
+    addColumn(db, QStringLiteral("material_list"), QStringLiteral("kc_money"),
+              onPostgres(db) ? QStringLiteral("numeric(18,4) DEFAULT 0")
+                             : QStringLiteral("NUMERIC(18,4) DEFAULT 0 CHECK (typeof(kc_money) <> 'text' AND "
+                                              "typeof(kc_money) <> 'blob')"));
+    db::exec(db, QStringLiteral("UPDATE material_list SET kc_money = COALESCE((SELECT SUM(r.kc_money) FROM "
+                                "material_list_room r WHERE r.material_id = material_list.material_id), 0)"));
+    db::exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_material_list_room_held"));
+    db::exec(db, QStringLiteral("CREATE INDEX ix_material_list_room_held ON material_list_room (material_id, room_id, "
+                                "pcbh) WHERE current_num <> 0 OR kc_money <> 0"));
+}
+
 const QList<Step> kSteps = {
     {2, QStringLiteral("库存流水索引"), ledgerIndexes},
     {3, QStringLiteral("镜片表格与商品列表的工作行按窗口区分"), addWindowKey},
@@ -276,6 +292,7 @@ const QList<Step> kSteps = {
     {10, QStringLiteral("按库房与月份查月末结存的索引"), monthEndRoomIndex},
     {11, QStringLiteral("报表结果表不写预写日志"), unloggedResultTables},
     {12, QStringLiteral("按商品与批次查库存行的索引"), stockRowBatchIndex},
+    {13, QStringLiteral("商品的库存金额与按库房、批次查有库存行的索引"), goodsStockValue},
 };
 
 const QList<Step> *active = &kSteps;
