@@ -1,4 +1,5 @@
 #include "distribution/head_store.h"
+#include "bills/bill_date.h"
 #include "bills/bill_store.h"
 #include "bills/stored_bill.h"
 #include "platform/db/db.h"
@@ -68,6 +69,7 @@ void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourc
     if (!k_.store.takeOver)
         return;
     bills::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
+    bills::checkBillDate(h.date);
     const bills::TakeOverRule &rule = *k_.store.takeOver;
     const QString src = sourceNo.trimmed(), no = h.billNo.trimmed(), room = h.roomId.trimmed(),
                   other = h.otherRoomId.trimmed();
@@ -130,6 +132,7 @@ void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourc
 void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &requestNo)
 {
     bills::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
+    bills::checkBillDate(h.date);
     const QString req = requestNo.trimmed(), no = h.billNo.trimmed();
     if (!requestQualifies(req))
         throw db::Refusal(kInfoColon, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));

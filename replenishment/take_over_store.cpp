@@ -1,4 +1,5 @@
 #include "replenishment/take_over_store.h"
+#include "bills/bill_date.h"
 #include "bills/bill_store.h"
 #include "bills/stored_bill.h"
 #include "platform/db/db.h"
@@ -19,6 +20,7 @@ struct TakeOverKind {
 void takeOver(const QSqlDatabase &db, const bills::BillHeader &r, const TakeOverKind &k)
 {
     bills::checkHeadTexts(QStringLiteral("store_bill"), r.handler, r.note);
+    bills::checkBillDate(r.date);
     const QString src = r.sourceBill.trimmed(), no = r.billNo.trimmed();
     const QString own = r.roomId.trimmed(), other = r.otherRoomId.trimmed();
     db::Transaction t(db);
