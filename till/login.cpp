@@ -134,9 +134,7 @@ void TForm_Login::start()
         if (ProgramEndRequested())
             return;
         ui::info(kSystem, QStringLiteral("尝试连接数据库失败1！"));
-        TForm_info w(this);
-        ui::showModal(&w);
-        if (!w.savedComplete()) {
+        if (!TForm_info::OpenAndSave(this)) {
             RequestProgramEnd();
             reject();
             return;
@@ -197,10 +195,8 @@ void TForm_Login::BitBtn_CanClick()
 
 void TForm_Login::BitBtn_setClick()
 {
-    TForm_info w(this);
-    ui::showModal(&w);
     // Saved complete before anybody logged in: the window connects again with the new settings.
-    if (w.savedComplete())
+    if (TForm_info::OpenAndSave(this))
         start();
 }
 
