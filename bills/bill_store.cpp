@@ -1,4 +1,5 @@
 #include "bills/bill_store.h"
+#include "bills/bill_date.h"
 #include "database/records/goods_search.h"
 #include "shell/common/context.h"
 #include "database/schema/schema.h"
@@ -394,6 +395,7 @@ void BillStore::callLine(const BillHeader &head, const BillLine &line, const QSt
 {
     const BillKind &kind = *kind_;
     checkHeadTexts(kind.headerTable, head.handler, head.note, head.zhaiyao);
+    checkBillDate(head.date);
     db::Transaction t(db_);
     const Outcome before = state(head.billNo);
     if (before == Outcome::OtherKind)
@@ -453,6 +455,8 @@ void BillStore::saveHeader(BillHeader &head) const
         return;
     }
     checkHeadTexts(kind.headerTable, QString(), head.note, head.zhaiyao);
+    if (kind.entry.saveDate)
+        checkBillDate(head.date);
     db::Transaction t(db_);
     QString sets = QStringLiteral("zhaiyao = ?, note = ?");
     QVariantList values{head.zhaiyao.trimmed(), head.note.trimmed()};

@@ -769,6 +769,8 @@ void BillWindow::BitBtn_AddClick()
     const bool stored = ADOQ4->isOpen() && !ADOQ4->isEmpty();
     try {
         store().addLine(billHeader(), line, extraParams(true), stored);
+    } catch (const db::Refusal &r) {
+        return ui::refuse(this, r);
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::CommitUnknown)
             return outcomeUnknown(e);

@@ -1,4 +1,5 @@
 #include "bills/take_over.h"
+#include "bills/bill_date.h"
 #include "bills/bill_store.h"
 #include "platform/db/db.h"
 
@@ -60,6 +61,7 @@ void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sou
 {
     const BillHeader &h = c.head;
     checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
+    checkBillDate(h.date);
     const QString src = sourceNo.trimmed(), no = h.billNo.trimmed(), room = h.roomId.trimmed();
     db::Transaction t(db);
     QStringList marks(c.sourceKclx.size(), QStringLiteral("?"));

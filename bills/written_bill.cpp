@@ -1,4 +1,5 @@
 #include "bills/bill_store.h"
+#include "bills/bill_date.h"
 #include "database/records/goods_search.h"
 #include "database/schema/schema.h"
 #include "platform/db/db.h"
@@ -266,6 +267,7 @@ void BillStore::ensureHeader(const BillHeader &h, bool *inserted) const
     *inserted = false;
     if (headerOfIdentity(db_, kind_->headerTable, kind_->identity(), h.billNo))
         return;
+    checkBillDate(h.date);
     QStringList cols{QStringLiteral("room_id"), QStringLiteral("flag"), QStringLiteral("bill_id"),
                      QStringLiteral("provide_id"), QStringLiteral("handle_man"), QStringLiteral("note"),
                      QStringLiteral("jzflag"), QStringLiteral("jzbfje"), QStringLiteral("wjzbfje"),
@@ -416,6 +418,7 @@ QStringList BillStore::deleteWrittenBill(const QString &billNo) const
 bool BillStore::saveWrittenHeader(const BillHeader &h) const
 {
     checkHeadTexts(kind_->headerTable, h.handler, h.note);
+    checkBillDate(h.date);
     db::Transaction t(db_);
     const auto old = header(h.billNo);
     if (!old) {
@@ -488,6 +491,12 @@ void checkHeadTexts(const QString &headerTable, const QString &handler, const QS
     schema::checkTextLengths(headerTable, {{QStringLiteral("zhaiyao"), QStringLiteral("摘要"), zhaiyao.trimmed()},
                                            {QStringLiteral("handle_man"), QStringLiteral("经手人"), handler.trimmed()},
                                            {QStringLiteral("note"), QStringLiteral("备注"), note.trimmed()}});
+}
+
+void checkBillDate(const QDate &date)
+{
+    if (date.isValid() && (date.year() < kFirstBillYear || date.year() > kLastBillYear))
+        throw db::Refusal(kInfo, QString::fromUtf8(kBillDateRange), QStringLiteral("DateTimePicker_billdate"));
 }
 
 bool headerOfIdentity(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id,

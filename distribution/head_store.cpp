@@ -1,4 +1,5 @@
 #include "distribution/head_store.h"
+#include "bills/bill_date.h"
 #include "bills/bill_store.h"
 #include "bills/stored_bill.h"
 #include "bills/take_over.h"
@@ -86,6 +87,7 @@ void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourc
 void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &requestNo)
 {
     bills::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
+    bills::checkBillDate(h.date);
     const QString req = requestNo.trimmed(), no = h.billNo.trimmed();
     if (!requestQualifies(req))
         throw db::Refusal(kInfoColon, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));

@@ -1,4 +1,5 @@
 #include "masterdata/goods_catalogue.h"
+#include "shell/common/forms.h"
 #include "masterdata/categories.h"
 #include "masterdata/combo_fills.h"
 #include "masterdata/goods_store.h"
@@ -292,10 +293,9 @@ void TForm_xlpjmxb::CategoryChosen(const QString &code)
 
 void TForm_xlpjmxb::Button1Click()
 {
-    auto *categories = new TForm_clztb(this);
-    connect(categories, &TForm_clztb::recordsChanged, this, &TForm_xlpjmxb::LoadCategoryTree);
-    ui::showModal(categories);
-    delete categories;
+    forms::open<TForm_clztb>(this, forms::ShowMode::Modal, [this](TForm_clztb *categories) {
+        connect(categories, &TForm_clztb::recordsChanged, this, &TForm_xlpjmxb::LoadCategoryTree);
+    });
     LoadCategoryTree(); // the lists as the category window left them
 }
 

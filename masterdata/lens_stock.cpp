@@ -1,4 +1,5 @@
 #include "masterdata/lens_stock.h"
+#include "shell/common/forms.h"
 
 #include "masterdata/combo_fills.h"
 #include "masterdata/lens_layout.h"
@@ -121,11 +122,7 @@ TForm_jpkctj::TForm_jpkctj(QWidget *parent) : Window(Form_jpkctj, parent), frRep
         Edit_kfbh->setText(ADOQ6->value(row, QStringLiteral("room_id")).toString());
     });
     connect(Panel6, &ui::PickerPanel::addRequested, this, [this] {
-        ui::guarded([this] {
-            auto *w = new TForm_ghsxx(this);
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            w->show();
-        });
+        ui::guarded([this] { forms::open<TForm_ghsxx>(this, forms::ShowMode::Modeless); });
     });
     ui::on(ComboBox_dl, &QComboBox::currentTextChanged, this, &TForm_jpkctj::ComboBox_dlChange);
     ui::on(BitBtn_dr, &QPushButton::clicked, this, &TForm_jpkctj::BitBtn_drClick);

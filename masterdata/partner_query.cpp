@@ -1,4 +1,5 @@
 #include "masterdata/partner_query.h"
+#include "shell/common/forms.h"
 
 #include "masterdata/customers.h"
 #include "masterdata/partner_query_store.h"
@@ -126,37 +127,27 @@ void TForm_yxkhxxb::DBGridEh1DblClick()
         return;
     const QString flag = ADOQ1->value(QStringLiteral("flag")).toString().trimmed();
     const QString code = ADOQ1->value(QStringLiteral("provider_id")).toString();
-    QWidget *w = nullptr;
     if (flag == QLatin1String("2")) {
-        auto *c = new TForm_yxprovider(this);
-        w = c;
-        c->setAttribute(Qt::WA_DeleteOnClose);
-        c->show();
-        c->CustomerChosen(code);
-        c->Edit_xssbm->setEnabled(false);
-        c->BitBtn_add->setEnabled(false);
+        if (auto *c = forms::open<TForm_yxprovider>(this, forms::ShowMode::Modeless)) {
+            c->CustomerChosen(code);
+            c->Edit_xssbm->setEnabled(false);
+            c->BitBtn_add->setEnabled(false);
+        }
     } else if (flag == QLatin1String("1")) {
-        auto *s = new TForm_ghsxx(this);
-        w = s;
-        s->setAttribute(Qt::WA_DeleteOnClose);
-        s->show();
-        s->SupplierChosen(code);
-        s->Edit_xssbm->setEnabled(false);
-        s->BitBtn_add->setEnabled(false);
+        if (auto *s = forms::open<TForm_ghsxx>(this, forms::ShowMode::Modeless)) {
+            s->SupplierChosen(code);
+            s->Edit_xssbm->setEnabled(false);
+            s->BitBtn_add->setEnabled(false);
+        }
     }
-    Q_UNUSED(w);
 }
 
 void TForm_yxkhxxb::BitBtn1Click()
 {
-    if (ComboBox_sslx->currentText().left(1) != QLatin1String("1")) {
-        TForm_yxprovider c(this);
-        ui::showModal(&c);
-    } else {
-        auto *s = new TForm_ghsxx(this);
-        s->setAttribute(Qt::WA_DeleteOnClose);
-        s->show();
-    }
+    if (ComboBox_sslx->currentText().left(1) != QLatin1String("1"))
+        forms::open<TForm_yxprovider>(this, forms::ShowMode::Modal);
+    else
+        forms::open<TForm_ghsxx>(this, forms::ShowMode::Modeless);
 }
 
 // ---- TForm_stock_moneycx ---------------------------------------------------------------------------------------
@@ -224,11 +215,7 @@ TForm_stock_moneycx::TForm_stock_moneycx(QWidget *parent) : Window(Form_stock_mo
         Edit_khbh->setText(ADOQ2->value(row, QStringLiteral("provider_id")).toString());
     });
     connect(Panel2, &ui::PickerPanel::addRequested, this, [this] {
-        ui::guarded([this] {
-            auto *c = new TForm_yxprovider(this);
-            c->setAttribute(Qt::WA_DeleteOnClose);
-            c->show();
-        });
+        ui::guarded([this] { forms::open<TForm_yxprovider>(this, forms::ShowMode::Modeless); });
     });
     ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_stock_moneycx::BitBtn_delClick);
     ui::on(BitBtn1, &QPushButton::clicked, this, &TForm_stock_moneycx::BitBtn1Click);

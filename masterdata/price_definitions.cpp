@@ -1,4 +1,5 @@
 #include "masterdata/price_definitions.h"
+#include "shell/common/forms.h"
 
 #include "masterdata/combo_fills.h"
 #include "masterdata/lens_store.h"
@@ -148,11 +149,7 @@ TForm_jj_jgdyb::TForm_jj_jgdyb(QWidget *parent) : Window(Form_jj_jgdyb, parent)
         ComboBox_dl->setFocus();
     });
     connect(Panel5, &ui::PickerPanel::addRequested, this, [this] {
-        ui::guarded([this] {
-            auto *w = new TForm_ghsxx(this);
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            w->show();
-        });
+        ui::guarded([this] { forms::open<TForm_ghsxx>(this, forms::ShowMode::Modeless); });
     });
     ui::on(Edit_dwbh, &QLineEdit::textChanged, this, &TForm_jj_jgdyb::fillVarieties);
     ui::on(ComboBox_dl, &QComboBox::currentTextChanged, this, &TForm_jj_jgdyb::ComboBox_dlChange);

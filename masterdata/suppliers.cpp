@@ -1,4 +1,5 @@
 #include "masterdata/suppliers.h"
+#include "shell/common/forms.h"
 #include "masterdata/goods_catalogue.h"
 #include "masterdata/partner_store.h"
 #include "masterdata/logging.h"
@@ -219,13 +220,12 @@ void TForm_ghsxx::GoodsPicked(int row)
 void TForm_ghsxx::BitBtn5Click()
 {
     // A goods added there shows up in this window's lookup at once.
-    auto *catalogue = new TForm_xlpjmxb(this);
-    connect(catalogue, &TForm_xlpjmxb::recordsChanged, this, [this] {
-        if (ADOQ3->isOpen())
-            ADOQ3->requery();
+    forms::open<TForm_xlpjmxb>(this, forms::ShowMode::Modal, [this](TForm_xlpjmxb *catalogue) {
+        connect(catalogue, &TForm_xlpjmxb::recordsChanged, this, [this] {
+            if (ADOQ3->isOpen())
+                ADOQ3->requery();
+        });
     });
-    ui::showModal(catalogue);
-    delete catalogue;
 }
 
 void TForm_ghsxx::clearGoodsBoxes()

@@ -754,19 +754,18 @@ void BillHeadWindow::Button2Click()
         info(kInfo2, kNoPartner, Edit_dwname);
         return;
     }
-    auto *d = new TForm_qkjl(this);
-    d->Edit_billno->setText(trimmed(Edit_billno));
-    // Payments carry the bill's partner.
-    d->Edit_khbh->setText(trimmed(Edit_dwbh));
-    d->Edit_khname->setText(trimmed(Edit_dwname));
-    d->Edit_billdate->setText(bills::dayText(DateTimePicker_billdate->date()));
-    d->Edit_zje->setText(Edit_zje->text());
-    d->Edit_djje->setText(Edit_djje->text());
-    d->Edit_jzzt->setText(Edit_jzzt->text());
-    d->OweSide = kind_->head.oweSide;
-    d->Identity = kind_->identity();
-    ui::showModal(d);
-    delete d;
+    forms::open<TForm_qkjl>(this, forms::ShowMode::Modal, [this](TForm_qkjl *d) {
+        d->Edit_billno->setText(trimmed(Edit_billno));
+        // Payments carry the bill's partner.
+        d->Edit_khbh->setText(trimmed(Edit_dwbh));
+        d->Edit_khname->setText(trimmed(Edit_dwname));
+        d->Edit_billdate->setText(bills::dayText(DateTimePicker_billdate->date()));
+        d->Edit_zje->setText(Edit_zje->text());
+        d->Edit_djje->setText(Edit_djje->text());
+        d->Edit_jzzt->setText(Edit_jzzt->text());
+        d->OweSide = kind_->head.oweSide;
+        d->Identity = kind_->identity();
+    });
     // What the dialog recorded shows at once.
     linesOpened();
 }
@@ -962,36 +961,32 @@ void BillHeadWindow::openBatchChild(bool lens, const QString &cls, const QString
         plain(QStringLiteral("窗口") + cls + QStringLiteral("不存在,无法打开!"));
         return;
     }
-    QWidget *w = forms::create(cls, this);
-    if (!w)
-        return;
-    WorkKey key;
-    key.factory = ctx(&TLoginContext::FactoryId);
-    key.user = ctx(&TLoginContext::CurrentUserId);
-    const QByteArray name = cls.toLatin1();
-    key.window = windowKey(w, name.constData());
-    try {
-        if (lens)
-            loadStoredLensBill(conn(), billNo, key);
-        else
-            loadStoredGoodsBill(conn(), billNo, key);
-    } catch (const db::Error &e) {
-        delete w;
-        plain(QStringLiteral("过程执行失败1!\n") + e.text());
-        return;
-    }
-    const bills::BillHeader h = childHeader();
-    if (auto *g = dynamic_cast<LensGridWindow *>(w))
-        g->setHeader(h);
-    if (auto *g = dynamic_cast<GoodsListWindow *>(w))
-        g->setHeader(h);
-    ui::guarded([w] { ui::showModal(static_cast<QDialog *>(w)); });
     // The shipment receipt shows the receipt its grid or list stored (under a number of its own when it was new), so
-    // the clerk sees and prints what was received.
+    // the clerk sees and prints what was received: the number is read as the grid or list closes.
     QString stored;
-    if (auto *b = dynamic_cast<BatchWindow *>(w))
-        stored = b->Edit_djbh->text().trimmed();
-    delete w;
+    forms::open(cls, this, forms::ShowMode::Modal, [&](QWidget *w) {
+        WorkKey key;
+        key.factory = ctx(&TLoginContext::FactoryId);
+        key.user = ctx(&TLoginContext::CurrentUserId);
+        const QByteArray name = cls.toLatin1();
+        key.window = windowKey(w, name.constData());
+        try {
+            if (lens)
+                loadStoredLensBill(conn(), billNo, key);
+            else
+                loadStoredGoodsBill(conn(), billNo, key);
+        } catch (const db::Error &e) {
+            plain(QStringLiteral("过程执行失败1!\n") + e.text());
+            throw forms::Dropped{};
+        }
+        const bills::BillHeader h = childHeader();
+        if (auto *g = dynamic_cast<LensGridWindow *>(w))
+            g->setHeader(h);
+        if (auto *g = dynamic_cast<GoodsListWindow *>(w))
+            g->setHeader(h);
+        if (auto *b = dynamic_cast<BatchWindow *>(w))
+            connect(b, &QDialog::finished, this, [&stored, b] { stored = b->Edit_djbh->text().trimmed(); });
+    });
     if (kind_->head.batch == bills::BatchButtons::Receipt && !stored.isEmpty() && store().stored(stored))
         LoadBill(stored);
 }

@@ -314,6 +314,12 @@ QStringList GoodsList::check(const bills::BillHeader &h, const GoodsSelection &s
                 lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("的位置还没有填写价格信息!");
         }
     }
+    // The amount of each line must fit, as the submit asks.
+    if (!stopped)
+        for (const GoodsRow &r : rows())
+            if (const auto q = positive(r.shuliang), p = positive(r.danjia); q && p && !db::Decimal::lineMoney(*q, *p))
+                lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("色号") + r.sehao + QStringLiteral("：")
+                             + db::Decimal::lineMoneyText(r.shuliang.trimmed(), r.danjia.trimmed());
     t.commit();
     return lines;
 }

@@ -292,6 +292,10 @@ QStringList LensGrid::check(const bills::BillHeader &h, const LensSelection &s, 
                 lines << code.materialId + QStringLiteral("的位置还没有填写价格信息!");
             else if (const auto p = number(cell.price); !p || *p < db::Decimal())
                 lines << code.materialId + QStringLiteral("的位置价格“%1”不是数字!").arg(cell.price);
+            // The amount of the line must fit, as the submit asks.
+            if (const auto q = number(cell.qty), p = number(cell.price); q && p && !db::Decimal::lineMoney(*q, *p))
+                lines << cellLabel(row.jsds, z, code.materialId) + QStringLiteral("：")
+                             + db::Decimal::lineMoneyText(cell.qty, cell.price);
             if (!goodsExists(db_, code.materialId)) {
                 lines << cellLabel(row.jsds, z, code.materialId) + QStringLiteral("不存在,请手工添加后再进行校验!");
                 continue;
@@ -464,9 +468,9 @@ QList<QMap<QString, QString>> LensGrid::parseFile(const QStringList &lines) cons
     for (int i = 1; i < head.size(); ++i) {
         const QString c = columnOfCylinder(head[i], !cfg_.orderSide);
         if (c.isEmpty())
-            throw db::Error(QStringLiteral("第1行：柱镜“%1”不是表格的列").arg(head[i]));
+            throw db::Error(QStringLiteral("第1行：柱镜“%1”不是表格的列").arg(quotedItem(head[i])));
         if (cols.contains(c))
-            throw db::Error(QStringLiteral("第1行：柱镜“%1”重复").arg(head[i]));
+            throw db::Error(QStringLiteral("第1行：柱镜“%1”重复").arg(quotedItem(head[i])));
         cols << c;
     }
     // A file without rows would leave the grid empty: it is refused and the grid stays as typed.
@@ -482,7 +486,7 @@ QList<QMap<QString, QString>> LensGrid::parseFile(const QStringList &lines) cons
         QMap<QString, QString> row;
         row[QStringLiteral("jsds")] = normalisePower(items[0]);
         if (!isSphereText(row[QStringLiteral("jsds")]))
-            throw db::Error(where + QStringLiteral("球镜“%1”不是度数").arg(items[0]));
+            throw db::Error(where + QStringLiteral("球镜“%1”不是度数").arg(quotedItem(items[0])));
         if (const auto first = sphereLine.constFind(row[QStringLiteral("jsds")]); first != sphereLine.constEnd())
             throw db::Error(where + QStringLiteral("球镜“%1”与第%2行重复").arg(row[QStringLiteral("jsds")]).arg(*first));
         sphereLine.insert(row[QStringLiteral("jsds")], n + 1);
@@ -492,7 +496,7 @@ QList<QMap<QString, QString>> LensGrid::parseFile(const QStringList &lines) cons
                 const auto q = number(cell.qty);
                 if (!q || *q < db::Decimal() || (!cell.price.isEmpty() && !number(cell.price))
                     || items[i].count(QLatin1Char('/')) > 1)
-                    throw db::Error(where + QStringLiteral("“%1”不是“数量/价格”").arg(items[i]));
+                    throw db::Error(where + QStringLiteral("“%1”不是“数量/价格”").arg(quotedItem(items[i])));
             }
             row[cols[i]] = items[i];
         }

@@ -38,13 +38,11 @@ TForm_thh_cx::TForm_thh_cx(QWidget *parent) : Window(Form_thh_cx, parent)
 {
     setupQuery(optical::exchangeBill(), QStringLiteral("调换货查询"));
 }
-optical::BillHeadWindow *TForm_thh_cx::newBillWindow() { return new TForm_thh(this); }
 
 TForm_sunhuai_cx::TForm_sunhuai_cx(QWidget *parent) : Window(Form_sunhuai_cx, parent)
 {
     setupQuery(optical::damageBill(), QStringLiteral("损坏查询"));
 }
-optical::BillHeadWindow *TForm_sunhuai_cx::newBillWindow() { return new TForm_sunhuai(this); }
 
 namespace optical {
 
@@ -119,18 +117,7 @@ void BillLineQuery::setupQuery(const bills::BillKind &k, const QString &caption)
     // 查看明细: the row's bill in the kind's read-only viewer, with its printed form, beside the query.
     auto *view = button(this, "BitBtn_view", QStringLiteral("查看明细"));
     f->addWidget(view, 3, 6);
-    click(view, this, [this] {
-        if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
-            return;
-        const QString billNo = ADOQ1->value(QStringLiteral("bill_id")).toString();
-        const QString billDate = ADOQ1->value(QStringLiteral("input_date")).toString();
-        const QString viewer = kind_->flag == QLatin1String("7") ? QStringLiteral("TForm_store_thh")
-                                                                 : QStringLiteral("TForm_store_sunhuaicx");
-        forms::open(viewer, this, forms::ShowMode::Modeless, [&](QWidget *w) {
-            if (auto *v = dynamic_cast<bills::ShownBill *>(w))
-                v->SetViewedBill(billNo, billDate);
-        });
-    });
+    click(view, this, [this] { BitBtn_viewClick(); });
     main->addLayout(f);
 
     ADOQ1 = new grid::Dataset(this);
@@ -256,17 +243,35 @@ void BillLineQuery::DBGridEh1DblClick()
     if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
         return;
     const QString billNo = ADOQ1->value(QStringLiteral("bill_id")).toString();
-    BillHeadWindow *w = newBillWindow();
-    if (!w)
-        return;
-    if (!w->LoadBill(billNo)) {
-        delete w;
+    const QString window = exchange() ? QStringLiteral("TForm_thh") : QStringLiteral("TForm_sunhuai");
+    // The bill opens for editing only for a user who may open its window from the menu; anyone else reads it in the
+    // kind's viewer.
+    if (!forms::allowed(window)) {
+        BitBtn_viewClick();
         return;
     }
-    w->LoadedFlag = QStringLiteral("1");
-    ui::showModal(w);
-    delete w;
+    forms::open(window, this, forms::ShowMode::Modal, [&billNo](QWidget *opened) {
+        auto *w = dynamic_cast<BillHeadWindow *>(opened);
+        if (!w || !w->LoadBill(billNo))
+            throw forms::Dropped{};
+        w->LoadedFlag = QStringLiteral("1");
+    });
 }
+
+void BillLineQuery::BitBtn_viewClick()
+{
+    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+        return;
+    const QString billNo = ADOQ1->value(QStringLiteral("bill_id")).toString();
+    const QString billDate = ADOQ1->value(QStringLiteral("input_date")).toString();
+    const QString viewer = exchange() ? QStringLiteral("TForm_store_thh") : QStringLiteral("TForm_store_sunhuaicx");
+    forms::open(viewer, this, forms::ShowMode::Modeless, [&](QWidget *w) {
+        if (auto *v = dynamic_cast<bills::ShownBill *>(w))
+            v->SetViewedBill(billNo, billDate);
+    });
+}
+
+bool BillLineQuery::exchange() const { return kind_->flag == QLatin1String("7"); }
 
 void registerProductBills()
 {

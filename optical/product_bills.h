@@ -43,25 +43,25 @@ public:
     ui::PickerPanel *Panel2 = nullptr, *Panel3;
 
     void BitBtn1Click();     // 查询
-    void DBGridEh1DblClick(); // opens the row's bill
+    void DBGridEh1DblClick(); // opens the row's bill: for editing with its window's right, read-only otherwise
+    void BitBtn_viewClick();  // 查看明细: the row's bill in the kind's viewer
 
 protected:
     void setupQuery(const bills::BillKind &kind, const QString &caption);
     void shown() override;
-    // A new bill window of the kind, owned by this window.
-    virtual BillHeadWindow *newBillWindow() { return nullptr; }
 
 private:
     void info(const QString &caption, const QString &text, QWidget *focus);
+    bool exchange() const; // 调换货 (otherwise 损坏)
     const bills::BillKind *kind_ = nullptr;
 };
 
 } // namespace optical
 
 // 调换货查询
-VEX_WINDOW(Form_thh_cx, optical::BillLineQuery, protected: optical::BillHeadWindow *newBillWindow() override;)
+VEX_WINDOW(Form_thh_cx, optical::BillLineQuery)
 // 损坏查询
-VEX_WINDOW(Form_sunhuai_cx, optical::BillLineQuery, protected: optical::BillHeadWindow *newBillWindow() override;)
+VEX_WINDOW(Form_sunhuai_cx, optical::BillLineQuery)
 
 
 namespace optical {

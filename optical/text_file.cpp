@@ -126,4 +126,14 @@ QStringList splitItems(const QString &line, QChar delimiter)
     return items;
 }
 
+QString quotedItem(const QString &item)
+{
+    if (item.size() <= quotedItemLength)
+        return item;
+    int cut = quotedItemLength;
+    if (item.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return item.left(cut) + QStringLiteral("…");
+}
+
 } // namespace optical

@@ -24,4 +24,8 @@ QByteArray encodeGbk(const QString &text);
 // one quote); two delimiters in a row give an empty item, and a delimiter at the end an empty last item.
 QStringList splitItems(const QString &line, QChar delimiter = QLatin1Char(','));
 
+// An item as a message quotes it: at most quotedItemLength characters, a longer one cut and ended with "…".
+inline constexpr int quotedItemLength = 40;
+QString quotedItem(const QString &item);
+
 } // namespace optical

@@ -1,4 +1,5 @@
 #include "replenishment/documents.h"
+#include "bills/bill_date.h"
 #include "bills/stored_bill.h"
 #include "optical/bill_head.h"
 #include "platform/db/db.h"
@@ -217,6 +218,7 @@ void DocumentStore::requireWritable(const QString &billNo, bool deleting) const
 void DocumentStore::writeHeader(const bills::BillHeader &h)
 {
     bills::checkHeadTexts(QStringLiteral("buhuo_bill"), h.handler, h.note);
+    bills::checkBillDate(h.date);
     // A document keeps its day alone; one without a date is dated the day it is written.
     const QString day = bills::dayText(h.date.isValid() ? h.date : QDate::currentDate());
     try {

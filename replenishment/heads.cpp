@@ -663,17 +663,16 @@ void ReplenishmentHead::PickerClick()
         info(kInfo2, QStringLiteral("经手人不能为空,请重新输入"), Edit_jsr);
         return;
     }
-    auto *p = new TForm_thcpxz(this);
-    p->Edit_billno->setText(trimmed(Edit_billno));
-    p->TargetListTable = QStringLiteral("buhuo_bill_list");
-    p->Edit_kfbh->setText(trimmed(Edit_kfbh));
-    p->Edit_kfname->setText(trimmed(Edit_kfname));
-    p->Edit_dwname->setText(trimmed(Edit_ckkf));
-    p->Edit_dwbh->setText(trimmed(Edit_ckkfbh));
-    p->Edit_jsr->setText(trimmed(Edit_jsr));
-    p->Edit_bz->setText(trimmed(Edit_bz));
-    ui::showModal(p);
-    delete p;
+    forms::open<TForm_thcpxz>(this, forms::ShowMode::Modal, [this](TForm_thcpxz *p) {
+        p->Edit_billno->setText(trimmed(Edit_billno));
+        p->TargetListTable = QStringLiteral("buhuo_bill_list");
+        p->Edit_kfbh->setText(trimmed(Edit_kfbh));
+        p->Edit_kfname->setText(trimmed(Edit_kfname));
+        p->Edit_dwname->setText(trimmed(Edit_ckkf));
+        p->Edit_dwbh->setText(trimmed(Edit_ckkfbh));
+        p->Edit_jsr->setText(trimmed(Edit_jsr));
+        p->Edit_bz->setText(trimmed(Edit_bz));
+    });
     // The lines the picker wrote show at once.
     if (documents().numberTaken(trimmed(Edit_billno))) {
         Edit_billno->setEnabled(false);

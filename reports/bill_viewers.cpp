@@ -316,22 +316,17 @@ void BillViewer::BitBtn_jzjlClick()
         ui::info(kInfoColon, QStringLiteral("本单总金额不能为空,请检查！"));
         return;
     }
-    auto *w = new TForm_qkjl(this);
-    w->Edit_billno->setText(Edit_billno->text());
-    w->Edit_khbh->setText(Edit_dwbh->text());
-    w->Edit_khname->setText(Edit_dwname->text());
-    w->Edit_billdate->setText(DateToStr(DateTimePicker_billdate->date(), dateFormat()));
-    w->Edit_zje->setText(total);
-    w->Edit_djje->setText(Edit_djje->text());
-    w->Edit_jzzt->setText(Edit_jzzt->text());
-    w->OweSide = QStringLiteral("1");
-    w->Identity = shown_;
-    try {
-        ui::showModal(w);
-    } catch (const std::exception &) {
-        delete w;
-        throw;
-    }
+    forms::open<TForm_qkjl>(this, forms::ShowMode::Modal, [&](TForm_qkjl *w) {
+        w->Edit_billno->setText(Edit_billno->text());
+        w->Edit_khbh->setText(Edit_dwbh->text());
+        w->Edit_khname->setText(Edit_dwname->text());
+        w->Edit_billdate->setText(DateToStr(DateTimePicker_billdate->date(), dateFormat()));
+        w->Edit_zje->setText(total);
+        w->Edit_djje->setText(Edit_djje->text());
+        w->Edit_jzzt->setText(Edit_jzzt->text());
+        w->OweSide = QStringLiteral("1");
+        w->Identity = shown_;
+    });
 }
 
 QString viewerOf(const QString &movementType)

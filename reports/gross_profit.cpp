@@ -9,6 +9,7 @@
 #include "platform/ui/period.h"
 #include "reports/query_store.h"
 #include "reports/query_window.h"
+#include "shell/common/forms.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
 #include "shell/common/routines.h"
@@ -215,7 +216,7 @@ void TForm_cx_xsmlhz::GridDblClick(Mode m)
         return;
     const ModeDesc &d = modeDesc(m);
     const reports::QueryDesc *detail = reports::describe(d.drillClass);
-    if (!detail)
+    if (!detail || !forms::mayOpen(d.drillClass))
         return;
     const QString key = q->isEmpty() || gridOf(m)->currentRow() < 0
                             ? QString()

@@ -388,7 +388,7 @@ void QueryWindow::GridDblClick()
     if (key.isEmpty() && !blankOpens)
         return;
     const QueryDesc *detail = describe(desc_->drillClass);
-    if (!detail || !checkPeriod())
+    if (!detail || !checkPeriod() || !forms::mayOpen(desc_->drillClass))
         return;
     // The detail of the summary's document kind.
     const QString procedure =
@@ -411,39 +411,25 @@ void QueryWindow::GridDblClick()
             ui::error(f.text);
         return;
     }
-    auto *w = dynamic_cast<QueryWindow *>(forms::create(desc_->drillClass, this));
-    if (!w)
-        return;
-    try {
-        w->ShowDrilled(begin, end, room, desc_->drillKey, key);
-        if (desc_->drillModal)
-            ui::showModal(w);
-        else
-            w->show();
-    } catch (const std::exception &) {
-        delete w; // a detail window that cannot be filled is dropped
-    }
+    OpenDrilled(this, desc_->drillClass, begin, end, room, desc_->drillKey, key, desc_->drillModal);
 }
 
 QueryWindow *QueryWindow::OpenDrilled(QWidget *owner, const QString &className, const QDateTime &begin,
                                       const QDateTime &end, const QString &room, const QString &keyColumn,
                                       const QString &key, bool modal)
 {
-    auto *w = dynamic_cast<QueryWindow *>(forms::create(className, owner));
-    if (!w)
-        return nullptr;
-    try {
-        w->ShowDrilled(begin, end, room, keyColumn, key);
-        if (modal) {
-            ui::showModal(w);
-        } else {
-            w->show();
-        }
-    } catch (const std::exception &) {
-        delete w; // a detail window that cannot be filled is dropped
-        return nullptr;
-    }
-    return w;
+    QWidget *w = forms::open(className, owner, modal ? forms::ShowMode::Modal : forms::ShowMode::Modeless,
+                             [&](QWidget *opened) {
+                                 auto *detail = dynamic_cast<QueryWindow *>(opened);
+                                 if (!detail)
+                                     throw forms::Dropped{};
+                                 try {
+                                     detail->ShowDrilled(begin, end, room, keyColumn, key);
+                                 } catch (const std::exception &) {
+                                     throw forms::Dropped{}; // a detail window that cannot be filled is dropped
+                                 }
+                             });
+    return dynamic_cast<QueryWindow *>(w);
 }
 
 void QueryWindow::OpenSourceBill()
@@ -457,29 +443,29 @@ void QueryWindow::OpenSourceBill()
     const QString window = billWindowOf(flag, movementTypeOf(conn(), billId, flag));
     if (window.isEmpty())
         return;
-    QPointer<QWidget> w = forms::create(window, this);
-    if (!w)
+    // A bill opens for editing only for a user who may open its window from the menu; anyone else reads it in its
+    // viewer, and where it has none, is told which right is missing.
+    if (!forms::allowed(window)) {
+        if (!openInViewer(this, billId, Grid->currentValue(QStringLiteral("input_date")).toString()))
+            forms::mayOpen(window);
         return;
-    try {
-        bool loaded = false;
-        if (auto *bill = dynamic_cast<bills::BillWindow *>(w.data())) {
-            bill->LoadBill(billId);
-            loaded = bill->Edit_billno->text().trimmed() == billId.trimmed();
-        } else {
-            QMetaObject::invokeMethod(w.data(), "LoadBill", Qt::DirectConnection, Q_RETURN_ARG(bool, loaded),
-                                      Q_ARG(QString, billId));
-        }
-        if (!loaded) {
-            delete w.data();
-            return;
-        }
-        if (auto *dlg = qobject_cast<QDialog *>(w.data()))
-            ui::showModal(dlg);
-        else
-            w->show();
-    } catch (const std::exception &) {
-        delete w.data(); // a bill that cannot be loaded or shown is dropped
     }
+    forms::open(window, this, forms::ShowMode::Modal, [&billId](QWidget *w) {
+        bool loaded = false;
+        try {
+            if (auto *bill = dynamic_cast<bills::BillWindow *>(w)) {
+                bill->LoadBill(billId);
+                loaded = bill->Edit_billno->text().trimmed() == billId.trimmed();
+            } else {
+                QMetaObject::invokeMethod(w, "LoadBill", Qt::DirectConnection, Q_RETURN_ARG(bool, loaded),
+                                          Q_ARG(QString, billId));
+            }
+        } catch (const std::exception &) {
+            loaded = false;
+        }
+        if (!loaded)
+            throw forms::Dropped{}; // a bill that cannot be loaded is dropped
+    });
 }
 
 void QueryWindow::BitBtn_viewClick()

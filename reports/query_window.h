@@ -80,7 +80,8 @@ public:
     // A detail window reached by a drill: the summary's period and room, and its rows of one key.
     void ShowDrilled(const QDateTime &begin, const QDateTime &end, const QString &room, const QString &keyColumn,
                      const QString &key);
-    // The same, for a drill that comes from a window of another design (the gross-profit summary).
+    // Opens a detail window on a drill (a summary's, or the gross-profit summary's) through the registry's checked
+    // open; answers the shown window when it is modeless.
     static QueryWindow *OpenDrilled(QWidget *owner, const QString &className, const QDateTime &begin,
                                     const QDateTime &end, const QString &room, const QString &keyColumn,
                                     const QString &key, bool modal);

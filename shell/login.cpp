@@ -322,6 +322,12 @@ void TForm_Login::BitBtn_OKClick()
     }
     const QSqlDatabase c = dataModule().ADOConnection;
     const QString userId = ComboBox_User->currentText().trimmed();
+    // A character the digest's code page cannot hold would turn into "?" and match another password: such a
+    // password was never stored, and is refused as it is where passwords are set.
+    if (!sys::gbkEncodable(Edit_PWD->text().trimmed())) {
+        fail(QStringLiteral("信息提示"), sys::passwordCharsMessage());
+        return;
+    }
     // The digest of the password as typed (trimmed), compared by a bound statement.
     const QString digest = MD5Hex(Edit_PWD->text().trimmed());
     QSqlQuery q = db::exec(c,

@@ -14,6 +14,7 @@
 #include "stock/stock_views.h"
 
 #include <QGridLayout>
+#include <optional>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,11 +193,15 @@ void TForm_sppd::BitBtn_plrlClick()
         return ui::info(kInfo, kind().msgNoHandler);
     if (boxText(Edit_kfbh).isEmpty())
         return ui::plain(QStringLiteral("仓库名称不能为空，请选择"));
-    TForm_SelMaterial picker(this);
-    if (ui::showModal(&picker) != QDialog::Accepted)
+    // The picks the picker hands back when it is accepted.
+    std::optional<QList<TForm_SelMaterial::Pick>> picks;
+    forms::open<TForm_SelMaterial>(this, forms::ShowMode::Modal, [&picks](TForm_SelMaterial *picker) {
+        QObject::connect(picker, &QDialog::accepted, picker, [&picks, picker] { picks = picker->picks(); });
+    });
+    if (!picks)
         return;
     QList<std::pair<QString, QString>> counts;
-    for (const TForm_SelMaterial::Pick &p : picker.picks())
+    for (const TForm_SelMaterial::Pick &p : *picks)
         counts.append({p.materialId, p.amount.toString()});
     const QStringList refused = PostCounts(counts);
     if (!refused.isEmpty())

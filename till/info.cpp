@@ -1,6 +1,7 @@
 #include "till/info.h"
 #include "till/logging.h"
 #include "shell/common/context.h"
+#include "shell/common/forms.h"
 #include "till/context.h"
 
 #include <QCheckBox>
@@ -229,6 +230,15 @@ void TForm_info::BitBtn_sysinfosaveClick()
     if (Till)
         Till->ShowToolbarFlag = button;
     ui::info(kCaption, QStringLiteral("系统设置成功！"));
+}
+
+bool TForm_info::OpenAndSave(QWidget *owner)
+{
+    bool saved = false;
+    forms::open<TForm_info>(owner, forms::ShowMode::Modal, [&saved](TForm_info *w) {
+        QObject::connect(w, &QDialog::finished, w, [&saved, w] { saved = w->savedComplete(); });
+    });
+    return saved;
 }
 
 } // namespace till

@@ -38,6 +38,8 @@ public:
 
     // Whether a save of the first page stored complete settings (the login window then connects with them).
     bool savedComplete() const { return savedComplete_; }
+    // Opens the window modal through the registry; answers whether it saved complete settings before it closed.
+    static bool OpenAndSave(QWidget *owner);
 
 private:
     bool savedComplete_ = false;

@@ -2,6 +2,7 @@
 #include "till/logging.h"
 #include "database/accountsets/opening.h"
 #include "database/schema/upgrade.h"
+#include "platform/sys/sys.h"
 #include "shell/common/routines.h"
 #include "till/cashier_store.h"
 #include "till/context.h"
@@ -133,9 +134,7 @@ void TForm_Login::start()
         if (ProgramEndRequested())
             return;
         ui::info(kSystem, QStringLiteral("尝试连接数据库失败1！"));
-        TForm_info w(this);
-        ui::showModal(&w);
-        if (!w.savedComplete()) {
+        if (!TForm_info::OpenAndSave(this)) {
             RequestProgramEnd();
             reject();
             return;
@@ -157,6 +156,9 @@ void TForm_Login::BitBtn_OKClick()
     TTillContext &ctx = context();
     if (!connected_)
         return fail(kInfo, QStringLiteral("密码错误！"));
+    // A character the digest's code page cannot hold would turn into "?": refused, as where passwords are set.
+    if (!sys::gbkEncodable(Edit_PWD->text().trimmed()))
+        return fail(kInfo, sys::passwordCharsMessage());
     const CashierStore cashiers(DM->ADOConnection);
     // The digest of the trimmed password, as the back office and the password window compute it.
     const auto cashier = cashiers.signIn(ctx.RoomId, ComboBox_User->currentText().trimmed(), Edit_PWD->text());
@@ -193,10 +195,8 @@ void TForm_Login::BitBtn_CanClick()
 
 void TForm_Login::BitBtn_setClick()
 {
-    TForm_info w(this);
-    ui::showModal(&w);
     // Saved complete before anybody logged in: the window connects again with the new settings.
-    if (w.savedComplete())
+    if (TForm_info::OpenAndSave(this))
         start();
 }
 

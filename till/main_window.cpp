@@ -4,6 +4,7 @@
 #include "masterdata/customers.h"
 #include "platform/db/procs.h"
 #include "platform/sys/sys.h"
+#include "shell/common/forms.h"
 #include "shell/common/main_frame.h"
 #include "shell/common/routines.h"
 #include "till/info.h"
@@ -148,10 +149,8 @@ void TForm_Main::LoadLocalSettings()
     if (s)
         takeSettings(*s);
     // No row, or incomplete settings: the terminal is configured before the login.
-    if (!s || !isComplete(*s)) {
-        TForm_info w(this);
-        ui::showModal(&w);
-    }
+    if (!s || !isComplete(*s))
+        forms::open<TForm_info>(this, forms::ShowMode::Modal);
 }
 
 void TForm_Main::FillStatusBar()
@@ -192,40 +191,27 @@ void TForm_Main::Timer1Timer()
     }
 }
 
-void TForm_Main::N17Click()
-{
-    TForm_info w(this);
-    ui::showModal(&w);
-}
+void TForm_Main::N17Click() { forms::open<TForm_info>(this, forms::ShowMode::Modal); }
 
-void TForm_Main::N9Click()
-{
-    auto *w = new TForm_yxprovider(this);
-    ui::showModal(w);
-    delete w;
-}
+void TForm_Main::N9Click() { forms::open<TForm_yxprovider>(this, forms::ShowMode::Modal); }
 
-void TForm_Main::N67Click()
-{
-    auto *w = new TForm_xgmm(this);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->show();
-}
+void TForm_Main::N67Click() { forms::open<TForm_xgmm>(this, forms::ShowMode::Modeless); }
 
-void TForm_Main::N43Click()
+void TForm_Main::N43Click() { OpenSale(); }
+
+QWidget *TForm_Main::OpenSale()
 {
-    auto *w = new TForm_store_xs1;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    mdiArea()->addSubWindow(w)->showMaximized();
+    // A sale window of its own, maximised in the frame.
+    return forms::open<TForm_store_xs1>(nullptr, forms::ShowMode::Modeless, [this](TForm_store_xs1 *w) {
+        mdiArea()->addSubWindow(w)->showMaximized();
+    });
 }
 
 void TForm_Main::N14Click() { close(); }
 
 void TForm_Main::N31Click()
 {
-    auto *w = new TAboutBox(this);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->show();
+    forms::open<TAboutBox>(this, forms::ShowMode::Modeless);
 }
 
 void TForm_Main::tb6Click() { startProgram(kUpdater); }

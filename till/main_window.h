@@ -40,6 +40,8 @@ public:
     void N9Click();  // 顾客信息
     void N67Click(); // 修改密码
     void N43Click(); // 商品零售出库
+    // A new sale window, maximised in the frame (the menu entry, and the one the program starts with).
+    QWidget *OpenSale();
     void N14Click(); // 退出
     void N31Click(); // 关于
     void tb6Click(); // 软件升级

@@ -8,6 +8,7 @@
 #include "platform/ui/period.h"
 #include "shell/common/routines.h"
 #include "till/context.h"
+#include "shell/common/forms.h"
 #include "till/info.h"
 
 #include <QAction>
@@ -458,11 +459,7 @@ void TForm_store_xs1::Panel8Click()
     Image1->setArrowType(Panel6->isVisible() ? Qt::LeftArrow : Qt::RightArrow);
 }
 
-void TForm_store_xs1::N3Click()
-{
-    TForm_info w(this);
-    ui::showModal(&w);
-}
+void TForm_store_xs1::N3Click() { forms::open<TForm_info>(this, forms::ShowMode::Modal); }
 
 void TForm_store_xs1::N4Click()
 {

@@ -58,9 +58,7 @@ int runTill(QApplication &app, const QStringList &args)
     DM = dm.get();
     forms::createStartupInstances();
     // The sale window stands in the frame from the start, before anybody has logged in.
-    auto *sale = new TForm_store_xs1;
-    sale->setAttribute(Qt::WA_DeleteOnClose);
-    main->mdiArea()->addSubWindow(sale)->showMaximized();
+    main->OpenSale();
 
     main->showMaximized();
     QTimer::singleShot(0, main.get(), [&] {

@@ -1,4 +1,5 @@
 #include "platform/db/db.h"
+#include "platform/db/bound_texts.h"
 #include "platform/db/decimal.h"
 #include "platform/sys/logging.h"
 #include "platform/sys/sys.h"
@@ -781,6 +782,17 @@ void raise(const QSqlDatabase &db, const QSqlError &error, const QString &what)
 
 void reconnectIfLost(const QSqlDatabase &db) { ensureUsable(db); }
 
+void checkBoundTexts(const QSqlDatabase &db, const QVariantList &values)
+{
+    if (engineOf(db) != Engine::PostgreSQL)
+        return;
+    for (const QVariant &v : values)
+        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(u'\0'))) {
+            qCInfo(lcDb, "a text with a NUL character refused before it reached PostgreSQL");
+            throw Refusal(QStringLiteral("信息提示"), QString::fromUtf8(kNulInText));
+        }
+}
+
 // ---- Queries -------------------------------------------------------------------------------------------------------
 
 Query::Query(const QSqlDatabase &db) : db_(db), q_(newQuery(db)) {}
@@ -827,6 +839,7 @@ void Query::exec()
 {
     beforeStatement(db_, sql_);
     checkWriteTarget(db_, sql_);
+    checkBoundTexts(db_, q_.boundValues());
     if (!q_.exec())
         raise(db_, q_.lastError(), sql_);
 }
@@ -865,6 +878,7 @@ Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &para
             raise(db, q.lastError(), sql);
         return Result(db, std::move(q), sql, false);
     }
+    checkBoundTexts(db, params);
     QSqlQuery q = takeStatement(db, sql);
     checkWriteTarget(db, sql);
     for (const QVariant &v : params)

@@ -1,4 +1,5 @@
 #include "platform/grid/dataset.h"
+#include "platform/db/bound_texts.h"
 #include "platform/grid/dataset_sqlite.h"
 
 #include "platform/db/db.h"
@@ -508,6 +509,7 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
         if (!q.prepare(sql))
             db::raise(db, q.lastError(), sql);
         bind(q);
+        db::checkBoundTexts(db, q.boundValues());
         if (!q.exec())
             db::raise(db, q.lastError(), sql);
         loadQuery(q);

@@ -1,4 +1,5 @@
 #include "platform/grid/excel.h"
+#include "platform/sys/file_write.h"
 
 #include "platform/grid/datagrid.h"
 #include "platform/ui/ui.h"
@@ -470,7 +471,7 @@ bool writeFile(DataGrid *grid, const QString &mode, const QString &path)
         return false;
     }
     file.setPermissions(QFileDevice::Permissions(sys::ownerOnlyPermissions)); // the rows are account data
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!sys::writeAll(file, bytes) || !file.commit()) {
         const QString why = sys::writeFailureText(file.error(), file.errorString());
         file.cancelWriting();
         ui::error(QStringLiteral("写入文件 %1 出错（%2），导出失败！").arg(path, why));

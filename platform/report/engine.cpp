@@ -1,4 +1,5 @@
 #include "platform/report/engine.h"
+#include "platform/sys/file_write.h"
 #include "platform/report/barcode.h"
 #include "platform/sys/sys.h"
 
@@ -555,7 +556,7 @@ bool Document::writePdf(const QString &path, QString *error) const
     // Unbuffered: every write reaches the disk through the file, so a full disk is seen before the commit.
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         file.setPermissions(QFileDevice::Permissions(sys::ownerOnlyPermissions)); // the pages are account data
-        if (file.write(pages.data()) == pages.data().size() && file.commit())
+        if (sys::writeAll(file, pages.data()) && file.commit())
             return true;
     }
     if (error)

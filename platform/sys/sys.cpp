@@ -1,4 +1,5 @@
 #include "platform/sys/sys.h"
+#include "platform/sys/file_write.h"
 #include "platform/sys/logging.h"
 
 #include <QCoreApplication>
@@ -220,6 +221,19 @@ bool makeOwnerOnly(const QString &path)
         f.close();
     }
     return f.setPermissions(QFileDevice::Permissions(ownerOnlyPermissions));
+}
+
+bool writeAll(QFileDevice &file, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        // A write that stops short says nothing; the next one reports why the disk took no more.
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 QString writeFailureText(int error, const QString &systemText)

@@ -1,4 +1,5 @@
 #include "shell/admin/staff.h"
+#include "shell/common/forms.h"
 #include "platform/ui/window.h"
 #include "shell/admin/adminutil.h"
 #include "shell/admin/staff_store.h"
@@ -452,8 +453,6 @@ void TForm_gzzgxxb::BitBtn_delClick()
 
 void TForm_gzzgxxb::BitBtn1Click()
 {
-    auto *departments = new TForm_gzbmgl(this);
-    ui::showModal(departments);
-    delete departments;
+    forms::open<TForm_gzbmgl>(this, forms::ShowMode::Modal);
     shown();
 }

@@ -53,27 +53,43 @@ void makeWindow(QWidget *w)
         w->setWindowFlag(Qt::Window, true);
 }
 
-// A window that main-menu entries open is opened, on every path, only for a user who may use one of those entries;
-// otherwise the user is told which right is missing. Windows without an entry (pickers, a head's grids and lists,
-// dialogs) follow the window that opens them. Without the back office's main window (the till, a window on its
-// own) there are no menu rights to ask.
-bool mayOpen(const QString &className)
+// The first main-menu entry that opens a class, empty when none does.
+QString firstEntryOf(const QString &className)
+{
+    for (const menus::Item &item : menus::mainMenu())
+        if (item.action == menus::Action::OpenForm && item.formClass == className)
+            return item.name;
+    return {};
+}
+
+} // namespace
+
+// Windows without an entry (pickers, a head's grids and lists, dialogs) follow the window that opens them. Without
+// the back office's main window (the till, a window on its own) there are no menu rights to ask.
+bool allowed(const QString &className)
 {
     if (!MainFrame)
         return true;
-    QString refused;
+    bool hasEntry = false;
     for (const menus::Item &item : menus::mainMenu()) {
         if (item.action != menus::Action::OpenForm || item.formClass != className)
             continue;
         if (MainFrame->MenuItemUsable(item.name))
             return true;
-        if (refused.isEmpty())
-            refused = item.name;
+        hasEntry = true;
     }
-    return refused.isEmpty() || MainFrame->MenuItemAllowed(refused);
+    return !hasEntry;
 }
 
-} // namespace
+// A window that main-menu entries open is opened, on every path, only for a user who may use one of those entries;
+// otherwise the user is told which right is missing.
+bool mayOpen(const QString &className)
+{
+    if (allowed(className))
+        return true;
+    MainFrame->MenuItemAllowed(firstEntryOf(className)); // tells the refusal
+    return false;
+}
 
 void registerForm(const QString &className, Factory factory, bool createAtStartup, ShowMode showMode)
 {
@@ -226,8 +242,14 @@ QWidget *open(const QString &className, QWidget *owner, ShowMode mode, const std
         w = create(className, owner);
         if (!w)
             return nullptr;
-        if (prepare)
-            prepare(w);
+        if (prepare) {
+            try {
+                prepare(w);
+            } catch (const Dropped &) {
+                delete w.data();
+                return nullptr;
+            }
+        }
         if (mode == ShowMode::Modal) {
             if (auto *dlg = qobject_cast<QDialog *>(w.data())) {
                 ui::showModal(dlg);

@@ -58,8 +58,21 @@ void createStartupInstancesWhenIdle();
 // Frees the start-up instances (end of the program); those still to come are not made.
 void destroyStartupInstances();
 
-// A new instance of a registered class, owned by owner, not shown; nullptr when the class is not registered.
+// A new instance of a registered class, owned by owner, not shown, without the rights check of open(); nullptr when
+// the class is not registered. The registry and the tests that drive a window on its own use it; every window of the
+// programs is opened with open().
 QWidget *create(const QString &className, QWidget *owner);
+
+// Whether the logged-in user may open a class: a class that main-menu entries open needs one of them usable; any
+// other class follows the window that opens it. Says nothing (open() tells a refusal).
+bool allowed(const QString &className);
+
+// allowed(), and when not, the user is told which right is missing (as open() tells it).
+bool mayOpen(const QString &className);
+
+// Thrown by a prepare step that gives the opening up (a bill that is not there to load): the new instance is freed
+// and nothing is said.
+struct Dropped {};
 
 // The newest live instance of a class (start-up, opened or created), nullptr when there is none.
 QWidget *newest(const QString &className);
@@ -79,5 +92,15 @@ QWidget *open(const QString &className, QWidget *owner, ShowMode mode,
               const std::function<void(QWidget *)> &prepare = {});
 // With the class's registered show mode.
 QWidget *open(const QString &className, QWidget *owner);
+
+// The same for a window class known at compile time, opened by its registered name; prepare gets the typed instance.
+template <typename T>
+T *open(QWidget *owner, ShowMode mode, const std::function<void(T *)> &prepare = {})
+{
+    return dynamic_cast<T *>(open(registeredName(T::staticMetaObject), owner, mode, [&prepare](QWidget *w) {
+        if (prepare)
+            prepare(static_cast<T *>(w));
+    }));
+}
 
 } // namespace forms

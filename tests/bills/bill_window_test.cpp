@@ -1,5 +1,6 @@
 // The purchase and sales bill windows driven as a clerk drives them, kind by kind from one table.
 #include "tests/bills/bills_fixture.h"
+#include "bills/bill_date.h"
 #include "tests/support/line_cutter.h"
 #include "platform/db/procs.h"
 #include "platform/report/report.h"
@@ -719,6 +720,47 @@ TEST_F(BillsTest, ASaleMovedIntoAnotherYearMovesItsYearFigures)
         EXPECT_EQ(column(c.column), "2");
         EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty());
         vextest::click(w.get(), "BitBtn_new");
+    }
+}
+
+// A bill's date lies in the years 1900 to 2099: a line of a bill dated outside them is refused, and so is saving a
+// stored bill moved outside them; the first and last day of the range are taken.
+TEST_F(BillsTest, ABillDateOutsideTheYears1900To2099IsRefused)
+{
+    struct Case {
+        QDate date;
+        bool taken;
+    };
+    const Case cases[] = {
+        {QDate(1752, 9, 14), false}, {QDate(1899, 12, 31), false}, {QDate(2100, 1, 1), false},
+        {QDate(9999, 12, 31), false}, {QDate(1900, 1, 1), true},     {QDate(2099, 12, 31), true},
+    };
+    const QString refused = QString::fromUtf8(bills::kBillDateRange);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        TForm_store_xs1 w;
+        w.show();
+        newBill(&w);
+        // A new bill of that date.
+        w.DateTimePicker_billdate->setDateTime(QDateTime(c.date, QTime(10, 0)));
+        script().clear();
+        addLine(&w, "A1", "1");
+        EXPECT_EQ(script().texts().contains(refused), !c.taken) << script().texts().join('|').toStdString();
+        EXPECT_EQ(vextest::count(db(), "store_bill", "SUBSTR(input_date, 1, 10) = ?", {c.date.toString(Qt::ISODate)}),
+                  c.taken ? 1 : 0);
+        // A stored bill of today moved to that date.
+        vextest::click(&w, "BitBtn_new");
+        newBill(&w);
+        addLine(&w, "A1", "1");
+        const QString no = w.Edit_billno->text();
+        ASSERT_FALSE(no.isEmpty()) << script().texts().join('|').toStdString();
+        w.DateTimePicker_billdate->setDateTime(QDateTime(c.date, QTime(10, 0)));
+        script().clear();
+        vextest::click(&w, "BitBtn_save");
+        EXPECT_EQ(script().lastText(), c.taken ? QStringLiteral("单据保存成功!") : refused);
+        EXPECT_EQ(value("SELECT SUBSTR(input_date, 1, 10) FROM store_bill WHERE bill_id = ?", {no}).toString()
+                      == c.date.toString(Qt::ISODate),
+                  c.taken);
     }
 }
 

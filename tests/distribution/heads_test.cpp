@@ -2,6 +2,7 @@
 // by the shop's internal stock-in, part of it returned; the refusals of each step leave the database as it was.
 #include "tests/distribution/heads_fixture.h"
 
+#include "bills/bill_windows.h"
 #include "bills/settlement.h"
 #include "distribution/distribution.h"
 #include "optical/goods_list_window.h"
@@ -22,6 +23,7 @@ protected:
     {
         HeadTest::SetUp();
         registerHeads();
+        bills::registerForms(); // 结账记录 opens the payment window through the registry
     }
     // Four of G1 issued from K1 to the customer at 10; returns the issue's number.
     QString issue()

@@ -292,6 +292,7 @@ TEST_F(CatalogueTest, PartnerSearchAndDebtStatus)
     put("provider", {{"provider_id", "G1"}, {"provider_name", "张家供货"}, {"flag", "1"}});
     put("provider", {{"provider_id", "G2"}, {"provider_name", "王氏"}, {"flag", "1"}});
     put("provider", {{"provider_id", "G3"}, {"provider_name", "赵氏"}, {"flag", "1"}});
+    masterdata::registerForms(); // the row opens its partner's window through the registry
     TForm_yxkhxxb p;
     p.show();
     EXPECT_FALSE(p.ComboBox_sslx->isEnabled());
@@ -312,6 +313,7 @@ TEST_F(CatalogueTest, PartnerSearchAndDebtStatus)
     EXPECT_EQ(opened->Edit_xssmc->text(), "李四");
     EXPECT_FALSE(opened->Edit_xssbm->isEnabled());
     EXPECT_FALSE(opened->BitBtn_add->isEnabled());
+    forms::unregisterAll();
 
     // Debts: paid off includes a partner who paid back more than it owed.
     const struct {

@@ -62,6 +62,9 @@ TEST_F(GoodsListTest, CheckAppliesTheRulesOfTheClassToTheUsersOwnRows)
         {"06", "ab", "C1", "1", "10", "全框 ", {"型号:ab错误:镜架框架的内容(全框,半框,无框)有的填写不正确,校验失败,请检查! "}},
         {"06", "ab", "C1", "0", "", "全框", {"型号ab的位置还没有填写数量信息!", "型号ab的位置还没有填写价格信息!"}},
         {"11", "ab", "C1", "1", "10", "全框", {"大类11没有编码规则,无法生成商品编码,请检查!"}},
+        // A line whose money leaves the range (a barcode scanned into the quantity), as the submit refuses it.
+        {"06", "ab", "C1", "6901234567890", "270", "全框",
+         {"型号ab色号C1：" + db::Decimal::lineMoneyText("6901234567890", "270")}},
     };
     for (const Case &c : cases) {
         mine.clear();

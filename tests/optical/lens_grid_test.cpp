@@ -168,12 +168,13 @@ TEST_F(LensGridTest, RefusedSubmitsWriteNothing)
         const char *what, *sphere, *column, *text;
         bool internal;
         const char *message;
+        const char *checkSays = nullptr; // what 校验 says of the cell, where it refuses it before the submit
     } cases[] = {
         {"code missing", "2.50", "s0050", "1/20", false, "不存在,请手工添加后再进行校验,插入失败!"},
         {"quantity 0", "1.00", "s0050", "0/20", false, "不是大于0的数字"},
         {"quantity not a number", "1.00", "s0050", "x/20", false, "不是大于0的数字"},
         {"internal return without room", "1.00", "s0050", "1/20", true, "退货库房不能为空,请重新选择"},
-        {"money beyond the range", "1.00", "s0050", "6901234567890/270", false, "的金额超出范围"},
+        {"money beyond the range", "1.00", "s0050", "6901234567890/270", false, "的金额超出范围", "的金额超出范围"},
     };
     for (const Case &c : cases) {
         LensGrid g = receipt();
@@ -182,6 +183,12 @@ TEST_F(LensGridTest, RefusedSubmitsWriteNothing)
         cell(g, c.sphere, c.column, c.text);
         bills::BillHeader h = header();
         h.internalReturn = c.internal;
+        if (c.checkSays) {
+            int filled = 0;
+            const QStringList said = g.check(h, lens(), &filled);
+            EXPECT_TRUE(said.join('|').contains(QString::fromUtf8(c.checkSays))) << c.what << ": "
+                                                                                   << said.join('|').toStdString();
+        }
         try {
             g.submit(h, lens(), "F1_1_9", false);
             ADD_FAILURE() << c.what << " was not refused";
@@ -270,6 +277,34 @@ TEST_F(LensGridTest, TwoWindowsOfOneUserKeepSeparateGrids)
     EXPECT_EQ(cellText(one, "1.00", "s0050"), QStringLiteral("2"));
     one.submit(header(), lens(), "F1_1_1", false);
     EXPECT_TRUE(two.writesNewBill("F1_1_1"));
+}
+
+// A refused cell is quoted in the message by its first 40 characters, however long it is.
+TEST_F(LensGridTest, ImportMessagesQuoteAtMostFortyCharactersOfACell)
+{
+    LensGrid g = receipt();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grid.txt");
+    const QByteArray huge = QByteArray("9") + QByteArray(30 * 1024, 'x'); // a 30 KB cell
+    const QByteArray cases[] = {
+        "jsds,0," + huge + "\r\n1.5,2,3\r\n", // a cylinder heading
+        "jsds,0\r\n" + huge + ",2\r\n",       // a sphere
+        "jsds,0,0.5\r\n1.5,2," + huge + "\r\n", // a cell of the grid
+    };
+    const QString quoted = QString::fromLatin1(huge.left(40)) + QStringLiteral("…");
+    for (const QByteArray &text : cases) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        try {
+            g.importFile(path);
+            ADD_FAILURE() << text.left(20).toStdString();
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("“") + quoted + QStringLiteral("”"))) << e.text().left(200).toStdString();
+            EXPECT_LT(e.text().size(), 80) << e.text().left(200).toStdString();
+        }
+    }
 }
 
 TEST_F(LensGridTest, ImportRefusesABadLineAndKeepsTheOldRows)

@@ -253,6 +253,7 @@ TEST_F(HeadsTest, DispatchShortageCountsOtherOpenDispatchesOfTheRoom)
 
 TEST_F(HeadsTest, PickerFillsAReturnToManufacturerList)
 {
+    replenishment::registerHeads(); // 选择产品 opens the picker through the registry
     goods(QStringLiteral("06x100000007x9"), QStringLiteral("06")); // the supplier code, not between "_"
     stockRow(QStringLiteral("K1"), A, QStringLiteral("P1"), 3);
     stockRow(QStringLiteral("K1"), A, QStringLiteral("P2"), 2);

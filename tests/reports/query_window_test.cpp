@@ -1,5 +1,6 @@
 // The query windows over a hand-made month of bills: what each shows, the refusals, the drills, printing and export.
 #include "reports_fixture.h"
+#include "platform/db/bound_texts.h"
 
 #include "platform/report/report.h"
 #include "shell/common/menumodel.h"
@@ -469,6 +470,22 @@ TEST_F(ReportsTest, MenuEntriesOpenTheirWindowsInTheirMode)
         std::unique_ptr<reports::QueryWindow> w(make(c.window));
         ASSERT_TRUE(w);
         EXPECT_EQ(w->windowTitle(), c.caption);
+    }
+}
+
+// A NUL pasted into a search box finds nothing on SQLite; PostgreSQL, which keeps no NUL in a text, is not asked and
+// the user reads why, not the database's generic failure.
+TEST_F(ReportsTest, ANulInTheSearchBoxIsSaidPlainly)
+{
+    std::unique_ptr<reports::QueryWindow> w(make("TForm_cg_cx"));
+    w->show();
+    w->Edit_cl_name->setText(QStringLiteral("镜") + QChar(u'\0'));
+    vextest::click(w->Button4);
+    if (vextest::onPostgres()) {
+        EXPECT_EQ(script().texts(), QStringList{QString::fromUtf8(db::kNulInText)});
+    } else {
+        EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+        EXPECT_EQ(w->ADOQ3->recordCount(), 0);
     }
 }
 

@@ -224,6 +224,9 @@ TEST_P(LoginCases, EndsAsExpected)
                  {QStringLiteral("x' OR '1'='1"), QStringLiteral("引号"), sys::MD5Hex(QStringLiteral("secret"))});
         db::exec(s, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
                  {QStringLiteral("sharp"), QStringLiteral("符号"), sys::MD5Hex(QStringLiteral("a'b--c<d>e！"))});
+        // The digest a password with a character GBK cannot hold would give: the character as "?".
+        db::exec(s, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
+                 {QStringLiteral("mapped"), QStringLiteral("问号"), sys::MD5Hex(QStringLiteral("a?b"))});
     });
     start(QString::fromUtf8(c.user), QString::fromUtf8(c.password), c.way);
     EXPECT_EQ(ProgramEndRequested(), !c.loggedIn);
@@ -258,6 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoginCase{"injectionInUserBox", "x' OR '1'='1", "whatever", Way::Ok, false, "密码错误！", ""},
         LoginCase{"injectionInPassword", "admin", "' OR '1'='1", Way::Ok, false, "密码错误！", ""},
         LoginCase{"quotedUserRightPassword", "x' OR '1'='1", "secret", Way::Ok, true, "", "1"},
+        LoginCase{"characterGbkCannotHold", "mapped", "a\U0001F600b", Way::Ok, false,
+                  "密码中有不能使用的字符（如表情符号或生僻字），请换一个密码！", ""},
         LoginCase{"cancel", "admin", "admin", Way::Cancel, false, "", ""},
         LoginCase{"closed", "admin", "admin", Way::Close, false, "", ""}),
     [](const auto &info) { return std::string(info.param.title); });

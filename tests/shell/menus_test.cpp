@@ -2,6 +2,7 @@
 // period reports and further master data opens its real window in its show mode, chosen by its captions; the windows
 // the program makes at start-up come after it has started and are found through their globals.
 #include "masterdata/categories.h"
+#include "platform/grid/datagrid.h"
 #include "reports/daily_reports.h"
 #include "reports/query_windows.h"
 #include "shell/admin/logtab.h"
@@ -138,6 +139,101 @@ TEST_F(RightsOnEveryPath, PickerAddButtonOpensAWindowWithItsMenuRight)
               "TForm_storeroom1");
     EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
 }
+
+// Every button of a window that opens another window checks that window's menu right: a clerk who holds the first
+// window's right alone is refused the second, and with its right too gets it.
+namespace {
+
+struct ButtonCase {
+    const char *what;
+    QStringList path;          // the menu entry of the window with the button
+    QStringList rights;        // the clerk's right to it, with the menus above it
+    bool modal;                // how the menu opens that window
+    std::function<void(QWidget *)> press;
+    const char *target;        // the window the button opens
+    QStringList targetRights;  // its menu entry, with the menus above it
+    const char *refusal;
+};
+
+void pressButton(QWidget *w, const char *name) { vextest::click(w, QLatin1String(name)); }
+
+const ButtonCase kButtons[] = {
+    {"价格定义表: 增加单位", {"基本信息", "其他基本资料", "价格定义表"}, {"N1", "N135", "N137"}, true,
+     [](QWidget *w) { pressButton(w, "BitBtn1"); }, "TForm_ghsxx", {"N68"}, "您没有使用“供货商信息”的权限！"},
+    {"欠采购商款查询: 增加单位", {"业务报表", "期间报表及查询", "欠采购商款查询"}, {"N16", "N120", "N132"}, false,
+     [](QWidget *w) { pressButton(w, "BitBtn4"); }, "TForm_yxprovider", {"N1", "N9"}, "您没有使用“顾客信息”的权限！"},
+    {"客户信息表: 增加单位", {"基本信息", "其他基本资料", "客户信息表"}, {"N1", "N135", "N140"}, false,
+     [](QWidget *w) { pressButton(w, "BitBtn1"); }, "TForm_yxprovider", {"N9"}, "您没有使用“顾客信息”的权限！"},
+    {"客户信息表: a partner's row", {"基本信息", "其他基本资料", "客户信息表"}, {"N1", "N135", "N140"}, false,
+     [](QWidget *w) {
+         pressButton(w, "BitBtn_save"); // 查询: the customers, the walk-in customer first
+         auto *grid = w->findChild<grid::DataGrid *>(QStringLiteral("DBGridEh1"));
+         ASSERT_NE(grid, nullptr);
+         grid->setCurrentRow(0);
+         emit grid->doubleClicked();
+     },
+     "TForm_yxprovider", {"N9"}, "您没有使用“顾客信息”的权限！"},
+    {"供货商信息: 增加产品", {"基本信息", "供货商信息"}, {"N1", "N68"}, true,
+     [](QWidget *w) { pressButton(w, "BitBtn5"); }, "TForm_xlpjmxb", {"N11"}, "您没有使用“商品目录”的权限！"},
+    {"员工管理: 增加部门", {"基本信息", "员工管理"}, {"N1", "N35"}, true,
+     [](QWidget *w) { pressButton(w, "BitBtn1"); }, "TForm_gzbmgl", {"N46"}, "您没有使用“部门设置”的权限！"},
+    {"商品目录: 商品类别", {"基本信息", "商品目录"}, {"N1", "N11"}, true,
+     [](QWidget *w) { pressButton(w, "Button1"); }, "TForm_clztb", {"N32"}, "您没有使用“商品类别”的权限！"},
+    {"镜片库存统计: 增加单位", {"业务报表", "期间报表及查询", "镜片库存统计"}, {"N16", "N120", "N128"}, true,
+     [](QWidget *w) { pressButton(w, "BitBtn1"); }, "TForm_ghsxx", {"N1", "N68"}, "您没有使用“供货商信息”的权限！"},
+};
+
+void PrintTo(const ButtonCase &c, std::ostream *os) { *os << c.what; }
+
+} // namespace
+
+class ButtonRights : public vextest::MainWindowTest, public ::testing::WithParamInterface<ButtonCase> {
+protected:
+    // Opens the case's window from the menu as "clerk" and presses its button; answers whether the target opened.
+    bool pressAs(const QStringList &rights)
+    {
+        const ButtonCase &c = GetParam();
+        db::exec(db(), "DELETE FROM sys_roleconfig WHERE roleid = 'clerk'");
+        grant(QStringLiteral("clerk"), rights);
+        TForm_Main *main = logIn(QStringLiteral("clerk"));
+        script().clear();
+        bool opened = false;
+        const QString target = QLatin1String(c.target);
+        // A target that opens modal meets no answer in the script (it is recorded and closed); one that opens
+        // modeless is found among the windows.
+        const auto pressIn = [&](QWidget *w) {
+            c.press(w);
+            opened = script().unexpected().join('|').contains(QStringLiteral("modal ") + target)
+                     || !forms::instances(target).isEmpty();
+        };
+        if (c.modal) {
+            script().modal([&](QDialog *d) {
+                pressIn(d);
+                d->reject();
+            });
+            vextest::chooseMenu(main, c.path);
+        } else {
+            QWidget *w = vextest::chooseMenu(main, c.path);
+            EXPECT_NE(w, nullptr);
+            if (w) {
+                pressIn(w);
+                w->close();
+            }
+        }
+        return opened;
+    }
+};
+
+TEST_P(ButtonRights, RefusedWithoutTheTargetsRightOpenedWithIt)
+{
+    const ButtonCase &c = GetParam();
+    EXPECT_FALSE(pressAs(c.rights));
+    EXPECT_TRUE(script().texts().contains(QString::fromUtf8(c.refusal))) << script().texts().join('|').toStdString();
+    EXPECT_TRUE(pressAs(c.rights + c.targetRights)) << script().texts().join('|').toStdString();
+    EXPECT_FALSE(script().texts().contains(QString::fromUtf8(c.refusal)));
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherWindows, ButtonRights, ::testing::ValuesIn(kButtons));
 
 // ---- Every window has a way in ---------------------------------------------------------------------------------------
 

@@ -95,6 +95,7 @@ TEST_F(StockWindowsTest, BatchInputPostsEveryListedCount)
 {
     vextest::ProgramFolder folder;
     DM->ADOConn_access = localfiles::openWorkstation(QStringLiteral("stock_test_local"));
+    masterdata::registerForms(); // the picker opens through the registry
     TForm_sppd w;
     w.show();
     vextest::click(&w, "BitBtn_new");
@@ -118,6 +119,7 @@ TEST_F(StockWindowsTest, BatchInputPostsEveryListedCount)
     EXPECT_EQ(roomStock("K1", "A1"), "17/170");
     EXPECT_EQ(roomStock("K1", "B1"), "10/50");
     EXPECT_TRUE(invariants().isEmpty()) << invariants().toStdString();
+    forms::unregisterAll();
     DM->ADOConn_access = QSqlDatabase();
     db::close(QStringLiteral("stock_test_local"));
 }

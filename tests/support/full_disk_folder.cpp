@@ -9,7 +9,7 @@
 
 namespace vextest {
 
-FullDiskFolder::FullDiskFolder()
+FullDiskFolder::FullDiskFolder(qint64 roomLeft)
 {
     if (!dir_.isValid()) {
         whyNot_ = QStringLiteral("no temporary folder");
@@ -29,11 +29,17 @@ FullDiskFolder::FullDiskFolder()
         return;
     }
     const QByteArray block(4096, 'x');
-    for (int i = 0; i < 1024; ++i)
-        if (::write(fd, block.constData(), size_t(block.size())) < 0) {
+    off_t filled = 0;
+    for (int i = 0; i < 1024; ++i) {
+        const ssize_t n = ::write(fd, block.constData(), size_t(block.size()));
+        if (n < 0) {
             full_ = errno == ENOSPC;
             break;
         }
+        filled += n;
+    }
+    if (full_ && roomLeft > 0 && ::ftruncate(fd, filled - off_t(roomLeft)) != 0)
+        full_ = false;
     ::close(fd);
     if (!full_)
         whyNot_ = QStringLiteral("the tmpfs did not fill up");

@@ -1,5 +1,5 @@
 // A folder on a disk with no room left: a small tmpfs mounted for the test and filled up, so every write into it
-// fails with ENOSPC as on a full disk. Mounting needs the right to mount (root in the test container); without it
+// fails with ENOSPC as on a full disk. With some room left, a larger write starts and the disk fills during it. Mounting needs the right to mount (root in the test container); without it
 // the folder is not there and whyNot() says so.
 //
 //   FullDiskFolder disk;
@@ -14,7 +14,7 @@ namespace vextest {
 
 class FullDiskFolder {
 public:
-    FullDiskFolder();
+    explicit FullDiskFolder(qint64 roomLeft = 0);
     ~FullDiskFolder();
     FullDiskFolder(const FullDiskFolder &) = delete;
     FullDiskFolder &operator=(const FullDiskFolder &) = delete;

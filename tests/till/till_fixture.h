@@ -7,10 +7,12 @@
 #include "platform/grid/dataset.h"
 #include "platform/sys/sys.h"
 #include "shell/common/context.h"
+#include "shell/common/forms.h"
 #include "tests/support/support.h"
 #include "till/context.h"
 #include "till/sale.h"
 #include "till/settings.h"
+#include "till/till.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +32,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        till::registerForms(); // the till's windows open one another through the registry
         folder_ = std::make_unique<vextest::ProgramFolder>();
         QDir().mkpath(folder_->file(QStringLiteral("printtable")));
         QFile::copy(qEnvironmentVariable("VEX_SOURCE_DIR") + QStringLiteral("/printtable/ceshi.frf"),
@@ -72,6 +75,7 @@ protected:
             if (QSqlDatabase::contains(name))
                 db::close(name);
         folder_.reset();
+        forms::unregisterAll();
         DbTest::TearDown();
     }
     void goods(const char *id, const char *name, const char *no, const char *unit, const char *sj, const char *code)

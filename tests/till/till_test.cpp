@@ -228,6 +228,9 @@ TEST_F(TillFlow, LoginRefusalsEndTheProgramWithTheirMessage)
         {"wrong password", same, kCashier, "124", "密码错误！", Settings::Never},
         {"no user chosen", same, "", "123", "密码错误！", Settings::Never},
         {"a cashier of another room", same, "3001", "123", "密码错误！", Settings::Never},
+        // The character would turn into "?" in the digest.
+        {"a character GBK cannot hold", same, kCashier, QStringLiteral("12\U0001F600"),
+         "密码中有不能使用的字符（如表情符号或生僻字），请换一个密码！", Settings::Never},
         {"blank terminal id",
          [](till::Settings s) {
              s.posId = QStringLiteral(" ");

@@ -143,13 +143,20 @@ TEST_F(BackupTest, BackupOntoAFullDiskKeepsTheEarlierBackup)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"set.bak"});
 }
 
+// A disk that is full before the export, and one that fills during it (the first part of the file is written, the
+// rest is not).
 TEST_F(BackupTest, EveryExportToAFullDiskSaysTheDiskIsFull)
 {
-    vextest::FullDiskFolder disk;
-    if (!disk.ready())
-        GTEST_SKIP() << disk.whyNot();
+    vextest::FullDiskFolder fullBefore;
+    vextest::FullDiskFolder fillsDuring(4096);
+    if (!fullBefore.ready())
+        GTEST_SKIP() << fullBefore.whyNot();
+    ASSERT_TRUE(fillsDuring.ready()) << fillsDuring.whyNot();
     grid::Dataset rows;
-    rows.setRows({{"material_name", grid::FieldKind::String}}, {{QStringLiteral("镜布")}});
+    std::vector<std::vector<QVariant>> names;
+    for (int i = 0; i < 2000; ++i)
+        names.push_back({QStringLiteral("镜布%1").arg(i)});
+    rows.setRows({{"material_name", grid::FieldKind::String}}, names);
     grid::DataGrid list;
     list.setDataset(&rows);
     const struct {
@@ -170,12 +177,14 @@ TEST_F(BackupTest, EveryExportToAFullDiskSaysTheDiskIsFull)
              return error;
          }},
     };
-    for (const auto &c : cases) {
-        script().clear();
-        const QString said = c.exportTo(disk.path(QStringLiteral("export")));
-        EXPECT_TRUE(said.contains("磁盘空间已满")) << c.what << ": " << said.toStdString();
-        EXPECT_FALSE(QFile::exists(disk.path(QStringLiteral("export")))) << c.what;
-    }
+    for (const vextest::FullDiskFolder *disk : {&fullBefore, &fillsDuring})
+        for (const auto &c : cases) {
+            const char *when = disk == &fullBefore ? "full before" : "fills during";
+            script().clear();
+            const QString said = c.exportTo(disk->path(QStringLiteral("export")));
+            EXPECT_TRUE(said.contains("磁盘空间已满")) << c.what << ", " << when << ": " << said.toStdString();
+            EXPECT_FALSE(QFile::exists(disk->path(QStringLiteral("export")))) << c.what << ", " << when;
+        }
 }
 
 TEST_F(BackupTest, BackupsAreReadableByTheirOwnerOnly)

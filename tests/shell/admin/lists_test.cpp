@@ -1,7 +1,9 @@
 // Room types, departments, staff, bill kinds, login log and till terminals.
 #include "tests/shell/admin/admintest.h"
 #include "tests/support/private_server.h"
+#include "shell/admin/admin.h"
 #include "shell/admin/logtab.h"
+#include "shell/common/forms.h"
 #include "shell/admin/pos_set.h"
 #include "shell/admin/staff.h"
 #include "shell/admin/storetype.h"
@@ -581,6 +583,7 @@ TEST_F(AdminTest, TerminalsWithoutIntervalStartNoTimer)
 
 TEST_F(AdminTest, StaffAddsADepartmentThroughTheDepartmentWindow)
 {
+    admin::registerForms(); // 增加部门 opens the department window through the registry
     TForm_gzzgxxb w;
     w.show();
     script().modal([](QDialog *d) {
@@ -593,6 +596,7 @@ TEST_F(AdminTest, StaffAddsADepartmentThroughTheDepartmentWindow)
     EXPECT_TRUE(script().hasText("插入成功！")) << recorded().toStdString();
     EXPECT_EQ(w.TreeView1->topLevelItemCount(), 1);
     EXPECT_GE(find<QComboBox>(&w, "ComboBox_dw")->findText("D9|新部门"), 0);
+    forms::unregisterAll();
 }
 
 TEST_F(AdminTest, StaffRefusesToDeleteTheHandlerOfAnUnauditedSale)

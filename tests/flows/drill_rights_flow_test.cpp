@@ -1,0 +1,115 @@
+// A detail report's double-click as a clerk meets it: a bill opens for editing only for a clerk who may open its
+// window from the menu; a clerk who holds the report alone reads it in its kind's viewer, or is told the right that is
+// missing where the kind has no viewer, and the bill stays as it was.
+#include "bills/bill_store.h"
+#include "platform/ui/period.h"
+#include "optical/bill_head.h"
+#include "reports/bill_viewers.h"
+#include "reports/query_window.h"
+#include "tests/flows/flow_fixture.h"
+
+using flowtest::L1;
+
+namespace {
+
+class DrillRights : public flowtest::FlowTest {
+protected:
+    // The purchase detail as the clerk opens it, queried over the fixture's days, with the row of a bill chosen and
+    // double-clicked.
+    void doubleClickInThePurchaseDetail(const QString &billNo)
+    {
+        auto *q = dynamic_cast<reports::QueryWindow *>(
+            vextest::chooseMenu(main_, {"业务报表", "采购报表", "商品采购明细表"}));
+        ASSERT_NE(q, nullptr);
+        q->PeriodBox->setPeriod({QDateTime(QDate(2026, 2, 28), QTime(0, 0, 1)),
+                                 QDateTime(QDate::currentDate(), QTime(23, 59, 59))});
+        vextest::choose(q, QStringLiteral("ComboBox_room"), QStringLiteral("K1|总仓"));
+        vextest::click(q->QueryButton);
+        const int row = q->ADOQ1->find(QStringLiteral("bill_id"), billNo);
+        ASSERT_GE(row, 0) << billNo.toStdString();
+        q->Grid->setCurrentRow(row);
+        emit q->Grid->doubleClicked();
+    }
+    int lines(const QString &billNo)
+    {
+        return vextest::count(db(), QStringLiteral("store_bill_list"), QStringLiteral("bill_id = ?"), {billNo});
+    }
+};
+
+struct DrillCase {
+    const char *kind;
+    const char *billNo;
+    const char *window;           // the bill's window
+    QStringList windowRights;     // its menu entry and the menu above it
+    const char *viewer;           // the read-only viewer of the kind, nullptr when it has none
+    const char *refusal;          // what a clerk without the right reads where there is no viewer
+};
+
+} // namespace
+
+TEST_F(DrillRights, AReportRightAloneNeverOpensABillForEditing)
+{
+    // A purchase receipt, a product receipt and a product return, each of one lens.
+    receive(QStringLiteral("K1"), L1, QStringLiteral("4"), QStringLiteral("25"));
+    {
+        bills::BillStore receipts(db(), bills::purchaseReceipt());
+        bills::BillHeader h;
+        h.billNo = QStringLiteral("F1_1_P1");
+        h.date = QDate(2026, 3, 1);
+        h.roomId = QStringLiteral("K1");
+        h.partnerId = QStringLiteral("100000007");
+        h.handler = QStringLiteral("张三");
+        receipts.callLine(h, bills::typedLine(receipts.kind(), L1, QStringLiteral("副"), QString(), QStringLiteral("2"),
+                                              QStringLiteral("25")),
+                          QStringLiteral("0"));
+        bills::BillStore returns(db(), optical::productReturn());
+        h.billNo = QStringLiteral("F1_2_T1");
+        h.date = QDate(2026, 3, 2);
+        returns.addLine(h, bills::typedLine(returns.kind(), L1, QStringLiteral("副"), QString(), QStringLiteral("1"),
+                                            QStringLiteral("25")));
+    }
+    const DrillCase cases[] = {
+        {"purchase receipt", "F1_1_P1", "TForm_plstore", {"N6", "N10"}, "TForm_storexs", nullptr},
+        {"product receipt", "F1_1_R1", "TForm_store", {"N6", "N30"}, "TForm_storexs", nullptr},
+        {"product return", "F1_2_T1", "TForm_outstore", {"N91", "N95"}, nullptr, "您没有使用“产品退货出库”的权限！"},
+    };
+    const QStringList reportRight{"N16", "N21", "N52"}; // 业务报表 > 采购报表 > 商品采购明细表
+    for (const DrillCase &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString billNo = QString::fromLatin1(c.billNo);
+        const int before = lines(billNo);
+        db::exec(db(), "DELETE FROM sys_roleconfig WHERE roleid = 'clerk'");
+        grant(QStringLiteral("clerk"), reportRight);
+        main_ = logIn(QStringLiteral("clerk"));
+        script().clear();
+        doubleClickInThePurchaseDetail(billNo);
+        EXPECT_TRUE(forms::instances(QLatin1String(c.window)).isEmpty()) << "opened for editing";
+        if (c.viewer) {
+            EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+            auto *viewer = dynamic_cast<reports::BillViewer *>(forms::newest(QLatin1String(c.viewer)));
+            ASSERT_NE(viewer, nullptr);
+            EXPECT_TRUE(viewer->isVisible());
+            EXPECT_EQ(viewer->Edit_billno->text(), billNo);
+        } else {
+            EXPECT_EQ(script().texts(), QStringList{QString::fromUtf8(c.refusal)});
+        }
+        EXPECT_EQ(lines(billNo), before);
+
+        // With the bill window's right the double-click opens the bill in it.
+        grant(QStringLiteral("clerk"), c.windowRights);
+        main_ = logIn(QStringLiteral("clerk"));
+        script().clear();
+        QString opened;
+        script().modal([&](QDialog *d) {
+            opened = QString::fromLatin1(d->metaObject()->className());
+            auto *billNoBox = d->findChild<QLineEdit *>(QStringLiteral("Edit_billno"));
+            ASSERT_NE(billNoBox, nullptr);
+            EXPECT_EQ(billNoBox->text().trimmed(), billNo);
+            d->reject();
+        });
+        doubleClickInThePurchaseDetail(billNo);
+        EXPECT_EQ(opened, QLatin1String(c.window)) << script().texts().join('|').toStdString();
+        EXPECT_EQ(script().unexpected(), QStringList());
+    }
+    main_ = logIn();
+}
