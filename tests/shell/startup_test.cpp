@@ -158,8 +158,23 @@ TEST_F(StartUp, ASetOfThePreviousReleaseIsUpgradedAtTheLoginOrLeftAsItWas)
         const QString set = unique("previous");
         env->createSet(set, QStringLiteral("六号帐套"), QStringLiteral("六号公司"), true);
         vextest::placeReleasedSet(previous, env->server.withDatabase(set));
+        // The set's tables, columns and indexes as text, to find them unchanged after a failed upgrade.
+        const auto schemaText = [](QSqlDatabase d) {
+            return db::scalar(d, db::engineOf(d) == db::Engine::SQLite
+                                     ? QStringLiteral("SELECT group_concat(x, ';') FROM (SELECT COALESCE(sql, name) AS x "
+                                                      "FROM sqlite_master ORDER BY name)")
+                                     : QStringLiteral("SELECT string_agg(x, ';' ORDER BY x) FROM (SELECT table_name || '.' "
+                                                      "|| column_name AS x FROM information_schema.columns WHERE "
+                                                      "table_schema = current_schema() UNION ALL SELECT indexdef FROM "
+                                                      "pg_indexes WHERE schemaname = current_schema()) s"))
+                .toString();
+        };
         int bills = 0;
-        env->withSet(set, [&](QSqlDatabase d) { bills = vextest::count(d, "store_bill"); });
+        QString schema;
+        env->withSet(set, [&](QSqlDatabase d) {
+            bills = vextest::count(d, "store_bill");
+            schema = schemaText(d);
+        });
         ASSERT_GT(bills, 0);
 
         QList<upgrade::Step> steps = upgrade::steps();
@@ -192,7 +207,7 @@ TEST_F(StartUp, ASetOfThePreviousReleaseIsUpgradedAtTheLoginOrLeftAsItWas)
         dm->Close();
         env->withSet(set, [&](QSqlDatabase d) {
             EXPECT_EQ(upgrade::setVersion(d), failing ? previous : upgrade::programVersion());
-            EXPECT_EQ(db::dialect::hasColumn(d, QStringLiteral("store_move"), QStringLiteral("book_date")), !failing);
+            EXPECT_EQ(schemaText(d) == schema, failing);
             EXPECT_EQ(vextest::count(d, "store_bill"), bills);
         });
     }
