@@ -15,9 +15,9 @@ namespace vextest {
 
 namespace {
 
-// The simple-protocol message of a COMMIT (type 'Q', length 11, "COMMIT" and its terminating zero), as the program
-// sends it; and the server's ReadyForQuery, the last message of its answer.
-const QByteArray kCommit("Q\0\0\0\x0b" "COMMIT\0", 12);
+// The end of a simple-protocol query message whose text ends in COMMIT (alone, or after the check that travels with
+// it in one round trip), as the program sends it; and the server's ReadyForQuery, the last message of its answer.
+const QByteArray kCommitEnd("COMMIT\0", 7);
 const QByteArray kReady("Z\0\0\0\x05", 5);
 
 int connectTo(const QString &host, int port)
@@ -132,7 +132,7 @@ void LineCutter::relay(int client)
             if (n <= 0)
                 break;
             const QByteArray chunk(buffer, n);
-            if (!cutting && chunk.contains(kCommit) && armed_.exchange(false))
+            if (!cutting && chunk.startsWith('Q') && chunk.endsWith(kCommitEnd) && armed_.exchange(false))
                 cutting = true;
             if (!sendAll(server, buffer, n))
                 break;
