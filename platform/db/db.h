@@ -264,9 +264,6 @@ QString serverNow(Engine engine);
 QString serverNowText(const QSqlDatabase &db);
 // DDL of an identity key column.
 QString identityColumn(Engine engine);
-// Bill-period predicate over a bdate column; placeholders :<p>b1 :<p>e1 :<p>b2 :<p>e2, bound by bindPeriod.
-QString periodPredicate(const QString &column, const QString &prefix = QStringLiteral("per_"));
-void bindPeriod(Query &q, const QString &begin, const QString &end, const QString &prefix = QStringLiteral("per_"));
 // A period start of exactly 00:00:01 counts from 00:00:00.
 QString normalizePeriodStart(const QString &begin);
 // Case-insensitive pattern match: "lower(col) LIKE lower(:p) ESCAPE '\'".
@@ -274,13 +271,8 @@ QString likeCI(const QString &column, const QString &placeholder);
 // Escapes %, _ and \ of a typed text; containsPattern gives "%text%".
 QString escapeLike(const QString &text);
 QString containsPattern(const QString &text);
-// INSERT … ON CONFLICT (keys) DO UPDATE SET …: both engines accept this form.
-QString upsert(const QString &table, const QStringList &columns, const QStringList &keys);
 // " FOR UPDATE" on PostgreSQL, "" on SQLite (its write transaction already holds the database).
 QString forUpdate(Engine engine);
-// Locks the row of table whose keyColumn equals key for the rest of the transaction; false when there is none.
-// table and keyColumn are names from the code, never from a caller.
-bool lockRow(const QSqlDatabase &db, const QString &table, const QString &keyColumn, const QString &key);
 // Transaction-scoped advisory lock on a text key (PostgreSQL pg_advisory_xact_lock; nothing on SQLite, whose write
 // transaction already serialises writers).
 void advisoryLock(const QSqlDatabase &db, const QString &key);

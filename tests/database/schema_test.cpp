@@ -378,13 +378,8 @@ TEST_F(SchemaValues, BillListViewsListTheirOwnKindOnly)
     EXPECT_EQ(value("SELECT roomout_name FROM view_sp_zbd WHERE bill_id = 'Z1'").toString(), "散客");
     EXPECT_EQ(value("SELECT roomout_name FROM view_sp_dbd WHERE bill_id = 'A1'").toString(), "门店乙");
 
-    // The audit filter and the period predicate of the lists work on the views.
-    db::Query q(db(), "SELECT COUNT(*) FROM view_sp_cgrk WHERE sh_czybh IS NULL AND " +
-                          db::dialect::periodPredicate("input_date"));
-    db::dialect::bindPeriod(q, "2024-03-15 00:00:01", "2024-03-15 23:59:59");
-    q.exec();
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 2); // R1 and B1; R3 is audited
+    // The audit filter of the lists works on the views.
+    EXPECT_EQ(value("SELECT COUNT(*) FROM view_sp_cgrk WHERE sh_czybh IS NULL").toInt(), 2); // R1 and B1; R3 is audited
 }
 
 TEST_F(SchemaValues, StocktakeAndPriceAdjustmentListsShowTheirTotals)

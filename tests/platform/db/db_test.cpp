@@ -267,24 +267,6 @@ TEST_F(DbLayer, SqliteWriteTransactionsBeginImmediately)
     }
 }
 
-TEST_F(DbLayer, PeriodPredicateCountsADateAloneAsTheWholeDay)
-{
-    struct Row {
-        int id;
-        const char *d;
-    } rowsIn[] = {{1, "2024-03-15"},          {2, "2024-03-15 00:00:00"}, {3, "2024-03-20 23:59:59"},
-                  {4, "2024-03-21 00:00:00"}, {5, "2024-03-14"},          {6, "2024-03-20"}};
-    for (const Row &r : rowsIn)
-        db::exec(d.db(), "INSERT INTO t (id, d) VALUES (?, ?)", {r.id, QString(r.d)});
-    db::Query q(d.db(), "SELECT id FROM t WHERE " + db::dialect::periodPredicate("d") + " ORDER BY id");
-    db::dialect::bindPeriod(q, "2024-03-15 00:00:01", "2024-03-20 23:59:59");
-    q.exec();
-    QList<int> ids;
-    while (q.next())
-        ids << q.value(0).toInt();
-    EXPECT_EQ(ids, (QList<int>{1, 2, 3, 6}));
-}
-
 TEST_F(DbLayer, CaseInsensitivePatternWithEscapes)
 {
     const char *names[] = {"Ray-Ban 3025", "RAYBAN", "50%_off", "50 off", "a\\b"};
@@ -305,15 +287,10 @@ TEST_F(DbLayer, CaseInsensitivePatternWithEscapes)
     EXPECT_EQ(match("\\"), 1);
 }
 
-TEST_F(DbLayer, ServerTimeAndUpsert)
+TEST_F(DbLayer, ServerTimeIsTextToTheSecond)
 {
     const QString now = db::dialect::serverNowText(d.db());
     EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(now).hasMatch()) << now.toStdString();
-    const QString sql = db::dialect::upsert("t", {"id", "name"}, {"id"});
-    db::exec(d.db(), sql, {1, "a"});
-    db::exec(d.db(), sql, {1, "b"});
-    EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM t WHERE id = 1").toString(), "b");
-    EXPECT_EQ(rows(), 1);
 }
 
 TEST_F(DbLayer, ServerTimeCutsTheFractionOff)
@@ -491,29 +468,11 @@ TEST_F(DbLayer, WriteTransactionsKeepToGenericPlansUntilTheyEnd)
     }
 }
 
-TEST_F(DbLayer, ColumnLookupAndRowLockAnswerForTheTablesOfTheSchema)
+TEST_F(DbLayer, ColumnLookupAnswersForTheTablesOfTheSchema)
 {
     EXPECT_TRUE(db::dialect::hasColumn(d.db(), "t", "name"));
     EXPECT_FALSE(db::dialect::hasColumn(d.db(), "t", "missing"));
     EXPECT_FALSE(db::dialect::hasColumn(d.db(), "no_such_table", "id"));
-
-    db::exec(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
-    db::Transaction tx(d.db());
-    EXPECT_TRUE(db::dialect::lockRow(d.db(), "t", "name", "a"));
-    EXPECT_FALSE(db::dialect::lockRow(d.db(), "t", "name", "b"));
-    if (d.engine() != db::Engine::PostgreSQL)
-        return; // SQLite's write transaction holds the whole database
-    // The locked row stays locked for the rest of the transaction: another connection waits for it.
-    QSqlDatabase other = d.openAnother("writer");
-    db::setLockTimeout(200);
-    try {
-        db::Transaction otherTx(other);
-        db::exec(other, "UPDATE t SET name = 'c' WHERE id = ?", {1});
-        ADD_FAILURE() << "the locked row was written";
-    } catch (const db::Error &e) {
-        EXPECT_EQ(e.code(), "E21");
-    }
-    db::setLockTimeout(10000);
 }
 
 TEST_F(DbLayer, LostPostgresConnectionIsReportedAndTheNextUseReconnects)
