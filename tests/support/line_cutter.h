@@ -28,7 +28,7 @@ public:
     // False when the relay could not listen (whyNot() tells).
     bool listening() const { return listener_ >= 0; }
     QString whyNot() const { return whyNot_; }
-    // The spec of a connection that goes through the relay.
+    // The connection settings of a connection that goes through the relay.
     db::ConnectionSpec through(db::ConnectionSpec spec) const;
     // The next COMMIT a connection sends is passed on; once the server has answered it, that connection is dropped
     // on both sides without the answer. Connections made afterwards pass through again.
