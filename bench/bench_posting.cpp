@@ -346,34 +346,43 @@ void history(benchmark::State &state, int earlier)
 void BM_History100(benchmark::State &state) { history(state, 100); }
 void BM_HistoryMany(benchmark::State &state) { history(state, historyMoves()); }
 
-// A batch-costed goods (lenses) after `receipts` deliveries, each its own batch of 2 and sold out by a sale of 2
-// (first in, first out); each step receives a new batch and sells the oldest one empty.
+// One step of the batch-costed goods G0000: the n-th delivery, a batch of its own of `received`, then a sale of `sold`
+// taken first in, first out.
+void receiveAndSell(const QSqlDatabase &c, int n, const QString &received, const QString &sold, const QString &price)
+{
+    callLine(c, "jxc_cgrk1", QStringLiteral("N%1").arg(n), "G0000", received, price, "S1",
+             QStringLiteral("L%1").arg(n, 6, 10, QLatin1Char('0')));
+    callLine(c, "jxc_spls1", QStringLiteral("S%1").arg(n), "G0000", sold, "15", "C1");
+}
+
+// Makes G0000 batch-costed (lenses) and runs `receipts` steps of receiveAndSell, 50 to a transaction.
+void deliverBatches(const QSqlDatabase &c, int receipts, const QString &received, const QString &sold)
+{
+    db::exec(c, "UPDATE material_list SET cbhsfs = '1' WHERE material_id = 'G0000'");
+    for (int n = 0; n < receipts;) {
+        db::Transaction tx(c);
+        for (int i = 0; i < 50 && n < receipts; ++i, ++n)
+            receiveAndSell(c, n, received, sold, QString::number(10 + n % 7));
+        tx.commit();
+    }
+}
+
+// A batch-costed goods after `receipts` deliveries, each its own batch of 2 and sold out by a sale of 2 (first in,
+// first out); each step receives a new batch and sells the oldest one empty.
 void batchHistory(benchmark::State &state, int receipts)
 {
     procedures::registerAll();
     vextest::AccountSet set;
     const QSqlDatabase c = set.db();
     seed(c, 1);
-    db::exec(c, "UPDATE material_list SET cbhsfs = '1' WHERE material_id = 'G0000'");
-    int n = 0;
-    auto step = [&](const QString &price) {
-        callLine(c, "jxc_cgrk1", QStringLiteral("N%1").arg(n), "G0000", "2", price, "S1",
-                 QStringLiteral("L%1").arg(n, 6, 10, QLatin1Char('0')));
-        callLine(c, "jxc_spls1", QStringLiteral("S%1").arg(n), "G0000", "2", "15", "C1");
-        ++n;
-    };
-    while (n < receipts) {
-        db::Transaction tx(c);
-        for (int i = 0; i < 50 && n < receipts; ++i)
-            step(QString::number(10 + n % 7));
-        tx.commit();
-    }
+    deliverBatches(c, receipts, "2", "2");
+    int n = receipts;
     // One batch keeps stock throughout, as a delivery not yet sold.
     callLine(c, "jxc_cgrk1", "KEEP", "G0000", "5", "9", "S1", "A");
     state.counters["stock_rows"] = db::scalar(c, "SELECT COUNT(*) FROM material_list_room").toDouble();
     for (auto _ : state) {
         db::Transaction tx(c);
-        step(QStringLiteral("11"));
+        receiveAndSell(c, n++, "2", "2", QStringLiteral("11"));
         tx.commit();
     }
     state.SetItemsProcessed(state.iterations() * 2);
@@ -394,25 +403,13 @@ void heldBatches(benchmark::State &state, int receipts)
     vextest::AccountSet set;
     const QSqlDatabase c = set.db();
     seed(c, 1);
-    db::exec(c, "UPDATE material_list SET cbhsfs = '1' WHERE material_id = 'G0000'");
-    int n = 0;
-    auto step = [&](const QString &price) {
-        callLine(c, "jxc_cgrk1", QStringLiteral("N%1").arg(n), "G0000", "10000", price, "S1",
-                 QStringLiteral("L%1").arg(n, 6, 10, QLatin1Char('0')));
-        callLine(c, "jxc_spls1", QStringLiteral("S%1").arg(n), "G0000", "1", "15", "C1");
-        ++n;
-    };
-    while (n < receipts) {
-        db::Transaction tx(c);
-        for (int i = 0; i < 50 && n < receipts; ++i)
-            step(QString::number(10 + n % 7));
-        tx.commit();
-    }
+    deliverBatches(c, receipts, "10000", "1");
+    int n = receipts;
     state.counters["batches_in_stock"] =
         db::scalar(c, "SELECT COUNT(*) FROM material_list_room WHERE current_num > 0").toDouble();
     for (auto _ : state) {
         db::Transaction tx(c);
-        step(QStringLiteral("11"));
+        receiveAndSell(c, n++, "10000", "1", QStringLiteral("11"));
         tx.commit();
     }
     state.SetItemsProcessed(state.iterations() * 2);
