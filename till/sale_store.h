@@ -78,8 +78,9 @@ public:
     // Reverses every line and deletes the sale's rows in one transaction; a settled or missing sale and a bill of
     // another kind are refused (db::Refusal) and nothing changes.
     void deleteSale(const Poster &p, const QString &billNo) const;
-    // Marks the sale settled and audited in one transaction: the amount due (the sum of its stored lines) goes into
-    // jzbfje with the cashier's stamps and the server's time. A missing sale and a bill of another kind are refused
+    // Marks the sale settled and audited in one transaction, through the bill store's settlement rule: the amount due
+    // (the sum of its stored lines) is its total and is paid (jzbfje), nothing is outstanding, and the cashier's
+    // stamps carry the server's time. A missing sale and a bill of another kind are refused
     // (db::Refusal), a tendered amount below the due too (ShortTender); a sale settled before keeps its stamps
     // (before).
     Settled settle(const QString &billNo, const db::Decimal &tendered, const QString &userId,
