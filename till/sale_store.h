@@ -1,7 +1,7 @@
-// The till's sale window's store: goods search, the room's stock, settling and the cashier's own sales are the
-// till's own; the sale's header and lines, posting and reversing a line and deleting the sale go through the bill
-// store with the till's sale kind (bills::tillSale), so a number held by a bill of another kind or movement type is
-// never loaded, posted on or deleted. Every value is bound; search texts are escaped.
+// The till's sale window's store: goods search, the room's stock, the checks of a settlement and the cashier's own
+// sales are the till's own; the sale's header and lines, posting and reversing a line, deleting the sale and writing
+// its settlement go through the bill store with the till's sale kind (bills::tillSale), so a number held by a bill
+// of another kind or movement type is never loaded, posted on, settled or deleted. Every value is bound; search texts are escaped.
 #pragma once
 #include "bills/bill_store.h"
 #include "database/records/bill.h"
