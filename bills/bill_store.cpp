@@ -1,4 +1,5 @@
 #include "bills/bill_store.h"
+#include "bills/bill_writes.h"
 #include "bills/bill_date.h"
 #include "database/records/goods_search.h"
 #include "shell/common/context.h"
@@ -588,10 +589,7 @@ Settlement SettlementStore::settle(const QString &billNo, db::Decimal total) con
         total = db::Decimal::fromVariant(stored);
     s.owed = total - s.paid;
     s.settled = s.owed <= db::Decimal();
-    db::exec(db_,
-             QStringLiteral("UPDATE store_bill SET jzflag = ?, jzbfje = ?, wjzbfje = ? WHERE %1").arg(bill_.where()),
-             QVariantList{s.settled ? QStringLiteral("1") : QStringLiteral("0"), s.paid.toVariant(), s.owed.toVariant()}
-                 + bill_.key(billNo));
+    writeSettlement(db_, bill_, billNo.trimmed(), BillMoney{total, s.paid});
     return s;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/db/decimal.h"
 #include "platform/db/record_stamp.h"
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace grid {
@@ -50,8 +51,9 @@ QString takenOverText(const QString &billNo, const QString &by);
 void checkHeadTexts(const QString &headerTable, const QString &handler, const QString &note,
                     const QString &zhaiyao = QString());
 
-// The write steps of a bill whose header, lines and settlement are written by SQL, shared by the bill store and the
-// grid and list submits; each runs inside the caller's transaction.
+// The write steps of a bill whose header, lines and settlement are written by SQL, inside the caller's transaction:
+// the steps under BillStore, BillWriter and the take-overs (a library outside bills/ asks those, naming the kind or
+// identity).
 
 // Whether the header of billNo in headerTable is a bill of the identity (audited or not); false when the number is
 // free. A number held by a bill of another kind or movement type is refused (db::Refusal
@@ -211,6 +213,21 @@ public:
     // Refuses (db::Refusal) a change to a stored bill of this kind that another bill took over.
     void requireNotTakenOver(const QString &billNo) const;
 
+    // 导入 of a store-side head: the replenishment document requestNo becomes this kind's bill h.billNo, in one
+    // transaction. The document is claimed (claimSource; takenText as claimSource takes it), this kind's stored bill of
+    // the number (one not taken over) is replaced, a number held by another kind is refused; the header takes the
+    // document's rooms (a room-partner kind names the other room as its partner too), partner, handler, remark and
+    // the bill it came with, with this kind's flag and movement type, import_bill_id and h's date and user; the lines
+    // are copied and must name goods of the catalogue. checkCopy then runs on the copied bill (its room and room
+    // name) and may refuse; then the settlement and the recount of the old and new lines' goods. A refusal
+    // (db::Refusal) leaves nothing written.
+    void takeOverDocument(const BillHeader &h, const QString &requestNo, const QString &takenText,
+                          const std::function<void(const QString &roomId, const QString &roomName)> &checkCopy) const;
+    // A bill paid in full at the till, inside the caller's transaction: the settlement rule with paid the lines'
+    // money due, and the cashier stamped as its auditor.
+    void settlePaid(const QString &billNo, const db::Decimal &due, const QString &userId,
+                    const QString &userName) const;
+
 private:
     // Refuses (db::Refusal) a change to an audited bill of this kind.
     void requireOpen(const QString &billNo) const;
@@ -234,6 +251,49 @@ private:
 
     QSqlDatabase db_;
     const BillKind *kind_;
+};
+
+// The writes of the bills of one identity that grids, lists and take-overs make outside a bill window, each inside
+// the caller's transaction: the header of a new bill (the one column list of database/records/header_row.h), the
+// take-over and price-basis marks of a stored header, its lines, and its settlement. A number held by a bill of
+// another kind or movement type is refused (db::Refusal "可能有重复单号已经存在，主单保存失败,请重新操作!") before
+// anything is written into it.
+// The store bill of the number claimed for a change of its lines by a grid or list: its stamp raised, compared with
+// read when read holds one (db::RecordChanged when another workstation changed it since); read holds the new stamp.
+// Returns the rows changed (0: no bill of the number). A number of another kind is refused when its header is written.
+int claimStoreBill(const QSqlDatabase &db, const QString &billNo, db::RowStamp *read);
+
+class BillWriter {
+public:
+    // headerTable: store_bill (lines in store_bill_list) or buhuo_bill (lines in buhuo_bill_list, identity by flag).
+    BillWriter(const QSqlDatabase &db, const BillIdentity &id, const QString &headerTable = QStringLiteral("store_bill"));
+
+    // Whether a header of the identity holds the number.
+    bool stored(const QString &billNo) const;
+    // The header of the new bill h unless one of the identity holds h.billNo (true when written): handler and note
+    // held to their columns, its date h.date (today when unset, a date outside the years of a bill refused), the
+    // flag and movement type the identity's, nothing paid or owed.
+    bool ensureHeader(const BillHeader &h) const;
+    // The document a stored bill took over (import_bill_id), and a stored bill's price basis (zxjgbz, NULL when
+    // empty).
+    void markImported(const QString &billNo, const QString &document) const;
+    void setPriceBasis(const QString &billNo, const QString &basis) const;
+
+    // The line of a goods, updated in place or inserted (writeLine); the lines of goods not in keep deleted, and
+    // every line deleted; each returns the goods whose lines it deleted.
+    void writeLine(const QString &billNo, const BillLine &l) const;
+    QStringList dropOtherLines(const QString &billNo, const QStringList &keep) const;
+    QStringList dropLines(const QString &billNo) const;
+
+    // The settlement of a store bill from its lines and its part payments (updateSettlement).
+    void settle(const QString &billNo) const;
+
+    QString lineTable() const;
+
+private:
+    QSqlDatabase db_;
+    BillIdentity id_;
+    QString table_;
 };
 
 } // namespace bills

@@ -1,6 +1,7 @@
 #include "bills/take_over.h"
 #include "bills/bill_date.h"
 #include "bills/bill_store.h"
+#include "bills/bill_writes.h"
 #include "platform/db/db.h"
 
 namespace bills {
@@ -75,7 +76,12 @@ void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sou
                             p);
     if (!s.next())
         throw db::Refusal(QString(), QString(c.msgMissing).arg(src), c.missingFocus);
-    const QVariantList batchMarks{s.value(2), s.value(3), s.value(4), s.value(5)};
+    // The copy keeps the source's batch marks.
+    BillHeader row;
+    row.batch = s.value(2).toString().trimmed() == QLatin1String("1");
+    row.classCode = s.value(3).toString();
+    row.variety = s.value(4).toString();
+    row.myopia = s.value(5).toString();
     if (c.roomsFit && !c.roomsFit(s.value(0).toString().trimmed(), s.value(1).toString().trimmed()))
         throw db::Refusal(QString(), QString(c.msgOtherRooms).arg(src));
     // The copy is a new bill: a bill of its number that took the source is another bill too.
@@ -118,16 +124,17 @@ void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sou
                 throw db::Refusal(QString(), c.shortage(it.key(), stock));
         }
 
-    insertHeader(db, QStringLiteral("store_bill"),
-                 {QStringLiteral("room_id"), QStringLiteral("roomout_id"), QStringLiteral("roomout_bill_id"),
-                  QStringLiteral("flag"), QStringLiteral("kclx"), QStringLiteral("jzflag"), QStringLiteral("bill_id"),
-                  QStringLiteral("provide_id"), QStringLiteral("handle_man"), QStringLiteral("note"),
-                  QStringLiteral("user_id"), QStringLiteral("plbz"), QStringLiteral("plclass_id"),
-                  QStringLiteral("plpzflag"), QStringLiteral("pljsysflag"), QStringLiteral("input_date"),
-                  QStringLiteral("jzbfje"), QStringLiteral("wjzbfje"), QStringLiteral("total_money")},
-                 QVariantList{room, h.otherRoomId.trimmed(), src, c.taker.flag, c.taker.kclx, QStringLiteral("0"), no,
-                              h.partnerId.trimmed(), h.handler.trimmed(), h.note.trimmed(), h.userId}
-                     + batchMarks + QVariantList{dayText(h.date.isValid() ? h.date : QDate::currentDate()), 0, 0, 0});
+    row.billNo = no;
+    row.flag = c.taker.flag;
+    row.kclx = c.taker.kclx;
+    row.roomId = room;
+    row.otherRoomId = h.otherRoomId;
+    row.sourceBill = src;
+    row.partnerId = h.partnerId;
+    row.handler = h.handler;
+    row.note = h.note;
+    row.userId = h.userId;
+    insertNewHeader(db, QStringLiteral("store_bill"), row, dayText(h.date.isValid() ? h.date : QDate::currentDate()));
     if (c.linePerGoods) {
         for (const BillLine &v : lines)
             writeLine(db, QStringLiteral("store_bill_list"), no, v);

@@ -1,4 +1,7 @@
 #include "bills/bill_store.h"
+#include "bills/bill_writes.h"
+#include "bills/take_over.h"
+#include "database/records/header_row.h"
 #include "bills/bill_date.h"
 #include "database/records/goods_search.h"
 #include "database/schema/schema.h"
@@ -268,31 +271,23 @@ void BillStore::ensureHeader(const BillHeader &h, bool *inserted) const
     if (headerOfIdentity(db_, kind_->headerTable, kind_->identity(), h.billNo))
         return;
     checkBillDate(h.date);
-    QStringList cols{QStringLiteral("room_id"), QStringLiteral("flag"), QStringLiteral("bill_id"),
-                     QStringLiteral("provide_id"), QStringLiteral("handle_man"), QStringLiteral("note"),
-                     QStringLiteral("jzflag"), QStringLiteral("jzbfje"), QStringLiteral("wjzbfje"),
-                     QStringLiteral("total_money"), QStringLiteral("user_id"), QStringLiteral("input_date")};
-    QVariantList p{txt(h.roomId),
-                   kind_->flag,
-                   h.billNo.trimmed(),
-                   txt(h.partnerId),
-                   txt(h.handler),
-                   txt(h.note),
-                   kind_->head.exchangeState ? h.state : QStringLiteral("0"),
-                   0,
-                   0,
-                   0,
-                   txt(h.userId),
-                   dayText(h.date)};
-    if (kind_->movesStock()) {
-        cols << QStringLiteral("kclx");
-        p << kind_->kclx;
-    }
+    // What a written kind's new header holds: its rooms (a room-partner kind's other room and the bill it came with),
+    // partner, handler, remark and user, and the exchange state of an exchange bill.
+    BillHeader row;
+    row.billNo = h.billNo;
+    row.flag = kind_->flag;
+    row.kclx = kind_->kclx;
+    row.roomId = h.roomId;
+    row.partnerId = h.partnerId;
+    row.handler = h.handler;
+    row.note = h.note;
+    row.userId = h.userId;
+    row.state = kind_->head.exchangeState ? h.state : QStringLiteral("0");
     if (kind_->partnerIsRoom && kind_->movesStock()) {
-        cols << QStringLiteral("roomout_id") << QStringLiteral("roomout_bill_id");
-        p << h.otherRoomId.trimmed() << h.sourceBill.trimmed();
+        row.otherRoomId = h.otherRoomId;
+        row.sourceBill = h.sourceBill;
     }
-    insertHeader(db_, kind_->headerTable, cols, p);
+    insertNewHeader(db_, kind_->headerTable, row, dayText(h.date));
     *inserted = true;
 }
 
@@ -508,20 +503,50 @@ bool headerOfIdentity(const QSqlDatabase &db, const QString &headerTable, const 
     return s != Outcome::NoBill;
 }
 
-void insertHeader(const QSqlDatabase &db, const QString &headerTable, const QStringList &columns,
-                  const QVariantList &values)
+namespace {
+
+// Runs a header insert; a number that another workstation took in the meantime is refused.
+void runHeaderInsert(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
-    const QStringList marks(columns.size(), QStringLiteral("?"));
     try {
-        db::exec(db,
-                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(headerTable, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                 values);
+        db::exec(db, sql, values);
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::Unique)
             throw db::Refusal(kInfo, kDuplicate);
         throw;
     }
+}
+
+} // namespace
+
+void insertHeader(const QSqlDatabase &db, const QString &headerTable, const QStringList &columns,
+                  const QVariantList &values)
+{
+    const QStringList marks(columns.size(), QStringLiteral("?"));
+    runHeaderInsert(db,
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(headerTable, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                    values);
+}
+
+void insertNewHeader(const QSqlDatabase &db, const QString &headerTable, const BillHeader &h, const QVariant &date)
+{
+    const HeaderRow row = HeaderRow::of(headerTable, h, date);
+    runHeaderInsert(db, row.insertSql(), row.values);
+}
+
+void writeSettlement(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo, const BillMoney &m,
+                     const Auditor *audit)
+{
+    const db::Decimal open = m.outstanding();
+    QString sets = QStringLiteral("total_money = ?, jzbfje = ?, wjzbfje = ?, jzflag = ?");
+    QVariantList values{m.total.toVariant(), m.paid.toVariant(), open.toVariant(),
+                        open > db::Decimal() ? QStringLiteral("0") : QStringLiteral("1")};
+    if (audit) {
+        sets += QStringLiteral(", sh_czybh = ?, sh_czymc = ?, sh_date = %1").arg(db::dialect::serverNow(db::engineOf(db)));
+        values << audit->userId.trimmed() << audit->userName.trimmed();
+    }
+    db::exec(db, QStringLiteral("UPDATE store_bill SET %1 WHERE %2").arg(sets, id.where()), values + id.key(billNo));
 }
 
 void updateSettlement(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo)
@@ -532,13 +557,7 @@ void updateSettlement(const QSqlDatabase &db, const BillIdentity &id, const QStr
         db::scalar(db, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {no}));
     m.total = db::Decimal::fromVariant(
         db::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM store_bill_list WHERE bill_id = ?"), {no}));
-    db::exec(db,
-             QStringLiteral("UPDATE store_bill SET jzbfje = ?, wjzbfje = ?, jzflag = ?, total_money = ? WHERE ") +
-                 id.where(),
-             QVariantList{m.paid.toVariant(), m.outstanding().toVariant(),
-                          m.outstanding() > db::Decimal() ? QStringLiteral("0") : QStringLiteral("1"),
-                          m.total.toVariant()} +
-                 id.key(no));
+    writeSettlement(db, id, no, m);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "distribution/batch_posting.h"
+#include "bills/bill_store.h"
 #include "bills/take_over.h"
 #include "optical/lens_rules.h"
 #include "platform/db/db.h"
@@ -12,11 +13,6 @@ using optical::LensGrid;
 using optical::LensRange;
 
 namespace {
-
-QVariant orNull(const QString &s)
-{
-    return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
-}
 
 void refuseWithoutOtherRoom(const BillHeader &h)
 {
@@ -124,23 +120,21 @@ void prepareHeader(const QSqlDatabase &db, Member m, const BillHeader &h)
         if (r.value(2).toString().trimmed() != h.roomId.trimmed())
             throw db::Error(QStringLiteral("单据%1的库房是%2,与当前库房%3不同,不能提交!")
                                 .arg(billNo, r.value(2).toString().trimmed(), h.roomId.trimmed()));
+        const bills::BillWriter bill(db, {kind, kclx});
         if (m == Member::Issue)
-            db::exec(db, QStringLiteral("UPDATE store_bill SET zxjgbz = ? WHERE bill_id = ?"), {orNull(basis), billNo});
+            bill.setPriceBasis(billNo, basis);
         if (!h.importBill.trimmed().isEmpty())
-            db::exec(db, QStringLiteral("UPDATE store_bill SET import_bill_id = ? WHERE bill_id = ?"),
-                     {h.importBill.trimmed(), billNo});
+            bill.markImported(billNo, h.importBill);
         return;
     }
+    // A new bill: the other room, the bill the goods came with (never on an issue), the price basis and the window's
+    // date (today when unset).
     BillHeader head = h;
     head.flag = kind;
     head.kclx = kclx;
+    head.sourceBill = m == Member::Issue ? QString() : h.sourceBill;
+    head.priceBasis = basis;
     optical::ensureStoreHeader(db, head);
-    const QString date = h.date.isValid() ? bills::dayText(h.date) : optical::todayText();
-    db::exec(db,
-             QStringLiteral("UPDATE store_bill SET roomout_id = ?, roomout_bill_id = ?, zxjgbz = ?, input_date = ? "
-                            "WHERE bill_id = ?"),
-             {orNull(h.otherRoomId.trimmed()), m == Member::Issue ? orNull(QString()) : orNull(h.sourceBill.trimmed()),
-              orNull(basis), date, billNo});
 }
 
 LensGrid::SubmitResult submitLens(const QSqlDatabase &db, LensGrid &g, Member m, const BillHeader &h,

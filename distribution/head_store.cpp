@@ -12,7 +12,6 @@ namespace {
 
 const QString kInfo = QStringLiteral("信息提示");
 const QString kInfoColon = QStringLiteral("信息提示：");
-const QString kDuplicate = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
 
 } // namespace
 
@@ -88,60 +87,14 @@ void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &re
 {
     bills::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     bills::checkBillDate(h.date);
-    const QString req = requestNo.trimmed(), no = h.billNo.trimmed();
+    const QString req = requestNo.trimmed();
     if (!requestQualifies(req))
         throw db::Refusal(kInfoColon, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));
-    db::Transaction t(db_);
-    bills::claimSource(db_, bills::TakeOverSource::document(req), no, QStringLiteral("定单:%1已经由单据%2导入,不能重复导入!"));
-    // Only this kind's bill of the number is replaced; a number held by another kind is never touched.
-    bills::BillStore own(db_, k_);
-    QStringList goods;
-    if (own.stored(no)) {
-        own.requireNotTakenOver(no);
-        goods = own.lineGoods(no);
-        db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE bill_id = ? AND flag = ? AND kclx = ?"),
-                 {no, k_.flag, k_.kclx});
-        db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
-        db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
-    } else if (own.numberTaken(no)) {
-        throw db::Refusal(kInfo, kDuplicate);
-    }
-    db::Result r = db::exec(db_, QStringLiteral("SELECT room_id, roomout_id, provide_id, handle_man, note, roomout_bill_id "
-                                                "FROM buhuo_bill WHERE bill_id = ?"),
-                            {req});
-    r.next();
-    const QString room = r.value(0).toString().trimmed(), other = r.value(1).toString().trimmed();
-    if (room.isEmpty())
-        throw db::Refusal(QString(), QStringLiteral("原始定单没有库房编号,导入失败!"));
-    // A room-partner kind names the other room as its partner too.
-    const QString partner = k_.partnerIsRoom ? other : r.value(2).toString().trimmed();
-    db::exec(
-        db_,
-        QStringLiteral("INSERT INTO store_bill (bill_id, import_bill_id, input_date, provide_id, room_id, roomout_id, "
-                       "handle_man, note, roomout_bill_id, flag, kclx, jzflag, jzbfje, wjzbfje, total_money, user_id) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0', 0, 0, 0, ?)"),
-        {no, req, bills::dayText(h.date), partner, room, other, r.value(3).toString(), r.value(4).toString(),
-         r.value(5).toString(), k_.flag, k_.kclx, h.userId});
-    db::exec(db_,
-             QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, discount, "
-                            "total_money, fact_money, note, qj, zj) SELECT ?, material_id, amount, unit_price, unit, "
-                            "discount, total_money, fact_money, note, qj, zj FROM buhuo_bill_list WHERE bill_id = ? "
-                            "ORDER BY id"),
-             {no, req});
-    // Only goods of the catalogue are stored.
-    db::Result bad = db::exec(db_,
-                              QStringLiteral("SELECT l.material_id FROM store_bill_list l LEFT JOIN material_list m ON "
-                                             "m.material_id = l.material_id WHERE l.bill_id = ? AND m.material_id IS "
-                                             "NULL ORDER BY l.id"),
-                              {no});
-    if (bad.next())
-        throw db::Refusal(QString(), QStringLiteral("产品编号") + bad.value(0).toString() + QStringLiteral("不存在,导入失败!"));
-    db::Result roomName = db::exec(db_, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {room});
-    checkStock(room, roomName.next() ? roomName.value(0).toString() : room, QStringLiteral("store_bill_list"), no);
-    bills::updateSettlement(db_, k_.identity(), no);
-    // The replaced bill's goods with the new lines' (the recount takes each goods once).
-    bills::recountGoods(db_, goods + bills::lineGoods(db_, QStringLiteral("store_bill_list"), no));
-    t.commit();
+    bills::BillStore(db_, k_).takeOverDocument(
+        h, req, QStringLiteral("定单:%1已经由单据%2导入,不能重复导入!"),
+        [this, no = h.billNo.trimmed()](const QString &roomId, const QString &roomName) {
+            checkStock(roomId, roomName, QStringLiteral("store_bill_list"), no);
+        });
 }
 
 void bindPrintHeader(report::Report &r, const QString &name, const QSqlDatabase &db, const QString &billNo,

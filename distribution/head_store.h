@@ -1,5 +1,6 @@
-// The SQL of the store-side bill heads: the take-overs of a stored bill and of a replenishment document, and the
-// print's header, lines and line sums.
+// The store-side bill heads' take-overs of a stored bill and of a replenishment document, which the bill store writes
+// (bills::copyTakenBill, bills::BillStore::takeOverDocument) with the head's checks, and the print's header, lines
+// and line sums.
 #pragma once
 #include "bills/bill_kind.h"
 #include "database/records/bill.h"
@@ -27,9 +28,10 @@ public:
     void takeOverBill(const bills::BillHeader &h, const QString &sourceNo);
     // Whether a line-by-line document of the kind's request flag has this number.
     bool requestQualifies(const QString &requestNo) const;
-    // The document becomes the bill of h.billNo: this kind's bill of that number (if any) is replaced, the header
-    // takes the document's rooms, partner and remark with this kind's flag and movement type, import_bill_id and the
-    // window's date; lines copied; settlement; every goods of the old and new lines recounted.
+    // The document becomes the bill of h.billNo (BillStore::takeOverDocument): this kind's bill of that number (if
+    // any) is replaced, the header takes the document's rooms, partner and remark with this kind's flag and movement
+    // type, import_bill_id and the window's date; lines copied; an outgoing kind's copy checked against the room's
+    // stock; settlement; every goods of the old and new lines recounted.
     void takeOverRequest(const bills::BillHeader &h, const QString &requestNo);
 
 private:

@@ -9,47 +9,23 @@
 
 namespace optical {
 
-namespace {
-
-QVariant orNull(const QString &s) { return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
-
-} // namespace
-
 void ensureStoreHeader(const QSqlDatabase &db, const bills::BillHeader &h)
 {
-    if (bills::headerOfIdentity(db, QStringLiteral("store_bill"), {h.flag, h.kclx}, h.billNo))
-        return;
-    bills::checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
-    const bool internal = h.internalReturn && h.flag == QLatin1String("1");
-    bills::insertHeader(
-        db, QStringLiteral("store_bill"),
-        {QStringLiteral("room_id"), QStringLiteral("thkfbh"), QStringLiteral("thrkbz"), QStringLiteral("import_bill_id"),
-         QStringLiteral("flag"), QStringLiteral("kclx"), QStringLiteral("plbz"), QStringLiteral("plclass_id"),
-         QStringLiteral("pljsysflag"), QStringLiteral("plpzflag"), QStringLiteral("bill_id"),
-         QStringLiteral("provide_id"), QStringLiteral("handle_man"), QStringLiteral("note"), QStringLiteral("jzflag"),
-         QStringLiteral("jzbfje"), QStringLiteral("wjzbfje"), QStringLiteral("input_date"), QStringLiteral("roomout_id"),
-         QStringLiteral("roomout_bill_id")},
-        {h.roomId, internal ? orNull(h.returnRoomId) : orNull(QString()),
-         internal ? QVariant(QStringLiteral("1")) : orNull(QString()), orNull(h.importBill.trimmed()), h.flag, h.kclx,
-         h.batch ? QVariant(QStringLiteral("1")) : orNull(QString()), h.batch ? QVariant(h.classCode) : orNull(QString()),
-         h.batch ? orNull(h.myopia) : orNull(QString()), h.batch ? QVariant(h.variety) : orNull(QString()),
-         h.billNo.trimmed(), h.partnerId, h.handler, h.note, QStringLiteral("0"), 0, 0, todayText(),
-         orNull(h.otherRoomId.trimmed()), orNull(h.sourceBill.trimmed())});
+    bills::BillHeader head = h;
+    // Only a stock-in (kind 1) is an internal return's.
+    head.internalReturn = h.internalReturn && h.flag == QLatin1String("1");
+    bills::BillWriter(db, {h.flag, h.kclx}).ensureHeader(head);
 }
 
 void ensureOrderHeader(const QSqlDatabase &db, const bills::BillHeader &h)
 {
-    if (bills::headerOfIdentity(db, QStringLiteral("buhuo_bill"), {h.flag, QString()}, h.billNo))
-        return;
-    bills::checkHeadTexts(QStringLiteral("buhuo_bill"), h.handler, h.note);
-    bills::insertHeader(db, QStringLiteral("buhuo_bill"),
-                        {QStringLiteral("room_id"), QStringLiteral("flag"), QStringLiteral("plbz"),
-                         QStringLiteral("plclass_id"), QStringLiteral("pljsysflag"), QStringLiteral("plpzflag"),
-                         QStringLiteral("bill_id"), QStringLiteral("provide_id"), QStringLiteral("handle_man"),
-                         QStringLiteral("note"), QStringLiteral("jzflag"), QStringLiteral("jzbfje"),
-                         QStringLiteral("wjzbfje"), QStringLiteral("input_date")},
-                        {h.roomId, h.flag, QStringLiteral("1"), h.classCode, orNull(h.myopia), h.variety,
-                         h.billNo.trimmed(), h.partnerId, h.handler, h.note, QStringLiteral("0"), 0, 0, todayText()});
+    bills::BillHeader head = h;
+    head.batch = true;
+    head.internalReturn = false;
+    head.otherRoomId.clear();
+    head.sourceBill.clear();
+    head.priceBasis.clear();
+    bills::BillWriter(db, {h.flag, QString()}, QStringLiteral("buhuo_bill")).ensureHeader(head);
 }
 
 QString PostingConfig::lineTable() const
@@ -122,10 +98,9 @@ void BatchPosting::checkStock(const QString &roomId, const QList<bills::BillLine
 void BatchPosting::replaceLines(const QStringList &keep, bool overwrite)
 {
     if (cfg_.orderSide) {
-        touched_ << bills::lineGoods(db_, cfg_.lineTable(), billNo_);
-        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(cfg_.lineTable()), {billNo_});
+        touched_ << writer().dropLines(billNo_);
     } else if (overwrite) {
-        touched_ << bills::dropOtherLines(db_, cfg_.lineTable(), billNo_, keep);
+        touched_ << writer().dropOtherLines(billNo_, keep);
     }
 }
 
@@ -138,22 +113,34 @@ void BatchPosting::writeHeader(const bills::BillHeader &h)
     head.flag = cfg_.kind;
     head.kclx = cfg_.kclx;
     head.batch = cfg_.batchMarks;
-    if (cfg_.orderSide && cfg_.writeHeader)
+    if (cfg_.orderSide && cfg_.writeHeader) {
         cfg_.writeHeader(db_, head);
-    else if (cfg_.orderSide)
-        ensureOrderHeader(db_, head);
-    else
-        ensureStoreHeader(db_, head);
+    } else {
+        // A grid's or list's bill is dated the day it is submitted; a price basis is written by the head-company
+        // issue that prepares its own header.
+        head.date = QDate::currentDate();
+        head.time = QTime();
+        head.priceBasis.clear();
+        if (cfg_.orderSide)
+            ensureOrderHeader(db_, head);
+        else
+            ensureStoreHeader(db_, head);
+    }
     // A stored header overwritten now names the document it took over as a new one does.
     if (!cfg_.orderSide && !importBill_.isEmpty())
-        db::exec(db_, QStringLiteral("UPDATE store_bill SET import_bill_id = ? WHERE bill_id = ? AND flag = ? AND kclx = ?"),
-                 {importBill_, billNo_, cfg_.kind, cfg_.kclx});
+        writer().markImported(billNo_, importBill_);
     headerWritten_ = true;
+}
+
+bills::BillWriter BatchPosting::writer() const
+{
+    return cfg_.orderSide ? bills::BillWriter(db_, {cfg_.kind, QString()}, QStringLiteral("buhuo_bill"))
+                          : bills::BillWriter(db_, {cfg_.kind, cfg_.kclx});
 }
 
 void BatchPosting::writeLine(const bills::BillLine &l)
 {
-    bills::writeLine(db_, cfg_.lineTable(), billNo_, l);
+    writer().writeLine(billNo_, l);
     touched_ << l.materialId;
     ++saved_;
 }
@@ -163,7 +150,7 @@ void BatchPosting::finish(bool overwrite)
     // An order moves no stock; its recount only brings the derived prices of the goods it created or whose catalogue
     // prices it changed in line with their catalogue row.
     if (!cfg_.orderSide && (headerWritten_ || overwrite))
-        bills::updateSettlement(db_, {cfg_.kind, cfg_.kclx}, billNo_);
+        writer().settle(billNo_);
     bills::recountGoods(db_, touched_);
     if (!cfg_.orderSide) {
         QVariantList p;
@@ -179,8 +166,7 @@ db::RowStamp claimStoredBill(const QSqlDatabase &db, const QString &billNo, cons
         db::scalar(db, QStringLiteral("SELECT MAX(bill_version) FROM %1 WHERE %2").arg(rowTable, where), params),
         QVariant());
     const bool fromStored = read.isRead();
-    const int n = db::updateStamped(db, QStringLiteral("store_bill"), QString(), {}, QStringLiteral("bill_id = ?"),
-                                    {billNo.trimmed()}, &read, ChangeAuthor());
+    const int n = bills::claimStoreBill(db, billNo, &read);
     // The rows came from the bill, and the bill is gone: another workstation deleted it.
     if (n == 0 && fromStored)
         throw db::Refusal(QStringLiteral("信息提示"),

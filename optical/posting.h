@@ -11,6 +11,10 @@
 #include <functional>
 #include <optional>
 
+namespace bills {
+class BillWriter;
+}
+
 namespace optical {
 
 // The bill a grid or list writes and the rules its submit follows; the grid and list configurations extend it.
@@ -70,6 +74,9 @@ public:
     void finish(bool overwrite);
 
 private:
+    // The bill store's writer of the submitted bill's identity.
+    bills::BillWriter writer() const;
+
     QSqlDatabase db_;
     const PostingConfig &cfg_;
     WorkKey key_;
@@ -80,9 +87,9 @@ private:
     int saved_ = 0;
 };
 
-// Inserts the header h of a store bill (kind h.flag, movement type h.kclx, number h.billNo) with its batch marks
-// unless one with that number, kind and movement type exists. A number held by another bill is refused with
-// "可能有重复单号已经存在，主单保存失败,请重新操作!".
+// Has the bill store insert the header h of a store bill (kind h.flag, movement type h.kclx, number h.billNo, dated
+// h.date or today) with its batch marks unless one with that number, kind and movement type exists. A number held by
+// another bill is refused with "可能有重复单号已经存在，主单保存失败,请重新操作!".
 void ensureStoreHeader(const QSqlDatabase &db, const bills::BillHeader &h);
 // The same for an order to a manufacturer (buhuo_bill, kind h.flag), always marked as a batch list.
 void ensureOrderHeader(const QSqlDatabase &db, const bills::BillHeader &h);

@@ -143,7 +143,6 @@ Settled SaleStore::settle(const QString &billNo, const Decimal &tendered, const 
                           const QString &userName) const
 {
     const QString b = billNo.trimmed();
-    const bills::BillIdentity id = bills_.kind().identity();
     db::Transaction t(db_);
     Settled out;
     const QVariant st = settledMark(b, true);
@@ -163,11 +162,7 @@ Settled SaleStore::settle(const QString &billNo, const Decimal &tendered, const 
     }
     if (tendered < out.due)
         throw ShortTender(out.due);
-    db::exec(db_,
-             QStringLiteral("UPDATE store_bill SET jzflag = '1', jzbfje = ?, sh_czybh = ?, sh_czymc = ?, sh_date = %1 "
-                            "WHERE %2")
-                 .arg(db::dialect::serverNow(db::engineOf(db_)), id.where()),
-             QVariantList{out.due.toVariant(), userId.trimmed(), userName.trimmed()} + id.key(b));
+    bills_.settlePaid(b, out.due, userId, userName);
     t.commit();
     return out;
 }

@@ -1,7 +1,7 @@
-// The till's sale window's store: goods search, the room's stock, settling and the cashier's own sales are the
-// till's own; the sale's header and lines, posting and reversing a line and deleting the sale go through the bill
-// store with the till's sale kind (bills::tillSale), so a number held by a bill of another kind or movement type is
-// never loaded, posted on or deleted. Every value is bound; search texts are escaped.
+// The till's sale window's store: goods search, the room's stock, the checks of a settlement and the cashier's own
+// sales are the till's own; the sale's header and lines, posting and reversing a line, deleting the sale and writing
+// its settlement go through the bill store with the till's sale kind (bills::tillSale), so a number held by a bill
+// of another kind or movement type is never loaded, posted on, settled or deleted. Every value is bound; search texts are escaped.
 #pragma once
 #include "bills/bill_store.h"
 #include "database/records/bill.h"
@@ -78,8 +78,9 @@ public:
     // Reverses every line and deletes the sale's rows in one transaction; a settled or missing sale and a bill of
     // another kind are refused (db::Refusal) and nothing changes.
     void deleteSale(const Poster &p, const QString &billNo) const;
-    // Marks the sale settled and audited in one transaction: the amount due (the sum of its stored lines) goes into
-    // jzbfje with the cashier's stamps and the server's time. A missing sale and a bill of another kind are refused
+    // Marks the sale settled and audited in one transaction, through the bill store's settlement rule: the amount due
+    // (the sum of its stored lines) is its total and is paid (jzbfje), nothing is outstanding, and the cashier's
+    // stamps carry the server's time. A missing sale and a bill of another kind are refused
     // (db::Refusal), a tendered amount below the due too (ShortTender); a sale settled before keeps its stamps
     // (before).
     Settled settle(const QString &billNo, const db::Decimal &tendered, const QString &userId,

@@ -5,6 +5,7 @@
 #include "database/procedures/procedures.h"
 #include "database/procedures/bill_moments.h"
 #include "database/records/bill.h"
+#include "database/records/header_row.h"
 
 namespace procedures {
 
@@ -207,24 +208,30 @@ void storeLine(db::ProcCall &call, const Kind &kind)
         }
         if (kind.partner == Partner::Rooms)
             dwbh.clear();
-        // A till sale is dated by the server's clock, read by the insert itself.
-        const QString dateValue = till ? db::dialect::serverNow(db::engineOf(c)) : QStringLiteral("?");
-        QVariantList params{billId, QString::fromLatin1(kind.flag), QString::fromLatin1(kind.kclx), room,
-                            hasRoomOut ? QVariant(roomout) : QVariant(), dwbh, param(call, "@jsr"),
-                            param(call, "@user_id"), param(call, "@note"), param(call, "@zhaiyao")};
-        if (!till)
-            params << stock::NormTs(param(call, "@input_date"));
-        params << (till ? QVariant(param(call, "@pos_id")) : QVariant())
-               << (till ? QVariant(param(call, "@pos_mac")) : QVariant());
+        // The header from the call's values, written with the one column list of a new header; a till sale is
+        // dated by the server's clock, read by the insert itself.
+        bills::BillHeader head;
+        head.billNo = billId;
+        head.flag = QString::fromLatin1(kind.flag);
+        head.kclx = QString::fromLatin1(kind.kclx);
+        head.roomId = room;
+        head.otherRoomId = hasRoomOut ? roomout : QString();
+        head.partnerId = dwbh;
+        head.handler = param(call, "@jsr");
+        head.userId = param(call, "@user_id");
+        head.note = param(call, "@note");
+        head.zhaiyao = param(call, "@zhaiyao");
+        if (till) {
+            head.posId = param(call, "@pos_id");
+            head.posMac = param(call, "@pos_mac");
+        }
+        bills::HeaderRow row = bills::HeaderRow::of(
+            QStringLiteral("store_bill"), head, till ? QVariant() : QVariant(stock::NormTs(param(call, "@input_date"))));
+        if (till)
+            row.setExpression(QStringLiteral("input_date"), db::dialect::serverNow(db::engineOf(c)));
         const auto insert = [&] {
-            return insertHeader(
-                c,
-                QStringLiteral("INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, handle_man, "
-                               "user_id, note, zhaiyao, input_date, total_money, jzflag, jzbfje, wjzbfje, pos_id, "
-                               "pos_mac) SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1, 0, '0', 0, 0, ?, ? WHERE %2 "
-                               "RETURNING input_date")
-                    .arg(dateValue, exist.join(QStringLiteral(" AND "))),
-                params + existParams, billId);
+            return insertHeader(c, row.insertWhereSql(exist.join(QStringLiteral(" AND ")), QStringLiteral("input_date")),
+                                row.values + existParams, billId);
         };
         QVariant stored = insert();
         if (!stored.isValid()) {

@@ -49,6 +49,7 @@ struct BillHeader {
     QString priceBasis;     // zxjgbz: price basis of a head-company lens shipment ("0" … "3")
     bool internalReturn = false; // thrkbz: an internal return's stock-in
     QString returnRoomId, returnRoomName; // thkfbh: the room an internal return goes back from
+    QString posId, posMac; // pos_id, pos_mac: the till workstation that posted a till sale
 
     // Read with the header; a save is refused once another workstation saved the bill since.
     db::RowStamp stamp{};

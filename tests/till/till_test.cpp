@@ -153,6 +153,10 @@ TEST_F(TillFlow, FirstStartSettingsLoginSaleReceiptAndBackOffice)
     EXPECT_EQ(w->Edit_ss->text(), "22.5");
     EXPECT_EQ(value("SELECT jzflag FROM store_bill WHERE bill_id = ?", {no}).toString(), "1");
     EXPECT_EQ(db::fmtNum(value("SELECT jzbfje FROM store_bill WHERE bill_id = ?", {no})), "22.5");
+    // Paid in full: nothing of the total is outstanding.
+    EXPECT_EQ(db::fmtNum(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no})) + "|" +
+                  db::fmtNum(value("SELECT wjzbfje FROM store_bill WHERE bill_id = ?", {no})),
+              "22.5|0");
     EXPECT_EQ(value("SELECT sh_czybh FROM store_bill WHERE bill_id = ?", {no}).toString(), kCashier);
     EXPECT_EQ(value("SELECT pos_id FROM store_bill WHERE bill_id = ?", {no}).toString(), "001");
 
