@@ -273,6 +273,11 @@ QSqlQuery newQuery(const QSqlDatabase &db)
     // PostgreSQL numerics arrive as their exact decimal text instead of a double.
     if (engineOf(db) == Engine::PostgreSQL)
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    else
+        // Rows are read front to back. A scrollable SQLite result sets up a cache of 128 rows on every run, which
+        // costs a posted line about a sixth of its instructions; PostgreSQL keeps scrollable results, as its
+        // forward-only mode reads row by row from the server and gives up the rest when another query runs.
+        q.setForwardOnly(true);
     return q;
 }
 
