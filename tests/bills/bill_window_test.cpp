@@ -121,7 +121,7 @@ TEST_P(EveryKind, AFullBillFromNewToPrintAndReload)
     // The lock holds on the server too, whatever the buttons show.
     try {
         bills::BillStore(db(), k).callLine(header(no, k.entry.partnerFlag == "1" ? "S1" : "C1", "E1"),
-                                           line("A1", "1", "1", ""), "0");
+                                           line("A1", "1", "1", ""), bills::LineAction::Post);
         ADD_FAILURE() << "an audited bill took a line";
     } catch (const db::Error &e) {
         EXPECT_EQ(e.code(), "E10");
@@ -520,7 +520,7 @@ TEST_F(BillsTest, AHeaderTextLongerThanItsColumnIsRefusedByName)
         head.note = c.note;
         head.zhaiyao = c.zhaiyao;
         try {
-            store.callLine(head, line("A1", "1", "10", "块", "0"), "0", {}, true);
+            store.callLine(head, line("A1", "1", "10", "块", "0"), bills::LineAction::Post, {}, true);
             EXPECT_TRUE(c.message.isEmpty());
         } catch (const db::Error &e) {
             EXPECT_TRUE(e.text().startsWith(c.message) && !c.message.isEmpty()) << e.text().toStdString();
