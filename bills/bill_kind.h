@@ -266,6 +266,9 @@ struct BillKind {
 
     BillIdentity identity() const { return {flag, kclx, headerFlag}; }
     bool movesStock() const { return posting != Posting::LinesOnly; }
+
+    // The bill windows' line entry: the caption of the refusal of an empty quantity or price.
+    QString emptyFigureCaption = QStringLiteral("信息提示:");
 };
 
 // The start of a kind of the bill windows (bills/bill_window.h): its class, caption, number code (also its kind code

@@ -356,7 +356,7 @@ QString BillStore::employeeCode(const QString &typed) const
 namespace {
 
 void callProcedure(const QSqlDatabase &db, const BillKind &kind, const BillHeader &h, const BillLine &l,
-                   const QString &flag1, const ExtraParams &extra)
+                   LineAction action, const ExtraParams &extra)
 {
     // The call is built from the procedure's declaration; a value it does not declare is not passed.
     db::ProcCall call = db::ProcCall::of(kind.entry.procedure);
@@ -378,7 +378,7 @@ void callProcedure(const QSqlDatabase &db, const BillKind &kind, const BillHeade
     set(QStringLiteral("@unit"), l.unit.trimmed());
     set(QStringLiteral("@pcbh"), l.pcbh.trimmed());
     set(QStringLiteral("@cbhsfs"), l.cbhsfs.trimmed());
-    set(QStringLiteral("@flag1"), flag1);
+    set(QStringLiteral("@flag1"), action == LineAction::Post ? QStringLiteral("0") : QStringLiteral("1"));
     for (auto it = extra.begin(); it != extra.end(); ++it)
         call.set(it.key(), it.value());
     call.run(db);
@@ -391,7 +391,7 @@ Outcome BillStore::state(const QString &billNo) const
     return billState(db_, kind_->headerTable, kind_->identity(), billNo);
 }
 
-void BillStore::callLine(const BillHeader &head, const BillLine &line, const QString &flag1, const ExtraParams &extra,
+void BillStore::callLine(const BillHeader &head, const BillLine &line, LineAction action, const ExtraParams &extra,
                          bool storedBill) const
 {
     const BillKind &kind = *kind_;
@@ -401,10 +401,10 @@ void BillStore::callLine(const BillHeader &head, const BillLine &line, const QSt
     const Outcome before = state(head.billNo);
     if (before == Outcome::OtherKind)
         throw db::Error(otherKindText(head.billNo));
-    if (storedBill && flag1 == QLatin1String("0") && before == Outcome::NoBill)
+    if (storedBill && action == LineAction::Post && before == Outcome::NoBill)
         throw db::Error(QStringLiteral("单据“%1”已被删除,不能再增加明细！").arg(head.billNo.trimmed()));
-    callProcedure(db_, kind, head, line, flag1, extra);
-    if (flag1 == QLatin1String("0"))
+    callProcedure(db_, kind, head, line, action, extra);
+    if (action == LineAction::Post)
         adoptHandler(head.billNo, head.handler);
     t.commit();
 }
@@ -439,7 +439,7 @@ void BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) con
         }
     }
     for (const auto &[l, params] : rows)
-        callProcedure(db_, kind, head, l, QStringLiteral("1"), params);
+        callProcedure(db_, kind, head, l, LineAction::Reverse, params);
     db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(kind.headerTable, kind.identity().where()),
              kind.identity().key(b));
     for (const QString &table : {kind.lineTable, kind.summaryTable})

@@ -29,6 +29,10 @@ inline const QString kBillReadAgain = QStringLiteral("单据已重新查询，�
 // quantities …): set by name on top of the standard values.
 using ExtraParams = QVariantMap;
 
+// What a line procedure does with one line: posts it, or reverses a posted one (its text parameter @flag1 "0" or
+// "1").
+enum class LineAction { Post, Reverse };
+
 enum class AuditFilter { All, Audited, Unaudited };
 AuditFilter auditFilterOf(const QString &comboText); // "已审核", "未审核", anything else: all
 
@@ -136,13 +140,13 @@ public:
     // The employee code of a handler typed by name or code; "" when no employee or more than one matches.
     QString employeeCode(const QString &typed) const;
 
-    // Posts (flag1 "0") or reverses ("1") one line in a transaction of its own: the procedure receives the header's
+    // Posts or reverses one line in a transaction of its own: the procedure receives the header's
     // number, room, partner, handler, user, texts and date with the line. Throws db::Error (the procedure's, or
     // otherKindText for a number of another kind's bill). Only the parameters the procedure declares are passed. A
     // header text longer than its column is refused before the procedure runs. storedBill: the caller shows the bill
     // as stored, so a line added to a bill deleted since (by another workstation) is refused, never re-creating it.
     // In the sales kinds a line posted stores the header's handler when the bill's own has left the staff list.
-    void callLine(const BillHeader &head, const BillLine &line, const QString &flag1, const ExtraParams &extra = {},
+    void callLine(const BillHeader &head, const BillLine &line, LineAction action, const ExtraParams &extra = {},
                   bool storedBill = false) const;
     // Reverses every line of the bill and deletes its rows, in one transaction. An audited bill, a missing one and
     // one of another kind are refused (db::Refusal); failures throw db::Error, and a bill another workstation saved
@@ -198,12 +202,12 @@ public:
     void openLines(grid::Dataset *into, const QString &billNo) const;
     QStringList lineGoods(const QString &billNo) const;
     BillMoney money(const QString &billNo) const;
-    // 增加明细 / 保存明细. A kind posting through its line procedure posts the line there (callLine with flag1 "0", extra
+    // 增加明细 / 保存明细. A kind posting through its line procedure posts the line there (callLine with Post, extra
     // and storedBill as callLine takes them; returns false). The other kinds write the header when missing, the line,
     // totals and settlement, and recount; true when the header was inserted. Throws db::Refusal (nothing stays
     // written) or db::Error (rolled back).
     bool addLine(const BillHeader &h, const BillLine &l, const ExtraParams &extra = {}, bool storedBill = false) const;
-    // 删除明细. A kind posting through its line procedure reverses the line there (callLine with flag1 "1": line holds
+    // 删除明细. A kind posting through its line procedure reverses the line there (callLine with Reverse: line holds
     // the stored line's values, extra the further parameters of the reversal). The other kinds delete the line of
     // line.materialId from head's bill, then totals and settlement, and recount.
     void deleteLine(const BillHeader &head, const BillLine &line, const ExtraParams &extra = {}) const;

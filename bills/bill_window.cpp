@@ -32,8 +32,6 @@ namespace {
 const QString kInfo = QStringLiteral("信息提示");
 const QString kInfoColon = QStringLiteral("信息提示:");
 
-QString trimmed(const QLineEdit *e) { return e->text().trimmed(); }
-
 // The line procedures' refusals of the figures the user typed: a quantity not above zero, a negative price, more
 // than the room holds. Nothing failed, so the user is told the refusal alone, not a commit failure.
 bool refusesFigures(const db::Error &e)
@@ -64,7 +62,7 @@ void configureGrid(grid::DataGrid *g, grid::Dataset *data, const QList<grid::Col
 
 } // namespace
 
-BillWindow::BillWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
+BillWindow::BillWindow(QWidget *parent, bool enterAsTab) : BillWindowBase(parent, enterAsTab) {}
 
 QList<grid::Column> BillWindow::billListColumns(const QString &partnerTitle, bool roomShown)
 {
@@ -79,21 +77,13 @@ QList<grid::Column> BillWindow::billListColumns(const QString &partnerTitle, boo
             grid::column("sh_czymc", "审核操作员", 80)};
 }
 
-QString BillWindow::boxText(const QLineEdit *e) const { return trimmed(e); }
-
 BillWindow::~BillWindow() = default;
 
-BillStore BillWindow::store() const
+void BillWindow::setupBill(const BillKind &k)
 {
-    return BillStore(DM->ADOConnection, *kind_);
-}
-
-void BillWindow::setupBill(const BillKind &kind)
-{
-    kind_ = &kind;
-    setWindowTitle(kind.caption);
+    setKind(k);
     buildLayout();
-    SetColumnLimits(kind.headerTable, {{Edit_zy, QStringLiteral("zhaiyao")}, {Edit_bz, QStringLiteral("note")}});
+    SetColumnLimits(k.headerTable, {{Edit_zy, QStringLiteral("zhaiyao")}, {Edit_bz, QStringLiteral("note")}});
 
     ui::on(BitBtn_Add, &QPushButton::clicked, this, &BillWindow::BitBtn_AddClick);
     ui::on(BitBtn_Del, &QPushButton::clicked, this, &BillWindow::BitBtn_DelClick);
@@ -113,16 +103,12 @@ void BillWindow::setupBill(const BillKind &kind)
     ui::on(Button4, &QPushButton::clicked, this, &BillWindow::Button4Click);
     ui::on(Button5, &QPushButton::clicked, this, &BillWindow::Button5Click);
 
-    connect(RoomPanel, &ui::PickerPanel::searchRequested, this,
-            [this](const QString &t) { store().rooms(ADOQ1, t); });
-    connect(PartnerPanel, &ui::PickerPanel::searchRequested, this,
-            [this](const QString &t) { store().partners(ADOQ5, kind_->entry.partnerFlag, t); });
+    serveRoomPicker(RoomPanel, ADOQ1);
+    servePartnerPicker(PartnerPanel, ADOQ5, k.entry.partnerFlag);
     connect(GoodsPanel, &ui::PickerPanel::searchRequested, this,
-            [this](const QString &t) { store().goods(ADOQ2, kind_->entry.goods, trimmed(Edit_kfbh), t); });
+            [this](const QString &t) { store().goods(ADOQ2, kind().entry.goods, boxText(Edit_kfbh), t); });
     connect(EmployeePanel, &ui::PickerPanel::searchRequested, this,
             [this](const QString &t) { store().employees(ADOQ7, t); });
-    connect(RoomPanel, &ui::PickerPanel::chosen, this, &BillWindow::RoomChosen);
-    connect(PartnerPanel, &ui::PickerPanel::chosen, this, &BillWindow::PartnerChosen);
     connect(GoodsPanel, &ui::PickerPanel::chosen, this, &BillWindow::GoodsChosen);
     connect(EmployeePanel, &ui::PickerPanel::chosen, this, &BillWindow::EmployeeChosen);
     connect(GoodsPanel, &ui::PickerPanel::addRequested, this, [this] { ui::guarded([this] { BitBtn_addspClick(); }); });
@@ -152,9 +138,12 @@ void BillWindow::setupBill(const BillKind &kind)
 
 void BillWindow::buildLayout()
 {
-    const BillKind &k = *kind_;
+    const BillKind &k = kind();
     setupUi(this);
     laidOut_ = true;
+    setHeaderBoxes({.number = Edit_billno, .date = DateTimePicker_billdate, .roomName = Edit_kfname,
+                    .roomCode = Edit_kfbh, .partnerName = Edit_dwname, .partnerCode = Edit_dwbh,
+                    .handler = Edit_jsr, .note = Edit_bz});
     // The command row narrows to its captions, so the window fits a 1280-pixel screen beside the bill list.
     for (int i = 0; i < Layout_buttons->count(); ++i)
         if (auto *b = qobject_cast<QPushButton *>(Layout_buttons->itemAt(i)->widget())) {
@@ -180,13 +169,9 @@ void BillWindow::buildLayout()
     DateTimePicker_billdate->setDateTime(QDateTime::currentDateTime());
     for (QObject *o : {static_cast<QObject *>(Panel8), static_cast<QObject *>(Image1)})
         o->installEventFilter(this);
-    SpeedButton2 = new QToolButton(Panel4);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("×"));
-    SpeedButton2->setAutoRaise(true);
+    SpeedButton2 = listCloseButton(Panel4);
     Layout_criteria->addWidget(SpeedButton2, 0, 4, Qt::AlignRight | Qt::AlignTop);
     SpeedButton2->setVisible(k.entry.criteriaClose);
-    connect(SpeedButton2, &QToolButton::clicked, Panel4, &QWidget::hide);
     if (k.entry.numberBoxAfterDelete)
         Edit_billno->installEventFilter(this);
     if (k.entry.noteLeadsToGoods)
@@ -203,10 +188,7 @@ void BillWindow::buildLayout()
     ADOQ7 = new grid::Dataset(this);
     int at = 1;
     auto picker = [&](const ui::PickerPanel::Names &names, grid::Dataset *data, const QList<grid::Column> &cols) {
-        auto *p = new ui::PickerPanel(names, Panel9);
-        auto *g = ui::make<grid::DataGrid>(p, names.list);
-        configureGrid(g, data, cols, false);
-        p->setList(g, g->view());
+        auto *p = pickerPanel(Panel9, names, data, cols);
         Layout_bill->insertWidget(at++, p);
         return p;
     };
@@ -214,10 +196,7 @@ void BillWindow::buildLayout()
                         .ok = QStringLiteral("Button1"), .cancel = QStringLiteral("Button2"),
                         .add = k.entry.roomAdd ? QStringLiteral("BitBtn2") : QString(),
                         .addCaption = QStringLiteral("增加仓库")},
-                       ADOQ1,
-                       {grid::column("room_id", "仓库编号", 80),
-                        grid::column("room_name", "仓库名称", 150),
-                        grid::column("lxmc", "仓库类型", 100)});
+                       ADOQ1, roomColumns(QStringLiteral("仓库")));
     PartnerPanel = picker({.panel = QStringLiteral("Panel4_partner"), .list = QStringLiteral("DBGridEh3"),
                            .ok = QStringLiteral("BitBtn5"), .cancel = QStringLiteral("BitBtn6"),
                            .add = QStringLiteral("BitBtn1"), .addCaption = k.entry.addPartnerCaption},
@@ -270,7 +249,7 @@ bool BillWindow::eventFilter(QObject *watched, QEvent *event)
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         // Focus that comes and goes with a window (a message box, another window) is no entering or leaving.
         const bool byUser = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-        if (watched == Edit_billno && byUser && Edit_billno->isEnabled() && kind_->entry.numberBoxAfterDelete) {
+        if (watched == Edit_billno && byUser && Edit_billno->isEnabled() && kind().entry.numberBoxAfterDelete) {
             if (event->type() == QEvent::FocusIn)
                 ui::guarded([this] { Edit_billnoEnter(); });
             else
@@ -306,35 +285,15 @@ QString BillWindow::billDateText() const { return DateTimeToStr(DateTimePicker_b
 
 BillHeader BillWindow::billHeader() const
 {
-    BillHeader h;
-    h.billNo = trimmed(Edit_billno);
-    h.flag = kind_->flag;
-    h.kclx = kind_->kclx;
-    const QDateTime when = DateTimePicker_billdate->dateTime();
-    h.date = when.date();
-    h.time = when.time();
-    h.roomId = trimmed(Edit_kfbh);
-    h.roomName = trimmed(Edit_kfname);
-    h.partnerId = trimmed(Edit_dwbh);
-    h.partnerName = trimmed(Edit_dwname);
-    if (kind_->entry.employeeHandler) {
-        h.handler = trimmed(Edit_jsrbh);
-        h.handlerName = trimmed(Edit_jsr);
-    } else {
-        h.handler = trimmed(Edit_jsr);
+    BillHeader h = boxedHeader();
+    h.time = DateTimePicker_billdate->time();
+    if (kind().entry.employeeHandler) {
+        h.handler = boxText(Edit_jsrbh);
+        h.handlerName = boxText(Edit_jsr);
     }
-    h.zhaiyao = trimmed(Edit_zy);
-    h.note = trimmed(Edit_bz);
-    h.userId = contextValue(&TLoginContext::CurrentUserId);
+    h.zhaiyao = boxText(Edit_zy);
     h.stamp = stamp_;
     return h;
-}
-
-void BillWindow::info(const QString &caption, const QString &text, QWidget *focus)
-{
-    ui::info(caption, text);
-    if (focus)
-        focus->setFocus();
 }
 
 void BillWindow::failure(const QString &message, bool plain, const QString &caption, const QString &cause)
@@ -379,7 +338,7 @@ bool BillWindow::reloadIfDue()
 
 void BillWindow::reloadBill()
 {
-    const QString no = trimmed(Edit_billno);
+    const QString no = boxText(Edit_billno);
     if (!no.isEmpty() && store().header(no)) {
         LoadBill(no);
     } else {
@@ -400,9 +359,9 @@ void BillWindow::clearChild()
 void BillWindow::clearMain()
 {
     DateTimePicker_billdate->setDateTime(QDateTime::currentDateTime());
-    for (QLineEdit *e : {Edit_billno, Edit_jsr, Edit_jsrbh, Edit_kfname, Edit_kfbh, Edit_dwname, Edit_dwbh, Edit_bz})
-        e->clear();
-    if (kind_->entry.clearHeaderOnNew)
+    clearHeader();
+    Edit_jsrbh->clear();
+    if (kind().entry.clearHeaderOnNew)
         Edit_zy->clear();
     stamp_ = {};
     mainCleared();
@@ -410,31 +369,31 @@ void BillWindow::clearMain()
 
 void BillWindow::reopenLines()
 {
-    const QString b = trimmed(Edit_billno);
-    store().lines(ADOQ4, b, kind_->entry.batchSummary);
-    if (kind_->entry.batchSummary)
+    const QString b = boxText(Edit_billno);
+    store().lines(ADOQ4, b, kind().entry.batchSummary);
+    if (kind().entry.batchSummary)
         store().lines(ADOQ6, b, false);
     updateHeaderLock();
 }
 
 void BillWindow::emptyLines()
 {
-    store().lines(ADOQ4, QString(), kind_->entry.batchSummary);
-    if (kind_->entry.batchSummary)
+    store().lines(ADOQ4, QString(), kind().entry.batchSummary);
+    if (kind().entry.batchSummary)
         store().lines(ADOQ6, QString(), false);
     updateHeaderLock();
 }
 
 void BillWindow::updateHeaderLock()
 {
-    const bool fixed = !trimmed(Edit_billno).isEmpty() && store().billExists(trimmed(Edit_billno));
+    const bool fixed = !boxText(Edit_billno).isEmpty() && store().billExists(boxText(Edit_billno));
     for (QLineEdit *e : {Edit_kfname, Edit_dwname})
         e->setReadOnly(fixed);
     Button3->setEnabled(!fixed);
     Button7->setEnabled(!fixed);
-    if (kind_->entry.employeeHandler) {
+    if (kind().entry.employeeHandler) {
         // A stored handler who has left the staff list is picked anew: the box and its picker stay open.
-        const bool handlerFixed = fixed && store().handlerListed(trimmed(Edit_billno));
+        const bool handlerFixed = fixed && store().handlerListed(boxText(Edit_billno));
         Edit_jsr->setReadOnly(handlerFixed);
         Button5->setEnabled(!handlerFixed);
     }
@@ -462,21 +421,14 @@ void BillWindow::LoadBill(const QString &billNo)
                         : QStringLiteral("单据 %1 不存在！").arg(billNo.trimmed()));
         return;
     }
-    Edit_billno->setText(h->billNo);
-    Edit_kfname->setText(h->roomName);
-    Edit_kfbh->setText(h->roomId);
+    showHeader(*h);
     if (h->date.isValid())
         DateTimePicker_billdate->setDateTime(h->moment());
-    Edit_dwname->setText(h->partnerName);
-    Edit_dwbh->setText(h->partnerId);
-    if (kind_->entry.employeeHandler) {
+    if (kind().entry.employeeHandler) {
         Edit_jsr->setText(h->handlerName);
         Edit_jsrbh->setText(h->handler);
-    } else {
-        Edit_jsr->setText(h->handler);
     }
     Edit_zy->setText(h->zhaiyao);
-    Edit_bz->setText(h->note);
     Edit_billno->setEnabled(false);
     stamp_ = h->stamp;
     clearChild();
@@ -497,10 +449,10 @@ void BillWindow::BitBtn_newClick()
     reloadDue_ = false; // a new bill: nothing on screen is left to read again
     clearMain();
     clearChild();
-    if (!kind_->entry.employeeHandler)
+    if (!kind().entry.employeeHandler)
         Edit_jsr->setText(contextValue(&TLoginContext::CurrentUserName));
     // An open number box stays open until a bill is loaded.
-    if (!kind_->entry.numberBoxAfterDelete)
+    if (!kind().entry.numberBoxAfterDelete)
         Edit_billno->setEnabled(false);
     emptyLines();
     UnlockBill();
@@ -511,7 +463,7 @@ void BillWindow::BitBtn_newClick()
 void BillWindow::BitBtn_clearClick()
 {
     clearChild();
-    if (!kind_->entry.clearHeaderOnNew)
+    if (!kind().entry.clearHeaderOnNew)
         return;
     clearMain();
     Edit_jsr->setText(contextValue(&TLoginContext::CurrentUserName));
@@ -519,9 +471,9 @@ void BillWindow::BitBtn_clearClick()
     updateHeaderLock();
 }
 
-void BillWindow::Button3Click() { RoomPanel->open(trimmed(Edit_kfname)); }
+void BillWindow::Button3Click() { RoomPanel->open(boxText(Edit_kfname)); }
 
-void BillWindow::Button7Click() { PartnerPanel->open(trimmed(Edit_dwname)); }
+void BillWindow::Button7Click() { PartnerPanel->open(boxText(Edit_dwname)); }
 
 void BillWindow::Button5Click()
 {
@@ -531,36 +483,29 @@ void BillWindow::Button5Click()
                     QStringLiteral("还没有职工,无法选择经手人：请先在“基本信息→部门设置”中增加部门,"
                                    "再在“基本信息→员工管理”中增加职工！"),
                     Edit_jsr);
-    EmployeePanel->open(trimmed(Edit_jsr));
+    EmployeePanel->open(boxText(Edit_jsr));
 }
 
 void BillWindow::Button4Click()
 {
-    if (kind_->entry.goods == GoodsList::Catalogue) {
-        if (trimmed(Edit_jsr).isEmpty())
-            return info(kInfo, kind_->msgNoHandler, BitBtn_new);
-        if (trimmed(Edit_kfname).isEmpty())
+    if (kind().entry.goods == GoodsList::Catalogue) {
+        if (boxText(Edit_jsr).isEmpty())
+            return info(kInfo, kind().msgNoHandler, BitBtn_new);
+        if (boxText(Edit_kfname).isEmpty())
             return info(kInfo, QStringLiteral("请先选择仓库！！！"), Button3);
-    } else if (kind_->entry.goods != GoodsList::AverageCatalogue && trimmed(Edit_kfbh).isEmpty()) {
+    } else if (kind().entry.goods != GoodsList::AverageCatalogue && boxText(Edit_kfbh).isEmpty()) {
         return ui::plain(QStringLiteral("仓库名称不能为空，请选择"));
     }
-    GoodsPanel->open(trimmed(Edit_cl_name));
+    GoodsPanel->open(boxText(Edit_cl_name));
 }
 
-void BillWindow::RoomChosen(int row)
-{
-    Edit_kfname->setText(ADOQ1->value(row, QStringLiteral("room_name")).toString());
-    Edit_kfbh->setText(ADOQ1->value(row, QStringLiteral("room_id")).toString());
-    Edit_dwname->setFocus();
-}
+void BillWindow::roomTaken() { Edit_dwname->setFocus(); }
 
-void BillWindow::PartnerChosen(int row)
+void BillWindow::partnerTaken()
 {
-    Edit_dwname->setText(ADOQ5->value(row, QStringLiteral("provider_name")).toString());
-    Edit_dwbh->setText(ADOQ5->value(row, QStringLiteral("provider_id")).toString());
-    if (kind_->entry.employeeHandler)
+    if (kind().entry.employeeHandler)
         Edit_jsr->setFocus();
-    else if (!trimmed(Edit_dwname).isEmpty() && !trimmed(Edit_dwbh).isEmpty())
+    else if (!boxText(Edit_dwname).isEmpty() && !boxText(Edit_dwbh).isEmpty())
         Edit_zy->setFocus();
     else
         Edit_dwname->setFocus();
@@ -580,12 +525,12 @@ void BillWindow::GoodsChosen(int row)
     Edit_cl_bh->setText(v("material_id").toString());
     Edit_cl_lx->setText(v("material_no").toString());
     Edit_cl_unit->setText(v("material_unit").toString());
-    Edit_cl_dj->setText(db::fmtNum(ADOQ2->value(row, kind_->entry.offeredPrice)));
+    Edit_cl_dj->setText(db::fmtNum(ADOQ2->value(row, kind().entry.offeredPrice)));
     Edit_cbhsfs->setText(v("cbhsfs").toString().trimmed());
-    Edit_pcbh->setText(kind_->entry.goods == GoodsList::RoomBatches ? v("pcbh").toString() : QString());
+    Edit_pcbh->setText(kind().entry.goods == GoodsList::RoomBatches ? v("pcbh").toString() : QString());
     Edit_dqsl->setText(v("current_num").isNull() ? QString() : db::fmtNum(v("current_num")));
     Edit_addmodiflag->clear();
-    if (!trimmed(Edit_cl_name).isEmpty() && !trimmed(Edit_cl_bh).isEmpty()) {
+    if (!boxText(Edit_cl_name).isEmpty() && !boxText(Edit_cl_bh).isEmpty()) {
         Edit_cl_amount->setText(QStringLiteral("1"));
         Edit_cl_amount->setFocus();
     } else {
@@ -599,21 +544,21 @@ void BillWindow::BitBtn_addspClick()
     // The catalogue dialog; the goods it adds are offered at once in this window's own picker.
     forms::open(QStringLiteral("TForm_xlpjmxb"), this, forms::ShowMode::Modal);
     if (GoodsPanel->isVisible())
-        store().goods(ADOQ2, kind_->entry.goods, trimmed(Edit_kfbh), GoodsPanel->searchText());
+        store().goods(ADOQ2, kind().entry.goods, boxText(Edit_kfbh), GoodsPanel->searchText());
 }
 
 void BillWindow::PartnerAddClick()
 {
     // The customer window starts from the name typed here; the picker lists what was added once it closes.
-    const QString typed = trimmed(Edit_dwname);
-    QWidget *dialog = forms::open(kind_->entry.partnerDialog, this, forms::ShowMode::Modeless, [typed](QWidget *w) {
+    const QString typed = boxText(Edit_dwname);
+    QWidget *dialog = forms::open(kind().entry.partnerDialog, this, forms::ShowMode::Modeless, [typed](QWidget *w) {
         if (auto *name = w->findChild<QLineEdit *>(QStringLiteral("Edit_xssmc")))
             name->setText(typed);
     });
     if (dialog)
         connect(dialog, &QObject::destroyed, this, [this] {
             if (PartnerPanel->isVisible())
-                ui::guarded([this] { store().partners(ADOQ5, kind_->entry.partnerFlag, PartnerPanel->searchText()); });
+                ui::guarded([this] { store().partners(ADOQ5, kind().entry.partnerFlag, PartnerPanel->searchText()); });
         });
 }
 
@@ -621,7 +566,7 @@ void BillWindow::DBGridEh4DblClick()
 {
     if (!reloadIfDue())
         return;
-    if (kind_->entry.modifyMode || kind_->entry.employeeHandler)
+    if (kind().entry.modifyMode || kind().entry.employeeHandler)
         clearChild();
     if (!ADOQ4->isOpen() || ADOQ4->isEmpty() || ADOQ4->currentRow() < 0)
         return;
@@ -633,14 +578,14 @@ void BillWindow::DBGridEh4DblClick()
     Edit_cl_lx->setText(ADOQ4->value(QStringLiteral("material_no")).toString());
     Edit_cl_unit->setText(ADOQ4->value(QStringLiteral("material_unit")).toString());
     Edit_cl_amount->setText(db::fmtNum(ADOQ4->value(QStringLiteral("amount"))));
-    Edit_cl_dj->setText(db::fmtNum(ADOQ4->value(kind_->entry.takeBackPrice)));
+    Edit_cl_dj->setText(db::fmtNum(ADOQ4->value(kind().entry.takeBackPrice)));
     Edit_cbhsfs->setText(ADOQ4->value(QStringLiteral("cbhsfs")).toString().trimmed());
-    Edit_pcbh->setText(kind_->entry.batch == BatchRule::Procedure ? QString()
+    Edit_pcbh->setText(kind().entry.batch == BatchRule::Procedure ? QString()
                                                             : ADOQ4->value(QStringLiteral("pcbh")).toString());
-    if (kind_->entry.modifyMode || kind_->entry.employeeHandler) {
+    if (kind().entry.modifyMode || kind().entry.employeeHandler) {
         Edit_addmodiflag->setText(QStringLiteral("1"));
-        const QString batch = kind_->entry.goods == GoodsList::RoomBatches ? trimmed(Edit_pcbh) : QString();
-        Edit_dqsl->setText(store().stockOf(trimmed(Edit_kfbh), goods, trimmed(Edit_cbhsfs), batch));
+        const QString batch = kind().entry.goods == GoodsList::RoomBatches ? boxText(Edit_pcbh) : QString();
+        Edit_dqsl->setText(store().stockOf(boxText(Edit_kfbh), goods, boxText(Edit_cbhsfs), batch));
     }
     lineTakenBack();
 }
@@ -649,45 +594,45 @@ void BillWindow::BitBtn_AddClick()
 {
     if (!reloadIfDue())
         return;
-    const BillKind &k = *kind_;
+    const BillKind &k = kind();
     const QString caption = kInfoColon;
     auto quantity = [&]() { return ui::boxNumber(Edit_cl_amount); };
     auto notANumber = [&] {
-        info(kInfoColon, QStringLiteral("数量“%1”不是有效数字,请重新填写！").arg(trimmed(Edit_cl_amount)),
+        info(kInfoColon, QStringLiteral("数量“%1”不是有效数字,请重新填写！").arg(boxText(Edit_cl_amount)),
              Edit_cl_amount);
     };
 
     // Before anything computes with the figures: a barcode scanned into the quantity box is no quantity.
-    if (!ui::lineMoneyFits(trimmed(Edit_cl_amount), trimmed(Edit_cl_dj), Edit_cl_amount))
+    if (!ui::lineMoneyFits(boxText(Edit_cl_amount), boxText(Edit_cl_dj), Edit_cl_amount))
         return;
     prepareLine();
     // Modify mode and stock limits first: they speak of the line itself.
-    if (k.entry.modifyMode && trimmed(Edit_addmodiflag) == QLatin1String("1")) {
+    if (k.entry.modifyMode && boxText(Edit_addmodiflag) == QLatin1String("1")) {
         const bool batchKey = k.entry.goods == GoodsList::RoomBatches;
         if (ADOQ4->currentRow() < 0 ||
-            trimmed(Edit_cl_bh) != ADOQ4->value(QStringLiteral("material_id")).toString().trimmed() ||
-            trimmed(Edit_cbhsfs) != ADOQ4->value(QStringLiteral("cbhsfs")).toString().trimmed() ||
-            (batchKey && trimmed(Edit_pcbh) != ADOQ4->value(QStringLiteral("pcbh")).toString().trimmed()))
+            boxText(Edit_cl_bh) != ADOQ4->value(QStringLiteral("material_id")).toString().trimmed() ||
+            boxText(Edit_cbhsfs) != ADOQ4->value(QStringLiteral("cbhsfs")).toString().trimmed() ||
+            (batchKey && boxText(Edit_pcbh) != ADOQ4->value(QStringLiteral("pcbh")).toString().trimmed()))
             return info(QStringLiteral("失败提示"),
                         QStringLiteral("你要修改的内容不是当前记录，请从明细列表中双击选择要修改的记录，然后再操作！！！"));
-        if (trimmed(Edit_cl_amount).isEmpty())
+        if (boxText(Edit_cl_amount).isEmpty())
             return info(caption, k.entry.msgBadQuantityModify, Edit_cl_amount);
         const auto q = quantity();
         if (!q)
             return notANumber();
         if (*q <= db::Decimal())
             return info(caption, k.entry.msgBadQuantityModify, Edit_cl_amount);
-        const db::Decimal stock = db::Decimal::parse(trimmed(Edit_dqsl)).value_or(db::Decimal());
+        const db::Decimal stock = db::Decimal::parse(boxText(Edit_dqsl)).value_or(db::Decimal());
         const db::Decimal old = db::Decimal::fromVariant(ADOQ4->value(QStringLiteral("amount")));
         if (stock + old - *q < db::Decimal())
             return info(caption, k.entry.msgStockShort, Edit_cl_amount);
     } else if (k.stockCheck) {
-        auto stock = db::Decimal::parse(trimmed(Edit_dqsl));
+        auto stock = db::Decimal::parse(boxText(Edit_dqsl));
         if (!stock || *stock <= db::Decimal()) {
             Edit_dqsl->setText(QStringLiteral("0"));
             stock = db::Decimal();
         }
-        if (trimmed(Edit_cl_amount).isEmpty())
+        if (boxText(Edit_cl_amount).isEmpty())
             return info(caption, k.entry.msgBadQuantity, Edit_cl_amount);
         const auto q = quantity();
         if (!q)
@@ -698,42 +643,42 @@ void BillWindow::BitBtn_AddClick()
             return info(caption, k.entry.msgStockShort, Edit_cl_amount);
     }
 
-    if (trimmed(Edit_jsr).isEmpty())
+    if (boxText(Edit_jsr).isEmpty())
         return info(kInfo, k.msgNoHandler, k.entry.noHandlerFocusNew ? static_cast<QWidget *>(BitBtn_new) : Edit_jsr);
-    if (k.entry.employeeHandler && trimmed(Edit_jsrbh).isEmpty()) {
+    if (k.entry.employeeHandler && boxText(Edit_jsrbh).isEmpty()) {
         // A name typed without the picker: its employee, or a refusal; never a code left from earlier.
-        const QString code = store().employeeCode(trimmed(Edit_jsr));
+        const QString code = store().employeeCode(boxText(Edit_jsr));
         if (code.isEmpty())
-            return info(kInfo, QStringLiteral("经手人“%1”不是职工,请从职工列表中选择！").arg(trimmed(Edit_jsr)),
+            return info(kInfo, QStringLiteral("经手人“%1”不是职工,请从职工列表中选择！").arg(boxText(Edit_jsr)),
                         Edit_jsr);
         Edit_jsrbh->setText(code);
     }
-    if (k.entry.roomRequired && trimmed(Edit_kfbh).isEmpty())
+    if (k.entry.roomRequired && boxText(Edit_kfbh).isEmpty())
         return info(kInfo, k.msgNoRoom, Edit_kfname);
-    if (k.partnerRequired && trimmed(Edit_dwbh).isEmpty())
+    if (k.partnerRequired && boxText(Edit_dwbh).isEmpty())
         return info(kInfo, k.msgNoPartner, Edit_dwname);
     if (!checkLine())
         return;
-    if (trimmed(Edit_cl_bh).isEmpty())
+    if (boxText(Edit_cl_bh).isEmpty())
         return info(kInfo, k.msgNoGoods, Edit_cl_name);
-    if (!k.msgNoAmount.isEmpty() && trimmed(Edit_cl_amount).isEmpty())
-        return info(k.formClass == QLatin1String("TForm_plstore") ? kInfo : kInfoColon, k.msgNoAmount, Edit_cl_amount);
-    if (!trimmed(Edit_cl_amount).isEmpty() && !quantity())
+    if (!k.msgNoAmount.isEmpty() && boxText(Edit_cl_amount).isEmpty())
+        return info(k.emptyFigureCaption, k.msgNoAmount, Edit_cl_amount);
+    if (!boxText(Edit_cl_amount).isEmpty() && !quantity())
         return notANumber();
     if (const auto q = quantity(); q && !k.entry.modifyMode && !k.stockCheck && !k.entry.msgBadQuantity.isEmpty() &&
                                    *q <= db::Decimal())
         return info(kInfo, k.entry.msgBadQuantity, Edit_cl_amount);
-    if (trimmed(Edit_cl_dj).isEmpty())
-        return info(k.formClass == QLatin1String("TForm_plstore") ? kInfo : kInfoColon, k.msgNoPrice, Edit_cl_dj);
+    if (boxText(Edit_cl_dj).isEmpty())
+        return info(k.emptyFigureCaption, k.msgNoPrice, Edit_cl_dj);
     if (!ui::boxNumber(Edit_cl_dj))
-        return info(kInfoColon, QStringLiteral("单价“%1”不是有效数字,请重新填写！").arg(trimmed(Edit_cl_dj)), Edit_cl_dj);
+        return info(kInfoColon, QStringLiteral("单价“%1”不是有效数字,请重新填写！").arg(boxText(Edit_cl_dj)), Edit_cl_dj);
 
     // A number typed into the open number box joins no bill this window did not start or load.
     if (k.entry.numberBoxAfterDelete && Edit_billno->isEnabled() && !stamp_.isRead() &&
-        !trimmed(Edit_billno).isEmpty() && store().numberTaken(trimmed(Edit_billno)))
+        !boxText(Edit_billno).isEmpty() && store().numberTaken(boxText(Edit_billno)))
         return info(kInfo, QStringLiteral("该编号已经存在,请重新填写"), Edit_billno);
     // The number is drawn only for a line that passed its checks, so a refused line uses none.
-    if (trimmed(Edit_billno).isEmpty()) {
+    if (boxText(Edit_billno).isEmpty()) {
         const QString no = k.entry.numbering == Numbering::Stocktake     ? NewStocktakeBillNo(k.code)
                            : k.entry.numbering == Numbering::PriceChange ? NewPriceChangeBillNo(k.code)
                                                                    : NewStoreBillNo(k.code);
@@ -745,26 +690,26 @@ void BillWindow::BitBtn_AddClick()
     QString batch;
     switch (k.entry.batch) {
     case BatchRule::Generated:
-        if (trimmed(Edit_cbhsfs) == QLatin1String("1"))
+        if (boxText(Edit_cbhsfs) == QLatin1String("1"))
             batch = GetBatchNo(billDateText());
         break;
     case BatchRule::Chosen:
-        batch = trimmed(Edit_pcbh);
+        batch = boxText(Edit_pcbh);
         break;
     case BatchRule::Procedure:
         break;
     }
     // Every kind refuses an empty or unreadable quantity and price above, so both are numbers here.
     BillLine line;
-    line.materialId = trimmed(Edit_cl_bh);
+    line.materialId = boxText(Edit_cl_bh);
     line.amount = quantity().value_or(db::Decimal());
     line.unitPrice = ui::boxNumber(Edit_cl_dj).value_or(db::Decimal());
-    line.unit = trimmed(Edit_cl_unit);
+    line.unit = boxText(Edit_cl_unit);
     line.pcbh = batch;
-    line.cbhsfs = trimmed(Edit_cbhsfs);
+    line.cbhsfs = boxText(Edit_cbhsfs);
     // The procedure replaces a goods' line with what it is given: a goods entered again adds to its line.
-    if (k.entry.addsToLine && trimmed(Edit_addmodiflag) != QLatin1String("1"))
-        line.amount += QuantityOnBill(store().db(), trimmed(Edit_billno), trimmed(Edit_cl_bh));
+    if (k.entry.addsToLine && boxText(Edit_addmodiflag) != QLatin1String("1"))
+        line.amount += QuantityOnBill(store().db(), boxText(Edit_billno), boxText(Edit_cl_bh));
     // Lines on show mean a stored bill: one deleted meanwhile is not created again by this line.
     const bool stored = ADOQ4->isOpen() && !ADOQ4->isEmpty();
     try {
@@ -782,7 +727,7 @@ void BillWindow::BitBtn_AddClick()
         return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfoColon, e.text());
     }
     if (!stamp_.isRead()) // the first line created the header
-        stamp_ = store().stamp(trimmed(Edit_billno));
+        stamp_ = store().stamp(boxText(Edit_billno));
     reopenLines();
     clearChild();
     Edit_cl_name->setFocus();
@@ -792,7 +737,7 @@ void BillWindow::BitBtn_DelClick()
 {
     if (!reloadIfDue())
         return;
-    const BillKind &k = *kind_;
+    const BillKind &k = kind();
     // Nothing to remove without a current line.
     if (!ADOQ4->isOpen() || ADOQ4->currentRow() < 0 ||
         ADOQ4->value(QStringLiteral("material_id")).toString().trimmed().isEmpty())
@@ -822,24 +767,24 @@ void BillWindow::BitBtn_DelClick()
 
 QString BillWindow::pickedHandler() const
 {
-    if (!kind_->entry.employeeHandler)
-        return trimmed(Edit_jsr);
+    if (!kind().entry.employeeHandler)
+        return boxText(Edit_jsr);
     // A name typed without the picker stands for its employee.
-    return trimmed(Edit_jsrbh).isEmpty() ? store().employeeCode(trimmed(Edit_jsr)) : trimmed(Edit_jsrbh);
+    return boxText(Edit_jsrbh).isEmpty() ? store().employeeCode(boxText(Edit_jsr)) : boxText(Edit_jsrbh);
 }
 
 void BillWindow::BitBtn_saveClick()
 {
     if (!reloadIfDue())
         return;
-    if (trimmed(Edit_billno).isEmpty())
+    if (boxText(Edit_billno).isEmpty())
         return info(kInfo, QStringLiteral("单据编号不能为空,请重新输入"));
-    if (trimmed(Edit_jsr).isEmpty())
+    if (boxText(Edit_jsr).isEmpty())
         return info(kInfo, QStringLiteral("经手人不能为空,请重新输入"));
-    if (kind_->entry.roomRequired && trimmed(Edit_kfbh).isEmpty())
+    if (kind().entry.roomRequired && boxText(Edit_kfbh).isEmpty())
         return info(kInfo, QStringLiteral("仓库名称不能为空,请重新输入"), Edit_kfname);
-    if (kind_->partnerRequired && trimmed(Edit_dwbh).isEmpty())
-        return info(kInfo, kind_->entry.msgSaveNoPartner, Edit_dwname);
+    if (kind().partnerRequired && boxText(Edit_dwbh).isEmpty())
+        return info(kInfo, kind().entry.msgSaveNoPartner, Edit_dwname);
     BillHeader head = billHeader();
     head.handler = pickedHandler();
     try {
@@ -859,11 +804,11 @@ void BillWindow::BitBtn_shenheClick()
 {
     if (!reloadIfDue())
         return;
-    if (trimmed(Edit_billno).isEmpty())
+    if (boxText(Edit_billno).isEmpty())
         return info(kInfo, QStringLiteral("单据编号为空，无法完成审核！"));
-    if (trimmed(Edit_jsr).isEmpty())
+    if (boxText(Edit_jsr).isEmpty())
         return info(kInfo, QStringLiteral("操作员为空，无法完成审核！"));
-    if (kind_->entry.roomRequired && trimmed(Edit_kfbh).isEmpty())
+    if (kind().entry.roomRequired && boxText(Edit_kfbh).isEmpty())
         return info(kInfo, QStringLiteral("库房名称为空,无法完成审核！"));
     if (!ADOQ4->isOpen() || ADOQ4->isEmpty())
         return info(kInfo, QStringLiteral("没有明细数据,无法完成审核！"));
@@ -875,7 +820,7 @@ void BillWindow::BitBtn_shenheClick()
         stamp_ = head.stamp;
     } catch (const db::Refusal &r) {
         // A bill audited meanwhile is shown as audited and closed to change.
-        if (store().state(trimmed(Edit_billno)) == Outcome::Audited) {
+        if (store().state(boxText(Edit_billno)) == Outcome::Audited) {
             Label_shenhe->setText(QStringLiteral("已审核"));
             LockBill();
         }
@@ -893,14 +838,14 @@ void BillWindow::BitBtn_del_allClick()
 {
     if (!reloadIfDue())
         return;
-    const BillKind &k = *kind_;
+    const BillKind &k = kind();
     // Without a number there is no bill to delete, whatever else the kind checks.
-    if (trimmed(Edit_billno).isEmpty())
+    if (boxText(Edit_billno).isEmpty())
         return info(kInfo, QStringLiteral("单据编号不能为空,请先执行查询操作！"));
     if (k.entry.deleteChecks) {
-        if (trimmed(Edit_jsr).isEmpty())
+        if (boxText(Edit_jsr).isEmpty())
             return info(kInfo, QStringLiteral("经手人为空无法删除,请先执行查询操作！"));
-        if (k.entry.roomRequired && trimmed(Edit_kfbh).isEmpty())
+        if (k.entry.roomRequired && boxText(Edit_kfbh).isEmpty())
             return info(kInfo, QStringLiteral("仓库编码为空无法删除,请先执行查询操作！"));
     }
     if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本单据吗?")))
@@ -931,7 +876,7 @@ void BillWindow::BitBtn_del_allClick()
 
 void BillWindow::Edit_billnoEnter()
 {
-    const QString no = NewStoreBillNo(kind_->code);
+    const QString no = NewStoreBillNo(kind().code);
     Edit_billno->setText(no);
     if (no.trimmed().isEmpty())
         ui::plain(QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
@@ -939,7 +884,7 @@ void BillWindow::Edit_billnoEnter()
 
 void BillWindow::Edit_billnoExit()
 {
-    const QString no = trimmed(Edit_billno);
+    const QString no = boxText(Edit_billno);
     if (no.isEmpty() || !store().numberTaken(no))
         return;
     ui::info(kInfo, QStringLiteral("该编号已经存在,请重新填写"));
@@ -957,34 +902,26 @@ void BillWindow::Edit_billnoExit()
 
 void BillWindow::PrepareReport(report::Report &r)
 {
-    const BillKind &k = *kind_;
-    const QString b = trimmed(Edit_billno);
+    const BillKind &k = kind();
+    const QString b = boxText(Edit_billno);
     const BillStore s = store();
     // The lines as the grids show them: the line grid, and the per-batch lines.
     r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ4);
     r.bindDataset(QStringLiteral("frDBDataSet_prn1"), k.entry.batchSummary ? ADOQ6 : ADOQ4);
     const auto [sl, je] = s.totals(b);
-    const QDate d = DateTimePicker_billdate->date();
-    r.setVariable(QStringLiteral("var_year"), QString::number(d.year()));
-    r.setVariable(QStringLiteral("var_month"), QString::number(d.month()));
-    r.setVariable(QStringLiteral("var_day"), QString::number(d.day()));
-    r.setVariable(QStringLiteral("factory_name"), contextValue(&TLoginContext::FactoryName));
+    setBillVariables(r);
     r.setVariable(QStringLiteral("var_bt"), k.printTitle);
-    r.setVariable(QStringLiteral("var_djbh"), b);
     r.setVariable(QStringLiteral("var_rq"), k.printDate);
-    r.setVariable(QStringLiteral("var_jsr"), trimmed(Edit_jsr));
     r.setVariable(QStringLiteral("var_dw"), k.printPartner);
     r.setVariable(QStringLiteral("var_dwmd"), Edit_dwname->text());
-    r.setVariable(QStringLiteral("var_gys"), trimmed(Edit_dwname));
+    r.setVariable(QStringLiteral("var_gys"), boxText(Edit_dwname));
     r.setVariable(QStringLiteral("var_ry"), k.printPerson);
     r.setVariable(QStringLiteral("var_sl1"), sl);
     r.setVariable(QStringLiteral("var_je1"), je);
     r.setVariable(QStringLiteral("var_shr"), s.auditorName(b));
     const auto pay = SettlementStore(DM->ADOConnection, k.identity()).payable(b, k.lineTable);
-    r.setVariable(QStringLiteral("var_yfk"), ui::decimalText(pay.total, 2));
-    r.setVariable(QStringLiteral("var_sfk"), ui::decimalText(pay.paid, 2));
-    r.setVariable(QStringLiteral("var_wfk"), ui::decimalText(pay.unpaid(), 2));
-    r.setVariable(QStringLiteral("zhibiaoren"), contextValue(&TLoginContext::CurrentUserName));
+    setPaymentVariables(r, ui::decimalText(pay.total, 2), ui::decimalText(pay.paid, 2),
+                        ui::decimalText(pay.unpaid(), 2));
     const bool contacts = k.entry.printFactoryContacts;
     r.setVariable(QStringLiteral("var_dizhi"), contacts ? contextValue(&TLoginContext::FactoryAddr) : QString());
     r.setVariable(QStringLiteral("var_dianhua"), contacts ? contextValue(&TLoginContext::FactoryTel) : QString());
@@ -997,13 +934,9 @@ void BillWindow::BitBtn_printClick()
 {
     if (!reloadIfDue())
         return;
-    if (kind_->entry.numberBoxAfterDelete && Edit_billno->isEnabled())
+    if (kind().entry.numberBoxAfterDelete && Edit_billno->isEnabled())
         return ui::info(QStringLiteral("信息提示："), QStringLiteral("请先查询主单！"));
-    report::Report r;
-    if (!r.load(sys::programPath(QStringLiteral("printtable/") + kind_->templateName)))
-        return;
-    PrepareReport(r);
-    r.preview(this);
+    printBill();
 }
 
 void BillWindow::BitBtn_jsqClick() { sys::startCalculator(); }

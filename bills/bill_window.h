@@ -1,15 +1,14 @@
-// The bill window: the layout, the life of a bill and the list of stored bills that every bill kind shares. A kind's
-// window derives from it and passes its description (bill_kind.h); everything that differs between kinds is read
-// from that description.
+// The bill window of the kinds that post through a line procedure: the layout, the life of a bill and the list of
+// stored bills that these kinds share, on the base of every bill window (bill_window_base.h). A kind's window
+// derives from it and passes its description (bill_kind.h); everything that differs between kinds is read from that
+// description.
 //
 // Layout: the list panel on the left (period, audit and number criteria over the list grid DBGridEh5), the narrow
 // strip Panel8 that shows or hides it, and the bill panel: header strip, the line grid in "单据明细" (and the
 // per-batch grid of the outgoing kinds), the line-entry strip, the command buttons and the hidden picker panels.
 #pragma once
-#include "bills/bill_kind.h"
-#include "bills/bill_store.h"
+#include "bills/bill_window_base.h"
 #include "platform/grid/datagrid.h"
-#include "platform/ui/ui.h"
 #include "ui_bill_window.h"
 #include <QString>
 
@@ -35,13 +34,11 @@ class QuantityEdit;
 
 namespace bills {
 
-class BillWindow : public ui::DialogWindow, public Ui::BillForm {
+class BillWindow : public BillWindowBase, public Ui::BillForm {
     Q_OBJECT
 public:
     BillWindow(QWidget *parent, bool enterAsTab);
     ~BillWindow() override;
-
-    const BillKind &kind() const { return *kind_; }
 
     // Fills the window with a stored bill; works before the window is shown. A number with no header of this
     // kind leaves the window as it was and says so.
@@ -52,8 +49,6 @@ public:
     void PrepareReport(report::Report &report);
     // The columns of the bill list (查询): the partner column under `partnerTitle`, the room's shown or not.
     static QList<grid::Column> billListColumns(const QString &partnerTitle, bool roomShown = true);
-    // The trimmed text of a box.
-    QString boxText(const QLineEdit *e) const;
 
     // The controls of the layout (bill_window.ui) are the members of Ui::BillForm, named as the components:
     // Edit_billno, DateTimePicker_billdate, Edit_kfname/Edit_kfbh, Edit_dwname/Edit_dwbh, Edit_jsr/Edit_jsrbh,
@@ -108,8 +103,8 @@ protected:
     void Edit_billnoEnter();
     void Edit_billnoExit();
     void PartnerAddClick();
-    void RoomChosen(int row);
-    void PartnerChosen(int row);
+    void roomTaken() override;
+    void partnerTaken() override;
     void GoodsChosen(int row);
     void EmployeeChosen(int row);
 
@@ -119,8 +114,9 @@ protected:
     QString billDateText() const;
     void clearChild();
 
+    void printed(report::Report &r) override { PrepareReport(r); }
+
 private:
-    BillStore store() const;
     // The bill as the boxes show it, with the stamp this window read; handler: the employee code in the sales kinds.
     BillHeader billHeader() const;
     // The handler the boxes name: in the sales kinds its employee code, also for a name typed without the picker.
@@ -130,7 +126,6 @@ private:
     void emptyLines();
     // Room, partner and handler are the header's once the bill has a line: the procedure refuses others.
     void updateHeaderLock();
-    void info(const QString &caption, const QString &text, QWidget *focus = nullptr);
     void failure(const QString &message, bool plain, const QString &caption, const QString &cause);
     // A commit whose outcome is unknown: said, the line entry emptied, and the bill read again now or, while the
     // server is still away, before the window's next action.
@@ -142,7 +137,6 @@ private:
     void reloadBill();
     void buildLayout();
 
-    const BillKind *kind_ = nullptr;
     bool laidOut_ = false; // the .ui's controls exist
     db::RowStamp stamp_;   // of the header as this window read it (loaded, or created by its first line)
     bool reloadDue_ = false; // a commit's outcome is unknown and the bill has not been read again since

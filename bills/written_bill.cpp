@@ -314,7 +314,7 @@ void BillStore::recount(const QStringList &goods) const
 bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParams &extra, bool storedBill) const
 {
     if (kind_->posting == Posting::LineProcedure) {
-        callLine(h, l, QStringLiteral("0"), extra, storedBill);
+        callLine(h, l, LineAction::Post, extra, storedBill);
         return false;
     }
     checkHeadTexts(kind_->headerTable, h.handler, h.note);
@@ -364,7 +364,7 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
 void BillStore::deleteLine(const BillHeader &head, const BillLine &line, const ExtraParams &extra) const
 {
     if (kind_->posting == Posting::LineProcedure) {
-        callLine(head, line, QStringLiteral("1"), extra);
+        callLine(head, line, LineAction::Reverse, extra);
         return;
     }
     const QString &billNo = head.billNo;

@@ -9,7 +9,6 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
-#include "platform/sys/sys.h"
 #include "platform/ui/picker.h"
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
@@ -44,8 +43,6 @@ const QString kNoYear = QStringLiteral("当前年度信息不能为空，请在�
 const QString kNoFactory = QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！");
 const QString kNoPartner = QStringLiteral("供货单位不能为空,请重新输入");
 
-QString trimmed(const QLineEdit *e) { return e->text().trimmed(); }
-
 // Focus in and out of the number box.
 class FocusWatch : public QObject {
 public:
@@ -65,14 +62,7 @@ private:
 
 } // namespace
 
-BillHeadWindow::BillHeadWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
-
-void BillHeadWindow::info(const QString &caption, const QString &text, QWidget *focus)
-{
-    ui::info(caption, text);
-    if (focus)
-        focus->setFocus();
-}
+BillHeadWindow::BillHeadWindow(QWidget *parent, bool enterAsTab) : BillWindowBase(parent, enterAsTab) {}
 
 void BillHeadWindow::plain(const QString &text, QWidget *focus)
 {
@@ -83,21 +73,29 @@ void BillHeadWindow::plain(const QString &text, QWidget *focus)
 
 bool BillHeadWindow::ask(const QString &caption, const QString &text) { return ui::ask(caption, text); }
 
-bills::BillStore BillHeadWindow::store() const { return bills::BillStore(conn(), *kind_); }
-
 QString BillHeadWindow::year() const { return ctx(&TLoginContext::CurrentYear).trimmed(); }
 
 void BillHeadWindow::setupHead(const bills::BillKind &k)
 {
-    kind_ = &k;
-    auto nm = [&k](const char *role) { return k.head.name(QLatin1String(role)); };
-    setWindowTitle(k.caption);
+    setKind(k);
     // Never larger than the screen: a 1024×768 screen shows the whole window.
     const QScreen *screen = QGuiApplication::primaryScreen();
     resize(screen ? QSize(1040, 720).boundedTo(screen->availableGeometry().size()) : QSize(1040, 720));
     auto *main = new QVBoxLayout(this);
+    layHeader(main);
+    layLineEntry(main);
+    layPickers(main);
+    layBillList(main);
+    layMoneyBox(main);
+    layLines(main);
+    layCommands(main);
+    connectPickers();
+    connectCommands();
+}
 
-    // Header.
+void BillHeadWindow::layHeader(QVBoxLayout *main)
+{
+    const bills::BillKind &k = kind();
     auto *head = new QGridLayout;
     auto label = [this](const QString &t) { return new QLabel(t, this); };
     Edit_billno = box<QLineEdit>(this, "Edit_billno");
@@ -117,6 +115,10 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
     Edit_jsr = box<QLineEdit>(this, "Edit_jsr");
     Edit_jsr->setMaxLength(20);
     Edit_bz = box<QLineEdit>(this, "Edit_bz");
+    SetColumnLimits(k.headerTable, {{Edit_bz, QStringLiteral("note")}});
+    setHeaderBoxes({.number = Edit_billno, .date = DateTimePicker_billdate, .roomName = Edit_kfname,
+                    .roomCode = Edit_kfbh, .partnerName = Edit_dwname, .partnerCode = Edit_dwbh,
+                    .handler = Edit_jsr, .note = Edit_bz});
     head->addWidget(label(QStringLiteral("单据编号")), 0, 0);
     head->addWidget(Edit_billno, 0, 1);
     head->addWidget(label(QStringLiteral("单据时间")), 0, 2);
@@ -142,8 +144,11 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
         for (QWidget *w : std::initializer_list<QWidget *>{partnerLabel, partnerCode, Edit_dwname, Edit_dwbh, Button7})
             w->hide();
     main->addLayout(head);
+}
 
-    // Line entry.
+void BillHeadWindow::layLineEntry(QVBoxLayout *main)
+{
+    const bills::BillKind &k = kind();
     auto *entry = new QGroupBox(this);
     auto *el = new QGridLayout(entry);
     Edit_cl_name = box<QLineEdit>(entry, "Edit_cl_name");
@@ -158,7 +163,6 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
     ui::installDigitOnly(Edit_cl_amount);
     ui::installDigitOnly(Edit_cl_dj);
     Edit_childnote = box<QLineEdit>(entry, "Edit_childnote");
-    SetColumnLimits(k.headerTable, {{Edit_bz, QStringLiteral("note")}});
     SetColumnLimits(k.lineTable, {{Edit_childnote, QStringLiteral("note")}});
     BitBtn_Add = button(entry, "BitBtn_Add", QStringLiteral("增加明细"));
     BitBtn_Del = button(entry, "BitBtn_Del", QStringLiteral("删除明细"));
@@ -180,21 +184,23 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
     el->addWidget(BitBtn_Add, 0, 9);
     el->addWidget(BitBtn_Del, 1, 9);
     main->addWidget(entry);
+}
 
-    // Pickers, hidden until their 选择 is clicked.
+// Pickers, hidden until their 选择 is clicked.
+void BillHeadWindow::layPickers(QVBoxLayout *main)
+{
+    const bills::BillKind &k = kind();
+    auto nm = [&k](const char *role) { return k.head.name(QLatin1String(role)); };
     ADOQ1 = new grid::Dataset(this);
     ADOQ2 = new grid::Dataset(this);
     ADOQ3 = new grid::Dataset(this);
     auto picker = [&](const ui::PickerPanel::Names &names, grid::Dataset *data, const QList<grid::Column> &cols) {
-        auto *p = gridPicker(this, names, data, cols);
+        auto *p = pickerPanel(this, names, data, cols);
         main->addWidget(p);
         return p;
     };
     Panel1 = picker({.panel = nm("Panel1"), .list = nm("DBGridEh1"), .ok = nm("BitBtn3"), .cancel = nm("BitBtn4")},
-                    ADOQ1,
-                    {grid::column("room_id", "库房编号", 80),
-                     grid::column("room_name", "库房名称", 150),
-                     grid::column("lxmc", "库房类型", 100)});
+                    ADOQ1, roomColumns(QStringLiteral("库房")));
     Panel2 = picker({.panel = nm("Panel2"), .list = nm("DBGridEh2"), .ok = nm("BitBtn5"), .cancel = nm("BitBtn6"),
                      .add = nm("BitBtn1"), .addCaption = QStringLiteral("增加单位")},
                     ADOQ2,
@@ -207,15 +213,15 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
         goodsCols << grid::column("current_num", "当前库存", 70);
     Panel3 = picker({.panel = nm("Panel3"), .list = nm("DBGridEh3"), .ok = nm("BitBtn7"), .cancel = nm("BitBtn8")},
                     ADOQ3, goodsCols);
+}
 
-    // Bill list.
+void BillHeadWindow::layBillList(QVBoxLayout *main)
+{
     Panel4 = new QFrame(this);
-    Panel4->setObjectName(nm("Panel4"));
+    Panel4->setObjectName(kind().head.name(QStringLiteral("Panel4")));
     Panel4->setFrameShape(QFrame::StyledPanel);
     auto *ll = new QVBoxLayout(Panel4);
-    SpeedButton2 = new QToolButton(Panel4);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("×"));
+    SpeedButton2 = listCloseButton(Panel4);
     ListBox1 = new QListWidget(Panel4);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     auto *lh = new QHBoxLayout;
@@ -225,8 +231,11 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
     ll->addWidget(ListBox1);
     Panel4->hide();
     main->addWidget(Panel4);
+}
 
-    // Money box.
+void BillHeadWindow::layMoneyBox(QVBoxLayout *main)
+{
+    const bills::BillKind &k = kind();
     const bool totalAlone = k.head.money == bills::MoneyBox::Total && !k.head.exchangeState;
     GroupBox_money = new QGroupBox(totalAlone ? QString() : QStringLiteral("结帐操作"), this);
     auto *ml = new QHBoxLayout(GroupBox_money);
@@ -241,7 +250,8 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
         Edit_jzzt = box<QLineEdit>(GroupBox_money, "Edit_jzzt");
         for (QLineEdit *e : {Edit_djje, Edit_yjje, Edit_jzzt})
             e->setReadOnly(true);
-        Button2 = button(GroupBox_money, nm("Button2").toLatin1().constData(), QStringLiteral("结账记录"));
+        Button2 = button(GroupBox_money, k.head.name(QStringLiteral("Button2")).toLatin1().constData(),
+                         QStringLiteral("结账记录"));
         ml->addWidget(new QLabel(QStringLiteral("待结金额"), GroupBox_money));
         ml->addWidget(Edit_djje);
         ml->addWidget(new QLabel(QStringLiteral("已结金额"), GroupBox_money));
@@ -263,8 +273,11 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
     if (k.head.money == bills::MoneyBox::None)
         GroupBox_money->hide();
     main->addWidget(GroupBox_money);
+}
 
-    // Lines.
+void BillHeadWindow::layLines(QVBoxLayout *main)
+{
+    const bills::BillKind &k = kind();
     auto *linesBox = new QGroupBox(k.head.lineGroup, this);
     auto *lb = new QVBoxLayout(linesBox);
     ADOQ4 = new grid::Dataset(this);
@@ -293,16 +306,20 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
     DBGridEh4->setRowTwoColor(QColor(255, 250, 225));
     lb->addWidget(DBGridEh4);
     main->addWidget(linesBox, 1);
+}
 
-    // Commands.
+void BillHeadWindow::layCommands(QVBoxLayout *main)
+{
+    const bills::BillKind &k = kind();
+    auto named = [&k](const char *role) { return k.head.name(QLatin1String(role)).toLatin1(); };
     auto *cmd = new QHBoxLayout;
-    BitBtn9 = button(this, nm("BitBtn9").toLatin1().constData(), QStringLiteral("删除单据"));
+    BitBtn9 = button(this, named("BitBtn9").constData(), QStringLiteral("删除单据"));
     if (k.head.saveHeader)
-        BitBtn2 = button(this, nm("BitBtn2").toLatin1().constData(), QStringLiteral("保存单据"));
-    BitBtn_query = button(this, nm("BitBtn_query").toLatin1().constData(), QStringLiteral("查询主单"));
+        BitBtn2 = button(this, named("BitBtn2").constData(), QStringLiteral("保存单据"));
+    BitBtn_query = button(this, named("BitBtn_query").constData(), QStringLiteral("查询主单"));
     BitBtn_clear = button(this, "BitBtn_clear", QStringLiteral("清空数据"));
     BitBtn_print = button(this, "BitBtn_print", QStringLiteral("打印单据"));
-    BitBtn10 = button(this, nm("BitBtn10").toLatin1().constData(), QStringLiteral("自定义单据"));
+    BitBtn10 = button(this, named("BitBtn10").constData(), QStringLiteral("自定义单据"));
     BitBtn_Close = button(this, "BitBtn_Close", QStringLiteral("返回"));
     switch (k.head.batch) {
     case bills::BatchButtons::None:
@@ -333,42 +350,41 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
     cmd->addStretch();
     cmd->addWidget(BitBtn_Close);
     main->addLayout(cmd);
+}
 
-    // Handlers.
-    Edit_billno->installEventFilter(new FocusWatch(this, [this] { Edit_billnoEnter(); }, [this] { Edit_billnoExit(); }));
-    click(Button3, this, [this] { Panel1->open(trimmed(Edit_kfname)); });
+void BillHeadWindow::connectPickers()
+{
+    click(Button3, this, [this] { Panel1->open(boxText(Edit_kfname)); });
     click(Button7, this, [this] {
-        if (kind_->head.partner)
-            Panel2->open(trimmed(Edit_dwname));
+        if (kind().head.partner)
+            Panel2->open(boxText(Edit_dwname));
     });
     click(Button4, this, [this] {
-        if (kind_->head.roomGoods && trimmed(Edit_kfbh).isEmpty()) {
+        if (kind().head.roomGoods && boxText(Edit_kfbh).isEmpty()) {
             plain(QStringLiteral("库房编号不能为空，请选择"));
             return;
         }
-        Panel3->open(trimmed(Edit_cl_name));
+        Panel3->open(boxText(Edit_cl_name));
     });
-    connect(Panel1, &ui::PickerPanel::searchRequested, this,
-            [this](const QString &t) { store().rooms(ADOQ1, t); });
-    connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) { partnerSearch(t); });
+    serveRoomPicker(Panel1, ADOQ1);
+    servePartnerPicker(Panel2, ADOQ2, QStringLiteral("1"));
+    connect(Panel2, &ui::PickerPanel::addRequested, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
     connect(Panel3, &ui::PickerPanel::searchRequested, this,
-            [this](const QString &t) { store().headGoods(ADOQ3, trimmed(Edit_kfbh), t); });
-    connect(Panel1, &ui::PickerPanel::chosen, this, [this](int row) {
-        Edit_kfname->setText(ADOQ1->value(row, QStringLiteral("room_name")).toString());
-        Edit_kfbh->setText(ADOQ1->value(row, QStringLiteral("room_id")).toString());
-        (kind_->head.partner ? Edit_dwname : Edit_bz)->setFocus();
-    });
-    connect(Panel2, &ui::PickerPanel::chosen, this, [this](int row) { partnerChosen(row); });
+            [this](const QString &t) { store().headGoods(ADOQ3, boxText(Edit_kfbh), t); });
     connect(Panel3, &ui::PickerPanel::chosen, this, [this](int row) {
         Edit_cl_name->setText(ADOQ3->value(row, QStringLiteral("material_name")).toString());
         Edit_cl_bh->setText(ADOQ3->value(row, QStringLiteral("material_id")).toString());
         Edit_cl_lx->setText(ADOQ3->value(row, QStringLiteral("material_no")).toString());
         Edit_cl_unit->setText(ADOQ3->value(row, QStringLiteral("material_unit")).toString());
-        if (kind_->head.pickerPrice)
+        if (kind().head.pickerPrice)
             Edit_cl_dj->setText(db::fmtNum(ADOQ3->value(row, QStringLiteral("jj"))));
         Edit_cl_amount->setFocus();
     });
-    connect(Panel2, &ui::PickerPanel::addRequested, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
+}
+
+void BillHeadWindow::connectCommands()
+{
+    Edit_billno->installEventFilter(new FocusWatch(this, [this] { Edit_billnoEnter(); }, [this] { Edit_billnoExit(); }));
     ui::on(BitBtn_Add, &QPushButton::clicked, this, &BillHeadWindow::BitBtn_AddClick);
     ui::on(BitBtn_Del, &QPushButton::clicked, this, &BillHeadWindow::BitBtn_DelClick);
     ui::on(BitBtn9, &QPushButton::clicked, this, &BillHeadWindow::BitBtn9Click);
@@ -376,7 +392,6 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
         ui::on(BitBtn2, &QPushButton::clicked, this, &BillHeadWindow::BitBtn2Click);
     ui::on(BitBtn_query, &QPushButton::clicked, this, &BillHeadWindow::BitBtn_queryClick);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ui::guarded([this] { ListBox1DblClick(); }); });
-    click(SpeedButton2, this, [this] { Panel4->hide(); });
     ui::on(BitBtn_clear, &QPushButton::clicked, this, &BillHeadWindow::BitBtn_clearClick);
     if (Button2)
         ui::on(Button2, &QPushButton::clicked, this, &BillHeadWindow::Button2Click);
@@ -391,14 +406,9 @@ void BillHeadWindow::setupHead(const bills::BillKind &k)
     }
 }
 
-void BillHeadWindow::partnerSearch(const QString &t) { store().partners(ADOQ2, QStringLiteral("1"), t); }
+void BillHeadWindow::roomTaken() { (kind().head.partner ? Edit_dwname : Edit_bz)->setFocus(); }
 
-void BillHeadWindow::partnerChosen(int row)
-{
-    Edit_dwname->setText(ADOQ2->value(row, QStringLiteral("provider_name")).toString());
-    Edit_dwbh->setText(ADOQ2->value(row, QStringLiteral("provider_id")).toString());
-    Edit_bz->setFocus();
-}
+void BillHeadWindow::partnerTaken() { Edit_bz->setFocus(); }
 
 // ---- Show and number -----------------------------------------------------------------------------------------------
 
@@ -409,14 +419,14 @@ void BillHeadWindow::shown()
     // A new bill keeps the number it drew until it is stored or cleared (numbers are reserved, never reused).
     if (Edit_billno->isEnabled()) {
         DateTimePicker_billdate->setDate(QDate::currentDate());
-        if (trimmed(Edit_billno).isEmpty())
+        if (boxText(Edit_billno).isEmpty())
             number();
     }
 }
 
 void BillHeadWindow::number()
 {
-    const QString no = !kind_->movesStock() ? NewReplenishBillNo(kind_->flag) : NewStoreBillNo(kind_->flag);
+    const QString no = !kind().movesStock() ? NewReplenishBillNo(kind().flag) : NewStoreBillNo(kind().flag);
     if (no.trimmed().isEmpty()) {
         plain(kNoFactory);
         return;
@@ -426,15 +436,15 @@ void BillHeadWindow::number()
 
 void BillHeadWindow::Edit_billnoEnter()
 {
-    if (Edit_billno->isEnabled() && trimmed(Edit_billno).isEmpty())
+    if (Edit_billno->isEnabled() && boxText(Edit_billno).isEmpty())
         number();
 }
 
 void BillHeadWindow::Edit_billnoExit()
 {
-    if (!Edit_billno->isEnabled() || trimmed(Edit_billno).isEmpty())
+    if (!Edit_billno->isEnabled() || boxText(Edit_billno).isEmpty())
         return;
-    if (store().numberTaken(trimmed(Edit_billno))) {
+    if (store().numberTaken(boxText(Edit_billno))) {
         info(kInfo2, QStringLiteral("该编号已经存在,请重新填写"), Edit_billno);
         Edit_billno->selectAll();
     }
@@ -444,40 +454,33 @@ void BillHeadWindow::Edit_billnoExit()
 
 bills::BillHeader BillHeadWindow::values() const
 {
-    bills::BillHeader h;
-    h.flag = kind_->flag;
-    h.kclx = kind_->kclx;
-    h.billNo = trimmed(Edit_billno);
-    h.date = DateTimePicker_billdate->date();
-    h.roomId = trimmed(Edit_kfbh);
-    h.roomName = trimmed(Edit_kfname);
-    h.partnerId = kind_->head.partner ? trimmed(Edit_dwbh) : QString();
-    h.partnerName = kind_->head.partner ? trimmed(Edit_dwname) : QString();
-    h.handler = trimmed(Edit_jsr);
-    h.note = trimmed(Edit_bz);
+    bills::BillHeader h = boxedHeader();
+    if (!kind().head.partner) {
+        h.partnerId.clear();
+        h.partnerName.clear();
+    }
     if (ComboBox_tiaohuan)
         h.state = ComboBox_tiaohuan->currentIndex() == 1 ? QStringLiteral("1") : QStringLiteral("0");
-    h.userId = ctx(&TLoginContext::CurrentUserId);
     headValues(h);
     return h;
 }
 
 bool BillHeadWindow::headerChecks(bool partner)
 {
-    const bills::BillKind &k = *kind_;
-    if (trimmed(Edit_billno).isEmpty()) {
+    const bills::BillKind &k = kind();
+    if (boxText(Edit_billno).isEmpty()) {
         info(kInfo2, k.msgNoBillNo, Edit_billno);
         return false;
     }
-    if (trimmed(Edit_jsr).isEmpty()) {
+    if (boxText(Edit_jsr).isEmpty()) {
         info(kInfo2, k.msgNoHandler, Edit_jsr);
         return false;
     }
-    if (trimmed(Edit_kfbh).isEmpty()) {
+    if (boxText(Edit_kfbh).isEmpty()) {
         info(kInfo2, k.msgNoRoom, Edit_kfname);
         return false;
     }
-    if (partner && k.head.partner && k.partnerRequired && trimmed(Edit_dwbh).isEmpty()) {
+    if (partner && k.head.partner && k.partnerRequired && boxText(Edit_dwbh).isEmpty()) {
         info(kInfo2, kNoPartner, Edit_dwname);
         return false;
     }
@@ -488,17 +491,17 @@ bool BillHeadWindow::headerChecks(bool partner)
 
 void BillHeadWindow::reopenLines()
 {
-    store().openLines(ADOQ4, trimmed(Edit_billno));
+    store().openLines(ADOQ4, boxText(Edit_billno));
     linesOpened();
 }
 
 void BillHeadWindow::linesOpened()
 {
-    if (kind_->head.money == bills::MoneyBox::None)
+    if (kind().head.money == bills::MoneyBox::None)
         return;
-    const bills::BillMoney m = store().money(trimmed(Edit_billno));
+    const bills::BillMoney m = store().money(boxText(Edit_billno));
     Edit_zje->setText(m.total.toString());
-    if (kind_->head.money != bills::MoneyBox::Settlement)
+    if (kind().head.money != bills::MoneyBox::Settlement)
         return;
     Edit_yjje->setText(m.paid.toString());
     Edit_djje->setText(m.outstanding().toString());
@@ -507,21 +510,21 @@ void BillHeadWindow::linesOpened()
 
 void BillHeadWindow::BitBtn_AddClick()
 {
-    const bills::BillKind &k = *kind_;
+    const bills::BillKind &k = kind();
     if (!headerChecks(true))
         return;
-    if (trimmed(Edit_cl_bh).isEmpty()) {
+    if (boxText(Edit_cl_bh).isEmpty()) {
         info(kInfo2, k.msgNoGoods, Edit_cl_name);
         return;
     }
     if (!addChecks())
         return;
     // A line needs its quantity and price: an empty box is refused, never stored as 0.
-    if (trimmed(Edit_cl_amount).isEmpty()) {
+    if (boxText(Edit_cl_amount).isEmpty()) {
         info(kInfo2, k.msgNoAmount, Edit_cl_amount);
         return;
     }
-    if (trimmed(Edit_cl_dj).isEmpty()) {
+    if (boxText(Edit_cl_dj).isEmpty()) {
         info(kInfo2, k.msgNoPrice, Edit_cl_dj);
         return;
     }
@@ -531,8 +534,8 @@ void BillHeadWindow::BitBtn_AddClick()
     }
     try {
         const bool inserted =
-            store().addLine(values(), bills::typedLine(k, trimmed(Edit_cl_bh), trimmed(Edit_cl_unit), trimmed(Edit_childnote),
-                                                trimmed(Edit_cl_amount), trimmed(Edit_cl_dj)));
+            store().addLine(values(), bills::typedLine(k, boxText(Edit_cl_bh), boxText(Edit_cl_unit), boxText(Edit_childnote),
+                                                boxText(Edit_cl_amount), boxText(Edit_cl_dj)));
         if (inserted)
             Edit_billno->setEnabled(false);
     } catch (const db::Refusal &r) {
@@ -545,7 +548,7 @@ void BillHeadWindow::BitBtn_AddClick()
     reopenLines();
     const QString note = Edit_childnote->text();
     clearchild();
-    if (kind_->head.keepLineNote)
+    if (kind().head.keepLineNote)
         Edit_childnote->setText(note);
     Edit_cl_name->setFocus();
 }
@@ -555,7 +558,7 @@ void BillHeadWindow::BitBtn_DelClick()
     // An empty grid has no line to delete.
     if (!ADOQ4->isOpen() || ADOQ4->currentRow() < 0)
         return;
-    if (kind_->movesStock() && year().isEmpty()) {
+    if (kind().movesStock() && year().isEmpty()) {
         info(kInfo2, kNoYear);
         return;
     }
@@ -582,15 +585,7 @@ void BillHeadWindow::BitBtn_DelClick()
 
 void BillHeadWindow::fillFrom(const bills::BillHeader &h)
 {
-    Edit_billno->setText(h.billNo);
-    if (h.date.isValid())
-        DateTimePicker_billdate->setDate(h.date);
-    Edit_kfname->setText(h.roomName);
-    Edit_kfbh->setText(h.roomId);
-    Edit_dwname->setText(h.partnerName);
-    Edit_dwbh->setText(h.partnerId);
-    Edit_jsr->setText(h.handler);
-    Edit_bz->setText(h.note);
+    showHeader(h);
     if (ComboBox_tiaohuan)
         ComboBox_tiaohuan->setCurrentIndex(h.state == QLatin1String("1") ? 1 : 0);
     headLoaded(h);
@@ -610,12 +605,12 @@ bool BillHeadWindow::LoadBill(const QString &billNo)
 
 void BillHeadWindow::BitBtn9Click()
 {
-    if (trimmed(Edit_billno).isEmpty()) {
+    if (boxText(Edit_billno).isEmpty()) {
         info(kInfo2, QStringLiteral("单据编号不能为空,请先执行查询操作！"), Edit_billno);
         return;
     }
     // The bill is shown before the question: what is deleted is what the user sees.
-    const auto h = store().header(trimmed(Edit_billno));
+    const auto h = store().header(boxText(Edit_billno));
     if (!h) {
         info(kInfo2, QStringLiteral("单据编号不存在,请检查！"), Edit_billno);
         return;
@@ -623,12 +618,12 @@ void BillHeadWindow::BitBtn9Click()
     fillFrom(*h);
     Panel4->hide();
     reopenLines();
-    if (kind_->movesStock() && year().isEmpty()) {
+    if (kind().movesStock() && year().isEmpty()) {
         info(kInfo2, kNoYear);
         return;
     }
     if (!ask(QStringLiteral("信息提示:"),
-             !kind_->movesStock() ? QStringLiteral("确定要删除本单记录吗?") : QStringLiteral("确定要删除本条记录吗?")))
+             !kind().movesStock() ? QStringLiteral("确定要删除本单记录吗?") : QStringLiteral("确定要删除本条记录吗?")))
         return;
     try {
         store().deleteBill(*h);
@@ -658,21 +653,21 @@ void BillHeadWindow::BitBtn2Click()
         ui::refuse(this, r);
         return;
     } catch (const db::Error &e) {
-        info(kInfo2, kind_->msgSaveFailed + QLatin1Char('\n') + e.text());
+        info(kInfo2, kind().msgSaveFailed + QLatin1Char('\n') + e.text());
         return;
     }
     Edit_billno->setEnabled(false);
-    info(kInfo2, kind_->msgSaved);
+    info(kInfo2, kind().msgSaved);
 }
 
 void BillHeadWindow::Button5Click()
 {
-    if (trimmed(Edit_billno).isEmpty()) {
-        info(kInfo2, kind_->msgNoBillNo, Edit_billno);
+    if (boxText(Edit_billno).isEmpty()) {
+        info(kInfo2, kind().msgNoBillNo, Edit_billno);
         return;
     }
-    if (trimmed(Edit_jsr).isEmpty()) {
-        info(kInfo2, kind_->msgNoHandler, Edit_jsr);
+    if (boxText(Edit_jsr).isEmpty()) {
+        info(kInfo2, kind().msgNoHandler, Edit_jsr);
         return;
     }
     try {
@@ -711,8 +706,7 @@ void BillHeadWindow::clearchild()
 void BillHeadWindow::clearmain()
 {
     Edit_billno->setEnabled(true);
-    for (QLineEdit *e : {Edit_billno, Edit_jsr, Edit_kfname, Edit_kfbh, Edit_dwname, Edit_dwbh, Edit_bz})
-        e->clear();
+    clearHeader();
     Edit_zje->setText(QStringLiteral("0"));
     for (QLineEdit *e : {Edit_yjje, Edit_djje, Edit_jzzt})
         if (e)
@@ -735,36 +729,36 @@ void BillHeadWindow::BitBtn_clearClick()
 void BillHeadWindow::Button2Click()
 {
     const QString colon = QStringLiteral("信息提示：");
-    if (trimmed(Edit_billno).isEmpty()) {
+    if (boxText(Edit_billno).isEmpty()) {
         info(colon, QStringLiteral("请先查询主单！"));
         return;
     }
     // Payments belong to a stored bill.
-    if (!store().stored(trimmed(Edit_billno))) {
+    if (!store().stored(boxText(Edit_billno))) {
         info(colon, QStringLiteral("单据尚未保存,不能结账,请先增加明细!"));
         return;
     }
-    const QString total = trimmed(Edit_zje);
+    const QString total = boxText(Edit_zje);
     if (total.isEmpty() || total == QLatin1String("0")) {
         info(colon, QStringLiteral("本单总金额不能为空,请检查！"));
         return;
     }
     // A payment is always the partner's, also on a bill that was stored without one.
-    if (kind_->head.partner && trimmed(Edit_dwbh).isEmpty()) {
+    if (kind().head.partner && boxText(Edit_dwbh).isEmpty()) {
         info(kInfo2, kNoPartner, Edit_dwname);
         return;
     }
     forms::open<TForm_qkjl>(this, forms::ShowMode::Modal, [this](TForm_qkjl *d) {
-        d->Edit_billno->setText(trimmed(Edit_billno));
+        d->Edit_billno->setText(boxText(Edit_billno));
         // Payments carry the bill's partner.
-        d->Edit_khbh->setText(trimmed(Edit_dwbh));
-        d->Edit_khname->setText(trimmed(Edit_dwname));
+        d->Edit_khbh->setText(boxText(Edit_dwbh));
+        d->Edit_khname->setText(boxText(Edit_dwname));
         d->Edit_billdate->setText(bills::dayText(DateTimePicker_billdate->date()));
         d->Edit_zje->setText(Edit_zje->text());
         d->Edit_djje->setText(Edit_djje->text());
         d->Edit_jzzt->setText(Edit_jzzt->text());
-        d->OweSide = kind_->head.oweSide;
-        d->Identity = kind_->identity();
+        d->OweSide = kind().head.oweSide;
+        d->Identity = kind().identity();
     });
     // What the dialog recorded shows at once.
     linesOpened();
@@ -774,22 +768,15 @@ void BillHeadWindow::Button2Click()
 
 void BillHeadWindow::PrepareReport(report::Report &r)
 {
-    const bills::BillKind &k = *kind_;
-    const QString b = trimmed(Edit_billno);
-    const QDate d = DateTimePicker_billdate->date();
+    const bills::BillKind &k = kind();
+    const QString b = boxText(Edit_billno);
     r.bindDataset(QStringLiteral("frDBDataSet1"), ADOQ4);
-    r.setVariable(QStringLiteral("var_year"), QString::number(d.year()));
-    r.setVariable(QStringLiteral("var_month"), QString::number(d.month()));
-    r.setVariable(QStringLiteral("var_day"), QString::number(d.day()));
-    r.setVariable(QStringLiteral("factory_name"), ctx(&TLoginContext::FactoryName));
-    r.setVariable(QStringLiteral("zhibiaoren"), ctx(&TLoginContext::CurrentUserName));
-    r.setVariable(QStringLiteral("var_djbh"), b);
-    r.setVariable(QStringLiteral("var_kfbh"), trimmed(Edit_kfbh));
-    r.setVariable(QStringLiteral("var_kfmc"), trimmed(Edit_kfname));
-    r.setVariable(QStringLiteral("var_dwbh"), trimmed(Edit_dwbh));
-    r.setVariable(QStringLiteral("var_dwmc"), trimmed(Edit_dwname));
-    r.setVariable(QStringLiteral("var_jsr"), trimmed(Edit_jsr));
-    r.setVariable(QStringLiteral("var_bz"), trimmed(Edit_bz));
+    setBillVariables(r);
+    r.setVariable(QStringLiteral("var_kfbh"), boxText(Edit_kfbh));
+    r.setVariable(QStringLiteral("var_kfmc"), boxText(Edit_kfname));
+    r.setVariable(QStringLiteral("var_dwbh"), boxText(Edit_dwbh));
+    r.setVariable(QStringLiteral("var_dwmc"), boxText(Edit_dwname));
+    r.setVariable(QStringLiteral("var_bz"), boxText(Edit_bz));
     r.setVariable(QStringLiteral("var_djmc"), k.caption);
     r.setVariable(QStringLiteral("var_billtitle"), billTitle(k.caption));
     r.setVariable(QStringLiteral("var_zt"), ComboBox_tiaohuan ? ComboBox_tiaohuan->currentText() : QString());
@@ -800,12 +787,12 @@ void BillHeadWindow::PrepareReport(report::Report &r)
         return;
     store().bindClassPrint(r, b);
     const bool settle = k.head.money == bills::MoneyBox::Settlement;
-    r.setVariable(QStringLiteral("var_yfk"), settle ? m.total.toString() : QStringLiteral("0"));
-    r.setVariable(QStringLiteral("var_sfk"), settle ? m.paid.toString() : QStringLiteral("0"));
-    r.setVariable(QStringLiteral("var_wfk"), settle ? m.outstanding().toString() : QStringLiteral("0"));
+    const QString none = QStringLiteral("0");
+    setPaymentVariables(r, settle ? m.total.toString() : none, settle ? m.paid.toString() : none,
+                        settle ? m.outstanding().toString() : none);
     r.setVariable(QStringLiteral("var_bt"), k.printTitle);
     r.setVariable(QStringLiteral("var_rq"), k.printDate);
-    r.setVariable(QStringLiteral("var_dwmd"), trimmed(Edit_dwname));
+    r.setVariable(QStringLiteral("var_dwmd"), boxText(Edit_dwname));
     r.setVariable(QStringLiteral("var_dw"), QStringLiteral("供应商"));
     r.setVariable(QStringLiteral("var_ry"), k.printPerson);
 }
@@ -816,21 +803,10 @@ void BillHeadWindow::BitBtn_printClick()
         info(QStringLiteral("信息提示："), QStringLiteral("请先查询主单！"));
         return;
     }
-    report::Report r;
-    if (!r.load(sys::programPath(QStringLiteral("printtable/") + kind_->templateName)))
-        return;
-    printed(r);
-    r.preview(this);
+    printBill();
 }
 
-void BillHeadWindow::BitBtn10Click()
-{
-    report::Report r;
-    if (!r.load(sys::programPath(QStringLiteral("printtable/") + kind_->templateName)))
-        return;
-    printed(r);
-    r.design(this);
-}
+void BillHeadWindow::BitBtn10Click() { printBill(true); }
 
 void BillHeadWindow::BitBtn1Click() { forms::open(QStringLiteral("TForm_ghsxx"), this, forms::ShowMode::Modeless); }
 
@@ -838,15 +814,15 @@ void BillHeadWindow::BitBtn1Click() { forms::open(QStringLiteral("TForm_ghsxx"),
 
 bool BillHeadWindow::batchChecks()
 {
-    if (trimmed(Edit_jsr).isEmpty()) {
-        info(kInfo2, kind_->msgNoHandler, Edit_jsr);
+    if (boxText(Edit_jsr).isEmpty()) {
+        info(kInfo2, kind().msgNoHandler, Edit_jsr);
         return false;
     }
-    if (trimmed(Edit_kfbh).isEmpty()) {
+    if (boxText(Edit_kfbh).isEmpty()) {
         info(kInfo2, QStringLiteral("库房名称不能为空,请重新输入"), Edit_kfname);
         return false;
     }
-    if (trimmed(Edit_dwbh).isEmpty()) {
+    if (boxText(Edit_dwbh).isEmpty()) {
         info(kInfo2, kNoPartner, Edit_dwname);
         return false;
     }
@@ -878,7 +854,7 @@ bills::BillHeader BillHeadWindow::childHeader() const
     h.date = DateTimePicker_billdate->date();
     h.roomName = Edit_kfname->text();
     h.roomId = Edit_kfbh->text();
-    if (kind_->head.partner) {
+    if (kind().head.partner) {
         h.partnerName = Edit_dwname->text();
         h.partnerId = Edit_dwbh->text();
     }
@@ -889,20 +865,20 @@ bills::BillHeader BillHeadWindow::childHeader() const
 
 void BillHeadWindow::batchLens()
 {
-    if (kind_->head.batch == bills::BatchButtons::Receipt || kind_->head.batch == bills::BatchButtons::Return) {
+    if (kind().head.batch == bills::BatchButtons::Receipt || kind().head.batch == bills::BatchButtons::Return) {
         expandAndOpen(true);
         return;
     }
-    if (kind_->head.batch == bills::BatchButtons::Order) {
+    if (kind().head.batch == bills::BatchButtons::Order) {
         if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
-            const auto h = store().header(trimmed(Edit_billno));
+            const auto h = store().header(boxText(Edit_billno));
             if (!h || !h->batch || !lensClass(h->classCode)) {
                 plain(QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!"));
                 return;
             }
         }
     }
-    const QString cls = kind_->head.batch == bills::BatchButtons::Order ? QStringLiteral("TForm_cjzf_jp") : QStringLiteral("TForm_plrk");
+    const QString cls = kind().head.batch == bills::BatchButtons::Order ? QStringLiteral("TForm_cjzf_jp") : QStringLiteral("TForm_plrk");
     const bills::BillHeader h = childHeader();
     forms::open(cls, this, forms::ShowMode::Modal, [h](QWidget *w) {
         if (auto *g = dynamic_cast<LensGridWindow *>(w))
@@ -912,20 +888,20 @@ void BillHeadWindow::batchLens()
 
 void BillHeadWindow::batchGoods()
 {
-    if (kind_->head.batch == bills::BatchButtons::Receipt || kind_->head.batch == bills::BatchButtons::Return) {
+    if (kind().head.batch == bills::BatchButtons::Receipt || kind().head.batch == bills::BatchButtons::Return) {
         expandAndOpen(false);
         return;
     }
-    if (kind_->head.batch == bills::BatchButtons::Order) {
+    if (kind().head.batch == bills::BatchButtons::Order) {
         if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
-            const auto h = store().header(trimmed(Edit_billno));
+            const auto h = store().header(boxText(Edit_billno));
             if (!h || !h->batch || lensClass(h->classCode)) {
                 plain(QStringLiteral("本单据是不符合条件的批量入库,无法进行格式转换,过程执行失败1!"));
                 return;
             }
         }
     }
-    const QString cls = kind_->head.batch == bills::BatchButtons::Order ? QStringLiteral("TForm_cjzf_jj") : QStringLiteral("TForm_plrk_jj");
+    const QString cls = kind().head.batch == bills::BatchButtons::Order ? QStringLiteral("TForm_cjzf_jj") : QStringLiteral("TForm_plrk_jj");
     const bills::BillHeader h = childHeader();
     forms::open(cls, this, forms::ShowMode::Modal, [h](QWidget *w) {
         if (auto *g = dynamic_cast<GoodsListWindow *>(w))
@@ -938,7 +914,7 @@ void BillHeadWindow::batchGoods()
 // on it; a new bill opens it on empty rows. Submitting there writes the bill again over itself.
 void BillHeadWindow::expandAndOpen(bool lens)
 {
-    const bool returns = kind_->head.batch == bills::BatchButtons::Return;
+    const bool returns = kind().head.batch == bills::BatchButtons::Return;
     QString billNo;
     if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
         billNo = ADOQ4->value(qMax(0, ADOQ4->currentRow()), QStringLiteral("bill_id")).toString();
@@ -987,7 +963,7 @@ void BillHeadWindow::openBatchChild(bool lens, const QString &cls, const QString
         if (auto *b = dynamic_cast<BatchWindow *>(w))
             connect(b, &QDialog::finished, this, [&stored, b] { stored = b->Edit_djbh->text().trimmed(); });
     });
-    if (kind_->head.batch == bills::BatchButtons::Receipt && !stored.isEmpty() && store().stored(stored))
+    if (kind().head.batch == bills::BatchButtons::Receipt && !stored.isEmpty() && store().stored(stored))
         LoadBill(stored);
 }
 

@@ -1,13 +1,13 @@
 // The product bill window design: header, single-line entry, the bill's lines, the money box, the
-// list of stored bills of its kind, printing. One window class, configured by a bills::BillKind (bill_head.h); each use
-// is a window class of its own in product_bills.h. Later uses (internal stock-in, issues, returns, transfers,
+// list of stored bills of its kind, printing, on the base of every bill window (bills/bill_window_base.h). One window
+// class, configured by a bills::BillKind (bill_head.h); each use is a window class of its own in product_bills.h. Later uses (internal stock-in, issues, returns, transfers,
 // replenishment) are further kinds, with hooks where they differ:
 //   - batchLens() / batchGoods(): what the two batch buttons do;
 //   - PrepareReport(): the report variables and datasets (print tests render it).
 #pragma once
+#include "bills/bill_window_base.h"
 #include "optical/bill_head.h"
 #include "optical/work_key.h"
-#include "platform/ui/ui.h"
 #include "platform/ui/window.h"
 
 #include <QPointer>
@@ -15,12 +15,14 @@
 class QComboBox;
 class QDateTimeEdit;
 class QFrame;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace grid {
 class Dataset;
@@ -35,12 +37,10 @@ class PickerPanel;
 
 namespace optical {
 
-class BillHeadWindow : public ui::DialogWindow {
+class BillHeadWindow : public bills::BillWindowBase {
     Q_OBJECT
 public:
     BillHeadWindow(QWidget *parent, bool enterAsTab);
-    const bills::BillKind &kind() const { return *kind_; }
-    bills::BillStore store() const;
 
     // "1" when an opener has filled the window with a stored bill (its showing then numbers nothing).
     QString LoadedFlag;
@@ -105,16 +105,16 @@ protected:
     virtual void batchGoods();
     // The header as the window holds it (a use adds the values of its own boxes in headValues).
     virtual bills::BillHeader values() const;
-    // The partner picker: its rows for a search text, and the chosen row into the partner boxes.
-    virtual void partnerSearch(const QString &text);
-    virtual void partnerChosen(int row);
+    // After a picker's row went into the room or partner boxes: the focus on to the next box.
+    void roomTaken() override;
+    void partnerTaken() override;
     // Further hooks of later kinds; the defaults do nothing.
     virtual void headValues(bills::BillHeader &) const {} // more header values from the window's own boxes
     virtual void headLoaded(const bills::BillHeader &) {} // a stored header was shown
     virtual bool addChecks() { return true; }             // further checks of 增加明细 (false: refused, shown)
     virtual void reportPrepared(report::Report &) {}      // more report variables and datasets
     // The report 打印 and 表样 show; a kind with a print of its own fills it here.
-    virtual void printed(report::Report &r) { PrepareReport(r); }
+    void printed(report::Report &r) override { PrepareReport(r); }
     // The header a batch button's child opens on, as a value: the bill, date, room, handler and note, and the
     // partner as the goods' supplier. A kind whose partner is another room or a customer gives it as the other room.
     virtual bills::BillHeader childHeader() const;
@@ -123,12 +123,23 @@ protected:
     void openBatchChild(bool lens, const QString &cls, const QString &billNo);
     QString currentYear() const { return year(); }
 
-    // Message helpers: an information box (the focus then goes to the box to correct), a plain box, a question.
-    void info(const QString &caption, const QString &text, QWidget *focus = nullptr);
+    // Message helpers besides the base's information box: a plain box (the focus then goes to the box to correct), a
+    // question.
     void plain(const QString &text, QWidget *focus = nullptr);
     bool ask(const QString &caption, const QString &text);
 
 private:
+    // The steps of setupHead: the layout from top to bottom, then the handlers.
+    void layHeader(QVBoxLayout *main);
+    void layLineEntry(QVBoxLayout *main);
+    void layPickers(QVBoxLayout *main);
+    void layBillList(QVBoxLayout *main);
+    void layMoneyBox(QVBoxLayout *main);
+    void layLines(QVBoxLayout *main);
+    void layCommands(QVBoxLayout *main);
+    void connectPickers();
+    void connectCommands();
+
     bool headerChecks(bool partner);
     void number();
     void reopenLines();
@@ -137,8 +148,6 @@ private:
     bool batchChecks();
     void expandAndOpen(bool lens);
     QString year() const;
-
-    const bills::BillKind *kind_ = nullptr;
 };
 
 } // namespace optical

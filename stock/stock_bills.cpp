@@ -460,7 +460,7 @@ TForm_dbd::TForm_dbd(QWidget *parent) : Window(Form_dbd, parent)
     });
     connect(RoomPanel, &ui::PickerPanel::chosen, this, [this](int row) {
         if (!receiving_)
-            return RoomChosen(row);
+            return takeRoom(ADOQ1, row);
         Edit_dfkfname->setText(ADOQ1->value(row, QStringLiteral("room_name")).toString());
         Edit_dfkfbh->setText(ADOQ1->value(row, QStringLiteral("room_id")).toString());
         Edit_zy->setFocus();

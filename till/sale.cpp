@@ -373,7 +373,7 @@ void TForm_store_xs1::BitBtn_AddClick()
     line.unit = trimmed(Edit_cl_unit);
     line.cbhsfs = trimmed(Edit_cbhsfs);
     try {
-        store().callLine(poster(), saleHeader(), line, QStringLiteral("0"));
+        store().callLine(poster(), saleHeader(), line, bills::LineAction::Post);
     } catch (const db::Refusal &r) {
         return refuse(r);
     } catch (const db::Error &e) {
@@ -406,7 +406,7 @@ void TForm_store_xs1::BitBtn_DelClick()
         return;
     const bills::BillLine line = bills::lineOfRow(*ADOQ3);
     try {
-        store().callLine(poster(), saleHeader(), line, QStringLiteral("1"));
+        store().callLine(poster(), saleHeader(), line, bills::LineAction::Reverse);
     } catch (const db::Refusal &r) {
         return refuse(r);
     } catch (const db::Error &e) {

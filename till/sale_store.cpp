@@ -110,13 +110,13 @@ SaleState SaleStore::state(const QString &billNo) const
 }
 
 void SaleStore::callLine(const Poster &p, const bills::BillHeader &head, const bills::BillLine &line,
-                         const QString &flag1) const
+                         bills::LineAction action) const
 {
     bills::BillHeader h = head;
     h.roomId = p.roomId;
     h.handler = h.userId = p.userId;
     try {
-        bills_.callLine(h, line, flag1, workstation(p));
+        bills_.callLine(h, line, action, workstation(p));
     } catch (const db::Refusal &) {
         throw;
     } catch (const db::Error &e) {

@@ -69,12 +69,12 @@ public:
     // Missing as well when the number is held by a bill of another kind or movement type.
     SaleState state(const QString &billNo) const;
 
-    // Posts ("0") or reverses ("1") one line of the sale head names (its number and customer) in a transaction of
+    // Posts or reverses one line of the sale head names (its number and customer) in a transaction of
     // its own, in the till's room; the cashier is the handler. What the procedure refuses is a db::Refusal: a short
     // stock (E09) with the quantity box to correct, any other of its errors (e.g. E10, a settled sale) with the
     // procedure's text. A number held by a bill of another kind and database failures throw db::Error.
     void callLine(const Poster &p, const bills::BillHeader &head, const bills::BillLine &line,
-                  const QString &flag1) const;
+                  bills::LineAction action) const;
     // Reverses every line and deletes the sale's rows in one transaction; a settled or missing sale and a bill of
     // another kind are refused (db::Refusal) and nothing changes.
     void deleteSale(const Poster &p, const QString &billNo) const;

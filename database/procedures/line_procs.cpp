@@ -105,6 +105,262 @@ void insertLine(stock::StockLedger &led, const QString &billId, const QString &g
               led.cbhsfs(goods), cbPrice.toVariant(), cost.toVariant()});
 }
 
+// The parameters a line procedure needs: bill, goods and quantity always, and for a post the room, the price and
+// the partners of the kind.
+void requireLineParams(const db::ProcCall &call, const Kind &kind, bool post)
+{
+    requireText(call, QStringLiteral("@bill_id"));
+    requireText(call, QStringLiteral("@ycl"));
+    requireNum(call, QStringLiteral("@shuliang"));
+    if (!post)
+        return;
+    requireText(call, QStringLiteral("@kfbm"));
+    requireNum(call, QStringLiteral("@jj"));
+    if (kind.partner == Partner::Supplier || kind.partner == Partner::Customer
+        || kind.partner == Partner::SupplierAndReceiver)
+        requireText(call, QStringLiteral("@dwbh"));
+    if (kind.partner == Partner::SupplierAndReceiver || kind.partner == Partner::Rooms)
+        requireText(call, QStringLiteral("@roomout_id"));
+}
+
+// A stored header takes lines of its own kind only, and none once audited.
+void checkStoredHeader(const bills::BillHeader &h, const Kind &kind)
+{
+    if (h.flag != QLatin1String(kind.flag) || h.kclx != QLatin1String(kind.kclx))
+        fail("E11", QStringLiteral("单据编号 %1 已被其他类型的单据使用").arg(h.billNo));
+    if (h.audited)
+        fail("E10", QStringLiteral("单据 %1 已审核，不能再修改").arg(h.billNo));
+}
+
+// The rows a new header names, checked one by one for the refusal that names the missing one: the room, the
+// partners of the kind, and for a transfer the other room (not the room itself).
+void checkHeaderRows(const QSqlDatabase &c, const Kind &kind, const QString &room, const QString &dwbh,
+                     const QString &roomout)
+{
+    checkRoom(c, room);
+    switch (kind.partner) {
+    case Partner::Supplier:
+        checkPartner(c, dwbh, "1");
+        break;
+    case Partner::Customer:
+    case Partner::TillCustomer:
+        checkPartner(c, dwbh, "2");
+        break;
+    case Partner::Department:
+        if (!dwbh.isEmpty())
+            checkPartner(c, dwbh, "2");
+        break;
+    case Partner::SupplierAndReceiver:
+        checkPartner(c, dwbh, "1");
+        checkPartner(c, roomout, "2");
+        break;
+    case Partner::Rooms:
+        checkRoom(c, roomout);
+        if (roomout == room)
+            fail("E19", QStringLiteral("调出库房与调入库房不能相同"));
+        break;
+    }
+}
+
+// The conditions (and their values) under which the insert of a new header writes it: the room and the partners
+// the header names exist.
+void headerRowsExist(const Kind &kind, const QString &room, const QString &dwbh, const QString &roomout,
+                     QStringList &exist, QVariantList &values)
+{
+    const QString roomExists = QStringLiteral("EXISTS (SELECT 1 FROM storeroom WHERE room_id = ?)");
+    exist << roomExists;
+    values << room;
+    const auto partner = [&](const QString &id, const char *flag) {
+        exist << QStringLiteral("EXISTS (SELECT 1 FROM provider WHERE provider_id = ? AND flag = ?)");
+        values << id << QString::fromLatin1(flag);
+    };
+    switch (kind.partner) {
+    case Partner::Supplier:
+        partner(dwbh, "1");
+        break;
+    case Partner::Customer:
+    case Partner::TillCustomer:
+        partner(dwbh, "2");
+        break;
+    case Partner::Department:
+        if (!dwbh.isEmpty())
+            partner(dwbh, "2");
+        break;
+    case Partner::SupplierAndReceiver:
+        partner(dwbh, "1");
+        partner(roomout, "2");
+        break;
+    case Partner::Rooms:
+        exist << roomExists;
+        values << roomout;
+        break;
+    }
+}
+
+// The line one call posts or reverses.
+struct StoreLine {
+    QString billId, room, goods;
+    QString pcbh;        // the batch asked for; empty for goods that are not batch-costed
+    Decimal qty, price;
+    bool batch = false; // the goods is batch-costed
+};
+
+// What a post refuses before it moves anything: another room than the bill's, a quantity not above zero, a
+// negative price, a bill date that is no moment.
+void checkPost(const QSqlDatabase &c, const bills::BillHeader &h, const StoreLine &l)
+{
+    if (l.room != h.roomId)
+        fail("E12", QStringLiteral("单据 %1 的库房是 %2，不能按库房 %3 过账").arg(l.billId, h.roomId, l.room));
+    if (l.qty <= Decimal())
+        fail("E07", QStringLiteral("数量必须大于零"));
+    if (l.price < Decimal())
+        fail("E08", QStringLiteral("单价不能为负数"));
+    if (!h.date.isValid())
+        fail("E20", QStringLiteral("日期“%1”无效（单据 %2）")
+                        .arg(db::scalar(c, QStringLiteral("SELECT input_date FROM store_bill WHERE bill_id = ?"),
+                                        {l.billId})
+                                 .toString(),
+                             l.billId));
+}
+
+// The lines a post replaces go back to stock first: every line of the goods, or the line of its batch. A return
+// without batch takes its batch first, so the line it replaces is the one of that batch; the batch must then exist
+// on the stock the replace left (a replaced line may have held its last movement). Returns the batch of the first
+// line replaced (empty when none was).
+QString replaceStoredLines(stock::StockLedger &led, const Kind &kind, bool created, StoreLine &l)
+{
+    const QSqlDatabase c = led.db();
+    QString replacedBatch;
+    if (kind.replaceAll) {
+        const QList<bills::BillLine> old = created ? QList<bills::BillLine>() : linesOf(c, l.billId, l.goods);
+        if (!old.isEmpty())
+            replacedBatch = old.first().pcbh;
+        for (const bills::BillLine &o : old)
+            removeLine(led, l.billId, l.goods, o.pcbh);
+    }
+    if (kind.move == Move::Return && l.batch && l.pcbh.isEmpty())
+        l.pcbh = led.returnBatch(l.goods, l.room, l.pcbh);
+    if (!kind.replaceAll) {
+        for (const bills::BillLine &o : created ? QList<bills::BillLine>() : linesOf(c, l.billId, l.goods))
+            if (o.pcbh == l.pcbh)
+                removeLine(led, l.billId, l.goods, o.pcbh);
+    }
+    if (kind.move == Move::Return && l.batch)
+        l.pcbh = led.returnBatch(l.goods, l.room, l.pcbh);
+    return replacedBatch;
+}
+
+// Moves the goods the way the kind moves them and writes the line rows: a receipt (or pass-through) into one
+// batch, an issue of the chosen batch, an issue or transfer first in first out over the batches, a return into
+// its batch at the cost it left with.
+void moveStock(stock::StockLedger &led, const Kind &kind, const bills::BillHeader &h, const StoreLine &l,
+               const QString &replacedBatch, const QString &unit, QList<PostedLine> &written)
+{
+    const QString moment = h.moment().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString kclx = QString::fromLatin1(kind.kclx);
+    const MoveKey base{QStringLiteral("S"), l.billId, l.goods, QString()};
+    switch (kind.move) {
+    case Move::Receipt:
+    case Move::PassThrough: {
+        QString b;
+        if (l.batch) {
+            const QString wanted = !replacedBatch.isEmpty() ? replacedBatch
+                                   : !l.pcbh.isEmpty()      ? l.pcbh
+                                                            : stock::StockLedger::generatedBatch(moment);
+            b = led.receiptBatch(l.goods, wanted, l.price);
+        }
+        MoveKey mk = base;
+        mk.linePcbh = b;
+        const Portion p = kind.move == Move::Receipt ? led.receive(mk, kclx, moment, l.room, b, l.qty, l.price)
+                                                     : led.passThrough(mk, kclx, moment, l.room, b, l.qty, l.price);
+        insertLine(led, l.billId, l.goods, b, l.qty, l.price, unit, p.cost, written);
+        break;
+    }
+    case Move::ChosenIssue: {
+        if (l.batch && (l.pcbh.isEmpty() || !led.batchCost(l.goods, l.pcbh)))
+            fail("E15", QStringLiteral("商品 %1 的批次“%2”不存在").arg(l.goods, l.pcbh));
+        MoveKey mk = base;
+        mk.linePcbh = l.pcbh;
+        const QList<Portion> ps = led.issue(mk, false, kclx, moment, l.room, l.qty, l.pcbh);
+        insertLine(led, l.billId, l.goods, l.pcbh, l.qty, l.price, unit, ps.first().cost, written);
+        break;
+    }
+    case Move::FifoIssue:
+    case Move::Transfer: {
+        const QList<Portion> ps = kind.move == Move::FifoIssue
+                                      ? led.issue(base, true, kclx, moment, l.room, l.qty)
+                                      : led.transfer(base, true, kclx, moment, l.room, h.otherRoomId, l.qty);
+        for (const Portion &p : ps)
+            insertLine(led, l.billId, l.goods, p.pcbh, p.qty, l.price, unit, p.cost, written);
+        break;
+    }
+    case Move::Return: {
+        MoveKey mk = base;
+        mk.linePcbh = l.pcbh;
+        const Decimal cost = led.costIn(l.goods, kclx, l.room, l.pcbh, l.price);
+        const Portion p = led.receive(mk, kclx, moment, l.room, l.pcbh, l.qty, cost);
+        insertLine(led, l.billId, l.goods, l.pcbh, l.qty, l.price, unit, p.cost, written);
+        break;
+    }
+    }
+}
+
+// Posts the line: checked, the lines it replaces back to stock, then the goods moved. unit: the unit the caller
+// gave (empty: the goods' own). Returns the line rows written.
+QList<PostedLine> postLine(stock::StockLedger &led, const Kind &kind, const bills::BillHeader &h, bool created,
+                           StoreLine l, const QString &unit)
+{
+    checkPost(led.db(), h, l);
+    const QString lineUnit = unit.isEmpty() ? led.unit(l.goods) : unit;
+    const QString replacedBatch = replaceStoredLines(led, kind, created, l);
+    QList<PostedLine> written;
+    moveStock(led, kind, h, l, replacedBatch, lineUnit, written);
+    return written;
+}
+
+// The batches of the stored rows a reversal removes: the window passes either one line row (its batch and
+// quantity) or the goods' summary row (the quantity of all its rows, or of its one row without batch). A row that
+// is not there, or holds another quantity than the window showed, is refused.
+QStringList reversedBatches(const QList<bills::BillLine> &lines, const StoreLine &l)
+{
+    const QString missing =
+        QStringLiteral("单据 %1 中没有商品 %2（批次“%3”）的明细").arg(l.billId, l.goods, l.pcbh);
+    const QString changed = QStringLiteral("单据 %1 中商品 %2 的明细已被修改，请重新查询后再操作").arg(l.billId, l.goods);
+    if (lines.isEmpty())
+        fail("E13", missing);
+    if (!l.pcbh.isEmpty()) {
+        auto it = std::find_if(lines.begin(), lines.end(), [&](const bills::BillLine &o) { return o.pcbh == l.pcbh; });
+        if (it == lines.end())
+            fail("E13", missing);
+        if (it->amount != l.qty)
+            fail("E14", changed);
+        return {l.pcbh};
+    }
+    Decimal sum;
+    for (const bills::BillLine &o : lines)
+        sum += o.amount;
+    if (sum == l.qty) {
+        QStringList take;
+        for (const bills::BillLine &o : lines)
+            take << o.pcbh;
+        return take;
+    }
+    int n = 0;
+    for (const bills::BillLine &o : lines)
+        if (o.pcbh.isEmpty() && o.amount == l.qty)
+            ++n;
+    if (n != 1)
+        fail("E14", changed);
+    return {QString(QLatin1String(""))};
+}
+
+// Reverses the line: its stored rows back to stock and deleted.
+void reverseLine(stock::StockLedger &led, const StoreLine &l)
+{
+    for (const QString &p : reversedBatches(linesOf(led.db(), l.billId, l.goods), l))
+        removeLine(led, l.billId, l.goods, p);
+}
+
 void storeLine(db::ProcCall &call, const Kind &kind)
 {
     const QSqlDatabase c = call.db();
@@ -114,24 +370,15 @@ void storeLine(db::ProcCall &call, const Kind &kind)
     const QString room = param(call, "@kfbm");
     QString dwbh = call.has(QStringLiteral("@dwbh")) ? param(call, "@dwbh") : QString();
     const QString roomout = hasRoomOut ? param(call, "@roomout_id") : QString();
-    const QString goods = param(call, "@ycl");
-    QString pcbh = param(call, "@pcbh");
     const bool post = param(call, "@flag1") == QLatin1String("0");
-
-    requireText(call, QStringLiteral("@bill_id"));
-    requireText(call, QStringLiteral("@ycl"));
-    requireNum(call, QStringLiteral("@shuliang"));
-    if (post) {
-        requireText(call, QStringLiteral("@kfbm"));
-        requireNum(call, QStringLiteral("@jj"));
-        if (kind.partner == Partner::Supplier || kind.partner == Partner::Customer
-            || kind.partner == Partner::SupplierAndReceiver)
-            requireText(call, QStringLiteral("@dwbh"));
-        if (hasRoomOut)
-            requireText(call, QStringLiteral("@roomout_id"));
-    }
-    const Decimal qty = call.num(QStringLiteral("@shuliang"));
-    const Decimal price = call.num(QStringLiteral("@jj"));
+    requireLineParams(call, kind, post);
+    StoreLine line;
+    line.billId = billId;
+    line.room = room;
+    line.goods = param(call, "@ycl");
+    line.pcbh = param(call, "@pcbh");
+    line.qty = call.num(QStringLiteral("@shuliang"));
+    line.price = call.num(QStringLiteral("@jj"));
 
     // Locks: the header, then the goods. The goods lock is taken last, once the header is checked or written, so
     // that workstations posting the goods wait on each other for no more than the stock read and the writes.
@@ -141,10 +388,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
     led.deferWrites();
 
     if (h) {
-        if (h->flag != QLatin1String(kind.flag) || h->kclx != QLatin1String(kind.kclx))
-            fail("E11", QStringLiteral("单据编号 %1 已被其他类型的单据使用").arg(billId));
-        if (h->audited)
-            fail("E10", QStringLiteral("单据 %1 已审核，不能再修改").arg(billId));
+        checkStoredHeader(*h, kind);
     } else if (!post) {
         fail("E27", QStringLiteral("单据 %1 不存在").arg(billId));
     } else {
@@ -152,60 +396,12 @@ void storeLine(db::ProcCall &call, const Kind &kind)
             dwbh = kWalkIn;
         // The room and partners the header names must exist: the insert writes the header only when they do, and
         // a refused insert has them checked one by one for the message.
-        QStringList exist{QStringLiteral("EXISTS (SELECT 1 FROM storeroom WHERE room_id = ?)")};
-        QVariantList existParams{room};
-        const auto partner = [&](const QString &id, const char *flag) {
-            exist << QStringLiteral("EXISTS (SELECT 1 FROM provider WHERE provider_id = ? AND flag = ?)");
-            existParams << id << QString::fromLatin1(flag);
-        };
-        const auto checkAll = [&] {
-            checkRoom(c, room);
-            switch (kind.partner) {
-            case Partner::Supplier:
-                checkPartner(c, dwbh, "1");
-                break;
-            case Partner::Customer:
-            case Partner::TillCustomer:
-                checkPartner(c, dwbh, "2");
-                break;
-            case Partner::Department:
-                if (!dwbh.isEmpty())
-                    checkPartner(c, dwbh, "2");
-                break;
-            case Partner::SupplierAndReceiver:
-                checkPartner(c, dwbh, "1");
-                checkPartner(c, roomout, "2");
-                break;
-            case Partner::Rooms:
-                checkRoom(c, roomout);
-                if (roomout == room)
-                    fail("E19", QStringLiteral("调出库房与调入库房不能相同"));
-                break;
-            }
-        };
-        switch (kind.partner) {
-        case Partner::Supplier:
-            partner(dwbh, "1");
-            break;
-        case Partner::Customer:
-        case Partner::TillCustomer:
-            partner(dwbh, "2");
-            break;
-        case Partner::Department:
-            if (!dwbh.isEmpty())
-                partner(dwbh, "2");
-            break;
-        case Partner::SupplierAndReceiver:
-            partner(dwbh, "1");
-            partner(roomout, "2");
-            break;
-        case Partner::Rooms:
-            if (roomout == room)
-                checkAll(); // E04 for an unknown room, else E19
-            exist << QStringLiteral("EXISTS (SELECT 1 FROM storeroom WHERE room_id = ?)");
-            existParams << roomout;
-            break;
-        }
+        const auto checkAll = [&] { checkHeaderRows(c, kind, room, dwbh, roomout); };
+        if (kind.partner == Partner::Rooms && roomout == room)
+            checkAll(); // E04 for an unknown room, else E19
+        QStringList exist;
+        QVariantList existParams;
+        headerRowsExist(kind, room, dwbh, roomout, exist, existParams);
         if (kind.partner == Partner::Rooms)
             dwbh.clear();
         // The header from the call's values, written with the one column list of a new header; a till sale is
@@ -252,136 +448,20 @@ void storeLine(db::ProcCall &call, const Kind &kind)
         h->setDateText(date);
         created = true;
     }
-    led.lockGoods(goods);
-    const bool batch = led.isBatch(goods);
+    led.lockGoods(line.goods);
+    line.batch = led.isBatch(line.goods);
+    if (!line.batch)
+        line.pcbh.clear();
+
     QList<PostedLine> written; // the line rows a post writes
-
-    if (post) {
-        if (room != h->roomId)
-            fail("E12", QStringLiteral("单据 %1 的库房是 %2，不能按库房 %3 过账").arg(billId, h->roomId, room));
-        if (qty <= Decimal())
-            fail("E07", QStringLiteral("数量必须大于零"));
-        if (price < Decimal())
-            fail("E08", QStringLiteral("单价不能为负数"));
-        if (!h->date.isValid())
-            fail("E20", QStringLiteral("日期“%1”无效（单据 %2）")
-                            .arg(db::scalar(c, QStringLiteral("SELECT input_date FROM store_bill WHERE bill_id = ?"),
-                                            {billId})
-                                     .toString(),
-                                 billId));
-        const QString moment = h->moment().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QString kclx = QString::fromLatin1(kind.kclx);
-        const QString unit = param(call, "@unit").isEmpty() ? led.unit(goods) : param(call, "@unit");
-        const MoveKey base{QStringLiteral("S"), billId, goods, QString()};
-        if (!batch)
-            pcbh.clear();
-
-        // The lines this post replaces go back to stock first.
-        QString replacedBatch;
-        if (kind.replaceAll) {
-            const QList<bills::BillLine> old = created ? QList<bills::BillLine>() : linesOf(c, billId, goods);
-            if (!old.isEmpty())
-                replacedBatch = old.first().pcbh;
-            for (const bills::BillLine &l : old)
-                removeLine(led, billId, goods, l.pcbh);
-        }
-        // A return without batch takes its batch first, so the line it replaces is the one of that batch.
-        if (kind.move == Move::Return && batch && pcbh.isEmpty())
-            pcbh = led.returnBatch(goods, room, pcbh);
-        if (!kind.replaceAll) {
-            for (const bills::BillLine &l : created ? QList<bills::BillLine>() : linesOf(c, billId, goods))
-                if (l.pcbh == pcbh)
-                    removeLine(led, billId, goods, l.pcbh);
-        }
-        // The batch must exist on the stock the replace left: a replaced line may have held its last movement.
-        if (kind.move == Move::Return && batch)
-            pcbh = led.returnBatch(goods, room, pcbh);
-
-        switch (kind.move) {
-        case Move::Receipt:
-        case Move::PassThrough: {
-            QString b;
-            if (batch) {
-                const QString wanted = !replacedBatch.isEmpty() ? replacedBatch
-                                       : !pcbh.isEmpty()        ? pcbh
-                                                                : stock::StockLedger::generatedBatch(moment);
-                b = led.receiptBatch(goods, wanted, price);
-            }
-            MoveKey mk = base;
-            mk.linePcbh = b;
-            const Portion p = kind.move == Move::Receipt ? led.receive(mk, kclx, moment, room, b, qty, price)
-                                                         : led.passThrough(mk, kclx, moment, room, b, qty, price);
-            insertLine(led, billId, goods, b, qty, price, unit, p.cost, written);
-            break;
-        }
-        case Move::ChosenIssue: {
-            if (batch && (pcbh.isEmpty() || !led.batchCost(goods, pcbh)))
-                fail("E15", QStringLiteral("商品 %1 的批次“%2”不存在").arg(goods, pcbh));
-            MoveKey mk = base;
-            mk.linePcbh = pcbh;
-            const QList<Portion> ps = led.issue(mk, false, kclx, moment, room, qty, pcbh);
-            insertLine(led, billId, goods, pcbh, qty, price, unit, ps.first().cost, written);
-            break;
-        }
-        case Move::FifoIssue:
-        case Move::Transfer: {
-            const QList<Portion> ps = kind.move == Move::FifoIssue
-                                          ? led.issue(base, true, kclx, moment, room, qty)
-                                          : led.transfer(base, true, kclx, moment, room, h->otherRoomId, qty);
-            for (const Portion &p : ps)
-                insertLine(led, billId, goods, p.pcbh, p.qty, price, unit, p.cost, written);
-            break;
-        }
-        case Move::Return: {
-            MoveKey mk = base;
-            mk.linePcbh = pcbh;
-            const Decimal cost = led.costIn(goods, kclx, room, pcbh, price);
-            const Portion p = led.receive(mk, kclx, moment, room, pcbh, qty, cost);
-            insertLine(led, billId, goods, pcbh, qty, price, unit, p.cost, written);
-            break;
-        }
-        }
-    } else {
-        // Which rows a reversal removes: the window passes either one line row or the goods' summary row.
-        const QList<bills::BillLine> lines = linesOf(c, billId, goods);
-        if (!batch)
-            pcbh.clear();
-        if (lines.isEmpty())
-            fail("E13", QStringLiteral("单据 %1 中没有商品 %2（批次“%3”）的明细").arg(billId, goods, pcbh));
-        const QString changed = QStringLiteral("单据 %1 中商品 %2 的明细已被修改，请重新查询后再操作").arg(billId, goods);
-        QStringList take;
-        if (!pcbh.isEmpty()) {
-            auto it = std::find_if(lines.begin(), lines.end(), [&](const bills::BillLine &l) { return l.pcbh == pcbh; });
-            if (it == lines.end())
-                fail("E13", QStringLiteral("单据 %1 中没有商品 %2（批次“%3”）的明细").arg(billId, goods, pcbh));
-            if (it->amount != qty)
-                fail("E14", changed);
-            take << pcbh;
-        } else {
-            Decimal sum;
-            for (const bills::BillLine &l : lines)
-                sum += l.amount;
-            if (sum == qty) {
-                for (const bills::BillLine &l : lines)
-                    take << l.pcbh;
-            } else {
-                int n = 0;
-                for (const bills::BillLine &l : lines)
-                    if (l.pcbh.isEmpty() && l.amount == qty)
-                        ++n;
-                if (n != 1)
-                    fail("E14", changed);
-                take << QString(QLatin1String(""));
-            }
-        }
-        for (const QString &p : take)
-            removeLine(led, billId, goods, p);
-    }
-
+    if (post)
+        written = postLine(led, kind, *h, created, line, param(call, "@unit"));
+    else
+        reverseLine(led, line);
     if (kind.summary)
-        writeStoreSummary(led, billId, goods, post && kind.replaceAll ? &written : nullptr);
-    writeStoreTotals(led, billId, goods, written);
-    led.refresh(goods);
+        writeStoreSummary(led, billId, line.goods, post && kind.replaceAll ? &written : nullptr);
+    writeStoreTotals(led, billId, line.goods, written);
+    led.refresh(line.goods);
     call.setOut(QStringLiteral("@current_num"), 0);
 }
 

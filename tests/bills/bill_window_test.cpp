@@ -121,7 +121,7 @@ TEST_P(EveryKind, AFullBillFromNewToPrintAndReload)
     // The lock holds on the server too, whatever the buttons show.
     try {
         bills::BillStore(db(), k).callLine(header(no, k.entry.partnerFlag == "1" ? "S1" : "C1", "E1"),
-                                           line("A1", "1", "1", ""), "0");
+                                           line("A1", "1", "1", ""), bills::LineAction::Post);
         ADD_FAILURE() << "an audited bill took a line";
     } catch (const db::Error &e) {
         EXPECT_EQ(e.code(), "E10");
@@ -222,6 +222,10 @@ TEST_P(EveryKind, AnEmptyBoxRefusesTheLineWithItsMessage)
         c.box->clear();
         vextest::click(w.get(), "BitBtn_Add");
         EXPECT_EQ(script().lastText(), c.message) << c.box->objectName().toStdString();
+        // The purchase receipt captions its refusal of an empty price without the colon of the other kinds.
+        if (c.box == w->Edit_cl_dj)
+            EXPECT_EQ(script().messages().last().caption,
+                      QString::fromUtf8(GetParam().name == std::string("purchase_receipt") ? "信息提示" : "信息提示:"));
         c.box->setText(kept);
     }
     EXPECT_TRUE(w->Edit_billno->text().isEmpty());
@@ -520,7 +524,7 @@ TEST_F(BillsTest, AHeaderTextLongerThanItsColumnIsRefusedByName)
         head.note = c.note;
         head.zhaiyao = c.zhaiyao;
         try {
-            store.callLine(head, line("A1", "1", "10", "块", "0"), "0", {}, true);
+            store.callLine(head, line("A1", "1", "10", "块", "0"), bills::LineAction::Post, {}, true);
             EXPECT_TRUE(c.message.isEmpty());
         } catch (const db::Error &e) {
             EXPECT_TRUE(e.text().startsWith(c.message) && !c.message.isEmpty()) << e.text().toStdString();

@@ -53,7 +53,7 @@ protected:
             l.amount = db::Decimal::fromInt(1);
             l.unitPrice = db::Decimal::fromInt(30);
             l.unit = QStringLiteral("副");
-            bills::BillStore(db(), w->kind()).callLine(h, l, "0");
+            bills::BillStore(db(), w->kind()).callLine(h, l, bills::LineAction::Post);
             return;
         }
         auto *w = dynamic_cast<optical::BillHeadWindow *>(window);

@@ -61,7 +61,7 @@ TEST_F(DrillRights, AReportRightAloneNeverOpensABillForEditing)
         h.handler = QStringLiteral("张三");
         receipts.callLine(h, bills::typedLine(receipts.kind(), L1, QStringLiteral("副"), QString(), QStringLiteral("2"),
                                               QStringLiteral("25")),
-                          QStringLiteral("0"));
+                          bills::LineAction::Post);
         bills::BillStore returns(db(), optical::productReturn());
         h.billNo = QStringLiteral("F1_2_T1");
         h.date = QDate(2026, 3, 2);

@@ -845,7 +845,7 @@ TEST_F(TillTest, TheSaleStoreRefusesAndWritesNothing)
     line.amount = *db::Decimal::parse("5");
     line.unitPrice = *db::Decimal::parse("199");
     const db::Refusal shortStock =
-        vextest::refusalOf([&] { store.callLine(poster, *header, line, QStringLiteral("0")); });
+        vextest::refusalOf([&] { store.callLine(poster, *header, line, bills::LineAction::Post); });
     EXPECT_EQ(shortStock.text(), "操作失败：出库数量大于库存数量,请重新填写！");
     EXPECT_EQ(shortStock.focus(), "Edit_cl_amount");
     EXPECT_EQ(stockOf("C1"), "1");
