@@ -417,6 +417,28 @@ TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
     EXPECT_EQ(stock("K1", A), QStringLiteral("1"));
     EXPECT_EQ(vextest::count(db(), "material_selectmid"), 0);
     expectClean();
+
+    // The bill store's rules refuse a row: a number another kind's bill holds, a quantity above the room's stock.
+    const struct {
+        const char *billNo;
+        int qty;
+        QString refusal;
+    } refused[] = {{"F1_1_60", 1, QStringLiteral("可能有重复单号已经存在")},
+                   {"F1_2_71", 2, QStringLiteral("*总仓*库房现有产品库存只剩1,")}};
+    for (const auto &r : refused) {
+        ASSERT_EQ(p.addChosen(QString::fromLatin1(r.billNo)), 1);
+        db::exec(db(), "UPDATE material_selectmid SET amount = ?, danjia = 11 WHERE winid = 'W1'", {r.qty});
+        t.billNo = QString::fromLatin1(r.billNo);
+        const auto no = p.commit(t);
+        EXPECT_TRUE(no.saved.isEmpty()) << r.billNo;
+        ASSERT_EQ(no.failed.size(), 1) << r.billNo;
+        EXPECT_TRUE(no.failed.first().contains(r.refusal)) << no.failed.first().toStdString();
+        EXPECT_EQ(vextest::count(db(), "material_selectmid"), 1); // the row stays chosen
+        db::exec(db(), "DELETE FROM material_selectmid");
+    }
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = 'F1_1_60'"), 1);
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = 'F1_2_71'"), 0);
+    EXPECT_EQ(stock("K1", A), QStringLiteral("1"));
 }
 
 TEST_F(HeadsTest, PurchaseRequestTakesAnIssueBillOverAsAnInternalPurchaseStockIn)
