@@ -111,6 +111,9 @@ TEST_F(HeadsTest, PurchaseRequestLinesAreAddedChangedAndDeleted)
     line(&w, B, QString(), QString()); // empty quantity and price count as 0
     line(&w, A, QStringLiteral("1"), QStringLiteral("1"));
     EXPECT_TRUE(said(QStringLiteral("本单据已经包括该产品！")));
+    // The box is the refusal's: the bill store gives this one as an information box.
+    EXPECT_EQ(script().messages().last().kind, QStringLiteral("info"));
+    EXPECT_EQ(script().messages().last().caption, QStringLiteral("信息提示："));
     // 价格标准 fills the price of the chosen goods from its basis.
     db::exec(db(), "UPDATE material_list SET jj = 7, phjg = 9.5 WHERE material_id = ?", {C});
     set(&w, "Edit_cl_bh", C);
@@ -236,6 +239,7 @@ TEST_F(HeadsTest, DispatchShortageCountsOtherOpenDispatchesOfTheRoom)
     header(&second, QStringLiteral("K1"), QStringLiteral("K3"));
     line(&second, A, QStringLiteral("3"), QStringLiteral("10"));
     EXPECT_TRUE(said(QStringLiteral("*总仓*库房现有产品库存只剩2,出库数量过大，操作中止！")));
+    EXPECT_EQ(script().messages().last().kind, QStringLiteral("plain"));
     EXPECT_EQ(vextest::count(db(), "buhuo_bill", "bill_id = ?", {second.Edit_billno->text()}), 0);
     EXPECT_TRUE(second.Edit_cl_dj->text().isEmpty());
     line(&second, A, QStringLiteral("2"), QStringLiteral("10"));
