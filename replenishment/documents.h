@@ -11,6 +11,7 @@
 //   against change and deletion.
 // - Deleting a document removes its header, lines and work rows (buhuo_jptypetmp, buhuo_jpjgtmp, buhuo_jjtypetmp)
 //   together, and only a document of the caller's kind.
+// - A single line of a store with a stock rule may not exceed what the document's room may give (bills::Shortage).
 // - Dates are days ("yyyy-MM-dd"); money is exact.
 #pragma once
 #include "bills/bill_kind.h"

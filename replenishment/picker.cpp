@@ -193,11 +193,11 @@ void TForm_thcpxz::ComboBox_dlChange()
     ComboBox_cppz->clear();
     if (text.isEmpty())
         return;
-    const QString code = text.section(QLatin1Char('|'), 0, 0).trimmed();
-    bool ok = false;
-    code.toInt(&ok);
-    if (!ok) {
-        plain(QStringLiteral("产品大类\"%1\"不是数字编码,请从列表中选择!").arg(text), ComboBox_dl);
+    QString code;
+    try {
+        code = replenishment::classCodeOf(text);
+    } catch (const db::Refusal &r) {
+        ui::refuse(this, r);
         return;
     }
     optical::fillVarieties(ComboBox_cppz, optical::conn(), code, Edit_dwbh->text().trimmed());
@@ -252,6 +252,9 @@ void TForm_thcpxz::BitBtn_queryClick()
     try {
         store().search(Edit_kfbh->text(), Edit_dwbh->text(), ComboBox_dl->currentText(), ComboBox_cppz->currentText(),
                        Edit_cl_name->text());
+    } catch (const db::Refusal &r) {
+        ui::refuse(this, r);
+        return;
     } catch (const db::Error &e) {
         plain(e.text(), ComboBox_dl);
         return;

@@ -19,6 +19,17 @@ QString codeOf(const QString &item) { return item.section(QLatin1Char('|'), 0, 0
 
 } // namespace
 
+QString classCodeOf(const QString &item)
+{
+    const QString code = codeOf(item);
+    bool numeric = false;
+    code.toInt(&numeric);
+    if (!item.trimmed().isEmpty() && !numeric)
+        throw db::Refusal(QString(), QStringLiteral("产品大类\"%1\"不是数字编码,请从列表中选择!").arg(item.trimmed()),
+                          QStringLiteral("ComboBox_dl"));
+    return code;
+}
+
 QString PickerStore::where(QVariantList &params) const
 {
     params << k_.factory << k_.user << k_.window;
@@ -37,11 +48,7 @@ void PickerStore::clear()
 void PickerStore::search(const QString &roomId, const QString &supplierId, const QString &classItem,
                          const QString &varietyItem, const QString &text)
 {
-    const QString classId = codeOf(classItem);
-    bool numeric = false;
-    classId.toInt(&numeric);
-    if (!classId.isEmpty() && !numeric)
-        throw db::Error(QStringLiteral("产品大类\"%1\"不是数字编码,请从列表中选择!").arg(classItem.trimmed()));
+    const QString classId = classCodeOf(classItem);
     // One row per goods: the stock of every stock row (batch) of the room summed.
     records::GoodsSearch search{.text = text,
                                    .classId = classId,

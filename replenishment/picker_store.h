@@ -18,6 +18,10 @@ class Dataset;
 
 namespace replenishment {
 
+// The class code of a class item ("code|name"); "" for an empty item. An item whose code is not a number is refused
+// (db::Refusal naming the item, the class box).
+QString classCodeOf(const QString &item);
+
 struct PickerKey {
     QString factory, user, window;
 };
@@ -37,8 +41,8 @@ public:
     // Empties both lists of this key.
     void clear();
     // Refills the search list: goods with stock rows in the room (once each, stock summed), of the supplier (its code
-    // between "_" in the goods code), class ("code|name"), variety ("code|name") and name or code text. Throws
-    // db::Error when the class text is not a number.
+    // between "_" in the goods code), class ("code|name"), variety ("code|name") and name or code text. Refuses a
+    // class item as classCodeOf does.
     void search(const QString &roomId, const QString &supplierId, const QString &classItem,
                 const QString &varietyItem, const QString &text);
     void markAll(bool chosen);
