@@ -632,3 +632,92 @@ Settlement SettlementStore::remove(qint64 id, const QString &billNo, db::Decimal
 }
 
 } // namespace bills
+
+namespace bills {
+
+bool BillStore::setLine(const BillHeader &h, const BillLine &l) const
+{
+    bool inserted = false;
+    ensureHeader(h, &inserted);
+    writeLine(db_, kind_->lineTable, h.billNo.trimmed(), l);
+    updateMoney(h.billNo);
+    recount({l.materialId.trimmed()});
+    return inserted;
+}
+
+db::Refusal goodsOnBillRefusal()
+{
+    return db::Refusal(QStringLiteral("信息提示："), kGoodsOnBill, QStringLiteral("Edit_cl_name"));
+}
+
+db::Refusal batchLineRefusal() { return db::Refusal(QString(), kBatchBillLine); }
+
+db::Refusal batchLineDeleteRefusal() { return db::Refusal(QString(), kBatchBillLineDelete); }
+
+db::Refusal notStoredRefusal()
+{
+    return db::Refusal(QStringLiteral("信息提示"), kNoBillOfNumber, QStringLiteral("Edit_billno"));
+}
+
+QString shortageText(const QString &roomName, const db::Decimal &stock)
+{
+    return QStringLiteral("*") + roomName.trimmed() + QStringLiteral("*库房现有产品库存只剩") + stock.toString() +
+           QStringLiteral(",出库数量过大，操作中止！");
+}
+
+Shortage::Shortage(const QString &roomName, const db::Decimal &stock)
+    : db::Refusal(QString(), shortageText(roomName, stock), QStringLiteral("Edit_cl_amount"))
+{
+}
+
+namespace {
+
+QVariant trimmedOrNull(const QString &s)
+{
+    return s.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s.trimmed());
+}
+
+} // namespace
+
+void insertDocumentHeader(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h)
+{
+    const QString table = QStringLiteral("buhuo_bill");
+    checkHeadTexts(table, h.handler, h.note);
+    checkBillDate(h.date);
+    const QVariant zero = h.batch ? QVariant(0) : QVariant(QMetaType(QMetaType::Int));
+    insertHeader(db, table,
+                 {QStringLiteral("bill_id"), QStringLiteral("flag"), QStringLiteral("room_id"),
+                  QStringLiteral("roomout_id"), QStringLiteral("roomout_bill_id"), QStringLiteral("provide_id"),
+                  QStringLiteral("handle_man"), QStringLiteral("note"), QStringLiteral("user_id"),
+                  QStringLiteral("input_date"), QStringLiteral("jzflag"), QStringLiteral("jzbfje"),
+                  QStringLiteral("wjzbfje"), QStringLiteral("plbz"), QStringLiteral("plclass_id"),
+                  QStringLiteral("plpzflag"), QStringLiteral("pljsysflag"), QStringLiteral("zxjgbz")},
+                 {h.billNo.trimmed(), id.flag, trimmedOrNull(h.roomId), trimmedOrNull(h.otherRoomId),
+                  trimmedOrNull(h.sourceBill), trimmedOrNull(h.partnerId), trimmedOrNull(h.handler),
+                  trimmedOrNull(h.note), trimmedOrNull(h.userId),
+                  dayText(h.date.isValid() ? h.date : QDate::currentDate()), QStringLiteral("0"), zero, zero,
+                  h.batch ? QVariant(QStringLiteral("1")) : QVariant(QMetaType(QMetaType::QString)),
+                  trimmedOrNull(h.classCode), trimmedOrNull(h.variety), trimmedOrNull(h.myopia),
+                  trimmedOrNull(h.priceBasis)});
+}
+
+void markBatchDocument(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h)
+{
+    db::exec(db,
+             QStringLiteral("UPDATE buhuo_bill SET plbz = '1', provide_id = ?, roomout_bill_id = ?, plclass_id = ?, "
+                            "plpzflag = ?, pljsysflag = ? WHERE %1")
+                 .arg(id.where()),
+             QVariantList{trimmedOrNull(h.partnerId), trimmedOrNull(h.sourceBill), trimmedOrNull(h.classCode),
+                          trimmedOrNull(h.variety), trimmedOrNull(h.myopia)}
+                 + id.key(h.billNo));
+}
+
+void deleteDocumentRows(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo)
+{
+    const QString n = billNo.trimmed();
+    for (const char *table : {"buhuo_bill_list", "buhuo_jpjgtmp", "buhuo_jptypetmp", "buhuo_jjtypetmp"})
+        db::exec(db, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(QLatin1String(table)), {n});
+    db::exec(db, QStringLiteral("DELETE FROM buhuo_bill WHERE %1").arg(id.where()), id.key(n));
+}
+
+} // namespace bills

@@ -216,6 +216,11 @@ public:
     void saveState(const BillHeader &h) const;
     // Refuses (db::Refusal) a change to a stored bill of this kind that another bill took over.
     void requireNotTakenOver(const QString &billNo) const;
+    // The line of a goods set on a bill of a written kind inside the caller's transaction (the product picker's
+    // commit): the header written when missing, as addLine writes it (a number held by a bill of another kind is
+    // refused, db::Refusal), the goods' line replaced when the bill has one and added otherwise, the totals and
+    // settlement columns, and the recount. True when the header was written now.
+    bool setLine(const BillHeader &h, const BillLine &l) const;
 
     // 导入 of a store-side head: the replenishment document requestNo becomes this kind's bill h.billNo, in one
     // transaction. The document is claimed (claimSource; takenText as claimSource takes it), this kind's stored bill of
@@ -348,5 +353,46 @@ private:
     QSqlDatabase db_;
     BillIdentity bill_;
 };
+
+} // namespace bills
+
+namespace bills {
+
+// The rules of the bill store that the store of the replenishment documents (bills kept in buhuo_bill without a
+// movement type, replenishment/documents.h) keeps as well: each refusal as the bill store gives it, and the header
+// and deletion of such a bill.
+
+inline const QString kGoodsOnBill = QStringLiteral("本单据已经包括该产品！");
+inline const QString kBatchBillLine = QStringLiteral("本单是批量入库单，无法保存");
+inline const QString kBatchBillLineDelete = QStringLiteral("本单是批量订购单，请到批量订购单页面删除记录!");
+inline const QString kNoBillOfNumber = QStringLiteral("单据编号不存在,请检查！");
+
+// A goods the bill already has a line of (caption "信息提示：", the goods box).
+db::Refusal goodsOnBillRefusal();
+// A single line added to, or deleted from, a batch bill, whose lines its grid or list writes (plain boxes).
+db::Refusal batchLineRefusal();
+db::Refusal batchLineDeleteRefusal();
+// No bill of the kind under the number (caption "信息提示", the number box).
+db::Refusal notStoredRefusal();
+
+// The refusal of a quantity above what the room holds: "*<room>*库房现有产品库存只剩<stock>,出库数量过大，操作中止！"
+// in a plain box, the focus on the quantity box. A kind of its own, so that a window clears what it clears on it.
+QString shortageText(const QString &roomName, const db::Decimal &stock);
+class Shortage : public db::Refusal {
+public:
+    Shortage(const QString &roomName, const db::Decimal &stock);
+};
+
+// The header of a bill kept in buhuo_bill, written from h as a bill of the identity inside the caller's transaction:
+// number, kind, room, other room and its bill, supplier, handler, note, user, day (h's date, or today when it has
+// none), batch marks and price standard, texts trimmed and empty ones NULL; the settlement opened (jzflag "0"; a batch
+// bill's paid and outstanding 0). A number another bill holds is refused as insertHeader refuses it.
+void insertDocumentHeader(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h);
+// The batch marks of the stored buhuo_bill header of the identity rewritten from h (a batch bill is rewritten as a
+// whole): plbz "1", supplier, the other room's bill, class, variety and myopia.
+void markBatchDocument(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h);
+// Deletes the buhuo_bill bill of the identity with its lines and grid work rows (buhuo_jptypetmp, buhuo_jpjgtmp,
+// buhuo_jjtypetmp), inside the caller's transaction.
+void deleteDocumentRows(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo);
 
 } // namespace bills

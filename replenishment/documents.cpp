@@ -1,5 +1,4 @@
 #include "replenishment/documents.h"
-#include "bills/bill_date.h"
 #include "bills/stored_bill.h"
 #include "optical/bill_head.h"
 #include "platform/db/db.h"
@@ -50,12 +49,6 @@ bills::BillHeader readHeader(db::Result &r)
 
 } // namespace
 
-QString shortageText(const QString &roomName, const db::Decimal &stock)
-{
-    return QStringLiteral("*") + roomName.trimmed() + QStringLiteral("*库房现有产品库存只剩") + stock.toString() +
-           QStringLiteral(",出库数量过大，操作中止！");
-}
-
 QString ListedDocument::item() const
 {
     const QString sides = !bySupplier ? roomOutName + QLatin1Char('-') + roomName
@@ -67,8 +60,8 @@ QString ListedDocument::item() const
 }
 
 // buhuo_bill keeps no movement type: a document's identity is its number and kind.
-DocumentStore::DocumentStore(QSqlDatabase db, const QString &kind)
-    : db_(std::move(db)), id_{kind.trimmed(), QString(), true}
+DocumentStore::DocumentStore(QSqlDatabase db, const QString &kind, StockRule stock)
+    : db_(std::move(db)), id_{kind.trimmed(), QString(), true}, stock_(stock)
 {
 }
 
@@ -207,57 +200,68 @@ void DocumentStore::requireWritable(const QString &billNo, bool deleting) const
 {
     const QString n = billNo.trimmed();
     // Another kind's document does not exist for this kind: a deletion finds nothing, a write is refused.
-    if (heldBy(n) == Held::Other)
-        throw db::Error(deleting ? kNoSuchDocument
-                                 : QStringLiteral("单据编号%1已经被另一种单据使用,不能写入本单据!").arg(n));
+    if (heldBy(n) == Held::Other) {
+        if (deleting)
+            throw bills::notStoredRefusal();
+        throw db::Refusal(QString(), QStringLiteral("单据编号%1已经被另一种单据使用,不能写入本单据!").arg(n));
+    }
     if (isImported(n))
-        throw db::Error(deleting ? QStringLiteral("单据%1已经导入,不能删除!").arg(n)
-                                 : QStringLiteral("单据%1已经导入,不能修改!").arg(n));
+        throw db::Refusal(QString(), deleting ? QStringLiteral("单据%1已经导入,不能删除!").arg(n)
+                                              : QStringLiteral("单据%1已经导入,不能修改!").arg(n));
 }
 
-void DocumentStore::writeHeader(const bills::BillHeader &h)
+void DocumentStore::requireStock(const bills::BillHeader &h, const bills::BillLine &line) const
 {
-    bills::checkHeadTexts(QStringLiteral("buhuo_bill"), h.handler, h.note);
-    bills::checkBillDate(h.date);
-    // A document keeps its day alone; one without a date is dated the day it is written.
-    const QString day = bills::dayText(h.date.isValid() ? h.date : QDate::currentDate());
-    try {
-        db::exec(db_,
-                 QStringLiteral("INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, roomout_bill_id, provide_id, "
-                                "handle_man, note, user_id, input_date, jzflag, jzbfje, wjzbfje, plbz, plclass_id, "
-                                "plpzflag, pljsysflag, zxjgbz) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0', ?, ?, ?, ?, ?, "
-                                "?, ?)"),
-                 {h.billNo.trimmed(), id_.flag, orNull(h.roomId), orNull(h.otherRoomId), orNull(h.sourceBill),
-                  orNull(h.partnerId), orNull(h.handler), orNull(h.note), orNull(h.userId), day,
-                  h.batch ? QVariant(0) : QVariant(QMetaType(QMetaType::Int)),
-                  h.batch ? QVariant(0) : QVariant(QMetaType(QMetaType::Int)),
-                  h.batch ? QVariant(QStringLiteral("1")) : QVariant(QMetaType(QMetaType::QString)), orNull(h.classCode),
-                  orNull(h.variety), orNull(h.myopia), orNull(h.priceBasis)});
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::Unique)
-            throw db::Error(kDuplicateNumber);
-        throw;
+    if (stock_ == StockRule::None)
+        return;
+    // The stock of the document's room: a stored document keeps its own room whatever the header asks.
+    QString room = h.roomId.trimmed(), name = h.roomName.trimmed();
+    if (const auto stored = header(h.billNo); stored && !stored->roomId.trimmed().isEmpty()) {
+        room = stored->roomId.trimmed();
+        name = db::scalar(db_, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {room}).toString();
     }
+    const db::Decimal stock = availableStock(db_, room, line.materialId, h.billNo,
+                                             stock_ == StockRule::RoomLessOpenDispatches);
+    if (line.amount > stock)
+        throw bills::Shortage(name, stock);
+}
+
+void DocumentStore::requireSingleLines(const QString &billNo) const
+{
+    if (const auto h = header(billNo); h && h->batch)
+        throw bills::batchLineRefusal();
+}
+
+void DocumentStore::writeLine(const QString &billNo, const bills::BillLine &l)
+{
+    const QString n = billNo.trimmed(), goods = l.materialId.trimmed();
+    const QVariantList v{orNull(l.qj),   orNull(l.zj),   l.amount.toVariant(), l.unitPrice.toVariant(),
+                         orNull(l.unit), orNull(l.note), l.money().toVariant(), l.money().toVariant()};
+    const int changed =
+        db::exec(db_,
+                 QStringLiteral("UPDATE buhuo_bill_list SET qj = ?, zj = ?, amount = ?, unit_price = ?, unit = ?, "
+                                "note = ?, fact_money = ?, total_money = ? WHERE bill_id = ? AND material_id = ?"),
+                 v + QVariantList{n, goods})
+            .numRowsAffected();
+    if (changed == 0)
+        db::exec(db_,
+                 QStringLiteral("INSERT INTO buhuo_bill_list (qj, zj, amount, unit_price, unit, note, fact_money, "
+                                "total_money, bill_id, material_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 v + QVariantList{n, goods});
 }
 
 bool DocumentStore::ensureHeader(const bills::BillHeader &h)
 {
     const QString n = h.billNo.trimmed();
     if (n.isEmpty())
-        throw db::Error(QStringLiteral("单据编号不能为空,请重新输入"));
+        throw db::Refusal(QString(), QStringLiteral("单据编号不能为空,请重新输入"));
     requireWritable(n);
     if (heldBy(n) == Held::Own) {
         if (h.batch)
-            db::exec(db_,
-                     QStringLiteral("UPDATE buhuo_bill SET plbz = '1', provide_id = ?, roomout_bill_id = ?, "
-                                    "plclass_id = ?, plpzflag = ?, pljsysflag = ? WHERE %1")
-                         .arg(id_.where()),
-                     QVariantList{orNull(h.partnerId), orNull(h.sourceBill), orNull(h.classCode), orNull(h.variety),
-                                  orNull(h.myopia)} +
-                         id_.key(n));
+            bills::markBatchDocument(db_, id_, h);
         return false;
     }
-    writeHeader(h);
+    bills::insertDocumentHeader(db_, id_, h);
     return true;
 }
 
@@ -276,21 +280,8 @@ QStringList DocumentStore::replaceLines(const QString &billNo, const QList<bills
     for (const QString &g : gone)
         db::exec(db_, QStringLiteral("DELETE FROM buhuo_bill_list WHERE bill_id = ? AND material_id = ?"), {n, g});
     // Goods in ascending code order (the map's), each line updated in place or inserted.
-    for (const bills::BillLine &l : wanted) {
-        const QVariantList v{orNull(l.qj),   orNull(l.zj),   l.amount.toVariant(), l.unitPrice.toVariant(),
-                             orNull(l.unit), orNull(l.note), l.money().toVariant(), l.money().toVariant()};
-        const int changed =
-            db::exec(db_,
-                     QStringLiteral("UPDATE buhuo_bill_list SET qj = ?, zj = ?, amount = ?, unit_price = ?, unit = ?, "
-                                    "note = ?, fact_money = ?, total_money = ? WHERE bill_id = ? AND material_id = ?"),
-                     v + QVariantList{n, l.materialId})
-                .numRowsAffected();
-        if (changed == 0)
-            db::exec(db_,
-                     QStringLiteral("INSERT INTO buhuo_bill_list (qj, zj, amount, unit_price, unit, note, fact_money, "
-                                    "total_money, bill_id, material_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     v + QVariantList{n, l.materialId});
-    }
+    for (const bills::BillLine &l : wanted)
+        writeLine(n, l);
     return gone;
 }
 
@@ -298,24 +289,24 @@ void DocumentStore::addLine(const bills::BillHeader &h, const bills::BillLine &l
 {
     const QString n = h.billNo.trimmed();
     db::Transaction t(db_);
+    requireStock(h, line);
     requireWritable(n);
-    if (const auto old = header(n)) {
-        if (old->batch)
-            throw db::Error(QStringLiteral("本单是批量入库单，无法保存"));
-    } else {
-        writeHeader(h);
-    }
+    requireSingleLines(n);
+    if (!header(n))
+        bills::insertDocumentHeader(db_, id_, h);
     if (db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = ? AND material_id = ?"),
                    {n, line.materialId.trimmed()})
             .toInt() > 0)
-        throw db::Error(QStringLiteral("本单据已经包括该产品！"));
-    db::exec(db_,
-             QStringLiteral("INSERT INTO buhuo_bill_list (bill_id, material_id, qj, zj, amount, unit_price, unit, note, "
-                            "fact_money, total_money) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {n, line.materialId.trimmed(), orNull(line.qj), orNull(line.zj), line.amount.toVariant(),
-              line.unitPrice.toVariant(), orNull(line.unit), orNull(line.note), line.money().toVariant(),
-              line.money().toVariant()});
+        throw bills::goodsOnBillRefusal();
+    writeLine(n, line);
     t.commit();
+}
+
+void DocumentStore::setLine(const bills::BillHeader &h, const bills::BillLine &line)
+{
+    ensureHeader(h);
+    requireSingleLines(h.billNo.trimmed());
+    writeLine(h.billNo, line);
 }
 
 void DocumentStore::deleteLine(const QString &billNo, const QString &materialId)
@@ -325,9 +316,9 @@ void DocumentStore::deleteLine(const QString &billNo, const QString &materialId)
     requireWritable(n);
     const auto h = header(n);
     if (!h)
-        throw db::Error(kNoSuchDocument);
+        throw bills::notStoredRefusal();
     if (h->batch)
-        throw db::Error(QStringLiteral("本单是批量订购单，请到批量订购单页面删除记录!"));
+        throw bills::batchLineDeleteRefusal();
     db::exec(db_, QStringLiteral("DELETE FROM buhuo_bill_list WHERE bill_id = ? AND material_id = ?"), {n, materialId});
     t.commit();
 }
@@ -337,11 +328,9 @@ void DocumentStore::deleteDocument(const QString &billNo)
     const QString n = billNo.trimmed();
     db::Transaction t(db_);
     if (heldBy(n) == Held::Free)
-        throw db::Error(kNoSuchDocument);
+        throw bills::notStoredRefusal();
     requireWritable(n, true);
-    for (const char *table : {"buhuo_bill_list", "buhuo_jpjgtmp", "buhuo_jptypetmp", "buhuo_jjtypetmp"})
-        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(QLatin1String(table)), {n});
-    db::exec(db_, QStringLiteral("DELETE FROM buhuo_bill WHERE %1").arg(id_.where()), id_.key(n));
+    bills::deleteDocumentRows(db_, id_, n);
     t.commit();
 }
 

@@ -11,9 +11,11 @@
 //   against change and deletion.
 // - Deleting a document removes its header, lines and work rows (buhuo_jptypetmp, buhuo_jpjgtmp, buhuo_jjtypetmp)
 //   together, and only a document of the caller's kind.
+// - A single line of a store with a stock rule may not exceed what the document's room may give (bills::Shortage).
 // - Dates are days ("yyyy-MM-dd"); money is exact.
 #pragma once
 #include "bills/bill_kind.h"
+#include "bills/bill_store.h"
 #include "database/records/bill.h"
 
 #include <QList>
@@ -36,11 +38,12 @@ inline const QString kShipment = QStringLiteral("6");          // 批量内部�
 inline const QString kTransferInRequest = QStringLiteral("A"); // 批量调拨入申请单
 inline const QString kTransferOut = QStringLiteral("B");       // 调拨发货单
 
-// Messages of the store's refusals.
-inline const QString kDuplicateNumber = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
-inline const QString kNoSuchDocument = QStringLiteral("单据编号不存在,请检查！");
-// The refusal of a quantity above the room's stock, naming the room and what it still holds.
-QString shortageText(const QString &roomName, const db::Decimal &stock);
+// The refusal of a number no document of the kind holds: the bill store's.
+inline const QString &kNoSuchDocument = bills::kNoBillOfNumber;
+
+// What a line of a document may not exceed: nothing, the room's stock on hand, or that less the quantities of the
+// room's other open dispatches (availableStock below).
+enum class StockRule { None, Room, RoomLessOpenDispatches };
 
 // One item of a head window's document list.
 struct ListedDocument {
@@ -71,9 +74,17 @@ struct ImportSource {
 // loaded, changed or deleted here: reads find nothing under it, writes are refused, a deletion finds no document.
 // The header's otherRoomId is roomout_id, sourceBill roomout_bill_id, and partnerId provide_id: the other room again
 // in single-line entry, the supplier in grids, lists and kind "2".
+//
+// A store of its own beside the bill store (bills/bill_store.h), because its rules differ: a document moves no
+// stock, is locked once a stock bill imported it (not by an audit or a take-over), refuses a number of another kind
+// naming that, takes lines of quantity 0, and keeps the other room, the price standard and rewritable batch marks in
+// its header. The rules both keep are the bill store's, written once there: the header writer and its refusal of a
+// number another bill holds, a goods already on the bill, a batch bill's single lines, a missing bill, the shortage,
+// and the rows a deletion removes. Refusals are db::Refusal (bills::Shortage for a quantity above the stock) carrying
+// the box a window shows; other failures db::Error.
 class DocumentStore {
 public:
-    DocumentStore(QSqlDatabase db, const QString &kind);
+    DocumentStore(QSqlDatabase db, const QString &kind, StockRule stock = StockRule::None);
 
     // A new number of the kind, reserved: "BH" + factory + "_" + kind + "_" + N. Empty when the trimmed factory or
     // kind is empty (callers say "单位基本信息表中没有填写单位编号，请先填写完整！"). Call outside any transaction.
@@ -108,9 +119,14 @@ public:
     QStringList replaceLines(const QString &billNo, const QList<bills::BillLine> &lines);
 
     // Single-line entry: the header (created with the line when missing) and one new line, in one transaction.
-    // Refuses a batch document ("本单是批量入库单，无法保存") and a goods already on it ("本单据已经包括该产品！").
+    // First a quantity above what the store's stock rule lets the document's room give (the stored document's room,
+    // else h's; h.roomName names it) is refused (bills::Shortage); then a number of another kind or an imported
+    // document, a batch document and a goods already on it (the bill store's refusals).
     void addLine(const bills::BillHeader &h, const bills::BillLine &line);
-    // Single-line delete; refuses a batch document ("本单是批量订购单，请到批量订购单页面删除记录!").
+    // The product picker's commit of one goods, inside the caller's transaction: the header unless this kind's
+    // document exists, then the goods' line, replaced when the document has one. Refuses a batch document.
+    void setLine(const bills::BillHeader &h, const bills::BillLine &line);
+    // Single-line delete; refuses a missing and a batch document (the bill store's refusals).
     void deleteLine(const QString &billNo, const QString &materialId);
     // Deletes this kind's document with its lines and work rows, in one transaction.
     void deleteDocument(const QString &billNo);
@@ -122,9 +138,13 @@ public:
 private:
     enum class Held { Free, Own, Other };
     Held heldBy(const QString &billNo) const;
-    void writeHeader(const bills::BillHeader &h);
+    void requireStock(const bills::BillHeader &h, const bills::BillLine &line) const;
+    void requireSingleLines(const QString &billNo) const;
+    // The goods' line updated in place, or inserted when the document has none.
+    void writeLine(const QString &billNo, const bills::BillLine &line);
     QSqlDatabase db_;
     bills::BillIdentity id_;
+    StockRule stock_;
 };
 
 // The quantity of a goods that the room's other transfer-out dispatches (not yet imported by a stock bill) hold.

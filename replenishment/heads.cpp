@@ -160,7 +160,13 @@ const bills::BillKind &shipmentHead()
 
 ReplenishmentHead::ReplenishmentHead(QWidget *parent, bool enterAsTab) : optical::BillHeadWindow(parent, enterAsTab) {}
 
-DocumentStore ReplenishmentHead::documents() const { return DocumentStore(optical::conn(), kind().flag); }
+DocumentStore ReplenishmentHead::documents() const
+{
+    const StockRule stock = !kind().stockCheck               ? StockRule::None
+                            : kind().refill.openDispatches ? StockRule::RoomLessOpenDispatches
+                                                           : StockRule::Room;
+    return DocumentStore(optical::conn(), kind().flag, stock);
+}
 
 void ReplenishmentHead::rebind(QAbstractButton *b, void (ReplenishmentHead::*handler)())
 {
@@ -264,6 +270,7 @@ bills::BillHeader ReplenishmentHead::headerValues() const
     h.billNo = trimmed(Edit_billno);
     h.flag = kind().flag;
     h.roomId = trimmed(Edit_kfbh);
+    h.roomName = trimmed(Edit_kfname);
     if (!kind().refill.supplierSide)
         h.otherRoomId = trimmed(Edit_ckkfbh);
     if (Edit_ck_billno)
@@ -346,22 +353,6 @@ void ReplenishmentHead::AddLine()
         info(kInfo2, kNoYear);
         return;
     }
-    if (kind().stockCheck) {
-        // The stock of the document's room: a stored document keeps its own room whatever the boxes say.
-        QString room = trimmed(Edit_kfbh), name = trimmed(Edit_kfname);
-        if (const auto stored = documents().header(trimmed(Edit_billno)); stored && !stored->roomId.isEmpty()) {
-            room = stored->roomId;
-            name = roomName(room);
-        }
-        const db::Decimal stock =
-            availableStock(optical::conn(), room, trimmed(Edit_cl_bh), trimmed(Edit_billno), kind().refill.openDispatches);
-        if (*qty > stock) {
-            Edit_cl_dj->clear();
-            Edit_childnote->clear();
-            plain(shortageText(name, stock), Edit_cl_amount);
-            return;
-        }
-    }
     bills::BillLine line;
     line.materialId = trimmed(Edit_cl_bh);
     line.amount = *qty;
@@ -370,11 +361,17 @@ void ReplenishmentHead::AddLine()
     line.note = trimmed(Edit_childnote);
     try {
         documents().addLine(headerValues(), line);
+    } catch (const bills::Shortage &r) {
+        // A quantity above the stock leaves the goods and its quantity to correct.
+        Edit_cl_dj->clear();
+        Edit_childnote->clear();
+        ui::refuse(this, r);
+        return;
+    } catch (const db::Refusal &r) {
+        ui::refuse(this, r);
+        return;
     } catch (const db::Error &e) {
-        if (e.text() == QStringLiteral("本单据已经包括该产品！"))
-            info(QStringLiteral("信息提示："), e.text(), Edit_cl_name);
-        else
-            plain(e.text());
+        plain(e.text());
         return;
     }
     Edit_billno->setEnabled(false);

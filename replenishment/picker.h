@@ -3,14 +3,11 @@
 // supplier, marks them, copies the marked ones into the chosen list, types quantity and price there, and commits:
 // every chosen row becomes one line of the document.
 //
-// The scratch rows (material_query, material_selectmid) are keyed by company, user and picker window, so two pickers
-// never empty each other's lists. A goods with several stock rows in the room is found once, with its summed stock.
-// A row whose save fails stays in the chosen list and the commit says so; "提交完成!" means every row was saved.
-// Two targets: a replenishment document of kind "2" (buhuo_bill_list), or a store bill of kind "2" with movement
-// type CT (store_bill_list), posted by the stock rules (totals and a recount of the goods, in the row's transaction).
+// The lists and the commit are the picker store's (replenishment/picker_store.h). A row whose save fails stays in the
+// chosen list and the commit says so; "提交完成!" means every row was saved.
 #pragma once
-#include "platform/db/decimal.h"
 #include "platform/ui/window.h"
+#include "replenishment/picker_store.h"
 
 #include <QDate>
 #include <QPointer>
@@ -30,61 +27,6 @@ class DataGrid;
 namespace optical {
 class MessagePanel;
 }
-
-namespace replenishment {
-
-struct PickerKey {
-    QString factory, user, window;
-};
-
-// What the commit writes into: the caller's document.
-struct PickerTarget {
-    QString listTable; // "buhuo_bill_list" (any letter case) or "store_bill_list"
-    QString billNo, roomId, roomName, supplierId, handler, note;
-    QString userId;
-    QDate date;
-};
-
-class PickerStore {
-public:
-    PickerStore(QSqlDatabase db, PickerKey key) : db_(std::move(db)), k_(std::move(key)) {}
-
-    // Empties both lists of this key.
-    void clear();
-    // Refills the search list: goods with stock rows in the room (once each, stock summed), of the supplier (its code
-    // between "_" in the goods code), class ("code|name"), variety ("code|name") and name or code text. Throws
-    // db::Error when the class text is not a number.
-    void search(const QString &roomId, const QString &supplierId, const QString &classItem,
-                const QString &varietyItem, const QString &text);
-    void markAll(bool chosen);
-    void mark(const QString &materialId, bool chosen);
-    // Copies the marked search rows not yet chosen into the chosen list, price from the purchase price. Returns how
-    // many rows it added.
-    int addChosen(const QString &billNo);
-
-    // Goods refused before anything is written: each item a goods code. Empty quantities or 0 first, then
-    // quantities above the stock (or goods without stock).
-    QStringList withoutQuantity() const;
-    QStringList aboveStock() const;
-
-    struct Outcome {
-        QStringList saved;
-        QStringList failed; // "goods: message"
-    };
-    // Every chosen row into the target, each in its own transaction; the saved rows leave the chosen list.
-    Outcome commit(const PickerTarget &t);
-
-    // "room_id = ? AND userid = ? AND winid = ?" with the key's values appended.
-    QString where(QVariantList &params) const;
-
-private:
-    void commitRow(const PickerTarget &t, const QString &goods, const db::Decimal &qty, const db::Decimal &price,
-                   const QString &note);
-    QSqlDatabase db_;
-    PickerKey k_;
-};
-
-} // namespace replenishment
 
 class TForm_thcpxz;
 extern QPointer<TForm_thcpxz> Form_thcpxz;

@@ -31,7 +31,7 @@ void takeOver(const QSqlDatabase &db, const bills::BillHeader &r, const TakeOver
     c.linePerGoods = true;
     if (k.outgoing)
         c.shortage = [roomName = r.roomName](const QString &, const db::Decimal &stock) {
-            return shortageText(roomName, stock);
+            return bills::shortageText(roomName, stock);
         };
     c.msgMissing = k.missing;
     c.msgOtherRooms = k.otherRooms;

@@ -38,7 +38,7 @@ protected:
                  {docNo});
     }
     int count(const QString &sql, const QVariantList &p = {}) { return db::scalar(db(), sql, p).toInt(); }
-    // A call and the message of the db::Error it must throw.
+    // A call and the message of the refusal it must throw: a db::Refusal, whose kind the windows pick their box by.
     using Refused = std::pair<std::function<void()>, QString>;
     template <std::size_t N> static void expectRefused(const Refused (&refusals)[N])
     {
@@ -46,8 +46,10 @@ protected:
             try {
                 call();
                 ADD_FAILURE() << "accepted: " << message.toStdString();
-            } catch (const db::Error &e) {
+            } catch (const db::Refusal &e) {
                 EXPECT_EQ(e.text(), message);
+            } catch (const db::Error &e) {
+                ADD_FAILURE() << "not a refusal: " << e.text().toStdString();
             }
         }
     }
@@ -101,8 +103,8 @@ TEST_F(DocumentsTest, SingleLineEntryWritesHeaderAndLineTogether)
         s.replaceLines(batch.billNo, {line(A, "1", "2")});
         t.commit();
     }
-    EXPECT_THROW(s.addLine(request("BHF1_1_2"), line(B, "1", "1")), db::Error);
-    EXPECT_THROW(s.deleteLine("BHF1_1_2", A), db::Error);
+    EXPECT_THROW(s.addLine(request("BHF1_1_2"), line(B, "1", "1")), db::Refusal);
+    EXPECT_THROW(s.deleteLine("BHF1_1_2", A), db::Refusal);
     EXPECT_EQ(count("SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = 'BHF1_1_2'"), 1);
 }
 

@@ -111,6 +111,9 @@ TEST_F(HeadsTest, PurchaseRequestLinesAreAddedChangedAndDeleted)
     line(&w, B, QString(), QString()); // empty quantity and price count as 0
     line(&w, A, QStringLiteral("1"), QStringLiteral("1"));
     EXPECT_TRUE(said(QStringLiteral("本单据已经包括该产品！")));
+    // The box is the refusal's: the bill store gives this one as an information box.
+    EXPECT_EQ(script().messages().last().kind, QStringLiteral("info"));
+    EXPECT_EQ(script().messages().last().caption, QStringLiteral("信息提示："));
     // 价格标准 fills the price of the chosen goods from its basis.
     db::exec(db(), "UPDATE material_list SET jj = 7, phjg = 9.5 WHERE material_id = ?", {C});
     set(&w, "Edit_cl_bh", C);
@@ -236,6 +239,7 @@ TEST_F(HeadsTest, DispatchShortageCountsOtherOpenDispatchesOfTheRoom)
     header(&second, QStringLiteral("K1"), QStringLiteral("K3"));
     line(&second, A, QStringLiteral("3"), QStringLiteral("10"));
     EXPECT_TRUE(said(QStringLiteral("*总仓*库房现有产品库存只剩2,出库数量过大，操作中止！")));
+    EXPECT_EQ(script().messages().last().kind, QStringLiteral("plain"));
     EXPECT_EQ(vextest::count(db(), "buhuo_bill", "bill_id = ?", {second.Edit_billno->text()}), 0);
     EXPECT_TRUE(second.Edit_cl_dj->text().isEmpty());
     line(&second, A, QStringLiteral("2"), QStringLiteral("10"));
@@ -417,6 +421,28 @@ TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
     EXPECT_EQ(stock("K1", A), QStringLiteral("1"));
     EXPECT_EQ(vextest::count(db(), "material_selectmid"), 0);
     expectClean();
+
+    // The bill store's rules refuse a row: a number another kind's bill holds, a quantity above the room's stock.
+    const struct {
+        const char *billNo;
+        int qty;
+        QString refusal;
+    } refused[] = {{"F1_1_60", 1, QStringLiteral("可能有重复单号已经存在")},
+                   {"F1_2_71", 2, QStringLiteral("*总仓*库房现有产品库存只剩1,")}};
+    for (const auto &r : refused) {
+        ASSERT_EQ(p.addChosen(QString::fromLatin1(r.billNo)), 1);
+        db::exec(db(), "UPDATE material_selectmid SET amount = ?, danjia = 11 WHERE winid = 'W1'", {r.qty});
+        t.billNo = QString::fromLatin1(r.billNo);
+        const auto no = p.commit(t);
+        EXPECT_TRUE(no.saved.isEmpty()) << r.billNo;
+        ASSERT_EQ(no.failed.size(), 1) << r.billNo;
+        EXPECT_TRUE(no.failed.first().contains(r.refusal)) << no.failed.first().toStdString();
+        EXPECT_EQ(vextest::count(db(), "material_selectmid"), 1); // the row stays chosen
+        db::exec(db(), "DELETE FROM material_selectmid");
+    }
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = 'F1_1_60'"), 1);
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = 'F1_2_71'"), 0);
+    EXPECT_EQ(stock("K1", A), QStringLiteral("1"));
 }
 
 TEST_F(HeadsTest, PurchaseRequestTakesAnIssueBillOverAsAnInternalPurchaseStockIn)
