@@ -105,9 +105,9 @@ struct BatchPostingRules {
     bool keepBillWhenEmpty = false; // a submit without a single line to save leaves a stored bill as it is
 };
 
-// What a kind is, apart from how a window shows it: its identity, where its bills are stored, how its lines reach
-// stock, the windows that write and show its bills, and its print template. The kind registry (kind_registry.h)
-// answers from these.
+// What a kind is, apart from how a window shows it: the window that writes its bills, its identity, where its bills
+// are stored, how its lines reach stock (line procedure, or lines written and recounted, or the batch posting of its
+// grids and lists), and its print template. The kind registry (kind_registry.h) answers from these.
 struct KindDefinition {
     QString formClass;   // the window that writes the kind's bills, "TForm_plstore"
     QString code;        // number code "1"
@@ -292,7 +292,6 @@ struct BillKind : KindDefinition, KindPresentation {
         bool lineEntry = true;     // single-line entry (shipments are written by their grid and list only)
     };
     Refill refill;
-
 };
 
 // The start of a kind of the bill windows (bills/bill_window.h): its class, caption, number code (also its kind code
