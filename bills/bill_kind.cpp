@@ -1,4 +1,5 @@
 #include "bills/bill_kind.h"
+#include "bills/kind_registry.h"
 
 namespace bills {
 
@@ -27,6 +28,16 @@ BillKind salesKind(const char *cls, const char *caption, const char *code, const
 }
 
 } // namespace
+
+BatchPostingRules KindDefinition::batchPosting() const
+{
+    BatchPostingRules r = batch;
+    r.orderSide = headerTable == QLatin1String("buhuo_bill");
+    r.kind = flag;
+    r.kclx = kclx;
+    r.returnStock = stockCheck;
+    return r;
+}
 
 BillKind lineEntryKind(const char *cls, const char *caption, const char *code, const char *kclx, const char *procedure,
                        const char *listView, const char *templ, const char *title)
@@ -248,6 +259,15 @@ const BillKind &salesReturn()
         return k;
     }();
     return k;
+}
+
+void registerKinds()
+{
+    registerKind(purchaseReceipt(), QStringLiteral("TForm_storexs"));
+    registerKind(purchaseReturn());
+    registerKind(wholesaleIssue());
+    registerKind(retailSale());
+    registerKind(salesReturn());
 }
 
 } // namespace bills

@@ -94,11 +94,22 @@ enum class HeadPrint {
     Partner, // lines and ADOQ5 header with the receiving room and the partner row (older transfer-in)
 };
 
-// One bill kind. The fields every kind has come first; each section after them belongs to one design of window
-// and stays at its defaults in a kind without that window.
-struct BillKind {
-    QString formClass;   // "TForm_plstore"
-    QString caption;     // "商品采购入库单"
+// How the lens grids and goods lists of a kind write its bills (optical/posting.h runs them): the header table, the
+// kind code and movement type they write, and the rules of their submit.
+struct BatchPostingRules {
+    bool orderSide = false;    // buhuo_bill and buhuo_bill_list (orders and documents), else store_bill
+    QString kind;              // store_bill.flag / buhuo_bill.flag
+    QString kclx;              // movement type of the store bill
+    bool returnStock = false;  // the room's stock must cover each quantity (returns)
+    bool batchMarks = true;    // the header is marked as a batch bill (plbz and the class, variety, myopia)
+    bool keepBillWhenEmpty = false; // a submit without a single line to save leaves a stored bill as it is
+};
+
+// What a kind is, apart from how a window shows it: the window that writes its bills, its identity, where its bills
+// are stored, how its lines reach stock (line procedure, or lines written and recounted, or the batch posting of its
+// grids and lists), and its print template. The kind registry (kind_registry.h) answers from these.
+struct KindDefinition {
+    QString formClass;   // the window that writes the kind's bills, "TForm_plstore"
     QString code;        // number code "1"
     QString flag;        // the header's kind code
     QString kclx;        // the header's movement type ("" for orders and for kinds that keep bills of their own table)
@@ -113,6 +124,20 @@ struct BillKind {
     bool stockCheck = false;     // outgoing: a line may not exceed the room's stock
 
     QString templateName; // printtable/<name>
+    // The batch posting of the kind's grids and lists: its header marks and what an empty submit does. Its table,
+    // kind code, movement type and stock rule are the kind's own (batchPosting()).
+    BatchPostingRules batch;
+
+    BillIdentity identity() const { return {flag, kclx, headerFlag}; }
+    bool movesStock() const { return posting != Posting::LinesOnly; }
+    // The batch section completed from the kind: orders and requests (buhuo_bill) on the order side, the kind code
+    // and movement type, and the stock check of a kind whose lines may not exceed the room's stock.
+    BatchPostingRules batchPosting() const;
+};
+
+// How a window presents a kind: its caption, the labels of its boxes, its messages and the labels of its print.
+struct KindPresentation {
+    QString caption;     // "商品采购入库单"
     // Print labels.
     QString printTitle;   // var_bt
     QString printDate;    // var_rq
@@ -138,7 +163,13 @@ struct BillKind {
     QString msgNoPrice;
     QString msgSaved = QStringLiteral("单据保存成功!");
     QString msgSaveFailed = QStringLiteral("单据保存失败！,请重新操作!");
+    // The bill windows' line entry: the caption of the refusal of an empty quantity or price.
+    QString emptyFigureCaption = QStringLiteral("信息提示:");
+};
 
+// One bill kind: its definition and its presentation, then a section for each design of window, which stays at its
+// defaults in a kind without that window.
+struct BillKind : KindDefinition, KindPresentation {
     // The lens grid and goods list a head opens (registered class names and button captions).
     struct Children {
         QString lens, goods, lensCaption, goodsCaption;
@@ -263,12 +294,6 @@ struct BillKind {
         bool lineEntry = true;     // single-line entry (shipments are written by their grid and list only)
     };
     Refill refill;
-
-    BillIdentity identity() const { return {flag, kclx, headerFlag}; }
-    bool movesStock() const { return posting != Posting::LinesOnly; }
-
-    // The bill windows' line entry: the caption of the refusal of an empty quantity or price.
-    QString emptyFigureCaption = QStringLiteral("信息提示:");
 };
 
 // The start of a kind of the bill windows (bills/bill_window.h): its class, caption, number code (also its kind code
@@ -297,5 +322,8 @@ const BillKind &retailSale();
 // (@pos_id, @pos_mac, passed as extra parameters); the cashier's user code is its handler.
 const BillKind &tillSale();
 const BillKind &salesReturn();
+
+// Registers the kinds of the bill windows above (kind_registry.h), with the viewer of the purchase receipts.
+void registerKinds();
 
 } // namespace bills

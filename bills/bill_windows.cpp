@@ -19,6 +19,7 @@ namespace bills {
 void registerForms()
 {
     using forms::ShowMode;
+    registerKinds();
     forms::registerForm<TForm_plstore>(false, ShowMode::Modal);
     forms::registerForm<TForm_pltuihuo>(false, ShowMode::Modal);
     forms::registerForm<TForm_plchuku>(false, ShowMode::Modal);

@@ -22,31 +22,9 @@ void refuseWithoutOtherRoom(const BillHeader &h)
 
 } // namespace
 
-QString kindOf(Member m)
-{
-    switch (m) {
-    case Member::Issue:
-        return QStringLiteral("6");
-    case Member::StockIn:
-        return QStringLiteral("1");
-    case Member::Return:
-        return QStringLiteral("3");
-    }
-    return QString();
-}
+QString kindOf(Member m) { return memberKind(m).flag; }
 
-QString kclxOf(Member m)
-{
-    switch (m) {
-    case Member::Issue:
-        return QStringLiteral("FH");
-    case Member::StockIn:
-        return QStringLiteral("NR");
-    case Member::Return:
-        return QStringLiteral("NT");
-    }
-    return QString();
-}
+QString kclxOf(Member m) { return memberKind(m).kclx; }
 
 QStringList priceBases()
 {

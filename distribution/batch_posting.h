@@ -17,8 +17,10 @@ enum class Member {
     StockIn, // internal purchase stock-in of a branch: kind "1", NR, into room_id
     Return,  // internal batch return of a branch to its source room: kind "3", NT, out of room_id
 };
-QString kindOf(Member m);
-QString kclxOf(Member m);
+// The kind of a member's bills (heads.h): goodsIssue, internalReceipt, internalReturn.
+const bills::BillKind &memberKind(Member m);
+QString kindOf(Member m); // its kind code
+QString kclxOf(Member m); // its movement type
 
 // The price bases of the lens issue: "0" the user's own prices, "1" purchase price jj, "2" issue price xjjg,
 // "3" delivery price phjg.

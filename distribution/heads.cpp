@@ -1,5 +1,7 @@
 #include "distribution/heads.h"
+#include "bills/kind_registry.h"
 #include "bills/stored_bill.h"
+#include "distribution/batch_posting.h"
 #include "optical/batch_window.h"
 #include "optical/posting.h"
 #include "optical/window_parts.h"
@@ -522,12 +524,25 @@ void StoreHeadWindow::reportPrepared(report::Report &r)
     }
 }
 
+const bills::BillKind &memberKind(Member m)
+{
+    switch (m) {
+    case Member::Issue: return goodsIssue();
+    case Member::StockIn: return internalReceipt();
+    case Member::Return: return internalReturn();
+    }
+    return goodsIssue();
+}
+
 void registerHeads()
 {
     using forms::ShowMode;
     forms::registerForm<TForm_nbcgrk>(true, ShowMode::Modal);
     forms::registerForm<TForm_pl_pf>(true, ShowMode::Modal);
     forms::registerForm<TForm_nbplth>(true, ShowMode::Modal);
+    bills::registerKind(internalReceipt(), QStringLiteral("TForm_storexs"));
+    bills::registerKind(goodsIssue());
+    bills::registerKind(internalReturn(), QStringLiteral("TForm_nboutstorexs"));
 }
 
 } // namespace distribution

@@ -17,8 +17,7 @@ namespace distribution {
 template <typename Config>
 Config memberConfig(Config c, Member m)
 {
-    c.kind = kindOf(m);
-    c.kclx = kclxOf(m);
+    c.postAs(memberKind(m));
     c.importFlag = kindOf(m);
     return c;
 }

@@ -1,4 +1,5 @@
 #include "optical/goods_list.h"
+#include "optical/bill_head.h"
 #include "bills/bill_store.h"
 #include "optical/bill_head.h"
 #include "optical/lens_grid.h"
@@ -89,8 +90,7 @@ GoodsListConfig GoodsListConfig::receipt()
 {
     GoodsListConfig c;
     c.table = QStringLiteral("jjtypetmp");
-    c.kind = QStringLiteral("1");
-    c.kclx = QStringLiteral("CR");
+    c.postAs(productReceipt());
     c.importFlag = QStringLiteral("1");
     return c;
 }
@@ -98,9 +98,7 @@ GoodsListConfig GoodsListConfig::receipt()
 GoodsListConfig GoodsListConfig::returns()
 {
     GoodsListConfig c = receipt();
-    c.kind = QStringLiteral("2");
-    c.kclx = QStringLiteral("CT");
-    c.returnStock = true;
+    c.postAs(productReturn());
     c.fixedUnit = QStringLiteral("只");
     c.writesPowers = false;
     c.importFlag = QStringLiteral("2");
@@ -111,8 +109,7 @@ GoodsListConfig GoodsListConfig::order()
 {
     GoodsListConfig c;
     c.table = QStringLiteral("buhuo_jjtypetmp");
-    c.orderSide = true;
-    c.kind = QStringLiteral("1");
+    c.postAs(directOrder());
     c.createsGoods = true;
     return c;
 }

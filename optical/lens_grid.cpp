@@ -1,5 +1,6 @@
 #include "optical/lens_grid.h"
 #include "optical/bill_head.h"
+#include "optical/bill_head.h"
 #include "optical/text_file.h"
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
@@ -53,8 +54,7 @@ LensGridConfig LensGridConfig::receipt()
     LensGridConfig c;
     c.cellTable = QStringLiteral("jptypetmp");
     c.rangeTable = QStringLiteral("jpjgtmp");
-    c.kind = QStringLiteral("1");
-    c.kclx = QStringLiteral("CR");
+    c.postAs(productReceipt());
     c.lineNote = QStringLiteral("批量入库");
     c.rangeCopy = {"q_begin", "q_end", "z_begin", "z_end", "jj", "xjjg", "phjg", "jylsj", "sl", "je", "zk"};
     c.importFlag = QStringLiteral("1");
@@ -64,9 +64,7 @@ LensGridConfig LensGridConfig::receipt()
 LensGridConfig LensGridConfig::returns()
 {
     LensGridConfig c = receipt();
-    c.kind = QStringLiteral("2");
-    c.kclx = QStringLiteral("CT");
-    c.returnStock = true;
+    c.postAs(productReturn());
     c.lineNote = QStringLiteral("批量退货");
     c.rangeCopy = {"q_begin", "q_end", "z_begin", "z_end", "dj", "jj", "jylsj", "sl", "je", "zk"};
     c.importFlag = QStringLiteral("2");
@@ -78,8 +76,7 @@ LensGridConfig LensGridConfig::order()
     LensGridConfig c;
     c.cellTable = QStringLiteral("buhuo_jptypetmp");
     c.rangeTable = QStringLiteral("buhuo_jpjgtmp");
-    c.orderSide = true;
-    c.kind = QStringLiteral("1");
+    c.postAs(directOrder());
     c.lineNote = QStringLiteral("批量定货");
     return c;
 }

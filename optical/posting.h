@@ -2,6 +2,7 @@
 // columns of a store bill, and the stock recount of the goods it touched. All of it runs inside the caller's
 // transaction. A submit is a short sequence of the steps of BatchPosting, which its PostingConfig chooses.
 #pragma once
+#include "bills/bill_kind.h"
 #include "database/records/bill.h"
 #include "optical/work_key.h"
 #include "platform/db/decimal.h"
@@ -17,14 +18,9 @@ class BillWriter;
 
 namespace optical {
 
-// The bill a grid or list writes and the rules its submit follows; the grid and list configurations extend it.
-struct PostingConfig {
-    bool orderSide = false;    // buhuo_bill and buhuo_bill_list (orders and documents), else store_bill
-    QString kind;              // store_bill.flag / buhuo_bill.flag
-    QString kclx;              // movement type of the store bill
-    bool returnStock = false;  // the room's stock must cover each quantity (returns)
-    bool batchMarks = true;    // the header is marked as a batch bill (plbz and the class, variety, myopia)
-    bool keepBillWhenEmpty = false; // a submit without a single line to save leaves a stored bill as it is
+// The bill a grid or list writes and the rules its submit follows: the batch section of its kind
+// (bills::BatchPostingRules) with the hooks of its window; the grid and list configurations extend it.
+struct PostingConfig : bills::BatchPostingRules {
     // Writes (or finds) the document header inside the submit's transaction; empty: ensureOrderHeader.
     std::function<void(const QSqlDatabase &, const bills::BillHeader &)> writeHeader;
     // Quantity of a goods that other open documents already take out of the room; subtracted from its stock.
@@ -36,6 +32,8 @@ struct PostingConfig {
     std::function<void(const QSqlDatabase &, const QString &billNo)> requireWritable;
 
     QString lineTable() const; // store_bill_list | buhuo_bill_list
+    // Takes the kind's batch section (its table, kind code, movement type and rules).
+    void postAs(const bills::KindDefinition &kind) { static_cast<bills::BatchPostingRules &>(*this) = kind.batchPosting(); }
 };
 
 // The number a submit writes, trimmed; an empty one is refused ("定单号为空,无法保存定单!" on the order side).

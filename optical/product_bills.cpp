@@ -1,4 +1,5 @@
 #include "optical/product_bills.h"
+#include "bills/kind_registry.h"
 #include "database/records/goods_search.h"
 #include "bills/bill_store.h"
 #include "bills/shown_bill.h"
@@ -284,6 +285,12 @@ void registerProductBills()
     forms::registerForm<TForm_sunhuai>(false, ShowMode::Modal);
     forms::registerForm<TForm_thh_cx>(true, ShowMode::Modal);
     forms::registerForm<TForm_sunhuai_cx>(true, ShowMode::Modal);
+    bills::registerKind(productReceipt(), QStringLiteral("TForm_storexs"));
+    bills::registerKind(shipmentReceipt(), QString(), false); // the product receipt opens the bills of its identity
+    bills::registerKind(directOrder());
+    bills::registerKind(productReturn());
+    bills::registerKind(exchangeBill(), QStringLiteral("TForm_store_thh"));
+    bills::registerKind(damageBill(), QStringLiteral("TForm_store_sunhuaicx"));
 }
 
 } // namespace optical

@@ -1,4 +1,5 @@
 #include "replenishment/heads.h"
+#include "bills/kind_registry.h"
 #include "bills/stored_bill.h"
 #include "optical/goods_list_window.h"
 #include "optical/lens_grid_window.h"
@@ -718,6 +719,9 @@ void registerHeads()
     forms::registerForm<TForm_buhuo_pltuihuo>(false, ShowMode::Modal);
     forms::registerForm<TForm_buhuo_plnbfh>(false, ShowMode::Modal);
     forms::registerForm<TForm_thcpxz>(false, ShowMode::Modal);
+    for (const bills::BillKind *k : {&purchaseRequestHead(), &transferInRequestHead(), &transferOutHead(),
+                                     &internalReturnHead(), &returnListHead(), &shipmentHead()})
+        bills::registerKind(*k);
 }
 
 } // namespace replenishment

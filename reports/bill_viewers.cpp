@@ -1,5 +1,6 @@
 #include "reports/bill_viewers.h"
 
+#include "bills/kind_registry.h"
 #include "bills/settlement.h"
 #include "database/procedures/movement_types.h"
 #include "platform/db/db.h"
@@ -329,21 +330,7 @@ void BillViewer::BitBtn_jzjlClick()
     });
 }
 
-QString viewerOf(const QString &movementType)
-{
-    static const QList<std::pair<QStringList, QString>> viewers = {
-        {{QStringLiteral("RK"), QStringLiteral("CR"), QStringLiteral("NR")}, QStringLiteral("TForm_storexs")},
-        {{QStringLiteral("PD")}, QStringLiteral("TForm_store_pd")},
-        {{QStringLiteral("HH")}, QStringLiteral("TForm_store_thh")},
-        {{QStringLiteral("SH")}, QStringLiteral("TForm_store_sunhuaicx")},
-        {{QStringLiteral("NT"), QStringLiteral("TL")}, QStringLiteral("TForm_nboutstorexs")},
-        {{QStringLiteral("DR")}, QStringLiteral("TForm_dbrmx")},
-    };
-    for (const auto &[types, window] : viewers)
-        if (types.contains(movementType))
-            return window;
-    return {};
-}
+QString viewerOf(const QString &movementType) { return bills::viewerOfMovementType(movementType); }
 
 bool openInViewer(QWidget *owner, const QString &billNo, const QString &billDate)
 {

@@ -1,6 +1,7 @@
 #include "reports/query_window.h"
 
 #include "bills/bill_window.h"
+#include "bills/kind_registry.h"
 #include "masterdata/combo_fills.h"
 #include "platform/db/db.h"
 #include "platform/grid/excel.h"
@@ -35,25 +36,13 @@ const QString kAllRooms = QStringLiteral("-1");
 
 QSqlDatabase conn() { return DM->ADOConnection; }
 
-// The window of a bill of this kind code and movement type; "" for a kind no window opens. A kind code alone
-// does not name a window: the product receipts of the optical shops share code 1 with the purchase receipts.
+// The window of a bill of this kind code and movement type, from the registered kinds; "" for a kind no window
+// opens. A kind code alone does not name a window: the product receipts of the optical shops share code 1 with the
+// purchase receipts.
 QString billWindowOf(const QString &flag, const QString &kclx)
 {
-    struct Entry {
-        const char *flag, *kclx, *window;
-    };
-    static const Entry windows[] = {
-        {"1", "RK", "TForm_plstore"},  {"1", "CR", "TForm_store"},     {"1", "NR", "TForm_nbcgrk"},
-        {"2", "TC", "TForm_pltuihuo"}, {"2", "CT", "TForm_outstore"},  {"3", "TL", "TForm_nbtl"},
-        {"3", "NT", "TForm_nbplth"},   {"4", "LS", "TForm_store_xs1"}, {"5", "", "TForm_sppd"},
-        {"6", "PF", "TForm_plchuku"},  {"6", "FH", "TForm_pl_pf"},     {"7", "HH", "TForm_thh"},
-        {"8", "SH", "TForm_sunhuai"},  {"9", "LT", "TForm_lstuihuo1"}, {"A", "DB", "TForm_dbd"},
-        {"B", "ZB", "TForm_zbd"},      {"C", "LY", "TForm_nbly"},
-    };
-    for (const Entry &e : windows)
-        if (flag == QLatin1String(e.flag) && kclx == QLatin1String(e.kclx))
-            return QString::fromLatin1(e.window);
-    return {};
+    const bills::BillKind *kind = bills::storedBillKind(flag, kclx);
+    return kind ? kind->formClass : QString();
 }
 
 // An information box; the focus then goes to the control to correct.

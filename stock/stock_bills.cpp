@@ -1,4 +1,5 @@
 #include "stock/stock_bills.h"
+#include "bills/kind_registry.h"
 #include "masterdata/goods_pick_list.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
@@ -500,6 +501,12 @@ void registerForms()
     forms::registerForm<TForm_zbd>(false, ShowMode::Modeless);
     forms::registerForm<TForm_dbd>(false, ShowMode::Modeless);
     registerViewForms();
+    bills::registerKind(internalUse());
+    bills::registerKind(internalReturn(), QStringLiteral("TForm_nboutstorexs"));
+    bills::registerKind(stocktake(), QStringLiteral("TForm_store_pd"));
+    bills::registerKind(priceAdjustment(), QString(), false); // its bills open from no query
+    bills::registerKind(directDelivery());
+    bills::registerKind(warehouseTransfer());
 }
 
 } // namespace stock

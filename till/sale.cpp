@@ -1,4 +1,5 @@
 #include "till/sale.h"
+#include "bills/bill_kind.h"
 #include "platform/db/decimal.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
@@ -160,8 +161,8 @@ bills::BillHeader TForm_store_xs1::saleHeader() const
 {
     bills::BillHeader h;
     h.billNo = trimmed(Edit_billno);
-    h.flag = QStringLiteral("4");
-    h.kclx = QStringLiteral("LS");
+    h.flag = bills::tillSale().flag;
+    h.kclx = bills::tillSale().kclx;
     h.partnerId = trimmed(Edit_dwbh);
     h.partnerName = trimmed(Edit_dwmc);
     return h;
@@ -358,7 +359,7 @@ void TForm_store_xs1::BitBtn_AddClick()
 
     // The number is drawn once the line has passed the window's checks; an empty number never posts.
     if (trimmed(Edit_billno).isEmpty()) {
-        const QString no = NewStoreBillNo(QStringLiteral("4"));
+        const QString no = NewStoreBillNo(bills::tillSale().code);
         if (no.isEmpty())
             return say(kInfo, QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
         Edit_billno->setText(no);

@@ -1,4 +1,5 @@
 #include "till/till.h"
+#include "bills/kind_registry.h"
 #include "till/logging.h"
 #include "database/accountsets/localfiles.h"
 #include "database/procedures/procedures.h"
@@ -30,6 +31,7 @@ void registerForms()
     forms::registerForm<TForm_clztb>(true, ShowMode::Modal);
     forms::registerForm<TForm_yxprovider>(false, ShowMode::Modal);
     forms::registerForm<TForm_store_xs1>(false, ShowMode::Modeless);
+    bills::registerKind(bills::tillSale(), QString(), false); // the back office's retail sale opens stored sales
 }
 
 int runTill(QApplication &app, const QStringList &args)

@@ -1,4 +1,5 @@
 #include "transfers/heads.h"
+#include "bills/kind_registry.h"
 #include "distribution/head_store.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
@@ -102,6 +103,10 @@ void registerHeads()
     forms::registerForm<TForm_nbdbr>(true, ShowMode::Modal);
     forms::registerForm<TForm_dbr>(true, ShowMode::Modal);
     forms::registerForm<TForm_dbrmx>(true, ShowMode::Modal);
+    // A query opens no transfer head's bill; a transfer-in shows in its viewer.
+    bills::registerKind(transferOut(), QString(), false);
+    bills::registerKind(transferIn(), QStringLiteral("TForm_dbrmx"), false);
+    bills::registerKind(olderTransferIn(), QStringLiteral("TForm_dbrmx"), false);
 }
 
 } // namespace transfers

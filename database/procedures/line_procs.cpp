@@ -4,6 +4,7 @@
 #include "database/procedures/line_common.h"
 #include "database/procedures/procedures.h"
 #include "database/procedures/bill_moments.h"
+#include "database/procedures/movement_types.h"
 #include "database/records/bill.h"
 #include "database/records/header_row.h"
 
@@ -22,6 +23,7 @@ using stock::Portion;
 enum class Move { Receipt, ChosenIssue, FifoIssue, Return, PassThrough, Transfer };
 enum class Partner { Supplier, Customer, TillCustomer, Department, SupplierAndReceiver, Rooms };
 
+// A line procedure: its movement type, whose kind code its bills carry (movement_types.h), and how it posts.
 struct Kind {
     const char *name, *flag, *kclx;
     Move move;
@@ -30,17 +32,22 @@ struct Kind {
     Partner partner;
 };
 
+Kind lineProc(const char *name, const char *kclx, Move move, bool replaceAll, bool summary, Partner partner)
+{
+    return {name, movement::kindCodeOf(QLatin1String(kclx)), kclx, move, replaceAll, summary, partner};
+}
+
 const Kind kKinds[] = {
-    {"jxc_cgrk1", "1", "RK", Move::Receipt, true, false, Partner::Supplier},
-    {"jxc_cgth1", "2", "TC", Move::ChosenIssue, false, false, Partner::Supplier},
-    {"jxc_pfck1", "6", "PF", Move::FifoIssue, true, true, Partner::Customer},
-    {"jxc_spls1", "4", "LS", Move::FifoIssue, true, true, Partner::Customer},
-    {"jxc_spxsth1", "9", "LT", Move::Return, false, false, Partner::Customer},
-    {"jxc_spnbly1", "C", "LY", Move::FifoIssue, true, true, Partner::Department},
-    {"jxc_spnbtl1", "3", "TL", Move::Return, false, false, Partner::Department},
-    {"jxc_spzbd1", "B", "ZB", Move::PassThrough, true, false, Partner::SupplierAndReceiver},
-    {"jxc_dbd", "A", "DB", Move::Transfer, true, true, Partner::Rooms},
-    {"jxc_spls_client", "4", "LS", Move::FifoIssue, true, true, Partner::TillCustomer},
+    lineProc("jxc_cgrk1", "RK", Move::Receipt, true, false, Partner::Supplier),
+    lineProc("jxc_cgth1", "TC", Move::ChosenIssue, false, false, Partner::Supplier),
+    lineProc("jxc_pfck1", "PF", Move::FifoIssue, true, true, Partner::Customer),
+    lineProc("jxc_spls1", "LS", Move::FifoIssue, true, true, Partner::Customer),
+    lineProc("jxc_spxsth1", "LT", Move::Return, false, false, Partner::Customer),
+    lineProc("jxc_spnbly1", "LY", Move::FifoIssue, true, true, Partner::Department),
+    lineProc("jxc_spnbtl1", "TL", Move::Return, false, false, Partner::Department),
+    lineProc("jxc_spzbd1", "ZB", Move::PassThrough, true, false, Partner::SupplierAndReceiver),
+    lineProc("jxc_dbd", "DB", Move::Transfer, true, true, Partner::Rooms),
+    lineProc("jxc_spls_client", "LS", Move::FifoIssue, true, true, Partner::TillCustomer),
 };
 
 const QString kWalkIn = QStringLiteral("200000001");

@@ -21,27 +21,27 @@ constexpr bool kSettles = true;
 const QList<Type> &types()
 {
     static const QList<Type> all = {
-        {"RK", D::In, C::Line, false, false, Y::Bnrk, Y::None, R::Purchase, F::Bills, S::StoreBill, "入库单"},
-        {"CR", D::In, C::Line, false, false, Y::Bnrk, Y::None, R::Purchase, F::Optical, S::StoreBill, "产品入库单"},
-        {"NR", D::In, C::Line, false, false, Y::Bnrk, Y::None, R::None, F::Distribution, S::StoreBill, "内部采购入库单"},
-        {"TC", D::Out, C::Stock, false, false, Y::None, Y::Tuichang, R::Purchase, F::Bills, S::StoreBill, "采购商品退货单"},
-        {"CT", D::Out, C::Stock, false, false, Y::None, Y::Tuichang, R::Purchase, F::Reports, S::StoreBill, "产品退货单"},
-        {"PF", D::Out, C::Stock, false, false, Y::None, Y::Pifa, R::Sales, F::Bills, S::StoreBill, "批发出库单"},
-        {"FH", D::Out, C::Stock, false, false, Y::None, Y::Pifa, R::Sales, F::Distribution, S::StoreBill, "商品出库单"},
-        {"LS", D::Out, C::Stock, false, false, Y::None, Y::Bnxs, R::Sales, F::Bills, S::StoreBill, "零售出库单"},
-        {"LT", D::In, C::Stock, kReturns, false, Y::Lstuihuo, Y::None, R::Sales, F::Bills, S::StoreBill, "商品销售退货单"},
-        {"LY", D::Out, C::Stock, false, false, Y::None, Y::Bnxh, R::Internal, F::Stock, S::StoreBill, "内部领用单"},
-        {"TL", D::In, C::Stock, kReturns, false, Y::Bnck, Y::None, R::Internal, F::Stock, S::StoreBill, "内部退料单"},
-        {"NT", D::Out, C::Stock, false, false, Y::None, Y::Bnck, R::None, F::Distribution, S::StoreBill, "内部退货单"},
-        {"DR", D::In, C::Sender, false, false, Y::StoreDbr, Y::None, R::None, F::Transfers, S::StoreBill, "调拨入库单"},
-        {"DC", D::Out, C::Stock, false, false, Y::None, Y::StoreDbc, R::None, F::Transfers, S::StoreBill, "调拨出库单"},
-        {"DB", D::Transfer, C::Stock, false, false, Y::StoreDbr, Y::StoreDbc, R::None, F::Stock, S::StoreBill, "调拨单"},
-        {"ZB", D::PassThrough, C::Line, false, false, Y::Bnrk, Y::Pifa, R::Purchase, F::Stock, S::StoreBill, "直拨单"},
-        {"HH", D::Out, C::Stock, false, kSettles, Y::None, Y::Thz, R::None, F::Reports, S::StoreBill, "调换货物单"},
-        {"SH", D::Out, C::Stock, false, false, Y::None, Y::Bnxh, R::None, F::Reports, S::StoreBill, "产品损坏记录"},
-        {"PD", D::Counted, C::Stock, false, false, Y::Bnpd, Y::Bnpd, R::None, F::Stock, S::Stocktake, "盘点单"},
-        {"TJ", D::Value, C::Stock, false, false, Y::None, Y::None, R::None, F::Stock, S::PriceAdjustment, "商品调价单"},
-        {"AD", D::Value, C::Stock, false, false, Y::None, Y::None, R::None, F::Ledger, S::CostAdjustment, "成本调整"},
+        {"RK", D::In, C::Line, false, false, Y::Bnrk, Y::None, R::Purchase, F::Bills, S::StoreBill, "入库单", "1"},
+        {"CR", D::In, C::Line, false, false, Y::Bnrk, Y::None, R::Purchase, F::Optical, S::StoreBill, "产品入库单", ""},
+        {"NR", D::In, C::Line, false, false, Y::Bnrk, Y::None, R::None, F::Distribution, S::StoreBill, "内部采购入库单", ""},
+        {"TC", D::Out, C::Stock, false, false, Y::None, Y::Tuichang, R::Purchase, F::Bills, S::StoreBill, "采购商品退货单", "2"},
+        {"CT", D::Out, C::Stock, false, false, Y::None, Y::Tuichang, R::Purchase, F::Reports, S::StoreBill, "产品退货单", ""},
+        {"PF", D::Out, C::Stock, false, false, Y::None, Y::Pifa, R::Sales, F::Bills, S::StoreBill, "批发出库单", "6"},
+        {"FH", D::Out, C::Stock, false, false, Y::None, Y::Pifa, R::Sales, F::Distribution, S::StoreBill, "商品出库单", ""},
+        {"LS", D::Out, C::Stock, false, false, Y::None, Y::Bnxs, R::Sales, F::Bills, S::StoreBill, "零售出库单", "4"},
+        {"LT", D::In, C::Stock, kReturns, false, Y::Lstuihuo, Y::None, R::Sales, F::Bills, S::StoreBill, "商品销售退货单", "9"},
+        {"LY", D::Out, C::Stock, false, false, Y::None, Y::Bnxh, R::Internal, F::Stock, S::StoreBill, "内部领用单", "C"},
+        {"TL", D::In, C::Stock, kReturns, false, Y::Bnck, Y::None, R::Internal, F::Stock, S::StoreBill, "内部退料单", "3"},
+        {"NT", D::Out, C::Stock, false, false, Y::None, Y::Bnck, R::None, F::Distribution, S::StoreBill, "内部退货单", ""},
+        {"DR", D::In, C::Sender, false, false, Y::StoreDbr, Y::None, R::None, F::Transfers, S::StoreBill, "调拨入库单", ""},
+        {"DC", D::Out, C::Stock, false, false, Y::None, Y::StoreDbc, R::None, F::Transfers, S::StoreBill, "调拨出库单", ""},
+        {"DB", D::Transfer, C::Stock, false, false, Y::StoreDbr, Y::StoreDbc, R::None, F::Stock, S::StoreBill, "调拨单", "A"},
+        {"ZB", D::PassThrough, C::Line, false, false, Y::Bnrk, Y::Pifa, R::Purchase, F::Stock, S::StoreBill, "直拨单", "B"},
+        {"HH", D::Out, C::Stock, false, kSettles, Y::None, Y::Thz, R::None, F::Reports, S::StoreBill, "调换货物单", ""},
+        {"SH", D::Out, C::Stock, false, false, Y::None, Y::Bnxh, R::None, F::Reports, S::StoreBill, "产品损坏记录", ""},
+        {"PD", D::Counted, C::Stock, false, false, Y::Bnpd, Y::Bnpd, R::None, F::Stock, S::Stocktake, "盘点单", ""},
+        {"TJ", D::Value, C::Stock, false, false, Y::None, Y::None, R::None, F::Stock, S::PriceAdjustment, "商品调价单", ""},
+        {"AD", D::Value, C::Stock, false, false, Y::None, Y::None, R::None, F::Ledger, S::CostAdjustment, "成本调整", ""},
     };
     return all;
 }
@@ -104,6 +104,12 @@ QStringList codesWhere(Pred pred)
 }
 
 } // namespace
+
+const char *kindCodeOf(const QString &code)
+{
+    const Type *t = find(code);
+    return t && (t->family == Family::Bills || t->family == Family::Stock) ? t->kindCode : "";
+}
 
 QStringList storeBillCodes()
 {

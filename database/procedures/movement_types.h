@@ -53,6 +53,10 @@ struct Type {
     Family family;
     Source source;
     const char *caption;      // the kind name reports show (bill_type)
+    // The kind code (store_bill.flag) of the type's bills written by a line procedure and listed by a list view: the
+    // families Bills and Stock write each of their store bill types as one kind. "" for the other types, some of
+    // which several kinds write (the transfer-ins of codes A and 3), and for the ledger-only ones.
+    const char *kindCode;
 
     QString name() const { return QString::fromLatin1(code); }
     bool fixedCost() const { return cost == Cost::Line; }
@@ -73,6 +77,8 @@ const QList<YearColumnInfo> &yearColumns();
 // The type of a code; nullptr for an unknown one.
 const Type *find(const QString &code);
 const YearColumnInfo &yearColumn(YearColumn c);
+// The kind code of the store bills of a type the families Bills and Stock write; "" for any other type.
+const char *kindCodeOf(const QString &code);
 // The type of the ledger rows of stocktakes, price adjustments and cost adjustments (one each).
 QString codeOf(Source s);
 

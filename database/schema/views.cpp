@@ -1,6 +1,7 @@
 // Views: plain SELECTs that both engines run unchanged (LEFT JOINs so a bill whose partner or room row is missing
 // is still listed; explicit column lists; no number turned into text).
 #include "database/schema/builder.h"
+#include "database/procedures/movement_types.h"
 
 namespace schema::build {
 
@@ -8,8 +9,16 @@ namespace {
 
 const char *const kAuditState = "CASE WHEN %1.sh_czybh IS NULL THEN '未审核' ELSE '已审核' END AS sfsh";
 
+// The condition of a bill-list view: the bills of one movement type and of the kind that writes it
+// (movement_types.h). View texts hold no parameters, so the codes are the table's constants.
+QString kindOf(const char *alias, const char *kclx)
+{
+    return QStringLiteral("%1.kclx = '%2' AND %1.flag = '%3'")
+        .arg(QLatin1String(alias), QLatin1String(kclx), QLatin1String(movement::kindCodeOf(QLatin1String(kclx))));
+}
+
 // A bill-list view over store_bill: the bills of one movement type and kind.
-View billList(const char *name, const char *kclx, const char *flag, const QString &extraColumns = QString())
+View billList(const char *name, const char *kclx, const QString &extraColumns = QString())
 {
     QString sql = QStringLiteral(
         "SELECT b.bill_id, b.flag, b.room_id, r.room_name, b.provide_id, p.provider_name, b.roomout_id, "
@@ -18,9 +27,8 @@ View billList(const char *name, const char *kclx, const char *flag, const QStrin
         "FROM store_bill b "
         "LEFT JOIN storeroom r ON r.room_id = b.room_id "
         "LEFT JOIN provider p ON p.provider_id = b.provide_id "
-        "WHERE b.kclx = '%3' AND b.flag = '%4'")
-                      .arg(QString::fromUtf8(kAuditState).arg(QStringLiteral("b")), extraColumns,
-                           QString::fromLatin1(kclx), QString::fromLatin1(flag));
+        "WHERE %3")
+                      .arg(QString::fromUtf8(kAuditState).arg(QStringLiteral("b")), extraColumns, kindOf("b", kclx));
     return View{QString::fromLatin1(name), sql};
 }
 
@@ -31,13 +39,13 @@ QList<View> allViews()
     const QString audit = QString::fromUtf8(kAuditState);
     QList<View> list;
 
-    list << billList("view_sp_cgrk", "RK", "1");
-    list << billList("view_sp_cgth", "TC", "2");
-    list << billList("view_sp_plchuku", "PF", "6");
-    list << billList("view_sp_xsck", "LS", "4", QStringLiteral(", b.pos_id, b.pos_mac, b.jzflag, b.kclx"));
-    list << billList("view_sp_lsth", "LT", "9");
-    list << billList("view_sp_nbly", "LY", "C");
-    list << billList("view_sp_nbtl", "TL", "3");
+    list << billList("view_sp_cgrk", "RK");
+    list << billList("view_sp_cgth", "TC");
+    list << billList("view_sp_plchuku", "PF");
+    list << billList("view_sp_xsck", "LS", QStringLiteral(", b.pos_id, b.pos_mac, b.jzflag, b.kclx"));
+    list << billList("view_sp_lsth", "LT");
+    list << billList("view_sp_nbly", "LY");
+    list << billList("view_sp_nbtl", "TL");
 
     // Direct delivery: roomout_id is the customer.
     list << View{QStringLiteral("view_sp_zbd"),
@@ -48,8 +56,8 @@ QList<View> allViews()
                                 "LEFT JOIN storeroom r ON r.room_id = b.room_id "
                                 "LEFT JOIN provider p ON p.provider_id = b.provide_id "
                                 "LEFT JOIN provider c ON c.provider_id = b.roomout_id "
-                                "WHERE b.kclx = 'ZB' AND b.flag = 'B'")
-                     .arg(audit.arg(QStringLiteral("b")))};
+                                "WHERE %2")
+                     .arg(audit.arg(QStringLiteral("b")), kindOf("b", "ZB"))};
 
     // Warehouse transfer: roomout_id is the receiving room.
     list << View{QStringLiteral("view_sp_dbd"),
@@ -59,8 +67,8 @@ QList<View> allViews()
                                 "FROM store_bill b "
                                 "LEFT JOIN storeroom r ON r.room_id = b.room_id "
                                 "LEFT JOIN storeroom o ON o.room_id = b.roomout_id "
-                                "WHERE b.kclx = 'DB' AND b.flag = 'A'")
-                     .arg(audit.arg(QStringLiteral("b")))};
+                                "WHERE %2")
+                     .arg(audit.arg(QStringLiteral("b")), kindOf("b", "DB"))};
 
     list << View{QStringLiteral("view_sp_pd"),
                  QStringLiteral("SELECT d.bill_id, d.room_id, r.room_name, d.total_money, %1, d.user_id, "
