@@ -11,23 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-QPointer<TForm_plpf_jj> Form_plpf_jj;
-QPointer<TForm_nbplrk_jj> Form_nbplrk_jj;
-QPointer<TForm_nbplth_jj> Form_nbplth_jj;
-
-TForm_plpf_jj::TForm_plpf_jj(QWidget *parent) : Window(Form_plpf_jj, parent)
-{
-    setupDistribution(distribution::DistGoodsMember::issue());
-}
-TForm_nbplrk_jj::TForm_nbplrk_jj(QWidget *parent) : Window(Form_nbplrk_jj, parent)
-{
-    setupDistribution(distribution::DistGoodsMember::stockIn());
-}
-TForm_nbplth_jj::TForm_nbplth_jj(QWidget *parent) : Window(Form_nbplth_jj, parent)
-{
-    setupDistribution(distribution::DistGoodsMember::returns());
-}
-
 namespace distribution {
 
 namespace {
@@ -183,3 +166,21 @@ void DistGoodsListWindow::PrepareReport(report::Report &r)
 }
 
 } // namespace distribution
+
+// The windows of the three members.
+QPointer<TForm_plpf_jj> Form_plpf_jj;
+QPointer<TForm_nbplrk_jj> Form_nbplrk_jj;
+QPointer<TForm_nbplth_jj> Form_nbplth_jj;
+
+TForm_plpf_jj::TForm_plpf_jj(QWidget *parent) : Window(Form_plpf_jj, parent)
+{
+    setupDistribution(distribution::DistGoodsMember::issue());
+}
+TForm_nbplrk_jj::TForm_nbplrk_jj(QWidget *parent) : Window(Form_nbplrk_jj, parent)
+{
+    setupDistribution(distribution::DistGoodsMember::stockIn());
+}
+TForm_nbplth_jj::TForm_nbplth_jj(QWidget *parent) : Window(Form_nbplth_jj, parent)
+{
+    setupDistribution(distribution::DistGoodsMember::returns());
+}

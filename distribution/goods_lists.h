@@ -9,10 +9,9 @@
 
 namespace distribution {
 
+// Its members issue(), stockIn() and returns() (TForm_plpf_jj, TForm_nbplrk_jj, TForm_nbplth_jj)
+// are defined with their windows.
 using DistGoodsMember = DistMember<optical::GoodsListMember>;
-template <> DistGoodsMember DistGoodsMember::issue();   // TForm_plpf_jj 镜架批发销售
-template <> DistGoodsMember DistGoodsMember::stockIn(); // TForm_nbplrk_jj 内部镜架批量入库
-template <> DistGoodsMember DistGoodsMember::returns(); // TForm_nbplth_jj 内部镜架批量退货
 
 class DistGoodsListWindow : public optical::GoodsListWindow {
     Q_OBJECT

@@ -15,23 +15,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QPointer<TForm_plpf_jp> Form_plpf_jp;
-QPointer<TForm_nbplrk_jp> Form_nbplrk_jp;
-QPointer<TForm_nbplth_jp> Form_nbplth_jp;
-
-TForm_plpf_jp::TForm_plpf_jp(QWidget *parent) : Window(Form_plpf_jp, parent)
-{
-    setupDistribution(distribution::DistLensMember::issue());
-}
-TForm_nbplrk_jp::TForm_nbplrk_jp(QWidget *parent) : Window(Form_nbplrk_jp, parent)
-{
-    setupDistribution(distribution::DistLensMember::stockIn());
-}
-TForm_nbplth_jp::TForm_nbplth_jp(QWidget *parent) : Window(Form_nbplth_jp, parent)
-{
-    setupDistribution(distribution::DistLensMember::returns());
-}
-
 namespace distribution {
 
 namespace {
@@ -257,3 +240,21 @@ void DistLensGridWindow::PrepareReport(report::Report &r)
 }
 
 } // namespace distribution
+
+// The windows of the three members.
+QPointer<TForm_plpf_jp> Form_plpf_jp;
+QPointer<TForm_nbplrk_jp> Form_nbplrk_jp;
+QPointer<TForm_nbplth_jp> Form_nbplth_jp;
+
+TForm_plpf_jp::TForm_plpf_jp(QWidget *parent) : Window(Form_plpf_jp, parent)
+{
+    setupDistribution(distribution::DistLensMember::issue());
+}
+TForm_nbplrk_jp::TForm_nbplrk_jp(QWidget *parent) : Window(Form_nbplrk_jp, parent)
+{
+    setupDistribution(distribution::DistLensMember::stockIn());
+}
+TForm_nbplth_jp::TForm_nbplth_jp(QWidget *parent) : Window(Form_nbplth_jp, parent)
+{
+    setupDistribution(distribution::DistLensMember::returns());
+}

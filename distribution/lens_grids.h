@@ -12,10 +12,9 @@
 
 namespace distribution {
 
+// Its members issue(), stockIn() and returns() (TForm_plpf_jp, TForm_nbplrk_jp, TForm_nbplth_jp)
+// are defined with their windows.
 using DistLensMember = DistMember<optical::LensGridMember>;
-template <> DistLensMember DistLensMember::issue();   // TForm_plpf_jp 镜片批量批发
-template <> DistLensMember DistLensMember::stockIn(); // TForm_nbplrk_jp 内部镜片批量入库
-template <> DistLensMember DistLensMember::returns(); // TForm_nbplth_jp 内部镜片批量退货
 
 class DistLensGridWindow : public optical::LensGridWindow {
     Q_OBJECT
