@@ -4,6 +4,7 @@
 #include "cheque/form_main.h"
 #include "cheque/numerals.h"
 #include "platform/db/db.h"
+#include "platform/ui/form_layout.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -12,7 +13,9 @@
 #include <QHeaderView>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace cheque {
 
@@ -73,6 +76,40 @@ Dataset *ownTable(const char *name, const QString &table, const QString &key, QO
     ds->open(Data->ADO1, QStringLiteral("select * from ") + table);
     ds->setTable(table, {key});
     return ds;
+}
+
+// A window over a list of names kept in a table of its own (用途, 收款单位): the grid above the navigator, Ctrl+Delete
+// in the grid, and the dataset's new rows and posts through the window's handlers.
+void nameListWindow(QWidget *w, Dataset *ds, grid::FieldProxy *model, QTableView *&grid_, TDBNavigator *&nav,
+                    const std::function<void()> &newRecord, const std::function<bool()> &beforePost)
+{
+    grid_ = grid(QStringLiteral("DBGrid1"), w);
+    nav = new TDBNavigator(QStringLiteral("DBNavigator1"), Nav, w);
+    auto *lay = new QVBoxLayout(w);
+    lay->addWidget(grid_);
+    lay->addWidget(nav);
+    ds->setOnNewRecord([newRecord](int) { ui::guarded(newRecord); });
+    ds->setBeforePost([beforePost](int) { return beforePost(); });
+    nav->setDataset(ds);
+    bindGrid(grid_, model);
+    new GridDelete(grid_, ds);
+}
+
+// The name of the row being posted to a name list: refused (said) when empty or when `names`, read again, has it.
+std::optional<QString> newName(Dataset *ds, const QString &field, Dataset *names, const QString &missing,
+                               const QString &duplicate)
+{
+    const QString name = ds->value(field).toString();
+    if (name.isEmpty()) {
+        ui::info(Hint, missing);
+        return std::nullopt;
+    }
+    names->requery();
+    if (names->find(field, name) >= 0) {
+        ui::info(Hint, duplicate);
+        return std::nullopt;
+    }
+    return name;
 }
 
 } // namespace
@@ -161,19 +198,10 @@ TForm5::TForm5(QWidget *parent) : ui::DialogWindow(parent)
     setWindowTitle(QStringLiteral("用途"));
     ad_yt = ownTable("ad_yt", QStringLiteral("yt"), QStringLiteral("ytdh"), this);
     ad_ytModel = new grid::FieldProxy(ad_yt, this);
-    DBGrid1 = grid(QStringLiteral("DBGrid1"), this);
-    DBNavigator1 = new TDBNavigator(QStringLiteral("DBNavigator1"), Nav, this);
-    auto *lay = new QVBoxLayout(this);
-    lay->addWidget(DBGrid1);
-    lay->addWidget(DBNavigator1);
-    resize(360, 320);
-
-    ad_yt->setOnNewRecord([this](int) { ui::guarded([this] { ad_ytNewRecord(); }); });
-    ad_yt->setBeforePost([this](int) { return ad_ytBeforePost(); });
     ad_yt->last();
-    DBNavigator1->setDataset(ad_yt);
-    bindGrid(DBGrid1, ad_ytModel);
-    new GridDelete(DBGrid1, ad_yt);
+    nameListWindow(this, ad_yt, ad_ytModel, DBGrid1, DBNavigator1, [this] { ad_ytNewRecord(); },
+                   [this] { return ad_ytBeforePost(); });
+    resize(360, 320);
     Form5 = this;
 }
 
@@ -185,17 +213,9 @@ void TForm5::ad_ytNewRecord()
 
 bool TForm5::ad_ytBeforePost()
 {
-    const QString name = ad_yt->value(QStringLiteral("ytmc")).toString();
-    if (name.isEmpty()) {
-        ui::info(Hint, QStringLiteral("请输入用途名称!"));
-        return false;
-    }
-    Data->ZPYT->requery();
-    if (Data->ZPYT->find(QStringLiteral("ytmc"), name) >= 0) {
-        ui::info(Hint, QStringLiteral("用途名称重复!"));
-        return false;
-    }
-    return true;
+    return newName(ad_yt, QStringLiteral("ytmc"), Data->ZPYT, QStringLiteral("请输入用途名称!"),
+                   QStringLiteral("用途名称重复!"))
+        .has_value();
 }
 
 // ---- TForm_dwadd --------------------------------------------------------------------------------------------------
@@ -207,18 +227,9 @@ TForm_dwadd::TForm_dwadd(QWidget *parent) : ui::DialogWindow(parent)
     adskdw = ownTable("adskdw", QStringLiteral("skdw"), QStringLiteral("dw_dh"), this);
     adskdwModel = new grid::FieldProxy(adskdw, this);
     adskdwModel->setFields({QStringLiteral("skdw")}, {QStringLiteral("收款单位")});
-    DBGrid1 = grid(QStringLiteral("DBGrid1"), this);
-    DBNavigator1 = new TDBNavigator(QStringLiteral("DBNavigator1"), Nav, this);
-    auto *lay = new QVBoxLayout(this);
-    lay->addWidget(DBGrid1);
-    lay->addWidget(DBNavigator1);
+    nameListWindow(this, adskdw, adskdwModel, DBGrid1, DBNavigator1, [this] { adskdwNewRecord(); },
+                   [this] { return adskdwBeforePost(); });
     resize(400, 360);
-
-    adskdw->setOnNewRecord([this](int) { ui::guarded([this] { adskdwNewRecord(); }); });
-    adskdw->setBeforePost([this](int) { return adskdwBeforePost(); });
-    DBNavigator1->setDataset(adskdw);
-    bindGrid(DBGrid1, adskdwModel);
-    new GridDelete(DBGrid1, adskdw);
     Form_dwadd = this;
 }
 
@@ -232,17 +243,11 @@ void TForm_dwadd::adskdwNewRecord()
 
 bool TForm_dwadd::adskdwBeforePost()
 {
-    const QString name = adskdw->value(QStringLiteral("skdw")).toString();
-    if (name.isEmpty()) {
-        ui::info(Hint, QStringLiteral("请输入单位名称!"));
+    const auto name = newName(adskdw, QStringLiteral("skdw"), Data->dwh, QStringLiteral("请输入单位名称!"),
+                              QStringLiteral("单位名称重复,请重新输入!"));
+    if (!name)
         return false;
-    }
-    Data->dwh->requery();
-    if (Data->dwh->find(QStringLiteral("skdw"), name) >= 0) {
-        ui::info(Hint, QStringLiteral("单位名称重复,请重新输入!"));
-        return false;
-    }
-    adskdw->setValue(QStringLiteral("dwjm"), PayeeShortCode(name));
+    adskdw->setValue(QStringLiteral("dwjm"), PayeeShortCode(*name));
     return true;
 }
 
@@ -340,21 +345,15 @@ TForm_dwxx::TForm_dwxx(QWidget *parent) : ui::DialogWindow(parent)
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn1->setAutoDefault(false);
     BitBtn2->setAutoDefault(false);
-    auto *f = new QFormLayout;
-    f->addRow(QStringLiteral("单位名称"), DBEdit1);
-    f->addRow(QStringLiteral("单位法人"), DBEdit2);
-    f->addRow(QStringLiteral("单位电话"), DBEdit3);
-    f->addRow(QStringLiteral("单位地址"), DBEdit4);
-    f->addRow(QStringLiteral("联 系 人"), DBEdit5);
-    f->addRow(QStringLiteral("单位邮编"), DBEdit6);
-    f->addRow(QStringLiteral("EMAIL地址"), DBEdit7);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(f);
-    lay->addLayout(buttons);
+    ui::formLayout(this,
+                   {{QStringLiteral("单位名称"), DBEdit1},
+                    {QStringLiteral("单位法人"), DBEdit2},
+                    {QStringLiteral("单位电话"), DBEdit3},
+                    {QStringLiteral("单位地址"), DBEdit4},
+                    {QStringLiteral("联 系 人"), DBEdit5},
+                    {QStringLiteral("单位邮编"), DBEdit6},
+                    {QStringLiteral("EMAIL地址"), DBEdit7}},
+                   {BitBtn1, BitBtn2});
 
     sydw->setOnNewRecord([sydw](int) { sydw->setValue(QStringLiteral("id"), 1); });
     auto *fields = new grid::FieldMapper(sydw, this);

@@ -11,23 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-QPointer<TForm_plpf_jj> Form_plpf_jj;
-QPointer<TForm_nbplrk_jj> Form_nbplrk_jj;
-QPointer<TForm_nbplth_jj> Form_nbplth_jj;
-
-TForm_plpf_jj::TForm_plpf_jj(QWidget *parent) : Window(Form_plpf_jj, parent)
-{
-    setupDistribution(distribution::DistGoodsMember::issue());
-}
-TForm_nbplrk_jj::TForm_nbplrk_jj(QWidget *parent) : Window(Form_nbplrk_jj, parent)
-{
-    setupDistribution(distribution::DistGoodsMember::stockIn());
-}
-TForm_nbplth_jj::TForm_nbplth_jj(QWidget *parent) : Window(Form_nbplth_jj, parent)
-{
-    setupDistribution(distribution::DistGoodsMember::returns());
-}
-
 namespace distribution {
 
 namespace {
@@ -45,11 +28,12 @@ optical::GoodsListConfig goodsConfig(Member m)
 
 } // namespace
 
+template <>
 DistGoodsMember DistGoodsMember::issue()
 {
     DistGoodsMember d;
     d.member = Member::Issue;
-    optical::GoodsListMember &m = d.list;
+    optical::GoodsListMember &m = d.design;
     m.className = "TForm_plpf_jj";
     m.title = QStringLiteral("镜架批发销售");
     m.config = goodsConfig(Member::Issue);
@@ -64,11 +48,12 @@ DistGoodsMember DistGoodsMember::issue()
     return d;
 }
 
+template <>
 DistGoodsMember DistGoodsMember::stockIn()
 {
     DistGoodsMember d;
     d.member = Member::StockIn;
-    optical::GoodsListMember &m = d.list;
+    optical::GoodsListMember &m = d.design;
     m.className = "TForm_nbplrk_jj";
     m.title = QStringLiteral("内部镜架批量入库");
     m.config = goodsConfig(Member::StockIn);
@@ -85,11 +70,12 @@ DistGoodsMember DistGoodsMember::stockIn()
     return d;
 }
 
+template <>
 DistGoodsMember DistGoodsMember::returns()
 {
     DistGoodsMember d = stockIn();
     d.member = Member::Return;
-    optical::GoodsListMember &m = d.list;
+    optical::GoodsListMember &m = d.design;
     m.className = "TForm_nbplth_jj";
     m.title = QStringLiteral("内部镜架批量退货");
     m.config = goodsConfig(Member::Return);
@@ -106,7 +92,7 @@ DistGoodsListWindow::DistGoodsListWindow(QWidget *parent, bool enterAsTab)
 void DistGoodsListWindow::setupDistribution(const DistGoodsMember &m)
 {
     dm_ = m;
-    setupList(m.list);
+    setupList(m.design);
     // The other side's boxes are the design's: the description names them.
 }
 
@@ -180,3 +166,21 @@ void DistGoodsListWindow::PrepareReport(report::Report &r)
 }
 
 } // namespace distribution
+
+// The windows of the three members.
+QPointer<TForm_plpf_jj> Form_plpf_jj;
+QPointer<TForm_nbplrk_jj> Form_nbplrk_jj;
+QPointer<TForm_nbplth_jj> Form_nbplth_jj;
+
+TForm_plpf_jj::TForm_plpf_jj(QWidget *parent) : Window(Form_plpf_jj, parent)
+{
+    setupDistribution(distribution::DistGoodsMember::issue());
+}
+TForm_nbplrk_jj::TForm_nbplrk_jj(QWidget *parent) : Window(Form_nbplrk_jj, parent)
+{
+    setupDistribution(distribution::DistGoodsMember::stockIn());
+}
+TForm_nbplth_jj::TForm_nbplth_jj(QWidget *parent) : Window(Form_nbplth_jj, parent)
+{
+    setupDistribution(distribution::DistGoodsMember::returns());
+}

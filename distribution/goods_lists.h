@@ -4,19 +4,14 @@
 // take-over of a batch request and the submit of batch_posting.h; the issue prints the distribution form by goods
 // class.
 #pragma once
-#include "distribution/batch_posting.h"
+#include "distribution/window_steps.h"
 #include "optical/goods_list_window.h"
 
 namespace distribution {
 
-struct DistGoodsMember {
-    optical::GoodsListMember list;
-    Member member = Member::Issue;
-
-    static DistGoodsMember issue();   // TForm_plpf_jj 镜架批发销售
-    static DistGoodsMember stockIn(); // TForm_nbplrk_jj 内部镜架批量入库
-    static DistGoodsMember returns(); // TForm_nbplth_jj 内部镜架批量退货
-};
+// Its members issue(), stockIn() and returns() (TForm_plpf_jj, TForm_nbplrk_jj, TForm_nbplth_jj)
+// are defined with their windows.
+using DistGoodsMember = DistMember<optical::GoodsListMember>;
 
 class DistGoodsListWindow : public optical::GoodsListWindow {
     Q_OBJECT

@@ -15,23 +15,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QPointer<TForm_plpf_jp> Form_plpf_jp;
-QPointer<TForm_nbplrk_jp> Form_nbplrk_jp;
-QPointer<TForm_nbplth_jp> Form_nbplth_jp;
-
-TForm_plpf_jp::TForm_plpf_jp(QWidget *parent) : Window(Form_plpf_jp, parent)
-{
-    setupDistribution(distribution::DistLensMember::issue());
-}
-TForm_nbplrk_jp::TForm_nbplrk_jp(QWidget *parent) : Window(Form_nbplrk_jp, parent)
-{
-    setupDistribution(distribution::DistLensMember::stockIn());
-}
-TForm_nbplth_jp::TForm_nbplth_jp(QWidget *parent) : Window(Form_nbplth_jp, parent)
-{
-    setupDistribution(distribution::DistLensMember::returns());
-}
-
 namespace distribution {
 
 namespace {
@@ -54,11 +37,12 @@ optical::LensGridConfig lensConfig(Member m)
 
 } // namespace
 
+template <>
 DistLensMember DistLensMember::issue()
 {
     DistLensMember d;
     d.member = Member::Issue;
-    optical::LensGridMember &m = d.grid;
+    optical::LensGridMember &m = d.design;
     m.className = "TForm_plpf_jp";
     m.title = QStringLiteral("镜片批量批发");
     m.config = lensConfig(Member::Issue);
@@ -72,11 +56,12 @@ DistLensMember DistLensMember::issue()
     return d;
 }
 
+template <>
 DistLensMember DistLensMember::stockIn()
 {
     DistLensMember d;
     d.member = Member::StockIn;
-    optical::LensGridMember &m = d.grid;
+    optical::LensGridMember &m = d.design;
     m.className = "TForm_nbplrk_jp";
     m.title = QStringLiteral("内部镜片批量入库");
     m.config = lensConfig(Member::StockIn);
@@ -91,11 +76,12 @@ DistLensMember DistLensMember::stockIn()
     return d;
 }
 
+template <>
 DistLensMember DistLensMember::returns()
 {
     DistLensMember d = stockIn();
     d.member = Member::Return;
-    optical::LensGridMember &m = d.grid;
+    optical::LensGridMember &m = d.design;
     m.className = "TForm_nbplth_jp";
     m.title = QStringLiteral("内部镜片批量退货");
     m.config = lensConfig(Member::Return);
@@ -111,7 +97,7 @@ DistLensGridWindow::DistLensGridWindow(QWidget *parent, bool enterAsTab) : optic
 void DistLensGridWindow::setupDistribution(const DistLensMember &m)
 {
     dm_ = m;
-    setupGrid(m.grid);
+    setupGrid(m.design);
     const bool issue = m.member == Member::Issue;
 
     // The other side's boxes are the design's (the description names them); the issue adds its price basis.
@@ -254,3 +240,21 @@ void DistLensGridWindow::PrepareReport(report::Report &r)
 }
 
 } // namespace distribution
+
+// The windows of the three members.
+QPointer<TForm_plpf_jp> Form_plpf_jp;
+QPointer<TForm_nbplrk_jp> Form_nbplrk_jp;
+QPointer<TForm_nbplth_jp> Form_nbplth_jp;
+
+TForm_plpf_jp::TForm_plpf_jp(QWidget *parent) : Window(Form_plpf_jp, parent)
+{
+    setupDistribution(distribution::DistLensMember::issue());
+}
+TForm_nbplrk_jp::TForm_nbplrk_jp(QWidget *parent) : Window(Form_nbplrk_jp, parent)
+{
+    setupDistribution(distribution::DistLensMember::stockIn());
+}
+TForm_nbplth_jp::TForm_nbplth_jp(QWidget *parent) : Window(Form_nbplth_jp, parent)
+{
+    setupDistribution(distribution::DistLensMember::returns());
+}

@@ -7,19 +7,14 @@
 // The header is the opener's, given before the window is shown: the distribution header, or the bill header of the
 // head window, whose other room is the bill's other side.
 #pragma once
-#include "distribution/batch_posting.h"
+#include "distribution/window_steps.h"
 #include "optical/lens_grid_window.h"
 
 namespace distribution {
 
-struct DistLensMember {
-    optical::LensGridMember grid;
-    Member member = Member::Issue;
-
-    static DistLensMember issue();   // TForm_plpf_jp 镜片批量批发
-    static DistLensMember stockIn(); // TForm_nbplrk_jp 内部镜片批量入库
-    static DistLensMember returns(); // TForm_nbplth_jp 内部镜片批量退货
-};
+// Its members issue(), stockIn() and returns() (TForm_plpf_jp, TForm_nbplrk_jp, TForm_nbplth_jp)
+// are defined with their windows.
+using DistLensMember = DistMember<optical::LensGridMember>;
 
 class DistLensGridWindow : public optical::LensGridWindow {
     Q_OBJECT

@@ -13,6 +13,18 @@ class Report;
 
 namespace distribution {
 
+// A member of internal distribution: its window design's description (a goods list or a lens grid member) and the
+// side of the bill it writes. Each design's library defines the three members of its design.
+template <typename Design>
+struct DistMember {
+    Design design;
+    Member member = Member::Issue;
+
+    static DistMember issue();
+    static DistMember stockIn();
+    static DistMember returns();
+};
+
 // A member's bill: its kind and movement type; 导入 takes over the batch requests of its kind.
 template <typename Config>
 Config memberConfig(Config c, Member m)

@@ -172,14 +172,11 @@ void TForm_clbmll::DBGridEh1DblClick()
 
 void TForm_clbmll::BitBtn_AddClick()
 {
-    if (Edit_bh->text().trimmed().isEmpty())
-        return info(kInfo, QStringLiteral("领料编号不能为空，请重新选择输入！"), Edit_bh);
-    if (ComboBox_llbm->currentText().trimmed().isEmpty())
-        return info(kInfo, QStringLiteral("领料部门不能为空，请重新选择输入！"), ComboBox_llbm);
-    if (ComboBox_clmc->currentText().trimmed().isEmpty())
-        return info(kInfo, QStringLiteral("材料名称不能为空，请重新选择输入！"), ComboBox_clmc);
-    if (ComboBox_ztmc->currentText().trimmed().isEmpty())
-        return info(kInfo, QStringLiteral("帐套名称不能为空，请重新选择输入！"), ComboBox_ztmc);
+    if (!parts::filled(kInfo, {{Edit_bh, QStringLiteral("领料编号不能为空，请重新选择输入！")},
+                               {ComboBox_llbm, QStringLiteral("领料部门不能为空，请重新选择输入！")},
+                               {ComboBox_clmc, QStringLiteral("材料名称不能为空，请重新选择输入！")},
+                               {ComboBox_ztmc, QStringLiteral("帐套名称不能为空，请重新选择输入！")}}))
+        return;
     const QString number = Edit_bh->text().trimmed();
     // The number is stored trimmed, so the duplicate test looks for the trimmed number.
     if (departments::exists(DM->ADOConnection, number))
@@ -208,12 +205,10 @@ void TForm_clbmll::BitBtn_AddClick()
 
 void TForm_clbmll::BitBtn1Click()
 {
-    if (ComboBox_llbm->currentText().trimmed().isEmpty())
-        return info(kInfo, QStringLiteral("领料部门不能为空，请重新选择输入！"), ComboBox_llbm);
-    if (ComboBox_ztmc->currentText().trimmed().isEmpty())
-        return info(kInfo, QStringLiteral("帐套名称不能为空，请重新选择输入！"), ComboBox_ztmc);
-    if (ComboBox_clmc->currentText().trimmed().isEmpty())
-        return info(kInfo, QStringLiteral("材料名称不能为空，请重新选择输入！"), ComboBox_clmc);
+    if (!parts::filled(kInfo, {{ComboBox_llbm, QStringLiteral("领料部门不能为空，请重新选择输入！")},
+                               {ComboBox_ztmc, QStringLiteral("帐套名称不能为空，请重新选择输入！")},
+                               {ComboBox_clmc, QStringLiteral("材料名称不能为空，请重新选择输入！")}}))
+        return;
     if (Edit_je->text().trimmed().isEmpty())
         Edit_je->setText(QStringLiteral("0"));
     const QString c = QStringLiteral("信息提示：");

@@ -160,21 +160,15 @@ void TForm_jpfwfl::ComboBox_dlChange() { fillVarieties(); }
 void TForm_jpfwfl::BitBtn_addClick()
 {
     const QString z = QStringLiteral("柱镜至不能为空，请重新输入！");
-    const QList<std::tuple<QWidget *, QString, bool>> required = {
-        {Edit_xssbm, QStringLiteral("供货商编码不能为空，请重新选择输入！"), false},
-        {Edit_xssmc, QStringLiteral("供货商名称不能为空，请重新选择输入！"), false},
-        {ComboBox_dl, QStringLiteral("大类不能为空，请重新选择输入！"), true},
-        {ComboBox_xh, QStringLiteral("型号不能为空，请重新选择输入！"), true},
-        {Edit_q_begin, QStringLiteral("球镜从不能为空，请重新输入！"), true},
-        {Edit_q_end, QStringLiteral("球镜至不能为空，请重新输入！"), true},
-        {Edit_z_begin, QStringLiteral("柱镜从不能为空，请重新输入！"), true},
-        {Edit_z_end, z, true}};
-    for (const auto &[box, text, focus] : required) {
-        if (parts::boxText(box).trimmed().isEmpty()) {
-            info(kInfo, text, focus ? box : nullptr);
-            return;
-        }
-    }
+    if (!parts::filled(kInfo, {{Edit_xssbm, QStringLiteral("供货商编码不能为空，请重新选择输入！"), false},
+                               {Edit_xssmc, QStringLiteral("供货商名称不能为空，请重新选择输入！"), false},
+                               {ComboBox_dl, QStringLiteral("大类不能为空，请重新选择输入！")},
+                               {ComboBox_xh, QStringLiteral("型号不能为空，请重新选择输入！")},
+                               {Edit_q_begin, QStringLiteral("球镜从不能为空，请重新输入！")},
+                               {Edit_q_end, QStringLiteral("球镜至不能为空，请重新输入！")},
+                               {Edit_z_begin, QStringLiteral("柱镜从不能为空，请重新输入！")},
+                               {Edit_z_end, z}}))
+        return;
     // The bounds are numbers: a text that is not one is refused like a missing bound.
     const QList<QPair<QLineEdit *, QString>> bounds = {
         {Edit_q_begin, QStringLiteral("球镜从必须是数字，请重新输入！")},

@@ -79,16 +79,14 @@ TForm_jpkctj::TForm_jpkctj(QWidget *parent) : Window(Form_jpkctj, parent), frRep
     ADOQ1->setTable(QStringLiteral("jptypetmp"), {QStringLiteral("id")}, QStringLiteral("id"));
     DBGridEh4->setDataset(ADOQ1);
 
-    ADOQ5 = new grid::Dataset(this);
-    ADOQ5->setObjectName(QStringLiteral("ADOQ5"));
-    Panel6 = new ui::PickerPanel({.panel = QStringLiteral("Panel6"), .list = QStringLiteral("DBGridEh2"),
-                                  .ok = QStringLiteral("BitBtn5"), .cancel = QStringLiteral("BitBtn6"),
-                                  .add = QStringLiteral("BitBtn1"), .addCaption = QStringLiteral("增加单位")},
-                                 this);
-    auto *g2 = parts::pickerGrid(QStringLiteral("DBGridEh2"), ADOQ5,
-                                 {grid::column("provider_id", "单位编号", 110),
-                                  grid::column("provider_name", "单位名称", 110)});
-    Panel6->setList(g2, g2->view());
+    // The variety list belongs to the supplier: a supplier chosen after the category refreshes it.
+    const parts::SupplierPicker suppliers = parts::supplierPicker(
+        this,
+        {.panel = QStringLiteral("Panel6"), .list = QStringLiteral("DBGridEh2"), .ok = QStringLiteral("BitBtn5"),
+         .cancel = QStringLiteral("BitBtn6"), .add = QStringLiteral("BitBtn1"), .addCaption = QStringLiteral("增加单位")},
+        QStringLiteral("ADOQ5"), 110, 110, Button9, Edit_dwname, Edit_dwbh, [this] { fillVarieties(); });
+    Panel6 = suppliers.panel;
+    ADOQ5 = suppliers.list;
     ADOQ6 = new grid::Dataset(this);
     ADOQ6->setObjectName(QStringLiteral("ADOQ6"));
     Panel7 = new ui::PickerPanel({.panel = QStringLiteral("Panel7"), .list = QStringLiteral("DBGridEh3"),
@@ -105,31 +103,18 @@ TForm_jpkctj::TForm_jpkctj(QWidget *parent) : Window(Form_jpkctj, parent), frRep
     main->addWidget(Panel7);
     main->addWidget(DBGridEh4, 1);
 
-    connect(Button9, &QPushButton::clicked, this, [this] { Panel6->open(Edit_dwname->text().trimmed()); });
     connect(Button10, &QPushButton::clicked, this, [this] { Panel7->open(Edit_kfname->text().trimmed()); });
-    connect(Panel6, &ui::PickerPanel::searchRequested, this,
-            [this](const QString &t) { lens::openSupplierPicker(ADOQ5, DM->ADOConnection, t); });
     connect(Panel7, &ui::PickerPanel::searchRequested, this,
             [this](const QString &t) { lens::openRoomPicker(ADOQ6, DM->ADOConnection, t); });
-    connect(Panel6, &ui::PickerPanel::chosen, this, [this](int row) {
-        Edit_dwname->setText(ADOQ5->value(row, QStringLiteral("provider_name")).toString());
-        Edit_dwbh->setText(ADOQ5->value(row, QStringLiteral("provider_id")).toString());
-        // The variety list belongs to the supplier: a supplier chosen after the category refreshes it.
-        fillVarieties();
-    });
     connect(Panel7, &ui::PickerPanel::chosen, this, [this](int row) {
         Edit_kfname->setText(ADOQ6->value(row, QStringLiteral("room_name")).toString());
         Edit_kfbh->setText(ADOQ6->value(row, QStringLiteral("room_id")).toString());
-    });
-    connect(Panel6, &ui::PickerPanel::addRequested, this, [this] {
-        ui::guarded([this] { forms::open<TForm_ghsxx>(this, forms::ShowMode::Modeless); });
     });
     ui::on(ComboBox_dl, &QComboBox::currentTextChanged, this, &TForm_jpkctj::ComboBox_dlChange);
     ui::on(BitBtn_dr, &QPushButton::clicked, this, &TForm_jpkctj::BitBtn_drClick);
     ui::on(Button3, &QPushButton::clicked, this, &TForm_jpkctj::Button3Click);
     ui::on(Button2, &QPushButton::clicked, this, &TForm_jpkctj::Button2Click);
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
-    Panel6->hide();
     Panel7->hide();
 }
 

@@ -113,16 +113,13 @@ TForm_jj_jgdyb::TForm_jj_jgdyb(QWidget *parent) : Window(Form_jj_jgdyb, parent)
                                  {grid::column("room_id", "库房编号", 90), grid::column("room_name", "库房名称", 120),
                                   grid::column("lxmc", "库房类型", 70)});
     Panel2->setList(g2, g2->view());
-    ADOQ2 = new grid::Dataset(this);
-    ADOQ2->setObjectName(QStringLiteral("ADOQ2"));
-    Panel5 = new ui::PickerPanel({.panel = QStringLiteral("Panel5"), .list = QStringLiteral("DBGridEh3"),
-                                  .ok = QStringLiteral("BitBtn_qd"), .cancel = QStringLiteral("BitBtn6"),
-                                  .add = QStringLiteral("BitBtn1"), .addCaption = QStringLiteral("增加单位")},
-                                 this);
-    auto *g3 = parts::pickerGrid(QStringLiteral("DBGridEh3"), ADOQ2,
-                                 {grid::column("provider_id", "单位编号", 90),
-                                  grid::column("provider_name", "单位名称", 160)});
-    Panel5->setList(g3, g3->view());
+    const parts::SupplierPicker suppliers = parts::supplierPicker(
+        this,
+        {.panel = QStringLiteral("Panel5"), .list = QStringLiteral("DBGridEh3"), .ok = QStringLiteral("BitBtn_qd"),
+         .cancel = QStringLiteral("BitBtn6"), .add = QStringLiteral("BitBtn1"), .addCaption = QStringLiteral("增加单位")},
+        QStringLiteral("ADOQ2"), 90, 160, Button7, Edit_dwname, Edit_dwbh, [this] { ComboBox_dl->setFocus(); });
+    Panel5 = suppliers.panel;
+    ADOQ2 = suppliers.list;
 
     auto *main = new QVBoxLayout(this);
     main->addWidget(head);
@@ -130,26 +127,14 @@ TForm_jj_jgdyb::TForm_jj_jgdyb(QWidget *parent) : Window(Form_jj_jgdyb, parent)
     main->addWidget(Panel5);
     main->addWidget(DBGridEh1, 1);
     Panel2->hide();
-    Panel5->hide();
 
     connect(Button1, &QPushButton::clicked, this, [this] { Panel2->open(Edit_kfname->text().trimmed()); });
-    connect(Button7, &QPushButton::clicked, this, [this] { Panel5->open(Edit_dwname->text().trimmed()); });
     connect(Panel2, &ui::PickerPanel::searchRequested, this,
             [this](const QString &t) { lens::openRoomPicker(ADOQ3, DM->ADOConnection, t); });
-    connect(Panel5, &ui::PickerPanel::searchRequested, this,
-            [this](const QString &t) { lens::openSupplierPicker(ADOQ2, DM->ADOConnection, t); });
     connect(Panel2, &ui::PickerPanel::chosen, this, [this](int row) {
         Edit_kfname->setText(ADOQ3->value(row, QStringLiteral("room_name")).toString());
         Edit_kfbh->setText(ADOQ3->value(row, QStringLiteral("room_id")).toString());
         Button7->setFocus();
-    });
-    connect(Panel5, &ui::PickerPanel::chosen, this, [this](int row) {
-        Edit_dwname->setText(ADOQ2->value(row, QStringLiteral("provider_name")).toString());
-        Edit_dwbh->setText(ADOQ2->value(row, QStringLiteral("provider_id")).toString());
-        ComboBox_dl->setFocus();
-    });
-    connect(Panel5, &ui::PickerPanel::addRequested, this, [this] {
-        ui::guarded([this] { forms::open<TForm_ghsxx>(this, forms::ShowMode::Modeless); });
     });
     ui::on(Edit_dwbh, &QLineEdit::textChanged, this, &TForm_jj_jgdyb::fillVarieties);
     ui::on(ComboBox_dl, &QComboBox::currentTextChanged, this, &TForm_jj_jgdyb::ComboBox_dlChange);

@@ -131,12 +131,10 @@ void TForm_yxcpmxb::TreeView1Click(QTreeWidgetItem *item)
 
 void TForm_yxcpmxb::BitBtn_addClick()
 {
-    if (Edit_cpid->text().trimmed().isEmpty())
-        return info(kInfo, QStringLiteral("产品编码不能为空，请重新选择输入！"), Edit_cpid);
-    if (Edit_cpmc->text().trimmed().isEmpty())
-        return info(kInfo, QStringLiteral("产品名称不能为空，请重新选择输入！"), Edit_cpmc);
-    if (ComboBox_sslx->currentText().trimmed().isEmpty())
-        return info(kInfo, QStringLiteral("所属类型不能为空，请重新选择输入！"), ComboBox_sslx);
+    if (!parts::filled(kInfo, {{Edit_cpid, QStringLiteral("产品编码不能为空，请重新选择输入！")},
+                               {Edit_cpmc, QStringLiteral("产品名称不能为空，请重新选择输入！")},
+                               {ComboBox_sslx, QStringLiteral("所属类型不能为空，请重新选择输入！")}}))
+        return;
     const QString code = Edit_cpid->text().trimmed();
     // The code is stored trimmed, so the duplicate test looks for the trimmed code.
     if (products::exists(DM->ADOConnection, code))
@@ -164,10 +162,9 @@ void TForm_yxcpmxb::BitBtn_addClick()
 
 void TForm_yxcpmxb::BitBtn_saveClick()
 {
-    if (Edit_cpmc->text().trimmed().isEmpty())
-        return info(kInfo, QStringLiteral("产品名称不能为空，请重新选择输入！"), Edit_cpmc);
-    if (ComboBox_sslx->currentText().trimmed().isEmpty())
-        return info(kInfo, QStringLiteral("所属类型不能为空，请重新选择输入！"), ComboBox_sslx);
+    if (!parts::filled(kInfo, {{Edit_cpmc, QStringLiteral("产品名称不能为空，请重新选择输入！")},
+                               {ComboBox_sslx, QStringLiteral("所属类型不能为空，请重新选择输入！")}}))
+        return;
     if (Edit_tc->text().trimmed().isEmpty())
         Edit_tc->setText(QStringLiteral("0"));
     if (!lens::isNumber(Edit_tc->text()))

@@ -1,4 +1,5 @@
 #include "masterdata/window_parts.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -73,6 +74,19 @@ void setBoxText(QWidget *box, const QString &text)
             c->setEditText(text);
     } else if (auto *m = qobject_cast<QPlainTextEdit *>(box))
         m->setPlainText(text);
+}
+
+bool filled(const QString &caption, const QList<Required> &boxes)
+{
+    for (const Required &r : boxes) {
+        if (!boxText(r.box).trimmed().isEmpty())
+            continue;
+        ui::info(caption, r.text);
+        if (r.focus)
+            r.box->setFocus();
+        return false;
+    }
+    return true;
 }
 
 } // namespace masterdata::parts

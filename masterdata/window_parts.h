@@ -25,4 +25,14 @@ namespace masterdata::parts {
 // The text of a line edit, a list (its text) or a memo, and setting it.
 QString boxText(const QWidget *box);
 void setBoxText(QWidget *box, const QString &text);
+
+// A box a save needs filled: the text said when it is empty, and whether the box then takes the focus.
+struct Required {
+    QWidget *box;
+    QString text;
+    bool focus = true;
+};
+// Says the text of the first required box that is empty (blank text) in an information box captioned `caption`,
+// the box then focused; false then, true when every box is filled.
+bool filled(const QString &caption, const QList<Required> &boxes);
 } // namespace masterdata::parts

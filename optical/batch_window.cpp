@@ -300,6 +300,20 @@ void BatchWindow::showImportedReturn(bool internal, const QString &room)
         ComboBox_thkf->setCurrentText(room);
 }
 
+void BatchWindow::importStoredList(bool lenses, const QString &importFlag, const QString &listName,
+                                   const StoredListImport &import)
+{
+    const auto c = storedListToImport(lenses, importFlag, listName);
+    if (!c)
+        return;
+    bool internal = false;
+    QString room;
+    if (!import(Edit_drddbh->text().trimmed(), *c, &internal, &room))
+        return;
+    showImportedReturn(internal, room);
+    openRows();
+}
+
 void BatchWindow::importTextFile(
     const QString &filter, const std::function<int(const QString &, const std::function<void(qint64, qint64)> &)> &import)
 {

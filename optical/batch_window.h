@@ -125,6 +125,11 @@ protected:
     std::optional<QString> storedListToImport(bool lenses, const QString &importFlag, const QString &listName);
     // The imported list's internal-return mark and room into the boxes.
     void showImportedReturn(bool internal, const QString &room);
+    // The whole 导入 of a stored batch list: storedListToImport, then `import` of the list (number, class) into the
+    // design's rows, which gives the list's internal-return mark and room; those shown and the rows read again.
+    using StoredListImport = std::function<bool(const QString &, const QString &, bool *, QString *)>;
+    void importStoredList(bool lenses, const QString &importFlag, const QString &listName,
+                          const StoredListImport &import);
     // The text-file 导入: asks for the file (filter as the dialog's) and reads it with `import`, the progress bar
     // following; the rows read again.
     void importTextFile(const QString &filter,

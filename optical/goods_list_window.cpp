@@ -342,16 +342,10 @@ void GoodsListWindow::Button7Click()
 
 void GoodsListWindow::BitBtn_drClick()
 {
-    const auto c = storedListToImport(false, m_.config.importFlag, QStringLiteral("批量入库"));
-    if (!c)
-        return;
-    bool internal = false;
-    QString room;
-    GoodsList l = list();
-    if (!l.importStoredOrder(Edit_drddbh->text().trimmed(), *c, &internal, &room))
-        return;
-    showImportedReturn(internal, room);
-    openList();
+    importStoredList(false, m_.config.importFlag, QStringLiteral("批量入库"),
+                     [this](const QString &no, const QString &cls, bool *internal, QString *room) {
+                         return list().importStoredOrder(no, cls, internal, room);
+                     });
 }
 
 void GoodsListWindow::Button3Click()

@@ -422,16 +422,10 @@ void LensGridWindow::Button_tjClick()
 
 void LensGridWindow::BitBtn_drClick()
 {
-    const auto c = storedListToImport(true, m_.config.importFlag, QStringLiteral("镜片批量入库"));
-    if (!c)
-        return;
-    bool internal = false;
-    QString room;
-    LensGrid g = grid();
-    if (!g.importStoredOrder(Edit_drddbh->text().trimmed(), *c, &internal, &room))
-        return;
-    showImportedReturn(internal, room);
-    openGrids();
+    importStoredList(true, m_.config.importFlag, QStringLiteral("镜片批量入库"),
+                     [this](const QString &no, const QString &cls, bool *internal, QString *room) {
+                         return grid().importStoredOrder(no, cls, internal, room);
+                     });
 }
 
 void LensGridWindow::Button3Click()

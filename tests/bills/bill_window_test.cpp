@@ -2,6 +2,7 @@
 #include "tests/bills/bills_fixture.h"
 #include "bills/bill_date.h"
 #include "tests/support/line_cutter.h"
+#include "tests/support/printed.h"
 #include "platform/db/procs.h"
 #include "platform/report/report.h"
 #include "shell/common/forms.h"
@@ -10,9 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -35,15 +34,6 @@ const KindCase kKinds[] = {
     {"retail_sale", [] { return static_cast<bills::BillWindow *>(new TForm_store_xs1); }},
     {"sales_return", [] { return static_cast<bills::BillWindow *>(new TForm_lstuihuo1); }},
 };
-
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 } // namespace
 
@@ -128,19 +118,10 @@ TEST_P(EveryKind, AFullBillFromNewToPrintAndReload)
     }
 
     // Print to a PDF through the preview's own button.
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
-        // The shipped template, in a program folder of the test's own.
-        vextest::ProgramFolder folder;
-        QDir().mkpath(folder.file("printtable"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(BILLS_SOURCE_DIR "/printtable/") + k.templateName,
-                                folder.file("printtable/" + k.templateName)));
-        const QString pdf = folder.file("bill.pdf");
-        script().file(pdf).modal([](QDialog *preview) {
-            vextest::click(preview, "PdfButton");
-            preview->reject();
-        });
-        vextest::click(w.get(), "BitBtn_print");
-        const QString text = pdfText(pdf);
+    // The shipped template, in a program folder of the test's own.
+    if (const auto printed = vextest::printedText(script(), vextest::find<QAbstractButton>(w.get(), "BitBtn_print"),
+                                                  QStringLiteral(BILLS_SOURCE_DIR "/printtable/") + k.templateName)) {
+        const QString &text = *printed;
         for (const QString &expected : {k.printTitle, QStringLiteral("镜布"), no, k.printDate, QStringLiteral("系统管理员")})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("镜片"))) << "a removed line was printed";

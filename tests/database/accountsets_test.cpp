@@ -6,6 +6,7 @@
 #include "database/schema/schema.h"
 #include "database/schema/upgrade.h"
 #include "platform/sys/sys.h"
+#include "tests/support/released_sets.h"
 #include "tests/support/support.h"
 
 #include <QFile>
@@ -176,23 +177,6 @@ int vexdbWithPassword(const QStringList &args, const QByteArray &password)
     return status;
 }
 
-// Overwrites the root page of a table of a closed SQLite file with noise; the schema stays readable.
-void damage(const QString &path)
-{
-    qint64 offset = 0, size = 0;
-    {
-        QSqlDatabase d = db::open(QStringLiteral("Driver=QSQLITE;Database=") + path, QStringLiteral("todamage"));
-        size = db::scalar(d, QStringLiteral("PRAGMA page_size")).toLongLong();
-        offset = (db::scalar(d, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'store_bill'"))
-                      .toLongLong() - 1) * size;
-    }
-    db::close(QStringLiteral("todamage"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.seek(offset));
-    f.write(QByteArray(size, '\x5a'));
-}
-
 TEST_F(Catalogues, VexdbUpgradesASetAndResetsAPassword)
 {
     const QStringList c = {"--connection", connectionString()};
@@ -303,7 +287,7 @@ TEST_F(Catalogues, CheckFailsOnADamagedFile)
     cat.create(setA, "一号帐套", "admin", sys::MD5Hex("x"), true);
     const QStringList c = {"--connection", connectionString()};
     EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 0);
-    damage(cat.setSpec(setA).sqlitePath());
+    vextest::damage(cat.setSpec(setA).sqlitePath());
     EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 1);
     {
         QSqlDatabase d = db::open(cat.setSpec(setA), "damaged");

@@ -19,18 +19,12 @@
 
 namespace disttest {
 
-inline const QString A = QStringLiteral("01_100000007_A1-1.00-0.50");
-inline const QString B = QStringLiteral("01_100000007_A1-1.50-0.00");
-inline const QString F = QStringLiteral("06_100000007_3_AB_K0_C1");
+using optest::A;
+using optest::B;
+using optest::F;
 
-class DistributionTest : public optest::OpticalTest {
+class DistributionTest : public optest::FeatureTest<distribution::registerForms> {
 protected:
-    void SetUp() override
-    {
-        OpticalTest::SetUp();
-        distribution::registerForms();
-        goods(F, "06");
-    }
     // Lenses received into a room by the optical receipt grid: cells (sphere, column, "qty/price").
     void receiveLenses(const QString &room, const QList<QStringList> &cells)
     {
@@ -53,8 +47,7 @@ protected:
                  {l.key().factory, l.key().user, l.key().window, qty, price});
         bills::BillHeader h = header();
         h.roomId = room;
-        l.submit(h, {QStringLiteral("06"), QStringLiteral("镜架"), QStringLiteral("3"), QStringLiteral("金属架")},
-                 QStringLiteral("SEEDJ_%1_%2").arg(room).arg(++seeds_), false);
+        l.submit(h, frame(), QStringLiteral("SEEDJ_%1_%2").arg(room).arg(++seeds_), false);
     }
     static bills::BillHeader distHeader(const QString &room, const QString &roomName, const QString &other,
                                         const QString &otherName, const QString &sourceBill = QString())
@@ -67,15 +60,6 @@ protected:
         h.otherRoomId = other;
         h.sourceBill = sourceBill;
         return h;
-    }
-    template <typename T>
-    std::unique_ptr<T> open(const char *cls, const bills::BillHeader &h)
-    {
-        auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), nullptr));
-        EXPECT_NE(w, nullptr) << cls;
-        w->setHeader(h);
-        w->show();
-        return std::unique_ptr<T>(w);
     }
     // Class, variety and myopia of the lens grid, then a fresh grid.
     void newLensGrid(distribution::DistLensGridWindow *w)

@@ -8,14 +8,13 @@
 #include "optical/window_parts.h"
 #include "platform/ui/picker.h"
 #include "tests/optical/optical_fixture.h"
+#include "tests/support/printed.h"
 
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -62,6 +61,15 @@ protected:
         w->DateTimePicker_billdate->setDate(QDate(2026, 3, 2));
         vextest::type(w->Edit_jsr, QStringLiteral("李四"));
     }
+    // The header filled, then 导入 of the source bill (the bill sent, or the issue taken over), answered yes.
+    void takeOverSource(distribution::StoreHeadWindow *w, const char *room, const char *roomName, const char *from,
+                        const char *fromName, const QString &source)
+    {
+        head(w, room, roomName, from, fromName);
+        vextest::type(w->Edit_ck_billno, source);
+        script().answer(true);
+        vextest::click(w->BitBtn_import);
+    }
     static void line(distribution::StoreHeadWindow *w, const char *goods, const char *qty, const char *price)
     {
         w->Edit_cl_bh->setText(QLatin1String(goods));
@@ -81,11 +89,7 @@ protected:
         const QString pdf = out.filePath(QStringLiteral("bill.pdf"));
         if (!r.exportPdf(pdf))
             return QString();
-        QProcess p;
-        p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
-                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
+        return vextest::pdfText(pdf, true);
     }
     static QString templatePath(const QString &name)
     {

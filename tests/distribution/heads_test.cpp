@@ -34,13 +34,25 @@ protected:
         EXPECT_FALSE(w->Edit_billno->isEnabled());
         return w->Edit_billno->text();
     }
-    void takeOver(TForm_nbcgrk *w, const QString &source)
+    // What the member window a batch button opens shows (it is closed then): bill, room, other room, rows.
+    struct Opened {
+        QString bill, room, other;
+        int rows = -1;
+    };
+    template <typename W>
+    Opened openedBy(QAbstractButton *button)
     {
-        head(w, "K2", "门店", "K1", "总仓");
-        vextest::type(w->Edit_ck_billno, source);
-        script().answer(true);
-        vextest::click(w->BitBtn_import);
+        Opened o;
+        script().modal([&o](QDialog *d) {
+            auto *w = dynamic_cast<W *>(d);
+            ASSERT_NE(w, nullptr);
+            o = {w->Edit_djbh->text(), w->Edit_kfbh->text(), w->Edit_rkfbh->text(), w->ADOQ1->recordCount()};
+            d->reject();
+        });
+        vextest::click(button);
+        return o;
     }
+    void takeOver(TForm_nbcgrk *w, const QString &source) { takeOverSource(w, "K2", "门店", "K1", "总仓", source); }
 };
 
 TEST_F(HeadsTest, IssueNeedsNoCustomerButItsPaymentsDoAndAShortageIsRefused)
@@ -303,35 +315,17 @@ TEST_F(HeadsTest, BatchButtonsOpenTheMembersOnTheHeadsHeader)
     distribution::registerForms();
     auto w = open<TForm_nbcgrk>("TForm_nbcgrk");
     head(w.get(), "K2", "门店", "K1", "总仓");
-    QString bill, room, other;
-    script().modal([&](QDialog *d) {
-        auto *g = dynamic_cast<optical::LensGridWindow *>(d);
-        ASSERT_NE(g, nullptr);
-        bill = g->Edit_djbh->text();
-        room = g->Edit_kfbh->text();
-        other = g->Edit_rkfbh->text();
-        d->reject();
-    });
-    vextest::click(w->BitBtn_pljzjp);
-    EXPECT_EQ(bill, w->Edit_billno->text());
-    EXPECT_EQ(room, QStringLiteral("K2"));
-    EXPECT_EQ(other, QStringLiteral("K1"));
+    const Opened grid = openedBy<optical::LensGridWindow>(w->BitBtn_pljzjp);
+    EXPECT_EQ(grid.bill, w->Edit_billno->text());
+    EXPECT_EQ(grid.room, QStringLiteral("K2"));
+    EXPECT_EQ(grid.other, QStringLiteral("K1"));
 
     auto out = open<TForm_pl_pf>("TForm_pl_pf");
     head(out.get(), "K1", "总仓", "200000009", "王府井店");
-    int rows = -1;
-    script().modal([&](QDialog *d) {
-        auto *l = dynamic_cast<optical::GoodsListWindow *>(d);
-        ASSERT_NE(l, nullptr);
-        bill = l->Edit_djbh->text();
-        room = l->Edit_kfbh->text();
-        rows = l->ADOQ1->recordCount();
-        d->reject();
-    });
-    vextest::click(out->BitBtn_pljzjj);
-    EXPECT_EQ(bill, out->Edit_billno->text());
-    EXPECT_EQ(room, QStringLiteral("K1"));
-    EXPECT_EQ(rows, 0);
+    const Opened list = openedBy<optical::GoodsListWindow>(out->BitBtn_pljzjj);
+    EXPECT_EQ(list.bill, out->Edit_billno->text());
+    EXPECT_EQ(list.room, QStringLiteral("K1"));
+    EXPECT_EQ(list.rows, 0);
     EXPECT_EQ(script().unexpected(), QStringList());
 }
 

@@ -32,15 +32,7 @@ TEST_F(BillViewerFlow, PurchaseDetailShowsAReceiptInTheReceiptViewer)
 {
     receive(QStringLiteral("K1"), L1, QStringLiteral("4"), QStringLiteral("25"));
     // A product return of one lens: a row of the purchase detail too, of a kind no viewer shows.
-    bills::BillStore returns(db(), optical::productReturn());
-    bills::BillHeader h;
-    h.billNo = QStringLiteral("F1_2_T1");
-    h.date = QDate(2026, 3, 2);
-    h.roomId = QStringLiteral("K1");
-    h.partnerId = QStringLiteral("100000007");
-    h.handler = QStringLiteral("张三");
-    returns.addLine(h, bills::typedLine(returns.kind(), L1, QStringLiteral("副"), QString(), QStringLiteral("1"),
-                                          QStringLiteral("25")));
+    returnOneLens();
 
     auto *q = dynamic_cast<reports::QueryWindow *>(
         vextest::chooseMenu(main_, {"业务报表", "采购报表", "商品采购明细表"}));

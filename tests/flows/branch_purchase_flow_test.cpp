@@ -26,14 +26,10 @@ TEST_F(BranchPurchaseFlow, RequestedLensesAreShippedIssuedAndReceivedByTheShop)
         request = w->Edit_billno->text();
         fillHead(w, QStringLiteral("K2"), QStringLiteral("K1"));
         EXPECT_EQ(w->Edit_ckkfbh->text(), QStringLiteral("K1"));
-        act<LensGridWindow>([&](LensGridWindow *g) {
+        headLensGrid(w, cells, [&](LensGridWindow *g) {
             EXPECT_EQ(g->Edit_djbh->text(), request);
             pickSupplier(g);
-            lensCells(g, cells);
-            script().answer(true);
-            press(g, QStringLiteral("Button_tj"));
         });
-        press(w, QStringLiteral("BitBtn_pljzjp"));
         EXPECT_EQ(w->ADOQ4->recordCount(), 2);
     });
     EXPECT_EQ(value("SELECT flag || room_id || roomout_id || plbz FROM buhuo_bill WHERE bill_id = ?", {request}),

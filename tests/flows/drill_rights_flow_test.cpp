@@ -53,20 +53,11 @@ TEST_F(DrillRights, AReportRightAloneNeverOpensABillForEditing)
     receive(QStringLiteral("K1"), L1, QStringLiteral("4"), QStringLiteral("25"));
     {
         bills::BillStore receipts(db(), bills::purchaseReceipt());
-        bills::BillHeader h;
-        h.billNo = QStringLiteral("F1_1_P1");
-        h.date = QDate(2026, 3, 1);
-        h.roomId = QStringLiteral("K1");
-        h.partnerId = QStringLiteral("100000007");
-        h.handler = QStringLiteral("张三");
-        receipts.callLine(h, bills::typedLine(receipts.kind(), L1, QStringLiteral("副"), QString(), QStringLiteral("2"),
-                                              QStringLiteral("25")),
+        receipts.callLine(storedHeader(QStringLiteral("F1_1_P1"), QDate(2026, 3, 1), QStringLiteral("K1")),
+                          bills::typedLine(receipts.kind(), L1, QStringLiteral("副"), QString(), QStringLiteral("2"),
+                                           QStringLiteral("25")),
                           bills::LineAction::Post);
-        bills::BillStore returns(db(), optical::productReturn());
-        h.billNo = QStringLiteral("F1_2_T1");
-        h.date = QDate(2026, 3, 2);
-        returns.addLine(h, bills::typedLine(returns.kind(), L1, QStringLiteral("副"), QString(), QStringLiteral("1"),
-                                            QStringLiteral("25")));
+        returnOneLens();
     }
     const DrillCase cases[] = {
         {"purchase receipt", "F1_1_P1", "TForm_plstore", {"N6", "N10"}, "TForm_storexs", nullptr},

@@ -143,17 +143,31 @@ protected:
         g->Panel6->choose();
         EXPECT_EQ(g->Edit_dwbh->text(), QStringLiteral("100000007"));
     }
+    // The header of a bill the store writes for the flows: the room, the supplier, handled by 张三.
+    static bills::BillHeader storedHeader(const QString &billNo, const QDate &date, const QString &room)
+    {
+        bills::BillHeader h;
+        h.billNo = billNo;
+        h.date = date;
+        h.roomId = room;
+        h.partnerId = QStringLiteral("100000007");
+        h.handler = QStringLiteral("张三");
+        return h;
+    }
     // Stock received into a room on a receipt of its own (the flows start from it).
     void receive(const QString &room, const QString &goods, const QString &qty, const QString &price)
     {
         bills::BillStore s(db(), optical::productReceipt());
-        bills::BillHeader h;
-        h.billNo = QStringLiteral("F1_1_R%1").arg(++receipts_);
-        h.date = QDate(2026, 3, 1);
-        h.roomId = room;
-        h.partnerId = QStringLiteral("100000007");
-        h.handler = QStringLiteral("张三");
-        s.addLine(h, bills::typedLine(s.kind(), goods, QStringLiteral("副"), QString(), qty, price));
+        s.addLine(storedHeader(QStringLiteral("F1_1_R%1").arg(++receipts_), QDate(2026, 3, 1), room),
+                  bills::typedLine(s.kind(), goods, QStringLiteral("副"), QString(), qty, price));
+    }
+    // A product return F1_2_T1 of one L1 at 25 from K1 to the supplier on 2 March.
+    void returnOneLens()
+    {
+        bills::BillStore s(db(), optical::productReturn());
+        s.addLine(storedHeader(QStringLiteral("F1_2_T1"), QDate(2026, 3, 2), QStringLiteral("K1")),
+                  bills::typedLine(s.kind(), L1, QStringLiteral("副"), QString(), QStringLiteral("1"),
+                                   QStringLiteral("25")));
     }
     int receipts_ = 0;
     TForm_Main *main_ = nullptr;
@@ -205,6 +219,35 @@ protected:
                 g->ADOQ1->setValue(r, QLatin1String(fields[i]), p[i]);
         }
         g->ADOQ1->postAll();
+    }
+    // 导入 of a stored frame list into a goods list (class 06, 金属架): the one row arrives, is priced and submitted
+    // with both questions answered yes. Returns the bill the list wrote.
+    QString importFrames(optical::GoodsListWindow *g, const QString &stored, const QString &price)
+    {
+        vextest::choose(g, QStringLiteral("ComboBox_dl"), QStringLiteral("06|镜架"));
+        g->ComboBox_dlChange();
+        vextest::choose(g, QStringLiteral("ComboBox_cp"), QStringLiteral("3|金属架"));
+        vextest::type(g->Edit_drddbh, stored);
+        script().answer(true);
+        press(g, QStringLiteral("BitBtn_dr"));
+        EXPECT_EQ(g->ADOQ1->recordCount(), 1);
+        typePrices(g, price);
+        script().answer(true).answer(true);
+        press(g, QStringLiteral("Button2"));
+        return g->Edit_djbh->text();
+    }
+    // The lens grid of a head (its 批量镜片 button): `prepare` on the opened grid, the cells typed and 提交 answered
+    // yes.
+    void headLensGrid(QWidget *head, const QStringList &cells,
+                      const std::function<void(optical::LensGridWindow *)> &prepare)
+    {
+        act<optical::LensGridWindow>([&, prepare, cells](optical::LensGridWindow *g) {
+            prepare(g);
+            lensCells(g, cells);
+            script().answer(true);
+            press(g, QStringLiteral("Button_tj"));
+        });
+        press(head, QStringLiteral("BitBtn_pljzjp"));
     }
     // Types the price of every row of a goods list (a taken-over list carries quantities only).
     static void typePrices(optical::GoodsListWindow *g, const QString &price)

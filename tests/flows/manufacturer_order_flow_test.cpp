@@ -73,19 +73,8 @@ TEST_F(ManufacturerOrderFlow, OrderedLensesAndFramesArriveInTheHeadWarehouse)
         EXPECT_EQ(w->Edit_billno->text(), lensReceipt);
         click(w->BitBtn_clear);
         fillHead(w, QStringLiteral("K1"), QStringLiteral("明光"));
-        act<GoodsListWindow>([&](GoodsListWindow *g) {
-            vextest::choose(g, QStringLiteral("ComboBox_dl"), QStringLiteral("06|镜架"));
-            g->ComboBox_dlChange();
-            vextest::choose(g, QStringLiteral("ComboBox_cp"), QStringLiteral("3|金属架"));
-            vextest::type(g->Edit_drddbh, frameOrder);
-            script().answer(true);
-            click(g, QStringLiteral("BitBtn_dr"));
-            EXPECT_EQ(g->ADOQ1->recordCount(), 1);
-            typePrices(g, QStringLiteral("50"));
-            script().answer(true).answer(true);
-            click(g, QStringLiteral("Button2"));
-            frameReceipt = g->Edit_djbh->text();
-        });
+        act<GoodsListWindow>(
+            [&](GoodsListWindow *g) { frameReceipt = importFrames(g, frameOrder, QStringLiteral("50")); });
         click(w, QStringLiteral("BitBtn_pljzjj"));
     });
     EXPECT_TRUE(lensReceipt.startsWith(QStringLiteral("F1_1_"))) << lensReceipt.toStdString();

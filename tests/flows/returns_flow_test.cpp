@@ -48,17 +48,7 @@ TEST_F(ReturnsFlow, ShopReturnRequestIsTakenOverByTheInternalBatchReturn)
         act<GoodsListWindow>([&](GoodsListWindow *g) {
             EXPECT_EQ(g->Edit_kfbh->text(), QStringLiteral("K2"));
             pickSupplier(g);
-            vextest::choose(g, QStringLiteral("ComboBox_dl"), QStringLiteral("06|镜架"));
-            g->ComboBox_dlChange();
-            vextest::choose(g, QStringLiteral("ComboBox_cp"), QStringLiteral("3|金属架"));
-            vextest::type(g->Edit_drddbh, request);
-            script().answer(true);
-            press(g, QStringLiteral("BitBtn_dr"));
-            EXPECT_EQ(g->ADOQ1->recordCount(), 1);
-            typePrices(g, QStringLiteral("40"));
-            script().answer(true).answer(true);
-            press(g, QStringLiteral("Button2"));
-            ret = g->Edit_djbh->text();
+            ret = importFrames(g, request, QStringLiteral("40"));
         });
         press(w, QStringLiteral("BitBtn_pljzjj"));
     });
@@ -80,13 +70,8 @@ TEST_F(ReturnsFlow, ReturnListLensesGoBackToTheManufacturerOnTheProductReturn)
         list = w->Edit_billno->text();
         fillHead(w, QStringLiteral("K1"), QStringLiteral("明光"));
         EXPECT_EQ(w->Edit_dwbh->text(), QStringLiteral("100000007"));
-        act<LensGridWindow>([&](LensGridWindow *g) {
-            EXPECT_EQ(g->Edit_dwbh->text(), QStringLiteral("100000007"));
-            lensCells(g, {QStringLiteral("1.00|s0050|2/20"), QStringLiteral("1.50|s0000|1/20")});
-            script().answer(true);
-            press(g, QStringLiteral("Button_tj"));
-        });
-        press(w, QStringLiteral("BitBtn_pljzjp"));
+        headLensGrid(w, {QStringLiteral("1.00|s0050|2/20"), QStringLiteral("1.50|s0000|1/20")},
+                     [](LensGridWindow *g) { EXPECT_EQ(g->Edit_dwbh->text(), QStringLiteral("100000007")); });
         EXPECT_EQ(w->ADOQ4->recordCount(), 2);
     });
     EXPECT_EQ(value("SELECT flag || room_id || provide_id FROM buhuo_bill WHERE bill_id = ?", {list}),

@@ -14,6 +14,7 @@
 #include "reports/bill_viewers.h"
 #include "shell/common/forms.h"
 #include "tests/optical/optical_fixture.h"
+#include "tests/support/printed.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -21,9 +22,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <memory>
 
 using namespace optical;
@@ -32,15 +31,6 @@ namespace {
 
 const QString L1 = QStringLiteral("01_100000007_A1-1.00-0.50");
 const QString L2 = QStringLiteral("01_100000007_A1-1.50-0.00");
-
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class BillHeadTest : public optest::OpticalTest {
 protected:
@@ -162,17 +152,9 @@ TEST_F(BillHeadTest, ProductReceiptFromFirstLineToDeletion)
     EXPECT_EQ(w->Edit_djje->text(), QStringLiteral("-4"));
     EXPECT_EQ(w->Edit_jzzt->text(), QStringLiteral("超额付款"));
 
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
-        vextest::ProgramFolder folder;
-        QDir().mkpath(folder.file("printtable"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(OPTICAL_SOURCE_DIR "/printtable/yxrkd.frf"), folder.file("printtable/yxrkd.frf")));
-        const QString pdf = folder.file("bill.pdf");
-        script().file(pdf).modal([](QDialog *preview) {
-            vextest::click(preview, "PdfButton");
-            preview->reject();
-        });
-        vextest::click(w->BitBtn_print);
-        const QString text = pdfText(pdf);
+    if (const auto printed = vextest::printedText(script(), w->BitBtn_print,
+                                                  QStringLiteral(OPTICAL_SOURCE_DIR "/printtable/yxrkd.frf"))) {
+        const QString &text = *printed;
         for (const QString &expected : {no, QStringLiteral("产品入库单"), L1, QStringLiteral("总仓"), QStringLiteral("明光镜片")})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
         EXPECT_FALSE(text.contains(L2)) << "a deleted line was printed";
@@ -203,7 +185,7 @@ TEST_F(BillHeadTest, EveryWindowKeepsItsWholeBill)
                           {"TForm_cjzf", "jp_rk1.frf", "5"},   {"TForm_outstore", "yxckd.frf", "3"},
                           {"TForm_thh", "yxrkd.frf", "3"},     {"TForm_sunhuai", "yxrkd.frf", "3"}};
     receive(L1, QStringLiteral("5"));
-    const bool pdf = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+    const bool pdf = vextest::readsPdf();
     vextest::ProgramFolder folder;
     QDir().mkpath(folder.file("printtable"));
     for (const char *t : {"yxrkd.frf", "yxckd.frf", "jp_rk1.frf"})
@@ -237,7 +219,7 @@ TEST_F(BillHeadTest, EveryWindowKeepsItsWholeBill)
                 preview->reject();
             });
             vextest::click(w->BitBtn_print);
-            const QString text = pdfText(file);
+            const QString text = vextest::pdfText(file);
             EXPECT_TRUE(text.contains(no) && text.contains(L1)) << text.toStdString();
         }
         script().answer(true);
@@ -544,17 +526,9 @@ TEST_F(BillHeadTest, ShipmentReceiptPrintsPerClassSums)
     EXPECT_EQ(r.variable("var_zje").toString(), QStringLiteral("145")); // class 10 counts in the total only
     EXPECT_EQ(r.variable("var_wfk").toString(), QStringLiteral("145"));
     EXPECT_EQ(r.variable("var_bt").toString(), QStringLiteral("省公司入库单"));
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
-        vextest::ProgramFolder folder;
-        QDir().mkpath(folder.file("printtable"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(OPTICAL_SOURCE_DIR "/printtable/jp_rk1.frf"), folder.file("printtable/jp_rk1.frf")));
-        const QString pdf = folder.file("bill.pdf");
-        script().file(pdf).modal([](QDialog *preview) {
-            vextest::click(preview, "PdfButton");
-            preview->reject();
-        });
-        vextest::click(w->BitBtn_print);
-        const QString text = pdfText(pdf);
+    if (const auto printed = vextest::printedText(script(), w->BitBtn_print,
+                                                  QStringLiteral(OPTICAL_SOURCE_DIR "/printtable/jp_rk1.frf"))) {
+        const QString &text = *printed;
         for (const QString &expected : {QStringLiteral("省公司入库单"), w->Edit_billno->text(), frame, QStringLiteral("145")})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
     }

@@ -5,8 +5,11 @@
 #include "optical/goods_list.h"
 #include "optical/lens_grid.h"
 #include "platform/db/db.h"
+#include "shell/common/forms.h"
 #include "shell/common/context.h"
 #include "tests/support/support.h"
+
+#include <memory>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -62,6 +65,20 @@ protected:
         return h;
     }
     static optical::LensSelection lens() { return {QStringLiteral("01"), QStringLiteral("a1"), 0}; }
+    static optical::GoodsSelection frame()
+    {
+        return {QStringLiteral("06"), QStringLiteral("镜架"), QStringLiteral("3"), QStringLiteral("金属架")};
+    }
+    // A batch window of a class from the form registry, given the opener's header and shown.
+    template <typename T>
+    std::unique_ptr<T> open(const char *cls, const bills::BillHeader &h = header())
+    {
+        auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), nullptr));
+        EXPECT_NE(w, nullptr) << cls;
+        w->setHeader(h);
+        w->show();
+        return std::unique_ptr<T>(w);
+    }
     // Sets one cell of the user's grid.
     void cell(const optical::LensGrid &g, const QString &sphere, const QString &column, const QString &text)
     {
@@ -91,6 +108,24 @@ protected:
         return (d && !v.toString().isEmpty()) ? d->toString() : v.toString();
     }
     void expectClean() { EXPECT_EQ(accountsets::checkInvariants(db()), QStringList()); }
+};
+
+// Two lenses of the fixture's variety and a frame of its frame variety (stored by the feature fixtures).
+inline const QString A = QStringLiteral("01_100000007_A1-1.00-0.50");
+inline const QString B = QStringLiteral("01_100000007_A1-1.50-0.00");
+inline const QString F = QStringLiteral("06_100000007_3_AB_K0_C1");
+
+// The fixture of a feature library's windows: the optical fixture, the frame F stored and the library's windows
+// registered.
+template <void (*registerForms)()>
+class FeatureTest : public OpticalTest {
+protected:
+    void SetUp() override
+    {
+        OpticalTest::SetUp();
+        registerForms();
+        goods(F, "06");
+    }
 };
 
 } // namespace optest

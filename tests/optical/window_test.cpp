@@ -24,15 +24,6 @@ protected:
         OpticalTest::SetUp();
         optical::registerForms();
     }
-    template <typename T>
-    std::unique_ptr<T> open(const char *cls, const bills::BillHeader &h = header())
-    {
-        auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), nullptr));
-        EXPECT_NE(w, nullptr) << cls;
-        w->setHeader(h);
-        w->show();
-        return std::unique_ptr<T>(w);
-    }
 };
 
 TEST_F(WindowTest, LensGridFromGenerationToStoredBill)

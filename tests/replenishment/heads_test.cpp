@@ -12,12 +12,12 @@
 #include "replenishment/shipment_members.h"
 #include "shell/common/forms.h"
 #include "tests/optical/optical_fixture.h"
+#include "tests/support/printed.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
 #include <QStandardPaths>
 
 using namespace replenishment;
@@ -28,15 +28,6 @@ namespace {
 const QString A = QStringLiteral("01_100000007_A1-1.00-0.50");
 const QString B = QStringLiteral("01_100000007_A1-1.50-0.00");
 const QString C = QStringLiteral("01_100000007_A1-2.00-0.25");
-
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class HeadsTest : public optest::OpticalTest {
 protected:
@@ -160,7 +151,7 @@ TEST_F(HeadsTest, PurchaseRequestLinesAreAddedChangedAndDeleted)
             preview->reject();
         });
         click(&reader, "BitBtn_print");
-        const QString text = pdfText(pdf);
+        const QString text = vextest::pdfText(pdf);
         for (const QString &expected : {QStringLiteral("内部进货申请单"), no, QStringLiteral("来源库房：总仓"), A,
                                         QStringLiteral("61.00")})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();

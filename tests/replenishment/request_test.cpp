@@ -7,27 +7,17 @@
 #include "replenishment/request_windows.h"
 #include "shell/common/forms.h"
 #include "tests/optical/optical_fixture.h"
+#include "tests/support/printed.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
 
 using namespace replenishment;
 
 namespace {
-
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 QString templatePath(const QString &name)
 {
@@ -80,6 +70,17 @@ protected:
         w->Panel6->choose();
         EXPECT_EQ(w->Edit_dwbh->text(), QStringLiteral("100000007"));
     }
+    // The supplier picked, class 01, variety a1 and myopia chosen, and a fresh grid generated.
+    void freshGrid(RequestLensGridWindow *w)
+    {
+        pickSupplier(w);
+        vextest::choose(w, "ComboBox_dl", QString::fromUtf8("01|镜片"));
+        w->ComboBox_dlChange();
+        vextest::choose(w, "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+        vextest::choose(w, "ComboBox_js", QString::fromUtf8("近视"));
+        script().answer(true);
+        vextest::click(w, "Button_create");
+    }
     void setCell(RequestLensGridWindow *w, const char *sphere, const char *column, const QString &text)
     {
         const int r = w->ADOQ1->find("jsds", QLatin1String(sphere));
@@ -102,13 +103,7 @@ TEST_F(RequestTest, PurchaseRequestLensGridSubmittedChangedAndResubmitted)
 {
     auto w = open<TForm_buhuo_nbplrk_jp>("TForm_buhuo_nbplrk_jp", number);
     EXPECT_EQ(w->Edit_rkfbh->text(), QStringLiteral("K1"));
-    pickSupplier(w.get());
-    vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
-    w->ComboBox_dlChange();
-    vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
-    vextest::choose(w.get(), "ComboBox_js", QString::fromUtf8("近视"));
-    script().answer(true);
-    vextest::click(w.get(), "Button_create");
+    freshGrid(w.get());
     ASSERT_EQ(w->ADOQ1->recordCount(), 40);
     setCell(w.get(), "1.00", "s0050", "2/25");
     setCell(w.get(), "1.50", "s0000", "3/30.5");
@@ -167,7 +162,7 @@ TEST_F(RequestTest, PurchaseRequestLensGridSubmittedChangedAndResubmitted)
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("request.pdf"));
     ASSERT_TRUE(r.exportPdf(pdf));
-    const QString text = pdfText(pdf);
+    const QString text = vextest::pdfText(pdf, true);
     for (const QString &t : {number, QString::fromUtf8("明光镜片"), QString::fromUtf8("门店"), QString::fromUtf8("张三"),
                              QString::fromUtf8("申请日期")})
         EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
@@ -180,13 +175,7 @@ TEST_F(RequestTest, ReopenedGridShowsTheStoredRequestAndKeepsEachUsersRows)
 {
     {
         auto w = open<TForm_buhuo_nbplrk_jp>("TForm_buhuo_nbplrk_jp", number);
-        pickSupplier(w.get());
-        vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
-        w->ComboBox_dlChange();
-        vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
-        vextest::choose(w.get(), "ComboBox_js", QString::fromUtf8("近视"));
-        script().answer(true);
-        vextest::click(w.get(), "Button_create");
+        freshGrid(w.get());
         setCell(w.get(), "1.00", "s0050", "2/25");
         script().answer(true);
         vextest::click(w.get(), "Button_tj");
@@ -275,7 +264,7 @@ TEST_F(RequestTest, PurchaseRequestGoodsListSubmittedChangedAndResubmitted)
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("list.pdf"));
     ASSERT_TRUE(rep.exportPdf(pdf));
-    const QString text = pdfText(pdf);
+    const QString text = vextest::pdfText(pdf, true);
     for (const QString &t : {number, QString::fromUtf8("明光镜片"), QString::fromUtf8("采购日期")})
         EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QString::fromUtf8("测试")));
@@ -383,13 +372,7 @@ TEST_F(RequestTest, TransferInRequestWritesKindA)
     auto w = open<TForm_buhuo_nbdbr_jp>("TForm_buhuo_nbdbr_jp", no);
     EXPECT_EQ(w->windowTitle(), QString::fromUtf8("内部镜片调拨入申请单"));
     vextest::type(w->Edit_ck_billno, QStringLiteral("F1_B_12"));
-    pickSupplier(w.get());
-    vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
-    w->ComboBox_dlChange();
-    vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
-    vextest::choose(w.get(), "ComboBox_js", QString::fromUtf8("近视"));
-    script().answer(true);
-    vextest::click(w.get(), "Button_create");
+    freshGrid(w.get());
     setCell(w.get(), "1.00", "s0050", "2/25");
     script().answer(true);
     vextest::click(w.get(), "Button_tj");

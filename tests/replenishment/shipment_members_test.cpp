@@ -69,15 +69,6 @@ protected:
         }
         return h;
     }
-    template <typename T>
-    std::unique_ptr<T> open(const char *cls, const bills::BillHeader &h)
-    {
-        auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), nullptr));
-        EXPECT_NE(w, nullptr) << cls;
-        w->setHeader(h);
-        w->show();
-        return std::unique_ptr<T>(w);
-    }
     std::unique_ptr<optical::LensGridWindow> lensWindow(const char *cls, const bills::BillHeader &h)
     {
         auto w = open<optical::LensGridWindow>(cls, h);

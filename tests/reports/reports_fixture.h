@@ -69,21 +69,23 @@ protected:
         DbTest::TearDown();
     }
 
+    // A line posted by a line procedure, handled by E1 and entered by admin: the bill, its date, the goods and the
+    // procedure's own parameters.
+    void post(const QString &procedure, const QString &bill, const QString &date, const QString &goods,
+              const QList<std::pair<const char *, QString>> &values)
+    {
+        db::ProcCall call = db::ProcCall::of(procedure);
+        call.set("@bill_id", bill).set("@jsr", "E1").set("@user_id", "admin").set("@input_date", date);
+        call.set("@ycl", goods).set("@flag1", "0");
+        for (const auto &[name, value] : values)
+            call.set(QLatin1String(name), value);
+        call.run(db());
+    }
+
     void line(const QString &procedure, const QString &bill, const QString &room, const QString &partner,
               const QString &date, const QString &goods, const QString &qty, const QString &price)
     {
-        db::ProcCall::of(procedure)
-            .set("@bill_id", bill)
-            .set("@kfbm", room)
-            .set("@dwbh", partner)
-            .set("@jsr", "E1")
-            .set("@user_id", "admin")
-            .set("@input_date", date)
-            .set("@ycl", goods)
-            .set("@shuliang", qty)
-            .set("@jj", price)
-            .set("@flag1", "0")
-            .run(db());
+        post(procedure, bill, date, goods, {{"@kfbm", room}, {"@dwbh", partner}, {"@shuliang", qty}, {"@jj", price}});
     }
 
     // A query window of a class, shown, with the test's period and a room chosen by code ("" leaves none).

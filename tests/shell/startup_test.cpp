@@ -11,23 +11,6 @@ using namespace shelltest;
 
 namespace {
 
-// Overwrites the root page of a table of a closed SQLite file with noise; the schema stays readable.
-void damage(const QString &path)
-{
-    qint64 offset = 0, size = 0;
-    {
-        QSqlDatabase d = db::open(QStringLiteral("Driver=QSQLITE;Database=") + path, QStringLiteral("todamage"));
-        size = db::scalar(d, QStringLiteral("PRAGMA page_size")).toLongLong();
-        offset = (db::scalar(d, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'store_bill'"))
-                      .toLongLong() - 1) * size;
-    }
-    db::close(QStringLiteral("todamage"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.seek(offset));
-    f.write(QByteArray(size, '\x5a'));
-}
-
 class StartUp : public OfficeTest {};
 
 TEST_F(StartUp, FreshInstallWithOneNamedSetReachesTheCatalogueAndLogsIn)
@@ -114,7 +97,7 @@ TEST_F(StartUp, SetsTheLoginRefusesOrUpgrades)
                          {upgrade::programVersion() + 1});
             });
         if (c.change == Change::Damaged)
-            damage(env->folder.file("data/" + set + ".sqlite"));
+            vextest::damage(env->folder.file("data/" + set + ".sqlite"));
         std::unique_ptr<upgrade::StepsOverride> later;
         if (c.later) {
             later = std::make_unique<upgrade::StepsOverride>(laterSteps());

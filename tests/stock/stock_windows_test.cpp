@@ -3,13 +3,12 @@
 #include "tests/stock/stock_windows_fixture.h"
 #include "platform/report/report.h"
 #include "shell/common/forms.h"
+#include "tests/support/printed.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
-#include <QStandardPaths>
 #include <functional>
 #include <memory>
 
@@ -90,15 +89,6 @@ const KindCase kKinds[] = {
      "store_bill", "store_bill_list", "一号店"},
 };
 
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 } // namespace
 
 class EveryStockKind : public StockWindowsTest, public ::testing::WithParamInterface<KindCase> {
@@ -150,18 +140,9 @@ TEST_P(EveryStockKind, AFullBillMovesStockAsWorkedOutAndPrints)
     EXPECT_FALSE(w->BitBtn_Add->isEnabled());
 
     // The printed bill, through the preview's own button.
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
-        vextest::ProgramFolder folder;
-        QDir().mkpath(folder.file("printtable"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(STOCK_SOURCE_DIR "/printtable/") + k.templateName,
-                                folder.file("printtable/" + k.templateName)));
-        const QString pdf = folder.file("bill.pdf");
-        script().file(pdf).modal([](QDialog *preview) {
-            vextest::click(preview, "PdfButton");
-            preview->reject();
-        });
-        vextest::click(w.get(), "BitBtn_print");
-        const QString text = pdfText(pdf);
+    if (const auto printed = vextest::printedText(script(), vextest::find<QAbstractButton>(w.get(), "BitBtn_print"),
+                                                  QStringLiteral(STOCK_SOURCE_DIR "/printtable/") + k.templateName)) {
+        const QString &text = *printed;
         for (const QString &expected : {k.printTitle, QStringLiteral("镜布"), no})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
     }

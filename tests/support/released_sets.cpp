@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace vextest {
 
@@ -69,6 +70,22 @@ void placeReleasedSet(int version, const db::ConnectionSpec &spec)
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw db::Error(QStringLiteral("psql could not load %1: %2%3")
                             .arg(source, p.errorString(), QString::fromLocal8Bit(p.readAllStandardError())));
+}
+
+void damage(const QString &path)
+{
+    qint64 offset = 0, size = 0;
+    {
+        QSqlDatabase d = db::open(QStringLiteral("Driver=QSQLITE;Database=") + path, QStringLiteral("todamage"));
+        size = db::scalar(d, QStringLiteral("PRAGMA page_size")).toLongLong();
+        offset = (db::scalar(d, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'store_bill'"))
+                      .toLongLong() - 1) * size;
+    }
+    db::close(QStringLiteral("todamage"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(offset));
+    f.write(QByteArray(size, '\x5a'));
 }
 
 } // namespace vextest

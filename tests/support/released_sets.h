@@ -20,4 +20,7 @@ QString releasedSetFile(int version, db::Engine engine);
 // psql (from VEX_TEST_PG_BIN, else the PATH). Throws db::Error when the set cannot be put in place.
 void placeReleasedSet(int version, const db::ConnectionSpec &spec);
 
+// Overwrites the root page of the store_bill table of a closed SQLite file with noise; the schema stays readable.
+void damage(const QString &path);
+
 } // namespace vextest

@@ -1,6 +1,7 @@
 // The till driven as a cashier drives it: first start, login, sales, payment, receipt, the own-sales list, the side
 // windows, and what the till must refuse.
 #include "tests/till/till_fixture.h"
+#include "tests/support/printed.h"
 #include "tests/support/line_cutter.h"
 #include "tests/support/private_server.h"
 #include "tests/support/refusal.h"
@@ -18,8 +19,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,15 +27,6 @@
 using namespace tilltest;
 
 namespace {
-
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // Fills the first page of the settings window as a technician does and saves it.
 void fillSettings(till::TForm_info *w, const till::Settings &s)
@@ -167,7 +157,7 @@ TEST_F(TillFlow, FirstStartSettingsLoginSaleReceiptAndBackOffice)
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("receipt.pdf"));
     ASSERT_TRUE(r.exportPdf(pdf));
-    const QString text = pdfText(pdf);
+    const QString text = vextest::pdfText(pdf, true);
     for (const QString &t : {QStringLiteral("西湖店"), no, QStringLiteral("王芳"), QStringLiteral("镜布"),
                              QStringLiteral("眼镜盒"), QStringLiteral("22.50"), QStringLiteral("50.00"),
                              QStringLiteral("27.50"), QStringLiteral("收银员"), QStringLiteral("找零"),

@@ -18,14 +18,6 @@ protected:
         HeadTest::SetUp();
         transfers::registerHeads();
     }
-    void receive(distribution::StoreHeadWindow *w, const char *room, const char *roomName, const char *from,
-                 const char *fromName, const QString &outNo)
-    {
-        head(w, room, roomName, from, fromName);
-        vextest::type(w->Edit_ck_billno, outNo);
-        script().answer(true);
-        vextest::click(w->BitBtn_import);
-    }
 };
 
 TEST_F(TransfersTest, TransferOutReceivedOnceAtTheCostThatLeftTheSendingRoom)
@@ -44,7 +36,7 @@ TEST_F(TransfersTest, TransferOutReceivedOnceAtTheCostThatLeftTheSendingRoom)
 
     // Sent to K2: another room of the chain cannot receive it.
     auto stray = open<TForm_nbdbr>("TForm_nbdbr");
-    receive(stray.get(), "K3", "分店", "K1", "总仓", outNo);
+    takeOverSource(stray.get(), "K3", "分店", "K1", "总仓", outNo);
     EXPECT_EQ(script().lastText(),
               QStringLiteral("批发出库的单据号:%1不是批发给本库房的单据,入库失败,请检查单据号码是否正确!").arg(outNo));
     EXPECT_EQ(vextest::count(db(), "store_bill", "kclx = 'DR'"), 0);
@@ -52,7 +44,7 @@ TEST_F(TransfersTest, TransferOutReceivedOnceAtTheCostThatLeftTheSendingRoom)
 
     auto in = open<TForm_nbdbr>("TForm_nbdbr");
     const QString inNo = in->Edit_billno->text();
-    receive(in.get(), "K2", "门店", "K1", "总仓", outNo);
+    takeOverSource(in.get(), "K2", "门店", "K1", "总仓", outNo);
     EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!"));
     EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id || roomout_bill_id FROM store_bill WHERE bill_id = ?",
                     {inNo}),
@@ -64,7 +56,7 @@ TEST_F(TransfersTest, TransferOutReceivedOnceAtTheCostThatLeftTheSendingRoom)
 
     // Received twice: refused, naming the transfer-in that took it.
     auto second = open<TForm_nbdbr>("TForm_nbdbr");
-    receive(second.get(), "K2", "门店", "K1", "总仓", outNo);
+    takeOverSource(second.get(), "K2", "门店", "K1", "总仓", outNo);
     EXPECT_EQ(script().lastText(), QStringLiteral("批发出库的单据号:%1已经由单据%2导入,不能重复导入!").arg(outNo, inNo));
     EXPECT_EQ(vextest::count(db(), "store_bill", "kclx = 'DR'"), 1);
     EXPECT_EQ(stock("K2", "G1"), QStringLiteral("4"));
@@ -105,13 +97,13 @@ TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUs
         const char *room, *roomName, *from, *fromName;
     };
     for (const Case &k : {Case{"K3", "分店", "K1", "总仓"}, Case{"K2", "门店", "K3", "分店"}}) {
-        receive(w.get(), k.room, k.roomName, k.from, k.fromName, QStringLiteral("OUT6"));
+        takeOverSource(w.get(), k.room, k.roomName, k.from, k.fromName, QStringLiteral("OUT6"));
         EXPECT_EQ(script().lastText(),
                   QStringLiteral("调拨出库的单据号:OUT6不是调拨给本库房的单据,入库失败,请检查单据号码是否正确!"))
             << k.room << k.from;
     }
     EXPECT_EQ(vextest::count(c, "store_bill", "kclx = 'DR'"), 0);
-    receive(w.get(), "K2", "门店", "K1", "总仓", QStringLiteral("OUT6"));
+    takeOverSource(w.get(), "K2", "门店", "K1", "总仓", QStringLiteral("OUT6"));
     EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!"));
     EXPECT_EQ(value("SELECT flag || kclx || user_id || roomout_bill_id FROM store_bill WHERE bill_id = ?", {no}),
               QStringLiteral("3DR") + optical::ctx(&TLoginContext::CurrentUserId) + QStringLiteral("OUT6"));
@@ -131,7 +123,7 @@ TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUs
     }
     for (const char *issue : {"ISS1", "ISS2"}) {
         auto more = open<TForm_dbr>("TForm_dbr");
-        receive(more.get(), "K3", "分店", "K1", "总仓", QLatin1String(issue));
+        takeOverSource(more.get(), "K3", "分店", "K1", "总仓", QLatin1String(issue));
         EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!")) << issue;
         EXPECT_EQ(value("SELECT roomout_bill_id FROM store_bill WHERE bill_id = ?", {more->Edit_billno->text()}),
                   QLatin1String(issue));
@@ -172,7 +164,7 @@ TEST_F(TransfersTest, OlderTransferInOfABatchBillTakesNoSingleLinesAndItsHeaderS
     }
     auto w = open<TForm_dbr>("TForm_dbr");
     const QString no = w->Edit_billno->text();
-    receive(w.get(), "K2", "门店", "K1", "总仓", QStringLiteral("OUT7"));
+    takeOverSource(w.get(), "K2", "门店", "K1", "总仓", QStringLiteral("OUT7"));
     ASSERT_EQ(script().lastText(), QStringLiteral("导入成功!"));
     EXPECT_EQ(value("SELECT plbz || plclass_id FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("106"));
     line(w.get(), "G2", "1", "5");
@@ -285,7 +277,7 @@ TEST_F(TransfersTest, ATransferOutReceivedKeepsItsLinesAndRooms)
     const QString outNo = out->Edit_billno->text();
     auto in = open<TForm_nbdbr>("TForm_nbdbr");
     const QString inNo = in->Edit_billno->text();
-    receive(in.get(), "K2", "门店", "K1", "总仓", outNo);
+    takeOverSource(in.get(), "K2", "门店", "K1", "总仓", outNo);
     ASSERT_EQ(script().lastText(), QStringLiteral("导入成功!"));
     // The shop gives back 6 of the 10 it received: its own bill stays its own to change.
     in->DBGridEh4->setCurrentRow(0);

@@ -101,6 +101,26 @@ protected:
         vextest::choose(g, "ComboBox_xh", QStringLiteral("a1|超薄"));
         vextest::choose(g, "ComboBox_js", QStringLiteral("近视"));
     }
+    // A replenishment document from its menu entry: the head's rooms filled, a fresh lens grid with the 1.00 / s0050
+    // cell typed ("qty/price") and submitted, both questions answered yes. Returns the document's number.
+    QString lensDocument(TForm_Main *main, const QStringList &path, const char *room, const char *roomName,
+                         const char *other, const char *otherName, const char *cell)
+    {
+        QString no;
+        fromMenu(main, path, [&](QDialog *head) {
+            fillHead(head, room, roomName, other, otherName);
+            no = vextest::find<QLineEdit>(head, QStringLiteral("Edit_billno"))->text();
+            child(head, "BitBtn_pljzjp", [&](optical::LensGridWindow *g) {
+                chooseLenses(g);
+                script().answer(true);
+                vextest::click(g, "Button_create");
+                setCell(g, "1.00", "s0050", QLatin1String(cell));
+                script().answer(true);
+                vextest::click(g, "Button_tj");
+            });
+        });
+        return no;
+    }
     static void setCell(optical::LensGridWindow *g, const char *sphere, const char *column, const QString &text)
     {
         const int r = g->ADOQ1->find("jsds", QLatin1String(sphere));
@@ -136,36 +156,14 @@ TEST_F(TransferFlowTest, ShopRequestWarehouseDispatchTransferOutAndReceiptFromTh
     ASSERT_NE(main, nullptr);
 
     // The shop asks for 3 of the lens.
-    QString request;
-    fromMenu(main, {QStringLiteral("补货业务"), QStringLiteral("批量调拨入申请单")}, [&](QDialog *head) {
-        fillHead(head, "K2", "门店", "K1", "总仓");
-        request = vextest::find<QLineEdit>(head, QStringLiteral("Edit_billno"))->text();
-        child(head, "BitBtn_pljzjp", [&](optical::LensGridWindow *g) {
-            chooseLenses(g);
-            script().answer(true);
-            vextest::click(g, "Button_create");
-            setCell(g, "1.00", "s0050", QStringLiteral("3/20"));
-            script().answer(true);
-            vextest::click(g, "Button_tj");
-        });
-    });
+    const QString request =
+        lensDocument(main, {QStringLiteral("补货业务"), QStringLiteral("批量调拨入申请单")}, "K2", "门店", "K1", "总仓", "3/20");
     EXPECT_EQ(value("SELECT flag || room_id || roomout_id || plbz FROM buhuo_bill WHERE bill_id = ?", {request}),
               QStringLiteral("AK2K11"));
 
     // The warehouse answers with a dispatch of the same lenses.
-    QString dispatch;
-    fromMenu(main, {QStringLiteral("补货业务"), QStringLiteral("调拨发货单")}, [&](QDialog *head) {
-        fillHead(head, "K1", "总仓", "K2", "门店");
-        dispatch = vextest::find<QLineEdit>(head, QStringLiteral("Edit_billno"))->text();
-        child(head, "BitBtn_pljzjp", [&](optical::LensGridWindow *g) {
-            chooseLenses(g);
-            script().answer(true);
-            vextest::click(g, "Button_create");
-            setCell(g, "1.00", "s0050", QStringLiteral("3/35"));
-            script().answer(true);
-            vextest::click(g, "Button_tj");
-        });
-    });
+    const QString dispatch =
+        lensDocument(main, {QStringLiteral("补货业务"), QStringLiteral("调拨发货单")}, "K1", "总仓", "K2", "门店", "3/35");
     EXPECT_EQ(value("SELECT flag || room_id || roomout_id || plbz FROM buhuo_bill WHERE bill_id = ?", {dispatch}),
               QStringLiteral("BK1K21"));
 

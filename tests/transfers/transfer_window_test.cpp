@@ -3,26 +3,16 @@
 #include "distribution/distribution.h"
 #include "platform/report/report.h"
 #include "tests/transfers/transfers_fixture.h"
+#include "tests/support/printed.h"
 
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace optical;
 using namespace trtest;
 
 namespace {
-
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 TEST_F(TransferTest, TransferOutAndInMoveStockBetweenRoomsAtTheCostThatLeft)
 {
@@ -177,7 +167,7 @@ TEST_F(TransferTest, TransferOutPrintsToPdf)
     w->PrepareReport(r);
     const QString pdf = dir.filePath(QStringLiteral("dbc.pdf"));
     ASSERT_TRUE(r.exportPdf(pdf));
-    const QString text = pdfText(pdf);
+    const QString text = vextest::pdfText(pdf, true);
     for (const QString &t : {w->Edit_djbh->text(), QStringLiteral("镜片、隐形内部调拨出库单（分店-分店）"),
                              QStringLiteral("总仓")})
         EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
@@ -190,7 +180,7 @@ TEST_F(TransferTest, TransferOutPrintsToPdf)
     ASSERT_TRUE(g.load(QStringLiteral(VEX_SOURCE_DIR "/printtable/jj_plrk.frf")));
     l->PrepareReport(g);
     ASSERT_TRUE(g.exportPdf(dir.filePath(QStringLiteral("dbc_jj.pdf"))));
-    EXPECT_TRUE(pdfText(dir.filePath(QStringLiteral("dbc_jj.pdf")))
+    EXPECT_TRUE(vextest::pdfText(dir.filePath(QStringLiteral("dbc_jj.pdf")), true)
                     .contains(QStringLiteral("镜架、太阳镜、护理液、老花成镜内部调拨出库单（分店-分店）")));
 }
 

@@ -12,18 +12,12 @@
 
 namespace trtest {
 
-inline const QString A = QStringLiteral("01_100000007_A1-1.00-0.50");
-inline const QString B = QStringLiteral("01_100000007_A1-1.50-0.00");
-inline const QString F = QStringLiteral("06_100000007_3_AB_K0_C1");
+using optest::A;
+using optest::B;
+using optest::F;
 
-class TransferTest : public optest::OpticalTest {
+class TransferTest : public optest::FeatureTest<transfers::registerForms> {
 protected:
-    void SetUp() override
-    {
-        OpticalTest::SetUp();
-        transfers::registerForms();
-        goods(F, "06");
-    }
     // Stock bought into K1: 5 of lens A at 20 and 4 of frame F at 50.
     void stockK1()
     {
@@ -42,10 +36,6 @@ protected:
                  "VALUES (?, ?, ?, 'ab', '全框', '0', 'C1', ?, ?)",
                  {k.factory, k.user, k.window, qty, price});
     }
-    static optical::GoodsSelection frame()
-    {
-        return {QStringLiteral("06"), QStringLiteral("镜架"), QStringLiteral("3"), QStringLiteral("金属架")};
-    }
     // The header a transfer head gives: own room, other room, and for a transfer-in the transfer-out bill.
     static bills::BillHeader transferHeader(const QString &room, const QString &other, const QString &source = {})
     {
@@ -56,15 +46,6 @@ protected:
         h.otherRoomName = other == QLatin1String("K1") ? QStringLiteral("总仓") : QStringLiteral("门店");
         h.sourceBill = source;
         return h;
-    }
-    template <typename T>
-    std::unique_ptr<T> open(const char *cls, const bills::BillHeader &h)
-    {
-        auto *w = dynamic_cast<T *>(forms::create(QLatin1String(cls), nullptr));
-        EXPECT_NE(w, nullptr) << cls;
-        w->setHeader(h);
-        w->show();
-        return std::unique_ptr<T>(w);
     }
     // A lens grid window with class, variety and myopia chosen and a fresh grid.
     void lensReady(optical::LensGridWindow *w)
