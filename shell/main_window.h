@@ -16,6 +16,10 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 
+namespace session {
+enum class CompanyLink;
+}
+
 // Every menu item that does something when chosen: its handler is <name>Click.
 #define VEX_MAIN_MENU_ITEMS(X)                                                                                         \
     X(N17) X(N12) X(N15) X(N40) X(N69) X(N32) X(N11) X(N9) X(N68) X(N67) X(N22) X(POS1) X(N33) X(N23) X(N46) X(N35)    \
@@ -87,7 +91,8 @@ private:
     void buildToolBar();
     void buildStatusBar();
     void setPanel(int panel, const QString &text);
-    void openFactoryAddress(const QString &column);
+    // Opens the company record's web address of a tool button; nothing when the record names none.
+    void openCompanyLink(session::CompanyLink link);
 
     QHash<QString, QAction *> actions_; // every item of MainMenu1 by name (menus by their menu action)
     QSet<QString> granted_;

@@ -2,6 +2,7 @@
 #include "platform/ui/window.h"
 #include "shell/logging.h"
 #include "shell/admin/admin.h"
+#include "shell/admin/admin_store.h"
 #include "shell/admin/adminutil.h"
 #include "shell/common/context.h"
 #include "database/accountsets/accountsets.h"
@@ -523,17 +524,11 @@ void TForm_clxtcsh::Button1Click()
         Edit_pwd->setFocus();
         return;
     }
-    db::Transaction tx(DM->ADOConnection);
-    db::ProcParams p;
-    p.add(QStringLiteral("@current_num"), db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
-    db::callProc(DM->ADOConnection, QStringLiteral("jxc_xtcsh"), p); // an error rolls back and is shown
-    const QVariant result = p.value(QStringLiteral("@current_num"));
-    if (result.isNull() || result.toInt() == -1) {
-        tx.rollback();
+    // A failing procedure rolls back and is shown.
+    if (!admin::emptyBooks(DM->ADOConnection)) {
         ui::info(kSystem, QStringLiteral("系统初始化失败！"));
         return;
     }
-    tx.commit();
     ui::info(kSystem, QStringLiteral("系统初始化成功！"));
 }
 
