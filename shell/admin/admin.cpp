@@ -28,7 +28,6 @@ void registerForms()
     forms::registerForm<TForm_back>(false, ShowMode::Modal);
     forms::registerForm<TForm_restore>(false, ShowMode::Modal);
     forms::registerForm<TForm_clxtcsh>(true, ShowMode::Modal);
-    forms::registerForm<TAboutBox>(false, ShowMode::Modeless);
     forms::registerForm<TForm_storetype>(false, ShowMode::Modal);
     forms::registerForm<TForm_gzbmgl>(true, ShowMode::Modal);
     forms::registerForm<TForm_gzzgxxb>(false, ShowMode::Modal);
