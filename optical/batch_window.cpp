@@ -7,8 +7,8 @@
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/period.h"
-#include "shell/common/context.h"
-#include "shell/common/routines.h"
+#include "common/context.h"
+#include "common/routines.h"
 
 #include <QCheckBox>
 #include <QComboBox>

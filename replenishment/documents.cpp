@@ -4,7 +4,7 @@
 #include "optical/bill_head.h"
 #include "platform/db/db.h"
 #include "platform/report/report.h"
-#include "shell/common/routines.h"
+#include "common/routines.h"
 
 #include <QMap>
 

@@ -7,7 +7,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "replenishment/documents.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

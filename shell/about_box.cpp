@@ -1,6 +1,6 @@
 #include "shell/about_box.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
+#include "common/context.h"
+#include "common/forms.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -7,8 +7,8 @@
 #include "database/schema/upgrade.h"
 #include "platform/db/db.h"
 #include "platform/sys/sys.h"
-#include "shell/common/context.h"
-#include "shell/common/routines.h"
+#include "common/context.h"
+#include "common/routines.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -2,7 +2,7 @@
 // context every window reads through Form_Main.
 #pragma once
 #include "platform/ui/ui.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 #include <QHash>
 #include <QPointer>

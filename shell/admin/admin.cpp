@@ -8,8 +8,8 @@
 #include "shell/admin/staff.h"
 #include "shell/admin/storetype.h"
 #include "shell/admin/ysgl.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
+#include "common/context.h"
+#include "common/forms.h"
 #include "database/accountsets/localfiles.h"
 
 #include <QLineEdit>

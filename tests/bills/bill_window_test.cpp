@@ -4,7 +4,7 @@
 #include "tests/support/line_cutter.h"
 #include "platform/db/procs.h"
 #include "platform/report/report.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 
 #include <QDialog>
 #include <QDir>

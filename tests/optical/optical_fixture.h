@@ -5,7 +5,7 @@
 #include "optical/goods_list.h"
 #include "optical/lens_grid.h"
 #include "platform/db/db.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 #include "tests/support/support.h"
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

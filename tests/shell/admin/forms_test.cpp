@@ -3,8 +3,8 @@
 #include "tests/shell/admin/admintest.h"
 #include "shell/about_box.h"
 #include "shell/admin/admin.h"
-#include "shell/common/forms.h"
-#include "shell/common/menumodel.h"
+#include "common/forms.h"
+#include "common/menumodel.h"
 
 TEST(AdminForms, MenuEntriesFindTheirWindows)
 {
