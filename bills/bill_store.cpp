@@ -2,7 +2,7 @@
 #include "bills/bill_writes.h"
 #include "bills/bill_date.h"
 #include "database/records/goods_search.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 #include "database/schema/schema.h"
 #include "platform/db/procs.h"
 #include "platform/grid/dataset.h"

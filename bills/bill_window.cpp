@@ -8,9 +8,9 @@
 #include "platform/ui/period.h"
 #include "platform/ui/picker.h"
 #include "platform/ui/window.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
-#include "shell/common/routines.h"
+#include "common/context.h"
+#include "common/forms.h"
+#include "common/routines.h"
 
 #include <QComboBox>
 #include <QFrame>

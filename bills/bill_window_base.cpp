@@ -3,7 +3,7 @@
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/window.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 #include <QDateTimeEdit>
 #include <QLineEdit>

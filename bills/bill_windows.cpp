@@ -1,6 +1,6 @@
 #include "bills/bill_windows.h"
 #include "bills/settlement.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 
 QPointer<TForm_plstore> Form_plstore;
 QPointer<TForm_pltuihuo> Form_pltuihuo;

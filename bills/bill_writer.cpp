@@ -4,7 +4,7 @@
 #include "bills/stored_bill.h"
 #include "bills/take_over.h"
 #include "platform/db/db.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 // The bill store's writes for the grids, lists and take-overs, and its take-over of a replenishment document and
 // the settlement of a till sale.

@@ -3,7 +3,7 @@
 #include "bills/logging.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 #include <QLineEdit>
 #include <QPushButton>

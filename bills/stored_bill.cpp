@@ -2,7 +2,7 @@
 #include "database/schema/schema.h"
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 #include <algorithm>
 

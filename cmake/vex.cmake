@@ -1,10 +1,102 @@
+# ---- The layer graph (cmake/layers.cmake) -------------------------------------------------------------------------
+# vex_layer(<layer> [ON <layer>...]) — a layer and the layers it stands on directly.
+function(vex_layer layer)
+  cmake_parse_arguments(V "" "" "ON" ${ARGN})
+  if(V_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "vex_layer(${layer}): ON goes before the layers it stands on")
+  endif()
+  foreach(d ${V_ON})
+    get_property(known GLOBAL PROPERTY VEX_LAYERS)
+    if(NOT d IN_LIST known)
+      message(FATAL_ERROR "vex_layer(${layer}): ${d} is no layer stated before it")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY VEX_LAYERS ${layer})
+  set_property(GLOBAL PROPERTY "VEX_LAYER_ON_${layer}" ${V_ON})
+endfunction()
+
+# vex_layer_files(<folder> ON <layer>...) — each file directly in <folder> that no layer names is a layer of its own.
+function(vex_layer_files folder)
+  cmake_parse_arguments(V "" "" "ON" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY VEX_LAYER_FILE_FOLDERS ${folder})
+  set_property(GLOBAL PROPERTY "VEX_LAYER_FILES_ON_${folder}" ${V_ON})
+endfunction()
+
+# vex_layer_free(<folder>...) — folders that may include and link anything.
+function(vex_layer_free)
+  set_property(GLOBAL APPEND PROPERTY VEX_LAYERS_FREE ${ARGN})
+endfunction()
+
+# vex_layers_below(<out> <layer>...) — every layer the given layers stand on, directly or through others.
+function(vex_layers_below out)
+  set(seen "")
+  set(todo "")
+  foreach(layer ${ARGN})
+    get_property(on GLOBAL PROPERTY "VEX_LAYER_ON_${layer}")
+    list(APPEND todo ${on})
+  endforeach()
+  while(todo)
+    list(POP_FRONT todo d)
+    if(NOT d IN_LIST seen)
+      list(APPEND seen ${d})
+      get_property(more GLOBAL PROPERTY "VEX_LAYER_ON_${d}")
+      list(APPEND todo ${more})
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# A library of folder `dir` may link the libraries of the layers below its own: below the folder's layer, or, for a
+# folder that holds layers of its own (shell/), below any of them. A library of a free folder may link anything.
+function(vex_check_layer_deps name dir)
+  get_property(free GLOBAL PROPERTY VEX_LAYERS_FREE)
+  foreach(f ${free})
+    if(dir STREQUAL f OR dir MATCHES "^${f}/")
+      return()
+    endif()
+  endforeach()
+  get_property(layers GLOBAL PROPERTY VEX_LAYERS)
+  get_property(file_folders GLOBAL PROPERTY VEX_LAYER_FILE_FOLDERS)
+  set(mine "")
+  set(below "")
+  if(dir IN_LIST layers)
+    set(mine ${dir})
+    vex_layers_below(below ${dir})
+  else()
+    foreach(layer ${layers})
+      if(layer MATCHES "^${dir}/")
+        list(APPEND mine ${layer})
+      endif()
+    endforeach()
+    if(dir IN_LIST file_folders)
+      get_property(files_on GLOBAL PROPERTY "VEX_LAYER_FILES_ON_${dir}")
+      list(APPEND below ${files_on})
+    endif()
+    vex_layers_below(more ${mine} ${below})
+    list(APPEND below ${more})
+  endif()
+  if(NOT mine)
+    message(FATAL_ERROR "${name}: the folder ${dir} has no layer; give it one in cmake/layers.cmake")
+  endif()
+  foreach(dep ${ARGN})
+    if(TARGET ${dep})
+      get_target_property(dep_layer ${dep} VEX_LAYER)
+      if(dep_layer AND NOT dep_layer IN_LIST below AND NOT dep_layer IN_LIST mine)
+        message(FATAL_ERROR "${name} (${dir}) links ${dep} of the layer ${dep_layer}, which is not below it "
+                            "in cmake/layers.cmake")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # vex_library(name SOURCES... DEPS... [DIR folder]) — one static library per folder.
 #
 # A library sees the source tree only through its own folder and the folders of the libraries it depends on: its
 # folder (DIR, by default the folder that holds all its sources) is linked under <build>/layers/<name>/, and that
 # view, not the whole tree, is the include path it passes on to what links it. An #include "area/x.h" of a folder
 # the library does not depend on fails to compile. The order of the layers inside one library, and between the
-# folders, is checked by scripts/check-layers.
+# folders, is checked by scripts/check-layers; the libraries it links must be of the layers below its own
+# (cmake/layers.cmake).
 function(vex_library name)
   cmake_parse_arguments(V "" "DIR" "SOURCES;DEPS" ${ARGN})
   if(NOT V_DIR)
@@ -33,7 +125,9 @@ function(vex_library name)
   if(NOT EXISTS ${view}/${V_DIR})
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${V_DIR} ${view}/${V_DIR} SYMBOLIC)
   endif()
+  vex_check_layer_deps(${name} ${V_DIR} ${V_DEPS})
   add_library(${name} STATIC ${V_SOURCES})
+  set_target_properties(${name} PROPERTIES VEX_LAYER ${V_DIR})
   target_include_directories(${name} PUBLIC ${view})
   # Windows laid out in .ui files derive from uic's class, so their headers include "ui_<file>.h": the generated
   # headers are visible to whoever uses the library.

@@ -1,7 +1,7 @@
 #include "distribution/distribution.h"
 #include "distribution/goods_lists.h"
 #include "distribution/lens_grids.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 
 namespace distribution {
 

@@ -5,7 +5,7 @@
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "optical/window_parts.h"
 #include "platform/report/report.h"
 #include "platform/ui/ui.h"
-#include "shell/common/routines.h"
+#include "common/routines.h"
 
 #include <QComboBox>
 #include <QLineEdit>

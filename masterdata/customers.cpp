@@ -5,8 +5,8 @@
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
-#include "shell/common/context.h"
-#include "shell/common/routines.h"
+#include "common/context.h"
+#include "common/routines.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -11,8 +11,8 @@
 #include "platform/grid/dataset.h"
 #include "platform/report/grid_report.h"
 #include "platform/report/report.h"
-#include "shell/common/context.h"
-#include "shell/common/routines.h"
+#include "common/context.h"
+#include "common/routines.h"
 
 #include <QComboBox>
 #include <QDateEdit>

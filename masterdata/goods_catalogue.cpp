@@ -1,5 +1,5 @@
 #include "masterdata/goods_catalogue.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "masterdata/categories.h"
 #include "masterdata/combo_fills.h"
 #include "masterdata/goods_store.h"
@@ -8,8 +8,8 @@
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
-#include "shell/common/context.h"
-#include "shell/common/routines.h"
+#include "common/context.h"
+#include "common/routines.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "platform/report/report.h"
 #include "platform/report/template.h"
 #include "platform/sys/sys.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 #include <QComboBox>
 #include <QGridLayout>

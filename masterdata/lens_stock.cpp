@@ -1,5 +1,5 @@
 #include "masterdata/lens_stock.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 
 #include "masterdata/combo_fills.h"
 #include "masterdata/lens_layout.h"
@@ -13,7 +13,7 @@
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 #include <QComboBox>
 #include <QGridLayout>

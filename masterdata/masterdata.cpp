@@ -11,7 +11,7 @@
 #include "masterdata/products.h"
 #include "masterdata/rooms.h"
 #include "masterdata/suppliers.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 
 namespace masterdata {
 

@@ -1,5 +1,5 @@
 #include "masterdata/partner_query.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 
 #include "masterdata/customers.h"
 #include "masterdata/partner_query_store.h"
@@ -10,7 +10,7 @@
 #include "platform/grid/dataset.h"
 #include "platform/report/grid_report.h"
 #include "platform/report/report.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 #include <QComboBox>
 #include <QDate>

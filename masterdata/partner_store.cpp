@@ -2,7 +2,7 @@
 #include "database/records/goods_search.h"
 #include "platform/db/db.h"
 #include "platform/sys/sys.h"
-#include "shell/common/routines.h"
+#include "common/routines.h"
 
 namespace masterdata::PartnerStore {
 

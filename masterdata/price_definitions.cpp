@@ -1,5 +1,5 @@
 #include "masterdata/price_definitions.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 
 #include "masterdata/combo_fills.h"
 #include "masterdata/lens_store.h"
@@ -11,7 +11,7 @@
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 #include <QCheckBox>
 #include <QComboBox>

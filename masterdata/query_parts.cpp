@@ -2,8 +2,8 @@
 #include "masterdata/lens_store.h"
 #include "masterdata/suppliers.h"
 #include "platform/grid/dataset.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
+#include "common/context.h"
+#include "common/forms.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

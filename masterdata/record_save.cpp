@@ -1,6 +1,6 @@
 #include "masterdata/record_save.h"
 #include "platform/db/db.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 #include <QDate>
 

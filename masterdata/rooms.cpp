@@ -3,7 +3,7 @@
 #include "masterdata/room_store.h"
 #include "masterdata/logging.h"
 #include "platform/db/db.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 #include <QComboBox>
 #include <QLineEdit>

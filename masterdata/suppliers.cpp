@@ -1,5 +1,5 @@
 #include "masterdata/suppliers.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "masterdata/goods_catalogue.h"
 #include "masterdata/partner_store.h"
 #include "masterdata/logging.h"
@@ -7,8 +7,8 @@
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
-#include "shell/common/context.h"
-#include "shell/common/routines.h"
+#include "common/context.h"
+#include "common/routines.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

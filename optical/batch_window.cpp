@@ -1,13 +1,14 @@
 #include "optical/batch_window.h"
 #include "bills/take_over.h"
 #include "optical/lens_rules.h"
+#include "optical/supplier_record.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/period.h"
-#include "shell/common/context.h"
-#include "shell/common/routines.h"
+#include "common/context.h"
+#include "common/routines.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -401,8 +402,7 @@ void BatchWindow::submitRefused(const db::Error &e)
 void BatchWindow::PrepareReport(report::Report &r)
 {
     bindRows(r);
-    r.bindQuery(QStringLiteral("ADOQ4"), conn(),
-                QStringLiteral("SELECT * FROM provider WHERE provider_id = ? AND flag = '1'"), {Edit_dwbh->text()});
+    bindSupplierRecord(r, QStringLiteral("ADOQ4"), conn(), Edit_dwbh->text());
     const QDate d = DateTimePicker_billdate->date();
     r.setVariable(QStringLiteral("var_year"), QString::number(d.year()));
     r.setVariable(QStringLiteral("var_month"), QString::number(d.month()));

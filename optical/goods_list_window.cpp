@@ -6,8 +6,8 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
-#include "shell/common/context.h"
-#include "shell/common/routines.h"
+#include "common/context.h"
+#include "common/routines.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

@@ -2,7 +2,7 @@
 #include "optical/goods_list_window.h"
 #include "optical/lens_grid_window.h"
 #include "optical/product_bills.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 
 namespace optical {
 

@@ -3,7 +3,7 @@
 #include "bills/stored_bill.h"
 #include "bills/take_over.h"
 #include "optical/bill_head.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
 

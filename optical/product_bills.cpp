@@ -8,7 +8,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/ui/picker.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

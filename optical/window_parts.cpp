@@ -4,8 +4,8 @@
 #include "platform/grid/dataset.h"
 #include "platform/ui/picker.h"
 #include "platform/ui/ui.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
+#include "common/context.h"
+#include "common/forms.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

@@ -3,7 +3,7 @@
 #include "optical/bill_head.h"
 #include "platform/db/db.h"
 #include "platform/report/report.h"
-#include "shell/common/routines.h"
+#include "common/routines.h"
 
 #include <QMap>
 

@@ -11,8 +11,8 @@
 #include "platform/report/report.h"
 #include "platform/ui/picker.h"
 #include "replenishment/picker.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
+#include "common/context.h"
+#include "common/forms.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

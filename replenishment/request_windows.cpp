@@ -3,8 +3,8 @@
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
+#include "common/context.h"
+#include "common/forms.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

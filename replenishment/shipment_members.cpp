@@ -5,8 +5,8 @@
 #include "platform/report/report.h"
 #include "platform/ui/ui.h"
 #include "replenishment/documents.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
+#include "common/context.h"
+#include "common/forms.h"
 
 #include <QComboBox>
 #include <QLineEdit>

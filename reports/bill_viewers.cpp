@@ -10,8 +10,8 @@
 #include "platform/sys/sys.h"
 #include "platform/ui/period.h"
 #include "reports/query_store.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
+#include "common/context.h"
+#include "common/forms.h"
 
 #include <QDate>
 #include <QGridLayout>

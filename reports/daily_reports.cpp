@@ -9,8 +9,8 @@
 #include "platform/ui/period.h"
 #include "platform/ui/picker.h"
 #include "reports/query_store.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
+#include "common/context.h"
+#include "common/forms.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -9,10 +9,10 @@
 #include "platform/ui/period.h"
 #include "reports/query_store.h"
 #include "reports/query_window.h"
-#include "shell/common/forms.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
-#include "shell/common/routines.h"
+#include "common/forms.h"
+#include "common/context.h"
+#include "common/forms.h"
+#include "common/routines.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -12,9 +12,9 @@
 #include "platform/ui/window.h"
 #include "reports/bill_viewers.h"
 #include "reports/query_store.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
-#include "shell/common/routines.h"
+#include "common/context.h"
+#include "common/forms.h"
+#include "common/routines.h"
 
 #include <QComboBox>
 #include <QDate>

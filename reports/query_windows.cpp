@@ -3,7 +3,7 @@
 #include "reports/bill_viewers.h"
 #include "reports/daily_reports.h"
 #include "reports/gross_profit.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 
 namespace reports {
 

@@ -1,13 +1,14 @@
 #include "shell/login.h"
 #include "shell/logging.h"
+#include "shell/session_store.h"
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/localfiles.h"
 #include "database/accountsets/opening.h"
 #include "database/schema/upgrade.h"
 #include "platform/db/db.h"
 #include "platform/sys/sys.h"
-#include "shell/common/context.h"
-#include "shell/common/routines.h"
+#include "common/context.h"
+#include "common/routines.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 
 QPointer<TForm_Login> Form_Login;
 
@@ -280,33 +280,22 @@ void TForm_Login::start()
     const QSqlDatabase c = dataModule().ADOConnection;
 
     // The company's unit number.
-    const QVariant factory = db::scalar(c, QStringLiteral("SELECT factory_id FROM factory_info ORDER BY id LIMIT 1"));
-    if (factory.isValid())
-        ctx.FactoryId = factory.toString();
+    if (const auto factory = session::companyId(c))
+        ctx.FactoryId = *factory;
 
     // The users of the super-user company and of the empty company; users of a room are the till's.
-    QStringList users;
-    QSqlQuery q = db::exec(c, QStringLiteral("SELECT user_id FROM sys_user WHERE factory_id = 'admin' OR factory_id = ''"));
-    while (q.next()) {
-        const QString id = q.value(0).toString();
-        if (!users.contains(id))
-            users << id;
-    }
-    std::sort(users.begin(), users.end(),
-              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     ComboBox_User->clear();
-    ComboBox_User->addItems(users);
+    ComboBox_User->addItems(session::officeUsers(c));
     ComboBox_User->setCurrentIndex(-1);
     Edit_PWD->clear();
 
     // The workstation options; they apply only when an input method has been chosen.
     const QSqlDatabase local = dataModule().ADOConn_access;
     if (local.isValid() && local.isOpen()) {
-        QSqlQuery o = db::exec(local, QStringLiteral("SELECT pysrf, showmenu, showbutton FROM jxc_jbxx WHERE id = 1"));
-        if (o.next() && !o.value(0).isNull() && !o.value(0).toString().trimmed().isEmpty()) {
-            ctx.ImeIndex = o.value(0).toString();
-            ctx.ShowMenuFlag = o.value(1).toString();
-            ctx.ShowToolbarFlag = o.value(2).toString();
+        if (const auto options = session::displayOptions(local)) {
+            ctx.ImeIndex = options->inputMethod;
+            ctx.ShowMenuFlag = options->menuFlag;
+            ctx.ShowToolbarFlag = options->toolbarFlag;
         }
     }
     connected_ = true;
@@ -330,34 +319,28 @@ void TForm_Login::BitBtn_OKClick()
     }
     // The digest of the password as typed (trimmed), compared by a bound statement.
     const QString digest = MD5Hex(Edit_PWD->text().trimmed());
-    QSqlQuery q = db::exec(c,
-                           QStringLiteral("SELECT user_id, user_name, factory_id FROM sys_user WHERE user_id = ? AND "
-                                          "password = ? AND (factory_id = 'admin' OR factory_id = '') "
-                                          "ORDER BY factory_id DESC"),
-                           {userId, digest});
-    if (userId.isEmpty() || !q.next()) {
+    const auto user = userId.isEmpty() ? std::nullopt : session::officeOperator(c, userId, digest);
+    if (!user) {
         fail(QStringLiteral("信息提示"), QStringLiteral("密码错误！"));
         return;
     }
-    ctx.CurrentUserName = q.value(1).toString();
-    ctx.CurrentUserId = q.value(0).toString();
-    if (q.value(2).toString() == QLatin1String("admin"))
+    ctx.CurrentUserName = user->name;
+    ctx.CurrentUserId = user->id;
+    if (user->company == QLatin1String("admin"))
         ctx.IsAdmin = QStringLiteral("1");
 
-    QSqlQuery f = db::exec(c, QStringLiteral("SELECT factory_id, factory_name, curryear, qq, factory_addr, tel, "
-                                             "factory_post, showmxgridflag FROM factory_info ORDER BY id LIMIT 1"));
-    if (f.next()) {
+    if (const auto f = session::companyRecord(c)) {
         if (QWidget *main = parentWidget() ? parentWidget()->window() : nullptr)
-            main->setWindowTitle(f.value(1).toString() + ctx.VersionText + QStringLiteral("【") + ctx.CurrentUserId
+            main->setWindowTitle(f->name + ctx.VersionText + QStringLiteral("【") + ctx.CurrentUserId
                                  + '|' + ctx.CurrentUserName + '|' + ctx.FactoryId + QStringLiteral("库房】"));
-        ctx.FactoryId = f.value(0).toString();
-        ctx.FactoryName = f.value(1).toString();
-        ctx.CurrentYear = f.value(2).toString();
-        ctx.SupportQQ = f.value(3).toString();
-        ctx.FactoryAddr = f.value(4).toString();
-        ctx.FactoryTel = f.value(5).toString();
-        ctx.FactoryPost = f.value(6).toString();
-        ctx.ShowDetailGridFlag = f.value(7).toString();
+        ctx.FactoryId = f->id;
+        ctx.FactoryName = f->name;
+        ctx.CurrentYear = f->year;
+        ctx.SupportQQ = f->supportQQ;
+        ctx.FactoryAddr = f->address;
+        ctx.FactoryTel = f->tel;
+        ctx.FactoryPost = f->post;
+        ctx.ShowDetailGridFlag = f->detailGridFlag;
         ctx.MacAddress = GetMacAddress();
         ctx.LocalIp = sys::localIpAddress();
     }

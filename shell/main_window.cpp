@@ -1,12 +1,13 @@
 #include "shell/main_window.h"
 #include "platform/db/db.h"
 #include "platform/sys/sys.h"
-#include "shell/common/forms.h"
-#include "shell/common/main_frame.h"
-#include "shell/common/menumodel.h"
+#include "common/forms.h"
+#include "common/main_frame.h"
+#include "common/menumodel.h"
 #include "shell/login.h"
 #include "shell/navigation.h"
 #include "shell/pictures.h"
+#include "shell/session_store.h"
 
 #include <QAction>
 #include <QDate>
@@ -98,13 +99,7 @@ void TForm_Main::ApplyMenuRights()
         if (!CurrentUserId.isEmpty()) {
             if (!DM || !DM->ADOConnection.isOpen())
                 throw db::Error(QStringLiteral("没有连接帐套数据库"));
-            db::Query q(DM->ADOConnection,
-                        QStringLiteral("SELECT menuid FROM sys_roleconfig WHERE mainmenuid = :m AND roleid = :r"));
-            q.bind(QStringLiteral(":m"), menus::mainMenuId());
-            q.bind(QStringLiteral(":r"), CurrentUserId);
-            q.exec();
-            while (q.next())
-                granted_.insert(q.value(0).toString());
+            granted_ = session::grantedMenuItems(DM->ADOConnection, menus::mainMenuId(), CurrentUserId);
         }
     } catch (...) {
         granted_.clear();
@@ -206,22 +201,19 @@ void TForm_Main::buildToolBar()
     }
 }
 
-void TForm_Main::openFactoryAddress(const QString &column)
+void TForm_Main::openCompanyLink(session::CompanyLink link)
 {
     if (!DM || !DM->ADOConnection.isOpen())
         return;
-    // column is one of the three address columns named in code below.
-    const QVariant v = db::scalar(DM->ADOConnection,
-                                  QStringLiteral("SELECT %1 FROM factory_info ORDER BY id LIMIT 1").arg(column));
-    const QString address = v.toString().trimmed();
+    const QString address = session::companyLink(DM->ADOConnection, link);
     if (!address.isEmpty())
         openWebAddress(address);
 }
 
 void TForm_Main::tb1Click() { openPage(kCompanyPage); }
-void TForm_Main::tb2Click() { openFactoryAddress(QStringLiteral("bgrj")); }
-void TForm_Main::tb4Click() { openFactoryAddress(QStringLiteral("hcps")); }
-void TForm_Main::tb5Click() { openFactoryAddress(QStringLiteral("posshebei")); }
+void TForm_Main::tb2Click() { openCompanyLink(session::CompanyLink::OfficeSoftware); }
+void TForm_Main::tb4Click() { openCompanyLink(session::CompanyLink::Consumables); }
+void TForm_Main::tb5Click() { openCompanyLink(session::CompanyLink::PosDevices); }
 void TForm_Main::tb6Click() { startProgram(kUpdater); }
 void TForm_Main::tb7Click() { OpenCalendarPage(); }
 void TForm_Main::tb3Click() { openPage(kWeatherPage); }

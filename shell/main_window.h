@@ -2,7 +2,7 @@
 // context every window reads through Form_Main.
 #pragma once
 #include "platform/ui/ui.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 #include <QHash>
 #include <QPointer>
@@ -15,6 +15,10 @@ class QMenuBar;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+
+namespace session {
+enum class CompanyLink;
+}
 
 // Every menu item that does something when chosen: its handler is <name>Click.
 #define VEX_MAIN_MENU_ITEMS(X)                                                                                         \
@@ -87,7 +91,8 @@ private:
     void buildToolBar();
     void buildStatusBar();
     void setPanel(int panel, const QString &text);
-    void openFactoryAddress(const QString &column);
+    // Opens the company record's web address of a tool button; nothing when the record names none.
+    void openCompanyLink(session::CompanyLink link);
 
     QHash<QString, QAction *> actions_; // every item of MainMenu1 by name (menus by their menu action)
     QSet<QString> granted_;

@@ -1,6 +1,6 @@
 #include "shell/navigation.h"
-#include "shell/common/forms.h"
-#include "shell/common/context.h"
+#include "common/forms.h"
+#include "common/context.h"
 #include "shell/pictures.h"
 
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 // The till's login context: the shared fields of every program plus the till's own (server, room, the workstation
 // settings they came from), and what lower windows may ask of the till's main window.
 #pragma once
-#include "shell/common/context.h"
+#include "common/context.h"
 #include "till/settings.h"
 
 namespace till {

@@ -1,7 +1,7 @@
 #include "till/info.h"
 #include "till/logging.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
+#include "common/context.h"
+#include "common/forms.h"
 #include "till/context.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "database/accountsets/opening.h"
 #include "database/schema/upgrade.h"
 #include "platform/sys/sys.h"
-#include "shell/common/routines.h"
+#include "common/routines.h"
 #include "till/cashier_store.h"
 #include "till/context.h"
 #include "till/info.h"

@@ -7,9 +7,9 @@
 #include "platform/sys/sys.h"
 #include "platform/ui/money.h"
 #include "platform/ui/period.h"
-#include "shell/common/routines.h"
+#include "common/routines.h"
 #include "till/context.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "till/info.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/sys/sys.h"
-#include "shell/common/routines.h"
+#include "common/routines.h"
 #include "till/cashier_store.h"
 #include "till/context.h"
 #include "till/settings.h"

@@ -6,7 +6,7 @@
 #include "masterdata/categories.h"
 #include "masterdata/customers.h"
 #include "platform/sys/sys.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "till/info.h"
 #include "till/login.h"
 #include "till/main_window.h"

@@ -7,8 +7,8 @@
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
+#include "common/context.h"
+#include "common/forms.h"
 #include "transfers/transfer_store.h"
 
 #include <QDateTimeEdit>

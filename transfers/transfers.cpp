@@ -1,5 +1,5 @@
 #include "transfers/transfers.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "transfers/transfer_members.h"
 
 namespace transfers {

@@ -1,6 +1,6 @@
 // vexdb: the account-set tool (create, list, use, check, upgrade, passwd).
 #include "database/accountsets/vexdb_tool.h"
-#include "shell/common/menumodel.h"
+#include "common/menumodel.h"
 #include <QCoreApplication>
 
 int main(int argc, char **argv)

@@ -12,9 +12,10 @@
 #include "transfers/heads.h"
 #include "replenishment/heads.h"
 #include "replenishment/shipment_members.h"
+#include "shell/about_box.h"
 #include "shell/admin/admin.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
+#include "common/context.h"
+#include "common/forms.h"
 #include "shell/login.h"
 #include "shell/main_window.h"
 #include "platform/ui/ui.h"
@@ -30,6 +31,7 @@ void registerAllForms()
     // Window classes register here, folder by folder (each folder's registerForms() calls
     // forms::registerForm<TForm_x>(createAtStartup, showMode) for its classes).
     admin::registerForms();
+    registerAboutBox();
     masterdata::registerForms();
     bills::registerForms();
     stock::registerForms();

@@ -8,7 +8,7 @@ class QApplication;
 
 namespace vexoffice {
 
-// Registers the window classes of every folder with the form registry (shell/common/forms.h). Each folder that
+// Registers the window classes of every folder with the form registry (common/forms.h). Each folder that
 // provides windows adds its registration call here, in the order of the start-up list.
 void registerAllForms();
 

@@ -8,8 +8,8 @@
 #include "shell/admin/staff.h"
 #include "shell/admin/storetype.h"
 #include "shell/admin/ysgl.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
+#include "common/context.h"
+#include "common/forms.h"
 #include "database/accountsets/localfiles.h"
 
 #include <QLineEdit>
@@ -28,7 +28,6 @@ void registerForms()
     forms::registerForm<TForm_back>(false, ShowMode::Modal);
     forms::registerForm<TForm_restore>(false, ShowMode::Modal);
     forms::registerForm<TForm_clxtcsh>(true, ShowMode::Modal);
-    forms::registerForm<TAboutBox>(false, ShowMode::Modeless);
     forms::registerForm<TForm_storetype>(false, ShowMode::Modal);
     forms::registerForm<TForm_gzbmgl>(true, ShowMode::Modal);
     forms::registerForm<TForm_gzzgxxb>(false, ShowMode::Modal);

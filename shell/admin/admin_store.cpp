@@ -127,4 +127,17 @@ void openFlagValues(grid::Dataset *into, const QSqlDatabase &db, const QString &
                     QStringLiteral("id"));
 }
 
+bool emptyBooks(const QSqlDatabase &db)
+{
+    db::Transaction tx(db);
+    db::ProcParams p;
+    p.add(QStringLiteral("@current_num"), db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
+    db::callProc(db, QStringLiteral("jxc_xtcsh"), p);
+    const QVariant result = p.value(QStringLiteral("@current_num"));
+    if (result.isNull() || result.toInt() == -1)
+        return false; // rolled back
+    tx.commit();
+    return true;
+}
+
 } // namespace admin

@@ -1,5 +1,5 @@
 // The administration windows' SQL apart from operators and staff: the company's record and the display settings,
-// the store types, the login log, the workstations and the flag values. Every value is bound.
+// the store types, the login log, the workstations, the initialisation and the flag values. Every value is bound.
 #pragma once
 #include <QList>
 #include <QSqlDatabase>
@@ -52,6 +52,12 @@ std::optional<int> presenceInterval(const QSqlDatabase &db);
 // Reports this workstation (its address and user) as present: jxc_connstate.
 void reportPresence(const QSqlDatabase &db, const QString &mac, const QString &ip, const QString &userId,
                     const QString &userName);
+
+// ---- Initialisation ------------------------------------------------------------------------------------------------
+// Empties the set's bills, movements and stock (the procedure jxc_xtcsh) in one transaction of its own: true when
+// it committed, false when the procedure answered that it did not empty them (nothing changed). A failing
+// procedure rolls back and throws db::Error.
+bool emptyBooks(const QSqlDatabase &db);
 
 // ---- Flag values ---------------------------------------------------------------------------------------------------
 // The flag_value rows of one group (dj_type) edited in place.

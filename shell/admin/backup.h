@@ -1,28 +1,13 @@
-// TForm_back "数据备份", TForm_restore "数据恢复", TForm_clxtcsh "系统初始化" and TAboutBox "关于", with the backup and
-// restore of the current account set's database by each engine's own means.
+// TForm_back "数据备份", TForm_restore "数据恢复" and TForm_clxtcsh "系统初始化": the windows of the backup and restore
+// of the current account set (database/accountsets/backup.h) and of the system initialisation.
 #pragma once
 #include "platform/ui/window.h"
 
 #include <QPointer>
-#include <QSqlDatabase>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-namespace admin {
-
-// Writes a backup of the connection's database to a file on this workstation, replacing the file when it exists
-// (an existing file stays as it was when the backup fails). SQLite: a consistent copy of the database (VACUUM
-// INTO); PostgreSQL: pg_dump -Fc of the database. Throws db::Error.
-void backupDatabase(const QSqlDatabase &db, const QString &file);
-
-// Restores the connection's database from a backup file. All or nothing: when the restore fails the database is
-// left exactly as it was. SQLite: the file's rows replace every table's rows in one transaction (the file must be
-// an account set of this schema version); PostgreSQL: pg_restore --clean in a single transaction. Throws db::Error.
-void restoreDatabase(const QSqlDatabase &db, const QString &file);
-
-} // namespace admin
 
 class TForm_back;
 extern QPointer<TForm_back> Form_back;
@@ -61,19 +46,3 @@ public:
     void shown() override;
     void Button1Click();
 };
-
-class TAboutBox;
-extern QPointer<TAboutBox> AboutBox;
-class TAboutBox : public ui::Window<TAboutBox> {
-    Q_OBJECT
-public:
-    explicit TAboutBox(QWidget *parent = nullptr);
-    QLabel *ProgramIcon;
-    QLabel *ProductName;
-    QLabel *Version;
-    QLabel *Label_banben;
-    QPushButton *OKButton;
-    void shown() override;
-    void OKButtonClick();
-};
-

@@ -3,7 +3,7 @@
 #include "shell/admin/admin.h"
 #include "shell/admin/admin_store.h"
 #include "shell/admin/adminutil.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 #include "platform/db/db.h"
 
 #include <QCheckBox>

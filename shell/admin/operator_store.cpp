@@ -1,6 +1,6 @@
 #include "shell/admin/operator_store.h"
 #include "platform/db/db.h"
-#include "shell/common/menumodel.h"
+#include "common/menumodel.h"
 
 namespace admin {
 

@@ -1,7 +1,7 @@
 #include "shell/admin/pos_set.h"
 #include "shell/admin/admin_store.h"
-#include "shell/common/context.h"
-#include "shell/common/routines.h"
+#include "common/context.h"
+#include "common/routines.h"
 #include "platform/grid/datagrid.h"
 
 #include <QCoreApplication>

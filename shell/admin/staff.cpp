@@ -1,9 +1,9 @@
 #include "shell/admin/staff.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "platform/ui/window.h"
 #include "shell/admin/adminutil.h"
 #include "shell/admin/staff_store.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 

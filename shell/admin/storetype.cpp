@@ -1,7 +1,7 @@
 #include "shell/admin/storetype.h"
 #include "shell/admin/admin_store.h"
 #include "shell/admin/adminutil.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 

@@ -5,7 +5,7 @@
 #include "tests/support/printed.h"
 #include "platform/db/procs.h"
 #include "platform/report/report.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 
 #include <QDialog>
 #include <QDir>

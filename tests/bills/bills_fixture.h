@@ -9,7 +9,7 @@
 #include "platform/ui/money.h"
 #include "platform/ui/period.h"
 #include "platform/ui/picker.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 #include "tests/support/support.h"
 
 #include <QTableView>

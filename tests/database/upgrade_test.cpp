@@ -6,7 +6,7 @@
 #include "database/procedures/procedures.h"
 #include "database/schema/schema.h"
 #include "database/schema/upgrade.h"
-#include "shell/common/menumodel.h"
+#include "common/menumodel.h"
 #include "tests/support/support.h"
 
 #include <QRegularExpression>

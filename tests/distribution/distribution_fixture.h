@@ -8,7 +8,7 @@
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "platform/ui/picker.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "tests/optical/optical_fixture.h"
 
 #include <QComboBox>

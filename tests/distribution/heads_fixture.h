@@ -4,7 +4,7 @@
 #include "distribution/heads.h"
 #include "optical/bill_head.h"
 #include "platform/report/report.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "optical/window_parts.h"
 #include "platform/ui/picker.h"
 #include "tests/optical/optical_fixture.h"

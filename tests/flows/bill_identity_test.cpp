@@ -4,7 +4,7 @@
 #include "bills/bill_store.h"
 #include "bills/bill_window.h"
 #include "reports/query_window.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "tests/flows/flow_fixture.h"
 
 #include <memory>

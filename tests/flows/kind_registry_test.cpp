@@ -6,8 +6,8 @@
 #include "database/procedures/movement_types.h"
 #include "platform/db/procs.h"
 #include "reports/bill_viewers.h"
-#include "shell/common/forms.h"
-#include "shell/common/menumodel.h"
+#include "common/forms.h"
+#include "common/menumodel.h"
 #include "tests/flows/flow_fixture.h"
 
 #include <iterator>

@@ -7,7 +7,7 @@
 #include "bills/take_over.h"
 #include "optical/product_bills.h"
 #include "platform/report/report.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "tests/flows/flow_fixture.h"
 
 #include <memory>

@@ -10,7 +10,7 @@
 #include "platform/grid/dataset.h"
 #include "platform/report/grid_report.h"
 #include "platform/report/report.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "tests/masterdata/masterdata_fixture.h"
 
 #include <QCheckBox>

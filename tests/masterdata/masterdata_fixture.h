@@ -3,7 +3,7 @@
 #pragma once
 #include "database/accountsets/localfiles.h"
 #include "database/schema/schema.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 #include "tests/support/support.h"
 
 #include <QFile>

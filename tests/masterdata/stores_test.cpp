@@ -9,7 +9,7 @@
 #include "masterdata/product_store.h"
 #include "masterdata/room_store.h"
 #include "platform/sys/sys.h"
-#include "shell/common/routines.h"
+#include "common/routines.h"
 #include "tests/masterdata/masterdata_fixture.h"
 #include "tests/support/refusal.h"
 

@@ -16,8 +16,8 @@
 #include "platform/report/report.h"
 #include "platform/report/template.h"
 #include "platform/sys/sys.h"
-#include "shell/common/forms.h"
-#include "shell/common/menumodel.h"
+#include "common/forms.h"
+#include "common/menumodel.h"
 #include "tests/masterdata/masterdata_fixture.h"
 #include "tests/support/refusal.h"
 

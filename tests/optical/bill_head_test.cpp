@@ -12,7 +12,7 @@
 #include "platform/report/report.h"
 #include "platform/ui/picker.h"
 #include "reports/bill_viewers.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/printed.h"
 

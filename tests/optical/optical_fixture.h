@@ -5,8 +5,8 @@
 #include "optical/goods_list.h"
 #include "optical/lens_grid.h"
 #include "platform/db/db.h"
-#include "shell/common/forms.h"
-#include "shell/common/context.h"
+#include "common/forms.h"
+#include "common/context.h"
 #include "tests/support/support.h"
 
 #include <memory>

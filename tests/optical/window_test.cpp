@@ -5,7 +5,7 @@
 #include "optical/optical.h"
 #include "optical/window_parts.h"
 #include "platform/grid/dataset.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "tests/optical/optical_fixture.h"
 
 #include <QComboBox>

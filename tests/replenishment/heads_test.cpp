@@ -10,7 +10,7 @@
 #include "replenishment/picker.h"
 #include "replenishment/replenishment.h"
 #include "replenishment/shipment_members.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/printed.h"
 

@@ -5,7 +5,7 @@
 #include "platform/report/report.h"
 #include "platform/ui/picker.h"
 #include "replenishment/request_windows.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/printed.h"
 

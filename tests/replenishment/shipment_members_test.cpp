@@ -9,7 +9,7 @@
 #include "platform/ui/picker.h"
 #include "replenishment/documents.h"
 #include "replenishment/shipment_members.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "tests/optical/optical_fixture.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 
 #include "platform/report/report.h"
 #include "reports/gross_profit.h"
-#include "shell/common/menumodel.h"
+#include "common/menumodel.h"
 
 #include <QLineEdit>
 #include <QStandardPaths>

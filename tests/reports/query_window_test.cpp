@@ -3,7 +3,7 @@
 #include "platform/db/bound_texts.h"
 
 #include "platform/report/report.h"
-#include "shell/common/menumodel.h"
+#include "common/menumodel.h"
 
 #include <QLineEdit>
 #include <QTableView>

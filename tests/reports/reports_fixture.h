@@ -8,8 +8,8 @@
 #include "platform/ui/period.h"
 #include "platform/ui/picker.h"
 #include "reports/query_windows.h"
-#include "shell/common/context.h"
-#include "shell/common/forms.h"
+#include "common/context.h"
+#include "common/forms.h"
 #include "tests/support/support.h"
 
 #include <QComboBox>

@@ -84,14 +84,14 @@ TEST_F(Layers, PlantedIncludesAreJudged)
         bool passes;
     };
     const Case cases[] = {
-        {"database/schema/planted.cpp", "shell/common/context.h", false},     // up a layer
+        {"database/schema/planted.cpp", "common/context.h", false},     // up a layer
         {"platform/sys/planted.cpp", "platform/db/db.h", false},              // inside the platform, upwards
         {"platform/grid/planted.cpp", "platform/report/report.h", false},     // the grid sits below the report
         {"shell/navigation_planted.cpp", "shell/main_window.h", false},      // a shell window reaching the frame
         {"shell/admin/planted.cpp", "../main_window.h", false},               // the same, by a relative path
         {"cheque/planted.cpp", "database/schema/schema.h", false},            // the cheque program: platform only
         {"newarea/planted.cpp", "platform/db/db.h", false},                   // a folder without a layer
-        {"shell/admin/planted.cpp", "shell/common/forms.h", true},
+        {"shell/admin/planted.cpp", "common/forms.h", true},
         {"bills/planted.cpp", "stock/stock_bills.h", false},                  // the bill framework below the stock windows
         {"stock/planted.cpp", "bills/bill_window.h", true},
         {"shell/main_window_planted.cpp", "shell/navigation.h", false},       // a new file is a layer of its own

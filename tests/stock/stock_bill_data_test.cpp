@@ -3,7 +3,7 @@
 #include "masterdata/goods_pick_list.h"
 #include "masterdata/masterdata.h"
 #include "platform/report/report.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "database/accountsets/localfiles.h"
 
 #include <QApplication>

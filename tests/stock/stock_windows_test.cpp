@@ -2,7 +2,7 @@
 // leaves checked against figures worked out by hand.
 #include "tests/stock/stock_windows_fixture.h"
 #include "platform/report/report.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "tests/support/printed.h"
 
 #include <QDialog>

@@ -11,8 +11,8 @@
 //       vextest::chooseMenu(main, {"业务管理", "产品进仓处理"});
 //   }
 #pragma once
-#include "shell/common/forms.h"
-#include "shell/common/menumodel.h"
+#include "common/forms.h"
+#include "common/menumodel.h"
 #include "shell/main_window.h"
 #include "apps/vexoffice/startup.h"
 #include "tests/support/support.h"

@@ -3,7 +3,7 @@
 #include "database/accountsets/demo.h"
 #include "database/procedures/procedures.h"
 #include "platform/sys/sys.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 #include <QAction>
 #include <QAtomicInt>

@@ -9,7 +9,7 @@
 #include "bills/bill_store.h"
 #include "bills/bill_windows.h"
 #include "platform/report/report.h"
-#include "shell/common/routines.h"
+#include "common/routines.h"
 #include "till/info.h"
 #include "till/login.h"
 #include "till/main_window.h"

@@ -2,7 +2,7 @@
 // lens goods), stock received into K1 at a known cost, and helpers to open and fill the transfer windows.
 #pragma once
 #include "platform/grid/dataset.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "tests/optical/optical_fixture.h"
 #include "transfers/transfer_members.h"
 #include "transfers/transfers.h"

@@ -5,7 +5,7 @@
 #include "database/accountsets/localfiles.h"
 #include "database/schema/schema.h"
 #include "shell/admin/pos_set.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-// TForm_back, TForm_restore, TForm_clxtcsh and TAboutBox.
+// TForm_back, TForm_restore and TForm_clxtcsh.
 #include "tests/shell/admin/admintest.h"
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/localfiles.h"
@@ -570,16 +570,4 @@ TEST_F(AdminTest, InitialisationRollsBackWhenTheProcedureFails)
     EXPECT_FALSE(script().hasText("系统初始化成功！"));
     EXPECT_EQ(vextest::count(db(), "gz_bumen"), 1);
     EXPECT_FALSE(db::inTransaction(db()));
-}
-
-TEST_F(AdminTest, AboutBoxShowsTheVersion)
-{
-    Form_Main->VersionText = "V3.1";
-    TAboutBox w;
-    w.show();
-    EXPECT_EQ(find<QLabel>(&w, "ProductName")->text(), "Vexilo系列管理系统(server)");
-    EXPECT_EQ(find<QLabel>(&w, "Version")->text(), "V3.1");
-    EXPECT_EQ(find<QLabel>(&w, "Label_banben")->text(), "单机版");
-    click(&w, "OKButton");
-    EXPECT_FALSE(w.isVisible());
 }

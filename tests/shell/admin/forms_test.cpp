@@ -1,13 +1,16 @@
-// Every administration window is registered with the form registry under the class its menu entries open.
+// Every administration window, and the About box of the menu 关于, is registered with the form registry under the
+// class its menu entries open.
 #include "tests/shell/admin/admintest.h"
+#include "shell/about_box.h"
 #include "shell/admin/admin.h"
-#include "shell/common/forms.h"
-#include "shell/common/menumodel.h"
+#include "common/forms.h"
+#include "common/menumodel.h"
 
 TEST(AdminForms, MenuEntriesFindTheirWindows)
 {
     forms::unregisterAll();
     admin::registerForms();
+    registerAboutBox();
     const QStringList mine = {"TForm_info", "TForm_clzhgl", "TForm_xgmm", "TForm_back", "TForm_restore",
                               "TForm_clxtcsh", "TAboutBox", "TForm_storetype", "TForm_gzbmgl", "TForm_gzzgxxb",
                               "TForm_ysgl", "TForm_logtab", "TForm_pos_set"};
@@ -34,6 +37,7 @@ TEST_F(AdminTest, RegisteredWindowsAreCreatedWithTheirNames)
 {
     forms::unregisterAll();
     admin::registerForms();
+    registerAboutBox();
     for (const QString &cls : forms::registeredClasses()) {
         QWidget *w = forms::create(cls, nullptr);
         ASSERT_NE(w, nullptr) << cls.toStdString();
@@ -51,6 +55,7 @@ TEST_F(AdminTest, MenuEntriesOpenTheAdministrationWindows)
 {
     forms::unregisterAll();
     admin::registerForms();
+    registerAboutBox();
     for (const auto &[id, caption] : menus::allRights())
         db::exec(db(), "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES ('jxc', 'admin', ?, ?)",
                  {id, caption});

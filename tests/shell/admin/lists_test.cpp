@@ -3,7 +3,7 @@
 #include "tests/support/private_server.h"
 #include "shell/admin/admin.h"
 #include "shell/admin/logtab.h"
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "shell/admin/pos_set.h"
 #include "shell/admin/staff.h"
 #include "shell/admin/storetype.h"

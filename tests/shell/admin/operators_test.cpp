@@ -1,7 +1,7 @@
 // TForm_clzhgl (operators and their menu rights) and TForm_xgmm (password change).
 #include "tests/shell/admin/admintest.h"
 #include "shell/admin/operators.h"
-#include "shell/common/menumodel.h"
+#include "common/menumodel.h"
 #include "shell/main_window.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"

@@ -1,7 +1,7 @@
-#include "shell/common/forms.h"
+#include "common/forms.h"
 #include "platform/ui/ui.h"
-#include "shell/common/context.h"
-#include "shell/common/menumodel.h"
+#include "common/context.h"
+#include "common/menumodel.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "shell/common/routines.h"
-#include "shell/common/logging.h"
+#include "common/routines.h"
+#include "common/logging.h"
 #include "platform/db/db.h"
-#include "shell/common/context.h"
+#include "common/context.h"
 #include "database/schema/schema.h"
 
 #include <QDateTimeEdit>
@@ -91,7 +91,7 @@ QString WriteLoginLog(const QString &userId, const QString &userName, const QStr
                  {userId, userName, posId, loginIp, loginMac});
     } catch (const std::exception &e) {
         // The login goes on without its log row.
-        qCWarning(lcShellCommon, "login log not written: %s", e.what());
+        qCWarning(lcCommon, "login log not written: %s", e.what());
     }
     return QStringLiteral("0");
 }

@@ -1,4 +1,4 @@
-#include "shell/common/context.h"
+#include "common/context.h"
 #include "platform/db/db.h"
 
 TLoginContext *Form_Main = nullptr;

@@ -1,4 +1,4 @@
-#include "shell/common/menumodel.h"
+#include "common/menumodel.h"
 
 namespace menus {
 

@@ -1,4 +1,4 @@
-#include "shell/common/main_frame.h"
+#include "common/main_frame.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/ui.h"
 

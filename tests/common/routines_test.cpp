@@ -1,6 +1,6 @@
 // The shared routines: tables of cases for the text routines, and the database routines on the account set.
-#include "shell/common/context.h"
-#include "shell/common/routines.h"
+#include "common/context.h"
+#include "common/routines.h"
 #include "tests/support/support.h"
 
 #include <QDateEdit>

@@ -1,0 +1,19 @@
+// The backup and restore of an account set's database by each engine's own means: a consistent copy of a SQLite set
+// (VACUUM INTO) or a pg_dump archive of a PostgreSQL one, and a restore that replaces the set as a whole or not at all.
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+
+namespace accountsets {
+
+// Writes a backup of the connection's database to a file on this workstation, replacing the file when it exists
+// (an existing file stays as it was when the backup fails). SQLite: a consistent copy of the database (VACUUM
+// INTO); PostgreSQL: pg_dump -Fc of the database. Throws db::Error.
+void backupDatabase(const QSqlDatabase &db, const QString &file);
+
+// Restores the connection's database from a backup file. All or nothing: when the restore fails the database is
+// left exactly as it was. SQLite: the file's rows replace every table's rows in one transaction (the file must be
+// an account set of this schema version); PostgreSQL: pg_restore --clean in a single transaction. Throws db::Error.
+void restoreDatabase(const QSqlDatabase &db, const QString &file);
+
+} // namespace accountsets

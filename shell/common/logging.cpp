@@ -1,3 +1,0 @@
-#include "shell/common/logging.h"
-
-Q_LOGGING_CATEGORY(lcShellCommon, "vex.shell.common", QtInfoMsg)
