@@ -55,28 +55,6 @@ QString takenOverText(const QString &billNo, const QString &by);
 void checkHeadTexts(const QString &headerTable, const QString &handler, const QString &note,
                     const QString &zhaiyao = QString());
 
-// The write steps of a bill whose header, lines and settlement are written by SQL, inside the caller's transaction:
-// the steps under BillStore, BillWriter and the take-overs (a library outside bills/ asks those, naming the kind or
-// identity).
-
-// Whether the header of billNo in headerTable is a bill of the identity (audited or not); false when the number is
-// free. A number held by a bill of another kind or movement type is refused (db::Refusal
-// "可能有重复单号已经存在，主单保存失败,请重新操作!"), so nothing is ever written into it.
-bool headerOfIdentity(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id,
-                      const QString &billNo);
-// Inserts a header row; a number that another workstation took in the meantime is refused as headerOfIdentity does.
-void insertHeader(const QSqlDatabase &db, const QString &headerTable, const QStringList &columns,
-                  const QVariantList &values);
-// Paid (part payments), total (the lines' money) and outstanding of the store bill of the identity, and its
-// settled mark (settled when nothing is outstanding), written into its header.
-void updateSettlement(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo);
-// The line of a goods on a bill: updated in place when the bill has one (a line the recount already posted keeps its
-// costs), inserted otherwise. Empty texts are stored as NULL.
-void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &billNo, const BillLine &l);
-// Deletes the lines of a bill whose goods are not in keep; returns the goods deleted.
-QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, const QString &billNo,
-                           const QStringList &keep);
-
 // Quantity and price texts of a line entry: nullopt when the text is no number.
 std::optional<db::Decimal> quantityOf(const QString &text);
 // The line of a single-line entry from its typed quantity and price: db::Refusal (naming the box) when either is no
@@ -288,14 +266,28 @@ public:
     void markImported(const QString &billNo, const QString &document) const;
     void setPriceBasis(const QString &billNo, const QString &basis) const;
 
-    // The line of a goods, updated in place or inserted (writeLine); the lines of goods not in keep deleted, and
-    // every line deleted; each returns the goods whose lines it deleted.
+    // The line of a goods, updated in place when the bill has one (a line the recount already posted keeps its costs),
+    // inserted otherwise, empty texts stored as NULL; the lines of goods not in keep deleted, and every line deleted;
+    // each returns the goods whose lines it deleted.
     void writeLine(const QString &billNo, const BillLine &l) const;
     QStringList dropOtherLines(const QString &billNo, const QStringList &keep) const;
     QStringList dropLines(const QString &billNo) const;
 
-    // The settlement of a store bill from its lines and its part payments (updateSettlement).
+    // The settlement of a store bill from its lines and its part payments: total, paid, outstanding and the settled
+    // mark.
     void settle(const QString &billNo) const;
+
+    // A replenishment document (a writer on buhuo_bill): the header of a new document written from h (number, room,
+    // other room and its bill, supplier, handler, note, user, day (h's date, or today when it has none), batch marks
+    // and price standard, texts trimmed and empty ones NULL; the settlement opened: jzflag "0", a batch document's
+    // paid and outstanding 0), refused as ensureHeader refuses a number another bill holds; a stored document's batch
+    // marks rewritten from h (plbz "1", supplier, the other room's bill, class, variety and myopia); the line of one
+    // goods deleted; and the document deleted with its lines and grid work rows (buhuo_jptypetmp, buhuo_jpjgtmp,
+    // buhuo_jjtypetmp).
+    void insertDocument(const BillHeader &h) const;
+    void markBatch(const BillHeader &h) const;
+    void dropLine(const QString &billNo, const QString &materialId) const;
+    void deleteDocument(const QString &billNo) const;
 
     QString lineTable() const;
 
@@ -359,8 +351,8 @@ private:
 namespace bills {
 
 // The rules of the bill store that the store of the replenishment documents (bills kept in buhuo_bill without a
-// movement type, replenishment/documents.h) keeps as well: each refusal as the bill store gives it, and the header
-// and deletion of such a bill.
+// movement type, replenishment/documents.h) keeps as well: each refusal as the bill store gives it (the header and
+// deletion of such a bill are BillWriter's).
 
 inline const QString kGoodsOnBill = QStringLiteral("本单据已经包括该产品！");
 inline const QString kBatchBillLine = QStringLiteral("本单是批量入库单，无法保存");
@@ -382,17 +374,5 @@ class Shortage : public db::Refusal {
 public:
     Shortage(const QString &roomName, const db::Decimal &stock);
 };
-
-// The header of a bill kept in buhuo_bill, written from h as a bill of the identity inside the caller's transaction:
-// number, kind, room, other room and its bill, supplier, handler, note, user, day (h's date, or today when it has
-// none), batch marks and price standard, texts trimmed and empty ones NULL; the settlement opened (jzflag "0"; a batch
-// bill's paid and outstanding 0). A number another bill holds is refused as insertHeader refuses it.
-void insertDocumentHeader(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h);
-// The batch marks of the stored buhuo_bill header of the identity rewritten from h (a batch bill is rewritten as a
-// whole): plbz "1", supplier, the other room's bill, class, variety and myopia.
-void markBatchDocument(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h);
-// Deletes the buhuo_bill bill of the identity with its lines and grid work rows (buhuo_jptypetmp, buhuo_jpjgtmp,
-// buhuo_jjtypetmp), inside the caller's transaction.
-void deleteDocumentRows(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo);
 
 } // namespace bills

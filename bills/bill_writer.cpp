@@ -10,13 +10,6 @@
 // the settlement of a till sale.
 namespace bills {
 
-namespace {
-
-const QString kInfo = QStringLiteral("信息提示");
-const QString kDuplicate = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
-
-} // namespace
-
 int claimStoreBill(const QSqlDatabase &db, const QString &billNo, db::RowStamp *read)
 {
     return db::updateStamped(db, QStringLiteral("store_bill"), QString(), {}, QStringLiteral("bill_id = ?"),
@@ -81,6 +74,18 @@ QStringList BillWriter::dropLines(const QString &billNo) const
 
 void BillWriter::settle(const QString &billNo) const { updateSettlement(db_, id_, billNo); }
 
+void BillWriter::insertDocument(const BillHeader &h) const { insertDocumentHeader(db_, id_, h); }
+
+void BillWriter::markBatch(const BillHeader &h) const { markBatchDocument(db_, id_, h); }
+
+void BillWriter::dropLine(const QString &billNo, const QString &materialId) const
+{
+    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(lineTable()),
+             {billNo.trimmed(), materialId});
+}
+
+void BillWriter::deleteDocument(const QString &billNo) const { deleteDocumentRows(db_, id_, billNo); }
+
 void BillStore::takeOverDocument(const BillHeader &h, const QString &requestNo, const QString &takenText,
                                  const std::function<void(const QString &, const QString &)> &checkCopy) const
 {
@@ -99,7 +104,7 @@ void BillStore::takeOverDocument(const BillHeader &h, const QString &requestNo, 
         db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
         db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
     } else if (numberTaken(no)) {
-        throw db::Refusal(kInfo, kDuplicate);
+        throw duplicateNumberRefusal();
     }
     db::Result r = db::exec(db_,
                             QStringLiteral("SELECT room_id, roomout_id, provide_id, handle_man, note, roomout_bill_id "

@@ -5,10 +5,41 @@
 #include "bills/bill_kind.h"
 #include "bills/bill_store.h"
 #include "database/records/bill.h"
+#include "platform/db/db.h"
 
 #include <QSqlDatabase>
 
 namespace bills {
+
+// A number held by a bill of another kind or movement type, or taken by another workstation in the meantime.
+inline const QString kDuplicateNumber = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
+db::Refusal duplicateNumberRefusal(); // caption "信息提示", the text above
+
+// Whether the header of billNo in headerTable is a bill of the identity (audited or not); false when the number is
+// free. A number held by a bill of another kind or movement type is refused (duplicateNumberRefusal), so nothing is
+// ever written into it.
+bool headerOfIdentity(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id,
+                      const QString &billNo);
+// Inserts a header row; a number that another workstation took in the meantime is refused as headerOfIdentity does.
+void insertHeader(const QSqlDatabase &db, const QString &headerTable, const QStringList &columns,
+                  const QVariantList &values);
+// Paid (part payments), total (the lines' money) and outstanding of the store bill of the identity, and its
+// settled mark (settled when nothing is outstanding), written into its header.
+void updateSettlement(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo);
+// The line of a goods on a bill: updated in place when the bill has one (a line the recount already posted keeps its
+// costs), inserted otherwise. Empty texts are stored as NULL.
+void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &billNo, const BillLine &l);
+// Deletes the lines of a bill whose goods are not in keep; returns the goods deleted.
+QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, const QString &billNo,
+                           const QStringList &keep);
+
+// The header of a bill kept in buhuo_bill, written from h as a bill of the identity (BillWriter::insertDocument).
+void insertDocumentHeader(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h);
+// The batch marks of the stored buhuo_bill header of the identity rewritten from h (BillWriter::markBatch).
+void markBatchDocument(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h);
+// Deletes the buhuo_bill bill of the identity with its lines and grid work rows (buhuo_bill_list, buhuo_jptypetmp,
+// buhuo_jpjgtmp, buhuo_jjtypetmp).
+void deleteDocumentRows(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo);
 
 // Inserts the header of a new bill with the one column list of a header row (HeaderRow); a number that another
 // workstation took in the meantime is refused (db::Refusal "可能有重复单号已经存在，主单保存失败,请重新操作!").

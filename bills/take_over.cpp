@@ -51,13 +51,6 @@ void claimSource(const QSqlDatabase &db, const TakeOverSource &s, const QString 
                       takenText.isEmpty() ? sourceTakenText(n, by) : QString(takenText).arg(n, by));
 }
 
-namespace {
-
-const QString kInfo = QStringLiteral("信息提示");
-const QString kDuplicate = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
-
-} // namespace
-
 void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sourceNo)
 {
     const BillHeader &h = c.head;
@@ -87,7 +80,7 @@ void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sou
     // The copy is a new bill: a bill of its number that took the source is another bill too.
     claimSource(db, TakeOverSource::bill(src, c.taker), QString(), c.msgTaken);
     if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {no}).toInt() > 0)
-        throw db::Refusal(kInfo, kDuplicate);
+        throw duplicateNumberRefusal();
 
     // The lines to write: the source's per goods, or as stored.
     QList<BillLine> lines;

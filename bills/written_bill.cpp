@@ -17,9 +17,6 @@ namespace bills {
 namespace {
 
 const QString kInfo = QStringLiteral("信息提示");
-const QString kInfoColon = QStringLiteral("信息提示：");
-const QString kDuplicate = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
-const QString kNotStored = QStringLiteral("单据编号不存在,请检查！");
 
 // A trimmed text, bound as an empty text (never NULL) when it is empty.
 QString txt(const QString &s)
@@ -329,11 +326,7 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
     if (kind_->stockCheck) {
         const db::Decimal stock = bills::roomStock(db_, room, goods);
         if (l.amount > stock)
-            throw db::Refusal(QString(),
-                          QStringLiteral("*") + (before ? before->roomName : h.roomName.trimmed()) +
-                              QStringLiteral("*库房现有产品库存只剩") +
-                              stock.toString() + QStringLiteral(",出库数量过大，操作中止！"),
-                          QStringLiteral("Edit_cl_amount"));
+            throw Shortage(before ? before->roomName : h.roomName, stock);
     }
     db::Transaction t(db_);
     if (before)
@@ -341,13 +334,13 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
     bool inserted = false;
     ensureHeader(h, &inserted);
     if (!inserted && isBatch(h.billNo))
-        throw db::Refusal(QString(), QStringLiteral("本单是批量入库单，无法保存"));
+        throw batchLineRefusal();
     if (db::scalar(db_,
                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind_->lineTable),
                    {h.billNo.trimmed(), goods})
             .toInt()
         > 0)
-        throw db::Refusal(kInfoColon, QStringLiteral("本单据已经包括该产品！"), QStringLiteral("Edit_cl_name"));
+        throw goodsOnBillRefusal();
     const db::Decimal money = l.money();
     db::exec(db_,
              QStringLiteral("INSERT INTO %1 (bill_id, material_id, amount, unit_price, unit, note, fact_money, "
@@ -371,9 +364,9 @@ void BillStore::deleteLine(const BillHeader &head, const BillLine &line, const E
     const QString materialId = line.materialId.trimmed();
     db::Transaction t(db_);
     if (isBatch(billNo))
-        throw db::Refusal(QString(), QStringLiteral("本单是批量订购单，请到批量订购单页面删除记录!"));
+        throw batchLineDeleteRefusal();
     if (!stored(billNo))
-        throw db::Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
+        throw notStoredRefusal();
     requireOpen(billNo);
     requireNotTakenOver(billNo);
     const int n = db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind_->lineTable),
@@ -391,14 +384,13 @@ QStringList BillStore::deleteWrittenBill(const QString &billNo) const
     const QString no = billNo.trimmed();
     db::Transaction t(db_);
     if (!stored(no))
-        throw db::Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
+        throw notStoredRefusal();
     if (state(no) == Outcome::Audited)
         throw db::Refusal(kInfo, auditedDeleteText());
     requireNotTakenOver(no);
     const QStringList goods = lineGoods(no);
     if (!kind_->movesStock()) {
-        for (const char *tbl : {"buhuo_bill", "buhuo_bill_list", "buhuo_jjtypetmp", "buhuo_jptypetmp", "buhuo_jpjgtmp"})
-            db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(QLatin1String(tbl)), {no});
+        deleteDocumentRows(db_, kind_->identity(), no);
     } else {
         db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE ") + kind_->identity().where(), kind_->identity().key(no));
         db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
@@ -455,7 +447,7 @@ void BillStore::saveState(const BillHeader &h) const
 {
     db::Transaction t(db_);
     if (!stored(h.billNo))
-        throw db::Refusal(kInfo, kNotStored, QStringLiteral("Edit_billno"));
+        throw notStoredRefusal();
     requireOpen(h.billNo);
     db::RowStamp unread;
     changeHeader(db_, kind_->headerTable, kind_->lineTable, kind_->identity(), h.billNo,
@@ -494,12 +486,14 @@ void checkBillDate(const QDate &date)
         throw db::Refusal(kInfo, QString::fromUtf8(kBillDateRange), QStringLiteral("DateTimePicker_billdate"));
 }
 
+db::Refusal duplicateNumberRefusal() { return db::Refusal(kInfo, kDuplicateNumber); }
+
 bool headerOfIdentity(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id,
                       const QString &billNo)
 {
     const Outcome s = billState(db, headerTable, id, billNo);
     if (s == Outcome::OtherKind)
-        throw db::Refusal(kInfo, kDuplicate);
+        throw duplicateNumberRefusal();
     return s != Outcome::NoBill;
 }
 
@@ -512,7 +506,7 @@ void runHeaderInsert(const QSqlDatabase &db, const QString &sql, const QVariantL
         db::exec(db, sql, values);
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::Unique)
-            throw db::Refusal(kInfo, kDuplicate);
+            throw duplicateNumberRefusal();
         throw;
     }
 }

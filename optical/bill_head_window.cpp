@@ -612,7 +612,7 @@ void BillHeadWindow::BitBtn9Click()
     // The bill is shown before the question: what is deleted is what the user sees.
     const auto h = store().header(boxText(Edit_billno));
     if (!h) {
-        info(kInfo2, QStringLiteral("单据编号不存在,请检查！"), Edit_billno);
+        info(kInfo2, bills::kNoBillOfNumber, Edit_billno);
         return;
     }
     fillFrom(*h);

@@ -11,11 +11,6 @@ namespace replenishment {
 
 namespace {
 
-QVariant orNull(const QString &s)
-{
-    return s.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s.trimmed());
-}
-
 const QString kHeaderColumns = QStringLiteral(
     "bill_id, flag, room_id, roomout_id, roomout_bill_id, provide_id, handle_man, note, user_id, input_date, plbz, "
     "plclass_id, plpzflag, pljsysflag, zxjgbz, total_money, jzbfje, wjzbfje, jzflag, thrkbz, thkfbh, jzdj");
@@ -232,22 +227,18 @@ void DocumentStore::requireSingleLines(const QString &billNo) const
         throw bills::batchLineRefusal();
 }
 
+bills::BillWriter DocumentStore::writer() const { return bills::BillWriter(db_, id_, QStringLiteral("buhuo_bill")); }
+
 void DocumentStore::writeLine(const QString &billNo, const bills::BillLine &l)
 {
-    const QString n = billNo.trimmed(), goods = l.materialId.trimmed();
-    const QVariantList v{orNull(l.qj),   orNull(l.zj),   l.amount.toVariant(), l.unitPrice.toVariant(),
-                         orNull(l.unit), orNull(l.note), l.money().toVariant(), l.money().toVariant()};
-    const int changed =
-        db::exec(db_,
-                 QStringLiteral("UPDATE buhuo_bill_list SET qj = ?, zj = ?, amount = ?, unit_price = ?, unit = ?, "
-                                "note = ?, fact_money = ?, total_money = ? WHERE bill_id = ? AND material_id = ?"),
-                 v + QVariantList{n, goods})
-            .numRowsAffected();
-    if (changed == 0)
-        db::exec(db_,
-                 QStringLiteral("INSERT INTO buhuo_bill_list (qj, zj, amount, unit_price, unit, note, fact_money, "
-                                "total_money, bill_id, material_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 v + QVariantList{n, goods});
+    // Texts trimmed: a blank one is stored as NULL.
+    bills::BillLine line = l;
+    line.materialId = l.materialId.trimmed();
+    line.qj = l.qj.trimmed();
+    line.zj = l.zj.trimmed();
+    line.unit = l.unit.trimmed();
+    line.note = l.note.trimmed();
+    writer().writeLine(billNo, line);
 }
 
 bool DocumentStore::ensureHeader(const bills::BillHeader &h)
@@ -258,10 +249,10 @@ bool DocumentStore::ensureHeader(const bills::BillHeader &h)
     requireWritable(n);
     if (heldBy(n) == Held::Own) {
         if (h.batch)
-            bills::markBatchDocument(db_, id_, h);
+            writer().markBatch(h);
         return false;
     }
-    bills::insertDocumentHeader(db_, id_, h);
+    writer().insertDocument(h);
     return true;
 }
 
@@ -272,13 +263,7 @@ QStringList DocumentStore::replaceLines(const QString &billNo, const QList<bills
     QMap<QString, bills::BillLine> wanted;
     for (const bills::BillLine &l : lines)
         wanted[l.materialId] = l;
-    QStringList gone;
-    db::Result r = db::exec(db_, QStringLiteral("SELECT material_id FROM buhuo_bill_list WHERE bill_id = ?"), {n});
-    while (r.next())
-        if (!wanted.contains(r.value(0).toString()))
-            gone << r.value(0).toString();
-    for (const QString &g : gone)
-        db::exec(db_, QStringLiteral("DELETE FROM buhuo_bill_list WHERE bill_id = ? AND material_id = ?"), {n, g});
+    const QStringList gone = writer().dropOtherLines(n, wanted.keys());
     // Goods in ascending code order (the map's), each line updated in place or inserted.
     for (const bills::BillLine &l : wanted)
         writeLine(n, l);
@@ -293,7 +278,7 @@ void DocumentStore::addLine(const bills::BillHeader &h, const bills::BillLine &l
     requireWritable(n);
     requireSingleLines(n);
     if (!header(n))
-        bills::insertDocumentHeader(db_, id_, h);
+        writer().insertDocument(h);
     if (db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = ? AND material_id = ?"),
                    {n, line.materialId.trimmed()})
             .toInt() > 0)
@@ -319,7 +304,7 @@ void DocumentStore::deleteLine(const QString &billNo, const QString &materialId)
         throw bills::notStoredRefusal();
     if (h->batch)
         throw bills::batchLineDeleteRefusal();
-    db::exec(db_, QStringLiteral("DELETE FROM buhuo_bill_list WHERE bill_id = ? AND material_id = ?"), {n, materialId});
+    writer().dropLine(n, materialId);
     t.commit();
 }
 
@@ -330,7 +315,7 @@ void DocumentStore::deleteDocument(const QString &billNo)
     if (heldBy(n) == Held::Free)
         throw bills::notStoredRefusal();
     requireWritable(n, true);
-    bills::deleteDocumentRows(db_, id_, n);
+    writer().deleteDocument(n);
     t.commit();
 }
 

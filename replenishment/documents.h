@@ -140,6 +140,8 @@ private:
     Held heldBy(const QString &billNo) const;
     void requireStock(const bills::BillHeader &h, const bills::BillLine &line) const;
     void requireSingleLines(const QString &billNo) const;
+    // The bill store's writer of this kind's documents (buhuo_bill and its lines).
+    bills::BillWriter writer() const;
     // The goods' line updated in place, or inserted when the document has none.
     void writeLine(const QString &billNo, const bills::BillLine &line);
     QSqlDatabase db_;

@@ -176,7 +176,7 @@ void PickerStore::commitRow(const PickerTarget &t, const QString &goods, const d
         const bills::BillKind &kind = optical::productReturn();
         h.flag = kind.flag;
         h.kclx = kind.kclx;
-        bills::headerOfIdentity(db_, kind.headerTable, kind.identity(), h.billNo);
+        bills::BillWriter(db_, kind.identity(), kind.headerTable).stored(h.billNo);
         const db::Decimal stock = bills::roomStock(db_, h.roomId, goods);
         if (qty > stock)
             throw bills::Shortage(h.roomName, stock);

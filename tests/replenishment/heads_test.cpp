@@ -333,7 +333,7 @@ TEST_F(HeadsTest, InternalReturnTakesAnInternalPurchaseStockInOverByTheStockRule
                  {g, q, q * 10, q * 10});
     {
         db::Transaction t(db());
-        bills::updateSettlement(db(), {QStringLiteral("1"), QStringLiteral("NR")}, QStringLiteral("F1_1_50"));
+        bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("NR")}).settle(QStringLiteral("F1_1_50"));
         bills::recountGoods(db(), {A, B});
         t.commit();
     }
@@ -385,7 +385,7 @@ TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
              {A});
     {
         db::Transaction t(db());
-        bills::updateSettlement(db(), {QStringLiteral("1"), QStringLiteral("CR")}, QStringLiteral("F1_1_60"));
+        bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("CR")}).settle(QStringLiteral("F1_1_60"));
         bills::recountGoods(db(), {A});
         t.commit();
     }
@@ -451,8 +451,8 @@ TEST_F(HeadsTest, PurchaseRequestTakesAnIssueBillOverAsAnInternalPurchaseStockIn
              {A});
     {
         db::Transaction t(db());
-        bills::updateSettlement(db(), {QStringLiteral("1"), QStringLiteral("CR")}, QStringLiteral("F1_1_60"));
-        bills::updateSettlement(db(), {QStringLiteral("6"), QStringLiteral("FH")}, QStringLiteral("F1_6_61"));
+        bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("CR")}).settle(QStringLiteral("F1_1_60"));
+        bills::BillWriter(db(), {QStringLiteral("6"), QStringLiteral("FH")}).settle(QStringLiteral("F1_6_61"));
         bills::recountGoods(db(), {A});
         t.commit();
     }

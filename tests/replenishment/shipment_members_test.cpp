@@ -56,7 +56,7 @@ protected:
         db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
                        "VALUES (?, ?, ?, 10, 0, 0)",
                  {bill, goods, QString::fromLatin1(qty)});
-        bills::updateSettlement(db(), {QStringLiteral("1"), QStringLiteral("CR")}, bill);
+        bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("CR")}).settle(bill);
         bills::recountGoods(db(), {goods});
     }
     bills::BillHeader docHeader(const QString &kind) const
