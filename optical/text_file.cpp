@@ -34,8 +34,6 @@ bool blank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
 
 QString decodeGbk(const QByteArray &bytes) { return QString::fromUtf8(convert(bytes, "UTF-8", "GBK")); }
 
-QByteArray encodeGbk(const QString &text) { return convert(text.toUtf8(), "GBK", "UTF-8"); }
-
 QStringList readTextLines(const QString &path, int maxLines, const std::function<void(qint64, qint64)> &progress)
 {
     QFile f(path);
