@@ -202,7 +202,7 @@ struct BillKind {
         QString msgStockShort;
         QString msgSaveNoPartner = QStringLiteral("供货单位不能为空,请重新输入"); // 保存单据 without a partner
         QString msgCommitFailed = QStringLiteral("事物提交失败!");
-        bool commitFailedPlain = true; // plain message, else an information box "信息提示:"
+        bool commitFailedPlain = true; // plain message, else an information box "信息提示"
         QString msgDeleteCommitFailed = QStringLiteral("事物提交失败！");
         QString msgDeleteMissing = QStringLiteral("单据不存在,没有可删除的内容！"); // 删除单据 of a number without a bill
         QString msgDeleteAudited = auditedDeleteText();                            // 删除单据 of an audited bill

@@ -5,6 +5,7 @@
 #include "database/schema/schema.h"
 #include "platform/db/procs.h"
 #include "platform/grid/dataset.h"
+#include "platform/ui/ui.h"
 
 #include <QSqlRecord>
 
@@ -32,7 +33,7 @@ QString text(const QVariant &v)
 // another kind under the number.
 void refuseUnchanged(Outcome now, const QString &billNo, const QString &noBill, const QString &audited)
 {
-    const QString info = QStringLiteral("信息提示");
+    const QString info = ui::kInfo;
     switch (now) {
     case Outcome::NoBill:
         throw db::Refusal(info, noBill);

@@ -11,6 +11,7 @@
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
 #include "shell/common/routines.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -29,8 +30,7 @@ namespace bills {
 
 namespace {
 
-const QString kInfo = QStringLiteral("信息提示");
-const QString kInfoColon = QStringLiteral("信息提示:");
+using ui::kInfo;
 
 QString trimmed(const QLineEdit *e) { return e->text().trimmed(); }
 
@@ -650,10 +650,10 @@ void BillWindow::BitBtn_AddClick()
     if (!reloadIfDue())
         return;
     const BillKind &k = *kind_;
-    const QString caption = kInfoColon;
+    const QString caption = kInfo;
     auto quantity = [&]() { return ui::boxNumber(Edit_cl_amount); };
     auto notANumber = [&] {
-        info(kInfoColon, QStringLiteral("数量“%1”不是有效数字,请重新填写！").arg(trimmed(Edit_cl_amount)),
+        info(kInfo, QStringLiteral("数量“%1”不是有效数字,请重新填写！").arg(trimmed(Edit_cl_amount)),
              Edit_cl_amount);
     };
 
@@ -717,16 +717,16 @@ void BillWindow::BitBtn_AddClick()
     if (trimmed(Edit_cl_bh).isEmpty())
         return info(kInfo, k.msgNoGoods, Edit_cl_name);
     if (!k.msgNoAmount.isEmpty() && trimmed(Edit_cl_amount).isEmpty())
-        return info(k.formClass == QLatin1String("TForm_plstore") ? kInfo : kInfoColon, k.msgNoAmount, Edit_cl_amount);
+        return info(k.formClass == QLatin1String("TForm_plstore") ? kInfo : kInfo, k.msgNoAmount, Edit_cl_amount);
     if (!trimmed(Edit_cl_amount).isEmpty() && !quantity())
         return notANumber();
     if (const auto q = quantity(); q && !k.entry.modifyMode && !k.stockCheck && !k.entry.msgBadQuantity.isEmpty() &&
                                    *q <= db::Decimal())
         return info(kInfo, k.entry.msgBadQuantity, Edit_cl_amount);
     if (trimmed(Edit_cl_dj).isEmpty())
-        return info(k.formClass == QLatin1String("TForm_plstore") ? kInfo : kInfoColon, k.msgNoPrice, Edit_cl_dj);
+        return info(k.formClass == QLatin1String("TForm_plstore") ? kInfo : kInfo, k.msgNoPrice, Edit_cl_dj);
     if (!ui::boxNumber(Edit_cl_dj))
-        return info(kInfoColon, QStringLiteral("单价“%1”不是有效数字,请重新填写！").arg(trimmed(Edit_cl_dj)), Edit_cl_dj);
+        return info(kInfo, QStringLiteral("单价“%1”不是有效数字,请重新填写！").arg(trimmed(Edit_cl_dj)), Edit_cl_dj);
 
     // A number typed into the open number box joins no bill this window did not start or load.
     if (k.entry.numberBoxAfterDelete && Edit_billno->isEnabled() && !stamp_.isRead() &&
@@ -779,7 +779,7 @@ void BillWindow::BitBtn_AddClick()
             return info(kInfo, e.text(),
                         e.code() == QLatin1String("E08") ? static_cast<QWidget *>(Edit_cl_dj) : Edit_cl_amount);
         }
-        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfoColon, e.text());
+        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfo, e.text());
     }
     if (!stamp_.isRead()) // the first line created the header
         stamp_ = store().stamp(trimmed(Edit_billno));
@@ -797,7 +797,7 @@ void BillWindow::BitBtn_DelClick()
     if (!ADOQ4->isOpen() || ADOQ4->currentRow() < 0 ||
         ADOQ4->value(QStringLiteral("material_id")).toString().trimmed().isEmpty())
         return;
-    if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本条记录吗?"))) {
+    if (!ui::ask(kInfo, QStringLiteral("确定要删除本条记录吗?"))) {
         if (k.entry.clearLineOnRemoveNo)
             clearChild();
         Edit_cl_name->setFocus();
@@ -812,7 +812,7 @@ void BillWindow::BitBtn_DelClick()
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::CommitUnknown)
             return outcomeUnknown(e);
-        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfoColon, e.text());
+        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfo, e.text());
     }
     reopenLines();
     if (k.entry.clearLineAfterRemove)
@@ -903,7 +903,7 @@ void BillWindow::BitBtn_del_allClick()
         if (k.entry.roomRequired && trimmed(Edit_kfbh).isEmpty())
             return info(kInfo, QStringLiteral("仓库编码为空无法删除,请先执行查询操作！"));
     }
-    if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本单据吗?")))
+    if (!ui::ask(kInfo, QStringLiteral("确定要删除本单据吗?")))
         return;
     auto say = [&](const QString &text) {
         if (k.entry.deletePlain)
@@ -998,7 +998,7 @@ void BillWindow::BitBtn_printClick()
     if (!reloadIfDue())
         return;
     if (kind_->entry.numberBoxAfterDelete && Edit_billno->isEnabled())
-        return ui::info(QStringLiteral("信息提示："), QStringLiteral("请先查询主单！"));
+        return ui::info(ui::kInfo, QStringLiteral("请先查询主单！"));
     report::Report r;
     if (!r.load(sys::programPath(QStringLiteral("printtable/") + kind_->templateName)))
         return;

@@ -2,6 +2,7 @@
 #include "bills/bill_date.h"
 #include "bills/bill_store.h"
 #include "platform/db/db.h"
+#include "platform/ui/ui.h"
 
 namespace bills {
 
@@ -46,13 +47,13 @@ void claimSource(const QSqlDatabase &db, const TakeOverSource &s, const QString 
     const QString by = sourceTakenBy(db, s, billNo);
     if (by.isEmpty())
         return;
-    throw db::Refusal(QStringLiteral("信息提示"),
+    throw db::Refusal(ui::kInfo,
                       takenText.isEmpty() ? sourceTakenText(n, by) : QString(takenText).arg(n, by));
 }
 
 namespace {
 
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 const QString kDuplicate = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
+#include "platform/ui/ui.h"
 
 // The part of the bill store for the kinds whose lines are written by SQL and whose goods are then recounted (or,
 // for orders and requests, whose lines are only written): the header, the lines, the totals and the settlement
@@ -13,8 +14,7 @@ namespace bills {
 
 namespace {
 
-const QString kInfo = QStringLiteral("信息提示");
-const QString kInfoColon = QStringLiteral("信息提示：");
+using ui::kInfo;
 const QString kDuplicate = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
 const QString kNotStored = QStringLiteral("单据编号不存在,请检查！");
 
@@ -352,7 +352,7 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
                    {h.billNo.trimmed(), goods})
             .toInt()
         > 0)
-        throw db::Refusal(kInfoColon, QStringLiteral("本单据已经包括该产品！"), QStringLiteral("Edit_cl_name"));
+        throw db::Refusal(kInfo, QStringLiteral("本单据已经包括该产品！"), QStringLiteral("Edit_cl_name"));
     const db::Decimal money = l.money();
     db::exec(db_,
              QStringLiteral("INSERT INTO %1 (bill_id, material_id, amount, unit_price, unit, note, fact_money, "

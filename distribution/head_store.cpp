@@ -5,13 +5,13 @@
 #include "bills/take_over.h"
 #include "platform/db/db.h"
 #include "platform/report/report.h"
+#include "platform/ui/ui.h"
 
 namespace distribution {
 
 namespace {
 
-const QString kInfo = QStringLiteral("信息提示");
-const QString kInfoColon = QStringLiteral("信息提示：");
+using ui::kInfo;
 const QString kDuplicate = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
 
 } // namespace
@@ -90,7 +90,7 @@ void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &re
     bills::checkBillDate(h.date);
     const QString req = requestNo.trimmed(), no = h.billNo.trimmed();
     if (!requestQualifies(req))
-        throw db::Refusal(kInfoColon, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));
+        throw db::Refusal(kInfo, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));
     db::Transaction t(db_);
     bills::claimSource(db_, bills::TakeOverSource::document(req), no, QStringLiteral("定单:%1已经由单据%2导入,不能重复导入!"));
     // Only this kind's bill of the number is replaced; a number held by another kind is never touched.

@@ -377,7 +377,7 @@ void BatchWindow::submitRefused(const db::Error &e)
 {
     messages_->add(e.text());
     if (e.text() == QStringLiteral("退货库房不能为空,请重新选择")) {
-        ui::info(kInfo2, e.text());
+        ui::info(kInfo, e.text());
         ComboBox_thkf->setFocus();
     } else {
         ui::plain(e.text());

@@ -14,6 +14,7 @@
 #include "shell/common/context.h"
 #include "shell/common/forms.h"
 #include "shell/common/routines.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -435,7 +436,7 @@ void BillHeadWindow::Edit_billnoExit()
     if (!Edit_billno->isEnabled() || trimmed(Edit_billno).isEmpty())
         return;
     if (store().numberTaken(trimmed(Edit_billno))) {
-        info(kInfo2, QStringLiteral("该编号已经存在,请重新填写"), Edit_billno);
+        info(kInfo, QStringLiteral("该编号已经存在,请重新填写"), Edit_billno);
         Edit_billno->selectAll();
     }
 }
@@ -466,19 +467,19 @@ bool BillHeadWindow::headerChecks(bool partner)
 {
     const bills::BillKind &k = *kind_;
     if (trimmed(Edit_billno).isEmpty()) {
-        info(kInfo2, k.msgNoBillNo, Edit_billno);
+        info(kInfo, k.msgNoBillNo, Edit_billno);
         return false;
     }
     if (trimmed(Edit_jsr).isEmpty()) {
-        info(kInfo2, k.msgNoHandler, Edit_jsr);
+        info(kInfo, k.msgNoHandler, Edit_jsr);
         return false;
     }
     if (trimmed(Edit_kfbh).isEmpty()) {
-        info(kInfo2, k.msgNoRoom, Edit_kfname);
+        info(kInfo, k.msgNoRoom, Edit_kfname);
         return false;
     }
     if (partner && k.head.partner && k.partnerRequired && trimmed(Edit_dwbh).isEmpty()) {
-        info(kInfo2, kNoPartner, Edit_dwname);
+        info(kInfo, kNoPartner, Edit_dwname);
         return false;
     }
     return true;
@@ -511,22 +512,22 @@ void BillHeadWindow::BitBtn_AddClick()
     if (!headerChecks(true))
         return;
     if (trimmed(Edit_cl_bh).isEmpty()) {
-        info(kInfo2, k.msgNoGoods, Edit_cl_name);
+        info(kInfo, k.msgNoGoods, Edit_cl_name);
         return;
     }
     if (!addChecks())
         return;
     // A line needs its quantity and price: an empty box is refused, never stored as 0.
     if (trimmed(Edit_cl_amount).isEmpty()) {
-        info(kInfo2, k.msgNoAmount, Edit_cl_amount);
+        info(kInfo, k.msgNoAmount, Edit_cl_amount);
         return;
     }
     if (trimmed(Edit_cl_dj).isEmpty()) {
-        info(kInfo2, k.msgNoPrice, Edit_cl_dj);
+        info(kInfo, k.msgNoPrice, Edit_cl_dj);
         return;
     }
     if (k.movesStock() && year().isEmpty()) {
-        info(kInfo2, kNoYear);
+        info(kInfo, kNoYear);
         return;
     }
     try {
@@ -556,10 +557,10 @@ void BillHeadWindow::BitBtn_DelClick()
     if (!ADOQ4->isOpen() || ADOQ4->currentRow() < 0)
         return;
     if (kind_->movesStock() && year().isEmpty()) {
-        info(kInfo2, kNoYear);
+        info(kInfo, kNoYear);
         return;
     }
-    if (!ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本条记录吗?"))) {
+    if (!ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?"))) {
         Edit_cl_name->setFocus();
         return;
     }
@@ -611,23 +612,23 @@ bool BillHeadWindow::LoadBill(const QString &billNo)
 void BillHeadWindow::BitBtn9Click()
 {
     if (trimmed(Edit_billno).isEmpty()) {
-        info(kInfo2, QStringLiteral("单据编号不能为空,请先执行查询操作！"), Edit_billno);
+        info(kInfo, QStringLiteral("单据编号不能为空,请先执行查询操作！"), Edit_billno);
         return;
     }
     // The bill is shown before the question: what is deleted is what the user sees.
     const auto h = store().header(trimmed(Edit_billno));
     if (!h) {
-        info(kInfo2, QStringLiteral("单据编号不存在,请检查！"), Edit_billno);
+        info(kInfo, QStringLiteral("单据编号不存在,请检查！"), Edit_billno);
         return;
     }
     fillFrom(*h);
     Panel4->hide();
     reopenLines();
     if (kind_->movesStock() && year().isEmpty()) {
-        info(kInfo2, kNoYear);
+        info(kInfo, kNoYear);
         return;
     }
-    if (!ask(QStringLiteral("信息提示:"),
+    if (!ask(ui::kInfo,
              !kind_->movesStock() ? QStringLiteral("确定要删除本单记录吗?") : QStringLiteral("确定要删除本条记录吗?")))
         return;
     try {
@@ -658,21 +659,21 @@ void BillHeadWindow::BitBtn2Click()
         ui::refuse(this, r);
         return;
     } catch (const db::Error &e) {
-        info(kInfo2, kind_->msgSaveFailed + QLatin1Char('\n') + e.text());
+        info(kInfo, kind_->msgSaveFailed + QLatin1Char('\n') + e.text());
         return;
     }
     Edit_billno->setEnabled(false);
-    info(kInfo2, kind_->msgSaved);
+    info(kInfo, kind_->msgSaved);
 }
 
 void BillHeadWindow::Button5Click()
 {
     if (trimmed(Edit_billno).isEmpty()) {
-        info(kInfo2, kind_->msgNoBillNo, Edit_billno);
+        info(kInfo, kind_->msgNoBillNo, Edit_billno);
         return;
     }
     if (trimmed(Edit_jsr).isEmpty()) {
-        info(kInfo2, kind_->msgNoHandler, Edit_jsr);
+        info(kInfo, kind_->msgNoHandler, Edit_jsr);
         return;
     }
     try {
@@ -684,7 +685,7 @@ void BillHeadWindow::Button5Click()
         plain(QStringLiteral("事物提交失败!\n") + e.text());
         return;
     }
-    info(kInfo2, QStringLiteral("状态保存成功!"));
+    info(kInfo, QStringLiteral("状态保存成功!"));
 }
 
 void BillHeadWindow::BitBtn_queryClick()
@@ -734,7 +735,7 @@ void BillHeadWindow::BitBtn_clearClick()
 
 void BillHeadWindow::Button2Click()
 {
-    const QString colon = QStringLiteral("信息提示：");
+    const QString colon = ui::kInfo;
     if (trimmed(Edit_billno).isEmpty()) {
         info(colon, QStringLiteral("请先查询主单！"));
         return;
@@ -751,7 +752,7 @@ void BillHeadWindow::Button2Click()
     }
     // A payment is always the partner's, also on a bill that was stored without one.
     if (kind_->head.partner && trimmed(Edit_dwbh).isEmpty()) {
-        info(kInfo2, kNoPartner, Edit_dwname);
+        info(kInfo, kNoPartner, Edit_dwname);
         return;
     }
     forms::open<TForm_qkjl>(this, forms::ShowMode::Modal, [this](TForm_qkjl *d) {
@@ -813,7 +814,7 @@ void BillHeadWindow::PrepareReport(report::Report &r)
 void BillHeadWindow::BitBtn_printClick()
 {
     if (Edit_billno->isEnabled()) {
-        info(QStringLiteral("信息提示："), QStringLiteral("请先查询主单！"));
+        info(ui::kInfo, QStringLiteral("请先查询主单！"));
         return;
     }
     report::Report r;
@@ -839,15 +840,15 @@ void BillHeadWindow::BitBtn1Click() { forms::open(QStringLiteral("TForm_ghsxx"),
 bool BillHeadWindow::batchChecks()
 {
     if (trimmed(Edit_jsr).isEmpty()) {
-        info(kInfo2, kind_->msgNoHandler, Edit_jsr);
+        info(kInfo, kind_->msgNoHandler, Edit_jsr);
         return false;
     }
     if (trimmed(Edit_kfbh).isEmpty()) {
-        info(kInfo2, QStringLiteral("库房名称不能为空,请重新输入"), Edit_kfname);
+        info(kInfo, QStringLiteral("库房名称不能为空,请重新输入"), Edit_kfname);
         return false;
     }
     if (trimmed(Edit_dwbh).isEmpty()) {
-        info(kInfo2, kNoPartner, Edit_dwname);
+        info(kInfo, kNoPartner, Edit_dwname);
         return false;
     }
     return true;

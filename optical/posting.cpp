@@ -6,6 +6,7 @@
 #include "shell/common/context.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
+#include "platform/ui/ui.h"
 
 namespace optical {
 
@@ -183,7 +184,7 @@ db::RowStamp claimStoredBill(const QSqlDatabase &db, const QString &billNo, cons
                                     {billNo.trimmed()}, &read, ChangeAuthor());
     // The rows came from the bill, and the bill is gone: another workstation deleted it.
     if (n == 0 && fromStored)
-        throw db::Refusal(QStringLiteral("信息提示"),
+        throw db::Refusal(ui::kInfo,
                           QStringLiteral("单据“%1”已被删除,不能再提交!").arg(billNo.trimmed()));
     return read;
 }

@@ -8,6 +8,7 @@
 #include "platform/sys/sys.h"
 #include "shell/common/context.h"
 #include "shell/common/routines.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -317,7 +318,7 @@ void TForm_Login::BitBtn_OKClick()
 {
     TLoginContext &ctx = context();
     if (!connected_ || !dataModule().ADOConnection.isOpen()) {
-        fail(QStringLiteral("信息提示"), QStringLiteral("密码错误！"));
+        fail(ui::kInfo, QStringLiteral("密码错误！"));
         return;
     }
     const QSqlDatabase c = dataModule().ADOConnection;
@@ -325,7 +326,7 @@ void TForm_Login::BitBtn_OKClick()
     // A character the digest's code page cannot hold would turn into "?" and match another password: such a
     // password was never stored, and is refused as it is where passwords are set.
     if (!sys::gbkEncodable(Edit_PWD->text().trimmed())) {
-        fail(QStringLiteral("信息提示"), sys::passwordCharsMessage());
+        fail(ui::kInfo, sys::passwordCharsMessage());
         return;
     }
     // The digest of the password as typed (trimmed), compared by a bound statement.
@@ -336,7 +337,7 @@ void TForm_Login::BitBtn_OKClick()
                                           "ORDER BY factory_id DESC"),
                            {userId, digest});
     if (userId.isEmpty() || !q.next()) {
-        fail(QStringLiteral("信息提示"), QStringLiteral("密码错误！"));
+        fail(ui::kInfo, QStringLiteral("密码错误！"));
         return;
     }
     ctx.CurrentUserName = q.value(1).toString();

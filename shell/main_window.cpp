@@ -7,6 +7,7 @@
 #include "shell/login.h"
 #include "shell/navigation.h"
 #include "shell/pictures.h"
+#include "platform/ui/ui.h"
 
 #include <QAction>
 #include <QDate>
@@ -26,7 +27,7 @@ using namespace mainframe;
 namespace {
 
 const QString kTitle = QStringLiteral("Vexilo系列管理软件系统");
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 
 } // namespace
 
