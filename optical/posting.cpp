@@ -62,7 +62,7 @@ QString submitNumber(const PostingConfig &c, const QString &billNo)
 {
     const QString no = billNo.trimmed();
     if (no.isEmpty())
-        throw db::Error(c.orderSide ? QStringLiteral("定单号为空,无法保存定单!")
+        throw db::Refusal(QString(), c.orderSide ? QStringLiteral("定单号为空,无法保存定单!")
                                     : QStringLiteral("单据编号为空,无法保存单据!"));
     return no;
 }
@@ -70,7 +70,7 @@ QString submitNumber(const PostingConfig &c, const QString &billNo)
 void requireReturnRoom(const PostingConfig &c, const bills::BillHeader &h)
 {
     if (!c.orderSide && c.kind == QLatin1String("1") && h.internalReturn && h.returnRoomId.trimmed().isEmpty())
-        throw db::Error(QStringLiteral("退货库房不能为空,请重新选择"));
+        throw db::Refusal(QString(), QStringLiteral("退货库房不能为空,请重新选择"));
 }
 
 bills::BillHeader withBatchMarks(bills::BillHeader h, const QString &classCode, const QString &variety,
@@ -225,7 +225,7 @@ db::RowStamp openStoredBill(const QSqlDatabase &db, const QString &billNo, const
                             bool overwrite)
 {
     if (const QString by = bills::takenOverBy(db, billNo); !by.isEmpty())
-        throw db::Error(bills::takenOverText(billNo, by));
+        throw db::Refusal(QString(), bills::takenOverText(billNo, by));
     if (!overwrite)
         return {};
     QVariantList p;

@@ -213,7 +213,7 @@ bool TForm_Login::chooseAccountSet()
     try {
         // The set's name becomes a file or database name: only the names the catalogue accepts.
         if (!accountsets::validDbName(setDb))
-            throw db::Error(QStringLiteral("帐套数据库名称无效"));
+            throw db::Refusal(QString(), QStringLiteral("帐套数据库名称无效"));
         db::ConnectionSpec spec = db::ConnectionSpec::parse(link);
         if (switchSet)
             spec = db::ConnectionSpec::parse(db::replaceFirstGzjxc(link, setDb));

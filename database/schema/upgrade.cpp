@@ -309,10 +309,10 @@ int setVersion(const QSqlDatabase &db)
     try {
         v = db::scalar(db, QStringLiteral("SELECT MAX(version) FROM db_version"));
     } catch (const db::Error &e) {
-        throw db::Error(QStringLiteral("数据库 %1 不是帐套数据库（没有版本记录）：%2").arg(db.databaseName(), e.text()));
+        throw db::Refusal(QString(), QStringLiteral("数据库 %1 不是帐套数据库（没有版本记录）：%2").arg(db.databaseName(), e.text()));
     }
     if (!v.isValid() || v.isNull())
-        throw db::Error(QStringLiteral("数据库 %1 不是帐套数据库（没有版本记录）").arg(db.databaseName()));
+        throw db::Refusal(QString(), QStringLiteral("数据库 %1 不是帐套数据库（没有版本记录）").arg(db.databaseName()));
     return v.toInt();
 }
 
@@ -336,7 +336,7 @@ int run(const QSqlDatabase &db)
 {
     const int from = setVersion(db);
     if (from > programVersion())
-        throw db::Error(newerMessage(db.databaseName(), from));
+        throw db::Refusal(QString(), newerMessage(db.databaseName(), from));
     if (from == programVersion())
         return 0;
     // Every step and its db_version row in one transaction: a set is either brought to the program's version or
