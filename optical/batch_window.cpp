@@ -1,6 +1,7 @@
 #include "optical/batch_window.h"
 #include "bills/take_over.h"
 #include "optical/lens_rules.h"
+#include "optical/logging.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/report/report.h"
@@ -375,6 +376,10 @@ bool BatchWindow::sourceBillGiven()
 
 void BatchWindow::submitRefused(const db::Error &e)
 {
+    if (dynamic_cast<const db::Refusal *>(&e))
+        qCInfo(lcOptical).noquote() << objectName() << "submit refused:" << e.text();
+    else
+        qCWarning(lcOptical).noquote() << objectName() << "submit failed:" << e.cause();
     messages_->add(e.text());
     if (e.text() == QStringLiteral("退货库房不能为空,请重新选择")) {
         ui::info(kInfo, e.text());

@@ -3,6 +3,7 @@
 #include "bills/stored_bill.h"
 #include "bills/take_over.h"
 #include "optical/bill_head.h"
+#include "optical/logging.h"
 #include "shell/common/context.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
@@ -171,6 +172,7 @@ void BatchPosting::finish(bool overwrite)
         const QString w = key_.where(p);
         markRowsWritten(db_, billNo_, stamp_, rowTable_, w, p);
     }
+    qCInfo(lcOptical) << "bill" << billNo_ << "written from" << rowTable_;
 }
 
 db::RowStamp claimStoredBill(const QSqlDatabase &db, const QString &billNo, const QString &rowTable,

@@ -3,6 +3,7 @@
 #include "database/accountsets/demo_history.h"
 #include "database/accountsets/opening.h"
 #include "database/schema/schema.h"
+#include "database/logging.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -211,7 +212,9 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
         db::exec(cat, "INSERT INTO sysadmin (zt_name, db_name, db_current) VALUES (?, ?, 0)",
                  {ztName.trimmed(), dbName});
         tx.commit();
+        qCInfo(lcDatabase) << "account set" << dbName << "created";
     } catch (...) {
+        qCWarning(lcDatabase) << "account set" << dbName << "not created; what was made of it is removed";
         // Leave nothing half-made behind.
         try {
             if (spec.isSqlite()) {
@@ -246,6 +249,7 @@ void Catalogue::use(const QString &dbName)
     db::exec(cat, "UPDATE sysadmin SET db_current = 0 WHERE db_current = 1");
     db::exec(cat, "UPDATE sysadmin SET db_current = 1 WHERE db_name = ?", {dbName});
     tx.commit();
+    qCInfo(lcDatabase) << "account set" << dbName << "made current";
 }
 
 void Catalogue::drop(const QString &dbName)
@@ -264,6 +268,7 @@ void Catalogue::drop(const QString &dbName)
             return 0;
         });
     }
+    qCInfo(lcDatabase) << "account set" << dbName << "removed";
 }
 
 } // namespace accountsets

@@ -1,5 +1,6 @@
 #include "database/schema/upgrade.h"
 #include "database/schema/schema.h"
+#include "database/logging.h"
 
 #include <QRegularExpression>
 
@@ -359,6 +360,8 @@ int run(const QSqlDatabase &db)
                      {step.version});
         } catch (const db::Error &e) {
             tx.rollback();
+            qCWarning(lcDatabase).noquote() << db.databaseName() << "upgrade to version" << step.version
+                                            << "failed:" << e.cause();
             throw db::Error(QStringLiteral("升级到版本 %1（%2）失败：%3\n帐套没有任何改动，仍是版本 %4。")
                                 .arg(step.version)
                                 .arg(step.what, e.text())
@@ -368,6 +371,7 @@ int run(const QSqlDatabase &db)
         ++ran;
     }
     tx.commit();
+    qCInfo(lcDatabase).noquote() << db.databaseName() << "upgraded from version" << start << "in" << ran << "steps";
     return ran;
 }
 
