@@ -150,7 +150,6 @@ const BillKind &purchaseReceipt()
         k.entry.numberBoxAfterDelete = true;
         k.entry.noteLeadsToGoods = true;
         k.entry.criteriaClose = true;
-        k.emptyFigureCaption = QStringLiteral("信息提示");
         k.printDate = QStringLiteral("入库日期");
         k.printPerson = QStringLiteral("入库人");
         return k;

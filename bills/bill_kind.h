@@ -163,8 +163,6 @@ struct KindPresentation {
     QString msgNoPrice;
     QString msgSaved = QStringLiteral("单据保存成功!");
     QString msgSaveFailed = QStringLiteral("单据保存失败！,请重新操作!");
-    // The bill windows' line entry: the caption of the refusal of an empty quantity or price.
-    QString emptyFigureCaption = QStringLiteral("信息提示:");
 };
 
 // One bill kind: its definition and its presentation, then a section for each design of window, which stays at its
@@ -233,7 +231,7 @@ struct BillKind : KindDefinition, KindPresentation {
         QString msgStockShort;
         QString msgSaveNoPartner = QStringLiteral("供货单位不能为空,请重新输入"); // 保存单据 without a partner
         QString msgCommitFailed = QStringLiteral("事物提交失败!");
-        bool commitFailedPlain = true; // plain message, else an information box "信息提示:"
+        bool commitFailedPlain = true; // plain message, else an information box "信息提示"
         QString msgDeleteCommitFailed = QStringLiteral("事物提交失败！");
         QString msgDeleteMissing = QStringLiteral("单据不存在,没有可删除的内容！"); // 删除单据 of a number without a bill
         QString msgDeleteAudited = auditedDeleteText();                            // 删除单据 of an audited bill

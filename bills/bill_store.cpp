@@ -6,6 +6,7 @@
 #include "database/schema/schema.h"
 #include "platform/db/procs.h"
 #include "platform/grid/dataset.h"
+#include "platform/ui/ui.h"
 
 #include <QSqlRecord>
 
@@ -33,7 +34,7 @@ QString text(const QVariant &v)
 // another kind under the number.
 void refuseUnchanged(Outcome now, const QString &billNo, const QString &noBill, const QString &audited)
 {
-    const QString info = QStringLiteral("信息提示");
+    const QString info = ui::kInfo;
     switch (now) {
     case Outcome::NoBill:
         throw db::Refusal(info, noBill);
@@ -647,7 +648,7 @@ bool BillStore::setLine(const BillHeader &h, const BillLine &l) const
 
 db::Refusal goodsOnBillRefusal()
 {
-    return db::Refusal(QStringLiteral("信息提示："), kGoodsOnBill, QStringLiteral("Edit_cl_name"));
+    return db::Refusal(ui::kInfo, kGoodsOnBill, QStringLiteral("Edit_cl_name"));
 }
 
 db::Refusal batchLineRefusal() { return db::Refusal(QString(), kBatchBillLine); }
@@ -656,7 +657,7 @@ db::Refusal batchLineDeleteRefusal() { return db::Refusal(QString(), kBatchBillL
 
 db::Refusal notStoredRefusal()
 {
-    return db::Refusal(QStringLiteral("信息提示"), kNoBillOfNumber, QStringLiteral("Edit_billno"));
+    return db::Refusal(ui::kInfo, kNoBillOfNumber, QStringLiteral("Edit_billno"));
 }
 
 QString shortageText(const QString &roomName, const db::Decimal &stock)

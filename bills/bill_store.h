@@ -359,7 +359,7 @@ inline const QString kBatchBillLine = QStringLiteral("本单是批量入库单�
 inline const QString kBatchBillLineDelete = QStringLiteral("本单是批量订购单，请到批量订购单页面删除记录!");
 inline const QString kNoBillOfNumber = QStringLiteral("单据编号不存在,请检查！");
 
-// A goods the bill already has a line of (caption "信息提示：", the goods box).
+// A goods the bill already has a line of (caption "信息提示", the goods box).
 db::Refusal goodsOnBillRefusal();
 // A single line added to, or deleted from, a batch bill, whose lines its grid or list writes (plain boxes).
 db::Refusal batchLineRefusal();

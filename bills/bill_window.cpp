@@ -11,6 +11,7 @@
 #include "common/context.h"
 #include "common/forms.h"
 #include "common/routines.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -29,8 +30,7 @@ namespace bills {
 
 namespace {
 
-const QString kInfo = QStringLiteral("信息提示");
-const QString kInfoColon = QStringLiteral("信息提示:");
+using ui::kInfo;
 
 // The line procedures' refusals of the figures the user typed: a quantity not above zero, a negative price, more
 // than the room holds. Nothing failed, so the user is told the refusal alone, not a commit failure.
@@ -662,14 +662,14 @@ void BillWindow::BitBtn_AddClick()
     if (boxText(Edit_cl_bh).isEmpty())
         return info(kInfo, k.msgNoGoods, Edit_cl_name);
     if (!k.msgNoAmount.isEmpty() && boxText(Edit_cl_amount).isEmpty())
-        return info(k.emptyFigureCaption, k.msgNoAmount, Edit_cl_amount);
+        return info(ui::kInfo, k.msgNoAmount, Edit_cl_amount);
     if (!boxText(Edit_cl_amount).isEmpty() && !quantity())
         return notANumber();
     if (const auto q = quantity(); q && !k.entry.modifyMode && !k.stockCheck && !k.entry.msgBadQuantity.isEmpty() &&
                                    *q <= db::Decimal())
         return info(kInfo, k.entry.msgBadQuantity, Edit_cl_amount);
     if (boxText(Edit_cl_dj).isEmpty())
-        return info(k.emptyFigureCaption, k.msgNoPrice, Edit_cl_dj);
+        return info(ui::kInfo, k.msgNoPrice, Edit_cl_dj);
     if (!ui::boxNumber(Edit_cl_dj))
         return info(kInfoColon, QStringLiteral("单价“%1”不是有效数字,请重新填写！").arg(boxText(Edit_cl_dj)), Edit_cl_dj);
 
@@ -724,7 +724,7 @@ void BillWindow::BitBtn_AddClick()
             return info(kInfo, e.text(),
                         e.code() == QLatin1String("E08") ? static_cast<QWidget *>(Edit_cl_dj) : Edit_cl_amount);
         }
-        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfoColon, e.text());
+        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfo, e.text());
     }
     if (!stamp_.isRead()) // the first line created the header
         stamp_ = store().stamp(boxText(Edit_billno));
@@ -742,7 +742,7 @@ void BillWindow::BitBtn_DelClick()
     if (!ADOQ4->isOpen() || ADOQ4->currentRow() < 0 ||
         ADOQ4->value(QStringLiteral("material_id")).toString().trimmed().isEmpty())
         return;
-    if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本条记录吗?"))) {
+    if (!ui::ask(kInfo, QStringLiteral("确定要删除本条记录吗?"))) {
         if (k.entry.clearLineOnRemoveNo)
             clearChild();
         Edit_cl_name->setFocus();
@@ -757,7 +757,7 @@ void BillWindow::BitBtn_DelClick()
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::CommitUnknown)
             return outcomeUnknown(e);
-        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfoColon, e.text());
+        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfo, e.text());
     }
     reopenLines();
     if (k.entry.clearLineAfterRemove)
@@ -848,7 +848,7 @@ void BillWindow::BitBtn_del_allClick()
         if (k.entry.roomRequired && boxText(Edit_kfbh).isEmpty())
             return info(kInfo, QStringLiteral("仓库编码为空无法删除,请先执行查询操作！"));
     }
-    if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本单据吗?")))
+    if (!ui::ask(kInfo, QStringLiteral("确定要删除本单据吗?")))
         return;
     auto say = [&](const QString &text) {
         if (k.entry.deletePlain)
@@ -935,7 +935,7 @@ void BillWindow::BitBtn_printClick()
     if (!reloadIfDue())
         return;
     if (kind().entry.numberBoxAfterDelete && Edit_billno->isEnabled())
-        return ui::info(QStringLiteral("信息提示："), QStringLiteral("请先查询主单！"));
+        return ui::info(ui::kInfo, QStringLiteral("请先查询主单！"));
     printBill();
 }
 

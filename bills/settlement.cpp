@@ -4,6 +4,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "common/context.h"
+#include "platform/ui/ui.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,7 +12,7 @@
 QPointer<TForm_qkjl> Form_qkjl;
 
 namespace {
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 
 db::Decimal amountOf(const QLineEdit *e) { return db::Decimal::parse(e->text().trimmed()).value_or(db::Decimal()); }
 } // namespace
@@ -139,7 +140,7 @@ void TForm_qkjl::BitBtn_delClick()
     const QString id = Edit_id->text().trimmed();
     if (id.isEmpty() || ADOQ1->currentRow() < 0 || ADOQ1->value(QStringLiteral("id")).toString() != id)
         return info(kInfo, QStringLiteral("请从列表中双击要删除的记录,然后再删除！"));
-    if (!ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本条记录吗?")))
+    if (!ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?")))
         return;
     bills::Settlement s;
     try {

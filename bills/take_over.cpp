@@ -3,6 +3,7 @@
 #include "bills/bill_store.h"
 #include "bills/bill_writes.h"
 #include "platform/db/db.h"
+#include "platform/ui/ui.h"
 
 namespace bills {
 
@@ -47,7 +48,7 @@ void claimSource(const QSqlDatabase &db, const TakeOverSource &s, const QString 
     const QString by = sourceTakenBy(db, s, billNo);
     if (by.isEmpty())
         return;
-    throw db::Refusal(QStringLiteral("信息提示"),
+    throw db::Refusal(ui::kInfo,
                       takenText.isEmpty() ? sourceTakenText(n, by) : QString(takenText).arg(n, by));
 }
 

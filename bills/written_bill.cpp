@@ -8,6 +8,7 @@
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
+#include "platform/ui/ui.h"
 
 // The part of the bill store for the kinds whose lines are written by SQL and whose goods are then recounted (or,
 // for orders and requests, whose lines are only written): the header, the lines, the totals and the settlement
@@ -16,7 +17,7 @@ namespace bills {
 
 namespace {
 
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 
 // A trimmed text, bound as an empty text (never NULL) when it is empty.
 QString txt(const QString &s)

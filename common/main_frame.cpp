@@ -13,7 +13,7 @@ namespace mainframe {
 
 namespace {
 
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 
 QString settingOf(const Outside &o)
 {

@@ -1,6 +1,5 @@
-// The log category of the shared database: schema, upgrades, procedures, account sets ("vex.database"). A window shows
-// the system's message and the cause goes here: a failure at warning, a refusal (the user is told no, nothing failed)
-// at info.
+// The log category of the account sets ("vex.database"): a set created, made current or removed, and an upgrade run,
+// at info; a set that could not be created and an upgrade step that failed (with its cause), at warning.
 #pragma once
 #include <QLoggingCategory>
 

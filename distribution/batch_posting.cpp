@@ -17,7 +17,7 @@ namespace {
 void refuseWithoutOtherRoom(const BillHeader &h)
 {
     if (h.otherRoomId.trimmed().isEmpty())
-        throw db::Error(QStringLiteral("入库库房编号不能为空!"));
+        throw db::Refusal(QString(), QStringLiteral("入库库房编号不能为空!"));
 }
 
 } // namespace
@@ -93,10 +93,10 @@ void prepareHeader(const QSqlDatabase &db, Member m, const BillHeader &h)
     if (r.next()) {
         // Only a bill of this window's own kind is ever changed here.
         if (r.value(0).toString() != kind || r.value(1).toString() != kclx)
-            throw db::Error(QStringLiteral("单据%1不是本类单据,不能在这里修改!").arg(billNo));
+            throw db::Refusal(QString(), QStringLiteral("单据%1不是本类单据,不能在这里修改!").arg(billNo));
         // The stock was checked in the grid's room: the bill must move that room's stock.
         if (r.value(2).toString().trimmed() != h.roomId.trimmed())
-            throw db::Error(QStringLiteral("单据%1的库房是%2,与当前库房%3不同,不能提交!")
+            throw db::Refusal(QString(), QStringLiteral("单据%1的库房是%2,与当前库房%3不同,不能提交!")
                                 .arg(billNo, r.value(2).toString().trimmed(), h.roomId.trimmed()));
         const bills::BillWriter bill(db, {kind, kclx});
         if (m == Member::Issue)
@@ -129,14 +129,14 @@ LensGrid::SubmitResult submitLens(const QSqlDatabase &db, LensGrid &g, Member m,
                 ++filled;
     // A grid without a filled cell never replaces a stored bill's lines.
     if (filled == 0)
-        throw db::Error(overwrite ? QStringLiteral("表格中没有数据,单据%1的明细没有被覆盖!").arg(no)
+        throw db::Refusal(QString(), overwrite ? QStringLiteral("表格中没有数据,单据%1的明细没有被覆盖!").arg(no)
                                   : QStringLiteral("表格中没有数据,没有生成单据!"));
     BillHeader head = optical::withBatchMarks(h, s.classCode, s.variety, QString::number(s.myopia));
     head.billNo = no;
     prepareHeader(db, m, head);
     LensGrid::SubmitResult r = g.submit(h, s, no, overwrite);
     if (r.saved == 0)
-        throw db::Error(QStringLiteral("没有数量和价格都填写完整的数据,单据%1没有保存!").arg(no));
+        throw db::Refusal(QString(), QStringLiteral("没有数量和价格都填写完整的数据,单据%1没有保存!").arg(no));
     t.commit();
     return r;
 }
@@ -150,14 +150,14 @@ optical::GoodsList::SubmitResult submitGoods(const QSqlDatabase &db, optical::Go
     db::Transaction t(db);
     bills::claimSource(db, bills::TakeOverSource::document(h.importBill), no);
     if (l.rows().isEmpty())
-        throw db::Error(overwrite ? QStringLiteral("列表中没有数据,单据%1的明细没有被覆盖!").arg(no)
+        throw db::Refusal(QString(), overwrite ? QStringLiteral("列表中没有数据,单据%1的明细没有被覆盖!").arg(no)
                                   : QStringLiteral("列表中没有数据,没有生成单据!"));
     BillHeader head = optical::withBatchMarks(h, s.classCode, s.variety);
     head.billNo = no;
     prepareHeader(db, m, head);
     optical::GoodsList::SubmitResult r = l.submit(h, s, no, overwrite);
     if (r.saved == 0)
-        throw db::Error(QStringLiteral("没有可以保存的记录,单据%1没有保存!").arg(no));
+        throw db::Refusal(QString(), QStringLiteral("没有可以保存的记录,单据%1没有保存!").arg(no));
     t.commit();
     return r;
 }
@@ -189,7 +189,7 @@ void loadBasisPrices(const QSqlDatabase &db, LensGrid &g, const QString &basis)
                     continue;
                 const auto q = optical::number(cell.qty);
                 if (!q)
-                    throw db::Error(QStringLiteral("球镜%1柱镜%2的数量“%3”不是数字")
+                    throw db::Refusal(QString(), QStringLiteral("球镜%1柱镜%2的数量“%3”不是数字")
                                         .arg(row.jsds, optical::cylinderText(col), cell.qty));
                 sum += *q;
                 if (own) {

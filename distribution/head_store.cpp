@@ -5,13 +5,13 @@
 #include "bills/take_over.h"
 #include "platform/db/db.h"
 #include "platform/report/report.h"
+#include "platform/ui/ui.h"
 
 namespace distribution {
 
 namespace {
 
-const QString kInfo = QStringLiteral("信息提示");
-const QString kInfoColon = QStringLiteral("信息提示：");
+using ui::kInfo;
 
 } // namespace
 
@@ -89,7 +89,7 @@ void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &re
     bills::checkBillDate(h.date);
     const QString req = requestNo.trimmed();
     if (!requestQualifies(req))
-        throw db::Refusal(kInfoColon, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));
+        throw db::Refusal(kInfo, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));
     bills::BillStore(db_, k_).takeOverDocument(
         h, req, QStringLiteral("定单:%1已经由单据%2导入,不能重复导入!"),
         [this, no = h.billNo.trimmed()](const QString &roomId, const QString &roomName) {

@@ -12,6 +12,7 @@
 #include "platform/ui/picker.h"
 #include "common/context.h"
 #include "common/forms.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -42,7 +43,7 @@ using db::Refusal;
 
 namespace {
 
-const QString kInfoColon = QStringLiteral("信息提示：");
+using ui::kInfo;
 const QString kNoYear = QStringLiteral("当前年度信息不能为空，请在单位基本信息表中填写完整！");
 
 } // namespace
@@ -316,7 +317,7 @@ void StoreHeadWindow::headLoaded(const bills::BillHeader &h)
 bool StoreHeadWindow::addChecks()
 {
     if (kind().store.sameRoomRefused && Edit_kfbh->text().trimmed() == Edit_dwbh->text().trimmed()) {
-        info(optical::kInfo2, QStringLiteral("不能从相同单位调拨,请重新选择"), Button7);
+        info(ui::kInfo, QStringLiteral("不能从相同单位调拨,请重新选择"), Button7);
         return false;
     }
     return true;
@@ -326,21 +327,21 @@ bool StoreHeadWindow::takeOverChecks()
 {
     const bills::BillKind &k = kind();
     if (Edit_billno->text().trimmed().isEmpty()) {
-        info(optical::kInfo2, k.msgNoBillNo, Edit_billno);
+        info(ui::kInfo, k.msgNoBillNo, Edit_billno);
         return false;
     }
     if (Edit_kfbh->text().trimmed().isEmpty()) {
-        info(optical::kInfo2, k.msgNoRoom, Edit_kfname);
+        info(ui::kInfo, k.msgNoRoom, Edit_kfname);
         return false;
     }
     if (Edit_dwbh->text().trimmed().isEmpty()) {
-        info(optical::kInfo2, QStringLiteral("供货单位不能为空,请重新输入"), Edit_dwname);
+        info(ui::kInfo, QStringLiteral("供货单位不能为空,请重新输入"), Edit_dwname);
         return false;
     }
     if (!addChecks())
         return false;
     if (currentYear().isEmpty()) {
-        info(optical::kInfo2, kNoYear);
+        info(ui::kInfo, kNoYear);
         return false;
     }
     return true;
@@ -354,7 +355,7 @@ void StoreHeadWindow::BitBtn_importClick()
         plain(rule.msgEmpty, Edit_ck_billno);
         return;
     }
-    if (!ask(kInfoColon, rule.msgAskHead + src + rule.msgAskTail)) {
+    if (!ask(kInfo, rule.msgAskHead + src + rule.msgAskTail)) {
         plain(QStringLiteral("放弃导入!"));
         return;
     }
@@ -389,13 +390,13 @@ void StoreHeadWindow::Button1Click()
     }
     HeadTakeOver take(optical::conn(), kind());
     if (!take.requestQualifies(req)) {
-        info(kInfoColon, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));
+        info(kInfo, QStringLiteral("你提供的定单:") + req + QStringLiteral("不符条件,无法完成导入操作!"));
         return;
     }
-    if (!ask(kInfoColon, QStringLiteral("这种导入操作将直接覆盖当前定单表中原来的数据,继续执行吗?")))
+    if (!ask(kInfo, QStringLiteral("这种导入操作将直接覆盖当前定单表中原来的数据,继续执行吗?")))
         return;
     if (currentYear().isEmpty()) {
-        info(optical::kInfo2, kNoYear);
+        info(ui::kInfo, kNoYear);
         return;
     }
     try {
@@ -429,22 +430,22 @@ void StoreHeadWindow::ComboBox_jgbzChange()
 bool StoreHeadWindow::childChecks(bool lens)
 {
     if (Edit_jsr->text().trimmed().isEmpty()) {
-        info(optical::kInfo2, QStringLiteral("经手人不能为空,请重新输入"), Edit_jsr);
+        info(ui::kInfo, QStringLiteral("经手人不能为空,请重新输入"), Edit_jsr);
         return false;
     }
     if (Edit_kfbh->text().trimmed().isEmpty()) {
-        info(optical::kInfo2, QStringLiteral("库房名称不能为空,请重新输入"), Edit_kfname);
+        info(ui::kInfo, QStringLiteral("库房名称不能为空,请重新输入"), Edit_kfname);
         return false;
     }
     if (Edit_dwbh->text().trimmed().isEmpty()) {
-        info(optical::kInfo2,
+        info(ui::kInfo,
              lens && kind().partnerIsRoom ? QStringLiteral("来源库房不能为空,请重新输入")
                                      : QStringLiteral("供货单位不能为空,请重新输入"),
              Edit_dwname);
         return false;
     }
     if (kind().store.sameRoomRefused && Edit_kfbh->text().trimmed() == Edit_dwbh->text().trimmed()) {
-        info(optical::kInfo2, QStringLiteral("\"库房编号\"和产品\"来源库房编号\"不能相同,请重新选择!"), Button7);
+        info(ui::kInfo, QStringLiteral("\"库房编号\"和产品\"来源库房编号\"不能相同,请重新选择!"), Button7);
         return false;
     }
     return true;

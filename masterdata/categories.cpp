@@ -5,6 +5,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "common/context.h"
+#include "platform/ui/ui.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -108,11 +109,11 @@ void TForm_clztb::BitBtn_saveClick()
             return refuse(e);
         }
         if (r.outcome == SaveOutcome::NoRow) {
-            MasterEditor::reportSave(r, QStringLiteral("信息提示"), QString());
+            MasterEditor::reportSave(r, ui::kInfo, QString());
             return;
         }
         if (r.outcome == SaveOutcome::InsertedUnderNext)
-            MasterEditor::reportSave(r, QStringLiteral("信息提示"), QString());
+            MasterEditor::reportSave(r, ui::kInfo, QString());
         changed = true;
     }
     if (!changed)
@@ -127,7 +128,7 @@ void TForm_clztb::BitBtn_delClick()
 {
     if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
         return;
-    if (!ui::ask(QStringLiteral("信息提示"), QStringLiteral("确认要删除当前数据吗？")))
+    if (!ui::ask(ui::kInfo, QStringLiteral("确认要删除当前数据吗？")))
         return;
     const QString code = ADOQ1->value(QStringLiteral("class_id")).toString();
     if (ADOQ1->isAppended(ADOQ1->currentRow())) {

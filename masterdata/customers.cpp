@@ -7,6 +7,7 @@
 #include "platform/grid/dataset.h"
 #include "common/context.h"
 #include "common/routines.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -25,7 +26,7 @@ using namespace masterdata;
 QPointer<TForm_yxprovider> Form_yxprovider;
 
 namespace {
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 }
 
 TForm_yxprovider::TForm_yxprovider(QWidget *parent) : Window(Form_yxprovider, parent)

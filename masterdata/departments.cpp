@@ -13,6 +13,7 @@
 #include "platform/report/report.h"
 #include "common/context.h"
 #include "common/routines.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -25,7 +26,7 @@ QPointer<TForm_clbmgl> Form_clbmgl;
 QPointer<TForm_clbmll> Form_clbmll;
 
 namespace {
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 
 // A combo text split at its first "|": the code before it ("" without one) and the name after it (the whole text
 // without one).
@@ -211,7 +212,7 @@ void TForm_clbmll::BitBtn1Click()
         return;
     if (Edit_je->text().trimmed().isEmpty())
         Edit_je->setText(QStringLiteral("0"));
-    const QString c = QStringLiteral("信息提示：");
+    const QString c = ui::kInfo;
     if (!lens::isNumber(Edit_je->text()))
         return info(c, QStringLiteral("保存失败！"));
     const auto [dep, depName] = split(ComboBox_llbm->currentText());
@@ -232,7 +233,7 @@ void TForm_clbmll::BitBtn1Click()
 
 void TForm_clbmll::BitBtn_DelClick()
 {
-    if (!ask(QStringLiteral("信息提示："), QStringLiteral("确认要删除本行数据吗？")))
+    if (!ask(ui::kInfo, QStringLiteral("确认要删除本行数据吗？")))
         return;
     departments::remove(DM->ADOConnection, Edit_bh->text().trimmed());
     ReadMonth();

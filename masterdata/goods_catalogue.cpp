@@ -10,6 +10,7 @@
 #include "platform/grid/dataset.h"
 #include "common/context.h"
 #include "common/routines.h"
+#include "platform/ui/ui.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,7 +29,7 @@ using namespace masterdata;
 QPointer<TForm_xlpjmxb> Form_xlpjmxb;
 
 namespace {
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 }
 
 TForm_xlpjmxb::TForm_xlpjmxb(QWidget *parent) : Window(Form_xlpjmxb, parent)
@@ -202,11 +203,11 @@ void TForm_xlpjmxb::BitBtn_saveClick()
         return;
     }
     if (r.outcome == SaveOutcome::NoRow) {
-        editor_->reportSave(r, QStringLiteral("信息提示："), QString());
+        editor_->reportSave(r, ui::kInfo, QString());
         return;
     }
     LoadCategoryTree();
-    editor_->reportSave(r, QStringLiteral("信息提示："), QStringLiteral("保存成功！"));
+    editor_->reportSave(r, ui::kInfo, QStringLiteral("保存成功！"));
     setIdle();
     BitBtn_add->setFocus();
     emit recordsChanged();

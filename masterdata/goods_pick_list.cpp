@@ -10,6 +10,7 @@
 #include "platform/report/template.h"
 #include "platform/sys/sys.h"
 #include "common/context.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -222,7 +223,7 @@ void TGoodsPickList::PickRows(const QList<int> &rows)
         return;
     const auto amount = LabelStore::parseAmount(Edit_amount->text(), labels_);
     if (!amount) {
-        ui::info(QStringLiteral("信息提示"), labels_ ? QStringLiteral("默认数量必须是大于0的数字，请重新输入！")
+        ui::info(ui::kInfo, labels_ ? QStringLiteral("默认数量必须是大于0的数字，请重新输入！")
                                                      : QStringLiteral("默认数量必须是数字，请重新输入！"));
         Edit_amount->setFocus();
         return;
@@ -241,7 +242,7 @@ void TGoodsPickList::PickRows(const QList<int> &rows)
     }
     reloadList();
     if (!failed.isEmpty())
-        ui::info(QStringLiteral("信息提示"),
+        ui::info(ui::kInfo,
                  QStringLiteral("以下商品没有加入列表：%1").arg(failed.join(QStringLiteral("，"))));
 }
 
@@ -257,7 +258,7 @@ bool TGoodsPickList::checkListRow(int row)
 {
     const auto amount = LabelStore::parseAmount(ADOQ3->value(row, QStringLiteral("amount")).toString(), labels_);
     if (!amount) {
-        ui::info(QStringLiteral("信息提示"), labels_ ? QStringLiteral("打印数量必须是大于0的数字！")
+        ui::info(ui::kInfo, labels_ ? QStringLiteral("打印数量必须是大于0的数字！")
                                                      : QStringLiteral("数量必须是数字！"));
         return false;
     }
@@ -265,7 +266,7 @@ bool TGoodsPickList::checkListRow(int row)
     if (!labels_) {
         const auto price = LabelStore::parseAmount(ADOQ3->value(row, QStringLiteral("jj")).toString(), false);
         if (!price) {
-            ui::info(QStringLiteral("信息提示"), QStringLiteral("单价必须是数字！"));
+            ui::info(ui::kInfo, QStringLiteral("单价必须是数字！"));
             return false;
         }
         ADOQ3->setValue(row, QStringLiteral("jj"), price->toVariant());

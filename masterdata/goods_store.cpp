@@ -2,6 +2,7 @@
 #include "database/records/goods_search.h"
 #include "masterdata/codes.h"
 #include "platform/db/db.h"
+#include "platform/ui/ui.h"
 
 namespace masterdata::GoodsStore {
 
@@ -115,7 +116,7 @@ SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew)
     if (!stored.next())
         return {SaveOutcome::NoRow, code};
     if (stored.value(0).toString().trimmed() != goods.cbhsfs.trimmed() && costMethodLocked(db, code))
-        throw db::Refusal(QStringLiteral("信息提示"), QStringLiteral("本商品已经有出入库记录，不能修改成本核算方式！"));
+        throw db::Refusal(ui::kInfo, QStringLiteral("本商品已经有出入库记录，不能修改成本核算方式！"));
     QStringList sets;
     for (const QString &c : kColumns)
         sets << c + QStringLiteral(" = ?");

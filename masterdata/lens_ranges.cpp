@@ -8,6 +8,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "common/context.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -23,7 +24,7 @@ using namespace masterdata;
 QPointer<TForm_jpfwfl> Form_jpfwfl;
 
 namespace {
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 const QString kNoVarieties = QStringLiteral("无品种，见帮助");
 const QString kNoVarietiesTip =
     QStringLiteral("该供货商在这一大类下还没有镜片品种。镜片品种不在窗口中录入：由系统管理员用数据库语句写入"
@@ -265,7 +266,7 @@ void TForm_jpfwfl::BitBtn_delClick()
 {
     if (ADOQ2->currentRow() < 0)
         return;
-    if (ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本条记录吗?"))) {
+    if (ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?"))) {
         try {
             lens::deleteRange(DM->ADOConnection, ADOQ2->value(QStringLiteral("id")).toLongLong());
         } catch (const db::Error &e) {

@@ -14,6 +14,7 @@
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
 #include "common/context.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -27,7 +28,7 @@ using namespace masterdata;
 QPointer<TForm_jpkctj> Form_jpkctj;
 
 namespace {
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 } // namespace
 
 TForm_jpkctj::TForm_jpkctj(QWidget *parent) : Window(Form_jpkctj, parent), frReport1(new report::Report)
@@ -168,7 +169,7 @@ void TForm_jpkctj::BitBtn_drClick()
 
 bool TForm_jpkctj::PrepareReport()
 {
-    const QString c = QStringLiteral("信息提示：");
+    const QString c = ui::kInfo;
     const QList<QPair<QString, QString>> checks = {
         {Edit_dwbh->text(), QStringLiteral("单位编号不能空！")},
         {Edit_kfbh->text(), QStringLiteral("库房编号不能空！")},

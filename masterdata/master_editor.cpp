@@ -140,7 +140,7 @@ bool MasterEditor::reportSave(const SaveResult &r, const QString &okCaption, con
         ui::info(okCaption, QStringLiteral("原编码已被其他用户使用，已按新编码%1保存！").arg(r.code));
         return true;
     case SaveOutcome::NoRow:
-        ui::info(QStringLiteral("信息提示"), QStringLiteral("没有保存任何记录：该记录不属于本单位或已被删除！"));
+        ui::info(ui::kInfo, QStringLiteral("没有保存任何记录：该记录不属于本单位或已被删除！"));
         return false;
     }
     return false;
@@ -149,7 +149,7 @@ bool MasterEditor::reportSave(const SaveResult &r, const QString &okCaption, con
 bool MasterEditor::reportDelete(bool deleted, const QString &okCaption, const QString &okText)
 {
     if (!deleted) {
-        ui::info(QStringLiteral("信息提示"), QStringLiteral("没有删除任何记录：该记录不属于本单位或已被删除！"));
+        ui::info(ui::kInfo, QStringLiteral("没有删除任何记录：该记录不属于本单位或已被删除！"));
         return false;
     }
     ui::info(okCaption, okText);
@@ -158,7 +158,7 @@ bool MasterEditor::reportDelete(bool deleted, const QString &okCaption, const QS
 
 bool askAndDeletePartner(QWidget *window, const std::function<bool()> &remove)
 {
-    const QString caption = QStringLiteral("信息提示");
+    const QString caption = ui::kInfo;
     if (!ui::ask(caption, QStringLiteral("确认要删除当前数据吗？")))
         return false;
     bool deleted = false;
@@ -177,7 +177,7 @@ bool askAndDeletePartner(QWidget *window, const std::function<bool()> &remove)
 
 std::optional<SaveResult> savePartner(QWidget *window, const std::function<SaveResult()> &save)
 {
-    const QString caption = QStringLiteral("信息提示：");
+    const QString caption = ui::kInfo;
     SaveResult r;
     try {
         r = save();

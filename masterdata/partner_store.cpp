@@ -3,6 +3,7 @@
 #include "platform/db/db.h"
 #include "platform/sys/sys.h"
 #include "common/routines.h"
+#include "platform/ui/ui.h"
 
 namespace masterdata::PartnerStore {
 
@@ -52,8 +53,8 @@ bool codeTaken(const QSqlDatabase &db, const QString &code)
 QList<DeleteGuard> partnerGuards(const QString &code, const QString &who)
 {
     const QVariantList p{code};
-    const db::Refusal bills{QStringLiteral("信息提示"), who + QStringLiteral("有采购记录，删除失败！")};
-    const db::Refusal debts{QStringLiteral("信息提示"), who + QStringLiteral("有欠帐记录，删除失败！")};
+    const db::Refusal bills{ui::kInfo, who + QStringLiteral("有采购记录，删除失败！")};
+    const db::Refusal debts{ui::kInfo, who + QStringLiteral("有欠帐记录，删除失败！")};
     return {
         // A direct delivery holds its customer as the receiving side.
         {QStringLiteral("SELECT 1 FROM store_bill WHERE provide_id = ? OR roomout_id = ? LIMIT 1"), {code, code},
@@ -183,7 +184,7 @@ void addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QSt
     if (anyRow(db,
                QStringLiteral("SELECT 1 FROM provide_list WHERE provider_id = ? AND material_id = ? AND factory_id = ?"),
                key))
-        throw db::Refusal(QStringLiteral("信息提示"), QStringLiteral("该编码已经存在，请重新输入"),
+        throw db::Refusal(ui::kInfo, QStringLiteral("该编码已经存在，请重新输入"),
                           QStringLiteral("Edit_cl_name"));
     db::exec(db,
              QStringLiteral("INSERT INTO provide_list (provider_id, material_id, factory_id, price, bz) "
@@ -263,7 +264,7 @@ bool removeCustomer(const QSqlDatabase &db, const QString &factoryId, const QStr
     QList<DeleteGuard> guards = partnerGuards(c, QStringLiteral("该客户"));
     guards << DeleteGuard{QStringLiteral("SELECT 1 FROM priceforcustom WHERE bjry = ? LIMIT 1"),
                           {c},
-                          db::Refusal(QStringLiteral("信息提示"), QStringLiteral("该客户有采购记录，删除失败！"))};
+                          db::Refusal(ui::kInfo, QStringLiteral("该客户有采购记录，删除失败！"))};
     return deleteGuarded(db, guards,
                          {{QStringLiteral("DELETE FROM provider WHERE provider_id = ? AND flag = ? AND factory_id = ?"),
                            {c, kCustomer, company}},

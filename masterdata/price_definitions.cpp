@@ -12,6 +12,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "common/context.h"
+#include "platform/ui/ui.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +27,7 @@ using namespace masterdata;
 QPointer<TForm_jj_jgdyb> Form_jj_jgdyb;
 
 namespace {
-const QString kInfo = QStringLiteral("信息提示：");
+using ui::kInfo;
 
 // A read-only grid column.
 

@@ -6,6 +6,7 @@
 
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
+#include "platform/ui/ui.h"
 
 namespace masterdata::products {
 
@@ -81,7 +82,7 @@ void update(const QSqlDatabase &db, const Product &p)
 
 void remove(const QSqlDatabase &db, const QString &code)
 {
-    const QString info = QStringLiteral("信息提示");
+    const QString info = ui::kInfo;
     const QVariantList p{code};
     deleteGuarded(db,
                   {{QStringLiteral("SELECT 1 FROM product_finish WHERE product_id = ? LIMIT 1"), p,

@@ -12,6 +12,7 @@
 #include "platform/grid/dataset.h"
 #include "common/context.h"
 #include "common/routines.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -31,7 +32,7 @@ QPointer<TForm_cpjg_cx> Form_cpjg_cx;
 QPointer<TForm_kcls_cx2> Form_kcls_cx2;
 
 namespace {
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 
 QDateEdit *dateBox(QWidget *parent, const QString &name)
 {
@@ -154,7 +155,7 @@ void TForm_yxcpmxb::BitBtn_addClick()
         logFailure(e);
         return plain(QStringLiteral("事务执行失败！"));
     }
-    info(QStringLiteral("信息提示："), QStringLiteral("插入成功！"));
+    info(ui::kInfo, QStringLiteral("插入成功！"));
     shown();
     Edit_cpid->setFocus();
     clearDetails();
@@ -181,7 +182,7 @@ void TForm_yxcpmxb::BitBtn_saveClick()
         logFailure(e);
         return plain(QStringLiteral("执行失败!"));
     }
-    info(QStringLiteral("信息提示："), QStringLiteral("保存成功！"));
+    info(ui::kInfo, QStringLiteral("保存成功！"));
     Edit_cpid->setEnabled(true);
     shown();
     clearDetails();
@@ -404,7 +405,7 @@ void TForm_cpjg_cx::ComboBox1_clflChange()
 
 void TForm_cpjg_cx::Button9Click()
 {
-    const QString c = QStringLiteral("信息提示：");
+    const QString c = ui::kInfo;
     if (ComboBox1_clfl->currentText().isEmpty())
         return info(c, QStringLiteral("请选择材料分类！"), ComboBox1_clfl);
     if (Edit_mc1->text().isEmpty())
@@ -435,14 +436,14 @@ void TForm_cpjg_cx::Button11Click()
     if (!ADOQuery2->isOpen() || ADOQuery2->currentRow() < 0)
         return;
     const qlonglong id = ADOQuery2->value(QStringLiteral("id")).toLongLong();
-    if (ask(QStringLiteral("信息提示："), QStringLiteral("确认要删除编号为%1的记录吗？").arg(id))) {
+    if (ask(ui::kInfo, QStringLiteral("确认要删除编号为%1的记录吗？").arg(id))) {
         try {
             products::removeAgreedPrice(DM->ADOConnection, id);
         } catch (const db::Error &e) {
             logFailure(e);
             return plain(QStringLiteral("删除失败！"));
         }
-        info(QStringLiteral("信息提示："), QStringLiteral("删除成功！"));
+        info(ui::kInfo, QStringLiteral("删除成功！"));
     }
     ADOQuery2->requery();
 }

@@ -1,6 +1,7 @@
 #include "masterdata/record_save.h"
 #include "platform/db/db.h"
 #include "common/context.h"
+#include "platform/ui/ui.h"
 
 #include <QDate>
 
@@ -27,7 +28,7 @@ SaveResult updateLoaded(const QSqlDatabase &db, const QString &table, const QStr
         const int n = db::updateStamped(db, table, sets, setParams, where, whereParams, &stamp, ChangeAuthor());
         return {n > 0 ? SaveOutcome::Updated : SaveOutcome::NoRow, code, stamp};
     } catch (const db::RecordChanged &e) {
-        throw db::Refusal(QStringLiteral("信息提示"), e.text());
+        throw db::Refusal(ui::kInfo, e.text());
     }
 }
 

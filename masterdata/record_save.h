@@ -4,6 +4,7 @@
 #include "masterdata/record_delete.h"
 #include "database/schema/schema.h"
 #include "platform/db/record_stamp.h"
+#include "platform/ui/ui.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -48,7 +49,7 @@ SaveResult updateLoaded(const QSqlDatabase &db, const QString &table, const QStr
 // Refuses a record whose text is longer than its column before the database is asked (db::Refusal with the caption
 // and the box to focus), naming the field by its caption and its limit ("商品条码最多50个字符…").
 void refuseLongTexts(const QString &table, const QList<schema::FieldText> &fields,
-                     const QString &caption = QStringLiteral("信息提示"), const QString &focus = QString());
+                     const QString &caption = ui::kInfo, const QString &focus = QString());
 
 // The date of a save as stored ("yyyy-mm-dd").
 QString todayText();

@@ -1,6 +1,7 @@
 #include "masterdata/room_store.h"
 #include "masterdata/codes.h"
 #include "platform/db/db.h"
+#include "platform/ui/ui.h"
 
 #include <QHash>
 
@@ -15,7 +16,7 @@ std::optional<QString> nextCode(const QSqlDatabase &db)
     return nextNumberedCode(db, QStringLiteral("storeroom"), QStringLiteral("room_id"), kPrefix, 2, 99);
 }
 
-db::Refusal limitRefusal() { return db::Refusal{QStringLiteral("信息提示"), QStringLiteral("系统最多设置99个仓库，增加失败！")}; }
+db::Refusal limitRefusal() { return db::Refusal{ui::kInfo, QStringLiteral("系统最多设置99个仓库，增加失败！")}; }
 
 QList<RoomTypeNode> typeTree(const QSqlDatabase &db)
 {

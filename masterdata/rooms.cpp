@@ -4,6 +4,7 @@
 #include "masterdata/logging.h"
 #include "platform/db/db.h"
 #include "common/context.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,7 +17,7 @@ using namespace masterdata;
 QPointer<TForm_storeroom1> Form_storeroom1;
 
 namespace {
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 }
 
 TForm_storeroom1::TForm_storeroom1(QWidget *parent) : Window(Form_storeroom1, parent)
@@ -99,7 +100,7 @@ void TForm_storeroom1::BitBtn_saveClick()
 
 void TForm_storeroom1::BitBtn_delClick()
 {
-    if (!ui::ask(QStringLiteral("信息提示 ："), QStringLiteral("确定要删除本条记录吗？")))
+    if (!ui::ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗？")))
         return;
     bool deleted = false;
     try {

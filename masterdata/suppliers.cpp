@@ -9,6 +9,7 @@
 #include "platform/grid/dataset.h"
 #include "common/context.h"
 #include "common/routines.h"
+#include "platform/ui/ui.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,7 +24,7 @@ using namespace masterdata;
 QPointer<TForm_ghsxx> Form_ghsxx;
 
 namespace {
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 const QString kAddFirst = QStringLiteral("增加供应商，请先点“增加”按钮，修改请从树节点上选择供应商。");
 
 } // namespace
@@ -276,7 +277,7 @@ void TForm_ghsxx::BitBtn1Click()
     } catch (const db::Refusal &r) {
         return refuse(r);
     }
-    ui::info(QStringLiteral("信息提示："), QStringLiteral("插入成功！"));
+    ui::info(ui::kInfo, QStringLiteral("插入成功！"));
     Edit_cl_name->setFocus();
     const Select s = PartnerStore::suppliedGoods(Edit_xssbm->text(), Form_Main->FactoryId);
     ADOQ2->open(DM->ADOConnection, s.sql, s.params);
@@ -323,7 +324,7 @@ void TForm_ghsxx::BitBtn2Click()
 {
     if (goodsCodesMissing())
         return;
-    if (ui::ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本条记录吗?"))) {
+    if (ui::ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?"))) {
         try {
             PartnerStore::removeSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(),
                                               Form_Main->FactoryId);

@@ -2,6 +2,7 @@
 #include "bills/take_over.h"
 #include "optical/lens_rules.h"
 #include "optical/supplier_record.h"
+#include "optical/logging.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/report/report.h"
@@ -390,9 +391,13 @@ bool BatchWindow::sourceBillGiven()
 
 void BatchWindow::submitRefused(const db::Error &e)
 {
+    if (dynamic_cast<const db::Refusal *>(&e))
+        qCInfo(lcOptical).noquote() << objectName() << "submit refused:" << e.text();
+    else
+        qCWarning(lcOptical).noquote() << objectName() << "submit failed:" << e.cause();
     messages_->add(e.text());
     if (e.text() == QStringLiteral("退货库房不能为空,请重新选择")) {
-        ui::info(kInfo2, e.text());
+        ui::info(kInfo, e.text());
         ComboBox_thkf->setFocus();
     } else {
         ui::plain(e.text());

@@ -13,6 +13,7 @@
 #include "common/context.h"
 #include "common/forms.h"
 #include "common/routines.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -529,7 +530,7 @@ void BillHeadWindow::BitBtn_AddClick()
         return;
     }
     if (k.movesStock() && year().isEmpty()) {
-        info(kInfo2, kNoYear);
+        info(kInfo, kNoYear);
         return;
     }
     try {
@@ -562,7 +563,7 @@ void BillHeadWindow::BitBtn_DelClick()
         info(kInfo2, kNoYear);
         return;
     }
-    if (!ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本条记录吗?"))) {
+    if (!ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?"))) {
         Edit_cl_name->setFocus();
         return;
     }
@@ -622,7 +623,7 @@ void BillHeadWindow::BitBtn9Click()
         info(kInfo2, kNoYear);
         return;
     }
-    if (!ask(QStringLiteral("信息提示:"),
+    if (!ask(ui::kInfo,
              !kind().movesStock() ? QStringLiteral("确定要删除本单记录吗?") : QStringLiteral("确定要删除本条记录吗?")))
         return;
     try {
@@ -679,7 +680,7 @@ void BillHeadWindow::Button5Click()
         plain(QStringLiteral("事物提交失败!\n") + e.text());
         return;
     }
-    info(kInfo2, QStringLiteral("状态保存成功!"));
+    info(kInfo, QStringLiteral("状态保存成功!"));
 }
 
 void BillHeadWindow::BitBtn_queryClick()
@@ -728,7 +729,7 @@ void BillHeadWindow::BitBtn_clearClick()
 
 void BillHeadWindow::Button2Click()
 {
-    const QString colon = QStringLiteral("信息提示：");
+    const QString &colon = ui::kInfo;
     if (boxText(Edit_billno).isEmpty()) {
         info(colon, QStringLiteral("请先查询主单！"));
         return;
@@ -800,7 +801,7 @@ void BillHeadWindow::PrepareReport(report::Report &r)
 void BillHeadWindow::BitBtn_printClick()
 {
     if (Edit_billno->isEnabled()) {
-        info(QStringLiteral("信息提示："), QStringLiteral("请先查询主单！"));
+        info(ui::kInfo, QStringLiteral("请先查询主单！"));
         return;
     }
     printBill();

@@ -75,7 +75,7 @@ void updateCatalogue(const QSqlDatabase &db, const QString &code, const GoodsRow
         const bool numeric = c != QLatin1String("ys") && c != QLatin1String("pz") && c != QLatin1String("material_unit");
         const auto d = number(v);
         if (numeric && !d)
-            throw db::Error(QStringLiteral("型号%1的价格“%2”不是数字").arg(r.jjxh, v));
+            throw db::Refusal(QString(), QStringLiteral("型号%1的价格“%2”不是数字").arg(r.jjxh, v));
         sets << c + QStringLiteral(" = ?");
         p << (numeric ? d->toVariant() : QVariant(v));
     }
@@ -184,7 +184,7 @@ QStringList GoodsList::merge(int n)
             if (!r.shuliang.trimmed().isEmpty()) {
                 const auto q = number(r.shuliang);
                 if (!q)
-                    throw db::Error(QStringLiteral("型号:%1的数量“%2”不是数字").arg(r.jjxh, r.shuliang));
+                    throw db::Refusal(QString(), QStringLiteral("型号:%1的数量“%2”不是数字").arg(r.jjxh, r.shuliang));
                 sum += *q;
             }
             ids << QString::number(r.id);
@@ -335,7 +335,7 @@ GoodsList::SubmitResult GoodsList::submit(const bills::BillHeader &h, const Good
     SubmitResult res;
     res.billNo = submitNumber(cfg_, billNo);
     if (!cfg_.olderCode && !hasCodeRule(sel.number()))
-        throw db::Error(QStringLiteral("大类%1没有编码规则,无法生成商品编码,提交失败!").arg(sel.classCode));
+        throw db::Refusal(QString(), QStringLiteral("大类%1没有编码规则,无法生成商品编码,提交失败!").arg(sel.classCode));
     requireReturnRoom(cfg_, h);
 
     db::Transaction t(db_);
@@ -343,7 +343,7 @@ GoodsList::SubmitResult GoodsList::submit(const bills::BillHeader &h, const Good
     post.open(overwrite, h.importBill);
     const QList<Line> lines = buildLines(h, sel, res.billNo);
     if (cfg_.keepBillWhenEmpty && lines.isEmpty())
-        throw db::Error(QStringLiteral("列表中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));
+        throw db::Refusal(QString(), QStringLiteral("列表中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));
     post.checkStock(h.roomId, stockWanted(lines), overwrite);
     QStringList keep;
     for (const Line &l : lines)
@@ -383,32 +383,32 @@ QList<GoodsList::Line> GoodsList::buildLines(const bills::BillHeader &h, const G
         const QString label = QStringLiteral("型号") + r.jjxh + QStringLiteral("色号") + r.sehao;
         const QString fault = older ? QString() : fieldFault(n, r);
         if (!fault.isEmpty())
-            throw db::Error(QStringLiteral("型号:") + r.jjxh + fault);
+            throw db::Refusal(QString(), QStringLiteral("型号:") + r.jjxh + fault);
         if ((n == 6 || older) && r.kuangjiabh.trimmed().isEmpty())
-            throw db::Error(QStringLiteral("型号:") + r.jjxh +
+            throw db::Refusal(QString(), QStringLiteral("型号:") + r.jjxh +
                             QStringLiteral("错误:镜架框架的内容(全框,半框,无框)有的填写不正确,校验失败,请检查! "));
         const ColourRule rule = older ? ColourRule::None : colourRule(n, cfg_.orderSide);
         if (rule != ColourRule::None && r.sehao.trimmed().isEmpty()) {
             if (rule == ColourRule::Refuse || cfg_.documentSide)
-                throw db::Error(QStringLiteral("型号:") + r.jjxh + QStringLiteral("错误:你没有填写色号,校验失败,请检查! "));
+                throw db::Refusal(QString(), QStringLiteral("型号:") + r.jjxh + QStringLiteral("错误:你没有填写色号,校验失败,请检查! "));
             r.sehao = QStringLiteral("WS");
             db::exec(db_, QStringLiteral("UPDATE %1 SET sehao = ? WHERE id = ?").arg(cfg_.table), {r.sehao, r.id});
         }
         const auto q = positive(r.shuliang);
         if (!q)
-            throw db::Error(label + QStringLiteral("的位置还没有填写数量信息!"));
+            throw db::Refusal(QString(), label + QStringLiteral("的位置还没有填写数量信息!"));
         const auto p = positive(r.danjia);
         if (!p)
-            throw db::Error(label + QStringLiteral("的位置还没有填写价格信息!"));
+            throw db::Refusal(QString(), label + QStringLiteral("的位置还没有填写价格信息!"));
         if (!db::Decimal::lineMoney(*q, *p))
-            throw db::Error(label + QStringLiteral("：") + db::Decimal::lineMoneyText(r.shuliang.trimmed(), r.danjia.trimmed()) +
+            throw db::Refusal(QString(), label + QStringLiteral("：") + db::Decimal::lineMoneyText(r.shuliang.trimmed(), r.danjia.trimmed()) +
                             QStringLiteral(",提交失败!"));
         const QString code = goodsCode(n, h, sel, r);
         // Two rows of one goods would be one line of the bill holding only the later row's quantity: the list is
         // refused, naming both rows, and the clerk merges them.
         for (int i = 0; i < lines.size(); ++i)
             if (lines[i].line.materialId == code)
-                throw db::Error(sameGoodsText(rowName(position, r), names[i], code));
+                throw db::Refusal(QString(), sameGoodsText(rowName(position, r), names[i], code));
         names << rowName(position, r);
         Line l{r, {}};
         l.line.materialId = code;
@@ -462,7 +462,7 @@ bool GoodsList::catalogueGoods(const Line &l, const bills::BillHeader &h, const 
                     return QVariant(QStringLiteral("0"));
                 const auto d = number(v);
                 if (!d)
-                    throw db::Error(QStringLiteral("型号%1的价格“%2”不是数字").arg(r.jjxh, v));
+                    throw db::Refusal(QString(), QStringLiteral("型号%1的价格“%2”不是数字").arg(r.jjxh, v));
                 return d->toVariant();
             };
             db::exec(db_,
@@ -485,7 +485,7 @@ bool GoodsList::catalogueGoods(const Line &l, const bills::BillHeader &h, const 
                      {l.line.materialId, h.partnerId.trimmed(), key_.factory});
     } else if (!goodsExists(db_, l.line.materialId)) {
         if (cfg_.refuseMissing || cfg_.documentSide)
-            throw db::Error(QStringLiteral("编码:%1不存在,无法完成数量为:%2价格为:%3的记录保存操作,提交失败!")
+            throw db::Refusal(QString(), QStringLiteral("编码:%1不存在,无法完成数量为:%2价格为:%3的记录保存操作,提交失败!")
                                 .arg(l.line.materialId, l.line.amount.toString(), l.line.unitPrice.toString()));
         messages << QStringLiteral("编码:%1不存在,无法完成数量为:%2价格为:%3的记录保存操作,本条记录操作失败！")
                             .arg(l.line.materialId, l.line.amount.toString(), l.line.unitPrice.toString());
@@ -509,7 +509,7 @@ QList<GoodsRow> GoodsList::parseFile(const QStringList &lines) const
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList items = splitItems(lines[i]);
         if (items.size() != 6)
-            throw db::Error(QStringLiteral("第%1行：应有6项(型号,框架,颜色,色号,数量,价格),这一行有%2项")
+            throw db::Refusal(QString(), QStringLiteral("第%1行：应有6项(型号,框架,颜色,色号,数量,价格),这一行有%2项")
                                 .arg(i + 1)
                                 .arg(items.size()));
         GoodsRow r;

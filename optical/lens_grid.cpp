@@ -253,7 +253,7 @@ void LensGrid::sumRangeQuantities()
                     continue;
                 const auto q = number(cell.qty);
                 if (!q)
-                    throw db::Error(QStringLiteral("球镜%1柱镜%2的数量“%3”不是数字").arg(row.jsds, cylinderText(c),
+                    throw db::Refusal(QString(), QStringLiteral("球镜%1柱镜%2的数量“%3”不是数字").arg(row.jsds, cylinderText(c),
                                                                                           cell.qty));
                 sum += *q;
             }
@@ -372,7 +372,7 @@ QList<LensGrid::Line> LensGrid::buildLines(const bills::BillHeader &h, const Len
             const LensCode code = lensCode(h, s, row.jsds, z);
             const QString label = cellLabel(row.jsds, z, code.materialId);
             if (!goodsExists(db_, code.materialId))
-                throw db::Error(label + QStringLiteral("不存在,请手工添加后再进行校验,插入失败!"));
+                throw db::Refusal(QString(), label + QStringLiteral("不存在,请手工添加后再进行校验,插入失败!"));
             if (cell.qty.isEmpty() || cell.price.isEmpty()) {
                 messages << code.materialId + QStringLiteral("的位置还没有填写价格或数量信息,入库失败!");
                 continue;
@@ -380,11 +380,11 @@ QList<LensGrid::Line> LensGrid::buildLines(const bills::BillHeader &h, const Len
             const auto q = number(cell.qty);
             const auto p = number(cell.price);
             if (!q || *q <= db::Decimal())
-                throw db::Error(label + QStringLiteral("的数量“%1”不是大于0的数字,提交失败!").arg(cell.qty));
+                throw db::Refusal(QString(), label + QStringLiteral("的数量“%1”不是大于0的数字,提交失败!").arg(cell.qty));
             if (!p || *p < db::Decimal())
-                throw db::Error(label + QStringLiteral("的价格“%1”不是数字,提交失败!").arg(cell.price));
+                throw db::Refusal(QString(), label + QStringLiteral("的价格“%1”不是数字,提交失败!").arg(cell.price));
             if (!db::Decimal::lineMoney(*q, *p))
-                throw db::Error(label + QStringLiteral("：") + db::Decimal::lineMoneyText(cell.qty, cell.price) +
+                throw db::Refusal(QString(), label + QStringLiteral("：") + db::Decimal::lineMoneyText(cell.qty, cell.price) +
                                 QStringLiteral(",提交失败!"));
             Line l{row.jsds, z, {}};
             l.line.materialId = code.materialId;
@@ -409,7 +409,7 @@ LensGrid::SubmitResult LensGrid::submit(const bills::BillHeader &h, const LensSe
     // Everything is checked before anything is written.
     const QList<Line> lines = buildLines(h, s, res.billNo, res.messages);
     if (cfg_.keepBillWhenEmpty && lines.isEmpty())
-        throw db::Error(QStringLiteral("表格中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));
+        throw db::Refusal(QString(), QStringLiteral("表格中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));
     QList<bills::BillLine> posted;
     QStringList keep;
     for (const Line &l : lines) {
@@ -457,35 +457,35 @@ void LensGrid::copyRanges(const QString &billNo) const
 QList<QMap<QString, QString>> LensGrid::parseFile(const QStringList &lines) const
 {
     if (lines.isEmpty())
-        throw db::Error(QStringLiteral("第1行：文件是空的"));
+        throw db::Refusal(QString(), QStringLiteral("第1行：文件是空的"));
     const QStringList head = splitItems(lines.first());
     if (head.isEmpty() || head.first().trimmed().compare(QLatin1String("jsds"), Qt::CaseInsensitive) != 0)
-        throw db::Error(QStringLiteral("第1行：第一列应为球镜列 jsds"));
+        throw db::Refusal(QString(), QStringLiteral("第1行：第一列应为球镜列 jsds"));
     QStringList cols{QStringLiteral("jsds")};
     for (int i = 1; i < head.size(); ++i) {
         const QString c = columnOfCylinder(head[i], !cfg_.orderSide);
         if (c.isEmpty())
-            throw db::Error(QStringLiteral("第1行：柱镜“%1”不是表格的列").arg(quotedItem(head[i])));
+            throw db::Refusal(QString(), QStringLiteral("第1行：柱镜“%1”不是表格的列").arg(quotedItem(head[i])));
         if (cols.contains(c))
-            throw db::Error(QStringLiteral("第1行：柱镜“%1”重复").arg(quotedItem(head[i])));
+            throw db::Refusal(QString(), QStringLiteral("第1行：柱镜“%1”重复").arg(quotedItem(head[i])));
         cols << c;
     }
     // A file without rows would leave the grid empty: it is refused and the grid stays as typed.
     if (lines.size() < 2)
-        throw db::Error(QStringLiteral("文件只有表头，没有球镜数据行，表格没有改动"));
+        throw db::Refusal(QString(), QStringLiteral("文件只有表头，没有球镜数据行，表格没有改动"));
     QList<QMap<QString, QString>> out;
     QHash<QString, int> sphereLine; // a sphere's first line: a second row of it would overwrite the first's cells
     for (int n = 1; n < lines.size(); ++n) {
         const QStringList items = splitItems(lines[n]);
         const QString where = QStringLiteral("第%1行：").arg(n + 1);
         if (items.size() != cols.size())
-            throw db::Error(where + QStringLiteral("有%1项,表头有%2项").arg(items.size()).arg(cols.size()));
+            throw db::Refusal(QString(), where + QStringLiteral("有%1项,表头有%2项").arg(items.size()).arg(cols.size()));
         QMap<QString, QString> row;
         row[QStringLiteral("jsds")] = normalisePower(items[0]);
         if (!isSphereText(row[QStringLiteral("jsds")]))
-            throw db::Error(where + QStringLiteral("球镜“%1”不是度数").arg(quotedItem(items[0])));
+            throw db::Refusal(QString(), where + QStringLiteral("球镜“%1”不是度数").arg(quotedItem(items[0])));
         if (const auto first = sphereLine.constFind(row[QStringLiteral("jsds")]); first != sphereLine.constEnd())
-            throw db::Error(where + QStringLiteral("球镜“%1”与第%2行重复").arg(row[QStringLiteral("jsds")]).arg(*first));
+            throw db::Refusal(QString(), where + QStringLiteral("球镜“%1”与第%2行重复").arg(row[QStringLiteral("jsds")]).arg(*first));
         sphereLine.insert(row[QStringLiteral("jsds")], n + 1);
         for (int i = 1; i < items.size(); ++i) {
             const Cell cell = parseCell(items[i]);
@@ -493,7 +493,7 @@ QList<QMap<QString, QString>> LensGrid::parseFile(const QStringList &lines) cons
                 const auto q = number(cell.qty);
                 if (!q || *q < db::Decimal() || (!cell.price.isEmpty() && !number(cell.price))
                     || items[i].count(QLatin1Char('/')) > 1)
-                    throw db::Error(where + QStringLiteral("“%1”不是“数量/价格”").arg(quotedItem(items[i])));
+                    throw db::Refusal(QString(), where + QStringLiteral("“%1”不是“数量/价格”").arg(quotedItem(items[i])));
             }
             row[cols[i]] = items[i];
         }

@@ -293,7 +293,7 @@ void LensGridWindow::Button5Click()
 {
     if (ADOQ3->currentRow() < 0)
         return;
-    if (ui::ask(kInfo2, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
+    if (ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
         ADOQ3->remove();
 }
 
@@ -338,7 +338,7 @@ void LensGridWindow::Button9Click()
     if (!boxesChosen())
         return;
     LensGrid g = grid();
-    if (g.hasRanges() && !ui::ask(kInfo2, QStringLiteral("本单已经存在价格信息确认要覆盖当前数据吗？"), ui::Icon::Information))
+    if (g.hasRanges() && !ui::ask(kInfo, QStringLiteral("本单已经存在价格信息确认要覆盖当前数据吗？"), ui::Icon::Information))
         return;
     g.loadProviderRanges(header(), selection());
     openGrids();

@@ -1,5 +1,6 @@
-// The log category of the lens grids, goods lists and product bills ("vex.optical"). A window shows the system's
-// message and the cause goes here: a failure at warning, a refusal (the user is told no, nothing failed) at info.
+// The log category of the lens grids and goods lists ("vex.optical"): a bill written by a batch submit and a submit
+// refused, at info; a submit that failed (with its cause: the statement, the driver's text, a lost connection), at
+// warning.
 #pragma once
 #include <QLoggingCategory>
 

@@ -4,8 +4,10 @@
 #include "bills/take_over.h"
 #include "optical/bill_head.h"
 #include "common/context.h"
+#include "optical/logging.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
+#include "platform/ui/ui.h"
 
 namespace optical {
 
@@ -37,7 +39,7 @@ QString submitNumber(const PostingConfig &c, const QString &billNo)
 {
     const QString no = billNo.trimmed();
     if (no.isEmpty())
-        throw db::Error(c.orderSide ? QStringLiteral("定单号为空,无法保存定单!")
+        throw db::Refusal(QString(), c.orderSide ? QStringLiteral("定单号为空,无法保存定单!")
                                     : QStringLiteral("单据编号为空,无法保存单据!"));
     return no;
 }
@@ -45,7 +47,7 @@ QString submitNumber(const PostingConfig &c, const QString &billNo)
 void requireReturnRoom(const PostingConfig &c, const bills::BillHeader &h)
 {
     if (!c.orderSide && c.kind == QLatin1String("1") && h.internalReturn && h.returnRoomId.trimmed().isEmpty())
-        throw db::Error(QStringLiteral("退货库房不能为空,请重新选择"));
+        throw db::Refusal(QString(), QStringLiteral("退货库房不能为空,请重新选择"));
 }
 
 bills::BillHeader withBatchMarks(bills::BillHeader h, const QString &classCode, const QString &variety,
@@ -157,6 +159,7 @@ void BatchPosting::finish(bool overwrite)
         const QString w = key_.where(p);
         markRowsWritten(db_, billNo_, stamp_, rowTable_, w, p);
     }
+    qCInfo(lcOptical) << "bill" << billNo_ << "written from" << rowTable_;
 }
 
 db::RowStamp claimStoredBill(const QSqlDatabase &db, const QString &billNo, const QString &rowTable,
@@ -169,7 +172,7 @@ db::RowStamp claimStoredBill(const QSqlDatabase &db, const QString &billNo, cons
     const int n = bills::claimStoreBill(db, billNo, &read);
     // The rows came from the bill, and the bill is gone: another workstation deleted it.
     if (n == 0 && fromStored)
-        throw db::Refusal(QStringLiteral("信息提示"),
+        throw db::Refusal(ui::kInfo,
                           QStringLiteral("单据“%1”已被删除,不能再提交!").arg(billNo.trimmed()));
     return read;
 }
@@ -210,7 +213,7 @@ db::RowStamp openStoredBill(const QSqlDatabase &db, const QString &billNo, const
                             bool overwrite)
 {
     if (const QString by = bills::takenOverBy(db, billNo); !by.isEmpty())
-        throw db::Error(bills::takenOverText(billNo, by));
+        throw db::Refusal(QString(), bills::takenOverText(billNo, by));
     if (!overwrite)
         return {};
     QVariantList p;

@@ -225,7 +225,7 @@ void BillLineQuery::BitBtn1Click()
     if (const QString t = ComboBox_room->currentText().trimmed(); !t.isEmpty()) {
         // A room is chosen from the list ("code|name"); a typed name alone would match nothing.
         if (!t.contains(QLatin1Char('|'))) {
-            info(kInfo2, QStringLiteral("库房请从列表中选择(库房编号|库房名称)!"), ComboBox_room);
+            info(kInfo, QStringLiteral("库房请从列表中选择(库房编号|库房名称)!"), ComboBox_room);
             return;
         }
         q.roomId = t.section(QLatin1Char('|'), 0, 0).trimmed();

@@ -34,15 +34,13 @@ bool blank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
 
 QString decodeGbk(const QByteArray &bytes) { return QString::fromUtf8(convert(bytes, "UTF-8", "GBK")); }
 
-QByteArray encodeGbk(const QString &text) { return convert(text.toUtf8(), "GBK", "UTF-8"); }
-
 QStringList readTextLines(const QString &path, int maxLines, const std::function<void(qint64, qint64)> &progress)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw db::Error(QStringLiteral("文件 %1 无法打开：%2").arg(path, f.errorString()));
     const auto tooLarge = [&] {
-        return db::Error(QStringLiteral("文件 %1 太大：一次最多导入%2行").arg(path).arg(maxLines));
+        return db::Refusal(QString(), QStringLiteral("文件 %1 太大：一次最多导入%2行").arg(path).arg(maxLines));
     };
     if (f.size() > qint64(maxLines) * maxLineBytes)
         throw tooLarge();
@@ -61,14 +59,14 @@ QStringList readTextLines(const QString &path, int maxLines, const std::function
         if (i == raw.size() - 1 && line.isEmpty())
             break; // the end of the last line
         if (line.contains('\0'))
-            throw db::Error(QStringLiteral("第%1行含有空字符(NUL)，不是文本").arg(i + 1));
+            throw db::Refusal(QString(), QStringLiteral("第%1行含有空字符(NUL)，不是文本").arg(i + 1));
         try {
             lines << (utf8 ? QString::fromUtf8(line) : decodeGbk(line));
         } catch (const db::Error &) {
-            throw db::Error(QStringLiteral("第%1行不是 GBK 编码的文本").arg(i + 1));
+            throw db::Refusal(QString(), QStringLiteral("第%1行不是 GBK 编码的文本").arg(i + 1));
         }
         if (utf8 && lines.constLast().contains(QChar::ReplacementCharacter))
-            throw db::Error(QStringLiteral("第%1行不是 UTF-8 编码的文本").arg(i + 1));
+            throw db::Refusal(QString(), QStringLiteral("第%1行不是 UTF-8 编码的文本").arg(i + 1));
         if (progress && (i % 200 == 0 || i == raw.size() - 1))
             progress(qMin(done, qint64(all.size())), all.size());
     }

@@ -16,8 +16,6 @@ QStringList readTextLines(const QString &path, int maxLines, const std::function
 inline constexpr qint64 maxLineBytes = 1024;
 // GBK bytes to text (throws db::Error on bytes that are not GBK).
 QString decodeGbk(const QByteArray &bytes);
-// Text to GBK bytes (tests write sample files with it).
-QByteArray encodeGbk(const QString &text);
 
 // The items of a line: separated by the delimiter and by blanks (a blank separates as the delimiter does, blanks
 // around a delimiter change nothing); an item between double quotes keeps its blanks and delimiters ("" stands for

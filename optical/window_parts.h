@@ -3,6 +3,7 @@
 #pragma once
 #include "optical/work_key.h"
 #include "platform/ui/picker.h"
+#include "platform/ui/ui.h"
 
 #include <QFrame>
 #include <QString>
@@ -25,8 +26,7 @@ struct Column;
 
 namespace optical {
 
-inline const QString kInfo = QStringLiteral("信息提示：");
-inline const QString kInfo2 = QStringLiteral("信息提示");
+using ui::kInfo;
 
 // The data module's connection, and a field of the logged-in context (empty before a login).
 QSqlDatabase conn();

@@ -13,6 +13,7 @@
 #include "replenishment/picker.h"
 #include "common/context.h"
 #include "common/forms.h"
+#include "platform/ui/ui.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -35,7 +36,7 @@ namespace replenishment {
 
 namespace {
 
-using optical::kInfo2;
+using ui::kInfo;
 
 const QString kNoYear = QStringLiteral("当前年度信息不能为空，请在单位基本信息表中填写完整！");
 
@@ -291,28 +292,28 @@ bool ReplenishmentHead::boxChecks(bool forChild)
 {
     const bills::BillKind &k = kind();
     if (!forChild && trimmed(Edit_billno).isEmpty()) {
-        info(kInfo2, k.msgNoBillNo, Edit_billno);
+        info(kInfo, k.msgNoBillNo, Edit_billno);
         return false;
     }
     if (trimmed(Edit_jsr).isEmpty()) {
-        info(kInfo2, k.msgNoHandler, Edit_jsr);
+        info(kInfo, k.msgNoHandler, Edit_jsr);
         return false;
     }
     if (trimmed(Edit_kfbh).isEmpty()) {
-        info(kInfo2, forChild ? QStringLiteral("库房名称不能为空,请重新输入") : k.msgNoRoom, Edit_kfname);
+        info(kInfo, forChild ? QStringLiteral("库房名称不能为空,请重新输入") : k.msgNoRoom, Edit_kfname);
         return false;
     }
     // A return list without its supplier would be listed nowhere: the supplier is required like the other room.
     if (trimmed(Edit_ckkfbh).isEmpty()) {
-        info(kInfo2, forChild ? kind().refill.msgNoOther : QStringLiteral("供货单位不能为空,请重新输入"), Edit_ckkf);
+        info(kInfo, forChild ? kind().refill.msgNoOther : QStringLiteral("供货单位不能为空,请重新输入"), Edit_ckkf);
         return false;
     }
     if (!forChild && trimmed(Edit_cl_bh).isEmpty()) {
-        info(kInfo2, k.msgNoGoods, Edit_cl_name);
+        info(kInfo, k.msgNoGoods, Edit_cl_name);
         return false;
     }
     if (!kind().refill.supplierSide && trimmed(Edit_kfbh) == trimmed(Edit_ckkfbh)) {
-        info(kInfo2,
+        info(kInfo,
              forChild ? QStringLiteral("\"库房编号\"和产品\"来源库房编号\"不能相同,请重新选择!") : kind().refill.msgSameRoom,
              Button7);
         return false;
@@ -327,11 +328,11 @@ void ReplenishmentHead::AddLine()
         return;
     if (kind().refill.needsQtyAndPrice) {
         if (trimmed(Edit_cl_amount).isEmpty()) {
-            info(QStringLiteral("信息提示:"), k.msgNoAmount, Edit_cl_amount);
+            info(ui::kInfo, k.msgNoAmount, Edit_cl_amount);
             return;
         }
         if (trimmed(Edit_cl_dj).isEmpty()) {
-            info(QStringLiteral("信息提示:"), k.msgNoPrice, Edit_cl_dj);
+            info(ui::kInfo, k.msgNoPrice, Edit_cl_dj);
             return;
         }
     } else {
@@ -342,16 +343,16 @@ void ReplenishmentHead::AddLine()
     }
     const auto qty = numberOf(Edit_cl_amount->text());
     if (!qty || *qty < db::Decimal()) {
-        info(kInfo2, QStringLiteral("数量必须是不小于0的数字,请重新填写"), Edit_cl_amount);
+        info(kInfo, QStringLiteral("数量必须是不小于0的数字,请重新填写"), Edit_cl_amount);
         return;
     }
     const auto price = numberOf(Edit_cl_dj->text());
     if (!price || *price < db::Decimal()) {
-        info(kInfo2, QStringLiteral("单价必须是不小于0的数字,请重新填写"), Edit_cl_dj);
+        info(kInfo, QStringLiteral("单价必须是不小于0的数字,请重新填写"), Edit_cl_dj);
         return;
     }
     if (optical::ctx(&TLoginContext::CurrentYear).trimmed().isEmpty()) {
-        info(kInfo2, kNoYear);
+        info(kInfo, kNoYear);
         return;
     }
     bills::BillLine line;
@@ -385,7 +386,7 @@ void ReplenishmentHead::DeleteLine()
 {
     if (!ADOQ4->isOpen() || ADOQ4->currentRow() < 0)
         return;
-    if (!ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本条记录吗?"))) {
+    if (!ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?"))) {
         Edit_cl_name->setFocus();
         return;
     }
@@ -433,15 +434,15 @@ void ReplenishmentHead::DeleteDocument()
 {
     const QString no = trimmed(Edit_billno);
     if (no.isEmpty()) {
-        info(kInfo2, QStringLiteral("单据编号不能为空,请先执行查询操作！"), Edit_billno);
+        info(kInfo, QStringLiteral("单据编号不能为空,请先执行查询操作！"), Edit_billno);
         return;
     }
     // Only a document of this window's kind, shown before the question: what is deleted is what the user sees.
     if (!LoadDocument(no)) {
-        info(kInfo2, kNoSuchDocument, Edit_billno);
+        info(kInfo, kNoSuchDocument, Edit_billno);
         return;
     }
-    if (!ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本单记录吗?")))
+    if (!ask(ui::kInfo, QStringLiteral("确定要删除本单记录吗?")))
         return;
     try {
         documents().deleteDocument(no);
@@ -600,7 +601,7 @@ void ReplenishmentHead::ImportClick()
     }
     if (!boxChecks(true) || trimmed(Edit_billno).isEmpty())
         return;
-    if (!ask(QStringLiteral("信息提示："),
+    if (!ask(ui::kInfo,
              QStringLiteral("请确认单据号:") + src +
                  (issue ? QStringLiteral("为要批发出库的单据编码,所有相关的信息将直接保存入库，确认吗？")
                         : QStringLiteral("为要退货的内部采购入库单编码,所有相关的信息将直接退货出库，确认吗？")))) {
@@ -608,7 +609,7 @@ void ReplenishmentHead::ImportClick()
         return;
     }
     if (optical::ctx(&TLoginContext::CurrentYear).trimmed().isEmpty()) {
-        info(kInfo2, kNoYear);
+        info(kInfo, kNoYear);
         return;
     }
     bills::BillHeader r;
@@ -650,15 +651,15 @@ void ReplenishmentHead::PriceBasisChanged()
 void ReplenishmentHead::PickerClick()
 {
     if (trimmed(Edit_kfbh).isEmpty()) {
-        info(kInfo2, QStringLiteral("库房名称不能为空,请重新输入"), Edit_kfname);
+        info(kInfo, QStringLiteral("库房名称不能为空,请重新输入"), Edit_kfname);
         return;
     }
     if (trimmed(Edit_ckkfbh).isEmpty()) {
-        info(kInfo2, QStringLiteral("供货单位不能为空,请重新输入"), Edit_ckkf);
+        info(kInfo, QStringLiteral("供货单位不能为空,请重新输入"), Edit_ckkf);
         return;
     }
     if (trimmed(Edit_jsr).isEmpty()) {
-        info(kInfo2, QStringLiteral("经手人不能为空,请重新输入"), Edit_jsr);
+        info(kInfo, QStringLiteral("经手人不能为空,请重新输入"), Edit_jsr);
         return;
     }
     forms::open<TForm_thcpxz>(this, forms::ShowMode::Modal, [this](TForm_thcpxz *p) {

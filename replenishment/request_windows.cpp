@@ -79,7 +79,7 @@ bool refuseImported(const QString &billNo, const QString &kind)
 {
     if (!DocumentStore(conn(), kind).isImported(billNo))
         return false;
-    ui::info(kInfo2, QStringLiteral("单据%1已经导入,不能修改!").arg(billNo.trimmed()));
+    ui::info(kInfo, QStringLiteral("单据%1已经导入,不能修改!").arg(billNo.trimmed()));
     return true;
 }
 

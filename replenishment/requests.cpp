@@ -84,20 +84,20 @@ bills::BillHeader batchHeader(const RequestSpec &spec, const bills::BillHeader &
 void checkRequestHeader(const DocumentStore &store, const bills::BillHeader &h, bool lenses)
 {
     if (h.billNo.isEmpty())
-        throw db::Error(QStringLiteral("单据编号不能为空,请重新输入"));
+        throw db::Refusal(QString(), QStringLiteral("单据编号不能为空,请重新输入"));
     if (h.partnerId.isEmpty())
-        throw db::Error(QStringLiteral("单位编码不能为空!"));
+        throw db::Refusal(QString(), QStringLiteral("单位编码不能为空!"));
     if (h.roomId.isEmpty())
-        throw db::Error(QStringLiteral("库房名称不能为空,请重新输入"));
+        throw db::Refusal(QString(), QStringLiteral("库房名称不能为空,请重新输入"));
     if (h.otherRoomId.isEmpty())
-        throw db::Error(QStringLiteral("入库库房编号不能为空!"));
+        throw db::Refusal(QString(), QStringLiteral("入库库房编号不能为空!"));
     if (h.roomId == h.otherRoomId)
-        throw db::Error(QStringLiteral("\"库房编号\"和产品\"来源库房编号\"不能相同,请重新选择!"));
+        throw db::Refusal(QString(), QStringLiteral("\"库房编号\"和产品\"来源库房编号\"不能相同,请重新选择!"));
     store.requireWritable(h.billNo);
     if (const auto old = store.header(h.billNo); old && !store.lines(h.billNo).isEmpty()) {
         const bool lensDocument = old->classCode == QLatin1String("01") || old->classCode == QLatin1String("03");
         if (!old->batch || lensDocument != lenses)
-            throw db::Error(lenses ? QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!")
+            throw db::Refusal(QString(), lenses ? QStringLiteral("本单据不是镜片的批量入库,无法进行格式转换,过程执行失败1!")
                                    : QStringLiteral("本单据不是镜架的批量入库,无法进行格式转换,过程执行失败1!"));
     }
 }
@@ -117,15 +117,15 @@ RequestResult submitLensRequest(const QSqlDatabase &db, LensGrid &grid, const Re
             const LensCode code = BuildLensMaterialId(s.classCode, h.partnerId, s.variety, s.myopia, row.jsds, z);
             const QString where = cellName(row.jsds, z, code.materialId);
             if (cell.qty.isEmpty() || cell.price.isEmpty())
-                throw db::Error(where + QStringLiteral("的位置还没有填写价格或数量信息,提交失败!"));
+                throw db::Refusal(QString(), where + QStringLiteral("的位置还没有填写价格或数量信息,提交失败!"));
             const auto q = positive(cell.qty);
             if (!q)
-                throw db::Error(where + QStringLiteral("的数量“%1”不是大于0的数字,提交失败!").arg(cell.qty));
+                throw db::Refusal(QString(), where + QStringLiteral("的数量“%1”不是大于0的数字,提交失败!").arg(cell.qty));
             const auto p = number(cell.price);
             if (!p || *p < db::Decimal())
-                throw db::Error(where + QStringLiteral("的价格“%1”不是数字,提交失败!").arg(cell.price));
+                throw db::Refusal(QString(), where + QStringLiteral("的价格“%1”不是数字,提交失败!").arg(cell.price));
             if (!goodsExists(db, code.materialId))
-                throw db::Error(where + QStringLiteral("不存在,请手工添加后再进行校验,提交失败!"));
+                throw db::Refusal(QString(), where + QStringLiteral("不存在,请手工添加后再进行校验,提交失败!"));
             bills::BillLine l;
             l.materialId = code.materialId;
             l.qj = code.qj;
@@ -174,7 +174,7 @@ RequestResult submitGoodsRequest(const QSqlDatabase &db, const GoodsList &list, 
     checkRequestHeader(store, h, false);
     const int n = s.number();
     if (!hasCodeRule(n))
-        throw db::Error(QStringLiteral("大类%1没有编码规则,无法生成商品编码,提交失败!").arg(s.classCode));
+        throw db::Refusal(QString(), QStringLiteral("大类%1没有编码规则,无法生成商品编码,提交失败!").arg(s.classCode));
     RequestResult res;
     db::Transaction t(db);
     if (n == 6)
@@ -185,7 +185,7 @@ RequestResult submitGoodsRequest(const QSqlDatabase &db, const GoodsList &list, 
         QString code;
         const QStringList faults = rowFaults(db, n, s, h.partnerId, r, &code);
         if (!faults.isEmpty())
-            throw db::Error(faults.first());
+            throw db::Refusal(QString(), faults.first());
         bills::BillLine l;
         l.materialId = code;
         l.amount = *positive(r.shuliang);

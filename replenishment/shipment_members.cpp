@@ -37,7 +37,7 @@ auto headerWriter(const QString &kind)
         if (kind != kReturnList) {
             d.otherRoomId = h.otherRoomId.trimmed();
             if (d.otherRoomId.isEmpty())
-                throw db::Error(QStringLiteral("入库库房编号不能为空!"));
+                throw db::Refusal(QString(), QStringLiteral("入库库房编号不能为空!"));
         }
         if (kind == kInternalReturn)
             d.sourceBill = h.sourceBill.trimmed();

@@ -12,6 +12,7 @@
 #include "reports/query_store.h"
 #include "common/context.h"
 #include "common/forms.h"
+#include "platform/ui/ui.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -32,7 +33,7 @@ namespace reports {
 
 namespace {
 
-const QString kInfoColon = QStringLiteral("信息提示：");
+using ui::kInfo;
 
 QSqlDatabase conn() { return DM->ADOConnection; }
 
@@ -210,7 +211,7 @@ bool BillViewer::LoadShownBill()
     // The date is checked first, so a bad one leaves nothing half filled.
     const QDate date = billDate(ShowBillDate);
     if (!date.isValid()) {
-        ui::info(kInfoColon, QStringLiteral("单据时间“%1”不是有效的日期！").arg(ShowBillDate));
+        ui::info(kInfo, QStringLiteral("单据时间“%1”不是有效的日期！").arg(ShowBillDate));
         return false;
     }
     const QSqlDatabase c = conn();
@@ -219,7 +220,7 @@ bool BillViewer::LoadShownBill()
     if (!h) {
         // Another kind's bill under this number is not this viewer's to show.
         if (heldByOtherBill(c, kind_, number)) {
-            ui::info(kInfoColon,
+            ui::info(kInfo,
                      QStringLiteral("单据“%1”不是%2，不能在此查看！").arg(number, QString::fromUtf8(d.kindName)));
             return false;
         }
@@ -297,7 +298,7 @@ bool BillViewer::PrepareReport(report::Report &r)
 void BillViewer::PrintClick()
 {
     if (!ADOQ1->isOpen() || Edit_billno->text().trimmed().isEmpty()) {
-        ui::info(kInfoColon, QStringLiteral("请先查询主单！"));
+        ui::info(kInfo, QStringLiteral("请先查询主单！"));
         return;
     }
     // A fresh report each time: a template that cannot be loaded is reported and nothing older is shown.
@@ -309,12 +310,12 @@ void BillViewer::PrintClick()
 void BillViewer::BitBtn_jzjlClick()
 {
     if (Edit_billno->text().trimmed().isEmpty()) {
-        ui::info(kInfoColon, QStringLiteral("请先查询主单！"));
+        ui::info(kInfo, QStringLiteral("请先查询主单！"));
         return;
     }
     const QString total = Edit_zje->text().trimmed();
     if (total.isEmpty() || db::Decimal::parse(total).value_or(db::Decimal()).isZero()) {
-        ui::info(kInfoColon, QStringLiteral("本单总金额不能为空,请检查！"));
+        ui::info(kInfo, QStringLiteral("本单总金额不能为空,请检查！"));
         return;
     }
     forms::open<TForm_qkjl>(this, forms::ShowMode::Modal, [&](TForm_qkjl *w) {

@@ -11,6 +11,7 @@
 #include "reports/query_store.h"
 #include "common/context.h"
 #include "common/forms.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -29,7 +30,7 @@ namespace {
 
 using grid::Column;
 
-const QString kInfoColon = QStringLiteral("信息提示：");
+using ui::kInfo;
 
 QSqlDatabase conn() { return DM->ADOConnection; }
 
@@ -73,7 +74,7 @@ QList<Column> periodColumns(reports::PeriodKind k)
 // The code of a "code|name" entry, trimmed; "" when the text has no "|".
 void tell(const QString &text, QWidget *focus)
 {
-    ui::info(kInfoColon, text);
+    ui::info(kInfo, text);
     if (focus)
         focus->setFocus();
 }
@@ -352,7 +353,7 @@ bool TForm_yxrbb::PrepareReport(report::Report &r)
 void TForm_yxrbb::Button_printClick()
 {
     if (!ADOQ1->isOpen()) {
-        info(kInfoColon, QStringLiteral("请先查询主单！"));
+        info(kInfo, QStringLiteral("请先查询主单！"));
         return;
     }
     report::Report r;

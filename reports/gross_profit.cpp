@@ -11,8 +11,8 @@
 #include "reports/query_window.h"
 #include "common/forms.h"
 #include "common/context.h"
-#include "common/forms.h"
 #include "common/routines.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -28,8 +28,7 @@ namespace {
 
 using grid::Column;
 
-const QString kInfo = QStringLiteral("信息提示");
-const QString kInfoColon = QStringLiteral("信息提示：");
+using ui::kInfo;
 
 // What each mode runs, reads, prints and drills to.
 struct ModeDesc {
@@ -265,7 +264,7 @@ bool TForm_cx_xsmlhz::PrepareReport(report::Report &r, bool withVariables)
 void TForm_cx_xsmlhz::BitBtn4Click()
 {
     if (!queryOf(mode())->isOpen()) {
-        info(kInfoColon, QStringLiteral("请首先执行查询！"), BitBtn3);
+        info(kInfo, QStringLiteral("请首先执行查询！"), BitBtn3);
         return;
     }
     report::Report r;
@@ -284,7 +283,7 @@ void TForm_cx_xsmlhz::Button1Click()
 void TForm_cx_xsmlhz::Button2Click()
 {
     if (grid::ExportGridToExcel(gridOf(mode()), QStringLiteral("1")))
-        ui::info(kInfoColon, QStringLiteral("导出完成！"));
+        ui::info(kInfo, QStringLiteral("导出完成！"));
 }
 
 namespace reports {

@@ -15,6 +15,7 @@
 #include "common/context.h"
 #include "common/forms.h"
 #include "common/routines.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -30,8 +31,7 @@ namespace reports {
 
 namespace {
 
-const QString kInfo = QStringLiteral("信息提示");
-const QString kInfoColon = QStringLiteral("信息提示：");
+using ui::kInfo;
 const QString kAllRooms = QStringLiteral("-1");
 
 QSqlDatabase conn() { return DM->ADOConnection; }
@@ -460,7 +460,7 @@ void QueryWindow::OpenSourceBill()
 void QueryWindow::BitBtn_viewClick()
 {
     if (!ADOQ1->isOpen()) {
-        tell(kInfoColon, QStringLiteral("请首先执行查询！"), QueryButton);
+        tell(kInfo, QStringLiteral("请首先执行查询！"), QueryButton);
         return;
     }
     if (ADOQ1->isEmpty() || Grid->currentRow() < 0)
@@ -469,7 +469,7 @@ void QueryWindow::BitBtn_viewClick()
     if (billId.isEmpty())
         return;
     if (!openInViewer(this, billId, Grid->currentValue(QStringLiteral("input_date")).toString()))
-        tell(kInfoColon, QStringLiteral("本类单据没有明细查看窗口,请双击打开单据！"));
+        tell(kInfo, QStringLiteral("本类单据没有明细查看窗口,请双击打开单据！"));
 }
 
 void QueryWindow::Button4Click() { Panel3->open(Edit_cl_name->text().trimmed()); }
@@ -505,7 +505,7 @@ bool QueryWindow::PrepareReport(report::Report &r)
 void QueryWindow::PrintClick()
 {
     if (!ADOQ1->isOpen()) {
-        tell(kInfoColon, QStringLiteral("请首先执行查询！"), QueryButton);
+        tell(kInfo, QStringLiteral("请首先执行查询！"), QueryButton);
         return;
     }
     report::Report r;
@@ -527,7 +527,7 @@ void QueryWindow::ExportClick()
     const bool done = desc_->exportAsk ? grid::ExportGridToExcelAsk(Grid, QStringLiteral("1"))
                                        : grid::ExportGridToExcel(Grid, QStringLiteral("1"));
     if (done)
-        tell(kInfoColon, QStringLiteral("导出完成！"));
+        tell(kInfo, QStringLiteral("导出完成！"));
 }
 
 } // namespace reports

@@ -9,6 +9,7 @@
 #include "platform/sys/sys.h"
 #include "common/context.h"
 #include "common/routines.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -212,7 +213,7 @@ bool TForm_Login::chooseAccountSet()
     try {
         // The set's name becomes a file or database name: only the names the catalogue accepts.
         if (!accountsets::validDbName(setDb))
-            throw db::Error(QStringLiteral("帐套数据库名称无效"));
+            throw db::Refusal(QString(), QStringLiteral("帐套数据库名称无效"));
         db::ConnectionSpec spec = db::ConnectionSpec::parse(link);
         if (switchSet)
             spec = db::ConnectionSpec::parse(db::replaceFirstGzjxc(link, setDb));
@@ -306,7 +307,7 @@ void TForm_Login::BitBtn_OKClick()
 {
     TLoginContext &ctx = context();
     if (!connected_ || !dataModule().ADOConnection.isOpen()) {
-        fail(QStringLiteral("信息提示"), QStringLiteral("密码错误！"));
+        fail(ui::kInfo, QStringLiteral("密码错误！"));
         return;
     }
     const QSqlDatabase c = dataModule().ADOConnection;
@@ -314,14 +315,14 @@ void TForm_Login::BitBtn_OKClick()
     // A character the digest's code page cannot hold would turn into "?" and match another password: such a
     // password was never stored, and is refused as it is where passwords are set.
     if (!sys::gbkEncodable(Edit_PWD->text().trimmed())) {
-        fail(QStringLiteral("信息提示"), sys::passwordCharsMessage());
+        fail(ui::kInfo, sys::passwordCharsMessage());
         return;
     }
     // The digest of the password as typed (trimmed), compared by a bound statement.
     const QString digest = MD5Hex(Edit_PWD->text().trimmed());
     const auto user = userId.isEmpty() ? std::nullopt : session::officeOperator(c, userId, digest);
     if (!user) {
-        fail(QStringLiteral("信息提示"), QStringLiteral("密码错误！"));
+        fail(ui::kInfo, QStringLiteral("密码错误！"));
         return;
     }
     ctx.CurrentUserName = user->name;

@@ -8,6 +8,7 @@
 #include "shell/navigation.h"
 #include "shell/pictures.h"
 #include "shell/session_store.h"
+#include "platform/ui/ui.h"
 
 #include <QAction>
 #include <QDate>
@@ -27,7 +28,7 @@ using namespace mainframe;
 namespace {
 
 const QString kTitle = QStringLiteral("Vexilo系列管理软件系统");
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "stock/stock_kinds.h"
 #include "stock/stock_store.h"
 #include "stock/stock_views.h"
+#include "platform/ui/ui.h"
 
 #include <QGridLayout>
 #include <optional>
@@ -41,8 +42,7 @@ void onClick(QPushButton *b, QObject *context, F f)
     QObject::connect(b, &QPushButton::clicked, context, [f] { ui::guarded(f); });
 }
 
-const QString kInfo = QStringLiteral("信息提示");
-const QString kInfoColon = QStringLiteral("信息提示:");
+using ui::kInfo;
 
 QLineEdit *shownBox(QWidget *parent, const char *name, bool readOnly = true)
 {
@@ -116,7 +116,7 @@ bool TForm_sppd::checkLine()
     // A count is what was found on the shelf: it cannot be below nothing.
     const auto counted = db::Decimal::parse(boxText(Edit_cl_amount));
     if (counted && *counted < db::Decimal()) {
-        ui::info(kInfoColon, QStringLiteral("实盘数量不能小于零,请重新填写！"));
+        ui::info(kInfo, QStringLiteral("实盘数量不能小于零,请重新填写！"));
         Edit_cl_amount->setFocus();
         return false;
     }

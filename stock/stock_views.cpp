@@ -7,6 +7,7 @@
 #include "platform/ui/picker.h"
 #include "common/context.h"
 #include "common/forms.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -69,7 +70,7 @@ ui::PickerPanel *goodsPicker(QWidget *parent, const QString &list, grid::Dataset
     return p;
 }
 
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 
 // Exports a grid's visible columns; says what came of it.
 void exportGrid(grid::DataGrid *g)
@@ -78,7 +79,7 @@ void exportGrid(grid::DataGrid *g)
         return ui::info(kInfo, QStringLiteral("没有可导出的数据,请先查询！"));
     // A file that could not be written is reported by the export itself.
     if (grid::ExportGridToExcel(g, QStringLiteral("1")))
-        ui::info(QStringLiteral("信息提示："), QStringLiteral("导出完成！"));
+        ui::info(ui::kInfo, QStringLiteral("导出完成！"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/context.h"
 #include "common/forms.h"
 #include "till/context.h"
+#include "platform/ui/ui.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +20,7 @@ QPointer<TForm_info> Form_info;
 
 namespace {
 
-const QString kCaption = QStringLiteral("信息提示 : ");
+using ui::kInfo;
 
 QSqlDatabase local()
 {
@@ -157,7 +158,7 @@ void TForm_info::BitBtn_saveClick()
     };
     for (const auto &[box, text] : required)
         if (box->text().trimmed().isEmpty()) {
-            ui::info(kCaption, QString::fromUtf8(text));
+            ui::info(kInfo, QString::fromUtf8(text));
             box->setFocus();
             return;
         }
@@ -186,7 +187,7 @@ void TForm_info::BitBtn_saveClick()
         qCWarning(lcTill, "workstation settings not saved: %s", qPrintable(e.cause()));
     }
     if (changed != 1) {
-        ui::info(kCaption, QStringLiteral("数据保存失败！"));
+        ui::info(kInfo, QStringLiteral("数据保存失败！"));
         return;
     }
     const auto back = readSettings(local());
@@ -198,12 +199,12 @@ void TForm_info::BitBtn_saveClick()
     Edit_moditime->setText(now);
     savedComplete_ = back && isComplete(*back);
     if (!savedComplete_) {
-        ui::info(kCaption, QStringLiteral("请将信息补充完整！"));
+        ui::info(kInfo, QStringLiteral("请将信息补充完整！"));
         return;
     }
     // Before the login the next connection uses them; a logged-in till keeps its connection until it starts again.
     const bool loggedIn = Form_Main && !Form_Main->CurrentUserId.isEmpty();
-    ui::info(kCaption, loggedIn ? QStringLiteral("修改完成,重新启动程序才能生效！") : QStringLiteral("修改完成,登录时生效！"));
+    ui::info(kInfo, loggedIn ? QStringLiteral("修改完成,重新启动程序才能生效！") : QStringLiteral("修改完成,登录时生效！"));
 }
 
 void TForm_info::BitBtn_sysinfosaveClick()
@@ -229,7 +230,7 @@ void TForm_info::BitBtn_sysinfosaveClick()
         return;
     if (Till)
         Till->ShowToolbarFlag = button;
-    ui::info(kCaption, QStringLiteral("系统设置成功！"));
+    ui::info(kInfo, QStringLiteral("系统设置成功！"));
 }
 
 bool TForm_info::OpenAndSave(QWidget *owner)

@@ -7,6 +7,7 @@
 #include "till/cashier_store.h"
 #include "till/context.h"
 #include "till/info.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -23,7 +24,7 @@ QPointer<TForm_Login> Form_Login;
 
 namespace {
 
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 const QString kSystem = QStringLiteral("系统提示");
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "till/login.h"
 #include "till/sale.h"
 #include "till/side.h"
+#include "platform/ui/ui.h"
 
 #include <QCloseEvent>
 #include <QLocale>
@@ -32,7 +33,7 @@ QPointer<TForm_Main> Form_MainWindow;
 namespace {
 
 const QString kTitle = QStringLiteral("Vexilo系列管理软件POS收银客户端");
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 
 } // namespace
 
@@ -228,7 +229,7 @@ bool TForm_Main::ToolBarShown() const { return !ToolBar1->isHidden(); }
 
 void TForm_Main::closeEvent(QCloseEvent *event)
 {
-    if (AskOnClose && !ui::ask(QStringLiteral("信息提示 : "), QStringLiteral("确定要退出程序吗?"), ui::Icon::Information)) {
+    if (AskOnClose && !ui::ask(ui::kInfo, QStringLiteral("确定要退出程序吗?"), ui::Icon::Information)) {
         event->ignore();
         return;
     }

@@ -11,6 +11,7 @@
 #include "till/context.h"
 #include "common/forms.h"
 #include "till/info.h"
+#include "platform/ui/ui.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,8 +28,7 @@ QPointer<TForm_store_xs1> Form_store_xs1;
 
 namespace {
 
-const QString kInfo = QStringLiteral("信息提示");
-const QString kInfoColon = QStringLiteral("信息提示:");
+using ui::kInfo;
 const QString kWalkInId = QStringLiteral("200000001");
 const QString kWalkInName = QStringLiteral("散客");
 
@@ -346,16 +346,16 @@ void TForm_store_xs1::BitBtn_AddClick()
             return say(QStringLiteral("失败提示"),
                        QStringLiteral("你要修改的内容不是当前记录，请从明细列表中双击选择要修改的记录，然后再操作！！！"));
         if (!amount || *amount <= db::Decimal())
-            return say(kInfoColon, QStringLiteral("商品数量填写错误，请重新填写！"), Edit_cl_amount);
+            return say(kInfo, QStringLiteral("商品数量填写错误，请重新填写！"), Edit_cl_amount);
     } else if (!amount || *amount <= db::Decimal()) {
-        return say(kInfoColon, QStringLiteral("出库商品数量填写错误，请重新填写！"), Edit_cl_amount);
+        return say(kInfo, QStringLiteral("出库商品数量填写错误，请重新填写！"), Edit_cl_amount);
     }
     if (trimmed(Edit_cl_bh).isEmpty())
         return say(kInfo, QStringLiteral("商品不能为空,请重新填写！"), Edit_cl_name);
     if (trimmed(Edit_cl_dj).isEmpty())
-        return say(kInfoColon, QStringLiteral("商品单价不能为空,请重新填写！"), Edit_cl_dj);
+        return say(kInfo, QStringLiteral("商品单价不能为空,请重新填写！"), Edit_cl_dj);
     if (!number(Edit_cl_dj->text()))
-        return say(kInfoColon, QStringLiteral("商品单价填写错误，请重新填写！"), Edit_cl_dj);
+        return say(kInfo, QStringLiteral("商品单价填写错误，请重新填写！"), Edit_cl_dj);
 
     // The number is drawn once the line has passed the window's checks; an empty number never posts.
     if (trimmed(Edit_billno).isEmpty()) {
@@ -403,7 +403,7 @@ void TForm_store_xs1::BitBtn_DelClick()
         return say(kInfo, QStringLiteral("本单据已经自动审核，无法删除"));
     if (!ADOQ3->isOpen() || ADOQ3->currentRow() < 0)
         return;
-    if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本条记录吗?")))
+    if (!ui::ask(kInfo, QStringLiteral("确定要删除本条记录吗?")))
         return;
     const bills::BillLine line = bills::lineOfRow(*ADOQ3);
     try {
@@ -430,7 +430,7 @@ void TForm_store_xs1::BitBtn_del_allClick()
         return say(kInfo, QStringLiteral("单据不存在,没有可删除的内容！"));
     if (st == SaleState::Settled)
         return say(kInfo, QStringLiteral("本单据已经自动审核，无法删除"));
-    if (!ui::ask(kInfoColon, QStringLiteral("确定要删除本单据吗?")))
+    if (!ui::ask(kInfo, QStringLiteral("确定要删除本单据吗?")))
         return;
     try {
         store().deleteSale(poster(), no);
@@ -591,7 +591,7 @@ void TForm_store_xs1::BitBtn_printClick()
     if (!reloadIfDue())
         return;
     if (!ADOQ3->isOpen())
-        return say(QStringLiteral("信息提示："), QStringLiteral("请首先执行查询！"));
+        return say(ui::kInfo, QStringLiteral("请首先执行查询！"));
     report::Report r;
     if (!r.load(sys::programPath(QStringLiteral("printtable/ceshi.frf"))))
         return;

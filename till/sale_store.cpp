@@ -1,6 +1,7 @@
 #include "till/sale_store.h"
 #include "database/records/goods_search.h"
 #include "platform/grid/dataset.h"
+#include "platform/ui/ui.h"
 
 namespace till {
 
@@ -12,7 +13,7 @@ namespace {
 // A sale paid at the till or audited in the back office.
 const QString kSettled = QStringLiteral("(COALESCE(TRIM(jzflag), '') = '1' OR COALESCE(TRIM(sh_czybh), '') <> '')");
 
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 
 } // namespace
 
@@ -122,7 +123,7 @@ void SaleStore::callLine(const Poster &p, const bills::BillHeader &head, const b
     } catch (const db::Error &e) {
         // The room's stock at posting time decides, whatever the figure shown at search time.
         if (e.code() == QLatin1String("E09"))
-            throw db::Refusal(QStringLiteral("信息提示:"), bills_.kind().entry.msgStockShort,
+            throw db::Refusal(ui::kInfo, bills_.kind().entry.msgStockShort,
                               QStringLiteral("Edit_cl_amount"));
         if (!e.code().isEmpty())
             throw db::Refusal(kInfo, e.text());

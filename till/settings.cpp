@@ -70,7 +70,7 @@ db::ConnectionSpec serverSpec(const Settings &s)
 {
     const QString set = s.zhangtaoDb.trimmed();
     if (!accountsets::validDbName(set))
-        throw db::Error(QStringLiteral("帐套数据库名称“%1”无效").arg(set));
+        throw db::Refusal(QString(), QStringLiteral("帐套数据库名称“%1”无效").arg(set));
     db::ConnectionSpec spec;
     spec.driver = s.dbDriver.trimmed().isEmpty() ? QStringLiteral("QSQLITE") : s.dbDriver.trimmed().toUpper();
     if (spec.driver == QLatin1String("QSQLITE")) {
@@ -83,7 +83,7 @@ db::ConnectionSpec serverSpec(const Settings &s)
         const int port = s.dbPort.trimmed().toInt(&ok);
         spec.port = ok && port > 0 ? port : 5432;
     } else {
-        throw db::Error(QStringLiteral("数据库类型“%1”无效").arg(s.dbDriver));
+        throw db::Refusal(QString(), QStringLiteral("数据库类型“%1”无效").arg(s.dbDriver));
     }
     return spec;
 }

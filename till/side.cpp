@@ -7,6 +7,7 @@
 #include "till/cashier_store.h"
 #include "till/context.h"
 #include "till/settings.h"
+#include "platform/ui/ui.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -22,8 +23,7 @@ QPointer<TForm_zhgl> Form_zhgl;
 
 namespace {
 
-const QString kInfoColon = QStringLiteral("信息提示：");
-const QString kInfo = QStringLiteral("信息提示");
+using ui::kInfo;
 
 QLineEdit *passwordBox(QWidget *parent, const QString &name, int max = 8)
 {
@@ -78,34 +78,34 @@ void TForm_xgmm::Button1Click()
     // The digests of the trimmed texts, as the login computes them, so the new password opens the next login.
     const QString fresh = Edit_psd->text().trimmed();
     if (fresh.isEmpty() || Edit_psd1->text().trimmed().isEmpty()) {
-        ui::info(kInfoColon, QStringLiteral("密码为空，请检查您的输入！"));
+        ui::info(kInfo, QStringLiteral("密码为空，请检查您的输入！"));
         Edit_psd->setFocus();
         return;
     }
     if (fresh != Edit_psd1->text().trimmed()) {
-        ui::info(kInfoColon, QStringLiteral("两次输入密码不一致，请检查您的输入！"));
+        ui::info(kInfo, QStringLiteral("两次输入密码不一致，请检查您的输入！"));
         Edit_psd->setFocus();
         return;
     }
     if (!sys::gbkEncodable(fresh)) {
-        ui::info(kInfoColon, sys::passwordCharsMessage());
+        ui::info(kInfo, sys::passwordCharsMessage());
         Edit_psd->setFocus();
         return;
     }
     switch (CashierStore(DM->ADOConnection)
                 .changePassword(context().RoomId, Edit_id->text().trimmed(), Edit_ysmm->text(), fresh)) {
     case PasswordChange::WrongOldPassword:
-        ui::info(kInfoColon, QStringLiteral("原始密码输入错误，请重新输入！"));
+        ui::info(kInfo, QStringLiteral("原始密码输入错误，请重新输入！"));
         Edit_ysmm->setFocus();
         return;
     case PasswordChange::Failed:
-        ui::info(kInfoColon, QStringLiteral("密码修改失败！"));
+        ui::info(kInfo, QStringLiteral("密码修改失败！"));
         Edit_ysmm->setFocus();
         return;
     case PasswordChange::Changed:
         break;
     }
-    ui::info(kInfoColon, QStringLiteral("密码修改成功，修改后的密码在下次登录时生效！"));
+    ui::info(kInfo, QStringLiteral("密码修改成功，修改后的密码在下次登录时生效！"));
     for (QLineEdit *e : {Edit_ysmm, Edit_psd, Edit_psd1})
         e->clear();
 }

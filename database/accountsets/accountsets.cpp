@@ -3,6 +3,7 @@
 #include "database/accountsets/demo_history.h"
 #include "database/accountsets/opening.h"
 #include "database/schema/schema.h"
+#include "database/logging.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -159,29 +160,29 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
                        const QList<std::pair<QString, QString>> &adminRights)
 {
     if (!validDbName(dbName))
-        throw db::Error(QStringLiteral("帐套数据库名称“%1”无效：只能用小写字母、数字和下划线，并以字母开头（最多 63 个字符）")
+        throw db::Refusal(QString(), QStringLiteral("帐套数据库名称“%1”无效：只能用小写字母、数字和下划线，并以字母开头（最多 63 个字符）")
                             .arg(dbName));
     if (ztName.trimmed().isEmpty())
-        throw db::Error(QStringLiteral("帐套名称不能为空"));
+        throw db::Refusal(QString(), QStringLiteral("帐套名称不能为空"));
     if (adminId.trimmed().isEmpty() || adminId.trimmed().size() > 30)
-        throw db::Error(QStringLiteral("管理员用户名无效"));
+        throw db::Refusal(QString(), QStringLiteral("管理员用户名无效"));
     if (dbName == server_.catalog || dbName == QLatin1String("msdb") || dbName == QLatin1String("postgres")
         || dbName.startsWith(QLatin1String("template")))
-        throw db::Error(QStringLiteral("帐套数据库名称“%1”是保留名称").arg(dbName));
+        throw db::Refusal(QString(), QStringLiteral("帐套数据库名称“%1”是保留名称").arg(dbName));
 
     QSqlDatabase cat = catalogueDb(true);
     if (db::scalar(cat, "SELECT 1 FROM sysadmin WHERE db_name = ?", {dbName}).isValid())
-        throw db::Error(QStringLiteral("帐套“%1”已存在").arg(dbName));
+        throw db::Refusal(QString(), QStringLiteral("帐套“%1”已存在").arg(dbName));
 
     const db::ConnectionSpec spec = setSpec(dbName);
     if (spec.isSqlite()) {
         if (QFileInfo::exists(spec.sqlitePath()))
-            throw db::Error(QStringLiteral("帐套文件已存在：%1").arg(spec.sqlitePath()));
+            throw db::Refusal(QString(), QStringLiteral("帐套文件已存在：%1").arg(spec.sqlitePath()));
         createPrivateFile(spec.sqlitePath());
     } else {
         withConnection(server_.withDatabase(QStringLiteral("postgres")), [&](QSqlDatabase c) {
             if (db::scalar(c, "SELECT 1 FROM pg_database WHERE datname = ?", {dbName}).isValid())
-                throw db::Error(QStringLiteral("数据库“%1”已存在").arg(dbName));
+                throw db::Refusal(QString(), QStringLiteral("数据库“%1”已存在").arg(dbName));
             // Name checked by validDbName above: it cannot change what the statement does.
             db::exec(c, QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' "
                                        "TEMPLATE template0").arg(dbName));
@@ -211,7 +212,9 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
         db::exec(cat, "INSERT INTO sysadmin (zt_name, db_name, db_current) VALUES (?, ?, 0)",
                  {ztName.trimmed(), dbName});
         tx.commit();
+        qCInfo(lcDatabase) << "account set" << dbName << "created";
     } catch (...) {
+        qCWarning(lcDatabase) << "account set" << dbName << "not created; what was made of it is removed";
         // Leave nothing half-made behind.
         try {
             if (spec.isSqlite()) {
@@ -232,26 +235,27 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
 void Catalogue::use(const QString &dbName)
 {
     if (!catalogueExists())
-        throw db::Error(QStringLiteral("没有帐套目录 %1，请先创建帐套").arg(catalogueName()));
+        throw db::Refusal(QString(), QStringLiteral("没有帐套目录 %1，请先创建帐套").arg(catalogueName()));
     bool listed = false;
     for (const Entry &e : list())
         listed = listed || e.dbName == dbName;
     if (!listed)
-        throw db::Error(QStringLiteral("帐套“%1”不存在：帐套目录 %2 中没有它").arg(dbName, catalogueName()));
+        throw db::Refusal(QString(), QStringLiteral("帐套“%1”不存在：帐套目录 %2 中没有它").arg(dbName, catalogueName()));
     // A set whose file or database has gone would only fail at the next login.
     if (!setExists(setSpec(dbName)))
-        throw db::Error(QStringLiteral("帐套“%1”的%2不存在").arg(dbName, describe(setSpec(dbName))));
+        throw db::Refusal(QString(), QStringLiteral("帐套“%1”的%2不存在").arg(dbName, describe(setSpec(dbName))));
     QSqlDatabase cat = catalogueDb(false);
     db::Transaction tx(cat);
     db::exec(cat, "UPDATE sysadmin SET db_current = 0 WHERE db_current = 1");
     db::exec(cat, "UPDATE sysadmin SET db_current = 1 WHERE db_name = ?", {dbName});
     tx.commit();
+    qCInfo(lcDatabase) << "account set" << dbName << "made current";
 }
 
 void Catalogue::drop(const QString &dbName)
 {
     if (!validDbName(dbName))
-        throw db::Error(QStringLiteral("帐套数据库名称“%1”无效").arg(dbName));
+        throw db::Refusal(QString(), QStringLiteral("帐套数据库名称“%1”无效").arg(dbName));
     if (catalogueExists())
         db::exec(catalogueDb(false), "DELETE FROM sysadmin WHERE db_name = ?", {dbName});
     const db::ConnectionSpec spec = setSpec(dbName);
@@ -264,6 +268,7 @@ void Catalogue::drop(const QString &dbName)
             return 0;
         });
     }
+    qCInfo(lcDatabase) << "account set" << dbName << "removed";
 }
 
 } // namespace accountsets

@@ -37,7 +37,7 @@ QSqlDatabase openExisting(const db::ConnectionSpec &spec, const QString &connect
 {
     // SQLite would make an empty file of a missing one; PostgreSQL says so itself, but in its own words.
     if (spec.isSqlite() && !QFileInfo(spec.sqlitePath()).isFile())
-        throw db::Error(QStringLiteral("帐套%1不存在").arg(describe(spec)));
+        throw db::Refusal(QString(), QStringLiteral("帐套%1不存在").arg(describe(spec)));
     try {
         return db::open(spec, connectionName);
     } catch (const db::Error &e) {

@@ -257,7 +257,7 @@ bool exists(const QSqlDatabase &db)
 void create(const QSqlDatabase &db)
 {
     if (exists(db))
-        throw db::Error(QStringLiteral("帐套数据库已有数据表，不能再次创建：%1").arg(db.databaseName()));
+        throw db::Refusal(QString(), QStringLiteral("帐套数据库已有数据表，不能再次创建：%1").arg(db.databaseName()));
     db::Transaction tx(db);
     for (const QString &statement : ddl(db::engineOf(db)))
         db::exec(db, statement);

@@ -1,5 +1,6 @@
 #include "database/schema/upgrade.h"
 #include "database/schema/schema.h"
+#include "database/logging.h"
 
 #include <QRegularExpression>
 
@@ -309,10 +310,10 @@ int setVersion(const QSqlDatabase &db)
     try {
         v = db::scalar(db, QStringLiteral("SELECT MAX(version) FROM db_version"));
     } catch (const db::Error &e) {
-        throw db::Error(QStringLiteral("数据库 %1 不是帐套数据库（没有版本记录）：%2").arg(db.databaseName(), e.text()));
+        throw db::Refusal(QString(), QStringLiteral("数据库 %1 不是帐套数据库（没有版本记录）：%2").arg(db.databaseName(), e.text()));
     }
     if (!v.isValid() || v.isNull())
-        throw db::Error(QStringLiteral("数据库 %1 不是帐套数据库（没有版本记录）").arg(db.databaseName()));
+        throw db::Refusal(QString(), QStringLiteral("数据库 %1 不是帐套数据库（没有版本记录）").arg(db.databaseName()));
     return v.toInt();
 }
 
@@ -336,7 +337,7 @@ int run(const QSqlDatabase &db)
 {
     const int from = setVersion(db);
     if (from > programVersion())
-        throw db::Error(newerMessage(db.databaseName(), from));
+        throw db::Refusal(QString(), newerMessage(db.databaseName(), from));
     if (from == programVersion())
         return 0;
     // Every step and its db_version row in one transaction: a set is either brought to the program's version or
@@ -359,6 +360,8 @@ int run(const QSqlDatabase &db)
                      {step.version});
         } catch (const db::Error &e) {
             tx.rollback();
+            qCWarning(lcDatabase).noquote() << db.databaseName() << "upgrade to version" << step.version
+                                            << "failed:" << e.cause();
             throw db::Error(QStringLiteral("升级到版本 %1（%2）失败：%3\n帐套没有任何改动，仍是版本 %4。")
                                 .arg(step.version)
                                 .arg(step.what, e.text())
@@ -368,6 +371,7 @@ int run(const QSqlDatabase &db)
         ++ran;
     }
     tx.commit();
+    qCInfo(lcDatabase).noquote() << db.databaseName() << "upgraded from version" << start << "in" << ran << "steps";
     return ran;
 }
 

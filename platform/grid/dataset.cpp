@@ -4,6 +4,7 @@
 
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
+#include "platform/sys/logging.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/ui.h"
 
@@ -1169,6 +1170,7 @@ bool Dataset::post(int row)
         updateRecord(stored);
     if (tx)
         tx->commit();
+    qCDebug(lcGrid) << table_ << (state_[size_t(stored)] == Added ? "row inserted" : "row updated");
     original_[size_t(stored)].clear();
     state_[size_t(stored)] = Stored;
     rowChanged(row);
@@ -1200,6 +1202,8 @@ QString Dataset::keyWhere(const std::vector<QVariant> &values, QVariantList &par
 
 static void requireOneRow(int affected, const QString &table)
 {
+    if (affected != 1)
+        qCInfo(lcGrid) << "write to" << table << "refused:" << affected << "rows have the row's key";
     if (affected == 0)
         throw db::Error(QStringLiteral("表 %1 中的这条记录已不存在（可能已被其他用户删除或修改了键值），请刷新后再操作").arg(table));
     if (affected > 1)
@@ -1327,6 +1331,7 @@ void Dataset::deleteRow(int row)
         requireOneRow(q.numRowsAffected(), table_);
         if (tx)
             tx->commit();
+        qCDebug(lcGrid) << table_ << "row deleted";
     }
     removeStored(stored, row);
 }

@@ -35,7 +35,7 @@
 namespace report {
 
 namespace {
-const QString kCaption = QStringLiteral("信息提示");
+using ui::kInfo;
 constexpr int kLeft = 16;    // canvas pixels left of the page
 constexpr int kTop = 10;     // above the first band
 constexpr int kBar = 18;     // caption bar above each band
@@ -898,7 +898,7 @@ void Designer::deleteSelected()
         t_.bands[band_].objects.removeAt(object_);
         select(band_, -1);
     } else {
-        if (!ui::ask(kCaption, QStringLiteral("删除区域“%1”及其中的对象吗？").arg(bandTypeCaption(t_.bands[band_].type))))
+        if (!ui::ask(kInfo, QStringLiteral("删除区域“%1”及其中的对象吗？").arg(bandTypeCaption(t_.bands[band_].type))))
             return;
         t_.bands.removeAt(band_);
         canvas_->relayout();
@@ -963,7 +963,7 @@ bool Designer::save()
     const QString path = report_.fileName();
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(t_.serialize()) < 0 || !f.commit()) {
-        ui::warn(kCaption, QStringLiteral("无法保存报表模板文件：%1\n%2").arg(QDir::toNativeSeparators(path),
+        ui::warn(kInfo, QStringLiteral("无法保存报表模板文件：%1\n%2").arg(QDir::toNativeSeparators(path),
                                                                           f.errorString()));
         return false;
     }
@@ -997,7 +997,7 @@ bool Designer::confirmClose()
 {
     if (!modified_)
         return true;
-    if (ui::ask(kCaption, QStringLiteral("报表模板已修改，是否保存？")))
+    if (ui::ask(kInfo, QStringLiteral("报表模板已修改，是否保存？")))
         return save();
     return true;
 }

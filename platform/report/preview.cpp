@@ -19,7 +19,7 @@ namespace report {
 
 namespace {
 constexpr double kScreenDpi = 96.0;
-const QString kCaption = QStringLiteral("信息提示");
+using ui::kInfo;
 
 QPushButton *button(QWidget *parent, const QString &name, const QString &text)
 {
@@ -210,7 +210,7 @@ void PreviewWindow::findClick()
     if (text.isEmpty())
         return;
     if (!find(text))
-        ui::info(kCaption, QStringLiteral("没有找到“%1”。").arg(text));
+        ui::info(kInfo, QStringLiteral("没有找到“%1”。").arg(text));
 }
 
 void PreviewWindow::printClick()
@@ -229,7 +229,7 @@ void PreviewWindow::pdfClick()
         path += QStringLiteral(".pdf");
     QString error;
     if (!doc_->writePdf(path, &error))
-        ui::warn(kCaption, error);
+        ui::warn(kInfo, error);
 }
 
 void PreviewWindow::openClick()

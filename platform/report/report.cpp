@@ -16,7 +16,7 @@
 namespace report {
 
 namespace {
-const QString kCaption = QStringLiteral("信息提示");
+using ui::kInfo;
 }
 
 QStringList standardVariables()
@@ -52,18 +52,18 @@ bool Report::load(const QString &path)
     d->tmpl = Template();
     QFile f(path);
     if (!QFileInfo::exists(path) || QFileInfo(path).isDir()) {
-        ui::warn(kCaption, QStringLiteral("找不到报表模板文件：%1").arg(QDir::toNativeSeparators(path)));
+        ui::warn(kInfo, QStringLiteral("找不到报表模板文件：%1").arg(QDir::toNativeSeparators(path)));
         return false;
     }
     if (!f.open(QIODevice::ReadOnly)) {
-        ui::warn(kCaption, QStringLiteral("无法读取报表模板文件：%1\n%2").arg(QDir::toNativeSeparators(path),
+        ui::warn(kInfo, QStringLiteral("无法读取报表模板文件：%1\n%2").arg(QDir::toNativeSeparators(path),
                                                                           f.errorString()));
         return false;
     }
     Template t;
     QString error;
     if (!t.parse(f.readAll(), &error)) {
-        ui::warn(kCaption,
+        ui::warn(kInfo,
                  QStringLiteral("报表模板文件有错误：%1\n%2").arg(QDir::toNativeSeparators(path), error));
         return false;
     }
@@ -149,7 +149,7 @@ bool Report::print(QWidget *parent, int copies, bool showDialog)
     const int n = qMax(1, printer.copyCount());
     printer.setCopyCount(1);
     if (!doc->print(&printer, n)) {
-        ui::warn(kCaption, QStringLiteral("打印失败。"));
+        ui::warn(kInfo, QStringLiteral("打印失败。"));
         return false;
     }
     return true;

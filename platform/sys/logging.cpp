@@ -14,7 +14,6 @@ Q_LOGGING_CATEGORY(lcSys, "vex.sys", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcDb, "vex.db", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcUi, "vex.ui", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcGrid, "vex.grid", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcReport, "vex.report", QtInfoMsg)
 
 namespace sys {
 

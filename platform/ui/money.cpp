@@ -39,7 +39,7 @@ bool lineMoneyFits(const QString &qty, const QString &price, QWidget *focus)
     const auto q = boxNumber(qty), p = boxNumber(price);
     if (!q || !p || db::Decimal::lineMoney(*q, *p))
         return true;
-    info(QStringLiteral("信息提示"), db::Decimal::lineMoneyText(qty.trimmed(), price.trimmed()));
+    info(kInfo, db::Decimal::lineMoneyText(qty.trimmed(), price.trimmed()));
     if (focus)
         focus->setFocus();
     return false;

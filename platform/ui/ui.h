@@ -19,6 +19,9 @@ class Refusal;
 
 namespace ui {
 
+// The caption of the information boxes and questions of every window.
+inline const QString kInfo = QStringLiteral("信息提示");
+
 // Information box with a caption (information icon, one OK button).
 void info(const QString &caption, const QString &text);
 // Plain box whose caption is the program title (setProgramTitle, else the application name).

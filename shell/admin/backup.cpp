@@ -6,6 +6,7 @@
 #include "shell/admin/adminutil.h"
 #include "common/context.h"
 #include "platform/sys/sys.h"
+#include "platform/ui/ui.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -89,7 +90,7 @@ void TForm_restore::Button1Click()
         return;
     }
     // The user is asked to close every other workstation first; "No" stops here.
-    if (!ui::ask(QStringLiteral("信息提示："), QStringLiteral("在数据恢复前要关闭所有的客户端，确认吗？")))
+    if (!ui::ask(ui::kInfo, QStringLiteral("在数据恢复前要关闭所有的客户端，确认吗？")))
         return;
     QSqlDatabase c = DM->ADOConnection;
     if (!c.isOpen() && !c.open()) {

@@ -5,6 +5,7 @@
 #include "shell/admin/adminutil.h"
 #include "common/context.h"
 #include "platform/db/db.h"
+#include "platform/ui/ui.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -130,7 +131,7 @@ void TForm_info::BitBtn1Click()
 void TForm_info::BitBtn_saveClick()
 {
     if (Edit_year->text().trimmed().isEmpty()) {
-        ui::info(QStringLiteral("信息提示 : "), QStringLiteral("请将当前年度信息填写完整！"));
+        ui::info(ui::kInfo, QStringLiteral("请将当前年度信息填写完整！"));
         return;
     }
     try {
@@ -145,12 +146,12 @@ void TForm_info::BitBtn_saveClick()
         c.linkman = Edit_lxr->text().trimmed();
         admin::saveCompanyInfo(DM->ADOConnection, c);
     } catch (const db::Error &) {
-        ui::info(QStringLiteral("信息提示 : "), QStringLiteral("修改数据失败！"));
+        ui::info(ui::kInfo, QStringLiteral("修改数据失败！"));
         return;
     }
     Form_Main->FactoryId = Edit_bh->text().trimmed();
     Form_Main->FactoryName = Edit_mc->text().trimmed();
-    ui::info(QStringLiteral("信息提示 : "), QStringLiteral("修改成功！"));
+    ui::info(ui::kInfo, QStringLiteral("修改成功！"));
 }
 
 void TForm_info::BitBtn_sysinfosaveClick()
@@ -171,7 +172,7 @@ void TForm_info::BitBtn_sysinfosaveClick()
     admin::showMainToolbar(toolbarFlag == QLatin1String("1"));
     Form_Main->ShowToolbarFlag = toolbarFlag;
     Form_Main->ShowDetailGridFlag = detailFlag;
-    ui::info(QStringLiteral("信息提示 : "), QStringLiteral("系统设置成功！"));
+    ui::info(ui::kInfo, QStringLiteral("系统设置成功！"));
 }
 
 void TForm_info::FormKeyDown(QKeyEvent *event)

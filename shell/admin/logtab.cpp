@@ -5,6 +5,7 @@
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/excel.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@
 QPointer<TForm_logtab> Form_logtab;
 
 namespace {
-const QString kInfo = QStringLiteral("信息提示：");
+using ui::kInfo;
 } // namespace
 
 TForm_logtab::TForm_logtab(QWidget *parent)
@@ -101,7 +102,7 @@ void TForm_logtab::Button1Click()
         ids << ADOQ1->value(QStringLiteral("id")).toLongLong();
     if (ids.isEmpty())
         return;
-    if (!ask(QStringLiteral("信息提示:"), QStringLiteral("确定要删除本条记录吗?")))
+    if (!ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?")))
         return;
     try {
         admin::deleteLogins(DM->ADOConnection, ids);

@@ -1,6 +1,7 @@
 #include "shell/admin/operator_store.h"
 #include "platform/db/db.h"
 #include "common/menumodel.h"
+#include "platform/ui/ui.h"
 
 namespace admin {
 
@@ -84,7 +85,7 @@ void deleteOperator(const QSqlDatabase &db, const QString &id, const QString &ro
                         id, room)
                    .toInt()
                == 0)
-        throw db::Refusal(QStringLiteral("信息提示："),
+        throw db::Refusal(ui::kInfo,
                           QStringLiteral("该操作员是最后一个有“用户及权限”权限的操作员，不能删除！"));
     db::exec(db, QStringLiteral("DELETE FROM sys_user WHERE factory_id = ? AND user_id = ?"), {room, id});
     // The rights go with the last row, so that a later operator with the same id starts without them.

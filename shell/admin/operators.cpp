@@ -7,6 +7,7 @@
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 #include "platform/sys/sys.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -23,7 +24,7 @@ QPointer<TForm_clzhgl> Form_clzhgl;
 QPointer<TForm_xgmm> Form_xgmm;
 
 namespace {
-const QString kInfo = QStringLiteral("信息提示：");
+using ui::kInfo;
 
 // The password every reset gives (the ResetPassword setting).
 QString resetPassword() { return sys::resetPassword(); }
@@ -314,7 +315,7 @@ void TForm_clzhgl::BitBtn2Click()
 {
     if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
         return;
-    if (!ui::ask(QStringLiteral("信息提示"), QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
+    if (!ui::ask(ui::kInfo, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
         return;
     const QString id = ADOQ1->value(QStringLiteral("user_id")).toString();
     const QString room = ADOQ1->value(QStringLiteral("factory_id")).toString();

@@ -3,6 +3,7 @@
 #include "common/context.h"
 #include "common/routines.h"
 #include "platform/grid/datagrid.h"
+#include "platform/ui/ui.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -119,7 +120,7 @@ void TForm_pos_set::BitBtn_delClick()
 {
     if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
         return;
-    if (!ask(QStringLiteral("信息提示："), QStringLiteral("确定要删除本行记录吗？")))
+    if (!ask(ui::kInfo, QStringLiteral("确定要删除本行记录吗？")))
         return;
     ADOQ1->deleteRow(ADOQ1->currentRow());
 }

@@ -6,6 +6,7 @@
 #include "common/context.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
+#include "platform/ui/ui.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -24,8 +25,7 @@ QPointer<TForm_gzbmgl> Form_gzbmgl;
 QPointer<TForm_gzzgxxb> Form_gzzgxxb;
 
 namespace {
-const QString kInfo = QStringLiteral("信息提示");
-const QString kInfoColon = QStringLiteral("信息提示：");
+using ui::kInfo;
 } // namespace
 
 // ---- Departments -------------------------------------------------------------------------------------------------
@@ -144,7 +144,7 @@ void TForm_gzbmgl::BitBtn5Click()
         return ui::refuse(this, r);
     }
     reopen();
-    ui::info(kInfoColon, QStringLiteral("插入成功！"));
+    ui::info(kInfo, QStringLiteral("插入成功！"));
     Edit_bmbh->setFocus();
     clearBoxes();
 }
@@ -156,7 +156,7 @@ void TForm_gzbmgl::BitBtn1Click()
     admin::updateDepartment(DM->ADOConnection, Edit_bmbh->text().trimmed(), Edit_bmmc->text().trimmed(),
                             Edit_bmsm->text().trimmed());
     reopen();
-    ui::info(kInfoColon, QStringLiteral("修改成功！"));
+    ui::info(kInfo, QStringLiteral("修改成功！"));
     setEditing(false);
     Edit_bmbh->setFocus();
     clearBoxes();
@@ -423,10 +423,10 @@ void TForm_gzzgxxb::BitBtn_saveClick()
             throw db::Error(QStringLiteral("gongling"));
         admin::updateEmployee(DM->ADOConnection, boxedEmployee(Edit_zgh->text().trimmed(), years));
     } catch (const db::Error &) {
-        ui::info(kInfoColon, QStringLiteral("保存失败！"));
+        ui::info(kInfo, QStringLiteral("保存失败！"));
         return;
     }
-    ui::info(kInfoColon, QStringLiteral("保存成功！"));
+    ui::info(kInfo, QStringLiteral("保存成功！"));
     setEditing(false);
     Edit_zgh->setFocus();
     clearBoxes();

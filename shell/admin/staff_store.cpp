@@ -1,5 +1,6 @@
 #include "shell/admin/staff_store.h"
 #include "platform/db/db.h"
+#include "platform/ui/ui.h"
 
 namespace admin {
 
@@ -7,7 +8,7 @@ void addDepartment(const QSqlDatabase &db, const QString &code, const QString &n
 {
     db::Transaction tx(db);
     if (db::scalar(db, QStringLiteral("SELECT 1 FROM gz_bumen WHERE bumenid = ?"), {code}).isValid())
-        throw db::Refusal(QStringLiteral("信息提示"), QStringLiteral("部门编号“%1”已经存在，请重新输入！").arg(code),
+        throw db::Refusal(ui::kInfo, QStringLiteral("部门编号“%1”已经存在，请重新输入！").arg(code),
                           QStringLiteral("Edit_bmbh"));
     db::exec(db, QStringLiteral("INSERT INTO gz_bumen (bumenid, bumenmingcheng, bumenshuoming) VALUES (?, ?, ?)"),
              {code, name, note});
@@ -94,7 +95,7 @@ void deleteEmployee(const QSqlDatabase &db, const QString &number)
                    {number.trimmed(), QStringLiteral("PF"), QStringLiteral("LS"), QStringLiteral("LT")})
             .toString();
     if (!bill.isEmpty())
-        throw db::Refusal(QStringLiteral("信息提示"),
+        throw db::Refusal(ui::kInfo,
                           QStringLiteral("该员工是未审核单据") + bill + QStringLiteral("的经手人,不能删除！"));
     db::exec(db, QStringLiteral("DELETE FROM gz_zgjbxxb WHERE zgh = ?"), {number.trimmed()});
     t.commit();

@@ -4,6 +4,7 @@
 #include "common/context.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
+#include "platform/ui/ui.h"
 
 #include <QPushButton>
 
@@ -88,7 +89,7 @@ void TForm_storetype::BitBtn_delClick()
 {
     if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
         return;
-    if (!ui::ask(QStringLiteral("信息提示："), QStringLiteral("确定要删除本行记录吗？")))
+    if (!ui::ask(ui::kInfo, QStringLiteral("确定要删除本行记录吗？")))
         return;
     const QString code = ADOQ1->value(QStringLiteral("lxbh")).toString();
     try {

@@ -5,6 +5,7 @@
 #include "common/context.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
+#include "platform/ui/ui.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -81,7 +82,7 @@ void TForm_ysgl::DeleteKind()
 {
     if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
         return;
-    if (!ui::ask(QStringLiteral("信息提示："), QStringLiteral("确定要删除本行记录吗？")))
+    if (!ui::ask(ui::kInfo, QStringLiteral("确定要删除本行记录吗？")))
         return;
     ADOQ1->deleteRow(ADOQ1->currentRow());
 }

@@ -6,6 +6,7 @@
 #include "platform/db/procs.h"
 #include "platform/report/report.h"
 #include "common/forms.h"
+#include "platform/ui/ui.h"
 
 #include <QDialog>
 #include <QDir>
@@ -203,10 +204,7 @@ TEST_P(EveryKind, AnEmptyBoxRefusesTheLineWithItsMessage)
         c.box->clear();
         vextest::click(w.get(), "BitBtn_Add");
         EXPECT_EQ(script().lastText(), c.message) << c.box->objectName().toStdString();
-        // The purchase receipt captions its refusal of an empty price without the colon of the other kinds.
-        if (c.box == w->Edit_cl_dj)
-            EXPECT_EQ(script().messages().last().caption,
-                      QString::fromUtf8(GetParam().name == std::string("purchase_receipt") ? "信息提示" : "信息提示:"));
+        EXPECT_EQ(script().messages().last().caption, ui::kInfo);
         c.box->setText(kept);
     }
     EXPECT_TRUE(w->Edit_billno->text().isEmpty());

@@ -106,7 +106,7 @@ TEST_F(EntryWindowsFlow, PurchaseReceiptNumbersItsOwnBoxAfterDeletion)
         EXPECT_TRUE(w->Edit_billno->text().isEmpty());
         press(w, QStringLiteral("BitBtn_print"));
         EXPECT_EQ(script().lastText(), QStringLiteral("请先查询主单！"));
-        EXPECT_EQ(script().messages().last().caption, QStringLiteral("信息提示："));
+        EXPECT_EQ(script().messages().last().caption, QStringLiteral("信息提示"));
 
         // Entering the box draws a fresh number; leaving it with a stored bill's number is refused and the box
         // takes another fresh one.

@@ -1,6 +1,7 @@
 // The goods list component on the database: the check per class, the receipt and its resubmit, returns against the
 // room's stock, the order list that merges its rows and creates its goods, and the text-file import.
 #include "optical/text_file.h"
+#include "tests/support/gbk.h"
 #include "platform/db/procs.h"
 #include "tests/optical/optical_fixture.h"
 
@@ -202,7 +203,7 @@ TEST_F(GoodsListTest, ImportReadsGbkLinesAndRefusesABadFileWhole)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     };
-    write(encodeGbk(QStringLiteral("a1,全框,黑,C3/C1,2,120\r\na2 半框 红 c2 1 90\r\na3,全框,黑,C1,1,1,7\r\n")));
+    write(vextest::encodeGbk(QStringLiteral("a1,全框,黑,C3/C1,2,120\r\na2 半框 红 c2 1 90\r\na3,全框,黑,C1,1,1,7\r\n")));
     try {
         l.importFile(path);
         ADD_FAILURE() << "seven items accepted";
@@ -233,7 +234,7 @@ TEST_F(GoodsListTest, ImportReadsGbkLinesAndRefusesABadFileWhole)
         EXPECT_EQ(l.rows().size(), 1);
     }
 
-    write(encodeGbk(QStringLiteral("a1,全框,黑,C3/C1,2,120\r\na2 半框 红 c2 1 90\n\"a 3\",\"无框 \",黑,,1,1\r\n")));
+    write(vextest::encodeGbk(QStringLiteral("a1,全框,黑,C3/C1,2,120\r\na2 半框 红 c2 1 90\n\"a 3\",\"无框 \",黑,,1,1\r\n")));
     EXPECT_EQ(l.importFile(path), 3);
     const QList<GoodsRow> rows = l.rows();
     ASSERT_EQ(rows.size(), 3);

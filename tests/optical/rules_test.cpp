@@ -2,6 +2,7 @@
 #include "optical/goods_rules.h"
 #include "optical/lens_rules.h"
 #include "optical/text_file.h"
+#include "tests/support/gbk.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ TEST(TextFile, ItemsOfALine)
     for (const C &c : cases)
         EXPECT_EQ(splitItems(QString::fromUtf8(c.line)), c.items) << c.line;
     EXPECT_EQ(sortColourCodes(QStringLiteral("c3/C1/b2")), QStringLiteral("b2/C1/c3"));
-    EXPECT_EQ(decodeGbk(encodeGbk(QStringLiteral("全框,黑"))), QStringLiteral("全框,黑"));
+    EXPECT_EQ(decodeGbk(vextest::encodeGbk(QStringLiteral("全框,黑"))), QStringLiteral("全框,黑"));
 }
 
 TEST(GoodsRules, CodesPerClass)

@@ -13,6 +13,7 @@
 #include "common/forms.h"
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/printed.h"
+#include "platform/ui/ui.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -104,7 +105,7 @@ TEST_F(HeadsTest, PurchaseRequestLinesAreAddedChangedAndDeleted)
     EXPECT_TRUE(said(QStringLiteral("本单据已经包括该产品！")));
     // The box is the refusal's: the bill store gives this one as an information box.
     EXPECT_EQ(script().messages().last().kind, QStringLiteral("info"));
-    EXPECT_EQ(script().messages().last().caption, QStringLiteral("信息提示："));
+    EXPECT_EQ(script().messages().last().caption, ui::kInfo);
     // 价格标准 fills the price of the chosen goods from its basis.
     db::exec(db(), "UPDATE material_list SET jj = 7, phjg = 9.5 WHERE material_id = ?", {C});
     set(&w, "Edit_cl_bh", C);

@@ -231,7 +231,7 @@ TEST_F(BackupTest, BackupChangeRestoreGivesTheBackedUpDataBack)
     ASSERT_GE(script().messages().size(), 2);
     EXPECT_EQ(script().messages().at(1).kind, "ask");
     EXPECT_EQ(script().messages().at(1).text, "在数据恢复前要关闭所有的客户端，确认吗？");
-    EXPECT_EQ(script().messages().at(1).caption, "信息提示：");
+    EXPECT_EQ(script().messages().at(1).caption, "信息提示");
     EXPECT_TRUE(ProgramEndRequested());
     EXPECT_EQ(departments(), "D1=财务,D2=销售");
     EXPECT_EQ(value("SELECT factory_name FROM factory_info").toString(), "备份时");

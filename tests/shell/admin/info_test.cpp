@@ -72,7 +72,7 @@ TEST_F(AdminTest, InfoCompanySaveStoresTheBoxesAndTheContext)
     type(&w, "Edit_yb", "330100");
     click(&w, "BitBtn_save");
     ASSERT_EQ(script().messages().size(), 1) << recorded().toStdString();
-    EXPECT_EQ(script().messages().at(0).caption, "信息提示 : ");
+    EXPECT_EQ(script().messages().at(0).caption, "信息提示");
     EXPECT_EQ(script().lastText(), "修改成功！");
     EXPECT_EQ(vextest::count(db(), "factory_info",
                              "factory_id = 'B07' AND factory_name = 'O''Neil 眼镜' AND factory_addr = '湖滨路1号' "
@@ -129,7 +129,7 @@ TEST_F(AdminTest, InfoOptionsSaveSwitchesMenuAndToolBarAtOnce)
     find<QCheckBox>(&w, "CheckBox_showmxlist")->setChecked(false);
     click(&w, "BitBtn_sysinfosave");
     ASSERT_EQ(script().messages().size(), 1) << recorded().toStdString();
-    EXPECT_EQ(script().messages().at(0).caption, "信息提示 : ");
+    EXPECT_EQ(script().messages().at(0).caption, "信息提示");
     EXPECT_EQ(script().lastText(), "系统设置成功！");
 
     EXPECT_FALSE(main.window->MainMenu1->isVisibleTo(main.window.get()));

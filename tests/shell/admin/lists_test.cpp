@@ -481,7 +481,7 @@ TEST_F(AdminTest, LoginLogQueryAndDeleteTheChosenRecord)
     w.show();
     click(&w, "Button1");
     EXPECT_EQ(script().lastText(), "请首先执行查询！");
-    EXPECT_EQ(script().messages().last().caption, "信息提示：");
+    EXPECT_EQ(script().messages().last().caption, "信息提示");
 
     // Choosing a preset sets the pickers and does not query.
     choose(&w, "ComboBox_sjd", "一周");
@@ -506,7 +506,7 @@ TEST_F(AdminTest, LoginLogQueryAndDeleteTheChosenRecord)
     script().answer(true);
     click(&w, "Button1");
     EXPECT_EQ(script().messages().at(0).text, "确定要删除本条记录吗?");
-    EXPECT_EQ(script().messages().at(0).caption, "信息提示:");
+    EXPECT_EQ(script().messages().at(0).caption, "信息提示");
     EXPECT_EQ(vextest::count(db(), "logtab"), 4);
     EXPECT_EQ(vextest::count(db(), "logtab", "user_id = 'b'"), 0);
     EXPECT_EQ(w.ADOQ1->recordCount(), 2); // what is left of the query

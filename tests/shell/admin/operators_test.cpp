@@ -94,7 +94,7 @@ TEST_F(OperatorTest, AddRefusesIncompleteOrExistingOperators)
     for (const Case &c : cases) {
         addOperator(w, c.id, c.name, c.pw, c.pw1, c.room);
         ASSERT_EQ(script().messages().size(), 1) << c.message;
-        EXPECT_EQ(script().messages().at(0).caption, "信息提示：");
+        EXPECT_EQ(script().messages().at(0).caption, "信息提示");
         EXPECT_EQ(script().lastText(), QString::fromUtf8(c.message));
     }
     EXPECT_EQ(vextest::count(db(), "sys_user"), 1);
@@ -362,7 +362,7 @@ TEST_F(OperatorTest, PasswordChangeWorksTwiceInARow)
         type(&w, "Edit_psd1", c.again);
         click(&w, "Button1");
         EXPECT_EQ(script().lastText(), QString::fromUtf8(c.message));
-        EXPECT_EQ(script().messages().last().caption, "信息提示：");
+        EXPECT_EQ(script().messages().last().caption, "信息提示");
     }
     EXPECT_EQ(value("SELECT password FROM sys_user WHERE user_id = 'admin'").toString(), sys::MD5Hex("admin"));
 

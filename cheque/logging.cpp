@@ -1,3 +1,0 @@
-#include "cheque/logging.h"
-
-Q_LOGGING_CATEGORY(lcCheque, "vex.cheque", QtInfoMsg)

@@ -1,3 +1,0 @@
-#include "distribution/logging.h"
-
-Q_LOGGING_CATEGORY(lcDistribution, "vex.distribution", QtInfoMsg)

@@ -1,3 +1,0 @@
-#include "reports/logging.h"
-
-Q_LOGGING_CATEGORY(lcReports, "vex.reports", QtInfoMsg)

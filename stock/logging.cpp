@@ -1,3 +1,0 @@
-#include "stock/logging.h"
-
-Q_LOGGING_CATEGORY(lcStock, "vex.stock", QtInfoMsg)
