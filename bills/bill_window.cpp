@@ -595,10 +595,10 @@ void BillWindow::BitBtn_AddClick()
     if (!reloadIfDue())
         return;
     const BillKind &k = kind();
-    const QString caption = kInfoColon;
+    const QString caption = ui::kInfo;
     auto quantity = [&]() { return ui::boxNumber(Edit_cl_amount); };
     auto notANumber = [&] {
-        info(kInfoColon, QStringLiteral("数量“%1”不是有效数字,请重新填写！").arg(boxText(Edit_cl_amount)),
+        info(ui::kInfo, QStringLiteral("数量“%1”不是有效数字,请重新填写！").arg(boxText(Edit_cl_amount)),
              Edit_cl_amount);
     };
 
@@ -671,7 +671,7 @@ void BillWindow::BitBtn_AddClick()
     if (boxText(Edit_cl_dj).isEmpty())
         return info(ui::kInfo, k.msgNoPrice, Edit_cl_dj);
     if (!ui::boxNumber(Edit_cl_dj))
-        return info(kInfoColon, QStringLiteral("单价“%1”不是有效数字,请重新填写！").arg(boxText(Edit_cl_dj)), Edit_cl_dj);
+        return info(ui::kInfo, QStringLiteral("单价“%1”不是有效数字,请重新填写！").arg(boxText(Edit_cl_dj)), Edit_cl_dj);
 
     // A number typed into the open number box joins no bill this window did not start or load.
     if (k.entry.numberBoxAfterDelete && Edit_billno->isEnabled() && !stamp_.isRead() &&

@@ -446,7 +446,7 @@ void BillHeadWindow::Edit_billnoExit()
     if (!Edit_billno->isEnabled() || boxText(Edit_billno).isEmpty())
         return;
     if (store().numberTaken(boxText(Edit_billno))) {
-        info(kInfo2, QStringLiteral("该编号已经存在,请重新填写"), Edit_billno);
+        info(ui::kInfo, QStringLiteral("该编号已经存在,请重新填写"), Edit_billno);
         Edit_billno->selectAll();
     }
 }
@@ -470,19 +470,19 @@ bool BillHeadWindow::headerChecks(bool partner)
 {
     const bills::BillKind &k = kind();
     if (boxText(Edit_billno).isEmpty()) {
-        info(kInfo2, k.msgNoBillNo, Edit_billno);
+        info(ui::kInfo, k.msgNoBillNo, Edit_billno);
         return false;
     }
     if (boxText(Edit_jsr).isEmpty()) {
-        info(kInfo2, k.msgNoHandler, Edit_jsr);
+        info(ui::kInfo, k.msgNoHandler, Edit_jsr);
         return false;
     }
     if (boxText(Edit_kfbh).isEmpty()) {
-        info(kInfo2, k.msgNoRoom, Edit_kfname);
+        info(ui::kInfo, k.msgNoRoom, Edit_kfname);
         return false;
     }
     if (partner && k.head.partner && k.partnerRequired && boxText(Edit_dwbh).isEmpty()) {
-        info(kInfo2, kNoPartner, Edit_dwname);
+        info(ui::kInfo, kNoPartner, Edit_dwname);
         return false;
     }
     return true;
@@ -515,18 +515,18 @@ void BillHeadWindow::BitBtn_AddClick()
     if (!headerChecks(true))
         return;
     if (boxText(Edit_cl_bh).isEmpty()) {
-        info(kInfo2, k.msgNoGoods, Edit_cl_name);
+        info(ui::kInfo, k.msgNoGoods, Edit_cl_name);
         return;
     }
     if (!addChecks())
         return;
     // A line needs its quantity and price: an empty box is refused, never stored as 0.
     if (boxText(Edit_cl_amount).isEmpty()) {
-        info(kInfo2, k.msgNoAmount, Edit_cl_amount);
+        info(ui::kInfo, k.msgNoAmount, Edit_cl_amount);
         return;
     }
     if (boxText(Edit_cl_dj).isEmpty()) {
-        info(kInfo2, k.msgNoPrice, Edit_cl_dj);
+        info(ui::kInfo, k.msgNoPrice, Edit_cl_dj);
         return;
     }
     if (k.movesStock() && year().isEmpty()) {
@@ -560,7 +560,7 @@ void BillHeadWindow::BitBtn_DelClick()
     if (!ADOQ4->isOpen() || ADOQ4->currentRow() < 0)
         return;
     if (kind().movesStock() && year().isEmpty()) {
-        info(kInfo2, kNoYear);
+        info(ui::kInfo, kNoYear);
         return;
     }
     if (!ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?"))) {
@@ -607,20 +607,20 @@ bool BillHeadWindow::LoadBill(const QString &billNo)
 void BillHeadWindow::BitBtn9Click()
 {
     if (boxText(Edit_billno).isEmpty()) {
-        info(kInfo2, QStringLiteral("单据编号不能为空,请先执行查询操作！"), Edit_billno);
+        info(ui::kInfo, QStringLiteral("单据编号不能为空,请先执行查询操作！"), Edit_billno);
         return;
     }
     // The bill is shown before the question: what is deleted is what the user sees.
     const auto h = store().header(boxText(Edit_billno));
     if (!h) {
-        info(kInfo2, bills::kNoBillOfNumber, Edit_billno);
+        info(ui::kInfo, bills::kNoBillOfNumber, Edit_billno);
         return;
     }
     fillFrom(*h);
     Panel4->hide();
     reopenLines();
     if (kind().movesStock() && year().isEmpty()) {
-        info(kInfo2, kNoYear);
+        info(ui::kInfo, kNoYear);
         return;
     }
     if (!ask(ui::kInfo,
@@ -654,21 +654,21 @@ void BillHeadWindow::BitBtn2Click()
         ui::refuse(this, r);
         return;
     } catch (const db::Error &e) {
-        info(kInfo2, kind().msgSaveFailed + QLatin1Char('\n') + e.text());
+        info(ui::kInfo, kind().msgSaveFailed + QLatin1Char('\n') + e.text());
         return;
     }
     Edit_billno->setEnabled(false);
-    info(kInfo2, kind().msgSaved);
+    info(ui::kInfo, kind().msgSaved);
 }
 
 void BillHeadWindow::Button5Click()
 {
     if (boxText(Edit_billno).isEmpty()) {
-        info(kInfo2, kind().msgNoBillNo, Edit_billno);
+        info(ui::kInfo, kind().msgNoBillNo, Edit_billno);
         return;
     }
     if (boxText(Edit_jsr).isEmpty()) {
-        info(kInfo2, kind().msgNoHandler, Edit_jsr);
+        info(ui::kInfo, kind().msgNoHandler, Edit_jsr);
         return;
     }
     try {
@@ -746,7 +746,7 @@ void BillHeadWindow::Button2Click()
     }
     // A payment is always the partner's, also on a bill that was stored without one.
     if (kind().head.partner && boxText(Edit_dwbh).isEmpty()) {
-        info(kInfo2, kNoPartner, Edit_dwname);
+        info(ui::kInfo, kNoPartner, Edit_dwname);
         return;
     }
     forms::open<TForm_qkjl>(this, forms::ShowMode::Modal, [this](TForm_qkjl *d) {
@@ -816,15 +816,15 @@ void BillHeadWindow::BitBtn1Click() { forms::open(QStringLiteral("TForm_ghsxx"),
 bool BillHeadWindow::batchChecks()
 {
     if (boxText(Edit_jsr).isEmpty()) {
-        info(kInfo2, kind().msgNoHandler, Edit_jsr);
+        info(ui::kInfo, kind().msgNoHandler, Edit_jsr);
         return false;
     }
     if (boxText(Edit_kfbh).isEmpty()) {
-        info(kInfo2, QStringLiteral("库房名称不能为空,请重新输入"), Edit_kfname);
+        info(ui::kInfo, QStringLiteral("库房名称不能为空,请重新输入"), Edit_kfname);
         return false;
     }
     if (boxText(Edit_dwbh).isEmpty()) {
-        info(kInfo2, kNoPartner, Edit_dwname);
+        info(ui::kInfo, kNoPartner, Edit_dwname);
         return false;
     }
     return true;
