@@ -3,6 +3,7 @@
 #include "platform/db/db.h"
 #include "common/context.h"
 #include "database/schema/schema.h"
+#include "platform/ui/ui.h"
 
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -165,4 +166,21 @@ void SetColumnLimits(const QString &table, const QList<std::pair<QLineEdit *, QS
     for (const auto &[box, column] : boxes)
         if (const int limit = schema::textLimit(table, column); box && limit > 0)
             box->setMaxLength(limit);
+}
+
+QString typedNewPassword(QLineEdit *fresh, QLineEdit *again)
+{
+    const QString text = fresh->text().trimmed();
+    QString refusal;
+    if (text.isEmpty() || again->text().trimmed().isEmpty())
+        refusal = QStringLiteral("密码为空，请检查您的输入！");
+    else if (text != again->text().trimmed())
+        refusal = QStringLiteral("两次输入密码不一致，请检查您的输入！");
+    else if (!sys::gbkEncodable(text))
+        refusal = sys::passwordCharsMessage();
+    if (refusal.isEmpty())
+        return text;
+    ui::info(ui::kInfo, refusal);
+    fresh->setFocus();
+    return QString();
 }

@@ -16,6 +16,11 @@ class QSqlDatabase;
 // The lower-case hexadecimal MD5 digest of a text: the stored form of every password of the shared database.
 using sys::MD5Hex;
 
+// The new password of a password change, typed in two boxes: its trimmed text, or "" after an information box has
+// refused it (either box empty, the two differ, or a character the login cannot take) and put the focus on the first
+// box.
+QString typedNewPassword(QLineEdit *fresh, QLineEdit *again);
+
 // The workstation's network address: six two-digit upper-case hexadecimal groups joined by "-", or "".
 QString GetMacAddress();
 

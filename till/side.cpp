@@ -76,22 +76,9 @@ void TForm_xgmm::shown()
 void TForm_xgmm::Button1Click()
 {
     // The digests of the trimmed texts, as the login computes them, so the new password opens the next login.
-    const QString fresh = Edit_psd->text().trimmed();
-    if (fresh.isEmpty() || Edit_psd1->text().trimmed().isEmpty()) {
-        ui::info(kInfo, QStringLiteral("密码为空，请检查您的输入！"));
-        Edit_psd->setFocus();
+    const QString fresh = typedNewPassword(Edit_psd, Edit_psd1);
+    if (fresh.isEmpty())
         return;
-    }
-    if (fresh != Edit_psd1->text().trimmed()) {
-        ui::info(kInfo, QStringLiteral("两次输入密码不一致，请检查您的输入！"));
-        Edit_psd->setFocus();
-        return;
-    }
-    if (!sys::gbkEncodable(fresh)) {
-        ui::info(kInfo, sys::passwordCharsMessage());
-        Edit_psd->setFocus();
-        return;
-    }
     switch (CashierStore(DM->ADOConnection)
                 .changePassword(context().RoomId, Edit_id->text().trimmed(), Edit_ysmm->text(), fresh)) {
     case PasswordChange::WrongOldPassword:

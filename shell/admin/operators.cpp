@@ -4,6 +4,7 @@
 #include "shell/admin/operator_store.h"
 #include "common/context.h"
 #include "common/menumodel.h"
+#include "common/routines.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 #include "platform/sys/sys.h"
@@ -465,22 +466,9 @@ void TForm_xgmm::shown()
 void TForm_xgmm::Button1Click()
 {
     // Digests of the trimmed texts, as the login computes them.
-    const QString fresh = Edit_psd->text().trimmed();
-    if (fresh.isEmpty() || Edit_psd1->text().trimmed().isEmpty()) {
-        ui::info(kInfo, QStringLiteral("密码为空，请检查您的输入！"));
-        Edit_psd->setFocus();
+    const QString fresh = typedNewPassword(Edit_psd, Edit_psd1);
+    if (fresh.isEmpty())
         return;
-    }
-    if (fresh != Edit_psd1->text().trimmed()) {
-        ui::info(kInfo, QStringLiteral("两次输入密码不一致，请检查您的输入！"));
-        Edit_psd->setFocus();
-        return;
-    }
-    if (!sys::gbkEncodable(fresh)) {
-        ui::info(kInfo, sys::passwordCharsMessage());
-        Edit_psd->setFocus();
-        return;
-    }
     const QString room = Form_Main->IsAdmin == QLatin1String("1") ? QStringLiteral("admin") : Form_Main->FactoryId;
     const QString id = Edit_id->text().trimmed();
     const QString oldDigest = sys::MD5Hex(Edit_ysmm->text().trimmed());
