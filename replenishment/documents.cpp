@@ -361,11 +361,6 @@ QString supplierName(const QSqlDatabase &db, const QString &supplierId)
         .toString();
 }
 
-void bindSupplier(report::Report &r, const QString &name, const QSqlDatabase &db, const QString &supplierId)
-{
-    r.bindQuery(name, db, QStringLiteral("SELECT * FROM provider WHERE provider_id = ? AND flag = '1'"), {supplierId});
-}
-
 void bindClassLines(report::Report &r, const QSqlDatabase &db, const QString &billNo)
 {
     for (int n = 1; n <= 9; ++n) {

@@ -159,8 +159,6 @@ db::Decimal availableStock(const QSqlDatabase &db, const QString &roomId, const 
 
 // The supplier's name (a provider of flag "1"); empty for a code that names no supplier.
 QString supplierName(const QSqlDatabase &db, const QString &supplierId);
-// The supplier's record as the print's dataset `name` (no row for a code that names no supplier).
-void bindSupplier(report::Report &r, const QString &name, const QSqlDatabase &db, const QString &supplierId);
 // The per-class print of a document: its lines of each goods class 01…09 with the goods' names and rim type (kj) as
 // frDBDataSet_prn1…9, in goods code order.
 void bindClassLines(report::Report &r, const QSqlDatabase &db, const QString &billNo);

@@ -1,5 +1,6 @@
 #include "replenishment/request_windows.h"
 #include "optical/window_parts.h"
+#include "optical/supplier_record.h"
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
@@ -68,7 +69,7 @@ void printDocument(report::Report &r, const QString &billNo, const QString &kind
     if (!h)
         return;
     r.setVariable(QStringLiteral("var_ghs"), supplierName(db, h->partnerId));
-    bindSupplier(r, QStringLiteral("ADOQ4"), db, h->partnerId);
+    optical::bindSupplierRecord(r, QStringLiteral("ADOQ4"), db, h->partnerId);
     const DocumentFigures f = store.figures(h->billNo);
     r.setVariable(QStringLiteral("var_yfk"), f.total.r2().toString());
     r.setVariable(QStringLiteral("var_sfk"), f.settled.r2().toString());
