@@ -1,4 +1,5 @@
 #include "transfers/transfer_members.h"
+#include "transfers/heads.h"
 
 QPointer<TForm_nbdbc_jp> Form_nbdbc_jp;
 QPointer<TForm_nbdbr_jp> Form_nbdbr_jp;
@@ -77,8 +78,7 @@ void olderTransfer(optical::BatchMember &m, bool incoming)
 LensGridConfig transferOutLensConfig()
 {
     LensGridConfig c = LensGridConfig::receipt();
-    c.kind = QStringLiteral("B");
-    c.kclx = QStringLiteral("DC");
+    c.postAs(transferOut());
     c.returnStock = true; // the issuing room's stock must cover every cell
     c.rangeCopy = kRangeCopy;
     c.importFlag = QStringLiteral("B");
@@ -90,8 +90,7 @@ LensGridConfig transferOutLensConfig()
 LensGridConfig transferInLensConfig()
 {
     LensGridConfig c = LensGridConfig::receipt();
-    c.kind = QStringLiteral("A");
-    c.kclx = QStringLiteral("DR");
+    c.postAs(transferIn());
     c.rangeCopy = kRangeCopy;
     c.importFlag = QStringLiteral("A");
     c.pricesToCatalogue = false;
@@ -102,8 +101,7 @@ LensGridConfig transferInLensConfig()
 LensGridConfig olderTransferInLensConfig()
 {
     LensGridConfig c = LensGridConfig::receipt();
-    c.kind = QStringLiteral("3");
-    c.kclx = QStringLiteral("DR");
+    c.postAs(olderTransferIn());
     c.rangeCopy.clear(); // the older bills keep no ranges
     c.priceColumn = QStringLiteral("dj"); // 价格加载 puts each range's unit price onto its cells
     c.importFlag.clear();
@@ -128,9 +126,8 @@ LensGridConfig olderTransferOutLensConfig()
 
 GoodsListConfig transferOutGoodsConfig()
 {
-    GoodsListConfig c = GoodsListConfig::returns(); // the issuing room's stock must cover every row; unit 只
-    c.kind = QStringLiteral("B");
-    c.kclx = QStringLiteral("DC");
+    GoodsListConfig c = GoodsListConfig::returns(); // unit 只
+    c.postAs(transferOut()); // the issuing room's stock must cover every row
     c.importFlag = QStringLiteral("B");
     c.keepBillWhenEmpty = true;
     return c;
@@ -139,8 +136,7 @@ GoodsListConfig transferOutGoodsConfig()
 GoodsListConfig transferInGoodsConfig()
 {
     GoodsListConfig c = GoodsListConfig::receipt();
-    c.kind = QStringLiteral("A");
-    c.kclx = QStringLiteral("DR");
+    c.postAs(transferIn());
     c.fixedUnit = QStringLiteral("只");
     c.writesPowers = false;
     c.importFlag = QStringLiteral("A");
@@ -151,8 +147,7 @@ GoodsListConfig transferInGoodsConfig()
 GoodsListConfig olderTransferInGoodsConfig()
 {
     GoodsListConfig c = GoodsListConfig::receipt();
-    c.kind = QStringLiteral("3");
-    c.kclx = QStringLiteral("DR");
+    c.postAs(olderTransferIn());
     c.fixedUnit = QStringLiteral("只");
     c.writesPowers = false;
     c.importFlag.clear();
