@@ -100,7 +100,7 @@ QList<LabelRow> labelCopies(const QSqlDatabase &local)
     qint64 copy = 0;
     while (q.next()) {
         QVariantMap row;
-        const QSqlRecord rec = q.raw().record();
+        const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i)
             row.insert(rec.fieldName(i), q.value(i));
         const db::Decimal amount = db::Decimal::fromVariant(row.value(QStringLiteral("amount")));

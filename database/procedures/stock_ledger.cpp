@@ -81,10 +81,12 @@ public:
         const QList<Part> parts = std::exchange(parts_, {});
         if (engine != db::Engine::PostgreSQL || parts.size() == 1) {
             for (const Part &p : parts) {
+                sql::Query q(db, p.statement);
+                for (const QVariant &v : p.params)
+                    q.add(v);
+                q.exec();
                 if (p.id)
-                    *p.id = sql::scalar(db, p.statement, p.params).toLongLong();
-                else
-                    sql::exec(db, p.statement, p.params);
+                    *p.id = q.next() ? q.value(0).toLongLong() : 0;
             }
             return;
         }

@@ -1,6 +1,7 @@
 #include "platform/db/db.h"
 #include "platform/db/bound_texts.h"
 #include "platform/db/decimal.h"
+#include "platform/db/sqlite_direct.h"
 #include "platform/sys/logging.h"
 #include "platform/sys/sys.h"
 
@@ -16,9 +17,11 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <cmath>
 #include <map>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace db {
@@ -385,11 +388,42 @@ void giveBack(const QSqlDatabase &db, const QString &sql, QSqlQuery &&q)
     st->second.statements.emplace(sql, std::move(q));
 }
 
+// The error Qt's SQLite driver reports for a failed step; SQLITE_ERROR is generic, and the reset gives the cause.
+QSqlError stepError(sqlite3_stmt *stmt, int rc)
+{
+    sqlite3 *h = sqlite3_db_handle(stmt);
+    if (rc == SQLITE_ERROR)
+        rc = sqlite3_reset(stmt);
+    const QSqlError e(QStringLiteral("Unable to fetch row"),
+                      QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(h))), QSqlError::ConnectionError,
+                      QString::number(rc));
+    sqlite3_reset(stmt);
+    return e;
+}
+
+
+// A column's name as Qt's driver gives it (without double quotes).
+QString columnName(sqlite3_stmt *stmt, int column)
+{
+    return QString::fromUtf8(sqlite3_column_name(stmt, column)).remove(QLatin1Char('"'));
+}
+
 // Runs a statement without parameters on a kept prepared statement: on SQLite the savepoints of procedure calls,
-// which are otherwise prepared anew for every call. raiseErrors false: a failure is left for the caller to notice.
+// which are otherwise prepared anew for every call, stepped directly. raiseErrors false: a failure is left for the
+// caller to notice.
 void execKept(const QSqlDatabase &db, const QString &sql, bool raiseErrors = true)
 {
     QSqlQuery q = takeStatement(db, sql);
+    if (sqlite3_stmt *st = engineOf(db) == Engine::SQLite ? sqlite::statementOf(q) : nullptr) {
+        sqlite3_reset(st);
+        const int rc = sqlite3_step(st);
+        const QSqlError e = rc == SQLITE_DONE || rc == SQLITE_ROW ? QSqlError() : stepError(st, rc);
+        sqlite3_reset(st);
+        giveBack(db, sql, std::move(q));
+        if (e.type() != QSqlError::NoError && raiseErrors)
+            raise(db, e, sql);
+        return;
+    }
     const bool ok = q.exec();
     const QSqlError e = q.lastError();
     giveBack(db, sql, std::move(q));
@@ -807,13 +841,20 @@ Query::Query(const QSqlDatabase &db, const QString &sql) : db_(db) { prepare(sql
 Query::~Query() { release(); }
 
 Query::Query(Query &&other) noexcept
-    : db_(std::move(other.db_)), q_(std::move(other.q_)), sql_(std::move(other.sql_)), cached_(other.cached_)
+    : db_(std::move(other.db_)), q_(std::move(other.q_)), sql_(std::move(other.sql_)), cached_(other.cached_),
+      stmt_(other.stmt_), values_(std::move(other.values_)), named_(std::move(other.named_)), viaQt_(other.viaQt_),
+      row_(other.row_)
 {
     other.cached_ = false;
+    other.stmt_ = nullptr;
 }
 
 void Query::release()
 {
+    if (stmt_) {
+        sqlite3_reset(stmt_); // ends the statement's read, so no snapshot stays open
+        stmt_ = nullptr;
+    }
     if (cached_) {
         cached_ = false;
         giveBack(db_, sql_, std::move(q_));
@@ -826,27 +867,140 @@ void Query::prepare(const QString &sql)
     sql_ = sql;
     q_ = takeStatement(db_, sql);
     cached_ = true;
+    stmt_ = engineOf(db_) == Engine::SQLite ? sqlite::statementOf(q_) : nullptr;
+    values_.clear();
+    named_.clear();
+    row_ = Row::None;
 }
 
 Query &Query::bind(const QString &placeholder, const QVariant &value)
 {
-    q_.bindValue(placeholder, value);
+    if (stmt_)
+        named_.append({placeholder, value});
+    else
+        q_.bindValue(placeholder, value);
     return *this;
 }
 
 Query &Query::add(const QVariant &value)
 {
-    q_.addBindValue(value);
+    if (stmt_)
+        values_.append(value);
+    else
+        q_.addBindValue(value);
     return *this;
+}
+
+
+bool Query::execDirect(const QVariantList &values, const QList<std::pair<QString, QVariant>> &named)
+{
+    sqlite3_reset(stmt_);
+    // Positional values replace every parameter; named ones may leave some, which then bind as NULL.
+    if (!named.isEmpty())
+        sqlite3_clear_bindings(stmt_);
+    const int wanted = sqlite3_bind_parameter_count(stmt_);
+    bool bound = named.isEmpty() ? values.size() == wanted : values.isEmpty();
+    for (qsizetype i = 0; bound && i < values.size(); ++i)
+        bound = sqlite::bindValue(stmt_, int(i) + 1, values.at(i));
+    for (qsizetype i = 0; bound && i < named.size(); ++i) {
+        const int at = sqlite3_bind_parameter_index(stmt_, named.at(i).first.toUtf8().constData());
+        bound = at > 0 && sqlite::bindValue(stmt_, at, named.at(i).second);
+    }
+    if (!bound) {
+        sqlite3_clear_bindings(stmt_); // Qt binds afresh
+        return false;
+    }
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        row_ = Row::First;
+    } else if (rc == SQLITE_DONE) {
+        row_ = Row::End;
+    } else {
+        row_ = Row::End;
+        raise(db_, stepError(stmt_, rc), sql_);
+    }
+    return true;
 }
 
 void Query::exec()
 {
     beforeStatement(db_, sql_);
     checkWriteTarget(db_, sql_);
+    viaQt_ = false;
+    row_ = Row::None;
+    if (stmt_) {
+        const QVariantList values = std::exchange(values_, {});
+        const QList<std::pair<QString, QVariant>> named = std::exchange(named_, {});
+        if (execDirect(values, named))
+            return;
+        // A value Qt's driver binds in its own way: the statement runs through Qt, with every value bound.
+        viaQt_ = true;
+        for (const QVariant &v : values)
+            q_.addBindValue(v);
+        for (const auto &[placeholder, v] : named)
+            q_.bindValue(placeholder, v);
+    }
     checkBoundTexts(db_, q_.boundValues());
     if (!q_.exec())
         raise(db_, q_.lastError(), sql_);
+}
+
+bool Query::next()
+{
+    if (!direct())
+        return q_.next();
+    switch (row_) {
+    case Row::First:
+        row_ = Row::Current;
+        return true;
+    case Row::Current: {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        row_ = Row::End;
+        if (rc != SQLITE_DONE)
+            raise(db_, stepError(stmt_, rc), sql_);
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+QVariant Query::value(int index) const
+{
+    if (!direct())
+        return q_.value(index);
+    if (row_ != Row::Current || index < 0 || index >= sqlite3_column_count(stmt_))
+        return QVariant();
+    return sqlite::columnValue(stmt_, index);
+}
+
+QVariant Query::value(const QString &field) const
+{
+    if (!direct())
+        return q_.value(field);
+    for (int i = 0, n = sqlite3_column_count(stmt_); i < n; ++i)
+        if (field.compare(columnName(stmt_, i), Qt::CaseInsensitive) == 0)
+            return value(i);
+    return QVariant();
+}
+
+QSqlRecord Query::record() const
+{
+    if (!direct())
+        return q_.record();
+    QSqlRecord r;
+    for (int i = 0, n = sqlite3_column_count(stmt_); i < n; ++i)
+        r.append(QSqlField(columnName(stmt_, i)));
+    return r;
+}
+
+int Query::rowsAffected() const
+{
+    if (!direct())
+        return q_.numRowsAffected();
+    return sqlite3_changes(sqlite3_db_handle(stmt_));
 }
 
 Result::Result(QSqlDatabase db, QSqlQuery q, const QString &sql, bool cached)
@@ -898,10 +1052,15 @@ Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &para
 
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
-    Result r = exec(db, sql, params);
-    if (r.next())
-        return r.value(0);
-    return QVariant();
+    if (params.isEmpty()) {
+        Result r = exec(db, sql, params);
+        return r.next() ? r.value(0) : QVariant();
+    }
+    Query q(db, sql);
+    for (const QVariant &v : params)
+        q.add(v);
+    q.exec();
+    return q.next() ? q.value(0) : QVariant();
 }
 
 // ---- Transactions --------------------------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <functional>
 #include <stdexcept>
 
+struct sqlite3_stmt;
+
 namespace db {
 
 enum class Engine { SQLite, PostgreSQL };
@@ -123,6 +125,10 @@ int lockTimeout();
 // outer Query with the same SQL) is never shared: the inner one gets a statement of its own.
 //
 // Query q(db, "SELECT … WHERE a = :a"); q.bind(":a", x); q.exec(); while (q.next()) q.value("col");
+//
+// On SQLite a Query runs its kept statement through SQLite's own interface, binding and reading values as Qt's driver
+// does: Qt's binding and result handling cost a posted line more than SQLite's own work. A value of a type Qt's
+// driver converts in its own way (a date, a byte array) has the statement run through Qt instead.
 class Query {
 public:
     explicit Query(const QSqlDatabase &db);
@@ -136,18 +142,31 @@ public:
     Query &bind(const QString &placeholder, const QVariant &value); // named (":name")
     Query &add(const QVariant &value);                              // positional ("?")
     void exec();                                                    // throws Error
-    bool next() { return q_.next(); }
-    QVariant value(const QString &field) const { return q_.value(field); }
-    QVariant value(int index) const { return q_.value(index); }
-    int rowsAffected() const { return q_.numRowsAffected(); }
+    bool next();                                                    // throws Error
+    QVariant value(const QString &field) const;
+    QVariant value(int index) const;
+    int rowsAffected() const;
+    // The result's columns (their names; on SQLite run directly, without types).
+    QSqlRecord record() const;
+    // The Qt query holding the prepared statement. On SQLite it does not hold the rows of a direct run: read them
+    // through next, value and record.
     QSqlQuery &raw() { return q_; }
     QString sql() const { return sql_; }
 private:
     void release();
+    // Binds and runs the statement directly; false (nothing run) for values it leaves to Qt.
+    bool execDirect(const QVariantList &values, const QList<std::pair<QString, QVariant>> &named);
+    bool direct() const { return stmt_ && !viaQt_; }
     QSqlDatabase db_;
     QSqlQuery q_;
     QString sql_;
     bool cached_ = false; // q_ goes back to the connection's statement cache
+    // SQLite: q_'s prepared statement, run directly, with the values bound to it since the last exec.
+    sqlite3_stmt *stmt_ = nullptr;
+    QVariantList values_;
+    QList<std::pair<QString, QVariant>> named_;
+    bool viaQt_ = false; // this run went through Qt
+    enum class Row { None, First, Current, End } row_ = Row::None;
 };
 
 // The result of exec: reads like a QSqlQuery (next, value, numRowsAffected). Kept as a db::Result, its prepared

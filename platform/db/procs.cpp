@@ -17,8 +17,9 @@ ProcParams &ProcParams::add(const QString &name, ParamKind kind, ParamDir dir, i
 
 int ProcParams::indexOf(const QString &name) const
 {
+    // Case folds one character to one, so only names of the same length can match.
     for (int i = 0; i < size(); ++i)
-        if (at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+        if (at(i).name.size() == name.size() && at(i).name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }

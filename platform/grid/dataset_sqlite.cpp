@@ -1,4 +1,5 @@
 #include "platform/grid/dataset_sqlite.h"
+#include "platform/db/sqlite_direct.h"
 
 #include <QMetaType>
 #include <QSqlDriver>
@@ -36,41 +37,6 @@ int typeOfStorage(int storage)
     }
 }
 
-sqlite3 *handleOf(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(h.constData());
-}
-
-// Binds one value as Qt's SQLite driver binds it; false for a value it treats in its own way.
-bool bindValue(sqlite3_stmt *stmt, int i, const QVariant &v)
-{
-    if (v.isNull())
-        return sqlite3_bind_null(stmt, i) == SQLITE_OK;
-    switch (v.typeId()) {
-    case QMetaType::QString: {
-        const QString s = v.toString();
-        if (s.isNull())
-            return sqlite3_bind_null(stmt, i) == SQLITE_OK;
-        return sqlite3_bind_text16(stmt, i, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    case QMetaType::Int:
-    case QMetaType::Bool:
-        return sqlite3_bind_int(stmt, i, v.toInt()) == SQLITE_OK;
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return sqlite3_bind_int64(stmt, i, v.toLongLong()) == SQLITE_OK;
-    case QMetaType::Double:
-        return sqlite3_bind_double(stmt, i, v.toDouble()) == SQLITE_OK;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 SqliteRows::~SqliteRows()
@@ -81,7 +47,7 @@ SqliteRows::~SqliteRows()
 
 bool SqliteRows::start(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
-    sqlite3 *conn = handleOf(db);
+    sqlite3 *conn = db::sqlite::handleOf(db);
     if (!conn)
         return false;
     const char *tail = nullptr;
@@ -96,7 +62,7 @@ bool SqliteRows::start(const QSqlDatabase &db, const QString &sql, const QVarian
     if (sqlite3_bind_parameter_count(stmt_) != params.size())
         return false;
     for (int i = 0; i < params.size(); ++i)
-        if (!bindValue(stmt_, i + 1, params[i]))
+        if (!db::sqlite::bindValue(stmt_, i + 1, params[i]))
             return false;
     step();
     if (failed_)
@@ -147,7 +113,7 @@ qint64 SqliteRows::countAll(const QString &sql, const QVariantList &params) cons
     qint64 n = -1;
     bool bound = sqlite3_bind_parameter_count(count) == params.size();
     for (int i = 0; bound && i < params.size(); ++i)
-        bound = bindValue(count, i + 1, params[i]);
+        bound = db::sqlite::bindValue(count, i + 1, params[i]);
     if (bound && sqlite3_step(count) == SQLITE_ROW)
         n = sqlite3_column_int64(count, 0);
     sqlite3_finalize(count);

@@ -21,7 +21,7 @@ QStringList rowsOf(const QSqlDatabase &d, const Select &s, const QVariantList &b
     q.exec();
     while (q.next()) {
         QStringList row;
-        const QSqlRecord r = q.raw().record();
+        const QSqlRecord r = q.record();
         for (int i = 0; i < r.count(); ++i)
             row << (r.fieldName(i) == QLatin1String("current_num") ? db::fmtNum(q.value(i)) : q.value(i).toString());
         out << row.join(QLatin1Char('|'));

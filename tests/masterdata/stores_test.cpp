@@ -27,7 +27,7 @@ QStringList codesOf(const QSqlDatabase &d, const Select &s)
         q.add(p);
     q.exec();
     while (q.next())
-        out << q.value(q.raw().record().indexOf(QStringLiteral("material_id")) >= 0 ? QStringLiteral("material_id")
+        out << q.value(q.record().indexOf(QStringLiteral("material_id")) >= 0 ? QStringLiteral("material_id")
                                                                                      : QStringLiteral("provider_id"))
                    .toString();
     return out;

@@ -4,6 +4,7 @@
 #include "tests/support/line_cutter.h"
 #include "tests/support/support.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
@@ -375,6 +376,66 @@ TEST_F(DbLayer, PreparedStatementsAreKeptPerConnectionAndNeverShared)
     ASSERT_TRUE(r.next());
     EXPECT_EQ(r.value(0).toString(), "b");
     EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM t WHERE id >= ? ORDER BY id", {1}).toString(), "a");
+}
+
+// A Query may run its statement past Qt (SQLite); what it binds and reads must be what Qt's driver binds and reads.
+TEST_F(DbLayer, QueryBindsAndReadsValuesAsTheDriverDoes)
+{
+    db::exec(d.db(), "CREATE TABLE v (id integer PRIMARY KEY, i bigint, r numeric(18,4), x varchar(40))");
+    const QString insert = "INSERT INTO v (id, i, r, x) VALUES (?, ?, ?, ?)";
+    const struct {
+        QVariant i, r, x;
+    } rows[] = {
+        {7, 2.5, QStringLiteral("镜片 ä")},
+        {qint64(1) << 40, QStringLiteral("12.3456"), QString()},  // a null text binds as NULL
+        {QVariant(), -0.125, QString("")},                         // an empty text stays a text
+        {QVariant(3u), 0, QDate(2026, 12, 13)},                     // a date is bound by the driver itself
+    };
+    int id = 0;
+    for (const auto &row : rows) {
+        db::Query q(d.db(), insert);
+        q.add(++id).add(row.i).add(row.r).add(row.x).exec();
+        EXPECT_EQ(q.rowsAffected(), 1);
+    }
+    const QString select = "SELECT id, i, r, x, i + 1 AS plus FROM v WHERE id = ?";
+    for (int n = 1; n <= id; ++n) {
+        db::Query q(d.db(), select);
+        q.add(n).exec();
+        ASSERT_TRUE(q.next());
+        db::Result viaQt = db::exec(d.db(), select + " AND 1 = 1", {n});
+        ASSERT_TRUE(viaQt.next());
+        for (int c = 0; c < 5; ++c) {
+            EXPECT_EQ(q.value(c).typeId(), viaQt.value(c).typeId()) << n << '/' << c;
+            EXPECT_EQ(q.value(c).isNull(), viaQt.value(c).isNull()) << n << '/' << c;
+            EXPECT_EQ(q.value(c).toString(), viaQt.value(c).toString()) << n << '/' << c;
+        }
+        EXPECT_EQ(q.value("PLUS").toString(), viaQt.value("plus").toString());
+        EXPECT_EQ(q.record().fieldName(4), "plus");
+        EXPECT_FALSE(q.next());
+    }
+    EXPECT_EQ(db::scalar(d.db(), "SELECT x FROM v WHERE id = ?", {4}).toString(), "2026-12-13");
+
+    // A named value used twice, and the rows an update reaches.
+    db::Query named(d.db(), "SELECT COUNT(*) FROM v WHERE i = :k OR id = :k");
+    named.bind(":k", 3).exec();
+    ASSERT_TRUE(named.next());
+    EXPECT_EQ(named.value(0).toInt(), 2);
+    db::Query update(d.db(), "UPDATE v SET x = ? WHERE id > ?");
+    update.add("y").add(1).exec();
+    EXPECT_EQ(update.rowsAffected(), 3);
+
+    // A refused write is classified like any other, and its kept statement serves the next row.
+    db::Query dup(d.db(), insert);
+    dup.add(1).add(0).add(0).add("z");
+    try {
+        dup.exec();
+        ADD_FAILURE() << "duplicate key accepted";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.kind(), db::ErrorKind::Unique);
+    }
+    db::Query next(d.db(), insert);
+    next.add(9).add(0).add(0).add("z").exec();
+    EXPECT_EQ(vextest::count(d.db(), "v"), 5);
 }
 
 TEST_F(DbLayer, MixingQtTransactionsWithTransactionIsRefused)
