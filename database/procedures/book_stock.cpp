@@ -45,12 +45,28 @@ void StockLedger::bookMonthEnd(const QString &goods, const QString &room, const 
 // sum to) gets its row, carrying the balance of the latest earlier row of its room; then every row of a noted room
 // from a noted month on takes the months' sums. Run as one PostgreSQL statement, both parts see the rows as they
 // were before it: the update reaches only the rows there were, and a new row takes the sums itself.
+// SQLite runs them one by one. Where each noted room has one noted month (a posted line's one date), the update runs
+// first and names the rows it reached: a new row is written only for a month that had none, carrying its own sums
+// over the latest earlier row, which the update left as it was. Otherwise the rows are written first, carrying
+// nothing, and the update adds the sums to them too.
 void StockLedger::writeMonthEnds(const QString &goods)
 {
     const QMap<MonthKey, MonthMove> moves = monthMoves_.take(goods);
+    if (moves.isEmpty())
+        return;
+    bool oneMonthPerRoom = true;
+    for (auto it = moves.constBegin(); std::next(it) != moves.constEnd(); ++it)
+        if (std::next(it).key().first == it.key().first)
+            oneMonthPerRoom = false;
     const bool together = oneStatement();
-    QStringList rows, adds, where;
-    QVariantList rowParams, qtyParams, moneyParams, whereParams;
+    const bool updateFirst = !together && oneMonthPerRoom;
+    struct Noted {
+        MonthKey key;
+        MonthMove carried;
+    };
+    QList<Noted> noted;
+    QStringList adds, where;
+    QVariantList qtyParams, moneyParams, whereParams;
     QString room;
     MonthMove upTo; // Σ of the room's noted months up to this one
     for (auto it = moves.constBegin(); it != moves.constEnd(); ++it) {
@@ -59,15 +75,7 @@ void StockLedger::writeMonthEnds(const QString &goods)
             room = it.key().first, upTo = MonthMove{};
         upTo.qty += it->qty;
         upTo.money += it->money;
-        const MonthMove carried = together ? upTo : MonthMove{};
-        rows << QStringLiteral(
-            "SELECT ?, ?, ?, COALESCE((SELECT e.qty FROM store_month_end e WHERE e.material_id = ? AND e.room_id = ? AND "
-            "e.month < ? ORDER BY e.month DESC LIMIT 1), 0) + CAST(? AS NUMERIC), COALESCE((SELECT e.cb_money FROM "
-            "store_month_end e WHERE e.material_id = ? AND e.room_id = ? AND e.month < ? ORDER BY e.month DESC LIMIT 1), "
-            "0) + CAST(? AS NUMERIC) WHERE NOT EXISTS (SELECT 1 FROM store_month_end e WHERE e.material_id = ? AND "
-            "e.room_id = ? AND e.month = ?)");
-        rowParams << goods << room << month << goods << room << month << carried.qty.toVariant() << goods << room
-                  << month << carried.money.toVariant() << goods << room << month;
+        noted << Noted{it.key(), together || updateFirst ? upTo : MonthMove{}};
         if (it->qty.isZero() && it->money.isZero())
             continue;
         adds << QStringLiteral("CASE WHEN room_id = ? AND month >= ? THEN CAST(? AS NUMERIC) ELSE 0 END");
@@ -76,16 +84,50 @@ void StockLedger::writeMonthEnds(const QString &goods)
         where << QStringLiteral("(room_id = ? AND month >= ?)");
         whereParams << room << month;
     }
-    if (rows.isEmpty())
+    const auto insertRows = [&](const QList<Noted> &rowsToWrite) {
+        if (rowsToWrite.isEmpty())
+            return;
+        QStringList rows;
+        QVariantList rowParams;
+        for (const Noted &n : rowsToWrite) {
+            const QString &r = n.key.first, &month = n.key.second;
+            rows << QStringLiteral(
+                "SELECT ?, ?, ?, COALESCE((SELECT e.qty FROM store_month_end e WHERE e.material_id = ? AND e.room_id = ? "
+                "AND e.month < ? ORDER BY e.month DESC LIMIT 1), 0) + CAST(? AS NUMERIC), COALESCE((SELECT e.cb_money "
+                "FROM store_month_end e WHERE e.material_id = ? AND e.room_id = ? AND e.month < ? ORDER BY e.month DESC "
+                "LIMIT 1), 0) + CAST(? AS NUMERIC) WHERE NOT EXISTS (SELECT 1 FROM store_month_end e WHERE "
+                "e.material_id = ? AND e.room_id = ? AND e.month = ?)");
+            rowParams << goods << r << month << goods << r << month << n.carried.qty.toVariant() << goods << r << month
+                      << n.carried.money.toVariant() << goods << r << month;
+        }
+        write(QStringLiteral("INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) ") +
+                  rows.join(QStringLiteral(" UNION ALL ")),
+              rowParams);
+    };
+    const QString update =
+        QStringLiteral("UPDATE store_month_end SET qty = qty + %1, cb_money = cb_money + %2 WHERE material_id = ? AND (%3)")
+            .arg(adds.join(QStringLiteral(" + ")), adds.join(QStringLiteral(" + ")), where.join(QStringLiteral(" OR ")));
+    const QVariantList updateParams = qtyParams + moneyParams + QVariantList{goods} + whereParams;
+    if (updateFirst) {
+        QSet<MonthKey> reached;
+        if (!adds.isEmpty()) {
+            sql::Query u(db_, update + QStringLiteral(" RETURNING room_id, month"));
+            for (const QVariant &v : updateParams)
+                u.add(v);
+            u.exec();
+            while (u.next())
+                reached.insert({u.value(0).toString(), u.value(1).toString()});
+        }
+        QList<Noted> missing;
+        for (const Noted &n : std::as_const(noted))
+            if (!reached.contains(n.key))
+                missing << n;
+        insertRows(missing);
         return;
-    write(QStringLiteral("INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) ") +
-              rows.join(QStringLiteral(" UNION ALL ")),
-          rowParams);
-    if (adds.isEmpty())
-        return;
-    write(QStringLiteral("UPDATE store_month_end SET qty = qty + %1, cb_money = cb_money + %2 WHERE material_id = ? AND (%3)")
-              .arg(adds.join(QStringLiteral(" + ")), adds.join(QStringLiteral(" + ")), where.join(QStringLiteral(" OR "))),
-          qtyParams + moneyParams + QVariantList{goods} + whereParams);
+    }
+    insertRows(noted);
+    if (!adds.isEmpty())
+        write(update, updateParams);
 }
 
 QStringList StockLedger::rebuildBookStock(const QString &goods, bool dryRun)

@@ -842,7 +842,8 @@ Query::~Query() { release(); }
 
 Query::Query(Query &&other) noexcept
     : db_(std::move(other.db_)), q_(std::move(other.q_)), sql_(std::move(other.sql_)), cached_(other.cached_),
-      stmt_(other.stmt_), values_(std::move(other.values_)), named_(std::move(other.named_)), viaQt_(other.viaQt_),
+      stmt_(other.stmt_), values_(std::move(other.values_)), named_(std::move(other.named_)),
+      texts_(std::move(other.texts_)), viaQt_(other.viaQt_),
       row_(other.row_)
 {
     other.cached_ = false;
@@ -853,6 +854,9 @@ void Query::release()
 {
     if (stmt_) {
         sqlite3_reset(stmt_); // ends the statement's read, so no snapshot stays open
+        if (!texts_.isEmpty())
+            sqlite3_clear_bindings(stmt_); // they point into texts_
+        texts_.clear();
         stmt_ = nullptr;
     }
     if (cached_) {
@@ -900,14 +904,18 @@ bool Query::execDirect(const QVariantList &values, const QList<std::pair<QString
         sqlite3_clear_bindings(stmt_);
     const int wanted = sqlite3_bind_parameter_count(stmt_);
     bool bound = named.isEmpty() ? values.size() == wanted : values.isEmpty();
+    // The texts stay here while the statement may read them (the old ones until every parameter is bound anew).
+    QList<QByteArray> texts(values.size() + named.size());
     for (qsizetype i = 0; bound && i < values.size(); ++i)
-        bound = sqlite::bindValue(stmt_, int(i) + 1, values.at(i));
+        bound = sqlite::bindValue(stmt_, int(i) + 1, values.at(i), &texts[i]);
     for (qsizetype i = 0; bound && i < named.size(); ++i) {
         const int at = sqlite3_bind_parameter_index(stmt_, named.at(i).first.toUtf8().constData());
-        bound = at > 0 && sqlite::bindValue(stmt_, at, named.at(i).second);
+        bound = at > 0 && sqlite::bindValue(stmt_, at, named.at(i).second, &texts[values.size() + i]);
     }
+    texts_.swap(texts);
     if (!bound) {
         sqlite3_clear_bindings(stmt_); // Qt binds afresh
+        texts_.clear();
         return false;
     }
     const int rc = sqlite3_step(stmt_);

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace db {
 
@@ -42,9 +43,68 @@ Decimal checked(__int128 raw, const char *operation)
 
 enum class Parsed { Ok, NotANumber, OutOfRange };
 
+bool isAsciiSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+// The rules of parseText over a text of ASCII characters, read character by character (the numbers of the ledger
+// and of every stored value); nullopt for a text with any other character, which the expression then reads.
+std::optional<Parsed> parseAscii(QStringView t, Decimal *out)
+{
+    for (const QChar c : t)
+        if (c.unicode() > 0x7f)
+            return std::nullopt;
+    qsizetype b = 0, e = t.size();
+    while (b < e && isAsciiSpace(t[b].unicode()))
+        ++b;
+    while (e > b && isAsciiSpace(t[e - 1].unicode()))
+        --e;
+    const auto digit = [&](qsizetype i) { return t[i] >= u'0' && t[i] <= u'9'; };
+    qsizetype i = b;
+    const bool negative = i < e && t[i] == u'-';
+    if (i < e && (t[i] == u'-' || t[i] == u'+'))
+        ++i;
+    const qsizetype intFrom = i;
+    while (i < e && digit(i))
+        ++i;
+    qsizetype intTo = i, fracFrom = i, fracTo = i;
+    if (i < e && t[i] == u'.') {
+        fracFrom = fracTo = ++i;
+        while (i < e && digit(i))
+            ++i;
+        fracTo = i;
+    }
+    if (i != e || (intTo == intFrom && fracTo == fracFrom))
+        return Parsed::NotANumber;
+    qsizetype firstDigit = intFrom;
+    while (intTo - firstDigit > 1 && t[firstDigit] == u'0')
+        ++firstDigit;
+    if (intTo - firstDigit > 14)
+        return Parsed::OutOfRange;
+    __int128 raw = 0;
+    for (qsizetype k = firstDigit; k < intTo; ++k)
+        raw = raw * 10 + (t[k].unicode() - u'0');
+    raw *= Decimal::Scale;
+    // Keep one digit past the scale for rounding.
+    __int128 f = 0;
+    for (qsizetype k = 0; k < 5; ++k)
+        f = f * 10 + (fracFrom + k < fracTo ? t[fracFrom + k].unicode() - u'0' : 0);
+    const bool roundUp = f % 10 >= 5;
+    f /= 10;
+    if (roundUp)
+        ++f;
+    raw += f;
+    if (negative)
+        raw = -raw;
+    if (!inRange(raw))
+        return Parsed::OutOfRange;
+    *out = Decimal::fromRaw(int64_t(raw));
+    return Parsed::Ok;
+}
+
 // The one parser: no exception, so parse, tryFromVariant and fromVariant each decide what a failure means.
 Parsed parseText(const QString &text, Decimal *out)
 {
+    if (const std::optional<Parsed> ascii = parseAscii(text, out))
+        return *ascii;
     static const QRegularExpression re(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
     const QString t = text.trimmed();
     const auto m = re.match(t);
@@ -169,15 +229,25 @@ QString Decimal::toString() const
 {
     const bool neg = raw_ < 0;
     const uint64_t a = neg ? uint64_t(-raw_) : uint64_t(raw_);
-    QString s = QString::number(a / Scale);
-    const uint64_t frac = a % Scale;
+    // Written from the right: the fraction without its trailing zeros, the whole part, the sign.
+    char16_t buf[32];
+    char16_t *p = buf + 32;
+    uint64_t frac = a % Scale;
     if (frac) {
-        QString f = QString::number(frac).rightJustified(4, QLatin1Char('0'));
-        while (f.endsWith(QLatin1Char('0')))
-            f.chop(1);
-        s += QLatin1Char('.') + f;
+        int places = 4;
+        while (frac % 10 == 0)
+            frac /= 10, --places;
+        for (int i = 0; i < places; ++i, frac /= 10)
+            *--p = char16_t(u'0' + frac % 10);
+        *--p = u'.';
     }
-    return (neg ? QStringLiteral("-") : QString()) + s;
+    uint64_t whole = a / Scale;
+    do
+        *--p = char16_t(u'0' + whole % 10);
+    while (whole /= 10);
+    if (neg)
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar *>(p), buf + 32 - p);
 }
 
 Decimal Decimal::round(int decimals) const

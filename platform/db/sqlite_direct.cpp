@@ -28,7 +28,7 @@ sqlite3_stmt *statementOf(const QSqlQuery &q)
     return *static_cast<sqlite3_stmt *const *>(h.constData());
 }
 
-bool bindValue(sqlite3_stmt *stmt, int index, const QVariant &v)
+bool bindValue(sqlite3_stmt *stmt, int index, const QVariant &v, QByteArray *keep)
 {
     if (v.isNull())
         return sqlite3_bind_null(stmt, index) == SQLITE_OK;
@@ -38,8 +38,11 @@ bool bindValue(sqlite3_stmt *stmt, int index, const QVariant &v)
         if (s->isNull())
             return sqlite3_bind_null(stmt, index) == SQLITE_OK;
         // As UTF-8, the encoding of the sets: SQLite then stores the text as it comes.
-        const QByteArray utf8 = s->toUtf8();
-        return sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+        QByteArray utf8 = s->toUtf8();
+        if (!keep)
+            return sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+        *keep = std::move(utf8);
+        return sqlite3_bind_text(stmt, index, keep->constData(), int(keep->size()), SQLITE_STATIC) == SQLITE_OK;
     }
     case QMetaType::Int:
     case QMetaType::Bool:

@@ -81,13 +81,14 @@ TEST(Decimal, ParseRoundAndArithmetic)
         const char *text;
         const char *shown;
     } cases[] = {{"12", "12"}, {"-0.5", "-0.5"}, {"+3.", "3"}, {".25", "0.25"}, {"1.00005", "1.0001"},
-                 {"-1.00005", "-1.0001"}, {"0.00004", "0"}};
+                 {"-1.00005", "-1.0001"}, {"0.00004", "0"}, {" 7\t", "7"}, {"1.99995", "2"}, {"-0", "0"},
+                 {"\u00a012.5\u00a0", "12.5"}};
     for (const Case &c : cases) {
         auto d = Decimal::parse(c.text);
         ASSERT_TRUE(d) << c.text;
         EXPECT_EQ(d->toString(), QString(c.shown)) << c.text;
     }
-    for (const char *bad : {"", "abc", "1e5", "1.2.3", "."})
+    for (const char *bad : {"", "abc", "1e5", "1.2.3", ".", "-", "+.", " ", "1 2", "--1", "１２"})
         EXPECT_FALSE(Decimal::parse(bad)) << bad;
     EXPECT_EQ((Decimal::parse("3")->operator-() * *Decimal::parse("0.3333")).toString(), "-0.9999");
     EXPECT_EQ((*Decimal::parse("10") / *Decimal::parse("3")).toString(), "3.3333");
