@@ -595,8 +595,14 @@ int main(int argc, char **argv)
     Collect reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("engine: %s\n", vextest::onPostgres() ? "PostgreSQL" : "SQLite");
-    std::printf("posting / raw statements: %.2f\n", ratio("BM_PostingThroughProcedures", "BM_RawStatements"));
-    if (!vextest::onPostgres()) {
+    // A figure is printed only when both of its benchmarks ran (a filter may have left either out).
+    auto printRatio = [](const QString &label, const QString &a, const QString &b) {
+        const double r = ratio(a.toLatin1().constData(), b.toLatin1().constData());
+        if (r > 0)
+            std::printf("%s: %.2f\n", qPrintable(label), r);
+    };
+    printRatio(QStringLiteral("posting / raw statements"), "BM_PostingThroughProcedures", "BM_RawStatements");
+    if (!vextest::onPostgres() && ratio("BM_PostingThroughProcedures", "BM_SqliteFloor") > 0) {
         // Per line: posting, the raw statements, and the floor of the same rows written through SQLite's C interface.
         auto perLine = [](const char *name) {
             for (auto i = seconds.constBegin(); i != seconds.constEnd(); ++i)
@@ -609,15 +615,14 @@ int main(int argc, char **argv)
                     perLine("BM_PostingThroughProcedures"), perLine("BM_RawStatements"), perLine("BM_SqliteFloor"),
                     ratio("BM_PostingThroughProcedures", "BM_SqliteFloor"));
     }
-    std::printf("history %d / 100 earlier movements: %.2f\n", historyMoves(), ratio("BM_HistoryMany", "BM_History100"));
-    for (const char *n : {"2000", "5000"})
-        std::printf("batch-costed goods, %s / 100 earlier receipts: %.2f\n", n,
-                    ratio(QStringLiteral("BM_BatchHistory%1").arg(QLatin1String(n)).toLatin1().constData(),
-                          "BM_BatchHistory100"));
-    for (const char *n : {"2000", "5000"})
-        std::printf("batch-costed goods, %s / 100 batches in stock: %.2f\n", n,
-                    ratio(QStringLiteral("BM_HeldBatches%1").arg(QLatin1String(n)).toLatin1().constData(),
-                          "BM_HeldBatches100"));
+    printRatio(QStringLiteral("history %1 / 100 earlier movements").arg(historyMoves()), "BM_HistoryMany",
+               "BM_History100");
+    for (const QString n : {QStringLiteral("2000"), QStringLiteral("5000")}) {
+        printRatio(QStringLiteral("batch-costed goods, %1 / 100 earlier receipts").arg(n),
+                   QStringLiteral("BM_BatchHistory") + n, QStringLiteral("BM_BatchHistory100"));
+        printRatio(QStringLiteral("batch-costed goods, %1 / 100 batches in stock").arg(n),
+                   QStringLiteral("BM_HeldBatches") + n, QStringLiteral("BM_HeldBatches100"));
+    }
     if (salesPerSecond > 0)
         std::printf("8 tills selling one goods: %.0f sales/s; floor (pgbench's lock, update, insert, 8 clients): %s\n",
                     salesPerSecond,
