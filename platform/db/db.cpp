@@ -401,7 +401,6 @@ QSqlError stepError(sqlite3_stmt *stmt, int rc)
     return e;
 }
 
-
 // A column's name as Qt's driver gives it (without double quotes).
 QString columnName(sqlite3_stmt *stmt, int column)
 {
@@ -894,7 +893,6 @@ Query &Query::add(const QVariant &value)
         q_.addBindValue(value);
     return *this;
 }
-
 
 bool Query::execDirect(const QVariantList &values, const QList<std::pair<QString, QVariant>> &named)
 {
