@@ -117,35 +117,28 @@ int PickerStore::addChosen(const QString &billNo)
         .numRowsAffected();
 }
 
-QStringList PickerStore::withoutQuantity() const
+QStringList PickerStore::chosenGoodsWhere(const QString &condition) const
 {
     QVariantList p;
     const QString w = where(p);
     QStringList out;
-    db::Result r = db::exec(db_,
-                            QStringLiteral("SELECT material_id FROM material_selectmid WHERE %1 AND (amount IS NULL OR "
-                                           "amount = 0) ORDER BY material_id")
-                                .arg(w),
-                            p);
+    db::Result r = db::exec(
+        db_, QStringLiteral("SELECT material_id FROM material_selectmid WHERE %1 AND (%2) ORDER BY material_id").arg(w, condition),
+        p);
     while (r.next())
         out << r.value(0).toString();
     return out;
 }
 
+QStringList PickerStore::withoutQuantity() const
+{
+    return chosenGoodsWhere(QStringLiteral("amount IS NULL OR amount = 0"));
+}
+
 QStringList PickerStore::aboveStock() const
 {
-    QVariantList p;
-    const QString w = where(p);
-    QStringList out;
-    db::Result r = db::exec(db_,
-                            QStringLiteral("SELECT material_id FROM material_selectmid WHERE %1 AND (COALESCE(amount, 0) "
-                                           "> COALESCE(current_num, 0) OR COALESCE(current_num, 0) = 0) ORDER BY "
-                                           "material_id")
-                                .arg(w),
-                            p);
-    while (r.next())
-        out << r.value(0).toString();
-    return out;
+    return chosenGoodsWhere(
+        QStringLiteral("COALESCE(amount, 0) > COALESCE(current_num, 0) OR COALESCE(current_num, 0) = 0"));
 }
 
 void PickerStore::commitRow(const PickerTarget &t, const QString &goods, const db::Decimal &qty,

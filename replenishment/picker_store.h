@@ -70,6 +70,8 @@ public:
 private:
     // "room_id = ? AND userid = ? AND winid = ?" with the key's values appended.
     QString where(QVariantList &params) const;
+    // The chosen rows' goods, in code order, that meet a fixed condition of this store.
+    QStringList chosenGoodsWhere(const QString &condition) const;
     void commitRow(const PickerTarget &t, const QString &goods, const db::Decimal &qty, const db::Decimal &price,
                    const QString &note);
     QSqlDatabase db_;
