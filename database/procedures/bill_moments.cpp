@@ -1,4 +1,5 @@
 #include "database/procedures/bill_moments.h"
+#include "database/records/bill.h"
 #include "platform/db/db.h"
 
 #include <QDate>
@@ -18,6 +19,13 @@ const QRegularExpression &tsPattern()
 
 std::optional<QString> normTsOpt(const QString &text)
 {
+    // A moment written as it is kept needs no pattern: it is its own normal form once its parts are valid.
+    {
+        int y, mo, dd, h, mi, s;
+        if (bills::canonicalMoment(text, y, mo, dd, h, mi, s))
+            return QDate(y, mo, dd).isValid() && QTime::isValid(h, mi, s) ? std::optional<QString>(text)
+                                                                          : std::nullopt;
+    }
     const auto m = tsPattern().match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;

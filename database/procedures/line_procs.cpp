@@ -263,7 +263,7 @@ QString replaceStoredLines(stock::StockLedger &led, const Kind &kind, bool creat
 void moveStock(stock::StockLedger &led, const Kind &kind, const bills::BillHeader &h, const StoreLine &l,
                const QString &replacedBatch, const QString &unit, QList<PostedLine> &written)
 {
-    const QString moment = h.moment().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString moment = h.momentText();
     const QString kclx = QString::fromLatin1(kind.kclx);
     const MoveKey base{QStringLiteral("S"), l.billId, l.goods, QString()};
     switch (kind.move) {

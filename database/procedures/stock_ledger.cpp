@@ -227,14 +227,32 @@ void StockLedger::lockGoods(const QString &goods)
 
 namespace {
 
-QString rowColumns()
+// The kept and copied columns of a stock row, in this order, as a column list.
+const QString &rowColumns()
 {
-    QStringList cols;
-    for (const char *c : kColNames)
-        cols << QString::fromLatin1(c);
-    for (const char *c : kTextCols)
-        cols << QString::fromLatin1(c);
-    return cols.join(QStringLiteral(", "));
+    static const QString list = [] {
+        QStringList cols;
+        for (const char *c : kColNames)
+            cols << QString::fromLatin1(c);
+        for (const char *c : kTextCols)
+            cols << QString::fromLatin1(c);
+        return cols.join(QStringLiteral(", "));
+    }();
+    return list;
+}
+
+// "column = ?" of kept column i, and of copied column NCols + i.
+const QString &assignment(int i)
+{
+    static const QList<QString> sets = [] {
+        QList<QString> out;
+        for (const char *c : kColNames)
+            out << QString::fromLatin1(c) + QStringLiteral(" = ?");
+        for (const char *c : kTextCols)
+            out << QString::fromLatin1(c) + QStringLiteral(" = ?");
+        return out;
+    }();
+    return sets.at(i);
 }
 
 } // namespace
@@ -933,24 +951,22 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
     }
     s.touchedBatches.clear();
 
-    // Write what differs from the stored rows.
-    QStringList cols;
-    for (const char *c : kColNames)
-        cols << QString::fromLatin1(c);
-    for (const char *c : kTextCols)
-        cols << QString::fromLatin1(c);
+    // Write what differs from the stored rows; a recomputation also says what it found different.
+    const bool report = fromScan;
     bool staleText = false; // a stored row's catalogue copies differ from the catalogue
     for (auto b = s.base.constBegin(); b != s.base.constEnd(); ++b) {
         if (rows.contains(b.key()))
             continue;
-        diff << QStringLiteral("删除库存行 %1/%2/%3").arg(b->room, s.id, b->pcbh);
+        if (report)
+            diff << QStringLiteral("删除库存行 %1/%2/%3").arg(b->room, s.id, b->pcbh);
         if (!dryRun)
             pending_->add(QStringLiteral("DELETE FROM material_list_room WHERE id = ?"), {b->id});
     }
     for (Row &r : rows) {
         auto b = s.base.constFind(key(r.room, r.pcbh));
         if (b == s.base.constEnd()) {
-            diff << QStringLiteral("新建库存行 %1/%2/%3").arg(r.room, s.id, r.pcbh);
+            if (report)
+                diff << QStringLiteral("新建库存行 %1/%2/%3").arg(r.room, s.id, r.pcbh);
             if (!dryRun) {
                 QStringList marks;
                 QVariantList params{r.room, s.id, r.pcbh};
@@ -962,7 +978,7 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
                     marks << QStringLiteral("?");
                 pending_->add(QStringLiteral("INSERT INTO material_list_room (room_id, material_id, pcbh, %1) "
                                           "VALUES (%2) RETURNING id")
-                               .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                               .arg(rowColumns(), marks.join(QStringLiteral(", "))),
                            params, &r.id);
             }
             continue;
@@ -972,14 +988,15 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
         QVariantList params;
         for (int i = 0; i < NCols; ++i)
             if (r.v[i] != b->v[i]) {
-                sets << QString::fromLatin1(kColNames[i]) + QStringLiteral(" = ?");
+                sets << assignment(i);
                 params << dv(r.v[i]);
-                diff << QStringLiteral("库存行 %1/%2/%3 的 %4：%5 → %6")
-                            .arg(r.room, s.id, r.pcbh, QString::fromLatin1(kColNames[i]), fmt(b->v[i]), fmt(r.v[i]));
+                if (report)
+                    diff << QStringLiteral("库存行 %1/%2/%3 的 %4：%5 → %6")
+                                .arg(r.room, s.id, r.pcbh, QString::fromLatin1(kColNames[i]), fmt(b->v[i]), fmt(r.v[i]));
             }
         for (int i = 0; i < NText; ++i)
             if (r.t[i] != b->t[i]) {
-                sets << QString::fromLatin1(kTextCols[i]) + QStringLiteral(" = ?");
+                sets << assignment(NCols + i);
                 params << r.t[i];
                 staleText = true;
             }
@@ -994,7 +1011,7 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
         QStringList sets;
         QVariantList params;
         for (int i = 0; i < NText; ++i) {
-            sets << QString::fromLatin1(kTextCols[i]) + QStringLiteral(" = ?");
+            sets << assignment(NCols + i);
             params << s.text[i];
         }
         params << s.id;
@@ -1002,11 +1019,11 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
                  params);
     }
     if (sumQ != s.cur || avg != s.avg || sumV != s.val) {
-        if (sumQ != s.cur)
+        if (report && sumQ != s.cur)
             diff << QStringLiteral("商品 %1 的 current_num：%2 → %3").arg(s.id, fmt(s.cur), fmt(sumQ));
-        if (sumV != s.val)
+        if (report && sumV != s.val)
             diff << QStringLiteral("商品 %1 的 kc_money：%2 → %3").arg(s.id, fmt(s.val), fmt(sumV));
-        if (avg != s.avg)
+        if (report && avg != s.avg)
             diff << QStringLiteral("商品 %1 的 avg_price：%2 → %3").arg(s.id, fmt(s.avg), fmt(avg));
         if (!dryRun) {
             pending_->add(QStringLiteral("UPDATE material_list SET current_num = ?, kc_money = ?, avg_price = ? WHERE "

@@ -164,6 +164,8 @@ private:
     // cost of its newest line movement (read from the ledger, or given by a scan), else the catalogue price.
     Decimal average(const Goods &s, Decimal sumQ, Decimal sumV) const;
     Decimal average(const Goods &s, Decimal sumQ, Decimal sumV, const std::optional<Decimal> &newest) const;
+    // Computes the rows' costs and the goods' totals and writes what differs from the stored rows. A recomputation
+    // (fromScan) returns what it found different; a post returns nothing.
     QStringList finish(Goods &s, QMap<QString, Row> &rows, bool dryRun, bool fromScan,
                        const QHash<QString, Decimal> &scanBatchCost, const std::optional<Decimal> &scanNewest);
     void e09(const QString &goods, const QString &room, const QString &batch, Decimal have, Decimal need) const;

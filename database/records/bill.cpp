@@ -1,6 +1,7 @@
 #include "database/records/bill.h"
 
 #include <QRegularExpression>
+#include <cstdio>
 
 namespace bills {
 
@@ -22,8 +23,51 @@ QString BillHeader::dateText() const
     return dayText(date) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
 }
 
+bool canonicalMoment(const QString &text, int &year, int &month, int &day, int &hour, int &minute, int &second)
+{
+    if (text.size() != 19)
+        return false;
+    const QChar *c = text.constData();
+    int parts[6] = {};
+    // Digits and separators: "yyyy-MM-dd HH:mm:ss".
+    static constexpr char kShape[] = "0000-00-00 00:00:00";
+    int part = 0;
+    for (int i = 0; i < 19; ++i) {
+        const char16_t ch = c[i].unicode();
+        if (kShape[i] == '0') {
+            if (ch < u'0' || ch > u'9')
+                return false;
+            parts[part] = parts[part] * 10 + (ch - u'0');
+        } else if (ch != char16_t(kShape[i])) {
+            return false;
+        } else {
+            ++part;
+        }
+    }
+    year = parts[0], month = parts[1], day = parts[2], hour = parts[3], minute = parts[4], second = parts[5];
+    return true;
+}
+
+QString BillHeader::momentText() const
+{
+    const QDate d = date;
+    const QTime t = time.isValid() ? time : QTime(0, 0);
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return moment().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    char buf[20];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                  t.second());
+    return QString::fromLatin1(buf, 19);
+}
+
 void BillHeader::setDateText(const QString &stored)
 {
+    int y, mo, d, h, mi, s;
+    if (canonicalMoment(stored, y, mo, d, h, mi, s)) {
+        date = QDate(y, mo, d);
+        time = QTime(h, mi, s);
+        return;
+    }
     static const QRegularExpression clock(QStringLiteral(R"(\s(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?\s*$)"));
     date = dayOf(stored);
     const auto m = clock.match(stored);

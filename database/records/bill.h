@@ -59,7 +59,13 @@ struct BillHeader {
     // The day and time of a stored input_date ("yyyy-MM-dd[ HH:mm:ss]", also "yyyy/M/d" and one-digit parts).
     void setDateText(const QString &stored);
     QDateTime moment() const { return QDateTime(date, time.isValid() ? time : QTime(0, 0)); }
+    // moment() as "yyyy-MM-dd HH:mm:ss".
+    QString momentText() const;
 };
+
+// The parts of a moment written "yyyy-MM-dd HH:mm:ss" in ASCII digits, read without a pattern: false for any other
+// text. The parts are not checked for a valid date or time.
+bool canonicalMoment(const QString &text, int &year, int &month, int &day, int &hour, int &minute, int &second);
 
 struct BillLine {
     QString materialId;

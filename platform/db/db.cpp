@@ -21,6 +21,8 @@
 #include <QSqlRecord>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <unordered_map>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -157,6 +159,23 @@ QString uniqueName()
     return QStringLiteral("vex_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
 }
 
+// A hash of an SQL text from its length and about 40 of its characters: texts differ in their length or spread over
+// their whole length, so this spreads them well at a fraction of the cost of hashing every character.
+struct SqlTextHash {
+    std::size_t operator()(const QString &sql) const noexcept
+    {
+        const qsizetype n = sql.size();
+        const QChar *d = sql.constData();
+        std::size_t h = std::size_t(n);
+        const qsizetype step = n / 32 + 1;
+        for (qsizetype i = 0; i < n; i += step)
+            h = h * 31 + d[i].unicode();
+        for (qsizetype i = qMax<qsizetype>(0, n - 8); i < n; ++i)
+            h = h * 31 + d[i].unicode();
+        return h;
+    }
+};
+
 // What this layer knows of each open connection, by connection name.
 struct ConnState {
     int depth = 0;     // transactions begun through this layer (1 = the transaction, more = savepoints)
@@ -174,7 +193,13 @@ struct ConnState {
     // it yet (a tag just given waits in the WAL until a checkpoint copies it into the file).
     quint32 tag = 0;
     bool tagOnDisk = false;
-    std::map<QString, QSqlQuery> statements; // idle prepared statements by SQL text
+    // Prepared statements by SQL text. An entry stays while its statement is in use (idle false), so taking and
+    // giving back a statement only moves it, and the text is hashed once each way.
+    struct Kept {
+        QSqlQuery q{static_cast<QSqlResult *>(nullptr)};
+        bool idle = false;
+    };
+    std::unordered_map<QString, Kept, SqlTextHash> statements;
     std::map<const void *, std::function<void()>> readers; // statements kept open between calls (holdReader)
 };
 
@@ -261,7 +286,7 @@ int epochOf(const QSqlDatabase &db)
 // Drops a connection's kept statements (outside the mutex: a statement's destructor talks to the driver).
 void dropStatements(const QString &name)
 {
-    std::map<QString, QSqlQuery> dropped;
+    std::unordered_map<QString, ConnState::Kept, SqlTextHash> dropped;
     {
         QMutexLocker l(&stateMutex);
         auto it = states().find(name);
@@ -295,6 +320,10 @@ void execRaw(const QSqlDatabase &db, const QString &sql)
 void configure(const QSqlDatabase &db)
 {
     if (engineOf(db) == Engine::SQLite) {
+        // Room for the connection's small allocations (its kept statements hold much of the default), so running a
+        // statement rarely goes to the heap. Set first: the connection must hold none of it yet.
+        if (sqlite3 *h = sqlite::handleOf(db))
+            sqlite3_db_config(h, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 1200, 1000);
         execRaw(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         execRaw(db, QStringLiteral("PRAGMA busy_timeout=10000"));
         execRaw(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -363,10 +392,9 @@ QSqlQuery takeStatement(const QSqlDatabase &db, const QString &sql)
         auto st = states().find(db.connectionName());
         if (st != states().end()) {
             auto it = st->second.statements.find(sql);
-            if (it != st->second.statements.end()) {
-                QSqlQuery q = std::move(it->second);
-                st->second.statements.erase(it);
-                return q;
+            if (it != st->second.statements.end() && it->second.idle) {
+                it->second.idle = false;
+                return std::exchange(it->second.q, QSqlQuery(static_cast<QSqlResult *>(nullptr)));
             }
         }
     }
@@ -382,10 +410,20 @@ void giveBack(const QSqlDatabase &db, const QString &sql, QSqlQuery &&q)
     q.finish(); // SQLite: ends the statement's read, so no snapshot stays open
     QMutexLocker l(&stateMutex);
     auto st = states().find(db.connectionName());
-    if (st == states().end() || st->second.lost || st->second.statements.size() >= kMaxStatements
-        || st->second.statements.count(sql))
+    if (st == states().end() || st->second.lost)
         return; // not kept: the caller's object drops it, after the lock is released
-    st->second.statements.emplace(sql, std::move(q));
+    auto &kept = st->second.statements;
+    auto it = kept.find(sql);
+    if (it == kept.end()) {
+        if (kept.size() >= kMaxStatements)
+            return;
+        it = kept.try_emplace(sql).first;
+    } else if (it->second.idle) {
+        return; // one is kept already
+    }
+    // What it replaces is the empty query left when the statement was taken.
+    it->second.q = std::move(q);
+    it->second.idle = true;
 }
 
 // The error Qt's SQLite driver reports for a failed step; SQLITE_ERROR is generic, and the reset gives the cause.
@@ -612,6 +650,10 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         close(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(spec.driver, name);
     if (spec.isSqlite()) {
+        // SQLite counts its memory use under a global lock on every allocation unless told not to, before its first
+        // connection; nothing here reads those counts.
+        static std::once_flag once;
+        std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
         const QString path = spec.sqlitePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
         db.setDatabaseName(path);
@@ -835,7 +877,10 @@ void checkBoundTexts(const QSqlDatabase &db, const QVariantList &values)
 
 Query::Query(const QSqlDatabase &db) : db_(db), q_(newQuery(db)) {}
 
-Query::Query(const QSqlDatabase &db, const QString &sql) : db_(db) { prepare(sql); }
+Query::Query(const QSqlDatabase &db, const QString &sql) : db_(db), q_(static_cast<QSqlResult *>(nullptr))
+{
+    prepare(sql);
+}
 
 Query::~Query() { release(); }
 
@@ -873,6 +918,8 @@ void Query::prepare(const QString &sql)
     stmt_ = engineOf(db_) == Engine::SQLite ? sqlite::statementOf(q_) : nullptr;
     values_.clear();
     named_.clear();
+    if (stmt_)
+        values_.reserve(sqlite3_bind_parameter_count(stmt_));
     row_ = Row::None;
 }
 
@@ -935,15 +982,22 @@ void Query::exec()
     viaQt_ = false;
     row_ = Row::None;
     if (stmt_) {
-        const QVariantList values = std::exchange(values_, {});
-        const QList<std::pair<QString, QVariant>> named = std::exchange(named_, {});
-        if (execDirect(values, named))
+        // The values are used up by this run, whatever its end; the lists keep their room for the next.
+        struct UseUp {
+            Query &q;
+            ~UseUp()
+            {
+                q.values_.clear();
+                q.named_.clear();
+            }
+        } useUp{*this};
+        if (execDirect(values_, named_))
             return;
         // A value Qt's driver binds in its own way: the statement runs through Qt, with every value bound.
         viaQt_ = true;
-        for (const QVariant &v : values)
+        for (const QVariant &v : std::as_const(values_))
             q_.addBindValue(v);
-        for (const auto &[placeholder, v] : named)
+        for (const auto &[placeholder, v] : std::as_const(named_))
             q_.bindValue(placeholder, v);
     }
     checkBoundTexts(db_, q_.boundValues());

@@ -377,6 +377,18 @@ TEST_F(DbLayer, PreparedStatementsAreKeptPerConnectionAndNeverShared)
     ASSERT_TRUE(r.next());
     EXPECT_EQ(r.value(0).toString(), "b");
     EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM t WHERE id >= ? ORDER BY id", {1}).toString(), "a");
+    // Texts alike in length and most characters are still two statements.
+    const QString upper = "SELECT name FROM t WHERE id = ? ORDER BY id", lower = "SeLECT name FROM t WHERE id = ? ORDER BY id";
+    const QSqlResult *first = nullptr;
+    {
+        db::Query q(d.db(), upper);
+        EXPECT_EQ(fetch(q, 1), "a");
+        first = q.raw().result();
+    }
+    db::Query other(d.db(), lower);
+    EXPECT_NE(other.raw().result(), first);
+    EXPECT_EQ(other.sql(), lower);
+    EXPECT_EQ(fetch(other, 2), "b");
 }
 
 // A Query may run its statement past Qt (SQLite); what it binds and reads must be what Qt's driver binds and reads.
