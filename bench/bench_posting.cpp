@@ -617,7 +617,7 @@ int main(int argc, char **argv)
     }
     printRatio(QStringLiteral("history %1 / 100 earlier movements").arg(historyMoves()), "BM_HistoryMany",
                "BM_History100");
-    for (const QString n : {QStringLiteral("2000"), QStringLiteral("5000")}) {
+    for (const QString &n : {QStringLiteral("2000"), QStringLiteral("5000")}) {
         printRatio(QStringLiteral("batch-costed goods, %1 / 100 earlier receipts").arg(n),
                    QStringLiteral("BM_BatchHistory") + n, QStringLiteral("BM_BatchHistory100"));
         printRatio(QStringLiteral("batch-costed goods, %1 / 100 batches in stock").arg(n),

@@ -47,8 +47,10 @@ void StockLedger::bookMonthEnd(const QString &goods, const QString &room, const 
 // were before it: the update reaches only the rows there were, and a new row takes the sums itself.
 // SQLite runs them one by one. Where each noted room has one noted month (a posted line's one date), the update runs
 // first and names the rows it reached: a new row is written only for a month that had none, carrying its own sums
-// over the latest earlier row, which the update left as it was. Otherwise the rows are written first, carrying
-// nothing, and the update adds the sums to them too.
+// over the latest earlier row, which the update left as it was; where the goods' latest month is known and is not
+// after the one month noted, the update's count of rows says whether any are missing, and a month after the latest
+// needs no update at all. Otherwise the rows are written first, carrying nothing, and the update adds the sums to
+// them too.
 void StockLedger::writeMonthEnds(const QString &goods)
 {
     const QMap<MonthKey, MonthMove> moves = monthMoves_.take(goods);
@@ -108,6 +110,36 @@ void StockLedger::writeMonthEnds(const QString &goods)
         QStringLiteral("UPDATE store_month_end SET qty = qty + %1, cb_money = cb_money + %2 WHERE material_id = ? AND (%3)")
             .arg(adds.join(QStringLiteral(" + ")), adds.join(QStringLiteral(" + ")), where.join(QStringLiteral(" OR ")));
     const QVariantList updateParams = qtyParams + moneyParams + QVariantList{goods} + whereParams;
+    // Every noted month has its row once this is written: the goods' latest month moves on.
+    const auto last = lastMonth_.find(goods);
+    const QString latestNoted =
+        std::max_element(moves.keyBegin(), moves.keyEnd(), [](const MonthKey &a, const MonthKey &b) {
+            return a.second < b.second;
+        })->second;
+    const auto movedOn = [&] {
+        if (last != lastMonth_.end() && *last < latestNoted)
+            *last = latestNoted;
+    };
+    // One month noted for every room, and no row of the goods later than it (its latest month is known): rows of
+    // that month are the only ones the update reaches. None there yet: the rows are written, carrying their sums over
+    // the latest earlier row. Else the update runs, and where it reached fewer rows than there are noted ones, the
+    // missing ones are written as above (a row it reached is there already, and the insert passes it by).
+    if (updateFirst && last != lastMonth_.end() && *last <= latestNoted
+        && std::all_of(moves.keyBegin(), moves.keyEnd(), [&](const MonthKey &k) { return k.second == latestNoted; })) {
+        bool complete = false;
+        if (*last == latestNoted && !adds.isEmpty()) {
+            sql::Query u(db_, update);
+            for (const QVariant &v : updateParams)
+                u.add(v);
+            u.exec();
+            complete = adds.size() == noted.size() && u.rowsAffected() == adds.size();
+        }
+        if (!complete)
+            insertRows(noted);
+        movedOn();
+        return;
+    }
+    movedOn();
     if (updateFirst) {
         QSet<MonthKey> reached;
         if (!adds.isEmpty()) {
@@ -201,6 +233,7 @@ QStringList StockLedger::rebuildBookStock(const QString &goods, bool dryRun)
     if (dryRun)
         return diff;
     monthMoves_.remove(goods);
+    lastMonth_.remove(goods);
     for (auto it = redate.constBegin(); it != redate.constEnd(); ++it) {
         // A row of no bill carries NULL: an untyped null binds as NULL (sql::nv turns a null text into '').
         const QVariant date = it.key().isEmpty() ? QVariant() : QVariant(it.key());

@@ -196,10 +196,15 @@ void StockLedger::lockGoods(const QString &goods)
 {
     if (goods_.contains(goods))
         return;
+    // SQLite reads the latest month of the goods' month-end rows with it (writeMonthEnds).
+    const bool sqlite = engine_ == db::Engine::SQLite;
     sql::Query q(db_, QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, class_id, "
                                     "class_name, jj, avg_price, current_num, p_qjds, p_zjds, "
-                                    "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1), kc_money FROM material_list "
-                                    "WHERE material_id = ?") + db::dialect::forUpdate(engine_));
+                                    "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1), kc_money")
+                          + (sqlite ? QStringLiteral(", (SELECT MAX(e.month) FROM store_month_end e WHERE e.material_id "
+                                                     "= material_list.material_id AND e.room_id = '')")
+                                    : QString())
+                          + QStringLiteral(" FROM material_list WHERE material_id = ?") + db::dialect::forUpdate(engine_));
     q.add(goods);
     q.exec();
     if (!q.next())
@@ -221,6 +226,8 @@ void StockLedger::lockGoods(const QString &goods)
     s->pzj = q.value(11).isNull() ? QVariant() : q.value(11);
     if (year_.isEmpty())
         setYear(q.value(12));
+    if (sqlite)
+        lastMonth_.insert(goods, q.value(14).toString());
     goods_.insert(goods, s);
     loadRows(*s);
 }

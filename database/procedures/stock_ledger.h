@@ -175,6 +175,10 @@ private:
     void bookMonthEnd(const QString &goods, const QString &room, const QString &bookDate, Decimal qty, Decimal money);
     void writeMonthEnds(const QString &goods);
     QHash<QString, QMap<QPair<QString, QString>, MonthMove>> monthMoves_; // goods → (room, month) → Σ
+    // SQLite: the latest month of a goods' month-end rows, read with the goods (empty: it has none) and moved on by
+    // writeMonthEnds. Every month with rows has the row of every room (''), so this is the latest of any room. A
+    // goods not here (PostgreSQL, or after a recomputation) takes the general way.
+    QHash<QString, QString> lastMonth_;
 
     // The waiting writes (PendingWrites, stock_ledger.cpp) and the ledger rows among them, oldest first.
     struct PendingMove {

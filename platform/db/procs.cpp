@@ -17,7 +17,11 @@ ProcParams &ProcParams::add(const QString &name, ParamKind kind, ParamDir dir, i
 
 int ProcParams::indexOf(const QString &name) const
 {
-    // Case folds one character to one, so only names of the same length can match.
+    // Names are mostly written as declared: an exact match is looked for first. Case folds one character to one,
+    // so only names of the same length can match.
+    for (int i = 0; i < size(); ++i)
+        if (at(i).name == name)
+            return i;
     for (int i = 0; i < size(); ++i)
         if (at(i).name.size() == name.size() && at(i).name.compare(name, Qt::CaseInsensitive) == 0)
             return i;

@@ -608,6 +608,14 @@ TEST_F(StockTest, BookStockFollowsPostsDateMovesAndRecounts)
     ASSERT_EQ(post("jxc_spls1", "S2", "K1", "B1", "2", "9"), "");
     EXPECT_EQ(num("SELECT COUNT(*) FROM store_month_end WHERE material_id = 'B1' AND month = ?", {year() + "-05"}), "2");
     sameAsRecomputed("posted again after its date moved");
+
+    // A room's first rows in the goods' latest month, which has rows of another room; then a post in a month before
+    // that latest one, which the months after it must take as well.
+    ASSERT_EQ(post("jxc_cgrk1", "R5", "K2", "B1", "4", "7", "P5", year() + "-05-08 10:00:00"), "");
+    EXPECT_EQ(num("SELECT COUNT(*) FROM store_month_end WHERE material_id = 'B1' AND month = ?", {year() + "-05"}), "3");
+    sameAsRecomputed("a room's first month");
+    ASSERT_EQ(post("jxc_cgrk1", "R6", "K1", "B1", "3", "8", "P6", day(3, 28)), "");
+    sameAsRecomputed("a month before the latest");
 }
 
 } // namespace
