@@ -67,24 +67,17 @@ void StockLedger::writeMonthEnds(const QString &goods)
         MonthMove carried;
     };
     QList<Noted> noted;
-    QStringList adds, where;
-    QVariantList qtyParams, moneyParams, whereParams;
+    QList<std::pair<MonthKey, MonthMove>> changed; // the noted months whose sums are not zero
     QString room;
     MonthMove upTo; // Σ of the room's noted months up to this one
     for (auto it = moves.constBegin(); it != moves.constEnd(); ++it) {
-        const QString &month = it.key().second;
         if (it == moves.constBegin() || it.key().first != room)
             room = it.key().first, upTo = MonthMove{};
         upTo.qty += it->qty;
         upTo.money += it->money;
         noted << Noted{it.key(), together || updateFirst ? upTo : MonthMove{}};
-        if (it->qty.isZero() && it->money.isZero())
-            continue;
-        adds << QStringLiteral("CASE WHEN room_id = ? AND month >= ? THEN CAST(? AS NUMERIC) ELSE 0 END");
-        qtyParams << room << month << it->qty.toVariant();
-        moneyParams << room << month << it->money.toVariant();
-        where << QStringLiteral("(room_id = ? AND month >= ?)");
-        whereParams << room << month;
+        if (!it->qty.isZero() || !it->money.isZero())
+            changed.append({it.key(), *it});
     }
     const auto insertRows = [&](const QList<Noted> &rowsToWrite) {
         if (rowsToWrite.isEmpty())
@@ -106,10 +99,30 @@ void StockLedger::writeMonthEnds(const QString &goods)
                   rows.join(QStringLiteral(" UNION ALL ")),
               rowParams);
     };
-    const QString update =
-        QStringLiteral("UPDATE store_month_end SET qty = qty + %1, cb_money = cb_money + %2 WHERE material_id = ? AND (%3)")
-            .arg(adds.join(QStringLiteral(" + ")), adds.join(QStringLiteral(" + ")), where.join(QStringLiteral(" OR ")));
-    const QVariantList updateParams = qtyParams + moneyParams + QVariantList{goods} + whereParams;
+    // Every row of a changed room from its month on takes the sums: the statement for so many months is written
+    // once per thread.
+    thread_local QHash<qsizetype, QString> updates;
+    QString &update = updates[changed.size()];
+    if (update.isEmpty()) {
+        QStringList adds, where;
+        for (qsizetype i = 0; i < changed.size(); ++i) {
+            adds << QStringLiteral("CASE WHEN room_id = ? AND month >= ? THEN CAST(? AS NUMERIC) ELSE 0 END");
+            where << QStringLiteral("(room_id = ? AND month >= ?)");
+        }
+        update = QStringLiteral("UPDATE store_month_end SET qty = qty + %1, cb_money = cb_money + %2 WHERE material_id = ? "
+                                "AND (%3)")
+                     .arg(adds.join(QStringLiteral(" + ")), adds.join(QStringLiteral(" + ")),
+                          where.join(QStringLiteral(" OR ")));
+    }
+    QVariantList updateParams;
+    updateParams.reserve(changed.size() * 8 + 1);
+    for (const auto &[key, sums] : std::as_const(changed))
+        updateParams << key.first << key.second << sums.qty.toVariant();
+    for (const auto &[key, sums] : std::as_const(changed))
+        updateParams << key.first << key.second << sums.money.toVariant();
+    updateParams << goods;
+    for (const auto &[key, sums] : std::as_const(changed))
+        updateParams << key.first << key.second;
     // Every noted month has its row once this is written: the goods' latest month moves on.
     const auto last = lastMonth_.find(goods);
     const QString latestNoted =
@@ -127,12 +140,12 @@ void StockLedger::writeMonthEnds(const QString &goods)
     if (updateFirst && last != lastMonth_.end() && *last <= latestNoted
         && std::all_of(moves.keyBegin(), moves.keyEnd(), [&](const MonthKey &k) { return k.second == latestNoted; })) {
         bool complete = false;
-        if (*last == latestNoted && !adds.isEmpty()) {
+        if (*last == latestNoted && !changed.isEmpty()) {
             sql::Query u(db_, update);
             for (const QVariant &v : updateParams)
                 u.add(v);
             u.exec();
-            complete = adds.size() == noted.size() && u.rowsAffected() == adds.size();
+            complete = changed.size() == noted.size() && u.rowsAffected() == changed.size();
         }
         if (!complete)
             insertRows(noted);
@@ -142,7 +155,7 @@ void StockLedger::writeMonthEnds(const QString &goods)
     movedOn();
     if (updateFirst) {
         QSet<MonthKey> reached;
-        if (!adds.isEmpty()) {
+        if (!changed.isEmpty()) {
             sql::Query u(db_, update + QStringLiteral(" RETURNING room_id, month"));
             for (const QVariant &v : updateParams)
                 u.add(v);
@@ -158,7 +171,7 @@ void StockLedger::writeMonthEnds(const QString &goods)
         return;
     }
     insertRows(noted);
-    if (!adds.isEmpty())
+    if (!changed.isEmpty())
         write(update, updateParams);
 }
 

@@ -174,6 +174,7 @@ ProcCall ProcCall::of(const QString &name)
     ProcCall call;
     call.name_ = proc.name;
     call.decls_ = proc.params;
+    call.own_.reserve(proc.params.size());
     for (const ParamDecl &d : proc.params) {
         const bool out = d.dir == ParamDir::Out;
         call.own_.add(d.name, d.kind, d.dir, d.size, out ? QVariant(-1) : QVariant(emptyText()));

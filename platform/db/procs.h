@@ -45,6 +45,11 @@ struct ProcParam {
     QVariant value;
 };
 
+} // namespace db
+// Texts and variants move by their pointer: a list of parameters grows by moving its memory.
+Q_DECLARE_TYPEINFO(db::ProcParam, Q_RELOCATABLE_TYPE);
+namespace db {
+
 class ProcParams : public QList<ProcParam> {
 public:
     ProcParams &add(const QString &name, ParamKind kind, ParamDir dir, int size, const QVariant &value);
@@ -64,6 +69,9 @@ struct ParamDecl {
     int columnSize = 0;       // text: size of the column the value is stored in, when shorter than size (E03)
     QStringList allowed = {}; // text: the only values accepted (@flag1: "0", "1" unless declared otherwise)
 };
+} // namespace db
+Q_DECLARE_TYPEINFO(db::ParamDecl, Q_RELOCATABLE_TYPE);
+namespace db {
 
 // One call of a procedure: built by the caller from the declaration (of), then what the body sees (text, num,
 // integer, setOut).
