@@ -949,13 +949,20 @@ bool Query::execDirect(const QVariantList &values, const QList<std::pair<QString
         sqlite3_clear_bindings(stmt_);
     const int wanted = sqlite3_bind_parameter_count(stmt_);
     bool bound = named.isEmpty() ? values.size() == wanted : values.isEmpty();
-    // The texts stay here while the statement may read them (the old ones until every parameter is bound anew).
-    QList<QByteArray> texts(values.size() + named.size());
+    // The texts stay here while the statement may read them (the old ones until every parameter is bound anew), in
+    // room reserved for all of them at once.
+    qsizetype room = 0;
+    for (const QVariant &v : values)
+        room += sqlite::textRoom(v);
+    for (const auto &[placeholder, v] : named)
+        room += sqlite::textRoom(v);
+    QByteArray texts;
+    texts.reserve(room);
     for (qsizetype i = 0; bound && i < values.size(); ++i)
-        bound = sqlite::bindValue(stmt_, int(i) + 1, values.at(i), &texts[i]);
+        bound = sqlite::bindValue(stmt_, int(i) + 1, values.at(i), &texts);
     for (qsizetype i = 0; bound && i < named.size(); ++i) {
         const int at = sqlite3_bind_parameter_index(stmt_, named.at(i).first.toUtf8().constData());
-        bound = at > 0 && sqlite::bindValue(stmt_, at, named.at(i).second, &texts[values.size() + i]);
+        bound = at > 0 && sqlite::bindValue(stmt_, at, named.at(i).second, &texts);
     }
     texts_.swap(texts);
     if (!bound) {

@@ -165,7 +165,7 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
     QVariantList values_;
     QList<std::pair<QString, QVariant>> named_;
-    QList<QByteArray> texts_; // the bound texts, kept until the statement's bindings are cleared
+    QByteArray texts_; // the bound texts, one after another, kept until the statement's bindings are cleared
     bool viaQt_ = false; // this run went through Qt
     enum class Row { None, First, Current, End } row_ = Row::None;
 };

@@ -205,6 +205,11 @@ std::optional<Decimal> Decimal::tryFromVariant(const QVariant &v)
     if (isReal(v)) {
         if (!doubleInRange(v.toDouble()))
             return std::nullopt;
+        // A number of whole units of the scale, below ten million: the text of eight decimals below would show the
+        // same units with zeros after them, for the double is closer to them than 10⁻⁹.
+        const double x = v.toDouble();
+        if (const double units = x * Scale; std::fabs(x) < 1e7 && units == std::nearbyint(units))
+            return fromRaw(int64_t(units));
         Decimal d;
         if (parseText(QString::number(v.toDouble(), 'f', 8), &d) != Parsed::Ok)
             return std::nullopt;

@@ -1,5 +1,6 @@
 #include "platform/db/sqlite_direct.h"
 
+
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlResult>
@@ -37,12 +38,27 @@ bool bindValue(sqlite3_stmt *stmt, int index, const QVariant &v, QByteArray *kee
         const QString *s = static_cast<const QString *>(v.constData());
         if (s->isNull())
             return sqlite3_bind_null(stmt, index) == SQLITE_OK;
-        // As UTF-8, the encoding of the sets: SQLite then stores the text as it comes.
-        QByteArray utf8 = s->toUtf8();
-        if (!keep)
-            return sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-        *keep = std::move(utf8);
-        return sqlite3_bind_text(stmt, index, keep->constData(), int(keep->size()), SQLITE_STATIC) == SQLITE_OK;
+        // An ASCII text is UTF-8 as it stands, the encoding of the sets: bound from `keep`, SQLite stores it as it
+        // comes. Any other text goes in as UTF-16, copied, as Qt's driver binds it: SQLite's own conversion keeps
+        // even a lone half of a surrogate pair as the driver would.
+        if (keep) {
+            Q_ASSERT(keep->capacity() - keep->size() >= textRoom(v));
+            const qsizetype at = keep->size();
+            char *out = keep->data() + at;
+            bool ascii = true;
+            for (qsizetype i = 0; ascii && i < s->size(); ++i) {
+                const char16_t c = s->at(i).unicode();
+                ascii = c < 0x80;
+                out[i] = char(c);
+            }
+            if (ascii) {
+                keep->resize(at + s->size()); // within the reserved room: nothing moves
+                return sqlite3_bind_text(stmt, index, keep->constData() + at, int(s->size()), SQLITE_STATIC)
+                       == SQLITE_OK;
+            }
+        }
+        return sqlite3_bind_text16(stmt, index, s->utf16(), int(s->size() * sizeof(char16_t)), SQLITE_TRANSIENT)
+               == SQLITE_OK;
     }
     case QMetaType::Int:
     case QMetaType::Bool:
@@ -55,6 +71,11 @@ bool bindValue(sqlite3_stmt *stmt, int index, const QVariant &v, QByteArray *kee
     default:
         return false;
     }
+}
+
+qsizetype textRoom(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString ? static_cast<const QString *>(value.constData())->size() : 0;
 }
 
 QVariant columnValue(sqlite3_stmt *stmt, int column)

@@ -16,9 +16,12 @@ sqlite3 *handleOf(const QSqlDatabase &db);
 // The prepared statement of a query Qt has prepared on an SQLite connection; nullptr otherwise.
 sqlite3_stmt *statementOf(const QSqlQuery &q);
 // Binds one value (1-based index) as Qt's driver binds it; false for a value of a type the driver converts in a way
-// of its own (dates, times, byte arrays and others), which the caller then leaves to Qt. With `keep`, a text is bound
-// from there without SQLite copying it: the caller keeps it until the statement is reset and its bindings cleared.
+// of its own (dates, times, byte arrays and others), which the caller then leaves to Qt. With `keep`, an ASCII text
+// is written at its end and bound from there without SQLite copying it: the caller has reserved room for every text
+// it binds (textRoom), so nothing there moves, and keeps it until the statement is reset and its bindings cleared.
 bool bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, QByteArray *keep = nullptr);
+// The room bindValue may take in `keep` for a value: one byte for each character of a text.
+qsizetype textRoom(const QVariant &value);
 // The column of the current row as Qt's driver reads it at its default precision: an integer as a 64-bit integer, a
 // real as a double, NULL as a null text, a blob as a byte array, anything else as text.
 QVariant columnValue(sqlite3_stmt *stmt, int column);

@@ -99,6 +99,21 @@ TEST(Decimal, ParseRoundAndArithmetic)
     EXPECT_EQ(Decimal::parse("0099999999999999.9999")->toString(), "99999999999999.9999");
 }
 
+// A stored real reads as the decimal its text of eight places rounds to, whichever way it is read.
+TEST(Decimal, RealsReadAsTheirTextOfEightPlaces)
+{
+    using db::Decimal;
+    QList<double> reals = {0.0, -0.0, 12.5, -62.5, 0.1 + 0.2, 1.00005, 2.675, 1e6 + 0.3, 9999999.9999, 1e7 + 0.5,
+                           123456789.1234, 0.00004999, -1.99995, 3.0 / 7.0};
+    for (int i = 0; i < 2000; ++i) // sums and products as stock money comes to be, of up to four places
+        reals << (i * 37 % 100000) / 10000.0 * (i % 7 + 1) + i / 100.0;
+    for (const double x : reals) {
+        const std::optional<Decimal> text = Decimal::parse(QString::number(x, 'f', 8));
+        ASSERT_TRUE(text) << x;
+        EXPECT_EQ(Decimal::fromVariant(QVariant(x)), *text) << qPrintable(QString::number(x, 'g', 17));
+    }
+}
+
 TEST(Decimal, OverflowDivisionByZeroAndNonNumbersThrow)
 {
     using db::Decimal;
@@ -427,6 +442,22 @@ TEST_F(DbLayer, QueryBindsAndReadsValuesAsTheDriverDoes)
         EXPECT_FALSE(q.next());
     }
     EXPECT_EQ(db::scalar(d.db(), "SELECT x FROM v WHERE id = ?", {4}).toString(), "2026-12-13");
+
+    // Texts of several values in one statement are stored byte for byte as the driver stores them: ASCII, other
+    // characters, a character outside the basic plane, and a lone half of one.
+    const QString texts[] = {QStringLiteral("G0001"), QStringLiteral("镜片 ä, 12.5"), QStringLiteral("框 👓 x"),
+                             QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), QString("")};
+    db::exec(d.db(), "CREATE TABLE t3 (a text, b text, c text)");
+    for (const QString &t : texts) {
+        db::Query direct(d.db(), "INSERT INTO t3 (a, b, c) VALUES (?, ?, ?)");
+        direct.add(t).add(t + t).add(QStringLiteral("x")).exec();
+        db::exec(d.db(), "INSERT INTO t3 (a, b, c) VALUES (?, ?, ?) -- through the driver", {t, t + t, "y"});
+        EXPECT_EQ(db::scalar(d.db(), "SELECT COUNT(*) || ' ' || COUNT(DISTINCT hex(a) || '/' || hex(b)) FROM t3")
+                      .toString(),
+                  "2 1")
+            << qPrintable(t);
+        db::exec(d.db(), "DELETE FROM t3");
+    }
 
     // A named value used twice, and the rows an update reaches.
     db::Query named(d.db(), "SELECT COUNT(*) FROM v WHERE i = :k OR id = :k");
