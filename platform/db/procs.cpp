@@ -90,7 +90,9 @@ void validate(const Registered &proc, ProcParams &params)
 {
     int pos = 0;
     for (const ParamDecl &d : proc.params) {
-        const bool here = pos < params.size() && params.at(pos).name.compare(d.name, Qt::CaseInsensitive) == 0;
+        const bool here = pos < params.size()
+                          && (params.at(pos).name == d.name
+                              || params.at(pos).name.compare(d.name, Qt::CaseInsensitive) == 0);
         if (!here) {
             if (d.optional && params.indexOf(d.name) < 0)
                 continue;
