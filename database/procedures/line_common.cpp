@@ -106,10 +106,18 @@ void writeStoreTotals(stock::StockLedger &led, const QString &billId, const QStr
     // PostgreSQL may take the posted lines in the same statement, which does not see them: the sum is that of the
     // stored lines but the posted ones (stored already or not), plus the posted ones' money. SQLite runs the writes
     // in order, and sums every line as stored (its sums are of binary numbers, whose result depends on the order).
+    if (db::engineOf(led.db()) == db::Engine::SQLite) {
+        // The sum once, for both columns.
+        led.write(QStringLiteral("UPDATE store_bill SET (total_money, wjzbfje) = (SELECT t.s, t.s - "
+                                 "COALESCE(store_bill.jzbfje, 0) FROM (SELECT COALESCE(SUM(fact_money), 0) AS s FROM "
+                                 "store_bill_list WHERE bill_id = ?) AS t) WHERE bill_id = ?"),
+                  {billId, billId});
+        return;
+    }
     QString others = QStringLiteral("bill_id = ?");
     QVariantList otherParams{billId};
     Decimal postedMoney;
-    if (!posted.isEmpty() && db::engineOf(led.db()) == db::Engine::PostgreSQL) {
+    if (!posted.isEmpty()) {
         QStringList marks;
         otherParams << goods;
         for (const PostedLine &l : posted) {
