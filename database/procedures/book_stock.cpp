@@ -48,9 +48,9 @@ void StockLedger::bookMonthEnd(const QString &goods, const QString &room, const 
 // SQLite runs them one by one. Where each noted room has one noted month (a posted line's one date), the update runs
 // first and names the rows it reached: a new row is written only for a month that had none, carrying its own sums
 // over the latest earlier row, which the update left as it was; where the goods' latest month is known and is not
-// after the one month noted, the update's count of rows says whether any are missing, and a month after the latest
-// needs no update at all. Otherwise the rows are written first, carrying nothing, and the update adds the sums to
-// them too.
+// after the one month noted, each noted row is updated by its key and the count of rows says whether it is there,
+// and a month after the latest needs no update at all. Otherwise the rows are written first, carrying nothing, and
+// the update adds the sums to them too.
 void StockLedger::writeMonthEnds(const QString &goods)
 {
     const QMap<MonthKey, MonthMove> moves = monthMoves_.take(goods);
@@ -99,6 +99,41 @@ void StockLedger::writeMonthEnds(const QString &goods)
                   rows.join(QStringLiteral(" UNION ALL ")),
               rowParams);
     };
+    // Every noted month has its row once this is written: the goods' latest month moves on.
+    const auto last = lastMonth_.find(goods);
+    const QString latestNoted =
+        std::max_element(moves.keyBegin(), moves.keyEnd(), [](const MonthKey &a, const MonthKey &b) {
+            return a.second < b.second;
+        })->second;
+    const auto movedOn = [&] {
+        if (last != lastMonth_.end() && *last < latestNoted)
+            *last = latestNoted;
+    };
+    // One month noted for every room, and no row of the goods later than it (its latest month is known): a noted
+    // room's row of that month is the only one of the room to take its sums, found by its key. A noted month without
+    // its row (all of them when the month is after the latest) is written, carrying its sums over the latest earlier
+    // row; the insert passes by a row that is there.
+    if (updateFirst && last != lastMonth_.end() && *last <= latestNoted
+        && std::all_of(moves.keyBegin(), moves.keyEnd(), [&](const MonthKey &k) { return k.second == latestNoted; })) {
+        QList<Noted> missing;
+        for (const Noted &n : std::as_const(noted)) {
+            const MonthMove &sums = moves[n.key];
+            bool reached = false;
+            if (*last == latestNoted && (!sums.qty.isZero() || !sums.money.isZero())) {
+                sql::Query u(db_, QStringLiteral("UPDATE store_month_end SET qty = qty + CAST(? AS NUMERIC), cb_money = "
+                                                "cb_money + CAST(? AS NUMERIC) WHERE material_id = ? AND room_id = ? "
+                                                "AND month = ?"));
+                u.add(sums.qty.toVariant()).add(sums.money.toVariant()).add(goods).add(n.key.first).add(n.key.second);
+                u.exec();
+                reached = u.rowsAffected() > 0;
+            }
+            if (!reached)
+                missing << n;
+        }
+        insertRows(missing);
+        movedOn();
+        return;
+    }
     // Every row of a changed room from its month on takes the sums: the statement for so many months is written
     // once per thread.
     thread_local QHash<qsizetype, QString> updates;
@@ -123,35 +158,6 @@ void StockLedger::writeMonthEnds(const QString &goods)
     updateParams << goods;
     for (const auto &[key, sums] : std::as_const(changed))
         updateParams << key.first << key.second;
-    // Every noted month has its row once this is written: the goods' latest month moves on.
-    const auto last = lastMonth_.find(goods);
-    const QString latestNoted =
-        std::max_element(moves.keyBegin(), moves.keyEnd(), [](const MonthKey &a, const MonthKey &b) {
-            return a.second < b.second;
-        })->second;
-    const auto movedOn = [&] {
-        if (last != lastMonth_.end() && *last < latestNoted)
-            *last = latestNoted;
-    };
-    // One month noted for every room, and no row of the goods later than it (its latest month is known): rows of
-    // that month are the only ones the update reaches. None there yet: the rows are written, carrying their sums over
-    // the latest earlier row. Else the update runs, and where it reached fewer rows than there are noted ones, the
-    // missing ones are written as above (a row it reached is there already, and the insert passes it by).
-    if (updateFirst && last != lastMonth_.end() && *last <= latestNoted
-        && std::all_of(moves.keyBegin(), moves.keyEnd(), [&](const MonthKey &k) { return k.second == latestNoted; })) {
-        bool complete = false;
-        if (*last == latestNoted && !changed.isEmpty()) {
-            sql::Query u(db_, update);
-            for (const QVariant &v : updateParams)
-                u.add(v);
-            u.exec();
-            complete = changed.size() == noted.size() && u.rowsAffected() == changed.size();
-        }
-        if (!complete)
-            insertRows(noted);
-        movedOn();
-        return;
-    }
     movedOn();
     if (updateFirst) {
         QSet<MonthKey> reached;
