@@ -117,7 +117,7 @@ void StockLedger::writeMonthEnds(const QString &goods)
         && std::all_of(moves.keyBegin(), moves.keyEnd(), [&](const MonthKey &k) { return k.second == latestNoted; })) {
         QList<Noted> missing;
         for (const Noted &n : std::as_const(noted)) {
-            const MonthMove &sums = moves[n.key];
+            const MonthMove sums = moves.value(n.key);
             bool reached = false;
             if (*last == latestNoted && (!sums.qty.isZero() || !sums.money.isZero())) {
                 sql::Query u(db_, QStringLiteral("UPDATE store_month_end SET qty = qty + CAST(? AS NUMERIC), cb_money = "

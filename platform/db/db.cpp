@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -990,14 +991,10 @@ void Query::exec()
     row_ = Row::None;
     if (stmt_) {
         // The values are used up by this run, whatever its end; the lists keep their room for the next.
-        struct UseUp {
-            Query &q;
-            ~UseUp()
-            {
-                q.values_.clear();
-                q.named_.clear();
-            }
-        } useUp{*this};
+        const auto useUp = qScopeGuard([this] {
+            values_.clear();
+            named_.clear();
+        });
         if (execDirect(values_, named_))
             return;
         // A value Qt's driver binds in its own way: the statement runs through Qt, with every value bound.
