@@ -137,11 +137,13 @@ void reportStatements(const QSqlDatabase &db)
 {
     // A report statement runs once over many rows: PostgreSQL's JIT would compile its expressions for longer than
     // they take to run, and its sorts and groupings of a year's ledger rows would spill to disk in the default work
-    // memory; and it is planned for its own dates and rooms, not on the generic plan a write transaction keeps to.
-    // Until the end of the call's transaction.
+    // memory; it is planned for its own dates and rooms, not on the generic plan a write transaction keeps to; and
+    // its scan of a year's rows is shared among up to four parallel workers where the server has them free (the
+    // server's default is two). Until the end of the call's transaction.
     if (db::engineOf(db) == db::Engine::PostgreSQL)
         db::exec(db, QStringLiteral("SELECT set_config('jit', 'off', true), set_config('work_mem', '64MB', true), "
-                                    "set_config('plan_cache_mode', 'auto', true)"));
+                                    "set_config('plan_cache_mode', 'auto', true), "
+                                    "set_config('max_parallel_workers_per_gather', '4', true)"));
 }
 
 QList<db::ParamDecl> standardParams(RoomParam room)

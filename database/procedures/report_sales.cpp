@@ -144,7 +144,6 @@ void goodsSummary(const Run &r, const QString &table, const Kinds &k, bool sales
                                 "a.material_id ORDER BY a.material_id")
                      .arg(s.v(r.czybh), goods, r4(QStringLiteral("a.q")), r2(QStringLiteral("a.m")), a);
     }
-    // A year of lines is read and grouped by parallel workers on PostgreSQL (Sql::insert).
     s.insert(r.db, table, columns, select);
 }
 
@@ -169,9 +168,10 @@ void ghsghhz(ProcCall &call)
                                      "h.bill_id WHERE %3) x GROUP BY x.partner")
                           .arg(s.v(QStringLiteral("")), sign(s, kPurchase, QStringLiteral("h.kclx")),
                                billFilter(s, r, kPurchase.all));
-    s.exec(r.db, QStringLiteral("INSERT INTO rep_ghsghhz (czybh, provide_id, provide_name, jh_money, jh_shui, jiashuihe) "
-                                "SELECT %1, a.partner, %2, %3, 0, %3 FROM (%4) a ORDER BY a.partner")
-                     .arg(s.v(r.czybh), partnerName(s, QStringLiteral("a.partner")), r2(QStringLiteral("a.m")), a));
+    s.insert(r.db, QStringLiteral("rep_ghsghhz"),
+             QStringLiteral("czybh, provide_id, provide_name, jh_money, jh_shui, jiashuihe"),
+             QStringLiteral("SELECT %1, a.partner, %2, %3, 0, %3 FROM (%4) a ORDER BY a.partner")
+                 .arg(s.v(r.czybh), partnerName(s, QStringLiteral("a.partner")), r2(QStringLiteral("a.m")), a));
 }
 
 // Purchase money per calendar month, one row per year from the start's year to the end's.
@@ -226,12 +226,12 @@ void customerSummary(const Run &r, const QString &table)
     const QString a = QStringLiteral("SELECT x.partner, SUM(x.m) AS m, SUM(x.c) AS c FROM (SELECT %1 AS partner, h.m, "
                                      "h.c FROM (%2) h%3) x GROUP BY x.partner")
                           .arg(customer(s), pairs, customerJoins(s));
-    s.exec(r.db, QStringLiteral("INSERT INTO %1 (czybh, room_id, provide_id, provide_name, xs_money, xs_cbmoney, "
-                                "xs_mlmoney, xs_mlv) SELECT %2, %3, a.partner, %4, %5, %6, %7, %8 FROM (%9) a "
-                                "ORDER BY a.partner")
-                     .arg(table, s.v(r.czybh), s.v(r.room), partnerName(s, QStringLiteral("a.partner")),
-                          r2(QStringLiteral("a.m")), r2(QStringLiteral("a.c")), r2(QStringLiteral("a.m - a.c")),
-                          rate(QStringLiteral("a.m - a.c"), QStringLiteral("a.m")), a));
+    s.insert(r.db, table,
+             QStringLiteral("czybh, room_id, provide_id, provide_name, xs_money, xs_cbmoney, xs_mlmoney, xs_mlv"),
+             QStringLiteral("SELECT %1, %2, a.partner, %3, %4, %5, %6, %7 FROM (%8) a ORDER BY a.partner")
+                 .arg(s.v(r.czybh), s.v(r.room), partnerName(s, QStringLiteral("a.partner")), r2(QStringLiteral("a.m")),
+                      r2(QStringLiteral("a.c")), r2(QStringLiteral("a.m - a.c")),
+                      rate(QStringLiteral("a.m - a.c"), QStringLiteral("a.m")), a));
 }
 
 void khxshz(ProcCall &call) { customerSummary(startRun(call, "rep_khxshz"), "rep_khxshz"); }
@@ -256,20 +256,18 @@ void salespersonSummary(const Run &r, const QString &table, PersonTable kind)
     const QString name = salespersonName(QStringLiteral("b.ywy"));
     const QString b = QStringLiteral("SELECT a.ywy, %1 AS xs, %2 AS th, %3 AS c FROM (%4) a")
                           .arg(r2(QStringLiteral("a.xs")), r2(QStringLiteral("a.th")), r2(QStringLiteral("a.c")), a);
-    QString sql;
     if (kind == PersonTable::Performance) {
-        sql = QStringLiteral("INSERT INTO %1 (czybh, ywy_id, ywy_name, xs_money, xsth_money, xs_jinge) SELECT %2, b.ywy, "
-                             "%3, b.xs, b.th, %4 FROM (%5) b ORDER BY b.ywy")
-                  .arg(table, s.v(r.czybh), name, r2(net), b);
-    } else {
-        sql = QStringLiteral("INSERT INTO %1 (czybh, room_id, ywy_id, ywy_name, xs_money, xsth_money, jiashuihe, "
-                             "xs_cbmoney, xs_mlmoney, xs_mlv) SELECT %2, %3, b.ywy, %4, %5, b.th, %6, b.c, %7, %8 "
-                             "FROM (%9) b ORDER BY b.ywy")
-                  .arg(table, s.v(r.czybh), s.v(r.room), name,
-                       kind == PersonTable::SummaryNet ? r2(net) : QStringLiteral("b.xs"), r2(net),
-                       r2(net + QStringLiteral(" - b.c")), rate(net + QStringLiteral(" - b.c"), net), b);
+        s.insert(r.db, table, QStringLiteral("czybh, ywy_id, ywy_name, xs_money, xsth_money, xs_jinge"),
+                 QStringLiteral("SELECT %1, b.ywy, %2, b.xs, b.th, %3 FROM (%4) b ORDER BY b.ywy")
+                     .arg(s.v(r.czybh), name, r2(net), b));
+        return;
     }
-    s.exec(r.db, sql);
+    s.insert(r.db, table,
+             QStringLiteral("czybh, room_id, ywy_id, ywy_name, xs_money, xsth_money, jiashuihe, xs_cbmoney, xs_mlmoney, "
+                            "xs_mlv"),
+             QStringLiteral("SELECT %1, %2, b.ywy, %3, %4, b.th, %5, b.c, %6, %7 FROM (%8) b ORDER BY b.ywy")
+                 .arg(s.v(r.czybh), s.v(r.room), name, kind == PersonTable::SummaryNet ? r2(net) : QStringLiteral("b.xs"),
+                      r2(net), r2(net + QStringLiteral(" - b.c")), rate(net + QStringLiteral(" - b.c"), net), b));
 }
 
 void ywyxshz(ProcCall &call) { salespersonSummary(startRun(call, "rep_ywyxshz"), "rep_ywyxshz", PersonTable::Summary); }
