@@ -68,7 +68,9 @@ QString fmt(Decimal d) { return d.toString(); }
 
 // Writes waiting to run. PostgreSQL takes them as one statement (each a data-modifying WITH part, the new rows' ids
 // read back by the main SELECT), so they cost one round trip; SQLite runs them one by one. They touch distinct rows
-// and none reads what another writes, so running them on one snapshot changes nothing.
+// and none reads what another writes, so running them on one snapshot changes nothing. The server runs the parts of
+// one statement in no set order, while the ledger is read back in the order of its ids: the rows one INSERT text
+// adds go in as a single multi-row INSERT, in the order they were added.
 class PendingWrites {
 public:
     // An INSERT … RETURNING id gives its id to *id.
@@ -94,11 +96,25 @@ public:
             return;
         QStringList with, ids;
         QVariantList params;
+        QList<bool> merged(parts.size(), false);
         for (int i = 0; i < parts.size(); ++i) {
-            with << QStringLiteral("w%1 AS (%2)").arg(i).arg(parts.at(i).statement);
-            params << parts.at(i).params;
-            if (parts.at(i).id)
-                ids << QStringLiteral("(SELECT id FROM w%1)").arg(i);
+            if (merged.at(i))
+                continue;
+            const Part &p = parts.at(i);
+            QString statement = p.statement;
+            params << p.params;
+            if (const qsizetype values = rowValuesAt(p); values > 0) {
+                const QString row = p.statement.mid(values);
+                for (int j = i + 1; j < parts.size(); ++j)
+                    if (!merged.at(j) && !parts.at(j).id && parts.at(j).statement == p.statement) {
+                        statement += QStringLiteral(", ") + row;
+                        params << parts.at(j).params;
+                        merged[j] = true;
+                    }
+            }
+            with << QStringLiteral("w%1 AS (%2)").arg(with.size()).arg(statement);
+            if (p.id)
+                ids << QStringLiteral("(SELECT id FROM w%1)").arg(with.size() - 1);
         }
         if (ids.isEmpty())
             ids << QStringLiteral("1");
@@ -119,6 +135,27 @@ private:
         QVariantList params;
         qint64 *id;
     };
+    // Where the row of a one-row "INSERT INTO … VALUES (…)" begins, 0 for any other statement (an INSERT that gives
+    // back its id, or with anything after its row).
+    static qsizetype rowValuesAt(const Part &p)
+    {
+        static const QString values = QStringLiteral(" VALUES (");
+        if (p.id || !p.statement.startsWith(QLatin1String("INSERT INTO ")) || !p.statement.endsWith(QLatin1Char(')')))
+            return 0;
+        const qsizetype at = p.statement.indexOf(values);
+        if (at < 0 || p.statement.indexOf(values, at + 1) >= 0)
+            return 0;
+        // The row runs to the end: its closing parenthesis is the last character.
+        int depth = 0;
+        for (qsizetype i = at + values.size() - 1; i < p.statement.size(); ++i) {
+            const QChar ch = p.statement.at(i);
+            if (ch == QLatin1Char('('))
+                ++depth;
+            else if (ch == QLatin1Char(')') && --depth == 0)
+                return i == p.statement.size() - 1 ? at + values.size() - 1 : 0;
+        }
+        return 0;
+    }
     QList<Part> parts_;
 };
 

@@ -332,6 +332,44 @@ TEST_F(StockTest, BatchGoodsSellFirstInFirstOutAcrossManyBatchesInStock)
     EXPECT_EQ(dump(db(), stockTables()) + goodsTotals(db()), now);
 }
 
+// A till sale's new bill totals its lines: the money of a line sold over several batches is rounded per batch,
+// so it can differ from the quantity times the price; a second line adds to the total. The lines and ledger rows
+// of one post keep the order they were written in.
+TEST_F(StockTest, ANewTillBillTotalsTheLinesItWroteInTheirOrder)
+{
+    ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "B1", "1", "2", "L1"), "");
+    ASSERT_EQ(post("jxc_cgrk1", "R2", "K1", "B1", "1", "3", "L2"), "");
+    ASSERT_EQ(post("jxc_cgrk1", "R3", "K1", "A1", "10", "2"), "");
+    const auto expectTotals = [&](const char *bill, const char *lines) {
+        SCOPED_TRACE(bill);
+        EXPECT_EQ(num("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", {QString(bill)}), lines);
+        const QString sum = num("SELECT SUM(fact_money) FROM store_bill_list WHERE bill_id = ?", {QString(bill)});
+        EXPECT_EQ(num("SELECT total_money FROM store_bill WHERE bill_id = ?", {QString(bill)}), sum);
+        EXPECT_EQ(num("SELECT wjzbfje FROM store_bill WHERE bill_id = ?", {QString(bill)}), sum);
+    };
+    // 2 × 0.125 over L1 and L2: two lines of 1 × 0.125 each, rounded to cents.
+    ASSERT_EQ(post("jxc_spls_client", "T1", "K1", "B1", "2", "0.125"), "");
+    expectTotals("T1", "2");
+    // Written in the order sold, as the ledger is read back: the sold-out goods keeps the cost of the batch sold
+    // last.
+    QStringList byId;
+    for (const char *table : {"store_bill_list", "store_move"}) {
+        QSqlQuery q = db::exec(db(), QStringLiteral("SELECT pcbh FROM %1 WHERE bill_id = 'T1' ORDER BY id").arg(table));
+        while (q.next())
+            byId << q.value(0).toString();
+    }
+    EXPECT_EQ(byId.join(' '), "L1 L2 L1 L2");
+    EXPECT_EQ(num("SELECT avg_price FROM material_list WHERE material_id = 'B1'"), "3");
+    expectConsistent("a sale over two batches");
+    EXPECT_NE(num("SELECT total_money FROM store_bill WHERE bill_id = 'T1'"), "0.25");
+    ASSERT_EQ(post("jxc_spls_client", "T2", "K1", "A1", "3", "0.125"), "");
+    expectTotals("T2", "1");
+    ASSERT_EQ(post("jxc_spls_client", "T2", "K1", "A1", "2", "1.5"), ""); // the goods' line again: replaced
+    expectTotals("T2", "1");
+    EXPECT_EQ(num("SELECT total_money FROM store_bill WHERE bill_id = 'T2'"), "3");
+    expectConsistent("till bills");
+}
+
 struct Refusal {
     const char *name;
     const char *proc;
