@@ -11,7 +11,8 @@
 //     ratios;
 //   - 8 processes posting till sales of one goods in one room: throughput, lost updates, lock refusals; on
 //     PostgreSQL beside it the floor of the server: 8 processes each running pgbench's one-row script (lock the row,
-//     update it, insert a row, commit) through the same client library, in transactions per second.
+//     update it, insert a row, commit) through the same client library, in transactions per second. Both are timed
+//     from the moment every process is connected.
 // Counts are small by default; VEX_BENCH_FULL=1 runs the full figures (100,000 lines and movements), and
 // VEX_BENCH_LINES=n posts n lines in the posting benchmarks (a multiple of 10), for the sizes between.
 // PostgreSQL when VEX_TEST_PG names a server (see tests/support/support.h), SQLite otherwise.
@@ -424,7 +425,8 @@ void BM_HeldBatches2000(benchmark::State &state) { heldBatches(state, 2000); }
 void BM_HeldBatches5000(benchmark::State &state) { heldBatches(state, 5000); }
 
 // Starts 8 copies of this program as workers (VEX_BENCH_WORKER) on the set and returns the sums of the two numbers
-// each prints, and the wall time.
+// each prints, and the wall time from the moment all of them are connected: a till is started once a day, so the
+// figure is that of tills already running, and each worker waits for the others before it sells.
 struct WorkerRun {
     int first = 0, second = 0;
     qint64 ms = 0;
@@ -432,8 +434,6 @@ struct WorkerRun {
 WorkerRun runWorkers(const vextest::AccountSet &set, int perProcess, const QString &mode)
 {
     QList<QProcess *> procs;
-    QElapsedTimer wall;
-    wall.start();
     for (int i = 0; i < 8; ++i) {
         auto *p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -444,6 +444,17 @@ WorkerRun runWorkers(const vextest::AccountSet &set, int perProcess, const QStri
         p->setProcessEnvironment(env);
         p->start(QCoreApplication::applicationFilePath(), {});
         procs << p;
+    }
+    for (QProcess *p : procs)
+        while (!p->canReadLine() && p->state() != QProcess::NotRunning)
+            p->waitForReadyRead(1000);
+    for (QProcess *p : procs)
+        p->readLine(); // "ready"
+    QElapsedTimer wall;
+    wall.start();
+    for (QProcess *p : procs) {
+        p->write("go\n");
+        p->waitForBytesWritten(1000);
     }
     WorkerRun run;
     for (QProcess *p : procs) {
@@ -521,6 +532,12 @@ int worker()
     procedures::registerAll();
     const QSqlDatabase c = db::open(qEnvironmentVariable("VEX_BENCH_SPEC"), QStringLiteral("worker"));
     const int id = qEnvironmentVariableIntValue("VEX_BENCH_WORKER");
+    // Connected: waits for the others (runWorkers).
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char go[8];
+    if (!std::fgets(go, sizeof go, stdin))
+        return 1;
     if (qEnvironmentVariable("VEX_BENCH_MODE") == QLatin1String("floor"))
         return floorWorker(c, id, qEnvironmentVariableIntValue("VEX_BENCH_COUNT"));
     int sold = 0, refused = 0;

@@ -391,6 +391,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
     // that workstations posting the goods wait on each other for no more than the stock read and the writes.
     std::optional<bills::BillHeader> h = lockHeader(c, billId);
     bool created = false; // a new bill has no lines yet
+    std::optional<Decimal> headerTotal; // the total a new header was written with
     stock::StockLedger led(c);
     led.deferWrites();
 
@@ -432,6 +433,13 @@ void storeLine(db::ProcCall &call, const Kind &kind)
             QStringLiteral("store_bill"), head, till ? QVariant() : QVariant(stock::NormTs(param(call, "@input_date"))));
         if (till)
             row.setExpression(QStringLiteral("input_date"), db::dialect::serverNow(db::engineOf(c)));
+        if (db::engineOf(c) == db::Engine::PostgreSQL) {
+            // The new bill's total is the money of the line about to be posted, written with the header, before the
+            // goods lock: the workstations selling the goods wait on each other for one write less.
+            headerTotal = stock::mulR2(line.qty, line.price);
+            row.setValue(QStringLiteral("total_money"), headerTotal->toVariant());
+            row.setValue(QStringLiteral("wjzbfje"), headerTotal->toVariant());
+        }
         const auto insert = [&] {
             return insertHeader(c, row.insertWhereSql(exist.join(QStringLiteral(" AND ")), QStringLiteral("input_date")),
                                 row.values + existParams, billId);
@@ -467,7 +475,13 @@ void storeLine(db::ProcCall &call, const Kind &kind)
         reverseLine(led, line);
     if (kind.summary)
         writeStoreSummary(led, billId, line.goods, post && kind.replaceAll ? &written : nullptr);
-    writeStoreTotals(led, billId, line.goods, written);
+    // A new bill's lines are the ones written: the total stands when they hold the money it was written with
+    // (a batch-costed goods sold over several batches may round to another sum).
+    Decimal writtenMoney;
+    for (const PostedLine &w : std::as_const(written))
+        writtenMoney += w.money;
+    if (!headerTotal || writtenMoney != *headerTotal)
+        writeStoreTotals(led, billId, line.goods, written);
     led.refresh(line.goods);
     call.setOut(QStringLiteral("@current_num"), 0);
 }

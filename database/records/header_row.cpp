@@ -64,18 +64,38 @@ HeaderRow HeaderRow::of(const QString &table, const BillHeader &h, const QVarian
     return r;
 }
 
+namespace {
+
+// The index in values of the column's bound value, -1 when the column is not there or is an expression: the bound
+// values are those of the "?" marks.
+qsizetype valueIndex(const HeaderRow &r, const QString &column)
+{
+    const qsizetype at = r.columns.indexOf(column);
+    if (at < 0 || r.marks[at] != QLatin1String("?"))
+        return -1;
+    qsizetype value = 0;
+    for (qsizetype i = 0; i < at; ++i)
+        if (r.marks[i] == QLatin1String("?"))
+            ++value;
+    return value;
+}
+
+} // namespace
+
 void HeaderRow::setExpression(const QString &column, const QString &sql)
 {
-    const int at = columns.indexOf(column);
-    if (at < 0 || marks[at] != QLatin1String("?"))
+    const qsizetype value = valueIndex(*this, column);
+    if (value < 0)
         return;
-    // The bound values are those of the "?" marks before it.
-    int value = 0;
-    for (int i = 0; i < at; ++i)
-        if (marks[i] == QLatin1String("?"))
-            ++value;
     values.removeAt(value);
-    marks[at] = sql;
+    marks[columns.indexOf(column)] = sql;
+}
+
+void HeaderRow::setValue(const QString &column, const QVariant &value)
+{
+    const qsizetype at = valueIndex(*this, column);
+    if (at >= 0)
+        values[at] = value;
 }
 
 QString HeaderRow::insertSql() const

@@ -29,6 +29,8 @@ struct HeaderRow {
 
     // The column written as an SQL expression (the server's clock …) in place of its bound value.
     void setExpression(const QString &column, const QString &sql);
+    // The bound value of the column (one not written as an expression).
+    void setValue(const QString &column, const QVariant &value);
     // INSERT INTO table (columns) VALUES (marks).
     QString insertSql() const;
     // INSERT INTO table (columns) SELECT marks WHERE condition RETURNING returning: written only when the condition
