@@ -108,19 +108,19 @@ void sppdmx(ProcCall &call)
                      .arg(d));
 }
 
-// Every stock row that holds stock, by room, goods and batch.
+// Every stock row that holds stock, by room, goods and batch. The room names come by a join (room_id is the rooms'
+// key): looked up row by row they cost more than the rest of the statement.
 void ckhphw(ProcCall &call)
 {
     const Run r = startRun(call, "rep_ckhphw_tmp");
     Sql s;
     s.exec(r.db, QStringLiteral("INSERT INTO rep_ckhphw_tmp (room_id, room_name, material_id, material_name, material_no, "
-                                "material_unit, pcbh, current_num, czybh) SELECT k.room_id, %1, k.material_id, %2, %3, %4, "
-                                "k.pcbh, k.current_num, %5 FROM material_list_room k LEFT JOIN material_list ml ON "
-                                "ml.material_id = k.material_id WHERE k.current_num > 0 ORDER BY k.room_id, "
-                                "k.material_id, k.pcbh")
-                     .arg(roomName(QStringLiteral("k.room_id")), goodsColumn(s, QStringLiteral("material_name")),
-                          goodsColumn(s, QStringLiteral("material_no")), goodsColumn(s, QStringLiteral("material_unit")),
-                          s.v(r.czybh)));
+                                "material_unit, pcbh, current_num, czybh) SELECT k.room_id, sr.room_name, k.material_id, "
+                                "%1, %2, %3, k.pcbh, k.current_num, %4 FROM material_list_room k LEFT JOIN material_list ml "
+                                "ON ml.material_id = k.material_id LEFT JOIN storeroom sr ON sr.room_id = k.room_id WHERE "
+                                "k.current_num > 0 ORDER BY k.room_id, k.material_id, k.pcbh")
+                     .arg(goodsColumn(s, QStringLiteral("material_name")), goodsColumn(s, QStringLiteral("material_no")),
+                          goodsColumn(s, QStringLiteral("material_unit")), s.v(r.czybh)));
 }
 
 // ---- Ledger reports ------------------------------------------------------------------------------------------------
