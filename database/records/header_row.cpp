@@ -18,6 +18,20 @@ QVariant mark(const QString &s)
     return t.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t);
 }
 
+// The index in values of the column's bound value, -1 when the column is not there or is an expression: the bound
+// values are those of the "?" marks.
+qsizetype valueIndex(const HeaderRow &r, const QString &column)
+{
+    const qsizetype at = r.columns.indexOf(column);
+    if (at < 0 || r.marks[at] != QLatin1String("?"))
+        return -1;
+    qsizetype value = 0;
+    for (qsizetype i = 0; i < at; ++i)
+        if (r.marks[i] == QLatin1String("?"))
+            ++value;
+    return value;
+}
+
 } // namespace
 
 HeaderRow HeaderRow::of(const QString &table, const BillHeader &h, const QVariant &date)
@@ -63,24 +77,6 @@ HeaderRow HeaderRow::of(const QString &table, const BillHeader &h, const QVarian
     }
     return r;
 }
-
-namespace {
-
-// The index in values of the column's bound value, -1 when the column is not there or is an expression: the bound
-// values are those of the "?" marks.
-qsizetype valueIndex(const HeaderRow &r, const QString &column)
-{
-    const qsizetype at = r.columns.indexOf(column);
-    if (at < 0 || r.marks[at] != QLatin1String("?"))
-        return -1;
-    qsizetype value = 0;
-    for (qsizetype i = 0; i < at; ++i)
-        if (r.marks[i] == QLatin1String("?"))
-            ++value;
-    return value;
-}
-
-} // namespace
 
 void HeaderRow::setExpression(const QString &column, const QString &sql)
 {
