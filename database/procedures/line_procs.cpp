@@ -482,7 +482,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
         writtenMoney += w.money;
     if (!headerTotal || writtenMoney != *headerTotal)
         writeStoreTotals(led, billId, line.goods, written);
-    led.refresh(line.goods);
+    led.refreshLast(line.goods);
     call.setOut(QStringLiteral("@current_num"), 0);
 }
 

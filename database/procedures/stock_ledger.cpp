@@ -94,6 +94,43 @@ public:
         }
         if (parts.isEmpty())
             return;
+        const auto [statement, params] = combined(parts);
+        sql::Query q(db, statement);
+        for (const QVariant &v : params)
+            q.add(v);
+        q.exec();
+        q.next();
+        int at = 0;
+        for (const Part &p : parts)
+            if (p.id)
+                *p.id = q.value(at++).toLongLong();
+    }
+    // Hands the waiting writes to the connection, to go to the server with the transaction's next statement or its
+    // commit (PostgreSQL; elsewhere they run at once). False, with nothing handed, when one of them gives back an id.
+    bool hold(const QSqlDatabase &db, db::Engine engine)
+    {
+        if (std::any_of(parts_.cbegin(), parts_.cend(), [](const Part &p) { return p.id != nullptr; }))
+            return false;
+        if (engine != db::Engine::PostgreSQL || parts_.size() < 2) {
+            for (const Part &p : std::exchange(parts_, {}))
+                db::holdWrite(db, {p.statement, sql::nvs(p.params)});
+            return true;
+        }
+        const auto [statement, params] = combined(std::exchange(parts_, {}));
+        db::holdWrite(db, {statement, sql::nvs(params)});
+        return true;
+    }
+
+private:
+    struct Part {
+        QString statement;
+        QVariantList params;
+        qint64 *id;
+    };
+    // The parts as one statement with its values: each part a WITH, the ids given back read by the main SELECT in
+    // the order of their parts.
+    static std::pair<QString, QVariantList> combined(const QList<Part> &parts)
+    {
         QStringList with, ids;
         QVariantList params;
         QList<bool> merged(parts.size(), false);
@@ -118,23 +155,9 @@ public:
         }
         if (ids.isEmpty())
             ids << QStringLiteral("1");
-        sql::Query q(db, QStringLiteral("WITH %1 SELECT %2").arg(with.join(QStringLiteral(", ")), ids.join(QStringLiteral(", "))));
-        for (const QVariant &v : std::as_const(params))
-            q.add(v);
-        q.exec();
-        q.next();
-        int at = 0;
-        for (const Part &p : parts)
-            if (p.id)
-                *p.id = q.value(at++).toLongLong();
+        return {QStringLiteral("WITH %1 SELECT %2").arg(with.join(QStringLiteral(", ")), ids.join(QStringLiteral(", "))),
+                params};
     }
-
-private:
-    struct Part {
-        QString statement;
-        QVariantList params;
-        qint64 *id;
-    };
     // Where the row of a one-row "INSERT INTO … VALUES (…)" begins, 0 for any other statement (an INSERT that gives
     // back its id, or with anything after its row).
     static qsizetype rowValuesAt(const Part &p)
@@ -229,46 +252,6 @@ const StockLedger::Goods &StockLedger::g(const QString &goods) const
     return const_cast<StockLedger *>(this)->g(goods);
 }
 
-void StockLedger::lockGoods(const QString &goods)
-{
-    if (goods_.contains(goods))
-        return;
-    // SQLite reads the latest month of the goods' month-end rows with it (writeMonthEnds).
-    const bool sqlite = engine_ == db::Engine::SQLite;
-    sql::Query q(db_, QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, class_id, "
-                                    "class_name, jj, avg_price, current_num, p_qjds, p_zjds, "
-                                    "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1), kc_money")
-                          + (sqlite ? QStringLiteral(", (SELECT MAX(e.month) FROM store_month_end e WHERE e.material_id "
-                                                     "= material_list.material_id AND e.room_id = '')")
-                                    : QString())
-                          + QStringLiteral(" FROM material_list WHERE material_id = ?") + db::dialect::forUpdate(engine_));
-    q.add(goods);
-    q.exec();
-    if (!q.next())
-        db::procError(QStringLiteral("E05"), QStringLiteral("商品 %1 不存在").arg(goods));
-    auto *s = new Goods;
-    s->id = goods;
-    s->text[0] = q.value(1).toString().trimmed();
-    for (int i = 1; i < NText; ++i)
-        s->text[i] = q.value(1 + i).toString();
-    s->batch = s->text[0] == QLatin1String("1");
-    s->jj = Decimal::fromVariant(q.value(7));
-    s->avg = Decimal::fromVariant(q.value(8));
-    s->cur = Decimal::fromVariant(q.value(9));
-    s->val = Decimal::fromVariant(q.value(13));
-    s->totQ = s->cur;
-    s->totV = s->val;
-    // An untyped null binds as NULL; a null text would be bound as '' (sql::nv).
-    s->pqj = q.value(10).isNull() ? QVariant() : q.value(10);
-    s->pzj = q.value(11).isNull() ? QVariant() : q.value(11);
-    if (year_.isEmpty())
-        setYear(q.value(12));
-    if (sqlite)
-        lastMonth_.insert(goods, q.value(14).toString());
-    goods_.insert(goods, s);
-    loadRows(*s);
-}
-
 namespace {
 
 // The kept and copied columns of a stock row, in this order, as a column list.
@@ -301,6 +284,84 @@ const QString &assignment(int i)
 
 } // namespace
 
+void StockLedger::lockGoods(const QString &goods)
+{
+    if (goods_.contains(goods))
+        return;
+    // SQLite reads the latest month of the goods' month-end rows with it (writeMonthEnds).
+    const bool sqlite = engine_ == db::Engine::SQLite;
+    const QString lock = QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, class_id, "
+                                        "class_name, jj, avg_price, current_num, p_qjds, p_zjds, "
+                                        "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1), kc_money")
+                         + (sqlite ? QStringLiteral(", (SELECT MAX(e.month) FROM store_month_end e WHERE e.material_id "
+                                                    "= material_list.material_id AND e.room_id = '')")
+                                   : QString())
+                         + QStringLiteral(" FROM material_list WHERE material_id = ?") + db::dialect::forUpdate(engine_);
+    if (sqlite) {
+        sql::Query q(db_, lock);
+        q.add(goods);
+        q.exec();
+        if (!q.next())
+            db::procError(QStringLiteral("E05"), QStringLiteral("商品 %1 不存在").arg(goods));
+        addLocked(goods, [&q](int i) { return q.value(i); }, nullptr);
+        return;
+    }
+    // PostgreSQL: every stored row of an average-costed goods comes in the same round trip as the lock, read by a
+    // statement of its own that the server runs once the lock is had, so it sees what the last holder committed. A
+    // batch-costed goods reads the rows a call reaches later: for it that statement reads nothing.
+    static const QString allRows = QStringLiteral("SELECT id, room_id, pcbh, %1 FROM material_list_room WHERE "
+                                                  "material_id = ? AND (SELECT trim(cbhsfs) FROM material_list WHERE "
+                                                  "material_id = ?) IS DISTINCT FROM '1'")
+                                       .arg(rowColumns());
+    const QList<QList<QVariantList>> read =
+        db::runTogether(db_, {{lock, sql::nvs({goods})}, {allRows, sql::nvs({goods, goods})}});
+    if (read.at(0).isEmpty())
+        db::procError(QStringLiteral("E05"), QStringLiteral("商品 %1 不存在").arg(goods));
+    const QVariantList &head = read.at(0).first();
+    addLocked(goods, [&head](int i) { return head.value(i); }, &read.at(1));
+}
+
+template <class Value>
+void StockLedger::addLocked(const QString &goods, const Value &value, const QList<QVariantList> *stored)
+{
+    const bool sqlite = engine_ == db::Engine::SQLite;
+    const auto &q = value;
+    auto *s = new Goods;
+    s->id = goods;
+    s->text[0] = q(1).toString().trimmed();
+    for (int i = 1; i < NText; ++i)
+        s->text[i] = q(1 + i).toString();
+    s->batch = s->text[0] == QLatin1String("1");
+    s->jj = Decimal::fromVariant(q(7));
+    s->avg = Decimal::fromVariant(q(8));
+    s->cur = Decimal::fromVariant(q(9));
+    s->val = Decimal::fromVariant(q(13));
+    s->totQ = s->cur;
+    s->totV = s->val;
+    // An untyped null binds as NULL; a null text would be bound as '' (sql::nv).
+    s->pqj = q(10).isNull() ? QVariant() : q(10);
+    s->pzj = q(11).isNull() ? QVariant() : q(11);
+    if (year_.isEmpty())
+        setYear(q(12));
+    if (sqlite)
+        lastMonth_.insert(goods, q(14).toString());
+    goods_.insert(goods, s);
+    s->base.clear();
+    s->rows.clear();
+    s->partial = s->batch;
+    s->allLoaded = !s->partial;
+    if (s->partial)
+        return;
+    if (!stored) {
+        loadRowsWhere(*s, QString(), {});
+        return;
+    }
+    std::pair<int, QString> read{0, QString()};
+    for (const QVariantList &row : *stored)
+        joinStoredRow(*s, [&row](int i) { return row.value(i); }, &read);
+}
+
+
 void StockLedger::write(const QString &statement, const QVariantList &params)
 {
     if (defer_)
@@ -326,34 +387,29 @@ std::pair<int, QString> StockLedger::loadRowsWhere(Goods &s, const QString &wher
         q.add(p);
     q.exec();
     std::pair<int, QString> read{0, QString()};
-    while (q.next()) {
-        Row r;
-        r.id = q.value(0).toLongLong();
-        r.room = q.value(1).toString();
-        r.pcbh = q.value(2).toString();
-        ++read.first;
-        read.second = r.pcbh;
-        const QString k = key(r.room, r.pcbh);
-        if (s.base.contains(k))
-            continue;
-        for (int i = 0; i < NCols; ++i)
-            r.v[i] = Decimal::fromVariant(q.value(3 + i));
-        for (int i = 0; i < NText; ++i)
-            r.t[i] = q.value(3 + NCols + i).toString();
-        s.base.insert(k, r);
-        s.rows.insert(k, r);
-    }
+    while (q.next())
+        joinStoredRow(s, [&q](int i) { return q.value(i); }, &read);
     return read;
 }
 
-void StockLedger::loadRows(Goods &s)
+template <class Value>
+void StockLedger::joinStoredRow(Goods &s, const Value &value, std::pair<int, QString> *read)
 {
-    s.base.clear();
-    s.rows.clear();
-    s.partial = s.batch;
-    s.allLoaded = !s.partial;
-    if (!s.partial)
-        loadRowsWhere(s, QString(), {});
+    Row r;
+    r.id = value(0).toLongLong();
+    r.room = value(1).toString();
+    r.pcbh = value(2).toString();
+    ++read->first;
+    read->second = r.pcbh;
+    const QString k = key(r.room, r.pcbh);
+    if (s.base.contains(k))
+        return;
+    for (int i = 0; i < NCols; ++i)
+        r.v[i] = Decimal::fromVariant(value(3 + i));
+    for (int i = 0; i < NText; ++i)
+        r.t[i] = value(3 + NCols + i).toString();
+    s.base.insert(k, r);
+    s.rows.insert(k, r);
 }
 
 namespace {
@@ -904,6 +960,19 @@ void StockLedger::refresh(const QString &goods)
     writeMonthEnds(goods);
     flush();
     s.base = s.rows; // with the ids of the rows the flush inserted
+    defer_ = deferred;
+}
+
+void StockLedger::refreshLast(const QString &goods)
+{
+    Goods &s = g(goods);
+    const bool deferred = std::exchange(defer_, true);
+    finish(s, s.rows, false, false, {}, std::nullopt);
+    writeMonthEnds(goods);
+    if (engine_ != db::Engine::PostgreSQL || !pending_->hold(db_, engine_))
+        flush();
+    pendingMoves_.clear();
+    s.base = s.rows;
     defer_ = deferred;
 }
 

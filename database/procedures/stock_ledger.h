@@ -113,6 +113,9 @@ public:
     void reverse(const MoveKey &mk, const QList<qint64> *onlyIds = nullptr);
     // Writes the derived values of the goods.
     void refresh(const QString &goods);
+    // refresh() as the last use of the ledger in the transaction's work: on PostgreSQL, what it writes goes to the
+    // server with the transaction's next statement or its commit (db::holdWrite), when no write needs an answer.
+    void refreshLast(const QString &goods);
     // Recomputes the goods' stock rows and goods totals from the whole ledger; returns one line per value that
     // differs from what is stored and writes the recomputed values unless dryRun.
     QStringList rebuild(const QString &goods, bool dryRun);
@@ -145,8 +148,15 @@ private:
     struct Goods;
     Goods &g(const QString &goods);
     const Goods &g(const QString &goods) const;
-    void loadRows(Goods &s);
+    // Adds a goods just locked from its catalogue row (value(i) reads column i of the lock's SELECT) and reads its
+    // stored rows (an average goods: all of them, given as `stored` when they came with the lock).
+    template <class Value>
+    void addLocked(const QString &goods, const Value &value, const QList<QVariantList> *stored);
     std::pair<int, QString> loadRowsWhere(Goods &s, const QString &where, const QVariantList &params);
+    // Joins one stored row read (id, room_id, pcbh, the kept and copied columns; value(i) reads column i) to the
+    // stored and the current rows, unless it is there already; counts it and keeps its batch in *read.
+    template <class Value>
+    void joinStoredRow(Goods &s, const Value &value, std::pair<int, QString> *read);
     void loadRoomStock(Goods &s, const QString &room);        // every row of the room with stock
     void loadFifo(Goods &s, const QString &room, Decimal need); // the room's first rows with stock
     void loadBatch(Goods &s, const QString &pcbh); // every stored row of the batch

@@ -1,6 +1,7 @@
 #include "platform/db/db.h"
 #include "platform/db/bound_texts.h"
 #include "platform/db/decimal.h"
+#include "platform/db/pg_direct.h"
 #include "platform/db/sqlite_direct.h"
 #include "platform/sys/logging.h"
 #include "platform/sys/sys.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -202,7 +204,16 @@ struct ConnState {
     };
     std::unordered_map<QString, Kept, SqlTextHash> statements;
     std::map<const void *, std::function<void()>> readers; // statements kept open between calls (holdReader)
+    // PostgreSQL: the names of the statements prepared on the server for runTogether, by SQL text (they live as long
+    // as the session), and the writes held for the transaction's next statement or its commit (holdWrite).
+    std::unordered_map<QString, QByteArray, SqlTextHash> piped;
+    pg_conn *pipedConn = nullptr; // the session they were prepared on
+    int pipedCount = 0;
+    QList<Statement> held;
 };
+
+// The number of writes held on all connections: a statement checks its connection's only when there are any.
+QAtomicInt heldWrites = 0;
 
 QMutex stateMutex;
 std::map<QString, ConnState> &states()
@@ -291,10 +302,27 @@ void dropStatements(const QString &name)
     {
         QMutexLocker l(&stateMutex);
         auto it = states().find(name);
-        if (it != states().end())
+        if (it != states().end()) {
             dropped.swap(it->second.statements);
+            it->second.piped.clear();
+        }
     }
 }
+
+// The writes held on a connection, taken off it.
+QList<Statement> takeHeld(const QSqlDatabase &db)
+{
+    if (heldWrites.loadRelaxed() == 0)
+        return {};
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    if (it == states().end() || it->second.held.isEmpty())
+        return {};
+    heldWrites.fetchAndSubRelaxed(int(it->second.held.size()));
+    return std::exchange(it->second.held, {});
+}
+
+void dropHeld(const QSqlDatabase &db) { takeHeld(db); }
 
 QSqlQuery newQuery(const QSqlDatabase &db)
 {
@@ -310,8 +338,11 @@ QSqlQuery newQuery(const QSqlDatabase &db)
     return q;
 }
 
+void sendHeld(const QSqlDatabase &db);
+
 void execRaw(const QSqlDatabase &db, const QString &sql)
 {
+    sendHeld(db);
     QSqlQuery q(db);
     if (!q.exec(sql))
         raise(db, q.lastError(), sql);
@@ -370,6 +401,8 @@ void ensureUsable(const QSqlDatabase &db)
         st.lost = false;
         st.depth = 0;
         ++st.epoch;
+        heldWrites.fetchAndSubRelaxed(int(st.held.size()));
+        st.held.clear(); // they were the dead transaction's
     }
     configure(handle);
     qCInfo(lcDb) << "reconnected" << name;
@@ -451,6 +484,7 @@ QString columnName(sqlite3_stmt *stmt, int column)
 // caller to notice.
 void execKept(const QSqlDatabase &db, const QString &sql, bool raiseErrors = true)
 {
+    sendHeld(db);
     QSqlQuery q = takeStatement(db, sql);
     if (sqlite3_stmt *st = engineOf(db) == Engine::SQLite ? sqlite::statementOf(q) : nullptr) {
         sqlite3_reset(st);
@@ -861,7 +895,11 @@ void raise(const QSqlDatabase &db, const QSqlError &error, const QString &what)
     throw e;
 }
 
-void reconnectIfLost(const QSqlDatabase &db) { ensureUsable(db); }
+void reconnectIfLost(const QSqlDatabase &db)
+{
+    ensureUsable(db);
+    sendHeld(db);
+}
 
 void checkBoundTexts(const QSqlDatabase &db, const QVariantList &values)
 {
@@ -985,6 +1023,7 @@ bool Query::execDirect(const QVariantList &values, const QList<std::pair<QString
 
 void Query::exec()
 {
+    sendHeld(db_);
     beforeStatement(db_, sql_);
     checkWriteTarget(db_, sql_);
     viaQt_ = false;
@@ -1092,6 +1131,7 @@ Result::operator QSqlQuery() &&
 
 Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
+    sendHeld(db);
     beforeStatement(db, sql);
     if (params.isEmpty()) {
         ensureUsable(db);
@@ -1127,6 +1167,126 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
     return q.next() ? q.value(0) : QVariant();
 }
 
+// ---- Statements sent together (PostgreSQL) -------------------------------------------------------------------------
+
+namespace {
+
+// The statements one by one through Qt, with their rows.
+QList<QList<QVariantList>> runOneByOne(const QSqlDatabase &db, const QList<Statement> &statements)
+{
+    QList<QList<QVariantList>> out;
+    out.reserve(statements.size());
+    for (const Statement &s : statements) {
+        Result r = exec(db, s.sql, s.params);
+        QList<QVariantList> rows;
+        const int cols = r.record().count();
+        while (r.next()) {
+            QVariantList row;
+            row.reserve(cols);
+            for (int c = 0; c < cols; ++c)
+                row << r.value(c);
+            rows << row;
+        }
+        out << rows;
+    }
+    return out;
+}
+
+// Runs the statements in one pipeline, each on a statement prepared on the server under a name of its own the first
+// time its text comes (beyond the connection's limit of kept statements, unnamed). std::nullopt, with nothing sent,
+// when the connection cannot take a pipeline: a value Qt binds its own way, or a result of Qt's still being read.
+std::optional<pg::PipeOutcome> pipe(const QSqlDatabase &db, const QList<Statement> &all)
+{
+    pg_conn *conn = pg::handleOf(db);
+    if (!conn)
+        return std::nullopt;
+    for (const Statement &s : all)
+        if (!pg::bindsAsText(s.params))
+            return std::nullopt;
+    QList<pg::Piped> piped;
+    piped.reserve(all.size());
+    {
+        QMutexLocker l(&stateMutex);
+        ConnState &st = states()[db.connectionName()];
+        if (st.pipedConn != conn) {
+            st.piped.clear();
+            st.pipedConn = conn;
+        }
+        std::unordered_map<QString, QByteArray, SqlTextHash> fresh; // prepared by this pipeline
+        for (const Statement &s : all) {
+            pg::Piped p;
+            p.params = s.params;
+            if (auto it = st.piped.find(s.sql); it != st.piped.end()) {
+                p.name = it->second;
+            } else if (auto f = fresh.find(s.sql); f != fresh.end()) {
+                p.name = f->second;
+            } else {
+                p.text = pg::numbered(s.sql, &p.paramCount);
+                if (st.piped.size() + fresh.size() < kMaxStatements) {
+                    p.name = QByteArrayLiteral("vex_piped_") + QByteArray::number(++st.pipedCount);
+                    p.prepare = true;
+                    fresh.emplace(s.sql, p.name);
+                }
+            }
+            piped << p;
+        }
+    }
+    pg::PipeOutcome o = pg::runPipeline(conn, piped);
+    if (!o.entered)
+        return std::nullopt;
+    QMutexLocker l(&stateMutex);
+    ConnState &st = states()[db.connectionName()];
+    for (qsizetype i = 0; i < piped.size(); ++i)
+        if (piped.at(i).prepare && o.prepared.at(i))
+            st.piped.emplace(all.at(i).sql, piped.at(i).name);
+    return o;
+}
+
+// The statements in one round trip where the connection takes a pipeline, else one by one; throws the first failure.
+QList<QList<QVariantList>> runStatements(const QSqlDatabase &db, const QList<Statement> &all)
+{
+    std::optional<pg::PipeOutcome> o = pipe(db, all);
+    if (!o)
+        return runOneByOne(db, all);
+    if (o->error.type() != QSqlError::NoError)
+        raise(db, o->error, o->failed >= 0 ? all.at(o->failed).sql : QStringLiteral("pipeline"));
+    return o->rows;
+}
+
+void sendHeld(const QSqlDatabase &db)
+{
+    const QList<Statement> held = takeHeld(db);
+    if (!held.isEmpty())
+        runStatements(db, held);
+}
+
+} // namespace
+
+QList<QList<QVariantList>> runTogether(const QSqlDatabase &db, const QList<Statement> &statements)
+{
+    if (engineOf(db) != Engine::PostgreSQL)
+        return runOneByOne(db, statements);
+    ensureUsable(db);
+    for (const Statement &s : statements)
+        checkBoundTexts(db, s.params);
+    QList<Statement> all = takeHeld(db);
+    const qsizetype first = all.size();
+    all << statements;
+    return runStatements(db, all).mid(first);
+}
+
+void holdWrite(const QSqlDatabase &db, const Statement &write)
+{
+    if (engineOf(db) != Engine::PostgreSQL || !inTransaction(db)) {
+        exec(db, write.sql, write.params);
+        return;
+    }
+    checkBoundTexts(db, write.params);
+    QMutexLocker l(&stateMutex);
+    states()[db.connectionName()].held << write;
+    heldWrites.fetchAndAddRelaxed(1);
+}
+
 // ---- Transactions --------------------------------------------------------------------------------------------------
 
 void begin(const QSqlDatabase &db)
@@ -1150,24 +1310,35 @@ void begin(const QSqlDatabase &db)
             raise(db, q.lastError(), QStringLiteral("BEGIN IMMEDIATE"));
         }
     } else {
-        // A transaction-local marker set before BEGIN survives only when a transaction was already open on the
-        // connection (one begun by QSqlDatabase::transaction()): that is refused instead of nested silently.
-        execRaw(db, QStringLiteral("SELECT set_config('vex.tx', 'probe', true)"));
-        execRaw(db, QStringLiteral("BEGIN"));
-        QSqlQuery q(db);
+        // A transaction already open on the connection (one begun by QSqlDatabase::transaction()) is refused instead
+        // of nested silently. The client library knows, unless a result of Qt's is still being read: then a
+        // transaction-local marker set before BEGIN tells, as it survives only in a transaction that was open.
+        const pg::TxState state = pg::transactionState(pg::handleOf(db));
+        if (state == pg::TxState::Open)
+            throw refusedMix(QStringLiteral("BEGIN"));
         // Every write transaction waits at most the lock timeout for a row another workstation holds (E21).
         // Its kept statements run on their generic plans: they look rows up by key, and where one goods holds far
         // more rows than the others (a lens goods' emptied batches) the server would otherwise plan such a
         // statement anew on every run, which costs more than the run. A statement over many rows that needs
-        // plans for its values sets plan_cache_mode back (the report procedures do).
-        const QString sql = QStringLiteral("SELECT current_setting('vex.tx', true), set_config('vex.tx', 'open', true), "
-                                           "set_config('lock_timeout', '%1ms', true), "
-                                           "set_config('plan_cache_mode', 'force_generic_plan', true)")
-                                .arg(lockTimeout());
-        if (!q.exec(sql) || !q.next())
-            raise(db, q.lastError(), sql);
-        if (q.value(0).toString() == QLatin1String("probe"))
-            throw refusedMix(QStringLiteral("BEGIN"));
+        // plans for its values sets plan_cache_mode back (the report procedures do). The marker set "open" tells
+        // the commit that the transaction is still this one.
+        const QString settings = QStringLiteral("SELECT current_setting('vex.tx', true), set_config('vex.tx', 'open', true), "
+                                                "set_config('lock_timeout', '%1ms', true), "
+                                                "set_config('plan_cache_mode', 'force_generic_plan', true)")
+                                     .arg(lockTimeout());
+        QSqlQuery q(db);
+        if (state == pg::TxState::None) {
+            // BEGIN and the settings in one round trip.
+            if (!q.exec(QStringLiteral("BEGIN; ") + settings))
+                raise(db, q.lastError(), settings);
+        } else {
+            execRaw(db, QStringLiteral("SELECT set_config('vex.tx', 'probe', true)"));
+            execRaw(db, QStringLiteral("BEGIN"));
+            if (!q.exec(settings) || !q.next())
+                raise(db, q.lastError(), settings);
+            if (q.value(0).toString() == QLatin1String("probe"))
+                throw refusedMix(QStringLiteral("BEGIN"));
+        }
     }
     setDepth(db, 1);
 }
@@ -1201,11 +1372,39 @@ void commit(const QSqlDatabase &db)
     }
     // PostgreSQL: a QSqlDatabase::commit() in between has ended this transaction already: its later statements ran
     // outside it, so the work is not one unit any more. The marker check goes with the COMMIT in one round trip (a
-    // division by zero when the marker is gone stops it before the COMMIT), so a posting holds its locks no longer.
-    QSqlQuery q(db);
-    if (!q.exec(pg ? QStringLiteral("SELECT 1 / (COALESCE(current_setting('vex.tx', true), '') = 'open')::int; COMMIT")
-                   : QStringLiteral("COMMIT"))) {
-        const QSqlError e = q.lastError();
+    // division by zero when the marker is gone stops it before the COMMIT), so a posting holds its locks no longer;
+    // the writes held for the commit go in the same round trip, before them.
+    static const QString marker = QStringLiteral("SELECT 1 / (COALESCE(current_setting('vex.tx', true), '') = 'open')::int");
+    const QList<Statement> held = pg ? takeHeld(db) : QList<Statement>();
+    std::optional<pg::PipeOutcome> piped;
+    if (!held.isEmpty())
+        piped = pipe(db, held + QList<Statement>{{marker, {}}, {QStringLiteral("COMMIT"), {}}});
+    bool ok = false;
+    QSqlError failure;
+    if (piped) {
+        // A held write refused: the transaction is aborted and the COMMIT did not run. (A connection lost on the
+        // way leaves the outcome unknown, whichever answer it took with it.)
+        if (piped->failed >= 0 && piped->failed < held.size() && classify(piped->error) != ErrorKind::ConnectionLost) {
+            rollback(db);
+            raise(db, piped->error, held.at(piped->failed).sql);
+        }
+        ok = piped->error.type() == QSqlError::NoError;
+        failure = piped->error;
+    } else {
+        if (!held.isEmpty()) {
+            try {
+                runOneByOne(db, held);
+            } catch (const Error &) {
+                rollback(db);
+                throw;
+            }
+        }
+        QSqlQuery q(db);
+        ok = q.exec(pg ? marker + QStringLiteral("; COMMIT") : QStringLiteral("COMMIT"));
+        failure = q.lastError();
+    }
+    if (!ok) {
+        const QSqlError e = failure;
         if (pg && e.nativeErrorCode() == QLatin1String("22012")) {
             setDepth(db, 0);
             throw refusedMix(QStringLiteral("COMMIT"));
@@ -1239,6 +1438,7 @@ void commit(const QSqlDatabase &db)
 
 void rollback(const QSqlDatabase &db)
 {
+    dropHeld(db); // the writes of the transaction level rolled back (those before a savepoint went with it)
     const int d = depth(db);
     if (isLost(db)) {
         setDepth(db, d - 1); // the server ended the transaction with the session
@@ -1298,6 +1498,7 @@ void releaseCallSavepoint(const QSqlDatabase &db)
 
 void undoCallSavepoint(const QSqlDatabase &db)
 {
+    dropHeld(db); // held after the call's savepoint: the call's own
     QStringList statements;
     // A finished inner call's savepoint held above this call's: back to it, release it into this call's, and only
     // then back to this call's own (RELEASE is refused while the failed statement holds the transaction aborted).

@@ -231,6 +231,22 @@ void reconnectIfLost(const QSqlDatabase &db);
 void holdReader(const QSqlDatabase &db, const void *reader, std::function<void()> finish);
 void dropReader(const QSqlDatabase &db, const void *reader);
 
+// A statement with its positional values, for runTogether and holdWrite.
+struct Statement {
+    QString sql;
+    QVariantList params;
+};
+// Runs the statements in order, each as a statement of its own (each sees what those before it did), and returns
+// each one's rows. PostgreSQL gets them in one message and answers them together: one round trip for all. The first
+// failure stops the rest and throws as the statement would alone. Rows read as Query reads them (exact numbers as
+// their text, NULL as a null value).
+QList<QList<QVariantList>> runTogether(const QSqlDatabase &db, const QList<Statement> &statements);
+// PostgreSQL, inside a transaction: a write whose answer the caller does not need. It goes to the server with the
+// next statement run on the connection through this layer, or with the COMMIT, in the same round trip; a rollback
+// (of the transaction or of the call savepoint it came after) drops it. A failure of it is raised by the statement
+// or the commit it travelled with, and a commit never goes through without it. Elsewhere it runs at once.
+void holdWrite(const QSqlDatabase &db, const Statement &write);
+
 // ---- Transactions --------------------------------------------------------------------------------------------------
 // SQLite: every write checks that the path still names the file the connection opened — the same device and inode,
 // and the same identity tag in the file's header (a random number each set file and each backup gets, so a file

@@ -9,16 +9,77 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <set>
 #include <vector>
 
 namespace vextest {
 
 namespace {
 
-// The end of a simple-protocol query message whose text ends in COMMIT (alone, or after the check that travels with
-// it in one round trip), as the program sends it; and the server's ReadyForQuery, the last message of its answer.
+// The end of a simple-protocol query text ending in COMMIT (alone, or after the check that travels with it in one
+// round trip), as the program sends it; and the server's ReadyForQuery, the last message of its answer.
 const QByteArray kCommitEnd("COMMIT\0", 7);
 const QByteArray kReady("Z\0\0\0\x05", 5);
+
+quint32 be32(const char *p)
+{
+    return quint32(uchar(p[0])) << 24 | quint32(uchar(p[1])) << 16 | quint32(uchar(p[2])) << 8 | quint32(uchar(p[3]));
+}
+
+// The program's side of one connection, read message by message: tells whether what came last sent a COMMIT — a
+// simple query whose text ends in COMMIT, or the run (Bind) of a statement prepared from the text COMMIT, as the
+// statements the program sends together in one round trip are.
+class CommitWatch {
+public:
+    bool feed(const char *data, ssize_t size)
+    {
+        buffer_.append(data, size);
+        bool commit = false;
+        for (;;) {
+            if (startup_) {
+                // The startup message, and the encryption requests before it, have no type byte.
+                if (buffer_.size() < 8)
+                    break;
+                const quint32 length = be32(buffer_.constData());
+                if (quint32(buffer_.size()) < length)
+                    break;
+                const quint32 code = be32(buffer_.constData() + 4);
+                if (code != 80877103 && code != 80877104) // SSL and GSS encryption requests
+                    startup_ = false;
+                buffer_.remove(0, length);
+                continue;
+            }
+            if (buffer_.size() < 5)
+                break;
+            const char type = buffer_.at(0);
+            const quint32 length = be32(buffer_.constData() + 1);
+            if (quint32(buffer_.size()) < 1 + length)
+                break;
+            const QByteArray body = buffer_.mid(5, length - 4);
+            buffer_.remove(0, 1 + length);
+            if (type == 'Q' && body.endsWith(kCommitEnd)) {
+                commit = true;
+            } else if (type == 'P') { // Parse: statement name, text, …
+                const QByteArray name(body.constData());
+                const QByteArray text(body.constData() + name.size() + 1);
+                if (text == "COMMIT")
+                    commits_.insert(name);
+                else
+                    commits_.erase(name);
+            } else if (type == 'B') { // Bind: portal name, statement name, …
+                const QByteArray portal(body.constData());
+                if (commits_.count(QByteArray(body.constData() + portal.size() + 1)))
+                    commit = true;
+            }
+        }
+        return commit;
+    }
+
+private:
+    QByteArray buffer_;
+    bool startup_ = true;
+    std::set<QByteArray> commits_; // statements prepared from COMMIT
+};
 
 int connectTo(const QString &host, int port)
 {
@@ -122,6 +183,7 @@ void LineCutter::relay(int client)
     }
     bool cutting = false; // the COMMIT went on: the answer is swallowed and the line dropped after it
     QByteArray swallowed;
+    CommitWatch watch;
     char buffer[65536];
     while (!stop_) {
         pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
@@ -131,8 +193,7 @@ void LineCutter::relay(int client)
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
             if (n <= 0)
                 break;
-            const QByteArray chunk(buffer, n);
-            if (!cutting && chunk.startsWith('Q') && chunk.endsWith(kCommitEnd) && armed_.exchange(false))
+            if (watch.feed(buffer, n) && !cutting && armed_.exchange(false))
                 cutting = true;
             if (!sendAll(server, buffer, n))
                 break;

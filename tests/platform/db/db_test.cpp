@@ -484,6 +484,100 @@ TEST_F(DbLayer, QueryBindsAndReadsValuesAsTheDriverDoes)
     EXPECT_EQ(vextest::count(d.db(), "v"), 5);
 }
 
+// Statements sent together run in order, each seeing what those before it did, read their rows as Query does, and
+// stop at the first failure, which throws as the statement alone would.
+TEST_F(DbLayer, StatementsRunTogetherInOrderAndStopAtTheFirstFailure)
+{
+    db::exec(d.db(), "CREATE TABLE v (id integer PRIMARY KEY, i bigint, r numeric(18,4), x varchar(40), b boolean)");
+    const QString insert = QStringLiteral("INSERT INTO v (id, i, r, x, b) VALUES (?, ?, ?, ?, ?)");
+    const QString select = QStringLiteral("SELECT id, i, r, x, b, i + 1 AS plus FROM v WHERE id = ?");
+    // A double is bound by the driver in a way of its own: that statement goes through Qt.
+    const QList<QVariantList> values = {{1, 7, QStringLiteral("12.3456"), QStringLiteral("镜片 '?' ä"), true},
+                                        {2, qint64(1) << 40, QStringLiteral("-0.125"), QString(), false},
+                                        {3, QVariant(), QStringLiteral("0"), QString(""), QVariant()},
+                                        {4, 5, 2.5, QStringLiteral("x"), true}};
+    for (const QVariantList &row : values) {
+        db::Transaction tx(d.db());
+        const auto read = db::runTogether(d.db(), {{insert, row}, {select, {row.at(0)}}, {select, {99}}});
+        tx.commit();
+        ASSERT_EQ(read.size(), 3);
+        EXPECT_TRUE(read.at(0).isEmpty());
+        EXPECT_TRUE(read.at(2).isEmpty());
+        ASSERT_EQ(read.at(1).size(), 1) << "the insert before it is seen";
+        db::Query q(d.db(), select);
+        q.add(row.at(0)).exec();
+        ASSERT_TRUE(q.next());
+        for (int c = 0; c < 6; ++c) {
+            const QVariant together = read.at(1).first().value(c);
+            EXPECT_EQ(together.isNull(), q.value(c).isNull()) << row.at(0).toInt() << '/' << c;
+            EXPECT_EQ(together.toString(), q.value(c).toString()) << row.at(0).toInt() << '/' << c;
+            if (!q.value(c).isNull())
+                EXPECT_EQ(together.typeId(), q.value(c).typeId()) << row.at(0).toInt() << '/' << c;
+        }
+    }
+    // The second statement fails: the third never runs, and the transaction rolls back as a whole.
+    try {
+        db::Transaction tx(d.db());
+        db::runTogether(d.db(), {{insert, {5, 1, "1", "a", true}},
+                                 {insert, {1, 1, "1", "dup", true}},
+                                 {insert, {6, 1, "1", "b", true}}});
+        ADD_FAILURE() << "the duplicate went in";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.kind(), db::ErrorKind::Unique) << e.cause().toStdString();
+        EXPECT_TRUE(e.statement().startsWith("INSERT INTO v")) << e.statement().toStdString();
+    }
+    EXPECT_EQ(vextest::count(d.db(), "v"), 4);
+    // The connection is usable at once, with the statements it prepared for this.
+    db::Transaction tx(d.db());
+    EXPECT_EQ(db::runTogether(d.db(), {{select, {1}}}).at(0).size(), 1);
+    tx.commit();
+}
+
+// A held write goes to the server before the next statement, or with the COMMIT; a rollback of its transaction or of
+// the call savepoint it came after drops it; refused at the commit, it takes the whole transaction with it.
+TEST_F(DbLayer, AHeldWriteGoesWithTheNextStatementOrTheCommitAndNeverWithoutIt)
+{
+    const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
+    {
+        db::Transaction tx(d.db());
+        db::holdWrite(d.db(), {insert, {1, "a"}});
+        EXPECT_EQ(db::scalar(d.db(), "SELECT COUNT(*) FROM t").toInt(), 1); // sent before this read
+        db::holdWrite(d.db(), {insert, {2, "b"}});
+        tx.commit();
+    }
+    EXPECT_EQ(rows(), 2);
+    {
+        db::Transaction tx(d.db());
+        db::holdWrite(d.db(), {insert, {3, "c"}});
+    } // rolled back
+    {
+        db::Transaction tx(d.db());
+        db::exec(d.db(), insert, {4, "d"});
+        db::openCallSavepoint(d.db());
+        db::holdWrite(d.db(), {insert, {5, "e"}});
+        db::undoCallSavepoint(d.db());
+        tx.commit();
+    }
+    EXPECT_EQ(db::scalar(d.db(), "SELECT COUNT(*) FROM t WHERE id > 2").toInt(), 1);
+    {
+        db::Transaction tx(d.db());
+        db::exec(d.db(), insert, {6, "f"});
+        try {
+            db::holdWrite(d.db(), {insert, {1, "dup"}}); // SQLite runs it here
+            tx.commit();
+            ADD_FAILURE() << "the commit went through without its write";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.kind(), db::ErrorKind::Unique) << e.cause().toStdString();
+        }
+    }
+    EXPECT_FALSE(db::inTransaction(d.db()));
+    EXPECT_EQ(rows(), 3);
+    db::Transaction later(d.db()); // the connection is usable again
+    db::holdWrite(d.db(), {insert, {7, "g"}});
+    later.commit();
+    EXPECT_EQ(rows(), 4);
+}
+
 TEST_F(DbLayer, MixingQtTransactionsWithTransactionIsRefused)
 {
     QSqlDatabase c = d.db();
@@ -633,6 +727,18 @@ TEST_F(DbLayer, ACommitWhoseAnswerIsLostIsReportedAsUnknownAndTheNextUseReconnec
         db::exec(c, "INSERT INTO t (id, name) VALUES (?, ?)", {2, "b"});
         tx.commit();
         EXPECT_EQ(rows(), 2);
+        // A write held for the commit goes with it: the lost answer is as unknown, and the write saved with it.
+        cutter.cutAfterNextCommit();
+        try {
+            db::Transaction held(c);
+            db::holdWrite(c, {"INSERT INTO t (id, name) VALUES (?, ?)", {3, "c"}});
+            held.commit();
+            ADD_FAILURE() << "the commit's answer arrived";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.kind(), db::ErrorKind::CommitUnknown) << e.cause().toStdString();
+        }
+        EXPECT_TRUE(cutter.cut());
+        EXPECT_EQ(rows(), 3);
     }
     db::close(name);
 }

@@ -1,0 +1,267 @@
+#include "platform/db/pg_direct.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QSqlDriver>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace db::pg {
+
+namespace {
+
+// Type oids of the server's built-in types, as Qt's driver reads them.
+enum : Oid {
+    kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kRegproc = 24, kOid = 26, kXid = 28, kCid = 29,
+    kFloat4 = 700, kFloat8 = 701, kDate = 1082, kNumeric = 1700,
+};
+
+QMetaType typeOf(Oid oid)
+{
+    switch (oid) {
+    case kBool:
+        return QMetaType::fromType<bool>();
+    case kInt8:
+        return QMetaType::fromType<qlonglong>();
+    case kInt2:
+    case kInt4:
+    case kRegproc:
+    case kOid:
+    case kXid:
+    case kCid:
+        return QMetaType::fromType<int>();
+    case kFloat4:
+    case kFloat8:
+        return QMetaType::fromType<double>();
+    case kDate:
+        return QMetaType::fromType<QDate>();
+    default: // an exact number is read as its text (high precision), as is anything else
+        return QMetaType::fromType<QString>();
+    }
+}
+
+QVariant valueOf(const char *text, int length, Oid oid)
+{
+    switch (oid) {
+    case kBool:
+        return QVariant(text[0] == 't');
+    case kInt8: // Qt's driver reads a negative one as signed, any other as unsigned
+        return text[0] == '-' ? QVariant(QByteArray::fromRawData(text, length).toLongLong())
+                              : QVariant(QByteArray::fromRawData(text, length).toULongLong());
+    case kInt2:
+    case kInt4:
+    case kRegproc:
+    case kOid:
+    case kXid:
+    case kCid:
+        return QVariant(QByteArray::fromRawData(text, length).toInt());
+    case kFloat4:
+    case kFloat8:
+        return QVariant(QByteArray::fromRawData(text, length).toDouble());
+    case kDate:
+        return QVariant(QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate));
+    case kNumeric:
+        return QVariant(QString::fromLatin1(text, length));
+    default:
+        return QVariant(QString::fromUtf8(text, length));
+    }
+}
+
+QList<QVariantList> rowsOf(const PGresult *r)
+{
+    const int rows = PQntuples(r), cols = PQnfields(r);
+    std::vector<Oid> oids(cols);
+    for (int c = 0; c < cols; ++c)
+        oids[c] = PQftype(r, c);
+    QList<QVariantList> out;
+    out.reserve(rows);
+    for (int i = 0; i < rows; ++i) {
+        QVariantList row;
+        row.reserve(cols);
+        for (int c = 0; c < cols; ++c)
+            row << (PQgetisnull(r, i, c) ? QVariant(typeOf(oids[c]))
+                                         : valueOf(PQgetvalue(r, i, c), PQgetlength(r, i, c), oids[c]));
+        out << row;
+    }
+    return out;
+}
+
+QSqlError errorOf(const PGresult *r, PGconn *conn)
+{
+    const char *message = r ? PQresultErrorMessage(r) : PQerrorMessage(conn);
+    const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    return QSqlError(QCoreApplication::translate("QPSQLResult", "Unable to create query"),
+                     QString::fromUtf8(message).trimmed(), QSqlError::StatementError,
+                     state ? QString::fromLatin1(state) : QString());
+}
+
+bool isNullValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull());
+}
+
+// The text of a value as bindsAsText allows it.
+QByteArray textOf(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    case QMetaType::QString:
+        return v.toString().toUtf8();
+    default:
+        return v.toString().toLatin1(); // an integer
+    }
+}
+
+} // namespace
+
+PGconn *handleOf(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.constData());
+}
+
+QByteArray numbered(const QString &sql, int *count)
+{
+    // As Qt's driver numbers them: a "?" outside single or double quotes is a parameter.
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    QChar quote;
+    for (const QChar ch : sql) {
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+        } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+        } else if (ch == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+            continue;
+        }
+        out += ch;
+    }
+    if (count)
+        *count = n;
+    return out.toUtf8();
+}
+
+bool bindsAsText(const QVariantList &values)
+{
+    for (const QVariant &v : values) {
+        if (isNullValue(v))
+            continue;
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::QString:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+TxState transactionState(PGconn *conn)
+{
+    switch (conn ? PQtransactionStatus(conn) : PQTRANS_UNKNOWN) {
+    case PQTRANS_IDLE:
+        return TxState::None;
+    case PQTRANS_INTRANS:
+    case PQTRANS_INERROR:
+        return TxState::Open;
+    default:
+        return TxState::Unknown;
+    }
+}
+
+PipeOutcome runPipeline(PGconn *conn, const QList<Piped> &statements)
+{
+    PipeOutcome out;
+    if (!conn || PQpipelineStatus(conn) != PQ_PIPELINE_OFF || PQisBusy(conn) || !PQenterPipelineMode(conn)) {
+        out.entered = false;
+        return out;
+    }
+    out.rows.resize(statements.size());
+    out.prepared.fill(false, statements.size());
+    struct Sent {
+        int index;
+        bool prepare;
+    };
+    QList<Sent> sent;
+    bool sending = true;
+    for (int i = 0; sending && i < statements.size(); ++i) {
+        const Piped &p = statements.at(i);
+        if (p.prepare) {
+            sending = PQsendPrepare(conn, p.name.constData(), p.text.constData(), p.paramCount, nullptr) == 1;
+            if (!sending)
+                break;
+            sent << Sent{i, true};
+        }
+        QList<QByteArray> texts(p.params.size());
+        std::vector<const char *> values(p.params.size(), nullptr);
+        for (qsizetype v = 0; v < p.params.size(); ++v)
+            if (!isNullValue(p.params.at(v))) {
+                texts[v] = textOf(p.params.at(v));
+                values[v] = texts.at(v).constData();
+            }
+        const int n = int(p.params.size());
+        sending = (p.name.isEmpty() && !p.prepare
+                       ? PQsendQueryParams(conn, p.text.constData(), n, nullptr, values.data(), nullptr, nullptr, 0)
+                       : PQsendQueryPrepared(conn, p.name.constData(), n, values.data(), nullptr, nullptr, 0))
+                  == 1;
+        if (sending)
+            sent << Sent{i, false};
+    }
+    if (!sending)
+        out.error = errorOf(nullptr, conn);
+    const bool synced = PQpipelineSync(conn) == 1;
+    for (const Sent &s : std::as_const(sent)) {
+        while (PGresult *r = PQgetResult(conn)) {
+            switch (PQresultStatus(r)) {
+            case PGRES_TUPLES_OK:
+                if (!s.prepare)
+                    out.rows[s.index] = rowsOf(r);
+                break;
+            case PGRES_COMMAND_OK:
+                if (s.prepare)
+                    out.prepared[s.index] = true;
+                break;
+            case PGRES_PIPELINE_ABORTED:
+                break;
+            default:
+                if (out.error.type() == QSqlError::NoError) {
+                    out.error = errorOf(r, conn);
+                    out.failed = s.index;
+                }
+                break;
+            }
+            PQclear(r);
+        }
+    }
+    if (synced) {
+        // The answer to the sync ends the pipeline.
+        while (PGresult *r = PQgetResult(conn)) {
+            const bool end = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (end)
+                break;
+        }
+    }
+    if (!PQexitPipelineMode(conn) && out.error.type() == QSqlError::NoError)
+        out.error = errorOf(nullptr, conn);
+    if (PQstatus(conn) == CONNECTION_BAD && out.error.type() == QSqlError::NoError)
+        out.error = errorOf(nullptr, conn);
+    return out;
+}
+
+} // namespace db::pg

@@ -1,0 +1,55 @@
+// PostgreSQL's client library on a connection Qt opened: several statements, each with its bound values, sent in one
+// message and answered together (the library's pipeline mode), with the values bound and read as Qt's driver binds
+// and reads them at high precision, so that a caller gets the same values as from statements run through Qt.
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QVariant>
+
+struct pg_conn;
+
+namespace db::pg {
+
+// The connection's handle; nullptr for a closed connection or another engine.
+pg_conn *handleOf(const QSqlDatabase &db);
+
+// The text of a statement with "?" parameters in PostgreSQL's numbered form ($1, $2, …), as Qt's driver numbers them:
+// quoted texts and quoted names are left as they are. *count gets the number of parameters.
+QByteArray numbered(const QString &sql, int *count);
+
+// One statement of a pipeline. `name` is the server-side name it is (or gets) prepared under; empty runs it unnamed.
+// `prepare` sends its text first, to be prepared under the name.
+struct Piped {
+    QByteArray name;
+    QByteArray text; // numbered
+    int paramCount = 0;
+    bool prepare = false;
+    QVariantList params;
+};
+
+// Whether every value binds as text the way Qt's driver binds it (texts, exact numbers as their text, integers,
+// booleans, NULL). Other values (doubles, dates, byte arrays) are left to Qt.
+bool bindsAsText(const QVariantList &values);
+
+struct PipeOutcome {
+    QList<QList<QVariantList>> rows; // each statement's rows, for those that ran
+    QList<bool> prepared;            // each statement's prepare went through (when asked for)
+    QSqlError error;                 // NoError when every statement ran
+    int failed = -1;                 // the statement that failed (-1: none, or the connection itself)
+    bool entered = true;             // false: the connection was busy and nothing was sent
+};
+
+// Sends the statements in one message and reads their answers. The server runs them in order, each as a statement of
+// its own; the first failure stops those after it. Inside a transaction, a failure leaves the transaction aborted,
+// as a failed statement run alone does.
+PipeOutcome runPipeline(pg_conn *conn, const QList<Piped> &statements);
+
+// Whether a transaction (or a failed one) is open on the connection: Unknown while a result of Qt's is still being
+// read, or for no connection.
+enum class TxState { None, Open, Unknown };
+TxState transactionState(pg_conn *conn);
+
+} // namespace db::pg
