@@ -56,12 +56,14 @@ const QString kWalkIn = QStringLiteral("200000001");
 // stored date that is no moment leaves the date invalid (a post refuses it with the stored text).
 std::optional<bills::BillHeader> lockHeader(const QSqlDatabase &c, const QString &billId)
 {
-    sql::Query q(c, QStringLiteral("SELECT flag, kclx, room_id, roomout_id, sh_czybh, input_date FROM store_bill "
-                                  "WHERE bill_id = ?") + db::dialect::forUpdate(db::engineOf(c)));
-    q.add(billId);
-    q.exec();
-    if (!q.next())
+    const QString sql = QStringLiteral("SELECT flag, kclx, room_id, roomout_id, sh_czybh, input_date FROM store_bill "
+                                       "WHERE bill_id = ?") + db::dialect::forUpdate(db::engineOf(c));
+    // Read as the statements sent together read it: on PostgreSQL the transaction's BEGIN and the call's savepoint,
+    // held until now, go in the same round trip.
+    const QList<QVariantList> rows = db::runTogether(c, {{sql, sql::nvs({billId})}}).at(0);
+    if (rows.isEmpty())
         return std::nullopt;
+    const QVariantList &q = rows.first();
     bills::BillHeader h;
     h.billNo = billId;
     h.flag = q.value(0).toString();

@@ -284,10 +284,6 @@ void beforeStatement(const QSqlDatabase &db, const QString &sql)
         finishReaders(db.connectionName());
 }
 
-const QString kCallSavepoint = QStringLiteral("SAVEPOINT proc_call");
-const QString kCallRelease = QStringLiteral("RELEASE SAVEPOINT proc_call");
-const QString kCallRollback = QStringLiteral("ROLLBACK TO SAVEPOINT proc_call");
-
 int epochOf(const QSqlDatabase &db)
 {
     QMutexLocker l(&stateMutex);
@@ -323,6 +319,53 @@ QList<Statement> takeHeld(const QSqlDatabase &db)
 }
 
 void dropHeld(const QSqlDatabase &db) { takeHeld(db); }
+
+const QString kBegin = QStringLiteral("BEGIN");
+const QString kCallSavepoint = QStringLiteral("SAVEPOINT proc_call");
+const QString kCallRelease = QStringLiteral("RELEASE SAVEPOINT proc_call");
+const QString kCallRollback = QStringLiteral("ROLLBACK TO SAVEPOINT proc_call");
+
+// PostgreSQL: statements of the layer's own (BEGIN and its settings, a call's savepoint) held to go to the server
+// with the next statement, as held writes do.
+void holdStatements(const QSqlDatabase &db, const QList<Statement> &statements)
+{
+    QMutexLocker l(&stateMutex);
+    states()[db.connectionName()].held << statements;
+    heldWrites.fetchAndAddRelaxed(int(statements.size()));
+}
+
+// Drops everything held; true when the transaction's BEGIN was among it (nothing of the transaction reached the
+// server).
+bool dropHeldTransaction(const QSqlDatabase &db)
+{
+    const QList<Statement> held = takeHeld(db);
+    return !held.isEmpty() && held.first().sql == kBegin;
+}
+
+// Undoes the newest `levels` call savepoints as far as they are still held: when all of them are, drops them with
+// everything held after them and returns `levels` (nothing to send); else drops everything held (it all came after
+// the oldest savepoint undone, which reached the server) and returns how many of them were held.
+int dropHeldSavepoints(const QSqlDatabase &db, int levels)
+{
+    if (heldWrites.loadRelaxed() == 0)
+        return 0;
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    if (it == states().end())
+        return 0;
+    QList<Statement> &held = it->second.held;
+    int found = 0;
+    qsizetype cut = -1;
+    for (qsizetype i = held.size() - 1; i >= 0 && found < levels; --i)
+        if (held.at(i).sql == kCallSavepoint) {
+            ++found;
+            cut = i;
+        }
+    const qsizetype from = found == levels ? cut : 0;
+    heldWrites.fetchAndSubRelaxed(int(held.size() - from));
+    held.resize(from);
+    return found == levels ? levels : found;
+}
 
 QSqlQuery newQuery(const QSqlDatabase &db)
 {
@@ -1328,9 +1371,8 @@ void begin(const QSqlDatabase &db)
                                      .arg(lockTimeout());
         QSqlQuery q(db);
         if (state == pg::TxState::None) {
-            // BEGIN and the settings in one round trip.
-            if (!q.exec(QStringLiteral("BEGIN; ") + settings))
-                raise(db, q.lastError(), settings);
+            // BEGIN and the settings go to the server with the transaction's first statement.
+            holdStatements(db, {{kBegin, {}}, {settings, {}}});
         } else {
             execRaw(db, QStringLiteral("SELECT set_config('vex.tx', 'probe', true)"));
             execRaw(db, QStringLiteral("BEGIN"));
@@ -1438,7 +1480,8 @@ void commit(const QSqlDatabase &db)
 
 void rollback(const QSqlDatabase &db)
 {
-    dropHeld(db); // the writes of the transaction level rolled back (those before a savepoint went with it)
+    // What is held belongs to the level rolled back (sending a savepoint sends what was held before it).
+    const bool neverBegun = dropHeldTransaction(db);
     const int d = depth(db);
     if (isLost(db)) {
         setDepth(db, d - 1); // the server ended the transaction with the session
@@ -1451,7 +1494,7 @@ void rollback(const QSqlDatabase &db)
         setDepth(db, d - 1);
         return;
     }
-    if (d == 1)
+    if (d == 1 && !neverBegun)
         q.exec(QStringLiteral("ROLLBACK"));
     setDepth(db, 0);
 }
@@ -1479,8 +1522,11 @@ void openCallSavepoint(const QSqlDatabase &db)
         execKept(db, kCallSavepoint);
         return;
     }
-    const bool held = takeHeldCall(db, depth(db));
-    execRaw(db, held ? kCallRelease + QStringLiteral("; ") + kCallSavepoint : kCallSavepoint);
+    // The savepoint (after the release of a finished call's, held at this level) goes with the next statement.
+    if (takeHeldCall(db, depth(db)))
+        holdStatements(db, {{kCallRelease, {}}, {kCallSavepoint, {}}});
+    else
+        holdStatements(db, {{kCallSavepoint, {}}});
 }
 
 void releaseCallSavepoint(const QSqlDatabase &db)
@@ -1498,16 +1544,20 @@ void releaseCallSavepoint(const QSqlDatabase &db)
 
 void undoCallSavepoint(const QSqlDatabase &db)
 {
-    dropHeld(db); // held after the call's savepoint: the call's own
-    QStringList statements;
     // A finished inner call's savepoint held above this call's: back to it, release it into this call's, and only
     // then back to this call's own (RELEASE is refused while the failed statement holds the transaction aborted).
-    if (takeHeldCall(db, depth(db)))
+    // A savepoint that has not reached the server yet is undone by dropping it with what was held after it.
+    const int levels = takeHeldCall(db, depth(db)) ? 2 : 1;
+    const bool pg = engineOf(db) == Engine::PostgreSQL;
+    const int sent = pg ? levels - dropHeldSavepoints(db, levels) : levels;
+    QStringList statements;
+    for (int i = 0; i < sent; ++i)
         statements << kCallRollback << kCallRelease;
-    statements << kCallRollback << kCallRelease;
-    if (engineOf(db) == Engine::PostgreSQL) {
-        QSqlQuery q(db);
-        q.exec(statements.join(QStringLiteral("; ")));
+    if (pg) {
+        if (!statements.isEmpty()) {
+            QSqlQuery q(db);
+            q.exec(statements.join(QStringLiteral("; ")));
+        }
         return;
     }
     try {

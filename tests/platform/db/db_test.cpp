@@ -578,6 +578,36 @@ TEST_F(DbLayer, AHeldWriteGoesWithTheNextStatementOrTheCommitAndNeverWithoutIt)
     EXPECT_EQ(rows(), 4);
 }
 
+// On PostgreSQL a call's savepoint waits for the call's first statement: a call undone before it reached the server
+// takes with it exactly what was held after it, and a finished call's held write stays.
+TEST_F(DbLayer, CallsUndoneBeforeTheirFirstStatementTakeOnlyTheirOwnWork)
+{
+    const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
+    db::Transaction tx(d.db());
+    db::openCallSavepoint(d.db()); // ran nothing
+    db::undoCallSavepoint(d.db());
+    db::exec(d.db(), insert, {1, "a"});
+    // A finished call whose write is still held, then a call that fails before its first statement.
+    db::openCallSavepoint(d.db());
+    db::exec(d.db(), insert, {2, "b"});
+    db::holdWrite(d.db(), {insert, {3, "c"}});
+    db::releaseCallSavepoint(d.db());
+    db::openCallSavepoint(d.db());
+    db::holdWrite(d.db(), {insert, {4, "d"}});
+    db::undoCallSavepoint(d.db());
+    // A call around an inner call that ran nothing, undone after its own statement.
+    db::openCallSavepoint(d.db());
+    db::exec(d.db(), insert, {5, "e"});
+    db::openCallSavepoint(d.db());
+    db::releaseCallSavepoint(d.db());
+    db::undoCallSavepoint(d.db());
+    tx.commit();
+    QStringList ids;
+    for (db::Result r = db::exec(d.db(), "SELECT id FROM t ORDER BY id"); r.next();)
+        ids << r.value(0).toString();
+    EXPECT_EQ(ids.join(','), "1,2,3");
+}
+
 TEST_F(DbLayer, MixingQtTransactionsWithTransactionIsRefused)
 {
     QSqlDatabase c = d.db();
