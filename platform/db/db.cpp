@@ -1279,6 +1279,12 @@ std::optional<pg::PipeOutcome> pipe(const QSqlDatabase &db, const QList<Statemen
         return std::nullopt;
     QMutexLocker l(&stateMutex);
     ConnState &st = states()[db.connectionName()];
+    // A statement the session no longer knows (its server-side statements went with a session opened anew behind
+    // the layer's back): all are prepared afresh from the next use on.
+    if (o.error.nativeErrorCode() == QLatin1String("26000")) {
+        st.piped.clear();
+        return o;
+    }
     for (qsizetype i = 0; i < piped.size(); ++i)
         if (piped.at(i).prepare && o.prepared.at(i))
             st.piped.emplace(all.at(i).sql, piped.at(i).name);
