@@ -42,28 +42,20 @@ QMetaType typeOf(Oid oid)
 
 QVariant valueOf(const char *text, int length, Oid oid)
 {
-    switch (oid) {
-    case kBool:
+    const QByteArray raw = QByteArray::fromRawData(text, length);
+    switch (typeOf(oid).id()) {
+    case QMetaType::Bool:
         return QVariant(text[0] == 't');
-    case kInt8: // Qt's driver reads a negative one as signed, any other as unsigned
-        return text[0] == '-' ? QVariant(QByteArray::fromRawData(text, length).toLongLong())
-                              : QVariant(QByteArray::fromRawData(text, length).toULongLong());
-    case kInt2:
-    case kInt4:
-    case kRegproc:
-    case kOid:
-    case kXid:
-    case kCid:
-        return QVariant(QByteArray::fromRawData(text, length).toInt());
-    case kFloat4:
-    case kFloat8:
-        return QVariant(QByteArray::fromRawData(text, length).toDouble());
-    case kDate:
-        return QVariant(QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate));
-    case kNumeric:
-        return QVariant(QString::fromLatin1(text, length));
+    case QMetaType::LongLong: // Qt's driver reads a negative one as signed, any other as unsigned
+        return text[0] == '-' ? QVariant(raw.toLongLong()) : QVariant(raw.toULongLong());
+    case QMetaType::Int:
+        return QVariant(raw.toInt());
+    case QMetaType::Double:
+        return QVariant(raw.toDouble());
+    case QMetaType::QDate:
+        return QVariant(QDate::fromString(QString::fromLatin1(raw), Qt::ISODate));
     default:
-        return QVariant(QString::fromUtf8(text, length));
+        return QVariant(oid == kNumeric ? QString::fromLatin1(raw) : QString::fromUtf8(raw));
     }
 }
 
