@@ -58,12 +58,22 @@ std::optional<bills::BillHeader> lockHeader(const QSqlDatabase &c, const QString
 {
     const QString sql = QStringLiteral("SELECT flag, kclx, room_id, roomout_id, sh_czybh, input_date FROM store_bill "
                                        "WHERE bill_id = ?") + db::dialect::forUpdate(db::engineOf(c));
-    // Read as the statements sent together read it: on PostgreSQL the transaction's BEGIN and the call's savepoint,
-    // held until now, go in the same round trip.
-    const QList<QVariantList> rows = db::runTogether(c, {{sql, sql::nvs({billId})}}).at(0);
-    if (rows.isEmpty())
-        return std::nullopt;
-    const QVariantList &q = rows.first();
+    // On PostgreSQL the transaction's BEGIN and the call's savepoint, held until now, go in the same round trip.
+    QVariantList q;
+    if (db::engineOf(c) == db::Engine::PostgreSQL) {
+        const QList<QVariantList> rows = db::runTogether(c, {{sql, sql::nvs({billId})}}).at(0);
+        if (rows.isEmpty())
+            return std::nullopt;
+        q = rows.first();
+    } else {
+        sql::Query read(c, sql);
+        read.add(billId);
+        read.exec();
+        if (!read.next())
+            return std::nullopt;
+        for (int i = 0; i < 6; ++i)
+            q << read.value(i);
+    }
     bills::BillHeader h;
     h.billNo = billId;
     h.flag = q.value(0).toString();

@@ -1219,8 +1219,7 @@ QList<QList<QVariantList>> runOneByOne(const QSqlDatabase &db, const QList<State
 {
     QList<QList<QVariantList>> out;
     out.reserve(statements.size());
-    for (const Statement &s : statements) {
-        Result r = exec(db, s.sql, s.params);
+    const auto rowsOf = [](auto &r) {
         QList<QVariantList> rows;
         const int cols = r.record().count();
         while (r.next()) {
@@ -1230,7 +1229,20 @@ QList<QList<QVariantList>> runOneByOne(const QSqlDatabase &db, const QList<State
                 row << r.value(c);
             rows << row;
         }
-        out << rows;
+        return rows;
+    };
+    for (const Statement &s : statements) {
+        if (s.params.isEmpty()) {
+            Result r = exec(db, s.sql);
+            out << rowsOf(r);
+            continue;
+        }
+        // A kept statement, run directly on SQLite.
+        Query q(db, s.sql);
+        for (const QVariant &v : s.params)
+            q.add(v);
+        q.exec();
+        out << rowsOf(q);
     }
     return out;
 }
