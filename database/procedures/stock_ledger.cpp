@@ -105,19 +105,20 @@ public:
             if (p.id)
                 *p.id = q.value(at++).toLongLong();
     }
-    // Hands the waiting writes to the connection, to go to the server with the transaction's next statement or its
-    // commit (PostgreSQL; elsewhere they run at once). False, with nothing handed, when one of them gives back an id.
-    bool hold(const QSqlDatabase &db, db::Engine engine)
+    // PostgreSQL: hands the waiting writes, as the one statement run() would send, to the connection to go to the
+    // server with the transaction's next statement or its commit (db::holdWrite). False, with nothing handed, when
+    // one of them gives back an id.
+    bool hold(const QSqlDatabase &db)
     {
         if (std::any_of(parts_.cbegin(), parts_.cend(), [](const Part &p) { return p.id != nullptr; }))
             return false;
-        if (engine != db::Engine::PostgreSQL || parts_.size() < 2) {
-            for (const Part &p : std::exchange(parts_, {}))
-                db::holdWrite(db, {p.statement, sql::nvs(p.params)});
-            return true;
+        const QList<Part> parts = std::exchange(parts_, {});
+        if (parts.size() == 1) {
+            db::holdWrite(db, {parts.first().statement, sql::nvs(parts.first().params)});
+        } else if (!parts.isEmpty()) {
+            const auto [statement, params] = combined(parts);
+            db::holdWrite(db, {statement, sql::nvs(params)});
         }
-        const auto [statement, params] = combined(std::exchange(parts_, {}));
-        db::holdWrite(db, {statement, sql::nvs(params)});
         return true;
     }
 
@@ -325,26 +326,25 @@ template <class Value>
 void StockLedger::addLocked(const QString &goods, const Value &value, const QList<QVariantList> *stored)
 {
     const bool sqlite = engine_ == db::Engine::SQLite;
-    const auto &q = value;
     auto *s = new Goods;
     s->id = goods;
-    s->text[0] = q(1).toString().trimmed();
+    s->text[0] = value(1).toString().trimmed();
     for (int i = 1; i < NText; ++i)
-        s->text[i] = q(1 + i).toString();
+        s->text[i] = value(1 + i).toString();
     s->batch = s->text[0] == QLatin1String("1");
-    s->jj = Decimal::fromVariant(q(7));
-    s->avg = Decimal::fromVariant(q(8));
-    s->cur = Decimal::fromVariant(q(9));
-    s->val = Decimal::fromVariant(q(13));
+    s->jj = Decimal::fromVariant(value(7));
+    s->avg = Decimal::fromVariant(value(8));
+    s->cur = Decimal::fromVariant(value(9));
+    s->val = Decimal::fromVariant(value(13));
     s->totQ = s->cur;
     s->totV = s->val;
     // An untyped null binds as NULL; a null text would be bound as '' (sql::nv).
-    s->pqj = q(10).isNull() ? QVariant() : q(10);
-    s->pzj = q(11).isNull() ? QVariant() : q(11);
+    s->pqj = value(10).isNull() ? QVariant() : value(10);
+    s->pzj = value(11).isNull() ? QVariant() : value(11);
     if (year_.isEmpty())
-        setYear(q(12));
+        setYear(value(12));
     if (sqlite)
-        lastMonth_.insert(goods, q(14).toString());
+        lastMonth_.insert(goods, value(14).toString());
     goods_.insert(goods, s);
     s->base.clear();
     s->rows.clear();
@@ -360,7 +360,6 @@ void StockLedger::addLocked(const QString &goods, const Value &value, const QLis
     for (const QVariantList &row : *stored)
         joinStoredRow(*s, [&row](int i) { return row.value(i); }, &read);
 }
-
 
 void StockLedger::write(const QString &statement, const QVariantList &params)
 {
@@ -969,7 +968,7 @@ void StockLedger::refreshLast(const QString &goods)
     const bool deferred = std::exchange(defer_, true);
     finish(s, s.rows, false, false, {}, std::nullopt);
     writeMonthEnds(goods);
-    if (engine_ != db::Engine::PostgreSQL || !pending_->hold(db_, engine_))
+    if (engine_ != db::Engine::PostgreSQL || !pending_->hold(db_))
         flush();
     pendingMoves_.clear();
     s.base = s.rows;

@@ -1214,7 +1214,7 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
 
 namespace {
 
-// The statements one by one through Qt, with their rows.
+// The statements one by one, as exec and Query run them, with their rows.
 QList<QList<QVariantList>> runOneByOne(const QSqlDatabase &db, const QList<Statement> &statements)
 {
     QList<QList<QVariantList>> out;
@@ -1387,13 +1387,13 @@ void begin(const QSqlDatabase &db)
                                                 "set_config('lock_timeout', '%1ms', true), "
                                                 "set_config('plan_cache_mode', 'force_generic_plan', true)")
                                      .arg(lockTimeout());
-        QSqlQuery q(db);
         if (state == pg::TxState::None) {
             // BEGIN and the settings go to the server with the transaction's first statement.
             holdStatements(db, {{kBegin, {}}, {settings, {}}});
         } else {
             execRaw(db, QStringLiteral("SELECT set_config('vex.tx', 'probe', true)"));
             execRaw(db, QStringLiteral("BEGIN"));
+            QSqlQuery q(db);
             if (!q.exec(settings) || !q.next())
                 raise(db, q.lastError(), settings);
             if (q.value(0).toString() == QLatin1String("probe"))
