@@ -205,15 +205,16 @@ struct ConnState {
     std::unordered_map<QString, Kept, SqlTextHash> statements;
     std::map<const void *, std::function<void()>> readers; // statements kept open between calls (holdReader)
     // PostgreSQL: the names of the statements prepared on the server for runTogether, by SQL text (they live as long
-    // as the session), and the writes held for the transaction's next statement or its commit (holdWrite).
+    // as the session), and the statements held for the transaction's next statement or its commit: BEGIN and its
+    // settings, call savepoints (holdStatements) and writes (holdWrite).
     std::unordered_map<QString, QByteArray, SqlTextHash> piped;
     pg_conn *pipedConn = nullptr; // the session they were prepared on
     int pipedCount = 0;
     QList<Statement> held;
 };
 
-// The number of writes held on all connections: a statement checks its connection's only when there are any.
-QAtomicInt heldWrites = 0;
+// The number of statements held on all connections: a statement checks its connection's only when there are any.
+QAtomicInt heldCount = 0;
 
 QMutex stateMutex;
 std::map<QString, ConnState> &states()
@@ -308,13 +309,13 @@ void dropStatements(const QString &name)
 // The writes held on a connection, taken off it.
 QList<Statement> takeHeld(const QSqlDatabase &db)
 {
-    if (heldWrites.loadRelaxed() == 0)
+    if (heldCount.loadRelaxed() == 0)
         return {};
     QMutexLocker l(&stateMutex);
     auto it = states().find(db.connectionName());
     if (it == states().end() || it->second.held.isEmpty())
         return {};
-    heldWrites.fetchAndSubRelaxed(int(it->second.held.size()));
+    heldCount.fetchAndSubRelaxed(int(it->second.held.size()));
     return std::exchange(it->second.held, {});
 }
 
@@ -331,7 +332,7 @@ void holdStatements(const QSqlDatabase &db, const QList<Statement> &statements)
 {
     QMutexLocker l(&stateMutex);
     states()[db.connectionName()].held << statements;
-    heldWrites.fetchAndAddRelaxed(int(statements.size()));
+    heldCount.fetchAndAddRelaxed(int(statements.size()));
 }
 
 // Drops everything held; true when the transaction's BEGIN was among it (nothing of the transaction reached the
@@ -347,7 +348,7 @@ bool dropHeldTransaction(const QSqlDatabase &db)
 // the oldest savepoint undone, which reached the server) and returns how many of them were held.
 int dropHeldSavepoints(const QSqlDatabase &db, int levels)
 {
-    if (heldWrites.loadRelaxed() == 0)
+    if (heldCount.loadRelaxed() == 0)
         return 0;
     QMutexLocker l(&stateMutex);
     auto it = states().find(db.connectionName());
@@ -362,7 +363,7 @@ int dropHeldSavepoints(const QSqlDatabase &db, int levels)
             cut = i;
         }
     const qsizetype from = found == levels ? cut : 0;
-    heldWrites.fetchAndSubRelaxed(int(held.size() - from));
+    heldCount.fetchAndSubRelaxed(int(held.size() - from));
     held.resize(from);
     return found == levels ? levels : found;
 }
@@ -444,7 +445,7 @@ void ensureUsable(const QSqlDatabase &db)
         st.lost = false;
         st.depth = 0;
         ++st.epoch;
-        heldWrites.fetchAndSubRelaxed(int(st.held.size()));
+        heldCount.fetchAndSubRelaxed(int(st.held.size()));
         st.held.clear(); // they were the dead transaction's
     }
     configure(handle);
@@ -1345,7 +1346,7 @@ void holdWrite(const QSqlDatabase &db, const Statement &write)
     checkBoundTexts(db, write.params);
     QMutexLocker l(&stateMutex);
     states()[db.connectionName()].held << write;
-    heldWrites.fetchAndAddRelaxed(1);
+    heldCount.fetchAndAddRelaxed(1);
 }
 
 // ---- Transactions --------------------------------------------------------------------------------------------------
