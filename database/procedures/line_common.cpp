@@ -33,15 +33,11 @@ void checkPartner(const QSqlDatabase &db, const QString &id, const char *flag)
         fail("E06", QStringLiteral("往来单位 %1 不存在或类型不符").arg(id));
 }
 
+void failDuplicateBill(const QString &billId) { fail("E18", QStringLiteral("单据编号 %1 重复").arg(billId)); }
+
 QVariant insertHeader(const QSqlDatabase &db, const QString &sql, const QVariantList &params, const QString &billId)
 {
-    try {
-        return sql::scalar(db, sql, params);
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::Unique)
-            fail("E18", QStringLiteral("单据编号 %1 重复").arg(billId));
-        throw;
-    }
+    return insertHeader([&] { return sql::scalar(db, sql, params); }, billId);
 }
 
 void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QString &goods,

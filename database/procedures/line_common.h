@@ -16,9 +16,21 @@ QString param(const db::ProcCall &call, const char *name);
 
 void checkRoom(const QSqlDatabase &db, const QString &room);                    // E04
 void checkPartner(const QSqlDatabase &db, const QString &id, const char *flag); // E06
-// Runs a header INSERT; a duplicate bill number becomes E18.
 // Runs a header INSERT (E18 when the number is taken); returns the first value it gives back (RETURNING), if any.
 QVariant insertHeader(const QSqlDatabase &db, const QString &sql, const QVariantList &params, const QString &billId);
+[[noreturn]] void failDuplicateBill(const QString &billId); // E18
+// Runs `insert`, a header INSERT sent with other statements, making a duplicate bill number E18.
+template <class Insert>
+auto insertHeader(const Insert &insert, const QString &billId) -> decltype(insert())
+{
+    try {
+        return insert();
+    } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::Unique)
+            failDuplicateBill(billId);
+        throw;
+    }
+}
 
 // A line row a post has just written.
 struct PostedLine {

@@ -452,11 +452,25 @@ void storeLine(db::ProcCall &call, const Kind &kind)
             row.setValue(QStringLiteral("total_money"), headerTotal->toVariant());
             row.setValue(QStringLiteral("wjzbfje"), headerTotal->toVariant());
         }
-        const auto insert = [&] {
-            return insertHeader(c, row.insertWhereSql(exist.join(QStringLiteral(" AND ")), QStringLiteral("input_date")),
-                                row.values + existParams, billId);
-        };
-        QVariant stored = insert();
+        const QString insertSql =
+            row.insertWhereSql(exist.join(QStringLiteral(" AND ")), QStringLiteral("input_date"));
+        const auto insert = [&] { return insertHeader(c, insertSql, row.values + existParams, billId); };
+        QVariant stored;
+        if (db::engineOf(c) == db::Engine::PostgreSQL) {
+            // The header goes with the goods lock, in one round trip; the lock is taken only when the header is
+            // written, so a refused header waits for no other workstation's sale.
+            const QList<QVariantList> rows = insertHeader(
+                [&] {
+                    return led.lockGoodsAfter(
+                        line.goods, {insertSql, row.values + existParams},
+                        {QStringLiteral("EXISTS (SELECT 1 FROM store_bill WHERE bill_id = ?)"), sql::nvs({billId})});
+                },
+                billId);
+            if (!rows.isEmpty())
+                stored = rows.first().value(0);
+        } else {
+            stored = insert();
+        }
         if (!stored.isValid()) {
             checkAll();
             stored = insert(); // each exists now: one came into being after the insert looked

@@ -290,15 +290,13 @@ void StockLedger::lockGoods(const QString &goods)
     if (goods_.contains(goods))
         return;
     // SQLite reads the latest month of the goods' month-end rows with it (writeMonthEnds).
-    const bool sqlite = engine_ == db::Engine::SQLite;
-    const QString lock = QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, class_id, "
-                                        "class_name, jj, avg_price, current_num, p_qjds, p_zjds, "
-                                        "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1), kc_money")
-                         + (sqlite ? QStringLiteral(", (SELECT MAX(e.month) FROM store_month_end e WHERE e.material_id "
-                                                    "= material_list.material_id AND e.room_id = '')")
-                                   : QString())
-                         + QStringLiteral(" FROM material_list WHERE material_id = ?") + db::dialect::forUpdate(engine_);
-    if (sqlite) {
+    if (engine_ == db::Engine::SQLite) {
+        const QString lock =
+            QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, class_id, "
+                           "class_name, jj, avg_price, current_num, p_qjds, p_zjds, "
+                           "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1), kc_money, "
+                           "(SELECT MAX(e.month) FROM store_month_end e WHERE e.material_id = material_list.material_id "
+                           "AND e.room_id = '') FROM material_list WHERE material_id = ?");
         sql::Query q(db_, lock);
         q.add(goods);
         q.exec();
@@ -307,19 +305,68 @@ void StockLedger::lockGoods(const QString &goods)
         addLocked(goods, [&q](int i) { return q.value(i); }, nullptr);
         return;
     }
+    lockTogether(goods, nullptr, nullptr);
+}
+
+QList<QVariantList> StockLedger::lockGoodsAfter(const QString &goods, const db::Statement &first,
+                                                const db::Statement &guard)
+{
+    if (engine_ != db::Engine::PostgreSQL || goods_.contains(goods)) {
+        QList<QVariantList> rows = db::runTogether(db_, {first}).at(0);
+        if (!rows.isEmpty())
+            lockGoods(goods);
+        return rows;
+    }
+    return lockTogether(goods, &first, &guard);
+}
+
+QList<QVariantList> StockLedger::lockTogether(const QString &goods, const db::Statement *first,
+                                              const db::Statement *guard)
+{
     // PostgreSQL: every stored row of an average-costed goods comes in the same round trip as the lock, read by a
     // statement of its own that the server runs once the lock is had, so it sees what the last holder committed. A
     // batch-costed goods reads the rows a call reaches later: for it that statement reads nothing.
-    static const QString allRows = QStringLiteral("SELECT id, room_id, pcbh, %1 FROM material_list_room WHERE "
-                                                  "material_id = ? AND (SELECT trim(cbhsfs) FROM material_list WHERE "
-                                                  "material_id = ?) IS DISTINCT FROM '1'")
-                                       .arg(rowColumns());
-    const QList<QList<QVariantList>> read =
-        db::runTogether(db_, {{lock, sql::nvs({goods})}, {allRows, sql::nvs({goods, goods})}});
+    //
+    // Workstations posting one goods queue on a transaction-scoped advisory lock on the goods (a 64-bit hash of its
+    // id, in the two-number key space no other lock uses) before the row lock. The server hands that lock to the
+    // next in the queue as the holder ends, where a queue on the row itself makes each next holder re-read the row
+    // the last one changed and pass its place on: the goods is held that much less per posting. The row lock still
+    // excludes every other writer of the goods; as every posting takes the two together, the queue adds no wait the
+    // row lock would not.
+    const QString where = guard ? QStringLiteral(" AND ") + guard->sql : QString();
+    const QString queue = QStringLiteral("SELECT pg_advisory_xact_lock((k >> 32)::int, ((k & 4294967295) - "
+                                         "2147483648)::int) FROM (SELECT hashtextextended(?, 0) AS k) g WHERE true")
+                          + where;
+    const QString lock = QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, "
+                                        "class_id, class_name, jj, avg_price, current_num, p_qjds, p_zjds, "
+                                        "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1), kc_money "
+                                        "FROM material_list WHERE material_id = ?")
+                         + where + QStringLiteral(" FOR UPDATE");
+    const QString allRows = QStringLiteral("SELECT id, room_id, pcbh, %1 FROM material_list_room WHERE "
+                                           "material_id = ? AND (SELECT trim(cbhsfs) FROM material_list WHERE "
+                                           "material_id = ?) IS DISTINCT FROM '1'")
+                                .arg(rowColumns())
+                            + where;
+    QVariantList lockValues = sql::nvs({goods}), rowValues = sql::nvs({goods, goods});
+    if (guard) {
+        lockValues += guard->params;
+        rowValues += guard->params;
+    }
+    QList<db::Statement> statements;
+    if (first)
+        statements << *first;
+    statements << db::Statement{queue, lockValues} << db::Statement{lock, lockValues}
+               << db::Statement{allRows, rowValues};
+    QList<QList<QVariantList>> read = db::runTogether(db_, statements);
+    QList<QVariantList> firstRows = first ? read.takeFirst() : QList<QVariantList>();
+    read.removeFirst(); // the queue
+    if (first && firstRows.isEmpty())
+        return firstRows;
     if (read.at(0).isEmpty())
         db::procError(QStringLiteral("E05"), QStringLiteral("商品 %1 不存在").arg(goods));
     const QVariantList &head = read.at(0).first();
     addLocked(goods, [&head](int i) { return head.value(i); }, &read.at(1));
+    return firstRows;
 }
 
 template <class Value>
