@@ -406,6 +406,8 @@ void storeLine(db::ProcCall &call, const Kind &kind)
     std::optional<Decimal> headerTotal; // the total a new header was written with
     stock::StockLedger led(c);
     led.deferWrites();
+    if (till)
+        led.queueOnGoods();
 
     if (h) {
         checkStoredHeader(*h, kind);

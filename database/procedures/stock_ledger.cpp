@@ -327,12 +327,12 @@ QList<QVariantList> StockLedger::lockTogether(const QString &goods, const db::St
     // statement of its own that the server runs once the lock is had, so it sees what the last holder committed. A
     // batch-costed goods reads the rows a call reaches later: for it that statement reads nothing.
     //
-    // Workstations posting one goods queue on a transaction-scoped advisory lock on the goods (a 64-bit hash of its
-    // id, in the two-number key space no other lock uses) before the row lock. The server hands that lock to the
-    // next in the queue as the holder ends, where a queue on the row itself makes each next holder re-read the row
-    // the last one changed and pass its place on: the goods is held that much less per posting. The row lock still
-    // excludes every other writer of the goods; as every posting takes the two together, the queue adds no wait the
-    // row lock would not.
+    // With queueOnGoods() the lock first queues on a transaction-scoped advisory lock on the goods (a 64-bit hash of
+    // its id, in the two-number key space no other lock uses). The server hands that lock to the next in the queue
+    // as the holder ends, where a queue on the row itself makes each next holder re-read the row the last one
+    // changed and pass its place on: under many tills selling one goods, the goods is held that much less per sale.
+    // The row lock still excludes every other writer of the goods, and the advisory lock is only ever held with it,
+    // so it adds no wait the row lock would not.
     const QString where = guard ? QStringLiteral(" AND ") + guard->sql : QString();
     const QString queue = QStringLiteral("SELECT pg_advisory_xact_lock((k >> 32)::int, ((k & 4294967295) - "
                                          "2147483648)::int) FROM (SELECT hashtextextended(?, 0) AS k) g WHERE true")
@@ -355,11 +355,13 @@ QList<QVariantList> StockLedger::lockTogether(const QString &goods, const db::St
     QList<db::Statement> statements;
     if (first)
         statements << *first;
-    statements << db::Statement{queue, lockValues} << db::Statement{lock, lockValues}
-               << db::Statement{allRows, rowValues};
+    if (queue_)
+        statements << db::Statement{queue, lockValues};
+    statements << db::Statement{lock, lockValues} << db::Statement{allRows, rowValues};
     QList<QList<QVariantList>> read = db::runTogether(db_, statements);
     QList<QVariantList> firstRows = first ? read.takeFirst() : QList<QVariantList>();
-    read.removeFirst(); // the queue
+    if (queue_)
+        read.removeFirst();
     if (first && firstRows.isEmpty())
         return firstRows;
     if (read.at(0).isEmpty())

@@ -143,6 +143,9 @@ public:
     // read that could see the waiting rows flushes first, but for the batch cost and the newest cost, which look at
     // the waiting ledger rows too. Without deferWrites() every write runs at once.
     void deferWrites() { defer_ = true; }
+    // For workstations that post one goods many at a time (tills): on PostgreSQL the goods locks of this ledger
+    // first queue on an advisory lock on the goods (lockGoods).
+    void queueOnGoods() { queue_ = true; }
     void write(const QString &statement, const QVariantList &params);
     void flush();
 
@@ -206,6 +209,7 @@ private:
     std::unique_ptr<PendingWrites> pending_;
     QList<PendingMove> pendingMoves_;
     bool defer_ = false;
+    bool queue_ = false;
     // Whether the waiting month-end writes go into one PostgreSQL statement (writeMonthEnds words them for it).
     bool oneStatement() const { return defer_ && engine_ == db::Engine::PostgreSQL; }
 

@@ -1,6 +1,6 @@
 // Postings from other processes: a process killed in the middle of a posting leaves no partial bill, and two
-// workstations selling the last unit at once: exactly one sale, the other refused, stock never below zero; a bill
-// number created by two workstations at once.
+// workstations selling the last unit at once: exactly one sale, the other refused, stock never below zero; a till
+// waiting for a goods a back-office bill holds; a bill number created by two workstations at once.
 #include "tests/database/procedures/stock_fixture.h"
 
 #include <QCoreApplication>
@@ -106,6 +106,36 @@ TEST_F(StockTest, TwoTillsSellingTheLastUnitGiveOneSaleAndOneRefusal)
     EXPECT_EQ(num("SELECT current_num FROM material_list_room WHERE room_id = 'K1' AND material_id = 'A1'"), "0");
     EXPECT_EQ(vextest::count(db(), "store_bill_list", "material_id = 'A1' AND bill_id LIKE 'TILL%'"), 1);
     expectConsistent("two tills");
+}
+
+// Tills queue for a goods among themselves before its row lock; a back-office bill takes the row lock alone. A sale
+// waiting behind such a bill must sell from the stock the bill committed, never from what it read before.
+TEST_F(StockTest, ATillWaitsForTheGoodsABackOfficeBillHoldsAndSellsFromWhatItCommitted)
+{
+    if (!vextest::onPostgres())
+        GTEST_SKIP() << "row locks are PostgreSQL's";
+    ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "1", "10"), "");
+    db::Transaction tx(db());
+    ASSERT_EQ(post("jxc_cgrk1", "R2", "K1", "A1", "2", "16"), ""); // holds A1 until the commit
+    auto till = child(*this, "sell", "TILLA");
+    const QSqlDatabase watch = set_->openAnother("watch");
+    bool waiting = false;
+    for (int i = 0; i < 200 && !waiting; ++i) {
+        waiting = db::scalar(watch, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                    "AND wait_event_type = 'Lock'")
+                      .toInt()
+            > 0;
+        if (!waiting)
+            QThread::msleep(50);
+    }
+    ASSERT_TRUE(waiting);
+    tx.commit();
+    ASSERT_TRUE(till->waitForFinished(30000));
+    EXPECT_EQ(outcome(*till, "result "), "ok");
+    // 3 units worth 42 in stock when the sale could go on: it sold one at their average, 14.
+    EXPECT_EQ(num("SELECT current_num FROM material_list_room WHERE room_id = 'K1' AND material_id = 'A1'"), "2");
+    EXPECT_EQ(num("SELECT cb_money FROM store_bill_list WHERE bill_id = 'TILLA'"), "14");
+    expectConsistent("a till behind a back-office bill");
 }
 
 // A sale takes the goods lock last: one refused for what its header names never waits for the goods another
