@@ -74,6 +74,21 @@ QString outcome(QProcess &p, const char *prefix)
     return QStringLiteral("?");
 }
 
+// PostgreSQL: whether a session of the set waits on a lock within 10 s.
+bool someoneWaitsOnALock(const StockTest &t)
+{
+    const QSqlDatabase watch = t.set_->openAnother("watch");
+    for (int i = 0; i < 200; ++i) {
+        if (db::scalar(watch, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                              "AND wait_event_type = 'Lock'")
+                .toInt()
+            > 0)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
 TEST_F(StockTest, AProcessKilledMidPostingLeavesNoPartialBill)
 {
     ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "3", "10"), "");
@@ -118,17 +133,7 @@ TEST_F(StockTest, ATillWaitsForTheGoodsABackOfficeBillHoldsAndSellsFromWhatItCom
     db::Transaction tx(db());
     ASSERT_EQ(post("jxc_cgrk1", "R2", "K1", "A1", "2", "16"), ""); // holds A1 until the commit
     auto till = child(*this, "sell", "TILLA");
-    const QSqlDatabase watch = set_->openAnother("watch");
-    bool waiting = false;
-    for (int i = 0; i < 200 && !waiting; ++i) {
-        waiting = db::scalar(watch, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                    "AND wait_event_type = 'Lock'")
-                      .toInt()
-            > 0;
-        if (!waiting)
-            QThread::msleep(50);
-    }
-    ASSERT_TRUE(waiting);
+    ASSERT_TRUE(someoneWaitsOnALock(*this));
     tx.commit();
     ASSERT_TRUE(till->waitForFinished(30000));
     EXPECT_EQ(outcome(*till, "result "), "ok");
@@ -165,17 +170,7 @@ TEST_F(StockTest, ABillNumberCreatedByTwoWorkstationsAtOnceIsRefusedToTheSecond)
     auto other = child(*this, "sell", "TILLX", "A2");
     if (vextest::onPostgres()) {
         // The other waits on the bill number's unique index.
-        const QSqlDatabase watch = set_->openAnother("watch");
-        bool waiting = false;
-        for (int i = 0; i < 200 && !waiting; ++i) {
-            waiting = db::scalar(watch, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                        "AND wait_event_type = 'Lock'")
-                          .toInt()
-                > 0;
-            if (!waiting)
-                QThread::msleep(50);
-        }
-        ASSERT_TRUE(waiting);
+        ASSERT_TRUE(someoneWaitsOnALock(*this));
     } else {
         QThread::msleep(300); // SQLite: the other waits for the write lock
     }
