@@ -82,7 +82,7 @@ public:
                 throw std::logic_error("schema builder: a quote in a listed value");
             literals << QLatin1Char('\'') + t + QLatin1Char('\'');
         }
-        last().checks << oneOfCheck(last().name, literals);
+        last().values = literals;
         return *this;
     }
     T &oneOf(const char *texts) { return oneOf(words(texts)); }
@@ -91,7 +91,7 @@ public:
         QStringList literals;
         for (int n : numbers)
             literals << QString::number(n);
-        last().checks << oneOfCheck(last().name, literals);
+        last().values = literals;
         return *this;
     }
     T &pk(const char *names)

@@ -82,7 +82,15 @@ QString columnSql(const Column &c, bool inPrimaryKey, db::Engine e)
         sql += QStringLiteral(" NOT NULL");
     if (!c.defaultSql.isEmpty())
         sql += QStringLiteral(" DEFAULT ") + c.defaultSql;
-    for (const QString &check : checks + c.checks)
+    checks += c.checks;
+    // A value list: SQLite evaluates an IN list of more than two values through a temporary table on every write,
+    // so it gets an OR chain; PostgreSQL reads a CHECK's stored expression again for every statement that writes the
+    // table, and an IN list is stored as one array comparison where a chain of the movement types is one comparison
+    // per type, read at every bill line and ledger row.
+    if (!c.values.isEmpty())
+        checks << (lite ? oneOfCheck(n, c.values)
+                        : QStringLiteral("%1 IN (%2)").arg(n, c.values.join(QStringLiteral(", "))));
+    for (const QString &check : std::as_const(checks))
         sql += QStringLiteral(" CHECK (%1)").arg(check);
     return sql;
 }

@@ -30,6 +30,7 @@ struct Column {
     bool notNull = false;
     QString defaultSql;  // SQL literal ("''", "0", "'1'"), empty = none
     QStringList checks;  // further CHECK conditions on this column
+    QStringList values;  // the SQL literals the column is limited to (a value-list CHECK); empty: no list
 };
 
 // An index; one with a condition covers only the rows that meet it (a partial index, named explicitly).

@@ -122,7 +122,7 @@ QString oneOfChecks(QString createSql)
 }
 
 // SQLite evaluates a CHECK's IN list of more than two values through a temporary table on every insert and update,
-// so new sets write those CHECKs as OR chains (schema::oneOfCheck). An existing SQLite set has each table whose
+// so new SQLite sets write those CHECKs as OR chains (schema::oneOfCheck). An existing SQLite set has each table whose
 // definition holds such a list rebuilt with the same definition, the lists rewritten, by SQLite's table rebuild in
 // this step's transaction: the new table is created and filled with every row, the old one dropped, the new one
 // renamed to its name and its indexes created again; the views are dropped first and created again last (a rename

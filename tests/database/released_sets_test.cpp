@@ -26,7 +26,7 @@ namespace {
 // an IN list (sets made before the OR chains keep theirs) or as an OR chain; any other condition unchanged.
 QString valueList(const QString &def)
 {
-    static const QRegularExpression noise(QStringLiteral("::(text|character varying)|[()]"));
+    static const QRegularExpression noise(QStringLiteral("::(text\\[\\]|text|character varying)|[()]"));
     static const QRegularExpression any(QStringLiteral("^CHECK (\\w+) = ANY ARRAY\\[(.*)\\]$"));
     static const QRegularExpression chain(QStringLiteral("^CHECK (\\w+) = [^ ]+( OR \\1 = [^ ]+)*$"));
     static const QRegularExpression term(QStringLiteral("= ([^ ]+)"));

@@ -53,6 +53,28 @@ TEST_F(SchemaTest, CreatesEveryTableWithEveryColumnAndEveryView)
     EXPECT_EQ(schema::tableNames().removeDuplicates(), 0);
 }
 
+// A value list is written in the form its engine checks cheaply on every write: an OR chain on SQLite (an IN list
+// there goes through a temporary table), one array comparison on PostgreSQL (which reads the stored expression again
+// for each statement that writes the table).
+TEST_F(SchemaTest, ValueListChecksTakeTheFormTheirEngineChecksCheaply)
+{
+    schema::create(db());
+    if (engine() == db::Engine::SQLite) {
+        const QString sql = value("SELECT sql FROM sqlite_master WHERE name = 'store_move'").toString();
+        EXPECT_TRUE(sql.contains("CHECK (kclx = 'RK' OR kclx = 'CR' OR ")) << sql.toStdString();
+        EXPECT_FALSE(sql.contains(" IN ('")) << sql.toStdString();
+        return;
+    }
+    for (const char *table : {"store_move", "store_bill"}) {
+        const QString def = value("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE contype = 'c' AND "
+                                  "conrelid = ?::regclass AND pg_get_constraintdef(oid) LIKE '%kclx%'",
+                                  {QString::fromLatin1(table)})
+                                .toString();
+        EXPECT_TRUE(def.contains("= ANY (") && def.contains("'RK'")) << table << ": " << def.toStdString();
+        EXPECT_FALSE(def.contains(" OR ")) << table << ": " << def.toStdString();
+    }
+}
+
 TEST_F(SchemaTest, InitialRowsAreThoseAnEmptyAccountSetNeeds)
 {
     schema::create(db());
