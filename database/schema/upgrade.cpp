@@ -2,6 +2,7 @@
 #include "database/schema/schema.h"
 #include "database/logging.h"
 
+#include <QMap>
 #include <QRegularExpression>
 
 namespace upgrade {
@@ -281,6 +282,48 @@ void goodsStockValue(const QSqlDatabase &db)
                                 "pcbh) WHERE current_num <> 0 OR kc_money <> 0"));
 }
 
+// PostgreSQL reads the stored expression of every CHECK again for each statement that writes its table. A value
+// list stored as an OR chain (sets made on PostgreSQL by versions 8 to 13) is one comparison per value, read at every
+// bill line and ledger row; an IN list is stored as one array comparison, as new sets have it. Each CHECK of the
+// program's tables that is such a chain is replaced, under its own name, by the IN list of its own values, and
+// PostgreSQL checks the stored rows against it. SQLite sets keep their OR chains (rewriteValueListChecks).
+void valueListsAsArrays(const QSqlDatabase &db)
+{
+    if (!onPostgres(db))
+        return;
+    static const QRegularExpression noise(QStringLiteral("::(text|character varying)|[()]"));
+    static const QRegularExpression chain(
+        QStringLiteral("^CHECK (\\w+) = ('[\\w-]*'|-?\\d+)(?: OR \\1 = (?:'[\\w-]*'|-?\\d+))+$"));
+    static const QRegularExpression term(QStringLiteral(" = ('[\\w-]*'|-?\\d+)"));
+    static const QRegularExpression name(QStringLiteral("^\\w+$"));
+    struct Replaced {
+        QString table, constraint, column;
+        QStringList values;
+    };
+    QList<Replaced> chains;
+    QSqlQuery q = db::exec(db, QStringLiteral("SELECT c.relname, k.conname, pg_get_constraintdef(k.oid) FROM "
+                                              "pg_constraint k JOIN pg_class c ON c.oid = k.conrelid JOIN pg_namespace n "
+                                              "ON n.oid = c.relnamespace WHERE k.contype = 'c' AND n.nspname = "
+                                              "current_schema() ORDER BY c.relname, k.conname"));
+    while (q.next()) {
+        const QString table = q.value(0).toString(), constraint = q.value(1).toString();
+        const QRegularExpressionMatch m = chain.match(q.value(2).toString().remove(noise));
+        if (!m.hasMatch() || !schema::findTable(table) || !name.match(constraint).hasMatch())
+            continue;
+        Replaced r{table, constraint, m.captured(1), {}};
+        for (auto it = term.globalMatch(m.captured(0)); it.hasNext();)
+            r.values << it.next().captured(1);
+        chains << r;
+    }
+    // One statement per table, so its rows are read once for all its new constraints.
+    QMap<QString, QStringList> changes;
+    for (const Replaced &r : std::as_const(chains))
+        changes[r.table] << QStringLiteral("DROP CONSTRAINT %1, ADD CONSTRAINT %1 CHECK (%2 IN (%3))")
+                                .arg(r.constraint, r.column, r.values.join(QStringLiteral(", ")));
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
+        db::exec(db, QStringLiteral("ALTER TABLE %1 %2").arg(it.key(), it.value().join(QStringLiteral(", "))));
+}
+
 const QList<Step> kSteps = {
     {2, QStringLiteral("库存流水索引"), ledgerIndexes},
     {3, QStringLiteral("镜片表格与商品列表的工作行按窗口区分"), addWindowKey},
@@ -294,6 +337,7 @@ const QList<Step> kSteps = {
     {11, QStringLiteral("报表结果表不写预写日志"), unloggedResultTables},
     {12, QStringLiteral("按商品与批次查库存行的索引"), stockRowBatchIndex},
     {13, QStringLiteral("商品的库存金额与按库房、批次查有库存行的索引"), goodsStockValue},
+    {14, QStringLiteral("PostgreSQL 帐套的取值列表检查改为一次数组比较"), valueListsAsArrays},
 };
 
 const QList<Step> *active = &kSteps;

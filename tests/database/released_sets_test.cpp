@@ -22,29 +22,19 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 
 namespace {
 
-// A PostgreSQL CHECK that a column holds one of a list of values, as "CHECK col IN v1 v2 …", whether it is written as
-// an IN list (sets made before the OR chains keep theirs) or as an OR chain; any other condition unchanged.
+// A PostgreSQL CHECK that a column holds one of a list of values, as "CHECK col IN v1 v2 …" with the values sorted:
+// the array comparison an IN list is stored as. Any other condition, an OR chain of the values among them, stays as
+// the catalogue gives it, so a set still holding a chain differs from a new set.
 QString valueList(const QString &def)
 {
     static const QRegularExpression noise(QStringLiteral("::(text\\[\\]|text|character varying)|[()]"));
     static const QRegularExpression any(QStringLiteral("^CHECK (\\w+) = ANY ARRAY\\[(.*)\\]$"));
-    static const QRegularExpression chain(QStringLiteral("^CHECK (\\w+) = [^ ]+( OR \\1 = [^ ]+)*$"));
-    static const QRegularExpression term(QStringLiteral("= ([^ ]+)"));
-    const QString plain = QString(def).remove(noise);
-    QStringList values;
-    QString column;
-    if (const auto m = any.match(plain); m.hasMatch()) {
-        column = m.captured(1);
-        values = m.captured(2).split(QStringLiteral(", "));
-    } else if (const auto c = chain.match(plain); c.hasMatch()) {
-        column = c.captured(1);
-        for (auto it = term.globalMatch(plain); it.hasNext();)
-            values << it.next().captured(1);
-    } else {
+    const QRegularExpressionMatch m = any.match(QString(def).remove(noise));
+    if (!m.hasMatch())
         return def;
-    }
+    QStringList values = m.captured(2).split(QStringLiteral(", "));
     values.sort();
-    return QStringLiteral("CHECK %1 IN %2").arg(column, values.join(QLatin1Char(' ')));
+    return QStringLiteral("CHECK %1 IN %2").arg(m.captured(1), values.join(QLatin1Char(' ')));
 }
 
 // The schema of a set as lines that do not depend on how it came about: every column (name, type, null, default),

@@ -141,7 +141,8 @@ TEST_F(StartUp, ASetOfThePreviousReleaseIsUpgradedAtTheLoginOrLeftAsItWas)
         const QString set = unique("previous");
         env->createSet(set, QStringLiteral("六号帐套"), QStringLiteral("六号公司"), true);
         vextest::placeReleasedSet(previous, env->server.withDatabase(set));
-        // The set's tables, columns and indexes as text, to find them unchanged after a failed upgrade.
+        // The set's tables, columns, indexes and (PostgreSQL) constraints as text, to find them unchanged after a
+        // failed upgrade.
         const auto schemaText = [](QSqlDatabase d) {
             return db::scalar(d, db::engineOf(d) == db::Engine::SQLite
                                      ? QStringLiteral("SELECT group_concat(x, ';') FROM (SELECT COALESCE(sql, name) AS x "
@@ -149,7 +150,9 @@ TEST_F(StartUp, ASetOfThePreviousReleaseIsUpgradedAtTheLoginOrLeftAsItWas)
                                      : QStringLiteral("SELECT string_agg(x, ';' ORDER BY x) FROM (SELECT table_name || '.' "
                                                       "|| column_name AS x FROM information_schema.columns WHERE "
                                                       "table_schema = current_schema() UNION ALL SELECT indexdef FROM "
-                                                      "pg_indexes WHERE schemaname = current_schema()) s"))
+                                                      "pg_indexes WHERE schemaname = current_schema() UNION ALL SELECT "
+                                                      "conname || ' ' || pg_get_constraintdef(oid) FROM pg_constraint "
+                                                      "WHERE connamespace = current_schema()::regnamespace) s"))
                 .toString();
         };
         int bills = 0;
@@ -190,7 +193,8 @@ TEST_F(StartUp, ASetOfThePreviousReleaseIsUpgradedAtTheLoginOrLeftAsItWas)
         dm->Close();
         env->withSet(set, [&](QSqlDatabase d) {
             EXPECT_EQ(upgrade::setVersion(d), failing ? previous : upgrade::programVersion());
-            EXPECT_EQ(schemaText(d) == schema, failing);
+            if (failing)
+                EXPECT_EQ(schemaText(d), schema);
             EXPECT_EQ(vextest::count(d, "store_bill"), bills);
         });
     }
