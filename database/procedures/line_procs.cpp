@@ -52,28 +52,19 @@ const Kind kKinds[] = {
 
 const QString kWalkIn = QStringLiteral("200000001");
 
-// The bill's header row, locked for the rest of the transaction: kind, movement type, rooms, audit and date. A
-// stored date that is no moment leaves the date invalid (a post refuses it with the stored text).
-std::optional<bills::BillHeader> lockHeader(const QSqlDatabase &c, const QString &billId)
+// The read of the bill's header row, locking it for the rest of the transaction: kind, movement type, rooms, audit
+// and date.
+db::Statement headerRead(const QSqlDatabase &c, const QString &billId)
 {
-    const QString sql = QStringLiteral("SELECT flag, kclx, room_id, roomout_id, sh_czybh, input_date FROM store_bill "
-                                       "WHERE bill_id = ?") + db::dialect::forUpdate(db::engineOf(c));
-    // On PostgreSQL the transaction's BEGIN and the call's savepoint, held until now, go in the same round trip.
-    QVariantList q;
-    if (db::engineOf(c) == db::Engine::PostgreSQL) {
-        const QList<QVariantList> rows = db::runTogether(c, {{sql, sql::nvs({billId})}}).at(0);
-        if (rows.isEmpty())
-            return std::nullopt;
-        q = rows.first();
-    } else {
-        sql::Query read(c, sql);
-        read.add(billId);
-        read.exec();
-        if (!read.next())
-            return std::nullopt;
-        for (int i = 0; i < 6; ++i)
-            q << read.value(i);
-    }
+    return {QStringLiteral("SELECT flag, kclx, room_id, roomout_id, sh_czybh, input_date FROM store_bill WHERE bill_id = ?")
+                + db::dialect::forUpdate(db::engineOf(c)),
+            sql::nvs({billId})};
+}
+
+// The header of the row headerRead read. A stored date that is no moment leaves the date invalid (a post refuses it
+// with the stored text).
+bills::BillHeader headerOf(const QString &billId, const QVariantList &q)
+{
     bills::BillHeader h;
     h.billNo = billId;
     h.flag = q.value(0).toString();
@@ -83,6 +74,29 @@ std::optional<bills::BillHeader> lockHeader(const QSqlDatabase &c, const QString
     h.audited = !q.value(4).toString().trimmed().isEmpty();
     h.setDateText(stock::normTsOpt(q.value(5).toString()).value_or(QString()));
     return h;
+}
+
+// The bill's header row, locked for the rest of the transaction.
+std::optional<bills::BillHeader> lockHeader(const QSqlDatabase &c, const QString &billId)
+{
+    const db::Statement read = headerRead(c, billId);
+    // On PostgreSQL the transaction's BEGIN and the call's savepoint, held until now, go in the same round trip.
+    QVariantList q;
+    if (db::engineOf(c) == db::Engine::PostgreSQL) {
+        const QList<QVariantList> rows = db::runTogether(c, {read}).at(0);
+        if (rows.isEmpty())
+            return std::nullopt;
+        q = rows.first();
+    } else {
+        sql::Query r(c, read.sql);
+        r.add(billId);
+        r.exec();
+        if (!r.next())
+            return std::nullopt;
+        for (int i = 0; i < 6; ++i)
+            q << r.value(i);
+    }
+    return headerOf(billId, q);
 }
 
 // The lines of a goods on the bill (batch and quantity), in batch order.
@@ -401,33 +415,38 @@ void storeLine(db::ProcCall &call, const Kind &kind)
 
     // Locks: the header, then the goods. The goods lock is taken last, once the header is checked or written, so
     // that workstations posting the goods wait on each other for no more than the stock read and the writes.
-    std::optional<bills::BillHeader> h = lockHeader(c, billId);
-    bool created = false; // a new bill has no lines yet
-    std::optional<Decimal> headerTotal; // the total a new header was written with
+    const bool pg = db::engineOf(c) == db::Engine::PostgreSQL;
     stock::StockLedger led(c);
     led.deferWrites();
     if (till)
         led.queueOnGoods();
 
-    if (h) {
-        checkStoredHeader(*h, kind);
-    } else if (!post) {
-        fail("E27", QStringLiteral("单据 %1 不存在").arg(billId));
-    } else {
-        if (till && dwbh.isEmpty())
-            dwbh = kWalkIn;
-        // The room and partners the header names must exist: the insert writes the header only when they do, and
-        // a refused insert has them checked one by one for the message.
-        const auto checkAll = [&] { checkHeaderRows(c, kind, room, dwbh, roomout); };
-        if (kind.partner == Partner::Rooms && roomout == room)
-            checkAll(); // E04 for an unknown room, else E19
+    // The header a post writes when the bill is new, from the call's values, with the one column list of a new
+    // header; a till sale is dated by the server's clock, read by the insert itself. The room and partners the
+    // header names must exist: the insert writes the header only when they do, and a refused insert has them
+    // checked one by one for the message.
+    struct NewHeader {
+        bills::HeaderRow row;
         QStringList exist;
         QVariantList existParams;
-        headerRowsExist(kind, room, dwbh, roomout, exist, existParams);
+        std::optional<Decimal> total; // written with the header (PostgreSQL)
+        db::Statement insert(const QString &condition = QString(), const QVariantList &params = {}) const
+        {
+            const QStringList all = condition.isEmpty() ? exist : exist + QStringList{condition};
+            return {row.insertWhereSql(all.join(QStringLiteral(" AND ")), QStringLiteral("input_date")),
+                    row.values + existParams + params};
+        }
+    };
+    const auto checkAll = [&] { checkHeaderRows(c, kind, room, dwbh, roomout); };
+    const auto newHeader = [&] {
+        if (till && dwbh.isEmpty())
+            dwbh = kWalkIn;
+        if (kind.partner == Partner::Rooms && roomout == room)
+            checkAll(); // E04 for an unknown room, else E19
+        NewHeader n;
+        headerRowsExist(kind, room, dwbh, roomout, n.exist, n.existParams);
         if (kind.partner == Partner::Rooms)
             dwbh.clear();
-        // The header from the call's values, written with the one column list of a new header; a till sale is
-        // dated by the server's clock, read by the insert itself.
         bills::BillHeader head;
         head.billNo = billId;
         head.flag = QString::fromLatin1(kind.flag);
@@ -443,36 +462,70 @@ void storeLine(db::ProcCall &call, const Kind &kind)
             head.posId = param(call, "@pos_id");
             head.posMac = param(call, "@pos_mac");
         }
-        bills::HeaderRow row = bills::HeaderRow::of(
-            QStringLiteral("store_bill"), head, till ? QVariant() : QVariant(stock::NormTs(param(call, "@input_date"))));
+        n.row = bills::HeaderRow::of(QStringLiteral("store_bill"), head,
+                                     till ? QVariant() : QVariant(stock::NormTs(param(call, "@input_date"))));
         if (till)
-            row.setExpression(QStringLiteral("input_date"), db::dialect::serverNow(db::engineOf(c)));
-        if (db::engineOf(c) == db::Engine::PostgreSQL) {
-            // The new bill's total is the money of the line about to be posted, written with the header, before the
-            // goods lock: the workstations selling the goods wait on each other for one write less.
-            headerTotal = stock::mulR2(line.qty, line.price);
-            row.setValue(QStringLiteral("total_money"), headerTotal->toVariant());
-            row.setValue(QStringLiteral("wjzbfje"), headerTotal->toVariant());
+            n.row.setExpression(QStringLiteral("input_date"), db::dialect::serverNow(db::engineOf(c)));
+        if (pg) {
+            // The new bill's total is the money of the line about to be posted, written with the header, before
+            // the goods lock: the workstations selling the goods wait on each other for one write less.
+            n.total = stock::mulR2(line.qty, line.price);
+            n.row.setValue(QStringLiteral("total_money"), n.total->toVariant());
+            n.row.setValue(QStringLiteral("wjzbfje"), n.total->toVariant());
         }
-        const QString insertSql =
-            row.insertWhereSql(exist.join(QStringLiteral(" AND ")), QStringLiteral("input_date"));
-        const auto insert = [&] { return insertHeader(c, insertSql, row.values + existParams, billId); };
-        QVariant stored;
-        if (db::engineOf(c) == db::Engine::PostgreSQL) {
-            // The header goes with the goods lock, in one round trip; the lock is taken only when the header is
-            // written, so a refused header waits for no other workstation's sale.
-            const QList<QVariantList> rows = insertHeader(
-                [&] {
-                    return led.lockGoodsAfter(
-                        line.goods, {insertSql, row.values + existParams},
-                        {QStringLiteral("EXISTS (SELECT 1 FROM store_bill WHERE bill_id = ?)"), sql::nvs({billId})});
-                },
-                billId);
-            if (!rows.isEmpty())
-                stored = rows.first().value(0);
-        } else {
+        return n;
+    };
+    const db::Statement headerWritten{QStringLiteral("EXISTS (SELECT 1 FROM store_bill WHERE bill_id = ?)"),
+                                      sql::nvs({billId})};
+
+    std::optional<bills::BillHeader> h;
+    std::optional<NewHeader> fresh;
+    QVariant stored; // the date a new header was written with; invalid while none is written
+    if (pg && till && post) {
+        // A till sale: the header read, the new header's insert and the goods lock in one round trip. The insert
+        // writes nothing when the header is there; the lock is taken once the header is there, read or written.
+        fresh = newHeader();
+        const QList<QList<QVariantList>> rows = insertHeader(
+            [&] {
+                return led.lockGoodsAfter(
+                    line.goods,
+                    {headerRead(c, billId),
+                     fresh->insert(QStringLiteral("NOT ") + headerWritten.sql, headerWritten.params)},
+                    headerWritten);
+            },
+            billId);
+        if (!rows.at(0).isEmpty())
+            h = headerOf(billId, rows.at(0).first());
+        else if (!rows.at(1).isEmpty())
+            stored = rows.at(1).first().value(0);
+    } else {
+        h = lockHeader(c, billId);
+    }
+    std::optional<Decimal> headerTotal; // the total a new header was written with
+    bool created = false;               // a new bill has no lines yet
+
+    if (h) {
+        checkStoredHeader(*h, kind);
+    } else if (!post) {
+        fail("E27", QStringLiteral("单据 %1 不存在").arg(billId));
+    } else {
+        if (!fresh) {
+            fresh = newHeader();
+            if (pg) {
+                // The header goes with the goods lock, in one round trip; the lock is taken only when the header
+                // is written, so a refused header waits for no other workstation's sale.
+                const QList<QList<QVariantList>> rows = insertHeader(
+                    [&] { return led.lockGoodsAfter(line.goods, {fresh->insert()}, headerWritten); }, billId);
+                if (!rows.at(0).isEmpty())
+                    stored = rows.at(0).first().value(0);
+            }
+        }
+        const auto insert = [&] {
+            const db::Statement i = fresh->insert();
+            return insertHeader(c, i.sql, i.params, billId);
+        };
+        if (!stored.isValid() && !pg)
             stored = insert();
-        }
         if (!stored.isValid()) {
             checkAll();
             stored = insert(); // each exists now: one came into being after the insert looked
@@ -489,6 +542,7 @@ void storeLine(db::ProcCall &call, const Kind &kind)
         h->roomId = room;
         h->otherRoomId = roomout;
         h->setDateText(date);
+        headerTotal = fresh->total;
         created = true;
     }
     led.lockGoods(line.goods);

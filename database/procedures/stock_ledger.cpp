@@ -305,23 +305,19 @@ void StockLedger::lockGoods(const QString &goods)
         addLocked(goods, [&q](int i) { return q.value(i); }, nullptr);
         return;
     }
-    lockTogether(goods, nullptr, nullptr);
+    lockTogether(goods, {}, nullptr);
 }
 
-QList<QVariantList> StockLedger::lockGoodsAfter(const QString &goods, const db::Statement &first,
-                                                const db::Statement &guard)
+QList<QList<QVariantList>> StockLedger::lockGoodsAfter(const QString &goods, const QList<db::Statement> &first,
+                                                       const db::Statement &guard)
 {
-    if (engine_ != db::Engine::PostgreSQL || goods_.contains(goods)) {
-        QList<QVariantList> rows = db::runTogether(db_, {first}).at(0);
-        if (!rows.isEmpty())
-            lockGoods(goods);
-        return rows;
-    }
-    return lockTogether(goods, &first, &guard);
+    if (engine_ != db::Engine::PostgreSQL || goods_.contains(goods))
+        return db::runTogether(db_, first);
+    return lockTogether(goods, first, &guard);
 }
 
-QList<QVariantList> StockLedger::lockTogether(const QString &goods, const db::Statement *first,
-                                              const db::Statement *guard)
+QList<QList<QVariantList>> StockLedger::lockTogether(const QString &goods, const QList<db::Statement> &first,
+                                                     const db::Statement *guard)
 {
     // PostgreSQL: every stored row of an average-costed goods comes in the same round trip as the lock, read by a
     // statement of its own that the server runs once the lock is had, so it sees what the last holder committed. A
@@ -352,20 +348,18 @@ QList<QVariantList> StockLedger::lockTogether(const QString &goods, const db::St
         lockValues += guard->params;
         rowValues += guard->params;
     }
-    QList<db::Statement> statements;
-    if (first)
-        statements << *first;
+    QList<db::Statement> statements = first;
     if (queue_)
         statements << db::Statement{queue, lockValues};
     statements << db::Statement{lock, lockValues} << db::Statement{allRows, rowValues};
     QList<QList<QVariantList>> read = db::runTogether(db_, statements);
-    QList<QVariantList> firstRows = first ? read.takeFirst() : QList<QVariantList>();
-    if (queue_)
-        read.removeFirst();
-    if (first && firstRows.isEmpty())
-        return firstRows;
-    if (read.at(0).isEmpty())
+    const QList<QList<QVariantList>> firstRows = read.mid(0, first.size());
+    read.remove(0, first.size() + (queue_ ? 1 : 0));
+    if (read.at(0).isEmpty()) {
+        if (!first.isEmpty())
+            return firstRows; // the guard did not hold, or there is no such goods (lockGoods tells)
         db::procError(QStringLiteral("E05"), QStringLiteral("商品 %1 不存在").arg(goods));
+    }
     const QVariantList &head = read.at(0).first();
     addLocked(goods, [&head](int i) { return head.value(i); }, &read.at(1));
     return firstRows;

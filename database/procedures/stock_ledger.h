@@ -64,12 +64,13 @@ public:
 
     // Goods row lock (PostgreSQL FOR UPDATE; SQLite's write lock holds already). E05 when there is no such goods.
     void lockGoods(const QString &goods);
-    // PostgreSQL: runs `first` and, in the same round trip, takes the goods lock as lockGoods does, but only once
-    // `first` has returned a row: `guard` is an SQL condition (with its values) that holds exactly then, added to the
-    // lock and the stock read. Returns first's rows; when it returns none the goods are not read (nor locked, unless
-    // the guard came true by another session's commit) and lockGoods may follow. Other engines run `first` alone
-    // and then lockGoods when it returned a row.
-    QList<QVariantList> lockGoodsAfter(const QString &goods, const db::Statement &first, const db::Statement &guard);
+    // PostgreSQL: runs the statements `first` and, in the same round trip, takes the goods lock as lockGoods does,
+    // but only where `guard`, an SQL condition (with its values) added to the lock and the stock read, holds once
+    // they have run. Returns the rows of each of `first`; when the guard did not hold, the goods are neither locked
+    // nor read and lockGoods may follow (as it must for a goods that does not exist: the guarded lock does not tell
+    // E05). Other engines run `first` alone and leave the lock to lockGoods.
+    QList<QList<QVariantList>> lockGoodsAfter(const QString &goods, const QList<db::Statement> &first,
+                                              const db::Statement &guard);
     bool isBatch(const QString &goods) const;
     QString cbhsfs(const QString &goods) const;   // trimmed catalogue cost method
     QString unit(const QString &goods) const;     // catalogue unit
@@ -157,8 +158,9 @@ private:
     struct Goods;
     Goods &g(const QString &goods);
     const Goods &g(const QString &goods) const;
-    // PostgreSQL's lock: [first,] the goods row lock and its stored rows in one round trip (lockGoodsAfter).
-    QList<QVariantList> lockTogether(const QString &goods, const db::Statement *first, const db::Statement *guard);
+    // PostgreSQL's lock: [first…,] the goods row lock and its stored rows in one round trip (lockGoodsAfter).
+    QList<QList<QVariantList>> lockTogether(const QString &goods, const QList<db::Statement> &first,
+                                            const db::Statement *guard);
     // Adds a goods just locked from its catalogue row (value(i) reads column i of the lock's SELECT) and reads its
     // stored rows (an average goods: all of them, given as `stored` when they came with the lock).
     template <class Value>

@@ -389,6 +389,13 @@ TEST_F(StockTest, RefusalsGiveTheirCodeAndChangeNothing)
             v[it.key()] = it.value();
         return v;
     };
+    // A till sale, on a new bill unless told: its header read, header insert and goods lock go together.
+    auto till = [](QVariantMap changes) {
+        QVariantMap v = StockTest::base("jxc_spls_client", "T9", "K1", "A1", "1", "15", "", QString(), "0");
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            v[it.key()] = it.value();
+        return v;
+    };
     const Refusal cases[] = {
         {"not a number", "jxc_spls1", sale({{"@shuliang", "1,5"}}), "E01"},
         {"empty quantity", "jxc_spls1", sale({{"@shuliang", ""}}), "E02"},
@@ -413,6 +420,12 @@ TEST_F(StockTest, RefusalsGiveTheirCodeAndChangeNothing)
         {"bad date", "jxc_spls1", sale({{"@bill_id", "NEW"}, {"@input_date", "2024-13-01"}}), "E20"},
         {"flag", "jxc_spls1", sale({{"@flag1", "2"}}), "E26"},
         {"reverse without bill", "jxc_spls1", sale({{"@bill_id", "NONE"}, {"@flag1", "1"}}), "E27"},
+        {"till: unknown room", "jxc_spls_client", till({{"@kfbm", "K9"}}), "E04"},
+        {"till: unknown goods", "jxc_spls_client", till({{"@ycl", "ZZ"}}), "E05"},
+        {"till: unknown goods on a stored bill", "jxc_spls_client", till({{"@bill_id", "S1"}, {"@ycl", "ZZ"}}), "E05"},
+        {"till: short stock", "jxc_spls_client", till({{"@shuliang", "13"}}), "E09"},
+        {"till: audited", "jxc_spls_client", till({{"@bill_id", "AUD"}}), "E10"},
+        {"till: other kind", "jxc_spls_client", till({{"@bill_id", "R0"}}), "E11"},
     };
     const QStringList tables = stockTables() + QStringList{"store_bill", "pd_bill", "tj_bill", "material_list"};
     const QStringList before = dump(db(), tables);
