@@ -162,9 +162,14 @@ QList<db::ParamDecl> standardParams(RoomParam room)
     return list;
 }
 
-QString signOf(Sql &s, const QStringList &negative, const QString &kclx)
+SignedBy::SignedBy(Sql &s, const QStringList &negative, const QString &kclx)
+    : negative_(QStringLiteral("%1 IN (%2)").arg(kclx, s.in(negative)))
 {
-    return QStringLiteral("(CASE WHEN %1 IN (%2) THEN -1 ELSE 1 END)").arg(kclx, s.in(negative));
+}
+
+QString SignedBy::operator()(const QString &value) const
+{
+    return QStringLiteral("(CASE WHEN %1 THEN -(%2) ELSE %2 END)").arg(negative_, value);
 }
 
 QString billFilter(Sql &s, const Run &r, const QStringList &kinds)

@@ -58,8 +58,18 @@ void reportStatements(const QSqlDatabase &db);
 enum class RoomParam { Standard, None, Optional };
 QList<db::ParamDecl> standardParams(RoomParam room);
 
-// (CASE WHEN kclx IN (negative) THEN -1 ELSE 1 END)
-QString signOf(Sql &s, const QStringList &negative, const QString &kclx);
+// Values signed by the movement type of their row (column kclx): negated for the types in `negative`, which count
+// against the others. The server negates a number for less than it multiplies one by a sign, on every row a summary
+// adds up.
+class SignedBy {
+public:
+    SignedBy(Sql &s, const QStringList &negative, const QString &kclx);
+    // (CASE WHEN kclx IN (negative) THEN -(value) ELSE value END)
+    QString operator()(const QString &value) const;
+
+private:
+    QString negative_; // the condition on kclx
+};
 // The store bills (alias h) of the given movement types in the run's room and period.
 QString billFilter(Sql &s, const Run &r, const QStringList &kinds);
 // The room name of a room-id column of the statement (a column expression, never a value).

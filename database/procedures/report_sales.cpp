@@ -32,7 +32,7 @@ QStringList salesOut()
     return out;
 }
 
-QString sign(Sql &s, const Kinds &k, const QString &kclx) { return signOf(s, k.negative, kclx); }
+SignedBy sign(Sql &s, const Kinds &k, const QString &kclx) { return SignedBy(s, k.negative, kclx); }
 
 // The customer of a sales bill: the first of provide_id and roomout_id that names a customer, else provide_id.
 // Needs the joins of customerJoins on header alias h.
@@ -82,15 +82,17 @@ void goodsLineDetail(const Run &r, const QString &table, const Kinds &k, bool sa
                        "SUM(COALESCE(l.cb_money, 0)) AS cb_money, MIN(l.pcbh) AS pcbh FROM store_bill h JOIN "
                        "store_bill_list l ON l.bill_id = h.bill_id WHERE %1 GROUP BY l.bill_id, l.material_id")
             .arg(billFilter(s, r, k.all));
-    const QString sg = sign(s, k, QStringLiteral("h.kclx"));
+    const SignedBy sg = sign(s, k, QStringLiteral("h.kclx"));
     const QString partner = sales ? customer(s) : QStringLiteral("COALESCE(h.provide_id, %1)").arg(s.v(QStringLiteral("")));
     const QString d =
         QStringLiteral("SELECT h.flag, h.bill_id, h.kclx, %1 AS t, h.room_id, %2 AS partner, trim(h.handle_man) AS ywy, "
-                       "g.material_id, %3 * g.amount AS q, %3 * g.fact_money AS m, %3 * g.cb_money AS c, "
+                       "g.material_id, %3 AS q, %4 AS m, %5 AS c, "
                        "g.amount AS gq, g.cb_money AS gc, f.unit_price, f.unit "
-                       "FROM (%4) g JOIN store_bill h ON h.bill_id = g.bill_id "
-                       "JOIN store_bill_list f ON f.bill_id = g.bill_id AND f.material_id = g.material_id AND f.pcbh = g.pcbh%5")
-            .arg(s.moment(QStringLiteral("h.input_date")), partner, sg, gl, sales ? customerJoins(s) : QString());
+                       "FROM (%6) g JOIN store_bill h ON h.bill_id = g.bill_id "
+                       "JOIN store_bill_list f ON f.bill_id = g.bill_id AND f.material_id = g.material_id AND f.pcbh = g.pcbh%7")
+            .arg(s.moment(QStringLiteral("h.input_date")), partner, sg(QStringLiteral("g.amount")),
+                 sg(QStringLiteral("g.fact_money")), sg(QStringLiteral("g.cb_money")), gl,
+                 sales ? customerJoins(s) : QString());
     const QString m = r2(QStringLiteral("d.m"));
     QString costCols;
     if (sales) {
@@ -119,11 +121,11 @@ void goodsSummary(const Run &r, const QString &table, const Kinds &k, bool sales
     if (r.emptyPeriod)
         return;
     Sql s;
-    const QString sg = sign(s, k, QStringLiteral("h.kclx"));
-    const QString a = QStringLiteral("SELECT l.material_id, SUM(%1 * l.amount) AS q, SUM(%1 * l.fact_money) AS m, "
-                                     "SUM(%1 * COALESCE(l.cb_money, 0)) AS c FROM store_bill h JOIN store_bill_list l "
-                                     "ON l.bill_id = h.bill_id WHERE %2 GROUP BY l.material_id")
-                          .arg(sg, billFilter(s, r, k.all));
+    const SignedBy sg = sign(s, k, QStringLiteral("h.kclx"));
+    const QString a = QStringLiteral("SELECT l.material_id, SUM(%1) AS q, SUM(%2) AS m, SUM(%3) AS c FROM store_bill h "
+                                     "JOIN store_bill_list l ON l.bill_id = h.bill_id WHERE %4 GROUP BY l.material_id")
+                          .arg(sg(QStringLiteral("l.amount")), sg(QStringLiteral("l.fact_money")),
+                               sg(QStringLiteral("COALESCE(l.cb_money, 0)")), billFilter(s, r, k.all));
     const QString goods = QStringLiteral("%1, %2, a.material_id, %3, %4, %5")
                               .arg(s.v(r.room), goodsColumn(s, QStringLiteral("class_id")),
                                    goodsColumn(s, QStringLiteral("material_name")), goodsColumn(s, QStringLiteral("material_no")),
@@ -164,9 +166,9 @@ void ghsghhz(ProcCall &call)
         return;
     Sql s;
     const QString a = QStringLiteral("SELECT x.partner, SUM(x.m) AS m FROM (SELECT COALESCE(h.provide_id, %1) AS partner, "
-                                     "%2 * l.fact_money AS m FROM store_bill h JOIN store_bill_list l ON l.bill_id = "
+                                     "%2 AS m FROM store_bill h JOIN store_bill_list l ON l.bill_id = "
                                      "h.bill_id WHERE %3) x GROUP BY x.partner")
-                          .arg(s.v(QStringLiteral("")), sign(s, kPurchase, QStringLiteral("h.kclx")),
+                          .arg(s.v(QStringLiteral("")), sign(s, kPurchase, QStringLiteral("h.kclx"))(QStringLiteral("l.fact_money")),
                                billFilter(s, r, kPurchase.all));
     s.insert(r.db, QStringLiteral("rep_ghsghhz"),
              QStringLiteral("czybh, provide_id, provide_name, jh_money, jh_shui, jiashuihe"),
@@ -181,10 +183,11 @@ void cgnbb(ProcCall &call)
     if (r.emptyPeriod)
         return;
     Sql s;
-    const QString a = QStringLiteral("SELECT x.ym, SUM(x.m) AS m FROM (SELECT substr(h.input_date, 1, 7) AS ym, %1 * "
-                                     "l.fact_money AS m FROM store_bill h JOIN store_bill_list l ON l.bill_id = h.bill_id "
-                                     "WHERE %2) x GROUP BY x.ym")
-                          .arg(sign(s, kPurchase, QStringLiteral("h.kclx")), billFilter(s, r, kPurchase.all));
+    const QString a = QStringLiteral("SELECT x.ym, SUM(x.m) AS m FROM (SELECT substr(h.input_date, 1, 7) AS ym, %1 AS m "
+                                     "FROM store_bill h JOIN store_bill_list l ON l.bill_id = h.bill_id WHERE %2) x "
+                                     "GROUP BY x.ym")
+                          .arg(sign(s, kPurchase, QStringLiteral("h.kclx"))(QStringLiteral("l.fact_money")),
+                               billFilter(s, r, kPurchase.all));
     db::Query q = s.query(r.db, QStringLiteral("SELECT a.ym, %1 FROM (%2) a").arg(r2(QStringLiteral("a.m")), a));
     QHash<QString, db::Decimal> month;
     while (q.next())
@@ -217,12 +220,13 @@ void customerSummary(const Run &r, const QString &table)
     if (r.emptyPeriod)
         return;
     Sql s;
-    const QString sg = sign(s, kSales, QStringLiteral("h.kclx"));
+    const SignedBy sg = sign(s, kSales, QStringLiteral("h.kclx"));
     // Summed per partner pair of the bills first, so the customer is worked out once per pair, not once per line.
-    const QString pairs = QStringLiteral("SELECT h.provide_id, h.roomout_id, SUM(%1 * l.fact_money) AS m, SUM(%1 * "
-                                         "COALESCE(l.cb_money, 0)) AS c FROM store_bill h JOIN store_bill_list l ON "
-                                         "l.bill_id = h.bill_id WHERE %2 GROUP BY h.provide_id, h.roomout_id")
-                              .arg(sg, billFilter(s, r, kSales.all));
+    const QString pairs = QStringLiteral("SELECT h.provide_id, h.roomout_id, SUM(%1) AS m, SUM(%2) AS c FROM store_bill h "
+                                         "JOIN store_bill_list l ON l.bill_id = h.bill_id WHERE %3 GROUP BY "
+                                         "h.provide_id, h.roomout_id")
+                              .arg(sg(QStringLiteral("l.fact_money")), sg(QStringLiteral("COALESCE(l.cb_money, 0)")),
+                                   billFilter(s, r, kSales.all));
     const QString a = QStringLiteral("SELECT x.partner, SUM(x.m) AS m, SUM(x.c) AS c FROM (SELECT %1 AS partner, h.m, "
                                      "h.c FROM (%2) h%3) x GROUP BY x.partner")
                           .arg(customer(s), pairs, customerJoins(s));
@@ -248,10 +252,11 @@ void salespersonSummary(const Run &r, const QString &table, PersonTable kind)
     const QString a = QStringLiteral("SELECT x.ywy, SUM(x.xs) AS xs, SUM(x.th) AS th, SUM(x.c) AS c FROM (SELECT "
                                      "COALESCE(trim(h.handle_man), %1) AS ywy, CASE WHEN h.kclx IN (%2) THEN "
                                      "l.fact_money ELSE 0 END AS xs, CASE WHEN h.kclx IN (%3) THEN l.fact_money "
-                                     "ELSE 0 END AS th, %4 * COALESCE(l.cb_money, 0) AS c FROM store_bill h JOIN "
-                                     "store_bill_list l ON l.bill_id = h.bill_id WHERE %5) x GROUP BY x.ywy")
+                                     "ELSE 0 END AS th, %4 AS c FROM store_bill h JOIN store_bill_list l ON l.bill_id = "
+                                     "h.bill_id WHERE %5) x GROUP BY x.ywy")
                           .arg(s.v(QStringLiteral("")), s.in(salesOut()), s.in(kSales.negative),
-                               sign(s, kSales, QStringLiteral("h.kclx")), billFilter(s, r, kSales.all));
+                               sign(s, kSales, QStringLiteral("h.kclx"))(QStringLiteral("COALESCE(l.cb_money, 0)")),
+                               billFilter(s, r, kSales.all));
     const QString net = QStringLiteral("(b.xs - b.th)");
     const QString name = salespersonName(QStringLiteral("b.ywy"));
     const QString b = QStringLiteral("SELECT a.ywy, %1 AS xs, %2 AS th, %3 AS c FROM (%4) a")
@@ -284,11 +289,11 @@ void salesPerBill(const Run &r, const QString &table, bool grossProfit)
     if (r.emptyPeriod)
         return;
     Sql s;
-    const QString sg = sign(s, kSales, QStringLiteral("h.kclx"));
-    const QString a = QStringLiteral("SELECT h.bill_id, SUM(%1 * l.amount) AS q, SUM(%1 * l.fact_money) AS m, "
-                                     "SUM(%1 * COALESCE(l.cb_money, 0)) AS c FROM store_bill h JOIN store_bill_list l ON "
-                                     "l.bill_id = h.bill_id WHERE %2 GROUP BY h.bill_id")
-                          .arg(sg, billFilter(s, r, kSales.all));
+    const SignedBy sg = sign(s, kSales, QStringLiteral("h.kclx"));
+    const QString a = QStringLiteral("SELECT h.bill_id, SUM(%1) AS q, SUM(%2) AS m, SUM(%3) AS c FROM store_bill h JOIN "
+                                     "store_bill_list l ON l.bill_id = h.bill_id WHERE %4 GROUP BY h.bill_id")
+                          .arg(sg(QStringLiteral("l.amount")), sg(QStringLiteral("l.fact_money")),
+                               sg(QStringLiteral("COALESCE(l.cb_money, 0)")), billFilter(s, r, kSales.all));
     const QString d = QStringLiteral("SELECT h.flag, h.bill_id, h.kclx, %1 AS t, h.room_id, %2 AS partner, "
                                      "trim(h.handle_man) AS ywy, a.q, a.m, a.c FROM (%3) a JOIN store_bill h ON "
                                      "h.bill_id = a.bill_id%4")

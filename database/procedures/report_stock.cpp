@@ -35,12 +35,13 @@ void lingtuiliaomx(ProcCall &call)
                        "cb_money, MIN(l.pcbh) AS pcbh FROM store_bill h JOIN store_bill_list l ON l.bill_id = h.bill_id "
                        "WHERE %1 GROUP BY l.bill_id, l.material_id")
             .arg(billFilter(s, r, kInternal));
-    const QString sg = signOf(s, kInternalReturn, QStringLiteral("h.kclx"));
+    const SignedBy sg(s, kInternalReturn, QStringLiteral("h.kclx"));
     const QString d = QStringLiteral("SELECT h.flag, h.bill_id, h.kclx, %1 AS t, h.room_id, h.handle_man, g.material_id, "
-                                     "%2 * g.amount AS q, %2 * g.cb_money AS c, g.amount AS gq, g.cb_money AS gc, f.unit "
-                                     "FROM (%3) g JOIN store_bill h ON h.bill_id = g.bill_id JOIN store_bill_list f ON "
+                                     "%2 AS q, %3 AS c, g.amount AS gq, g.cb_money AS gc, f.unit "
+                                     "FROM (%4) g JOIN store_bill h ON h.bill_id = g.bill_id JOIN store_bill_list f ON "
                                      "f.bill_id = g.bill_id AND f.material_id = g.material_id AND f.pcbh = g.pcbh")
-                          .arg(s.moment(QStringLiteral("h.input_date")), sg, gl);
+                          .arg(s.moment(QStringLiteral("h.input_date")), sg(QStringLiteral("g.amount")),
+                               sg(QStringLiteral("g.cb_money")), gl);
     s.exec(r.db, QStringLiteral("INSERT INTO rep_ckkdmx (%1) SELECT %2, d.flag, d.bill_id, %3, d.t, d.room_id, %4, "
                                 "d.material_id, %5, d.handle_man, d.unit, %6, %7, %8 FROM (%9) d LEFT JOIN material_list ml "
                                 "ON ml.material_id = d.material_id ORDER BY d.t, d.bill_id, d.material_id")
@@ -57,9 +58,11 @@ void documentSummary(const Run &r, const QString &source)
     Sql s;
     QString a;
     if (source == QLatin1String("internal")) {
-        a = QStringLiteral("SELECT l.material_id, SUM(%1 * l.amount) AS q, SUM(%1 * COALESCE(l.cb_money, 0)) AS m FROM "
-                           "store_bill h JOIN store_bill_list l ON l.bill_id = h.bill_id WHERE %2 GROUP BY l.material_id")
-                .arg(signOf(s, kInternalReturn, QStringLiteral("h.kclx")), billFilter(s, r, kInternal));
+        const SignedBy sg(s, kInternalReturn, QStringLiteral("h.kclx"));
+        a = QStringLiteral("SELECT l.material_id, SUM(%1) AS q, SUM(%2) AS m FROM store_bill h JOIN store_bill_list l ON "
+                           "l.bill_id = h.bill_id WHERE %3 GROUP BY l.material_id")
+                .arg(sg(QStringLiteral("l.amount")), sg(QStringLiteral("COALESCE(l.cb_money, 0)")),
+                     billFilter(s, r, kInternal));
     } else {
         QString w = s.inPeriod(QStringLiteral("h.input_date"), r.begin, r.end);
         if (!r.allRooms)
