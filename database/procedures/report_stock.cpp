@@ -186,14 +186,24 @@ void bookSummary(const Run &r, bool byValue)
     const QString date = r.allRooms ? QStringLiteral("m.book_date") : scannedBookDate(s);
     const QString periodDate = pg ? QStringLiteral("m.book_date") : scannedBookDate(s);
     const QString ledgerTable = !pg && r.allRooms ? QStringLiteral("store_move m NOT INDEXED") : QStringLiteral("store_move m");
-    const QString period = QStringLiteral(
-                               "SELECT x.material_id, 0 AS sq, 0 AS sm, SUM(CASE WHEN x.dir = 1 THEN x.qty ELSE 0 END) AS "
-                               "rq, SUM(CASE WHEN x.dir = 1 THEN x.cb_money ELSE 0 END) AS rm, SUM(CASE WHEN x.dir = -1 "
-                               "THEN -x.qty ELSE 0 END) AS cq, SUM(CASE WHEN x.dir = -1 THEN -x.cb_money ELSE 0 END) AS cm "
-                               "FROM (SELECT m.material_id, m.qty, m.cb_money, %1 AS dir FROM %2 WHERE %3 AND %4) x GROUP BY "
-                               "x.material_id")
-                               .arg(kDirection, ledgerTable, ledgerRooms(s, r.room, r.allRooms),
-                                    s.inPeriod(periodDate, r.begin, r.end));
+    // The period's receipts and issues per goods (kDirection). On PostgreSQL, whose sums are exact, a row adds to two
+    // sums over all rows and to two over its receipts, and the issues are the receipts less the net movement: a
+    // receipt's quantity is never negative, nor an issue's positive, and a row that neither receives nor issues
+    // moves nothing. Each row costs the server fewer sums and comparisons than summing the four by its direction.
+    // SQLite sums binary numbers, whose differences could round otherwise than the sums: it sums each by direction.
+    const QString rows = QStringLiteral("%1 WHERE %2 AND %3")
+                             .arg(ledgerTable, ledgerRooms(s, r.room, r.allRooms), s.inPeriod(periodDate, r.begin, r.end));
+    const QString period =
+        pg ? QStringLiteral("SELECT z.material_id, 0 AS sq, 0 AS sm, z.rq, z.rm, z.rq - z.tq AS cq, z.rm - z.tm AS cm FROM "
+                            "(SELECT m.material_id, COALESCE(SUM(m.qty) FILTER (WHERE m.qty > 0), 0) AS rq, "
+                            "COALESCE(SUM(m.cb_money) FILTER (WHERE %1 = 1), 0) AS rm, SUM(m.qty) AS tq, "
+                            "SUM(m.cb_money) AS tm FROM %2 GROUP BY m.material_id) z")
+                 .arg(kDirection, rows)
+           : QStringLiteral("SELECT x.material_id, 0 AS sq, 0 AS sm, SUM(CASE WHEN x.dir = 1 THEN x.qty ELSE 0 END) AS "
+                            "rq, SUM(CASE WHEN x.dir = 1 THEN x.cb_money ELSE 0 END) AS rm, SUM(CASE WHEN x.dir = -1 "
+                            "THEN -x.qty ELSE 0 END) AS cq, SUM(CASE WHEN x.dir = -1 THEN -x.cb_money ELSE 0 END) AS cm "
+                            "FROM (SELECT m.material_id, m.qty, m.cb_money, %1 AS dir FROM %2) x GROUP BY x.material_id")
+                 .arg(kDirection, rows);
     const QString a = QStringLiteral("SELECT y.material_id, SUM(y.sq) AS sq, SUM(y.sm) AS sm, SUM(y.rq) AS rq, SUM(y.rm) AS "
                                      "rm, SUM(y.cq) AS cq, SUM(y.cm) AS cm FROM (SELECT o.material_id, o.q AS sq, o.c AS sm, "
                                      "0 AS rq, 0 AS rm, 0 AS cq, 0 AS cm FROM (%1) o UNION ALL %2) y GROUP BY y.material_id")
