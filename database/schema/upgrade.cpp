@@ -296,11 +296,8 @@ void valueListsAsArrays(const QSqlDatabase &db)
         QStringLiteral("^CHECK (\\w+) = ('[\\w-]*'|-?\\d+)(?: OR \\1 = (?:'[\\w-]*'|-?\\d+))+$"));
     static const QRegularExpression term(QStringLiteral(" = ('[\\w-]*'|-?\\d+)"));
     static const QRegularExpression name(QStringLiteral("^\\w+$"));
-    struct Replaced {
-        QString table, constraint, column;
-        QStringList values;
-    };
-    QList<Replaced> chains;
+    // One statement per table, so its rows are read once for all its new constraints.
+    QMap<QString, QStringList> changes;
     QSqlQuery q = db::exec(db, QStringLiteral("SELECT c.relname, k.conname, pg_get_constraintdef(k.oid) FROM "
                                               "pg_constraint k JOIN pg_class c ON c.oid = k.conrelid JOIN pg_namespace n "
                                               "ON n.oid = c.relnamespace WHERE k.contype = 'c' AND n.nspname = "
@@ -310,16 +307,12 @@ void valueListsAsArrays(const QSqlDatabase &db)
         const QRegularExpressionMatch m = chain.match(q.value(2).toString().remove(noise));
         if (!m.hasMatch() || !schema::findTable(table) || !name.match(constraint).hasMatch())
             continue;
-        Replaced r{table, constraint, m.captured(1), {}};
+        QStringList values;
         for (auto it = term.globalMatch(m.captured(0)); it.hasNext();)
-            r.values << it.next().captured(1);
-        chains << r;
+            values << it.next().captured(1);
+        changes[table] << QStringLiteral("DROP CONSTRAINT %1, ADD CONSTRAINT %1 CHECK (%2 IN (%3))")
+                              .arg(constraint, m.captured(1), values.join(QStringLiteral(", ")));
     }
-    // One statement per table, so its rows are read once for all its new constraints.
-    QMap<QString, QStringList> changes;
-    for (const Replaced &r : std::as_const(chains))
-        changes[r.table] << QStringLiteral("DROP CONSTRAINT %1, ADD CONSTRAINT %1 CHECK (%2 IN (%3))")
-                                .arg(r.constraint, r.column, r.values.join(QStringLiteral(", ")));
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
         db::exec(db, QStringLiteral("ALTER TABLE %1 %2").arg(it.key(), it.value().join(QStringLiteral(", "))));
 }
