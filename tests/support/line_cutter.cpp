@@ -17,8 +17,11 @@ namespace vextest {
 namespace {
 
 // The end of a simple-protocol query text ending in COMMIT (alone, or after the check that travels with it in one
-// round trip), as the program sends it; and the server's ReadyForQuery, the last message of its answer.
+// round trip), as the program sends it; the server's CommandComplete of a COMMIT carried out (a COMMIT of a failed
+// transaction completes as ROLLBACK, one that a failure before it skipped does not complete); and the server's
+// ReadyForQuery, the last message of its answer.
 const QByteArray kCommitEnd("COMMIT\0", 7);
+const QByteArray kCommitted("C\0\0\0\x0b" "COMMIT\0", 11);
 const QByteArray kReady("Z\0\0\0\x05", 5);
 
 quint32 be32(const char *p)
@@ -204,10 +207,19 @@ void LineCutter::relay(int client)
                 break;
             if (cutting) {
                 swallowed.append(buffer, n);
-                if (swallowed.contains(kReady)) {
+                if (!swallowed.contains(kReady))
+                    continue;
+                if (swallowed.contains(kCommitted)) {
                     cut_ = true;
                     break;
                 }
+                // The COMMIT was not carried out: its answer passes, and the cut waits for the next COMMIT.
+                cutting = false;
+                armed_ = true;
+                const bool passed = sendAll(client, swallowed.constData(), swallowed.size());
+                swallowed.clear();
+                if (!passed)
+                    break;
                 continue;
             }
             if (!sendAll(client, buffer, n))

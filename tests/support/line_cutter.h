@@ -31,7 +31,8 @@ public:
     // The connection settings of a connection that goes through the relay.
     db::ConnectionSpec through(db::ConnectionSpec spec) const;
     // The next COMMIT a connection sends is passed on; once the server has answered it, that connection is dropped
-    // on both sides without the answer. Connections made afterwards pass through again.
+    // on both sides without the answer. A COMMIT the server did not carry out (a statement sent before it failed)
+    // passes with its answer, and the cut waits for the next one. Connections made afterwards pass through again.
     void cutAfterNextCommit();
     // Whether a connection was dropped that way since cutAfterNextCommit.
     bool cut() const { return cut_.load(); }
