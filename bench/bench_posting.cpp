@@ -551,6 +551,7 @@ int worker()
         addParams(p, "jxc_spls_client", values);
         try {
             db::Transaction tx(c);
+            db::commitFollowsCall(c); // as the till's bill store does
             db::callProc(c, "jxc_spls_client", p);
             tx.commit();
             ++sold;

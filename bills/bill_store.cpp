@@ -404,6 +404,10 @@ void BillStore::callLine(const BillHeader &head, const BillLine &line, LineActio
         throw db::Error(otherKindText(head.billNo));
     if (storedBill && action == LineAction::Post && before == Outcome::NoBill)
         throw db::Error(QStringLiteral("单据“%1”已被删除,不能再增加明细！").arg(head.billNo.trimmed()));
+    // Nothing runs between the call and the commit but the handler's adoption: without it, the call may leave its
+    // writes and refusals to the commit.
+    if (action != LineAction::Post || !kind.entry.employeeHandler)
+        db::commitFollowsCall(db_);
     callProcedure(db_, kind, head, line, action, extra);
     if (action == LineAction::Post)
         adoptHandler(head.billNo, head.handler);

@@ -394,7 +394,11 @@ void reverseLine(stock::StockLedger &led, const StoreLine &l)
         removeLine(led, l.billId, l.goods, p);
 }
 
-void storeLine(db::ProcCall &call, const Kind &kind)
+QList<ParamDecl> paramsOf(const Kind &k);
+bool tillSalesWithCommit = true;
+
+// Posts or reverses a line. withCommit: a till's sale on PostgreSQL may go to the server with the commit.
+void storeLine(db::ProcCall &call, const Kind &kind, bool withCommit = true)
 {
     const QSqlDatabase c = call.db();
     const bool till = kind.partner == Partner::TillCustomer;
@@ -482,9 +486,26 @@ void storeLine(db::ProcCall &call, const Kind &kind)
     std::optional<NewHeader> fresh;
     QVariant stored; // the date a new header was written with; invalid while none is written
     if (pg && till && post) {
+        fresh = newHeader();
+        if (withCommit && tillSalesWithCommit && db::commitFollows(c) && line.qty > Decimal() && line.price >= Decimal()) {
+            // The sale goes to the server with the commit, in one round trip: the new header's insert, the header
+            // and goods locks and the costed writes (stock::StockLedger::tillSale), so the goods is held for no round
+            // trip to the till. Where that statement cannot write the sale, the long way runs in its place and gives
+            // the refusal the sale earns.
+            QList<db::Statement> block{fresh->insert(QStringLiteral("NOT ") + headerWritten.sql, headerWritten.params),
+                                       headerRead(c, billId)};
+            block << stock::StockLedger::tillSale({billId, line.goods, room, QString::fromLatin1(kind.kclx),
+                                                   QString::fromLatin1(kind.flag), param(call, "@unit"), line.qty,
+                                                   line.price});
+            db::holdGuarded(c, block, [c, params = call.params(), decls = paramsOf(kind), &kind]() mutable {
+                db::ProcCall again(c, decls, params);
+                storeLine(again, kind, false);
+            });
+            call.setOut(QStringLiteral("@current_num"), 0);
+            return;
+        }
         // A till sale: the header read, the new header's insert and the goods lock in one round trip. The insert
         // writes nothing when the header is there; the lock is taken once the header is there, read or written.
-        fresh = newHeader();
         const QList<QList<QVariantList>> rows = insertHeader(
             [&] {
                 return led.lockGoodsAfter(
@@ -615,6 +636,8 @@ QList<ParamDecl> paramsOf(const Kind &k)
 }
 
 } // namespace
+
+void sendTillSalesWithCommit(bool on) { tillSalesWithCommit = on; }
 
 void registerStoreLineProcs()
 {

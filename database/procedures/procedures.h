@@ -12,6 +12,9 @@ void registerAll();
 void registerShellProcs(); // jxc_xtcsh, jxc_connstate
 // Stock: the store-bill line procedures (jxc_cgrk1 … jxc_spls_client), jxc_sppd1 and jxc_sptj, yj_tmpkc.
 void registerStoreLineProcs();
+// Whether a till's sale on PostgreSQL goes to the server with its commit, in one round trip (on by default); off, it
+// takes the long way: the goods locked and read, then written. Tests compare the two.
+void sendTillSalesWithCommit(bool on);
 void registerStocktakeProcs();
 void registerRecountProcs();
 // Master data: yj_jpkctj, yj_modifyjgxx.

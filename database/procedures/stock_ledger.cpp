@@ -316,6 +316,140 @@ QList<QList<QVariantList>> StockLedger::lockGoodsAfter(const QString &goods, con
     return lockTogether(goods, first, &guard);
 }
 
+namespace {
+
+// The goods lock of tills: the transaction-scoped advisory lock on the goods they queue on (see lockTogether), then
+// the goods row lock. `where` (with its values) is added to both.
+QList<db::Statement> goodsLockStatements(const QString &goods, const QString &where, const QVariantList &values)
+{
+    const QString queue = QStringLiteral("SELECT pg_advisory_xact_lock((k >> 32)::int, ((k & 4294967295) - "
+                                         "2147483648)::int) FROM (SELECT hashtextextended(?, 0) AS k) g WHERE true")
+                          + where;
+    const QString lock = QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, "
+                                        "class_id, class_name, jj, avg_price, current_num, p_qjds, p_zjds, "
+                                        "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1), kc_money "
+                                        "FROM material_list WHERE material_id = ?")
+                         + where + QStringLiteral(" FOR UPDATE");
+    const QVariantList params = sql::nvs({goods}) + values;
+    return {{queue, params}, {lock, params}};
+}
+
+// R2(x / y) and R4(x / y) for y > 0, exact and rounded half away from zero as mulDivR2 and divR4 round: the server
+// divides whole numbers exactly (div), where its division of fractions stops at a number of digits.
+QString roundedQuotient(const QString &x, const QString &y, int places)
+{
+    const QString twice = places == 2 ? QStringLiteral("200") : QStringLiteral("20000");
+    const QString unit = places == 2 ? QStringLiteral("0.01") : QStringLiteral("0.0001");
+    return QStringLiteral("(CASE WHEN (%1) >= 0 THEN div(%3 * (%1) + (%2), 2 * (%2)) ELSE -div(-%3 * (%1) + (%2), "
+                          "2 * (%2)) END * %4)")
+        .arg(x, y, twice, unit);
+}
+
+} // namespace
+
+QList<db::Statement> StockLedger::tillSale(const TillSale &s)
+{
+    // Before the goods lock (the caller has locked the header): the header the sale may go on, and the bill total,
+    // the stored lines' money and the sale's, where it is not that already.
+    const QString header = QStringLiteral(
+        "WITH v AS (SELECT CAST(? AS numeric) AS q, CAST(? AS numeric) AS price), "
+        "h AS (SELECT b.bill_id FROM store_bill b WHERE b.bill_id = ? AND b.flag = ? AND b.kclx = ? AND "
+        "trim(b.room_id) = ? AND COALESCE(trim(b.sh_czybh), '') = '' AND b.input_date ~ "
+        "'^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' AND left(b.input_date, 4) = (SELECT "
+        "left(trim(curryear), 4) FROM factory_info ORDER BY id LIMIT 1) AND NOT EXISTS (SELECT 1 FROM store_bill_list l "
+        "WHERE l.bill_id = ? AND l.material_id = ?)), "
+        "s AS (SELECT (SELECT COALESCE(SUM(l.fact_money), 0) FROM store_bill_list l WHERE l.bill_id = ?) + %1 AS "
+        "total FROM v, h), "
+        "w AS (UPDATE store_bill b SET total_money = s.total, wjzbfje = s.total - COALESCE(b.jzbfje, 0) FROM s WHERE "
+        "b.bill_id = ? AND (b.total_money IS DISTINCT FROM s.total OR b.wjzbfje IS DISTINCT FROM s.total - "
+        "COALESCE(b.jzbfje, 0))) "
+        "SELECT 1 / (SELECT count(*) FROM h)::int")
+                               .arg(roundedQuotient(QStringLiteral("v.q * v.price"), QStringLiteral("1"), 2));
+    QList<db::Statement> out{{header, sql::nvs({s.qty.toVariant(), s.price.toVariant(), s.billId, s.flag, s.kclx,
+                                                s.room, s.billId, s.goods, s.billId, s.billId})}};
+    out << goodsLockStatements(s.goods, QString(), {});
+    const auto r2 = [](const QString &x, const QString &y) { return roundedQuotient(x, y, 2); };
+    const auto r4 = [](const QString &x, const QString &y) { return roundedQuotient(x, y, 4); };
+    // The catalogue copies a stock row keeps, as refresh() writes them: the cost method trimmed, NULL as ''.
+    QStringList copies, copied, copiedDiffer;
+    for (int i = 0; i < NText; ++i) {
+        const QString c = QString::fromLatin1(kTextCols[i]);
+        copies << (i == 0 ? QStringLiteral("COALESCE(trim(m.cbhsfs), '') AS cbhsfs") : QStringLiteral("COALESCE(m.%1, '') AS %1").arg(c));
+        copied << QStringLiteral("%1 = a.%1").arg(c);
+        copiedDiffer << QStringLiteral("x.%1 IS DISTINCT FROM a.%1").arg(c);
+    }
+    // The year column the sale counts in (the bill is dated in the account year), as apply() moves it.
+    const auto [col, factor] = category(s.kclx, -s.qty);
+    const QString yearColumn =
+        col < 0 ? QString()
+                : QStringLiteral(", %1 = x.%1 %2 p.q").arg(QString::fromLatin1(kColNames[col]), factor > 0 ? QStringLiteral("-") : QStringLiteral("+"));
+    const QString ownCost = QStringLiteral("CASE WHEN x.current_num > 0 THEN %1 ELSE a.avg2 END")
+                                .arg(r4(QStringLiteral("x.kc_money"), QStringLiteral("x.current_num")));
+    const QString money = r2(QStringLiteral("p.q * p.price"), QStringLiteral("1"));
+    QString sql = QStringLiteral(
+        "WITH p AS (SELECT CAST(? AS text) AS bill, CAST(? AS text) AS goods, CAST(? AS text) AS room, "
+        "CAST(? AS numeric) AS q, CAST(? AS numeric) AS price, CAST(? AS text) AS unit, CAST(? AS text) AS kclx, "
+        "CAST(? AS text) AS flag), "
+        // The bill's date (the header statement checked the header).
+        "h AS (SELECT b.input_date, left(b.input_date, 7) AS month FROM store_bill b WHERE b.bill_id = ?), "
+        // The goods, costed by the average, with its catalogue copies.
+        "g AS (SELECT m.material_id, %1, m.p_qjds, m.p_zjds FROM material_list m WHERE m.material_id = ? AND "
+        "COALESCE(trim(m.cbhsfs), '') <> '1' AND COALESCE(m.cbhsfs, '') ~ '^ *[^[:space:]]* *$'), "
+        // The room's one stock row holding the goods, with the quantity; the goods' totals over every row.
+        "r AS (SELECT x.id, x.current_num AS have, x.kc_money AS val FROM material_list_room x, p WHERE "
+        "x.material_id = ? AND x.room_id = ? AND x.pcbh = '' AND x.current_num >= p.q AND p.q > 0 AND NOT "
+        "EXISTS (SELECT 1 FROM material_list_room y WHERE y.material_id = ? AND y.room_id = ? AND y.pcbh "
+        "<> '' AND y.current_num > 0)), "
+        "t AS (SELECT COALESCE(SUM(z.current_num), 0) AS sq, COALESCE(SUM(z.kc_money), 0) AS sv FROM "
+        "material_list_room z WHERE z.material_id = ?), "
+        // The sale's cost, as issue() takes it, and what it leaves.
+        "c AS (SELECT g.*, h.input_date, h.month, r.id, r.have - p.q AS have2, CASE WHEN p.q = r.have THEN r.val ELSE "
+        "%2 END AS cost, r.val, t.sq - p.q AS sq2, t.sv FROM p, h, g, r, t), "
+        "k AS (SELECT c.*, %3 AS price4, c.val - c.cost AS val2, c.sv - c.cost AS sv2 FROM c, p), "
+        "a AS (SELECT k.*, CASE WHEN k.sq2 > 0 THEN %4 ELSE k.price4 END AS avg2 FROM k), "
+        "w0 AS (INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, cb_price, cb_money, "
+        "kclx, book_date) SELECT 'S', p.bill, p.goods, '', p.room, '', -p.q, a.price4, -a.cost, p.kclx, a.input_date "
+        "FROM p, a), "
+        "w1 AS (INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, total_money, "
+        "pcbh, cbhsfs, note, cb_price, cb_money) SELECT p.bill, p.goods, p.q, p.price, CASE WHEN p.unit = '' THEN "
+        "a.material_unit ELSE p.unit END, %5, %5, '', a.cbhsfs, '', a.price4, a.cost FROM p, a), "
+        "w2 AS (INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, unit, pcbh, cbhsfs, "
+        "fact_money, note, p_qjds, p_zjds, cb_price, cb_money) SELECT p.bill, p.goods, p.q, p.price, CASE WHEN p.unit "
+        "= '' THEN a.material_unit ELSE p.unit END, '', a.cbhsfs, %5, '', a.p_qjds, a.p_zjds, a.price4, a.cost FROM p, "
+        "a ON CONFLICT (bill_id, material_id) DO UPDATE SET amount = excluded.amount, unit_price = excluded.unit_price, "
+        "unit = excluded.unit, pcbh = excluded.pcbh, cbhsfs = excluded.cbhsfs, fact_money = excluded.fact_money, note = "
+        "excluded.note, p_qjds = excluded.p_qjds, p_zjds = excluded.p_zjds, cb_price = excluded.cb_price, cb_money = "
+        "excluded.cb_money), "
+        // The sale's stock row, the goods' other rows as refresh() leaves them, and the goods.
+        "w3 AS (UPDATE material_list_room x SET current_num = a.have2, kc_money = a.val2, nmkc = x.nmkc - p.q, nmkcje = "
+        "x.nmkcje - a.cost%6, cb_price = CASE WHEN a.have2 > 0 THEN %7 ELSE a.avg2 END, %8 FROM a, p WHERE x.id = a.id), "
+        "w4 AS (UPDATE material_list_room x SET cb_price = %9, %8 FROM a WHERE x.material_id = a.material_id AND x.id <> "
+        "a.id AND (x.cb_price IS DISTINCT FROM %9 OR %10)), "
+        "w5 AS (UPDATE material_list m SET current_num = a.sq2, kc_money = a.sv2, avg_price = a.avg2 FROM a WHERE "
+        "m.material_id = a.material_id), "
+        // The month-end rows of the room and of every room, as writeMonthEnds() writes them.
+        "e AS (SELECT p.room AS room FROM p UNION ALL SELECT ''), "
+        "w6 AS (INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) SELECT a.material_id, e.room, "
+        "a.month, COALESCE((SELECT o.qty FROM store_month_end o WHERE o.material_id = a.material_id AND o.room_id = "
+        "e.room AND o.month < a.month ORDER BY o.month DESC LIMIT 1), 0) - p.q, COALESCE((SELECT o.cb_money FROM "
+        "store_month_end o WHERE o.material_id = a.material_id AND o.room_id = e.room AND o.month < a.month ORDER BY "
+        "o.month DESC LIMIT 1), 0) - a.cost FROM a, p, e WHERE NOT EXISTS (SELECT 1 FROM store_month_end o WHERE "
+        "o.material_id = a.material_id AND o.room_id = e.room AND o.month = a.month)), "
+        "w7 AS (UPDATE store_month_end o SET qty = o.qty - p.q, cb_money = o.cb_money - a.cost FROM a, p WHERE "
+        "o.material_id = a.material_id AND (o.room_id = p.room OR o.room_id = '') AND o.month >= a.month) "
+        "SELECT 1 / (SELECT count(*) FROM a)::int")
+                      .arg(copies.join(QStringLiteral(", ")), r2(QStringLiteral("p.q * r.val"), QStringLiteral("r.have")),
+                           r4(QStringLiteral("c.cost"), QStringLiteral("p.q")), r4(QStringLiteral("k.sv2"), QStringLiteral("k.sq2")),
+                           money, yearColumn, r4(QStringLiteral("a.val2"), QStringLiteral("a.have2")),
+                           copied.join(QStringLiteral(", ")), ownCost)
+                      .arg(copiedDiffer.join(QStringLiteral(" OR ")));
+    // The values of p, then the keys the lookups name as values of their own, so that the plan the statement keeps
+    // finds each row by its key.
+    out << db::Statement{sql, sql::nvs({s.billId, s.goods, s.room, s.qty.toVariant(), s.price.toVariant(), s.unit,
+                                        s.kclx, s.flag, s.billId, s.goods, s.goods, s.room, s.goods, s.room, s.goods})};
+    return out;
+}
+
 QList<QList<QVariantList>> StockLedger::lockTogether(const QString &goods, const QList<db::Statement> &first,
                                                      const db::Statement *guard)
 {
@@ -330,28 +464,19 @@ QList<QList<QVariantList>> StockLedger::lockTogether(const QString &goods, const
     // The row lock still excludes every other writer of the goods, and the advisory lock is only ever held with it,
     // so it adds no wait the row lock would not.
     const QString where = guard ? QStringLiteral(" AND ") + guard->sql : QString();
-    const QString queue = QStringLiteral("SELECT pg_advisory_xact_lock((k >> 32)::int, ((k & 4294967295) - "
-                                         "2147483648)::int) FROM (SELECT hashtextextended(?, 0) AS k) g WHERE true")
-                          + where;
-    const QString lock = QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, "
-                                        "class_id, class_name, jj, avg_price, current_num, p_qjds, p_zjds, "
-                                        "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1), kc_money "
-                                        "FROM material_list WHERE material_id = ?")
-                         + where + QStringLiteral(" FOR UPDATE");
+    const QList<db::Statement> locks = goodsLockStatements(goods, where, guard ? guard->params : QVariantList());
     const QString allRows = QStringLiteral("SELECT id, room_id, pcbh, %1 FROM material_list_room WHERE "
                                            "material_id = ? AND (SELECT trim(cbhsfs) FROM material_list WHERE "
                                            "material_id = ?) IS DISTINCT FROM '1'")
                                 .arg(rowColumns())
                             + where;
-    QVariantList lockValues = sql::nvs({goods}), rowValues = sql::nvs({goods, goods});
-    if (guard) {
-        lockValues += guard->params;
+    QVariantList rowValues = sql::nvs({goods, goods});
+    if (guard)
         rowValues += guard->params;
-    }
     QList<db::Statement> statements = first;
     if (queue_)
-        statements << db::Statement{queue, lockValues};
-    statements << db::Statement{lock, lockValues} << db::Statement{allRows, rowValues};
+        statements << locks.at(0);
+    statements << locks.at(1) << db::Statement{allRows, rowValues};
     QList<QList<QVariantList>> read = db::runTogether(db_, statements);
     const QList<QList<QVariantList>> firstRows = read.mid(0, first.size());
     read.remove(0, first.size() + (queue_ ? 1 : 0));

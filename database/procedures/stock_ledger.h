@@ -150,6 +150,21 @@ public:
     void write(const QString &statement, const QVariantList &params);
     void flush();
 
+    // A till's sale of a goods costed by the average, on PostgreSQL, as statements that can go to the server with the
+    // commit (db::holdGuarded), after the caller's lock of the bill's header: one that checks the header is one the
+    // sale may go on (of `flag` and `kclx`, in the room, not audited, dated in the account year, without a line of
+    // the goods) and writes the bill total; the goods lock as lockGoods takes it for tills; then one statement that
+    // costs the sale from the stock rows it finds and writes what issue() and refreshLast() would (the ledger row,
+    // the stock rows and the goods' totals, the month-end rows), with the bill line and its summary row as the line
+    // procedure writes them. Where the header does not allow the sale, the goods is not costed by the average or
+    // the room's one stock row holding it lacks the quantity, a statement writes nothing and fails by a division by
+    // zero, and the sale takes the long way.
+    struct TillSale {
+        QString billId, goods, room, kclx, flag, unit;
+        Decimal qty, price;
+    };
+    static QList<db::Statement> tillSale(const TillSale &s);
+
     QString curryear() const { return year(); }
     QSqlDatabase db() const { return db_; }
 

@@ -21,6 +21,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -211,6 +212,8 @@ struct ConnState {
     pg_conn *pipedConn = nullptr; // the session they were prepared on
     int pipedCount = 0;
     QList<Statement> held;
+    bool commitWord = false;    // commitFollowsCall
+    bool commitFollows = false; // the running call's
 };
 
 // The number of statements held on all connections: a statement checks its connection's only when there are any.
@@ -1304,14 +1307,76 @@ std::optional<pg::PipeOutcome> pipe(const QSqlDatabase &db, const QList<Statemen
     return o;
 }
 
+const QString kGuardSavepoint = QStringLiteral("SAVEPOINT vex_guard");
+
+// Where the statements `all`, sent together, failed at `failed` inside a guarded block (holdGuarded) for a reason
+// short of a lost connection or a lock that could not be had: takes the server back to the block's savepoint, runs
+// the block's alternative in its place and returns the index just past the block. -1, with nothing done, otherwise.
+qsizetype recoverGuarded(const QSqlDatabase &db, const QList<Statement> &all, int failed, const QSqlError &error)
+{
+    if (failed < 0 || failed >= all.size() || !all.at(failed).otherwise)
+        return -1;
+    const ErrorKind kind = classify(error);
+    if (kind == ErrorKind::ConnectionLost || kind == ErrorKind::Busy || kind == ErrorKind::Deadlock)
+        return -1;
+    const std::shared_ptr<std::function<void()>> otherwise = all.at(failed).otherwise;
+    qsizetype begin = failed, end = failed;
+    while (begin > 0 && all.at(begin - 1).otherwise == otherwise)
+        --begin;
+    while (end < all.size() && all.at(end).otherwise == otherwise)
+        ++end;
+    if (failed == begin) // the savepoint itself
+        return -1;
+    execRaw(db, QStringLiteral("ROLLBACK TO SAVEPOINT vex_guard"));
+    execRaw(db, QStringLiteral("RELEASE SAVEPOINT vex_guard"));
+    (*otherwise)();
+    return end;
+}
+
 // The statements in one round trip where the connection takes a pipeline, else one by one; throws the first failure.
+// A guarded block that fails is replaced by its alternative, and the statements after it go to the server after
+// what the alternative holds.
 QList<QList<QVariantList>> runStatements(const QSqlDatabase &db, const QList<Statement> &all)
 {
     std::optional<pg::PipeOutcome> o = pipe(db, all);
-    if (!o)
-        return runOneByOne(db, all);
-    if (o->error.type() != QSqlError::NoError)
-        raise(db, o->error, o->failed >= 0 ? all.at(o->failed).sql : QStringLiteral("pipeline"));
+    if (!o) {
+        // One by one (a value Qt binds its own way, or a result of Qt's being read): a guarded block goes to the
+        // server first, on its own, where its failure can be taken back.
+        const auto guarded = std::find_if(all.cbegin(), all.cend(), [](const Statement &s) { return bool(s.otherwise); });
+        if (guarded == all.cend())
+            return runOneByOne(db, all);
+        const qsizetype at = guarded - all.cbegin();
+        QList<QList<QVariantList>> rows = at > 0 ? runOneByOne(db, all.mid(0, at)) : QList<QList<QVariantList>>();
+        qsizetype end = at;
+        while (end < all.size() && all.at(end).otherwise == guarded->otherwise)
+            ++end;
+        std::optional<pg::PipeOutcome> block = pipe(db, all.mid(at, end - at));
+        if (!block)
+            throw Error(QStringLiteral("连接正忙，无法发送语句"));
+        QList<Statement> shifted = all.mid(at, end - at);
+        if (block->error.type() != QSqlError::NoError) {
+            if (recoverGuarded(db, shifted, block->failed, block->error) < 0)
+                raise(db, block->error, block->failed >= 0 ? shifted.at(block->failed).sql : QStringLiteral("pipeline"));
+            block->rows = QList<QList<QVariantList>>(end - at);
+        }
+        rows << block->rows;
+        const QList<Statement> later = takeHeld(db) + all.mid(end);
+        const qsizetype heldNow = later.size() - (all.size() - end);
+        rows << runStatements(db, later).mid(heldNow);
+        return rows;
+    }
+    if (o->error.type() != QSqlError::NoError) {
+        const qsizetype end = recoverGuarded(db, all, o->failed, o->error);
+        if (end < 0)
+            raise(db, o->error, o->failed >= 0 ? all.at(o->failed).sql : QStringLiteral("pipeline"));
+        QList<QList<QVariantList>> rows = o->rows.mid(0, end);
+        for (qsizetype i = o->failed; i < end; ++i)
+            rows[i].clear();
+        const QList<Statement> later = takeHeld(db) + all.mid(end);
+        const qsizetype heldNow = later.size() - (all.size() - end);
+        rows << runStatements(db, later).mid(heldNow);
+        return rows;
+    }
     return o->rows;
 }
 
@@ -1335,6 +1400,47 @@ QList<QList<QVariantList>> runTogether(const QSqlDatabase &db, const QList<State
     const qsizetype first = all.size();
     all << statements;
     return runStatements(db, all).mid(first);
+}
+
+void commitFollowsCall(const QSqlDatabase &db)
+{
+    QMutexLocker l(&stateMutex);
+    states()[db.connectionName()].commitWord = true;
+}
+
+bool takeCommitWord(const QSqlDatabase &db)
+{
+    QMutexLocker l(&stateMutex);
+    return std::exchange(states()[db.connectionName()].commitWord, false);
+}
+
+void setCommitFollows(const QSqlDatabase &db, bool follows)
+{
+    QMutexLocker l(&stateMutex);
+    states()[db.connectionName()].commitFollows = follows;
+}
+
+bool commitFollows(const QSqlDatabase &db)
+{
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    return it != states().end() && it->second.commitFollows;
+}
+
+void holdGuarded(const QSqlDatabase &db, const QList<Statement> &statements, std::function<void()> otherwise)
+{
+    if (engineOf(db) != Engine::PostgreSQL || !inTransaction(db)) {
+        otherwise();
+        return;
+    }
+    const auto shared = std::make_shared<std::function<void()>>(std::move(otherwise));
+    QList<Statement> block{Statement{kGuardSavepoint, {}, shared}};
+    for (Statement s : statements) {
+        checkBoundTexts(db, s.params);
+        s.otherwise = shared;
+        block << s;
+    }
+    holdStatements(db, block);
 }
 
 void holdWrite(const QSqlDatabase &db, const Statement &write)
@@ -1446,6 +1552,20 @@ void commit(const QSqlDatabase &db)
         // A held write refused: the transaction is aborted and the COMMIT did not run. (A connection lost on the
         // way leaves the outcome unknown, whichever answer it took with it.)
         if (piped->failed >= 0 && piped->failed < held.size() && classify(piped->error) != ErrorKind::ConnectionLost) {
+            // A guarded block refused: its alternative runs in its place, and the commit goes on with what that
+            // holds and what was held after the block.
+            qsizetype end = -1;
+            try {
+                end = recoverGuarded(db, held, piped->failed, piped->error);
+            } catch (const Error &) {
+                rollback(db);
+                throw;
+            }
+            if (end >= 0) {
+                holdStatements(db, held.mid(end));
+                commit(db);
+                return;
+            }
             rollback(db);
             raise(db, piped->error, held.at(piped->failed).sql);
         }

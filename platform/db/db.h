@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 struct sqlite3_stmt;
@@ -231,10 +232,12 @@ void reconnectIfLost(const QSqlDatabase &db);
 void holdReader(const QSqlDatabase &db, const void *reader, std::function<void()> finish);
 void dropReader(const QSqlDatabase &db, const void *reader);
 
-// A statement with its positional values, for runTogether and holdWrite.
+// A statement with its positional values, for runTogether and holdWrite. `otherwise` is set, the same on each, on
+// the statements of a guarded block (holdGuarded).
 struct Statement {
     QString sql;
     QVariantList params;
+    std::shared_ptr<std::function<void()>> otherwise = nullptr;
 };
 // Runs the statements in order, each as a statement of its own (each sees what those before it did), and returns
 // each one's rows. PostgreSQL gets them in one message and answers them together: one round trip for all. The first
@@ -246,6 +249,22 @@ QList<QList<QVariantList>> runTogether(const QSqlDatabase &db, const QList<State
 // (of the transaction or of the call savepoint it came after) drops it. A failure of it is raised by the statement
 // or the commit it travelled with, and a commit never goes through without it. Elsewhere it runs at once.
 void holdWrite(const QSqlDatabase &db, const Statement &write);
+// PostgreSQL, inside a transaction: statements held as writes are (holdWrite), after a savepoint of their own, to go
+// to the server with the next statement or the COMMIT in the same round trip. Where one of them fails short of a lost
+// connection or a lock that could not be had (the last may fail on purpose, by a division by zero, where what it
+// finds calls for the long way), the server goes back to that savepoint and `otherwise` runs in their place: it must
+// do what they would have done. A failure of it is raised by the statement or the commit they travelled with.
+// Elsewhere `otherwise` runs at once.
+void holdGuarded(const QSqlDatabase &db, const QList<Statement> &statements, std::function<void()> otherwise);
+// The caller's word that it commits right after the next procedure call on the connection (callProc), with nothing
+// in between: the call may then leave its writes, and its refusals, to the commit (holdGuarded). The word lasts for
+// that call. A call outside a transaction commits its own and needs no word.
+void commitFollowsCall(const QSqlDatabase &db);
+// Inside a procedure call: whether the commit follows it (its own transaction's, or one the caller gave its word for).
+bool commitFollows(const QSqlDatabase &db);
+// callProc's side of it: takes the caller's word (false when none was given), and marks the call running.
+bool takeCommitWord(const QSqlDatabase &db);
+void setCommitFollows(const QSqlDatabase &db, bool follows);
 
 // ---- Transactions --------------------------------------------------------------------------------------------------
 // SQLite: every write checks that the path still names the file the connection opened — the same device and inode,

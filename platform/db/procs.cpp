@@ -1,6 +1,7 @@
 #include "platform/db/procs.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QMutex>
 #include <QSqlError>
 #include <QRegularExpression>
@@ -247,10 +248,13 @@ void callProc(const QSqlDatabase &db, const QString &name, ProcParams &params)
 
     // The transaction (begun by db::begin) carries the lock timeout of PostgreSQL.
     const bool own = !inTransaction(db);
+    const bool follows = takeCommitWord(db) || own;
     if (own)
         begin(db);
     else
         openCallSavepoint(db);
+    setCommitFollows(db, follows);
+    const auto running = qScopeGuard([&db] { setCommitFollows(db, false); });
     try {
         ProcCall call(db, proc.params, params);
         proc.body(call);

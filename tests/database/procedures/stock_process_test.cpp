@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <cstdio>
 
@@ -31,8 +32,10 @@ TEST(StockChild, Run)
     const QString bill = qEnvironmentVariable("VEX_STOCK_CHILD_BILL");
     db::begin(c);
     const QString goods = qEnvironmentVariable("VEX_STOCK_CHILD_GOODS", QStringLiteral("A1"));
-    const QString code = callLine(c, "jxc_spls_client",
-                                  tillSale(bill, goods, qEnvironmentVariable("VEX_STOCK_CHILD_ROOM", QStringLiteral("K1"))));
+    if (action == "sell-with-commit") // as the till's bill store calls it
+        db::commitFollowsCall(c);
+    QString code = callLine(c, "jxc_spls_client",
+                            tillSale(bill, goods, qEnvironmentVariable("VEX_STOCK_CHILD_ROOM", QStringLiteral("K1"))));
     if (action == "hold") {
         std::printf("posted %s\n", qPrintable(code));
         std::fflush(stdout);
@@ -40,10 +43,15 @@ TEST(StockChild, Run)
         return;
     }
     QThread::msleep(300);
-    if (code.isEmpty())
-        db::commit(c);
-    else
+    if (code.isEmpty()) {
+        try {
+            db::commit(c);
+        } catch (const db::Error &e) {
+            code = e.code().isEmpty() ? QStringLiteral("E99") : e.code();
+        }
+    } else {
         db::rollback(c);
+    }
     std::printf("result %s\n", code.isEmpty() ? "ok" : qPrintable(code));
     std::fflush(stdout);
 }
@@ -109,18 +117,101 @@ TEST_F(StockTest, AProcessKilledMidPostingLeavesNoPartialBill)
 
 TEST_F(StockTest, TwoTillsSellingTheLastUnitGiveOneSaleAndOneRefusal)
 {
-    ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "1", "10"), "");
-    auto a = child(*this, "sell", "TILLA");
-    auto b = child(*this, "sell", "TILLB");
-    ASSERT_TRUE(a->waitForFinished(30000));
-    ASSERT_TRUE(b->waitForFinished(30000));
-    QStringList results = {outcome(*a, "result "), outcome(*b, "result ")};
-    results.sort();
-    EXPECT_EQ(results.first(), "E09") << results.join(',').toStdString();
-    EXPECT_EQ(results.last(), "ok") << results.join(',').toStdString();
-    EXPECT_EQ(num("SELECT current_num FROM material_list_room WHERE room_id = 'K1' AND material_id = 'A1'"), "0");
-    EXPECT_EQ(vextest::count(db(), "store_bill_list", "material_id = 'A1' AND bill_id LIKE 'TILL%'"), 1);
-    expectConsistent("two tills");
+    for (const char *way : {"sell", "sell-with-commit"}) {
+        SCOPED_TRACE(way);
+        SetUp();
+        ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "1", "10"), "");
+        auto a = child(*this, way, "TILLA");
+        auto b = child(*this, way, "TILLB");
+        ASSERT_TRUE(a->waitForFinished(30000));
+        ASSERT_TRUE(b->waitForFinished(30000));
+        QStringList results = {outcome(*a, "result "), outcome(*b, "result ")};
+        results.sort();
+        EXPECT_EQ(results.first(), "E09") << results.join(',').toStdString();
+        EXPECT_EQ(results.last(), "ok") << results.join(',').toStdString();
+        EXPECT_EQ(num("SELECT current_num FROM material_list_room WHERE room_id = 'K1' AND material_id = 'A1'"), "0");
+        EXPECT_EQ(vextest::count(db(), "store_bill_list", "material_id = 'A1' AND bill_id LIKE 'TILL%'"), 1);
+        EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id LIKE 'TILL%'"), 1);
+        expectConsistent("two tills");
+    }
+}
+
+// A till sale sent with its commit (PostgreSQL: one round trip, costed by the server) writes every row the long way
+// writes, and refuses what the long way refuses, at the commit. The same sales run both ways on two sets, and the
+// sets end alike, but for row ids and the server's clock.
+TEST_F(StockTest, TillSalesSentWithTheirCommitWriteWhatTheLongWayWrites)
+{
+    const auto masked = [](const QStringList &rows) {
+        static const QRegularExpression volatileCells(
+            QStringLiteral("([|:])(id|input_date|book_date|move_date)=[^|]*"));
+        QStringList out;
+        for (QString r : rows)
+            out << r.replace(volatileCells, QStringLiteral("\\1\\2=·"));
+        out.sort();
+        return out;
+    };
+    const QStringList tables = stockTables() + QStringList{"store_bill", "material_list", "store_month_end"};
+    // A sale as the till's bill store posts it: its own transaction, the commit following the call.
+    const auto sell = [&](const QString &bill, const QString &goods, const QString &qty,
+                          const QString &room = QStringLiteral("K1"), const QString &unit = QStringLiteral("pc")) {
+        QVariantMap v = tillSale(bill, goods, room);
+        v["@shuliang"] = qty;
+        v["@jj"] = "12.35";
+        v["@unit"] = unit;
+        db::Transaction tx(db());
+        db::commitFollowsCall(db());
+        try {
+            const QString code = callLine(db(), "jxc_spls_client", v);
+            if (!code.isEmpty())
+                return QStringLiteral("call ") + code;
+            tx.commit();
+            return QString();
+        } catch (const db::Error &e) {
+            return e.code();
+        }
+    };
+    const auto sequence = [&](bool withCommit) {
+        procedures::sendTillSalesWithCommit(withCommit);
+        SetUp();
+        // A1 at an average that does not divide evenly, in three rooms, one of them emptied; A2 and the batch goods
+        // B1 beside it.
+        EXPECT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "3", "10.01"), "");
+        EXPECT_EQ(post("jxc_cgrk1", "R2", "K1", "A1", "4", "7.333", QString(), day(4, 2)), "");
+        EXPECT_EQ(post("jxc_cgrk1", "R3", "K2", "A1", "2", "9"), "");
+        EXPECT_EQ(post("jxc_cgrk1", "R4", "K3", "A1", "1", "5"), "");
+        EXPECT_EQ(post("jxc_spls1", "X1", "K3", "A1", "1", "6"), "");
+        EXPECT_EQ(post("jxc_cgrk1", "R5", "K1", "A2", "5", "3.3"), "");
+        EXPECT_EQ(post("jxc_cgrk1", "R6", "K1", "B1", "2", "8", "P1"), "");
+        db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, sh_czybh) "
+                       "VALUES ('AUD', '4', 'LS', 'K1', '200000001', ?, 'x')",
+                 {year() + QStringLiteral("-05-01 10:00:00")});
+        QStringList outcomes;
+        outcomes << sell("T1", "A1", "1") << sell("T2", "A1", "2") << sell("T1", "A2", "1.5", "K1", "")
+                 << sell("T1", "A1", "1") // replaces the bill's line of A1
+                 << sell("T3", "A1", "1", "K2") << sell("T4", "A1", "1", "K2") // K2 emptied
+                 << sell("T5", "A1", "3") << sell("T6", "A1", "1") // K1 emptied: the goods' last stock
+                 << sell("T7", "A1", "1") << sell("T8", "B1", "1") << sell("AUD", "A2", "1")
+                 << sell("T9", "A2", "1", "K9") << sell("T10", "A2", "0");
+        expectConsistent(withCommit ? "with the commit" : "the long way");
+        return std::pair{outcomes, masked(dump(db(), tables))};
+    };
+    const auto [longOutcomes, longRows] = sequence(false);
+    const auto [outcomes, rows] = sequence(true);
+    procedures::sendTillSalesWithCommit(true);
+    // The long way refuses at the call; with the commit, what the statement cannot write is refused at the commit.
+    EXPECT_EQ(longOutcomes.join(','), QStringLiteral(",,,,,,,,call E09,,call E10,call E04,call E07"));
+    EXPECT_EQ(outcomes.join(','), vextest::onPostgres() ? QStringLiteral(",,,,,,,,E09,,E10,E04,call E07")
+                                                         : longOutcomes.join(','));
+    EXPECT_EQ(rows, longRows);
+    // With the commit, the sales the statement can write go without the long way: their headers were written once.
+    if (vextest::onPostgres()) {
+        const qint64 before = db::scalar(db(), "SELECT last_value FROM store_bill_id_seq").toLongLong();
+        EXPECT_EQ(post("jxc_cgrk1", "R9", "K1", "A1", "2", "10"), "");
+        const qint64 receipt = db::scalar(db(), "SELECT last_value FROM store_bill_id_seq").toLongLong();
+        EXPECT_EQ(sell("T11", "A1", "1"), "");
+        EXPECT_EQ(db::scalar(db(), "SELECT last_value FROM store_bill_id_seq").toLongLong(), receipt + 1);
+        EXPECT_EQ(receipt, before + 1);
+    }
 }
 
 // Tills queue for a goods among themselves before its row lock; a back-office bill takes the row lock alone. A sale
