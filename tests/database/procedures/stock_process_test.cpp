@@ -215,23 +215,38 @@ TEST_F(StockTest, TillSalesSentWithTheirCommitWriteWhatTheLongWayWrites)
 }
 
 // Tills queue for a goods among themselves before its row lock; a back-office bill takes the row lock alone. A sale
-// waiting behind such a bill must sell from the stock the bill committed, never from what it read before.
+// waiting behind such a bill must sell from the stock the bill committed, never from what it read before, whether it
+// takes the long way or goes to the server with its commit.
 TEST_F(StockTest, ATillWaitsForTheGoodsABackOfficeBillHoldsAndSellsFromWhatItCommitted)
 {
     if (!vextest::onPostgres())
         GTEST_SKIP() << "row locks are PostgreSQL's";
-    ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "1", "10"), "");
-    db::Transaction tx(db());
-    ASSERT_EQ(post("jxc_cgrk1", "R2", "K1", "A1", "2", "16"), ""); // holds A1 until the commit
-    auto till = child(*this, "sell", "TILLA");
-    ASSERT_TRUE(someoneWaitsOnALock(*this));
-    tx.commit();
-    ASSERT_TRUE(till->waitForFinished(30000));
-    EXPECT_EQ(outcome(*till, "result "), "ok");
-    // 3 units worth 42 in stock when the sale could go on: it sold one at their average, 14.
-    EXPECT_EQ(num("SELECT current_num FROM material_list_room WHERE room_id = 'K1' AND material_id = 'A1'"), "2");
-    EXPECT_EQ(num("SELECT cb_money FROM store_bill_list WHERE bill_id = 'TILLA'"), "14");
-    expectConsistent("a till behind a back-office bill");
+    for (const char *way : {"sell", "sell-with-commit"}) {
+        SCOPED_TRACE(way);
+        SetUp();
+        ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "1", "10"), "");
+        const qint64 headers = db::scalar(db(), "SELECT last_value FROM store_bill_id_seq").toLongLong();
+        db::Transaction tx(db());
+        ASSERT_EQ(post("jxc_cgrk1", "R2", "K1", "A1", "2", "16"), ""); // holds A1 until the commit
+        auto till = child(*this, way, "TILLA");
+        ASSERT_TRUE(someoneWaitsOnALock(*this));
+        tx.commit();
+        ASSERT_TRUE(till->waitForFinished(30000));
+        EXPECT_EQ(outcome(*till, "result "), "ok");
+        // 3 units worth 42 in stock when the sale could go on: it sold one at their average, 14, in every row that
+        // names the cost.
+        EXPECT_EQ(num("SELECT current_num FROM material_list_room WHERE room_id = 'K1' AND material_id = 'A1'"), "2");
+        EXPECT_EQ(num("SELECT kc_money FROM material_list_room WHERE room_id = 'K1' AND material_id = 'A1'"), "28");
+        for (const auto &[table, money] : {std::pair{"store_bill_list", "14"}, {"store_bill_list_pchz", "14"},
+                                           {"store_move", "-14"}}) {
+            EXPECT_EQ(num(QStringLiteral("SELECT cb_price FROM %1 WHERE bill_id = 'TILLA'").arg(table)), "14") << table;
+            EXPECT_EQ(num(QStringLiteral("SELECT cb_money FROM %1 WHERE bill_id = 'TILLA'").arg(table)), money) << table;
+        }
+        // The sale went without the long way: the two receipts' headers and its own, each written once.
+        if (std::string(way) == "sell-with-commit")
+            EXPECT_EQ(db::scalar(db(), "SELECT last_value FROM store_bill_id_seq").toLongLong(), headers + 2);
+        expectConsistent("a till behind a back-office bill");
+    }
 }
 
 // A sale takes the goods lock last: one refused for what its header names never waits for the goods another
