@@ -334,6 +334,9 @@ QList<db::Statement> goodsLockStatements(const QString &goods, const QString &wh
     return {{queue, params}, {lock, params}};
 }
 
+// A bill date with its time, as a header the ledger costs by its date holds it.
+const QString kTimestampPattern = QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$");
+
 // R2(x / y) and R4(x / y) for y > 0, exact and rounded half away from zero as mulDivR2 and divR4 round: the server
 // divides whole numbers exactly (div), where its division of fractions stops at a number of digits.
 QString roundedQuotient(const QString &x, const QString &y, int places)
@@ -354,8 +357,8 @@ QList<db::Statement> StockLedger::tillSale(const TillSale &s)
     const QString header = QStringLiteral(
         "WITH v AS (SELECT CAST(? AS numeric) AS q, CAST(? AS numeric) AS price), "
         "h AS (SELECT b.bill_id FROM store_bill b WHERE b.bill_id = ? AND b.flag = ? AND b.kclx = ? AND "
-        "trim(b.room_id) = ? AND COALESCE(trim(b.sh_czybh), '') = '' AND b.input_date ~ "
-        "'^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' AND left(b.input_date, 4) = (SELECT "
+        "trim(b.room_id) = ? AND COALESCE(trim(b.sh_czybh), '') = '' AND b.input_date ~ ? AND "
+        "left(b.input_date, 4) = (SELECT "
         "left(trim(curryear), 4) FROM factory_info ORDER BY id LIMIT 1) AND NOT EXISTS (SELECT 1 FROM store_bill_list l "
         "WHERE l.bill_id = ? AND l.material_id = ?)), "
         "s AS (SELECT (SELECT COALESCE(SUM(l.fact_money), 0) FROM store_bill_list l WHERE l.bill_id = ?) + %1 AS "
@@ -366,7 +369,8 @@ QList<db::Statement> StockLedger::tillSale(const TillSale &s)
         "SELECT 1 / (SELECT count(*) FROM h)::int")
                                .arg(roundedQuotient(QStringLiteral("v.q * v.price"), QStringLiteral("1"), 2));
     QList<db::Statement> out{{header, sql::nvs({s.qty.toVariant(), s.price.toVariant(), s.billId, s.flag, s.kclx,
-                                                s.room, s.billId, s.goods, s.billId, s.billId})}};
+                                                s.room, kTimestampPattern, s.billId, s.goods, s.billId,
+                                                s.billId})}};
     out << goodsLockStatements(s.goods, QString(), {});
     const auto r2 = [](const QString &x, const QString &y) { return roundedQuotient(x, y, 2); };
     const auto r4 = [](const QString &x, const QString &y) { return roundedQuotient(x, y, 4); };

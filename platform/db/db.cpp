@@ -1333,6 +1333,16 @@ qsizetype recoverGuarded(const QSqlDatabase &db, const QList<Statement> &all, in
     return end;
 }
 
+QList<QList<QVariantList>> runStatements(const QSqlDatabase &db, const QList<Statement> &all);
+
+// After a guarded block of `all` was replaced by its alternative: what the alternative holds and the statements of
+// `all` from `end` on go to the server together; returns the rows of the latter.
+QList<QList<QVariantList>> runAfterGuarded(const QSqlDatabase &db, const QList<Statement> &all, qsizetype end)
+{
+    const QList<Statement> later = takeHeld(db) + all.mid(end);
+    return runStatements(db, later).mid(later.size() - (all.size() - end));
+}
+
 // The statements in one round trip where the connection takes a pipeline, else one by one; throws the first failure.
 // A guarded block that fails is replaced by its alternative, and the statements after it go to the server after
 // what the alternative holds.
@@ -1360,10 +1370,7 @@ QList<QList<QVariantList>> runStatements(const QSqlDatabase &db, const QList<Sta
             block->rows = QList<QList<QVariantList>>(end - at);
         }
         rows << block->rows;
-        const QList<Statement> later = takeHeld(db) + all.mid(end);
-        const qsizetype heldNow = later.size() - (all.size() - end);
-        rows << runStatements(db, later).mid(heldNow);
-        return rows;
+        return rows + runAfterGuarded(db, all, end);
     }
     if (o->error.type() != QSqlError::NoError) {
         const qsizetype end = recoverGuarded(db, all, o->failed, o->error);
@@ -1372,10 +1379,7 @@ QList<QList<QVariantList>> runStatements(const QSqlDatabase &db, const QList<Sta
         QList<QList<QVariantList>> rows = o->rows.mid(0, end);
         for (qsizetype i = o->failed; i < end; ++i)
             rows[i].clear();
-        const QList<Statement> later = takeHeld(db) + all.mid(end);
-        const qsizetype heldNow = later.size() - (all.size() - end);
-        rows << runStatements(db, later).mid(heldNow);
-        return rows;
+        return rows + runAfterGuarded(db, all, end);
     }
     return o->rows;
 }
