@@ -356,21 +356,23 @@ QList<db::Statement> StockLedger::tillSale(const TillSale &s)
     // the stored lines' money and the sale's, where it is not that already.
     const QString header = QStringLiteral(
         "WITH v AS (SELECT CAST(? AS numeric) AS q, CAST(? AS numeric) AS price), "
-        "h AS (SELECT b.bill_id FROM store_bill b WHERE b.bill_id = ? AND b.flag = ? AND b.kclx = ? AND "
-        "trim(b.room_id) = ? AND COALESCE(trim(b.sh_czybh), '') = '' AND b.input_date ~ ? AND "
-        "left(b.input_date, 4) = (SELECT "
-        "left(trim(curryear), 4) FROM factory_info ORDER BY id LIMIT 1) AND NOT EXISTS (SELECT 1 FROM store_bill_list l "
-        "WHERE l.bill_id = ? AND l.material_id = ?)), "
-        "s AS (SELECT (SELECT COALESCE(SUM(l.fact_money), 0) FROM store_bill_list l WHERE l.bill_id = ?) + %1 AS "
-        "total FROM v, h), "
+        // The header and its lines are found by the bill number alone, so that the plan the statement keeps reads
+        // them by their keys, however many bills share the header's kind or lines the goods.
+        "hb AS MATERIALIZED (SELECT bill_id, flag, kclx, room_id, sh_czybh, input_date FROM store_bill "
+        "WHERE bill_id = ?), "
+        "hl AS MATERIALIZED (SELECT material_id, fact_money FROM store_bill_list WHERE bill_id = ?), "
+        "h AS (SELECT b.bill_id FROM hb b WHERE b.flag = ? AND b.kclx = ? AND trim(b.room_id) = ? AND "
+        "COALESCE(trim(b.sh_czybh), '') = '' AND b.input_date ~ ? AND left(b.input_date, 4) = (SELECT "
+        "left(trim(curryear), 4) FROM factory_info ORDER BY id LIMIT 1) AND NOT EXISTS (SELECT 1 FROM hl l "
+        "WHERE l.material_id = ?)), "
+        "s AS (SELECT (SELECT COALESCE(SUM(l.fact_money), 0) FROM hl l) + %1 AS total FROM v, h), "
         "w AS (UPDATE store_bill b SET total_money = s.total, wjzbfje = s.total - COALESCE(b.jzbfje, 0) FROM s WHERE "
         "b.bill_id = ? AND (b.total_money IS DISTINCT FROM s.total OR b.wjzbfje IS DISTINCT FROM s.total - "
         "COALESCE(b.jzbfje, 0))) "
         "SELECT 1 / (SELECT count(*) FROM h)::int")
                                .arg(roundedQuotient(QStringLiteral("v.q * v.price"), QStringLiteral("1"), 2));
-    QList<db::Statement> out{{header, sql::nvs({s.qty.toVariant(), s.price.toVariant(), s.billId, s.flag, s.kclx,
-                                                s.room, kTimestampPattern, s.billId, s.goods, s.billId,
-                                                s.billId})}};
+    QList<db::Statement> out{{header, sql::nvs({s.qty.toVariant(), s.price.toVariant(), s.billId, s.billId, s.flag,
+                                                s.kclx, s.room, kTimestampPattern, s.goods, s.billId})}};
     out << goodsLockStatements(s.goods, QString(), {});
     const auto r2 = [](const QString &x, const QString &y) { return roundedQuotient(x, y, 2); };
     const auto r4 = [](const QString &x, const QString &y) { return roundedQuotient(x, y, 4); };
