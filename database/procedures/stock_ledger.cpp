@@ -710,11 +710,19 @@ Decimal StockLedger::totalValue(const QString &goods) const
 
 // ---- batches ---------------------------------------------------------------------------------------------------
 
+namespace {
+// A batch's ledger rows, with the batch bound twice. The batch is matched as a range of one value (the column's
+// collation is binary, so the two are the same): a kept plan does not know the batch and takes most ledger rows to
+// share it, as most goods have no batches, so an equality left it free to read every ledger row of the goods by
+// another index of the goods; the range it reads by the goods-and-batch index alone, in the order of its id.
+const QString kBatchLedgerRows = QStringLiteral("pcbh >= ? AND pcbh <= ?");
+} // namespace
+
 std::optional<Decimal> StockLedger::batchCost(const QString &goods, const QString &pcbh) const
 {
-    sql::Query q(db_, QStringLiteral("SELECT cb_price FROM store_move WHERE material_id = ? AND pcbh = ? AND qty > 0 "
-                                    "ORDER BY id LIMIT 1"));
-    q.add(goods).add(pcbh);
+    sql::Query q(db_, QStringLiteral("SELECT cb_price FROM store_move WHERE material_id = ? AND ") + kBatchLedgerRows +
+                          QStringLiteral(" AND qty > 0 ORDER BY pcbh, id LIMIT 1"));
+    q.add(goods).add(pcbh).add(pcbh);
     q.exec();
     if (q.next())
         return Decimal::fromVariant(q.value(0));
@@ -734,8 +742,9 @@ bool StockLedger::batchExists(const QString &goods, const QString &pcbh) const
             return true;
     // A stock row exists while it has ledger rows; rows not loaded are found by their ledger rows.
     const_cast<StockLedger *>(this)->flush();
-    return sql::scalar(db_, QStringLiteral("SELECT 1 FROM store_move WHERE material_id = ? AND pcbh = ? LIMIT 1"),
-                       {goods, pcbh})
+    return sql::scalar(db_, QStringLiteral("SELECT 1 FROM store_move WHERE material_id = ? AND ") + kBatchLedgerRows +
+                                QStringLiteral(" LIMIT 1"),
+                       {goods, pcbh, pcbh})
         .isValid();
 }
 
