@@ -243,8 +243,9 @@ TEST_F(StockTest, ATillWaitsForTheGoodsABackOfficeBillHoldsAndSellsFromWhatItCom
             EXPECT_EQ(num(QStringLiteral("SELECT cb_money FROM %1 WHERE bill_id = 'TILLA'").arg(table)), money) << table;
         }
         // The sale went without the long way: the two receipts' headers and its own, each written once.
-        if (std::string(way) == "sell-with-commit")
+        if (std::string(way) == "sell-with-commit") {
             EXPECT_EQ(db::scalar(db(), "SELECT last_value FROM store_bill_id_seq").toLongLong(), headers + 2);
+        }
         expectConsistent("a till behind a back-office bill");
     }
 }

@@ -356,8 +356,9 @@ TEST_F(ExportTest, APartlyReadGridExportsEveryRow)
     }
     ds->open(database.db(), "SELECT material_id, price FROM goods ORDER BY material_id", {});
     grid->setColumns({{.fieldName = "material_id", .title = "编号"}, {.fieldName = "price", .title = "单价"}});
-    if (database.engine() == db::Engine::SQLite)
+    if (database.engine() == db::Engine::SQLite) {
         ASSERT_LT(grid->view()->model()->rowCount(), n); // only the first rows are read yet
+    }
     script.file(file("all.xls"));
     ASSERT_TRUE(grid::ExportGridToExcel(grid, "1"));
     const QStringList lines = readWithGnumeric(file("all.xls"));
