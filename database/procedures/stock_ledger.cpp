@@ -711,10 +711,10 @@ Decimal StockLedger::totalValue(const QString &goods) const
 // ---- batches ---------------------------------------------------------------------------------------------------
 
 namespace {
-// A batch's ledger rows, with the batch bound twice. The batch is matched as a range of one value (the column's
-// collation is binary, so the two are the same): a kept plan does not know the batch and takes most ledger rows to
-// share it, as most goods have no batches, so an equality left it free to read every ledger row of the goods by
-// another index of the goods; the range it reads by the goods-and-batch index alone, in the order of its id.
+// A batch's ledger rows, the batch bound twice. It is matched as a range of one value, which under the column's
+// binary collation is the same as equality: a kept plan, made without the batch, takes most ledger rows to share one
+// (most goods have none) and, given an equality, reads every ledger row of the goods by the goods-and-id index. Given
+// the range it reads the goods-and-batch index, whose order "ORDER BY pcbh, id" names (id order, for one batch).
 const QString kBatchLedgerRows = QStringLiteral("pcbh >= ? AND pcbh <= ?");
 } // namespace
 
