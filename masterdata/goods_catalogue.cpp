@@ -44,6 +44,7 @@ TForm_xlpjmxb::TForm_xlpjmxb(QWidget *parent) : Window(Form_xlpjmxb, parent)
     ComboBox_dl->setMaxVisibleItems(10);
     ADOQ3 = new grid::Dataset(this);
     ADOQ3->setObjectName(QStringLiteral("ADOQ3"));
+    ADOQ3->setPageKey(QStringLiteral("material_id")); // the browse lists the goods by their code
     QList<grid::Column> cols{grid::column("material_id", "商品编码", 80).footerText("合计："),
                              grid::column("material_name", "商品名称", 140), grid::column("class_id", "大类编码", 60),
                              grid::column("class_name", "大类名称", 80),

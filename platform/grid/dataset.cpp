@@ -203,6 +203,12 @@ size_t hashOf(QByteArrayView bytes)
 // The open statement of a dataset whose rows are read as they are needed, and the recent values of its columns.
 struct Dataset::Reader {
     SqliteRows rows;
+    // A paged dataset (setPageKey): the key column, its index among the fields, and its value in the last row read
+    // (invalid before the first page).
+    bool paged = false;
+    QString key;
+    int keyIndex = -1;
+    QVariant lastKey;
     std::vector<FieldKind> kinds;
     std::vector<RecentValues<std::string>> texts;
     std::vector<RecentValues<int64_t>> numbers;
@@ -343,10 +349,103 @@ bool Dataset::loadSqlite(std::unique_ptr<Reader> reader, bool lazy)
     return true;
 }
 
+namespace {
+// A column name that reads as one plain name in a statement (a page key is put into the page's statement).
+bool isPlainName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return plain.match(name).hasMatch();
+}
+
+// The statement without the semicolons that may end it, to be read as a part of another.
+QString innerStatement(const QString &sql)
+{
+    QString inner = sql.trimmed();
+    while (inner.endsWith(QLatin1Char(';')))
+        inner.chop(1);
+    return inner;
+}
+} // namespace
+
+void Dataset::loadPages(std::unique_ptr<Reader> reader)
+{
+    reader_ = std::move(reader);
+    rows_.clear();
+    readPage(rows_, kFirstRecords);
+    rowsLoaded();
+}
+
+void Dataset::readPage(std::vector<std::vector<QVariant>> &out, int limit)
+{
+    Reader &r = *reader_;
+    const QString key = QStringLiteral("paged_rows.") + r.key;
+    QString sql = QStringLiteral("SELECT * FROM (") + innerStatement(sql_) + QStringLiteral("\n) AS paged_rows");
+    QVariantList params = params_;
+    if (r.lastKey.isValid()) {
+        sql += QStringLiteral(" WHERE ") + key + QStringLiteral(" > ?");
+        params << r.lastKey;
+    }
+    sql += QStringLiteral(" ORDER BY ") + key;
+    if (limit >= 0) {
+        sql += QStringLiteral(" LIMIT ?");
+        params << limit;
+    }
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(sql))
+        db::raise(db_, q.lastError(), sql);
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    db::checkBoundTexts(db_, q.boundValues());
+    if (!q.exec())
+        db::raise(db_, q.lastError(), sql);
+    if (r.keyIndex < 0) {
+        const QSqlRecord rec = q.record();
+        std::vector<std::pair<QString, int>> columns;
+        for (int i = 0; i < rec.count(); ++i) {
+            columns.emplace_back(rec.fieldName(i), rec.field(i).metaType().id());
+            if (rec.fieldName(i).compare(r.key, Qt::CaseInsensitive) == 0)
+                r.keyIndex = i;
+        }
+        r.kinds = setQueryFields(columns);
+    }
+    const int n = int(r.kinds.size());
+    const int calcCount = int(calcFields_.size());
+    int read = 0;
+    for (; q.next(); ++read) {
+        std::vector<QVariant> row;
+        row.reserve(size_t(n + calcCount));
+        for (int i = 0; i < n; ++i)
+            row.push_back(normalise(q.value(i), r.kinds[size_t(i)]));
+        row.resize(size_t(n + calcCount));
+        r.lastKey = q.value(r.keyIndex);
+        out.push_back(std::move(row));
+    }
+    if (limit < 0 || read < limit)
+        endReader();
+}
+
+qint64 Dataset::countPaged() const
+{
+    try {
+        return db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM (") + innerStatement(sql_) +
+                                   QStringLiteral("\n) AS counted_rows"),
+                          params_)
+            .toLongLong();
+    } catch (const db::Error &) {
+        return -1;
+    }
+}
+
 bool Dataset::readRows(std::vector<std::vector<QVariant>> &out, int limit)
 {
     if (!reader_)
         return true;
+    if (reader_->paged) {
+        readPage(out, limit);
+        return true;
+    }
     SqliteRows &q = reader_->rows;
     const std::vector<FieldKind> &kinds = reader_->kinds;
     const int n = q.columnCount();
@@ -448,7 +547,7 @@ int Dataset::recordCount() const
 {
     if (reader_) {
         if (counted_ < 0)
-            counted_ = reader_->rows.countAll(sql_, params_);
+            counted_ = reader_->paged ? countPaged() : reader_->rows.countAll(sql_, params_);
         if (counted_ >= int(order_.size()))
             return int(counted_);
         const_cast<Dataset *>(this)->fetchAll();
@@ -498,6 +597,15 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
             // or filter, and no transaction (whose writes would have to finish the statement first).
             const bool lazy = table_.isEmpty() && sortField_ < 0 && filters_.isEmpty() && !db::inTransaction(db);
             if (reader->rows.start(db, sql, *positional) && loadSqlite(std::move(reader), lazy)) {
+                rebuildOrder();
+                endReset(-1);
+                return;
+            }
+            if (lazy && db::engineOf(db) == db::Engine::PostgreSQL && isPlainName(pageKey_)) {
+                reader = std::make_unique<Reader>();
+                reader->paged = true;
+                reader->key = pageKey_;
+                loadPages(std::move(reader));
                 rebuildOrder();
                 endReset(-1);
                 return;

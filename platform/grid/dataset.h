@@ -46,6 +46,8 @@
 // rows remain; value, displayText, next, moveTo and setCurrentRow read as far as the record asked for; find, locate,
 // last, sort, filter, setTable and storedCount read the rest first (footer sums, exports and prints go through
 // these). The open statement is finished (the rest read) before the connection writes (db::holdReader).
+// On PostgreSQL the same holds for a dataset given a page key (setPageKey): its rows are read a page at a time, each
+// page a statement of its own ordered by the key, so nothing stays open on the connection between pages.
 #pragma once
 #include <QAbstractProxyModel>
 #include <QAbstractTableModel>
@@ -148,6 +150,11 @@ public:
                    const QStringList &keyColumns, const QString &where = QString(),
                    const QVariantList &params = {}, const QString &orderBy = QString());
     bool isEditable() const { return !table_.isEmpty(); }
+    // The column the statement orders its rows by, unique and never null (a name from code). On PostgreSQL a
+    // read-only dataset opened with one reads its first rows at open and each further page when it is needed, by a
+    // statement of its own: the statement's rows ordered by the key, after the key of the last row read. A page shows
+    // the rows as they stand when it is read. Blank (the default): every row is read at open. Kept across open.
+    void setPageKey(const QString &column) { pageKey_ = column; }
     // The most characters a field's column holds (db::textLimit); 0 for a field that is no text column of the table
     // or holds any length. post() refuses a longer value before the database is asked, naming the field by its
     // caption; the grids' cell editors and the bound line edits take no more.
@@ -299,6 +306,13 @@ private:
     // lazy: only the first rows, the statement kept for the rest. False (nothing loaded) when a step failed.
     struct Reader;
     bool loadSqlite(std::unique_ptr<Reader> reader, bool lazy);
+    // Reads the first page of a paged dataset (see setPageKey), its fields with it.
+    void loadPages(std::unique_ptr<Reader> reader);
+    // Reads up to limit rows (all for a negative limit) of the next page into out; the reader ends after the last.
+    // Throws db::Error.
+    void readPage(std::vector<std::vector<QVariant>> &out, int limit);
+    // The records of a paged dataset's statement, counted by the database; -1 when it cannot count them.
+    qint64 countPaged() const;
     // Reads up to limit rows (all for a negative limit) of the open statement into out; the statement ends when it
     // has no more. False when a step failed.
     bool readRows(std::vector<std::vector<QVariant>> &out, int limit);
@@ -343,6 +357,7 @@ private:
     bool namedParams_ = false;
 
     // editing
+    QString pageKey_;
     QString table_;
     QStringList keyColumns_;
     QString generatedKey_;

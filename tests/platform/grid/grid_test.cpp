@@ -737,12 +737,13 @@ protected:
                           {.fieldName = "amount"},
                           {.fieldName = "price"}});
         grid->setFooterRowCount(1);
-        ds->open(database.db(), "SELECT material_id, amount, price FROM goods WHERE amount >= ? ORDER BY material_id",
+        // SQLite keeps its statement open for the rest; PostgreSQL reads the rest by pages after the last code read.
+        ds->setPageKey("material_id");
+        ds->open(database.db(), "SELECT material_id, amount, price FROM goods WHERE amount >= ? ORDER BY material_id;",
                  {0});
         QApplication::processEvents();
     }
-    // On SQLite a read-only dataset shows its first rows at open and reads the rest as it is asked for.
-    bool partlyRead() const { return database.engine() == db::Engine::SQLite; }
+    bool postgres() const { return database.engine() == db::Engine::PostgreSQL; }
     vextest::EmptyDatabase database;
 };
 
@@ -757,14 +758,11 @@ constexpr int kAmountSum = [] {
 TEST_F(GridManyRowsTest, FootersCountAndFindCoverEveryRowOfAPartlyReadGrid)
 {
     openGoods();
-    if (partlyRead()) {
-        EXPECT_LT(grid->view()->model()->rowCount(), kRows);
-        EXPECT_TRUE(ds->canFetchMore());
-    }
+    EXPECT_LT(grid->view()->model()->rowCount(), kRows);
+    EXPECT_TRUE(ds->canFetchMore());
     EXPECT_EQ(grid->footerText(0), QString::number(kRows));
     EXPECT_EQ(ds->recordCount(), kRows);
-    if (partlyRead())
-        EXPECT_LT(grid->view()->model()->rowCount(), kRows); // counted, not read
+    EXPECT_LT(grid->view()->model()->rowCount(), kRows); // counted, not read
     grid->setColumns({{.fieldName = "material_id"},
                       {.fieldName = "amount", .footer = {.kind = FooterKind::Sum}},
                       {.fieldName = "price", .footer = {.kind = FooterKind::Sum}}});
@@ -799,8 +797,7 @@ TEST_F(GridManyRowsTest, ScrollingReadsMoreAndSortingReadsTheRest)
     const int first = grid->view()->model()->rowCount();
     grid->view()->scrollToBottom();
     QApplication::processEvents();
-    if (partlyRead())
-        EXPECT_GT(grid->view()->model()->rowCount(), first);
+    EXPECT_GT(grid->view()->model()->rowCount(), first);
     EXPECT_EQ(grid->cellText(first - 1, 0), QStringLiteral("G%1").arg(first, 5, 10, QLatin1Char('0')));
 
     // Descending by code: the last row of the table comes first.
@@ -813,6 +810,8 @@ TEST_F(GridManyRowsTest, ScrollingReadsMoreAndSortingReadsTheRest)
 
 TEST_F(GridManyRowsTest, AWriteOnTheConnectionFinishesThePartlyReadRowsFirst)
 {
+    if (postgres())
+        GTEST_SKIP() << "PostgreSQL keeps no statement open between pages";
     openGoods();
     // Another workstation writes meanwhile; then this one writes through its own connection, whose open read still
     // sees the file as it was: the read is finished before the write begins, and the write goes through.
@@ -833,4 +832,42 @@ TEST_F(GridManyRowsTest, AWriteOnTheConnectionFinishesThePartlyReadRowsFirst)
     EXPECT_TRUE(ds->isFetchedAll());
     EXPECT_EQ(db::scalar(database.db(), "SELECT amount FROM goods WHERE material_id = 'H00003'").toInt(), 2);
     EXPECT_EQ(ds->recordCount(), kRows + 2);
+}
+
+TEST_F(GridManyRowsTest, PagesShowTheRowsAsTheyStandWhenRead)
+{
+    if (!postgres())
+        GTEST_SKIP() << "pages are read on PostgreSQL";
+    openGoods();
+    const int first = grid->view()->model()->rowCount();
+    // Another workstation writes meanwhile, and this one writes and reads through its own connection: nothing waits
+    // for the grid, and the pages read later show the rows as they stand then.
+    QSqlDatabase other = database.openAnother("other");
+    db::exec(other, "INSERT INTO goods VALUES ('H00001', 1, 1)");
+    db::exec(other, "DELETE FROM goods WHERE material_id = 'G00002' OR material_id = 'G02000'");
+    {
+        db::Transaction tx(database.db());
+        db::exec(database.db(), "UPDATE goods SET amount = 5 WHERE material_id = 'G02999'");
+        tx.commit();
+    }
+    EXPECT_FALSE(ds->isFetchedAll());
+    EXPECT_EQ(grid->view()->model()->rowCount(), first);
+    EXPECT_EQ(grid->cellText(1, 0), "G00002"); // read before it was deleted
+    ASSERT_TRUE(ds->locate("material_id", "G02999"));
+    EXPECT_EQ(ds->text("amount"), "5");
+    EXPECT_TRUE(ds->isFetchedAll());
+    EXPECT_EQ(ds->recordCount(), kRows); // one added, one deleted among the rows not read yet
+    EXPECT_FALSE(ds->locate("material_id", "G02000"));
+    ASSERT_TRUE(ds->last());
+    EXPECT_EQ(ds->text("material_id"), "H00001");
+
+    // A key that is no plain column name reads every row at open.
+    ds->setPageKey("material_id DESC");
+    ds->open(database.db(), "SELECT material_id, amount FROM goods ORDER BY material_id");
+    EXPECT_TRUE(ds->isFetchedAll());
+    EXPECT_EQ(ds->recordCount(), kRows - 1);
+    // A key missing from the statement is an error, and the dataset stays closed.
+    ds->setPageKey("material_name");
+    EXPECT_THROW(ds->open(database.db(), "SELECT material_id, amount FROM goods ORDER BY material_id"), db::Error);
+    EXPECT_FALSE(ds->isOpen());
 }
