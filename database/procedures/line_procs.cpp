@@ -76,25 +76,39 @@ bills::BillHeader headerOf(const QString &billId, const QVariantList &q)
     return h;
 }
 
-// The bill's header row, locked for the rest of the transaction.
-std::optional<bills::BillHeader> lockHeader(const QSqlDatabase &c, const QString &billId)
+// The bill's header row, locked for the rest of the transaction. On SQLite, whose transaction holds the file's
+// write lock from its start, the goods' lines on the bill (as linesOf reads them) come with it into *lines.
+std::optional<bills::BillHeader> lockHeader(const QSqlDatabase &c, const QString &billId, const QString &goods,
+                                            std::optional<QList<bills::BillLine>> *lines)
 {
-    const db::Statement read = headerRead(c, billId);
     // On PostgreSQL the transaction's BEGIN and the call's savepoint, held until now, go in the same round trip.
     QVariantList q;
     if (db::engineOf(c) == db::Engine::PostgreSQL) {
-        const QList<QVariantList> rows = db::runTogether(c, {read}).at(0);
+        const QList<QVariantList> rows = db::runTogether(c, {headerRead(c, billId)}).at(0);
         if (rows.isEmpty())
             return std::nullopt;
         q = rows.first();
     } else {
-        sql::Query r(c, read.sql);
-        r.add(billId);
+        sql::Query r(c, QStringLiteral("SELECT h.flag, h.kclx, h.room_id, h.roomout_id, h.sh_czybh, h.input_date, "
+                                      "l.bill_id, l.pcbh, l.amount FROM store_bill h LEFT JOIN store_bill_list l ON "
+                                      "l.bill_id = h.bill_id AND l.material_id = ? WHERE h.bill_id = ? ORDER BY l.pcbh"));
+        r.add(goods).add(billId);
         r.exec();
         if (!r.next())
             return std::nullopt;
         for (int i = 0; i < 6; ++i)
             q << r.value(i);
+        QList<bills::BillLine> read;
+        do {
+            if (r.value(6).isNull())
+                continue;
+            bills::BillLine l;
+            l.materialId = goods;
+            l.pcbh = r.value(7).toString();
+            l.amount = Decimal::fromVariant(r.value(8));
+            read << l;
+        } while (r.next());
+        *lines = std::move(read);
     }
     return headerOf(billId, q);
 }
@@ -236,7 +250,14 @@ struct StoreLine {
     QString pcbh;        // the batch asked for; empty for goods that are not batch-costed
     Decimal qty, price;
     bool batch = false; // the goods is batch-costed
+    std::optional<QList<bills::BillLine>> stored{}; // the goods' lines on the bill, when read with the header
 };
+
+// The goods' lines on the bill, as read with the header or read now.
+QList<bills::BillLine> storedLines(const QSqlDatabase &c, const StoreLine &l)
+{
+    return l.stored ? *l.stored : linesOf(c, l.billId, l.goods);
+}
 
 // What a post refuses before it moves anything: another room than the bill's, a quantity not above zero, a
 // negative price, a bill date that is no moment.
@@ -265,7 +286,7 @@ QString replaceStoredLines(stock::StockLedger &led, const Kind &kind, bool creat
     const QSqlDatabase c = led.db();
     QString replacedBatch;
     if (kind.replaceAll) {
-        const QList<bills::BillLine> old = created ? QList<bills::BillLine>() : linesOf(c, l.billId, l.goods);
+        const QList<bills::BillLine> old = created ? QList<bills::BillLine>() : storedLines(c, l);
         if (!old.isEmpty())
             replacedBatch = old.first().pcbh;
         for (const bills::BillLine &o : old)
@@ -274,7 +295,7 @@ QString replaceStoredLines(stock::StockLedger &led, const Kind &kind, bool creat
     if (kind.move == Move::Return && l.batch && l.pcbh.isEmpty())
         l.pcbh = led.returnBatch(l.goods, l.room, l.pcbh);
     if (!kind.replaceAll) {
-        for (const bills::BillLine &o : created ? QList<bills::BillLine>() : linesOf(c, l.billId, l.goods))
+        for (const bills::BillLine &o : created ? QList<bills::BillLine>() : storedLines(c, l))
             if (o.pcbh == l.pcbh)
                 removeLine(led, l.billId, l.goods, o.pcbh);
     }
@@ -390,7 +411,7 @@ QStringList reversedBatches(const QList<bills::BillLine> &lines, const StoreLine
 // Reverses the line: its stored rows back to stock and deleted.
 void reverseLine(stock::StockLedger &led, const StoreLine &l)
 {
-    for (const QString &p : reversedBatches(linesOf(led.db(), l.billId, l.goods), l))
+    for (const QString &p : reversedBatches(storedLines(led.db(), l), l))
         removeLine(led, l.billId, l.goods, p);
 }
 
@@ -520,7 +541,7 @@ void storeLine(db::ProcCall &call, const Kind &kind, bool withCommit = true)
         else if (!rows.at(1).isEmpty())
             stored = rows.at(1).first().value(0);
     } else {
-        h = lockHeader(c, billId);
+        h = lockHeader(c, billId, line.goods, &line.stored);
     }
     std::optional<Decimal> headerTotal; // the total a new header was written with
     bool created = false;               // a new bill has no lines yet
