@@ -3,7 +3,9 @@
 //     goods whose every sale empties the batch the purchase before it received) against the raw bound statements
 //     that write the same rows (header, line, sale summary, ledger row with its book date, stock row, goods row,
 //     month-end rows of the room and of every room); prints the ratio; on SQLite also the floor: the same rows
-//     written through SQLite's C interface with statements prepared once, and the three figures per line;
+//     written through SQLite's C interface with statements prepared once, and the three figures per line. Each of
+//     these runs 5 times, the runs of the three interleaved in a random order (unless the command line says
+//     otherwise), and the figures are of the median runs: one run's time swings with the disk's flushes;
 //   - the cost of one line for a goods with 100 earlier movements and for one with many; prints the ratio;
 //   - the same for a batch-costed goods after 100, 2,000 and 5,000 receipts, each a batch a sale empties; prints the
 //     ratios;
@@ -25,10 +27,12 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlDriver>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -41,7 +45,7 @@ int postingLines()
 }
 int historyMoves() { return full() ? 100000 : 10000; }
 
-QMap<QString, double> seconds; // benchmark name → seconds per item
+QMap<QString, std::vector<double>> seconds; // benchmark name → seconds per item, one for each run
 double salesPerSecond = 0, floorPerSecond = 0; // the 8 tills' run
 
 void seed(const QSqlDatabase &c, int goods)
@@ -567,9 +571,9 @@ int worker()
 
 } // namespace
 
-BENCHMARK(BM_PostingThroughProcedures)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_RawStatements)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SqliteFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PostingThroughProcedures)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_RawStatements)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_SqliteFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_History100)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_HistoryMany)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_BatchHistory100)->Unit(benchmark::kMicrosecond)->Iterations(300);
@@ -586,21 +590,27 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                seconds[QString::fromStdString(r.benchmark_name())] = r.GetAdjustedRealTime() / r.iterations;
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
+                seconds[QString::fromStdString(r.benchmark_name())].push_back(r.GetAdjustedRealTime() / r.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
 };
+// The median run of the benchmark whose name starts with prefix (0 when it did not run).
+double median(const char *prefix)
+{
+    for (auto i = seconds.constBegin(); i != seconds.constEnd(); ++i)
+        if (i.key().startsWith(QLatin1String(prefix)) && !i.value().empty()) {
+            std::vector<double> v = i.value();
+            std::sort(v.begin(), v.end());
+            const size_t n = v.size();
+            return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        }
+    return 0.0;
+}
 double ratio(const char *a, const char *b)
 {
-    auto find = [](const char *prefix) {
-        for (auto i = seconds.constBegin(); i != seconds.constEnd(); ++i)
-            if (i.key().startsWith(QLatin1String(prefix)))
-                return i.value();
-        return 0.0;
-    };
-    const double y = find(b);
-    return y > 0 ? find(a) / y : 0;
+    const double y = median(b);
+    return y > 0 ? median(a) / y : 0;
 }
 } // namespace
 
@@ -609,7 +619,16 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet("VEX_BENCH_WORKER"))
         return worker();
-    benchmark::Initialize(&argc, argv);
+    // Repeated runs interleave unless the command line says otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char *a) {
+            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+        }))
+        args.push_back(interleave.data());
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     Collect reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("engine: %s\n", vextest::onPostgres() ? "PostgreSQL" : "SQLite");
@@ -622,12 +641,7 @@ int main(int argc, char **argv)
     printRatio(QStringLiteral("posting / raw statements"), "BM_PostingThroughProcedures", "BM_RawStatements");
     if (!vextest::onPostgres() && ratio("BM_PostingThroughProcedures", "BM_SqliteFloor") > 0) {
         // Per line: posting, the raw statements, and the floor of the same rows written through SQLite's C interface.
-        auto perLine = [](const char *name) {
-            for (auto i = seconds.constBegin(); i != seconds.constEnd(); ++i)
-                if (i.key().startsWith(QLatin1String(name)))
-                    return i.value() * 1e3 / postingLines(); // milliseconds per run
-            return 0.0;
-        };
+        auto perLine = [](const char *name) { return median(name) * 1e3 / postingLines(); }; // milliseconds per run
         std::printf("per line: posting %.1f us, raw statements %.1f us, C floor (libsqlite3) %.1f us; posting / floor: "
                     "%.2f\n",
                     perLine("BM_PostingThroughProcedures"), perLine("BM_RawStatements"), perLine("BM_SqliteFloor"),
