@@ -306,25 +306,32 @@ void Dataset::rowsLoaded()
     findTableColumns();
 }
 
+std::vector<FieldKind> Dataset::setRecordFields(const QSqlRecord &rec)
+{
+    std::vector<std::pair<QString, int>> columns;
+    for (int i = 0; i < rec.count(); ++i)
+        columns.emplace_back(rec.fieldName(i), rec.field(i).metaType().id());
+    return setQueryFields(columns);
+}
+
 void Dataset::loadQuery(QSqlQuery &q)
 {
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
-    std::vector<std::pair<QString, int>> columns;
-    for (int i = 0; i < n; ++i)
-        columns.emplace_back(rec.fieldName(i), rec.field(i).metaType().id());
-    const std::vector<FieldKind> kinds = setQueryFields(columns);
-    const int calcCount = int(calcFields_.size());
+    const std::vector<FieldKind> kinds = setRecordFields(q.record());
     rows_.clear();
-    while (q.next()) {
-        std::vector<QVariant> row;
-        row.reserve(size_t(n + calcCount));
-        for (int i = 0; i < n; ++i)
-            row.push_back(normalise(q.value(i), kinds[size_t(i)]));
-        row.resize(size_t(n + calcCount));
-        rows_.push_back(std::move(row));
-    }
+    while (q.next())
+        rows_.push_back(rowOf(q, kinds));
     rowsLoaded();
+}
+
+std::vector<QVariant> Dataset::rowOf(const QSqlQuery &q, const std::vector<FieldKind> &kinds) const
+{
+    const size_t n = kinds.size();
+    std::vector<QVariant> row;
+    row.reserve(n + calcFields_.size());
+    for (size_t i = 0; i < n; ++i)
+        row.push_back(normalise(q.value(int(i)), kinds[i]));
+    row.resize(n + calcFields_.size());
+    return row;
 }
 
 bool Dataset::loadSqlite(std::unique_ptr<Reader> reader, bool lazy)
@@ -401,26 +408,13 @@ void Dataset::readPage(std::vector<std::vector<QVariant>> &out, int limit)
     if (!q.exec())
         db::raise(db_, q.lastError(), sql);
     if (r.keyIndex < 0) {
-        const QSqlRecord rec = q.record();
-        std::vector<std::pair<QString, int>> columns;
-        for (int i = 0; i < rec.count(); ++i) {
-            columns.emplace_back(rec.fieldName(i), rec.field(i).metaType().id());
-            if (rec.fieldName(i).compare(r.key, Qt::CaseInsensitive) == 0)
-                r.keyIndex = i;
-        }
-        r.kinds = setQueryFields(columns);
+        r.kinds = setRecordFields(q.record());
+        r.keyIndex = fieldIndex(r.key);
     }
-    const int n = int(r.kinds.size());
-    const int calcCount = int(calcFields_.size());
     int read = 0;
     for (; q.next(); ++read) {
-        std::vector<QVariant> row;
-        row.reserve(size_t(n + calcCount));
-        for (int i = 0; i < n; ++i)
-            row.push_back(normalise(q.value(i), r.kinds[size_t(i)]));
-        row.resize(size_t(n + calcCount));
+        out.push_back(rowOf(q, r.kinds));
         r.lastKey = q.value(r.keyIndex);
-        out.push_back(std::move(row));
     }
     if (limit < 0 || read < limit)
         endReader();

@@ -67,6 +67,7 @@
 #include <vector>
 
 class QSqlQuery;
+class QSqlRecord;
 
 namespace grid {
 
@@ -301,7 +302,11 @@ private:
     std::vector<FieldKind> setQueryFields(const std::vector<std::pair<QString, int>> &columns);
     // Marks the rows just loaded as stored and the dataset open.
     void rowsLoaded();
+    // setQueryFields for the columns of a query's record.
+    std::vector<FieldKind> setRecordFields(const QSqlRecord &rec);
     void loadQuery(QSqlQuery &q);
+    // The current row of a query as the dataset holds it: its columns of the given kinds, then the calculated ones.
+    std::vector<QVariant> rowOf(const QSqlQuery &q, const std::vector<FieldKind> &kinds) const;
     // Loads the rows of an SQLite statement read through SQLite's own interface (started: the first row is current);
     // lazy: only the first rows, the statement kept for the rest. False (nothing loaded) when a step failed.
     struct Reader;
@@ -356,8 +361,9 @@ private:
     QVariantMap named_;
     bool namedParams_ = false;
 
+    QString pageKey_; // see setPageKey
+
     // editing
-    QString pageKey_;
     QString table_;
     QStringList keyColumns_;
     QString generatedKey_;

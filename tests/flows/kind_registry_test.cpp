@@ -95,9 +95,11 @@ TEST_F(KindRegistry, StoredBillsFindTheWindowAndViewerOfTheirKind)
         EXPECT_TRUE(forms::isRegistered(QLatin1String(viewer))) << viewer;
         viewed << QLatin1String(type);
     }
-    for (const QString &type : movement::allCodes())
-        if (!viewed.contains(type))
+    for (const QString &type : movement::allCodes()) {
+        if (!viewed.contains(type)) {
             EXPECT_EQ(reports::viewerOf(type), QString()) << type.toStdString();
+        }
+    }
 }
 
 TEST_F(KindRegistry, LineProceduresAndListViewsAgreeWithTheKinds)
