@@ -374,6 +374,19 @@ QString innerStatement(const QString &sql)
 }
 } // namespace
 
+void Dataset::execRead(QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind) const
+{
+    q.setForwardOnly(true);
+    // Numerics arrive as their exact decimal text (PostgreSQL), never through a double.
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(sql))
+        db::raise(db_, q.lastError(), sql);
+    bind(q);
+    db::checkBoundTexts(db_, q.boundValues());
+    if (!q.exec())
+        db::raise(db_, q.lastError(), sql);
+}
+
 void Dataset::loadPages(std::unique_ptr<Reader> reader)
 {
     reader_ = std::move(reader);
@@ -398,15 +411,10 @@ void Dataset::readPage(std::vector<std::vector<QVariant>> &out, int limit)
         params << limit;
     }
     QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.prepare(sql))
-        db::raise(db_, q.lastError(), sql);
-    for (const QVariant &p : params)
-        q.addBindValue(p);
-    db::checkBoundTexts(db_, q.boundValues());
-    if (!q.exec())
-        db::raise(db_, q.lastError(), sql);
+    execRead(q, sql, [&](QSqlQuery &bound) {
+        for (const QVariant &p : params)
+            bound.addBindValue(p);
+    });
     if (r.keyIndex < 0) {
         r.kinds = setRecordFields(q.record());
         r.keyIndex = fieldIndex(r.key);
@@ -606,15 +614,7 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
             }
         }
         QSqlQuery q(db);
-        q.setForwardOnly(true);
-        // Numerics arrive as their exact decimal text (PostgreSQL), never through a double.
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!q.prepare(sql))
-            db::raise(db, q.lastError(), sql);
-        bind(q);
-        db::checkBoundTexts(db, q.boundValues());
-        if (!q.exec())
-            db::raise(db, q.lastError(), sql);
+        execRead(q, sql, bind);
         loadQuery(q);
     } catch (...) {
         open_ = false;

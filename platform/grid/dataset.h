@@ -311,6 +311,8 @@ private:
     // lazy: only the first rows, the statement kept for the rest. False (nothing loaded) when a step failed.
     struct Reader;
     bool loadSqlite(std::unique_ptr<Reader> reader, bool lazy);
+    // Prepares sql on q (forward only, numerics exact), binds through bind and runs it; throws db::Error.
+    void execRead(QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind) const;
     // Reads the first page of a paged dataset (see setPageKey), its fields with it.
     void loadPages(std::unique_ptr<Reader> reader);
     // Reads up to limit rows (all for a negative limit) of the next page into out; the reader ends after the last.
