@@ -3,6 +3,7 @@
 #include "platform/db/decimal.h"
 #include "platform/db/pg_direct.h"
 #include "platform/db/sqlite_direct.h"
+#include "platform/db/sqlite_memory.h"
 #include "platform/sys/logging.h"
 #include "platform/sys/sys.h"
 
@@ -400,7 +401,8 @@ void configure(const QSqlDatabase &db)
 {
     if (engineOf(db) == Engine::SQLite) {
         // Room for the connection's small allocations (its kept statements hold much of the default), so running a
-        // statement rarely goes to the heap. Set first: the connection must hold none of it yet.
+        // statement rarely goes to the heap, where the library keeps such memory (the system's does not: its small
+        // allocations go to the block cache, sqlite_memory.h). Set first: the connection must hold none of it yet.
         if (sqlite3 *h = sqlite::handleOf(db))
             sqlite3_db_config(h, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 1200, 1000);
         execRaw(db, QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -732,10 +734,13 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         close(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(spec.driver, name);
     if (spec.isSqlite()) {
-        // SQLite counts its memory use under a global lock on every allocation unless told not to, before its first
-        // connection; nothing here reads those counts.
+        // Before SQLite's first connection: SQLite counts its memory use under a global lock on every allocation
+        // unless told not to (nothing here reads those counts), and takes its memory from the block cache.
         static std::once_flag once;
-        std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+        std::call_once(once, [] {
+            sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+            sqlite::installBlockCache();
+        });
         const QString path = spec.sqlitePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
         db.setDatabaseName(path);
