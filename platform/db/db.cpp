@@ -323,8 +323,6 @@ QList<Statement> takeHeld(const QSqlDatabase &db)
     return std::exchange(it->second.held, {});
 }
 
-void dropHeld(const QSqlDatabase &db) { takeHeld(db); }
-
 const QString kBegin = QStringLiteral("BEGIN");
 const QString kCallSavepoint = QStringLiteral("SAVEPOINT proc_call");
 const QString kCallRelease = QStringLiteral("RELEASE SAVEPOINT proc_call");
