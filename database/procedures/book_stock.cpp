@@ -116,23 +116,6 @@ void StockLedger::writeMonthEnds(const QString &goods)
     if (updateFirst && last != lastMonth_.end() && *last <= latestNoted
         && std::all_of(moves.keyBegin(), moves.keyEnd(), [&](const MonthKey &k) { return k.second == latestNoted; })) {
         QList<Noted> missing;
-        // A posted line notes its room and every room with the same sums: one statement updates both rows, and
-        // where it did not reach both, each is written unless it is there.
-        if (*last == latestNoted && noted.size() == 2) {
-            const MonthMove a = moves.value(noted[0].key), b = moves.value(noted[1].key);
-            if (a.qty == b.qty && a.money == b.money && (!a.qty.isZero() || !a.money.isZero())) {
-                sql::Query u(db_, QStringLiteral("UPDATE store_month_end SET qty = qty + CAST(? AS NUMERIC), cb_money = "
-                                                "cb_money + CAST(? AS NUMERIC) WHERE material_id = ? AND month = ? "
-                                                "AND room_id IN (?, ?)"));
-                u.add(a.qty.toVariant()).add(a.money.toVariant()).add(goods).add(latestNoted);
-                u.add(noted[0].key.first).add(noted[1].key.first);
-                u.exec();
-                if (u.rowsAffected() < 2)
-                    insertRows(noted);
-                movedOn();
-                return;
-            }
-        }
         for (const Noted &n : std::as_const(noted)) {
             const MonthMove sums = moves.value(n.key);
             bool reached = false;
