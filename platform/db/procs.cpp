@@ -4,7 +4,6 @@
 #include <QScopeGuard>
 #include <QMutex>
 #include <QSqlError>
-#include <QRegularExpression>
 
 #include "platform/sys/logging.h"
 
@@ -64,10 +63,28 @@ QString e24(const QString &name, const QString &why)
     return QStringLiteral("数据库过程 %1 不存在或参数不符：%2").arg(name, why);
 }
 
-bool isFloatText(const QString &t)
+// A decimal number as the caller writes it: an optional sign, then digits with an optional point and digits after it,
+// or a point and digits ("12", "-1.5", "3.", ".25").
+bool isFloatText(QStringView t)
 {
-    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    return re.match(t).hasMatch();
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
+            ++i;
+        return i - from;
+    };
+    const qsizetype whole = digits();
+    if (i < t.size() && t[i] == u'.') {
+        ++i;
+        if (digits() == 0 && whole == 0)
+            return false;
+    } else if (whole == 0) {
+        return false;
+    }
+    return i == t.size();
 }
 
 // The empty text that binds as '' (a null QString binds as NULL).

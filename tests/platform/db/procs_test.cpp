@@ -135,6 +135,16 @@ TEST_F(Procs, ValidationErrors)
     EXPECT_EQ(rows(), 0);
 }
 
+TEST_F(Procs, NumberTextsTakeASignDigitsAndOnePoint)
+{
+    int n = 0;
+    for (const char *ok : {"12", "-1.5", "+7", "3.", ".25", " 4 "})
+        EXPECT_EQ(codeOf(params(QStringLiteral("n%1").arg(n++), QString::fromUtf8(ok))), "ok") << ok;
+    for (const char *bad : {"1.2.3", ".", "-", "+.", "1e5", "--1", "1 2", "0x10", "\u0661\u0662"})
+        EXPECT_EQ(codeOf(params("b", QString::fromUtf8(bad))), "E01") << bad;
+    EXPECT_EQ(rows(), n);
+}
+
 TEST_F(Procs, FailureInsideCallerTransactionLeavesNothingAndKeepsItUsable)
 {
     db::Transaction tx(d.db());
