@@ -27,7 +27,8 @@ struct Kept {
     bool registered; // the thread's Drainer is made
     bool closed;     // the thread is ending: blocks go back to the C library
 };
-thread_local Kept kept;
+// The programs link this layer in (it is never loaded later), so the thread's copy is found at a fixed offset.
+[[gnu::tls_model("initial-exec")]] thread_local Kept kept;
 
 void drain()
 {
