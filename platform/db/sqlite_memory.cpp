@@ -104,8 +104,8 @@ void *reallocate(void *p, int n)
     if (!p)
         return allocate(n);
     const int had = sizeOf(p);
-    if (n > 0 && n <= had && (had <= kLargestCachedBlock ? classOf(n) == had / kGrain : n > kLargestCachedBlock))
-        return p; // the same size class (or a large block shrinking a little): it fits as it is
+    if (n > 0 && had <= kLargestCachedBlock && n <= kLargestCachedBlock && classOf(n) == had / kGrain)
+        return p; // the same size class: it fits as it is
     if (had > kLargestCachedBlock && n > kLargestCachedBlock) {
         const int size = roundUp8(n);
         void *block = std::realloc(blockOf(p), std::size_t(size) + kHeader);

@@ -4,7 +4,7 @@
 // freed whole when the savepoint is released: some 80 blocks for every line a procedure posts. The C library keeps
 // only a few free blocks of a size for a thread and carves the rest anew from its heap each time; SQLite's own
 // remedy for its small allocations (lookaside memory) is left out of some builds of the library, the system's one
-// among them. Keeping the freed blocks makes a posted line about 5 % cheaper.
+// among them. Keeping the freed blocks takes about a tenth off the instructions of a posted line.
 #pragma once
 
 #include <cstddef>
