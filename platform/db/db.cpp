@@ -23,6 +23,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -202,9 +203,19 @@ struct ConnState {
     // giving back a statement only moves it, and the text is hashed once each way.
     struct Kept {
         QSqlQuery q{static_cast<QSqlResult *>(nullptr)};
+        sqlite3_stmt *stmt = nullptr; // SQLite: q's prepared statement
         bool idle = false;
     };
     std::unordered_map<QString, Kept, SqlTextHash> statements;
+    // Entries of `statements` last found, by the address of their key's characters. A caller passing the key's own
+    // characters (a literal, or a copy of the text the statement was kept under) finds its entry here without
+    // hashing or comparing the text: the key holds those characters, so no other text can have their address.
+    struct Recent {
+        const QChar *text = nullptr;
+        qsizetype size = 0;
+        Kept *kept = nullptr;
+    };
+    std::array<Recent, 256> recent{};
     std::map<const void *, std::function<void()>> readers; // statements kept open between calls (holdReader)
     // PostgreSQL: the names of the statements prepared on the server for runTogether, by SQL text (they live as long
     // as the session), and the statements held for the transaction's next statement or its commit: BEGIN and its
@@ -225,6 +236,29 @@ std::map<QString, ConnState> &states()
 {
     static std::map<QString, ConnState> s;
     return s;
+}
+
+// The kept entry for sql, if any (under stateMutex).
+ConnState::Kept *findKept(ConnState &st, const QString &sql)
+{
+    // An entry is looked for in four slots from the one its address hashes to; a new one takes the first free of
+    // them, or that first slot.
+    const auto at = quint64(reinterpret_cast<quintptr>(sql.constData()));
+    const std::size_t home = (at * 0x9E3779B97F4A7C15ULL) >> 56;
+    ConnState::Recent *free = nullptr;
+    for (std::size_t i = 0; i < 4; ++i) {
+        ConnState::Recent &slot = st.recent[(home + i) % st.recent.size()];
+        if (slot.text == sql.constData() && slot.size == sql.size())
+            return slot.kept;
+        if (!slot.text && !free)
+            free = &slot;
+    }
+    auto it = st.statements.find(sql);
+    if (it == st.statements.end())
+        return nullptr;
+    if (it->first.constData() == sql.constData())
+        *(free ? free : &st.recent[home]) = {sql.constData(), sql.size(), &it->second};
+    return &it->second;
 }
 
 int depth(const QSqlDatabase &db)
@@ -305,6 +339,7 @@ void dropStatements(const QString &name)
         auto it = states().find(name);
         if (it != states().end()) {
             dropped.swap(it->second.statements);
+            it->second.recent.fill({});
             it->second.piped.clear();
         }
     }
@@ -462,49 +497,56 @@ bool isLost(const QSqlDatabase &db)
     return it != states().end() && it->second.lost;
 }
 
-// A prepared statement for sql: an idle kept one, or a new one.
-QSqlQuery takeStatement(const QSqlDatabase &db, const QString &sql)
+// A prepared statement for sql: an idle kept one, or a new one. stmt (when asked for): SQLite's prepared statement
+// of a kept one, null when not known.
+QSqlQuery takeStatement(const QSqlDatabase &db, const QString &sql, sqlite3_stmt **stmt = nullptr)
 {
-    ensureUsable(db);
-    if (!db.isOpen())
-        dropStatements(db.connectionName()); // closed behind the layer's back: what was kept is gone
-    {
+    if (stmt)
+        *stmt = nullptr;
+    if (db.isOpen()) {
         QMutexLocker l(&stateMutex);
         auto st = states().find(db.connectionName());
-        if (st != states().end()) {
-            auto it = st->second.statements.find(sql);
-            if (it != st->second.statements.end() && it->second.idle) {
-                it->second.idle = false;
-                return std::exchange(it->second.q, QSqlQuery(static_cast<QSqlResult *>(nullptr)));
+        if (st != states().end() && !st->second.lost) {
+            ConnState::Kept *kept = findKept(st->second, sql);
+            if (kept && kept->idle) {
+                kept->idle = false;
+                if (stmt)
+                    *stmt = kept->stmt;
+                return std::exchange(kept->q, QSqlQuery(static_cast<QSqlResult *>(nullptr)));
             }
         }
     }
+    ensureUsable(db);
+    if (!db.isOpen())
+        dropStatements(db.connectionName()); // closed behind the layer's back: what was kept is gone
     QSqlQuery q = newQuery(db);
     if (!q.prepare(sql))
         raise(db, q.lastError(), sql);
     return q;
 }
 
-// Keeps a statement for the next use of the same SQL (when none is kept yet and the connection is well).
-void giveBack(const QSqlDatabase &db, const QString &sql, QSqlQuery &&q)
+// Keeps a statement for the next use of the same SQL (when none is kept yet and the connection is well). stmt:
+// SQLite's prepared statement of q, or null.
+void giveBack(const QSqlDatabase &db, const QString &sql, QSqlQuery &&q, sqlite3_stmt *stmt = nullptr)
 {
     q.finish(); // SQLite: ends the statement's read, so no snapshot stays open
     QMutexLocker l(&stateMutex);
     auto st = states().find(db.connectionName());
     if (st == states().end() || st->second.lost)
         return; // not kept: the caller's object drops it, after the lock is released
-    auto &kept = st->second.statements;
-    auto it = kept.find(sql);
-    if (it == kept.end()) {
-        if (kept.size() >= kMaxStatements)
+    ConnState::Kept *kept = findKept(st->second, sql);
+    if (!kept) {
+        auto &all = st->second.statements;
+        if (all.size() >= kMaxStatements)
             return;
-        it = kept.try_emplace(sql).first;
-    } else if (it->second.idle) {
+        kept = &all.try_emplace(sql).first->second;
+    } else if (kept->idle) {
         return; // one is kept already
     }
     // What it replaces is the empty query left when the statement was taken.
-    it->second.q = std::move(q);
-    it->second.idle = true;
+    kept->q = std::move(q);
+    kept->stmt = stmt;
+    kept->idle = true;
 }
 
 // The error Qt's SQLite driver reports for a failed step; SQLITE_ERROR is generic, and the reset gives the cause.
@@ -697,6 +739,16 @@ bool writes(const QString &sql)
     return word == QLatin1String("INSERT") || word == QLatin1String("UPDATE") || word == QLatin1String("DELETE")
            || word == QLatin1String("REPLACE") || word == QLatin1String("CREATE") || word == QLatin1String("DROP")
            || word == QLatin1String("ALTER");
+}
+
+// Whether a statement about to run on db needs beforeStatement's or checkWriteTarget's work: only outside a
+// transaction, with readers held open or a file to check.
+bool needsOutsideChecks(const QSqlDatabase &db)
+{
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    return it != states().end() && it->second.depth == 0
+           && (!it->second.readers.empty() || !it->second.path.isEmpty());
 }
 
 // A write outside a transaction on SQLite checks the file first (a transaction checked it at its begin).
@@ -985,6 +1037,7 @@ Query::Query(Query &&other) noexcept
 
 void Query::release()
 {
+    sqlite3_stmt *const kept = stmt_;
     if (stmt_) {
         sqlite3_reset(stmt_); // ends the statement's read, so no snapshot stays open
         if (!texts_.isEmpty())
@@ -994,7 +1047,7 @@ void Query::release()
     }
     if (cached_) {
         cached_ = false;
-        giveBack(db_, sql_, std::move(q_));
+        giveBack(db_, sql_, std::move(q_), kept);
     }
 }
 
@@ -1002,9 +1055,10 @@ void Query::prepare(const QString &sql)
 {
     release();
     sql_ = sql;
-    q_ = takeStatement(db_, sql);
+    q_ = takeStatement(db_, sql, &stmt_);
     cached_ = true;
-    stmt_ = engineOf(db_) == Engine::SQLite ? sqlite::statementOf(q_) : nullptr;
+    if (!stmt_ && engineOf(db_) == Engine::SQLite)
+        stmt_ = sqlite::statementOf(q_);
     values_.clear();
     named_.clear();
     if (stmt_)
@@ -1074,8 +1128,10 @@ bool Query::execDirect(const QVariantList &values, const QList<std::pair<QString
 void Query::exec()
 {
     sendHeld(db_);
-    beforeStatement(db_, sql_);
-    checkWriteTarget(db_, sql_);
+    if (needsOutsideChecks(db_)) {
+        beforeStatement(db_, sql_);
+        checkWriteTarget(db_, sql_);
+    }
     viaQt_ = false;
     row_ = Row::None;
     if (stmt_) {

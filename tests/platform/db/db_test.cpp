@@ -406,6 +406,31 @@ TEST_F(DbLayer, PreparedStatementsAreKeptPerConnectionAndNeverShared)
     EXPECT_EQ(fetch(other, 2), "b");
 }
 
+// A statement is found again by its text, whether the caller passes the very characters it was kept under or a copy
+// made anew; texts made and dropped over and over, alike but for one character, never run each other's statement.
+TEST_F(DbLayer, KeptStatementsAreFoundByTheirTextWhereverItLies)
+{
+    db::exec(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    auto fetch = [this](const QString &sql, int id) {
+        db::Query q(d.db(), sql);
+        q.add(id).exec();
+        return std::pair{q.next() ? q.value(0).toString() : QString(), q.raw().result()};
+    };
+    static const QString literal = QStringLiteral("SELECT name FROM t WHERE id = ? + 0");
+    const auto [name, kept] = fetch(literal, 1);
+    EXPECT_EQ(name, "a");
+    EXPECT_EQ(fetch(literal, 2).second, kept);
+    const QString copy = QString::fromUtf8(literal.toUtf8());
+    ASSERT_NE(copy.constData(), literal.constData());
+    EXPECT_EQ(fetch(copy, 3), std::pair(QStringLiteral("c"), kept));
+    for (int round = 0; round < 20; ++round) {
+        for (int add = 0; add < 2; ++add) {
+            const QString sql = QStringLiteral("SELECT name FROM t WHERE id = ? + %1").arg(add);
+            EXPECT_EQ(fetch(sql, 1).first, add == 0 ? "a" : "b") << round;
+        }
+    }
+}
+
 // A Query may run its statement past Qt (SQLite); what it binds and reads must be what Qt's driver binds and reads.
 TEST_F(DbLayer, QueryBindsAndReadsValuesAsTheDriverDoes)
 {
