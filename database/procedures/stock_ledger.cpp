@@ -283,6 +283,30 @@ const QString &assignment(int i)
     return sets.at(i);
 }
 
+static_assert(NCols + NText <= 64, "a stock row's columns fit one bit each in 64");
+
+// "UPDATE material_list_room SET … WHERE id = ?" of the columns whose bits `changed` has, in column order. Each
+// text is made once per thread (the few sets of columns a movement changes come again and again), so the statement
+// is found again by the text's address.
+const QString &rowUpdate(quint64 changed)
+{
+    thread_local QHash<quint64, QString> texts;
+    auto it = texts.constFind(changed);
+    if (it != texts.cend())
+        return *it;
+    QStringList sets;
+    for (int i = 0; i < NCols + NText; ++i)
+        if (changed & (quint64(1) << i))
+            sets << assignment(i);
+    const QString text = QStringLiteral("UPDATE material_list_room SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", ")));
+    if (texts.size() >= 256) {
+        thread_local QString uncached;
+        uncached = text;
+        return uncached;
+    }
+    return *texts.insert(changed, text);
+}
+
 } // namespace
 
 void StockLedger::lockGoods(const QString &goods)
@@ -553,8 +577,15 @@ void StockLedger::flush()
 // the number of rows read and the batch of the last.
 std::pair<int, QString> StockLedger::loadRowsWhere(Goods &s, const QString &where, const QVariantList &params)
 {
-    sql::Query q(db_, QStringLiteral("SELECT id, room_id, pcbh, %1 FROM material_list_room WHERE material_id = ?%2")
-                         .arg(rowColumns(), where));
+    // The statement's text for each condition, made once per thread: the statement is found again by the text's
+    // address.
+    thread_local QHash<QString, QString> texts;
+    auto text = texts.constFind(where);
+    if (text == texts.cend())
+        text = texts.insert(where, QStringLiteral("SELECT id, room_id, pcbh, %1 FROM material_list_room WHERE "
+                                                  "material_id = ?%2")
+                                       .arg(rowColumns(), where));
+    sql::Query q(db_, *text);
     q.add(s.id);
     for (const QVariant &p : params)
         q.add(p);
@@ -833,10 +864,19 @@ Decimal StockLedger::costIn(const QString &goods, const QString &kclx, const QSt
 void StockLedger::insertMove(const MoveKey &mk, const QString &room, const QString &pcbh, Decimal qty, Decimal price,
                              Decimal money, const QString &kclx, const QString &moment)
 {
-    write(QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, cb_price, "
-                         "cb_money, kclx, book_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, (SELECT input_date FROM %1 "
-                         "WHERE bill_id = ?))")
-              .arg(headerTable(mk.src)),
+    // One text per header table, made once: the statement is found again by the text's address.
+    static const auto insert = [](const char *header) {
+        return QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, "
+                              "cb_price, cb_money, kclx, book_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, (SELECT "
+                              "input_date FROM %1 WHERE bill_id = ?))")
+            .arg(QLatin1String(header));
+    };
+    static const QString fromStore = insert("store_bill"), fromStocktake = insert("pd_bill"),
+                         fromTransfer = insert("tj_bill");
+    const QString table = headerTable(mk.src);
+    write(table == QLatin1String("store_bill") ? fromStore
+          : table == QLatin1String("pd_bill")  ? fromStocktake
+                                               : fromTransfer,
           {mk.src, mk.billId, mk.goods, mk.linePcbh, room, pcbh, dv(qty), dv(price), dv(money), kclx, mk.billId});
     if (defer_)
         pendingMoves_ << PendingMove{mk.goods, mk.src, pcbh, qty, price};
@@ -1279,11 +1319,11 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
             continue;
         }
         r.id = b->id;
-        QStringList sets;
+        quint64 changed = 0; // bit i: column i is set
         QVariantList params;
         for (int i = 0; i < NCols; ++i)
             if (r.v[i] != b->v[i]) {
-                sets << assignment(i);
+                changed |= quint64(1) << i;
                 params << dv(r.v[i]);
                 if (report)
                     diff << QStringLiteral("库存行 %1/%2/%3 的 %4：%5 → %6")
@@ -1291,14 +1331,13 @@ QStringList StockLedger::finish(Goods &s, QMap<QString, Row> &rows, bool dryRun,
             }
         for (int i = 0; i < NText; ++i)
             if (r.t[i] != b->t[i]) {
-                sets << assignment(NCols + i);
+                changed |= quint64(1) << (NCols + i);
                 params << r.t[i];
                 staleText = true;
             }
-        if (!sets.isEmpty() && !dryRun) {
+        if (changed && !dryRun) {
             params << r.id;
-            pending_->add(QStringLiteral("UPDATE material_list_room SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))),
-                       params);
+            pending_->add(rowUpdate(changed), params);
         }
     }
     // The catalogue changed since the rows were written: the rows not loaded take its copies too.
