@@ -512,7 +512,7 @@ QSqlQuery takeStatement(const QSqlDatabase &db, const QString &sql, sqlite3_stmt
                 kept->idle = false;
                 if (stmt)
                     *stmt = kept->stmt;
-                return std::exchange(kept->q, QSqlQuery(static_cast<QSqlResult *>(nullptr)));
+                return std::move(kept->q); // the entry keeps an empty query until the statement comes back
             }
         }
     }
@@ -1018,9 +1018,22 @@ void checkBoundTexts(const QSqlDatabase &db, const QVariantList &values)
 
 Query::Query(const QSqlDatabase &db) : db_(db), q_(newQuery(db)) {}
 
-Query::Query(const QSqlDatabase &db, const QString &sql) : db_(db), q_(static_cast<QSqlResult *>(nullptr))
+Query::Taken Query::take(const QSqlDatabase &db, const QString &sql)
 {
-    prepare(sql);
+    sqlite3_stmt *stmt = nullptr;
+    QSqlQuery q = takeStatement(db, sql, &stmt);
+    return Taken{std::move(q), stmt};
+}
+
+Query::Query(const QSqlDatabase &db, const QString &sql) : Query(db, sql, take(db, sql)) {}
+
+Query::Query(const QSqlDatabase &db, const QString &sql, Taken &&taken)
+    : db_(db), q_(std::move(taken.q)), sql_(sql), cached_(true), stmt_(taken.stmt)
+{
+    if (!stmt_ && engineOf(db_) == Engine::SQLite)
+        stmt_ = sqlite::statementOf(q_);
+    if (stmt_)
+        values_.reserve(sqlite3_bind_parameter_count(stmt_));
 }
 
 Query::~Query() { release(); }

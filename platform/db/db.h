@@ -154,6 +154,13 @@ public:
     QSqlQuery &raw() { return q_; }
     QString sql() const { return sql_; }
 private:
+    // A prepared statement taken for a new Query (SQLite's handle of it, when known).
+    struct Taken {
+        QSqlQuery q;
+        sqlite3_stmt *stmt = nullptr;
+    };
+    static Taken take(const QSqlDatabase &db, const QString &sql);
+    Query(const QSqlDatabase &db, const QString &sql, Taken &&taken);
     void release();
     // Binds and runs the statement directly; false (nothing run) for values it leaves to Qt.
     bool execDirect(const QVariantList &values, const QList<std::pair<QString, QVariant>> &named);
