@@ -49,6 +49,8 @@ struct Registered {
     QString name;
     QList<ParamDecl> params;
     ProcBody body;
+    ProcParams defaults; // the list a call starts from: the inputs empty texts, the outputs -1
+    QList<QStringList> allowed; // each parameter's allowed values (allowedValues), empty: any
 };
 
 QMutex registryMutex;
@@ -88,7 +90,11 @@ bool isFloatText(QStringView t)
 }
 
 // The empty text that binds as '' (a null QString binds as NULL).
-QString emptyText() { return QString::fromLatin1(""); }
+QString emptyText()
+{
+    static const QString empty = QString::fromLatin1(""); // one shared text: a copy allocates nothing
+    return empty;
+}
 
 QString trimmedText(const QVariant &v)
 {
@@ -107,7 +113,8 @@ QStringList allowedValues(const ParamDecl &d)
 void validate(const Registered &proc, ProcParams &params)
 {
     int pos = 0;
-    for (const ParamDecl &d : proc.params) {
+    for (qsizetype at = 0; at < proc.params.size(); ++at) {
+        const ParamDecl &d = proc.params.at(at);
         const bool here = pos < params.size()
                           && (params.at(pos).name == d.name
                               || params.at(pos).name.compare(d.name, Qt::CaseInsensitive) == 0);
@@ -130,7 +137,7 @@ void validate(const Registered &proc, ProcParams &params)
                 procError("E03", QStringLiteral("参数 %1 超过 %2 个字符").arg(d.name).arg(d.size));
             if (d.columnSize > 0 && t.size() > d.columnSize)
                 procError("E03", QStringLiteral("参数 %1 超过 %2 个字符").arg(d.name).arg(d.columnSize));
-            const QStringList allowed = allowedValues(d);
+            const QStringList &allowed = proc.allowed.at(at);
             if (!allowed.isEmpty() && !allowed.contains(t)) {
                 if (d.name.compare(QLatin1String("@flag1"), Qt::CaseInsensitive) == 0)
                     procError("E26", QStringLiteral("参数 @flag1 只能是 0 或 1"));
@@ -194,11 +201,7 @@ ProcCall ProcCall::of(const QString &name)
     ProcCall call;
     call.name_ = proc.name;
     call.decls_ = proc.params;
-    call.own_.reserve(proc.params.size());
-    for (const ParamDecl &d : proc.params) {
-        const bool out = d.dir == ParamDir::Out;
-        call.own_.add(d.name, d.kind, d.dir, d.size, out ? QVariant(-1) : QVariant(emptyText()));
-    }
+    call.own_ = proc.defaults;
     return call;
 }
 
@@ -234,7 +237,15 @@ void ProcCall::setOut(const QString &name, const QVariant &value) { list().setVa
 void registerProc(const QString &name, const QList<ParamDecl> &params, ProcBody body)
 {
     QMutexLocker l(&registryMutex);
-    registry().insert(name.toLower(), Registered{name, params, std::move(body)});
+    ProcParams defaults;
+    QList<QStringList> allowed;
+    defaults.reserve(params.size());
+    for (const ParamDecl &d : params) {
+        const bool out = d.dir == ParamDir::Out;
+        defaults.add(d.name, d.kind, d.dir, d.size, out ? QVariant(-1) : QVariant(emptyText()));
+        allowed << allowedValues(d);
+    }
+    registry().insert(name.toLower(), Registered{name, params, std::move(body), defaults, allowed});
 }
 
 bool procExists(const QString &name)
