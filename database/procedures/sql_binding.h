@@ -7,8 +7,10 @@ namespace sql {
 
 inline QVariant nv(const QVariant &v)
 {
-    if (v.typeId() == QMetaType::QString && v.toString().isNull())
-        return QVariant(QString(""));
+    if (v.typeId() == QMetaType::QString && static_cast<const QString *>(v.constData())->isNull()) {
+        static const QVariant empty{QString::fromLatin1("")};
+        return empty;
+    }
     return v;
 }
 
