@@ -1030,6 +1030,11 @@ Query::Query(const QSqlDatabase &db, const QString &sql) : Query(db, sql, take(d
 Query::Query(const QSqlDatabase &db, const QString &sql, Taken &&taken)
     : db_(db), q_(std::move(taken.q)), sql_(sql), cached_(true), stmt_(taken.stmt)
 {
+    findDirect();
+}
+
+void Query::findDirect()
+{
     if (!stmt_ && engineOf(db_) == Engine::SQLite)
         stmt_ = sqlite::statementOf(q_);
     if (stmt_)
@@ -1070,12 +1075,9 @@ void Query::prepare(const QString &sql)
     sql_ = sql;
     q_ = takeStatement(db_, sql, &stmt_);
     cached_ = true;
-    if (!stmt_ && engineOf(db_) == Engine::SQLite)
-        stmt_ = sqlite::statementOf(q_);
     values_.clear();
     named_.clear();
-    if (stmt_)
-        values_.reserve(sqlite3_bind_parameter_count(stmt_));
+    findDirect();
     row_ = Row::None;
 }
 

@@ -161,6 +161,8 @@ private:
     };
     static Taken take(const QSqlDatabase &db, const QString &sql);
     Query(const QSqlDatabase &db, const QString &sql, Taken &&taken);
+    // SQLite: finds the statement to run directly (when the cache did not give it) and makes room for its values.
+    void findDirect();
     void release();
     // Binds and runs the statement directly; false (nothing run) for values it leaves to Qt.
     bool execDirect(const QVariantList &values, const QList<std::pair<QString, QVariant>> &named);
