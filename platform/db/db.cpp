@@ -574,14 +574,22 @@ QString columnName(sqlite3_stmt *stmt, int column)
 void execKept(const QSqlDatabase &db, const QString &sql, bool raiseErrors = true)
 {
     sendHeld(db);
-    QSqlQuery q = takeStatement(db, sql);
-    if (sqlite3_stmt *st = engineOf(db) == Engine::SQLite ? sqlite::statementOf(q) : nullptr) {
+    sqlite3_stmt *st = nullptr;
+    QSqlQuery q = takeStatement(db, sql, &st);
+    if (!st && engineOf(db) == Engine::SQLite)
+        st = sqlite::statementOf(q);
+    if (st) {
         sqlite3_reset(st);
         const int rc = sqlite3_step(st);
-        const QSqlError e = rc == SQLITE_DONE || rc == SQLITE_ROW ? QSqlError() : stepError(st, rc);
+        if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+            sqlite3_reset(st);
+            giveBack(db, sql, std::move(q), st);
+            return;
+        }
+        const QSqlError e = stepError(st, rc);
         sqlite3_reset(st);
-        giveBack(db, sql, std::move(q));
-        if (e.type() != QSqlError::NoError && raiseErrors)
+        giveBack(db, sql, std::move(q), st);
+        if (raiseErrors)
             raise(db, e, sql);
         return;
     }
