@@ -7,7 +7,12 @@ void fail(const char *code, const QString &text) { db::procError(QString::fromLa
 
 QString param(const db::ProcCall &call, const char *name)
 {
-    const QString t = call.text(QString::fromLatin1(name));
+    // The names are literals: each is made a text once per thread, found again by its address (and checked).
+    thread_local QHash<const char *, QString> names;
+    auto it = names.find(name);
+    if (it == names.end() || *it != QLatin1String(name))
+        it = names.insert(name, QString::fromLatin1(name));
+    const QString t = call.text(*it);
     return t.isNull() ? QString(QLatin1String("")) : t;
 }
 
