@@ -76,6 +76,8 @@ public:
     // An INSERT … RETURNING id gives its id to *id.
     void add(const QString &statement, const QVariantList &params, qint64 *id = nullptr)
     {
+        if (parts_.capacity() == 0)
+            parts_.reserve(8); // a posted line's writes, in one allocation
         parts_ << Part{statement, params, id};
     }
     void run(const QSqlDatabase &db, db::Engine engine)
