@@ -290,7 +290,7 @@ static_assert(NCols + NText <= 64, "a stock row's columns fit one bit each in 64
 // "UPDATE material_list_room SET … WHERE id = ?" of the columns whose bits `changed` has, in column order. Each
 // text is made once per thread (the few sets of columns a movement changes come again and again), so the statement
 // is found again by the text's address.
-const QString &rowUpdate(quint64 changed)
+QString rowUpdate(quint64 changed)
 {
     thread_local QHash<quint64, QString> texts;
     auto it = texts.constFind(changed);
@@ -301,11 +301,8 @@ const QString &rowUpdate(quint64 changed)
         if (changed & (quint64(1) << i))
             sets << assignment(i);
     const QString text = QStringLiteral("UPDATE material_list_room SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", ")));
-    if (texts.size() >= 256) {
-        thread_local QString uncached;
-        uncached = text;
-        return uncached;
-    }
+    if (texts.size() >= 256)
+        return text;
     return *texts.insert(changed, text);
 }
 
