@@ -441,8 +441,6 @@ void configure(const QSqlDatabase &db)
         execRaw(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         execRaw(db, QStringLiteral("PRAGMA busy_timeout=10000"));
         execRaw(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
-        // Savepoint journals and sorts stay in memory instead of spilling to temporary files.
-        execRaw(db, QStringLiteral("PRAGMA temp_store=MEMORY"));
     } else {
         execRaw(db, QStringLiteral("SET client_min_messages = warning"));
     }
@@ -793,10 +791,12 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
     QSqlDatabase db = QSqlDatabase::addDatabase(spec.driver, name);
     if (spec.isSqlite()) {
         // Before SQLite's first connection: SQLite counts its memory use under a global lock on every allocation
-        // unless told not to (nothing here reads those counts), and takes its memory from the block cache.
+        // unless told not to (nothing here reads those counts), keeps a savepoint's journal in memory up to
+        // sqlite::kJournalInMemory, and takes its memory from the block cache.
         static std::once_flag once;
         std::call_once(once, [] {
             sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+            sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, sqlite::kJournalInMemory);
             sqlite::installBlockCache();
         });
         const QString path = spec.sqlitePath();

@@ -1,8 +1,10 @@
 #include "platform/db/sqlite_memory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <sqlite3.h>
 
 namespace db::sqlite {
@@ -15,15 +17,19 @@ constexpr int kHeader = 8;
 // Kept blocks come in sizes of 16 bytes: 16, 32, … kLargestCachedBlock.
 constexpr int kGrain = 16;
 constexpr int kClasses = kLargestCachedBlock / kGrain;
+// Large blocks a thread keeps: a savepoint's journal and the first pages of a temporary table's cache.
+constexpr int kLargeKept = 4;
 
 int classOf(int n) { return (n + kGrain - 1) / kGrain; } // 1 … kClasses for 1 … kLargestCachedBlock
 int roundUp8(int n) { return (n + 7) & ~7; }
 
-// A thread's kept blocks, each class a list linked through the blocks' payloads. Plain data, so it stays usable to
-// the thread's very end, after its destructors have run (SQLite may free memory from one of them).
+// A thread's kept blocks, each class a list linked through the blocks' payloads, and a few large blocks. Plain data,
+// so it stays usable to the thread's very end, after its destructors have run (SQLite may free memory from one of
+// them).
 struct Kept {
     void *head[kClasses + 1];
     std::size_t bytes;
+    void *large[kLargeKept]; // large blocks freed last, each kept for the next allocation of its very size
     bool registered; // the thread's Drainer is made
     bool closed;     // the thread is ending: blocks go back to the C library
 };
@@ -39,6 +45,10 @@ void drain()
             std::free(block);
         }
     kept.bytes = 0;
+    for (void *&block : kept.large) {
+        std::free(block);
+        block = nullptr;
+    }
 }
 
 // Gives the thread's kept blocks back when the thread ends.
@@ -69,6 +79,12 @@ void *allocate(int n)
         n = c * kGrain;
     } else {
         n = roundUp8(n);
+        for (void *&block : kept.large)
+            if (block && sizeAt(block) == n) {
+                void *found = block;
+                block = nullptr;
+                return payload(found);
+            }
     }
     void *block = std::malloc(std::size_t(n) + kHeader);
     if (!block)
@@ -83,10 +99,24 @@ void release(void *p)
         return;
     void *block = blockOf(p);
     const std::int64_t n = sizeAt(block);
-    if (n <= kLargestCachedBlock && !kept.closed && kept.bytes + std::size_t(n) <= kBlockCacheBytes) {
+    const bool small = n <= kLargestCachedBlock;
+    if (!kept.closed && (small ? kept.bytes + std::size_t(n) <= kBlockCacheBytes : n <= kLargestKeptBlock)) {
         if (!kept.registered) {
             kept.registered = true;
             (void)&drainer; // made on the thread's first kept block, so that the thread's end gives them back
+        }
+        if (!small) {
+            // Kept, in place of the one kept longest when all places are taken: the C library would hand a large
+            // block freed on top of its heap back to the system, and take it back for the next savepoint or
+            // temporary table, every few posted lines.
+            void **slot = std::find(std::begin(kept.large), std::end(kept.large), nullptr);
+            if (slot == std::end(kept.large)) {
+                std::free(kept.large[0]);
+                std::move(std::begin(kept.large) + 1, std::end(kept.large), std::begin(kept.large));
+                slot = std::end(kept.large) - 1;
+            }
+            *slot = block;
+            return;
         }
         const int c = int(n / kGrain);
         std::memcpy(p, &kept.head[c], sizeof(void *));

@@ -1,6 +1,7 @@
 #include "platform/db/db.h"
 #include "platform/db/sqlite_memory.h"
 
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -56,6 +57,28 @@ TEST_F(SqliteMemory, ResizingKeepsTheBytesAcrossSmallAndLargeBlocks)
     sqlite3_free(p);
 }
 
+// A thread keeps the last large block it freed for the next allocation of the very same size, and no other.
+TEST_F(SqliteMemory, AFreedLargeBlockServesTheNextOfItsVerySize)
+{
+    constexpr int kJournal = db::sqlite::kJournalInMemory + 8; // a journal's block, with SQLite's own header
+    void *p = sqlite3_malloc(kJournal);
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0x5A, kJournal);
+    sqlite3_free(p);
+    void *other = sqlite3_malloc(kJournal - 64);
+    EXPECT_NE(other, p);
+    void *again = sqlite3_malloc(kJournal);
+    EXPECT_EQ(again, p);
+    EXPECT_GE(sqlite3_msize(again), static_cast<sqlite3_uint64>(kJournal));
+    sqlite3_free(again);
+    sqlite3_free(other); // kept beside it
+    void *beyond = sqlite3_malloc(db::sqlite::kLargestKeptBlock + 64);
+    ASSERT_NE(beyond, nullptr);
+    sqlite3_free(beyond); // too large to keep: the block kept before stays
+    EXPECT_EQ(sqlite3_malloc(kJournal - 64), other);
+    sqlite3_free(other);
+}
+
 // Blocks go from one thread to another, and a thread keeps no more than its share: a burst beyond it goes back to
 // the C library, and what a thread keeps is given back when it ends.
 TEST_F(SqliteMemory, BlocksMoveBetweenThreadsAndEndWithThem)
@@ -84,6 +107,52 @@ TEST_F(SqliteMemory, BlocksMoveBetweenThreadsAndEndWithThem)
                 sqlite3_free(b);
         }
     }).join();
+}
+
+// A savepoint's journal outgrows its block in memory and moves to a temporary file: the work under the savepoint is
+// still undone exactly, and the journal serves the savepoints after it, the file as well as memory.
+TEST_F(SqliteMemory, ASavepointJournalLargerThanMemoryStillUndoes)
+{
+    QTemporaryDir dir;
+    QString name;
+    {
+        const QSqlDatabase c = db::open(QStringLiteral("Driver=QSQLITE;Database=%1/journal.sqlite").arg(dir.path()));
+        name = c.connectionName();
+        db::exec(c, "CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT NOT NULL)");
+        constexpr int kRows = 400; // 2 KiB each, a page each: several times the journal's block in memory
+        static_assert(kRows * 2048 > 4 * db::sqlite::kJournalInMemory);
+        {
+            db::Transaction tx(c);
+            db::Query q(c, "INSERT INTO t (id, body) VALUES (?, ?)");
+            for (int i = 0; i < kRows; ++i) {
+                q.add(i).add(QString(2048, QLatin1Char('a' + i % 26)));
+                q.exec();
+            }
+            tx.commit();
+        }
+        const auto fingerprint = [&c] {
+            return db::scalar(c, "SELECT group_concat(id || substr(body, 1, 1) || length(body), ',') FROM t").toString();
+        };
+        const QString before = fingerprint();
+        {
+            db::Transaction tx(c);
+            db::exec(c, "UPDATE t SET body = 'small' WHERE id = 0"); // the transaction's own work, kept
+            for (int round = 0; round < 3; ++round) {
+                db::openCallSavepoint(c);
+                db::exec(c, "UPDATE t SET body = upper(body)");
+                db::exec(c, "DELETE FROM t WHERE id % 3 = 0");
+                db::undoCallSavepoint(c);
+            }
+            db::openCallSavepoint(c);
+            db::exec(c, "UPDATE t SET body = body || 'z' WHERE id = 1");
+            db::releaseCallSavepoint(c);
+            tx.commit();
+        }
+        QString expected = before;
+        expected.replace(QStringLiteral("0a2048,1b2048"), QStringLiteral("0s5,1b2049"));
+        EXPECT_EQ(fingerprint(), expected);
+    }
+    db::close(name);
 }
 
 } // namespace
