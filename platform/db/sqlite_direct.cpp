@@ -39,8 +39,10 @@ bool bindValue(sqlite3_stmt *stmt, int index, const QVariant &v, QByteArray *kee
         if (s->isNull())
             return sqlite3_bind_null(stmt, index) == SQLITE_OK;
         // An ASCII text is UTF-8 as it stands, the encoding of the sets: bound from `keep`, SQLite stores it as it
-        // comes. Any other text goes in as UTF-16, copied, as Qt's driver binds it: SQLite's own conversion keeps
-        // even a lone half of a surrogate pair as the driver would.
+        // comes. It is bound with its ending zero, so that SQLite need not copy it to add one wherever a function
+        // reads it (a CHECK's length(), trim()). Any other text, and one holding a zero character, goes in as
+        // UTF-16, copied, as Qt's driver binds it: SQLite's own conversion keeps even a lone half of a surrogate
+        // pair as the driver would.
         if (keep) {
             Q_ASSERT(keep->capacity() - keep->size() >= textRoom(v));
             const qsizetype at = keep->size();
@@ -48,13 +50,13 @@ bool bindValue(sqlite3_stmt *stmt, int index, const QVariant &v, QByteArray *kee
             bool ascii = true;
             for (qsizetype i = 0; ascii && i < s->size(); ++i) {
                 const char16_t c = s->at(i).unicode();
-                ascii = c < 0x80;
+                ascii = c < 0x80 && c != 0;
                 out[i] = char(c);
             }
             if (ascii) {
-                keep->resize(at + s->size()); // within the reserved room: nothing moves
-                return sqlite3_bind_text(stmt, index, keep->constData() + at, int(s->size()), SQLITE_STATIC)
-                       == SQLITE_OK;
+                out[s->size()] = '\0';
+                keep->resize(at + s->size() + 1); // within the reserved room: nothing moves
+                return sqlite3_bind_text(stmt, index, keep->constData() + at, -1, SQLITE_STATIC) == SQLITE_OK;
             }
         }
         return sqlite3_bind_text16(stmt, index, s->utf16(), int(s->size() * sizeof(char16_t)), SQLITE_TRANSIENT)
@@ -75,7 +77,7 @@ bool bindValue(sqlite3_stmt *stmt, int index, const QVariant &v, QByteArray *kee
 
 qsizetype textRoom(const QVariant &value)
 {
-    return value.typeId() == QMetaType::QString ? static_cast<const QString *>(value.constData())->size() : 0;
+    return value.typeId() == QMetaType::QString ? static_cast<const QString *>(value.constData())->size() + 1 : 0;
 }
 
 QVariant columnValue(sqlite3_stmt *stmt, int column)

@@ -20,7 +20,7 @@ sqlite3_stmt *statementOf(const QSqlQuery &q);
 // is written at its end and bound from there without SQLite copying it: the caller has reserved room for every text
 // it binds (textRoom), so nothing there moves, and keeps it until the statement is reset and its bindings cleared.
 bool bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, QByteArray *keep = nullptr);
-// The room bindValue may take in `keep` for a value: one byte for each character of a text.
+// The room bindValue may take in `keep` for a value: one byte for each character of a text, and its ending zero.
 qsizetype textRoom(const QVariant &value);
 // The column of the current row as Qt's driver reads it at its default precision: an integer as a 64-bit integer, a
 // real as a double, NULL as a null text, a blob as a byte array, anything else as text.
