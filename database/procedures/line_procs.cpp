@@ -454,7 +454,7 @@ void storeLine(db::ProcCall &call, const Kind &kind, bool withCommit = true)
         bills::HeaderRow row;
         QStringList exist;
         QVariantList existParams;
-        std::optional<Decimal> total; // written with the header (PostgreSQL)
+        std::optional<Decimal> total; // written with the header
         db::Statement insert(const QString &condition = QString(), const QVariantList &params = {}) const
         {
             const QStringList all = condition.isEmpty() ? exist : exist + QStringList{condition};
@@ -491,13 +491,12 @@ void storeLine(db::ProcCall &call, const Kind &kind, bool withCommit = true)
                                      till ? QVariant() : QVariant(stock::NormTs(param(call, "@input_date"))));
         if (till)
             n.row.setExpression(QStringLiteral("input_date"), db::dialect::serverNow(db::engineOf(c)));
-        if (pg) {
-            // The new bill's total is the money of the line about to be posted, written with the header, before
-            // the goods lock: the workstations selling the goods wait on each other for one write less.
-            n.total = stock::mulR2(line.qty, line.price);
-            n.row.setValue(QStringLiteral("total_money"), n.total->toVariant());
-            n.row.setValue(QStringLiteral("wjzbfje"), n.total->toVariant());
-        }
+        // The new bill's total is the money of the line about to be posted, written with the header: a bill's
+        // first line writes its header once. On PostgreSQL this is before the goods lock, so the workstations
+        // selling the goods wait on each other for one write less.
+        n.total = stock::mulR2(line.qty, line.price);
+        n.row.setValue(QStringLiteral("total_money"), n.total->toVariant());
+        n.row.setValue(QStringLiteral("wjzbfje"), n.total->toVariant());
         return n;
     };
     const db::Statement headerWritten{QStringLiteral("EXISTS (SELECT 1 FROM store_bill WHERE bill_id = ?)"),
