@@ -204,6 +204,10 @@ struct ConnState {
     struct Kept {
         QSqlQuery q{static_cast<QSqlResult *>(nullptr)};
         sqlite3_stmt *stmt = nullptr; // SQLite: q's prepared statement
+        // SQLite, run directly (db::Query): the room for its values, and the texts its parameters are bound to,
+        // which stay with the statement until they are bound anew.
+        QVariantList values;
+        QByteArray texts;
         bool idle = false;
     };
     std::unordered_map<QString, Kept, SqlTextHash> statements;
@@ -497,7 +501,14 @@ bool isLost(const QSqlDatabase &db)
 
 // A prepared statement for sql: an idle kept one, or a new one. stmt (when asked for): SQLite's prepared statement
 // of a kept one, null when not known.
-QSqlQuery takeStatement(const QSqlDatabase &db, const QString &sql, sqlite3_stmt **stmt = nullptr)
+// A direct run's room kept with its statement (ConnState::Kept::values and texts).
+struct DirectRoom {
+    QVariantList values;
+    QByteArray texts;
+};
+
+QSqlQuery takeStatement(const QSqlDatabase &db, const QString &sql, sqlite3_stmt **stmt = nullptr,
+                        DirectRoom *room = nullptr)
 {
     if (stmt)
         *stmt = nullptr;
@@ -510,6 +521,10 @@ QSqlQuery takeStatement(const QSqlDatabase &db, const QString &sql, sqlite3_stmt
                 kept->idle = false;
                 if (stmt)
                     *stmt = kept->stmt;
+                if (room) {
+                    room->values = std::move(kept->values);
+                    room->texts = std::move(kept->texts);
+                }
                 return std::move(kept->q); // the entry keeps an empty query until the statement comes back
             }
         }
@@ -524,27 +539,33 @@ QSqlQuery takeStatement(const QSqlDatabase &db, const QString &sql, sqlite3_stmt
 }
 
 // Keeps a statement for the next use of the same SQL (when none is kept yet and the connection is well). stmt:
-// SQLite's prepared statement of q, or null.
-void giveBack(const QSqlDatabase &db, const QString &sql, QSqlQuery &&q, sqlite3_stmt *stmt = nullptr)
+// SQLite's prepared statement of q, or null; room: what a direct run keeps with it. Returns whether it was kept.
+bool giveBack(const QSqlDatabase &db, const QString &sql, QSqlQuery &&q, sqlite3_stmt *stmt = nullptr,
+              DirectRoom *room = nullptr)
 {
     q.finish(); // SQLite: ends the statement's read, so no snapshot stays open
     QMutexLocker l(&stateMutex);
     auto st = states().find(db.connectionName());
     if (st == states().end() || st->second.lost)
-        return; // not kept: the caller's object drops it, after the lock is released
+        return false; // not kept: the caller's object drops it, after the lock is released
     ConnState::Kept *kept = findKept(st->second, sql);
     if (!kept) {
         auto &all = st->second.statements;
         if (all.size() >= kMaxStatements)
-            return;
+            return false;
         kept = &all.try_emplace(sql).first->second;
     } else if (kept->idle) {
-        return; // one is kept already
+        return false; // one is kept already
     }
     // What it replaces is the empty query left when the statement was taken.
     kept->q = std::move(q);
     kept->stmt = stmt;
+    if (room) {
+        kept->values = std::move(room->values);
+        kept->texts = std::move(room->texts);
+    }
     kept->idle = true;
+    return true;
 }
 
 // The error Qt's SQLite driver reports for a failed step; SQLITE_ERROR is generic, and the reset gives the cause.
@@ -1029,14 +1050,16 @@ Query::Query(const QSqlDatabase &db) : db_(db), q_(newQuery(db)) {}
 Query::Taken Query::take(const QSqlDatabase &db, const QString &sql)
 {
     sqlite3_stmt *stmt = nullptr;
-    QSqlQuery q = takeStatement(db, sql, &stmt);
-    return Taken{std::move(q), stmt};
+    DirectRoom room;
+    QSqlQuery q = takeStatement(db, sql, &stmt, &room);
+    return Taken{std::move(q), stmt, std::move(room.values), std::move(room.texts)};
 }
 
 Query::Query(const QSqlDatabase &db, const QString &sql) : Query(db, sql, take(db, sql)) {}
 
 Query::Query(const QSqlDatabase &db, const QString &sql, Taken &&taken)
-    : db_(db), q_(std::move(taken.q)), sql_(sql), cached_(true), stmt_(taken.stmt)
+    : db_(db), q_(std::move(taken.q)), sql_(sql), cached_(true), stmt_(taken.stmt), values_(std::move(taken.values)),
+      texts_(std::move(taken.texts))
 {
     findDirect();
 }
@@ -1064,24 +1087,31 @@ Query::Query(Query &&other) noexcept
 void Query::release()
 {
     sqlite3_stmt *const kept = stmt_;
-    if (stmt_) {
+    if (stmt_)
         sqlite3_reset(stmt_); // ends the statement's read, so no snapshot stays open
-        if (!texts_.isEmpty())
-            sqlite3_clear_bindings(stmt_); // they point into texts_
-        texts_.clear();
-        stmt_ = nullptr;
-    }
+    stmt_ = nullptr;
+    values_.clear();
     if (cached_) {
         cached_ = false;
-        giveBack(db_, sql_, std::move(q_), kept);
+        // The bound texts go back with the statement, which still points into them.
+        DirectRoom room{std::move(values_), std::move(texts_)};
+        if (giveBack(db_, sql_, std::move(q_), kept, &room))
+            return;
+        texts_ = std::move(room.texts);
     }
+    if (kept && !texts_.isEmpty())
+        sqlite3_clear_bindings(kept); // they point into texts_, which the statement does not keep
+    texts_.clear();
 }
 
 void Query::prepare(const QString &sql)
 {
     release();
     sql_ = sql;
-    q_ = takeStatement(db_, sql, &stmt_);
+    DirectRoom room;
+    q_ = takeStatement(db_, sql, &stmt_, &room);
+    values_ = std::move(room.values);
+    texts_ = std::move(room.texts);
     cached_ = true;
     values_.clear();
     named_.clear();
@@ -1115,22 +1145,21 @@ bool Query::execDirect(const QVariantList &values, const QList<std::pair<QString
         sqlite3_clear_bindings(stmt_);
     const int wanted = sqlite3_bind_parameter_count(stmt_);
     bool bound = named.isEmpty() ? values.size() == wanted : values.isEmpty();
-    // The texts stay here while the statement may read them (the old ones until every parameter is bound anew), in
-    // room reserved for all of them at once.
+    // The texts are written over the last run's, which the statement reads no more once reset: every parameter is
+    // bound anew before it runs. Room for all of them is reserved at once, so none moves once bound.
     qsizetype room = 0;
     for (const QVariant &v : values)
         room += sqlite::textRoom(v);
     for (const auto &[placeholder, v] : named)
         room += sqlite::textRoom(v);
-    QByteArray texts;
-    texts.reserve(room);
+    texts_.resize(0);
+    texts_.reserve(room);
     for (qsizetype i = 0; bound && i < values.size(); ++i)
-        bound = sqlite::bindValue(stmt_, int(i) + 1, values.at(i), &texts);
+        bound = sqlite::bindValue(stmt_, int(i) + 1, values.at(i), &texts_);
     for (qsizetype i = 0; bound && i < named.size(); ++i) {
         const int at = sqlite3_bind_parameter_index(stmt_, named.at(i).first.toUtf8().constData());
-        bound = at > 0 && sqlite::bindValue(stmt_, at, named.at(i).second, &texts);
+        bound = at > 0 && sqlite::bindValue(stmt_, at, named.at(i).second, &texts_);
     }
-    texts_.swap(texts);
     if (!bound) {
         sqlite3_clear_bindings(stmt_); // Qt binds afresh
         texts_.clear();

@@ -158,6 +158,8 @@ private:
     struct Taken {
         QSqlQuery q;
         sqlite3_stmt *stmt = nullptr;
+        QVariantList values; // the room for its values and its bound texts, kept with the statement
+        QByteArray texts;
     };
     static Taken take(const QSqlDatabase &db, const QString &sql);
     Query(const QSqlDatabase &db, const QString &sql, Taken &&taken);
@@ -175,7 +177,7 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
     QVariantList values_;
     QList<std::pair<QString, QVariant>> named_;
-    QByteArray texts_; // the bound texts, one after another, kept until the statement's bindings are cleared
+    QByteArray texts_; // the bound texts, one after another: kept with the statement, or its bindings are cleared
     bool viaQt_ = false; // this run went through Qt
     enum class Row { None, First, Current, End } row_ = Row::None;
 };

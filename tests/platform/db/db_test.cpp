@@ -469,9 +469,15 @@ TEST_F(DbLayer, QueryBindsAndReadsValuesAsTheDriverDoes)
     EXPECT_EQ(db::scalar(d.db(), "SELECT x FROM v WHERE id = ?", {4}).toString(), "2026-12-13");
 
     // SQLite: texts of several values in one statement are stored byte for byte as the driver stores them: ASCII,
-    // other characters, a character outside the basic plane, and a lone half of one.
-    const QString texts[] = {QStringLiteral("G0001"), QStringLiteral("镜片 ä, 12.5"), QStringLiteral("框 👓 x"),
-                             QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), QString("")};
+    // other characters, a character outside the basic plane, and a lone half of one, a zero character; and ASCII
+    // texts far longer than the statement's last ones, bound where those were.
+    const QString texts[] = {QStringLiteral("G0001"),
+                             QStringLiteral("镜片 ä, 12.5"),
+                             QStringLiteral("框 👓 x"),
+                             QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"),
+                             QString(""),
+                             QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+                             QString(300, QLatin1Char('x'))};
     db::exec(d.db(), "CREATE TABLE t3 (a text, b text, c text)");
     for (const QString &t : texts) {
         if (db::engineOf(d.db()) != db::Engine::SQLite)
