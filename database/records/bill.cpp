@@ -1,7 +1,6 @@
 #include "database/records/bill.h"
 
 #include <QRegularExpression>
-#include <cstdio>
 
 namespace bills {
 
@@ -50,14 +49,28 @@ bool canonicalMoment(const QString &text, int &year, int &month, int &day, int &
 
 QString BillHeader::momentText() const
 {
-    const QDate d = date;
-    const QTime t = time.isValid() ? time : QTime(0, 0);
-    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+    int y = 0, mo = 0, d = 0;
+    date.getDate(&y, &mo, &d); // one conversion of the day number, where year(), month() and day() make three
+    if (!date.isValid() || y < 1 || y > 9999)
         return moment().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    char buf[20];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
-                  t.second());
-    return QString::fromLatin1(buf, 19);
+    const QTime t = time.isValid() ? time : QTime(0, 0);
+    // Written digit by digit: this runs for every posted line.
+    QString text(19, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const auto put = [&out](int value, int digits, char16_t after) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            out[i] = char16_t(u'0' + value % 10);
+        out += digits;
+        if (after)
+            *out++ = after;
+    };
+    put(y, 4, u'-');
+    put(mo, 2, u'-');
+    put(d, 2, u' ');
+    put(t.hour(), 2, u':');
+    put(t.minute(), 2, u':');
+    put(t.second(), 2, 0);
+    return text;
 }
 
 void BillHeader::setDateText(const QString &stored)
