@@ -76,10 +76,11 @@ bills::BillHeader headerOf(const QString &billId, const QVariantList &q)
     return h;
 }
 
-// The bill's header row, locked for the rest of the transaction. On SQLite, whose transaction holds the file's
-// write lock from its start, the goods' lines on the bill (as linesOf reads them) come with it into *lines.
+// The bill's header row, locked for the rest of the transaction, and its input_date as stored into *storedDate. On
+// SQLite, whose transaction holds the file's write lock from its start, the goods' lines on the bill (as linesOf
+// reads them) come with it into *lines.
 std::optional<bills::BillHeader> lockHeader(const QSqlDatabase &c, const QString &billId, const QString &goods,
-                                            std::optional<QList<bills::BillLine>> *lines)
+                                            std::optional<QList<bills::BillLine>> *lines, QVariant *storedDate)
 {
     // On PostgreSQL the transaction's BEGIN and the call's savepoint, held until now, go in the same round trip.
     QVariantList q;
@@ -110,6 +111,7 @@ std::optional<bills::BillHeader> lockHeader(const QSqlDatabase &c, const QString
         } while (r.next());
         *lines = std::move(read);
     }
+    *storedDate = q.value(5);
     return headerOf(billId, q);
 }
 
@@ -504,7 +506,8 @@ void storeLine(db::ProcCall &call, const Kind &kind, bool withCommit = true)
 
     std::optional<bills::BillHeader> h;
     std::optional<NewHeader> fresh;
-    QVariant stored; // the date a new header was written with; invalid while none is written
+    QVariant stored;     // the date a new header was written with; invalid while none is written
+    QVariant storedDate; // the header's input_date as stored, read or written
     if (pg && till && post) {
         fresh = newHeader();
         if (withCommit && tillSalesWithCommit && db::commitFollows(c) && line.qty > Decimal() && line.price >= Decimal()) {
@@ -535,12 +538,14 @@ void storeLine(db::ProcCall &call, const Kind &kind, bool withCommit = true)
                     headerWritten);
             },
             billId);
-        if (!rows.at(0).isEmpty())
+        if (!rows.at(0).isEmpty()) {
             h = headerOf(billId, rows.at(0).first());
-        else if (!rows.at(1).isEmpty())
+            storedDate = rows.at(0).first().value(5);
+        } else if (!rows.at(1).isEmpty()) {
             stored = rows.at(1).first().value(0);
+        }
     } else {
-        h = lockHeader(c, billId, line.goods, &line.stored);
+        h = lockHeader(c, billId, line.goods, &line.stored, &storedDate);
     }
     std::optional<Decimal> headerTotal; // the total a new header was written with
     bool created = false;               // a new bill has no lines yet
@@ -585,7 +590,9 @@ void storeLine(db::ProcCall &call, const Kind &kind, bool withCommit = true)
         h->setDateText(date);
         headerTotal = fresh->total;
         created = true;
+        storedDate = stored;
     }
+    led.setBookDate(billId, storedDate);
     led.lockGoods(line.goods);
     line.batch = led.isBatch(line.goods);
     if (!line.batch)

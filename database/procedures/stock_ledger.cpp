@@ -566,6 +566,12 @@ void StockLedger::write(const QString &statement, const QVariantList &params)
         sql::exec(db_, statement, params);
 }
 
+void StockLedger::setBookDate(const QString &billId, const QVariant &stored)
+{
+    bookDateBill_ = billId;
+    bookDate_ = stored.isNull() ? QVariant() : stored; // a null text would be bound as ''
+}
+
 void StockLedger::flush()
 {
     pending_->run(db_, engine_);
@@ -872,11 +878,18 @@ void StockLedger::insertMove(const MoveKey &mk, const QString &room, const QStri
     };
     static const QString fromStore = insert("store_bill"), fromStocktake = insert("pd_bill"),
                          fromTransfer = insert("tj_bill");
+    static const QString withDate = QStringLiteral("INSERT INTO store_move (src, bill_id, material_id, line_pcbh, "
+                                                   "room_id, pcbh, qty, cb_price, cb_money, kclx, book_date) VALUES "
+                                                   "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const QString table = headerTable(mk.src);
-    write(table == QLatin1String("store_bill") ? fromStore
-          : table == QLatin1String("pd_bill")  ? fromStocktake
-                                               : fromTransfer,
-          {mk.src, mk.billId, mk.goods, mk.linePcbh, room, pcbh, dv(qty), dv(price), dv(money), kclx, mk.billId});
+    if (table == QLatin1String("store_bill") && !bookDateBill_.isEmpty() && mk.billId == bookDateBill_)
+        write(withDate, {mk.src, mk.billId, mk.goods, mk.linePcbh, room, pcbh, dv(qty), dv(price), dv(money), kclx,
+                         bookDate_});
+    else
+        write(table == QLatin1String("store_bill") ? fromStore
+              : table == QLatin1String("pd_bill")  ? fromStocktake
+                                                   : fromTransfer,
+              {mk.src, mk.billId, mk.goods, mk.linePcbh, room, pcbh, dv(qty), dv(price), dv(money), kclx, mk.billId});
     if (defer_)
         pendingMoves_ << PendingMove{mk.goods, mk.src, pcbh, qty, price};
     bookMonthEnd(mk.goods, room, moment, qty, money);

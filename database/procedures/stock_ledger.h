@@ -148,6 +148,10 @@ public:
     // first queue on an advisory lock on the goods (lockGoods).
     void queueOnGoods() { queue_ = true; }
     void write(const QString &statement, const QVariantList &params);
+    // The input_date of a store bill as its header stores it, read or written by the caller in this transaction:
+    // the ledger rows of the bill's lines carry it as their book date, bound as it stands instead of read from the
+    // header by each row's insert.
+    void setBookDate(const QString &billId, const QVariant &stored);
     void flush();
 
     // A till's sale of a goods costed by the average, on PostgreSQL, as statements that can go to the server with the
@@ -224,6 +228,8 @@ private:
         Decimal qty, price;
     };
     std::unique_ptr<PendingWrites> pending_;
+    QString bookDateBill_; // setBookDate: the store bill, and its input_date (untyped null for NULL)
+    QVariant bookDate_;
     QList<PendingMove> pendingMoves_;
     bool defer_ = false;
     bool queue_ = false;

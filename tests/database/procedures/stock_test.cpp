@@ -660,6 +660,14 @@ TEST_F(StockTest, BookStockFollowsPostsDateMovesAndRecounts)
     EXPECT_EQ(num("SELECT COUNT(*) FROM store_month_end WHERE material_id = 'B1' AND month = ?", {year() + "-05"}), "2");
     sameAsRecomputed("posted again after its date moved");
 
+    // A bill whose date a window stored without a time takes a line: its ledger rows carry the date as stored.
+    db::exec(c, "UPDATE store_bill SET input_date = ? WHERE bill_id = 'S2'", {year() + "-05-07"});
+    ASSERT_EQ(recount(c, "B1"), "");
+    ASSERT_EQ(post("jxc_spls1", "S2", "K1", "A1", "1", "15"), "");
+    EXPECT_EQ(db::scalar(c, "SELECT book_date FROM store_move WHERE bill_id = 'S2' AND material_id = 'A1'").toString(),
+              year() + "-05-07");
+    sameAsRecomputed("a line on a bill dated without a time");
+
     // A room's first rows in the goods' latest month, which has rows of another room; then a post in a month before
     // that latest one, which the months after it must take as well.
     ASSERT_EQ(post("jxc_cgrk1", "R5", "K2", "B1", "4", "7", "P5", year() + "-05-08 10:00:00"), "");
