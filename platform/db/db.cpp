@@ -499,14 +499,14 @@ bool isLost(const QSqlDatabase &db)
     return it != states().end() && it->second.lost;
 }
 
-// A prepared statement for sql: an idle kept one, or a new one. stmt (when asked for): SQLite's prepared statement
-// of a kept one, null when not known.
 // A direct run's room kept with its statement (ConnState::Kept::values and texts).
 struct DirectRoom {
     QVariantList values;
     QByteArray texts;
 };
 
+// A prepared statement for sql: an idle kept one, or a new one. stmt (when asked for): SQLite's prepared statement
+// of a kept one, null when not known; room (when asked for): what a direct run kept with it.
 QSqlQuery takeStatement(const QSqlDatabase &db, const QString &sql, sqlite3_stmt **stmt = nullptr,
                         DirectRoom *room = nullptr)
 {
