@@ -411,10 +411,10 @@ QList<db::Statement> StockLedger::tillSale(const TillSale &s)
     const auto [col, factor] = category(s.kclx, -s.qty);
     const QString yearColumn =
         col < 0 ? QString()
-                : QStringLiteral(", %1 = x.%1 %2 p.q").arg(QString::fromLatin1(kColNames[col]), factor > 0 ? QStringLiteral("-") : QStringLiteral("+"));
+                : QStringLiteral(", %1 = x.%1 %2 a.q").arg(QString::fromLatin1(kColNames[col]), factor > 0 ? QStringLiteral("-") : QStringLiteral("+"));
     const QString ownCost = QStringLiteral("CASE WHEN x.current_num > 0 THEN %1 ELSE a.avg2 END")
                                 .arg(r4(QStringLiteral("x.kc_money"), QStringLiteral("x.current_num")));
-    const QString money = r2(QStringLiteral("p.q * p.price"), QStringLiteral("1"));
+    const QString money = r2(QStringLiteral("a.q * a.price"), QStringLiteral("1"));
     QString sql = QStringLiteral(
         "WITH p AS (SELECT CAST(? AS text) AS bill, CAST(? AS text) AS goods, CAST(? AS text) AS room, "
         "CAST(? AS numeric) AS q, CAST(? AS numeric) AS price, CAST(? AS text) AS unit, CAST(? AS text) AS kclx, "
@@ -431,44 +431,43 @@ QList<db::Statement> StockLedger::tillSale(const TillSale &s)
         "<> '' AND y.current_num > 0)), "
         "t AS (SELECT COALESCE(SUM(z.current_num), 0) AS sq, COALESCE(SUM(z.kc_money), 0) AS sv FROM "
         "material_list_room z WHERE z.material_id = ?), "
-        // The sale's cost, as issue() takes it, and what it leaves.
-        "c AS (SELECT g.*, h.input_date, h.month, r.id, r.have - p.q AS have2, CASE WHEN p.q = r.have THEN r.val ELSE "
-        "%2 END AS cost, r.val, t.sq - p.q AS sq2, t.sv FROM p, h, g, r, t), "
-        "k AS (SELECT c.*, %3 AS price4, c.val - c.cost AS val2, c.sv - c.cost AS sv2 FROM c, p), "
+        // The sale's cost, as issue() takes it, and what it leaves, with the values of p: each figure is worked out
+        // once, in a step of its own (MATERIALIZED), where the server would otherwise copy the cost's expression into
+        // every figure made from it and build and run each copy.
+        "c AS MATERIALIZED (SELECT p.bill, p.goods, p.room, p.q, p.price, p.unit, p.kclx, g.*, h.input_date, h.month, "
+        "r.id, r.have - p.q AS have2, CASE WHEN p.q = r.have THEN r.val ELSE %2 END AS cost, r.val, t.sq - p.q AS sq2, "
+        "t.sv FROM p, h, g, r, t), "
+        "k AS MATERIALIZED (SELECT c.*, %3 AS price4, c.val - c.cost AS val2, c.sv - c.cost AS sv2 FROM c), "
         "a AS (SELECT k.*, CASE WHEN k.sq2 > 0 THEN %4 ELSE k.price4 END AS avg2 FROM k), "
         "w0 AS (INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, cb_price, cb_money, "
-        "kclx, book_date) SELECT 'S', p.bill, p.goods, '', p.room, '', -p.q, a.price4, -a.cost, p.kclx, a.input_date "
-        "FROM p, a), "
+        "kclx, book_date) SELECT 'S', a.bill, a.goods, '', a.room, '', -a.q, a.price4, -a.cost, a.kclx, a.input_date "
+        "FROM a), "
         "w1 AS (INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, total_money, "
-        "pcbh, cbhsfs, note, cb_price, cb_money) SELECT p.bill, p.goods, p.q, p.price, CASE WHEN p.unit = '' THEN "
-        "a.material_unit ELSE p.unit END, %5, %5, '', a.cbhsfs, '', a.price4, a.cost FROM p, a), "
+        "pcbh, cbhsfs, note, cb_price, cb_money) SELECT a.bill, a.goods, a.q, a.price, CASE WHEN a.unit = '' THEN "
+        "a.material_unit ELSE a.unit END, %5, %5, '', a.cbhsfs, '', a.price4, a.cost FROM a), "
         "w2 AS (INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, unit, pcbh, cbhsfs, "
-        "fact_money, note, p_qjds, p_zjds, cb_price, cb_money) SELECT p.bill, p.goods, p.q, p.price, CASE WHEN p.unit "
-        "= '' THEN a.material_unit ELSE p.unit END, '', a.cbhsfs, %5, '', a.p_qjds, a.p_zjds, a.price4, a.cost FROM p, "
+        "fact_money, note, p_qjds, p_zjds, cb_price, cb_money) SELECT a.bill, a.goods, a.q, a.price, CASE WHEN a.unit "
+        "= '' THEN a.material_unit ELSE a.unit END, '', a.cbhsfs, %5, '', a.p_qjds, a.p_zjds, a.price4, a.cost FROM "
         "a ON CONFLICT (bill_id, material_id) DO UPDATE SET amount = excluded.amount, unit_price = excluded.unit_price, "
         "unit = excluded.unit, pcbh = excluded.pcbh, cbhsfs = excluded.cbhsfs, fact_money = excluded.fact_money, note = "
         "excluded.note, p_qjds = excluded.p_qjds, p_zjds = excluded.p_zjds, cb_price = excluded.cb_price, cb_money = "
         "excluded.cb_money), "
         // The sale's stock row, the goods' other rows as refresh() leaves them, and the goods.
-        "w3 AS (UPDATE material_list_room x SET current_num = a.have2, kc_money = a.val2, nmkc = x.nmkc - p.q, nmkcje = "
-        "x.nmkcje - a.cost%6, cb_price = CASE WHEN a.have2 > 0 THEN %7 ELSE a.avg2 END, %8 FROM a, p WHERE x.id = a.id), "
+        "w3 AS (UPDATE material_list_room x SET current_num = a.have2, kc_money = a.val2, nmkc = x.nmkc - a.q, nmkcje = "
+        "x.nmkcje - a.cost%6, cb_price = CASE WHEN a.have2 > 0 THEN %7 ELSE a.avg2 END, %8 FROM a WHERE x.id = a.id), "
         "w4 AS (UPDATE material_list_room x SET cb_price = %9, %8 FROM a WHERE x.material_id = a.material_id AND x.id <> "
         "a.id AND (x.cb_price IS DISTINCT FROM %9 OR %10)), "
         "w5 AS (UPDATE material_list m SET current_num = a.sq2, kc_money = a.sv2, avg_price = a.avg2 FROM a WHERE "
         "m.material_id = a.material_id), "
-        // The month-end rows of the room and of every room, as writeMonthEnds() writes them.
-        "e AS (SELECT p.room AS room FROM p UNION ALL SELECT ''), "
-        "w6 AS (INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) SELECT a.material_id, e.room, "
-        "a.month, COALESCE((SELECT o.qty FROM store_month_end o WHERE o.material_id = a.material_id AND o.room_id = "
-        "e.room AND o.month < a.month ORDER BY o.month DESC LIMIT 1), 0) - p.q, COALESCE((SELECT o.cb_money FROM "
-        "store_month_end o WHERE o.material_id = a.material_id AND o.room_id = e.room AND o.month < a.month ORDER BY "
-        "o.month DESC LIMIT 1), 0) - a.cost FROM a, p, e WHERE NOT EXISTS (SELECT 1 FROM store_month_end o WHERE "
-        "o.material_id = a.material_id AND o.room_id = e.room AND o.month = a.month)), "
-        "w7 AS (UPDATE store_month_end o SET qty = o.qty - p.q, cb_money = o.cb_money - a.cost FROM a, p WHERE "
-        "o.material_id = a.material_id AND (o.room_id = p.room OR o.room_id = '') AND o.month >= a.month) "
-        "SELECT 1 / (SELECT count(*) FROM a)::int")
+        // The month-end rows of the room and of every room, as writeMonthEnds() moves them. Both rows of the sale's
+        // month must be there already: the goods' first sale of the month in the room fails the statement, and the
+        // long way writes them, so that every other sale is spared the statement part that would add them.
+        "w7 AS (UPDATE store_month_end o SET qty = o.qty - a.q, cb_money = o.cb_money - a.cost FROM a WHERE "
+        "o.material_id = a.material_id AND (o.room_id = a.room OR o.room_id = '') AND o.month >= a.month RETURNING "
+        "o.month) "
+        "SELECT 1 / (SELECT count(*) FROM a)::int / (SELECT (count(*) = 2)::int FROM w7, a WHERE w7.month = a.month)")
                       .arg(copies.join(QStringLiteral(", ")), r2(QStringLiteral("p.q * r.val"), QStringLiteral("r.have")),
-                           r4(QStringLiteral("c.cost"), QStringLiteral("p.q")), r4(QStringLiteral("k.sv2"), QStringLiteral("k.sq2")),
+                           r4(QStringLiteral("c.cost"), QStringLiteral("c.q")), r4(QStringLiteral("k.sv2"), QStringLiteral("k.sq2")),
                            money, yearColumn, r4(QStringLiteral("a.val2"), QStringLiteral("a.have2")),
                            copied.join(QStringLiteral(", ")), ownCost)
                       .arg(copiedDiffer.join(QStringLiteral(" OR ")));

@@ -211,6 +211,15 @@ TEST_F(StockTest, TillSalesSentWithTheirCommitWriteWhatTheLongWayWrites)
         EXPECT_EQ(sell("T11", "A1", "1"), "");
         EXPECT_EQ(db::scalar(db(), "SELECT last_value FROM store_bill_id_seq").toLongLong(), receipt + 1);
         EXPECT_EQ(receipt, before + 1);
+        // The goods' first sale of the month in a room takes the long way (its header is written twice), which adds
+        // the month's rows; the next sale there goes without it.
+        EXPECT_EQ(post("jxc_cgrk1", "R10", "K3", "A1", "2", "10"), "");
+        const qint64 second = db::scalar(db(), "SELECT last_value FROM store_bill_id_seq").toLongLong();
+        EXPECT_EQ(sell("T12", "A1", "1", "K3"), "");
+        EXPECT_EQ(db::scalar(db(), "SELECT last_value FROM store_bill_id_seq").toLongLong(), second + 2);
+        EXPECT_EQ(sell("T13", "A1", "1", "K3"), "");
+        EXPECT_EQ(db::scalar(db(), "SELECT last_value FROM store_bill_id_seq").toLongLong(), second + 3);
+        expectConsistent("the first sale of the month in a room");
     }
 }
 
@@ -224,7 +233,11 @@ TEST_F(StockTest, ATillWaitsForTheGoodsABackOfficeBillHoldsAndSellsFromWhatItCom
     for (const char *way : {"sell", "sell-with-commit"}) {
         SCOPED_TRACE(way);
         SetUp();
-        ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "1", "10"), "");
+        // Dated today: the month the sale is dated in has its month-end rows, which a sale sent with its commit
+        // needs to go without the long way.
+        ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "1", "10", QString(),
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                  "");
         const qint64 headers = db::scalar(db(), "SELECT last_value FROM store_bill_id_seq").toLongLong();
         db::Transaction tx(db());
         ASSERT_EQ(post("jxc_cgrk1", "R2", "K1", "A1", "2", "16"), ""); // holds A1 until the commit
