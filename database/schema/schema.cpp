@@ -69,7 +69,8 @@ QString columnSql(const Column &c, bool inPrimaryKey, db::Engine e)
         break;
     case Type::BDate:
         type = lite ? QStringLiteral("TEXT") : QStringLiteral("varchar(19)") + collate(e);
-        fixedLength(QStringLiteral("IN (10, 19)"));
+        fixedLength(lite ? QStringLiteral("IN (10, 19)")
+                         : QStringLiteral("= ANY (%1)").arg(arrayConstant({QStringLiteral("10"), QStringLiteral("19")})));
         break;
     case Type::Md5:
         type = lite ? QStringLiteral("TEXT") : QStringLiteral("varchar(32)") + collate(e);
@@ -85,11 +86,9 @@ QString columnSql(const Column &c, bool inPrimaryKey, db::Engine e)
     checks += c.checks;
     // A value list: SQLite evaluates an IN list of more than two values through a temporary table on every write,
     // so it gets an OR chain; PostgreSQL reads a CHECK's stored expression again for every statement that writes the
-    // table, and an IN list is stored as one array comparison where a chain of the movement types is one comparison
-    // per type, read at every bill line and ledger row.
+    // table, and a comparison with one array constant is the least of it to read (anyOfCheck).
     if (!c.values.isEmpty())
-        checks << (lite ? oneOfCheck(n, c.values)
-                        : QStringLiteral("%1 IN (%2)").arg(n, c.values.join(QStringLiteral(", "))));
+        checks << (lite ? oneOfCheck(n, c.values) : anyOfCheck(n, c.values));
     for (const QString &check : std::as_const(checks))
         sql += QStringLiteral(" CHECK (%1)").arg(check);
     return sql;
@@ -177,6 +176,33 @@ QString oneOfCheck(const QString &column, const QStringList &literals)
     for (const QString &l : literals)
         terms << column + QStringLiteral(" = ") + l;
     return terms.join(QStringLiteral(" OR "));
+}
+
+QString arrayConstant(const QStringList &literals)
+{
+    bool numbers = true;
+    QStringList elements;
+    for (const QString &l : literals) {
+        bool number = false;
+        l.toLongLong(&number);
+        numbers = numbers && number;
+        QString e = l;
+        if (e.size() >= 2 && e.startsWith(QLatin1Char('\'')) && e.endsWith(QLatin1Char('\'')))
+            e = e.mid(1, e.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        // A text quoted, so that none is read as a NULL or split at a comma.
+        elements << (number ? e
+                            : QLatin1Char('"') + e.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                                                     .replace(QLatin1Char('"'), QStringLiteral("\\\""))
+                                  + QLatin1Char('"'));
+    }
+    QString text = QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}');
+    text.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'') + (numbers ? QStringLiteral("::int[]") : QStringLiteral("::text[]"));
+}
+
+QString anyOfCheck(const QString &column, const QStringList &literals)
+{
+    return QStringLiteral("%1 = ANY (%2)").arg(column, arrayConstant(literals));
 }
 
 const QList<Table> &tables()

@@ -61,6 +61,12 @@ struct View {
 // ("kclx = 'RK' OR kclx = 'CR' …"): SQLite evaluates an IN list of more than two values through a temporary table
 // on every write of the row.
 QString oneOfCheck(const QString &column, const QStringList &literals);
+// The same condition on PostgreSQL, as one comparison with an array constant ("kclx = ANY ('{RK,CR,…}'::text[])"):
+// PostgreSQL reads the stored expression of every CHECK again for each statement that writes the table, and a
+// constant is read in one piece where an IN list is stored as one element per value.
+QString anyOfCheck(const QString &column, const QStringList &literals);
+// A PostgreSQL array constant of SQL literals: integers as int[] ("'{10,19}'::int[]"), else texts as text[].
+QString arrayConstant(const QStringList &literals);
 
 // The definitions, in creation order.
 const QList<Table> &tables();

@@ -282,11 +282,34 @@ void goodsStockValue(const QSqlDatabase &db)
                                 "pcbh) WHERE current_num <> 0 OR kc_money <> 0"));
 }
 
+// Replaces, under its own name, each CHECK of the program's tables for which `rewrite` gives a new condition from the
+// stored definition (pg_get_constraintdef); PostgreSQL checks the stored rows against the new condition. One
+// statement per table, so its rows are read once for all its new constraints.
+void rewriteChecks(const QSqlDatabase &db, const std::function<QString(const QString &definition)> &rewrite)
+{
+    static const QRegularExpression name(QStringLiteral("^\\w+$"));
+    QMap<QString, QStringList> changes;
+    QSqlQuery q = db::exec(db, QStringLiteral("SELECT c.relname, k.conname, pg_get_constraintdef(k.oid) FROM "
+                                              "pg_constraint k JOIN pg_class c ON c.oid = k.conrelid JOIN pg_namespace n "
+                                              "ON n.oid = c.relnamespace WHERE k.contype = 'c' AND n.nspname = "
+                                              "current_schema() ORDER BY c.relname, k.conname"));
+    while (q.next()) {
+        const QString table = q.value(0).toString(), constraint = q.value(1).toString();
+        if (!schema::findTable(table) || !name.match(constraint).hasMatch())
+            continue;
+        const QString condition = rewrite(q.value(2).toString());
+        if (!condition.isEmpty())
+            changes[table] << QStringLiteral("DROP CONSTRAINT %1, ADD CONSTRAINT %1 CHECK (%2)").arg(constraint, condition);
+    }
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
+        db::exec(db, QStringLiteral("ALTER TABLE %1 %2").arg(it.key(), it.value().join(QStringLiteral(", "))));
+}
+
 // PostgreSQL reads the stored expression of every CHECK again for each statement that writes its table. A value
 // list stored as an OR chain (sets made on PostgreSQL by versions 8 to 13) is one comparison per value, read at every
-// bill line and ledger row; an IN list is stored as one array comparison, as new sets have it. Each CHECK of the
-// program's tables that is such a chain is replaced, under its own name, by the IN list of its own values, and
-// PostgreSQL checks the stored rows against it. SQLite sets keep their OR chains (rewriteValueListChecks).
+// bill line and ledger row; an IN list is stored as one array comparison. Each CHECK of the program's tables that is
+// such a chain is replaced by the IN list of its own values. SQLite sets keep their OR chains
+// (rewriteValueListChecks).
 void valueListsAsArrays(const QSqlDatabase &db)
 {
     if (!onPostgres(db))
@@ -295,26 +318,39 @@ void valueListsAsArrays(const QSqlDatabase &db)
     static const QRegularExpression chain(
         QStringLiteral("^CHECK (\\w+) = ('[\\w-]*'|-?\\d+)(?: OR \\1 = (?:'[\\w-]*'|-?\\d+))+$"));
     static const QRegularExpression term(QStringLiteral(" = ('[\\w-]*'|-?\\d+)"));
-    static const QRegularExpression name(QStringLiteral("^\\w+$"));
-    // One statement per table, so its rows are read once for all its new constraints.
-    QMap<QString, QStringList> changes;
-    QSqlQuery q = db::exec(db, QStringLiteral("SELECT c.relname, k.conname, pg_get_constraintdef(k.oid) FROM "
-                                              "pg_constraint k JOIN pg_class c ON c.oid = k.conrelid JOIN pg_namespace n "
-                                              "ON n.oid = c.relnamespace WHERE k.contype = 'c' AND n.nspname = "
-                                              "current_schema() ORDER BY c.relname, k.conname"));
-    while (q.next()) {
-        const QString table = q.value(0).toString(), constraint = q.value(1).toString();
-        const QRegularExpressionMatch m = chain.match(q.value(2).toString().remove(noise));
-        if (!m.hasMatch() || !schema::findTable(table) || !name.match(constraint).hasMatch())
-            continue;
+    rewriteChecks(db, [](const QString &definition) {
+        const QRegularExpressionMatch m = chain.match(QString(definition).remove(noise));
+        if (!m.hasMatch())
+            return QString();
         QStringList values;
         for (auto it = term.globalMatch(m.captured(0)); it.hasNext();)
             values << it.next().captured(1);
-        changes[table] << QStringLiteral("DROP CONSTRAINT %1, ADD CONSTRAINT %1 CHECK (%2 IN (%3))")
-                              .arg(constraint, m.captured(1), values.join(QStringLiteral(", ")));
-    }
-    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
-        db::exec(db, QStringLiteral("ALTER TABLE %1 %2").arg(it.key(), it.value().join(QStringLiteral(", "))));
+        return QStringLiteral("%1 IN (%2)").arg(m.captured(1), values.join(QStringLiteral(", ")));
+    });
+}
+
+// An IN list (a value list, or a bill date's two lengths) is stored as one element per value, each read again at
+// every bill line and ledger row. Each CHECK of the program's tables that is such a list is replaced by a comparison
+// with one array constant of its own values, as new sets have it (schema::anyOfCheck). SQLite sets keep their OR
+// chains.
+void valueListsAsConstants(const QSqlDatabase &db)
+{
+    if (!onPostgres(db))
+        return;
+    static const QRegularExpression noise(QStringLiteral("::(text|character varying|integer)|[()]"));
+    static const QRegularExpression list(
+        QStringLiteral("^CHECK (\\w+) = ANY ARRAY\\[((?:'[\\w-]*'|-?\\d+)(?:, (?:'[\\w-]*'|-?\\d+))*)\\](?:\\[\\])?$"));
+    static const QRegularExpression lengths(
+        QStringLiteral("^CHECK (\\w+) IS NULL OR length\\1 = ANY ARRAY\\[(\\d+(?:, \\d+)*)\\]$"));
+    rewriteChecks(db, [](const QString &definition) {
+        const QString def = QString(definition).remove(noise);
+        if (const QRegularExpressionMatch m = list.match(def); m.hasMatch())
+            return schema::anyOfCheck(m.captured(1), m.captured(2).split(QStringLiteral(", ")));
+        if (const QRegularExpressionMatch l = lengths.match(def); l.hasMatch())
+            return QStringLiteral("%1 IS NULL OR length(%1) = ANY (%2)")
+                .arg(l.captured(1), schema::arrayConstant(l.captured(2).split(QStringLiteral(", "))));
+        return QString();
+    });
 }
 
 const QList<Step> kSteps = {
@@ -331,6 +367,7 @@ const QList<Step> kSteps = {
     {12, QStringLiteral("按商品与批次查库存行的索引"), stockRowBatchIndex},
     {13, QStringLiteral("商品的库存金额与按库房、批次查有库存行的索引"), goodsStockValue},
     {14, QStringLiteral("PostgreSQL 帐套的取值列表检查改为一次数组比较"), valueListsAsArrays},
+    {15, QStringLiteral("PostgreSQL 帐套的取值列表检查改为与一个数组常量比较"), valueListsAsConstants},
 };
 
 const QList<Step> *active = &kSteps;

@@ -23,16 +23,16 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 namespace {
 
 // A PostgreSQL CHECK that a column holds one of a list of values, as "CHECK col IN v1 v2 …" with the values sorted:
-// the array comparison an IN list is stored as. Any other condition, an OR chain of the values among them, stays as
-// the catalogue gives it, so a set still holding a chain differs from a new set.
+// the comparison with an array constant new sets have. Any other condition, an OR chain of the values or an IN list
+// among them, stays as the catalogue gives it, so a set still holding one differs from a new set.
 QString valueList(const QString &def)
 {
     static const QRegularExpression noise(QStringLiteral("::(text\\[\\]|text|character varying)|[()]"));
-    static const QRegularExpression any(QStringLiteral("^CHECK (\\w+) = ANY ARRAY\\[(.*)\\]$"));
+    static const QRegularExpression any(QStringLiteral("^CHECK (\\w+) = ANY '\\{(.*)\\}'$"));
     const QRegularExpressionMatch m = any.match(QString(def).remove(noise));
     if (!m.hasMatch())
         return def;
-    QStringList values = m.captured(2).split(QStringLiteral(", "));
+    QStringList values = m.captured(2).split(QLatin1Char(','));
     values.sort();
     return QStringLiteral("CHECK %1 IN %2").arg(m.captured(1), values.join(QLatin1Char(' ')));
 }

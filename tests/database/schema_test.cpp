@@ -54,8 +54,8 @@ TEST_F(SchemaTest, CreatesEveryTableWithEveryColumnAndEveryView)
 }
 
 // A value list is written in the form its engine checks cheaply on every write: an OR chain on SQLite (an IN list
-// there goes through a temporary table), one array comparison on PostgreSQL (which reads the stored expression again
-// for each statement that writes the table).
+// there goes through a temporary table), one comparison with an array constant on PostgreSQL (which reads the stored
+// expression again for each statement that writes the table); either refuses a value outside the list.
 TEST_F(SchemaTest, ValueListChecksTakeTheFormTheirEngineChecksCheaply)
 {
     schema::create(db());
@@ -70,9 +70,19 @@ TEST_F(SchemaTest, ValueListChecksTakeTheFormTheirEngineChecksCheaply)
                                   "conrelid = ?::regclass AND pg_get_constraintdef(oid) LIKE '%kclx%'",
                                   {QString::fromLatin1(table)})
                                 .toString();
-        EXPECT_TRUE(def.contains("= ANY (") && def.contains("'RK'")) << table << ": " << def.toStdString();
-        EXPECT_FALSE(def.contains(" OR ")) << table << ": " << def.toStdString();
+        EXPECT_TRUE(def.contains("= ANY ('{RK,CR,")) << table << ": " << def.toStdString();
+        EXPECT_FALSE(def.contains(" OR ") || def.contains("ARRAY[")) << table << ": " << def.toStdString();
     }
+    const QString date = value("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE contype = 'c' AND conrelid = "
+                               "'store_bill'::regclass AND pg_get_constraintdef(oid) LIKE '%input_date%'")
+                             .toString();
+    EXPECT_TRUE(date.contains("= ANY ('{10,19}'")) << date.toStdString();
+    EXPECT_THROW(db::exec(db(), "INSERT INTO store_move (src, material_id, kclx) VALUES ('S', 'G', 'XX')"), db::Error);
+    EXPECT_THROW(db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, input_date) VALUES ('B1', '1', 'RK', "
+                                "'2026-03-01 1')"),
+                 db::Error);
+    EXPECT_NO_THROW(db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, input_date) VALUES ('B2', '1', 'RK', "
+                                   "'2026-03-01')"));
 }
 
 TEST_F(SchemaTest, InitialRowsAreThoseAnEmptyAccountSetNeeds)
