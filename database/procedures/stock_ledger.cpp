@@ -342,16 +342,18 @@ QList<QList<QVariantList>> StockLedger::lockGoodsAfter(const QString &goods, con
 namespace {
 
 // The goods lock of tills: the transaction-scoped advisory lock on the goods they queue on (see lockTogether), then
-// the goods row lock. `where` (with its values) is added to both.
-QList<db::Statement> goodsLockStatements(const QString &goods, const QString &where, const QVariantList &values)
+// the goods row lock, reading the goods' catalogue values where `read`. `where` (with its values) is added to both.
+QList<db::Statement> goodsLockStatements(const QString &goods, const QString &where, const QVariantList &values,
+                                         bool read = true)
 {
     const QString queue = QStringLiteral("SELECT pg_advisory_xact_lock((k >> 32)::int, ((k & 4294967295) - "
                                          "2147483648)::int) FROM (SELECT hashtextextended(?, 0) AS k) g WHERE true")
                           + where;
-    const QString lock = QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, "
-                                        "class_id, class_name, jj, avg_price, current_num, p_qjds, p_zjds, "
-                                        "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1), kc_money "
-                                        "FROM material_list WHERE material_id = ?")
+    const QString lock = (read ? QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, "
+                                                "class_id, class_name, jj, avg_price, current_num, p_qjds, p_zjds, "
+                                                "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1), kc_money "
+                                                "FROM material_list WHERE material_id = ?")
+                               : QStringLiteral("SELECT 1 FROM material_list WHERE material_id = ?"))
                          + where + QStringLiteral(" FOR UPDATE");
     const QVariantList params = sql::nvs({goods}) + values;
     return {{queue, params}, {lock, params}};
@@ -396,7 +398,8 @@ QList<db::Statement> StockLedger::tillSale(const TillSale &s)
                                .arg(roundedQuotient(QStringLiteral("v.q * v.price"), QStringLiteral("1"), 2));
     QList<db::Statement> out{{header, sql::nvs({s.qty.toVariant(), s.price.toVariant(), s.billId, s.billId, s.flag,
                                                 s.kclx, s.room, kTimestampPattern, s.goods, s.billId})}};
-    out << goodsLockStatements(s.goods, QString(), {});
+    // The goods lock; the costed statement reads the goods once it is had.
+    out << goodsLockStatements(s.goods, QString(), {}, false);
     const auto r2 = [](const QString &x, const QString &y) { return roundedQuotient(x, y, 2); };
     const auto r4 = [](const QString &x, const QString &y) { return roundedQuotient(x, y, 4); };
     // The catalogue copies a stock row keeps, as refresh() writes them: the cost method trimmed, NULL as ''.
@@ -421,22 +424,22 @@ QList<db::Statement> StockLedger::tillSale(const TillSale &s)
         "CAST(? AS text) AS flag), "
         // The bill's date (the header statement checked the header).
         "h AS (SELECT b.input_date, left(b.input_date, 7) AS month FROM store_bill b WHERE b.bill_id = ?), "
-        // The goods, costed by the average, with its catalogue copies.
-        "g AS (SELECT m.material_id, %1, m.p_qjds, m.p_zjds FROM material_list m WHERE m.material_id = ? AND "
+        // The goods, costed by the average, with its catalogue copies and the totals it keeps: the sums over its
+        // stock rows, as the ledger's increments keep them.
+        "g AS (SELECT m.material_id, %1, m.p_qjds, m.p_zjds, COALESCE(m.current_num, 0) AS sq, "
+        "COALESCE(m.kc_money, 0) AS sv FROM material_list m WHERE m.material_id = ? AND "
         "COALESCE(trim(m.cbhsfs), '') <> '1' AND COALESCE(m.cbhsfs, '') ~ '^ *[^[:space:]]* *$'), "
-        // The room's one stock row holding the goods, with the quantity; the goods' totals over every row.
+        // The room's one stock row holding the goods, with the quantity.
         "r AS (SELECT x.id, x.current_num AS have, x.kc_money AS val FROM material_list_room x, p WHERE "
         "x.material_id = ? AND x.room_id = ? AND x.pcbh = '' AND x.current_num >= p.q AND p.q > 0 AND NOT "
         "EXISTS (SELECT 1 FROM material_list_room y WHERE y.material_id = ? AND y.room_id = ? AND y.pcbh "
         "<> '' AND y.current_num > 0)), "
-        "t AS (SELECT COALESCE(SUM(z.current_num), 0) AS sq, COALESCE(SUM(z.kc_money), 0) AS sv FROM "
-        "material_list_room z WHERE z.material_id = ?), "
         // The sale's cost, as issue() takes it, and what it leaves, with the values of p: each figure is worked out
         // once, in a step of its own (MATERIALIZED), where the server would otherwise copy the cost's expression into
         // every figure made from it and build and run each copy.
         "c AS MATERIALIZED (SELECT p.bill, p.goods, p.room, p.q, p.price, p.unit, p.kclx, g.*, h.input_date, h.month, "
-        "r.id, r.have - p.q AS have2, CASE WHEN p.q = r.have THEN r.val ELSE %2 END AS cost, r.val, t.sq - p.q AS sq2, "
-        "t.sv FROM p, h, g, r, t), "
+        "r.id, r.have - p.q AS have2, CASE WHEN p.q = r.have THEN r.val ELSE %2 END AS cost, r.val, g.sq - p.q AS sq2 "
+        "FROM p, h, g, r), "
         "k AS MATERIALIZED (SELECT c.*, %3 AS price4, c.val - c.cost AS val2, c.sv - c.cost AS sv2 FROM c), "
         "a AS (SELECT k.*, CASE WHEN k.sq2 > 0 THEN %4 ELSE k.price4 END AS avg2 FROM k), "
         "w0 AS (INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, cb_price, cb_money, "
@@ -474,7 +477,7 @@ QList<db::Statement> StockLedger::tillSale(const TillSale &s)
     // The values of p, then the keys the lookups name as values of their own, so that the plan the statement keeps
     // finds each row by its key.
     out << db::Statement{sql, sql::nvs({s.billId, s.goods, s.room, s.qty.toVariant(), s.price.toVariant(), s.unit,
-                                        s.kclx, s.flag, s.billId, s.goods, s.goods, s.room, s.goods, s.room, s.goods})};
+                                        s.kclx, s.flag, s.billId, s.goods, s.goods, s.room, s.goods, s.room})};
     return out;
 }
 
