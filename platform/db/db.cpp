@@ -30,7 +30,6 @@
 #include <optional>
 #include <unordered_map>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace db {
 
@@ -190,11 +189,9 @@ struct ConnState {
     int heldCall = 0;
     bool lost = false; // the server went away: reconnect before the next use
     int epoch = 0;     // incremented by every reconnection
-    // SQLite: the file the connection opened (device and inode); a write transaction refuses to begin when the
-    // path names another file or none, since the writes would go into a file nobody reads any more.
+    // SQLite: the path of the file the connection opened; a write transaction refuses to begin when the path names
+    // another file or none, since the writes would go into a file nobody reads any more.
     QString path;
-    quint64 device = 0;
-    quint64 inode = 0;
     // The identity tag the set carries (SQLite's application_id, 0: none), and whether the file's own header holds
     // it yet (a tag just given waits in the WAL until a checkpoint copies it into the file).
     quint32 tag = 0;
@@ -630,41 +627,54 @@ QString applicationName()
     return name.left(63);
 }
 
-bool fileIdentity(const QString &path, quint64 &device, quint64 &inode)
+// Where a SQLite file's header keeps the application_id, the set's identity tag (4 bytes, big-endian).
+constexpr sqlite3_int64 kTagOffset = 68;
+constexpr sqlite3_int64 kHeaderSize = 100;
+
+// SQLite's own open file of the connection's database. The set file is read only through it: closing any descriptor
+// of a file drops every POSIX lock the process holds on it, SQLite's included, and another program would then take
+// itself for the file's last user and remove the write-ahead log this one still writes into.
+sqlite3_file *setFileOf(sqlite3 *h)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    device = quint64(st.st_dev);
-    inode = quint64(st.st_ino);
-    return true;
+    sqlite3_file *f = nullptr;
+    if (!h || sqlite3_file_control(h, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
+        return nullptr;
+    return f;
 }
 
-// Where a SQLite file's header keeps the application_id, the set's identity tag (4 bytes, big-endian).
-constexpr qint64 kTagOffset = 68;
-constexpr qint64 kHeaderSize = 100;
-
-// The identity tag in the file's own header; 0 for a file too short to have a header. False when it is unreadable.
-bool fileTag(const QString &path, quint32 &tag)
+// Whether the path no longer names the file the connection has open (moved, deleted, or another file put in its
+// place); SQLite compares the path's file with its open one. False when it cannot tell.
+bool fileMoved(sqlite3 *h)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    int moved = 0;
+    return h && sqlite3_file_control(h, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
+// The identity tag in the open file's own header, read through SQLite's descriptor; 0 for a file too short to have
+// a header. False when it is unreadable.
+bool fileTag(sqlite3 *h, quint32 &tag)
+{
+    sqlite3_file *f = setFileOf(h);
+    if (!f)
         return false;
     tag = 0;
-    if (f.size() < kHeaderSize || !f.seek(kTagOffset))
-        return true;
-    const QByteArray b = f.read(4);
-    if (b.size() != 4)
+    sqlite3_int64 size = 0;
+    if (f->pMethods->xFileSize(f, &size) != SQLITE_OK)
         return false;
-    tag = (quint32(quint8(b[0])) << 24) | (quint32(quint8(b[1])) << 16) | (quint32(quint8(b[2])) << 8) | quint8(b[3]);
+    if (size < kHeaderSize)
+        return true;
+    unsigned char b[4] = {};
+    if (f->pMethods->xRead(f, b, 4, kTagOffset) != SQLITE_OK)
+        return false;
+    tag = (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
     return true;
 }
 
 quint32 randomTag() { return QRandomGenerator::global()->bounded(1u, 0x7fffffffu); }
 
 // A set file without an identity tag gets one, in a write transaction of its own so that two programs opening it
-// at once agree on one; a file that cannot be written now (read-only, or busy) stays without, and only its device
-// and inode are checked. Records the tag and whether the file's header holds it.
+// at once agree on one; a file that cannot be written now (read-only, or busy) stays without, and only whether it
+// was moved is checked. Records the tag and whether the file's header holds it.
 void adoptFileTag(const QSqlDatabase &db, ConnState &st)
 {
     QSqlQuery q(db);
@@ -696,14 +706,13 @@ void adoptFileTag(const QSqlDatabase &db, ConnState &st)
         q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
     }
     quint32 onDisk = 0;
-    st.tagOnDisk = st.tag != 0 && fileTag(st.path, onDisk) && onDisk == st.tag;
+    st.tagOnDisk = st.tag != 0 && fileTag(sqlite::handleOf(db), onDisk) && onDisk == st.tag;
 }
 
 // Refuses a write on a SQLite connection whose file was moved, deleted or replaced under it, in place or not.
 void checkSameFile(const QSqlDatabase &db, const QString &statement)
 {
     QString path;
-    quint64 device = 0, inode = 0;
     quint32 tag = 0;
     bool tagOnDisk = false;
     {
@@ -712,17 +721,15 @@ void checkSameFile(const QSqlDatabase &db, const QString &statement)
         if (it == states().end() || it->second.path.isEmpty())
             return;
         path = it->second.path;
-        device = it->second.device;
-        inode = it->second.inode;
         tag = it->second.tag;
         tagOnDisk = it->second.tagOnDisk;
     }
+    sqlite3 *const h = sqlite::handleOf(db);
     QString why;
-    quint64 nowDevice = 0, nowInode = 0;
     quint32 nowTag = 0;
-    if (!fileIdentity(path, nowDevice, nowInode) || nowDevice != device || nowInode != inode) {
+    if (!h || fileMoved(h)) {
         why = QStringLiteral("database file moved, deleted or replaced");
-    } else if (!fileTag(path, nowTag)) {
+    } else if (!fileTag(h, nowTag)) {
         why = QStringLiteral("database file unreadable");
     } else if (nowTag != tag) {
         if (tag == 0 || (nowTag == 0 && !tagOnDisk)) {
@@ -853,7 +860,7 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         states()[name] = ConnState();
     }
     configure(db);
-    if (spec.isSqlite() && fileIdentity(spec.sqlitePath(), fresh.device, fresh.inode)) {
+    if (spec.isSqlite() && setFileOf(sqlite::handleOf(db))) {
         fresh.path = spec.sqlitePath();
         adoptFileTag(db, fresh);
     }
@@ -1855,12 +1862,19 @@ void Transaction::rollback()
 
 bool renewFileIdentity(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite) || f.size() < kHeaderSize || f.read(16) != QByteArray("SQLite format 3", 16))
+    // Through SQLite, never a descriptor of our own: SQLite keeps the locks of any connection of this process that
+    // has the file open, where closing a descriptor of ours would drop them.
+    if (QFileInfo(path).size() < kHeaderSize)
         return false;
-    const quint32 tag = randomTag();
-    const char b[4] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};
-    return f.seek(kTagOffset) && f.write(b, 4) == 4 && f.flush();
+    sqlite3 *h = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(h, 10000);
+        // A number made here, not a value from outside: PRAGMA takes no parameters.
+        const QByteArray sql = "PRAGMA application_id = " + QByteArray::number(randomTag());
+        ok = sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    return sqlite3_close(h) == SQLITE_OK && ok;
 }
 
 // ---- Dialect -------------------------------------------------------------------------------------------------------

@@ -278,10 +278,10 @@ bool takeCommitWord(const QSqlDatabase &db);
 void setCommitFollows(const QSqlDatabase &db, bool follows);
 
 // ---- Transactions --------------------------------------------------------------------------------------------------
-// SQLite: every write checks that the path still names the file the connection opened — the same device and inode,
-// and the same identity tag in the file's header (a random number each set file and each backup gets, so a file
-// copied over the set in place is noticed too). A write transaction checks at its begin and before its commit, a
-// write outside a transaction before it runs; a file moved, deleted or replaced refuses the write (nothing saved).
+// SQLite: every write checks that the path still names the file the connection opened (SQLite compares it with its
+// open file) and that the file's header, read through that open file, holds the same identity tag (a number each
+// set file and each backup gets). Nothing opens or closes a descriptor of the set. A write transaction checks at its
+// begin and before its commit, a write alone before it runs; a file moved or replaced refuses it (nothing saved).
 //
 // begin: SQLite "BEGIN IMMEDIATE" (a write transaction from the start), PostgreSQL "BEGIN" followed by
 // SET LOCAL lock_timeout (setLockTimeout) and plan_cache_mode = force_generic_plan. Nested begins are savepoints.
@@ -318,8 +318,8 @@ private:
     int epoch_ = 0;
 };
 
-// Gives a SQLite file that nobody has open (a backup just written) an identity tag of its own, so that the file,
-// copied over a set in place, is told apart from the set. False when the file could not be written.
+// Gives a SQLite file (a backup just written) an identity tag of its own, written through SQLite, so that the file,
+// copied over a set in place, is told apart from the set. False when it is no SQLite file or could not be written.
 bool renewFileIdentity(const QString &path);
 
 // ---- Dialect -------------------------------------------------------------------------------------------------------
