@@ -460,8 +460,9 @@ void storeLine(db::ProcCall &call, const Kind &kind, bool withCommit = true)
         db::Statement insert(const QString &condition = QString(), const QVariantList &params = {}) const
         {
             const QStringList all = condition.isEmpty() ? exist : exist + QStringList{condition};
+            // The row's empty marks stay NULL; the codes it checks are compared as texts.
             return {row.insertWhereSql(all.join(QStringLiteral(" AND ")), QStringLiteral("input_date")),
-                    row.values + existParams + params};
+                    row.values + sql::nvs(existParams + params)};
         }
     };
     const auto checkAll = [&] { checkHeaderRows(c, kind, room, dwbh, roomout); };
@@ -568,7 +569,7 @@ void storeLine(db::ProcCall &call, const Kind &kind, bool withCommit = true)
         }
         const auto insert = [&] {
             const db::Statement i = fresh->insert();
-            return insertHeader(c, i.sql, i.params, billId);
+            return insertHeader([&] { return db::scalar(c, i.sql, i.params); }, billId);
         };
         if (!stored.isValid() && !pg)
             stored = insert();

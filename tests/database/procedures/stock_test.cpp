@@ -75,6 +75,47 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"jxc_dbd", "A1", "", 0}, KindCase{"jxc_dbd", "B1", "", 0}),
     [](const auto &info) { return std::string(info.param.proc) + "_" + info.param.goods; });
 
+struct HeaderMarksCase {
+    const char *name;
+    const char *proc;
+    QVariantMap values; // beside the post's own
+    const char *marks;  // roomout_id|pos_id|pos_mac of the new header, ∅ for NULL
+};
+
+class HeaderMarksTest : public StockTest, public ::testing::WithParamInterface<HeaderMarksCase> {};
+
+// A new header leaves the marks the call does not give NULL, never an empty text, on either engine.
+TEST_P(HeaderMarksTest, ANewHeaderStoresMissingMarksAsNull)
+{
+    const HeaderMarksCase k = GetParam();
+    seed(*this);
+    QVariantMap v = base(k.proc, "H1", "K1", "A1", "1", "10", QString(), QString(), "0");
+    for (auto it = k.values.cbegin(); it != k.values.cend(); ++it)
+        v[it.key()] = it.value();
+    ASSERT_EQ(callLine(db(), k.proc, v), "");
+    const QStringList row = dump(db(), {"store_bill"}).filter("bill_id=H1|");
+    ASSERT_EQ(row.size(), 1);
+    QStringList marks;
+    for (const QString &column : {"roomout_id", "pos_id", "pos_mac"})
+        for (const QString &cell : row.first().split('|'))
+            if (cell.startsWith(column + '='))
+                marks << cell.mid(column.size() + 1);
+    EXPECT_EQ(marks.join('|'), k.marks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Procs, HeaderMarksTest,
+    ::testing::Values(HeaderMarksCase{"Receipt", "jxc_cgrk1", {}, "∅|∅|∅"},
+                      HeaderMarksCase{"InternalUse", "jxc_spnbly1", {}, "∅|∅|∅"},
+                      HeaderMarksCase{"Transfer", "jxc_dbd", {}, "K2|∅|∅"},
+                      HeaderMarksCase{"DirectDelivery", "jxc_spzbd1", {}, "C1|∅|∅"},
+                      HeaderMarksCase{"TillWithoutTerminal", "jxc_spls_client", {}, "∅|∅|∅"},
+                      HeaderMarksCase{"TillBlankTerminal", "jxc_spls_client", {{"@pos_id", " "}, {"@pos_mac", " "}},
+                                      "∅|∅|∅"},
+                      HeaderMarksCase{"TillTerminal", "jxc_spls_client", {{"@pos_id", "P7"}, {"@pos_mac", "AA-01"}},
+                                      "∅|P7|AA-01"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(StockTest, AverageCostsAreExactAndTheLastUnitTakesTheRest)
 {
     ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "3", "10"), "");
