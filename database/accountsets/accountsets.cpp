@@ -48,6 +48,19 @@ bool validDbName(const QString &name)
     return re.match(name).hasMatch();
 }
 
+QString setNameProblem(const QString &ztName)
+{
+    const QString name = ztName.trimmed();
+    if (name.isEmpty())
+        return QStringLiteral("帐套名称不能为空");
+    const qsizetype length = name.toUcs4().size();
+    if (length > kMaxSetNameLength)
+        return QStringLiteral("帐套名称太长：最多 %1 个字符，输入的名称有 %2 个字符")
+            .arg(kMaxSetNameLength)
+            .arg(length);
+    return QString();
+}
+
 Catalogue::Catalogue(db::ConnectionSpec server)
     : server_(std::move(server)), connName_(QStringLiteral("catalogue_%1").arg(counter.fetchAndAddRelaxed(1)))
 {
@@ -162,8 +175,8 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
     if (!validDbName(dbName))
         throw db::Refusal(QString(), QStringLiteral("帐套数据库名称“%1”无效：只能用小写字母、数字和下划线，并以字母开头（最多 63 个字符）")
                             .arg(dbName));
-    if (ztName.trimmed().isEmpty())
-        throw db::Refusal(QString(), QStringLiteral("帐套名称不能为空"));
+    if (const QString problem = setNameProblem(ztName); !problem.isEmpty())
+        throw db::Refusal(QString(), problem);
     if (adminId.trimmed().isEmpty() || adminId.trimmed().size() > 30)
         throw db::Refusal(QString(), QStringLiteral("管理员用户名无效"));
     if (dbName == server_.catalog || dbName == QLatin1String("msdb") || dbName == QLatin1String("postgres")

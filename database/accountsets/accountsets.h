@@ -21,6 +21,13 @@ struct Entry {
 // True for a valid set name: lower-case ASCII letters, digits and "_", beginning with a letter, at most 63.
 bool validDbName(const QString &name);
 
+// The longest name a set is shown by (zt_name), in characters: the set list and the status bar of the back office
+// and the till show it whole.
+constexpr int kMaxSetNameLength = 30;
+// Why a set name (trimmed) cannot be used: empty, or longer than kMaxSetNameLength characters (counted as the user
+// reads them, whatever their encoding takes). Empty when it can.
+QString setNameProblem(const QString &ztName);
+
 class Catalogue {
 public:
     // server: the back office's connection (its database is the demo set's).

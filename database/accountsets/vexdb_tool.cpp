@@ -360,6 +360,10 @@ int run(const QStringList &argsIn)
                 err() << "create 需要 --name <帐套名称>\n";
                 return 2;
             }
+            if (const QString problem = accountsets::setNameProblem(ztName); !problem.isEmpty()) {
+                err() << problem << "\n";
+                return 2;
+            }
             if (!accountsets::validDbName(dbName)) {
                 err() << "帐套数据库名称“" << dbName
                       << "”无效：只能用小写字母、数字和下划线，并以字母开头（最多 63 个字符）\n";

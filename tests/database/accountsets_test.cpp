@@ -112,6 +112,55 @@ TEST_F(Catalogues, CreateListUseAndRefusals)
     EXPECT_EQ(cat.list().size(), 2);
 }
 
+// A set's name is shown whole in the set list and the status bars: at most kMaxSetNameLength characters, counted as
+// the user reads them (a character outside the basic plane is one, though it takes two UTF-16 units), and refused
+// above that, by the catalogue and by vexdb create, with a message that gives the limit.
+TEST_F(Catalogues, SetNamesOverTheLimitInCharactersAreRefused)
+{
+    ASSERT_EQ(accountsets::kMaxSetNameLength, 30);
+    const QString chinese(QChar(0x955C)); // 镜
+    const QString outside = QString::fromUcs4(U"\U00020000");
+    const struct {
+        const char *what;
+        QString name;
+        bool accepted;
+    } cases[] = {
+        {"30 Chinese characters", chinese.repeated(30), true},
+        {"31 Chinese characters", chinese.repeated(31), false},
+        {"29 Chinese and one outside the basic plane", chinese.repeated(29) + outside, true},
+        {"30 outside the basic plane (60 UTF-16 units)", outside.repeated(30), true},
+        {"31 outside the basic plane", outside.repeated(31), false},
+        {"30 letters between spaces", QStringLiteral("  ") + QString(30, QLatin1Char('A')) + QStringLiteral("  "), true},
+        {"3000 Chinese characters", chinese.repeated(3000), false},
+    };
+    const QStringList c = {"--connection", connectionString(), "--password", "pw"};
+    accountsets::Catalogue cat(spec);
+    const auto listed = [&](const QString &set) {
+        for (const auto &e : cat.list())
+            if (e.dbName == set)
+                return std::optional<QString>(e.ztName);
+        return std::optional<QString>();
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString refusal = errorOf([&] { cat.create(setA, k.name, "admin", sys::MD5Hex("x"), false); });
+        const int status = vexdb::run(QStringList{"create", setB, "--name", k.name} + c);
+        if (k.accepted) {
+            EXPECT_EQ(refusal, "");
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(listed(setA), k.name.trimmed());
+            EXPECT_EQ(listed(setB), k.name.trimmed());
+            cat.drop(setA);
+            cat.drop(setB);
+        } else {
+            EXPECT_TRUE(refusal.contains(QStringLiteral("帐套名称太长：最多 30 个字符"))) << refusal.toStdString();
+            EXPECT_EQ(status, 2);
+            EXPECT_FALSE(listed(setA));
+            EXPECT_FALSE(listed(setB));
+        }
+    }
+}
+
 TEST_F(Catalogues, CheckFindsStockThatDisagreesWithTheLedger)
 {
     accountsets::Catalogue cat(spec);
