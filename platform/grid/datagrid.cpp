@@ -501,6 +501,14 @@ GridView::GridView(DataGrid *grid, QWidget *parent) : QTableView(parent), grid_(
     setCornerButtonEnabled(true);
 }
 
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // A move towards the end reaches every record: they are counted first.
+    if (action == MoveEnd || action == MovePageDown || action == MoveDown)
+        grid_->countRecords();
+    return QTableView::moveCursor(action, modifiers);
+}
+
 CellDelegate::CellDelegate(DataGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
 void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -646,7 +654,7 @@ void FooterBar::paintEvent(QPaintEvent *)
                           : f.alignment == FooterAlign::Center ? Qt::AlignHCenter
                                                                : Qt::AlignLeft;
         p.setPen(palette().color(QPalette::ButtonText));
-        p.drawText(cell.adjusted(3, 0, -3, 0), a | Qt::AlignVCenter, grid_->footerText(i));
+        p.drawText(cell.adjusted(3, 0, -3, 0), a | Qt::AlignVCenter, grid_->shownFooterText(i));
         p.restore();
     }
 }
@@ -778,6 +786,8 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     // Mouse handling on the title rows, the corner cell and the data area.
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
+    // The thumb stands for every record before it is dragged.
+    connect(view_->verticalScrollBar(), &QScrollBar::sliderPressed, this, &DataGrid::countRecords);
     frozen_->viewport()->installEventFilter(this);
     view_->horizontalHeader()->viewport()->installEventFilter(this);
     frozen_->horizontalHeader()->viewport()->installEventFilter(this);
@@ -1187,11 +1197,17 @@ QString DataGrid::footerText(int col) const
         return QString();
     if (f.kind == FooterKind::FieldValue)
         return dataset_->currentRow() < 0 ? QString() : dataset_->displayText(dataset_->currentRow(), field);
-    // Summed exactly; a value beyond the decimal range (a double) makes the whole sum a double.
+    // Summed exactly; a value beyond the decimal range (a double) makes the whole sum a double. While rows remain to
+    // be read the database sums them.
     const int n = dataset_->recordCount();
     std::optional<db::Decimal> sum = db::Decimal();
     double approx = 0;
-    for (int r = 0; r < n; ++r) {
+    const std::optional<QVariant> summed = dataset_->sumOf(field);
+    if (summed) {
+        approx = summed->toDouble();
+        sum = summed->isNull() ? db::Decimal() : db::Decimal::tryFromVariant(*summed);
+    }
+    for (int r = 0; !summed && r < n; ++r) {
         const QVariant v = dataset_->value(r, field);
         if (v.isNull() || !v.isValid())
             continue;
@@ -1323,8 +1339,38 @@ bool DataGrid::titleArea(QObject *watched) const
     return watched == view_->horizontalHeader()->viewport() || watched == frozen_->horizontalHeader()->viewport();
 }
 
+void DataGrid::countRecords()
+{
+    if (isDatasetOpen() && !dataset_->isCounted()) {
+        ui::guarded([this] { dataset_->countRecords(); });
+        // The scrollbar stands for every record at once (a thumb being pressed is dragged over all of them).
+        view_->doItemsLayout();
+        frozen_->doItemsLayout();
+        footer_->update();
+    }
+}
+
+QString DataGrid::shownFooterText(int col) const
+{
+    // Until the records are counted (just after the first rows are painted) a footer over every record waits.
+    const FooterKind kind = col >= 0 && col < columns_.size() ? columns_[col].footer.kind : FooterKind::None;
+    if (isDatasetOpen() && !dataset_->isCounted()
+        && (kind == FooterKind::Count || kind == FooterKind::Sum || kind == FooterKind::Avg))
+        return QString();
+    return footerText(col);
+}
+
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Paint && watched == view_->viewport() && isDatasetOpen() && !dataset_->isCounted()
+        && !countDue_) {
+        // The first rows are painted at once; the records are counted just after.
+        countDue_ = true;
+        QTimer::singleShot(0, this, [this] {
+            countDue_ = false;
+            countRecords();
+        });
+    }
     if (watched == view_) {
         if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
             QMetaObject::invokeMethod(this, [this] { updateFrozenGeometry(); layoutFilterEditors(); },

@@ -122,6 +122,9 @@ public:
     QString cellText(int row, int column) const;      // as shown (display format applied)
     // Footer text of a column as shown ("" when the column has no footer).
     QString footerText(int column) const;
+    // Counts the records of a dataset whose rows are read as they are needed, so that the scrollbar and the keys
+    // reach every record and the footers show them all (the grid does so once it has painted its first rows).
+    void countRecords();
 
     // ---- Look and behaviour -------------------------------------------------------------------------------------
     void setReadOnly(bool on);
@@ -214,6 +217,7 @@ protected:
 
 private:
     bool fitted_ = false;
+    bool countDue_ = false;
     friend class GridModel;
     friend class GridView;
     friend class GridHeader;
@@ -230,6 +234,8 @@ private:
     void captionFields();
     void filterEdited(int column);
     bool titleArea(QObject *watched) const;
+    // The footer as the footer row paints it: blank while the records are being counted.
+    QString shownFooterText(int column) const;
 
     QPointer<Dataset> dataset_;
     QList<Column> columns_;

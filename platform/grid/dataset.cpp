@@ -200,15 +200,20 @@ size_t hashOf(QByteArrayView bytes)
 
 } // namespace
 
-// The open statement of a dataset whose rows are read as they are needed, and the recent values of its columns.
+// The statement of a dataset whose rows are read as they are needed, where it stands, and the recent values of its
+// columns.
 struct Dataset::Reader {
+    // SQLite: the open statement, stepping on from `position`.
     SqliteRows rows;
-    // A paged dataset (setPageKey): the key column, its index among the fields, and its value in the last row read
-    // (invalid before the first page).
+    // A paged dataset (setPageKey): the key columns, their indexes among the fields, and their values in the row before
+    // `position` (empty when unknown: the next page is found by its offset).
     bool paged = false;
-    QString key;
-    int keyIndex = -1;
-    QVariant lastKey;
+    QStringList keys;
+    std::vector<int> keyIndexes;
+    QVariantList lastKey;
+    // The stored record the next row read becomes; whether the statement has no rows from there on.
+    int position = 0;
+    bool exhausted = false;
     std::vector<FieldKind> kinds;
     std::vector<RecentValues<std::string>> texts;
     std::vector<RecentValues<int64_t>> numbers;
@@ -220,6 +225,8 @@ constexpr int kFirstRecords = 256;
 constexpr int kFetchRecords = 1024;
 // Records read at a time by a call that needs a record further on.
 constexpr int kReadAhead = 4096;
+// The records of a counted dataset are read by pages of this many: the page a record not read yet falls in.
+constexpr int kPageRecords = 256;
 } // namespace
 
 Dataset::Dataset(QObject *parent) : QAbstractTableModel(parent) {}
@@ -233,6 +240,8 @@ void Dataset::endReader()
     db::dropReader(db_, this);
     reader_.reset();
     counted_ = -1;
+    gaps_ = 0;
+    sums_.clear();
 }
 
 void Dataset::beginReset()
@@ -346,22 +355,27 @@ bool Dataset::loadSqlite(std::unique_ptr<Reader> reader, bool lazy)
     reader->numbers.resize(size_t(n));
     reader_ = std::move(reader);
     rows_.clear();
-    if (!readRows(rows_, lazy ? kFirstRecords : -1)) {
+    try {
+        readFrom(0, lazy ? kFirstRecords : -1, rows_);
+    } catch (const db::Error &) {
         rows_.clear();
+        reader_.reset();
         return false;
     }
     rowsLoaded();
-    if (reader_)
+    if (reader_->exhausted)
+        reader_.reset();
+    else
         db::holdReader(db_, this, [this] { fetchAll(); });
     return true;
 }
 
 namespace {
-// A column name that reads as one plain name in a statement (a page key is put into the page's statement).
-bool isPlainName(const QString &name)
+// A list of column names, each read as one plain name in a statement (a page key is put into the page's statement).
+bool isPlainNameList(const QString &names)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return plain.match(name).hasMatch();
+    static const QRegularExpression plain(QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_]*\\s*(,\\s*[A-Za-z_][A-Za-z0-9_]*\\s*)*$"));
+    return plain.match(names).hasMatch();
 }
 
 // The statement without the semicolons that may end it, to be read as a part of another.
@@ -372,7 +386,61 @@ QString innerStatement(const QString &sql)
         inner.chop(1);
     return inner;
 }
+
+// A name as a quoted identifier (a field name in a statement of the dataset's own).
+QString quotedName(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
 } // namespace
+
+bool Dataset::positionalOf(const QString &sql, const QVariantMap &named, QString &positional, QVariantList &params)
+{
+    positional.clear();
+    params.clear();
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            positional += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            positional += c;
+            continue;
+        }
+        if (c == QLatin1Char('?'))
+            return false; // positional marks of their own: left to the driver
+        if (c == QLatin1Char(':') && i + 1 < sql.size() && sql[i + 1] == QLatin1Char(':')) {
+            positional += QStringLiteral("::"); // a cast
+            ++i;
+            continue;
+        }
+        const auto nameChar = [](QChar ch, bool first) {
+            return ch == QLatin1Char('_') || (ch.unicode() < 128 && (first ? ch.isLetter() : ch.isLetterOrNumber()));
+        };
+        if (c == QLatin1Char(':') && i + 1 < sql.size() && nameChar(sql[i + 1], true)) {
+            qsizetype end = i + 1;
+            while (end < sql.size() && nameChar(sql[end], false))
+                ++end;
+            const QString name = sql.mid(i, end - i);
+            if (named.contains(name))
+                params << named.value(name);
+            else if (named.contains(name.mid(1)))
+                params << named.value(name.mid(1));
+            else
+                return false;
+            positional += QLatin1Char('?');
+            i = end - 1;
+            continue;
+        }
+        positional += c;
+    }
+    return true;
+}
 
 void Dataset::execRead(QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind) const
 {
@@ -387,45 +455,56 @@ void Dataset::execRead(QSqlQuery &q, const QString &sql, const std::function<voi
         db::raise(db_, q.lastError(), sql);
 }
 
-void Dataset::loadPages(std::unique_ptr<Reader> reader)
-{
-    reader_ = std::move(reader);
-    rows_.clear();
-    readPage(rows_, kFirstRecords);
-    rowsLoaded();
-}
-
-void Dataset::readPage(std::vector<std::vector<QVariant>> &out, int limit)
+void Dataset::readPage(int at, int limit, std::vector<std::vector<QVariant>> &out)
 {
     Reader &r = *reader_;
-    const QString key = QStringLiteral("paged_rows.") + r.key;
+    QStringList keys;
+    for (const QString &k : r.keys)
+        keys << QStringLiteral("paged_rows.") + k;
+    const QString keyList = keys.join(QStringLiteral(", "));
     QString sql = QStringLiteral("SELECT * FROM (") + innerStatement(sql_) + QStringLiteral("\n) AS paged_rows");
     QVariantList params = params_;
-    if (r.lastKey.isValid()) {
-        sql += QStringLiteral(" WHERE ") + key + QStringLiteral(" > ?");
-        params << r.lastKey;
+    // Onwards from the last row read: after its key; anywhere else: at its offset in the key's order.
+    const bool afterKey = at > 0 && at == r.position && r.lastKey.size() == keys.size();
+    if (afterKey) {
+        QStringList marks;
+        for (const QVariant &v : r.lastKey) {
+            marks << QStringLiteral("?");
+            params << v;
+        }
+        sql += keys.size() == 1 ? QStringLiteral(" WHERE ") + keyList + QStringLiteral(" > ?")
+                                : QStringLiteral(" WHERE (") + keyList + QStringLiteral(") > (") +
+                                      marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
-    sql += QStringLiteral(" ORDER BY ") + key;
+    sql += QStringLiteral(" ORDER BY ") + keyList;
     if (limit >= 0) {
         sql += QStringLiteral(" LIMIT ?");
         params << limit;
+    }
+    if (!afterKey && at > 0) {
+        sql += QStringLiteral(" OFFSET ?");
+        params << at;
     }
     QSqlQuery q(db_);
     execRead(q, sql, [&](QSqlQuery &bound) {
         for (const QVariant &p : params)
             bound.addBindValue(p);
     });
-    if (r.keyIndex < 0) {
+    if (r.keyIndexes.empty()) {
         r.kinds = setRecordFields(q.record());
-        r.keyIndex = fieldIndex(r.key);
+        for (const QString &k : r.keys)
+            r.keyIndexes.push_back(q.record().indexOf(k.trimmed()));
     }
     int read = 0;
-    for (; q.next(); ++read) {
+    for (; q.next(); ++read)
         out.push_back(rowOf(q, r.kinds));
-        r.lastKey = q.value(r.keyIndex);
+    if (read > 0) {
+        r.lastKey.clear();
+        for (int k : r.keyIndexes)
+            r.lastKey << out.back()[size_t(k)];
     }
-    if (limit < 0 || read < limit)
-        endReader();
+    r.position = at + read;
+    r.exhausted = limit < 0 || read < limit;
 }
 
 qint64 Dataset::countPaged() const
@@ -440,19 +519,34 @@ qint64 Dataset::countPaged() const
     }
 }
 
-bool Dataset::readRows(std::vector<std::vector<QVariant>> &out, int limit)
+void Dataset::readFrom(int at, int limit, std::vector<std::vector<QVariant>> &out)
 {
-    if (!reader_)
-        return true;
     if (reader_->paged) {
-        readPage(out, limit);
-        return true;
+        readPage(at, limit, out);
+        return;
     }
-    SqliteRows &q = reader_->rows;
-    const std::vector<FieldKind> &kinds = reader_->kinds;
-    const int n = q.columnCount();
+    Reader &r = *reader_;
+    SqliteRows &q = r.rows;
+    if (at != r.position) {
+        // Another place than the statement stands at: the statement again from that record on.
+        QVariantList params = params_;
+        params << at;
+        const QString sql = QStringLiteral("SELECT * FROM (") + innerStatement(sql_) +
+                            QStringLiteral("\n) LIMIT -1 OFFSET ?");
+        if (!q.start(db_, sql, params)) {
+            const QString failure = q.errorText();
+            q.finish();
+            r.exhausted = true;
+            r.position = at;
+            db::raise(db_, QSqlError(QString(), failure, QSqlError::StatementError), sql);
+        }
+        r.position = at;
+    }
+    const std::vector<FieldKind> &kinds = r.kinds;
+    const int n = int(kinds.size());
     const int calcCount = int(calcFields_.size());
-    for (int read = 0; q.atRow() && (limit < 0 || read < limit); q.next(), ++read) {
+    int read = 0;
+    for (; q.atRow() && (limit < 0 || read < limit); q.next(), ++read) {
         std::vector<QVariant> row;
         row.reserve(size_t(n + calcCount));
         for (int i = 0; i < n; ++i) {
@@ -468,7 +562,7 @@ bool Dataset::readRows(std::vector<std::vector<QVariant>> &out, int limit)
                 const double x = q.real(i);
                 const auto raw = isFloatKind(kind) ? tenThousandths(x) : std::nullopt;
                 if (raw)
-                    row.push_back(reader_->numbers[size_t(i)].get(
+                    row.push_back(r.numbers[size_t(i)].get(
                         *raw, size_t(uint64_t(*raw) * 0x9E3779B97F4A7C15ull >> 32),
                         [&] { return QVariant(db::Decimal::fromRaw(*raw).toString()); }));
                 else
@@ -477,9 +571,9 @@ bool Dataset::readRows(std::vector<std::vector<QVariant>> &out, int limit)
             }
             case SqliteRows::Text: {
                 const QByteArrayView bytes = q.text(i);
-                QVariant text = reader_->texts[size_t(i)].get(std::string_view(bytes.data(), size_t(bytes.size())),
-                                                              hashOf(bytes),
-                                                              [&] { return QVariant(QString::fromUtf8(bytes)); });
+                QVariant text = r.texts[size_t(i)].get(std::string_view(bytes.data(), size_t(bytes.size())),
+                                                       hashOf(bytes),
+                                                       [&] { return QVariant(QString::fromUtf8(bytes)); });
                 const bool asText = !isFloatKind(kind) && !isIntegerKind(kind) && kind != FieldKind::LargeInt;
                 row.push_back(asText ? std::move(text) : normalise(text, kind));
                 break;
@@ -492,69 +586,186 @@ bool Dataset::readRows(std::vector<std::vector<QVariant>> &out, int limit)
         row.resize(size_t(n + calcCount));
         out.push_back(std::move(row));
     }
-    if (q.failed())
-        return false;
-    if (!q.atRow())
-        endReader();
-    return true;
+    r.position = at + read;
+    r.exhausted = !q.atRow();
+    if (q.failed()) {
+        const QString failure = q.errorText();
+        q.finish();
+        db::raise(db_, QSqlError(QString(), failure, QSqlError::StatementError), sql_);
+    }
 }
 
-void Dataset::fetchRows(int limit)
+void Dataset::readInto(int at, int limit)
 {
-    if (!reader_)
-        return;
-    std::vector<std::vector<QVariant>> more;
-    const bool ok = readRows(more, limit);
-    QString failure;
-    if (!ok) {
-        failure = reader_->rows.errorText();
-        endReader();
+    std::vector<std::vector<QVariant>> read;
+    readFrom(at, limit, read);
+    // A record not read yet takes its place; one read before stays as it was read; those beyond the records come in
+    // at the end.
+    size_t i = 0;
+    for (; i < read.size() && at + int(i) < int(rows_.size()); ++i) {
+        auto &row = rows_[size_t(at) + i];
+        if (row.empty()) {
+            row = std::move(read[i]);
+            --gaps_;
+        }
     }
-    if (!more.empty()) {
+    if (i < read.size()) {
         const int first = int(order_.size());
-        beginInsertRows(QModelIndex(), first, first + int(more.size()) - 1);
-        for (auto &r : more) {
+        beginInsertRows(QModelIndex(), first, first + int(read.size() - i) - 1);
+        for (; i < read.size(); ++i) {
             order_.push_back(int(rows_.size()));
-            rows_.push_back(std::move(r));
+            rows_.push_back(std::move(read[i]));
             original_.emplace_back();
             state_.push_back(Stored);
         }
         endInsertRows();
     }
-    if (!ok)
-        db::raise(db_, QSqlError(QString(), failure, QSqlError::StatementError), sql_);
+    if (reader_->exhausted && gaps_ == 0)
+        endReader();
+}
+
+void Dataset::dropGoneRecords()
+{
+    if (!reader_ || !reader_->exhausted || gaps_ == 0)
+        return;
+    // The statement ended before these records: they are gone since they were counted.
+    const int from = reader_->position;
+    if (std::none_of(rows_.begin() + std::min(from, int(rows_.size())), rows_.end(),
+                     [](const std::vector<QVariant> &row) { return row.empty(); }))
+        return;
+    beginReset();
+    const int cur = current_ >= 0 && current_ < int(order_.size()) ? order_[size_t(current_)] : -1;
+    int kept = from;
+    for (int s = from; s < int(rows_.size()); ++s) {
+        if (rows_[size_t(s)].empty()) {
+            --gaps_;
+            continue;
+        }
+        if (s != kept)
+            rows_[size_t(kept)] = std::move(rows_[size_t(s)]);
+        ++kept;
+    }
+    rows_.resize(size_t(kept));
+    original_.resize(size_t(kept));
+    state_.resize(size_t(kept));
+    counted_ = qint64(kept);
+    rebuildOrder();
+    if (gaps_ == 0)
+        endReader();
+    endReset(std::min(cur, kept - 1));
+}
+
+void Dataset::loadRecord(int stored) const
+{
+    auto *self = const_cast<Dataset *>(this);
+    if (!reader_)
+        return;
+    // The page the record falls in, or on from where the statement stands when that is within the page.
+    const int start = stored - stored % kPageRecords;
+    const int end = std::min(start + kPageRecords, int(rows_.size()));
+    const int at = reader_->position > start && reader_->position <= stored ? reader_->position : start;
+    self->readInto(at, end - at);
+    if (reader_ && reader_->exhausted && gaps_ > 0)
+        QMetaObject::invokeMethod(self, [self] { self->dropGoneRecords(); }, Qt::QueuedConnection);
+}
+
+void Dataset::fetchRows(int limit)
+{
+    if (reader_)
+        readInto(int(rows_.size()), limit);
 }
 
 void Dataset::ensureRecords(int records) const
 {
     auto *self = const_cast<Dataset *>(this);
-    while (self->reader_ && int(order_.size()) < records)
-        self->fetchRows(std::max(kReadAhead, records - int(order_.size())));
+    while (self->reader_ && int(order_.size()) < records) {
+        const int had = int(order_.size());
+        self->fetchRows(std::max(kReadAhead, records - had));
+        if (int(order_.size()) == had)
+            break; // no more records (those not read yet are within)
+    }
 }
 
 void Dataset::fetchAll()
 {
-    fetchRows(-1);
+    while (reader_) {
+        int from = int(rows_.size());
+        if (gaps_ > 0)
+            for (int s = 0; s < int(rows_.size()); ++s)
+                if (rows_[size_t(s)].empty()) {
+                    from = s;
+                    break;
+                }
+        readInto(from, -1);
+        dropGoneRecords();
+        endReader(); // every record from the first not read on has been read
+    }
 }
 
-bool Dataset::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && reader_; }
+bool Dataset::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && reader_ && counted_ < 0; }
 
 void Dataset::fetchMore(const QModelIndex &parent)
 {
-    if (!parent.isValid())
+    if (!parent.isValid() && counted_ < 0)
         fetchRows(kFetchRecords);
+}
+
+void Dataset::countRecords()
+{
+    if (!reader_ || counted_ >= 0)
+        return;
+    const qint64 n = reader_->paged ? countPaged() : reader_->rows.countAll(sql_, params_);
+    if (n < 0 || n > std::numeric_limits<int>::max() / 2) {
+        fetchAll();
+        return;
+    }
+    counted_ = n;
+    // Every record counted is a row of the model from now on; each is read when it is needed.
+    if (n > qint64(rows_.size())) {
+        const int first = int(rows_.size());
+        beginInsertRows(QModelIndex(), first, int(n) - 1);
+        rows_.resize(size_t(n));
+        original_.resize(size_t(n));
+        state_.resize(size_t(n), Stored);
+        for (int s = first; s < int(n); ++s)
+            order_.push_back(s);
+        gaps_ += int(n) - first;
+        endInsertRows();
+    }
 }
 
 int Dataset::recordCount() const
 {
-    if (reader_) {
-        if (counted_ < 0)
-            counted_ = reader_->paged ? countPaged() : reader_->rows.countAll(sql_, params_);
-        if (counted_ >= int(order_.size()))
-            return int(counted_);
-        const_cast<Dataset *>(this)->fetchAll();
-    }
+    if (reader_ && counted_ < 0)
+        const_cast<Dataset *>(this)->countRecords();
     return int(order_.size());
+}
+
+std::optional<QVariant> Dataset::sumOf(int field) const
+{
+    if (!reader_ || field < 0 || field >= int(fields_.size()) || fields_[size_t(field)].calculated)
+        return std::nullopt;
+    if (const auto it = sums_.find(field); it != sums_.end())
+        return it->second;
+    const FieldKind kind = fields_[size_t(field)].kind;
+    QVariant sum;
+    try {
+        QSqlQuery q(db_);
+        execRead(q, QStringLiteral("SELECT SUM(summed_rows.") + quotedName(fields_[size_t(field)].name) +
+                        QStringLiteral(") FROM (") + innerStatement(sql_) + QStringLiteral("\n) AS summed_rows"),
+                 [&](QSqlQuery &bound) {
+                     for (const QVariant &p : params_)
+                         bound.addBindValue(p);
+                 });
+        // Whole numbers stay whole; any other sum is held exactly as a decimal.
+        const bool whole = isIntegerKind(kind) || kind == FieldKind::LargeInt;
+        if (q.next())
+            sum = normalise(q.value(0), whole ? FieldKind::LargeInt : FieldKind::Float);
+    } catch (const db::Error &) {
+        return std::nullopt; // a column the database cannot sum: summed record by record
+    }
+    sums_[field] = sum;
+    return sum;
 }
 
 void Dataset::open(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
@@ -569,6 +780,14 @@ void Dataset::open(const QSqlDatabase &db, const QString &sql, const QVariantLis
 
 void Dataset::openNamed(const QSqlDatabase &db, const QString &sql, const QVariantMap &params)
 {
+    // As a statement with positional marks where every name has its value: its rows can then be read as they are
+    // needed.
+    QString positional;
+    QVariantList values;
+    if (positionalOf(sql, params, positional, values)) {
+        open(db, positional, values);
+        return;
+    }
     named_ = params;
     namedParams_ = true;
     runQuery(db, sql, [&](QSqlQuery &q) {
@@ -603,11 +822,16 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
                 endReset(-1);
                 return;
             }
-            if (lazy && db::engineOf(db) == db::Engine::PostgreSQL && isPlainName(pageKey_)) {
+            if (lazy && db::engineOf(db) == db::Engine::PostgreSQL && isPlainNameList(pageKey_)) {
                 reader = std::make_unique<Reader>();
                 reader->paged = true;
-                reader->key = pageKey_;
-                loadPages(std::move(reader));
+                for (const QString &k : pageKey_.split(QLatin1Char(',')))
+                    reader->keys << k.trimmed();
+                reader_ = std::move(reader);
+                readFrom(0, kFirstRecords, rows_);
+                rowsLoaded();
+                if (reader_->exhausted)
+                    endReader();
                 rebuildOrder();
                 endReset(-1);
                 return;
@@ -617,6 +841,7 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
         execRead(q, sql, bind);
         loadQuery(q);
     } catch (...) {
+        endReader();
         open_ = false;
         rows_.clear();
         endReset(-1);
@@ -775,7 +1000,8 @@ void Dataset::setFieldKind(const QString &name, FieldKind kind)
         const int cur = current_ >= 0 ? order_[size_t(current_)] : -1;
         fields_[size_t(i)].kind = kind;
         for (auto &r : rows_)
-            r[size_t(i)] = normalise(r[size_t(i)], kind);
+            if (!r.empty())
+                r[size_t(i)] = normalise(r[size_t(i)], kind);
         rebuildOrder();
         endReset(cur);
     }
@@ -796,7 +1022,8 @@ void Dataset::addCalculatedField(const QString &name, FieldKind kind,
         fields_.push_back(f);
         inTable_.resize(fields_.size(), 0);
         for (auto &r : rows_)
-            r.resize(fields_.size());
+            if (!r.empty())
+                r.resize(fields_.size());
         endReset(cur);
     }
 }
@@ -810,6 +1037,11 @@ QVariant Dataset::storedValue(int stored, int field) const
     const Field &f = fields_[size_t(field)];
     if (f.calculated)
         return f.calc ? f.calc(*this, stored) : QVariant();
+    if (rows_[size_t(stored)].empty()) {
+        loadRecord(stored);
+        if (rows_[size_t(stored)].empty())
+            return QVariant(); // gone since it was counted
+    }
     return rows_[size_t(stored)][size_t(field)];
 }
 
@@ -912,8 +1144,7 @@ bool Dataset::next()
 
 bool Dataset::last()
 {
-    fetchAll();
-    return moveTo(int(order_.size()) - 1);
+    return moveTo(recordCount() - 1);
 }
 
 QString Dataset::text(const QString &field) const
@@ -929,7 +1160,7 @@ int Dataset::find(const QString &field, const QVariant &v) const
     if (f < 0)
         return -1;
     const QString want = v.toString();
-    ensureRecords(std::numeric_limits<int>::max());
+    const_cast<Dataset *>(this)->fetchAll();
     for (int r = 0; r < int(order_.size()); ++r) {
         const QVariant have = value(r, f);
         if (!have.isNull() && (have.toString() == want || displayText(r, f) == want))
@@ -1249,7 +1480,7 @@ QVariant Dataset::loadedValue(int row, const QString &field) const
     case Changed:
         return original_[size_t(stored)][size_t(f)];
     default:
-        return rows_[size_t(stored)][size_t(f)];
+        return fields_[size_t(f)].calculated ? QVariant() : storedValue(stored, f);
     }
 }
 

@@ -40,14 +40,20 @@
 // Structural changes (open, sort, filter, append, delete) reset the model; value changes emit dataChanged.
 //
 // Rows read as they are needed: a read-only dataset (no table set) opened on SQLite outside a transaction, with no
-// sort or filter set, reads its first rows at open and keeps its statement open for the rest. The Qt model shows
-// the rows read so far, and a view reads more as it scrolls to them (canFetchMore/fetchMore, the model inserting
-// the rows). Every call by record stands for all the rows: recordCount() is counted by SQLite in the same read while
-// rows remain; value, displayText, next, moveTo and setCurrentRow read as far as the record asked for; find, locate,
-// last, sort, filter, setTable and storedCount read the rest first (footer sums, exports and prints go through
-// these). The open statement is finished (the rest read) before the connection writes (db::holdReader).
+// sort or filter set, reads its first rows at open and keeps its statement open for the rest (a statement with named
+// marks is read as one with positional marks). The Qt model shows the rows read so far, and a view reads more as it
+// scrolls to them (canFetchMore/fetchMore, the model inserting the rows), until the records are counted
+// (countRecords, which a grid does once it has painted its first rows; recordCount() counts when asked first): from
+// then on the model has a row for every record and a record not read yet is read with its page when it is asked for,
+// by an offset into the statement's order, never by reading every row before it. Every call by record stands for all
+// the rows: value, displayText, next, moveTo, last and setCurrentRow read the records they reach; find, locate,
+// sort, filter, setTable and storedCount read the rest first (exports and prints go through these), and a footer sum
+// is summed by the database (sumOf). The open statement is finished (the rest read) before the connection writes
+// (db::holdReader). A page read after another writer changed the rows shows them as they stand then; records counted
+// that are gone when the statement ends are removed.
 // On PostgreSQL the same holds for a dataset given a page key (setPageKey): its rows are read a page at a time, each
-// page a statement of its own ordered by the key, so nothing stays open on the connection between pages.
+// page a statement of its own ordered by the key (after the key of the row before it, or at its offset), so nothing
+// stays open on the connection between pages.
 #pragma once
 #include <QAbstractProxyModel>
 #include <QAbstractTableModel>
@@ -61,6 +67,8 @@
 #include <QVariantList>
 #include <functional>
 #include <limits>
+#include <map>
+#include <optional>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -151,10 +159,11 @@ public:
                    const QStringList &keyColumns, const QString &where = QString(),
                    const QVariantList &params = {}, const QString &orderBy = QString());
     bool isEditable() const { return !table_.isEmpty(); }
-    // The column the statement orders its rows by, unique and never null (a name from code). On PostgreSQL a
-    // read-only dataset opened with one reads its first rows at open and each further page when it is needed, by a
-    // statement of its own: the statement's rows ordered by the key, after the key of the last row read. A page shows
-    // the rows as they stand when it is read. Blank (the default): every row is read at open. Kept across open.
+    // The columns the statement orders its rows by ("input_date, bill_id"), together unique and never null (names
+    // from code). On PostgreSQL a read-only dataset opened with one reads its first rows at open and each further page
+    // when it is needed, by a statement of its own: the statement's rows ordered by the key, after the key of the last
+    // row read or at the page's offset. A page shows the rows as they stand when it is read. Blank (the default):
+    // every row is read at open. Kept across open.
     void setPageKey(const QString &column) { pageKey_ = column; }
     // The most characters a field's column holds (db::textLimit); 0 for a field that is no text column of the table
     // or holds any length. post() refuses a longer value before the database is asked, naming the field by its
@@ -193,7 +202,7 @@ public:
     QVariant storedValue(int storedRecord, int field) const;
     int storedCount() const
     {
-        ensureRecords(std::numeric_limits<int>::max());
+        const_cast<Dataset *>(this)->fetchAll();
         return int(rows_.size());
     }
     // The first record whose field equals value (compared as text, nulls never match); -1 when none. No move.
@@ -287,6 +296,17 @@ public:
     void fetchMore(const QModelIndex &parent = {}) override;
     void fetchAll();
     bool isFetchedAll() const { return !reader_; }
+    // Counts the records while rows remain to be read: from then on the model has a row for each of them, each read
+    // when it is needed (recordCount() counts the same way when asked first). isCounted(): nothing left to count.
+    void countRecords();
+    bool isCounted() const { return !reader_ || counted_ >= 0; }
+    // The sum of a field over every record, summed by the database while rows remain to be read (whole numbers as
+    // such, others as exact decimals; null when no record has a value); nullopt when every row is read, for a
+    // calculated field, or for a column the database does not sum: the caller sums the records.
+    std::optional<QVariant> sumOf(int field) const;
+    // A statement with named (":name") marks as one with positional ("?") marks and their values in order; false
+    // when a name has no value or the statement holds positional marks of its own.
+    static bool positionalOf(const QString &sql, const QVariantMap &named, QString &positional, QVariantList &params);
 
 signals:
     void currentRowChanged(int row);
@@ -313,17 +333,23 @@ private:
     bool loadSqlite(std::unique_ptr<Reader> reader, bool lazy);
     // Prepares sql on q (forward only, numerics exact), binds through bind and runs it; throws db::Error.
     void execRead(QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind) const;
-    // Reads the first page of a paged dataset (see setPageKey), its fields with it.
-    void loadPages(std::unique_ptr<Reader> reader);
-    // Reads up to limit rows (all for a negative limit) of the next page into out; the reader ends after the last.
-    // Throws db::Error.
-    void readPage(std::vector<std::vector<QVariant>> &out, int limit);
+    // Reads up to limit rows (all for a negative limit) of a paged dataset's statement from stored record `at` on
+    // into out (after the key of the row before when that row was the last read, otherwise at the offset). The
+    // first read sets the fields. Throws db::Error.
+    void readPage(int at, int limit, std::vector<std::vector<QVariant>> &out);
     // The records of a paged dataset's statement, counted by the database; -1 when it cannot count them.
     qint64 countPaged() const;
-    // Reads up to limit rows (all for a negative limit) of the open statement into out; the statement ends when it
-    // has no more. False when a step failed.
-    bool readRows(std::vector<std::vector<QVariant>> &out, int limit);
-    // Reads and inserts up to limit more records (all for a negative limit); throws db::Error when a step failed.
+    // Reads up to limit rows (all for a negative limit) of the statement from stored record `at` on into out: SQLite
+    // steps on the open statement, or starts it again at that offset when it stands elsewhere. Throws db::Error.
+    void readFrom(int at, int limit, std::vector<std::vector<QVariant>> &out);
+    // readFrom into the records: one not read yet takes its row, one read before is kept, and rows beyond the
+    // records are inserted. The reader ends when its statement has ended and no record is left unread.
+    void readInto(int at, int limit);
+    // Reads the page a record not read yet falls in.
+    void loadRecord(int stored) const;
+    // Removes the records counted that the statement no longer gives (after its end).
+    void dropGoneRecords();
+    // Reads and inserts up to limit more records after the last (all for a negative limit); throws db::Error.
     void fetchRows(int limit);
     // Reads until at least `records` records are loaded, or none remain.
     void ensureRecords(int records) const;
@@ -345,7 +371,9 @@ private:
 
     bool open_ = false;
     std::unique_ptr<Reader> reader_; // the open statement of the rows not read yet
-    mutable qint64 counted_ = -1;    // the records counted while rows remain (-1: not counted)
+    qint64 counted_ = -1;            // the records counted while rows remain (-1: not counted)
+    int gaps_ = 0;                   // records counted and not read yet (their rows are empty)
+    mutable std::map<int, QVariant> sums_; // per field: its sum by the database (sumOf)
     std::vector<Field> fields_;
     std::vector<std::vector<QVariant>> rows_;
     std::vector<int> order_;

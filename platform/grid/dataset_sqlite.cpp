@@ -39,14 +39,22 @@ int typeOfStorage(int storage)
 
 } // namespace
 
-SqliteRows::~SqliteRows()
+SqliteRows::~SqliteRows() { finish(); }
+
+void SqliteRows::finish()
 {
     if (stmt_)
         sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    names_.clear();
+    types_.clear();
+    atRow_ = false;
+    failed_ = false;
 }
 
 bool SqliteRows::start(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
+    finish();
     sqlite3 *conn = db::sqlite::handleOf(db);
     if (!conn)
         return false;

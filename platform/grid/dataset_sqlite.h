@@ -30,6 +30,8 @@ public:
     // driver does, a count of parameters that does not fit, or any error; the caller then runs the statement
     // through Qt's driver, which reports the error as it does everywhere.
     bool start(const QSqlDatabase &db, const QString &sql, const QVariantList &params);
+    // Ends the statement started (a reader started again begins with this).
+    void finish();
 
     int columnCount() const { return int(names_.size()); }
     const QString &name(int column) const { return names_[size_t(column)]; }

@@ -72,6 +72,9 @@ class GridView : public QTableView {
 public:
     explicit GridView(DataGrid *grid, QWidget *parent);
 
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
 private:
     DataGrid *grid_;
 };

@@ -8,7 +8,12 @@
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTableView>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 using grid::Column;
 using grid::FieldKind;
@@ -741,7 +746,9 @@ protected:
         ds->setPageKey("material_id");
         ds->open(database.db(), "SELECT material_id, amount, price FROM goods WHERE amount >= ? ORDER BY material_id;",
                  {0});
-        QApplication::processEvents();
+        // The grid paints its first rows, then counts the records.
+        for (int i = 0; i < 3 && !ds->isCounted(); ++i)
+            QApplication::processEvents();
     }
     bool postgres() const { return database.engine() == db::Engine::PostgreSQL; }
     vextest::EmptyDatabase database;
@@ -758,16 +765,17 @@ constexpr int kAmountSum = [] {
 TEST_F(GridManyRowsTest, FootersCountAndFindCoverEveryRowOfAPartlyReadGrid)
 {
     openGoods();
-    EXPECT_LT(grid->view()->model()->rowCount(), kRows);
-    EXPECT_TRUE(ds->canFetchMore());
+    // Counted once the first rows are painted: a row for every record, most of them not read.
+    EXPECT_EQ(grid->view()->model()->rowCount(), kRows);
+    EXPECT_FALSE(ds->isFetchedAll());
     EXPECT_EQ(grid->footerText(0), QString::number(kRows));
     EXPECT_EQ(ds->recordCount(), kRows);
-    EXPECT_LT(grid->view()->model()->rowCount(), kRows); // counted, not read
     grid->setColumns({{.fieldName = "material_id"},
                       {.fieldName = "amount", .footer = {.kind = FooterKind::Sum}},
                       {.fieldName = "price", .footer = {.kind = FooterKind::Sum}}});
     EXPECT_EQ(grid->footerText(1), QString::number(kAmountSum));
     EXPECT_EQ(grid->footerText(2), "1125375"); // 0.25 × 3000 × 3001 / 2, exact
+    EXPECT_FALSE(ds->isFetchedAll()); // summed by the database
     EXPECT_EQ(ds->find("material_id", "G02999"), 2998);
 
     openGoods();
@@ -791,14 +799,150 @@ TEST_F(GridManyRowsTest, FootersCountAndFindCoverEveryRowOfAPartlyReadGrid)
     EXPECT_EQ(walked, kRows);
 }
 
-TEST_F(GridManyRowsTest, ScrollingReadsMoreAndSortingReadsTheRest)
+// What a user reaches, read from the cells at the top and at the bottom of the rows shown and from the current cell:
+// every move lands in one step and reads the rows it lands on, not every row before them.
+TEST_F(GridManyRowsTest, KeysAndTheScrollbarReachTheRowsAUserExpects)
+{
+    const auto code = [](int record) { return QStringLiteral("G%1").arg(record, 5, 10, QLatin1Char('0')); };
+    QTableView *view = grid->view();
+    QScrollBar *bar = view->verticalScrollBar();
+    const auto key = [view](Qt::Key k, Qt::KeyboardModifiers m = {}) { return [=] { QTest::keyClick(view, k, m); }; };
+    // The thumb pressed, dragged to a share of the groove and let go, as the mouse does it.
+    const auto drag = [bar](double share) {
+        return [=] {
+            QStyleOptionSlider opt;
+            opt.initFrom(bar);
+            opt.orientation = bar->orientation();
+            opt.minimum = bar->minimum();
+            opt.maximum = bar->maximum();
+            opt.sliderPosition = opt.sliderValue = bar->value();
+            opt.pageStep = bar->pageStep();
+            opt.singleStep = bar->singleStep();
+            opt.subControls = QStyle::SC_All;
+            const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+            const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
+            const QPoint from = thumb.center();
+            const QPoint to(from.x(), groove.top() + thumb.height() / 2 + int(share * (groove.height() - thumb.height())));
+            const auto send = [bar](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+                QMouseEvent e(type, at, bar->mapToGlobal(at), button, held, {});
+                QApplication::sendEvent(bar, &e);
+            };
+            send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        };
+    };
+    const struct {
+        const char *move;
+        std::vector<std::function<void()>> steps;
+        QString top, bottom, current; // blank: any
+    } cases[] = {
+        {"Ctrl+End", {key(Qt::Key_End, Qt::ControlModifier)}, {}, code(kRows), code(kRows)},
+        {"Ctrl+End, Ctrl+Home", {key(Qt::Key_End, Qt::ControlModifier), key(Qt::Key_Home, Qt::ControlModifier)},
+         code(1), {}, code(1)},
+        {"Ctrl+End, PgDn", {key(Qt::Key_End, Qt::ControlModifier), key(Qt::Key_PageDown)}, {}, code(kRows),
+         code(kRows)},
+        {"the thumb to the bottom", {drag(1.0)}, {}, code(kRows), {}},
+        {"the thumb to the middle", {drag(0.5)}, {}, {}, {}},
+    };
+    for (const auto &c : cases) {
+        openGoods();
+        view->setFocus();
+        for (const auto &step : c.steps)
+            step();
+        QApplication::processEvents();
+        const int top = view->rowAt(0);
+        const int bottom = view->rowAt(view->viewport()->height() - 1) >= 0
+                               ? view->rowAt(view->viewport()->height() - 1)
+                               : view->model()->rowCount() - 1;
+        if (!c.top.isEmpty()) {
+            EXPECT_EQ(grid->cellText(top, 0), c.top) << c.move;
+        }
+        if (!c.bottom.isEmpty()) {
+            EXPECT_EQ(grid->cellText(bottom, 0), c.bottom) << c.move;
+        }
+        if (!c.current.isEmpty()) {
+            EXPECT_EQ(grid->currentText("material_id"), c.current) << c.move;
+        }
+        if (std::string_view(c.move) == "the thumb to the middle") {
+            // The rows shown are those half-way down the list.
+            EXPECT_NEAR(top, kRows / 2, bottom - top + 1) << c.move;
+            EXPECT_EQ(grid->cellText(top, 0), code(top + 1)) << c.move;
+            EXPECT_EQ(grid->cellText(bottom, 0), code(bottom + 1)) << c.move;
+        }
+        EXPECT_FALSE(ds->isFetchedAll()) << c.move;
+    }
+}
+
+// A list in an order of two columns, given with named marks (as the bill lists are): read as it is scrolled, in its
+// own order, its footers over every record.
+TEST_F(GridManyRowsTest, ANamedStatementInAnOrderOfTwoColumnsIsReadAsItIsScrolled)
+{
+    grid->setColumns({{.fieldName = "material_id", .footer = {.kind = FooterKind::Count}},
+                      {.fieldName = "amount", .footer = {.kind = FooterKind::Sum}},
+                      {.fieldName = "price"}});
+    grid->setFooterRowCount(1);
+    ds->setPageKey("amount, material_id");
+    ds->openNamed(database.db(),
+                  "SELECT material_id, amount, price FROM goods WHERE amount >= :least AND material_id <> ':least' "
+                  "ORDER BY amount, material_id",
+                  {{":least", 0}});
+    for (int i = 0; i < 3 && !ds->isCounted(); ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(ds->isFetchedAll());
+    EXPECT_EQ(grid->footerText(0), QString::number(kRows));
+    EXPECT_EQ(grid->footerText(1), QString::number(kAmountSum));
+    // Amount 0 comes first (G00007, G00014 …), amount 6 last (… G02988, G02995).
+    EXPECT_EQ(grid->cellText(0, 0), "G00007");
+    QTest::keyClick(grid->view(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentText("material_id"), "G02995");
+    EXPECT_EQ(grid->cellText(kRows - 2, 0), "G02988");
+    EXPECT_FALSE(ds->isFetchedAll());
+    // Read to the end, the same rows in the same order.
+    QStringList walked;
+    for (int r = 0; r < ds->recordCount(); ++r)
+        walked << ds->value(r, "material_id").toString();
+    EXPECT_EQ(walked.size(), kRows);
+    EXPECT_EQ(walked.value(428), "G00001"); // the first of amount 1 comes after the 428 of amount 0
+    walked.removeDuplicates();
+    EXPECT_EQ(walked.size(), kRows);
+}
+
+TEST(DatasetStatement, NamedMarksBecomePositionalWhereEveryNameHasAValue)
+{
+    const QVariantMap values{{":a", 1}, {"b", "x"}};
+    const struct {
+        QString named;
+        bool taken;
+        QString positional;
+        QVariantList params;
+    } cases[] = {
+        {"SELECT * FROM t WHERE a = :a AND b = :b OR c = :a", true, "SELECT * FROM t WHERE a = ? AND b = ? OR c = ?",
+         {1, "x", 1}},
+        {"SELECT a::text, ':a', \":b\" FROM t WHERE a = :a", true, "SELECT a::text, ':a', \":b\" FROM t WHERE a = ?", {1}},
+        {"SELECT * FROM t WHERE a = :missing", false, {}, {}},
+        {"SELECT * FROM t WHERE a = ? AND b = :b", false, {}, {}},
+    };
+    for (const auto &c : cases) {
+        QString positional;
+        QVariantList params;
+        EXPECT_EQ(grid::Dataset::positionalOf(c.named, values, positional, params), c.taken) << c.named.toStdString();
+        if (c.taken) {
+            EXPECT_EQ(positional, c.positional);
+            EXPECT_EQ(params, c.params) << c.named.toStdString();
+        }
+    }
+}
+
+TEST_F(GridManyRowsTest, ScrollingReadsWhatItReachesAndSortingReadsTheRest)
 {
     openGoods();
-    const int first = grid->view()->model()->rowCount();
     grid->view()->scrollToBottom();
     QApplication::processEvents();
-    EXPECT_GT(grid->view()->model()->rowCount(), first);
-    EXPECT_EQ(grid->cellText(first - 1, 0), QStringLiteral("G%1").arg(first, 5, 10, QLatin1Char('0')));
+    EXPECT_EQ(grid->view()->model()->rowCount(), kRows);
+    EXPECT_EQ(grid->cellText(kRows - 1, 0), "G03000");
+    EXPECT_EQ(grid->cellText(kRows / 2, 0), QStringLiteral("G%1").arg(kRows / 2 + 1, 5, 10, QLatin1Char('0')));
+    EXPECT_FALSE(ds->isFetchedAll());
 
     // Descending by code: the last row of the table comes first.
     clickTitle(grid, 0);
