@@ -2,6 +2,7 @@
 #include "tests/bills/bills_fixture.h"
 #include "bills/bill_date.h"
 #include "tests/support/line_cutter.h"
+#include "tests/support/refusing_commit.h"
 #include "tests/support/printed.h"
 #include "platform/db/procs.h"
 #include "platform/report/report.h"
@@ -389,6 +390,38 @@ TEST_F(BillsTest, ABillWhoseCommitAnswerIsLostIsReadAgainAndNeverPostedTwice)
     }
     DM->ADOConnection = db();
     db::close(QStringLiteral("office_through_cutter"));
+}
+
+// A COMMIT the database refuses (a deferred check) stores nothing, and the clerk is told: a purchase receipt's line
+// and a whole bill's deletion.
+TEST_F(BillsTest, ACommitTheDatabaseRefusesStoresNothingAndSaysSo)
+{
+    TForm_plstore w;
+    w.show();
+    newBill(&w);
+    const QStringList stockBefore = stockState(db());
+    vextest::refuseAtCommit(db(), QStringLiteral("store_bill_list"), QStringLiteral("INSERT"));
+    script().clear();
+    addLine(&w, "A1", "2");
+    EXPECT_TRUE(script().lastText().startsWith(w.kind().entry.msgCommitFailed)) << script().lastText().toStdString();
+    const QString no = w.Edit_billno->text();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?", {no}).toInt(), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", {no}).toInt(), 0);
+    EXPECT_EQ(stockState(db()), stockBefore);
+    vextest::stopRefusing(db(), QStringLiteral("store_bill_list"), QStringLiteral("INSERT"));
+
+    addLine(&w, "A1", "2");
+    ASSERT_EQ(value("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", {no}).toInt(), 1);
+    const QStringList stockWithLine = stockState(db());
+    vextest::refuseAtCommit(db(), QStringLiteral("store_bill"), QStringLiteral("DELETE"));
+    script().clear();
+    script().answer(true);
+    vextest::click(&w, "BitBtn_del_all");
+    EXPECT_TRUE(script().lastText().startsWith(QStringLiteral("删除失败!"))) << script().lastText().toStdString();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?", {no}).toInt(), 1);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", {no}).toInt(), 1);
+    EXPECT_EQ(stockState(db()), stockWithLine);
+    vextest::stopRefusing(db(), QStringLiteral("store_bill"), QStringLiteral("DELETE"));
 }
 
 // Two workstations on one bill: a header save over the other's is refused, naming who saved it; read again, it goes.
