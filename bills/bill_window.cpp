@@ -2,6 +2,7 @@
 #include "bills/logging.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
+#include "platform/db/write.h"
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/money.h"
@@ -319,6 +320,19 @@ void BillWindow::outcomeUnknown(const db::Error &e)
     } catch (const db::Error &) {
         // The server is still away: the next action reads the bill first.
     }
+}
+
+bool BillWindow::showSaved(const std::function<void()> &show)
+{
+    const std::optional<db::Error> failed = db::Write::afterSaved(show);
+    if (!failed)
+        return true;
+    qCWarning(lcBills) << windowTitle() << "saved, not read again:" << failed->cause();
+    // The line typed is on the bill: taken again it would be posted twice.
+    clearChild();
+    reloadDue_ = true;
+    info(kInfo, QString::fromUtf8(db::kSavedNotShown));
+    return false;
 }
 
 bool BillWindow::reloadIfDue()
@@ -712,13 +726,14 @@ void BillWindow::BitBtn_AddClick()
         line.amount += QuantityOnBill(store().db(), boxText(Edit_billno), boxText(Edit_cl_bh));
     // Lines on show mean a stored bill: one deleted meanwhile is not created again by this line.
     const bool stored = ADOQ4->isOpen() && !ADOQ4->isEmpty();
-    try {
-        store().addLine(billHeader(), line, extraParams(true), stored);
-    } catch (const db::Refusal &r) {
-        return ui::refuse(this, r);
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::CommitUnknown)
-            return outcomeUnknown(e);
+    const db::WriteOutcome written =
+        db::Write::outcome([&] { store().addLine(billHeader(), line, extraParams(true), stored); });
+    if (const db::Refusal *r = written.refusal())
+        return ui::refuse(this, *r);
+    if (written.saved() == db::Saved::Unknown)
+        return outcomeUnknown(*written.error());
+    if (!written.ok()) {
+        const db::Error &e = *written.error();
         if (refusesFigures(e)) {
             qCInfo(lcBills) << windowTitle() << "line refused:" << e.text();
             return info(kInfo, e.text(),
@@ -726,9 +741,12 @@ void BillWindow::BitBtn_AddClick()
         }
         return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfo, e.text());
     }
-    if (!stamp_.isRead()) // the first line created the header
-        stamp_ = store().stamp(boxText(Edit_billno));
-    reopenLines();
+    if (!showSaved([&] {
+            if (!stamp_.isRead()) // the first line created the header
+                stamp_ = store().stamp(boxText(Edit_billno));
+            reopenLines();
+        }))
+        return;
     clearChild();
     Edit_cl_name->setFocus();
 }
@@ -752,14 +770,13 @@ void BillWindow::BitBtn_DelClick()
     ExtraParams extra = extraParams(false);
     for (const auto &[param, column] : k.entry.reverseColumns)
         extra.insert(param, db::fmtNum(ADOQ4->value(column)));
-    try {
-        store().deleteLine(billHeader(), line, extra);
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::CommitUnknown)
-            return outcomeUnknown(e);
-        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfo, e.text());
-    }
-    reopenLines();
+    const db::WriteOutcome written = db::Write::outcome([&] { store().deleteLine(billHeader(), line, extra); });
+    if (written.saved() == db::Saved::Unknown)
+        return outcomeUnknown(*written.error());
+    if (!written.ok())
+        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfo, written.error()->text());
+    if (!showSaved([&] { reopenLines(); }))
+        return;
     if (k.entry.clearLineAfterRemove)
         clearChild();
     Edit_cl_name->setFocus();
@@ -856,22 +873,21 @@ void BillWindow::BitBtn_del_allClick()
         else
             ui::info(kInfo, text);
     };
-    try {
-        store().deleteBill(billHeader(), extraParams(false));
-    } catch (const db::Refusal &r) {
-        return ui::refuse(this, r);
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::CommitUnknown)
-            return outcomeUnknown(e);
-        qCWarning(lcBills) << windowTitle() << "bill deletion failed:" << e.text();
-        return say(QStringLiteral("删除失败!") + QLatin1Char('\n') + e.text());
+    const db::WriteOutcome written = db::Write::outcome([&] { store().deleteBill(billHeader(), extraParams(false)); });
+    if (const db::Refusal *r = written.refusal())
+        return ui::refuse(this, *r);
+    if (written.saved() == db::Saved::Unknown)
+        return outcomeUnknown(*written.error());
+    if (!written.ok()) {
+        qCWarning(lcBills) << windowTitle() << "bill deletion failed:" << written.error()->text();
+        return say(QStringLiteral("删除失败!") + QLatin1Char('\n') + written.error()->text());
     }
     clearChild();
     clearMain();
     // The kinds without an open number box take the next number from the counter or a bill from the list.
     Edit_billno->setEnabled(k.entry.numberBoxAfterDelete);
-    emptyLines();
     say(QStringLiteral("删除成功!"));
+    showSaved([&] { emptyLines(); });
 }
 
 void BillWindow::Edit_billnoEnter()

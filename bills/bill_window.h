@@ -130,6 +130,9 @@ private:
     // A commit whose outcome is unknown: said, the line entry emptied, and the bill read again now or, while the
     // server is still away, before the window's next action.
     void outcomeUnknown(const db::Error &e);
+    // After a saved write: runs what shows it (the lines read again). Where that fails, the write stays saved: said
+    // so, the line entry emptied, and the bill read again before the window's next action. False then.
+    bool showSaved(const std::function<void()> &show);
     // Reads the bill again when a commit's outcome is unknown; false (said why) when it cannot be read yet: the
     // action that asked stops, so nothing is done on a bill the window may show wrongly.
     bool reloadIfDue();
@@ -139,7 +142,8 @@ private:
 
     bool laidOut_ = false; // the .ui's controls exist
     db::RowStamp stamp_;   // of the header as this window read it (loaded, or created by its first line)
-    bool reloadDue_ = false; // a commit's outcome is unknown and the bill has not been read again since
+    // A commit's outcome is unknown, or a saved write was not shown, and the bill has not been read again since.
+    bool reloadDue_ = false;
 };
 
 } // namespace bills

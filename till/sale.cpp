@@ -1,6 +1,7 @@
 #include "till/sale.h"
 #include "bills/bill_kind.h"
 #include "platform/db/decimal.h"
+#include "platform/db/write.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
@@ -231,6 +232,20 @@ void TForm_store_xs1::outcomeUnknown(const db::Error &e)
     }
 }
 
+bool TForm_store_xs1::showSaved(const std::function<void()> &show)
+{
+    const std::optional<db::Error> failed = db::Write::afterSaved(show);
+    if (!failed)
+        return true;
+    qWarning("sale %s saved, not read again: %s", qPrintable(trimmed(Edit_billno)), qPrintable(failed->cause()));
+    // The line typed is on the sale: taken again it would be posted twice.
+    clearchild();
+    Panel1->hide();
+    reloadDue_ = true;
+    say(kInfo, QString::fromUtf8(db::kSavedNotShown));
+    return false;
+}
+
 bool TForm_store_xs1::reloadIfDue()
 {
     if (!reloadDue_)
@@ -373,23 +388,25 @@ void TForm_store_xs1::BitBtn_AddClick()
     line.unitPrice = *number(Edit_cl_dj->text());
     line.unit = trimmed(Edit_cl_unit);
     line.cbhsfs = trimmed(Edit_cbhsfs);
-    try {
-        store().callLine(poster(), saleHeader(), line, bills::LineAction::Post);
-    } catch (const db::Refusal &r) {
-        return refuse(r);
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::CommitUnknown)
-            return outcomeUnknown(e);
-        return say(kInfo, e.text());
-    }
-    if (trimmed(Edit_dwbh).isEmpty()) {
-        // A sale begun without 新单 belongs to the walk-in customer the procedure gave it.
-        if (const auto h = store().header(trimmed(Edit_billno))) {
-            Edit_dwbh->setText(h->partnerId);
-            Edit_dwmc->setText(h->partnerName);
-        }
-    }
-    reopenLines();
+    const db::WriteOutcome written =
+        db::Write::outcome([&] { store().callLine(poster(), saleHeader(), line, bills::LineAction::Post); });
+    if (const db::Refusal *r = written.refusal())
+        return refuse(*r);
+    if (written.saved() == db::Saved::Unknown)
+        return outcomeUnknown(*written.error());
+    if (!written.ok())
+        return say(kInfo, written.error()->text());
+    if (!showSaved([&] {
+            if (trimmed(Edit_dwbh).isEmpty()) {
+                // A sale begun without 新单 belongs to the walk-in customer the procedure gave it.
+                if (const auto h = store().header(trimmed(Edit_billno))) {
+                    Edit_dwbh->setText(h->partnerId);
+                    Edit_dwmc->setText(h->partnerName);
+                }
+            }
+            reopenLines();
+        }))
+        return;
     clearchild();
     Edit_cl_name->setFocus();
 }
@@ -406,16 +423,16 @@ void TForm_store_xs1::BitBtn_DelClick()
     if (!ui::ask(kInfo, QStringLiteral("确定要删除本条记录吗?")))
         return;
     const bills::BillLine line = bills::lineOfRow(*ADOQ3);
-    try {
-        store().callLine(poster(), saleHeader(), line, bills::LineAction::Reverse);
-    } catch (const db::Refusal &r) {
-        return refuse(r);
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::CommitUnknown)
-            return outcomeUnknown(e);
-        return say(kInfo, e.text());
-    }
-    reopenLines();
+    const db::WriteOutcome written =
+        db::Write::outcome([&] { store().callLine(poster(), saleHeader(), line, bills::LineAction::Reverse); });
+    if (const db::Refusal *r = written.refusal())
+        return refuse(*r);
+    if (written.saved() == db::Saved::Unknown)
+        return outcomeUnknown(*written.error());
+    if (!written.ok())
+        return say(kInfo, written.error()->text());
+    if (!showSaved([&] { reopenLines(); }))
+        return;
     clearchild();
     Edit_cl_name->setFocus();
 }
@@ -432,20 +449,19 @@ void TForm_store_xs1::BitBtn_del_allClick()
         return say(kInfo, QStringLiteral("本单据已经自动审核，无法删除"));
     if (!ui::ask(kInfo, QStringLiteral("确定要删除本单据吗?")))
         return;
-    try {
-        store().deleteSale(poster(), no);
-    } catch (const db::Refusal &r) {
-        return refuse(r);
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::CommitUnknown)
-            return outcomeUnknown(e);
-        qWarning("sale %s not deleted: %s", qPrintable(no), qPrintable(e.cause()));
-        return say(kInfo, QStringLiteral("删除失败!") + QLatin1Char('\n') + e.text());
+    const db::WriteOutcome written = db::Write::outcome([&] { store().deleteSale(poster(), no); });
+    if (const db::Refusal *r = written.refusal())
+        return refuse(*r);
+    if (written.saved() == db::Saved::Unknown)
+        return outcomeUnknown(*written.error());
+    if (!written.ok()) {
+        qWarning("sale %s not deleted: %s", qPrintable(no), qPrintable(written.error()->cause()));
+        return say(kInfo, QStringLiteral("删除失败!") + QLatin1Char('\n') + written.error()->text());
     }
     clearchild();
     clearmain();
-    reopenLines();
     say(kInfo, QStringLiteral("删除成功!"));
+    showSaved([&] { reopenLines(); });
 }
 
 void TForm_store_xs1::BitBtn_jsqClick()

@@ -82,6 +82,9 @@ private:
     // A commit whose outcome is unknown: said, the line entry emptied, and the sale read again now or, while the
     // server is still away, before the window's next action.
     void outcomeUnknown(const db::Error &e);
+    // After a saved write: runs what shows it (the sale read again). Where that fails, the write stays saved: said
+    // so, the line entry emptied, and the sale read again before the window's next action. False then.
+    bool showSaved(const std::function<void()> &show);
     // Reads the sale again when a commit's outcome is unknown; false (said why) when it cannot be read yet: the
     // action that asked stops, so nothing is done on a sale the window may show wrongly.
     bool reloadIfDue();
@@ -89,7 +92,8 @@ private:
     // Takes the search result's current row into the entry boxes (new-line mode, quantity 1).
     void takeGoods();
     QSqlDatabase conn_;
-    bool reloadDue_ = false; // a commit's outcome is unknown and the sale has not been read again since
+    // A commit's outcome is unknown, or a saved write was not shown, and the sale has not been read again since.
+    bool reloadDue_ = false;
     // The payment this window took last: a receipt printed again after 返回 still shows what was tendered and
     // the change given (neither is stored with the sale).
     struct Payment {

@@ -1662,48 +1662,57 @@ void commit(const QSqlDatabase &db)
     // PostgreSQL: a QSqlDatabase::commit() in between has ended this transaction already: its later statements ran
     // outside it, so the work is not one unit any more. The marker check goes with the COMMIT in one round trip (a
     // division by zero when the marker is gone stops it before the COMMIT), so a posting holds its locks no longer;
-    // the writes held for the commit go in the same round trip, before them.
+    // the writes held for the commit go in the same round trip, before them. Every statement's answer is read, the
+    // COMMIT's own included: a COMMIT the server refuses (a deferred check) saved nothing.
     static const QString marker = QStringLiteral("SELECT 1 / (COALESCE(current_setting('vex.tx', true), '') = 'open')::int");
-    const QList<Statement> held = pg ? takeHeld(db) : QList<Statement>();
-    std::optional<pg::PipeOutcome> piped;
-    if (!held.isEmpty())
-        piped = pipe(db, held + QList<Statement>{{marker, {}}, {QStringLiteral("COMMIT"), {}}});
     bool ok = false;
     QSqlError failure;
-    if (piped) {
-        // A held write refused: the transaction is aborted and the COMMIT did not run. (A connection lost on the
-        // way leaves the outcome unknown, whichever answer it took with it.)
-        if (piped->failed >= 0 && piped->failed < held.size() && classify(piped->error) != ErrorKind::ConnectionLost) {
-            // A guarded block refused: its alternative runs in its place, and the commit goes on with what that
-            // holds and what was held after the block.
-            qsizetype end = -1;
-            try {
-                end = recoverGuarded(db, held, piped->failed, piped->error);
-            } catch (const Error &) {
+    if (pg) {
+        const QList<Statement> held = takeHeld(db);
+        std::optional<pg::PipeOutcome> piped = pipe(db, held + QList<Statement>{{marker, {}}, {QStringLiteral("COMMIT"), {}}});
+        if (piped) {
+            // A held write refused: the transaction is aborted and the COMMIT did not run. (A connection lost on the
+            // way leaves the outcome unknown, whichever answer it took with it.)
+            if (piped->failed >= 0 && piped->failed < held.size()
+                && classify(piped->error) != ErrorKind::ConnectionLost) {
+                // A guarded block refused: its alternative runs in its place, and the commit goes on with what that
+                // holds and what was held after the block.
+                qsizetype end = -1;
+                try {
+                    end = recoverGuarded(db, held, piped->failed, piped->error);
+                } catch (const Error &) {
+                    rollback(db);
+                    throw;
+                }
+                if (end >= 0) {
+                    holdStatements(db, held.mid(end));
+                    commit(db);
+                    return;
+                }
                 rollback(db);
-                throw;
+                raise(db, piped->error, held.at(piped->failed).sql);
             }
-            if (end >= 0) {
-                holdStatements(db, held.mid(end));
-                commit(db);
-                return;
-            }
-            rollback(db);
-            raise(db, piped->error, held.at(piped->failed).sql);
-        }
-        ok = piped->error.type() == QSqlError::NoError;
-        failure = piped->error;
-    } else {
-        if (!held.isEmpty()) {
+            ok = piped->error.type() == QSqlError::NoError;
+            failure = piped->error;
+        } else {
+            // The connection takes no pipeline now: the held writes, the marker and the COMMIT one by one.
             try {
                 runOneByOne(db, held);
             } catch (const Error &) {
                 rollback(db);
                 throw;
             }
+            QSqlQuery q(db);
+            ok = q.exec(marker);
+            if (ok) {
+                q.finish();
+                ok = q.exec(QStringLiteral("COMMIT"));
+            }
+            failure = q.lastError();
         }
+    } else {
         QSqlQuery q(db);
-        ok = q.exec(pg ? marker + QStringLiteral("; COMMIT") : QStringLiteral("COMMIT"));
+        ok = q.exec(QStringLiteral("COMMIT"));
         failure = q.lastError();
     }
     if (!ok) {

@@ -2,8 +2,10 @@
 #include "tests/bills/bills_fixture.h"
 #include "bills/bill_date.h"
 #include "tests/support/line_cutter.h"
+#include "tests/support/refusing_commit.h"
 #include "tests/support/printed.h"
 #include "platform/db/procs.h"
+#include "platform/db/write.h"
 #include "platform/report/report.h"
 #include "common/forms.h"
 #include "platform/ui/ui.h"
@@ -389,6 +391,72 @@ TEST_F(BillsTest, ABillWhoseCommitAnswerIsLostIsReadAgainAndNeverPostedTwice)
     }
     DM->ADOConnection = db();
     db::close(QStringLiteral("office_through_cutter"));
+}
+
+// A line whose COMMIT's answer arrived is saved, whatever happens to the line afterwards: when the bill cannot be read
+// again, the window says the line is saved and reads the bill before the next action, so 增加 pressed again never
+// posts the goods twice.
+TEST_F(BillsTest, ALineSavedBeforeTheLineDroppedIsNeverReportedUnsaved)
+{
+    if (!vextest::onPostgres())
+        GTEST_SKIP() << "PostgreSQL: only a server's line can drop";
+    vextest::LineCutter cutter(set_->spec().host, set_->spec().port);
+    ASSERT_TRUE(cutter.listening()) << cutter.whyNot().toStdString();
+    DM->ADOConnection = db::open(cutter.through(set_->spec()), QStringLiteral("office_through_cutter"));
+    {
+        TForm_store_xs1 w;
+        w.show();
+        newBill(&w);
+        pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, "690002");
+        vextest::type(w.Edit_cl_amount, "1");
+        cutter.cutAfterNextCommitAnswer();
+        script().clear();
+        vextest::click(&w, "BitBtn_Add");
+        EXPECT_TRUE(cutter.cut());
+        EXPECT_EQ(script().texts(), QStringList{QString::fromUtf8(db::kSavedNotShown)});
+        const QString no = w.Edit_billno->text();
+        script().clear();
+        vextest::click(&w, "BitBtn_Add"); // pressed again: the bill is read, nothing is posted
+        EXPECT_EQ(script().texts(), QStringList{bills::kBillReadAgain});
+        EXPECT_EQ(db::fmtNum(value("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ?", {no})), "1");
+        EXPECT_EQ(db::fmtNum(value("SELECT SUM(current_num) FROM material_list_room WHERE material_id = 'B1'")), "9");
+        ASSERT_TRUE(w.ADOQ4->locate("material_id", "B1"));
+        EXPECT_EQ(db::fmtNum(w.ADOQ4->value(QStringLiteral("amount"))), "1");
+    }
+    DM->ADOConnection = db();
+    db::close(QStringLiteral("office_through_cutter"));
+}
+
+// A COMMIT the database refuses (a deferred check) stores nothing, and the clerk is told: a purchase receipt's line
+// and a whole bill's deletion.
+TEST_F(BillsTest, ACommitTheDatabaseRefusesStoresNothingAndSaysSo)
+{
+    TForm_plstore w;
+    w.show();
+    newBill(&w);
+    const QStringList stockBefore = stockState(db());
+    vextest::refuseAtCommit(db(), QStringLiteral("store_bill_list"), QStringLiteral("INSERT"));
+    script().clear();
+    addLine(&w, "A1", "2");
+    EXPECT_TRUE(script().lastText().startsWith(w.kind().entry.msgCommitFailed)) << script().lastText().toStdString();
+    const QString no = w.Edit_billno->text();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?", {no}).toInt(), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", {no}).toInt(), 0);
+    EXPECT_EQ(stockState(db()), stockBefore);
+    vextest::stopRefusing(db(), QStringLiteral("store_bill_list"), QStringLiteral("INSERT"));
+
+    addLine(&w, "A1", "2");
+    ASSERT_EQ(value("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", {no}).toInt(), 1);
+    const QStringList stockWithLine = stockState(db());
+    vextest::refuseAtCommit(db(), QStringLiteral("store_bill"), QStringLiteral("DELETE"));
+    script().clear();
+    script().answer(true);
+    vextest::click(&w, "BitBtn_del_all");
+    EXPECT_TRUE(script().lastText().startsWith(QStringLiteral("删除失败!"))) << script().lastText().toStdString();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?", {no}).toInt(), 1);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", {no}).toInt(), 1);
+    EXPECT_EQ(stockState(db()), stockWithLine);
+    vextest::stopRefusing(db(), QStringLiteral("store_bill"), QStringLiteral("DELETE"));
 }
 
 // Two workstations on one bill: a header save over the other's is refused, naming who saved it; read again, it goes.

@@ -157,6 +157,14 @@ db::ConnectionSpec LineCutter::through(db::ConnectionSpec spec) const
 void LineCutter::cutAfterNextCommit()
 {
     cut_ = false;
+    passAnswer_ = false;
+    armed_ = true;
+}
+
+void LineCutter::cutAfterNextCommitAnswer()
+{
+    cut_ = false;
+    passAnswer_ = true;
     armed_ = true;
 }
 
@@ -210,6 +218,8 @@ void LineCutter::relay(int client)
                 if (!swallowed.contains(kReady))
                     continue;
                 if (swallowed.contains(kCommitted)) {
+                    if (passAnswer_)
+                        sendAll(client, swallowed.constData(), swallowed.size());
                     cut_ = true;
                     break;
                 }

@@ -34,6 +34,9 @@ public:
     // on both sides without the answer. A COMMIT the server did not carry out (a statement sent before it failed)
     // passes with its answer, and the cut waits for the next one. Connections made afterwards pass through again.
     void cutAfterNextCommit();
+    // As cutAfterNextCommit, but the COMMIT's answer reaches the program first: the line drops right after it, before
+    // the program's next statement.
+    void cutAfterNextCommitAnswer();
     // Whether a connection was dropped that way since cutAfterNextCommit.
     bool cut() const { return cut_.load(); }
     // While on, a new connection is dropped at once, as a server that is still away: a reconnection fails.
@@ -51,6 +54,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> armed_{false};
     std::atomic<bool> cut_{false};
+    std::atomic<bool> passAnswer_{false};
     std::atomic<bool> refusing_{false};
     std::thread thread_;
 };

@@ -8,6 +8,7 @@
 #include "bills/bill_kind.h"
 #include "bills/bill_store.h"
 #include "bills/bill_windows.h"
+#include "platform/db/write.h"
 #include "platform/report/report.h"
 #include "common/routines.h"
 #include "till/info.h"
@@ -622,6 +623,34 @@ TEST_F(TillCutLineTest, ALineWhoseCommitAnswerIsLostIsReadAgainAndNeverPostedTwi
     vextest::click(w->BitBtn_shenhe);
     EXPECT_FALSE(w->Edit_sk->isEnabled());
     EXPECT_EQ(w->Edit_ss->text(), w->Edit_ys->text());
+}
+
+// The line drops right after the COMMIT's answer reached the till, before the sale is read again: the line is saved,
+// and the till says so; pressed again, 增加 reads the sale and posts nothing, so the sale holds one line of one and
+// the stock went down by one.
+TEST_F(TillCutLineTest, ALineSavedBeforeTheLineDroppedIsNeverReportedUnsaved)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    ASSERT_EQ(stockOf("B1"), "10");
+    search(w.get(), "B1");
+    ASSERT_TRUE(w->ADOQ2->locate("material_id", "B1"));
+    vextest::click(w->BitBtn3);
+    vextest::type(w->Edit_cl_amount, "1");
+    cutter_->cutAfterNextCommitAnswer();
+    script().clear();
+    vextest::click(w->BitBtn_Add);
+    EXPECT_TRUE(cutter_->cut());
+    EXPECT_EQ(script().texts(), QStringList{QString::fromUtf8(db::kSavedNotShown)});
+    const QString no = w->Edit_billno->text();
+    script().clear();
+    vextest::click(w->BitBtn_Add);
+    EXPECT_EQ(script().texts(), QStringList{bills::kBillReadAgain});
+    EXPECT_EQ(amountOnSale(no, "B1"), "1");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", {no}).toInt(), 1);
+    EXPECT_EQ(stockOf("B1"), "9");
+    ASSERT_TRUE(w->ADOQ3->locate("material_id", "B1"));
+    EXPECT_EQ(db::fmtNum(w->ADOQ3->value(QStringLiteral("amount"))), "1");
 }
 
 TEST_F(TillTest, LineChecksComeBeforeTheNumberAndAnEmptyNumberNeverPosts)

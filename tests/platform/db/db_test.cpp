@@ -2,6 +2,7 @@
 #include "platform/db/decimal.h"
 #include "platform/sys/logging.h"
 #include "tests/support/line_cutter.h"
+#include "tests/support/refusing_commit.h"
 #include "tests/support/support.h"
 
 #include <QDate>
@@ -802,6 +803,51 @@ TEST_F(DbLayer, ACommitWhoseAnswerIsLostIsReportedAsUnknownAndTheNextUseReconnec
         EXPECT_EQ(rows(), 3);
     }
     db::close(name);
+}
+
+// A COMMIT the database refuses (a deferred check) saved nothing, and says so, on every way a commit goes: alone,
+// with writes held for it, and for a procedure call in a transaction of its own. The connection stays usable.
+TEST_F(DbLayer, ACommitTheDatabaseRefusesSavesNothingAndSaysSo)
+{
+    vextest::refuseAtCommit(d.db(), QStringLiteral("t"), QStringLiteral("INSERT"));
+    const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
+    struct Case {
+        const char *what;
+        std::function<void()> write;
+    } cases[] = {
+        {"alone", [&] {
+             db::Transaction tx(d.db());
+             db::exec(d.db(), insert, {1, "a"});
+             tx.commit();
+         }},
+        {"with a held write", [&] {
+             db::Transaction tx(d.db());
+             db::holdWrite(d.db(), {insert, {2, "b"}});
+             tx.commit();
+         }},
+        {"after a statement answered", [&] {
+             db::Transaction tx(d.db());
+             db::exec(d.db(), insert, {3, "c"});
+             EXPECT_EQ(db::scalar(d.db(), "SELECT COUNT(*) FROM t").toInt(), 1);
+             tx.commit();
+         }},
+    };
+    for (const Case &c : cases) {
+        try {
+            c.write();
+            ADD_FAILURE() << c.what << ": the refused commit passed";
+        } catch (const db::Error &e) {
+            EXPECT_NE(e.kind(), db::ErrorKind::CommitUnknown) << c.what;
+            EXPECT_FALSE(e.text().isEmpty()) << c.what;
+        }
+        EXPECT_FALSE(db::inTransaction(d.db())) << c.what;
+        EXPECT_EQ(rows(), 0) << c.what;
+    }
+    vextest::stopRefusing(d.db(), QStringLiteral("t"), QStringLiteral("INSERT"));
+    db::Transaction tx(d.db());
+    db::exec(d.db(), insert, {4, "d"});
+    tx.commit();
+    EXPECT_EQ(rows(), 1);
 }
 
 TEST(Log, NoPasswordOrSecretReachesTheLogFile)

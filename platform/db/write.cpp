@@ -1,0 +1,46 @@
+#include "platform/db/write.h"
+#include "platform/sys/logging.h"
+
+namespace db {
+
+const char kSavedNotShown[] = "本次操作已经保存，但保存后的数据没有能重新读出；再次操作时将先重新读出。";
+
+WriteOutcome::WriteOutcome(const Error &failure)
+    : saved_(failure.kind() == ErrorKind::CommitUnknown ? Saved::Unknown : Saved::No), error_(failure)
+{
+}
+
+WriteOutcome::WriteOutcome(const Refusal &refusal) : saved_(Saved::No), refusal_(refusal) {}
+
+void Write::run(const std::function<void()> &work) const
+{
+    Transaction t(db_);
+    if (work)
+        work();
+    t.commit();
+}
+
+WriteOutcome Write::outcome(const std::function<void()> &write)
+{
+    try {
+        write();
+    } catch (const Refusal &r) {
+        return WriteOutcome(r);
+    } catch (const Error &e) {
+        return WriteOutcome(e);
+    }
+    return WriteOutcome();
+}
+
+std::optional<Error> Write::afterSaved(const std::function<void()> &show)
+{
+    try {
+        show();
+    } catch (const Error &e) {
+        qCWarning(lcDb).noquote() << "a saved write not shown:" << e.cause();
+        return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace db

@@ -1,0 +1,45 @@
+#include "tests/support/refusing_commit.h"
+#include "platform/db/db.h"
+
+namespace vextest {
+
+namespace {
+
+QString refusingTrigger(const QString &table, const QString &event)
+{
+    return QStringLiteral("vex_refuse_%1_%2").arg(table, event.toLower());
+}
+
+} // namespace
+
+void refuseAtCommit(const QSqlDatabase &db, const QString &table, const QString &event)
+{
+    // Table and event names come from the tests, never from input.
+    const QString trigger = refusingTrigger(table, event);
+    if (db::engineOf(db) == db::Engine::PostgreSQL) {
+        db::exec(db, QStringLiteral("CREATE OR REPLACE FUNCTION vex_refuse_at_commit() RETURNS trigger LANGUAGE plpgsql "
+                                    "AS $$ BEGIN RAISE EXCEPTION 'refused at commit'; END $$"));
+        db::exec(db, QStringLiteral("CREATE CONSTRAINT TRIGGER %1 AFTER %2 ON %3 DEFERRABLE INITIALLY DEFERRED "
+                                    "FOR EACH ROW EXECUTE FUNCTION vex_refuse_at_commit()")
+                         .arg(trigger, event, table));
+        return;
+    }
+    db::exec(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+    db::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS vex_refuse_parent (id integer PRIMARY KEY)"));
+    db::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS vex_refuse_child (parent integer REFERENCES "
+                                "vex_refuse_parent (id) DEFERRABLE INITIALLY DEFERRED)"));
+    db::exec(db, QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 BEGIN INSERT INTO vex_refuse_child (parent) "
+                                "VALUES (0); END")
+                     .arg(trigger, event, table));
+}
+
+void stopRefusing(const QSqlDatabase &db, const QString &table, const QString &event)
+{
+    const QString trigger = refusingTrigger(table, event);
+    if (db::engineOf(db) == db::Engine::PostgreSQL)
+        db::exec(db, QStringLiteral("DROP TRIGGER %1 ON %2").arg(trigger, table));
+    else
+        db::exec(db, QStringLiteral("DROP TRIGGER %1").arg(trigger));
+}
+
+} // namespace vextest
