@@ -79,9 +79,16 @@ void TForm_clztb::BitBtn_addClick()
 {
     if (!ADOQ1->isOpen())
         reload();
+    // A new row appends after the rows typed so far are saved, so typing into the new row never overwrites one of
+    // them. A new category without a name is not saved: the user is sent back to it.
     for (int row = 0; row < ADOQ1->recordCount(); ++row)
-        if (ADOQ1->isAppended(row))
-            return DBGridEh1->setCurrentRow(row); // the row added last still waits for its name
+        if (ADOQ1->isAppended(row) && ADOQ1->value(row, QStringLiteral("class_name")).toString().trimmed().isEmpty()) {
+            DBGridEh1->setCurrentRow(row);
+            return ui::info(ui::kInfo, QStringLiteral("新增的类别%1还没有类别名称，请填写类别名称后按“保存”！")
+                                           .arg(ADOQ1->value(row, QStringLiteral("class_id")).toString()));
+        }
+    if (ADOQ1->hasChanges() && !saveChanges())
+        return;
     const auto code = CategoryStore::nextCode(DM->ADOConnection);
     if (!code)
         return refuse(CategoryStore::limitRefusal());
@@ -92,8 +99,12 @@ void TForm_clztb::BitBtn_addClick()
 
 void TForm_clztb::BitBtn_saveClick()
 {
-    if (!ADOQ1->isOpen())
-        return;
+    if (ADOQ1->isOpen())
+        saveChanges();
+}
+
+bool TForm_clztb::saveChanges()
+{
     bool changed = false;
     for (int row = 0; row < ADOQ1->recordCount(); ++row) {
         if (!ADOQ1->isModified(row))
@@ -106,22 +117,24 @@ void TForm_clztb::BitBtn_saveClick()
                                     ADOQ1->value(row, QStringLiteral("class_note")).toString().trimmed(),
                                     ADOQ1->isAppended(row));
         } catch (const db::Refusal &e) {
-            return refuse(e);
+            refuse(e);
+            return false;
         }
         if (r.outcome == SaveOutcome::NoRow) {
             MasterEditor::reportSave(r, ui::kInfo, QString());
-            return;
+            return false;
         }
         if (r.outcome == SaveOutcome::InsertedUnderNext)
             MasterEditor::reportSave(r, ui::kInfo, QString());
         changed = true;
     }
     if (!changed)
-        return;
+        return true;
     const int current = ADOQ1->currentRow();
     reload();
     DBGridEh1->setCurrentRow(qMin(current, ADOQ1->recordCount() - 1));
     emit recordsChanged();
+    return true;
 }
 
 void TForm_clztb::BitBtn_delClick()

@@ -32,6 +32,8 @@ protected:
 
 private:
     void reload();
+    // Writes every changed row through the category rules; false (the reason shown) when one was refused.
+    bool saveChanges();
 };
 
 extern QPointer<TForm_clztb> Form_clztb;

@@ -27,8 +27,8 @@ namespace {
 using ui::kInfo;
 const QString kNoVarieties = QStringLiteral("无品种，见帮助");
 const QString kNoVarietiesTip =
-    QStringLiteral("该供货商在这一大类下还没有镜片品种。镜片品种不在窗口中录入：由系统管理员用数据库语句写入"
-                   "品种表 provider_jppz，见使用说明（帮助）“镜片品种”一节。");
+    QStringLiteral("该供货商在这一大类下还没有镜片品种。镜片品种不在窗口中录入：由系统管理员用帐套工具命令"
+                   "vexdb lenses 从表格文件写入品种和按度数的镜片商品，见使用说明（帮助）“镜片品种”一节。");
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "optical/lens_rules.h"
+#include "database/procedures/lens_codes.h"
 #include "masterdata/lens_layout.h"
 
 #include <QRegularExpression>
@@ -75,8 +76,7 @@ LensCode BuildLensMaterialId(const QString &classCode, const QString &supplierId
 {
     const QString sign = myopiaIndex == 1 ? QStringLiteral("+") : QStringLiteral("-");
     LensCode c;
-    c.materialId = upperLetters(classCode + QLatin1Char('_') + supplierId.trimmed() + QLatin1Char('_') + varietyCode +
-                                sign + sphere + sign + cylinder);
+    c.materialId = procedures::lensMaterialId(classCode, supplierId, varietyCode, sign.at(0), sphere, cylinder);
     c.qj = sign + sphere;
     c.zj = sign + cylinder;
     return c;

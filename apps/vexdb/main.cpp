@@ -1,4 +1,4 @@
-// vexdb: the account-set tool (create, list, use, check, upgrade, passwd).
+// vexdb: the account-set tool (create, list, use, check, upgrade, passwd, lenses).
 #include "database/accountsets/vexdb_tool.h"
 #include "common/menumodel.h"
 #include <QCoreApplication>

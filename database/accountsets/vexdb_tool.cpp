@@ -3,6 +3,7 @@
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/check.h"
 #include "database/accountsets/invariants.h"
+#include "database/accountsets/lens_import.h"
 #include "database/accountsets/opening.h"
 #include "database/schema/upgrade.h"
 #include "platform/sys/sys.h"
@@ -42,10 +43,12 @@ const char *const kUsage =
     "  vexdb check [<db_name>] [--repair]\n"
     "  vexdb upgrade [<db_name>]\n"
     "  vexdb passwd <db_name> <user_id> [--grant-all]\n"
+    "  vexdb lenses <文件.csv> [<db_name>]\n"
     "选项：--connection <连接字符串>（默认读取程序目录下 DATAEXP.ini 的 LINK1/LINKSOU）\n"
     "create 的管理员密码：--password，或环境变量 VEX_ADMIN_PASSWORD，否则在终端输入。\n"
     "passwd 的新密码：环境变量 VEX_ADMIN_PASSWORD，否则在终端输入（不回显）；--grant-all 同时授予全部菜单权限。\n"
-    "不指定帐套时，check 和 upgrade 使用当前帐套。\n";
+    "lenses 从 CSV 文件写入镜片品种和按度数的镜片商品（列见使用说明）。\n"
+    "不指定帐套时，check、upgrade 和 lenses 使用当前帐套。\n";
 
 // The connection: --connection, else DATAEXP.ini, else the SQLite default. Only a command that makes a set (write)
 // writes DATAEXP.ini when it is missing; the others leave the program folder as they found it.
@@ -417,6 +420,19 @@ int run(const QStringList &argsIn)
             if (dbName.isEmpty())
                 return 1;
             return cmd == "check" ? check(cat, dbName, repair) : runUpgrade(cat, dbName);
+        }
+        if (cmd == "lenses") {
+            if (positional.isEmpty() || positional.size() > 2) {
+                err() << "lenses 需要一个文件名，最多再指定一个帐套数据库名称\n";
+                return 2;
+            }
+            const QString dbName = chosenSet(cat, positional.mid(1));
+            if (dbName.isEmpty())
+                return 1;
+            return withSet(cat, dbName, [&](QSqlDatabase &d, const QString &where) {
+                return accountsets::loadLensFile(d, QStringLiteral("%1（%2）").arg(dbName, where), positional.first(),
+                                                 out(), err());
+            });
         }
         if (cmd == "passwd") {
             if (positional.size() != 2) {

@@ -23,5 +23,12 @@ QString lensSphereText(db::Decimal sphere);
 QString lensCellColumn(db::Decimal cylinder);
 // The standard sphere rows: "0.00", then "0.50" … "10.00" in steps of 0.25.
 QStringList standardLensRows();
+// The cylinders whose columns the lens grids show: 0.00, then 0.50 … 2.00 in steps of 0.25 (the 0.25 column is
+// hidden, so no grid reaches a lens of cylinder 0.25).
+QList<db::Decimal> shownLensCylinders();
+// The goods code of a lens: class + "_" + supplier (trimmed) + "_" + variety, then sign, sphere text, the same sign,
+// cylinder text, the ASCII letters upper-cased ("01_100000007_A1-2.00-0.50"). Every lens grid builds its codes so.
+QString lensMaterialId(const QString &classId, const QString &supplierId, const QString &varietyCode, QChar sign,
+                       const QString &sphere, const QString &cylinder);
 
 } // namespace procedures

@@ -49,6 +49,25 @@ QStringList standardLensRows()
     return rows;
 }
 
+QList<db::Decimal> shownLensCylinders()
+{
+    QList<db::Decimal> cylinders{db::Decimal::fromInt(0)};
+    for (int h = 50; h <= 200; h += 25)
+        cylinders << db::Decimal::fromInt(h) / db::Decimal::fromInt(100);
+    return cylinders;
+}
+
+QString lensMaterialId(const QString &classId, const QString &supplierId, const QString &varietyCode, QChar sign,
+                       const QString &sphere, const QString &cylinder)
+{
+    QString code = classId + QLatin1Char('_') + supplierId.trimmed() + QLatin1Char('_') + varietyCode + sign + sphere +
+                   sign + cylinder;
+    for (QChar &ch : code)
+        if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
+            ch = QChar(ch.unicode() - 32);
+    return code;
+}
+
 namespace {
 
 using db::Decimal;

@@ -193,6 +193,34 @@ TEST_F(Catalogues, VexdbCommandLine)
     EXPECT_EQ(vexdb::run(QStringList{"list", "--connection", "Driver=QPSQL;Host=127.0.0.1;Port=1;Database=gzjxc"}), 1);
 }
 
+// vexdb lenses loads a spreadsheet's file into the current set, or the one named, and check finds the set sound.
+TEST_F(Catalogues, VexdbLoadsLensGoodsFromAFile)
+{
+    const QStringList c = {"--connection", connectionString()};
+    ASSERT_EQ(vexdb::run(QStringList{"create", setA, "--name", "演示", "--demo", "--password", "pw"} + c), 0);
+    const auto write = [&](const QString &name, const QByteArray &content) {
+        QFile f(folder.file(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("类别,供货商编码,品种编码,品种名称,品牌,近远视,球镜从,球镜至,柱镜从,柱镜至,进价,售价\n" + content);
+        return f.fileName();
+    };
+    const QString good = write("lt.csv", "01,100000002,LT,莲花膜 1.60,蔡司,近视,0,4,0,2,260,780\n");
+    const QString bad = write("bad.csv", "01,100000002,DV,钻立方,蔡司,近视,0,4,0,2,260,780\n"
+                                         "01,100000002,DV,钻立方,蔡司,近视,0,4,0,2.5,260,780\n");
+    EXPECT_EQ(vexdb::run(QStringList{"lenses", bad, setA} + c), 1);
+    EXPECT_EQ(vexdb::run(QStringList{"lenses", folder.file("none.csv"), setA} + c), 1);
+    EXPECT_EQ(vexdb::run(QStringList{"lenses"} + c), 2);
+    EXPECT_EQ(vexdb::run(QStringList{"lenses", good, setA} + c), 0);
+    EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 0);
+    {
+        QSqlDatabase d = db::open(accountsets::Catalogue(spec).setSpec(setA), "lenses");
+        // 16 spheres (0.00, 0.50 … 4.00) × 8 cylinders; nothing of the refused file.
+        EXPECT_EQ(vextest::count(d, "material_list", "material_id LIKE '01_100000002_LT-%'"), 128);
+        EXPECT_EQ(vextest::count(d, "provider_jppz", "jppz_id IN ('LT', 'DV')"), 1);
+    }
+    db::close("lenses");
+}
+
 TEST_F(Catalogues, VexdbCheckNamesAReadOnlySetAndLeavesTheProgramFolderAlone)
 {
     const QStringList c = {"--connection", connectionString()};

@@ -186,7 +186,7 @@ TEST_F(LensTest, RangeWindowAddsAppliesEditsAndDeletesOneRow)
     choose(&w, "ComboBox_dl", "03|隐型");
     EXPECT_EQ(w.ComboBox_xh->count(), 0);
     EXPECT_EQ(w.ComboBox_xh->lineEdit()->placeholderText(), "无品种，见帮助");
-    EXPECT_TRUE(w.ComboBox_xh->toolTip().contains("provider_jppz")) << w.ComboBox_xh->toolTip().toStdString();
+    EXPECT_TRUE(w.ComboBox_xh->toolTip().contains("vexdb lenses")) << w.ComboBox_xh->toolTip().toStdString();
     EXPECT_TRUE(w.ComboBox_xh->toolTip().contains("“镜片品种”")) << w.ComboBox_xh->toolTip().toStdString();
     choose(&w, "ComboBox_dl", "01|镜片");
     EXPECT_EQ(w.ComboBox_xh->lineEdit()->placeholderText(), "");

@@ -579,6 +579,43 @@ TEST_F(MasterWindows, CategoryCodesKeysAndTheLimit)
     EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
 }
 
+// 增加 while a new row waits: a named one is saved first, so typing into the next row never overwrites it; one
+// without a name is not saved, and the user is told to name it.
+TEST_F(MasterWindows, AddingAgainSavesTheNewRowTypedSoFar)
+{
+    const menus::Item *item = menus::find(QStringLiteral("N32"));
+    ASSERT_NE(item, nullptr);
+    script().modal([&](QDialog *dlg) {
+        auto *w = qobject_cast<TForm_clztb *>(dlg);
+        ASSERT_NE(w, nullptr);
+        const auto typeName = [&](const QString &name) {
+            w->ADOQ1->setValue(w->ADOQ1->currentRow(), QStringLiteral("class_name"), name);
+        };
+        click(w, QStringLiteral("BitBtn_add"));
+        typeName(QStringLiteral("太阳镜"));
+        click(w, QStringLiteral("BitBtn_add"));
+        EXPECT_EQ(w->ADOQ1->value(QStringLiteral("class_id")).toString(), "05");
+        typeName(QStringLiteral("镜架"));
+        click(w, QStringLiteral("BitBtn_add"));
+        EXPECT_EQ(w->ADOQ1->value(QStringLiteral("class_id")).toString(), "06");
+        const int rows = w->ADOQ1->recordCount();
+        click(w, QStringLiteral("BitBtn_add"));
+        EXPECT_EQ(script().lastText(), "新增的类别06还没有类别名称，请填写类别名称后按“保存”！");
+        EXPECT_EQ(w->ADOQ1->recordCount(), rows);
+        EXPECT_EQ(w->ADOQ1->value(QStringLiteral("class_id")).toString(), "06");
+        typeName(QStringLiteral("护理液"));
+        click(w, QStringLiteral("BitBtn_save"));
+        dlg->reject();
+    });
+    forms::open(item->formClass, nullptr, forms::ShowMode::Modal);
+    for (const auto &[code, name] : {std::pair{"04", "太阳镜"}, {"05", "镜架"}, {"06", "护理液"}})
+        EXPECT_EQ(value("SELECT class_name FROM material_class WHERE class_id = ?", {code}).toString(),
+                  QString::fromUtf8(name))
+            << code;
+    EXPECT_EQ(vextest::count(db(), "material_class", "class_id > '03'"), 3);
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
 TEST_F(MasterWindows, LeavingAnEmptyCategoryListOpensTheCategoryWindow)
 {
     db::exec(db(), "DELETE FROM material_class");

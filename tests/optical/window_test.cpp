@@ -4,6 +4,8 @@
 #include "optical/lens_grid_window.h"
 #include "optical/optical.h"
 #include "optical/window_parts.h"
+#include "database/accountsets/lens_import.h"
+#include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "common/forms.h"
 #include "tests/optical/optical_fixture.h"
@@ -55,6 +57,46 @@ TEST_F(WindowTest, LensGridFromGenerationToStoredBill)
     EXPECT_EQ(value("SELECT amount FROM store_bill_list WHERE bill_id = ?", {billNo}), QStringLiteral("2"));
     EXPECT_EQ(stock("K1", "01_100000007_A1-1.00-0.50"), QStringLiteral("2"));
     EXPECT_TRUE(w->Panel_msg->isVisible());
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+// Lens goods loaded from a spreadsheet's file are the cells the lens grid shows: one lens typed into every shown
+// cell is received, and every loaded goods is on the receipt.
+TEST_F(WindowTest, LensGridReceivesEveryLoadedPower)
+{
+    const accountsets::LensLoad done = accountsets::loadLenses(
+        db(), "类别,供货商编码,品种编码,品种名称,品牌,近远视,球镜从,球镜至,柱镜从,柱镜至,进价,售价\n"
+              "01,100000007,b2,非球面 1.67,明光,远视,0,10,0,2,150,450\n");
+    ASSERT_EQ(done.goods, 320);
+    auto w = open<LensGridWindow>("TForm_plrk");
+    vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
+    w->ComboBox_dlChange();
+    vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("b2|非球面 1.67"));
+    vextest::choose(w.get(), "ComboBox_js", QString::fromUtf8("远视"));
+    script().answer(true);
+    vextest::click(w.get(), "Button_create");
+    int cells = 0;
+    for (int r = 0; r < w->ADOQ1->recordCount(); ++r)
+        for (const grid::Column &c : w->DBGridEh4->columns())
+            if (c.visible && c.fieldName.startsWith(QStringLiteral("s0"))) {
+                w->ADOQ1->setValue(r, c.fieldName, QStringLiteral("1/150"));
+                ++cells;
+            }
+    EXPECT_EQ(cells, 320);
+
+    script().answer(true).answer(true);
+    vextest::click(w.get(), "Button_tj");
+    EXPECT_TRUE(script().hasText(QString::fromUtf8("合法性校验完全通过!")));
+    const QString billNo = w->Edit_djbh->text();
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {billNo}), 320);
+    EXPECT_EQ(vextest::count(db(), "material_list m",
+                             "m.material_id LIKE '01_100000007_B2%' AND NOT EXISTS (SELECT 1 FROM store_bill_list l "
+                             "WHERE l.bill_id = ? AND l.material_id = m.material_id)",
+                             {billNo}),
+              0);
+    EXPECT_EQ(stock("K1", "01_100000007_B2+10.00+2.00"), QStringLiteral("1"));
+    EXPECT_EQ(stock("K1", "01_100000007_B2+0.00+0.00"), QStringLiteral("1"));
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
 }

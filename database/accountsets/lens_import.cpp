@@ -1,0 +1,388 @@
+#include "database/accountsets/lens_import.h"
+#include "database/schema/upgrade.h"
+#include "database/procedures/lens_codes.h"
+#include "platform/db/db.h"
+#include "platform/db/decimal.h"
+#include "platform/sys/sys.h"
+
+#include <QDate>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace accountsets {
+
+namespace {
+
+using db::Decimal;
+
+enum Column { Class, Supplier, Variety, VarietyName, Brand, Sign, SphereFrom, SphereTo, CylFrom, CylTo, Cost, Price };
+
+// One line of the file: its number (of its first line, for a field spanning lines) and its fields.
+struct Record {
+    int line = 0;
+    QStringList fields;
+};
+
+QString decode(const QByteArray &file)
+{
+    QByteArray bytes = file;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? sys::fromGbk(bytes) : text;
+}
+
+// The records of a CSV text: fields separated by commas, a field in double quotes may hold commas, line breaks and
+// "" for one quote; lines end with LF or CR LF.
+QList<Record> records(const QString &text)
+{
+    QList<Record> out;
+    Record current{1, {}};
+    QString field;
+    bool quoted = false, fieldStarted = false;
+    int line = 1;
+    auto endRecord = [&] {
+        current.fields << field;
+        out << current;
+        current = Record{line, {}};
+        field.clear();
+        fieldStarted = false;
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (quoted) {
+            if (ch == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                    field += ch;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                if (ch == QLatin1Char('\n'))
+                    ++line;
+                field += ch;
+            }
+        } else if (ch == QLatin1Char('"') && !fieldStarted) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (ch == QLatin1Char(',')) {
+            current.fields << field;
+            field.clear();
+            fieldStarted = false;
+        } else if (ch == QLatin1Char('\n')) {
+            ++line;
+            endRecord();
+        } else if (ch != QLatin1Char('\r') || i + 1 >= text.size() || text.at(i + 1) != QLatin1Char('\n')) {
+            field += ch;
+            fieldStarted = true;
+        }
+    }
+    if (fieldStarted || !field.isEmpty() || !current.fields.isEmpty())
+        endRecord();
+    return out;
+}
+
+bool blank(const Record &r)
+{
+    for (const QString &f : r.fields)
+        if (!f.trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+[[noreturn]] void refuse(int line, int column, const QString &why)
+{
+    throw db::Error(QStringLiteral("第 %1 行第 %2 列（%3）：%4")
+                        .arg(line)
+                        .arg(column + 1)
+                        .arg(lensFileColumns().at(column), why));
+}
+
+// One row, checked: the variety and the powers and prices of its goods.
+struct Row {
+    int line = 0;
+    QString classId, className, supplierId, variety, varietyName, brand;
+    QList<QChar> signs;
+    Decimal sphereFrom, sphereTo, cylFrom, cylTo, cost, price;
+};
+
+// A number of the file: plain decimal digits, not negative.
+Decimal number(const Record &r, int column)
+{
+    const QString t = r.fields.at(column).trimmed();
+    static const QRegularExpression plain(QStringLiteral("^(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    const auto d = plain.match(t).hasMatch() ? Decimal::parse(t) : std::nullopt;
+    if (!d)
+        refuse(r.line, column, t.isEmpty() ? QStringLiteral("不能为空") : QStringLiteral("“%1”不是不带符号的数").arg(t));
+    return *d;
+}
+
+// A power bound: a multiple of 0.25 from 0 to max.
+Decimal power(const Record &r, int column, int maxHundredths)
+{
+    const Decimal d = number(r, column);
+    const Decimal max = Decimal::fromInt(maxHundredths) / Decimal::fromInt(100);
+    if (d.raw() % (Decimal::Scale / 4) != 0 || d > max)
+        refuse(r.line, column,
+               QStringLiteral("度数应为 0 至 %1 之间 0.25 的整数倍，现为 %2").arg(max.toString(), d.toString()));
+    return d;
+}
+
+Row checkRow(const QSqlDatabase &db, const Record &r)
+{
+    if (r.fields.size() != lensFileColumns().size())
+        throw db::Error(QStringLiteral("第 %1 行：应有 %2 列，现有 %3 列")
+                            .arg(r.line)
+                            .arg(lensFileColumns().size())
+                            .arg(r.fields.size()));
+    auto text = [&](int column) { return r.fields.at(column).trimmed(); };
+    Row row;
+    row.line = r.line;
+
+    // A spreadsheet shows "01" as 1: both are read as the class 01.
+    const QString cls = text(Class);
+    if (cls == QLatin1String("1") || cls == QLatin1String("01"))
+        row.classId = QStringLiteral("01");
+    else if (cls == QLatin1String("3") || cls == QLatin1String("03"))
+        row.classId = QStringLiteral("03");
+    else
+        refuse(r.line, Class, QStringLiteral("应为 01（镜片）或 03（隐型），现为“%1”").arg(cls));
+    const QVariant className =
+        db::scalar(db, QStringLiteral("SELECT class_name FROM material_class WHERE class_id = ?"), {row.classId});
+    if (!className.isValid())
+        refuse(r.line, Class, QStringLiteral("商品类别 %1 不存在，请先在商品类别中建立").arg(row.classId));
+    row.className = className.toString();
+
+    row.supplierId = text(Supplier);
+    if (row.supplierId.isEmpty())
+        refuse(r.line, Supplier, QStringLiteral("不能为空"));
+    if (!db::scalar(db, QStringLiteral("SELECT 1 FROM provider WHERE provider_id = ? AND flag = '1'"),
+                    {row.supplierId})
+             .isValid())
+        refuse(r.line, Supplier, QStringLiteral("没有编码为 %1 的供货商").arg(row.supplierId));
+
+    row.variety = text(Variety);
+    static const QRegularExpression varietyCode(QStringLiteral("^[A-Za-z0-9]{1,20}$"));
+    if (!varietyCode.match(row.variety).hasMatch())
+        refuse(r.line, Variety,
+               QStringLiteral("品种编码只能用字母和数字（1 至 20 个），现为“%1”").arg(row.variety));
+    // The longest code, "-10.00-2.00" at the end, fits the goods code column.
+    if (4 + row.supplierId.size() + row.variety.size() + 11 > 50)
+        refuse(r.line, Variety, QStringLiteral("供货商编码和品种编码太长：商品编码最多 50 个字符"));
+    row.varietyName = text(VarietyName);
+    if (row.varietyName.isEmpty())
+        refuse(r.line, VarietyName, QStringLiteral("不能为空"));
+    row.brand = text(Brand);
+
+    const QString sign = text(Sign);
+    if (sign == QStringLiteral("近视"))
+        row.signs = {QLatin1Char('-')};
+    else if (sign == QStringLiteral("远视"))
+        row.signs = {QLatin1Char('+')};
+    else if (sign == QStringLiteral("全部"))
+        row.signs = {QLatin1Char('-'), QLatin1Char('+')};
+    else
+        refuse(r.line, Sign, QStringLiteral("应为“近视”“远视”或“全部”，现为“%1”").arg(sign));
+
+    row.sphereFrom = power(r, SphereFrom, 1000);
+    row.sphereTo = power(r, SphereTo, 1000);
+    if (row.sphereTo < row.sphereFrom)
+        refuse(r.line, SphereTo, QStringLiteral("球镜至 %1 小于球镜从 %2").arg(row.sphereTo.toString(),
+                                                                             row.sphereFrom.toString()));
+    row.cylFrom = power(r, CylFrom, 200);
+    row.cylTo = power(r, CylTo, 200);
+    if (row.cylTo < row.cylFrom)
+        refuse(r.line, CylTo,
+               QStringLiteral("柱镜至 %1 小于柱镜从 %2").arg(row.cylTo.toString(), row.cylFrom.toString()));
+    row.cost = number(r, Cost);
+    row.price = number(r, Price);
+    return row;
+}
+
+QString lensCode(const Row &row, QChar sign, Decimal sphere, Decimal cylinder)
+{
+    return procedures::lensMaterialId(row.classId, row.supplierId, row.variety, sign,
+                                      procedures::lensSphereText(sphere), procedures::lensSphereText(cylinder));
+}
+
+// The spheres of the grid rows inside a row's range.
+QList<Decimal> spheres(const Row &row)
+{
+    QList<Decimal> out;
+    for (const QString &s : procedures::standardLensRows()) {
+        const Decimal d = *Decimal::parse(s);
+        if (row.sphereFrom <= d && d <= row.sphereTo)
+            out << d;
+    }
+    return out;
+}
+
+QList<Decimal> cylinders(const Row &row)
+{
+    QList<Decimal> out;
+    for (const Decimal &d : procedures::shownLensCylinders())
+        if (row.cylFrom <= d && d <= row.cylTo)
+            out << d;
+    return out;
+}
+
+} // namespace
+
+const QStringList &lensFileColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("类别"),   QStringLiteral("供货商编码"), QStringLiteral("品种编码"), QStringLiteral("品种名称"),
+        QStringLiteral("品牌"),   QStringLiteral("近远视"),     QStringLiteral("球镜从"),   QStringLiteral("球镜至"),
+        QStringLiteral("柱镜从"), QStringLiteral("柱镜至"),     QStringLiteral("进价"),     QStringLiteral("售价")};
+    return columns;
+}
+
+LensLoad loadLenses(const QSqlDatabase &db, const QByteArray &file)
+{
+    QList<Record> rows = records(decode(file));
+    while (!rows.isEmpty() && blank(rows.first()))
+        rows.removeFirst();
+    if (rows.isEmpty())
+        throw db::Error(QStringLiteral("文件中没有内容：第一行应为列标题 %1").arg(lensFileColumns().join(',')));
+    QStringList titles;
+    for (const QString &f : rows.first().fields)
+        titles << f.trimmed();
+    if (titles != lensFileColumns())
+        throw db::Error(QStringLiteral("第 %1 行：第一行应为列标题 %2")
+                            .arg(rows.first().line)
+                            .arg(lensFileColumns().join(',')));
+    rows.removeFirst();
+
+    // Every row is checked, and every goods code it makes is claimed, before anything is written.
+    struct Variety {
+        QString name;
+        int line = 0;
+        bool stored = false; // the set has it already
+    };
+    QHash<QString, Variety> varieties;   // class|supplier|VARIETY -> name and first line
+    QHash<QString, int> claimed;         // goods code -> line
+    QList<Row> checked;
+    for (const Record &r : rows) {
+        if (blank(r))
+            continue;
+        const Row row = checkRow(db, r);
+        const QString key = row.classId + '|' + row.supplierId + '|' + row.variety.toUpper();
+        if (const auto it = varieties.constFind(key); it != varieties.cend()) {
+            if (it->name != row.varietyName)
+                refuse(r.line, VarietyName,
+                       QStringLiteral("品种 %1 在第 %2 行名为“%3”").arg(row.variety).arg(it->line).arg(it->name));
+        } else {
+            const QVariant stored = db::scalar(db,
+                                               QStringLiteral("SELECT jppz_name FROM provider_jppz WHERE class_id = ? "
+                                                              "AND provider_id = ? AND upper(jppz_id) = ?"),
+                                               {row.classId, row.supplierId, row.variety.toUpper()});
+            if (stored.isValid() && stored.toString().trimmed() != row.varietyName)
+                refuse(r.line, VarietyName,
+                       QStringLiteral("帐套中已有品种 %1，名为“%2”").arg(row.variety, stored.toString()));
+            varieties.insert(key, {row.varietyName, r.line, stored.isValid()});
+        }
+        const QList<Decimal> sph = spheres(row), cyl = cylinders(row);
+        if (sph.isEmpty())
+            refuse(r.line, SphereFrom,
+                   QStringLiteral("球镜 %1 至 %2 中没有度数表的行（度数表的球镜为 0.00、0.50、0.75 … 10.00）")
+                       .arg(row.sphereFrom.toString(), row.sphereTo.toString()));
+        if (cyl.isEmpty())
+            refuse(r.line, CylFrom,
+                   QStringLiteral("柱镜 %1 至 %2 中没有度数表的列（度数表的柱镜为 0.00、0.50、0.75 … 2.00）")
+                       .arg(row.cylFrom.toString(), row.cylTo.toString()));
+        for (QChar sign : row.signs)
+            for (const Decimal &s : sph)
+                for (const Decimal &c : cyl) {
+                    const QString code = lensCode(row, sign, s, c);
+                    if (const auto it = claimed.constFind(code); it != claimed.cend())
+                        refuse(r.line, SphereFrom,
+                               QStringLiteral("度数范围与第 %1 行重叠（%2）").arg(it.value()).arg(code));
+                    claimed.insert(code, r.line);
+                }
+        checked << row;
+    }
+    if (checked.isEmpty())
+        throw db::Error(QStringLiteral("文件中只有列标题，没有品种"));
+
+    LensLoad done;
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QSet<QString> varietiesSeen;
+    db::Transaction tx(db);
+    for (const Row &row : checked) {
+        const QString key = row.classId + '|' + row.supplierId + '|' + row.variety.toUpper();
+        if (!varietiesSeen.contains(key)) {
+            varietiesSeen.insert(key);
+            if (varieties.value(key).stored) {
+                ++done.varietiesKept;
+            } else {
+                db::exec(db,
+                         QStringLiteral("INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) "
+                                        "VALUES (?, ?, ?, ?)"),
+                         {row.classId, row.supplierId, row.variety, row.varietyName});
+                ++done.varieties;
+            }
+        }
+        const QString name = row.brand + row.varietyName;
+        for (QChar sign : row.signs)
+            for (const Decimal &s : spheres(row))
+                for (const Decimal &c : cylinders(row)) {
+                    const QString code = lensCode(row, sign, s, c);
+                    if (db::scalar(db, QStringLiteral("SELECT 1 FROM material_list WHERE material_id = ?"), {code})
+                            .isValid()) {
+                        ++done.goodsKept;
+                        continue;
+                    }
+                    const QString qj = sign + procedures::lensSphereText(s);
+                    const QString zj = sign + procedures::lensSphereText(c);
+                    // A stock goods (spsx 0) costed by moving average (cbhsfs 0), without stock: its average cost is
+                    // its purchase price.
+                    db::exec(db,
+                             QStringLiteral("INSERT INTO material_list (material_id, material_name, material_no, "
+                                            "class_id, class_name, material_unit, pp, jxfs, spsx, cbhsfs, p_qjds, "
+                                            "p_zjds, jj, avg_price, sj, current_num, date1) "
+                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             {code, QStringLiteral("%1 %2/%3").arg(name, qj, zj), row.variety.toUpper(), row.classId,
+                              row.className, QStringLiteral("片"), row.brand, QStringLiteral("普通销售"),
+                              QStringLiteral("0"), QStringLiteral("0"), qj, zj, row.cost.toVariant(),
+                              row.cost.toVariant(), row.price.toVariant(), 0, today});
+                    ++done.goods;
+                }
+    }
+    tx.commit();
+    return done;
+}
+
+int loadLensFile(const QSqlDatabase &db, const QString &where, const QString &path, QTextStream &out,
+                 QTextStream &err)
+{
+    if (const upgrade::State state = upgrade::state(db); state != upgrade::State::Current) {
+        if (state == upgrade::State::Newer)
+            err << upgrade::newerMessage(where, upgrade::setVersion(db)) << "\n";
+        else
+            err << "帐套 " << where << " 的数据库版本低于本程序：请先运行 vexdb upgrade 升级帐套\n";
+        return 1;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err << "无法读取文件 " << path << "：" << file.errorString() << "\n";
+        return 1;
+    }
+    try {
+        const LensLoad done = loadLenses(db, file.readAll());
+        out << "帐套 " << where << "：已写入品种 " << done.varieties << " 个、镜片商品 " << done.goods << " 个";
+        if (done.varietiesKept || done.goodsKept)
+            out << "；帐套中已有的品种 " << done.varietiesKept << " 个、镜片商品 " << done.goodsKept << " 个未改动";
+        out << "\n";
+        return 0;
+    } catch (const db::Error &e) {
+        err << path << " " << e.text() << "\n帐套未改动\n";
+        return 1;
+    }
+}
+
+} // namespace accountsets

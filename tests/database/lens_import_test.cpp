@@ -1,0 +1,129 @@
+// Loading lens varieties and their goods per power from a spreadsheet's CSV file: the goods are exactly the powers
+// the lens grids show, a second load changes nothing, and a bad row is refused by line and column with nothing
+// written.
+#include "database/accountsets/invariants.h"
+#include "database/accountsets/lens_import.h"
+#include "platform/db/decimal.h"
+#include "platform/sys/sys.h"
+#include "tests/support/support.h"
+
+namespace {
+
+const QByteArray kHeader = "类别,供货商编码,品种编码,品种名称,品牌,近远视,球镜从,球镜至,柱镜从,柱镜至,进价,售价\r\n";
+
+class LensImport : public vextest::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        db::exec(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('100000002', '1', '蔡司')");
+        db::exec(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('200000077', '2', '顾客')");
+    }
+    QString text(const QString &sql, const QVariantList &p = {}) { return db::scalar(db(), sql, p).toString(); }
+    int lensGoods() { return vextest::count(db(), "material_list", "material_id LIKE ?", {"%_100000002_%"}); }
+};
+
+TEST_F(LensImport, GoodsAreThePowersTheGridsShowAndASecondLoadKeepsThem)
+{
+    // A spreadsheet's file: byte-order mark, CR LF, a quoted name holding a comma, the class shown as 1, an empty row.
+    const QByteArray file = "\xEF\xBB\xBF" + kHeader +
+                            "01,100000002,LT,莲花膜 1.60,蔡司,全部,0,10,0,2,260,780\r\n"
+                            "1,100000002,dv,\"钻立方, 1.67\",蔡司,近视,2,4,0.5,1,300.5,900\r\n"
+                            ",,,,,,,,,,,\r\n";
+    const accountsets::LensLoad done = accountsets::loadLenses(db(), file);
+    EXPECT_EQ(done.varieties, 2);
+    // LT: 40 spheres (0.00, 0.50 … 10.00) × 8 cylinders (0.00, 0.50 … 2.00), both signs; DV: 9 × 3, myopia.
+    EXPECT_EQ(done.goods, 640 + 27);
+    EXPECT_EQ(lensGoods(), 640 + 27);
+    EXPECT_EQ(vextest::count(db(), "material_list", "material_id LIKE '%0.25' OR material_id LIKE '%-0.25-%' "
+                                                    "OR material_id LIKE '%+0.25+%'"),
+              0);
+    EXPECT_EQ(text("SELECT jppz_name FROM provider_jppz WHERE class_id = '01' AND jppz_id = 'dv'"), "钻立方, 1.67");
+
+    const struct {
+        const char *code, *name, *qj, *zj, *jj, *sj;
+    } samples[] = {
+        {"01_100000002_LT+10.00+2.00", "蔡司莲花膜 1.60 +10.00/+2.00", "+10.00", "+2.00", "260", "780"},
+        {"01_100000002_LT-0.50-0.00", "蔡司莲花膜 1.60 -0.50/-0.00", "-0.50", "-0.00", "260", "780"},
+        {"01_100000002_DV-2.00-0.75", "蔡司钻立方, 1.67 -2.00/-0.75", "-2.00", "-0.75", "300.5", "900"},
+    };
+    for (const auto &s : samples) {
+        SCOPED_TRACE(s.code);
+        db::Query q(db(), "SELECT material_name, p_qjds, p_zjds, jj, avg_price, sj, class_name, current_num "
+                          "FROM material_list WHERE material_id = ?");
+        q.add(QString::fromUtf8(s.code));
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QString::fromUtf8(s.name));
+        EXPECT_EQ(q.value(1).toString(), s.qj);
+        EXPECT_EQ(q.value(2).toString(), s.zj);
+        EXPECT_EQ(db::Decimal::fromVariant(q.value(3)).toString(), s.jj);
+        EXPECT_EQ(db::Decimal::fromVariant(q.value(4)).toString(), s.jj);
+        EXPECT_EQ(db::Decimal::fromVariant(q.value(5)).toString(), s.sj);
+        EXPECT_EQ(q.value(6).toString(), "镜片");
+        EXPECT_TRUE(db::Decimal::fromVariant(q.value(7)).isZero());
+    }
+    EXPECT_EQ(accountsets::checkInvariants(db()), QStringList());
+
+    // The same table saved as GBK, with a changed price: everything is there already and stays as it was.
+    db::exec(db(), "UPDATE material_list SET sj = 700 WHERE material_id = '01_100000002_LT-1.00-1.00'");
+    QByteArray gbk = sys::toGbk(QString::fromUtf8(file.mid(3)));
+    gbk.replace("780", "800");
+    const accountsets::LensLoad again = accountsets::loadLenses(db(), gbk);
+    EXPECT_EQ(again.varieties, 0);
+    EXPECT_EQ(again.varietiesKept, 2);
+    EXPECT_EQ(again.goods, 0);
+    EXPECT_EQ(again.goodsKept, 640 + 27);
+    EXPECT_EQ(text("SELECT sj FROM material_list WHERE material_id = '01_100000002_LT-1.00-1.00'").toDouble(), 700);
+}
+
+TEST_F(LensImport, ABadRowIsRefusedByLineAndColumnAndNothingIsWritten)
+{
+    db::exec(db(), "INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) "
+                   "VALUES ('03', '100000002', 'RP', '日抛')");
+    const QByteArray good = "01,100000002,LT,莲花膜,蔡司,全部,0,1,0,0.5,260,780\n";
+    const struct {
+        const char *row, *says;
+    } cases[] = {
+        {"02,100000002,DV,钻立方,蔡司,近视,0,4,0,2,1,2", "第 3 行第 1 列（类别）"},
+        {"01,999999999,DV,钻立方,蔡司,近视,0,4,0,2,1,2", "第 3 行第 2 列（供货商编码）：没有编码为 999999999 的供货商"},
+        {"01,200000077,DV,钻立方,蔡司,近视,0,4,0,2,1,2", "第 3 行第 2 列（供货商编码）"}, // a customer
+        {"01,100000002,D-V,钻立方,蔡司,近视,0,4,0,2,1,2", "第 3 行第 3 列（品种编码）"},
+        {"01,100000002,DV,,蔡司,近视,0,4,0,2,1,2", "第 3 行第 4 列（品种名称）：不能为空"},
+        {"01,100000002,lt,莲花膜 1.67,蔡司,近视,2,4,0,2,1,2", "第 3 行第 4 列（品种名称）：品种 lt 在第 2 行名为“莲花膜”"},
+        {"03,100000002,RP,月抛,强生,近视,0,4,0,2,1,2", "第 3 行第 4 列（品种名称）：帐套中已有品种 RP，名为“日抛”"},
+        {"01,100000002,DV,钻立方,蔡司,散光,0,4,0,2,1,2", "第 3 行第 6 列（近远视）"},
+        {"01,100000002,DV,钻立方,蔡司,近视,0.3,4,0,2,1,2", "第 3 行第 7 列（球镜从）"},
+        {"01,100000002,DV,钻立方,蔡司,近视,-1,4,0,2,1,2", "第 3 行第 7 列（球镜从）：“-1”不是不带符号的数"},
+        {"01,100000002,DV,钻立方,蔡司,近视,0,10.25,0,2,1,2", "第 3 行第 8 列（球镜至）"},
+        {"01,100000002,DV,钻立方,蔡司,近视,4,2,0,2,1,2", "第 3 行第 8 列（球镜至）：球镜至 2 小于球镜从 4"},
+        {"01,100000002,DV,钻立方,蔡司,近视,0.25,0.25,0,2,1,2", "第 3 行第 7 列（球镜从）：球镜 0.25 至 0.25 中没有度数表的行"},
+        {"01,100000002,DV,钻立方,蔡司,近视,0,4,0.25,0.25,1,2", "第 3 行第 9 列（柱镜从）：柱镜 0.25 至 0.25 中没有度数表的列"},
+        {"01,100000002,DV,钻立方,蔡司,近视,0,4,0,2.25,1,2", "第 3 行第 10 列（柱镜至）"},
+        {"01,100000002,DV,钻立方,蔡司,近视,0,4,0,2,,2", "第 3 行第 11 列（进价）：不能为空"},
+        {"01,100000002,DV,钻立方,蔡司,近视,0,4,0,2,1,二十", "第 3 行第 12 列（售价）"},
+        {"01,100000002,LT,莲花膜,蔡司,远视,1,2,0.5,1,1,2", "第 3 行第 7 列（球镜从）：度数范围与第 2 行重叠（01_100000002_LT+1.00+0.50）"},
+        {"01,100000002,DV,钻立方,蔡司,近视,0,4,0,2,1", "第 3 行：应有 12 列，现有 11 列"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        QString message;
+        try {
+            accountsets::loadLenses(db(), kHeader + good + QByteArray(c.row) + "\n");
+        } catch (const db::Error &e) {
+            message = e.text();
+        }
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.says))) << message.toStdString();
+        EXPECT_EQ(lensGoods(), 0);
+        EXPECT_EQ(vextest::count(db(), "provider_jppz"), 1);
+    }
+    // A file without the title line.
+    try {
+        accountsets::loadLenses(db(), good);
+        ADD_FAILURE() << "a file without titles was loaded";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.text().startsWith("第 1 行：第一行应为列标题")) << e.text().toStdString();
+    }
+}
+
+} // namespace
