@@ -4,7 +4,8 @@
 // A new set is created at the program's version. A set made by an older program is brought up by the upgrade
 // steps, all of them in one transaction: either the set reaches the program's version, or a failing step leaves it
 // exactly as it was, at its own version, still readable by the program that made it. `vexdb upgrade` runs them; the
-// login offers them; a restore of an older SQLite backup runs them on a copy.
+// login offers them to an administrator once the password is checked; a restore of an older SQLite backup runs them
+// on a copy.
 //
 // Changing the schema (a table, a column, an index, a view) takes three edits:
 //   1. the definition in tables_*.cpp, so new sets have it from the start;
