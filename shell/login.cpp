@@ -1,6 +1,7 @@
 #include "shell/login.h"
 #include "shell/logging.h"
 #include "shell/session_store.h"
+#include "shell/admin/operator_store.h"
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/localfiles.h"
 #include "database/accountsets/opening.h"
@@ -227,37 +228,69 @@ bool TForm_Login::chooseAccountSet()
     return true;
 }
 
+QString TForm_Login::setDescription() const
+{
+    return QStringLiteral("帐套“%1”（%2）").arg(context().AccountSetName, accountsets::describe(openedSpec_));
+}
+
 bool TForm_Login::checkAccountSet()
 {
-    const TLoginContext &ctx = context();
     const QSqlDatabase c = dataModule().ADOConnection;
-    const QString set = QStringLiteral("帐套“%1”（%2）").arg(ctx.AccountSetName, accountsets::describe(openedSpec_));
+    const QString set = setDescription();
     const QStringList damage = accountsets::integrityProblems(c, true);
     if (!damage.isEmpty()) {
         qCInfo(lcShell, "account set damaged: %s", qPrintable(damage.join(QLatin1String("; "))));
         fail(QStringLiteral("系统提示"), set + QStringLiteral("已损坏，不能登录。请从备份恢复帐套。"));
         return false;
     }
+    // An older set is let through to the password: the users and the company record are read the same way in every
+    // version, and the upgrade waits for an administrator (upgradeIfOlder).
     try {
         const int version = upgrade::setVersion(c);
         if (version > upgrade::programVersion()) {
             fail(QStringLiteral("系统提示"), upgrade::newerMessage(set, version));
             return false;
         }
-        if (version < upgrade::programVersion()) {
-            const QString question = set + QStringLiteral("的数据库版本为 %1，本程序需要版本 %2。\n"
-                                                         "现在升级帐套吗？升级前最好先备份帐套。")
-                                               .arg(version)
-                                               .arg(upgrade::programVersion());
-            if (!ui::ask(QStringLiteral("系统提示"), question)) {
-                // Not upgraded: the set is not opened by this program.
-                connected_ = false;
-                RequestProgramEnd();
-                reject();
-                return false;
-            }
-            upgrade::run(c);
+    } catch (const db::Error &e) {
+        qCInfo(lcShell, "account set not usable: %s", qPrintable(e.text()));
+        fail(QStringLiteral("系统提示"), set + QStringLiteral("不能打开：") + e.text());
+        return false;
+    }
+    return true;
+}
+
+bool TForm_Login::upgradeIfOlder(const QString &userId, const QString &company)
+{
+    const QSqlDatabase c = dataModule().ADOConnection;
+    const QString set = setDescription();
+    try {
+        // Read again: another workstation may have upgraded the set while this window waited for the password.
+        const int version = upgrade::setVersion(c);
+        if (version > upgrade::programVersion()) {
+            fail(QStringLiteral("系统提示"), upgrade::newerMessage(set, version));
+            return false;
         }
+        if (version == upgrade::programVersion())
+            return true;
+        const QString versions = set + QStringLiteral("的数据库版本为 %1，本程序需要版本 %2。")
+                                           .arg(version)
+                                           .arg(upgrade::programVersion());
+        // Every program that shares the set is locked out of it once it is upgraded: only an administrator decides.
+        if (!admin::managesOperators(c, userId, company)) {
+            qCInfo(lcShell, "upgrade of an older set refused to %s", qPrintable(userId));
+            fail(QStringLiteral("系统提示"),
+                 versions + QStringLiteral("\n只有管理员（有“用户及权限”权限的操作员）才能升级帐套：请联系管理员登录本程序"
+                                           "升级帐套（或运行 vexdb upgrade）。帐套没有任何改动。"));
+            return false;
+        }
+        if (!ui::ask(QStringLiteral("系统提示"), versions + QStringLiteral("\n现在升级帐套吗？升级前最好先备份帐套。"))) {
+            // Not upgraded: the set is not opened by this program.
+            connected_ = false;
+            RequestProgramEnd();
+            reject();
+            return false;
+        }
+        upgrade::run(c);
     } catch (const db::Error &e) {
         qCInfo(lcShell, "account set not usable: %s", qPrintable(e.text()));
         fail(QStringLiteral("系统提示"), set + QStringLiteral("不能打开：") + e.text());
@@ -325,6 +358,8 @@ void TForm_Login::BitBtn_OKClick()
         fail(ui::kInfo, QStringLiteral("密码错误！"));
         return;
     }
+    if (!upgradeIfOlder(user->id, user->company))
+        return;
     ctx.CurrentUserName = user->name;
     ctx.CurrentUserId = user->id;
     if (user->company == QLatin1String("admin"))

@@ -1,5 +1,6 @@
 // TForm_Login: connects to the account set and to the workstation settings file, lists the users, checks the
-// password and fills the login context. Every way out without a correct password ends the program.
+// password and fills the login context. Every way out without a correct password ends the program. A set made by an
+// older program is upgraded only after the password, by an operator with the administration right.
 #pragma once
 #include "platform/db/db.h"
 #include "platform/ui/ui.h"
@@ -43,8 +44,14 @@ private:
     void fail(const QString &caption, const QString &text);
     bool connectServer();
     bool chooseAccountSet();
-    // Refuses a damaged set, a set newer than the program, and an older one the user does not upgrade.
+    // Refuses a damaged set and a set newer than the program; an older one waits for the password.
     bool checkAccountSet();
+    // Once the password is checked: brings an older set to the program's version when the operator has the
+    // administration right and agrees; refuses anyone else (they are told to ask an administrator) and a refused or
+    // failed upgrade, ending the program with the set as it was. True when the set is at the program's version.
+    bool upgradeIfOlder(const QString &userId, const QString &company);
+    // "帐套“name”（file or database）" for the messages.
+    QString setDescription() const;
     db::ConnectionSpec openedSpec_; // what ADOConnection is connected to
     bool onDemoSet_ = false;        // the first connection reached the demo set's database
     bool shownOnce_ = false;

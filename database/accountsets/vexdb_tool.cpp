@@ -240,8 +240,16 @@ int runUpgrade(accountsets::Catalogue &cat, const QString &dbName)
             out() << "帐套 " << dbName << "（" << where << "）已是最新版本 " << from << "\n";
             return 0;
         }
-        upgrade::run(d);
-        out() << "帐套 " << dbName << "（" << where << "）已从版本 " << from << " 升级到版本 "
+        // What this run did is judged by the version the upgrade itself found: another program may have upgraded
+        // the set since it was read above.
+        int start = from;
+        const int ran = upgrade::run(d, &start);
+        if (ran == 0) {
+            out() << "帐套 " << dbName << "（" << where << "）已由另一个程序升级到版本 " << start
+                  << "，本次没有改动\n";
+            return 0;
+        }
+        out() << "帐套 " << dbName << "（" << where << "）已从版本 " << start << " 升级到版本 "
               << upgrade::setVersion(d) << "\n";
         return 0;
     });

@@ -407,12 +407,14 @@ QString newerMessage(const QString &where, int version)
         .arg(programVersion());
 }
 
-int run(const QSqlDatabase &db)
+int run(const QSqlDatabase &db, int *from)
 {
-    const int from = setVersion(db);
-    if (from > programVersion())
-        throw db::Refusal(QString(), newerMessage(db.databaseName(), from));
-    if (from == programVersion())
+    const int before = setVersion(db);
+    if (from)
+        *from = before;
+    if (before > programVersion())
+        throw db::Refusal(QString(), newerMessage(db.databaseName(), before));
+    if (before == programVersion())
         return 0;
     // Every step and its db_version row in one transaction: a set is either brought to the program's version or
     // left exactly as it was, still at its own version for the program that made it.
@@ -422,6 +424,12 @@ int run(const QSqlDatabase &db)
     if (db::engineOf(db) == db::Engine::PostgreSQL)
         db::exec(db, QStringLiteral("LOCK TABLE db_version IN SHARE ROW EXCLUSIVE MODE"));
     const int start = setVersion(db);
+    if (from)
+        *from = start;
+    if (start > programVersion()) {
+        tx.rollback();
+        throw db::Refusal(QString(), newerMessage(db.databaseName(), start));
+    }
     int ran = 0;
     for (const Step &step : steps()) {
         if (step.version <= start)
@@ -444,7 +452,21 @@ int run(const QSqlDatabase &db)
         }
         ++ran;
     }
-    tx.commit();
+    try {
+        tx.commit();
+    } catch (const db::Error &e) {
+        qCWarning(lcDatabase).noquote() << db.databaseName() << "upgrade from version" << start
+                                        << "not committed:" << e.cause();
+        if (e.kind() == db::ErrorKind::CommitUnknown)
+            throw db::Error(QStringLiteral("提交升级时与服务器的连接断开，无法确定帐套是否已升级：请重新打开帐套查看它的版本。"),
+                            e.code(), e.kind(), e.statement(), e.driverText(), e.nativeCode());
+        // A refused commit (a full disk, among others) is rolled back by the commit itself.
+        throw db::Error(QStringLiteral("升级到版本 %1 时提交失败：%2\n帐套没有任何改动，仍是版本 %3。")
+                            .arg(programVersion())
+                            .arg(e.text())
+                            .arg(start),
+                        e.code(), e.kind(), e.statement(), e.driverText(), e.nativeCode());
+    }
     qCInfo(lcDatabase).noquote() << db.databaseName() << "upgraded from version" << start << "in" << ran << "steps";
     return ran;
 }

@@ -4,7 +4,8 @@
 // A new set is created at the program's version. A set made by an older program is brought up by the upgrade
 // steps, all of them in one transaction: either the set reaches the program's version, or a failing step leaves it
 // exactly as it was, at its own version, still readable by the program that made it. `vexdb upgrade` runs them; the
-// login offers them; a restore of an older SQLite backup runs them on a copy.
+// login offers them to an administrator once the password is checked; a restore of an older SQLite backup runs them
+// on a copy.
 //
 // Changing the schema (a table, a column, an index, a view) takes three edits:
 //   1. the definition in tables_*.cpp, so new sets have it from the start;
@@ -56,10 +57,13 @@ State state(const QSqlDatabase &db);
 // The message that refuses a set newer than the program; where names the file or database.
 QString newerMessage(const QString &where, int setVersion);
 
-// Runs the steps the set lacks, all in one transaction, and returns how many ran. Throws db::Error when the set is
-// newer than the program (nothing is run) or when a step fails: the message names the step, and the set is left as
-// it was, none of the steps done.
-int run(const QSqlDatabase &db);
+// Runs the steps the set lacks, all in one transaction, and returns how many ran. The version is read again inside
+// that transaction, which excludes every other upgrade of the set: a set another program upgraded meanwhile runs
+// none, and `from` (when given) receives the version the steps started from. Throws db::Error when the set is newer
+// than the program (nothing is run), when a step fails (the message names the step) or when the commit is refused
+// (a full disk): the set is left as it was, none of the steps done, and the message says so. A commit whose answer
+// was lost throws ErrorKind::CommitUnknown: the set's version is then read again to know.
+int run(const QSqlDatabase &db, int *from = nullptr);
 
 // Tests: replaces the program's steps while the object lives, to exercise an upgrade the program has no step for.
 class StepsOverride {

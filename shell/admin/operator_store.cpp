@@ -69,15 +69,20 @@ void updateOperator(const QSqlDatabase &db, const QString &id, const QString &fr
              {name, room, id, fromRoom});
 }
 
+bool managesOperators(const QSqlDatabase &db, const QString &id, const QString &room)
+{
+    return managerQuery(db,
+                        QStringLiteral("SELECT 1 FROM sys_user u WHERE u.user_id = ? AND COALESCE(u.factory_id, '') = ? "
+                                       "AND "),
+                        id, room)
+        .isValid();
+}
+
 void deleteOperator(const QSqlDatabase &db, const QString &id, const QString &room)
 {
     db::Transaction tx(db);
     // Someone must still be able to manage the operators afterwards.
-    const bool manager = managerQuery(db,
-                                      QStringLiteral("SELECT 1 FROM sys_user u WHERE u.user_id = ? "
-                                                     "AND COALESCE(u.factory_id, '') = ? AND "),
-                                      id, room)
-                             .isValid();
+    const bool manager = managesOperators(db, id, room);
     if (manager
         && managerQuery(db,
                         QStringLiteral("SELECT COUNT(*) FROM sys_user u WHERE NOT (u.user_id = ? "

@@ -30,6 +30,9 @@ void updateOperator(const QSqlDatabase &db, const QString &id, const QString &fr
 // (db::Refusal, nothing deleted) when the row is the last that may manage the operators (用户及权限 and its menu
 // granted).
 void deleteOperator(const QSqlDatabase &db, const QString &id, const QString &room);
+// Whether the operator's row of room may manage the operators (用户及权限 and its menu granted): the administration
+// right, which upgrading a shared set also takes.
+bool managesOperators(const QSqlDatabase &db, const QString &id, const QString &room);
 // Sets the digest of every row of the operator.
 void setOperatorPassword(const QSqlDatabase &db, const QString &id, const QString &passwordDigest);
 // Replaces the digest of the operator's row of room when oldDigest is the one stored; false when it is not.

@@ -6,16 +6,21 @@
 #include "database/schema/schema.h"
 #include "database/schema/upgrade.h"
 #include "platform/sys/sys.h"
+#include "tests/support/full_disk_folder.h"
 #include "tests/support/released_sets.h"
 #include "tests/support/support.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -150,9 +155,8 @@ protected:
     void TearDown() override
     {
         db::close(kConn);
-        accountsets::Catalogue cat(spec);
         try {
-            cat.drop(set);
+            accountsets::Catalogue(spec).drop(set);
         } catch (...) {
         }
         if (vextest::onPostgres()) {
@@ -279,6 +283,148 @@ TEST_F(ReleasedSets, AFailingStepLeavesTheSetAsItWas)
     EXPECT_EQ(upgrade::run(d), upgrade::programVersion() - version);
     EXPECT_EQ(upgrade::state(d), upgrade::State::Current);
     EXPECT_EQ(shapeDifference(shape(d), newSetShape()), "");
+}
+
+// vexdb as a program of its own (built beside the test programs), started with the test's environment.
+std::unique_ptr<QProcess> startVexdb(const QStringList &args)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/vexdb"));
+    p->setArguments(args);
+    p->start();
+    EXPECT_TRUE(p->waitForStarted()) << p->program().toStdString();
+    return p;
+}
+
+// Whether every one of the processes holds a lock on the file (SQLite's shared-memory file of a set it has open).
+bool allLock(const QString &file, const QList<qint64> &pids)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QString inode = QStringLiteral(":%1").arg(qulonglong(st.st_ino));
+    QList<qint64> holding;
+    for (const QString &line : QString::fromLatin1(locks.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() > 5 && f.at(5).endsWith(inode))
+            holding << f.at(4).toLongLong();
+    }
+    for (const qint64 pid : pids)
+        if (!holding.contains(pid))
+            return false;
+    return true;
+}
+
+// Two vexdb upgrade runs at once, each a program of its own: the set is upgraded once, and the run that came second
+// says that another program upgraded it. Both runs are held at the upgrade's lock until both have the set open (and
+// have read its older version), then let go together.
+TEST_F(ReleasedSets, TwoUpgradesAtOnceUpgradeTheSetOnceAndTheSecondSaysSo)
+{
+    const int version = vextest::releasedVersions().first();
+    ASSERT_LT(version, upgrade::programVersion());
+    const int versionRows = vextest::count(place(version), "db_version");
+    closeSet();
+
+    const db::ConnectionSpec setSpec = accountsets::Catalogue(spec).setSpec(set);
+    const QString holderName = QStringLiteral("upgrade_holder"), watchName = QStringLiteral("upgrade_watch");
+    std::vector<std::unique_ptr<QProcess>> runs;
+    {
+        const QSqlDatabase holder = db::open(setSpec, holderName);
+        // Outside the holder's transaction, which would see the server's activity as it was at its first look.
+        const QSqlDatabase watch = vextest::onPostgres() ? db::open(setSpec, watchName) : QSqlDatabase();
+        db::Transaction hold(holder); // SQLite: the write lock
+        if (vextest::onPostgres())
+            db::exec(holder, QStringLiteral("LOCK TABLE db_version IN SHARE ROW EXCLUSIVE MODE"));
+        QList<qint64> pids;
+        for (int i = 0; i < 2; ++i) {
+            runs.push_back(startVexdb(QStringList{QStringLiteral("upgrade"), set} + args));
+            pids << runs.back()->processId();
+        }
+        bool bothWaiting = false;
+        for (int i = 0; i < 160 && !bothWaiting; ++i) {
+            QThread::msleep(50);
+            bothWaiting = vextest::onPostgres()
+                ? db::scalar(watch, QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                    "current_database() AND wait_event_type = 'Lock'"))
+                          .toInt()
+                      == 2
+                : allLock(setSpec.sqlitePath() + QStringLiteral("-shm"), pids);
+        }
+        EXPECT_TRUE(bothWaiting);
+        hold.rollback();
+    }
+    db::close(holderName);
+    if (vextest::onPostgres())
+        db::close(watchName);
+
+    QStringList said;
+    for (const auto &run : runs) {
+        ASSERT_TRUE(run->waitForFinished(120000));
+        EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+        said << QString::fromUtf8(run->readAllStandardOutput()).trimmed();
+    }
+    said.sort(); // "已从…" before "已由…"
+    const QString to = QStringLiteral("版本 %1").arg(upgrade::programVersion());
+    EXPECT_TRUE(said.at(0).contains(QStringLiteral("已从版本 %1 升级到").arg(version) + to)) << said.join('|').toStdString();
+    EXPECT_TRUE(said.at(1).contains(QStringLiteral("已由另一个程序升级到") + to) && said.at(1).contains("本次没有改动"))
+        << said.join('|').toStdString();
+    {
+        const QSqlDatabase d = opened();
+        EXPECT_EQ(upgrade::setVersion(d), upgrade::programVersion());
+        EXPECT_EQ(vextest::count(d, "db_version"), versionRows + upgrade::programVersion() - version);
+    }
+    closeSet();
+    EXPECT_EQ(vexdb("check"), 0);
+}
+
+// An upgrade whose commit a full disk refuses says that nothing changed, and nothing did: the set keeps its version,
+// schema and rows, and upgrades once there is room again.
+TEST_F(ReleasedSets, AnUpgradeAFullDiskRefusesAtItsCommitLeavesTheSetAsItWas)
+{
+    if (vextest::onPostgres())
+        GTEST_SKIP() << "the set's own file fills the disk on SQLite";
+    vextest::FullDiskFolder disk(vextest::FullDiskFolder::Unfilled{4 << 20});
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    spec.database = disk.path(QStringLiteral("gzjxc.sqlite"));
+    args = {QStringLiteral("--connection"), spec.toString()};
+    const int version = vextest::releasedVersions().first();
+    QStringList shapeBefore;
+    QMap<QString, int> rowsBefore;
+    {
+        const QSqlDatabase d = place(version);
+        shapeBefore = shape(d);
+        rowsBefore = rowCounts(d);
+    }
+    closeSet();
+    // Room for the catalogue's and the set's shared-memory files, not for the upgrade's log of changed pages.
+    ASSERT_TRUE(disk.fill(96 * 1024)) << disk.whyNot();
+
+    const auto [status, said] = withErrorOutput([&] { return vexdb("upgrade"); });
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(said.contains(QStringLiteral("提交失败")) && said.contains(QStringLiteral("磁盘空间已满"))
+                && said.contains(QStringLiteral("帐套没有任何改动，仍是版本 %1").arg(version)))
+        << said.toStdString();
+
+    disk.release();
+    {
+        const QSqlDatabase d = opened();
+        EXPECT_EQ(upgrade::setVersion(d), version);
+        EXPECT_EQ(shapeDifference(shape(d), shapeBefore), "");
+        EXPECT_EQ(rowCounts(d), rowsBefore);
+        EXPECT_EQ(db::scalar(d, QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
+    }
+    closeSet();
+    EXPECT_EQ(vexdb("upgrade"), 0);
+    {
+        const QSqlDatabase d = opened();
+        EXPECT_EQ(upgrade::setVersion(d), upgrade::programVersion());
+        EXPECT_EQ(vextest::count(d, "store_bill"), rowsBefore.value("store_bill"));
+    }
+    closeSet();
 }
 
 } // namespace

@@ -102,6 +102,13 @@ TEST_F(StartUp, SetsTheLoginRefusesOrUpgrades)
         if (c.later) {
             later = std::make_unique<upgrade::StepsOverride>(laterSteps());
             script->answer(c.answer);
+            // The administration right the upgrade takes.
+            env->withSet(set, [](QSqlDatabase d) {
+                for (const char *item : {"N1", "N40"})
+                    db::exec(d, "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES ('jxc', "
+                                "'admin', ?, ?)",
+                             {item, item});
+            });
         }
         start();
 
@@ -196,6 +203,84 @@ TEST_F(StartUp, ASetOfThePreviousReleaseIsUpgradedAtTheLoginOrLeftAsItWas)
             if (failing)
                 EXPECT_EQ(schemaText(d), schema);
             EXPECT_EQ(vextest::count(d, "store_bill"), bills);
+        });
+    }
+}
+
+// Released older sets at the login: the users are listed and the password checked against the set's own version;
+// only then is the upgrade offered, and only to an operator with the administration right (用户及权限). A head-office
+// operator without it is told to ask an administrator, and a wrong password gets no further: in both the program ends
+// with the set at its version, nothing written.
+TEST_F(StartUp, AnOlderSetIsUpgradedOnlyByAnAdministratorAfterThePassword)
+{
+    enum class Outcome { Upgraded, AskAnAdministrator, WrongPassword };
+    struct Case {
+        int version;
+        const char *user;
+        const char *password;
+        Outcome outcome;
+    };
+    QList<int> older = vextest::releasedVersions();
+    older.removeAll(upgrade::programVersion());
+    ASSERT_FALSE(older.isEmpty());
+    QList<Case> cases;
+    for (const int v : older) // the administrator of the released sets: admin / pw, with 用户及权限
+        cases.append({v, "admin", "pw", Outcome::Upgraded});
+    for (const int v : {older.first(), older.last()}) {
+        cases.append({v, "1001", "clerk", Outcome::AskAnAdministrator}); // a head-office operator without it
+        cases.append({v, "admin", "wrong", Outcome::WrongPassword});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("version %1, %2 / %3").arg(c.version).arg(c.user, c.password).toStdString());
+        TearDown();
+        SetUp();
+        demoOnly();
+        const QString set = unique("released");
+        env->createSet(set, QStringLiteral("七号帐套"), QStringLiteral("七号公司"), true);
+        vextest::placeReleasedSet(c.version, env->server.withDatabase(set));
+        int versionRows = 0, logins = 0;
+        env->withSet(set, [&](QSqlDatabase d) {
+            db::exec(d, "UPDATE sys_user SET password = ? WHERE user_id = ?",
+                     {sys::MD5Hex(QStringLiteral("clerk")), QStringLiteral("1001")});
+            versionRows = vextest::count(d, "db_version");
+            logins = vextest::count(d, "logtab");
+        });
+        if (c.outcome == Outcome::Upgraded)
+            script->answer(true);
+        start(QString::fromLatin1(c.user), QString::fromLatin1(c.password));
+
+        const bool upgraded = c.outcome == Outcome::Upgraded;
+        EXPECT_EQ(ProgramEndRequested(), !upgraded) << script->texts().join('|').toStdString();
+        EXPECT_EQ(main->CurrentUserId, upgraded ? c.user : "");
+        QStringList asked, shown;
+        for (const auto &m : script->messages()) {
+            if (m.kind == "ask")
+                asked << m.text;
+            else if (m.kind != "modal")
+                shown << m.text;
+        }
+        EXPECT_EQ(asked.size(), upgraded ? 1 : 0) << asked.join('|').toStdString();
+        if (upgraded) {
+            EXPECT_TRUE(asked[0].contains(QStringLiteral("数据库版本为 %1").arg(c.version))) << asked[0].toStdString();
+            EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+        } else {
+            ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+            if (c.outcome == Outcome::WrongPassword) {
+                EXPECT_EQ(shown[0], "密码错误！");
+            } else {
+                EXPECT_TRUE(shown[0].contains("七号帐套") && shown[0].contains("请联系管理员")
+                            && shown[0].contains("帐套没有任何改动"))
+                    << shown[0].toStdString();
+            }
+        }
+        EXPECT_TRUE(script->unexpected().isEmpty()) << script->unexpected().join('|').toStdString();
+        main.reset();
+        dm->Close();
+        env->withSet(set, [&](QSqlDatabase d) {
+            EXPECT_EQ(upgrade::setVersion(d), upgraded ? upgrade::programVersion() : c.version);
+            EXPECT_EQ(vextest::count(d, "db_version"),
+                      versionRows + (upgraded ? upgrade::programVersion() - c.version : 0));
+            EXPECT_EQ(vextest::count(d, "logtab"), logins + (upgraded ? 1 : 0));
         });
     }
 }
