@@ -1,6 +1,7 @@
 #include "bills/bill_store.h"
 #include "bills/bill_writes.h"
 #include "bills/bill_date.h"
+#include "bills/line_refusals.h"
 #include "database/records/goods_search.h"
 #include "common/context.h"
 #include "database/schema/schema.h"
@@ -394,7 +395,7 @@ Outcome BillStore::state(const QString &billNo) const
 
 void BillStore::callLine(const BillHeader &head, const BillLine &line, LineAction action, const ExtraParams &extra,
                          bool storedBill) const
-{
+try {
     const BillKind &kind = *kind_;
     checkHeadTexts(kind.headerTable, head.handler, head.note, head.zhaiyao);
     checkBillDate(head.date);
@@ -412,6 +413,10 @@ void BillStore::callLine(const BillHeader &head, const BillLine &line, LineActio
     if (action == LineAction::Post)
         adoptHandler(head.billNo, head.handler);
     t.commit();
+}
+catch (const db::Error &e) {
+    refuseLine(e);
+    throw;
 }
 
 void BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) const

@@ -1,4 +1,5 @@
 #include "bills/bill_window.h"
+#include "bills/line_refusals.h"
 #include "bills/logging.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
@@ -31,14 +32,6 @@ namespace bills {
 namespace {
 
 using ui::kInfo;
-
-// The line procedures' refusals of the figures the user typed: a quantity not above zero, a negative price, more
-// than the room holds. Nothing failed, so the user is told the refusal alone, not a commit failure.
-bool refusesFigures(const db::Error &e)
-{
-    const QString c = e.code();
-    return c == QLatin1String("E07") || c == QLatin1String("E08") || c == QLatin1String("E09");
-}
 
 TFormatSettings formats()
 {
@@ -714,16 +707,17 @@ void BillWindow::BitBtn_AddClick()
     const bool stored = ADOQ4->isOpen() && !ADOQ4->isEmpty();
     try {
         store().addLine(billHeader(), line, extraParams(true), stored);
+    } catch (const AuditedBill &r) {
+        // A bill audited meanwhile: the line is told after the window's commit message.
+        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfo, r.text());
     } catch (const db::Refusal &r) {
+        // The figures typed (a quantity not above zero, a negative price, more than the room holds) or the bill's
+        // state: nothing failed, so the user is told the refusal alone, on the box to correct.
+        qCInfo(lcBills) << windowTitle() << "line refused:" << r.text();
         return ui::refuse(this, r);
     } catch (const db::Error &e) {
         if (e.kind() == db::ErrorKind::CommitUnknown)
             return outcomeUnknown(e);
-        if (refusesFigures(e)) {
-            qCInfo(lcBills) << windowTitle() << "line refused:" << e.text();
-            return info(kInfo, e.text(),
-                        e.code() == QLatin1String("E08") ? static_cast<QWidget *>(Edit_cl_dj) : Edit_cl_amount);
-        }
         return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfo, e.text());
     }
     if (!stamp_.isRead()) // the first line created the header

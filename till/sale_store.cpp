@@ -118,13 +118,12 @@ void SaleStore::callLine(const Poster &p, const bills::BillHeader &head, const b
     h.handler = h.userId = p.userId;
     try {
         bills_.callLine(h, line, action, workstation(p));
+    } catch (const bills::Shortage &) {
+        // The room's stock at posting time decides, whatever the figure shown at search time.
+        throw db::Refusal(ui::kInfo, bills_.kind().entry.msgStockShort, QStringLiteral("Edit_cl_amount"));
     } catch (const db::Refusal &) {
         throw;
     } catch (const db::Error &e) {
-        // The room's stock at posting time decides, whatever the figure shown at search time.
-        if (e.code() == QLatin1String("E09"))
-            throw db::Refusal(ui::kInfo, bills_.kind().entry.msgStockShort,
-                              QStringLiteral("Edit_cl_amount"));
         if (!e.code().isEmpty())
             throw db::Refusal(kInfo, e.text());
         throw;
