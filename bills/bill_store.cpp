@@ -3,6 +3,7 @@
 #include "bills/bill_date.h"
 #include "bills/line_refusals.h"
 #include "database/records/goods_search.h"
+#include "database/records/room_stock.h"
 #include "common/context.h"
 #include "database/schema/schema.h"
 #include "platform/db/procs.h"
@@ -329,18 +330,13 @@ QString BillStore::catalogueValue(const QString &materialId, const QString &colu
 QString BillStore::stockOf(const QString &roomId, const QString &materialId, const QString &cbhsfs,
                            const QString &pcbh) const
 {
-    QVariant v;
     if (cbhsfs.trimmed() == QLatin1String("1") && !pcbh.trimmed().isEmpty())
-        v = db::scalar(db_,
-                       QStringLiteral("SELECT current_num FROM material_list_room WHERE room_id = ? AND "
-                                      "material_id = ? AND pcbh = ?"),
-                       {roomId.trimmed(), materialId.trimmed(), pcbh.trimmed()});
-    else
-        v = db::scalar(db_,
-                       QStringLiteral("SELECT SUM(current_num) FROM material_list_room WHERE room_id = ? AND "
-                                      "material_id = ?"),
-                       {roomId.trimmed(), materialId.trimmed()});
-    return v.isNull() ? QString() : db::fmtNum(v);
+        return db::fmtNum(db::scalar(db_,
+                                     QStringLiteral("SELECT current_num FROM material_list_room WHERE room_id = ? AND "
+                                                    "material_id = ? AND pcbh = ?"),
+                                     {roomId.trimmed(), materialId.trimmed(), pcbh.trimmed()}));
+    const auto stock = records::roomStock(db_, roomId, materialId);
+    return stock ? stock->toString() : QString();
 }
 
 QString BillStore::employeeCode(const QString &typed) const

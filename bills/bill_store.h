@@ -55,8 +55,6 @@ QString takenOverText(const QString &billNo, const QString &by);
 void checkHeadTexts(const QString &headerTable, const QString &handler, const QString &note,
                     const QString &zhaiyao = QString());
 
-// Quantity and price texts of a line entry: nullopt when the text is no number.
-std::optional<db::Decimal> quantityOf(const QString &text);
 // The line of a single-line entry from its typed quantity and price: db::Refusal (naming the box) when either is no
 // number, the quantity is not above 0 or the price is below 0.
 BillLine typedLine(const BillKind &kind, const QString &materialId, const QString &unit, const QString &note,

@@ -1,5 +1,6 @@
 #include "till/sale_store.h"
 #include "database/records/goods_search.h"
+#include "database/records/room_stock.h"
 #include "platform/grid/dataset.h"
 #include "platform/ui/ui.h"
 
@@ -58,17 +59,8 @@ std::optional<QString> SaleStore::goodsByBarcode(const QString &roomId, const QS
 
 QString SaleStore::roomStock(const QString &roomId, const QString &materialId) const
 {
-    db::Result q = db::exec(db_,
-                            QStringLiteral("SELECT current_num FROM material_list_room WHERE room_id = ? AND "
-                                           "material_id = ?"),
-                            {roomId.trimmed(), materialId.trimmed()});
-    bool any = false;
-    Decimal sum;
-    while (q.next()) {
-        any = true;
-        sum += Decimal::fromVariant(q.value(0));
-    }
-    return any ? sum.toString() : QString();
+    const auto stock = records::roomStock(db_, roomId, materialId);
+    return stock ? stock->toString() : QString();
 }
 
 void SaleStore::lines(grid::Dataset *into, const QString &billNo) const { bills_.lines(into, billNo, true); }
