@@ -1,5 +1,4 @@
 #include "bills/bill_kind.h"
-#include "bills/kind_registry.h"
 
 namespace bills {
 
@@ -258,15 +257,6 @@ const BillKind &salesReturn()
         return k;
     }();
     return k;
-}
-
-void registerKinds()
-{
-    registerKind(purchaseReceipt(), QStringLiteral("TForm_storexs"));
-    registerKind(purchaseReturn());
-    registerKind(wholesaleIssue());
-    registerKind(retailSale());
-    registerKind(salesReturn());
 }
 
 } // namespace bills

@@ -321,7 +321,4 @@ const BillKind &retailSale();
 const BillKind &tillSale();
 const BillKind &salesReturn();
 
-// Registers the kinds of the bill windows above (kind_registry.h), with the viewer of the purchase receipts.
-void registerKinds();
-
 } // namespace bills

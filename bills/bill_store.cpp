@@ -1,7 +1,9 @@
 #include "bills/bill_store.h"
 #include "bills/bill_writes.h"
 #include "bills/bill_date.h"
+#include "bills/line_refusals.h"
 #include "database/records/goods_search.h"
+#include "database/records/room_stock.h"
 #include "common/context.h"
 #include "database/schema/schema.h"
 #include "platform/db/procs.h"
@@ -330,18 +332,13 @@ QString BillStore::catalogueValue(const QString &materialId, const QString &colu
 QString BillStore::stockOf(const QString &roomId, const QString &materialId, const QString &cbhsfs,
                            const QString &pcbh) const
 {
-    QVariant v;
     if (cbhsfs.trimmed() == QLatin1String("1") && !pcbh.trimmed().isEmpty())
-        v = db::scalar(db_,
-                       QStringLiteral("SELECT current_num FROM material_list_room WHERE room_id = ? AND "
-                                      "material_id = ? AND pcbh = ?"),
-                       {roomId.trimmed(), materialId.trimmed(), pcbh.trimmed()});
-    else
-        v = db::scalar(db_,
-                       QStringLiteral("SELECT SUM(current_num) FROM material_list_room WHERE room_id = ? AND "
-                                      "material_id = ?"),
-                       {roomId.trimmed(), materialId.trimmed()});
-    return v.isNull() ? QString() : db::fmtNum(v);
+        return db::fmtNum(db::scalar(db_,
+                                     QStringLiteral("SELECT current_num FROM material_list_room WHERE room_id = ? AND "
+                                                    "material_id = ? AND pcbh = ?"),
+                                     {roomId.trimmed(), materialId.trimmed(), pcbh.trimmed()}));
+    const auto stock = records::roomStock(db_, roomId, materialId);
+    return stock ? stock->toString() : QString();
 }
 
 QString BillStore::employeeCode(const QString &typed) const
@@ -396,7 +393,7 @@ Outcome BillStore::state(const QString &billNo) const
 
 void BillStore::callLine(const BillHeader &head, const BillLine &line, LineAction action, const ExtraParams &extra,
                          bool storedBill) const
-{
+try {
     const BillKind &kind = *kind_;
     checkHeadTexts(kind.headerTable, head.handler, head.note, head.zhaiyao);
     checkBillDate(head.date);
@@ -414,6 +411,10 @@ void BillStore::callLine(const BillHeader &head, const BillLine &line, LineActio
     if (action == LineAction::Post)
         adoptHandler(head.billNo, head.handler);
     t.commit();
+}
+catch (const db::Error &e) {
+    refuseLine(e);
+    throw;
 }
 
 void BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) const

@@ -55,8 +55,6 @@ QString takenOverText(const QString &billNo, const QString &by);
 void checkHeadTexts(const QString &headerTable, const QString &handler, const QString &note,
                     const QString &zhaiyao = QString());
 
-// Quantity and price texts of a line entry: nullopt when the text is no number.
-std::optional<db::Decimal> quantityOf(const QString &text);
 // The line of a single-line entry from its typed quantity and price: db::Refusal (naming the box) when either is no
 // number, the quantity is not above 0 or the price is below 0.
 BillLine typedLine(const BillKind &kind, const QString &materialId, const QString &unit, const QString &note,
@@ -119,8 +117,9 @@ public:
     QString employeeCode(const QString &typed) const;
 
     // Posts or reverses one line in a transaction of its own: the procedure receives the header's
-    // number, room, partner, handler, user, texts and date with the line. Throws db::Error (the procedure's, or
-    // otherKindText for a number of another kind's bill). Only the parameters the procedure declares are passed. A
+    // number, room, partner, handler, user, texts and date with the line. What the procedure refuses of the line is
+    // a db::Refusal (bills::refuseLine); other failures throw db::Error (the procedure's, or otherKindText for a
+    // number of another kind's bill). Only the parameters the procedure declares are passed. A
     // header text longer than its column is refused before the procedure runs. storedBill: the caller shows the bill
     // as stored, so a line added to a bill deleted since (by another workstation) is refused, never re-creating it.
     // In the sales kinds a line posted stores the header's handler when the bill's own has left the staff list.
@@ -373,6 +372,10 @@ QString shortageText(const QString &roomName, const db::Decimal &stock);
 class Shortage : public db::Refusal {
 public:
     Shortage(const QString &roomName, const db::Decimal &stock);
+    // A shortage a line procedure found, in its words (caption "信息提示", the quantity box): line_refusals.h.
+    static Shortage inWords(const QString &text);
+private:
+    Shortage(const QString &caption, const QString &text, const QString &focus) : db::Refusal(caption, text, focus) {}
 };
 
 } // namespace bills

@@ -1,4 +1,5 @@
 #include "bills/bill_window.h"
+#include "bills/line_refusals.h"
 #include "bills/logging.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
@@ -32,14 +33,6 @@ namespace bills {
 namespace {
 
 using ui::kInfo;
-
-// The line procedures' refusals of the figures the user typed: a quantity not above zero, a negative price, more
-// than the room holds. Nothing failed, so the user is told the refusal alone, not a commit failure.
-bool refusesFigures(const db::Error &e)
-{
-    const QString c = e.code();
-    return c == QLatin1String("E07") || c == QLatin1String("E08") || c == QLatin1String("E09");
-}
 
 TFormatSettings formats()
 {
@@ -726,19 +719,27 @@ void BillWindow::BitBtn_AddClick()
         line.amount += QuantityOnBill(store().db(), boxText(Edit_billno), boxText(Edit_cl_bh));
     // Lines on show mean a stored bill: one deleted meanwhile is not created again by this line.
     const bool stored = ADOQ4->isOpen() && !ADOQ4->isEmpty();
-    const db::WriteOutcome written =
-        db::Write::outcome([&] { store().addLine(billHeader(), line, extraParams(true), stored); });
-    if (const db::Refusal *r = written.refusal())
+    // A bill audited meanwhile is told after the window's commit message; any other refusal (the figures typed or
+    // the bill's state) alone, on the box to correct.
+    std::optional<QString> audited;
+    const db::WriteOutcome written = db::Write::outcome([&] {
+        try {
+            store().addLine(billHeader(), line, extraParams(true), stored);
+        } catch (const AuditedBill &r) {
+            audited = r.text();
+            throw;
+        }
+    });
+    if (audited)
+        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfo, *audited);
+    if (const db::Refusal *r = written.refusal()) {
+        qCInfo(lcBills) << windowTitle() << "line refused:" << r->text();
         return ui::refuse(this, *r);
+    }
     if (written.saved() == db::Saved::Unknown)
         return outcomeUnknown(*written.error());
     if (!written.ok()) {
         const db::Error &e = *written.error();
-        if (refusesFigures(e)) {
-            qCInfo(lcBills) << windowTitle() << "line refused:" << e.text();
-            return info(kInfo, e.text(),
-                        e.code() == QLatin1String("E08") ? static_cast<QWidget *>(Edit_cl_dj) : Edit_cl_amount);
-        }
         return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfo, e.text());
     }
     if (!showSaved([&] {

@@ -1,4 +1,5 @@
 #include "bills/bill_windows.h"
+#include "bills/kind_registry.h"
 #include "bills/settlement.h"
 #include "common/forms.h"
 
@@ -19,12 +20,11 @@ namespace bills {
 void registerForms()
 {
     using forms::ShowMode;
-    registerKinds();
-    forms::registerForm<TForm_plstore>(false, ShowMode::Modal);
-    forms::registerForm<TForm_pltuihuo>(false, ShowMode::Modal);
-    forms::registerForm<TForm_plchuku>(false, ShowMode::Modal);
-    forms::registerForm<TForm_store_xs1>(false, ShowMode::Modal);
-    forms::registerForm<TForm_lstuihuo1>(false, ShowMode::Modal);
+    registerKindWindow<TForm_plstore>(purchaseReceipt(), false, ShowMode::Modal, QStringLiteral("TForm_storexs"));
+    registerKindWindow<TForm_pltuihuo>(purchaseReturn(), false, ShowMode::Modal);
+    registerKindWindow<TForm_plchuku>(wholesaleIssue(), false, ShowMode::Modal);
+    registerKindWindow<TForm_store_xs1>(retailSale(), false, ShowMode::Modal);
+    registerKindWindow<TForm_lstuihuo1>(salesReturn(), false, ShowMode::Modal);
     forms::registerForm<TForm_qkjl>(false, ShowMode::Modal);
 }
 

@@ -1,11 +1,13 @@
-// The bill kinds of the program, registered by each feature library at start-up together with its windows: the
-// kind (its window class, kind code and movement type, line procedure or batch posting, print template), the viewer
-// that shows its stored bills read-only, and whether its window is the one that opens them. Whatever asks which
-// window writes or shows a stored bill, or which kind a window writes, reads it here.
+// The bill kinds of the program, registered by each feature library at start-up with its windows, one call each: the
+// kind (its window class, kind code and movement type, line procedure or batch posting, print template), its window,
+// the viewer that shows its stored bills read-only, and whether its window is the one that opens them. Whatever asks
+// which window writes or shows a stored bill, or which kind a window writes, reads it here.
 #pragma once
 #include "bills/bill_kind.h"
+#include "common/forms.h"
 
 #include <QList>
+#include <stdexcept>
 
 namespace bills {
 
@@ -20,6 +22,18 @@ struct RegisteredKind {
 // no stored bill by number. Refused (std::logic_error): a second kind that opens the stored bills of one identity,
 // a second viewer of one movement type.
 void registerKind(const BillKind &kind, const QString &viewer = QString(), bool opensStoredBills = true);
+// Registers the window class that writes a kind together with the kind: the window with the form registry (under
+// its class name, which must be the kind's formClass, else std::logic_error), then the kind as registerKind does.
+template <typename Window>
+void registerKindWindow(const BillKind &kind, bool createAtStartup, forms::ShowMode mode,
+                        const QString &viewer = QString(), bool opensStoredBills = true)
+{
+    if (forms::registeredName(Window::staticMetaObject) != kind.formClass)
+        throw std::logic_error("bill kinds: " + kind.formClass.toStdString() + " registered with the window "
+                               + Window::staticMetaObject.className());
+    forms::registerForm<Window>(createAtStartup, mode);
+    registerKind(kind, viewer, opensStoredBills);
+}
 // Every registered kind, in the order of registration.
 const QList<RegisteredKind> &registeredKinds();
 

@@ -5,6 +5,7 @@
 #include "platform/grid/dataset.h"
 #include "common/context.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/money.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,7 +15,7 @@ QPointer<TForm_qkjl> Form_qkjl;
 namespace {
 using ui::kInfo;
 
-db::Decimal amountOf(const QLineEdit *e) { return db::Decimal::parse(e->text().trimmed()).value_or(db::Decimal()); }
+db::Decimal amountOf(const QLineEdit *e) { return ui::boxNumber(e).value_or(db::Decimal()); }
 } // namespace
 
 TForm_qkjl::TForm_qkjl(QWidget *parent) : Window(Form_qkjl, parent)
@@ -80,7 +81,7 @@ bool TForm_qkjl::checkEntry()
         info(kInfo, QStringLiteral("本次还款金额为空,无法输入！"), Edit_bchkje);
         return false;
     }
-    if (!db::Decimal::parse(amount)) {
+    if (!ui::boxNumber(amount)) {
         info(kInfo, QStringLiteral("本次还款金额“%1”不是有效数字,请重新输入！").arg(amount), Edit_bchkje);
         return false;
     }

@@ -1,4 +1,5 @@
 #include "bills/stored_bill.h"
+#include "database/records/room_stock.h"
 #include "database/schema/schema.h"
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
@@ -10,9 +11,7 @@ namespace bills {
 
 db::Decimal roomStock(const QSqlDatabase &db, const QString &roomId, const QString &materialId)
 {
-    return db::Decimal::fromVariant(db::scalar(
-        db, QStringLiteral("SELECT SUM(current_num) FROM material_list_room WHERE room_id = ? AND material_id = ?"),
-        {roomId.trimmed(), materialId}));
+    return records::roomStock(db, roomId, materialId).value_or(db::Decimal());
 }
 
 bool hasColumn(const QString &table, const QString &column)

@@ -8,6 +8,7 @@
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
+#include "platform/ui/money.h"
 #include "platform/ui/ui.h"
 
 // The part of the bill store for the kinds whose lines are written by SQL and whose goods are then recounted (or,
@@ -38,15 +39,6 @@ QString BillMoney::status() const
     return QStringLiteral("已结清");
 }
 
-std::optional<db::Decimal> quantityOf(const QString &text)
-{
-    try {
-        return db::Decimal::parse(text.trimmed());
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
-}
-
 namespace {
 
 db::Refusal amountRefusal(const BillKind &k)
@@ -75,10 +67,10 @@ void checkLine(const BillKind &k, const BillLine &l)
 BillLine typedLine(const BillKind &kind, const QString &materialId, const QString &unit, const QString &note,
                           const QString &amount, const QString &price)
 {
-    const auto qty = quantityOf(amount);
+    const auto qty = ui::boxNumber(amount);
     if (!qty)
         throw amountRefusal(kind);
-    const auto unitPrice = quantityOf(price);
+    const auto unitPrice = ui::boxNumber(price);
     if (!unitPrice)
         throw priceRefusal(kind);
     BillLine l;

@@ -1,6 +1,8 @@
 #include "cheque/widgets.h"
 
 #include "cheque/numerals.h"
+#include "platform/db/db.h"
+#include "platform/ui/money.h"
 #include "platform/ui/ui.h"
 
 #include <QComboBox>
@@ -201,13 +203,13 @@ private:
             return;
         // A result too large for an amount leaves the total as it was (the box takes at most 13 digits anyway).
         try {
-            const db::Decimal x = db::Decimal::parse(entry_).value_or(db::Decimal());
+            const db::Decimal x = ui::boxNumber(entry_).value_or(db::Decimal());
             if (op_.isNull()) acc_ = x;
             else if (op_ == QLatin1Char('+')) acc_ += x;
             else if (op_ == QLatin1Char('-')) acc_ -= x;
             else if (op_ == QLatin1Char('*')) acc_ = acc_ * x;
             else if (op_ == QLatin1Char('/') && !x.isZero()) acc_ = acc_ / x;
-        } catch (const std::exception &) {
+        } catch (const db::Error &) {
         }
         entry_.clear();
     }
@@ -234,7 +236,7 @@ TCalcEdit::TCalcEdit(QWidget *parent) : QLineEdit(parent)
 
 db::Decimal TCalcEdit::value() const
 {
-    return db::Decimal::parse(text()).value_or(db::Decimal());
+    return ui::boxNumber(text()).value_or(db::Decimal());
 }
 
 QVariant TCalcEdit::amount() const
@@ -381,7 +383,7 @@ void TCurrencyEdit::keyPressEvent(QKeyEvent *e)
     if (!amountPattern().match(next).hasMatch())
         return;
     typed_ = next;
-    value_ = db::Decimal::parse(typed_).value_or(db::Decimal());
+    value_ = ui::boxNumber(typed_).value_or(db::Decimal());
     null_ = typed_.isEmpty();
     update();
     emit edited(value_);

@@ -5,6 +5,7 @@
 #   vex_layer(<layer> [ON <layer>...])    a layer and the ones it stands on
 #   vex_layer_files(<folder> ON <layer>)  each file directly in <folder> that no layer names is a layer of its own
 #   vex_layer_free(<folder>...)           folders that may include anything
+#   vex_layer_internal(<header>...)       headers that only the files of their own layer include
 #
 # Read by vex_library (a library may link only libraries of the layers below its own) and by scripts/check-layers
 # (every #include of the sources points down this graph).
@@ -38,6 +39,9 @@ vex_layer(shell/login          ON shell/session_store)
 vex_layer(shell/navigation     ON shell/pictures)
 vex_layer(shell/main_window    ON shell/login shell/navigation)
 vex_layer_files(shell          ON shell/logging)
+
+# The bill store's own write steps: every other library asks the store.
+vex_layer_internal(bills/bill_writes.h)
 
 # The programs' composition roots, the tests and the benchmarks.
 vex_layer_free(apps tests bench)

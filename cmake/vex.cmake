@@ -27,6 +27,11 @@ function(vex_layer_free)
   set_property(GLOBAL APPEND PROPERTY VEX_LAYERS_FREE ${ARGN})
 endfunction()
 
+# vex_layer_internal(<header>...) — headers that only the files of their own layer include (scripts/check-layers).
+function(vex_layer_internal)
+  set_property(GLOBAL APPEND PROPERTY VEX_LAYER_INTERNAL ${ARGN})
+endfunction()
+
 # vex_layers_below(<out> <layer>...) — every layer the given layers stand on, directly or through others.
 function(vex_layers_below out)
   set(seen "")

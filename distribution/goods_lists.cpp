@@ -139,8 +139,10 @@ void DistGoodsListWindow::Button2Click()
             submitGoods(optical::conn(), l, dm_.member, header(), selection(), target->billNo, target->overwrite);
         Panel4->add(r.messages);
         ui::plain(QStringLiteral("提交完成!"));
+    } catch (const db::Refusal &r) {
+        submitRefused(r);
     } catch (const db::Error &e) {
-        submitRefused(e);
+        submitFailed(e);
     }
     openList();
 }

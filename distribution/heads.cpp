@@ -538,12 +538,10 @@ const bills::BillKind &memberKind(Member m)
 void registerHeads()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_nbcgrk>(true, ShowMode::Modal);
-    forms::registerForm<TForm_pl_pf>(true, ShowMode::Modal);
-    forms::registerForm<TForm_nbplth>(true, ShowMode::Modal);
-    bills::registerKind(internalReceipt(), QStringLiteral("TForm_storexs"));
-    bills::registerKind(goodsIssue());
-    bills::registerKind(internalReturn(), QStringLiteral("TForm_nboutstorexs"));
+    bills::registerKindWindow<TForm_nbcgrk>(internalReceipt(), true, ShowMode::Modal, QStringLiteral("TForm_storexs"));
+    bills::registerKindWindow<TForm_pl_pf>(goodsIssue(), true, ShowMode::Modal);
+    bills::registerKindWindow<TForm_nbplth>(internalReturn(), true, ShowMode::Modal,
+                                            QStringLiteral("TForm_nboutstorexs"));
 }
 
 } // namespace distribution

@@ -158,8 +158,10 @@ void DistLensGridWindow::Button_tjClick()
                                                              target->billNo, target->overwrite);
         Panel_msg->clear();
         Panel_msg->add(r.messages);
+    } catch (const db::Refusal &r) {
+        submitRefused(r);
     } catch (const db::Error &e) {
-        submitRefused(e);
+        submitFailed(e);
     }
     openGrids();
     Panel_msg->show();

@@ -11,6 +11,7 @@
 #include "common/context.h"
 #include "common/routines.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/money.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -168,7 +169,7 @@ void TForm_xlpjmxb::BitBtn_saveClick()
                    {Edit_jj, &g.jj, "进价"},          {Edit_sj, &g.sj, "售价"},
                    {Edit_bzpfj, &g.bzpfj, "标准批发价"}};
     for (const auto &n : numbers) {
-        const auto d = db::Decimal::parse(n.box->text().trimmed());
+        const auto d = ui::boxNumber(n.box);
         if (!d)
             return correct(n.box, QStringLiteral("%1必须是数字，请重新输入！").arg(QString::fromUtf8(n.label)));
         *n.to = *d;

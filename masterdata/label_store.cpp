@@ -1,4 +1,5 @@
 #include "masterdata/label_store.h"
+#include "platform/ui/money.h"
 #include "database/records/goods_search.h"
 #include "platform/db/db.h"
 
@@ -35,7 +36,7 @@ Select search(const QString &classId, const QString &text, bool withBarcode)
 
 std::optional<db::Decimal> parseAmount(const QString &text, bool positiveOnly)
 {
-    const auto d = db::Decimal::parse(text.trimmed());
+    const auto d = ui::boxNumber(text);
     if (!d || (positiveOnly && *d <= db::Decimal()))
         return std::nullopt;
     return d;

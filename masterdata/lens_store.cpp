@@ -1,4 +1,5 @@
 #include "masterdata/lens_store.h"
+#include "platform/ui/money.h"
 #include "masterdata/lens_layout.h"
 
 #include "platform/db/db.h"
@@ -38,7 +39,7 @@ std::optional<QString> supplierName(const QSqlDatabase &db, const QString &code,
 bool isNumber(const QString &text)
 {
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    return number.match(text.trimmed()).hasMatch() && db::Decimal::parse(text.trimmed()).has_value();
+    return number.match(text.trimmed()).hasMatch() && ui::boxNumber(text).has_value();
 }
 
 void openRanges(grid::Dataset *ds, const QSqlDatabase &db, const QString &supplierId)

@@ -10,6 +10,7 @@
 #include "common/context.h"
 #include "common/routines.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/money.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -265,7 +266,7 @@ void TForm_ghsxx::BitBtn1Click()
     }
     if (Edit_cl_dj->text().trimmed().isEmpty())
         Edit_cl_dj->setText(QStringLiteral("0"));
-    const auto price = db::Decimal::parse(Edit_cl_dj->text().trimmed());
+    const auto price = ui::boxNumber(Edit_cl_dj);
     if (!price) {
         ui::info(kInfo, QStringLiteral("单价必须是数字，请重新输入！"));
         Edit_cl_dj->setFocus();
@@ -303,7 +304,7 @@ void TForm_ghsxx::BitBtn4Click()
         return;
     if (Edit_cl_dj->text().trimmed().isEmpty())
         Edit_cl_dj->setText(QStringLiteral("0"));
-    const auto price = db::Decimal::parse(Edit_cl_dj->text().trimmed());
+    const auto price = ui::boxNumber(Edit_cl_dj);
     try {
         if (!price)
             throw db::Error(QStringLiteral("not a number"));

@@ -3,6 +3,7 @@
 #include "optical/lens_rules.h"
 #include "optical/supplier_record.h"
 #include "optical/logging.h"
+#include "optical/posting.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
 #include "platform/report/report.h"
@@ -389,19 +390,21 @@ bool BatchWindow::sourceBillGiven()
     return false;
 }
 
-void BatchWindow::submitRefused(const db::Error &e)
+void BatchWindow::submitRefused(const db::Refusal &r)
 {
-    if (dynamic_cast<const db::Refusal *>(&e))
-        qCInfo(lcOptical).noquote() << objectName() << "submit refused:" << e.text();
+    qCInfo(lcOptical).noquote() << objectName() << "submit refused:" << r.text();
+    messages_->add(r.text());
+    if (dynamic_cast<const MissingReturnRoom *>(&r))
+        ui::refuse(this, r);
     else
-        qCWarning(lcOptical).noquote() << objectName() << "submit failed:" << e.cause();
+        ui::plain(r.text());
+}
+
+void BatchWindow::submitFailed(const db::Error &e)
+{
+    qCWarning(lcOptical).noquote() << objectName() << "submit failed:" << e.cause();
     messages_->add(e.text());
-    if (e.text() == QStringLiteral("退货库房不能为空,请重新选择")) {
-        ui::info(kInfo, e.text());
-        ComboBox_thkf->setFocus();
-    } else {
-        ui::plain(e.text());
-    }
+    ui::plain(e.text());
 }
 
 void BatchWindow::PrepareReport(report::Report &r)

@@ -148,7 +148,9 @@ protected:
     // 提交 of a member that needs the source bill refuses an empty Edit_ck_billno; true when it may go on.
     bool sourceBillGiven();
     // A refused submit: its text into the messages and said (the return room's box focused when it is missing).
-    void submitRefused(const db::Error &e);
+    void submitRefused(const db::Refusal &r);
+    // A failed submit: its cause logged, its text into the messages and said.
+    void submitFailed(const db::Error &e);
     // 打印 and the designer on the member's template.
     void printPreview();
     void printDesign();

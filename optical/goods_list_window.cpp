@@ -322,8 +322,10 @@ void GoodsListWindow::Button2Click()
             list().submit(header(), selection(), target.billNo, target.overwrite);
         Panel4->add(r.messages);
         ui::plain(QStringLiteral("提交完成!"));
+    } catch (const db::Refusal &r) {
+        submitRefused(r);
     } catch (const db::Error &e) {
-        submitRefused(e);
+        submitFailed(e);
     }
     openList();
 }
@@ -410,8 +412,10 @@ void GoodsListWindow::submitPlain()
         Edit_djbh->setText(r.billNo);
         Panel4->add(r.messages);
         ui::plain(QStringLiteral("校验完成!"));
+    } catch (const db::Refusal &r) {
+        submitRefused(r);
     } catch (const db::Error &e) {
-        submitRefused(e);
+        submitFailed(e);
     }
     openList();
 }

@@ -15,12 +15,7 @@ namespace optical {
 
 namespace {
 
-std::optional<db::Decimal> dec(const QVariant &v)
-{
-    if (v.isNull() || v.toString().trimmed().isEmpty())
-        return std::nullopt;
-    return db::Decimal::tryFromVariant(v);
-}
+std::optional<db::Decimal> dec(const QVariant &v) { return ui::boxNumber(v.toString()); }
 
 QString cellLabel(const QString &sphere, const QString &cylinder, const QString &code)
 {

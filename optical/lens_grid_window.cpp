@@ -413,8 +413,10 @@ void LensGridWindow::Button_tjClick()
             grid().submit(header(), selection(), target.billNo, target.overwrite);
         Panel_msg->clear();
         Panel_msg->add(r.messages);
+    } catch (const db::Refusal &r) {
+        submitRefused(r);
     } catch (const db::Error &e) {
-        submitRefused(e);
+        submitFailed(e);
     }
     openGrids();
     Panel_msg->show();
@@ -503,8 +505,10 @@ void LensGridWindow::submitPlain()
             g.submit(header(), selection(), target->billNo, target->overwrite);
         Edit_djbh->setText(r.billNo);
         Panel_msg->add(r.messages);
+    } catch (const db::Refusal &r) {
+        submitRefused(r);
     } catch (const db::Error &e) {
-        submitRefused(e);
+        submitFailed(e);
     }
     openGrids();
     Panel_msg->show();

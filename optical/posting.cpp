@@ -47,7 +47,12 @@ QString submitNumber(const PostingConfig &c, const QString &billNo)
 void requireReturnRoom(const PostingConfig &c, const bills::BillHeader &h)
 {
     if (!c.orderSide && c.kind == QLatin1String("1") && h.internalReturn && h.returnRoomId.trimmed().isEmpty())
-        throw db::Refusal(QString(), QStringLiteral("退货库房不能为空,请重新选择"));
+        throw MissingReturnRoom();
+}
+
+MissingReturnRoom::MissingReturnRoom()
+    : db::Refusal(ui::kInfo, QStringLiteral("退货库房不能为空,请重新选择"), QStringLiteral("ComboBox_thkf"))
+{
 }
 
 bills::BillHeader withBatchMarks(bills::BillHeader h, const QString &classCode, const QString &variety,
@@ -91,9 +96,9 @@ void BatchPosting::checkStock(const QString &roomId, const QList<bills::BillLine
         if (cfg_.heldElsewhere)
             have -= cfg_.heldElsewhere(db_, roomId, l.materialId, billNo_);
         if (have < l.amount)
-            throw db::Error(QStringLiteral("库存不足：商品 %1 在库房 %2 现有 %3，需要 %4")
-                                .arg(l.materialId, roomId.trimmed(), have.toString(), l.amount.toString()),
-                            QStringLiteral("E09"));
+            throw bills::Shortage::inWords(QStringLiteral("库存不足：商品 %1 在库房 %2 现有 %3，需要 %4")
+                                               .arg(l.materialId, roomId.trimmed(), have.toString(),
+                                                    l.amount.toString()));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "bills/bill_kind.h"
 #include "database/records/bill.h"
 #include "optical/work_key.h"
+#include "platform/db/db.h"
 #include "platform/db/decimal.h"
 #include "platform/db/record_stamp.h"
 
@@ -38,8 +39,14 @@ struct PostingConfig : bills::BatchPostingRules {
 
 // The number a submit writes, trimmed; an empty one is refused ("定单号为空,无法保存定单!" on the order side).
 QString submitNumber(const PostingConfig &c, const QString &billNo);
-// An internal return's stock-in names the room the goods go back from: "退货库房不能为空,请重新选择".
+// An internal return's stock-in names the room the goods go back from: a MissingReturnRoom refusal.
 void requireReturnRoom(const PostingConfig &c, const bills::BillHeader &h);
+// "退货库房不能为空,请重新选择" (caption "信息提示", the return room's box): a kind of its own, because the grid and
+// list windows show it in an information box where their other refusals are plain.
+class MissingReturnRoom : public db::Refusal {
+public:
+    MissingReturnRoom();
+};
 // h marked as a batch bill of the chosen class, variety and (lens grids) myopia.
 bills::BillHeader withBatchMarks(bills::BillHeader h, const QString &classCode, const QString &variety,
                                  const QString &myopia = QString());
@@ -56,7 +63,7 @@ public:
     // importBill claims it (bills::claimSource): a document another bill took over is refused, naming that bill.
     void open(bool overwrite, const QString &importBill = QString());
     // Returns: the room's stock (plus what the overwritten bill's lines took out of it, less what other documents
-    // hold) covers each wanted quantity, checked in the order given; a shortage is refused with E09.
+    // hold) covers each wanted quantity, checked in the order given; a shortage is a bills::Shortage.
     void checkStock(const QString &roomId, const QList<bills::BillLine> &wanted, bool overwrite) const;
     // The stored lines that go: every line of an order; on an overwritten store bill the lines of goods not in keep.
     // Their goods are recounted at the end.

@@ -277,20 +277,16 @@ bool BillLineQuery::exchange() const { return kind_->flag == QLatin1String("7");
 void registerProductBills()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_store>(true, ShowMode::Modal);
-    forms::registerForm<TForm_cjzf2>(true, ShowMode::Modal);
-    forms::registerForm<TForm_cjzf>(true, ShowMode::Modal);
-    forms::registerForm<TForm_outstore>(true, ShowMode::Modal);
-    forms::registerForm<TForm_thh>(true, ShowMode::Modal);
-    forms::registerForm<TForm_sunhuai>(false, ShowMode::Modal);
+    bills::registerKindWindow<TForm_store>(productReceipt(), true, ShowMode::Modal, QStringLiteral("TForm_storexs"));
+    // The product receipt opens the bills of its identity.
+    bills::registerKindWindow<TForm_cjzf2>(shipmentReceipt(), true, ShowMode::Modal, QString(), false);
+    bills::registerKindWindow<TForm_cjzf>(directOrder(), true, ShowMode::Modal);
+    bills::registerKindWindow<TForm_outstore>(productReturn(), true, ShowMode::Modal);
+    bills::registerKindWindow<TForm_thh>(exchangeBill(), true, ShowMode::Modal, QStringLiteral("TForm_store_thh"));
+    bills::registerKindWindow<TForm_sunhuai>(damageBill(), false, ShowMode::Modal,
+                                             QStringLiteral("TForm_store_sunhuaicx"));
     forms::registerForm<TForm_thh_cx>(true, ShowMode::Modal);
     forms::registerForm<TForm_sunhuai_cx>(true, ShowMode::Modal);
-    bills::registerKind(productReceipt(), QStringLiteral("TForm_storexs"));
-    bills::registerKind(shipmentReceipt(), QString(), false); // the product receipt opens the bills of its identity
-    bills::registerKind(directOrder());
-    bills::registerKind(productReturn());
-    bills::registerKind(exchangeBill(), QStringLiteral("TForm_store_thh"));
-    bills::registerKind(damageBill(), QStringLiteral("TForm_store_sunhuaicx"));
 }
 
 } // namespace optical

@@ -14,6 +14,7 @@
 #include "common/context.h"
 #include "common/forms.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/money.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -62,15 +63,6 @@ void checksStock(bills::BillKind &k)
 }
 
 QString trimmed(const QLineEdit *e) { return e->text().trimmed(); }
-
-std::optional<db::Decimal> numberOf(const QString &text)
-{
-    try {
-        return db::Decimal::parse(text.trimmed());
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
-}
 
 } // namespace
 
@@ -341,12 +333,12 @@ void ReplenishmentHead::AddLine()
         if (trimmed(Edit_cl_dj).isEmpty())
             Edit_cl_dj->setText(QStringLiteral("0"));
     }
-    const auto qty = numberOf(Edit_cl_amount->text());
+    const auto qty = ui::boxNumber(Edit_cl_amount);
     if (!qty || *qty < db::Decimal()) {
         info(kInfo, QStringLiteral("数量必须是不小于0的数字,请重新填写"), Edit_cl_amount);
         return;
     }
-    const auto price = numberOf(Edit_cl_dj->text());
+    const auto price = ui::boxNumber(Edit_cl_dj);
     if (!price || *price < db::Decimal()) {
         info(kInfo, QStringLiteral("单价必须是不小于0的数字,请重新填写"), Edit_cl_dj);
         return;
@@ -713,16 +705,13 @@ namespace replenishment {
 void registerHeads()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_buhuo_nbcgrk>(false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbdbr>(false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbdbc>(false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_nbplth>(false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_pltuihuo>(false, ShowMode::Modal);
-    forms::registerForm<TForm_buhuo_plnbfh>(false, ShowMode::Modal);
+    bills::registerKindWindow<TForm_buhuo_nbcgrk>(purchaseRequestHead(), false, ShowMode::Modal);
+    bills::registerKindWindow<TForm_buhuo_nbdbr>(transferInRequestHead(), false, ShowMode::Modal);
+    bills::registerKindWindow<TForm_buhuo_nbdbc>(transferOutHead(), false, ShowMode::Modal);
+    bills::registerKindWindow<TForm_buhuo_nbplth>(internalReturnHead(), false, ShowMode::Modal);
+    bills::registerKindWindow<TForm_buhuo_pltuihuo>(returnListHead(), false, ShowMode::Modal);
+    bills::registerKindWindow<TForm_buhuo_plnbfh>(shipmentHead(), false, ShowMode::Modal);
     forms::registerForm<TForm_thcpxz>(false, ShowMode::Modal);
-    for (const bills::BillKind *k : {&purchaseRequestHead(), &transferInRequestHead(), &transferOutHead(),
-                                     &internalReturnHead(), &returnListHead(), &shipmentHead()})
-        bills::registerKind(*k);
 }
 
 } // namespace replenishment

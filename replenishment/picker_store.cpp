@@ -205,7 +205,7 @@ PickerStore::Outcome PickerStore::commit(const PickerTarget &t)
             const auto price = db::Decimal::tryFromVariant(row.price);
             if (!qty || !price || row.qty.isNull() || row.price.isNull() || *price < db::Decimal() ||
                 *qty <= db::Decimal())
-                throw db::Error(QStringLiteral("数量必须是大于0的数字,单价必须是不小于0的数字"));
+                throw db::Refusal(QString(), QStringLiteral("数量必须是大于0的数字,单价必须是不小于0的数字"));
             commitRow(t, row.goods, *qty, *price, row.note);
             db::exec(db_, QStringLiteral("DELETE FROM material_selectmid WHERE id = ?"), {row.id});
             out.saved << row.goods;

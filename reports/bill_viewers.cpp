@@ -8,6 +8,7 @@
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
+#include "platform/ui/money.h"
 #include "platform/ui/period.h"
 #include "reports/query_store.h"
 #include "common/context.h"
@@ -314,7 +315,7 @@ void BillViewer::BitBtn_jzjlClick()
         return;
     }
     const QString total = Edit_zje->text().trimmed();
-    if (total.isEmpty() || db::Decimal::parse(total).value_or(db::Decimal()).isZero()) {
+    if (total.isEmpty() || ui::boxNumber(total).value_or(db::Decimal()).isZero()) {
         ui::info(kInfo, QStringLiteral("本单总金额不能为空,请检查！"));
         return;
     }

@@ -414,7 +414,7 @@ QueryWindow *QueryWindow::OpenDrilled(QWidget *owner, const QString &className, 
                                      throw forms::Dropped{};
                                  try {
                                      detail->ShowDrilled(begin, end, room, keyColumn, key);
-                                 } catch (const std::exception &) {
+                                 } catch (const db::Error &) {
                                      throw forms::Dropped{}; // a detail window that cannot be filled is dropped
                                  }
                              });
@@ -449,7 +449,7 @@ void QueryWindow::OpenSourceBill()
                 QMetaObject::invokeMethod(w, "LoadBill", Qt::DirectConnection, Q_RETURN_ARG(bool, loaded),
                                           Q_ARG(QString, billId));
             }
-        } catch (const std::exception &) {
+        } catch (const db::Error &) {
             loaded = false;
         }
         if (!loaded)

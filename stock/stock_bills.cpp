@@ -53,7 +53,7 @@ QLineEdit *shownBox(QWidget *parent, const char *name, bool readOnly = true)
 
 QString num(const QVariant &v) { return v.isNull() ? QString() : db::fmtNum(v); }
 
-db::Decimal dec(const QLineEdit *e) { return db::Decimal::parse(e->text().trimmed()).value_or(db::Decimal()); }
+db::Decimal dec(const QLineEdit *e) { return ui::boxNumber(e).value_or(db::Decimal()); }
 
 void hideRow(std::initializer_list<QWidget *> widgets)
 {
@@ -114,7 +114,7 @@ void TForm_sppd::prepareLine()
 bool TForm_sppd::checkLine()
 {
     // A count is what was found on the shelf: it cannot be below nothing.
-    const auto counted = db::Decimal::parse(boxText(Edit_cl_amount));
+    const auto counted = ui::boxNumber(Edit_cl_amount);
     if (counted && *counted < db::Decimal()) {
         ui::info(kInfo, QStringLiteral("实盘数量不能小于零,请重新填写！"));
         Edit_cl_amount->setFocus();
@@ -494,19 +494,15 @@ namespace stock {
 void registerForms()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_nbly>(false, ShowMode::Modal);
-    forms::registerForm<TForm_nbtl>(false, ShowMode::Modeless);
-    forms::registerForm<TForm_sppd>(false, ShowMode::Modal);
-    forms::registerForm<TForm_tiaojia>(false, ShowMode::Modal);
-    forms::registerForm<TForm_zbd>(false, ShowMode::Modeless);
-    forms::registerForm<TForm_dbd>(false, ShowMode::Modeless);
+    bills::registerKindWindow<TForm_nbly>(internalUse(), false, ShowMode::Modal);
+    bills::registerKindWindow<TForm_nbtl>(internalReturn(), false, ShowMode::Modeless,
+                                          QStringLiteral("TForm_nboutstorexs"));
+    bills::registerKindWindow<TForm_sppd>(stocktake(), false, ShowMode::Modal, QStringLiteral("TForm_store_pd"));
+    // Its bills open from no query.
+    bills::registerKindWindow<TForm_tiaojia>(priceAdjustment(), false, ShowMode::Modal, QString(), false);
+    bills::registerKindWindow<TForm_zbd>(directDelivery(), false, ShowMode::Modeless);
+    bills::registerKindWindow<TForm_dbd>(warehouseTransfer(), false, ShowMode::Modeless);
     registerViewForms();
-    bills::registerKind(internalUse());
-    bills::registerKind(internalReturn(), QStringLiteral("TForm_nboutstorexs"));
-    bills::registerKind(stocktake(), QStringLiteral("TForm_store_pd"));
-    bills::registerKind(priceAdjustment(), QString(), false); // its bills open from no query
-    bills::registerKind(directDelivery());
-    bills::registerKind(warehouseTransfer());
 }
 
 } // namespace stock

@@ -1,4 +1,5 @@
 #include "stock/stock_store.h"
+#include "database/records/room_stock.h"
 #include "database/records/goods_search.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
@@ -49,9 +50,7 @@ QString StockStore::approvalOf(const QString &billId) const
 
 QString StockStore::bookQuantity(const QString &billId, const QString &roomId, const QString &materialId) const
 {
-    const db::Decimal stock = db::Decimal::fromVariant(
-        db::scalar(db_, QStringLiteral("SELECT SUM(current_num) FROM material_list_room WHERE room_id = ? AND material_id = ?"),
-                   {roomId.trimmed(), materialId.trimmed()}));
+    const db::Decimal stock = records::roomStock(db_, roomId, materialId).value_or(db::Decimal());
     const db::Decimal counted = db::Decimal::fromVariant(
         db::scalar(db_, QStringLiteral("SELECT SUM(amount) FROM pd_bill_list WHERE bill_id = ? AND material_id = ?"),
                    {billId.trimmed(), materialId.trimmed()}));

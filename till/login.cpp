@@ -101,7 +101,7 @@ bool TForm_Login::connectServer()
     try {
         spec = serverSpec(ctx.LocalSettings);
         DM->ADOConnection = accountsets::openExisting(spec, TDM::connectionName());
-    } catch (const std::exception &e) {
+    } catch (const db::Error &e) {
         qCWarning(lcTill, "till connection failed: %s", e.what());
         return false;
     }

@@ -186,7 +186,7 @@ void TForm_Main::Timer1Timer()
             .set(QStringLiteral("@user_name"), CurrentUserName.trimmed())
             .set(QStringLiteral("@pos_id"), PosId.trimmed())
             .run(DM->ADOConnection);
-    } catch (const std::exception &e) {
+    } catch (const db::Error &e) {
         qCWarning(lcTill, "presence report failed: %s", e.what());
         ui::info(kInfo, QStringLiteral("连接服务器失败！请联系管理人员！"));
     }

@@ -1,5 +1,6 @@
 #include "till/sale.h"
 #include "bills/bill_kind.h"
+#include "database/records/partners.h"
 #include "platform/db/decimal.h"
 #include "platform/db/write.h"
 #include "platform/grid/datagrid.h"
@@ -30,8 +31,8 @@ QPointer<TForm_store_xs1> Form_store_xs1;
 namespace {
 
 using ui::kInfo;
-const QString kWalkInId = QStringLiteral("200000001");
-const QString kWalkInName = QStringLiteral("散客");
+const QString &kWalkInId = records::kWalkInCustomer;
+const QString &kWalkInName = records::kWalkInCustomerName;
 
 QString trimmed(const QLineEdit *e) { return e->text().trimmed(); }
 

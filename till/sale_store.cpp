@@ -1,5 +1,6 @@
 #include "till/sale_store.h"
 #include "database/records/goods_search.h"
+#include "database/records/room_stock.h"
 #include "platform/grid/dataset.h"
 #include "platform/ui/ui.h"
 
@@ -58,17 +59,8 @@ std::optional<QString> SaleStore::goodsByBarcode(const QString &roomId, const QS
 
 QString SaleStore::roomStock(const QString &roomId, const QString &materialId) const
 {
-    db::Result q = db::exec(db_,
-                            QStringLiteral("SELECT current_num FROM material_list_room WHERE room_id = ? AND "
-                                           "material_id = ?"),
-                            {roomId.trimmed(), materialId.trimmed()});
-    bool any = false;
-    Decimal sum;
-    while (q.next()) {
-        any = true;
-        sum += Decimal::fromVariant(q.value(0));
-    }
-    return any ? sum.toString() : QString();
+    const auto stock = records::roomStock(db_, roomId, materialId);
+    return stock ? stock->toString() : QString();
 }
 
 void SaleStore::lines(grid::Dataset *into, const QString &billNo) const { bills_.lines(into, billNo, true); }
@@ -118,13 +110,12 @@ void SaleStore::callLine(const Poster &p, const bills::BillHeader &head, const b
     h.handler = h.userId = p.userId;
     try {
         bills_.callLine(h, line, action, workstation(p));
+    } catch (const bills::Shortage &) {
+        // The room's stock at posting time decides, whatever the figure shown at search time.
+        throw db::Refusal(ui::kInfo, bills_.kind().entry.msgStockShort, QStringLiteral("Edit_cl_amount"));
     } catch (const db::Refusal &) {
         throw;
     } catch (const db::Error &e) {
-        // The room's stock at posting time decides, whatever the figure shown at search time.
-        if (e.code() == QLatin1String("E09"))
-            throw db::Refusal(ui::kInfo, bills_.kind().entry.msgStockShort,
-                              QStringLiteral("Edit_cl_amount"));
         if (!e.code().isEmpty())
             throw db::Refusal(kInfo, e.text());
         throw;

@@ -30,8 +30,8 @@ void registerForms()
     forms::registerForm<TAboutBox>(false, ShowMode::Modeless);
     forms::registerForm<TForm_clztb>(true, ShowMode::Modal);
     forms::registerForm<TForm_yxprovider>(false, ShowMode::Modal);
-    forms::registerForm<TForm_store_xs1>(false, ShowMode::Modeless);
-    bills::registerKind(bills::tillSale(), QString(), false); // the back office's retail sale opens stored sales
+    // The back office's retail sale opens stored sales.
+    bills::registerKindWindow<TForm_store_xs1>(bills::tillSale(), false, ShowMode::Modeless, QString(), false);
 }
 
 int runTill(QApplication &app, const QStringList &args)

@@ -99,14 +99,12 @@ const bills::BillKind &olderTransferIn()
 void registerHeads()
 {
     using forms::ShowMode;
-    forms::registerForm<TForm_nbdbc>(true, ShowMode::Modal);
-    forms::registerForm<TForm_nbdbr>(true, ShowMode::Modal);
-    forms::registerForm<TForm_dbr>(true, ShowMode::Modal);
-    forms::registerForm<TForm_dbrmx>(true, ShowMode::Modal);
     // A query opens no transfer head's bill; a transfer-in shows in its viewer.
-    bills::registerKind(transferOut(), QString(), false);
-    bills::registerKind(transferIn(), QStringLiteral("TForm_dbrmx"), false);
-    bills::registerKind(olderTransferIn(), QStringLiteral("TForm_dbrmx"), false);
+    bills::registerKindWindow<TForm_nbdbc>(transferOut(), true, ShowMode::Modal, QString(), false);
+    bills::registerKindWindow<TForm_nbdbr>(transferIn(), true, ShowMode::Modal, QStringLiteral("TForm_dbrmx"), false);
+    bills::registerKindWindow<TForm_dbr>(olderTransferIn(), true, ShowMode::Modal, QStringLiteral("TForm_dbrmx"),
+                                         false);
+    forms::registerForm<TForm_dbrmx>(true, ShowMode::Modal);
 }
 
 } // namespace transfers

@@ -87,7 +87,7 @@ PgTarget pgTarget(const QSqlDatabase &db)
 {
     PgTarget t{db.hostName(), db.port(), db.userName(), db.password(), db.databaseName()};
     if (!validDbName(t.database))
-        throw db::Error(QStringLiteral("帐套数据库名称无效：%1").arg(t.database));
+        throw db::Refusal(QString(), QStringLiteral("帐套数据库名称无效：%1").arg(t.database));
     return t;
 }
 
@@ -171,7 +171,7 @@ QStringList liveDatabaseFiles(const QSqlDatabase &db)
 void checkNoTransaction(const QSqlDatabase &db)
 {
     if (db::inTransaction(db))
-        throw db::Error(QStringLiteral("数据库正在处理其他事务"));
+        throw db::Refusal(QString(), QStringLiteral("数据库正在处理其他事务"));
 }
 
 // A restore replaces what every workstation works on: tills still selling would lose their sales and draw bill
@@ -207,7 +207,8 @@ void checkNoOtherWorkstation(const QSqlDatabase &db)
         db::exec(db, QStringLiteral("PRAGMA busy_timeout = 10000"));
     }
     if (!others.isEmpty())
-        throw db::Error(QStringLiteral("还有其他工作站连接着本帐套：%1。请先关闭它们再恢复。").arg(others.join(QStringLiteral("、"))));
+        throw db::Refusal(QString(), QStringLiteral("还有其他工作站连接着本帐套：%1。请先关闭它们再恢复。")
+                                         .arg(others.join(QStringLiteral("、"))));
 }
 
 // The schema version a PostgreSQL archive holds, read from its db_version rows without restoring anything; 0 when
@@ -257,7 +258,8 @@ void backupDatabase(const QSqlDatabase &db, const QString &file)
     checkNoTransaction(db);
     const QString target = QFileInfo(file).absoluteFilePath();
     if (liveDatabaseFiles(db).contains(resolvedPath(target)))
-        throw db::Error(QStringLiteral("%1 是正在使用的帐套数据库文件，不能用作备份文件，请另选文件名").arg(target));
+        throw db::Refusal(QString(),
+                          QStringLiteral("%1 是正在使用的帐套数据库文件，不能用作备份文件，请另选文件名").arg(target));
     const QString scratch = scratchBeside(target);
     createScratch(scratch);
     if (db::engineOf(db) == db::Engine::SQLite) {
@@ -303,11 +305,11 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
         runClient(QStringLiteral("pg_restore"), {QStringLiteral("--list"), source}, t);
         const int version = archiveVersion(source, t);
         if (version <= 0)
-            throw db::Error(QStringLiteral("文件 %1 不是帐套的备份").arg(source));
+            throw db::Refusal(QString(), QStringLiteral("文件 %1 不是帐套的备份").arg(source));
         if (version > upgrade::programVersion())
-            throw db::Error(upgrade::newerMessage(source, version));
+            throw db::Refusal(QString(), upgrade::newerMessage(source, version));
         if (version < upgrade::programVersion())
-            throw db::Error(QStringLiteral(
+            throw db::Refusal(QString(), QStringLiteral(
                 "文件 %1 是升级前（第 %2 版）帐套的备份，本程序是第 %3 版。请这样恢复：用 pg_restore 把它恢复到一个新数据库，"
                 "再运行 vexdb upgrade <新数据库名> 把它升级，然后用 vexdb use <新数据库名> 把它设为当前帐套。")
                                 .arg(source).arg(version).arg(upgrade::programVersion()));
@@ -334,9 +336,9 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
     try {
         const int version = attachedVersion(source);
         if (version <= 0)
-            throw db::Error(QStringLiteral("文件 %1 不是帐套的备份").arg(source));
+            throw db::Refusal(QString(), QStringLiteral("文件 %1 不是帐套的备份").arg(source));
         if (version > schema::version())
-            throw db::Error(upgrade::newerMessage(source, version));
+            throw db::Refusal(QString(), upgrade::newerMessage(source, version));
         if (version < schema::version()) {
             db::exec(db, QStringLiteral("DETACH DATABASE vex_restore"));
             if (attachedVersion(upgradedCopy(source, scratch)) != schema::version())

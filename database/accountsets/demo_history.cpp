@@ -1,4 +1,6 @@
 #include "database/accountsets/demo_history.h"
+#include "database/records/room_stock.h"
+#include "database/records/partners.h"
 #include "database/procedures/procedures.h"
 #include "platform/db/procs.h"
 
@@ -127,7 +129,8 @@ void fillDemoHistory(const QSqlDatabase &db)
                 const QString ls = post.number("store_bill", "4");
                 for (int k = 0; k < 3; ++k) {
                     const GoodsRow &g = goods.at(rng.bounded(int(goods.size())));
-                    post.call("jxc_spls1", {{"@bill_id", ls}, {"@kfbm", shop}, {"@dwbh", "200000001"}, {"@jsr", "0008"},
+                    post.call("jxc_spls1", {{"@bill_id", ls}, {"@kfbm", shop}, {"@dwbh", records::kWalkInCustomer},
+                                            {"@jsr", "0008"},
                                             {"@user_id", "1001"}, {"@input_date", at(8 + 6 * s, 15)}, {"@ycl", g.id},
                                             {"@shuliang", "1"}, {"@jj", price(g.sj)}, {"@unit", g.unit}, {"@pcbh", ""},
                                             {"@flag1", "0"}});
@@ -145,7 +148,7 @@ void fillDemoHistory(const QSqlDatabase &db)
         // A sales return, internal use and return, a purchase return and a direct delivery each month.
         const GoodsRow &r = goods.at(m % goods.size());
         post.call("jxc_spxsth1", {{"@bill_id", post.number("store_bill", "9")}, {"@kfbm", shops.at(m % 3)},
-                                  {"@dwbh", "200000001"}, {"@jsr", "0002"}, {"@user_id", "1001"},
+                                  {"@dwbh", records::kWalkInCustomer}, {"@jsr", "0002"}, {"@user_id", "1001"},
                                   {"@input_date", at(20, 16)}, {"@ycl", r.id}, {"@shuliang", "1"}, {"@jj", price(r.sj)},
                                   {"@unit", r.unit}, {"@pcbh", ""}, {"@flag1", "0"}});
         const QString ly = post.number("store_bill", "C");
@@ -175,8 +178,7 @@ void fillDemoHistory(const QSqlDatabase &db)
     const QString when = today.toString("yyyy-MM-dd") + QStringLiteral(" 08:00:00");
     for (int k = 0; k < 3; ++k) {
         const GoodsRow &g = goods.at(k * 4 % goods.size());
-        const double book = db::scalar(db, QStringLiteral("SELECT SUM(current_num) FROM material_list_room WHERE room_id = "
-                                                          "'K03' AND material_id = ?"), {g.id}).toDouble();
+        const double book = records::roomStock(db, QStringLiteral("K03"), g.id).value_or(db::Decimal()).toDouble();
         const int counted = std::max(0, int(book) + (k == 0 ? 1 : -1));
         post.call("jxc_sppd1", {{"@bill_id", pd}, {"@kfbm", "K03"}, {"@dwbh", ""}, {"@jsr", "王芳"}, {"@user_id", "1001"},
                                 {"@input_date", when}, {"@ycl", g.id}, {"@sp_shuliang", QString::number(counted)},

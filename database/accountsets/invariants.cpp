@@ -2,6 +2,7 @@
 #include "database/accountsets/invariants.h"
 #include "database/accountsets/check.h"
 #include "database/procedures/movement_types.h"
+#include "database/procedures/procedures.h"
 #include "database/procedures/recount.h"
 #include "platform/db/db.h"
 
@@ -36,77 +37,83 @@ QStringList settledMovesNothing()
     return out;
 }
 
-// Signed quantity a line of each movement type moves in its rooms: "+" rows in, "-" rows out.
-const Rule kRules[] = {
-    {"明细与出入库流水不符",
-     "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh FROM store_bill_list l"
-     " JOIN store_bill b ON b.bill_id = l.bill_id"
-     " LEFT JOIN (SELECT bill_id, material_id, line_pcbh,"
-     "            SUM(CASE WHEN qty > 0 THEN qty ELSE 0 END) AS qin, SUM(CASE WHEN qty < 0 THEN -qty ELSE 0 END) AS qout"
-     "            FROM store_move WHERE src = 'S' GROUP BY bill_id, material_id, line_pcbh) m"
-     " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh"
-     " WHERE abs(COALESCE(m.qin, 0) - CASE WHEN b.kclx IN (%1) THEN l.amount"
-     "                                    ELSE 0 END) > 0.00005"
-     "    OR abs(COALESCE(m.qout, 0) - CASE WHEN b.kclx IN (%2) THEN l.amount"
-     "                                      WHEN b.kclx IN (%3) AND COALESCE(b.jzflag, '') <> '1' THEN l.amount"
-     "                                      ELSE 0 END) > 0.00005",
-     {codesOf({Direction::In, Direction::Transfer, Direction::PassThrough}),
-      codesOf({Direction::Out, Direction::Transfer, Direction::PassThrough}), settledMovesNothing()}},
-    {"盘点明细与出入库流水不符",
-     "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh FROM pd_bill_list l"
-     " LEFT JOIN (SELECT bill_id, material_id, line_pcbh, SUM(qty) AS q FROM store_move WHERE src = 'P'"
-     "            GROUP BY bill_id, material_id, line_pcbh) m"
-     " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh"
-     " WHERE abs(COALESCE(m.q, 0) - l.amount) > 0.00005"},
-    {"出入库流水没有对应明细",
-     "SELECT m.src || '/' || m.bill_id || '/' || m.material_id || '/' || m.line_pcbh FROM store_move m"
-     " WHERE (m.src = 'S' AND NOT EXISTS (SELECT 1 FROM store_bill_list l JOIN store_bill b ON b.bill_id = l.bill_id"
-     "        WHERE l.bill_id = m.bill_id AND l.material_id = m.material_id AND l.pcbh = m.line_pcbh))"
-     "    OR (m.src = 'P' AND NOT EXISTS (SELECT 1 FROM pd_bill_list l"
-     "        WHERE l.bill_id = m.bill_id AND l.material_id = m.material_id AND l.pcbh = m.line_pcbh))"
-     "    OR (m.src = 'T' AND NOT EXISTS (SELECT 1 FROM tj_bill_list l"
-     "        WHERE l.bill_id = m.bill_id AND l.material_id = m.material_id))"
-     " GROUP BY m.src, m.bill_id, m.material_id, m.line_pcbh"},
-    {"明细成本与出入库流水不符",
-     "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh FROM store_bill_list l"
-     " JOIN store_bill b ON b.bill_id = l.bill_id"
-     " JOIN (SELECT bill_id, material_id, line_pcbh,"
-     "       SUM(CASE WHEN qty > 0 THEN cb_money ELSE 0 END) AS min, SUM(CASE WHEN qty < 0 THEN -cb_money ELSE 0 END) AS mout"
-     "       FROM store_move WHERE src = 'S' GROUP BY bill_id, material_id, line_pcbh) m"
-     " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh"
-     " WHERE abs(COALESCE(l.cb_money, 0) - CASE WHEN b.kclx IN (%1) THEN m.min"
-     "                                          ELSE m.mout END) > 0.005",
-     {movement::codesOf(Direction::In)}},
-    {"批次汇总与明细不符",
-     "SELECT p.bill_id || '/' || p.material_id FROM store_bill_list_pchz p"
-     " LEFT JOIN (SELECT bill_id, material_id, SUM(amount) AS a, SUM(fact_money) AS f, SUM(cb_money) AS c"
-     "            FROM store_bill_list GROUP BY bill_id, material_id) l"
-     " ON l.bill_id = p.bill_id AND l.material_id = p.material_id"
-     " WHERE l.bill_id IS NULL OR abs(p.amount - l.a) > 0.00005 OR abs(p.fact_money - l.f) > 0.005"
-     "    OR abs(COALESCE(p.cb_money, 0) - COALESCE(l.c, 0)) > 0.005"},
-    {"缺少批次汇总",
-     "SELECT l.bill_id || '/' || l.material_id FROM store_bill_list l JOIN store_bill b ON b.bill_id = l.bill_id"
-     " WHERE b.kclx IN ('PF', 'LS', 'LY', 'DB') AND NOT EXISTS (SELECT 1 FROM store_bill_list_pchz p"
-     "       WHERE p.bill_id = l.bill_id AND p.material_id = l.material_id)"
-     " GROUP BY l.bill_id, l.material_id"},
-    {"盘点汇总与明细不符",
-     "SELECT p.bill_id || '/' || p.material_id FROM pd_bill_list_pchz p"
-     " LEFT JOIN (SELECT bill_id, material_id, SUM(amount) AS a, SUM(fact_money) AS f"
-     "            FROM pd_bill_list GROUP BY bill_id, material_id) l"
-     " ON l.bill_id = p.bill_id AND l.material_id = p.material_id"
-     " WHERE l.bill_id IS NULL OR abs(p.amount - l.a) > 0.00005 OR abs(p.fact_money - l.f) > 0.005"},
-    {"盘点单金额与明细不符",
-     "SELECT b.bill_id FROM pd_bill b LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM pd_bill_list GROUP BY bill_id) l"
-     " ON l.bill_id = b.bill_id WHERE abs(b.total_money - COALESCE(l.m, 0)) > 0.005"},
-    // A replenishment document or manufacturer order moves its goods once: one store bill takes it over.
-    {"定单被多张单据导入",
-     "SELECT import_bill_id || '：' || MIN(bill_id) || ', ' || MAX(bill_id) FROM store_bill"
-     " WHERE import_bill_id IS NOT NULL AND trim(import_bill_id) <> ''"
-     " GROUP BY import_bill_id HAVING COUNT(*) > 1"},
-    {"调价单金额与明细不符",
-     "SELECT b.bill_id FROM tj_bill b LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM tj_bill_list GROUP BY bill_id) l"
-     " ON l.bill_id = b.bill_id WHERE abs(b.total_money - COALESCE(l.m, 0)) > 0.005"},
-};
+// Signed quantity a line of each movement type moves in its rooms: "+" rows in, "-" rows out. Made on first use:
+// the code lists come from the tables of other files.
+const QList<Rule> &rules()
+{
+    static const QList<Rule> kRules = {
+        {"明细与出入库流水不符",
+         "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh FROM store_bill_list l"
+         " JOIN store_bill b ON b.bill_id = l.bill_id"
+         " LEFT JOIN (SELECT bill_id, material_id, line_pcbh,"
+         "            SUM(CASE WHEN qty > 0 THEN qty ELSE 0 END) AS qin, SUM(CASE WHEN qty < 0 THEN -qty ELSE 0 END) AS qout"
+         "            FROM store_move WHERE src = 'S' GROUP BY bill_id, material_id, line_pcbh) m"
+         " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh"
+         " WHERE abs(COALESCE(m.qin, 0) - CASE WHEN b.kclx IN (%1) THEN l.amount"
+         "                                    ELSE 0 END) > 0.00005"
+         "    OR abs(COALESCE(m.qout, 0) - CASE WHEN b.kclx IN (%2) THEN l.amount"
+         "                                      WHEN b.kclx IN (%3) AND COALESCE(b.jzflag, '') <> '1' THEN l.amount"
+         "                                      ELSE 0 END) > 0.00005",
+         {codesOf({Direction::In, Direction::Transfer, Direction::PassThrough}),
+          codesOf({Direction::Out, Direction::Transfer, Direction::PassThrough}), settledMovesNothing()}},
+        {"盘点明细与出入库流水不符",
+         "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh FROM pd_bill_list l"
+         " LEFT JOIN (SELECT bill_id, material_id, line_pcbh, SUM(qty) AS q FROM store_move WHERE src = 'P'"
+         "            GROUP BY bill_id, material_id, line_pcbh) m"
+         " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh"
+         " WHERE abs(COALESCE(m.q, 0) - l.amount) > 0.00005"},
+        {"出入库流水没有对应明细",
+         "SELECT m.src || '/' || m.bill_id || '/' || m.material_id || '/' || m.line_pcbh FROM store_move m"
+         " WHERE (m.src = 'S' AND NOT EXISTS (SELECT 1 FROM store_bill_list l JOIN store_bill b ON b.bill_id = l.bill_id"
+         "        WHERE l.bill_id = m.bill_id AND l.material_id = m.material_id AND l.pcbh = m.line_pcbh))"
+         "    OR (m.src = 'P' AND NOT EXISTS (SELECT 1 FROM pd_bill_list l"
+         "        WHERE l.bill_id = m.bill_id AND l.material_id = m.material_id AND l.pcbh = m.line_pcbh))"
+         "    OR (m.src = 'T' AND NOT EXISTS (SELECT 1 FROM tj_bill_list l"
+         "        WHERE l.bill_id = m.bill_id AND l.material_id = m.material_id))"
+         " GROUP BY m.src, m.bill_id, m.material_id, m.line_pcbh"},
+        {"明细成本与出入库流水不符",
+         "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh FROM store_bill_list l"
+         " JOIN store_bill b ON b.bill_id = l.bill_id"
+         " JOIN (SELECT bill_id, material_id, line_pcbh,"
+         "       SUM(CASE WHEN qty > 0 THEN cb_money ELSE 0 END) AS min, SUM(CASE WHEN qty < 0 THEN -cb_money ELSE 0 END) AS mout"
+         "       FROM store_move WHERE src = 'S' GROUP BY bill_id, material_id, line_pcbh) m"
+         " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh"
+         " WHERE abs(COALESCE(l.cb_money, 0) - CASE WHEN b.kclx IN (%1) THEN m.min"
+         "                                          ELSE m.mout END) > 0.005",
+         {movement::codesOf(Direction::In)}},
+        {"批次汇总与明细不符",
+         "SELECT p.bill_id || '/' || p.material_id FROM store_bill_list_pchz p"
+         " LEFT JOIN (SELECT bill_id, material_id, SUM(amount) AS a, SUM(fact_money) AS f, SUM(cb_money) AS c"
+         "            FROM store_bill_list GROUP BY bill_id, material_id) l"
+         " ON l.bill_id = p.bill_id AND l.material_id = p.material_id"
+         " WHERE l.bill_id IS NULL OR abs(p.amount - l.a) > 0.00005 OR abs(p.fact_money - l.f) > 0.005"
+         "    OR abs(COALESCE(p.cb_money, 0) - COALESCE(l.c, 0)) > 0.005"},
+        {"缺少批次汇总",
+         "SELECT l.bill_id || '/' || l.material_id FROM store_bill_list l JOIN store_bill b ON b.bill_id = l.bill_id"
+         " WHERE b.kclx IN (%1) AND NOT EXISTS (SELECT 1 FROM store_bill_list_pchz p"
+         "       WHERE p.bill_id = l.bill_id AND p.material_id = l.material_id)"
+         " GROUP BY l.bill_id, l.material_id",
+         {procedures::batchSummaryTypes()}},
+        {"盘点汇总与明细不符",
+         "SELECT p.bill_id || '/' || p.material_id FROM pd_bill_list_pchz p"
+         " LEFT JOIN (SELECT bill_id, material_id, SUM(amount) AS a, SUM(fact_money) AS f"
+         "            FROM pd_bill_list GROUP BY bill_id, material_id) l"
+         " ON l.bill_id = p.bill_id AND l.material_id = p.material_id"
+         " WHERE l.bill_id IS NULL OR abs(p.amount - l.a) > 0.00005 OR abs(p.fact_money - l.f) > 0.005"},
+        {"盘点单金额与明细不符",
+         "SELECT b.bill_id FROM pd_bill b LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM pd_bill_list GROUP BY bill_id) l"
+         " ON l.bill_id = b.bill_id WHERE abs(b.total_money - COALESCE(l.m, 0)) > 0.005"},
+        // A replenishment document or manufacturer order moves its goods once: one store bill takes it over.
+        {"定单被多张单据导入",
+         "SELECT import_bill_id || '：' || MIN(bill_id) || ', ' || MAX(bill_id) FROM store_bill"
+         " WHERE import_bill_id IS NOT NULL AND trim(import_bill_id) <> ''"
+         " GROUP BY import_bill_id HAVING COUNT(*) > 1"},
+        {"调价单金额与明细不符",
+         "SELECT b.bill_id FROM tj_bill b LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM tj_bill_list GROUP BY bill_id) l"
+         " ON l.bill_id = b.bill_id WHERE abs(b.total_money - COALESCE(l.m, 0)) > 0.005"},
+    };
+    return kRules;
+}
 
 QStringList goodsWithStock(const QSqlDatabase &db)
 {
@@ -122,7 +129,7 @@ QStringList goodsWithStock(const QSqlDatabase &db)
 QStringList checkInvariants(const QSqlDatabase &db)
 {
     QStringList problems = checkStock(db);
-    for (const Rule &r : kRules) {
+    for (const Rule &r : rules()) {
         QString text = QString::fromUtf8(r.sql);
         QVariantList params;
         for (const QStringList &codes : r.codes) {

@@ -7,6 +7,7 @@
 #include "database/procedures/movement_types.h"
 #include "database/records/bill.h"
 #include "database/records/header_row.h"
+#include "database/records/partners.h"
 
 namespace procedures {
 
@@ -50,7 +51,7 @@ const Kind kKinds[] = {
     lineProc("jxc_spls_client", "LS", Move::FifoIssue, true, true, Partner::TillCustomer),
 };
 
-const QString kWalkIn = QStringLiteral("200000001");
+const QString &kWalkIn = records::kWalkInCustomer;
 
 // The read of the bill's header row, locking it for the rest of the transaction: kind, movement type, rooms, audit
 // and date.
@@ -671,6 +672,15 @@ void registerStoreLineProcs()
 {
     for (const Kind &k : kKinds)
         db::registerProc(QString::fromLatin1(k.name), paramsOf(k), [&k](db::ProcCall &call) { storeLine(call, k); });
+}
+
+QStringList batchSummaryTypes()
+{
+    QStringList out;
+    for (const Kind &k : kKinds)
+        if (k.summary && !out.contains(QLatin1String(k.kclx)))
+            out << QLatin1String(k.kclx);
+    return out;
 }
 
 } // namespace procedures

@@ -2,6 +2,7 @@
 // the programs call it once at start-up, the test fixtures before each test. Registration is explicit because
 // static initialisers in a static library are dropped by the linker when nothing else in their file is used.
 #pragma once
+#include <QStringList>
 
 namespace procedures {
 
@@ -12,6 +13,8 @@ void registerAll();
 void registerShellProcs(); // jxc_xtcsh, jxc_connstate
 // Stock: the store-bill line procedures (jxc_cgrk1 … jxc_spls_client), jxc_sppd1 and jxc_sptj, yj_tmpkc.
 void registerStoreLineProcs();
+// The movement types whose line procedures keep a batch summary of each goods (store_bill_list_pchz).
+QStringList batchSummaryTypes();
 // Whether a till's sale on PostgreSQL goes to the server with its commit, in one round trip (on by default); off, it
 // takes the long way: the goods locked and read, then written. Tests compare the two.
 void sendTillSalesWithCommit(bool on);

@@ -2,6 +2,7 @@
 #include "database/schema/schema.h"
 #include "database/schema/upgrade.h"
 #include "database/schema/builder.h"
+#include "database/records/partners.h"
 
 #include <QDate>
 #include <stdexcept>
@@ -141,7 +142,7 @@ void insertRows(const QSqlDatabase &db)
 
     // The walk-in customer of the till.
     db::exec(db, QStringLiteral("INSERT INTO provider (provider_id, provider_name, flag) VALUES (?, ?, ?)"),
-             {QStringLiteral("200000001"), QStringLiteral("散客"), QStringLiteral("2")});
+             {records::kWalkInCustomer, records::kWalkInCustomerName, QStringLiteral("2")});
 
     // Code names: the bill kinds and the partner kinds.
     const std::pair<const char *, const char *> kinds[] = {

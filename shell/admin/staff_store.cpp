@@ -83,16 +83,22 @@ void updateEmployee(const QSqlDatabase &db, const Employee &e)
              {e.name, e.sex, e.idCard, e.birth, e.deptCode, e.deptName, e.post, e.workYears, e.tel, e.number});
 }
 
+QStringList employeeHandledTypes() { return {QStringLiteral("PF"), QStringLiteral("LS"), QStringLiteral("LT")}; }
+
 void deleteEmployee(const QSqlDatabase &db, const QString &number)
 {
     db::Transaction t(db);
     // The sale kinds store the handler's employee code; a bill still open would be left without one.
+    const QStringList types = employeeHandledTypes();
+    QVariantList params{number.trimmed()};
+    for (const QString &type : types)
+        params << type;
     const QString bill =
         db::scalar(db,
-                   QStringLiteral("SELECT bill_id FROM store_bill WHERE handle_man = ? AND kclx IN "
-                                  "(?, ?, ?) AND COALESCE(TRIM(sh_czybh), '') = '' "
-                                  "ORDER BY id LIMIT 1"),
-                   {number.trimmed(), QStringLiteral("PF"), QStringLiteral("LS"), QStringLiteral("LT")})
+                   QStringLiteral("SELECT bill_id FROM store_bill WHERE handle_man = ? AND kclx IN (%1) AND "
+                                  "COALESCE(TRIM(sh_czybh), '') = '' ORDER BY id LIMIT 1")
+                       .arg(QStringList(types.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                   params)
             .toString();
     if (!bill.isEmpty())
         throw db::Refusal(ui::kInfo,

@@ -36,8 +36,11 @@ bool employeeExists(const QSqlDatabase &db, const QString &number);
 void addEmployee(const QSqlDatabase &db, const Employee &e);
 // Saves every field but the number, which names the record.
 void updateEmployee(const QSqlDatabase &db, const Employee &e);
-// Deletes an employee in one transaction unless an unaudited sale bill (wholesale issue, retail sale, sales return)
-// names them as its handler: then nothing is deleted and the refusal (db::Refusal) names that bill.
+// The movement types of the bills whose handler is an employee's code (wholesale issue, retail sale, sales return):
+// the bill kinds picking their handler from the staff, as the kind registry states them.
+QStringList employeeHandledTypes();
+// Deletes an employee in one transaction unless an unaudited bill of those types names them as its handler: then
+// nothing is deleted and the refusal (db::Refusal) names that bill.
 void deleteEmployee(const QSqlDatabase &db, const QString &number);
 
 } // namespace admin

@@ -1,6 +1,7 @@
 // The purchase and sales bill windows driven as a clerk drives them, kind by kind from one table.
 #include "tests/bills/bills_fixture.h"
 #include "bills/bill_date.h"
+#include "bills/line_refusals.h"
 #include "tests/support/line_cutter.h"
 #include "tests/support/refusing_commit.h"
 #include "tests/support/printed.h"
@@ -116,8 +117,8 @@ TEST_P(EveryKind, AFullBillFromNewToPrintAndReload)
         bills::BillStore(db(), k).callLine(header(no, k.entry.partnerFlag == "1" ? "S1" : "C1", "E1"),
                                            line("A1", "1", "1", ""), bills::LineAction::Post);
         ADD_FAILURE() << "an audited bill took a line";
-    } catch (const db::Error &e) {
-        EXPECT_EQ(e.code(), "E10");
+    } catch (const bills::AuditedBill &r) {
+        EXPECT_TRUE(r.text().contains("已审核")) << r.text().toStdString();
     }
 
     // Print to a PDF through the preview's own button.
@@ -293,6 +294,33 @@ TEST_F(BillsTest, StockLimitsOfTheOutgoingKinds)
     vextest::click(&ret, "BitBtn_Add");
     EXPECT_EQ(script().lastText(),
               "你要修改的内容不是当前记录，请从明细列表中双击选择要修改的记录，然后再操作！！！");
+}
+
+// What a line procedure refuses of the figures is a refusal naming the box to correct; a short stock is a Shortage.
+// Nothing of the refused line stays.
+TEST_F(BillsTest, ALineProcedureRefusalNamesTheBoxToCorrect)
+{
+    const bills::BillStore store(db(), bills::wholesaleIssue());
+    const struct {
+        const char *qty, *price;
+        QString focus;
+        bool shortage;
+    } cases[] = {
+        {"0", "15", "Edit_cl_amount", false},
+        {"1", "-1", "Edit_cl_dj", false},
+        {"21", "15", "Edit_cl_amount", true},
+    };
+    for (const auto &c : cases) {
+        try {
+            store.callLine(header("W1", "C1", "E1"), line("A1", c.qty, c.price, "块"), bills::LineAction::Post);
+            ADD_FAILURE() << c.qty << " at " << c.price << " posted";
+        } catch (const db::Refusal &r) {
+            EXPECT_EQ(r.caption(), ui::kInfo) << r.text().toStdString();
+            EXPECT_EQ(r.focus(), c.focus) << r.text().toStdString();
+            EXPECT_EQ(dynamic_cast<const bills::Shortage *>(&r) != nullptr, c.shortage) << r.text().toStdString();
+        }
+    }
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = 'W1'"), 0);
 }
 
 // A barcode typed into the retail sale adds to the goods' line: three of one goods and one of another give 3 and 1,

@@ -6,6 +6,7 @@
 #include "database/procedures/movement_types.h"
 #include "platform/db/procs.h"
 #include "reports/bill_viewers.h"
+#include "shell/admin/staff_store.h"
 #include "common/forms.h"
 #include "common/menumodel.h"
 #include "tests/flows/flow_fixture.h"
@@ -124,6 +125,20 @@ TEST_F(KindRegistry, LineProceduresAndListViewsAgreeWithTheKinds)
         EXPECT_TRUE(t->family == movement::Family::Bills || t->family == movement::Family::Stock);
     }
     EXPECT_EQ(lineKinds, 11); // five bill windows, six stock windows
+}
+
+// The lists of movement types kept below the bills agree with the registered kinds: the types whose handler is an
+// employee's code are those of the kinds that pick their handler from the staff.
+TEST_F(KindRegistry, TheListsBelowTheBillsAgreeWithTheKinds)
+{
+    QStringList employeeHandled;
+    for (const bills::RegisteredKind &r : bills::registeredKinds())
+        if (r.kind->entry.employeeHandler && !employeeHandled.contains(r.kind->kclx))
+            employeeHandled << r.kind->kclx;
+    employeeHandled.sort();
+    QStringList listed = admin::employeeHandledTypes();
+    listed.sort();
+    EXPECT_EQ(listed, employeeHandled);
 }
 
 // A bill written through a kind's line procedure carries the kind's code and movement type, and is listed by the

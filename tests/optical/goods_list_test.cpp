@@ -2,6 +2,7 @@
 // room's stock, the order list that merges its rows and creates its goods, and the text-file import.
 #include "optical/text_file.h"
 #include "tests/support/gbk.h"
+#include "bills/bill_store.h"
 #include "platform/db/procs.h"
 #include "tests/optical/optical_fixture.h"
 
@@ -132,8 +133,8 @@ TEST_F(GoodsListTest, FrameReturnBeyondTheRoomsStockIsRefused)
     try {
         back.submit(header(), frames(), "F1_2_6", false);
         ADD_FAILURE() << "return beyond stock written";
-    } catch (const db::Error &e) {
-        EXPECT_EQ(e.code(), QStringLiteral("E09"));
+    } catch (const bills::Shortage &r) {
+        EXPECT_TRUE(r.text().startsWith(QStringLiteral("库存不足"))) << r.text().toStdString();
     }
     EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '2'"), 0);
     db::exec(db(), "UPDATE jjtypetmp SET shuliang = '3' WHERE winid = 'R1'");

@@ -2,6 +2,7 @@
 // catalogue, refusals that leave nothing written, returns against the room's stock, text-file import, separate
 // grids per window, and the expansion of a stored bill.
 #include "database/schema/upgrade.h"
+#include "bills/bill_store.h"
 #include "platform/db/procs.h"
 #include "platform/db/record_stamp.h"
 #include "tests/optical/optical_fixture.h"
@@ -246,8 +247,8 @@ TEST_F(LensGridTest, ReturnBeyondTheRoomsStockIsRefused)
     try {
         back.submit(header(), lens(), "F1_2_2", false);
         ADD_FAILURE() << "return beyond stock written";
-    } catch (const db::Error &e) {
-        EXPECT_EQ(e.code(), QStringLiteral("E09"));
+    } catch (const bills::Shortage &r) {
+        EXPECT_TRUE(r.text().startsWith(QStringLiteral("库存不足"))) << r.text().toStdString();
     }
     EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '2'"), 0);
     // The stock of another room does not count.

@@ -1,5 +1,5 @@
-// scripts/check-layers on a copy of the sources: the tree as it stands passes; an include that crosses the layers,
-// planted in the copy, fails the check and is named.
+// scripts/check-layers on a copy of the sources: the tree as it stands passes; an include that crosses the layers or
+// reaches another library's internal header, planted in the copy, fails the check and is named.
 #include "tests/support/support.h"
 
 #include <QDir>
@@ -106,6 +106,9 @@ TEST_F(Layers, PlantedIncludesAreJudged)
         {"optical/planted.cpp", "reports/bill_viewers.h", false},             // siblings on the bills
         {"optical/planted.cpp", "bills/shown_bill.h", true},                  // how optical opens a viewer
         {"shell/login_planted.cpp", "shell/admin/admin.h", false},            // shell windows beside each other
+        {"optical/planted.cpp", "bills/bill_writes.h", false},                // the bill store's internal header
+        {"optical/planted.cpp", "../bills/bill_writes.h", false},             // the same, by a relative path
+        {"bills/planted.cpp", "bills/bill_writes.h", true},                   // inside its own library
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.file) + " includes " + c.include);

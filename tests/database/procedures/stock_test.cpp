@@ -502,6 +502,18 @@ TEST_F(StockTest, AFailureAfterTheLedgerWriteLeavesNothing)
     EXPECT_EQ(dump(db(), stockTables() + QStringList{"material_list"}), before);
 }
 
+// The check names a line of a type whose procedure keeps batch summaries when its summary row is missing; the
+// receipts keep none, so their lines are not named.
+TEST_F(StockTest, CheckNamesALineWithoutItsBatchSummary)
+{
+    seed(*this);
+    ASSERT_EQ(post("jxc_spls1", "S1", "K1", "B1", "3", "9"), "");
+    db::exec(db(), "DELETE FROM store_bill_list_pchz");
+    const QString problems = accountsets::checkInvariants(db()).join('\n');
+    EXPECT_TRUE(problems.contains("缺少批次汇总：S1/B1")) << problems.toStdString();
+    EXPECT_FALSE(problems.contains("缺少批次汇总：R")) << problems.toStdString();
+}
+
 TEST_F(StockTest, CheckNamesBrokenRowsAndRepairRebuildsThem)
 {
     seed(*this);

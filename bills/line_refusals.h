@@ -1,0 +1,19 @@
+// What a line procedure refuses of a line, decided once: its codes become the refusals a window shows.
+#pragma once
+#include "platform/db/db.h"
+
+namespace bills {
+
+// A line of a bill that is audited (the procedures' E10): caption "信息提示", the procedure's text. A kind of its own,
+// because a bill window tells it after its own commit message.
+class AuditedBill : public db::Refusal {
+public:
+    explicit AuditedBill(const QString &text);
+};
+
+// Throws the refusal a line procedure's error stands for, naming the box to correct: E07 (a quantity not above zero:
+// the quantity box), E08 (a negative price: the price box), E09 (more than the room holds: a bills::Shortage in the
+// procedure's words, the quantity box), E10 (an AuditedBill). Returns for any other error, which stays a failure.
+void refuseLine(const db::Error &e);
+
+} // namespace bills
