@@ -1,6 +1,6 @@
 // The goods catalogue with a full sheet of goods: 65,535 goods in 16 categories. Opening the window (made, shown,
 // its category tree and lists filled), opening one category of 4,096 goods in its tree, and 查询 with no condition
-// (every goods into the browse grid: the time to its first rows and the memory it adds).
+// on the browse tab (every goods into the browse grid: the time to its first rows painted, and the memory it adds).
 // SQLite by default; PostgreSQL when VEX_TEST_PG names a server.
 #include "masterdata/goods_catalogue.h"
 #include "platform/db/db.h"
@@ -10,6 +10,8 @@
 #include "platform/grid/datagrid.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTreeWidget>
@@ -48,6 +50,9 @@ struct Office : vextest::DbTest {
             q.exec();
         }
         tx.commit();
+        // Statistics as the server keeps them for a table of a while (its autovacuum analyses it).
+        if (engine() == db::Engine::PostgreSQL)
+            db::exec(d, "ANALYZE material_list");
     }
     ~Office() override { TearDown(); }
     void TestBody() override {}
@@ -104,31 +109,37 @@ double heldBytes()
     return double(m.uordblks) + double(m.hblkhd);
 }
 
-// 查询 with no condition: every goods into the browse grid, until the window shows its first rows. Counts the memory
-// the query added, the rows the grid holds and the count its footer shows.
+// 查询 with no condition on the browse tab: every goods into the browse grid, until the grid has painted its first
+// rows (the time of each run). Counts the memory the query added, the rows of the grid, the count its footer shows
+// and the milliseconds until it shows it.
 void BM_QueryAllGoods(benchmark::State &state)
 {
     office();
     for (auto _ : state) {
-        state.PauseTiming();
         auto w = std::make_unique<TForm_xlpjmxb>();
         w->show();
+        w->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
         QApplication::processEvents();
         auto *query = w->findChild<QPushButton *>(QStringLiteral("BitBtn_query"));
         auto *grid = w->findChild<grid::DataGrid *>(QStringLiteral("DBGridEh1"));
         const double before = heldBytes();
-        state.ResumeTiming();
+        vexbench::PaintClock clock(grid->view()->viewport());
+        clock.start();
         query->click();
-        QApplication::processEvents();
-        state.PauseTiming();
+        const double clicked = double(clock.elapsedNs()) / 1e6;
+        state.SetIterationTime(clock.waitForPaint() / 1e3);
+        state.counters["query_ms"] = clicked;
+        QElapsedTimer counting;
+        counting.start();
+        while (grid->footerText(4).isEmpty() || !grid->dataset()->isCounted())
+            QApplication::processEvents();
+        state.counters["count_shown_ms"] = counting.nsecsElapsed() / 1e6;
         state.counters["added_MB"] = (heldBytes() - before) / 1e6;
-        state.counters["rows_held"] = grid->view()->model()->rowCount();
+        state.counters["grid_rows"] = grid->view()->model()->rowCount();
         state.counters["footer_count"] = grid->footerText(4).toDouble();
-        w.reset();
-        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_QueryAllGoods)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryAllGoods)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,8 @@
-// The data grid with a full sheet of rows: filling 65,535 rows of 12 columns from a query into a shown grid, and
-// exporting them; sorting and filtering them in memory (the query is not run again). The fill's parts are measured
-// alone as well: the rows read through Qt's driver (every value once), through SQLite's C interface on the same
-// connection (the statement stepped, every column read as SQLite holds it), and loaded into a dataset with no grid.
+// The data grid with a full sheet of rows: filling 65,535 rows of 12 columns from a query into a shown grid, its
+// first rows painted, Ctrl+End to its last rows, and exporting them; sorting and filtering them in memory (the query
+// is not run again). The fill's parts are measured alone as well: the rows read through Qt's driver (every value
+// once), through SQLite's C interface on the same connection (the statement stepped, every column read as SQLite
+// holds it), and loaded into a dataset with no grid.
 // SQLite by default; PostgreSQL when VEX_TEST_PG names a server.
 #include "bench/window_bench.h"
 #include "platform/grid/datagrid.h"
@@ -9,6 +10,8 @@
 #include "tests/support/support.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QTableView>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
@@ -82,11 +85,53 @@ void BM_FillGridFromQuery(benchmark::State &state)
     for (auto _ : state) {
         g.open();
         QApplication::processEvents();
+        g.ds->fetchAll();
         benchmark::DoNotOptimize(g.grid->cellText(Rows - 1, 11));
     }
     state.SetItemsProcessed(state.iterations() * Rows);
 }
 BENCHMARK(BM_FillGridFromQuery)->Unit(benchmark::kMillisecond);
+
+// The query opened into the shown grid until its first rows are painted (what a user waits for).
+void BM_FirstRowsPainted(benchmark::State &state)
+{
+    sheet();
+    ShownGrid g;
+    vexbench::PaintClock clock(g.grid->view()->viewport());
+    for (auto _ : state) {
+        clock.start();
+        g.open();
+        g.grid->view()->viewport()->update();
+        state.SetIterationTime(clock.waitForPaint() / 1e3);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_FirstRowsPainted)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Ctrl+End on the grid just opened, until the last rows are painted.
+void BM_CtrlEndPainted(benchmark::State &state)
+{
+    sheet();
+    ShownGrid g;
+    vexbench::PaintClock clock(g.grid->view()->viewport());
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.open();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        g.grid->view()->setFocus();
+        state.ResumeTiming();
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(g.grid->view(), &press);
+        state.SetIterationTime(clock.waitForPaint() / 1e3);
+        state.PauseTiming();
+        if (g.grid->currentText("material_id") != QString::number(10000000 + Rows - 1))
+            state.SkipWithError("Ctrl+End did not reach the last row");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CtrlEndPainted)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReadRowsThroughDriver(benchmark::State &state)
 {
@@ -141,6 +186,7 @@ void BM_LoadDatasetWithoutGrid(benchmark::State &state)
     grid::Dataset ds;
     for (auto _ : state) {
         ds.open(db, "SELECT * FROM sheet");
+        ds.fetchAll();
         benchmark::DoNotOptimize(ds.recordCount());
     }
     state.SetItemsProcessed(state.iterations() * Rows);

@@ -1,12 +1,63 @@
 // The main of a benchmark program that makes windows or models: an application (offscreen unless QT_QPA_PLATFORM
-// names a platform), then the program's benchmarks.
+// names a platform), then the program's benchmarks; and a clock of what a user waits for, a widget painted.
 #pragma once
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <optional>
 
 namespace vexbench {
+
+// The time from start() until a widget has been painted and its window's painting is done (what the screen then
+// shows), whatever the event loop does after it.
+class PaintClock : public QObject {
+public:
+    explicit PaintClock(QWidget *watched) : watched_(watched)
+    {
+        watched->installEventFilter(this);
+        watched->window()->installEventFilter(this);
+    }
+    void start()
+    {
+        painted_ = false;
+        done_ = -1;
+        timer_.start();
+    }
+    qint64 elapsedNs() const { return timer_.nsecsElapsed(); }
+    // Runs the event loop until the widget is painted (at most ten seconds); the milliseconds it took, -1 when it
+    // was never painted.
+    double waitForPaint()
+    {
+        while (done_ < 0 && timer_.elapsed() < 10000)
+            QApplication::processEvents();
+        return done_ < 0 ? -1 : double(done_) / 1e6;
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == watched_ && e->type() == QEvent::Paint)
+            painted_ = true;
+        if (watched_ && o == watched_->window() && e->type() == QEvent::UpdateRequest) {
+            // The window paints what is due; the clock stops once that painted the widget.
+            o->event(e);
+            if (painted_ && done_ < 0)
+                done_ = timer_.nsecsElapsed();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> watched_;
+    QElapsedTimer timer_;
+    bool painted_ = false;
+    qint64 done_ = -1;
+};
 
 // mode runs first, in the application, and may answer a status to end with instead of running the benchmarks (a
 // program's own mode, such as a child process of a benchmark); atEnd runs while the application still exists.

@@ -304,7 +304,11 @@ QStringList LensGrid::check(const bills::BillHeader &h, const LensSelection &s, 
                                                            "AND material_id = ?"),
                                             {h.roomId.trimmed(), code.materialId})
                                      .toInt() > 0;
-                if (!any)
+                if (cfg_.shortageText) {
+                    if (!any || stock < *q)
+                        lines << cfg_.shortageText(h.roomId.trimmed(), code.materialId,
+                                                   any ? stock : db::Decimal());
+                } else if (!any)
                     lines << cellLabel(row.jsds, z, code.materialId) +
                                  QStringLiteral("当前库存为 0 ,要%1的数量为%2 无法完成%1!").arg(cfg_.stockVerb, q->toString());
                 else if (stock < *q)
@@ -431,7 +435,8 @@ LensGrid::SubmitResult LensGrid::submit(const bills::BillHeader &h, const LensSe
     if (!lines.isEmpty() && !cfg_.orderSide && !cfg_.rangeCopy.isEmpty())
         copyRanges(res.billNo);
     post.finish(overwrite);
-    stripWithin();
+    if (!cfg_.keepPrices)
+        stripWithin();
     t.commit();
     res.saved = post.saved();
     res.messages << QStringLiteral("共有%1个数据保存入库!").arg(res.saved);

@@ -38,6 +38,7 @@ struct LensGridConfig : PostingConfig {
     bool olderCode = false;    // the older lens code (BuildOlderLensMaterialId) and lines without qj/zj
     QString unit = QStringLiteral("副"); // unit of every line
     bool pricesToCatalogue = true; // the submit writes the ranges' prices into the catalogue
+    bool keepPrices = false;       // the submit leaves the cells as they are (prices included)
     // The price the replenishment documents put onto the cells; the purchase price jj for every other grid.
     QString priceColumn = QStringLiteral("jj"); // range price put onto the cells and into the range amounts
 

@@ -31,6 +31,9 @@ struct PostingConfig : bills::BatchPostingRules {
     // Refuses a submit to a document that may not change (another kind's number, an imported document); runs first
     // in the submit's transaction.
     std::function<void(const QSqlDatabase &, const QString &billNo)> requireWritable;
+    // What the stock check and the submit say of a goods the room's stock does not cover (the room's code trimmed,
+    // the goods' code, the stock); empty: the grid's and the submit's own wording.
+    std::function<QString(const QString &roomId, const QString &materialId, const db::Decimal &stock)> shortageText;
 
     QString lineTable() const; // store_bill_list | buhuo_bill_list
     // Takes the kind's batch section (its table, kind code, movement type and rules).

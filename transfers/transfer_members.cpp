@@ -111,6 +111,7 @@ LensGridConfig olderTransferInLensConfig()
     c.batchMarks = false;
     c.pricesToCatalogue = false;
     c.keepBillWhenEmpty = true;
+    c.keepPrices = true; // the grid keeps its cells and their prices after a submit
     return c;
 }
 
@@ -121,6 +122,10 @@ LensGridConfig olderTransferOutLensConfig()
     c.kclx = QStringLiteral("DC");
     c.lineNote = QStringLiteral("批量出库");
     c.returnStock = true;
+    c.shortageText = [](const QString &room, const QString &code, const db::Decimal &stock) {
+        return QStringLiteral("*") + room + QStringLiteral("*库房现有材料") + code + QStringLiteral("库存只剩") +
+               stock.toString() + QStringLiteral(",出库数量过大，操作中止！");
+    };
     return c;
 }
 

@@ -132,13 +132,24 @@ TEST_F(OlderTransferTest, OlderTransferOutIsBoundByTheIssuingRoomsStock)
 
     auto out = open<LensGridWindow>("TForm_pldbck_jp", transferHeader("K1", "K2"));
     lensReady(out.get());
+    // The check and the submit name the issuing room's stock, of a goods it holds and of one it has never held.
+    const QString shortOfA = QStringLiteral("*K1*库房现有材料%1库存只剩5,出库数量过大，操作中止！").arg(OA);
+    const QString shortOfB = QStringLiteral("*K1*库房现有材料%1库存只剩0,出库数量过大，操作中止！").arg(OB);
     setCell(out.get(), "1.00", "s0325", "6/20");
+    setCell(out.get(), "0.25", "s0000", "1/20");
+    vextest::click(out.get(), "Button4");
+    EXPECT_TRUE(out->Panel_msg->lines().contains(shortOfA)) << out->Panel_msg->lines().join('\n').toStdString();
+    EXPECT_TRUE(out->Panel_msg->lines().contains(shortOfB)) << out->Panel_msg->lines().join('\n').toStdString();
+    setCell(out.get(), "0.25", "s0000", QString());
     vextest::click(out.get(), "Button_tj");
-    EXPECT_TRUE(script().hasText(QStringLiteral("库存不足：商品 %1 在库房 K1 现有 5，需要 6").arg(OA)));
+    EXPECT_TRUE(script().hasText(shortOfA)) << script().texts().join('\n').toStdString();
     EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '6'"), 0);
     setCell(out.get(), "1.00", "s0325", "5/20");
     vextest::click(out.get(), "Button_tj");
     const QString bill = out->Edit_djbh->text();
+    // The grid keeps its cells with their prices.
+    const int row = out->ADOQ1->find("jsds", "1.00");
+    EXPECT_EQ(out->DBGridEh4->cellText(row, out->DBGridEh4->columnIndex("s0325")), QStringLiteral("5/20"));
     EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id FROM store_bill WHERE bill_id = ?", {bill}),
               QStringLiteral("6DCK1K2"));
     EXPECT_EQ(value("SELECT note FROM store_bill_list WHERE bill_id = ?", {bill}), QStringLiteral("批量出库") + bill);
