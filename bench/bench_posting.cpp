@@ -21,6 +21,7 @@
 #include "database/accountsets/invariants.h"
 #include "database/procedures/procedures.h"
 #include "platform/db/procs.h"
+#include "platform/db/write.h"
 #include "tests/support/support.h"
 
 #include <QCoreApplication>
@@ -554,10 +555,8 @@ int worker()
             {"@flag1", "0"}};
         addParams(p, "jxc_spls_client", values);
         try {
-            db::Transaction tx(c);
-            db::commitFollowsCall(c); // as the till's bill store does
-            db::callProc(c, "jxc_spls_client", p);
-            tx.commit();
+            // As the till's bill store posts a line: the call is the write's final step.
+            db::Write(c).run({}, [&] { db::callProc(c, "jxc_spls_client", p); });
             ++sold;
         } catch (const db::Error &e) {
             if (e.code() != "E21")

@@ -7,6 +7,7 @@
 #include "common/context.h"
 #include "database/schema/schema.h"
 #include "platform/db/procs.h"
+#include "platform/db/write.h"
 #include "platform/grid/dataset.h"
 #include "platform/ui/ui.h"
 
@@ -397,20 +398,24 @@ try {
     const BillKind &kind = *kind_;
     checkHeadTexts(kind.headerTable, head.handler, head.note, head.zhaiyao);
     checkBillDate(head.date);
-    db::Transaction t(db_);
-    const Outcome before = state(head.billNo);
-    if (before == Outcome::OtherKind)
-        throw db::Error(otherKindText(head.billNo));
-    if (storedBill && action == LineAction::Post && before == Outcome::NoBill)
-        throw db::Error(QStringLiteral("单据“%1”已被删除,不能再增加明细！").arg(head.billNo.trimmed()));
-    // Nothing runs between the call and the commit but the handler's adoption: without it, the call may leave its
-    // writes and refusals to the commit.
-    if (action != LineAction::Post || !kind.entry.employeeHandler)
-        db::commitFollowsCall(db_);
-    callProcedure(db_, kind, head, line, action, extra);
-    if (action == LineAction::Post)
-        adoptHandler(head.billNo, head.handler);
-    t.commit();
+    const auto checks = [&] {
+        const Outcome before = state(head.billNo);
+        if (before == Outcome::OtherKind)
+            throw db::Error(otherKindText(head.billNo));
+        if (storedBill && action == LineAction::Post && before == Outcome::NoBill)
+            throw db::Error(QStringLiteral("单据“%1”已被删除,不能再增加明细！").arg(head.billNo.trimmed()));
+    };
+    const auto call = [&] { callProcedure(db_, kind, head, line, action, extra); };
+    if (action == LineAction::Post && kind.entry.employeeHandler) {
+        db::Write(db_).run([&] {
+            checks();
+            call();
+            adoptHandler(head.billNo, head.handler);
+        });
+        return;
+    }
+    // Only the commit follows the call: it may send its last writes, and its refusals, with the COMMIT.
+    db::Write(db_).run(checks, call);
 }
 catch (const db::Error &e) {
     refuseLine(e);
@@ -425,35 +430,35 @@ void BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) con
         return;
     }
     const QString b = head.billNo.trimmed();
-    db::Transaction t(db_);
-    // The header is claimed first: a bill another workstation saved since is left whole.
-    db::RowStamp read = head.stamp;
-    refuseUnchanged(changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), b, QString(), {}, &read,
-                                   false),
-                    b, kind.entry.msgDeleteMissing, kind.entry.msgDeleteAudited);
-    // The lines are read once, then reversed one by one: the procedure undoes each one's stock movement.
-    QList<std::pair<BillLine, ExtraParams>> rows;
-    {
-        QSqlQuery q = db::exec(db_,
-                               QStringLiteral("SELECT a.material_id, %1 FROM %2 a WHERE a.bill_id = ? ORDER BY a.id")
-                                   .arg(kind.entry.lineColumns, kind.lineTable),
-                               {b});
-        while (q.next()) {
-            const QSqlRecord r = q.record();
-            ExtraParams fromRow = extra;
-            for (const auto &[param, column] : kind.entry.reverseColumns)
-                fromRow.insert(param, db::fmtNum(r.value(column)));
-            rows.append({lineOfRow(r), fromRow});
+    db::Write(db_).run([&] {
+        // The header is claimed first: a bill another workstation saved since is left whole.
+        db::RowStamp read = head.stamp;
+        refuseUnchanged(changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), b, QString(), {}, &read,
+                                       false),
+                        b, kind.entry.msgDeleteMissing, kind.entry.msgDeleteAudited);
+        // The lines are read once, then reversed one by one: the procedure undoes each one's stock movement.
+        QList<std::pair<BillLine, ExtraParams>> rows;
+        {
+            QSqlQuery q = db::exec(db_,
+                                   QStringLiteral("SELECT a.material_id, %1 FROM %2 a WHERE a.bill_id = ? ORDER BY a.id")
+                                       .arg(kind.entry.lineColumns, kind.lineTable),
+                                   {b});
+            while (q.next()) {
+                const QSqlRecord r = q.record();
+                ExtraParams fromRow = extra;
+                for (const auto &[param, column] : kind.entry.reverseColumns)
+                    fromRow.insert(param, db::fmtNum(r.value(column)));
+                rows.append({lineOfRow(r), fromRow});
+            }
         }
-    }
-    for (const auto &[l, params] : rows)
-        callProcedure(db_, kind, head, l, LineAction::Reverse, params);
-    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(kind.headerTable, kind.identity().where()),
-             kind.identity().key(b));
-    for (const QString &table : {kind.lineTable, kind.summaryTable})
-        if (!table.isEmpty())
-            db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(table), {b});
-    t.commit();
+        for (const auto &[l, params] : rows)
+            callProcedure(db_, kind, head, l, LineAction::Reverse, params);
+        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(kind.headerTable, kind.identity().where()),
+                 kind.identity().key(b));
+        for (const QString &table : {kind.lineTable, kind.summaryTable})
+            if (!table.isEmpty())
+                db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(table), {b});
+    });
 }
 
 void BillStore::saveHeader(BillHeader &head) const

@@ -267,15 +267,10 @@ void holdWrite(const QSqlDatabase &db, const Statement &write);
 // do what they would have done. A failure of it is raised by the statement or the commit they travelled with.
 // Elsewhere `otherwise` runs at once.
 void holdGuarded(const QSqlDatabase &db, const QList<Statement> &statements, std::function<void()> otherwise);
-// The caller's word that it commits right after the next procedure call on the connection (callProc), with nothing
-// in between: the call may then leave its writes, and its refusals, to the commit (holdGuarded). The word lasts for
-// that call. A call outside a transaction commits its own and needs no word.
-void commitFollowsCall(const QSqlDatabase &db);
-// Inside a procedure call: whether the commit follows it (its own transaction's, or one the caller gave its word for).
+// Inside a procedure call: whether only the COMMIT follows it — a call in a transaction of its own, or one made
+// directly in the final step of a write (db::Write, platform/db/write.h). Such a call may leave its last writes,
+// and its refusals, to the commit (holdGuarded).
 bool commitFollows(const QSqlDatabase &db);
-// callProc's side of it: takes the caller's word (false when none was given), and marks the call running.
-bool takeCommitWord(const QSqlDatabase &db);
-void setCommitFollows(const QSqlDatabase &db, bool follows);
 
 // ---- Transactions --------------------------------------------------------------------------------------------------
 // SQLite: every write checks that the path still names the file the connection opened (SQLite compares it with its

@@ -1,4 +1,5 @@
 #include "platform/db/procs.h"
+#include "platform/db/connection_state.h"
 
 #include <QHash>
 #include <QScopeGuard>
@@ -276,13 +277,12 @@ void callProc(const QSqlDatabase &db, const QString &name, ProcParams &params)
 
     // The transaction (begun by db::begin) carries the lock timeout of PostgreSQL.
     const bool own = !inTransaction(db);
-    const bool follows = takeCommitWord(db) || own;
     if (own)
         begin(db);
     else
         openCallSavepoint(db);
-    setCommitFollows(db, follows);
-    const auto running = qScopeGuard([&db] { setCommitFollows(db, false); });
+    detail::enterCall(db, own);
+    const auto running = qScopeGuard([&db] { detail::leaveCall(db); });
     try {
         ProcCall call(db, proc.params, params);
         proc.body(call);

@@ -1,4 +1,5 @@
 #include "platform/db/write.h"
+#include "platform/db/connection_state.h"
 #include "platform/sys/logging.h"
 
 namespace db {
@@ -12,11 +13,17 @@ WriteOutcome::WriteOutcome(const Error &failure)
 
 WriteOutcome::WriteOutcome(const Refusal &refusal) : saved_(Saved::No), refusal_(refusal) {}
 
-void Write::run(const std::function<void()> &work) const
+void Write::run(const std::function<void()> &work) const { run(work, {}); }
+
+void Write::run(const std::function<void()> &work, const std::function<void()> &last) const
 {
     Transaction t(db_);
     if (work)
         work();
+    if (last) {
+        const detail::FinalStep step(db_);
+        last();
+    }
     t.commit();
 }
 

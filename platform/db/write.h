@@ -2,7 +2,8 @@
 //
 // A store runs each change as one Write: its work in a transaction, then the COMMIT, whose own answer decides.
 //
-//   db::Write(db).run([&] { … checks and writes … });   // throws as below
+//   db::Write(db).run([&] { … checks and writes … });                       // throws as below
+//   db::Write(db).run([&] { … checks … }, [&] { db::callProc(db, …); });   // the call is the last step
 //
 // run returns only when the COMMIT's answer said the work is stored. It throws what refused the work (a Refusal, or
 // an Error: nothing is stored) or, when the COMMIT's answer was lost on its way, an Error of kind CommitUnknown.
@@ -51,6 +52,10 @@ public:
     // Runs `work` in a transaction and commits it (inside a transaction the caller holds, under a savepoint: the
     // caller's commit decides then). Throws as the header says.
     void run(const std::function<void()> &work) const;
+    // As run, with `last` as the work's final step: only the COMMIT follows it, so a procedure it calls may send its
+    // last writes to the server with the COMMIT, in one round trip (commitFollows).
+    void run(const std::function<void()> &work, const std::function<void()> &last) const;
+
     // For a window: runs a store's write (which throws as run does) and says what it did. Anything but a database
     // failure is thrown on.
     static WriteOutcome outcome(const std::function<void()> &write);

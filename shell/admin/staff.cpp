@@ -5,6 +5,7 @@
 #include "shell/admin/staff_store.h"
 #include "common/context.h"
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 #include "platform/grid/datagrid.h"
 #include "platform/ui/ui.h"
 
@@ -364,6 +365,8 @@ admin::Employee TForm_gzzgxxb::boxedEmployee(const QString &number, double workY
 
 void TForm_gzzgxxb::BitBtn_addClick()
 {
+    if (!listShown())
+        return;
     const QString number = Edit_zgh->text().trimmed();
     if (number.isEmpty()) {
         ui::info(kInfo, QStringLiteral("职工号不能为空，请重新选择输入！"));
@@ -391,22 +394,57 @@ void TForm_gzzgxxb::BitBtn_addClick()
         ui::plain(QStringLiteral("插入失败！"));
         return;
     }
-    try {
-        admin::addEmployee(DM->ADOConnection, boxedEmployee(number, years));
-    } catch (const db::Error &e) {
+    const db::WriteOutcome written =
+        db::Write::outcome([&] { admin::addEmployee(DM->ADOConnection, boxedEmployee(number, years)); });
+    if (written.saved() == db::Saved::Unknown) {
+        // Perhaps saved: the list read again shows whether.
+        ui::plain(written.error()->text());
+        showList();
+        return;
+    }
+    if (!written.ok()) {
         // The database's refusal says why (a set file moved away, a lost connection).
-        ui::plain(QStringLiteral("插入失败！") + QLatin1Char('\n') + e.text());
+        ui::plain(QStringLiteral("插入失败！") + QLatin1Char('\n') + written.error()->text());
         return;
     }
     ui::plain(QStringLiteral("插入成功！"));
-    shown();
-    TreeView1->expandAll();
+    showList();
     Edit_zgh->setFocus();
     clearBoxes();
 }
 
+void TForm_gzzgxxb::showList()
+{
+    // After a write: a list that cannot be read again leaves the write as it is, and is read before the next action.
+    listDue_ = db::Write::afterSaved([this] {
+                   shown();
+                   TreeView1->expandAll();
+               }).has_value();
+    if (listDue_)
+        ui::info(kInfo, QString::fromUtf8(db::kSavedNotShown));
+}
+
+bool TForm_gzzgxxb::listShown()
+{
+    if (!listDue_)
+        return true;
+    try {
+        shown();
+        TreeView1->expandAll();
+    } catch (const db::Error &e) {
+        ui::info(kInfo, e.text());
+        return false;
+    }
+    listDue_ = false;
+    // The action was chosen on the list shown before: the user looks at the list as stored first.
+    ui::info(kInfo, QStringLiteral("员工列表已重新读出，请核对后再操作"));
+    return false;
+}
+
 void TForm_gzzgxxb::BitBtn_saveClick()
 {
+    if (!listShown())
+        return;
     if (Edit_xm->text().trimmed().isEmpty()) {
         ui::info(kInfo, QStringLiteral("姓名不能为空，请重新选择输入！"));
         Edit_xm->setFocus();
@@ -418,12 +456,18 @@ void TForm_gzzgxxb::BitBtn_saveClick()
         return;
     }
     double years = 0;
-    try {
-        if (!workYears(&years))
-            throw db::Error(QStringLiteral("gongling"));
-        admin::updateEmployee(DM->ADOConnection, boxedEmployee(Edit_zgh->text().trimmed(), years));
-    } catch (const db::Error &) {
+    if (!workYears(&years)) {
         ui::info(kInfo, QStringLiteral("保存失败！"));
+        return;
+    }
+    const db::WriteOutcome written = db::Write::outcome(
+        [&] { admin::updateEmployee(DM->ADOConnection, boxedEmployee(Edit_zgh->text().trimmed(), years)); });
+    if (written.saved() == db::Saved::Unknown) {
+        ui::info(kInfo, written.error()->text());
+        return;
+    }
+    if (!written.ok()) {
+        ui::info(kInfo, QStringLiteral("保存失败！") + QLatin1Char('\n') + written.error()->text());
         return;
     }
     ui::info(kInfo, QStringLiteral("保存成功！"));
@@ -434,6 +478,8 @@ void TForm_gzzgxxb::BitBtn_saveClick()
 
 void TForm_gzzgxxb::BitBtn_delClick()
 {
+    if (!listShown())
+        return;
     if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
         return;
     try {

@@ -82,11 +82,16 @@ public:
 
 private:
     void clearBoxes();
+    // The department tree read again after a write; one that cannot be read says the write is saved all the same,
+    // and is read before the next action (listShown: false, said why, when the action is to stop).
+    void showList();
+    bool listShown();
     void setEditing(bool editing);
     // The gongling box as a number: blank is 0; false when the text is not a number.
     bool workYears(double *value) const;
     // The employee the boxes describe, under the given number.
     admin::Employee boxedEmployee(const QString &number, double workYears) const;
+    bool listDue_ = false; // a write was saved and the list not read again since
 };
 
 

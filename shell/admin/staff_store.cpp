@@ -1,5 +1,6 @@
 #include "shell/admin/staff_store.h"
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 #include "platform/ui/ui.h"
 
 namespace admin {
@@ -68,19 +69,23 @@ bool employeeExists(const QSqlDatabase &db, const QString &number)
 
 void addEmployee(const QSqlDatabase &db, const Employee &e)
 {
-    db::exec(
-        db,
-        QStringLiteral("INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, xb, chusheng, bumenid, bumenmingcheng, "
-                       "gangweiming, gongling, tel, shenfenzheng) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {e.number, e.number, e.name, e.sex, e.birth, e.deptCode, e.deptName, e.post, e.workYears, e.tel, e.idCard});
+    db::Write(db).run([&] {
+        db::exec(db,
+                 QStringLiteral("INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, xb, chusheng, bumenid, bumenmingcheng, "
+                                "gangweiming, gongling, tel, shenfenzheng) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {e.number, e.number, e.name, e.sex, e.birth, e.deptCode, e.deptName, e.post, e.workYears, e.tel,
+                  e.idCard});
+    });
 }
 
 void updateEmployee(const QSqlDatabase &db, const Employee &e)
 {
-    db::exec(db,
-             QStringLiteral("UPDATE gz_zgjbxxb SET xm = ?, xb = ?, shenfenzheng = ?, chusheng = ?, bumenid = ?, "
-                            "bumenmingcheng = ?, gangweiming = ?, gongling = ?, tel = ? WHERE zgh = ?"),
-             {e.name, e.sex, e.idCard, e.birth, e.deptCode, e.deptName, e.post, e.workYears, e.tel, e.number});
+    db::Write(db).run([&] {
+        db::exec(db,
+                 QStringLiteral("UPDATE gz_zgjbxxb SET xm = ?, xb = ?, shenfenzheng = ?, chusheng = ?, bumenid = ?, "
+                                "bumenmingcheng = ?, gangweiming = ?, gongling = ?, tel = ? WHERE zgh = ?"),
+                 {e.name, e.sex, e.idCard, e.birth, e.deptCode, e.deptName, e.post, e.workYears, e.tel, e.number});
+    });
 }
 
 QStringList employeeHandledTypes() { return {QStringLiteral("PF"), QStringLiteral("LS"), QStringLiteral("LT")}; }

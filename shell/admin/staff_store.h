@@ -33,8 +33,10 @@ QList<CodeName> departments(const QSqlDatabase &db);
 QList<CodeName> employeesOf(const QSqlDatabase &db, const QString &deptCode);
 std::optional<Employee> employee(const QSqlDatabase &db, const QString &number);
 bool employeeExists(const QSqlDatabase &db, const QString &number);
+// Adds an employee, and saves every field but the number (which names the record), each as one write
+// (db::Write): it returns when saved, and throws with nothing saved or, when the commit's answer was lost, an
+// Error of kind CommitUnknown.
 void addEmployee(const QSqlDatabase &db, const Employee &e);
-// Saves every field but the number, which names the record.
 void updateEmployee(const QSqlDatabase &db, const Employee &e);
 // The movement types of the bills whose handler is an employee's code (wholesale issue, retail sale, sales return):
 // the bill kinds picking their handler from the staff, as the kind registry states them.

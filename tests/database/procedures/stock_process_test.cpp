@@ -2,6 +2,7 @@
 // workstations selling the last unit at once: exactly one sale, the other refused, stock never below zero; a till
 // waiting for a goods a back-office bill holds; a bill number created by two workstations at once.
 #include "tests/database/procedures/stock_fixture.h"
+#include "platform/db/write.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -30,12 +31,27 @@ TEST(StockChild, Run)
     procedures::registerAll();
     const QSqlDatabase c = db::open(qEnvironmentVariable("VEX_STOCK_CHILD_SPEC"), QStringLiteral("child"));
     const QString bill = qEnvironmentVariable("VEX_STOCK_CHILD_BILL");
-    db::begin(c);
     const QString goods = qEnvironmentVariable("VEX_STOCK_CHILD_GOODS", QStringLiteral("A1"));
-    if (action == "sell-with-commit") // as the till's bill store calls it
-        db::commitFollowsCall(c);
-    QString code = callLine(c, "jxc_spls_client",
-                            tillSale(bill, goods, qEnvironmentVariable("VEX_STOCK_CHILD_ROOM", QStringLiteral("K1"))));
+    const QVariantMap sale = tillSale(bill, goods, qEnvironmentVariable("VEX_STOCK_CHILD_ROOM", QStringLiteral("K1")));
+    if (action == "sell-with-commit") {
+        // As the till's bill store posts it: the call is the write's final step, a moment before the commit.
+        QString code;
+        try {
+            db::Write(c).run({}, [&] {
+                code = callLine(c, "jxc_spls_client", sale);
+                if (!code.isEmpty())
+                    throw db::Error(code, code);
+                QThread::msleep(300);
+            });
+        } catch (const db::Error &e) {
+            code = e.code().isEmpty() ? QStringLiteral("E99") : e.code();
+        }
+        std::printf("result %s\n", code.isEmpty() ? "ok" : qPrintable(code));
+        std::fflush(stdout);
+        return;
+    }
+    db::begin(c);
+    QString code = callLine(c, "jxc_spls_client", sale);
     if (action == "hold") {
         std::printf("posted %s\n", qPrintable(code));
         std::fflush(stdout);
@@ -158,16 +174,16 @@ TEST_F(StockTest, TillSalesSentWithTheirCommitWriteWhatTheLongWayWrites)
         v["@shuliang"] = qty;
         v["@jj"] = "12.35";
         v["@unit"] = unit;
-        db::Transaction tx(db());
-        db::commitFollowsCall(db());
+        QString code;
         try {
-            const QString code = callLine(db(), "jxc_spls_client", v);
-            if (!code.isEmpty())
-                return QStringLiteral("call ") + code;
-            tx.commit();
+            db::Write(db()).run({}, [&] {
+                code = callLine(db(), "jxc_spls_client", v);
+                if (!code.isEmpty())
+                    throw db::Error(code, code);
+            });
             return QString();
         } catch (const db::Error &e) {
-            return e.code();
+            return code.isEmpty() ? e.code() : QStringLiteral("call ") + code;
         }
     };
     const auto sequence = [&](bool withCommit) {

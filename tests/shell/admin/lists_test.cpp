@@ -1,6 +1,8 @@
 // Room types, departments, staff, bill kinds, login log and till terminals.
 #include "tests/shell/admin/admintest.h"
 #include "tests/support/private_server.h"
+#include "tests/support/line_cutter.h"
+#include "platform/db/write.h"
 #include "shell/admin/admin.h"
 #include "shell/admin/logtab.h"
 #include "common/forms.h"
@@ -279,6 +281,65 @@ TEST_F(AdminTest, StaffAddSelectSaveDelete)
     EXPECT_EQ(script().lastText(), "删除成功！");
     EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb"), 0);
     EXPECT_EQ(node(w.TreeView1, "E7|王五"), nullptr);
+}
+
+// The line to the server drops at the commit of an employee's add or save: the window says what is known — the
+// outcome unknown when the COMMIT's answer is lost, saved when the answer arrived and only the list could not be read
+// again — and never both that it is saved and that nothing was saved.
+TEST_F(AdminTest, StaffWritesWhoseLineDropsSayWhatIsKnown)
+{
+    if (!vextest::onPostgres())
+        GTEST_SKIP() << "PostgreSQL: only a server's line can drop";
+    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    vextest::LineCutter cutter(set_->spec().host, set_->spec().port);
+    ASSERT_TRUE(cutter.listening()) << cutter.whyNot().toStdString();
+    DM->ADOConnection = db::open(cutter.through(set_->spec()), QStringLiteral("admin_through_cutter"));
+    const QString unknown = QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作");
+    {
+        TForm_gzzgxxb w;
+        w.show();
+        const auto add = [&](const char *number, bool answerArrives) {
+            type(&w, "Edit_zgh", number);
+            type(&w, "Edit_xm", "张三");
+            choose(&w, "ComboBox_dw", "D1|财务");
+            if (answerArrives)
+                cutter.cutAfterNextCommitAnswer();
+            else
+                cutter.cutAfterNextCommit();
+            script().clear();
+            click(&w, "BitBtn_add");
+            EXPECT_TRUE(cutter.cut()) << number;
+            EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb", "zgh = ?", {QString::fromLatin1(number)}), 1) << number;
+        };
+        add("E1", false);
+        EXPECT_EQ(script().texts(), QStringList{unknown});
+        add("E2", true);
+        EXPECT_EQ(script().texts(), (QStringList{QStringLiteral("插入成功！"), QString::fromUtf8(db::kSavedNotShown)}));
+
+        // The next action reads the list first and stops there; then it goes.
+        script().clear();
+        type(&w, "Edit_zgh", "E2");
+        click(&w, "BitBtn_add");
+        EXPECT_EQ(script().texts(), QStringList{QStringLiteral("员工列表已重新读出，请核对后再操作")});
+        EXPECT_NE(node(w.TreeView1, "E2|张三"), nullptr);
+        script().clear();
+        type(&w, "Edit_xm", "张三");
+        choose(&w, "ComboBox_dw", "D1|财务");
+        click(&w, "BitBtn_add");
+        EXPECT_EQ(script().lastText(), "该职工号已经存在，请重新输入");
+
+        // A save whose COMMIT's answer is lost: unknown, and nothing else is said.
+        w.TreeView1->setCurrentItem(node(w.TreeView1, "E1|张三"));
+        type(&w, "Edit_xm", "李四");
+        cutter.cutAfterNextCommit();
+        script().clear();
+        click(&w, "BitBtn_save");
+        EXPECT_TRUE(cutter.cut());
+        EXPECT_EQ(script().texts(), QStringList{unknown});
+        EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb", "zgh = 'E1' AND xm = '李四'"), 1);
+    }
+    DM->ADOConnection = db();
+    db::close(QStringLiteral("admin_through_cutter"));
 }
 
 // The set file taken away or copied over while the window is open: the new employee is refused, never "added" into

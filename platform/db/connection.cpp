@@ -1,0 +1,253 @@
+#include "platform/db/db.h"
+#include "platform/db/connection_state.h"
+#include "platform/db/sqlite_direct.h"
+#include "platform/db/sqlite_memory.h"
+#include "platform/sys/logging.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <mutex>
+#include <sqlite3.h>
+
+// Connections and reconnection: opening and closing either engine, the state kept per connection, a lost
+// connection marked and opened again before its next use.
+namespace db {
+
+namespace detail {
+
+QMutex stateMutex;
+std::map<QString, ConnState> &states()
+{
+    static std::map<QString, ConnState> s;
+    return s;
+}
+
+
+int epochOf(const QSqlDatabase &db)
+{
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    return it == states().end() ? 0 : it->second.epoch;
+}
+
+// Session settings of a freshly opened connection.
+void configure(const QSqlDatabase &db)
+{
+    if (engineOf(db) == Engine::SQLite) {
+        // Room for the connection's small allocations (its kept statements hold much of the default), so running a
+        // statement rarely goes to the heap, where the library keeps such memory (the system's does not: its small
+        // allocations go to the block cache, sqlite_memory.h). Set first: the connection must hold none of it yet.
+        if (sqlite3 *h = sqlite::handleOf(db))
+            sqlite3_db_config(h, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 1200, 1000);
+        execRaw(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        execRaw(db, QStringLiteral("PRAGMA busy_timeout=10000"));
+        execRaw(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
+    } else {
+        execRaw(db, QStringLiteral("SET client_min_messages = warning"));
+    }
+}
+
+Error lostError(const QString &statement, const QString &driverText, const QString &nativeCode)
+{
+    return Error(QStringLiteral("与数据库服务器的连接已断开，本次操作没有完成，也没有保存任何数据；再次操作时将重新连接。"),
+                 QString(), ErrorKind::ConnectionLost, statement, driverText, nativeCode);
+}
+
+// Reconnects a connection whose server went away, before it is used again. A transaction that was open when the
+// connection went is dead: nothing more runs on the connection until it has been rolled back (the transaction's
+// owner does so while the error unwinds), so no statement of it can land outside it on the new session.
+void ensureUsable(const QSqlDatabase &db)
+{
+    const QString name = db.connectionName();
+    {
+        QMutexLocker l(&stateMutex);
+        auto it = states().find(name);
+        if (it == states().end() || !it->second.lost)
+            return;
+        if (it->second.depth > 0)
+            throw lostError(QStringLiteral("statement in a transaction of a lost connection"), QString());
+    }
+    dropStatements(name);
+    QSqlDatabase handle = db;
+    handle.close();
+    if (!handle.open()) {
+        const QSqlError e = handle.lastError();
+        qCWarning(lcDb).noquote() << "reconnection failed:" << e.text();
+        throw Error(QStringLiteral("与数据库服务器的连接已断开，重新连接没有成功；请检查服务器和网络后再试。"), QString(),
+                    ErrorKind::ConnectionLost, QStringLiteral("reconnect"), e.text(), e.nativeErrorCode());
+    }
+    {
+        QMutexLocker l(&stateMutex);
+        ConnState &st = states()[name];
+        st.lost = false;
+        st.depth = 0;
+        ++st.epoch;
+        heldCount.fetchAndSubRelaxed(int(st.held.size()));
+        st.held.clear(); // they were the dead transaction's
+    }
+    configure(handle);
+    qCInfo(lcDb) << "reconnected" << name;
+}
+
+bool isLost(const QSqlDatabase &db)
+{
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    return it != states().end() && it->second.lost;
+}
+
+
+void markLost(const QSqlDatabase &db)
+{
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    if (it != states().end())
+        it->second.lost = true;
+}
+
+} // namespace detail
+
+using namespace detail;
+
+namespace {
+QAtomicInt connectionCounter;
+QAtomicInt lockTimeoutMs = 10000;
+
+QString uniqueName()
+{
+    return QStringLiteral("vex_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+}
+
+// How the server names this connection to others (a restore names the workstations still connected): the program
+// and the workstation, in the characters a connection option takes without quoting.
+QString applicationName()
+{
+    QString name = (QCoreApplication::instance() ? QCoreApplication::applicationName() : QString())
+                   + QLatin1Char('@') + QSysInfo::machineHostName();
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9@._-]"));
+    name.replace(unsafe, QStringLiteral("_"));
+    return name.left(63);
+}
+
+} // namespace
+
+void setLockTimeout(int milliseconds) { lockTimeoutMs.storeRelaxed(qMax(milliseconds, 1)); }
+int lockTimeout() { return lockTimeoutMs.loadRelaxed(); }
+
+// ---- Opening -------------------------------------------------------------------------------------------------------
+
+QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
+{
+    const QString name = connectionName.isEmpty() ? uniqueName() : connectionName;
+    if (QSqlDatabase::contains(name))
+        close(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(spec.driver, name);
+    if (spec.isSqlite()) {
+        // Before SQLite's first connection: SQLite counts its memory use under a global lock on every allocation
+        // unless told not to (nothing here reads those counts), keeps a savepoint's journal in memory up to
+        // sqlite::kJournalInMemory, and takes its memory from the block cache.
+        static std::once_flag once;
+        std::call_once(once, [] {
+            sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+            sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, sqlite::kJournalInMemory);
+            sqlite::installBlockCache();
+        });
+        const QString path = spec.sqlitePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        db.setHostName(spec.host);
+        db.setPort(spec.port);
+        db.setDatabaseName(spec.database);
+        db.setUserName(spec.user);
+        const QByteArray pw = qgetenv("PGPASSWORD");
+        if (!pw.isEmpty())
+            db.setPassword(QString::fromLocal8Bit(pw));
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + applicationName());
+    }
+    const QString where = spec.isSqlite() ? spec.sqlitePath() : spec.toString();
+    if (!db.open()) {
+        // The driver's text may name the host and database, never the password (it is not in the options).
+        const QSqlError e = db.lastError();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        const Error err(QStringLiteral("无法连接数据库 %1：请检查服务器是否运行、连接设置和访问权限是否正确。")
+                            .arg(spec.isSqlite() ? spec.sqlitePath() : spec.database),
+                        QString(), ErrorKind::ConnectionLost, QStringLiteral("open ") + where, e.text(),
+                        e.nativeErrorCode());
+        qCWarning(lcDb).noquote() << err.cause();
+        throw err;
+    }
+    ConnState fresh;
+    {
+        QMutexLocker l(&stateMutex);
+        states()[name] = ConnState();
+    }
+    configure(db);
+    if (spec.isSqlite())
+        adoptFileTag(db, spec.sqlitePath(), fresh);
+    {
+        QMutexLocker l(&stateMutex);
+        states()[name] = std::move(fresh);
+    }
+    qCDebug(lcDb).noquote() << "opened" << name << where;
+    return db;
+}
+
+QSqlDatabase open(const QString &connectionString, const QString &connectionName)
+{
+    return open(ConnectionSpec::parse(connectionString), connectionName);
+}
+
+void close(const QString &connectionName)
+{
+    finishReaders(connectionName);
+    dropStatements(connectionName);
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.isOpen()) {
+            if (engineOf(db) == Engine::SQLite) {
+                // Refreshes the planner's statistics of tables whose size changed much since they were gathered.
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("PRAGMA optimize"));
+            }
+            db.close();
+        }
+    }
+    {
+        QMutexLocker l(&stateMutex);
+        states().erase(connectionName);
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+Engine engineOf(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL") ? Engine::PostgreSQL : Engine::SQLite;
+}
+
+void raise(const QSqlDatabase &db, const QSqlError &error, const QString &what)
+{
+    // A statement refused because the connection is closed carries no driver error at all.
+    const ErrorKind kind = db.isOpen() ? classify(error) : ErrorKind::ConnectionLost;
+    const Error e = makeError(error, what, kind);
+    qCWarning(lcDb).noquote() << e.cause();
+    if (kind == ErrorKind::ConnectionLost) {
+        // The open transaction died with the session (its owner still rolls it back, which then runs nothing);
+        // the next use of the connection outside it reconnects.
+        markLost(db);
+    }
+    throw e;
+}
+
+void reconnectIfLost(const QSqlDatabase &db)
+{
+    ensureUsable(db);
+    sendHeld(db);
+}
+
+} // namespace db

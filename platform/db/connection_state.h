@@ -1,0 +1,181 @@
+// What platform/db knows of each open connection, and the steps its files share: connections and reconnection
+// (connection.cpp), kept statements (statements.cpp), transactions and commit (transactions.cpp), the SQLite set
+// file (set_file.cpp) and the PostgreSQL pipeline (pg_pipeline.cpp). Included by platform/db alone.
+#pragma once
+#include "platform/db/db.h"
+#include "platform/db/pg_direct.h"
+
+#include <QAtomicInt>
+#include <QList>
+#include <QMutex>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+struct sqlite3;
+
+namespace db::detail {
+
+// Idle prepared statements kept per connection; beyond this many, further statements are not kept.
+constexpr std::size_t kMaxStatements = 256;
+
+// A hash of an SQL text from its length and about 40 of its characters: texts differ in their length or spread over
+// their whole length, so this spreads them well at a fraction of the cost of hashing every character.
+struct SqlTextHash {
+    std::size_t operator()(const QString &sql) const noexcept
+    {
+        const qsizetype n = sql.size();
+        const QChar *d = sql.constData();
+        std::size_t h = std::size_t(n);
+        const qsizetype step = n / 32 + 1;
+        for (qsizetype i = 0; i < n; i += step)
+            h = h * 31 + d[i].unicode();
+        for (qsizetype i = qMax<qsizetype>(0, n - 8); i < n; ++i)
+            h = h * 31 + d[i].unicode();
+        return h;
+    }
+};
+
+// What this layer knows of each open connection, by connection name.
+struct ConnState {
+    int depth = 0;     // transactions begun through this layer (1 = the transaction, more = savepoints)
+    // PostgreSQL: the depth at which the newest savepoint is a finished procedure call's, kept for its release to
+    // travel with the next savepoint (0: none).
+    int heldCall = 0;
+    bool lost = false; // the server went away: reconnect before the next use
+    int epoch = 0;     // incremented by every reconnection
+    // SQLite: the path of the file the connection opened; a write transaction refuses to begin when the path names
+    // another file or none, since the writes would go into a file nobody reads any more.
+    QString path;
+    // The identity tag the set carries (SQLite's application_id, 0: none), and whether the file's own header holds
+    // it yet (a tag just given waits in the WAL until a checkpoint copies it into the file).
+    quint32 tag = 0;
+    bool tagOnDisk = false;
+    // Prepared statements by SQL text. An entry stays while its statement is in use (idle false), so taking and
+    // giving back a statement only moves it, and the text is hashed once each way.
+    struct Kept {
+        QSqlQuery q{static_cast<QSqlResult *>(nullptr)};
+        sqlite3_stmt *stmt = nullptr; // SQLite: q's prepared statement
+        // SQLite, run directly (db::Query): the room for its values, and the texts its parameters are bound to,
+        // which stay with the statement until they are bound anew.
+        QVariantList values;
+        QByteArray texts;
+        bool idle = false;
+    };
+    std::unordered_map<QString, Kept, SqlTextHash> statements;
+    // Entries of `statements` last found, by the address of their key's characters. A caller passing the key's own
+    // characters (a literal, or a copy of the text the statement was kept under) finds its entry here without
+    // hashing or comparing the text: the key holds those characters, so no other text can have their address.
+    struct Recent {
+        const QChar *text = nullptr;
+        qsizetype size = 0;
+        Kept *kept = nullptr;
+    };
+    std::array<Recent, 256> recent{};
+    std::map<const void *, std::function<void()>> readers; // statements kept open between calls (holdReader)
+    // PostgreSQL: the names of the statements prepared on the server for runTogether, by SQL text (they live as long
+    // as the session), and the statements held for the transaction's next statement or its commit: BEGIN and its
+    // settings, call savepoints (holdStatements) and writes (holdWrite).
+    std::unordered_map<QString, QByteArray, SqlTextHash> piped;
+    pg_conn *pipedConn = nullptr; // the session they were prepared on
+    int pipedCount = 0;
+    QList<Statement> held;
+    // The procedure calls running on the connection, innermost last: whether the COMMIT follows each. And whether
+    // a write's final step is running (Write::run): a call made directly in it is followed by the COMMIT alone.
+    QList<bool> calls;
+    bool finalStep = false;
+};
+
+// Every connection's state, by connection name, under stateMutex.
+extern QMutex stateMutex;
+std::map<QString, ConnState> &states();
+// The number of statements held on all connections: a statement checks its connection's only when there are any.
+extern QAtomicInt heldCount;
+
+// The statements of the layer's own that travel held (pg_pipeline.cpp) and that transactions send.
+extern const QString kBegin;
+extern const QString kCallSavepoint;
+extern const QString kCallRelease;
+extern const QString kCallRollback;
+
+// ---- Connection and reconnection (connection.cpp) ----
+// Session settings of a freshly opened connection.
+void configure(const QSqlDatabase &db);
+// The error of a connection that went away: nothing of the operation was saved.
+Error lostError(const QString &statement, const QString &driverText, const QString &nativeCode = QString());
+// Reconnects a connection whose server went away, before it is used again; a transaction open at the loss must be
+// rolled back first (throws ConnectionLost until then, or when the server is still away).
+void ensureUsable(const QSqlDatabase &db);
+bool isLost(const QSqlDatabase &db);
+// Marks the connection lost: its next use reconnects.
+void markLost(const QSqlDatabase &db);
+int epochOf(const QSqlDatabase &db);
+// The user's text of a driver failure of a kind (db.cpp).
+Error makeError(const QSqlError &error, const QString &what, ErrorKind kind);
+
+// ---- Kept statements (statements.cpp) ----
+QSqlQuery newQuery(const QSqlDatabase &db);
+// Sends what is held, then runs one statement without parameters through Qt; throws its failure.
+void execRaw(const QSqlDatabase &db, const QString &sql);
+// Runs a statement without parameters on a kept prepared statement (on SQLite stepped directly). raiseErrors false:
+// a failure is left for the caller to notice.
+void execKept(const QSqlDatabase &db, const QString &sql, bool raiseErrors = true);
+// Drops a connection's kept statements.
+void dropStatements(const QString &name);
+// Finishes every reader held on the connection; before a statement runs outside a transaction, one that may write
+// finishes them first.
+void finishReaders(const QString &name);
+void beforeStatement(const QSqlDatabase &db, const QString &sql);
+
+// ---- Transactions (transactions.cpp) ----
+int depth(const QSqlDatabase &db);
+void setDepth(const QSqlDatabase &db, int d);
+// Marks, while it lives, the final step of a write whose transaction is the connection's outermost (Write::run).
+class FinalStep {
+public:
+    explicit FinalStep(const QSqlDatabase &db);
+    ~FinalStep();
+    FinalStep(const FinalStep &) = delete;
+    FinalStep &operator=(const FinalStep &) = delete;
+private:
+    QString name_;
+    bool marked_ = false;
+};
+// A procedure call begins (own: in a transaction of its own) and ends; commitFollows tells the call's body whether
+// only the COMMIT follows it.
+void enterCall(const QSqlDatabase &db, bool own);
+void leaveCall(const QSqlDatabase &db);
+
+// ---- The SQLite set file (set_file.cpp) ----
+// A connection that has its SQLite file open: gives the file an identity tag where it has none, and records the
+// path and the tag for checkSameFile.
+void adoptFileTag(const QSqlDatabase &db, const QString &path, ConnState &st);
+// Refuses a write on a SQLite connection whose file was moved, deleted or replaced under it.
+void checkSameFile(const QSqlDatabase &db, const QString &statement);
+// Whether a statement about to run outside a transaction needs beforeStatement's or checkWriteTarget's work.
+bool needsOutsideChecks(const QSqlDatabase &db);
+// A write outside a transaction on SQLite checks the file first (a transaction checked it at its begin).
+void checkWriteTarget(const QSqlDatabase &db, const QString &sql);
+
+// ---- The PostgreSQL pipeline (pg_pipeline.cpp) ----
+// The statements held on a connection, taken off it; statements of the layer's own held to go with the next one.
+QList<Statement> takeHeld(const QSqlDatabase &db);
+void holdStatements(const QSqlDatabase &db, const QList<Statement> &statements);
+// Drops everything held; true when the transaction's BEGIN was among it (nothing of it reached the server).
+bool dropHeldTransaction(const QSqlDatabase &db);
+// Undoes the newest `levels` call savepoints as far as they are still held (see pg_pipeline.cpp).
+int dropHeldSavepoints(const QSqlDatabase &db, int levels);
+// Sends what is held on the connection.
+void sendHeld(const QSqlDatabase &db);
+// The statements one by one, as exec and Query run them, with their rows.
+QList<QList<QVariantList>> runOneByOne(const QSqlDatabase &db, const QList<Statement> &statements);
+// The statements in one pipeline; nullopt, with nothing sent, when the connection cannot take one now.
+std::optional<pg::PipeOutcome> pipe(const QSqlDatabase &db, const QList<Statement> &all);
+// A guarded block of `all` that failed at `failed`: replaced by its alternative; the index past the block, or -1.
+qsizetype recoverGuarded(const QSqlDatabase &db, const QList<Statement> &all, int failed, const QSqlError &error);
+
+} // namespace db::detail

@@ -1,0 +1,299 @@
+#include "platform/db/db.h"
+#include "platform/db/bound_texts.h"
+#include "platform/db/connection_state.h"
+
+#include <algorithm>
+
+// The PostgreSQL pipeline: statements held to go to the server with the next statement or the COMMIT, and
+// statements sent together in one round trip, each answer read.
+namespace db {
+
+namespace detail {
+
+QAtomicInt heldCount = 0;
+
+// The writes held on a connection, taken off it.
+QList<Statement> takeHeld(const QSqlDatabase &db)
+{
+    if (heldCount.loadRelaxed() == 0)
+        return {};
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    if (it == states().end() || it->second.held.isEmpty())
+        return {};
+    heldCount.fetchAndSubRelaxed(int(it->second.held.size()));
+    return std::exchange(it->second.held, {});
+}
+
+const QString kBegin = QStringLiteral("BEGIN");
+const QString kCallSavepoint = QStringLiteral("SAVEPOINT proc_call");
+const QString kCallRelease = QStringLiteral("RELEASE SAVEPOINT proc_call");
+const QString kCallRollback = QStringLiteral("ROLLBACK TO SAVEPOINT proc_call");
+
+// PostgreSQL: statements of the layer's own (BEGIN and its settings, a call's savepoint) held to go to the server
+// with the next statement, as held writes do.
+void holdStatements(const QSqlDatabase &db, const QList<Statement> &statements)
+{
+    QMutexLocker l(&stateMutex);
+    states()[db.connectionName()].held << statements;
+    heldCount.fetchAndAddRelaxed(int(statements.size()));
+}
+
+// Drops everything held; true when the transaction's BEGIN was among it (nothing of the transaction reached the
+// server).
+bool dropHeldTransaction(const QSqlDatabase &db)
+{
+    const QList<Statement> held = takeHeld(db);
+    return !held.isEmpty() && held.first().sql == kBegin;
+}
+
+// Undoes the newest `levels` call savepoints as far as they are still held: when all of them are, drops them with
+// everything held after them and returns `levels` (nothing to send); else drops everything held (it all came after
+// the oldest savepoint undone, which reached the server) and returns how many of them were held.
+int dropHeldSavepoints(const QSqlDatabase &db, int levels)
+{
+    if (heldCount.loadRelaxed() == 0)
+        return 0;
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    if (it == states().end())
+        return 0;
+    QList<Statement> &held = it->second.held;
+    int found = 0;
+    qsizetype cut = -1;
+    for (qsizetype i = held.size() - 1; i >= 0 && found < levels; --i)
+        if (held.at(i).sql == kCallSavepoint) {
+            ++found;
+            cut = i;
+        }
+    const qsizetype from = found == levels ? cut : 0;
+    heldCount.fetchAndSubRelaxed(int(held.size() - from));
+    held.resize(from);
+    return found == levels ? levels : found;
+}
+
+// The statements one by one, as exec and Query run them, with their rows.
+QList<QList<QVariantList>> runOneByOne(const QSqlDatabase &db, const QList<Statement> &statements)
+{
+    QList<QList<QVariantList>> out;
+    out.reserve(statements.size());
+    const auto rowsOf = [](auto &r) {
+        QList<QVariantList> rows;
+        const int cols = r.record().count();
+        while (r.next()) {
+            QVariantList row;
+            row.reserve(cols);
+            for (int c = 0; c < cols; ++c)
+                row << r.value(c);
+            rows << row;
+        }
+        return rows;
+    };
+    for (const Statement &s : statements) {
+        if (s.params.isEmpty()) {
+            Result r = exec(db, s.sql);
+            out << rowsOf(r);
+            continue;
+        }
+        // A kept statement, run directly on SQLite.
+        Query q(db, s.sql);
+        for (const QVariant &v : s.params)
+            q.add(v);
+        q.exec();
+        out << rowsOf(q);
+    }
+    return out;
+}
+
+// Runs the statements in one pipeline, each on a statement prepared on the server under a name of its own the first
+// time its text comes (beyond the connection's limit of kept statements, unnamed). std::nullopt, with nothing sent,
+// when the connection cannot take a pipeline: a value Qt binds its own way, or a result of Qt's still being read.
+std::optional<pg::PipeOutcome> pipe(const QSqlDatabase &db, const QList<Statement> &all)
+{
+    pg_conn *conn = pg::handleOf(db);
+    if (!conn)
+        return std::nullopt;
+    for (const Statement &s : all)
+        if (!pg::bindsAsText(s.params))
+            return std::nullopt;
+    QList<pg::Piped> piped;
+    piped.reserve(all.size());
+    {
+        QMutexLocker l(&stateMutex);
+        ConnState &st = states()[db.connectionName()];
+        if (st.pipedConn != conn) {
+            st.piped.clear();
+            st.pipedConn = conn;
+        }
+        std::unordered_map<QString, QByteArray, SqlTextHash> fresh; // prepared by this pipeline
+        for (const Statement &s : all) {
+            pg::Piped p;
+            p.params = s.params;
+            if (auto it = st.piped.find(s.sql); it != st.piped.end()) {
+                p.name = it->second;
+            } else if (auto f = fresh.find(s.sql); f != fresh.end()) {
+                p.name = f->second;
+            } else {
+                p.text = pg::numbered(s.sql, &p.paramCount);
+                if (st.piped.size() + fresh.size() < kMaxStatements) {
+                    p.name = QByteArrayLiteral("vex_piped_") + QByteArray::number(++st.pipedCount);
+                    p.prepare = true;
+                    fresh.emplace(s.sql, p.name);
+                }
+            }
+            piped << p;
+        }
+    }
+    pg::PipeOutcome o = pg::runPipeline(conn, piped);
+    if (!o.entered)
+        return std::nullopt;
+    QMutexLocker l(&stateMutex);
+    ConnState &st = states()[db.connectionName()];
+    // A statement the session no longer knows (its server-side statements went with a session opened anew behind
+    // the layer's back): all are prepared afresh from the next use on.
+    if (o.error.nativeErrorCode() == QLatin1String("26000")) {
+        st.piped.clear();
+        return o;
+    }
+    for (qsizetype i = 0; i < piped.size(); ++i)
+        if (piped.at(i).prepare && o.prepared.at(i))
+            st.piped.emplace(all.at(i).sql, piped.at(i).name);
+    return o;
+}
+
+namespace {
+const QString kGuardSavepoint = QStringLiteral("SAVEPOINT vex_guard");
+} // namespace
+
+// Where the statements `all`, sent together, failed at `failed` inside a guarded block (holdGuarded) for a reason
+// short of a lost connection or a lock that could not be had: takes the server back to the block's savepoint, runs
+// the block's alternative in its place and returns the index just past the block. -1, with nothing done, otherwise.
+qsizetype recoverGuarded(const QSqlDatabase &db, const QList<Statement> &all, int failed, const QSqlError &error)
+{
+    if (failed < 0 || failed >= all.size() || !all.at(failed).otherwise)
+        return -1;
+    const ErrorKind kind = classify(error);
+    if (kind == ErrorKind::ConnectionLost || kind == ErrorKind::Busy || kind == ErrorKind::Deadlock)
+        return -1;
+    const std::shared_ptr<std::function<void()>> otherwise = all.at(failed).otherwise;
+    qsizetype begin = failed, end = failed;
+    while (begin > 0 && all.at(begin - 1).otherwise == otherwise)
+        --begin;
+    while (end < all.size() && all.at(end).otherwise == otherwise)
+        ++end;
+    if (failed == begin) // the savepoint itself
+        return -1;
+    execRaw(db, QStringLiteral("ROLLBACK TO SAVEPOINT vex_guard"));
+    execRaw(db, QStringLiteral("RELEASE SAVEPOINT vex_guard"));
+    (*otherwise)();
+    return end;
+}
+
+namespace {
+
+QList<QList<QVariantList>> runStatements(const QSqlDatabase &db, const QList<Statement> &all);
+
+// After a guarded block of `all` was replaced by its alternative: what the alternative holds and the statements of
+// `all` from `end` on go to the server together; returns the rows of the latter.
+QList<QList<QVariantList>> runAfterGuarded(const QSqlDatabase &db, const QList<Statement> &all, qsizetype end)
+{
+    const QList<Statement> later = takeHeld(db) + all.mid(end);
+    return runStatements(db, later).mid(later.size() - (all.size() - end));
+}
+
+// The statements in one round trip where the connection takes a pipeline, else one by one; throws the first failure.
+// A guarded block that fails is replaced by its alternative, and the statements after it go to the server after
+// what the alternative holds.
+QList<QList<QVariantList>> runStatements(const QSqlDatabase &db, const QList<Statement> &all)
+{
+    std::optional<pg::PipeOutcome> o = pipe(db, all);
+    if (!o) {
+        // One by one (a value Qt binds its own way, or a result of Qt's being read): a guarded block goes to the
+        // server first, on its own, where its failure can be taken back.
+        const auto guarded = std::find_if(all.cbegin(), all.cend(), [](const Statement &s) { return bool(s.otherwise); });
+        if (guarded == all.cend())
+            return runOneByOne(db, all);
+        const qsizetype at = guarded - all.cbegin();
+        QList<QList<QVariantList>> rows = at > 0 ? runOneByOne(db, all.mid(0, at)) : QList<QList<QVariantList>>();
+        qsizetype end = at;
+        while (end < all.size() && all.at(end).otherwise == guarded->otherwise)
+            ++end;
+        std::optional<pg::PipeOutcome> block = pipe(db, all.mid(at, end - at));
+        if (!block)
+            throw Error(QStringLiteral("连接正忙，无法发送语句"));
+        QList<Statement> shifted = all.mid(at, end - at);
+        if (block->error.type() != QSqlError::NoError) {
+            if (recoverGuarded(db, shifted, block->failed, block->error) < 0)
+                raise(db, block->error, block->failed >= 0 ? shifted.at(block->failed).sql : QStringLiteral("pipeline"));
+            block->rows = QList<QList<QVariantList>>(end - at);
+        }
+        rows << block->rows;
+        return rows + runAfterGuarded(db, all, end);
+    }
+    if (o->error.type() != QSqlError::NoError) {
+        const qsizetype end = recoverGuarded(db, all, o->failed, o->error);
+        if (end < 0)
+            raise(db, o->error, o->failed >= 0 ? all.at(o->failed).sql : QStringLiteral("pipeline"));
+        QList<QList<QVariantList>> rows = o->rows.mid(0, end);
+        for (qsizetype i = o->failed; i < end; ++i)
+            rows[i].clear();
+        return rows + runAfterGuarded(db, all, end);
+    }
+    return o->rows;
+}
+
+} // namespace
+
+void sendHeld(const QSqlDatabase &db)
+{
+    const QList<Statement> held = takeHeld(db);
+    if (!held.isEmpty())
+        runStatements(db, held);
+}
+
+} // namespace detail
+
+using namespace detail;
+
+QList<QList<QVariantList>> runTogether(const QSqlDatabase &db, const QList<Statement> &statements)
+{
+    if (engineOf(db) != Engine::PostgreSQL)
+        return runOneByOne(db, statements);
+    ensureUsable(db);
+    for (const Statement &s : statements)
+        checkBoundTexts(db, s.params);
+    QList<Statement> all = takeHeld(db);
+    const qsizetype first = all.size();
+    all << statements;
+    return runStatements(db, all).mid(first);
+}
+
+void holdGuarded(const QSqlDatabase &db, const QList<Statement> &statements, std::function<void()> otherwise)
+{
+    if (engineOf(db) != Engine::PostgreSQL || !inTransaction(db)) {
+        otherwise();
+        return;
+    }
+    const auto shared = std::make_shared<std::function<void()>>(std::move(otherwise));
+    QList<Statement> block{Statement{kGuardSavepoint, {}, shared}};
+    for (Statement s : statements) {
+        checkBoundTexts(db, s.params);
+        s.otherwise = shared;
+        block << s;
+    }
+    holdStatements(db, block);
+}
+
+void holdWrite(const QSqlDatabase &db, const Statement &write)
+{
+    if (engineOf(db) != Engine::PostgreSQL || !inTransaction(db)) {
+        exec(db, write.sql, write.params);
+        return;
+    }
+    checkBoundTexts(db, write.params);
+    QMutexLocker l(&stateMutex);
+    states()[db.connectionName()].held << write;
+    heldCount.fetchAndAddRelaxed(1);
+}
+
+} // namespace db

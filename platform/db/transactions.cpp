@@ -1,0 +1,380 @@
+#include "platform/db/db.h"
+#include "platform/db/connection_state.h"
+#include "platform/sys/logging.h"
+
+#include <QSqlQuery>
+
+// Transactions and their commit: begin, commit and rollback (nested ones as savepoints), the savepoints of procedure
+// calls, and which call the COMMIT follows. Every COMMIT's own answer is read: a refusal there saved nothing, a lost
+// answer leaves the outcome unknown.
+namespace db {
+
+namespace detail {
+
+int depth(const QSqlDatabase &db)
+{
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    return it == states().end() ? 0 : it->second.depth;
+}
+
+void setDepth(const QSqlDatabase &db, int d)
+{
+    QMutexLocker l(&stateMutex);
+    ConnState &st = states()[db.connectionName()];
+    st.depth = qMax(d, 0);
+    // A transaction level that ends or begins releases, or nests over, a call savepoint held at the old depth.
+    st.heldCall = 0;
+}
+
+FinalStep::FinalStep(const QSqlDatabase &db) : name_(db.connectionName())
+{
+    QMutexLocker l(&stateMutex);
+    ConnState &st = states()[name_];
+    // Only the COMMIT of the connection's outermost transaction ends the write; inside another, its end is a
+    // savepoint's release and the caller's work goes on.
+    marked_ = st.depth == 1 && st.calls.isEmpty() && !st.finalStep;
+    if (marked_)
+        st.finalStep = true;
+}
+
+FinalStep::~FinalStep()
+{
+    if (!marked_)
+        return;
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(name_);
+    if (it != states().end())
+        it->second.finalStep = false;
+}
+
+void enterCall(const QSqlDatabase &db, bool own)
+{
+    QMutexLocker l(&stateMutex);
+    ConnState &st = states()[db.connectionName()];
+    // A call in a transaction of its own commits right after it; a call made directly in a write's final step is
+    // followed by that write's COMMIT alone. A call inside another call is followed by the rest of that one.
+    st.calls.append(own || (st.finalStep && st.calls.isEmpty()));
+}
+
+void leaveCall(const QSqlDatabase &db)
+{
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    if (it != states().end() && !it->second.calls.isEmpty())
+        it->second.calls.removeLast();
+}
+
+} // namespace detail
+
+using namespace detail;
+
+namespace {
+
+// Whether a finished call's savepoint is held at depth d (the newest savepoint of the connection); it is no longer
+// held afterwards: the caller releases or nests over it.
+bool takeHeldCall(const QSqlDatabase &db, int d)
+{
+    QMutexLocker l(&stateMutex);
+    ConnState &st = states()[db.connectionName()];
+    const bool held = d > 0 && st.heldCall == d;
+    st.heldCall = 0;
+    return held;
+}
+
+void holdCall(const QSqlDatabase &db, int d)
+{
+    QMutexLocker l(&stateMutex);
+    states()[db.connectionName()].heldCall = d;
+}
+
+
+Error refusedMix(const QString &statement)
+{
+    return Error(QStringLiteral("数据库事务被混用：连接上的事务不是由本程序的事务管理开始或结束的"), QString(), ErrorKind::None,
+                 statement, QString());
+}
+
+} // namespace
+
+bool commitFollows(const QSqlDatabase &db)
+{
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    return it != states().end() && !it->second.calls.isEmpty() && it->second.calls.last();
+}
+
+// ---- Transactions --------------------------------------------------------------------------------------------------
+
+void begin(const QSqlDatabase &db)
+{
+    ensureUsable(db);
+    const int d = depth(db);
+    if (d == 0)
+        finishReaders(db.connectionName());
+    if (d > 0) {
+        const QString savepoint = QStringLiteral("SAVEPOINT tx_%1").arg(d);
+        execRaw(db, takeHeldCall(db, d) ? kCallRelease + QStringLiteral("; ") + savepoint : savepoint);
+        setDepth(db, d + 1);
+        return;
+    }
+    if (engineOf(db) == Engine::SQLite) {
+        checkSameFile(db, QStringLiteral("BEGIN"));
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            if (q.lastError().databaseText().contains(QLatin1String("within a transaction")))
+                throw refusedMix(QStringLiteral("BEGIN IMMEDIATE"));
+            raise(db, q.lastError(), QStringLiteral("BEGIN IMMEDIATE"));
+        }
+    } else {
+        // A transaction already open on the connection (one begun by QSqlDatabase::transaction()) is refused instead
+        // of nested silently. The client library knows, unless a result of Qt's is still being read: then a
+        // transaction-local marker set before BEGIN tells, as it survives only in a transaction that was open.
+        const pg::TxState state = pg::transactionState(pg::handleOf(db));
+        if (state == pg::TxState::Open)
+            throw refusedMix(QStringLiteral("BEGIN"));
+        // Every write transaction waits at most the lock timeout for a row another workstation holds (E21).
+        // Its kept statements run on their generic plans: they look rows up by key, and where one goods holds far
+        // more rows than the others (a lens goods' emptied batches) the server would otherwise plan such a
+        // statement anew on every run, which costs more than the run. A statement over many rows that needs
+        // plans for its values sets plan_cache_mode back (the report procedures do). The marker set "open" tells
+        // the commit that the transaction is still this one.
+        const QString settings = QStringLiteral("SELECT current_setting('vex.tx', true), set_config('vex.tx', 'open', true), "
+                                                "set_config('lock_timeout', '%1ms', true), "
+                                                "set_config('plan_cache_mode', 'force_generic_plan', true)")
+                                     .arg(lockTimeout());
+        if (state == pg::TxState::None) {
+            // BEGIN and the settings go to the server with the transaction's first statement.
+            holdStatements(db, {{kBegin, {}}, {settings, {}}});
+        } else {
+            execRaw(db, QStringLiteral("SELECT set_config('vex.tx', 'probe', true)"));
+            execRaw(db, QStringLiteral("BEGIN"));
+            QSqlQuery q(db);
+            if (!q.exec(settings) || !q.next())
+                raise(db, q.lastError(), settings);
+            if (q.value(0).toString() == QLatin1String("probe"))
+                throw refusedMix(QStringLiteral("BEGIN"));
+        }
+    }
+    setDepth(db, 1);
+}
+
+void commit(const QSqlDatabase &db)
+{
+    const int d = depth(db);
+    if (d <= 0)
+        throw Error(QStringLiteral("没有进行中的事务"));
+    if (isLost(db)) {
+        // The work went with the session: nothing of it was saved.
+        setDepth(db, d - 1);
+        const Error e = lostError(QStringLiteral("COMMIT"), QStringLiteral("connection lost before the commit"));
+        qCWarning(lcDb).noquote() << e.cause();
+        throw e;
+    }
+    if (d > 1) {
+        execRaw(db, QStringLiteral("RELEASE SAVEPOINT tx_%1").arg(d - 1));
+        setDepth(db, d - 1);
+        return;
+    }
+    const bool pg = engineOf(db) == Engine::PostgreSQL;
+    if (!pg) {
+        // The work goes into the file only if the file is still the set's.
+        try {
+            checkSameFile(db, QStringLiteral("COMMIT"));
+        } catch (const Error &) {
+            rollback(db);
+            throw;
+        }
+    }
+    // PostgreSQL: a QSqlDatabase::commit() in between has ended this transaction already: its later statements ran
+    // outside it, so the work is not one unit any more. The marker check goes with the COMMIT in one round trip (a
+    // division by zero when the marker is gone stops it before the COMMIT), so a posting holds its locks no longer;
+    // the writes held for the commit go in the same round trip, before them. Every statement's answer is read, the
+    // COMMIT's own included: a COMMIT the server refuses (a deferred check) saved nothing.
+    static const QString marker = QStringLiteral("SELECT 1 / (COALESCE(current_setting('vex.tx', true), '') = 'open')::int");
+    bool ok = false;
+    QSqlError failure;
+    if (pg) {
+        const QList<Statement> held = takeHeld(db);
+        std::optional<pg::PipeOutcome> piped = pipe(db, held + QList<Statement>{{marker, {}}, {QStringLiteral("COMMIT"), {}}});
+        if (piped) {
+            // A held write refused: the transaction is aborted and the COMMIT did not run. (A connection lost on the
+            // way leaves the outcome unknown, whichever answer it took with it.)
+            if (piped->failed >= 0 && piped->failed < held.size()
+                && classify(piped->error) != ErrorKind::ConnectionLost) {
+                // A guarded block refused: its alternative runs in its place, and the commit goes on with what that
+                // holds and what was held after the block.
+                qsizetype end = -1;
+                try {
+                    end = recoverGuarded(db, held, piped->failed, piped->error);
+                } catch (const Error &) {
+                    rollback(db);
+                    throw;
+                }
+                if (end >= 0) {
+                    holdStatements(db, held.mid(end));
+                    commit(db);
+                    return;
+                }
+                rollback(db);
+                raise(db, piped->error, held.at(piped->failed).sql);
+            }
+            ok = piped->error.type() == QSqlError::NoError;
+            failure = piped->error;
+        } else {
+            // The connection takes no pipeline now: the held writes, the marker and the COMMIT one by one.
+            try {
+                runOneByOne(db, held);
+            } catch (const Error &) {
+                rollback(db);
+                throw;
+            }
+            QSqlQuery q(db);
+            ok = q.exec(marker);
+            if (ok) {
+                q.finish();
+                ok = q.exec(QStringLiteral("COMMIT"));
+            }
+            failure = q.lastError();
+        }
+    } else {
+        QSqlQuery q(db);
+        ok = q.exec(QStringLiteral("COMMIT"));
+        failure = q.lastError();
+    }
+    if (!ok) {
+        const QSqlError e = failure;
+        if (pg && e.nativeErrorCode() == QLatin1String("22012")) {
+            setDepth(db, 0);
+            throw refusedMix(QStringLiteral("COMMIT"));
+        }
+        if (e.databaseText().contains(QLatin1String("no transaction is active"))) {
+            setDepth(db, 0);
+            throw refusedMix(QStringLiteral("COMMIT"));
+        }
+        if (engineOf(db) == Engine::PostgreSQL && (!db.isOpen() || classify(e) == ErrorKind::ConnectionLost)) {
+            // The COMMIT may have reached the server and been carried out before the line went: nobody can say
+            // whether the work was saved. The session is gone with its transaction; the next use reconnects.
+            markLost(db);
+            setDepth(db, 0);
+            const Error unknown(QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作"),
+                                QString(), ErrorKind::CommitUnknown, QStringLiteral("COMMIT"),
+                                (e.databaseText().isEmpty() ? e.text() : e.databaseText()).simplified(),
+                                e.nativeErrorCode());
+            qCWarning(lcDb).noquote() << unknown.cause();
+            throw unknown;
+        }
+        rollback(db);
+        raise(db, e, QStringLiteral("COMMIT"));
+    }
+    setDepth(db, 0);
+}
+
+void rollback(const QSqlDatabase &db)
+{
+    // What is held belongs to the level rolled back (sending a savepoint sends what was held before it).
+    const bool neverBegun = dropHeldTransaction(db);
+    const int d = depth(db);
+    if (isLost(db)) {
+        setDepth(db, d - 1); // the server ended the transaction with the session
+        return;
+    }
+    QSqlQuery q(db);
+    if (d > 1) {
+        q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT tx_%1").arg(d - 1));
+        q.exec(QStringLiteral("RELEASE SAVEPOINT tx_%1").arg(d - 1));
+        setDepth(db, d - 1);
+        return;
+    }
+    if (d == 1 && !neverBegun)
+        q.exec(QStringLiteral("ROLLBACK"));
+    setDepth(db, 0);
+}
+
+bool inTransaction(const QSqlDatabase &db) { return depth(db) > 0; }
+
+void openCallSavepoint(const QSqlDatabase &db)
+{
+    ensureUsable(db);
+    if (engineOf(db) != Engine::PostgreSQL) {
+        execKept(db, kCallSavepoint);
+        return;
+    }
+    // The savepoint (after the release of a finished call's, held at this level) goes with the next statement.
+    if (takeHeldCall(db, depth(db)))
+        holdStatements(db, {{kCallRelease, {}}, {kCallSavepoint, {}}});
+    else
+        holdStatements(db, {{kCallSavepoint, {}}});
+}
+
+void releaseCallSavepoint(const QSqlDatabase &db)
+{
+    const int d = depth(db);
+    if (engineOf(db) != Engine::PostgreSQL) {
+        execKept(db, kCallRelease);
+        return;
+    }
+    // A call made inside this one left its savepoint held above ours: release that one now.
+    if (takeHeldCall(db, d))
+        execRaw(db, kCallRelease);
+    holdCall(db, d);
+}
+
+void undoCallSavepoint(const QSqlDatabase &db)
+{
+    // A finished inner call's savepoint held above this call's: back to it, release it into this call's, and only
+    // then back to this call's own (RELEASE is refused while the failed statement holds the transaction aborted).
+    // A savepoint that has not reached the server yet is undone by dropping it with what was held after it.
+    const int levels = takeHeldCall(db, depth(db)) ? 2 : 1;
+    const bool pg = engineOf(db) == Engine::PostgreSQL;
+    const int sent = pg ? levels - dropHeldSavepoints(db, levels) : levels;
+    QStringList statements;
+    for (int i = 0; i < sent; ++i)
+        statements << kCallRollback << kCallRelease;
+    if (pg) {
+        if (!statements.isEmpty()) {
+            QSqlQuery q(db);
+            q.exec(statements.join(QStringLiteral("; ")));
+        }
+        return;
+    }
+    try {
+        for (const QString &s : statements)
+            execKept(db, s, false);
+    } catch (const Error &) {
+        // The failure the caller is unwinding from is the one to report.
+    }
+}
+
+Transaction::Transaction(const QSqlDatabase &db) : db_(db)
+{
+    begin(db_);
+    open_ = true;
+    epoch_ = epochOf(db_);
+}
+
+Transaction::~Transaction()
+{
+    // After a reconnection the transaction died with the old session; nothing of it is left to roll back.
+    if (open_ && epoch_ == epochOf(db_))
+        db::rollback(db_);
+}
+
+void Transaction::commit()
+{
+    if (!open_)
+        throw Error(QStringLiteral("没有进行中的事务"));
+    open_ = false;
+    db::commit(db_);
+}
+
+void Transaction::rollback()
+{
+    if (open_) {
+        open_ = false;
+        if (epoch_ == epochOf(db_))
+            db::rollback(db_);
+    }
+}
+
+} // namespace db
