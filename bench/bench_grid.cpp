@@ -97,6 +97,7 @@ void BM_FirstRowsPainted(benchmark::State &state)
 {
     sheet();
     ShownGrid g;
+    QApplication::processEvents(); // shown and painted empty
     vexbench::PaintClock clock(g.grid->view()->viewport());
     for (auto _ : state) {
         clock.start();
@@ -113,6 +114,7 @@ void BM_CtrlEndPainted(benchmark::State &state)
 {
     sheet();
     ShownGrid g;
+    QApplication::processEvents(); // shown and painted empty
     vexbench::PaintClock clock(g.grid->view()->viewport());
     for (auto _ : state) {
         state.PauseTiming();
@@ -126,8 +128,10 @@ void BM_CtrlEndPainted(benchmark::State &state)
         QApplication::sendEvent(g.grid->view(), &press);
         state.SetIterationTime(clock.waitForPaint() / 1e3);
         state.PauseTiming();
-        if (g.grid->currentText("material_id") != QString::number(10000000 + Rows - 1))
+        if (g.grid->currentText("material_id") != QString::number(10000000 + Rows - 1)) {
             state.SkipWithError("Ctrl+End did not reach the last row");
+            break;
+        }
         state.ResumeTiming();
     }
 }
