@@ -20,6 +20,15 @@ QString sourceTakenBy(const QSqlDatabase &db, const TakeOverSource &s, const QSt
     return db::scalar(db, sql, {n, except}).toString();
 }
 
+void requireDocumentNotTaken(const QSqlDatabase &db, const QString &number, bool deleting)
+{
+    const QString n = number.trimmed();
+    if (sourceTakenBy(db, TakeOverSource::document(n)).isEmpty())
+        return;
+    throw db::Refusal(QString(), deleting ? QStringLiteral("单据%1已经导入,不能删除!").arg(n)
+                                          : QStringLiteral("单据%1已经导入,不能修改!").arg(n));
+}
+
 QString sourceTakenText(const QString &source, const QString &by)
 {
     return QStringLiteral("定单%1已经被单据%2导入,不能重复导入!").arg(source.trimmed(), by);

@@ -32,6 +32,10 @@ struct TakeOverSource {
 // Reads only: a window asks before it copies a source into its rows, the claim decides.
 QString sourceTakenBy(const QSqlDatabase &db, const TakeOverSource &s, const QString &exceptBill = QString());
 
+// Refuses a change to a document that a store bill took over (db::Refusal "单据<number>已经导入,不能修改!", or
+// "…不能删除!" for its deletion): what was taken over stays as it was taken.
+void requireDocumentNotTaken(const QSqlDatabase &db, const QString &number, bool deleting = false);
+
 // The refusal of a second take-over: "定单<source>已经被单据<bill>导入,不能重复导入!".
 QString sourceTakenText(const QString &source, const QString &by);
 
