@@ -191,8 +191,9 @@ public:
     // 状态保存 (exchange bills): the header with its state, then every goods of the bill recounted. Refuses a number
     // that is not stored.
     void saveState(const BillHeader &h) const;
-    // Refuses (db::Refusal) a change to a stored bill of this kind that another bill took over.
-    void requireNotTakenOver(const QString &billNo) const;
+    // Refuses (db::Refusal) a change to a stored bill of this kind that another bill took over; of an order, any change
+    // or its deletion (requireDocumentNotTaken).
+    void requireNotTakenOver(const QString &billNo, bool deleting = false) const;
     // The line of a goods set on a bill of a written kind inside the caller's transaction (the product picker's
     // commit): the header written when missing, as addLine writes it (a number held by a bill of another kind is
     // refused, db::Refusal), the goods' line replaced when the bill has one and added otherwise, the totals and

@@ -64,6 +64,18 @@ const BillKind *storedBillKind(const QString &flag, const QString &kclx)
 
 const BillKind *kindOfWindow(const QString &formClass) { return registry().byWindow.value(formClass); }
 
+QStringList windowsOfIdentity(const BillIdentity &identity)
+{
+    QStringList out;
+    for (const RegisteredKind &e : registry().kinds) {
+        const BillIdentity k = e.kind->identity();
+        if (!e.kind->formClass.isEmpty() && k.flag == identity.flag && k.kclx == identity.kclx &&
+            !out.contains(e.kind->formClass))
+            out << e.kind->formClass;
+    }
+    return out;
+}
+
 QString viewerOfMovementType(const QString &kclx) { return registry().viewerByType.value(kclx); }
 
 } // namespace bills

@@ -42,6 +42,8 @@ const QList<RegisteredKind> &registeredKinds();
 const BillKind *storedBillKind(const QString &flag, const QString &kclx);
 // The kind a window class writes; nullptr for none (a window of several kinds answers the first registered).
 const BillKind *kindOfWindow(const QString &formClass);
+// The windows that write bills of an identity, in the order of registration; empty for none.
+QStringList windowsOfIdentity(const BillIdentity &identity);
 // The viewer that shows stored bills of a movement type read-only ("PD": stocktakes); "" for none.
 QString viewerOfMovementType(const QString &kclx);
 

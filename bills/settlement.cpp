@@ -1,6 +1,8 @@
 #include "bills/settlement.h"
 #include "bills/bill_store.h"
+#include "bills/kind_registry.h"
 #include "bills/logging.h"
+#include "common/forms.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "common/context.h"
@@ -9,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 QPointer<TForm_qkjl> Form_qkjl;
 
@@ -16,6 +19,13 @@ namespace {
 using ui::kInfo;
 
 db::Decimal amountOf(const QLineEdit *e) { return ui::boxNumber(e).value_or(db::Decimal()); }
+
+// The right of a payment follows the bill: a user who may open one of the windows that write its kind.
+bool mayChangePayments(const bills::BillIdentity &identity)
+{
+    const QStringList windows = bills::windowsOfIdentity(identity);
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QString &w) { return forms::allowed(w); });
+}
 } // namespace
 
 TForm_qkjl::TForm_qkjl(QWidget *parent) : Window(Form_qkjl, parent)
@@ -40,6 +50,9 @@ TForm_qkjl::TForm_qkjl(QWidget *parent) : Window(Form_qkjl, parent)
 
 void TForm_qkjl::shown()
 {
+    mayChange_ = mayChangePayments(Identity);
+    Edit_bchkje->setReadOnly(!mayChange_);
+    Edit_note->setReadOnly(!mayChange_);
     bills::SettlementStore(DM->ADOConnection, Identity).payments(ADOQ1, Edit_billno->text());
     adding();
 }
@@ -49,7 +62,7 @@ void TForm_qkjl::adding()
     Edit_bchkje->clear();
     Edit_note->clear();
     Edit_id->clear();
-    BitBtn_add->setEnabled(true);
+    BitBtn_add->setEnabled(mayChange_);
     BitBtn_save->setEnabled(false);
     BitBtn_del->setEnabled(false);
 }
@@ -62,12 +75,14 @@ void TForm_qkjl::DBGridEh1DblClick()
     Edit_bchkje->setText(db::fmtNum(ADOQ1->value(QStringLiteral("givepart_money"))));
     Edit_note->setText(ADOQ1->value(QStringLiteral("note")).toString());
     BitBtn_add->setEnabled(false);
-    BitBtn_save->setEnabled(true);
-    BitBtn_del->setEnabled(true);
+    BitBtn_save->setEnabled(mayChange_);
+    BitBtn_del->setEnabled(mayChange_);
 }
 
 bool TForm_qkjl::checkEntry()
 {
+    if (!mayChange_)
+        return false;
     if (OweSide.trimmed().isEmpty()) {
         info(kInfo, QStringLiteral("客户标志为空,无法结帐,请先找到本单据的主单,然后再进行结帐！"));
         return false;
@@ -135,6 +150,8 @@ void TForm_qkjl::BitBtn_saveClick()
 
 void TForm_qkjl::BitBtn_delClick()
 {
+    if (!mayChange_)
+        return;
     if (Edit_billno->text().trimmed().isEmpty())
         return info(kInfo, QStringLiteral("定单编号为空,无法删除！"));
     // The payment deleted is the one taken from the list, and only while it is still the list's current row.

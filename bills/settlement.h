@@ -1,5 +1,6 @@
 // 结帐记录: part payments against one stored bill. The opener fills the public boxes, OweSide and Identity, then shows
-// it.
+// it. Payments change only for a user who may open a window that writes bills of Identity (whichever window opened
+// this one, a read-only viewer among them); anyone else reads them.
 #pragma once
 #include "bills/bill_kind.h"
 #include "platform/ui/window.h"
@@ -34,8 +35,11 @@ public:
     void BitBtn_saveClick();
     void BitBtn_delClick();
     void DBGridEh1DblClick();
+    // Whether this user may add, change and delete the payments (set when shown).
+    bool mayChange() const { return mayChange_; }
 
 private:
+    bool mayChange_ = false;
     bool checkEntry(); // the checks 增加 and 保存 share; false after a refusal
     void adding();     // 增加 enabled, 保存 and 删除 disabled
     void afterChange(bool settled, const QString &owed);

@@ -14,19 +14,19 @@ QString sourceTakenBy(const QSqlDatabase &db, const TakeOverSource &s, const QSt
         return QString();
     // Bound as an empty text, never NULL (which no bill_id would differ from).
     const QString except = exceptBill.trimmed().isEmpty() ? QString(QLatin1String("")) : exceptBill.trimmed();
-    if (s.kind == TakeOverSource::Kind::Document)
-        return db::scalar(db,
-                          QStringLiteral("SELECT bill_id FROM store_bill WHERE import_bill_id = ? AND bill_id <> ? "
-                                         "ORDER BY id LIMIT 1"),
-                          {n, except})
-            .toString();
-    QString sql = QStringLiteral("SELECT bill_id FROM store_bill WHERE roomout_bill_id = ? AND bill_id <> ?");
-    QVariantList p{n, except};
-    if (s.takers) {
-        sql += QStringLiteral(" AND flag = ? AND kclx = ?");
-        p << s.takers->flag << s.takers->kclx;
-    }
-    return db::scalar(db, sql + QStringLiteral(" ORDER BY id LIMIT 1"), p).toString();
+    const QString sql = s.kind == TakeOverSource::Kind::Document
+        ? QStringLiteral("SELECT bill_id FROM store_bill WHERE import_bill_id = ? AND bill_id <> ? ORDER BY id LIMIT 1")
+        : QStringLiteral("SELECT bill_id FROM store_bill WHERE taken_bill_id = ? AND bill_id <> ? ORDER BY id LIMIT 1");
+    return db::scalar(db, sql, {n, except}).toString();
+}
+
+void requireDocumentNotTaken(const QSqlDatabase &db, const QString &number, bool deleting)
+{
+    const QString n = number.trimmed();
+    if (sourceTakenBy(db, TakeOverSource::document(n)).isEmpty())
+        return;
+    throw db::Refusal(QString(), deleting ? QStringLiteral("单据%1已经导入,不能删除!").arg(n)
+                                          : QStringLiteral("单据%1已经导入,不能修改!").arg(n));
 }
 
 QString sourceTakenText(const QString &source, const QString &by)
@@ -79,7 +79,7 @@ void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sou
     if (c.roomsFit && !c.roomsFit(s.value(0).toString().trimmed(), s.value(1).toString().trimmed()))
         throw db::Refusal(QString(), QString(c.msgOtherRooms).arg(src));
     // The copy is a new bill: a bill of its number that took the source is another bill too.
-    claimSource(db, TakeOverSource::bill(src, c.taker), QString(), c.msgTaken);
+    claimSource(db, TakeOverSource::bill(src), QString(), c.msgTaken);
     if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {no}).toInt() > 0)
         throw duplicateNumberRefusal();
 
@@ -124,6 +124,7 @@ void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sou
     row.roomId = room;
     row.otherRoomId = h.otherRoomId;
     row.sourceBill = src;
+    row.takenBill = src;
     row.partnerId = h.partnerId;
     row.handler = h.handler;
     row.note = h.note;

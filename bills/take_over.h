@@ -1,7 +1,9 @@
-// The one take-over rule. A bill may take a source over once: a replenishment document (a request, dispatch, return
-// list or manufacturer order in buhuo_bill), which the taking store bill marks in its import_bill_id, or a stored
-// bill copied into another room's bill, which the copy marks in its roomout_bill_id. Every head, grid, list and
-// picker that takes a source over claims it here, inside the transaction that writes the taking bill.
+// The one take-over rule. A source is taken over once, whatever kind of bill takes it: a replenishment document (a
+// request, dispatch, return list or manufacturer order in buhuo_bill), which the taking store bill marks in its
+// import_bill_id, or a stored bill copied into another room's bill, which the copy marks in its taken_bill_id (its
+// roomout_bill_id names the source too, as it names the bill goods came with on bills that took nothing over). Every
+// head, grid, list and picker that takes a source over claims it here, inside the transaction that writes the taking
+// bill.
 #pragma once
 #include "bills/bill_kind.h"
 #include "database/records/bill.h"
@@ -10,7 +12,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
-#include <optional>
 
 namespace bills {
 
@@ -18,24 +19,22 @@ namespace bills {
 struct TakeOverSource {
     enum class Kind {
         Document, // buhuo_bill: taken by the store bill whose import_bill_id names it
-        Bill,     // store_bill: taken by the store bill of `takers` whose roomout_bill_id names it
+        Bill,     // store_bill: taken by the store bill whose taken_bill_id names it
     };
     Kind kind = Kind::Document;
     QString number;
-    // Bill sources: the identity of the bills that take it over (a stored bill may be named as the source of bills of
-    // other kinds too); unset, any store bill.
-    std::optional<BillIdentity> takers;
 
-    static TakeOverSource document(const QString &number) { return {Kind::Document, number.trimmed(), {}}; }
-    static TakeOverSource bill(const QString &number, const BillIdentity &takers)
-    {
-        return {Kind::Bill, number.trimmed(), takers};
-    }
+    static TakeOverSource document(const QString &number) { return {Kind::Document, number.trimmed()}; }
+    static TakeOverSource bill(const QString &number) { return {Kind::Bill, number.trimmed()}; }
 };
 
 // The store bill that took the source over, leaving out exceptBill; empty when none did (or the number is empty).
 // Reads only: a window asks before it copies a source into its rows, the claim decides.
 QString sourceTakenBy(const QSqlDatabase &db, const TakeOverSource &s, const QString &exceptBill = QString());
+
+// Refuses a change to a document that a store bill took over (db::Refusal "单据<number>已经导入,不能修改!", or
+// "…不能删除!" for its deletion): what was taken over stays as it was taken.
+void requireDocumentNotTaken(const QSqlDatabase &db, const QString &number, bool deleting = false);
 
 // The refusal of a second take-over: "定单<source>已经被单据<bill>导入,不能重复导入!".
 QString sourceTakenText(const QString &source, const QString &by);
@@ -70,8 +69,8 @@ struct BillCopy {
 };
 
 // Copies the source into the new bill, one transaction: the source found (of its kind and movement types) and its
-// rooms fitting, the source claimed (claimSource, by bills of the new bill's identity), the number free, the stock
-// covering an outgoing copy; then the header (roomout_bill_id = the source, the source's batch marks), the lines,
+// rooms fitting, the source claimed (claimSource, by a bill of any kind), the number free, the stock covering an
+// outgoing copy; then the header (roomout_bill_id and taken_bill_id = the source, the source's batch marks), the lines,
 // the settlement and the recount of the goods. A refusal (db::Refusal) leaves nothing written.
 void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sourceNo);
 

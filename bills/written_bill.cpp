@@ -100,10 +100,12 @@ QString takenOverText(const QString &billNo, const QString &by)
            QStringLiteral("导入,不能删除或修改!");
 }
 
-void BillStore::requireNotTakenOver(const QString &billNo) const
+void BillStore::requireNotTakenOver(const QString &billNo, bool deleting) const
 {
-    if (!kind_->movesStock())
+    if (!kind_->movesStock()) {
+        requireDocumentNotTaken(db_, billNo, deleting);
         return;
+    }
     if (const QString by = takenOverBy(db_, billNo); !by.isEmpty())
         throw db::Refusal(kInfo, takenOverText(billNo, by));
 }
@@ -380,7 +382,7 @@ QStringList BillStore::deleteWrittenBill(const QString &billNo) const
         throw notStoredRefusal();
     if (state(no) == Outcome::Audited)
         throw db::Refusal(kInfo, auditedDeleteText());
-    requireNotTakenOver(no);
+    requireNotTakenOver(no, true);
     const QStringList goods = lineGoods(no);
     if (!kind_->movesStock()) {
         deleteDocumentRows(db_, kind_->identity(), no);
@@ -408,7 +410,9 @@ bool BillStore::saveWrittenHeader(const BillHeader &h) const
         return inserted;
     }
     requireOpen(h.billNo);
-    if (old->roomId != txt(h.roomId) || (kind_->partnerIsRoom && old->otherRoomId.trimmed() != h.otherRoomId.trimmed()))
+    // A taken order stays as it was taken; a taken stored bill keeps its rooms.
+    if (!kind_->movesStock() || old->roomId != txt(h.roomId) ||
+        (kind_->partnerIsRoom && old->otherRoomId.trimmed() != h.otherRoomId.trimmed()))
         requireNotTakenOver(h.billNo);
     QString sets = QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, note = ?, user_id = ?, input_date = ?");
     QVariantList p{txt(h.roomId), txt(h.partnerId), txt(h.handler), txt(h.note), h.userId, dayText(h.date)};

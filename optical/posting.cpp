@@ -76,8 +76,10 @@ void BatchPosting::open(bool overwrite, const QString &importBill)
 {
     if (cfg_.requireWritable)
         cfg_.requireWritable(db_, billNo_);
-    if (cfg_.orderSide)
+    if (cfg_.orderSide) {
+        bills::requireDocumentNotTaken(db_, billNo_);
         return;
+    }
     stamp_ = openStoredBill(db_, billNo_, rowTable_, key_, overwrite);
     importBill_ = importBill.trimmed();
     bills::claimSource(db_, bills::TakeOverSource::document(importBill_), billNo_);

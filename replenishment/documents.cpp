@@ -1,5 +1,6 @@
 #include "replenishment/documents.h"
 #include "bills/stored_bill.h"
+#include "bills/take_over.h"
 #include "optical/bill_head.h"
 #include "platform/db/db.h"
 #include "platform/report/report.h"
@@ -200,9 +201,7 @@ void DocumentStore::requireWritable(const QString &billNo, bool deleting) const
             throw bills::notStoredRefusal();
         throw db::Refusal(QString(), QStringLiteral("单据编号%1已经被另一种单据使用,不能写入本单据!").arg(n));
     }
-    if (isImported(n))
-        throw db::Refusal(QString(), deleting ? QStringLiteral("单据%1已经导入,不能删除!").arg(n)
-                                              : QStringLiteral("单据%1已经导入,不能修改!").arg(n));
+    bills::requireDocumentNotTaken(db_, n, deleting);
 }
 
 void DocumentStore::requireStock(const bills::BillHeader &h, const bills::BillLine &line) const

@@ -108,6 +108,10 @@ const QList<Rule> &rules()
          "SELECT import_bill_id || '：' || MIN(bill_id) || ', ' || MAX(bill_id) FROM store_bill"
          " WHERE import_bill_id IS NOT NULL AND trim(import_bill_id) <> ''"
          " GROUP BY import_bill_id HAVING COUNT(*) > 1"},
+        // A stored bill copied into another room's bill moves its goods once: whatever kind copies it, one bill does.
+        {"出库单被多张单据导入",
+         "SELECT taken_bill_id || '：' || MIN(bill_id) || ', ' || MAX(bill_id) FROM store_bill"
+         " WHERE taken_bill_id IS NOT NULL GROUP BY taken_bill_id HAVING COUNT(*) > 1"},
         {"调价单金额与明细不符",
          "SELECT b.bill_id FROM tj_bill b LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM tj_bill_list GROUP BY bill_id) l"
          " ON l.bill_id = b.bill_id WHERE abs(b.total_money - COALESCE(l.m, 0)) > 0.005"},

@@ -27,6 +27,7 @@ struct BillHeader {
     QString otherRoomId, otherRoomName; // roomout_id: the other room of an internal bill
     QString sourceBill;                 // roomout_bill_id: the bill the goods came with, or the bill copied
     QString importBill;                 // import_bill_id: the request or order taken over
+    QString takenBill;                  // taken_bill_id: the stored bill taken over (copied into this one)
     QString handler;                    // handle_man: a name, or an employee code in the sales kinds
     QString handlerName;                // the employee's name of that code ("" when none)
     QString zhaiyao, note;

@@ -53,6 +53,9 @@ HeaderRow HeaderRow::of(const QString &table, const BillHeader &h, const QVarian
     add("roomout_bill_id", mark(h.sourceBill));
     if (store)
         add("import_bill_id", mark(h.importBill));
+    // Only a take-over of a stored bill writes the mark.
+    if (store && !h.takenBill.trimmed().isEmpty())
+        add("taken_bill_id", mark(h.takenBill));
     add("provide_id", text(h.partnerId));
     add("handle_man", text(h.handler));
     add("user_id", text(h.userId));

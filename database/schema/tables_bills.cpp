@@ -20,6 +20,7 @@ QList<Table> billTables()
                 .cs("room_id roomout_id", Txt(50))
                 .c("provide_id", Txt(30))
                 .cs("roomout_bill_id import_bill_id", Txt(50))
+                .c("taken_bill_id", Txt(50))
                 .c("handle_man", Txt(30))
                 .cs("zhaiyao note", Txt(200))
                 .c("user_id", Txt(30))
@@ -45,7 +46,8 @@ QList<Table> billTables()
                 .index("kclx flag input_date")
                 .index("room_id")
                 .index("provide_id flag")
-                .index("import_bill_id");
+                .index("import_bill_id")
+                .index("taken_bill_id");
 
     list << T("store_bill_list")
                 .id()

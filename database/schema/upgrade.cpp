@@ -353,6 +353,41 @@ void valueListsAsConstants(const QSqlDatabase &db)
     });
 }
 
+// A stored bill copied into another room's bill is marked taken over in the copy's taken_bill_id, apart from the
+// roomout_bill_id that also names the bill goods came with. Older programs let one bill of each taking kind take a
+// source over (the first of that kind whose roomout_bill_id named it; any later one of the kind only named it): that
+// first bill gets the mark, so what it took stays taken.
+void storedBillTakeOverMark(const QSqlDatabase &db)
+{
+    addColumn(db, QStringLiteral("store_bill"), QStringLiteral("taken_bill_id"),
+              onPostgres(db) ? QStringLiteral("varchar(50) COLLATE \"C\"")
+                             : QStringLiteral("TEXT CHECK (length(taken_bill_id) <= 50)"));
+    db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_store_bill_taken_bill_id ON store_bill (taken_bill_id)"));
+    struct Taking {
+        const char *flag, *kclx, *sourceFlag;
+        QStringList sourceKclx;
+    };
+    // The take-overs of version 16: internal purchase stock-in of an issue, internal batch return of that stock-in,
+    // transfer-in of a transfer-out, older transfer-in of any bill of kind "6" sent out of a room.
+    const QList<Taking> takings = {{"1", "NR", "6", {QStringLiteral("FH")}},
+                                   {"3", "NT", "1", {QStringLiteral("NR")}},
+                                   {"A", "DR", "B", {QStringLiteral("DC")}},
+                                   {"3", "DR", "6", {QStringLiteral("DC"), QStringLiteral("FH"), QStringLiteral("PF")}}};
+    for (const Taking &t : takings) {
+        QVariantList p{QLatin1String(t.flag), QLatin1String(t.kclx), QLatin1String(t.sourceFlag)};
+        for (const QString &k : t.sourceKclx)
+            p << k;
+        const QStringList marks(t.sourceKclx.size(), QStringLiteral("?"));
+        db::exec(db,
+                 QStringLiteral("UPDATE store_bill SET taken_bill_id = roomout_bill_id WHERE id IN (SELECT MIN(b.id) "
+                                "FROM store_bill b JOIN store_bill s ON s.bill_id = b.roomout_bill_id WHERE b.flag = ? "
+                                "AND b.kclx = ? AND b.roomout_bill_id <> b.bill_id AND s.flag = ? AND s.kclx IN (%1) "
+                                "GROUP BY b.roomout_bill_id)")
+                     .arg(marks.join(QLatin1Char(','))),
+                 p);
+    }
+}
+
 const QList<Step> kSteps = {
     {2, QStringLiteral("库存流水索引"), ledgerIndexes},
     {3, QStringLiteral("镜片表格与商品列表的工作行按窗口区分"), addWindowKey},
@@ -368,6 +403,7 @@ const QList<Step> kSteps = {
     {13, QStringLiteral("商品的库存金额与按库房、批次查有库存行的索引"), goodsStockValue},
     {14, QStringLiteral("PostgreSQL 帐套的取值列表检查改为一次数组比较"), valueListsAsArrays},
     {15, QStringLiteral("PostgreSQL 帐套的取值列表检查改为与一个数组常量比较"), valueListsAsConstants},
+    {16, QStringLiteral("出库单被导入的标记与其来源单号分开"), storedBillTakeOverMark},
 };
 
 const QList<Step> *active = &kSteps;

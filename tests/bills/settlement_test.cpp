@@ -9,6 +9,7 @@ protected:
     void SetUp() override
     {
         BillsTest::SetUp();
+        bills::registerKinds(); // payments change with the right of the bill's window
         // A bill of 100 owed by the customer.
         db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, total_money, "
                        "wjzbfje) VALUES ('B_4_1', '4', 'LS', 'K1', 'C1', '2026-01-05 10:00:00', 100, 100)");

@@ -2,6 +2,7 @@
 // transaction; a failing step leaves the set as it was; a set newer than the program is refused. The sets of released
 // programs are upgraded in released_sets_test.cpp.
 #include "database/accountsets/demo_history.h"
+#include "database/accountsets/invariants.h"
 #include "database/procedures/movement_types.h"
 #include "database/procedures/procedures.h"
 #include "database/schema/schema.h"
@@ -254,6 +255,37 @@ TEST_F(Upgrade, LedgerRowsGetTheirBookDatesAndMonthEndBalances)
         months << QStringLiteral("%1|%2|%3|%4").arg(q.value(0).toString(), q.value(1).toString())
                       .arg(q.value(2).toDouble()).arg(q.value(3).toDouble());
     EXPECT_EQ(months, (QStringList{"|2026-02|5|50", "|2026-03|3|30", "K1|2026-02|5|50", "K1|2026-03|3|30"}));
+}
+
+// A set made before take-overs of stored bills had a mark of their own: the first bill of each taking kind whose
+// roomout_bill_id names a bill of a kind it takes over is marked as its taker; a later one of the kind, and a bill
+// naming a bill it does not take over, only name it. A source taken by two kinds is what vexdb check reports then.
+TEST_F(Upgrade, CopiesOfStoredBillsOfOlderSetsAreMarkedTakenOver)
+{
+    vextest::AccountSet older;
+    const QSqlDatabase c = older.db();
+    struct Row {
+        const char *bill, *flag, *kclx, *source;
+    };
+    for (const Row &r : {Row{"I6", "6", "FH", nullptr}, Row{"T1", "B", "DC", nullptr}, Row{"P1", "1", "RK", nullptr},
+                         Row{"N1", "1", "NR", "I6"}, Row{"N2", "1", "NR", "I6"}, Row{"D1", "3", "DR", "I6"},
+                         Row{"A1", "A", "DR", "T1"}, Row{"R1", "3", "NT", "P1"}, Row{"N3", "1", "NR", "BH_1"}})
+        db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_bill_id, input_date) VALUES "
+                    "(?, ?, ?, 'K1', ?, '2026-03-01')",
+                 {QString(r.bill), QString(r.flag), QString(r.kclx),
+                  r.source ? QVariant(QString(r.source)) : QVariant(QMetaType(QMetaType::QString))});
+    backTo(c, 15,
+           {QStringLiteral("DROP INDEX ix_store_bill_taken_bill_id"),
+            QStringLiteral("ALTER TABLE store_bill DROP COLUMN taken_bill_id")});
+    EXPECT_EQ(upgrade::run(c), upgrade::programVersion() - 15);
+    QStringList marked;
+    QSqlQuery q = db::exec(c, "SELECT bill_id, taken_bill_id FROM store_bill WHERE taken_bill_id IS NOT NULL ORDER BY "
+                              "bill_id");
+    while (q.next())
+        marked << q.value(0).toString() + '>' + q.value(1).toString();
+    EXPECT_EQ(marked, (QStringList{"A1>T1", "D1>I6", "N1>I6"}));
+    EXPECT_TRUE(accountsets::checkInvariants(c).contains(QStringLiteral("出库单被多张单据导入：I6：D1, N1")))
+        << accountsets::checkInvariants(c).join('\n').toStdString();
 }
 
 // The operators who keep the rights (用户及权限, N40) of a set made before the product-bill, distribution,

@@ -98,4 +98,63 @@ TEST_F(ManufacturerOrderFlow, OrderedLensesAndFramesArriveInTheHeadWarehouse)
                                         Frame + QStringLiteral(":4")}}});
 }
 
+// An order the shipment receipt took over stays as it was taken: its 镜片订货 grid's submit and 删除单据 of the order
+// are refused, and the order keeps its two lenses while the receipt holds two.
+TEST_F(ManufacturerOrderFlow, ATakenOrderIsNeitherResubmittedNorDeleted)
+{
+    QString order;
+    within<TForm_cjzf>({"产品采购", "厂家直发订货"}, [&](TForm_cjzf *w) {
+        fillHead(w, QStringLiteral("K1"), QStringLiteral("明光"));
+        order = w->Edit_billno->text();
+        act<LensGridWindow>([&](LensGridWindow *g) {
+            lensCells(g, {QStringLiteral("1.00|s0050|2/25")});
+            script().answer(true);
+            click(g, QStringLiteral("Button_tj"));
+        });
+        click(w, QStringLiteral("BitBtn_pljpth"));
+    });
+    QString receipt;
+    within<TForm_cjzf2>({"产品采购", "厂家直发入库"}, [&](TForm_cjzf2 *w) {
+        fillHead(w, QStringLiteral("K1"), QStringLiteral("明光"));
+        act<LensGridWindow>([&](LensGridWindow *g) {
+            lensCells(g, {}, false);
+            vextest::type(g->Edit_drddbh, order);
+            script().answer(true);
+            click(g, QStringLiteral("BitBtn_dr"));
+            typeCells(g, {QStringLiteral("1.00|s0050|2/25")});
+            script().answer(true).answer(true);
+            click(g, QStringLiteral("Button_tj"));
+            receipt = g->Edit_djbh->text();
+        });
+        click(w, QStringLiteral("BitBtn_pljpth"));
+    });
+    ASSERT_EQ(value("SELECT import_bill_id FROM store_bill WHERE bill_id = ?", {receipt}), order);
+
+    const QString locked = QStringLiteral("单据%1已经导入,不能修改!").arg(order);
+    within<TForm_cjzf>({"产品采购", "厂家直发订货"}, [&](TForm_cjzf *w) {
+        click(w->BitBtn_query);
+        ASSERT_EQ(w->ListBox1->count(), 1);
+        w->ListBox1->setCurrentRow(0);
+        w->ListBox1DblClick();
+        ASSERT_EQ(w->Edit_billno->text(), order);
+        act<LensGridWindow>([&](LensGridWindow *g) {
+            EXPECT_EQ(g->Edit_djbh->text(), order);
+            script().answer(true); // the grid holds the order's rows: they are made again
+            lensCells(g, {QStringLiteral("1.00|s0050|9/25")});
+            script().answer(true);
+            click(g, QStringLiteral("Button_tj"));
+            EXPECT_EQ(script().lastText(), locked);
+        });
+        click(w, QStringLiteral("BitBtn_pljpth"));
+
+        script().answer(true);
+        click(w->BitBtn9);
+        EXPECT_EQ(script().lastText(), QStringLiteral("单据%1已经导入,不能删除!").arg(order));
+    });
+    EXPECT_EQ(value("SELECT SUM(amount) FROM buhuo_bill_list WHERE bill_id = ?", {order}), QStringLiteral("2"));
+    EXPECT_EQ(value("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ?", {receipt}), QStringLiteral("2"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectStock({{QStringLiteral("K1"), {flowtest::L1 + QStringLiteral(":2")}}});
+}
+
 } // namespace

@@ -559,6 +559,12 @@ TEST_F(BillHeadTest, DirectOrderMovesNoStockAndListsImportedOrders)
     w->ListBox1->setCurrentRow(0);
     w->ListBox1DblClick();
     EXPECT_EQ(w->Edit_billno->text(), no);
+    // A taken order stays; once its receipt is gone it may be deleted.
+    script().answer(true);
+    vextest::click(w->BitBtn9);
+    EXPECT_EQ(script().lastText(), QStringLiteral("单据%1已经导入,不能删除!").arg(no));
+    EXPECT_EQ(vextest::count(db(), "buhuo_bill_list", "bill_id = ?", {no}), 1);
+    db::exec(db(), "DELETE FROM store_bill WHERE bill_id = 'F1_1_80'");
     script().answer(true);
     vextest::click(w->BitBtn9);
     EXPECT_EQ(vextest::count(db(), "buhuo_bill"), 0);

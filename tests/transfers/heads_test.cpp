@@ -1,6 +1,8 @@
 // The transfer heads driven as the two rooms' clerks do: a transfer-out from the warehouse, received once by the
 // shop at the cost that left the warehouse; the older transfer-in accepting only a bill sent to its room.
 #include "bills/stored_bill.h"
+#include "database/accountsets/invariants.h"
+#include "distribution/heads.h"
 #include "optical/posting.h"
 #include "tests/distribution/heads_fixture.h"
 #include "transfers/heads.h"
@@ -146,6 +148,58 @@ TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUs
         EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
+}
+
+// A goods issue to a customer may be received by the internal purchase stock-in of a shop and by the older transfer-in
+// of any room: whichever window receives it first, the other is refused naming that bill, and the goods arrive once.
+// A bill that only names the issue as the bill its goods came with takes nothing over.
+TEST_F(TransfersTest, AnIssueIsReceivedOnceWhicheverWindowReceivesIt)
+{
+    distribution::registerHeads();
+    const QSqlDatabase c = db();
+    struct Door {
+        const char *form, *room, *roomName, *takenText;
+    };
+    const Door stockIn{"TForm_nbcgrk", "K2", "门店", "批发出库的单据号:%1已经由单据%2导入,不能重复导入!"};
+    const Door olderIn{"TForm_dbr", "K3", "分店", "调拨出库的单据号:%1已经由单据%2导入,不能重复导入!"};
+    const auto receive = [&](const Door &d, const QString &issueNo) {
+        auto w = open<distribution::StoreHeadWindow>(d.form);
+        const QString no = w->Edit_billno->text();
+        takeOverSource(w.get(), d.room, d.roomName, "K1", "总仓", issueNo);
+        return no;
+    };
+    for (const auto &[first, second] : {std::pair{stockIn, olderIn}, std::pair{olderIn, stockIn}}) {
+        SCOPED_TRACE(first.form);
+        const QString k2 = stock("K2", "G1"), k3 = stock("K3", "G1");
+        auto out = open<distribution::StoreHeadWindow>("TForm_pl_pf");
+        head(out.get(), "K1", "总仓", "200000009", "王府井店");
+        line(out.get(), "G1", "2", "10");
+        const QString issueNo = out->Edit_billno->text();
+        db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
+                    "jzflag, input_date, total_money) VALUES (?, '1', 'NR', 'K2', 'K1', 'K1', ?, '0', '2026-03-02', 0)",
+                 {issueNo + QStringLiteral("_named"), issueNo});
+
+        const QString taker = receive(first, issueNo);
+        ASSERT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+        const QString refused = receive(second, issueNo);
+        EXPECT_EQ(script().lastText(), QString::fromUtf8(second.takenText).arg(issueNo, taker));
+        EXPECT_EQ(vextest::count(c, "store_bill", "bill_id = ?", {refused}), 0);
+        EXPECT_EQ(vextest::count(c, "store_bill", "taken_bill_id = ?", {issueNo}), 1);
+        EXPECT_EQ(QString::number(stock("K2", "G1").toInt() + stock("K3", "G1").toInt()),
+                  QString::number(k2.toInt() + k3.toInt() + 2));
+        EXPECT_EQ(accountsets::checkInvariants(c), QStringList());
+    }
+
+    // A set where two bills took one issue over: vexdb check names the issue and both bills.
+    const QString issueNo = db::scalar(c, "SELECT MIN(taken_bill_id) FROM store_bill").toString();
+    const QString taker = db::scalar(c, "SELECT bill_id FROM store_bill WHERE taken_bill_id = ?", {issueNo}).toString();
+    db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
+                "taken_bill_id, jzflag, input_date, total_money) VALUES ('Z9', '3', 'DR', 'K3', 'K1', 'K1', ?, ?, '0', "
+                "'2026-03-02', 0)",
+             {issueNo, issueNo});
+    EXPECT_EQ(accountsets::checkInvariants(c),
+              QStringList{QStringLiteral("出库单被多张单据导入：%1：%2, Z9").arg(issueNo, taker)});
+    EXPECT_EQ(script().unexpected(), QStringList());
 }
 
 TEST_F(TransfersTest, OlderTransferInOfABatchBillTakesNoSingleLinesAndItsHeaderSaveMovesTheStock)
