@@ -1,5 +1,6 @@
 // 结帐记录: payments against a stored bill keep its settlement columns equal to the stored figures.
 #include "bills/settlement.h"
+#include "common/forms.h"
 #include "tests/bills/bills_fixture.h"
 
 using namespace billtest;
@@ -9,7 +10,7 @@ protected:
     void SetUp() override
     {
         BillsTest::SetUp();
-        bills::registerKinds(); // payments change with the right of the bill's window
+        bills::registerForms(); // payments change with the right of the bill's window: its kind and window
         // A bill of 100 owed by the customer.
         db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, total_money, "
                        "wjzbfje) VALUES ('B_4_1', '4', 'LS', 'K1', 'C1', '2026-01-05 10:00:00', 100, 100)");
@@ -25,6 +26,7 @@ protected:
     void TearDown() override
     {
         w.reset();
+        forms::unregisterAll();
         BillsTest::TearDown();
     }
     void pay(const QString &amount)
