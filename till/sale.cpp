@@ -216,6 +216,17 @@ void TForm_store_xs1::UnlockBill()
 
 void TForm_store_xs1::reopenLines() { store().lines(ADOQ3, trimmed(Edit_billno)); }
 
+bool TForm_store_xs1::lineSaved(const db::WriteOutcome &written)
+{
+    if (const db::Refusal *r = written.refusal())
+        refuse(*r);
+    else if (written.saved() == db::Saved::Unknown)
+        outcomeUnknown(*written.error());
+    else if (!written.ok())
+        say(kInfo, written.error()->text());
+    return written.ok();
+}
+
 void TForm_store_xs1::outcomeUnknown(const db::Error &e)
 {
     qWarning("sale %s: %s", qPrintable(trimmed(Edit_billno)), qPrintable(e.cause()));
@@ -391,12 +402,8 @@ void TForm_store_xs1::BitBtn_AddClick()
     line.cbhsfs = trimmed(Edit_cbhsfs);
     const db::WriteOutcome written =
         db::Write::outcome([&] { store().callLine(poster(), saleHeader(), line, bills::LineAction::Post); });
-    if (const db::Refusal *r = written.refusal())
-        return refuse(*r);
-    if (written.saved() == db::Saved::Unknown)
-        return outcomeUnknown(*written.error());
-    if (!written.ok())
-        return say(kInfo, written.error()->text());
+    if (!lineSaved(written))
+        return;
     if (!showSaved([&] {
             if (trimmed(Edit_dwbh).isEmpty()) {
                 // A sale begun without 新单 belongs to the walk-in customer the procedure gave it.
@@ -426,12 +433,8 @@ void TForm_store_xs1::BitBtn_DelClick()
     const bills::BillLine line = bills::lineOfRow(*ADOQ3);
     const db::WriteOutcome written =
         db::Write::outcome([&] { store().callLine(poster(), saleHeader(), line, bills::LineAction::Reverse); });
-    if (const db::Refusal *r = written.refusal())
-        return refuse(*r);
-    if (written.saved() == db::Saved::Unknown)
-        return outcomeUnknown(*written.error());
-    if (!written.ok())
-        return say(kInfo, written.error()->text());
+    if (!lineSaved(written))
+        return;
     if (!showSaved([&] { reopenLines(); }))
         return;
     clearchild();

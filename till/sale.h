@@ -1,6 +1,7 @@
 // TForm_store_xs1 "商品零售出库" of the till, laid out in sale.ui: sale entry (search by name, code or barcode, lines
 // posted through jxc_spls_client), payment and settlement, the receipt, and the cashier's own-sales list.
 #pragma once
+#include "platform/db/write.h"
 #include "platform/ui/window.h"
 #include "till/sale_store.h"
 #include "ui_sale.h"
@@ -82,6 +83,8 @@ private:
     // A commit whose outcome is unknown: said, the line entry emptied, and the sale read again now or, while the
     // server is still away, before the window's next action.
     void outcomeUnknown(const db::Error &e);
+    // Tells a line's write that was not saved (refused, outcome unknown or failed); true when it was saved.
+    bool lineSaved(const db::WriteOutcome &written);
     // After a saved write: runs what shows it (the sale read again). Where that fails, the write stays saved: said
     // so, the line entry emptied, and the sale read again before the window's next action. False then.
     bool showSaved(const std::function<void()> &show);
