@@ -94,6 +94,13 @@ function(vex_check_layer_deps name dir)
   endforeach()
 endfunction()
 
+# The precompiled header every library shares: built once, with the flags and Qt modules of a library.
+if(VEX_PCH)
+  add_library(vexpch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+  target_link_libraries(vexpch PRIVATE Qt6::Widgets Qt6::Sql)
+  target_precompile_headers(vexpch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+endif()
+
 # vex_library(name SOURCES... DEPS... [DIR folder]) — one static library per folder.
 #
 # A library sees the source tree only through its own folder and the folders of the libraries it depends on: its
@@ -139,7 +146,7 @@ function(vex_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/include)
   target_link_libraries(${name} PUBLIC ${V_DEPS} PRIVATE Qt6::Widgets Qt6::Sql)
   if(VEX_PCH)
-    target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+    target_precompile_headers(${name} REUSE_FROM vexpch)
   endif()
 endfunction()
 
