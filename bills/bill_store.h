@@ -1,4 +1,4 @@
-// The one bill store: lists, pickers, a bill's header and lines, posting a line the way the kind posts (through its
+// The one bill store: lists, a bill's header and lines, posting a line the way the kind posts (through its
 // line procedure, or the line written and the goods recounted in the same transaction as the header and totals),
 // saving, auditing and deleting a bill, the settlement, and the print figures. Every value is bound.
 #pragma once
@@ -92,29 +92,9 @@ public:
     // summary: the per-goods summary rows of the outgoing kinds.
     void lines(grid::Dataset *into, const QString &billNo, bool summary = false) const;
 
-    // Pickers: contained text in names and codes (escaped), the barcode whole.
-    void rooms(grid::Dataset *into, const QString &text) const;
-    // The same rooms as partner rows (provider_id, provider_name, lxmc): the partner picker of a room-partner kind.
-    void roomPartners(grid::Dataset *into, const QString &text) const;
     // The lines of the kind's bills that meet the filter, with their header, goods, room and (where the kind names
     // one) supplier, in bill date and number order.
     void queryLines(grid::Dataset *into, const LineQuery &q) const;
-    // The name of a room and of a partner (supplier or customer) by code; "" when the row is gone.
-    QString roomName(const QString &roomId) const;
-    QString partnerName(const QString &partnerId) const;
-    // The partners of a side (provider.flag) with the side's caption (flag: "采购客户" or "销售客户").
-    void partners(grid::Dataset *into, const QString &flag, const QString &text) const;
-    void employees(grid::Dataset *into, const QString &text) const;
-    bool hasEmployees() const; // the staff list has anyone at all
-    void goods(grid::Dataset *into, GoodsList list, const QString &roomId, const QString &text) const;
-    // A catalogue price of a goods as text ("" when the goods is gone).
-    QString catalogueValue(const QString &materialId, const QString &column) const;
-    // The room's stock of a goods: the batch row for batch-costed goods with a batch, else summed over its rows.
-    // "" when the room holds no row of it.
-    QString stockOf(const QString &roomId, const QString &materialId, const QString &cbhsfs,
-                    const QString &pcbh) const;
-    // The employee code of a handler typed by name or code; "" when no employee or more than one matches.
-    QString employeeCode(const QString &typed) const;
 
     // Posts or reverses one line in a transaction of its own: the procedure receives the header's
     // number, room, partner, handler, user, texts and date with the line. What the procedure refuses of the line is
@@ -165,11 +145,6 @@ public:
     bool isBatch(const QString &billNo) const;
     // The list items of 查询主单.
     QStringList list() const;
-    // The heads' goods picker: the catalogue with its purchase price, or (where the kind picks from the room's stock)
-    // the room's goods with their stock summed over the batches. Contained text in names and codes (escaped);
-    // extraColumns are further catalogue columns (alias a), listed before the stock.
-    void headGoods(grid::Dataset *into, const QString &roomId, const QString &text,
-                   const QStringList &extraColumns = {}) const;
     // The per-class print (jp_rk1.frf): the lines of each goods class 01…09 as frDBDataSet_prn1…9 and their
     // quantity and money sums as var_sl1…9 and var_je1…9.
     void bindClassPrint(report::Report &r, const QString &billNo) const;
@@ -228,7 +203,6 @@ private:
     void updateMoney(const QString &billNo) const;
     void recount(const QStringList &goods) const;
     QStringList roomPartnerList() const;
-    void pickRooms(grid::Dataset *into, const QString &text, const QString &idName, const QString &nameName) const;
 
     // The condition on a line row (alias a) that its bill is this kind's; takes the identity's key after the line's
     // own values.

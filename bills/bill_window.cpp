@@ -100,9 +100,9 @@ void BillWindow::setupBill(const BillKind &k)
     serveRoomPicker(RoomPanel, ADOQ1);
     servePartnerPicker(PartnerPanel, ADOQ5, k.entry.partnerFlag);
     connect(GoodsPanel, &ui::PickerPanel::searchRequested, this,
-            [this](const QString &t) { store().goods(ADOQ2, kind().entry.goods, boxText(Edit_kfbh), t); });
+            [this](const QString &t) { lookups().goods(ADOQ2, kind().entry.goods, boxText(Edit_kfbh), t); });
     connect(EmployeePanel, &ui::PickerPanel::searchRequested, this,
-            [this](const QString &t) { store().employees(ADOQ7, t); });
+            [this](const QString &t) { lookups().employees(ADOQ7, t); });
     connect(GoodsPanel, &ui::PickerPanel::chosen, this, &BillWindow::GoodsChosen);
     connect(EmployeePanel, &ui::PickerPanel::chosen, this, &BillWindow::EmployeeChosen);
     connect(GoodsPanel, &ui::PickerPanel::addRequested, this, [this] { ui::guarded([this] { BitBtn_addspClick(); }); });
@@ -111,7 +111,7 @@ void BillWindow::setupBill(const BillKind &k)
         ui::guarded([this] {
             forms::open(QStringLiteral("TForm_storeroom1"), this, forms::ShowMode::Modal);
             if (RoomPanel->isVisible())
-                store().rooms(ADOQ1, RoomPanel->searchText());
+                lookups().rooms(ADOQ1, RoomPanel->searchText());
         });
     });
     // A handler typed by hand is looked up when the line is posted, never posted with the code picked earlier.
@@ -485,7 +485,7 @@ void BillWindow::Button7Click() { PartnerPanel->open(boxText(Edit_dwname)); }
 void BillWindow::Button5Click()
 {
     // An empty staff list would leave the picker empty with no way forward: say what to set up and where.
-    if (!store().hasEmployees())
+    if (!lookups().hasEmployees())
         return info(kInfo,
                     QStringLiteral("还没有职工,无法选择经手人：请先在“基本信息→部门设置”中增加部门,"
                                    "再在“基本信息→员工管理”中增加职工！"),
@@ -551,7 +551,7 @@ void BillWindow::BitBtn_addspClick()
     // The catalogue dialog; the goods it adds are offered at once in this window's own picker.
     forms::open(QStringLiteral("TForm_xlpjmxb"), this, forms::ShowMode::Modal);
     if (GoodsPanel->isVisible())
-        store().goods(ADOQ2, kind().entry.goods, boxText(Edit_kfbh), GoodsPanel->searchText());
+        lookups().goods(ADOQ2, kind().entry.goods, boxText(Edit_kfbh), GoodsPanel->searchText());
 }
 
 void BillWindow::PartnerAddClick()
@@ -565,7 +565,7 @@ void BillWindow::PartnerAddClick()
     if (dialog)
         connect(dialog, &QObject::destroyed, this, [this] {
             if (PartnerPanel->isVisible())
-                ui::guarded([this] { store().partners(ADOQ5, kind().entry.partnerFlag, PartnerPanel->searchText()); });
+                ui::guarded([this] { lookups().partners(ADOQ5, kind().entry.partnerFlag, PartnerPanel->searchText()); });
         });
 }
 
@@ -592,7 +592,7 @@ void BillWindow::DBGridEh4DblClick()
     if (kind().entry.modifyMode || kind().entry.employeeHandler) {
         Edit_addmodiflag->setText(QStringLiteral("1"));
         const QString batch = kind().entry.goods == GoodsList::RoomBatches ? boxText(Edit_pcbh) : QString();
-        Edit_dqsl->setText(store().stockOf(boxText(Edit_kfbh), goods, boxText(Edit_cbhsfs), batch));
+        Edit_dqsl->setText(lookups().stockOf(boxText(Edit_kfbh), goods, boxText(Edit_cbhsfs), batch));
     }
     lineTakenBack();
 }
@@ -654,7 +654,7 @@ void BillWindow::BitBtn_AddClick()
         return info(kInfo, k.msgNoHandler, k.entry.noHandlerFocusNew ? static_cast<QWidget *>(BitBtn_new) : Edit_jsr);
     if (k.entry.employeeHandler && boxText(Edit_jsrbh).isEmpty()) {
         // A name typed without the picker: its employee, or a refusal; never a code left from earlier.
-        const QString code = store().employeeCode(boxText(Edit_jsr));
+        const QString code = lookups().employeeCode(boxText(Edit_jsr));
         if (code.isEmpty())
             return info(kInfo, QStringLiteral("经手人“%1”不是职工,请从职工列表中选择！").arg(boxText(Edit_jsr)),
                         Edit_jsr);
@@ -788,7 +788,7 @@ QString BillWindow::pickedHandler() const
     if (!kind().entry.employeeHandler)
         return boxText(Edit_jsr);
     // A name typed without the picker stands for its employee.
-    return boxText(Edit_jsrbh).isEmpty() ? store().employeeCode(boxText(Edit_jsr)) : boxText(Edit_jsrbh);
+    return boxText(Edit_jsrbh).isEmpty() ? lookups().employeeCode(boxText(Edit_jsr)) : boxText(Edit_jsrbh);
 }
 
 void BillWindow::BitBtn_saveClick()

@@ -21,6 +21,8 @@ BillWindowBase::BillWindowBase(QWidget *parent, bool enterAsTab) : ui::DialogWin
 
 BillStore BillWindowBase::store() const { return BillStore(DM->ADOConnection, *kind_); }
 
+LookupStore BillWindowBase::lookups() const { return LookupStore(DM->ADOConnection); }
+
 void BillWindowBase::setKind(const BillKind &kind)
 {
     kind_ = &kind;
@@ -101,7 +103,7 @@ QList<grid::Column> BillWindowBase::roomColumns(const QString &room)
 
 void BillWindowBase::serveRoomPicker(ui::PickerPanel *panel, grid::Dataset *rooms)
 {
-    connect(panel, &ui::PickerPanel::searchRequested, this, [this, rooms](const QString &t) { store().rooms(rooms, t); });
+    connect(panel, &ui::PickerPanel::searchRequested, this, [this, rooms](const QString &t) { lookups().rooms(rooms, t); });
     connect(panel, &ui::PickerPanel::chosen, this, [this, rooms](int row) { takeRoom(rooms, row); });
 }
 
@@ -115,7 +117,7 @@ void BillWindowBase::takeRoom(const grid::Dataset *rooms, int row)
 void BillWindowBase::servePartnerPicker(ui::PickerPanel *panel, grid::Dataset *partners, const QString &side)
 {
     connect(panel, &ui::PickerPanel::searchRequested, this,
-            [this, partners, side](const QString &t) { store().partners(partners, side, t); });
+            [this, partners, side](const QString &t) { lookups().partners(partners, side, t); });
     connect(panel, &ui::PickerPanel::chosen, this, [this, partners](int row) {
         boxes_.partnerName->setText(partners->value(row, QStringLiteral("provider_name")).toString());
         boxes_.partnerCode->setText(partners->value(row, QStringLiteral("provider_id")).toString());

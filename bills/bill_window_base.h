@@ -7,6 +7,7 @@
 #pragma once
 #include "bills/bill_kind.h"
 #include "bills/bill_store.h"
+#include "bills/lookup_store.h"
 #include "platform/grid/datagrid.h"
 #include "platform/ui/picker.h"
 #include "platform/ui/ui.h"
@@ -29,6 +30,8 @@ class BillWindowBase : public ui::DialogWindow {
 public:
     const BillKind &kind() const { return *kind_; }
     BillStore store() const;
+    // The master data of the pickers and boxes.
+    LookupStore lookups() const;
 
 protected:
     BillWindowBase(QWidget *parent, bool enterAsTab);

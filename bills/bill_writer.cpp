@@ -1,13 +1,10 @@
-#include "bills/bill_date.h"
 #include "bills/bill_store.h"
 #include "bills/bill_writes.h"
 #include "bills/stored_bill.h"
 #include "bills/take_over.h"
 #include "platform/db/db.h"
-#include "common/context.h"
 
-// The bill store's writes for the grids, lists and take-overs, and its take-over of a replenishment document and
-// the settlement of a till sale.
+// The writes of the bills of one identity that grids, lists and take-overs make outside a bill window.
 namespace bills {
 
 int claimStoreBill(const QSqlDatabase &db, const QString &billNo, db::RowStamp *read)
@@ -85,78 +82,5 @@ void BillWriter::dropLine(const QString &billNo, const QString &materialId) cons
 }
 
 void BillWriter::deleteDocument(const QString &billNo) const { deleteDocumentRows(db_, id_, billNo); }
-
-void BillStore::takeOverDocument(const BillHeader &h, const QString &requestNo, const QString &takenText,
-                                 const std::function<void(const QString &, const QString &)> &checkCopy) const
-{
-    checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
-    checkBillDate(h.date);
-    const QString req = requestNo.trimmed(), no = h.billNo.trimmed();
-    db::Transaction t(db_);
-    claimSource(db_, TakeOverSource::document(req), no, takenText);
-    // Only this kind's bill of the number is replaced; a number held by another kind is never touched.
-    QStringList goods;
-    if (stored(no)) {
-        requireNotTakenOver(no);
-        goods = lineGoods(no);
-        db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE %1").arg(kind_->identity().where()),
-                 kind_->identity().key(no));
-        db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
-        db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
-    } else if (numberTaken(no)) {
-        throw duplicateNumberRefusal();
-    }
-    db::Result r = db::exec(db_,
-                            QStringLiteral("SELECT room_id, roomout_id, provide_id, handle_man, note, roomout_bill_id "
-                                           "FROM buhuo_bill WHERE bill_id = ?"),
-                            {req});
-    r.next();
-    BillHeader row;
-    row.billNo = no;
-    row.flag = kind_->flag;
-    row.kclx = kind_->kclx;
-    row.roomId = r.value(0).toString().trimmed();
-    row.otherRoomId = r.value(1).toString().trimmed();
-    if (row.roomId.isEmpty())
-        throw db::Refusal(QString(), QStringLiteral("原始定单没有库房编号,导入失败!"));
-    // A room-partner kind names the other room as its partner too.
-    row.partnerId = kind_->partnerIsRoom ? row.otherRoomId : r.value(2).toString().trimmed();
-    row.handler = r.value(3).toString();
-    row.note = r.value(4).toString();
-    row.sourceBill = r.value(5).toString();
-    row.importBill = req;
-    row.userId = h.userId;
-    insertNewHeader(db_, QStringLiteral("store_bill"), row, dayText(h.date));
-    db::exec(db_,
-             QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, discount, "
-                            "total_money, fact_money, note, qj, zj) SELECT ?, material_id, amount, unit_price, unit, "
-                            "discount, total_money, fact_money, note, qj, zj FROM buhuo_bill_list WHERE bill_id = ? "
-                            "ORDER BY id"),
-             {no, req});
-    // Only goods of the catalogue are stored.
-    db::Result bad = db::exec(db_,
-                              QStringLiteral("SELECT l.material_id FROM store_bill_list l LEFT JOIN material_list m ON "
-                                             "m.material_id = l.material_id WHERE l.bill_id = ? AND m.material_id IS "
-                                             "NULL ORDER BY l.id"),
-                              {no});
-    if (bad.next())
-        throw db::Refusal(QString(),
-                          QStringLiteral("产品编号") + bad.value(0).toString() + QStringLiteral("不存在,导入失败!"));
-    if (checkCopy) {
-        const QString name = roomName(row.roomId);
-        checkCopy(row.roomId, name.isEmpty() ? row.roomId : name);
-    }
-    updateSettlement(db_, kind_->identity(), no);
-    // The replaced bill's goods with the new lines' (the recount takes each goods once).
-    recountGoods(db_, goods + bills::lineGoods(db_, QStringLiteral("store_bill_list"), no));
-    t.commit();
-}
-
-void BillStore::settlePaid(const QString &billNo, const db::Decimal &due, const QString &userId,
-                           const QString &userName) const
-{
-    const Auditor cashier{userId, userName};
-    writeSettlement(db_, kind_->identity(), billNo.trimmed(), BillMoney{due, due}, &cashier);
-}
 
 } // namespace bills

@@ -24,4 +24,29 @@ void refuseLine(const db::Error &e)
         throw AuditedBill(e.text());
 }
 
+db::Refusal goodsOnBillRefusal()
+{
+    return db::Refusal(ui::kInfo, kGoodsOnBill, QStringLiteral("Edit_cl_name"));
+}
+
+db::Refusal batchLineRefusal() { return db::Refusal(QString(), kBatchBillLine); }
+
+db::Refusal batchLineDeleteRefusal() { return db::Refusal(QString(), kBatchBillLineDelete); }
+
+db::Refusal notStoredRefusal()
+{
+    return db::Refusal(ui::kInfo, kNoBillOfNumber, QStringLiteral("Edit_billno"));
+}
+
+QString shortageText(const QString &roomName, const db::Decimal &stock)
+{
+    return QStringLiteral("*") + roomName.trimmed() + QStringLiteral("*库房现有产品库存只剩") + stock.toString() +
+           QStringLiteral(",出库数量过大，操作中止！");
+}
+
+Shortage::Shortage(const QString &roomName, const db::Decimal &stock)
+    : db::Refusal(QString(), shortageText(roomName, stock), QStringLiteral("Edit_cl_amount"))
+{
+}
+
 } // namespace bills

@@ -200,9 +200,9 @@ void StoreHeadWindow::setupStoreHead(const bills::BillKind &k)
     connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
         ui::guarded([this, t] {
             if (kind().partnerIsRoom)
-                store().roomPartners(ADOQ2, t);
+                lookups().roomPartners(ADOQ2, t);
             else
-                store().partners(ADOQ2, QStringLiteral("2"), t);
+                lookups().partners(ADOQ2, QStringLiteral("2"), t);
         });
     });
 
@@ -210,7 +210,8 @@ void StoreHeadWindow::setupStoreHead(const bills::BillKind &k)
     disconnect(Panel3, &ui::PickerPanel::searchRequested, this, nullptr);
     connect(Panel3, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
         ui::guarded([this, t] {
-            store().headGoods(ADOQ3, Edit_kfbh->text(), t, {QStringLiteral("a.xjjg"), QStringLiteral("a.phjg")});
+            lookups().headGoods(ADOQ3, kind(), Edit_kfbh->text(), t,
+                                {QStringLiteral("a.xjjg"), QStringLiteral("a.phjg")});
         });
     });
 

@@ -371,7 +371,7 @@ void BillHeadWindow::connectPickers()
     servePartnerPicker(Panel2, ADOQ2, QStringLiteral("1"));
     connect(Panel2, &ui::PickerPanel::addRequested, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
     connect(Panel3, &ui::PickerPanel::searchRequested, this,
-            [this](const QString &t) { store().headGoods(ADOQ3, boxText(Edit_kfbh), t); });
+            [this](const QString &t) { lookups().headGoods(ADOQ3, kind(), boxText(Edit_kfbh), t); });
     connect(Panel3, &ui::PickerPanel::chosen, this, [this](int row) {
         Edit_cl_name->setText(ADOQ3->value(row, QStringLiteral("material_name")).toString());
         Edit_cl_bh->setText(ADOQ3->value(row, QStringLiteral("material_id")).toString());

@@ -1,4 +1,5 @@
 #include "optical/product_bills.h"
+#include "bills/lookup_store.h"
 #include "bills/kind_registry.h"
 #include "database/records/goods_search.h"
 #include "bills/bill_store.h"
@@ -180,7 +181,7 @@ void BillLineQuery::setupQuery(const bills::BillKind &k, const QString &caption)
     if (Panel2) {
         click(Button1, this, [this] { Panel2->open(Edit_provider_id->text().trimmed()); });
         connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
-            bills::BillStore(conn(), *kind_).partners(ADOQ2, QStringLiteral("1"), t);
+            bills::LookupStore(conn()).partners(ADOQ2, QStringLiteral("1"), t);
         });
         connect(Panel2, &ui::PickerPanel::chosen, this, [this](int row) {
             Edit_provider_name->setText(ADOQ2->value(row, QStringLiteral("provider_name")).toString());
@@ -208,7 +209,7 @@ void BillLineQuery::shown()
     const QString typed = ComboBox_room->currentText();
     ComboBox_room->clear();
     grid::Dataset rooms;
-    bills::BillStore(conn(), *kind_).rooms(&rooms, QString());
+    bills::LookupStore(conn()).rooms(&rooms, QString());
     for (int row = 0; row < rooms.recordCount(); ++row)
         ComboBox_room->addItem(rooms.value(row, QStringLiteral("room_id")).toString() + QLatin1Char('|') +
                                rooms.value(row, QStringLiteral("room_name")).toString());

@@ -187,7 +187,7 @@ void ReplenishmentHead::setupReplenishment(const bills::BillKind &k)
         disconnect(Panel2, &ui::PickerPanel::searchRequested, this, nullptr);
         disconnect(Panel2, &ui::PickerPanel::chosen, this, nullptr);
         connect(Panel2, &ui::PickerPanel::searchRequested, this, [this](const QString &t) {
-            store().rooms(ADOQ2, t);
+            lookups().rooms(ADOQ2, t);
         });
         connect(Panel2, &ui::PickerPanel::chosen, this, [this](int row) {
             Edit_ckkf->setText(ADOQ2->value(row, QStringLiteral("room_name")).toString());
@@ -255,7 +255,7 @@ void ReplenishmentHead::setupReplenishment(const bills::BillKind &k)
 
 QString ReplenishmentHead::roomName(const QString &roomId) const
 {
-    return store().roomName(roomId);
+    return lookups().roomName(roomId);
 }
 
 bills::BillHeader ReplenishmentHead::headerValues() const
@@ -407,7 +407,7 @@ bool ReplenishmentHead::LoadDocument(const QString &billNo)
     Edit_kfname->setText(roomName(h->roomId));
     if (kind().refill.supplierSide) {
         Edit_ckkfbh->setText(h->partnerId);
-        Edit_ckkf->setText(store().partnerName(h->partnerId));
+        Edit_ckkf->setText(lookups().partnerName(h->partnerId));
     } else {
         Edit_ckkfbh->setText(h->otherRoomId);
         Edit_ckkf->setText(roomName(h->otherRoomId));
@@ -486,7 +486,7 @@ void ReplenishmentHead::PrepareDocumentReport(report::Report &r)
     const QString otherId = h ? (kind().refill.supplierSide ? h->partnerId : h->otherRoomId) : trimmed(Edit_ckkfbh);
     const QString otherName =
         kind().refill.supplierSide
-            ? store().partnerName(otherId)
+            ? lookups().partnerName(otherId)
             : roomName(otherId);
     r.setVariable(QStringLiteral("var_kfbh"), roomId);
     r.setVariable(QStringLiteral("var_kfmc"), roomName(roomId));

@@ -1,4 +1,5 @@
 #include "stock/stock_bills.h"
+#include "bills/lookup_store.h"
 #include "bills/kind_registry.h"
 #include "masterdata/goods_pick_list.h"
 #include "platform/db/db.h"
@@ -172,7 +173,7 @@ QStringList TForm_sppd::PostCounts(const QList<std::pair<QString, QString>> &cou
         clearChild();
         // The goods as the picker offers them: only goods the room has a stock row of can be counted.
         ADOQ2->close();
-        bills::BillStore(DM->ADOConnection, kind()).goods(ADOQ2, kind().entry.goods, boxText(Edit_kfbh), goods);
+        bills::LookupStore(DM->ADOConnection).goods(ADOQ2, kind().entry.goods, boxText(Edit_kfbh), goods);
         const int row = ADOQ2->isOpen() && ADOQ2->locate(QStringLiteral("material_id"), goods) ? ADOQ2->currentRow() : -1;
         if (row < 0) {
             refused << goods;

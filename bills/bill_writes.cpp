@@ -1,0 +1,178 @@
+#include "bills/bill_writes.h"
+#include "bills/bill_date.h"
+#include "bills/take_over.h"
+#include "database/records/header_row.h"
+#include "database/schema/schema.h"
+#include "platform/db/db.h"
+#include "platform/ui/ui.h"
+
+// The bill store's own write steps (bill_writes.h), each inside the caller's transaction, and the checks of a header
+// before it is written.
+namespace bills {
+
+using ui::kInfo;
+
+namespace {
+
+// Runs a header insert; a number that another workstation took in the meantime is refused.
+void runHeaderInsert(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    try {
+        db::exec(db, sql, values);
+    } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::Unique)
+            throw duplicateNumberRefusal();
+        throw;
+    }
+}
+
+QVariant orNull(const QString &s) { return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
+
+QVariant trimmedOrNull(const QString &s)
+{
+    return s.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s.trimmed());
+}
+
+} // namespace
+
+void checkHeadTexts(const QString &headerTable, const QString &handler, const QString &note, const QString &zhaiyao)
+{
+    schema::checkTextLengths(headerTable, {{QStringLiteral("zhaiyao"), QStringLiteral("摘要"), zhaiyao.trimmed()},
+                                           {QStringLiteral("handle_man"), QStringLiteral("经手人"), handler.trimmed()},
+                                           {QStringLiteral("note"), QStringLiteral("备注"), note.trimmed()}});
+}
+
+void checkBillDate(const QDate &date)
+{
+    if (date.isValid() && (date.year() < kFirstBillYear || date.year() > kLastBillYear))
+        throw db::Refusal(kInfo, QString::fromUtf8(kBillDateRange), QStringLiteral("DateTimePicker_billdate"));
+}
+
+db::Refusal duplicateNumberRefusal() { return db::Refusal(kInfo, kDuplicateNumber); }
+
+bool headerOfIdentity(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id,
+                      const QString &billNo)
+{
+    const Outcome s = billState(db, headerTable, id, billNo);
+    if (s == Outcome::OtherKind)
+        throw duplicateNumberRefusal();
+    return s != Outcome::NoBill;
+}
+
+void insertHeader(const QSqlDatabase &db, const QString &headerTable, const QStringList &columns,
+                  const QVariantList &values)
+{
+    const QStringList marks(columns.size(), QStringLiteral("?"));
+    runHeaderInsert(db,
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(headerTable, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                    values);
+}
+
+void insertNewHeader(const QSqlDatabase &db, const QString &headerTable, const BillHeader &h, const QVariant &date)
+{
+    const HeaderRow row = HeaderRow::of(headerTable, h, date);
+    runHeaderInsert(db, row.insertSql(), row.values);
+}
+
+void writeSettlement(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo, const BillMoney &m,
+                     const Auditor *audit)
+{
+    const db::Decimal open = m.outstanding();
+    QString sets = QStringLiteral("total_money = ?, jzbfje = ?, wjzbfje = ?, jzflag = ?");
+    QVariantList values{m.total.toVariant(), m.paid.toVariant(), open.toVariant(),
+                        open > db::Decimal() ? QStringLiteral("0") : QStringLiteral("1")};
+    if (audit) {
+        sets += QStringLiteral(", sh_czybh = ?, sh_czymc = ?, sh_date = %1").arg(db::dialect::serverNow(db::engineOf(db)));
+        values << audit->userId.trimmed() << audit->userName.trimmed();
+    }
+    db::exec(db, QStringLiteral("UPDATE store_bill SET %1 WHERE %2").arg(sets, id.where()), values + id.key(billNo));
+}
+
+void updateSettlement(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo)
+{
+    const QString no = billNo.trimmed();
+    BillMoney m;
+    m.paid = db::Decimal::fromVariant(
+        db::scalar(db, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {no}));
+    m.total = db::Decimal::fromVariant(
+        db::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM store_bill_list WHERE bill_id = ?"), {no}));
+    writeSettlement(db, id, no, m);
+}
+
+void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &billNo, const BillLine &l)
+{
+    const db::Decimal money = l.money();
+    const QVariantList values{orNull(l.qj),   orNull(l.zj),   l.amount.toVariant(), l.unitPrice.toVariant(),
+                              orNull(l.unit), orNull(l.note), money.toVariant(),    money.toVariant()};
+    const QVariantList key{billNo, l.materialId};
+    const int n = db::exec(db,
+                           QStringLiteral("UPDATE %1 SET qj = ?, zj = ?, amount = ?, unit_price = ?, unit = ?, note = ?, "
+                                          "fact_money = ?, total_money = ? WHERE bill_id = ? AND material_id = ?")
+                               .arg(lineTable),
+                           values + key)
+                      .numRowsAffected();
+    if (n > 0)
+        return;
+    db::exec(db,
+             QStringLiteral("INSERT INTO %1 (qj, zj, amount, unit_price, unit, note, fact_money, total_money, bill_id, "
+                            "material_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                 .arg(lineTable),
+             values + key);
+}
+
+QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, const QString &billNo,
+                           const QStringList &keep)
+{
+    QStringList dropped;
+    for (const QString &g : lineGoods(db, lineTable, billNo))
+        if (!keep.contains(g)) {
+            db::exec(db, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(lineTable),
+                     {billNo, g});
+            dropped << g;
+        }
+    return dropped;
+}
+
+void insertDocumentHeader(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h)
+{
+    const QString table = QStringLiteral("buhuo_bill");
+    checkHeadTexts(table, h.handler, h.note);
+    checkBillDate(h.date);
+    const QVariant zero = h.batch ? QVariant(0) : QVariant(QMetaType(QMetaType::Int));
+    insertHeader(db, table,
+                 {QStringLiteral("bill_id"), QStringLiteral("flag"), QStringLiteral("room_id"),
+                  QStringLiteral("roomout_id"), QStringLiteral("roomout_bill_id"), QStringLiteral("provide_id"),
+                  QStringLiteral("handle_man"), QStringLiteral("note"), QStringLiteral("user_id"),
+                  QStringLiteral("input_date"), QStringLiteral("jzflag"), QStringLiteral("jzbfje"),
+                  QStringLiteral("wjzbfje"), QStringLiteral("plbz"), QStringLiteral("plclass_id"),
+                  QStringLiteral("plpzflag"), QStringLiteral("pljsysflag"), QStringLiteral("zxjgbz")},
+                 {h.billNo.trimmed(), id.flag, trimmedOrNull(h.roomId), trimmedOrNull(h.otherRoomId),
+                  trimmedOrNull(h.sourceBill), trimmedOrNull(h.partnerId), trimmedOrNull(h.handler),
+                  trimmedOrNull(h.note), trimmedOrNull(h.userId),
+                  dayText(h.date.isValid() ? h.date : QDate::currentDate()), QStringLiteral("0"), zero, zero,
+                  h.batch ? QVariant(QStringLiteral("1")) : QVariant(QMetaType(QMetaType::QString)),
+                  trimmedOrNull(h.classCode), trimmedOrNull(h.variety), trimmedOrNull(h.myopia),
+                  trimmedOrNull(h.priceBasis)});
+}
+
+void markBatchDocument(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h)
+{
+    db::exec(db,
+             QStringLiteral("UPDATE buhuo_bill SET plbz = '1', provide_id = ?, roomout_bill_id = ?, plclass_id = ?, "
+                            "plpzflag = ?, pljsysflag = ? WHERE %1")
+                 .arg(id.where()),
+             QVariantList{trimmedOrNull(h.partnerId), trimmedOrNull(h.sourceBill), trimmedOrNull(h.classCode),
+                          trimmedOrNull(h.variety), trimmedOrNull(h.myopia)}
+                 + id.key(h.billNo));
+}
+
+void deleteDocumentRows(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo)
+{
+    const QString n = billNo.trimmed();
+    for (const char *table : {"buhuo_bill_list", "buhuo_jpjgtmp", "buhuo_jptypetmp", "buhuo_jjtypetmp"})
+        db::exec(db, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(QLatin1String(table)), {n});
+    db::exec(db, QStringLiteral("DELETE FROM buhuo_bill WHERE %1").arg(id.where()), id.key(n));
+}
+
+} // namespace bills

@@ -1,0 +1,191 @@
+#include "bills/bill_date.h"
+#include "bills/bill_store.h"
+#include "bills/line_refusals.h"
+#include "platform/db/procs.h"
+#include "platform/db/write.h"
+#include "platform/ui/ui.h"
+
+// The half of the bill store for the kinds that post through their line procedure: a line posted or reversed by the
+// procedure, the bill deleted line by line, the header saved and audited under its stamp.
+namespace bills {
+
+namespace {
+
+// Refuses (db::Refusal) a change changeOpenBill did not make: no bill (noBill), an audited one (audited), or a bill of
+// another kind under the number.
+void refuseUnchanged(Outcome now, const QString &billNo, const QString &noBill, const QString &audited)
+{
+    const QString info = ui::kInfo;
+    switch (now) {
+    case Outcome::NoBill:
+        throw db::Refusal(info, noBill);
+    case Outcome::Audited:
+        throw db::Refusal(info, audited);
+    case Outcome::OtherKind:
+        throw db::Refusal(info, otherKindText(billNo));
+    case Outcome::Done:
+        return;
+    }
+}
+
+void callProcedure(const QSqlDatabase &db, const BillKind &kind, const BillHeader &h, const BillLine &l,
+                   LineAction action, const ExtraParams &extra)
+{
+    // The call is built from the procedure's declaration; a value it does not declare is not passed.
+    db::ProcCall call = db::ProcCall::of(kind.entry.procedure);
+    auto set = [&](const QString &name, const QVariant &value) {
+        if (call.params().indexOf(name) >= 0)
+            call.set(name, value);
+    };
+    set(QStringLiteral("@bill_id"), h.billNo.trimmed());
+    set(QStringLiteral("@kfbm"), h.roomId.trimmed());
+    set(QStringLiteral("@dwbh"), h.partnerId.trimmed());
+    set(QStringLiteral("@jsr"), h.handler.trimmed());
+    set(QStringLiteral("@user_id"), h.userId.trimmed());
+    set(QStringLiteral("@note"), h.note.trimmed());
+    set(QStringLiteral("@zhaiyao"), h.zhaiyao.trimmed());
+    set(QStringLiteral("@input_date"), h.dateText());
+    set(QStringLiteral("@ycl"), l.materialId.trimmed());
+    set(QStringLiteral("@shuliang"), l.amount.toString());
+    set(QStringLiteral("@jj"), l.unitPrice.toString());
+    set(QStringLiteral("@unit"), l.unit.trimmed());
+    set(QStringLiteral("@pcbh"), l.pcbh.trimmed());
+    set(QStringLiteral("@cbhsfs"), l.cbhsfs.trimmed());
+    set(QStringLiteral("@flag1"), action == LineAction::Post ? QStringLiteral("0") : QStringLiteral("1"));
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        call.set(it.key(), it.value());
+    call.run(db);
+}
+
+} // namespace
+
+void BillStore::callLine(const BillHeader &head, const BillLine &line, LineAction action, const ExtraParams &extra,
+                         bool storedBill) const
+try {
+    const BillKind &kind = *kind_;
+    checkHeadTexts(kind.headerTable, head.handler, head.note, head.zhaiyao);
+    checkBillDate(head.date);
+    const auto checks = [&] {
+        const Outcome before = state(head.billNo);
+        if (before == Outcome::OtherKind)
+            throw db::Error(otherKindText(head.billNo));
+        if (storedBill && action == LineAction::Post && before == Outcome::NoBill)
+            throw db::Error(QStringLiteral("单据“%1”已被删除,不能再增加明细！").arg(head.billNo.trimmed()));
+    };
+    const auto call = [&] { callProcedure(db_, kind, head, line, action, extra); };
+    if (action == LineAction::Post && kind.entry.employeeHandler) {
+        db::Write(db_).run([&] {
+            checks();
+            call();
+            adoptHandler(head.billNo, head.handler);
+        });
+        return;
+    }
+    // Only the commit follows the call: it may send its last writes, and its refusals, with the COMMIT.
+    db::Write(db_).run(checks, call);
+}
+catch (const db::Error &e) {
+    refuseLine(e);
+    throw;
+}
+
+void BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) const
+{
+    const BillKind &kind = *kind_;
+    if (kind.posting != Posting::LineProcedure) {
+        deleteWrittenBill(head.billNo);
+        return;
+    }
+    const QString b = head.billNo.trimmed();
+    db::Write(db_).run([&] {
+        // The header is claimed first: a bill another workstation saved since is left whole.
+        db::RowStamp read = head.stamp;
+        refuseUnchanged(changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), b, QString(), {}, &read,
+                                       false),
+                        b, kind.entry.msgDeleteMissing, kind.entry.msgDeleteAudited);
+        // The lines are read once, then reversed one by one: the procedure undoes each one's stock movement.
+        QList<std::pair<BillLine, ExtraParams>> rows;
+        {
+            QSqlQuery q = db::exec(db_,
+                                   QStringLiteral("SELECT a.material_id, %1 FROM %2 a WHERE a.bill_id = ? ORDER BY a.id")
+                                       .arg(kind.entry.lineColumns, kind.lineTable),
+                                   {b});
+            while (q.next()) {
+                const QSqlRecord r = q.record();
+                ExtraParams fromRow = extra;
+                for (const auto &[param, column] : kind.entry.reverseColumns)
+                    fromRow.insert(param, db::fmtNum(r.value(column)));
+                rows.append({lineOfRow(r), fromRow});
+            }
+        }
+        for (const auto &[l, params] : rows)
+            callProcedure(db_, kind, head, l, LineAction::Reverse, params);
+        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(kind.headerTable, kind.identity().where()),
+                 kind.identity().key(b));
+        for (const QString &table : {kind.lineTable, kind.summaryTable})
+            if (!table.isEmpty())
+                db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ?").arg(table), {b});
+    });
+}
+
+void BillStore::saveHeader(BillHeader &head) const
+{
+    const BillKind &kind = *kind_;
+    if (kind.posting != Posting::LineProcedure) {
+        saveWrittenHeader(head);
+        return;
+    }
+    checkHeadTexts(kind.headerTable, QString(), head.note, head.zhaiyao);
+    if (kind.entry.saveDate)
+        checkBillDate(head.date);
+    db::Transaction t(db_);
+    QString sets = QStringLiteral("zhaiyao = ?, note = ?");
+    QVariantList values{head.zhaiyao.trimmed(), head.note.trimmed()};
+    bool moved = false;
+    if (kind.entry.saveDate) {
+        const QString date = head.dateText();
+        const QVariant before = db::scalar(
+            db_, QStringLiteral("SELECT input_date FROM %1 WHERE %2").arg(kind.headerTable, kind.identity().where()),
+            kind.identity().key(head.billNo));
+        moved = before.toString() != date;
+        sets += QStringLiteral(", input_date = ?");
+        values << date;
+    }
+    // The ledger rows of the bill's lines carry its date into the year columns (brought forward, sold this
+    // year …): a bill moved to another date has every goods of its lines recounted in the same transaction.
+    db::RowStamp stamp = head.stamp;
+    refuseUnchanged(changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), head.billNo, sets, values,
+                                   &stamp, moved),
+                    head.billNo, QStringLiteral("单据还没有明细,没有保存任何内容！"), auditedChangeText());
+    adoptHandler(head.billNo, head.handler);
+    t.commit();
+    head.stamp = stamp;
+}
+
+void BillStore::audit(BillHeader &head, const QString &userId, const QString &userName) const
+{
+    const BillKind &kind = *kind_;
+    db::Transaction t(db_);
+    db::RowStamp stamp = head.stamp;
+    refuseUnchanged(
+        changeOpenBill(
+            db_, kind.headerTable, kind.lineTable, kind.identity(), head.billNo,
+            QStringLiteral("sh_czybh = ?, sh_czymc = ?, sh_date = %1").arg(db::dialect::serverNow(db::engineOf(db_))),
+            {userId.trimmed(), userName.trimmed()}, &stamp, false),
+        head.billNo, QStringLiteral("单据还没有明细,没有审核任何内容！"), auditedChangeText());
+    adoptHandler(head.billNo, head.handler);
+    t.commit();
+    head.stamp = stamp;
+}
+
+void BillStore::adoptHandler(const QString &billNo, const QString &handler) const
+{
+    if (!kind_->entry.employeeHandler || handler.trimmed().isEmpty() || handlerListed(billNo))
+        return;
+    db::exec(db_,
+             QStringLiteral("UPDATE %1 SET handle_man = ? WHERE %2 AND EXISTS (SELECT 1 FROM gz_zgjbxxb WHERE zgh = ?)")
+                 .arg(kind_->headerTable, kind_->identity().where()),
+             QVariantList{handler.trimmed()} + kind_->identity().key(billNo) + QVariantList{handler.trimmed()});
+}
+
+} // namespace bills

@@ -1,0 +1,358 @@
+#include "bills/bill_date.h"
+#include "bills/bill_store.h"
+#include "bills/bill_writes.h"
+#include "bills/take_over.h"
+#include "database/records/header_row.h"
+#include "platform/db/db.h"
+#include "platform/ui/money.h"
+#include "platform/ui/ui.h"
+
+// The half of the bill store for the kinds whose lines are written by SQL and whose goods are then recounted (or,
+// for orders and requests, whose lines are only written): the header, the lines, the totals and the settlement
+// columns change in one transaction with the recount; and the take-over of a replenishment document.
+namespace bills {
+
+using ui::kInfo;
+
+namespace {
+
+// A trimmed text, bound as an empty text (never NULL) when it is empty.
+QString txt(const QString &s)
+{
+    const QString t = s.trimmed();
+    return t.isEmpty() ? QString(QLatin1String("")) : t;
+}
+
+db::Refusal amountRefusal(const BillKind &k)
+{
+    return db::Refusal(kInfo, k.amountLabel + QStringLiteral("必须是大于0的数字,请重新填写"),
+                   QStringLiteral("Edit_cl_amount"));
+}
+
+db::Refusal priceRefusal(const BillKind &k)
+{
+    return db::Refusal(kInfo, k.priceLabel + QStringLiteral("必须是不小于0的数字,请重新填写"),
+                   QStringLiteral("Edit_cl_dj"));
+}
+
+// The line's own checks, whoever built it: a quantity above 0 and a price not below 0.
+void checkLine(const BillKind &k, const BillLine &l)
+{
+    if (l.amount <= db::Decimal())
+        throw amountRefusal(k);
+    if (l.unitPrice < db::Decimal())
+        throw priceRefusal(k);
+}
+
+} // namespace
+
+BillLine typedLine(const BillKind &kind, const QString &materialId, const QString &unit, const QString &note,
+                          const QString &amount, const QString &price)
+{
+    const auto qty = ui::boxNumber(amount);
+    if (!qty)
+        throw amountRefusal(kind);
+    const auto unitPrice = ui::boxNumber(price);
+    if (!unitPrice)
+        throw priceRefusal(kind);
+    BillLine l;
+    l.materialId = materialId.trimmed();
+    l.amount = *qty;
+    l.unitPrice = *unitPrice;
+    l.unit = unit.trimmed();
+    l.note = note;
+    checkLine(kind, l);
+    return l;
+}
+
+void BillStore::requireNotTakenOver(const QString &billNo, bool deleting) const
+{
+    if (!kind_->movesStock()) {
+        requireDocumentNotTaken(db_, billNo, deleting);
+        return;
+    }
+    if (const QString by = takenOverBy(db_, billNo); !by.isEmpty())
+        throw db::Refusal(kInfo, takenOverText(billNo, by));
+}
+
+void BillStore::requireOpen(const QString &billNo) const
+{
+    if (state(billNo) == Outcome::Audited)
+        throw db::Refusal(kInfo, auditedChangeText());
+}
+
+void BillStore::ensureHeader(const BillHeader &h, bool *inserted) const
+{
+    *inserted = false;
+    if (headerOfIdentity(db_, kind_->headerTable, kind_->identity(), h.billNo))
+        return;
+    checkBillDate(h.date);
+    // What a written kind's new header holds: its rooms (a room-partner kind's other room and the bill it came with),
+    // partner, handler, remark and user, and the exchange state of an exchange bill.
+    BillHeader row;
+    row.billNo = h.billNo;
+    row.flag = kind_->flag;
+    row.kclx = kind_->kclx;
+    row.roomId = h.roomId;
+    row.partnerId = h.partnerId;
+    row.handler = h.handler;
+    row.note = h.note;
+    row.userId = h.userId;
+    row.state = kind_->head.exchangeState ? h.state : QStringLiteral("0");
+    if (kind_->partnerIsRoom && kind_->movesStock()) {
+        row.otherRoomId = h.otherRoomId;
+        row.sourceBill = h.sourceBill;
+    }
+    insertNewHeader(db_, kind_->headerTable, row, dayText(h.date));
+    *inserted = true;
+}
+
+void BillStore::updateMoney(const QString &billNo) const
+{
+    if (kind_->head.money == MoneyBox::None)
+        return;
+    if (kind_->head.money == MoneyBox::Settlement) {
+        updateSettlement(db_, kind_->identity(), billNo);
+        return;
+    }
+    db::exec(db_, QStringLiteral("UPDATE store_bill SET total_money = ? WHERE ") + kind_->identity().where(),
+             QVariantList{money(billNo).total.toVariant()} + kind_->identity().key(billNo));
+}
+
+// The bill stores' one recount: every room of each goods follows its stored lines, so a room a bill left gives its
+// stock back as the room it moved to takes it.
+void BillStore::recount(const QStringList &goods) const
+{
+    if (kind_->movesStock())
+        recountGoods(db_, goods);
+}
+
+bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParams &extra, bool storedBill) const
+{
+    if (kind_->posting == Posting::LineProcedure) {
+        callLine(h, l, LineAction::Post, extra, storedBill);
+        return false;
+    }
+    checkHeadTexts(kind_->headerTable, h.handler, h.note);
+    schema::checkTextLengths(kind_->lineTable, {{QStringLiteral("note"), QStringLiteral("备注"), txt(l.note)}});
+    checkLine(*kind_, l);
+    // A stored bill keeps its room: the stock is checked there.
+    const auto before = header(h.billNo);
+    if (before)
+        requireOpen(h.billNo);
+    const QString room = before ? before->roomId : h.roomId.trimmed();
+    const QString goods = l.materialId.trimmed();
+    if (kind_->stockCheck) {
+        const db::Decimal stock = bills::roomStock(db_, room, goods);
+        if (l.amount > stock)
+            throw Shortage(before ? before->roomName : h.roomName, stock);
+    }
+    db::Transaction t(db_);
+    if (before)
+        requireNotTakenOver(h.billNo);
+    bool inserted = false;
+    ensureHeader(h, &inserted);
+    if (!inserted && isBatch(h.billNo))
+        throw batchLineRefusal();
+    if (db::scalar(db_,
+                   QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind_->lineTable),
+                   {h.billNo.trimmed(), goods})
+            .toInt()
+        > 0)
+        throw goodsOnBillRefusal();
+    const db::Decimal money = l.money();
+    db::exec(db_,
+             QStringLiteral("INSERT INTO %1 (bill_id, material_id, amount, unit_price, unit, note, fact_money, "
+                            "total_money) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                 .arg(kind_->lineTable),
+             {h.billNo.trimmed(), goods, l.amount.toVariant(), l.unitPrice.toVariant(), txt(l.unit), txt(l.note),
+              money.toVariant(), money.toVariant()});
+    updateMoney(h.billNo);
+    recount({goods});
+    t.commit();
+    return inserted;
+}
+
+void BillStore::deleteLine(const BillHeader &head, const BillLine &line, const ExtraParams &extra) const
+{
+    if (kind_->posting == Posting::LineProcedure) {
+        callLine(head, line, LineAction::Reverse, extra);
+        return;
+    }
+    const QString &billNo = head.billNo;
+    const QString materialId = line.materialId.trimmed();
+    db::Transaction t(db_);
+    if (isBatch(billNo))
+        throw batchLineDeleteRefusal();
+    if (!stored(billNo))
+        throw notStoredRefusal();
+    requireOpen(billNo);
+    requireNotTakenOver(billNo);
+    const int n = db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind_->lineTable),
+                           {billNo.trimmed(), materialId})
+                      .numRowsAffected();
+    if (n == 0)
+        return;
+    updateMoney(billNo);
+    recount({materialId});
+    t.commit();
+}
+
+bool BillStore::setLine(const BillHeader &h, const BillLine &l) const
+{
+    bool inserted = false;
+    ensureHeader(h, &inserted);
+    writeLine(db_, kind_->lineTable, h.billNo.trimmed(), l);
+    updateMoney(h.billNo);
+    recount({l.materialId.trimmed()});
+    return inserted;
+}
+
+QStringList BillStore::deleteWrittenBill(const QString &billNo) const
+{
+    const QString no = billNo.trimmed();
+    db::Transaction t(db_);
+    if (!stored(no))
+        throw notStoredRefusal();
+    if (state(no) == Outcome::Audited)
+        throw db::Refusal(kInfo, auditedDeleteText());
+    requireNotTakenOver(no, true);
+    const QStringList goods = lineGoods(no);
+    if (!kind_->movesStock()) {
+        deleteDocumentRows(db_, kind_->identity(), no);
+    } else {
+        db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE ") + kind_->identity().where(), kind_->identity().key(no));
+        db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
+        db::exec(db_, QStringLiteral("DELETE FROM owe_money_list WHERE bill_no = ?"), {no});
+        db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
+    }
+    recount(goods);
+    t.commit();
+    return goods;
+}
+
+bool BillStore::saveWrittenHeader(const BillHeader &h) const
+{
+    checkHeadTexts(kind_->headerTable, h.handler, h.note);
+    checkBillDate(h.date);
+    db::Transaction t(db_);
+    const auto old = header(h.billNo);
+    if (!old) {
+        bool inserted = false;
+        ensureHeader(h, &inserted);
+        t.commit();
+        return inserted;
+    }
+    requireOpen(h.billNo);
+    // A taken order stays as it was taken; a taken stored bill keeps its rooms.
+    if (!kind_->movesStock() || old->roomId != txt(h.roomId) ||
+        (kind_->partnerIsRoom && old->otherRoomId.trimmed() != h.otherRoomId.trimmed()))
+        requireNotTakenOver(h.billNo);
+    QString sets = QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, note = ?, user_id = ?, input_date = ?");
+    QVariantList p{txt(h.roomId), txt(h.partnerId), txt(h.handler), txt(h.note), h.userId, dayText(h.date)};
+    if (kind_->head.exchangeState) {
+        sets += QStringLiteral(", jzflag = ?");
+        p << h.state;
+    }
+    if (!kind_->movesStock()) {
+        // Orders move no stock and carry no change counter.
+        db::exec(db_, QStringLiteral("UPDATE buhuo_bill SET %1 WHERE %2").arg(sets, kind_->identity().where()),
+                 p + kind_->identity().key(h.billNo));
+        t.commit();
+        return false;
+    }
+    if (kind_->partnerIsRoom) {
+        sets += QStringLiteral(", roomout_id = ?");
+        p << h.otherRoomId.trimmed();
+    }
+    // A bill that changes its room, date or exchange state moves its goods.
+    db::RowStamp unread;
+    changeHeader(db_, kind_->headerTable, kind_->lineTable, kind_->identity(), h.billNo, sets, p, &unread,
+                        old->roomId != txt(h.roomId) || old->date != h.date
+                            || (kind_->head.exchangeState && old->state != h.state));
+    t.commit();
+    return false;
+}
+
+void BillStore::saveState(const BillHeader &h) const
+{
+    db::Transaction t(db_);
+    if (!stored(h.billNo))
+        throw notStoredRefusal();
+    requireOpen(h.billNo);
+    db::RowStamp unread;
+    changeHeader(db_, kind_->headerTable, kind_->lineTable, kind_->identity(), h.billNo,
+                        QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, jzflag = ?, note = ?, "
+                                       "input_date = ?"),
+                        {txt(h.roomId), txt(h.partnerId), txt(h.handler), h.state, txt(h.note), dayText(h.date)},
+                        &unread, true);
+    t.commit();
+}
+
+void BillStore::takeOverDocument(const BillHeader &h, const QString &requestNo, const QString &takenText,
+                                 const std::function<void(const QString &, const QString &)> &checkCopy) const
+{
+    checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
+    checkBillDate(h.date);
+    const QString req = requestNo.trimmed(), no = h.billNo.trimmed();
+    db::Transaction t(db_);
+    claimSource(db_, TakeOverSource::document(req), no, takenText);
+    // Only this kind's bill of the number is replaced; a number held by another kind is never touched.
+    QStringList goods;
+    if (stored(no)) {
+        requireNotTakenOver(no);
+        goods = lineGoods(no);
+        db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE %1").arg(kind_->identity().where()),
+                 kind_->identity().key(no));
+        db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
+        db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
+    } else if (numberTaken(no)) {
+        throw duplicateNumberRefusal();
+    }
+    db::Result r = db::exec(db_,
+                            QStringLiteral("SELECT room_id, roomout_id, provide_id, handle_man, note, roomout_bill_id "
+                                           "FROM buhuo_bill WHERE bill_id = ?"),
+                            {req});
+    r.next();
+    BillHeader row;
+    row.billNo = no;
+    row.flag = kind_->flag;
+    row.kclx = kind_->kclx;
+    row.roomId = r.value(0).toString().trimmed();
+    row.otherRoomId = r.value(1).toString().trimmed();
+    if (row.roomId.isEmpty())
+        throw db::Refusal(QString(), QStringLiteral("原始定单没有库房编号,导入失败!"));
+    // A room-partner kind names the other room as its partner too.
+    row.partnerId = kind_->partnerIsRoom ? row.otherRoomId : r.value(2).toString().trimmed();
+    row.handler = r.value(3).toString();
+    row.note = r.value(4).toString();
+    row.sourceBill = r.value(5).toString();
+    row.importBill = req;
+    row.userId = h.userId;
+    insertNewHeader(db_, QStringLiteral("store_bill"), row, dayText(h.date));
+    db::exec(db_,
+             QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, discount, "
+                            "total_money, fact_money, note, qj, zj) SELECT ?, material_id, amount, unit_price, unit, "
+                            "discount, total_money, fact_money, note, qj, zj FROM buhuo_bill_list WHERE bill_id = ? "
+                            "ORDER BY id"),
+             {no, req});
+    // Only goods of the catalogue are stored.
+    db::Result bad = db::exec(db_,
+                              QStringLiteral("SELECT l.material_id FROM store_bill_list l LEFT JOIN material_list m ON "
+                                             "m.material_id = l.material_id WHERE l.bill_id = ? AND m.material_id IS "
+                                             "NULL ORDER BY l.id"),
+                              {no});
+    if (bad.next())
+        throw db::Refusal(QString(),
+                          QStringLiteral("产品编号") + bad.value(0).toString() + QStringLiteral("不存在,导入失败!"));
+    if (checkCopy) {
+        const QString name = roomName(row.roomId);
+        checkCopy(row.roomId, name.isEmpty() ? row.roomId : name);
+    }
+    updateSettlement(db_, kind_->identity(), no);
+    // The replaced bill's goods with the new lines' (the recount takes each goods once).
+    recountGoods(db_, goods + bills::lineGoods(db_, QStringLiteral("store_bill_list"), no));
+    t.commit();
+}
+
+} // namespace bills
