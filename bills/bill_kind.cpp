@@ -102,6 +102,29 @@ BillKind::Children childrenOf(const QString &stem, const QString &verb)
             QStringLiteral("其它") + verb};
 }
 
+TakeOverRule issueTakeOver(const char *flag, const char *kclx)
+{
+    TakeOverRule r;
+    r.flag = QLatin1String(flag);
+    r.kclx = {QLatin1String(kclx)};
+    r.msgEmpty = QStringLiteral("批发出库的单据号不存在,请检查!");
+    r.msgAsk = QStringLiteral("请确认单据号:%1为要批发出库的单据编码,所有相关的信息将直接保存入库，确认吗？");
+    r.msgMissing = QStringLiteral("批发出库的单据号:%1不存在或本单据不是出库单,入库失败,请检查!");
+    r.msgOtherRooms = QStringLiteral("批发出库的单据号:%1不是批发给本库房的单据,入库失败,请检查单据号码是否正确!");
+    r.msgTaken = QStringLiteral("批发出库的单据号:%1已经由单据%2导入,不能重复导入!");
+    return r;
+}
+
+TakeOverRule transferTakeOver(const char *flag, const char *kclx)
+{
+    TakeOverRule r = issueTakeOver(flag, kclx);
+    r.msgEmpty = QStringLiteral("调拨出库的单据号不存在,请检查!");
+    r.msgAsk = QStringLiteral("请确认单据号:%1为要调拨入的单据编码,所有相关的信息将直接调拨入库，确认吗？");
+    r.msgMissing = QStringLiteral("调拨出库的单据号:%1不存在或本单据不是出库单,入库失败,请检查!");
+    r.msgTaken = QStringLiteral("调拨出库的单据号:%1已经由单据%2导入,不能重复导入!");
+    return r;
+}
+
 QString BillIdentity::where(const QString &alias) const
 {
     const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');

@@ -75,15 +75,36 @@ enum class BatchButtons {
     Order,   // 厂家直发: open the manufacturer order grid or list
 };
 
-// Which stored bill a store-side head takes over, and its messages (number + text pairs).
+// How the rooms of a stored bill must stand to the rooms of the bill that takes it over.
+enum class SourceRooms {
+    SentHere, // the source left the taking bill's other room (its room_id) for the taking bill's room
+    ReturnOf, // the source brought goods into the taking bill's room (its room_id) from the taking bill's other room
+};
+// How the source's other side (its roomout_id) must name the room it was sent to (SentHere: the taking bill's room)
+// or came from (ReturnOf: the taking bill's other room).
+enum class SourceSide {
+    Named,     // it names that room
+    NamedRoom, // it names that room when it names a room of the chain; a customer, or nothing, binds no room
+};
+
+// The take-over of a stored bill by a kind's 导入: which bill it takes (kind code and movement types), the bill it
+// writes, how the rooms must stand, how the lines are copied, and what the user is told. One rule per kind that takes
+// a stored bill over, stated with the kind; bills::takeOverBill (bills/take_over.h) runs it.
 struct TakeOverRule {
-    QString flag;                 // source kind
-    QStringList kclx;             // its movement types
-    bool matchDestination = false; // the source must name this bill's room as its destination
-    bool customerIssues = false;   // with matchDestination: a source whose other side is no room (an issue to a
-                                   // customer) binds only its issuing room
-    bool returnOf = false;         // the source's room is this bill's room and its other room this bill's source room
-    QString msgEmpty, msgAskHead, msgAskTail, msgMissingHead, msgMissingTail, msgRoomHead, msgRoomTail;
+    QString flag;      // the source's kind
+    QStringList kclx;  // and its movement types
+    BillIdentity into; // the bill written; an empty flag: the kind's own identity
+    SourceRooms rooms = SourceRooms::SentHere;
+    SourceSide side = SourceSide::NamedRoom;
+    bool linePerGoods = false;      // one line per goods in code order (a source may hold a goods in several batch
+                                    // lines); else the source's lines as stored, with their money
+    bool shortageNamesGoods = true; // the refusal of a shortage (kinds whose lines may not exceed the room's stock)
+                                    // names the goods
+    // Messages. msgEmpty: no number typed; msgAsk: the question before ("%1" the number); msgMissing: no bill of the
+    // source's kind and movement types; msgOtherRooms: its rooms do not fit; msgTaken: another bill took it over
+    // ("%2" that bill); msgNoLines: it has no lines (empty: a source without lines is copied). "%1" is the source's
+    // number.
+    QString msgEmpty, msgAsk, msgMissing, msgOtherRooms, msgTaken, msgNoLines;
 };
 
 // The print of a store-side head.
@@ -264,11 +285,14 @@ struct BillKind : KindDefinition, KindPresentation {
     };
     HeadRules head;
 
-    // The store-side heads (distribution/heads.h, transfers/heads.h): take-overs, price standard, children.
+    // The stored bill the kind's 导入 takes over (the store-side and replenishment heads); none when unset.
+    std::optional<TakeOverRule> takeOver;
+
+    // The store-side heads (distribution/heads.h, transfers/heads.h): the request take-over, price standard,
+    // children.
     struct StoreSide {
         bool sameRoomRefused = true;
-        std::optional<TakeOverRule> takeOver;
-        bool sourceBillBox = true; // Edit_ck_billno (with BitBtn_import when the head takes a stored bill over)
+        bool sourceBillBox = true; // Edit_ck_billno (with BitBtn_import when the kind takes a stored bill over)
         QString sourceBillLabel = QStringLiteral("出库单号"), importCaption = QStringLiteral("导入出库单");
         QString requestFlag; // buhuo_bill kind taken over by Button1; empty: none
         bool requestShown = true;
@@ -286,8 +310,7 @@ struct BillKind : KindDefinition, KindPresentation {
         QString msgNoOther = QStringLiteral("来源库房不能为空,请重新输入"); // child check of the other room
         bool openDispatches = false;   // the stock check subtracts other open dispatches of the room
         bool needsQtyAndPrice = false; // quantity and price required (kind "2"); otherwise an empty box counts as 0
-        bool importButton = false; // 导入: a stock bill taken over (kind "3": a stock-in; kind "1": an issue bill)
-        bool importHidden = false; // … kept off the screen (kind "1")
+        bool importHidden = false; // 导入 of the kind's take-over (takeOver) kept off the screen (kind "1")
         bool pickerButton = false; // 添加产品 (kind "2")
         bool lineEntry = true;     // single-line entry (shipments are written by their grid and list only)
     };
@@ -308,6 +331,11 @@ void receiveFromSupplier(BillKind &k);
 
 // A head whose partner is another room, named by side: "<side>库房" and its code "<side>库编号".
 void nameOtherRoom(BillKind &k, const QString &side);
+
+// The take-over rules of a bill sent from the other room to this one (SourceRooms::SentHere, SourceSide::NamedRoom):
+// of an issue ("批发出库") and of a transfer ("调拨"), with their messages; a kind changes what differs.
+TakeOverRule issueTakeOver(const char *flag, const char *kclx);
+TakeOverRule transferTakeOver(const char *flag, const char *kclx);
 
 // The lens grid and goods list of a head: "<stem>_jp" and "<stem>_jj", captioned 镜片<verb> and 其它<verb>.
 BillKind::Children childrenOf(const QString &stem, const QString &verb);

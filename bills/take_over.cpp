@@ -5,6 +5,8 @@
 #include "platform/db/db.h"
 #include "platform/ui/ui.h"
 
+#include <stdexcept>
+
 namespace bills {
 
 QString sourceTakenBy(const QSqlDatabase &db, const TakeOverSource &s, const QString &exceptBill)
@@ -52,16 +54,43 @@ void claimSource(const QSqlDatabase &db, const TakeOverSource &s, const QString 
                       takenText.isEmpty() ? sourceTakenText(n, by) : QString(takenText).arg(n, by));
 }
 
-void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sourceNo)
+bool sourceRoomsFit(const QSqlDatabase &db, const TakeOverRule &rule, const QString &sourceRoom,
+                    const QString &sourceOther, const QString &room, const QString &otherRoom)
 {
-    const BillHeader &h = c.head;
+    const bool sent = rule.rooms == SourceRooms::SentHere;
+    const QString from = (sent ? otherRoom : room).trimmed(), to = (sent ? room : otherRoom).trimmed();
+    const QString side = sourceOther.trimmed();
+    if (sourceRoom.trimmed() != from)
+        return false;
+    if (side == to)
+        return true;
+    return rule.side == SourceSide::NamedRoom &&
+           (side.isEmpty() ||
+            db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM storeroom WHERE room_id = ?"), {side}).toInt() == 0);
+}
+
+QString takeOverShortageText(const QString &roomName, const QString &goods, const db::Decimal &stock)
+{
+    return QStringLiteral("*") + roomName.trimmed() + QStringLiteral("*库房现有产品") + goods + QStringLiteral("库存只剩") +
+           stock.toString() + QStringLiteral(",出库数量过大，操作中止！");
+}
+
+void takeOverBill(const QSqlDatabase &db, const BillKind &kind, const BillHeader &h, const QString &sourceNo)
+{
+    if (!kind.takeOver)
+        throw std::logic_error("take-overs: the kind " + kind.formClass.toStdString() + " takes no stored bill over");
+    const TakeOverRule &rule = *kind.takeOver;
+    const BillIdentity taker = rule.into.flag.isEmpty() ? kind.identity() : rule.into;
+    const QString src = sourceNo.trimmed(), no = h.billNo.trimmed(), room = h.roomId.trimmed(),
+                  other = h.otherRoomId.trimmed();
+    if (no.isEmpty() || room.isEmpty() || other.isEmpty() || room == other)
+        throw db::Refusal(ui::kInfo, QStringLiteral("不能从相同单位调拨,请重新选择"));
     checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     checkBillDate(h.date);
-    const QString src = sourceNo.trimmed(), no = h.billNo.trimmed(), room = h.roomId.trimmed();
     db::Transaction t(db);
-    QStringList marks(c.sourceKclx.size(), QStringLiteral("?"));
-    QVariantList p{src, c.sourceFlag};
-    for (const QString &x : c.sourceKclx)
+    QStringList marks(rule.kclx.size(), QStringLiteral("?"));
+    QVariantList p{src, rule.flag};
+    for (const QString &x : rule.kclx)
         p << x;
     db::Result s = db::exec(db,
                             QStringLiteral("SELECT room_id, roomout_id, plbz, plclass_id, plpzflag, pljsysflag FROM "
@@ -69,17 +98,17 @@ void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sou
                                 .arg(marks.join(QLatin1Char(','))),
                             p);
     if (!s.next())
-        throw db::Refusal(QString(), QString(c.msgMissing).arg(src), c.missingFocus);
+        throw db::Refusal(QString(), QString(rule.msgMissing).arg(src), QStringLiteral("Edit_ck_billno"));
     // The copy keeps the source's batch marks.
     BillHeader row;
     row.batch = s.value(2).toString().trimmed() == QLatin1String("1");
     row.classCode = s.value(3).toString();
     row.variety = s.value(4).toString();
     row.myopia = s.value(5).toString();
-    if (c.roomsFit && !c.roomsFit(s.value(0).toString().trimmed(), s.value(1).toString().trimmed()))
-        throw db::Refusal(QString(), QString(c.msgOtherRooms).arg(src));
+    if (!sourceRoomsFit(db, rule, s.value(0).toString(), s.value(1).toString(), room, other))
+        throw db::Refusal(QString(), QString(rule.msgOtherRooms).arg(src));
     // The copy is a new bill: a bill of its number that took the source is another bill too.
-    claimSource(db, TakeOverSource::bill(src), QString(), c.msgTaken);
+    claimSource(db, TakeOverSource::bill(src), QString(), rule.msgTaken);
     if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {no}).toInt() > 0)
         throw duplicateNumberRefusal();
 
@@ -87,7 +116,7 @@ void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sou
     QList<BillLine> lines;
     QStringList goods;
     db::Result l = db::exec(db,
-                            c.linePerGoods
+                            rule.linePerGoods
                                 ? QStringLiteral("SELECT material_id, SUM(amount), MAX(unit_price), MAX(unit), MAX(qj), "
                                                  "MAX(zj), MAX(note) FROM store_bill_list WHERE bill_id = ? GROUP BY "
                                                  "material_id ORDER BY material_id")
@@ -109,28 +138,31 @@ void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sou
         if (!goods.contains(v.materialId))
             goods << v.materialId;
     }
-    if (lines.isEmpty() && !c.msgNoLines.isEmpty())
-        throw db::Refusal(QString(), QString(c.msgNoLines).arg(src));
-    if (c.shortage)
+    if (lines.isEmpty() && !rule.msgNoLines.isEmpty())
+        throw db::Refusal(QString(), QString(rule.msgNoLines).arg(src));
+    // Goods leave the room of an outgoing kind: never more than the room holds of all batches.
+    if (kind.stockCheck)
         for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
             const db::Decimal stock = roomStock(db, room, it.key());
             if (it.value() > stock)
-                throw db::Refusal(QString(), c.shortage(it.key(), stock));
+                throw db::Refusal(QString(), rule.shortageNamesGoods
+                                                 ? takeOverShortageText(h.roomName, it.key(), stock)
+                                                 : shortageText(h.roomName, stock));
         }
 
     row.billNo = no;
-    row.flag = c.taker.flag;
-    row.kclx = c.taker.kclx;
+    row.flag = taker.flag;
+    row.kclx = taker.kclx;
     row.roomId = room;
-    row.otherRoomId = h.otherRoomId;
+    row.otherRoomId = other;
     row.sourceBill = src;
     row.takenBill = src;
-    row.partnerId = h.partnerId;
+    row.partnerId = other; // the other room is the bill's partner
     row.handler = h.handler;
     row.note = h.note;
     row.userId = h.userId;
     insertNewHeader(db, QStringLiteral("store_bill"), row, dayText(h.date.isValid() ? h.date : QDate::currentDate()));
-    if (c.linePerGoods) {
+    if (rule.linePerGoods) {
         for (const BillLine &v : lines)
             writeLine(db, QStringLiteral("store_bill_list"), no, v);
     } else {
@@ -141,7 +173,7 @@ void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sou
                                 "fact_money, total_money FROM store_bill_list WHERE bill_id = ? ORDER BY id"),
                  {no, src});
     }
-    updateSettlement(db, c.taker, no);
+    updateSettlement(db, taker, no);
     recountGoods(db, goods);
     t.commit();
 }

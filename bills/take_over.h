@@ -3,7 +3,7 @@
 // import_bill_id, or a stored bill copied into another room's bill, which the copy marks in its taken_bill_id (its
 // roomout_bill_id names the source too, as it names the bill goods came with on bills that took nothing over). Every
 // head, grid, list and picker that takes a source over claims it here, inside the transaction that writes the taking
-// bill.
+// bill; the heads' 导入 of a stored bill runs here too, by the take-over rule of their kind (TakeOverRule).
 #pragma once
 #include "bills/bill_kind.h"
 #include "database/records/bill.h"
@@ -11,7 +11,6 @@
 
 #include <QSqlDatabase>
 #include <QString>
-#include <functional>
 
 namespace bills {
 
@@ -47,31 +46,24 @@ QString sourceTakenText(const QString &source, const QString &by);
 void claimSource(const QSqlDatabase &db, const TakeOverSource &s, const QString &billNo,
                  const QString &takenText = QString());
 
-// A stored bill taken over into a new store bill of another room (导入 of a head): what it is taken from, and how the
-// copy is written.
-struct BillCopy {
-    QString sourceFlag;        // the source's kind
-    QStringList sourceKclx;    // and its movement types
-    BillIdentity taker;        // the new bill's kind and movement type
-    // The new bill: billNo, roomId, roomName, otherRoomId (roomout_id), partnerId (provide_id), handler, note, userId
-    // and date (today when unset).
-    BillHeader head;
-    // Whether the source's rooms (its room_id and roomout_id, trimmed) fit the new bill.
-    std::function<bool(const QString &sourceRoom, const QString &sourceOther)> roomsFit;
-    bool linePerGoods = false; // one line per goods in code order (a source may hold a goods in several batch lines);
-                               // else the source's lines as stored, in line order
-    // Goods leave the new bill's room: every goods of the source against the room's stock of all its batches; the
-    // refusal text of a shortage.
-    std::function<QString(const QString &goods, const db::Decimal &stock)> shortage;
-    // Refusals: "%1" the source's number (and "%2" the bill that took it, for msgTaken).
-    QString msgMissing, msgOtherRooms, msgTaken, msgNoLines; // msgNoLines empty: a source without lines is copied
-    QString missingFocus; // the box the missing source's refusal focuses
-};
+// Whether a stored bill's rooms (its room_id and roomout_id, trimmed) fit the rooms of the bill that takes it over
+// (room, otherRoom) under the rule. A roomout_id that names no room of the chain (a customer, or nothing) binds no
+// room where the rule's side is NamedRoom.
+bool sourceRoomsFit(const QSqlDatabase &db, const TakeOverRule &rule, const QString &sourceRoom,
+                    const QString &sourceOther, const QString &room, const QString &otherRoom);
 
-// Copies the source into the new bill, one transaction: the source found (of its kind and movement types) and its
-// rooms fitting, the source claimed (claimSource, by a bill of any kind), the number free, the stock covering an
-// outgoing copy; then the header (roomout_bill_id and taken_bill_id = the source, the source's batch marks), the lines,
-// the settlement and the recount of the goods. A refusal (db::Refusal) leaves nothing written.
-void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sourceNo);
+// The refusal of a take-over whose copy would take more of a goods out of the room than it holds.
+QString takeOverShortageText(const QString &roomName, const QString &goods, const db::Decimal &stock);
+
+// The take-over of the stored bill sourceNo by the 导入 of a kind (its rule, kind.takeOver): the new store bill h.billNo
+// of the rule's identity (the kind's own when the rule names none) in h.roomId, from or to h.otherRoomId (also its
+// partner), with h's handler, note, user and date (today when unset). One transaction: the number, both rooms given
+// and the rooms two, the source found (of the rule's kind and movement types) with its rooms fitting
+// (sourceRoomsFit), the source claimed (claimSource, by a bill of any kind), the number free, and for a kind whose
+// lines may not exceed the room's stock every goods of the copy covered by the room's stock of all its batches; then
+// the header (roomout_bill_id and taken_bill_id = the source, the source's batch marks), the lines as the rule copies
+// them, the settlement and the recount of the goods. A refusal (db::Refusal, with the rule's messages; a missing
+// source focuses Edit_ck_billno) leaves nothing written.
+void takeOverBill(const QSqlDatabase &db, const BillKind &kind, const BillHeader &h, const QString &sourceNo);
 
 } // namespace bills

@@ -1,6 +1,6 @@
 #include "distribution/batch_posting.h"
 #include "bills/bill_store.h"
-#include "bills/take_over.h"
+#include "bills/stored_bill.h"
 #include "optical/lens_rules.h"
 #include "platform/db/db.h"
 
@@ -86,33 +86,36 @@ std::optional<BillSettlement> billSettlement(const QSqlDatabase &db, const QStri
 
 void prepareHeader(const QSqlDatabase &db, Member m, const BillHeader &h)
 {
-    const QString billNo = h.billNo.trimmed(), kind = kindOf(m), kclx = kclxOf(m);
+    const bills::BillIdentity id = memberKind(m).identity();
+    const QString billNo = h.billNo.trimmed();
     const QString basis = m == Member::Issue ? h.priceBasis : QString();
-    db::Result r =
-        db::exec(db, QStringLiteral("SELECT flag, kclx, room_id FROM store_bill WHERE bill_id = ?"), {billNo});
-    if (r.next()) {
+    switch (bills::billState(db, QStringLiteral("store_bill"), id, billNo)) {
+    case bills::Outcome::OtherKind:
         // Only a bill of this window's own kind is ever changed here.
-        if (r.value(0).toString() != kind || r.value(1).toString() != kclx)
-            throw db::Refusal(QString(), QStringLiteral("单据%1不是本类单据,不能在这里修改!").arg(billNo));
-        // The stock was checked in the grid's room: the bill must move that room's stock.
-        if (r.value(2).toString().trimmed() != h.roomId.trimmed())
-            throw db::Refusal(QString(), QStringLiteral("单据%1的库房是%2,与当前库房%3不同,不能提交!")
-                                .arg(billNo, r.value(2).toString().trimmed(), h.roomId.trimmed()));
-        const bills::BillWriter bill(db, {kind, kclx});
-        if (m == Member::Issue)
-            bill.setPriceBasis(billNo, basis);
-        if (!h.importBill.trimmed().isEmpty())
-            bill.markImported(billNo, h.importBill);
+        throw db::Refusal(QString(), QStringLiteral("单据%1不是本类单据,不能在这里修改!").arg(billNo));
+    case bills::Outcome::NoBill: {
+        // A new bill: the other room, the bill the goods came with (never on an issue), the price basis and the
+        // window's date (today when unset).
+        BillHeader head = h;
+        head.flag = id.flag;
+        head.kclx = id.kclx;
+        head.sourceBill = m == Member::Issue ? QString() : h.sourceBill;
+        head.priceBasis = basis;
+        optical::ensureStoreHeader(db, head);
         return;
     }
-    // A new bill: the other room, the bill the goods came with (never on an issue), the price basis and the window's
-    // date (today when unset).
-    BillHeader head = h;
-    head.flag = kind;
-    head.kclx = kclx;
-    head.sourceBill = m == Member::Issue ? QString() : h.sourceBill;
-    head.priceBasis = basis;
-    optical::ensureStoreHeader(db, head);
+    case bills::Outcome::Done:
+    case bills::Outcome::Audited:
+        break;
+    }
+    // The stock was checked in the grid's room: the bill must move that room's stock.
+    const QString room =
+        db::scalar(db, QStringLiteral("SELECT room_id FROM store_bill WHERE bill_id = ?"), {billNo}).toString().trimmed();
+    if (room != h.roomId.trimmed())
+        throw db::Refusal(QString(), QStringLiteral("单据%1的库房是%2,与当前库房%3不同,不能提交!")
+                                         .arg(billNo, room, h.roomId.trimmed()));
+    if (m == Member::Issue)
+        bills::BillWriter(db, id).setPriceBasis(billNo, basis);
 }
 
 LensGrid::SubmitResult submitLens(const QSqlDatabase &db, LensGrid &g, Member m, const BillHeader &h,
@@ -121,7 +124,6 @@ LensGrid::SubmitResult submitLens(const QSqlDatabase &db, LensGrid &g, Member m,
     const QString no = billNo.trimmed();
     refuseWithoutOtherRoom(h);
     db::Transaction t(db);
-    bills::claimSource(db, bills::TakeOverSource::document(h.importBill), no);
     int filled = 0;
     for (const LensGrid::Row &row : g.rows())
         for (const QString &col : g.columns())
@@ -148,7 +150,6 @@ optical::GoodsList::SubmitResult submitGoods(const QSqlDatabase &db, optical::Go
     const QString no = billNo.trimmed();
     refuseWithoutOtherRoom(h);
     db::Transaction t(db);
-    bills::claimSource(db, bills::TakeOverSource::document(h.importBill), no);
     if (l.rows().isEmpty())
         throw db::Refusal(QString(), overwrite ? QStringLiteral("列表中没有数据,单据%1的明细没有被覆盖!").arg(no)
                                   : QStringLiteral("列表中没有数据,没有生成单据!"));

@@ -46,12 +46,13 @@ std::optional<BillSettlement> billSettlement(const QSqlDatabase &db, const QStri
 // The header h of a distribution batch bill (number, kind, movement type and batch marks set). A new header gets the
 // other room (the receiving branch of an issue, the source room of a stock-in or return), the bill the goods came
 // with (none on an issue), the price basis and the bill date; an existing one of the same kind keeps its rooms and
-// date and takes the basis and the request number. A number held by a bill of another kind or movement type, or by a
-// bill of another room, is refused.
+// date and takes the basis. A number held by a bill of another kind or movement type (bills::billState), or by a bill
+// of another room, is refused. The request a bill takes over is claimed and marked by the submit's BatchPosting.
 void prepareHeader(const QSqlDatabase &db, Member m, const bills::BillHeader &h);
 
 // Submits a lens grid as the bill billNo (overwrite: the bill's lines are replaced by the grid's); the header names
-// the other room, the source bill and the price basis.
+// the other room, the source bill, the price basis and the request taken over (h.importBill, claimed by the grid's
+// BatchPosting).
 optical::LensGrid::SubmitResult submitLens(const QSqlDatabase &db, optical::LensGrid &g, Member m,
                                            const bills::BillHeader &h, const optical::LensSelection &s,
                                            const QString &billNo, bool overwrite);

@@ -42,45 +42,8 @@ void HeadTakeOver::checkStock(const QString &roomId, const QString &roomName, co
         const db::Decimal qty = db::Decimal::fromVariant(r.value(1));
         const db::Decimal stock = bills::roomStock(db_, roomId, goods);
         if (qty > stock)
-            throw db::Refusal(QString(), QStringLiteral("*") + roomName + QStringLiteral("*库房现有产品") + goods +
-                                         QStringLiteral("库存只剩") + stock.toString() +
-                                         QStringLiteral(",出库数量过大，操作中止！"));
+            throw db::Refusal(QString(), bills::takeOverShortageText(roomName, goods, stock));
     }
-}
-
-void HeadTakeOver::takeOverBill(const bills::BillHeader &h, const QString &sourceNo)
-{
-    if (!k_.store.takeOver)
-        return;
-    const bills::TakeOverRule &rule = *k_.store.takeOver;
-    const QString no = h.billNo.trimmed(), room = h.roomId.trimmed(), other = h.otherRoomId.trimmed();
-    if (no.isEmpty() || room.isEmpty() || other.isEmpty() || room == other)
-        throw db::Refusal(kInfo, QStringLiteral("不能从相同单位调拨,请重新选择"));
-    bills::BillCopy c;
-    c.sourceFlag = rule.flag;
-    c.sourceKclx = rule.kclx;
-    c.taker = k_.identity();
-    c.head = h;
-    c.roomsFit = [&](const QString &srcRoom, const QString &srcOut) {
-        if (rule.returnOf)
-            return srcRoom == room && srcOut == other;
-        if (srcRoom != other)
-            return false;
-        if (!rule.matchDestination || srcOut == room)
-            return true;
-        return rule.customerIssues &&
-               db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM storeroom WHERE room_id = ?"), {srcOut}).toInt() == 0;
-    };
-    if (k_.stockCheck)
-        c.shortage = [roomName = h.roomName.trimmed()](const QString &goods, const db::Decimal &stock) {
-            return QStringLiteral("*") + roomName + QStringLiteral("*库房现有产品") + goods + QStringLiteral("库存只剩") +
-                   stock.toString() + QStringLiteral(",出库数量过大，操作中止！");
-        };
-    c.msgMissing = rule.msgMissingHead + QStringLiteral("%1") + rule.msgMissingTail;
-    c.msgOtherRooms = rule.msgRoomHead + QStringLiteral("%1") + rule.msgRoomTail;
-    c.msgTaken = rule.msgMissingHead + QStringLiteral("%1已经由单据%2导入,不能重复导入!");
-    c.missingFocus = QStringLiteral("Edit_ck_billno");
-    bills::copyTakenBill(db_, c, sourceNo);
 }
 
 void HeadTakeOver::takeOverRequest(const bills::BillHeader &h, const QString &requestNo)

@@ -1,6 +1,6 @@
-// The store-side bill heads' take-overs of a stored bill and of a replenishment document, which the bill store writes
-// (bills::copyTakenBill, bills::BillStore::takeOverDocument) with the head's checks, and the print's header, lines
-// and line sums.
+// The store-side bill heads' take-over of a replenishment document, which the bill store writes
+// (bills::BillStore::takeOverDocument) with the head's checks, and the print's header, lines and line sums. Their
+// take-over of a stored bill is the bill store's (bills::takeOverBill), by the rule of their kind.
 #pragma once
 #include "bills/bill_kind.h"
 #include "database/records/bill.h"
@@ -16,16 +16,11 @@ class Report;
 
 namespace distribution {
 
-// The take-overs of a store-side head.
+// The take-over of a request by a store-side head.
 class HeadTakeOver {
 public:
     HeadTakeOver(QSqlDatabase db, const bills::BillKind &kind) : db_(std::move(db)), k_(kind) {}
 
-    // A stored bill of the rule's kind copied into a new bill of this kind under h.billNo, from h.otherRoomId: the
-    // header (the source's batch marks, roomout_bill_id = sourceNo), its lines, settlement, recount. Refused
-    // (Refusal, nothing written) when the source is missing, of another room, already taken over, the number is
-    // taken, or (outgoing kinds) the room's stock is short. db::Error: rolled back.
-    void takeOverBill(const bills::BillHeader &h, const QString &sourceNo);
     // Whether a line-by-line document of the kind's request flag has this number.
     bool requestQualifies(const QString &requestNo) const;
     // The document becomes the bill of h.billNo (BillStore::takeOverDocument): this kind's bill of that number (if

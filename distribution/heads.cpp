@@ -1,6 +1,7 @@
 #include "distribution/heads.h"
 #include "bills/kind_registry.h"
 #include "bills/stored_bill.h"
+#include "bills/take_over.h"
 #include "distribution/batch_posting.h"
 #include "optical/batch_window.h"
 #include "optical/posting.h"
@@ -64,37 +65,11 @@ QStringList storePrices()
             QStringLiteral("3.发货价格")};
 }
 
-// The messages of a take-over that books goods in from an issue ("批发出库").
-bills::TakeOverRule wholesaleRule(const char *flag, const char *kclx)
-{
-    bills::TakeOverRule r;
-    r.flag = QLatin1String(flag);
-    r.kclx = {QLatin1String(kclx)};
-    r.msgEmpty = QStringLiteral("批发出库的单据号不存在,请检查!");
-    r.msgAskHead = QStringLiteral("请确认单据号:");
-    r.msgAskTail = QStringLiteral("为要批发出库的单据编码,所有相关的信息将直接保存入库，确认吗？");
-    r.msgMissingHead = QStringLiteral("批发出库的单据号:");
-    r.msgMissingTail = QStringLiteral("不存在或本单据不是出库单,入库失败,请检查!");
-    r.msgRoomHead = QStringLiteral("批发出库的单据号:");
-    r.msgRoomTail = QStringLiteral("不是批发给本库房的单据,入库失败,请检查单据号码是否正确!");
-    return r;
-}
-
-// The messages of a take-over that moves goods between rooms ("调拨").
-bills::TakeOverRule transferRule(const char *flag, const char *kclx)
-{
-    bills::TakeOverRule r = wholesaleRule(flag, kclx);
-    r.msgEmpty = QStringLiteral("调拨出库的单据号不存在,请检查!");
-    r.msgAskTail = QStringLiteral("为要调拨入的单据编码,所有相关的信息将直接调拨入库，确认吗？");
-    r.msgMissingHead = QStringLiteral("调拨出库的单据号:");
-    return r;
-}
-
 const bills::BillKind &internalReceipt()
 {
     static const bills::BillKind k = [] {
         bills::BillKind k = storeHeadKind("TForm_nbcgrk", "内部采购入库", "1", "NR", "jp_nbrk.frf");
-        k.store.takeOver = wholesaleRule("6", "FH");
+        k.takeOver = bills::issueTakeOver("6", "FH");
         k.store.requestFlag = QStringLiteral("1");
         k.store.priceItems = storePrices();
         k.children = bills::childrenOf(QStringLiteral("TForm_nbplrk"), QStringLiteral("入库"));
@@ -144,9 +119,9 @@ const bills::BillKind &internalReturn()
         k.head.roomGoods = true;
         bills::nameOtherRoom(k, QStringLiteral("源供"));
         // A return sends back what a stock-in received: the stock-in's room is this bill's room, its source room
-        // this bill's source room.
-        k.store.takeOver = transferRule("1", "NR");
-        k.store.takeOver->returnOf = true;
+        // (when it names one) this bill's source room.
+        k.takeOver = bills::transferTakeOver("1", "NR");
+        k.takeOver->rooms = bills::SourceRooms::ReturnOf;
         k.store.importCaption = QStringLiteral("导入");
         k.store.requestFlag = QStringLiteral("3");
         k.store.requestCaption = QStringLiteral("导入");
@@ -221,7 +196,7 @@ void StoreHeadWindow::setupStoreHead(const bills::BillKind &k)
         Edit_ck_billno = box<QLineEdit>(this, "Edit_ck_billno");
         row->addWidget(new QLabel(k.store.sourceBillLabel, this));
         row->addWidget(Edit_ck_billno);
-        if (k.store.takeOver) {
+        if (k.takeOver) {
             BitBtn_import = button(this, "BitBtn_import", k.store.importCaption);
             row->addWidget(BitBtn_import);
             clicked(BitBtn_import, this, [this] { BitBtn_importClick(); });
@@ -350,13 +325,13 @@ bool StoreHeadWindow::takeOverChecks()
 
 void StoreHeadWindow::BitBtn_importClick()
 {
-    const bills::TakeOverRule &rule = *kind().store.takeOver;
+    const bills::TakeOverRule &rule = *kind().takeOver;
     const QString src = Edit_ck_billno->text().trimmed();
     if (src.isEmpty()) {
         plain(rule.msgEmpty, Edit_ck_billno);
         return;
     }
-    if (!ask(kInfo, rule.msgAskHead + src + rule.msgAskTail)) {
+    if (!ask(kInfo, QString(rule.msgAsk).arg(src))) {
         plain(QStringLiteral("放弃导入!"));
         return;
     }
@@ -364,7 +339,7 @@ void StoreHeadWindow::BitBtn_importClick()
         return;
     const bills::BillHeader h = values();
     try {
-        HeadTakeOver(optical::conn(), kind()).takeOverBill(h, src);
+        bills::takeOverBill(optical::conn(), kind(), h, src);
     } catch (const db::Refusal &r) {
         ui::refuse(this, r);
         if (r.focus() == QLatin1String("Edit_ck_billno"))

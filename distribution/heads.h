@@ -18,10 +18,6 @@ class QLabel;
 
 namespace distribution {
 
-// The rules of taking over an issue ("批发出库") and a transfer ("调拨"): source kind and messages.
-bills::TakeOverRule wholesaleRule(const char *flag, const char *kclx);
-bills::TakeOverRule transferRule(const char *flag, const char *kclx);
-
 // The start of a store-side head kind: the product head's with a room partner ("来源库房"), 产品数量 and 保存单据 not
 // shown. The four price standards of the stores.
 bills::BillKind storeHeadKind(const char *cls, const char *caption, const char *flag, const char *kclx,

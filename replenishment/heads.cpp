@@ -1,6 +1,7 @@
 #include "replenishment/heads.h"
 #include "bills/kind_registry.h"
 #include "bills/stored_bill.h"
+#include "bills/take_over.h"
 #include "optical/goods_list_window.h"
 #include "optical/lens_grid_window.h"
 #include "optical/posting.h"
@@ -71,7 +72,13 @@ const bills::BillKind &purchaseRequestHead()
     static const bills::BillKind k = [] {
         bills::BillKind k = refillKind("TForm_buhuo_nbcgrk", "内部进货申请单", kPurchaseRequest, "jp_nbrk.frf",
                                        "TForm_buhuo_nbplrk", "采购", "来源", "不能从相同单位采购,请重新选择");
-        k.refill.importButton = true;
+        // The hidden 导入: an issue bill of the other room to this one becomes this room's internal purchase stock-in.
+        k.takeOver = bills::issueTakeOver("6", "FH");
+        k.takeOver->into = {QStringLiteral("1"), QStringLiteral("NR")};
+        k.takeOver->linePerGoods = true;
+        k.takeOver->shortageNamesGoods = false;
+        k.takeOver->msgTaken = QStringLiteral("批发出库单%1已经由入库单%2导入,不能重复导入!");
+        k.takeOver->msgNoLines = QStringLiteral("单据%1没有明细,导入失败,请检查!");
         k.refill.importHidden = true;
         return k;
     }();
@@ -103,7 +110,22 @@ const bills::BillKind &internalReturnHead()
         bills::BillKind k = refillKind("TForm_buhuo_nbplth", "内部退货申请单", kInternalReturn, "yj_nbplth.frf",
                                        "TForm_buhuo_nbplth", "退货", "源供", "不能从相同单位调拨,请重新选择");
         checksStock(k);
-        k.refill.importButton = true;
+        // 导入: an internal purchase stock-in this room received from the other room becomes its return bill. The
+        // messages name the kind of bill the take-over reads.
+        bills::TakeOverRule &r = k.takeOver.emplace();
+        r.flag = QStringLiteral("1");
+        r.kclx = {QStringLiteral("NR")};
+        r.into = {QStringLiteral("3"), QStringLiteral("NT")};
+        r.rooms = bills::SourceRooms::ReturnOf;
+        r.linePerGoods = true;
+        r.shortageNamesGoods = false;
+        r.msgEmpty = QStringLiteral("内部采购入库的单据号不存在,请检查!");
+        r.msgAsk = QStringLiteral("请确认单据号:%1为要退货的内部采购入库单编码,所有相关的信息将直接退货出库，确认吗？");
+        r.msgMissing = QStringLiteral("内部采购入库单号:%1不存在或本单据不是内部采购入库单,退货失败,请检查!");
+        r.msgOtherRooms =
+            QStringLiteral("内部采购入库单号:%1不是本库房从源供库房入库的单据,退货失败,请检查单据号码是否正确!");
+        r.msgTaken = QStringLiteral("内部采购入库单%1已经由退货单%2导入,不能重复导入!");
+        r.msgNoLines = QStringLiteral("单据%1没有明细,导入失败,请检查!");
         return k;
     }();
     return k;
@@ -221,7 +243,7 @@ void ReplenishmentHead::setupReplenishment(const bills::BillKind &k)
                 ui::guarded([this] { PriceBasisChanged(); });
         });
     }
-    if (k.refill.importButton) {
+    if (k.takeOver) {
         Edit_ck_billno = optical::box<QLineEdit>(this, "Edit_ck_billno");
         BitBtn_import = optical::button(this, "BitBtn_import", QStringLiteral("导入"));
         auto *label = new QLabel(k.refill.importHidden ? QStringLiteral("出库单号") : QStringLiteral("入库单号"), this);
@@ -583,20 +605,15 @@ void ReplenishmentHead::openChild(bool lens)
 
 void ReplenishmentHead::ImportClick()
 {
-    // The question and messages name the kind of bill the take-over really reads.
-    const bool issue = kind().refill.importHidden;
+    const bills::TakeOverRule &rule = *kind().takeOver;
     const QString src = trimmed(Edit_ck_billno);
     if (src.isEmpty()) {
-        plain(issue ? QStringLiteral("批发出库的单据号不存在,请检查!") : QStringLiteral("内部采购入库的单据号不存在,请检查!"),
-              Edit_ck_billno);
+        plain(rule.msgEmpty, Edit_ck_billno);
         return;
     }
     if (!boxChecks(true) || trimmed(Edit_billno).isEmpty())
         return;
-    if (!ask(ui::kInfo,
-             QStringLiteral("请确认单据号:") + src +
-                 (issue ? QStringLiteral("为要批发出库的单据编码,所有相关的信息将直接保存入库，确认吗？")
-                        : QStringLiteral("为要退货的内部采购入库单编码,所有相关的信息将直接退货出库，确认吗？")))) {
+    if (!ask(ui::kInfo, QString(rule.msgAsk).arg(src))) {
         plain(QStringLiteral("放弃导入!"));
         return;
     }
@@ -606,7 +623,6 @@ void ReplenishmentHead::ImportClick()
     }
     bills::BillHeader r;
     r.billNo = trimmed(Edit_billno);
-    r.sourceBill = src;
     r.roomId = trimmed(Edit_kfbh);
     r.roomName = trimmed(Edit_kfname);
     r.otherRoomId = trimmed(Edit_ckkfbh);
@@ -615,10 +631,7 @@ void ReplenishmentHead::ImportClick()
     r.userId = optical::ctx(&TLoginContext::CurrentUserId);
     r.date = DateTimePicker_billdate->date();
     try {
-        if (issue)
-            importIssue(optical::conn(), r);
-        else
-            importReturn(optical::conn(), r);
+        bills::takeOverBill(optical::conn(), kind(), r, src);
     } catch (const db::Error &e) {
         plain(e.text(), Edit_ck_billno);
         return;

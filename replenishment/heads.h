@@ -13,8 +13,9 @@
 //
 // Every header, line, number, imported state and deletion goes through DocumentStore: numbers are reserved, a number
 // belongs to one kind, an imported document refuses change and deletion, 删除单据 deletes only a document of the
-// window's kind. Nothing here moves stock except the take-overs (导入, replenishment/take_over_store.h), which post a
-// store bill by the stock rules (movement type, totals, recount of every goods) in one transaction.
+// window's kind. Nothing here moves stock except the take-overs (导入: bills::takeOverBill by the take-over rule of
+// the window's kind), which post a store bill by the stock rules (movement type, totals, recount of every goods) in
+// one transaction.
 #pragma once
 #include "optical/bill_head_window.h"
 #include "replenishment/documents.h"

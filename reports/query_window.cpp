@@ -55,7 +55,11 @@ void tell(const QString &caption, const QString &text, QWidget *focus = nullptr)
 
 } // namespace
 
-QueryWindow::QueryWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
+QueryWindow::QueryWindow(const QueryDesc &desc, QWidget *parent) : ui::DialogWindow(parent, true)
+{
+    ui::nameWindow(this, desc.className);
+    setupQuery(desc);
+}
 
 QueryWindow::~QueryWindow() = default;
 

@@ -1,7 +1,8 @@
 // The query window: conditions, a report procedure run, its result rows in a grid with a footer row, print preview,
 // spreadsheet export, and the drills (summary → detail window, detail row → the stored bill). One window class
 // serves every query window; what differs between them stands in its entry of the report catalogue (QueryDesc:
-// report and layout, report_catalogue.h), and each query window class is this window with its entry.
+// report and layout, report_catalogue.h): every entry is a window class of its own, made by the registry as this
+// window with that entry.
 //
 // Layout: the condition group GroupBox1 on Panel1 (preset ComboBox_sjd, start DateTimePicker_b/DateTimePicker1, end
 // DateTimePicker_e/DateTimePicker2, room list ComboBox_room, and where the window has them the goods-name box
@@ -37,7 +38,8 @@ namespace reports {
 class QueryWindow : public ui::DialogWindow {
     Q_OBJECT
 public:
-    QueryWindow(QWidget *parent, bool enterAsTab);
+    // The window of a catalogue entry, named as the entry's class ("TForm_cx_spxsmx": object name "Form_cx_spxsmx").
+    explicit QueryWindow(const QueryDesc &desc, QWidget *parent = nullptr);
     ~QueryWindow() override;
 
     const QueryDesc &desc() const { return *desc_; }
@@ -94,10 +96,10 @@ public:
     int kindIndex() const;
 
 protected:
-    void setupQuery(const QueryDesc &desc);
     void shown() override;
 
 private:
+    void setupQuery(const QueryDesc &desc);
     bool checkPeriod();
     void fillLists();
     QString periodText(const QDateTime &t) const;
@@ -112,8 +114,8 @@ private:
     QString shownPeriod_, shownRoom_;
 };
 
-// Registers the query windows, the gross-profit summary, the period reports and the bill viewers with the form
-// registry.
+// Registers a query window for every entry of the report catalogue, the gross-profit summary, the period reports
+// and the bill viewers with the form registry.
 void registerForms();
 
 } // namespace reports

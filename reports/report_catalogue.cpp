@@ -1,6 +1,5 @@
 #include "reports/report_catalogue.h"
 
-#include <QHash>
 
 namespace reports {
 
@@ -84,13 +83,17 @@ QueryLayout summaryLayout(const char *tab, const char *exportButton = "Button2")
     return l;
 }
 
-// A window's entry: its class and caption over a layout; the report definition is filled in after.
-QueryDesc window(const char *className, const char *caption, const QueryLayout &layout)
+constexpr auto Modal = forms::ShowMode::Modal;
+constexpr auto Modeless = forms::ShowMode::Modeless;
+
+// A window's entry: its class, caption and show mode over a layout; the report definition is filled in after.
+QueryDesc window(const char *className, const char *caption, forms::ShowMode showMode, const QueryLayout &layout)
 {
     QueryDesc d;
     static_cast<QueryLayout &>(d) = layout;
     d.className = QString::fromUtf8(className);
     d.caption = QString::fromUtf8(caption);
+    d.showMode = showMode;
     return d;
 }
 
@@ -102,14 +105,15 @@ void setReport(ReportDef &d, const char *procedure, const char *table, const cha
     d.title = QString::fromUtf8(title);
 }
 
-QHash<QString, QueryDesc> buildCatalogue()
+QList<QueryDesc> buildCatalogue()
 {
-    QHash<QString, QueryDesc> all;
-    const auto add = [&](const QueryDesc &d) { all.insert(d.className, d); };
+    QList<QueryDesc> all;
+    const auto add = [&](const QueryDesc &d) { all << d; };
 
     // ---- Purchase ----
     {
-        QueryDesc d = window("TForm_cx_spcgmx", "商品采购明细", detailLayout());
+        QueryDesc d = window("TForm_cx_spcgmx", "商品采购明细", Modeless, detailLayout());
+        d.atStartup = true;
         setReport(d, "jxc_rep_spcgmx", "rep_spcgmx", "spcgmx.frf", "商品采购明细");
         d.opensBills = true;
         d.columns = lineColumns("供应商", true);
@@ -119,7 +123,8 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cg_cx", "商品采购汇总表", summaryLayout("商品采购汇总"));
+        QueryDesc d = window("TForm_cg_cx", "商品采购汇总表", Modal, summaryLayout("商品采购汇总"));
+        d.atStartup = true;
         setReport(d, "jxc_rep_spcghz", "rep_spcghz", "spcghzb.frf", "商品采购汇总");
         d.columns = {grid::column("material_id", "商品编码", 90).footerText("合计"),
                      grid::column("material_name", "商品名称", 90),
@@ -136,7 +141,7 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cx_gysghmx", "供应商供货明细", detailLayout());
+        QueryDesc d = window("TForm_cx_gysghmx", "供应商供货明细", Modeless, detailLayout());
         setReport(d, "jxc_rep_ghsghmx", "rep_ghsghmx", "gysghmx.frf", "供应商供货明细表");
         d.opensBills = true;
         d.columns = lineColumns("供应商", false);
@@ -146,7 +151,8 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cx_gysghhz", "供应商供货汇总表", summaryLayout("供货商供货汇总", "Button3"));
+        QueryDesc d = window("TForm_cx_gysghhz", "供应商供货汇总表", Modal, summaryLayout("供货商供货汇总", "Button3"));
+        d.atStartup = true;
         setReport(d, "jxc_rep_ghsghhz", "rep_ghsghhz", "ghsghhzb.frf", "供货商供货汇总表");
         d.columns = {grid::column("provide_id", "供货商编码", 90).footerText("合计"),
                      grid::column("provide_name", "供货商名称", 90),
@@ -163,7 +169,7 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cx_cgnbb", "采购年报表", summaryLayout("商品采购年报表", "Button3"));
+        QueryDesc d = window("TForm_cx_cgnbb", "采购年报表", Modeless, summaryLayout("商品采购年报表", "Button3"));
         setReport(d, "jxc_rep_cgnbb", "rep_cgnbb", "cgnbb.frf", "采购年报表");
         d.columns = {grid::column("nd", "年度", 90).footerText("合计")};
         static const char *months[] = {"1月进货款", "2月进货款", "3月进货款",  "4月进货款",  "5月进货款",  "6月进货款",
@@ -179,7 +185,7 @@ QHash<QString, QueryDesc> buildCatalogue()
 
     // ---- Sales ----
     {
-        QueryDesc d = window("TForm_cx_spxsmx", "商品销售明细", detailLayout());
+        QueryDesc d = window("TForm_cx_spxsmx", "商品销售明细", Modeless, detailLayout());
         setReport(d, "jxc_rep_spxsmx", "rep_spxsmx", "spxsmx.frf", "商品销售明细");
         d.opensBills = true;
         d.columns = lineColumns("客户", true);
@@ -192,7 +198,7 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cx_spxshz", "商品销售汇总表", summaryLayout("商品销售汇总", "Button3"));
+        QueryDesc d = window("TForm_cx_spxshz", "商品销售汇总表", Modal, summaryLayout("商品销售汇总", "Button3"));
         setReport(d, "jxc_rep_spxshz", "rep_spxshz", "spxshzb.frf", "商品销售汇总表");
         d.columns = {grid::column("material_id", "商品编码", 90).footerText("合计"),
                      grid::column("material_name", "商品名称", 90),
@@ -208,7 +214,8 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cx_khxsmx", "客户销售明细", detailLayout());
+        QueryDesc d = window("TForm_cx_khxsmx", "客户销售明细", Modal, detailLayout());
+        d.atStartup = true;
         setReport(d, "jxc_rep_khxsmx", "rep_khxsmx", "khxsmx.frf", "客户销售明细");
         d.opensBills = true;
         d.columns = lineColumns("供应商", false);
@@ -217,7 +224,8 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cx_khxshz", "客户销售汇总表", summaryLayout("客户销售汇总"));
+        QueryDesc d = window("TForm_cx_khxshz", "客户销售汇总表", Modeless, summaryLayout("客户销售汇总"));
+        d.atStartup = true;
         setReport(d, "jxc_rep_khxshz", "rep_khxshz", "khxshzb.frf", "客户销售汇总");
         d.columns = {grid::column("provide_id", "客户编码", 90).footerText("合计"),
                      grid::column("provide_name", "客户名称", 90),
@@ -233,7 +241,8 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cx_ywyxsmx", "业务员销售明细表", summaryLayout("业务员销售明细"));
+        QueryDesc d = window("TForm_cx_ywyxsmx", "业务员销售明细表", Modal, summaryLayout("业务员销售明细"));
+        d.atStartup = true;
         setReport(d, "jxc_rep_ywyxsmx", "rep_ywyxsmx", "ywyxsmxb.frf", "业务员销售明细");
         d.columns = {grid::column("bill_type", "单据类型", 90).footerText("合计"),
                      grid::column("input_date", "单据日期", 90), grid::column("bill_id", "单据编号", 90),
@@ -246,7 +255,8 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cx_ywyxshz", "业务员销售汇总表", summaryLayout("业务员销售汇总"));
+        QueryDesc d = window("TForm_cx_ywyxshz", "业务员销售汇总表", Modeless, summaryLayout("业务员销售汇总"));
+        d.atStartup = true;
         setReport(d, "jxc_rep_ywyxshz", "rep_ywyxshz", "ywyxshzb.frf", "业务员销售汇总");
         d.columns = {grid::column("ywy_id", "业务员编码", 90).footerText("合计"),
                      grid::column("ywy_name", "业务员名称", 90),
@@ -263,7 +273,7 @@ QHash<QString, QueryDesc> buildCatalogue()
 
     // ---- Gross profit and salesperson performance ----
     {
-        QueryDesc d = window("TForm_cx_xsmlmx", "销售毛利明细", detailLayout());
+        QueryDesc d = window("TForm_cx_xsmlmx", "销售毛利明细", Modeless, detailLayout());
         setReport(d, "jxc_rep_xsmlmxb", "rep_spxsmx", "xsmlmx.frf", "销售毛利明细");
         d.columns = marginColumns(false);
         d.goods = GoodsBox::Hidden;
@@ -272,7 +282,7 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cx_xsadmljs", "销售按单毛利计算", detailLayout());
+        QueryDesc d = window("TForm_cx_xsadmljs", "销售按单毛利计算", Modeless, detailLayout());
         setReport(d, "jxc_rep_xsmlhz_andd", "rep_spxsmx", "xsadmljs.frf", "销售毛利按单计算");
         d.columns = marginColumns(true);
         d.goods = GoodsBox::Hidden;
@@ -284,7 +294,7 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cx_ywyyjb", "业务员业绩统计", detailLayout());
+        QueryDesc d = window("TForm_cx_ywyyjb", "业务员业绩统计", Modeless, detailLayout());
         setReport(d, "jxc_rep_ywyyjb", "rep_ywyyjb", "ywyyjtj.frf", "业务员业绩统计");
         d.columns = {grid::column("ywy_name", "业务员姓名", 90), grid::column("xs_money", "销售金额", 90).money(),
                      grid::column("xsth_money", "退货金额", 90).money(),
@@ -298,7 +308,7 @@ QHash<QString, QueryDesc> buildCatalogue()
     const QStringList detailKinds = {QStringLiteral("jxc_rep_lingtuiliaomx"), QStringLiteral("jxc_rep_sppdmx")};
     const QStringList summaryKinds = {QStringLiteral("jxc_rep_lingtuiliaohz"), QStringLiteral("jxc_rep_sppdhz")};
     {
-        QueryDesc d = window("TForm_cx_ckkdmx", "仓库开单明细表", summaryLayout("仓库开单明细"));
+        QueryDesc d = window("TForm_cx_ckkdmx", "仓库开单明细表", Modeless, summaryLayout("仓库开单明细"));
         setReport(d, "jxc_rep_lingtuiliaomx", "rep_ckkdmx", "ckkdmxb.frf", "仓库开单明细表");
         d.kindProcedures = detailKinds;
         // The handler's name column gets no total; the quantity and the money do.
@@ -316,7 +326,7 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cx_ckkdhz", "仓库开单汇总表", summaryLayout("仓库开单汇总"));
+        QueryDesc d = window("TForm_cx_ckkdhz", "仓库开单汇总表", Modeless, summaryLayout("仓库开单汇总"));
         setReport(d, "jxc_rep_lingtuiliaohz", "rep_ckkdhz", "ckkdhzb.frf", "仓库开单汇总表");
         d.kindProcedures = summaryKinds;
         d.columns = {grid::column("material_id", "商品编码", 90).footerText("合计"),
@@ -333,7 +343,7 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cx_ckhphw", "仓库货品货位表", summaryLayout("仓库货品货位"));
+        QueryDesc d = window("TForm_cx_ckhphw", "仓库货品货位表", Modal, summaryLayout("仓库货品货位"));
         setReport(d, "jxc_rep_ckhphw", "rep_ckhphw_tmp", "", "");
         // The list's own columns, titled (the table holds no storage places: rooms and batches stand for them).
         d.columns = {grid::column("room_id", "库房编号", 90), grid::column("room_name", "库房名称", 90),
@@ -353,7 +363,7 @@ QHash<QString, QueryDesc> buildCatalogue()
 
     // ---- Book stock ----
     {
-        QueryDesc d = window("TForm_cx_zmkchz", "帐面库存汇总表", summaryLayout("账面库存汇总"));
+        QueryDesc d = window("TForm_cx_zmkchz", "帐面库存汇总表", Modal, summaryLayout("账面库存汇总"));
         setReport(d, "jxc_rep_zmkchz", "rep_zmkchz", "zmkchzb.frf", "账面库存汇总表");
         d.columns = {grid::column("material_id", "商品编码", 90).footerText("合计"),
                      grid::column("material_name", "商品名称", 90),
@@ -375,7 +385,7 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cx_zmkcmx", "帐面库存明细表", summaryLayout("账面库存明细"));
+        QueryDesc d = window("TForm_cx_zmkcmx", "帐面库存明细表", Modal, summaryLayout("账面库存明细"));
         setReport(d, "jxc_rep_zmkcmxb", "rep_zmkcmxb", "zmkcmxb.frf", "账面库存明细表");
         d.queryButton = QStringLiteral("Button3");
         d.queryCaption = QStringLiteral("明细查询");
@@ -398,7 +408,7 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cx_zmkcslhz", "帐面库存数量汇总表", summaryLayout("账面库存数量汇总"));
+        QueryDesc d = window("TForm_cx_zmkcslhz", "帐面库存数量汇总表", Modal, summaryLayout("账面库存数量汇总"));
         setReport(d, "jxc_rep_zmkcslhz", "rep_zmkcslhz", "zmkcslhzb.frf", "账面库存数量汇总表");
         d.columns = {grid::column("material_id", "商品编码", 90).footerText("合计"),
                      grid::column("material_name", "商品名称", 90),
@@ -417,7 +427,7 @@ QHash<QString, QueryDesc> buildCatalogue()
         add(d);
     }
     {
-        QueryDesc d = window("TForm_cx_zmkcslmx", "帐面库存数量明细表", summaryLayout("账面库存数量明细"));
+        QueryDesc d = window("TForm_cx_zmkcslmx", "帐面库存数量明细表", Modal, summaryLayout("账面库存数量明细"));
         setReport(d, "jxc_rep_zmkcslmxb", "rep_zmkcslmxb", "zmkcslmxb.frf", "账面库存数量表");
         d.columns = {grid::column("bill_type", "业务类型", 90).footerText("合计"),
                      grid::column("input_date", "开单日期", 90), grid::column("bill_id", "单据号", 90),
@@ -436,11 +446,18 @@ QHash<QString, QueryDesc> buildCatalogue()
 
 } // namespace
 
+const QList<QueryDesc> &catalogue()
+{
+    static const QList<QueryDesc> all = buildCatalogue();
+    return all;
+}
+
 const QueryDesc *describe(const QString &className)
 {
-    static const QHash<QString, QueryDesc> all = buildCatalogue();
-    const auto it = all.constFind(className);
-    return it == all.constEnd() ? nullptr : &it.value();
+    for (const QueryDesc &d : catalogue())
+        if (d.className == className)
+            return &d;
+    return nullptr;
 }
 
 } // namespace reports

@@ -1,10 +1,12 @@
 // The report catalogue: every query window's report — the procedure that fills its result table, the table, the
 // grid columns with their footers, the drills and the print — apart from the layout of the window that shows it.
 //
-// A new query window is one entry in report_catalogue.cpp (its report over a detail or summary layout) and one
-// VEX_WINDOW line with its constructor and registration in query_windows.*.
+// A new query window is one entry in report_catalogue.cpp (its class, caption and show mode, its report over a
+// detail or summary layout): the reports library registers a query window for every entry under the entry's class,
+// the name its menu item, its rights, its saved grid layouts and the drills open it by.
 #pragma once
 #include "platform/grid/datagrid.h"
+#include "common/forms.h"
 
 #include <QList>
 #include <QString>
@@ -66,12 +68,17 @@ struct QueryLayout {
     bool fitToRows = false;   // the columns widen to the rows each query reads
 };
 
-// A query window's entry in the catalogue: its class and caption, its report and its layout.
+// A query window's entry in the catalogue: its class and caption, how the registry makes and shows it, its report
+// and its layout.
 struct QueryDesc : ReportDef, QueryLayout {
     QString className;     // "TForm_cx_spxsmx"
     QString caption;
+    forms::ShowMode showMode = forms::ShowMode::Modal; // when opened without a mode of its own
+    bool atStartup = false; // the program makes a hidden instance at start-up
 };
 
+// Every entry, in catalogue order.
+const QList<QueryDesc> &catalogue();
 // The entry of a query window class; nullptr when there is none.
 const QueryDesc *describe(const QString &className);
 

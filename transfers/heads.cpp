@@ -56,9 +56,9 @@ const bills::BillKind &transferIn()
 {
     static const bills::BillKind k = [] {
         bills::BillKind k = distribution::storeHeadKind("TForm_nbdbr", "调拨入库单", "A", "DR", "dbr.frf");
-        // A transfer-out is received only into the room it was sent to, from the room that sent it.
-        k.store.takeOver = distribution::wholesaleRule("B", "DC");
-        k.store.takeOver->matchDestination = true;
+        // A transfer-out is received only into the room it names, from the room that sent it.
+        k.takeOver = bills::issueTakeOver("B", "DC");
+        k.takeOver->side = bills::SourceSide::Named;
         k.store.importCaption = QStringLiteral("导入");
         k.store.requestFlag = QStringLiteral("A");
         k.store.requestLabel = QStringLiteral("单据编号");
@@ -79,12 +79,10 @@ const bills::BillKind &olderTransferIn()
         k.partnerCodeLabel = QStringLiteral("出库房编号");
         // Any bill of kind "6" from the room that sent it: an older transfer-out (DC) only into the room it was sent
         // to, an issue to a customer (FH, PF) into any room.
-        k.store.takeOver = distribution::transferRule("6", "DC");
-        k.store.takeOver->kclx = {QStringLiteral("DC"), QStringLiteral("FH"), QStringLiteral("PF")};
-        k.store.takeOver->matchDestination = true;
-        k.store.takeOver->customerIssues = true;
-        k.store.takeOver->msgRoomHead = QStringLiteral("调拨出库的单据号:");
-        k.store.takeOver->msgRoomTail = QStringLiteral("不是调拨给本库房的单据,入库失败,请检查单据号码是否正确!");
+        k.takeOver = bills::transferTakeOver("6", "DC");
+        k.takeOver->kclx = {QStringLiteral("DC"), QStringLiteral("FH"), QStringLiteral("PF")};
+        k.takeOver->msgOtherRooms =
+            QStringLiteral("调拨出库的单据号:%1不是调拨给本库房的单据,入库失败,请检查单据号码是否正确!");
         k.store.importCaption = QStringLiteral("导入");
         k.children.lens = QStringLiteral("TForm_pldbrk_jp");
         k.children.goods = QStringLiteral("TForm_pldbrk_jj");

@@ -3,7 +3,7 @@
 #include "bills/bill_windows.h"
 #include "stock/stock_bills.h"
 #include "masterdata/masterdata.h"
-#include "reports/query_windows.h"
+#include "reports/query_window.h"
 #include "optical/optical.h"
 #include "distribution/distribution.h"
 #include "transfers/transfers.h"

@@ -46,13 +46,6 @@ bool isFormWindow(const QObject *o)
            || qobject_cast<QMdiSubWindow *>(w->parentWidget());
 }
 
-QString classNameOf(const QObject *o)
-{
-    const QString name = QString::fromLatin1(o->metaObject()->className());
-    const int sep = name.lastIndexOf(QLatin1String("::"));
-    return sep >= 0 ? name.mid(sep + 2) : name;
-}
-
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
@@ -85,12 +78,12 @@ QString GridLayoutKeyName(const QObject *component)
     if (!component)
         return QString();
     if (isFormWindow(component))
-        return classNameOf(component);
+        return ui::windowClassName(component);
     // Grids belong to their window: the window's class name followed at once by the grid's name; the widgets that
     // merely hold the grid on the window (panels, tab pages) do not count.
     for (const QObject *p = component->parent(); p; p = p->parent())
         if (isFormWindow(p))
-            return classNameOf(p) + component->objectName();
+            return ui::windowClassName(p) + component->objectName();
     return component->objectName();
 }
 

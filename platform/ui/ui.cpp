@@ -416,7 +416,7 @@ int Script::runModal(QDialog *dialog)
 {
     record("modal", dialog->windowTitle(), dialog->objectName());
     if (modals_.isEmpty()) {
-        record("unexpected", dialog->windowTitle(), QStringLiteral("modal ") + dialog->metaObject()->className());
+        record("unexpected", dialog->windowTitle(), QStringLiteral("modal ") + windowClassName(dialog));
         dialog->reject();
         return QDialog::Rejected;
     }

@@ -83,6 +83,14 @@ void installDigitOnly(QLineEdit *edit);
 // method follows the focused box by itself, so the windows that name a setting need no more than this call.
 void applyInputMethod(QWidget *widget, const QString &imeIndex);
 
+// The class a window is registered, opened and its layouts saved under ("TForm_cx_spxsmx"): the name given with
+// nameWindow to a window of a class that one C++ class serves for many (a query window, made from its report
+// catalogue entry), else its C++ class name without the namespace.
+QString windowClassName(const QObject *window);
+// Names a window made for `className`: its window class, and its object name, the class name without the leading
+// "T" ("Form_cx_spxsmx").
+void nameWindow(QWidget *window, const QString &className);
+
 // ---- Window bases ------------------------------------------------------------------------------------------------
 // Each base has the show hook shown(): it runs each time the window is shown (show() of a hidden window, not a
 // restore of a minimised one), through guarded(), so an exception shows the standard error box and the window stays.

@@ -4,6 +4,7 @@
 #include "bills/bill_window.h"
 #include "bills/kind_registry.h"
 #include "database/procedures/movement_types.h"
+#include "database/schema/schema.h"
 #include "platform/db/procs.h"
 #include "reports/bill_viewers.h"
 #include "shell/admin/staff_store.h"
@@ -139,6 +140,35 @@ TEST_F(KindRegistry, TheListsBelowTheBillsAgreeWithTheKinds)
     QStringList listed = admin::employeeHandledTypes();
     listed.sort();
     EXPECT_EQ(listed, employeeHandled);
+}
+
+// The kind codes the schema's CHECKs let a bill table hold are the codes of the registered kinds that write their
+// headers there, and each of them has its code name in a new set.
+TEST_F(KindRegistry, TheFlagChecksOfTheBillTablesListTheKindsThatWriteThem)
+{
+    QStringList named;
+    for (db::Result r = db::exec(db(), "SELECT dj_flag FROM flag_value WHERE dj_type = ?", {QStringLiteral("dd")});
+         r.next();)
+        named << r.value(0).toString();
+    for (const char *table : {"store_bill", "buhuo_bill"}) {
+        SCOPED_TRACE(table);
+        QStringList written;
+        for (const bills::RegisteredKind &r : bills::registeredKinds())
+            if (r.kind->headerTable == QLatin1String(table) && r.kind->headerFlag && !written.contains(r.kind->flag))
+                written << r.kind->flag;
+        written.sort();
+        const schema::Table *t = schema::findTable(QLatin1String(table));
+        ASSERT_NE(t, nullptr);
+        QStringList allowed;
+        for (const schema::Column &c : t->columns)
+            if (c.name == QLatin1String("flag"))
+                for (const QString &literal : c.values)
+                    allowed << literal.mid(1, literal.size() - 2); // '1' -> 1
+        allowed.sort();
+        EXPECT_EQ(allowed, written);
+        for (const QString &code : written)
+            EXPECT_TRUE(named.contains(code)) << code.toStdString() << " has no code name";
+    }
 }
 
 // A bill written through a kind's line procedure carries the kind's code and movement type, and is listed by the

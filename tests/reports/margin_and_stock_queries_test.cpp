@@ -15,11 +15,6 @@ using namespace reporttest;
 
 namespace {
 
-reports::QueryWindow *make(const QString &className)
-{
-    return dynamic_cast<reports::QueryWindow *>(forms::create(className, nullptr));
-}
-
 struct ShownCase {
     const char *window;
     const char *room; // "" leaves none chosen
@@ -105,7 +100,7 @@ TEST_P(StockAndProfitQueryShown, QueryShowsTheOperatorsRowsOfThePeriodAndRoom)
 TEST_F(WarehouseReportsTest, BookStockClosesAsOpeningPlusInLessOutPerGoodsAndRoom)
 {
     for (const char *room : {"K1", "K2"}) {
-        auto w = open<TForm_cx_zmkcslhz>(room);
+        auto w = open("TForm_cx_zmkcslhz", room);
         query(w.get());
         ASSERT_FALSE(w->ADOQ1->isEmpty());
         for (int r = 0; r < w->ADOQ1->recordCount(); ++r) {
@@ -189,13 +184,13 @@ TEST_F(WarehouseReportsTest, GrossProfitSummaryRunsEachModeAndDrillsToItsSalesDe
     struct Drill {
         TForm_cx_xsmlhz::Mode mode;
         const char *key, *value;
-        std::function<reports::QueryWindow *()> detail;
+        const char *detail;
         QStringList bills;
     };
     const Drill drills[] = {
-        {TForm_cx_xsmlhz::ByCustomer, "provide_id", "C1", [] { return Form_cx_khxsmx.data(); }, {"X1", "T1"}},
-        {TForm_cx_xsmlhz::ByGoods, "material_id", "A1", [] { return Form_cx_spxsmx.data(); }, {"X1", "T1", "X2"}},
-        {TForm_cx_xsmlhz::BySalesperson, "ywy_id", "E1", [] { return Form_cx_ywyxsmx.data(); }, {"X1", "T1", "X2"}},
+        {TForm_cx_xsmlhz::ByCustomer, "provide_id", "C1", "TForm_cx_khxsmx", {"X1", "T1"}},
+        {TForm_cx_xsmlhz::ByGoods, "material_id", "A1", "TForm_cx_spxsmx", {"X1", "T1", "X2"}},
+        {TForm_cx_xsmlhz::BySalesperson, "ywy_id", "E1", "TForm_cx_ywyxsmx", {"X1", "T1", "X2"}},
     };
     for (const Drill &d : drills) {
         SCOPED_TRACE(d.key);
@@ -203,7 +198,7 @@ TEST_F(WarehouseReportsTest, GrossProfitSummaryRunsEachModeAndDrillsToItsSalesDe
         ASSERT_TRUE(q->locate(d.key, d.value));
         w->gridOf(d.mode)->setCurrentRow(q->currentRow());
         w->GridDblClick(d.mode);
-        reports::QueryWindow *detail = d.detail();
+        auto *detail = forms::newest<reports::QueryWindow>(QLatin1String(d.detail));
         ASSERT_TRUE(detail);
         EXPECT_EQ(detail->parent(), w.get());
         EXPECT_TRUE(detail->isVisible());
@@ -270,7 +265,7 @@ TEST_F(WarehouseReportsTest, SummaryDrillsRunTheDetailOfTheirKindAndOpenTheBills
 
 TEST_F(WarehouseReportsTest, WarehouseDetailTotalsItsFiguresNotItsNames)
 {
-    auto w = open<TForm_cx_ckkdmx>("K1");
+    auto w = open("TForm_cx_ckkdmx", "K1");
     query(w.get());
     const QList<grid::Column> &columns = reports::describe("TForm_cx_ckkdmx")->columns;
     QStringList footers;
@@ -434,7 +429,7 @@ TEST_F(WarehouseReportsTest, GoodsLocationListIsTitledAndEmptiesWhileItRuns)
 {
     db::exec(db(), "UPDATE material_list SET material_name = ? WHERE material_id = 'A1'",
              {QStringLiteral("超薄非球面树脂镜片一点五六折射率加硬加膜防蓝光型")});
-    auto w = open<TForm_cx_ckhphw>();
+    auto w = open("TForm_cx_ckhphw");
     EXPECT_FALSE(w->PrintButton->isVisible());
     EXPECT_FALSE(w->PeriodBox->isVisible());
     query(w.get());

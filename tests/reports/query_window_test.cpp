@@ -16,11 +16,6 @@ using namespace reporttest;
 
 namespace {
 
-reports::QueryWindow *make(const QString &className)
-{
-    return dynamic_cast<reports::QueryWindow *>(forms::create(className, nullptr));
-}
-
 struct ShownCase {
     const char *window;
     const char *room; // "" when the window has no room to choose
@@ -193,7 +188,7 @@ TEST_F(ReportsTest, ReadsApplyTheWindowsConditions)
 
 TEST_F(ReportsTest, PresetsEndTodayAtTheLastSecondAndTheRoomListIsFilledOnce)
 {
-    auto w = std::make_unique<TForm_cx_khxshz>();
+    std::unique_ptr<reports::QueryWindow> w(make("TForm_cx_khxshz"));
     w->show();
     EXPECT_EQ(w->PeriodBox->begin(), QDateTime(QDate::currentDate(), QTime(0, 0, 1)));
     EXPECT_EQ(w->PeriodBox->end(), QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
@@ -235,7 +230,7 @@ TEST_F(ReportsTest, SummaryDrillRunsTheDetailProcedureAndReadsTheKeysRowsInOrder
 {
     // Rows another window left behind for the same goods must not show up in the drilled detail.
     db::exec(db(), "INSERT INTO rep_spxsmx (czybh, material_id, bill_id) VALUES ('admin', 'A1', 'OLD')");
-    auto w = open<TForm_cx_spxshz>("K1");
+    auto w = open("TForm_cx_spxshz", "K1");
     query(w.get());
     QStringList shown;
     QString room;
@@ -262,7 +257,7 @@ TEST_F(ReportsTest, SummaryDrillRunsTheDetailProcedureAndReadsTheKeysRowsInOrder
 
 TEST_F(ReportsTest, SummaryRowWithAnEmptyKeyOpensTheDetailWithoutItsProcedure)
 {
-    auto w = open<TForm_cx_ywyxshz>("K1");
+    auto w = open("TForm_cx_ywyxshz", "K1");
     query(w.get());
     db::exec(db(), "UPDATE rep_ywyxshz SET ywy_id = '  ' WHERE czybh = 'admin'");
     w->ADOQ1->requery();
@@ -285,18 +280,16 @@ TEST_F(ReportsTest, ModelessDrillsCoverWhatTheSummaryCovered)
         const char *room;
         const char *key;
         const char *value;
-        std::function<reports::QueryWindow *()> detail;
+        const char *detail;
         QStringList expected;
         QString detailRoom;
     };
     const Case cases[] = {
         // The supplier summary runs over all rooms; so does its detail (S2 bought only into K2, not the first room).
-        {"TForm_cx_gysghhz", "", "provide_id", "S2", [] { return Form_cx_gysghmx.data(); },
-         {"P2|A1", "P2|B1"}, ""},
+        {"TForm_cx_gysghhz", "", "provide_id", "S2", "TForm_cx_gysghmx", {"P2|A1", "P2|B1"}, ""},
         // The customer summary over all rooms hands all rooms on as its detail's own all-rooms entry.
-        {"TForm_cx_khxshz", "-1", "provide_id", "C2", [] { return Form_cx_khxsmx.data(); },
-         {"X2|A1", "X3|B1"}, "-1"},
-        {"TForm_cx_khxshz", "K1", "provide_id", "C2", [] { return Form_cx_khxsmx.data(); }, {"X2|A1"}, "K1"},
+        {"TForm_cx_khxshz", "-1", "provide_id", "C2", "TForm_cx_khxsmx", {"X2|A1", "X3|B1"}, "-1"},
+        {"TForm_cx_khxshz", "K1", "provide_id", "C2", "TForm_cx_khxsmx", {"X2|A1"}, "K1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.summary) + " " + c.room);
@@ -307,7 +300,7 @@ TEST_F(ReportsTest, ModelessDrillsCoverWhatTheSummaryCovered)
             chooseRoom(w.get(), c.room);
         query(w.get());
         doubleClick(w.get(), c.key, c.value);
-        reports::QueryWindow *detail = c.detail();
+        auto *detail = forms::newest<reports::QueryWindow>(QLatin1String(c.detail));
         ASSERT_TRUE(detail);
         EXPECT_EQ(detail->parent(), w.get());
         EXPECT_TRUE(detail->isVisible());
@@ -356,7 +349,7 @@ TEST_F(ReportsTest, OpenSourceBillOpensTheRowsBillInItsWindow)
 
 TEST_F(ReportsTest, RowsOfOtherKindsOrWithoutANumberOpenNothing)
 {
-    auto w = open<TForm_cx_spxsmx>("K1");
+    auto w = open("TForm_cx_spxsmx", "K1");
     const QList<grid::Field> fields = {{.name = "flag"}, {.name = "bill_id"}};
     w->ADOQ1->setRows(fields, {{"7", "X1"}, {"8", "X1"}, {"A", "X1"}, {"", "X1"}, {"c", "X1"}, {"4", "  "}});
     for (int r = 0; r < w->ADOQ1->recordCount(); ++r) {
@@ -369,7 +362,7 @@ TEST_F(ReportsTest, RowsOfOtherKindsOrWithoutANumberOpenNothing)
 
 TEST_F(ReportsTest, PrintShowsTitlePeriodRoomAndTotals)
 {
-    auto w = open<TForm_cx_spxshz>("K1");
+    auto w = open("TForm_cx_spxshz", "K1");
     vextest::click(w->PrintButton);
     EXPECT_EQ(script().lastText(), "请首先执行查询！");
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
@@ -413,7 +406,7 @@ TEST_F(ReportsTest, PrintShowsTitlePeriodRoomAndTotals)
 
 TEST_F(ReportsTest, ExportWritesTheVisibleColumnsAndRows)
 {
-    auto w = open<TForm_cx_spcgmx>("K1");
+    auto w = open("TForm_cx_spcgmx", "K1");
     query(w.get());
     vextest::ProgramFolder folder;
     const QString path = folder.file("spcgmx.xls");

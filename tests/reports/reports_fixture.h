@@ -7,7 +7,7 @@
 #include "platform/grid/dataset.h"
 #include "platform/ui/period.h"
 #include "platform/ui/picker.h"
-#include "reports/query_windows.h"
+#include "reports/query_window.h"
 #include "common/context.h"
 #include "common/forms.h"
 #include "tests/support/support.h"
@@ -24,6 +24,13 @@ namespace reporttest {
 // The period every test queries: March 2026 as the windows give it.
 inline const QDateTime kBegin(QDate(2026, 3, 1), QTime(0, 0, 1));
 inline const QDateTime kEnd(QDate(2026, 3, 31), QTime(23, 59, 59));
+
+// A query window of a class as the registry makes it, not shown; nullptr when no query window is registered under
+// that class.
+inline reports::QueryWindow *make(const QString &className)
+{
+    return dynamic_cast<reports::QueryWindow *>(forms::create(className, nullptr));
+}
 
 class ReportsTest : public vextest::DbTest {
 protected:
@@ -89,10 +96,10 @@ protected:
     }
 
     // A query window of a class, shown, with the test's period and a room chosen by code ("" leaves none).
-    template <typename W>
-    std::unique_ptr<W> open(const QString &room = QString())
+    static std::unique_ptr<reports::QueryWindow> open(const QString &className, const QString &room = QString())
     {
-        auto w = std::make_unique<W>();
+        std::unique_ptr<reports::QueryWindow> w(make(className));
+        EXPECT_NE(w, nullptr) << className.toStdString();
         w->show();
         w->PeriodBox->setPeriod({kBegin, kEnd});
         if (!room.isEmpty())

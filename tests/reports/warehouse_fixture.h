@@ -3,7 +3,7 @@
 #pragma once
 #include "reports_fixture.h"
 
-#include "reports/query_windows.h"
+#include "reports/query_window.h"
 #include "stock/stock_bills.h"
 
 namespace reporttest {

@@ -1,10 +1,14 @@
 // The main menu as a user meets it: each entry of the product bills, distribution and transfers, replenishment,
 // period reports and further master data opens its real window in its show mode, chosen by its captions; the windows
-// the program makes at start-up come after it has started and are found through their globals.
+// the program makes at start-up come after it has started and are found through their globals; every entry of the
+// report catalogue opens from its menu entry as a window of its own class.
 #include "masterdata/categories.h"
 #include "platform/grid/datagrid.h"
+#include "platform/grid/layout.h"
+#include "platform/ui/window.h"
 #include "reports/daily_reports.h"
-#include "reports/query_windows.h"
+#include "reports/query_window.h"
+#include "reports/report_catalogue.h"
 #include "shell/admin/logtab.h"
 #include "tests/support/main_window.h"
 
@@ -88,6 +92,65 @@ TEST_P(MenuEntry, OpensItsWindowInItsShowMode)
 }
 
 INSTANTIATE_TEST_SUITE_P(MainMenu, MenuEntry, ::testing::ValuesIn(kEntries));
+
+namespace {
+
+// The captions of the menus down to an item, and the item's own.
+QStringList captionPath(const menus::Item &item)
+{
+    QStringList path{item.caption};
+    for (const QString &name : menus::ancestors(item.name))
+        path.prepend(menus::find(name)->caption);
+    return path;
+}
+
+} // namespace
+
+class CatalogueEntry : public vextest::MainWindowTest {};
+
+// Every entry of the report catalogue is a window of the menu: its entry opens, in the entry's show mode, the query
+// window of that entry under the entry's class, which keeps its grid's layout under that class.
+TEST_F(CatalogueEntry, OpensFromItsMenuEntryAsAWindowOfItsOwnClass)
+{
+    grantAll(QStringLiteral("admin"));
+    TForm_Main *main = logIn();
+    for (const reports::QueryDesc &d : reports::catalogue()) {
+        SCOPED_TRACE(d.className.toStdString());
+        const menus::Item *item = nullptr;
+        for (const menus::Item &i : menus::mainMenu())
+            if (!item && i.action == menus::Action::OpenForm && i.formClass == d.className)
+                item = &i;
+        ASSERT_NE(item, nullptr) << "no menu entry opens it";
+        EXPECT_EQ(item->show == menus::Show::Modal, d.showMode == forms::ShowMode::Modal);
+        bool checked = false;
+        const auto check = [&](QWidget *w) {
+            auto *q = dynamic_cast<reports::QueryWindow *>(w);
+            ASSERT_NE(q, nullptr);
+            EXPECT_EQ(ui::windowClassName(q), d.className);
+            EXPECT_EQ(q->windowTitle(), d.caption);
+            EXPECT_EQ(q->desc().procedure, d.procedure);
+            EXPECT_EQ(grid::GridLayoutKeyName(q->Grid), d.className + d.gridName);
+            checked = true;
+        };
+        script().clear();
+        if (item->show == menus::Show::Modal) {
+            script().modal([&](QDialog *dlg) {
+                check(dlg);
+                dlg->reject();
+            });
+            EXPECT_EQ(vextest::chooseMenu(main, captionPath(*item)), nullptr);
+        } else {
+            QWidget *w = vextest::chooseMenu(main, captionPath(*item));
+            check(w);
+            if (w)
+                w->close();
+        }
+        EXPECT_TRUE(checked);
+        EXPECT_TRUE(script().unexpected().isEmpty()) << script().unexpected().join('|').toStdString();
+        for (const auto &m : script().messages())
+            EXPECT_NE(m.kind, "error") << m.text.toStdString();
+    }
+}
 
 class MenuReach : public vextest::MainWindowTest {};
 
@@ -358,24 +421,39 @@ protected:
     }
 };
 
+namespace {
+
+// A window of the application of a class, looked for without the registry (which would make a pending one).
+QWidget *topLevelOf(const QString &className)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (ui::windowClassName(w) == className)
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
 // The start makes none of them; a window reading one through the registry finds it at once, and the turns of the
-// message loop make the others, each named by its global, owned by the application and hidden.
+// message loop make the others, each named by its global (a query window, which has none, by its class), owned by
+// the application and hidden.
 TEST_F(StartupWindows, ComeAfterTheStartAndTheirGlobalsNameThem)
 {
     forms::createStartupInstancesWhenIdle();
     QWidget *logtab = forms::newest(QStringLiteral("TForm_logtab"));
     ASSERT_NE(logtab, nullptr);
     EXPECT_EQ(Form_logtab.data(), logtab);
-    const auto allMade = [] { return Form_cx_khxsmx && Form_clztb && Form_rbb; };
+    const auto query = [] { return topLevelOf(QStringLiteral("TForm_cx_khxsmx")); };
+    const auto allMade = [&] { return query() && Form_clztb && Form_rbb; };
     for (int turn = 0; turn < 200 && !allMade(); ++turn)
         QCoreApplication::processEvents();
     ASSERT_TRUE(allMade());
-    for (QWidget *w : QList<QWidget *>{Form_cx_khxsmx, Form_clztb, Form_rbb, Form_logtab}) {
-        EXPECT_EQ(forms::newest(QString::fromLatin1(w->metaObject()->className())), w);
+    for (QWidget *w : QList<QWidget *>{query(), Form_clztb, Form_rbb, Form_logtab}) {
+        EXPECT_EQ(forms::newest(ui::windowClassName(w)), w);
         EXPECT_EQ(w->parent(), nullptr);
         EXPECT_FALSE(w->isVisible());
     }
     EXPECT_EQ(Form_logtab.data(), logtab); // made once
     forms::destroyStartupInstances();
-    EXPECT_FALSE(Form_cx_khxsmx || Form_clztb || Form_rbb || Form_logtab);
+    EXPECT_FALSE(query() || Form_clztb || Form_rbb || Form_logtab);
 }
