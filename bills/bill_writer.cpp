@@ -1,7 +1,9 @@
+#include "bills/bill_date.h"
 #include "bills/bill_store.h"
 #include "bills/bill_writes.h"
 #include "bills/stored_bill.h"
 #include "bills/take_over.h"
+#include "common/context.h"
 #include "platform/db/db.h"
 
 // The writes of the bills of one identity that grids, lists and take-overs make outside a bill window.

@@ -1,8 +1,10 @@
 #include "bills/bill_date.h"
 #include "bills/bill_store.h"
 #include "bills/bill_writes.h"
+#include "bills/lookup_store.h"
 #include "bills/take_over.h"
 #include "database/records/header_row.h"
+#include "database/schema/schema.h"
 #include "platform/db/db.h"
 #include "platform/ui/money.h"
 #include "platform/ui/ui.h"
@@ -346,7 +348,7 @@ void BillStore::takeOverDocument(const BillHeader &h, const QString &requestNo, 
         throw db::Refusal(QString(),
                           QStringLiteral("产品编号") + bad.value(0).toString() + QStringLiteral("不存在,导入失败!"));
     if (checkCopy) {
-        const QString name = roomName(row.roomId);
+        const QString name = LookupStore(db_).roomName(row.roomId);
         checkCopy(row.roomId, name.isEmpty() ? row.roomId : name);
     }
     updateSettlement(db_, kind_->identity(), no);
