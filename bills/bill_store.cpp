@@ -690,29 +690,14 @@ QVariant trimmedOrNull(const QString &s)
     return s.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s.trimmed());
 }
 
-} // namespace
-
-void insertDocumentHeader(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h)
+// A text as a new header stores it (HeaderRow): trimmed, an empty one an empty text, never NULL.
+QVariant trimmedText(const QString &s)
 {
-    const QString table = QStringLiteral("buhuo_bill");
-    checkHeadTexts(table, h.handler, h.note);
-    checkBillDate(h.date);
-    const QVariant zero = h.batch ? QVariant(0) : QVariant(QMetaType(QMetaType::Int));
-    insertHeader(db, table,
-                 {QStringLiteral("bill_id"), QStringLiteral("flag"), QStringLiteral("room_id"),
-                  QStringLiteral("roomout_id"), QStringLiteral("roomout_bill_id"), QStringLiteral("provide_id"),
-                  QStringLiteral("handle_man"), QStringLiteral("note"), QStringLiteral("user_id"),
-                  QStringLiteral("input_date"), QStringLiteral("jzflag"), QStringLiteral("jzbfje"),
-                  QStringLiteral("wjzbfje"), QStringLiteral("plbz"), QStringLiteral("plclass_id"),
-                  QStringLiteral("plpzflag"), QStringLiteral("pljsysflag"), QStringLiteral("zxjgbz")},
-                 {h.billNo.trimmed(), id.flag, trimmedOrNull(h.roomId), trimmedOrNull(h.otherRoomId),
-                  trimmedOrNull(h.sourceBill), trimmedOrNull(h.partnerId), trimmedOrNull(h.handler),
-                  trimmedOrNull(h.note), trimmedOrNull(h.userId),
-                  dayText(h.date.isValid() ? h.date : QDate::currentDate()), QStringLiteral("0"), zero, zero,
-                  h.batch ? QVariant(QStringLiteral("1")) : QVariant(QMetaType(QMetaType::QString)),
-                  trimmedOrNull(h.classCode), trimmedOrNull(h.variety), trimmedOrNull(h.myopia),
-                  trimmedOrNull(h.priceBasis)});
+    const QString t = s.trimmed();
+    return t.isEmpty() ? QVariant(QString(QLatin1String(""))) : QVariant(t);
 }
+
+} // namespace
 
 void markBatchDocument(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h)
 {
@@ -720,7 +705,7 @@ void markBatchDocument(const QSqlDatabase &db, const BillIdentity &id, const Bil
              QStringLiteral("UPDATE buhuo_bill SET plbz = '1', provide_id = ?, roomout_bill_id = ?, plclass_id = ?, "
                             "plpzflag = ?, pljsysflag = ? WHERE %1")
                  .arg(id.where()),
-             QVariantList{trimmedOrNull(h.partnerId), trimmedOrNull(h.sourceBill), trimmedOrNull(h.classCode),
+             QVariantList{trimmedText(h.partnerId), trimmedOrNull(h.sourceBill), trimmedOrNull(h.classCode),
                           trimmedOrNull(h.variety), trimmedOrNull(h.myopia)}
                  + id.key(h.billNo));
 }

@@ -38,7 +38,7 @@ bool BillWriter::ensureHeader(const BillHeader &h) const
     row.flag = id_.flag;
     row.kclx = id_.kclx;
     row.state = QStringLiteral("0");
-    insertNewHeader(db_, table_, row, dayText(h.date.isValid() ? h.date : QDate::currentDate()));
+    insertNewHeader(db_, table_, row);
     return true;
 }
 
@@ -74,7 +74,33 @@ QStringList BillWriter::dropLines(const QString &billNo) const
 
 void BillWriter::settle(const QString &billNo) const { updateSettlement(db_, id_, billNo); }
 
-void BillWriter::insertDocument(const BillHeader &h) const { insertDocumentHeader(db_, id_, h); }
+void BillWriter::keepRanges(const QString &billNo, const QStringList &columns, const QString &sourceTable,
+                            const QString &where, const QVariantList &params) const
+{
+    const QString cols = columns.join(QStringLiteral(", "));
+    db::exec(db_,
+             QStringLiteral("INSERT INTO jpjgb (bill_id, %1) SELECT ?, %1 FROM %2 WHERE %3 ORDER BY id")
+                 .arg(cols, sourceTable, where),
+             QVariantList{billNo.trimmed()} + params);
+}
+
+void BillWriter::dropRanges(const QString &billNo) const
+{
+    db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {billNo.trimmed()});
+}
+
+void BillWriter::insertDocument(const BillHeader &h) const
+{
+    checkHeadTexts(table_, h.handler, h.note);
+    checkBillDate(h.date);
+    // A document opens unsettled and carries no internal-return mark.
+    BillHeader row = h;
+    row.flag = id_.flag;
+    row.kclx.clear();
+    row.state = QStringLiteral("0");
+    row.internalReturn = false;
+    insertNewHeader(db_, table_, row);
+}
 
 void BillWriter::markBatch(const BillHeader &h) const { markBatchDocument(db_, id_, h); }
 
@@ -126,7 +152,8 @@ void BillStore::takeOverDocument(const BillHeader &h, const QString &requestNo, 
     row.sourceBill = r.value(5).toString();
     row.importBill = req;
     row.userId = h.userId;
-    insertNewHeader(db_, QStringLiteral("store_bill"), row, dayText(h.date));
+    row.date = h.date;
+    insertNewHeader(db_, QStringLiteral("store_bill"), row);
     db::exec(db_,
              QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, discount, "
                             "total_money, fact_money, note, qj, zj) SELECT ?, material_id, amount, unit_price, unit, "

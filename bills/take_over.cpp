@@ -129,7 +129,8 @@ void copyTakenBill(const QSqlDatabase &db, const BillCopy &c, const QString &sou
     row.handler = h.handler;
     row.note = h.note;
     row.userId = h.userId;
-    insertNewHeader(db, QStringLiteral("store_bill"), row, dayText(h.date.isValid() ? h.date : QDate::currentDate()));
+    row.date = h.date;
+    insertNewHeader(db, QStringLiteral("store_bill"), row);
     if (c.linePerGoods) {
         for (const BillLine &v : lines)
             writeLine(db, QStringLiteral("store_bill_list"), no, v);

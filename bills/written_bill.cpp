@@ -279,7 +279,9 @@ void BillStore::ensureHeader(const BillHeader &h, bool *inserted) const
         row.otherRoomId = h.otherRoomId;
         row.sourceBill = h.sourceBill;
     }
-    insertNewHeader(db_, kind_->headerTable, row, dayText(h.date));
+    // A written kind keeps the day of its bill, as its header save does.
+    row.date = h.date;
+    insertNewHeader(db_, kind_->headerTable, row);
     *inserted = true;
 }
 
@@ -494,36 +496,17 @@ bool headerOfIdentity(const QSqlDatabase &db, const QString &headerTable, const 
     return s != Outcome::NoBill;
 }
 
-namespace {
-
-// Runs a header insert; a number that another workstation took in the meantime is refused.
-void runHeaderInsert(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+void insertNewHeader(const QSqlDatabase &db, const QString &headerTable, const BillHeader &h)
 {
+    const HeaderRow row = HeaderRow::of(headerTable, h);
     try {
-        db::exec(db, sql, values);
+        db::exec(db, row.insertSql(), row.values);
     } catch (const db::Error &e) {
+        // A number that another workstation took in the meantime.
         if (e.kind() == db::ErrorKind::Unique)
             throw duplicateNumberRefusal();
         throw;
     }
-}
-
-} // namespace
-
-void insertHeader(const QSqlDatabase &db, const QString &headerTable, const QStringList &columns,
-                  const QVariantList &values)
-{
-    const QStringList marks(columns.size(), QStringLiteral("?"));
-    runHeaderInsert(db,
-                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(headerTable, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                    values);
-}
-
-void insertNewHeader(const QSqlDatabase &db, const QString &headerTable, const BillHeader &h, const QVariant &date)
-{
-    const HeaderRow row = HeaderRow::of(headerTable, h, date);
-    runHeaderInsert(db, row.insertSql(), row.values);
 }
 
 void writeSettlement(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo, const BillMoney &m,
