@@ -231,9 +231,9 @@ public:
 
     // Whether a header of the identity holds the number.
     bool stored(const QString &billNo) const;
-    // The header of the new bill h unless one of the identity holds h.billNo (true when written): handler and note
-    // held to their columns, its date h.date (today when unset, a date outside the years of a bill refused), the
-    // flag and movement type the identity's, nothing paid or owed.
+    // The header of the new bill h unless one of the identity holds h.billNo (true when written), by the rule of
+    // every new header (HeaderRow): handler and note held to their columns, h's date (today when unset, a date
+    // outside the years of a bill refused), the flag and movement type the identity's, nothing paid or owed.
     bool ensureHeader(const BillHeader &h) const;
     // The document a stored bill took over (import_bill_id), and a stored bill's price basis (zxjgbz, NULL when
     // empty).
@@ -251,13 +251,19 @@ public:
     // mark.
     void settle(const QString &billNo) const;
 
-    // A replenishment document (a writer on buhuo_bill): the header of a new document written from h (number, room,
-    // other room and its bill, supplier, handler, note, user, day (h's date, or today when it has none), batch marks
-    // and price standard, texts trimmed and empty ones NULL; the settlement opened: jzflag "0", a batch document's
-    // paid and outstanding 0), refused as ensureHeader refuses a number another bill holds; a stored document's batch
-    // marks rewritten from h (plbz "1", supplier, the other room's bill, class, variety and myopia); the line of one
-    // goods deleted; and the document deleted with its lines and grid work rows (buhuo_jptypetmp, buhuo_jpjgtmp,
-    // buhuo_jjtypetmp).
+    // The price ranges a lens batch bill keeps (jpjgb): the columns of the work rows of sourceTable that where picks
+    // (its values in params) copied as the bill's, in their id order; and every range the bill keeps dropped.
+    void keepRanges(const QString &billNo, const QStringList &columns, const QString &sourceTable,
+                    const QString &where, const QVariantList &params) const;
+    void dropRanges(const QString &billNo) const;
+
+    // A replenishment document (a writer on buhuo_bill): the header of a new document written from h by the rule of
+    // every new header (HeaderRow: number, room, other room and its bill, supplier, handler, note, user, date, batch
+    // marks and price standard; unsettled, nothing paid or owed), handler and note held to their columns and a date
+    // outside the years of a bill refused, a number another bill holds refused as ensureHeader refuses it; a stored
+    // document's batch marks rewritten from h (plbz "1", supplier, the other room's bill, class, variety and myopia);
+    // the line of one goods deleted; and the document deleted with its lines and grid work rows (buhuo_jptypetmp,
+    // buhuo_jpjgtmp, buhuo_jjtypetmp).
     void insertDocument(const BillHeader &h) const;
     void markBatch(const BillHeader &h) const;
     void dropLine(const QString &billNo, const QString &materialId) const;

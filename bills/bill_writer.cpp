@@ -37,7 +37,7 @@ bool BillWriter::ensureHeader(const BillHeader &h) const
     row.flag = id_.flag;
     row.kclx = id_.kclx;
     row.state = QStringLiteral("0");
-    insertNewHeader(db_, table_, row, dayText(h.date.isValid() ? h.date : QDate::currentDate()));
+    insertNewHeader(db_, table_, row);
     return true;
 }
 
@@ -73,7 +73,33 @@ QStringList BillWriter::dropLines(const QString &billNo) const
 
 void BillWriter::settle(const QString &billNo) const { updateSettlement(db_, id_, billNo); }
 
-void BillWriter::insertDocument(const BillHeader &h) const { insertDocumentHeader(db_, id_, h); }
+void BillWriter::keepRanges(const QString &billNo, const QStringList &columns, const QString &sourceTable,
+                            const QString &where, const QVariantList &params) const
+{
+    const QString cols = columns.join(QStringLiteral(", "));
+    db::exec(db_,
+             QStringLiteral("INSERT INTO jpjgb (bill_id, %1) SELECT ?, %1 FROM %2 WHERE %3 ORDER BY id")
+                 .arg(cols, sourceTable, where),
+             QVariantList{billNo.trimmed()} + params);
+}
+
+void BillWriter::dropRanges(const QString &billNo) const
+{
+    db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {billNo.trimmed()});
+}
+
+void BillWriter::insertDocument(const BillHeader &h) const
+{
+    checkHeadTexts(table_, h.handler, h.note);
+    checkBillDate(h.date);
+    // A document opens unsettled and carries no internal-return mark.
+    BillHeader row = h;
+    row.flag = id_.flag;
+    row.kclx.clear();
+    row.state = QStringLiteral("0");
+    row.internalReturn = false;
+    insertNewHeader(db_, table_, row);
+}
 
 void BillWriter::markBatch(const BillHeader &h) const { markBatchDocument(db_, id_, h); }
 

@@ -14,23 +14,18 @@ using ui::kInfo;
 
 namespace {
 
-// Runs a header insert; a number that another workstation took in the meantime is refused.
-void runHeaderInsert(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
-{
-    try {
-        db::exec(db, sql, values);
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::Unique)
-            throw duplicateNumberRefusal();
-        throw;
-    }
-}
-
 QVariant orNull(const QString &s) { return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
 
 QVariant trimmedOrNull(const QString &s)
 {
     return s.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s.trimmed());
+}
+
+// A text as a new header stores it (HeaderRow): trimmed, an empty one an empty text, never NULL.
+QVariant trimmedText(const QString &s)
+{
+    const QString t = s.trimmed();
+    return t.isEmpty() ? QVariant(QString(QLatin1String(""))) : QVariant(t);
 }
 
 } // namespace
@@ -59,20 +54,17 @@ bool headerOfIdentity(const QSqlDatabase &db, const QString &headerTable, const 
     return s != Outcome::NoBill;
 }
 
-void insertHeader(const QSqlDatabase &db, const QString &headerTable, const QStringList &columns,
-                  const QVariantList &values)
+void insertNewHeader(const QSqlDatabase &db, const QString &headerTable, const BillHeader &h)
 {
-    const QStringList marks(columns.size(), QStringLiteral("?"));
-    runHeaderInsert(db,
-                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(headerTable, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                    values);
-}
-
-void insertNewHeader(const QSqlDatabase &db, const QString &headerTable, const BillHeader &h, const QVariant &date)
-{
-    const HeaderRow row = HeaderRow::of(headerTable, h, date);
-    runHeaderInsert(db, row.insertSql(), row.values);
+    const HeaderRow row = HeaderRow::of(headerTable, h);
+    try {
+        db::exec(db, row.insertSql(), row.values);
+    } catch (const db::Error &e) {
+        // A number that another workstation took in the meantime.
+        if (e.kind() == db::ErrorKind::Unique)
+            throw duplicateNumberRefusal();
+        throw;
+    }
 }
 
 void writeSettlement(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo, const BillMoney &m,
@@ -134,35 +126,13 @@ QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, con
     return dropped;
 }
 
-void insertDocumentHeader(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h)
-{
-    const QString table = QStringLiteral("buhuo_bill");
-    checkHeadTexts(table, h.handler, h.note);
-    checkBillDate(h.date);
-    const QVariant zero = h.batch ? QVariant(0) : QVariant(QMetaType(QMetaType::Int));
-    insertHeader(db, table,
-                 {QStringLiteral("bill_id"), QStringLiteral("flag"), QStringLiteral("room_id"),
-                  QStringLiteral("roomout_id"), QStringLiteral("roomout_bill_id"), QStringLiteral("provide_id"),
-                  QStringLiteral("handle_man"), QStringLiteral("note"), QStringLiteral("user_id"),
-                  QStringLiteral("input_date"), QStringLiteral("jzflag"), QStringLiteral("jzbfje"),
-                  QStringLiteral("wjzbfje"), QStringLiteral("plbz"), QStringLiteral("plclass_id"),
-                  QStringLiteral("plpzflag"), QStringLiteral("pljsysflag"), QStringLiteral("zxjgbz")},
-                 {h.billNo.trimmed(), id.flag, trimmedOrNull(h.roomId), trimmedOrNull(h.otherRoomId),
-                  trimmedOrNull(h.sourceBill), trimmedOrNull(h.partnerId), trimmedOrNull(h.handler),
-                  trimmedOrNull(h.note), trimmedOrNull(h.userId),
-                  dayText(h.date.isValid() ? h.date : QDate::currentDate()), QStringLiteral("0"), zero, zero,
-                  h.batch ? QVariant(QStringLiteral("1")) : QVariant(QMetaType(QMetaType::QString)),
-                  trimmedOrNull(h.classCode), trimmedOrNull(h.variety), trimmedOrNull(h.myopia),
-                  trimmedOrNull(h.priceBasis)});
-}
-
 void markBatchDocument(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h)
 {
     db::exec(db,
              QStringLiteral("UPDATE buhuo_bill SET plbz = '1', provide_id = ?, roomout_bill_id = ?, plclass_id = ?, "
                             "plpzflag = ?, pljsysflag = ? WHERE %1")
                  .arg(id.where()),
-             QVariantList{trimmedOrNull(h.partnerId), trimmedOrNull(h.sourceBill), trimmedOrNull(h.classCode),
+             QVariantList{trimmedText(h.partnerId), trimmedOrNull(h.sourceBill), trimmedOrNull(h.classCode),
                           trimmedOrNull(h.variety), trimmedOrNull(h.myopia)}
                  + id.key(h.billNo));
 }

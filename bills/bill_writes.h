@@ -20,9 +20,6 @@ db::Refusal duplicateNumberRefusal(); // caption "信息提示", the text above
 // ever written into it.
 bool headerOfIdentity(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id,
                       const QString &billNo);
-// Inserts a header row; a number that another workstation took in the meantime is refused as headerOfIdentity does.
-void insertHeader(const QSqlDatabase &db, const QString &headerTable, const QStringList &columns,
-                  const QVariantList &values);
 // Paid (part payments), total (the lines' money) and outstanding of the store bill of the identity, and its
 // settled mark (settled when nothing is outstanding), written into its header.
 void updateSettlement(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo);
@@ -33,17 +30,17 @@ void writeLine(const QSqlDatabase &db, const QString &lineTable, const QString &
 QStringList dropOtherLines(const QSqlDatabase &db, const QString &lineTable, const QString &billNo,
                            const QStringList &keep);
 
-// The header of a bill kept in buhuo_bill, written from h as a bill of the identity (BillWriter::insertDocument).
-void insertDocumentHeader(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h);
 // The batch marks of the stored buhuo_bill header of the identity rewritten from h (BillWriter::markBatch).
 void markBatchDocument(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h);
 // Deletes the buhuo_bill bill of the identity with its lines and grid work rows (buhuo_bill_list, buhuo_jptypetmp,
 // buhuo_jpjgtmp, buhuo_jjtypetmp).
 void deleteDocumentRows(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo);
 
-// Inserts the header of a new bill with the one column list of a header row (HeaderRow); a number that another
-// workstation took in the meantime is refused (db::Refusal "可能有重复单号已经存在，主单保存失败,请重新操作!").
-void insertNewHeader(const QSqlDatabase &db, const QString &headerTable, const BillHeader &h, const QVariant &date);
+// Inserts the header of the new bill h with the one column list and value rule of a header row (HeaderRow, its date
+// included); a number that another workstation took in the meantime is refused (db::Refusal
+// "可能有重复单号已经存在，主单保存失败,请重新操作!"). Every new header the bill store writes, a document's too, is
+// written here.
+void insertNewHeader(const QSqlDatabase &db, const QString &headerTable, const BillHeader &h);
 
 // The one settlement rule of a store bill: the total (total_money), what was paid (jzbfje), what is outstanding
 // (wjzbfje: the total less what was paid) and the settled mark (jzflag "1" once nothing is outstanding), written into

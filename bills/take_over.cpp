@@ -161,7 +161,8 @@ void takeOverBill(const QSqlDatabase &db, const BillKind &kind, const BillHeader
     row.handler = h.handler;
     row.note = h.note;
     row.userId = h.userId;
-    insertNewHeader(db, QStringLiteral("store_bill"), row, dayText(h.date.isValid() ? h.date : QDate::currentDate()));
+    row.date = h.date;
+    insertNewHeader(db, QStringLiteral("store_bill"), row);
     if (rule.linePerGoods) {
         for (const BillLine &v : lines)
             writeLine(db, QStringLiteral("store_bill_list"), no, v);

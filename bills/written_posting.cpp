@@ -105,7 +105,9 @@ void BillStore::ensureHeader(const BillHeader &h, bool *inserted) const
         row.otherRoomId = h.otherRoomId;
         row.sourceBill = h.sourceBill;
     }
-    insertNewHeader(db_, kind_->headerTable, row, dayText(h.date));
+    // A written kind keeps the day of its bill, as its header save does.
+    row.date = h.date;
+    insertNewHeader(db_, kind_->headerTable, row);
     *inserted = true;
 }
 
@@ -331,7 +333,8 @@ void BillStore::takeOverDocument(const BillHeader &h, const QString &requestNo, 
     row.sourceBill = r.value(5).toString();
     row.importBill = req;
     row.userId = h.userId;
-    insertNewHeader(db_, QStringLiteral("store_bill"), row, dayText(h.date));
+    row.date = h.date;
+    insertNewHeader(db_, QStringLiteral("store_bill"), row);
     db::exec(db_,
              QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, discount, "
                             "total_money, fact_money, note, qj, zj) SELECT ?, material_id, amount, unit_price, unit, "

@@ -423,7 +423,7 @@ LensGrid::SubmitResult LensGrid::submit(const bills::BillHeader &h, const LensSe
     post.checkStock(h.roomId, posted, overwrite);
     post.replaceLines(keep, overwrite);
     if (overwrite && !cfg_.orderSide)
-        db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {res.billNo});
+        post.writer().dropRanges(res.billNo);
     if (!lines.isEmpty())
         post.writeHeader(withBatchMarks(h, s.classCode, s.variety, QString::number(s.myopia)));
     const QList<LensRange> rangeList = ranges();
@@ -432,8 +432,11 @@ LensGrid::SubmitResult LensGrid::submit(const bills::BillHeader &h, const LensSe
             updateRangePrices(rangeList, l.sphere, l.cylinder, l.line.materialId, res.messages);
         post.writeLine(l.line);
     }
-    if (!lines.isEmpty() && !cfg_.orderSide && !cfg_.rangeCopy.isEmpty())
-        copyRanges(res.billNo);
+    if (!lines.isEmpty() && !cfg_.orderSide && !cfg_.rangeCopy.isEmpty()) {
+        QVariantList p;
+        const QString w = where(p);
+        post.writer().keepRanges(res.billNo, cfg_.rangeCopy, cfg_.rangeTable, w, p);
+    }
     post.finish(overwrite);
     if (!cfg_.keepPrices)
         stripWithin();
@@ -441,17 +444,6 @@ LensGrid::SubmitResult LensGrid::submit(const bills::BillHeader &h, const LensSe
     res.saved = post.saved();
     res.messages << QStringLiteral("共有%1个数据保存入库!").arg(res.saved);
     return res;
-}
-
-void LensGrid::copyRanges(const QString &billNo) const
-{
-    QVariantList p;
-    const QString w = where(p);
-    const QString cols = cfg_.rangeCopy.join(", ");
-    db::exec(db_,
-             QStringLiteral("INSERT INTO jpjgb (bill_id, %1) SELECT ?, %1 FROM %2 WHERE %3 ORDER BY id")
-                 .arg(cols, cfg_.rangeTable, w),
-             QVariantList{billNo} + p);
 }
 
 QList<QMap<QString, QString>> LensGrid::parseFile(const QStringList &lines) const

@@ -136,8 +136,6 @@ private:
                            QStringList &messages) const;
     QString where(QVariantList &params) const { return key_.where(params); }
     void stripWithin() const;
-    // The ranges kept with the stored bill (jpjgb), the configured columns.
-    void copyRanges(const QString &billNo) const;
     void updateRangePrices(const QList<LensRange> &ranges, const QString &sphere, const QString &cylinder,
                            const QString &code, QStringList &messages) const;
     LensCode lensCode(const bills::BillHeader &h, const LensSelection &s, const QString &sphere, const QString &cylinder) const;

@@ -80,11 +80,10 @@ public:
     // The settlement of a written or overwritten store bill, the recount of every goods touched, and the work rows
     // marked as this bill's at its stamp.
     void finish(bool overwrite);
-
-private:
     // The bill store's writer of the submitted bill's identity.
     bills::BillWriter writer() const;
 
+private:
     QSqlDatabase db_;
     const PostingConfig &cfg_;
     WorkKey key_;

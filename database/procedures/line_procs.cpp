@@ -491,8 +491,9 @@ void storeLine(db::ProcCall &call, const Kind &kind, bool withCommit = true)
             head.posId = param(call, "@pos_id");
             head.posMac = param(call, "@pos_mac");
         }
-        n.row = bills::HeaderRow::of(QStringLiteral("store_bill"), head,
-                                     till ? QVariant() : QVariant(stock::NormTs(param(call, "@input_date"))));
+        if (!till)
+            head.setDateText(stock::NormTs(param(call, "@input_date")));
+        n.row = bills::HeaderRow::of(QStringLiteral("store_bill"), head);
         if (till)
             n.row.setExpression(QStringLiteral("input_date"), db::dialect::serverNow(db::engineOf(c)));
         // The new bill's total is the money of the line about to be posted, written with the header: a bill's

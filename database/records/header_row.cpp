@@ -34,7 +34,7 @@ qsizetype valueIndex(const HeaderRow &r, const QString &column)
 
 } // namespace
 
-HeaderRow HeaderRow::of(const QString &table, const BillHeader &h, const QVariant &date)
+HeaderRow HeaderRow::of(const QString &table, const BillHeader &h)
 {
     const bool store = table == QLatin1String("store_bill");
     HeaderRow r;
@@ -62,7 +62,7 @@ HeaderRow HeaderRow::of(const QString &table, const BillHeader &h, const QVarian
     add("note", text(h.note));
     if (store)
         add("zhaiyao", text(h.zhaiyao));
-    add("input_date", date);
+    add("input_date", h.date.isValid() ? h.dateText() : dayText(QDate::currentDate()));
     add("total_money", 0);
     add("jzflag", h.state.trimmed() == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0"));
     add("jzbfje", 0);

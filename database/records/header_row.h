@@ -12,20 +12,29 @@ namespace bills {
 
 // A new header row: its columns, and for each either a bound value or an SQL expression of the server's.
 //
-// The values follow one rule. bill_id, flag and kclx (store_bill) are the bill's identity; room_id, provide_id,
-// handle_man, note, user_id and zhaiyao (store_bill) are trimmed texts, an empty one stored as an empty text; the
-// marks of the other room, the bill copied, the document taken over (import_bill_id, store_bill), the batch (plbz "1"
-// with plclass_id, plpzflag, pljsysflag), the price basis (zxjgbz), an internal return (thrkbz "1" with thkfbh) and
-// the till workstation (pos_id, pos_mac, store_bill) are NULL when empty. A new bill owes and has paid nothing:
-// total_money, jzbfje and wjzbfje 0, jzflag "0" (the exchange state "1" of an exchange bill so saved).
+// The values follow one rule, whichever door writes the bill (a line procedure, a bill store, a grid's or list's
+// submit, a document, a take-over, the product picker): they are the BillHeader's, and nothing else picks them.
+// - bill_id, flag and kclx (store_bill) are the bill's identity.
+// - room_id, provide_id, handle_man, note, user_id and zhaiyao (store_bill) are trimmed texts, an empty one stored as
+//   an empty text.
+// - The marks are NULL when empty, a value otherwise (a mark is told by being there): the other room (roomout_id), the bill copied or the goods came
+//   with (roomout_bill_id), the document taken over (import_bill_id, store_bill), the bill taken over (taken_bill_id,
+//   written only by a take-over of a stored bill), the batch (plbz "1" with plclass_id, plpzflag, pljsysflag), the
+//   price basis (zxjgbz), an internal return (thrkbz "1" with thkfbh) and the till workstation (pos_id, pos_mac,
+//   store_bill). `vexdb check` counts a take-over by a mark that is not NULL.
+// - A new bill owes and has paid nothing: total_money, jzbfje and wjzbfje 0, jzflag "0" (the exchange state "1" of an
+//   exchange bill so saved).
+// - input_date is the header's date as BillHeader::dateText() writes it: the day, and the time of day when the header
+//   has one; a header without a day is dated the day it is written. A bill dated by the server's clock (a till sale)
+//   has the clock written in its place (setExpression).
 struct HeaderRow {
     QString table;
     QStringList columns;
     QStringList marks;   // per column: "?" or the SQL expression written in its place
     QVariantList values; // the bound values of the "?" marks, in column order
 
-    // The row of the new bill h in table; date: its input_date as stored.
-    static HeaderRow of(const QString &table, const BillHeader &h, const QVariant &date);
+    // The row of the new bill h in table.
+    static HeaderRow of(const QString &table, const BillHeader &h);
 
     // The column written as an SQL expression (the server's clock …) in place of its bound value.
     void setExpression(const QString &column, const QString &sql);
