@@ -222,7 +222,7 @@ void generate(const QSqlDatabase &c)
                 "material_id, pcbh, SUM(qty), SUM(cb_money) FROM store_move WHERE room_id <> ? GROUP BY room_id, material_id, pcbh",
              {QStringLiteral("")});
     // The ledger rows' book dates and the month-end balances, as posting keeps them.
-    stock::rebuildBookStock(c);
+    ledger::rebuildBookStock(c);
     tx.commit();
     db::exec(c, "ANALYZE");
     std::printf("generated: %d bills, %d lines\n", bill, written);

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QFocusEvent>
 #include <QPointer>
+#include <functional>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcBills, "vex.bills", QtInfoMsg)
 
@@ -601,99 +603,130 @@ void BillWindow::BitBtn_AddClick()
 {
     if (!reloadIfDue())
         return;
-    const BillKind &k = kind();
-    const QString caption = ui::kInfo;
-    auto quantity = [&]() { return ui::boxNumber(Edit_cl_amount); };
-    auto notANumber = [&] {
-        info(ui::kInfo, QStringLiteral("数量“%1”不是有效数字,请重新填写！").arg(boxText(Edit_cl_amount)),
-             Edit_cl_amount);
-    };
+    if (!lineChecked() || !lineNumbered())
+        return;
+    postLine();
+}
 
+namespace {
+
+// One check of a line before it is posted: where `refuses` holds, the line stops there and the user is told `text`
+// under `caption`, the focus going to `box`. A check without a text has told the user itself.
+struct LineCheck {
+    std::function<bool()> refuses;
+    QString caption;
+    QString text;
+    QWidget *box = nullptr;
+};
+
+} // namespace
+
+bool BillWindow::lineChecked()
+{
+    const BillKind &k = kind();
     // Before anything computes with the figures: a barcode scanned into the quantity box is no quantity.
     if (!ui::lineMoneyFits(boxText(Edit_cl_amount), boxText(Edit_cl_dj), Edit_cl_amount))
-        return;
+        return false;
     prepareLine();
-    // Modify mode and stock limits first: they speak of the line itself.
-    if (k.entry.modifyMode && boxText(Edit_addmodiflag) == QLatin1String("1")) {
-        const bool batchKey = k.entry.goods == GoodsList::RoomBatches;
-        if (ADOQ4->currentRow() < 0 ||
-            boxText(Edit_cl_bh) != ADOQ4->value(QStringLiteral("material_id")).toString().trimmed() ||
-            boxText(Edit_cbhsfs) != ADOQ4->value(QStringLiteral("cbhsfs")).toString().trimmed() ||
-            (batchKey && boxText(Edit_pcbh) != ADOQ4->value(QStringLiteral("pcbh")).toString().trimmed()))
-            return info(QStringLiteral("失败提示"),
-                        QStringLiteral("你要修改的内容不是当前记录，请从明细列表中双击选择要修改的记录，然后再操作！！！"));
-        if (boxText(Edit_cl_amount).isEmpty())
-            return info(caption, k.entry.msgBadQuantityModify, Edit_cl_amount);
+
+    const auto quantity = [this] { return ui::boxNumber(Edit_cl_amount); };
+    const auto noQuantity = [this] { return boxText(Edit_cl_amount).isEmpty(); };
+    const auto notPositive = [&] {
         const auto q = quantity();
-        if (!q)
-            return notANumber();
-        if (*q <= db::Decimal())
-            return info(caption, k.entry.msgBadQuantityModify, Edit_cl_amount);
-        const db::Decimal stock = db::Decimal::parse(boxText(Edit_dqsl)).value_or(db::Decimal());
-        const db::Decimal old = db::Decimal::fromVariant(ADOQ4->value(QStringLiteral("amount")));
-        if (stock + old - *q < db::Decimal())
-            return info(caption, k.entry.msgStockShort, Edit_cl_amount);
-    } else if (k.stockCheck) {
-        auto stock = db::Decimal::parse(boxText(Edit_dqsl));
-        if (!stock || *stock <= db::Decimal()) {
+        return q && *q <= db::Decimal();
+    };
+    const auto stockShown = [this] { return db::Decimal::parse(boxText(Edit_dqsl)).value_or(db::Decimal()); };
+    // Modify mode and stock limits first: they speak of the line itself. A modified line must be the line chosen in
+    // the grid; the stock it may take is what the room holds besides that line's own quantity.
+    const bool modifying = k.entry.modifyMode && boxText(Edit_addmodiflag) == QLatin1String("1");
+    const bool stockLimited = !modifying && k.stockCheck;
+    const auto notCurrentLine = [&] {
+        const auto current = [&](const char *field) {
+            return ADOQ4->value(QString::fromLatin1(field)).toString().trimmed();
+        };
+        return ADOQ4->currentRow() < 0 || boxText(Edit_cl_bh) != current("material_id") ||
+               boxText(Edit_cbhsfs) != current("cbhsfs") ||
+               (k.entry.goods == GoodsList::RoomBatches && boxText(Edit_pcbh) != current("pcbh"));
+    };
+    const auto lineAmount = [this] { return db::Decimal::fromVariant(ADOQ4->value(QStringLiteral("amount"))); };
+    if (stockLimited) {
+        // No stock, or none that reads as a number, shows as 0.
+        const auto stock = db::Decimal::parse(boxText(Edit_dqsl));
+        if (!stock || *stock <= db::Decimal())
             Edit_dqsl->setText(QStringLiteral("0"));
-            stock = db::Decimal();
-        }
-        if (boxText(Edit_cl_amount).isEmpty())
-            return info(caption, k.entry.msgBadQuantity, Edit_cl_amount);
-        const auto q = quantity();
-        if (!q)
-            return notANumber();
-        if (*q <= db::Decimal())
-            return info(caption, k.entry.msgBadQuantity, Edit_cl_amount);
-        if (*stock - *q < db::Decimal())
-            return info(caption, k.entry.msgStockShort, Edit_cl_amount);
     }
-
-    if (boxText(Edit_jsr).isEmpty())
-        return info(kInfo, k.msgNoHandler, k.entry.noHandlerFocusNew ? static_cast<QWidget *>(BitBtn_new) : Edit_jsr);
-    if (k.entry.employeeHandler && boxText(Edit_jsrbh).isEmpty()) {
-        // A name typed without the picker: its employee, or a refusal; never a code left from earlier.
+    // A name typed without the picker takes its employee's code, or is refused; never a code left from earlier.
+    const auto notEmployee = [this] {
         const QString code = lookups().employeeCode(boxText(Edit_jsr));
-        if (code.isEmpty())
-            return info(kInfo, QStringLiteral("经手人“%1”不是职工,请从职工列表中选择！").arg(boxText(Edit_jsr)),
-                        Edit_jsr);
-        Edit_jsrbh->setText(code);
-    }
-    if (k.entry.roomRequired && boxText(Edit_kfbh).isEmpty())
-        return info(kInfo, k.msgNoRoom, Edit_kfname);
-    if (k.partnerRequired && boxText(Edit_dwbh).isEmpty())
-        return info(kInfo, k.msgNoPartner, Edit_dwname);
-    if (!checkLine())
-        return;
-    if (boxText(Edit_cl_bh).isEmpty())
-        return info(kInfo, k.msgNoGoods, Edit_cl_name);
-    if (!k.msgNoAmount.isEmpty() && boxText(Edit_cl_amount).isEmpty())
-        return info(ui::kInfo, k.msgNoAmount, Edit_cl_amount);
-    if (!boxText(Edit_cl_amount).isEmpty() && !quantity())
-        return notANumber();
-    if (const auto q = quantity(); q && !k.entry.modifyMode && !k.stockCheck && !k.entry.msgBadQuantity.isEmpty() &&
-                                   *q <= db::Decimal())
-        return info(kInfo, k.entry.msgBadQuantity, Edit_cl_amount);
-    if (boxText(Edit_cl_dj).isEmpty())
-        return info(ui::kInfo, k.msgNoPrice, Edit_cl_dj);
-    if (!ui::boxNumber(Edit_cl_dj))
-        return info(ui::kInfo, QStringLiteral("单价“%1”不是有效数字,请重新填写！").arg(boxText(Edit_cl_dj)), Edit_cl_dj);
-
+        if (!code.isEmpty())
+            Edit_jsrbh->setText(code);
+        return code.isEmpty();
+    };
     // A number typed into the open number box joins no bill this window did not start or load.
-    if (k.entry.numberBoxAfterDelete && Edit_billno->isEnabled() && !stamp_.isRead() &&
-        !boxText(Edit_billno).isEmpty() && store().numberTaken(boxText(Edit_billno)))
-        return info(kInfo, QStringLiteral("该编号已经存在,请重新填写"), Edit_billno);
-    // The number is drawn only for a line that passed its checks, so a refused line uses none.
-    if (boxText(Edit_billno).isEmpty()) {
-        const QString no = k.entry.numbering == Numbering::Stocktake     ? NewStocktakeBillNo(k.code)
-                           : k.entry.numbering == Numbering::PriceChange ? NewPriceChangeBillNo(k.code)
-                                                                   : NewStoreBillNo(k.code);
-        if (no.isEmpty())
-            return ui::plain(QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
-        Edit_billno->setText(no);
-    }
+    const auto numberTaken = [&] {
+        return k.entry.numberBoxAfterDelete && Edit_billno->isEnabled() && !stamp_.isRead() &&
+               !boxText(Edit_billno).isEmpty() && store().numberTaken(boxText(Edit_billno));
+    };
 
+    const QString notANumber = QStringLiteral("数量“%1”不是有效数字,请重新填写！").arg(boxText(Edit_cl_amount));
+    const std::vector<LineCheck> checks = {
+        {[&] { return modifying && notCurrentLine(); }, QStringLiteral("失败提示"),
+         QStringLiteral("你要修改的内容不是当前记录，请从明细列表中双击选择要修改的记录，然后再操作！！！")},
+        {[&] { return modifying && noQuantity(); }, kInfo, k.entry.msgBadQuantityModify, Edit_cl_amount},
+        {[&] { return modifying && !quantity(); }, kInfo, notANumber, Edit_cl_amount},
+        {[&] { return modifying && notPositive(); }, kInfo, k.entry.msgBadQuantityModify, Edit_cl_amount},
+        {[&] { return modifying && stockShown() + lineAmount() - *quantity() < db::Decimal(); }, kInfo,
+         k.entry.msgStockShort, Edit_cl_amount},
+        {[&] { return stockLimited && noQuantity(); }, kInfo, k.entry.msgBadQuantity, Edit_cl_amount},
+        {[&] { return stockLimited && !quantity(); }, kInfo, notANumber, Edit_cl_amount},
+        {[&] { return stockLimited && notPositive(); }, kInfo, k.entry.msgBadQuantity, Edit_cl_amount},
+        {[&] { return stockLimited && stockShown() - *quantity() < db::Decimal(); }, kInfo, k.entry.msgStockShort,
+         Edit_cl_amount},
+        {[&] { return boxText(Edit_jsr).isEmpty(); }, kInfo, k.msgNoHandler,
+         k.entry.noHandlerFocusNew ? static_cast<QWidget *>(BitBtn_new) : Edit_jsr},
+        {[&] { return k.entry.employeeHandler && boxText(Edit_jsrbh).isEmpty() && notEmployee(); }, kInfo,
+         QStringLiteral("经手人“%1”不是职工,请从职工列表中选择！").arg(boxText(Edit_jsr)), Edit_jsr},
+        {[&] { return k.entry.roomRequired && boxText(Edit_kfbh).isEmpty(); }, kInfo, k.msgNoRoom, Edit_kfname},
+        {[&] { return k.partnerRequired && boxText(Edit_dwbh).isEmpty(); }, kInfo, k.msgNoPartner, Edit_dwname},
+        {[&] { return !checkLine(); }, QString(), QString()}, // the kind's own checks tell what they refuse
+        {[&] { return boxText(Edit_cl_bh).isEmpty(); }, kInfo, k.msgNoGoods, Edit_cl_name},
+        {[&] { return !k.msgNoAmount.isEmpty() && noQuantity(); }, kInfo, k.msgNoAmount, Edit_cl_amount},
+        {[&] { return !noQuantity() && !quantity(); }, kInfo, notANumber, Edit_cl_amount},
+        {[&] { return !k.entry.modifyMode && !k.stockCheck && !k.entry.msgBadQuantity.isEmpty() && notPositive(); },
+         kInfo, k.entry.msgBadQuantity, Edit_cl_amount},
+        {[&] { return boxText(Edit_cl_dj).isEmpty(); }, kInfo, k.msgNoPrice, Edit_cl_dj},
+        {[&] { return !ui::boxNumber(Edit_cl_dj); }, kInfo,
+         QStringLiteral("单价“%1”不是有效数字,请重新填写！").arg(boxText(Edit_cl_dj)), Edit_cl_dj},
+        {numberTaken, kInfo, QStringLiteral("该编号已经存在,请重新填写"), Edit_billno},
+    };
+    for (const LineCheck &check : checks)
+        if (check.refuses()) {
+            if (!check.text.isEmpty())
+                info(check.caption, check.text, check.box);
+            return false;
+        }
+    return true;
+}
+
+bool BillWindow::lineNumbered()
+{
+    if (!boxText(Edit_billno).isEmpty())
+        return true;
+    const BillKind &k = kind();
+    const QString no = k.entry.numbering == Numbering::Stocktake     ? NewStocktakeBillNo(k.code)
+                       : k.entry.numbering == Numbering::PriceChange ? NewPriceChangeBillNo(k.code)
+                                                                     : NewStoreBillNo(k.code);
+    if (no.isEmpty()) {
+        ui::plain(QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
+        return false;
+    }
+    Edit_billno->setText(no);
+    return true;
+}
+
+void BillWindow::postLine()
+{
+    const BillKind &k = kind();
     QString batch;
     switch (k.entry.batch) {
     case BatchRule::Generated:
@@ -709,7 +742,7 @@ void BillWindow::BitBtn_AddClick()
     // Every kind refuses an empty or unreadable quantity and price above, so both are numbers here.
     BillLine line;
     line.materialId = boxText(Edit_cl_bh);
-    line.amount = quantity().value_or(db::Decimal());
+    line.amount = ui::boxNumber(Edit_cl_amount).value_or(db::Decimal());
     line.unitPrice = ui::boxNumber(Edit_cl_dj).value_or(db::Decimal());
     line.unit = boxText(Edit_cl_unit);
     line.pcbh = batch;

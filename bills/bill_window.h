@@ -127,6 +127,12 @@ private:
     // Room, partner and handler are the header's once the bill has a line: the procedure refuses others.
     void updateHeaderLock();
     void failure(const QString &message, bool plain, const QString &caption, const QString &cause);
+    // A line added (BitBtn_AddClick) is checked, numbered, then posted. lineChecked runs the line's checks in their
+    // order of precedence and tells the first that refuses; lineNumbered draws the bill's number for a bill without
+    // one, so a refused line uses none; postLine writes the line through the bill store and shows what it did.
+    bool lineChecked();
+    bool lineNumbered();
+    void postLine();
     // A commit whose outcome is unknown: said, the line entry emptied, and the bill read again now or, while the
     // server is still away, before the window's next action.
     void outcomeUnknown(const db::Error &e);

@@ -157,7 +157,7 @@ QStringList plannedRepairs(const QSqlDatabase &db)
 {
     QStringList out;
     db::Transaction tx(db);
-    stock::StockLedger led(db);
+    ledger::StockLedger led(db);
     for (const QString &g : goodsWithStock(db)) {
         led.lockGoods(g);
         out << led.rebuild(g, true);
@@ -169,7 +169,7 @@ QStringList plannedRepairs(const QSqlDatabase &db)
 void repairStock(const QSqlDatabase &db)
 {
     db::Transaction tx(db);
-    stock::StockLedger led(db);
+    ledger::StockLedger led(db);
     for (const QString &g : goodsWithStock(db)) {
         led.lockGoods(g);
         procedures::recountGoods(led, g);

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QTime>
 
-namespace stock {
+namespace ledger {
 
 namespace {
 const QRegularExpression &tsPattern()
@@ -76,4 +76,4 @@ bool beforePeriod(const QString &storedDate, const QString &begin)
     return *t < b;
 }
 
-} // namespace stock
+} // namespace ledger

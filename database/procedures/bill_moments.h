@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace stock {
+namespace ledger {
 
 // "yyyy-M-d" or "yyyy/M/d", optionally followed by blanks and "H:m" or "H:m:s" (one or two digits each), as
 // "yyyy-MM-dd HH:mm:ss"; a date alone gets 00:00:00. nullopt for anything else (also impossible dates).
@@ -21,4 +21,4 @@ bool inPeriod(const QString &storedDate, const QString &begin, const QString &en
 // True when the stored moment lies before the period (a date alone: its day is earlier than begin's day).
 bool beforePeriod(const QString &storedDate, const QString &begin);
 
-} // namespace stock
+} // namespace ledger

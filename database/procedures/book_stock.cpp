@@ -4,7 +4,7 @@
 #include "database/procedures/sql_binding.h"
 #include "database/procedures/stock_ledger.h"
 
-namespace stock {
+namespace ledger {
 
 namespace {
 
@@ -294,4 +294,4 @@ void rebuildBookStock(const QSqlDatabase &db)
               {QString(""), QString("")});
 }
 
-} // namespace stock
+} // namespace ledger

@@ -45,7 +45,7 @@ QVariant insertHeader(const QSqlDatabase &db, const QString &sql, const QVariant
     return insertHeader([&] { return sql::scalar(db, sql, params); }, billId);
 }
 
-void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QString &goods,
+void writeStoreSummary(ledger::StockLedger &led, const QString &billId, const QString &goods,
                        const QList<PostedLine> *posted)
 {
     const QSqlDatabase db = led.db();
@@ -57,7 +57,7 @@ void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QSt
             money += l.money;
             cost += l.cost;
         }
-        const Decimal cbPrice = amount.isZero() ? Decimal() : stock::divR4(cost, amount);
+        const Decimal cbPrice = amount.isZero() ? Decimal() : ledger::divR4(cost, amount);
         led.write(QStringLiteral("INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, unit, "
                                  "pcbh, cbhsfs, fact_money, note, p_qjds, p_zjds, cb_price, cb_money) "
                                  "VALUES (?, ?, ?, ?, ?, '', ?, ?, '', ?, ?, ?, ?) "
@@ -92,7 +92,7 @@ void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QSt
     }
     if (!any)
         return;
-    const Decimal cbPrice = amount.isZero() ? Decimal() : stock::divR4(cost, amount);
+    const Decimal cbPrice = amount.isZero() ? Decimal() : ledger::divR4(cost, amount);
     sql::exec(db,
              QStringLiteral("INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, unit, pcbh, "
                             "cbhsfs, fact_money, note, p_qjds, p_zjds, cb_price, cb_money) "
@@ -101,7 +101,7 @@ void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QSt
               led.pQj(goods), led.pZj(goods), cbPrice.toVariant(), cost.toVariant()});
 }
 
-void writeStoreTotals(stock::StockLedger &led, const QString &billId, const QString &goods,
+void writeStoreTotals(ledger::StockLedger &led, const QString &billId, const QString &goods,
                       const QList<PostedLine> &posted)
 {
     // PostgreSQL may take the posted lines in the same statement, which does not see them: the sum is that of the
@@ -160,7 +160,7 @@ void writeStocktakeSummary(const QSqlDatabase &db, const QString &billId, const 
         ++n;
     }
     if (n > 0) {
-        const Decimal price = amount.isZero() ? onlyPrice : stock::divR4(money, amount);
+        const Decimal price = amount.isZero() ? onlyPrice : ledger::divR4(money, amount);
         sql::exec(db,
                  QStringLiteral("INSERT INTO pd_bill_list_pchz (bill_id, material_id, pcbh, cbhsfs, dspdsl, dsdnsl, "
                                 "amount, fact_money, unit_price, unit, note) VALUES (?, ?, '', ?, ?, ?, ?, ?, ?, ?, '')"),

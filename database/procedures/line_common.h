@@ -39,11 +39,11 @@ struct PostedLine {
 };
 // store_bill_list_pchz of (bill, goods) from its lines; deleted when none remain. A post that replaced every line of
 // the goods passes the rows it wrote (every line of the goods on the bill now), which spares reading them back.
-void writeStoreSummary(stock::StockLedger &led, const QString &billId, const QString &goods,
+void writeStoreSummary(ledger::StockLedger &led, const QString &billId, const QString &goods,
                        const QList<PostedLine> *posted = nullptr);
 // store_bill.total_money and wjzbfje from the lines, through the ledger's writes. posted: the line rows of the goods
 // the post wrote through the ledger, which may still wait there; they count with their own money.
-void writeStoreTotals(stock::StockLedger &led, const QString &billId, const QString &goods,
+void writeStoreTotals(ledger::StockLedger &led, const QString &billId, const QString &goods,
                       const QList<PostedLine> &posted);
 // pd_bill_list_pchz of (bill, goods) and pd_bill.total_money.
 void writeStocktakeSummary(const QSqlDatabase &db, const QString &billId, const QString &goods);

@@ -18,8 +18,8 @@ using db::Decimal;
 using db::ParamDecl;
 using db::ParamDir;
 using db::ParamKind;
-using stock::MoveKey;
-using stock::Portion;
+using ledger::MoveKey;
+using ledger::Portion;
 
 enum class Move { Receipt, ChosenIssue, FifoIssue, Return, PassThrough, Transfer };
 enum class Partner { Supplier, Customer, TillCustomer, Department, SupplierAndReceiver, Rooms };
@@ -73,7 +73,7 @@ bills::BillHeader headerOf(const QString &billId, const QVariantList &q)
     h.roomId = q.value(2).toString().trimmed();
     h.otherRoomId = q.value(3).toString().trimmed();
     h.audited = !q.value(4).toString().trimmed().isEmpty();
-    h.setDateText(stock::normTsOpt(q.value(5).toString()).value_or(QString()));
+    h.setDateText(ledger::normTsOpt(q.value(5).toString()).value_or(QString()));
     return h;
 }
 
@@ -134,7 +134,7 @@ QList<bills::BillLine> linesOf(const QSqlDatabase &c, const QString &billId, con
     return out;
 }
 
-void removeLine(stock::StockLedger &led, const QString &billId, const QString &goods, const QString &pcbh)
+void removeLine(ledger::StockLedger &led, const QString &billId, const QString &goods, const QString &pcbh)
 {
     led.reverse(MoveKey{QStringLiteral("S"), billId, goods, pcbh});
     led.flush();
@@ -142,12 +142,12 @@ void removeLine(stock::StockLedger &led, const QString &billId, const QString &g
              {billId, goods, pcbh});
 }
 
-void insertLine(stock::StockLedger &led, const QString &billId, const QString &goods, const QString &pcbh,
+void insertLine(ledger::StockLedger &led, const QString &billId, const QString &goods, const QString &pcbh,
                 Decimal amount, Decimal price, const QString &unit, Decimal cost, QList<PostedLine> &written)
 {
-    const Decimal money = stock::mulR2(amount, price);
+    const Decimal money = ledger::mulR2(amount, price);
     written << PostedLine{amount, money, cost, price, unit, pcbh};
-    const Decimal cbPrice = amount.isZero() ? Decimal() : stock::divR4(cost, amount);
+    const Decimal cbPrice = amount.isZero() ? Decimal() : ledger::divR4(cost, amount);
     led.write(QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
                             "total_money, pcbh, cbhsfs, note, cb_price, cb_money) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?)"),
@@ -284,7 +284,7 @@ void checkPost(const QSqlDatabase &c, const bills::BillHeader &h, const StoreLin
 // without batch takes its batch first, so the line it replaces is the one of that batch; the batch must then exist
 // on the stock the replace left (a replaced line may have held its last movement). Returns the batch of the first
 // line replaced (empty when none was).
-QString replaceStoredLines(stock::StockLedger &led, const Kind &kind, bool created, StoreLine &l)
+QString replaceStoredLines(ledger::StockLedger &led, const Kind &kind, bool created, StoreLine &l)
 {
     const QSqlDatabase c = led.db();
     QString replacedBatch;
@@ -310,7 +310,7 @@ QString replaceStoredLines(stock::StockLedger &led, const Kind &kind, bool creat
 // Moves the goods the way the kind moves them and writes the line rows: a receipt (or pass-through) into one
 // batch, an issue of the chosen batch, an issue or transfer first in first out over the batches, a return into
 // its batch at the cost it left with.
-void moveStock(stock::StockLedger &led, const Kind &kind, const bills::BillHeader &h, const StoreLine &l,
+void moveStock(ledger::StockLedger &led, const Kind &kind, const bills::BillHeader &h, const StoreLine &l,
                const QString &replacedBatch, const QString &unit, QList<PostedLine> &written)
 {
     const QString moment = h.momentText();
@@ -323,7 +323,7 @@ void moveStock(stock::StockLedger &led, const Kind &kind, const bills::BillHeade
         if (l.batch) {
             const QString wanted = !replacedBatch.isEmpty() ? replacedBatch
                                    : !l.pcbh.isEmpty()      ? l.pcbh
-                                                            : stock::StockLedger::generatedBatch(moment);
+                                                            : ledger::StockLedger::generatedBatch(moment);
             b = led.receiptBatch(l.goods, wanted, l.price);
         }
         MoveKey mk = base;
@@ -364,7 +364,7 @@ void moveStock(stock::StockLedger &led, const Kind &kind, const bills::BillHeade
 
 // Posts the line: checked, the lines it replaces back to stock, then the goods moved. unit: the unit the caller
 // gave (empty: the goods' own). Returns the line rows written.
-QList<PostedLine> postLine(stock::StockLedger &led, const Kind &kind, const bills::BillHeader &h, bool created,
+QList<PostedLine> postLine(ledger::StockLedger &led, const Kind &kind, const bills::BillHeader &h, bool created,
                            StoreLine l, const QString &unit)
 {
     checkPost(led.db(), h, l);
@@ -412,7 +412,7 @@ QStringList reversedBatches(const QList<bills::BillLine> &lines, const StoreLine
 }
 
 // Reverses the line: its stored rows back to stock and deleted.
-void reverseLine(stock::StockLedger &led, const StoreLine &l)
+void reverseLine(ledger::StockLedger &led, const StoreLine &l)
 {
     for (const QString &p : reversedBatches(storedLines(led.db(), l), l))
         removeLine(led, l.billId, l.goods, p);
@@ -444,7 +444,7 @@ void storeLine(db::ProcCall &call, const Kind &kind, bool withCommit = true)
     // Locks: the header, then the goods. The goods lock is taken last, once the header is checked or written, so
     // that workstations posting the goods wait on each other for no more than the stock read and the writes.
     const bool pg = db::engineOf(c) == db::Engine::PostgreSQL;
-    stock::StockLedger led(c);
+    ledger::StockLedger led(c);
     led.deferWrites();
     if (till)
         led.queueOnGoods();
@@ -492,14 +492,14 @@ void storeLine(db::ProcCall &call, const Kind &kind, bool withCommit = true)
             head.posMac = param(call, "@pos_mac");
         }
         if (!till)
-            head.setDateText(stock::NormTs(param(call, "@input_date")));
+            head.setDateText(ledger::NormTs(param(call, "@input_date")));
         n.row = bills::HeaderRow::of(QStringLiteral("store_bill"), head);
         if (till)
             n.row.setExpression(QStringLiteral("input_date"), db::dialect::serverNow(db::engineOf(c)));
         // The new bill's total is the money of the line about to be posted, written with the header: a bill's
         // first line writes its header once. On PostgreSQL this is before the goods lock, so the workstations
         // selling the goods wait on each other for one write less.
-        n.total = stock::mulR2(line.qty, line.price);
+        n.total = ledger::mulR2(line.qty, line.price);
         n.row.setValue(QStringLiteral("total_money"), n.total->toVariant());
         n.row.setValue(QStringLiteral("wjzbfje"), n.total->toVariant());
         return n;
@@ -515,12 +515,12 @@ void storeLine(db::ProcCall &call, const Kind &kind, bool withCommit = true)
         fresh = newHeader();
         if (withCommit && tillSalesWithCommit && db::commitFollows(c) && line.qty > Decimal() && line.price >= Decimal()) {
             // The sale goes to the server with the commit, in one round trip: the new header's insert, the header
-            // and goods locks and the costed writes (stock::StockLedger::tillSale), so the goods is held for no round
+            // and goods locks and the costed writes (ledger::StockLedger::tillSale), so the goods is held for no round
             // trip to the till. Where that statement cannot write the sale, the long way runs in its place and gives
             // the refusal the sale earns.
             QList<db::Statement> block{fresh->insert(QStringLiteral("NOT ") + headerWritten.sql, headerWritten.params),
                                        headerRead(c, billId)};
-            block << stock::StockLedger::tillSale({billId, line.goods, room, QString::fromLatin1(kind.kclx),
+            block << ledger::StockLedger::tillSale({billId, line.goods, room, QString::fromLatin1(kind.kclx),
                                                    QString::fromLatin1(kind.flag), param(call, "@unit"), line.qty,
                                                    line.price});
             db::holdGuarded(c, block, [c, params = call.params(), decls = paramsOf(kind), &kind]() mutable {

@@ -16,7 +16,7 @@ namespace {
 
 using namespace lines;
 using db::Decimal;
-using stock::MoveKey;
+using ledger::MoveKey;
 
 using movement::Direction;
 
@@ -102,7 +102,7 @@ bool unchanged(const Want &w, bool batchGoods)
     }
     if (have != wantedShape(w))
         return false;
-    if (w.exists && kFixedPrice.contains(w.kclx) && !w.qty.isZero() && inMoney != stock::mulR2(w.qty, w.price))
+    if (w.exists && kFixedPrice.contains(w.kclx) && !w.qty.isZero() && inMoney != ledger::mulR2(w.qty, w.price))
         return false;
     return true;
 }
@@ -114,7 +114,7 @@ bool addsOnly(const Want &w)
     return w.mk.src == "P" ? w.qty > Decimal() : kIn.contains(w.kclx);
 }
 
-void applyNew(stock::StockLedger &led, Want &w)
+void applyNew(ledger::StockLedger &led, Want &w)
 {
     w.newDone = true;
     if (!w.exists || w.qty.isZero())
@@ -129,7 +129,7 @@ void applyNew(stock::StockLedger &led, Want &w)
             cost = led.costIn(g, w.kclx, w.room, b, w.price, w.roomoutBillId);
             return b;
         }
-        const QString wanted = w.fixedBatch.isEmpty() ? stock::StockLedger::generatedBatch(w.moment) : w.fixedBatch;
+        const QString wanted = w.fixedBatch.isEmpty() ? ledger::StockLedger::generatedBatch(w.moment) : w.fixedBatch;
         cost = led.costIn(g, w.kclx, w.room, wanted, w.price, w.roomoutBillId);
         return led.receiptBatch(g, wanted, cost);
     };
@@ -160,7 +160,7 @@ void applyNew(stock::StockLedger &led, Want &w)
     }
 }
 
-void reverseOld(stock::StockLedger &led, Want &w)
+void reverseOld(ledger::StockLedger &led, Want &w)
 {
     w.oldDone = true;
     if (w.old.isEmpty())
@@ -173,7 +173,7 @@ void reverseOld(stock::StockLedger &led, Want &w)
 
 } // namespace
 
-void recountGoods(stock::StockLedger &led, const QString &goods)
+void recountGoods(ledger::StockLedger &led, const QString &goods)
 {
     const QSqlDatabase c = led.db();
     const bool batch = led.isBatch(goods);
@@ -208,7 +208,7 @@ void recountGoods(stock::StockLedger &led, const QString &goods)
         w.roomout = sq.value(6).toString().trimmed();
         if (movesNothingWhenSettled(w.kclx) && sq.value(7).toString().trimmed() == QLatin1String("1"))
             w.qty = Decimal();
-        const auto when = stock::normTsOpt(sq.value(8).toString());
+        const auto when = ledger::normTsOpt(sq.value(8).toString());
         if (!when)
             fail("E20", QStringLiteral("日期“%1”无效（单据 %2）").arg(sq.value(8).toString(), w.mk.billId));
         w.moment = *when;
@@ -227,7 +227,7 @@ void recountGoods(stock::StockLedger &led, const QString &goods)
         w.kclx = movement::codeOf(movement::Source::Stocktake);
         w.qty = Decimal::fromVariant(pq.value(2));
         w.room = pq.value(3).toString().trimmed();
-        const auto when = stock::normTsOpt(pq.value(4).toString());
+        const auto when = ledger::normTsOpt(pq.value(4).toString());
         if (!when)
             fail("E20", QStringLiteral("日期“%1”无效（单据 %2）").arg(pq.value(4).toString(), w.mk.billId));
         w.moment = *when;
@@ -327,7 +327,7 @@ void recountGoods(stock::StockLedger &led, const QString &goods)
             if (!absQ.isZero())
                 sql::exec(c, QStringLiteral("UPDATE pd_bill_list SET unit_price = ?, fact_money = ? WHERE bill_id = ? AND "
                                            "material_id = ? AND pcbh = ?"),
-                         {stock::divR4(money < Decimal() ? -money : money, absQ).toVariant(), money.toVariant(),
+                         {ledger::divR4(money < Decimal() ? -money : money, absQ).toVariant(), money.toVariant(),
                           w->mk.billId, goods, w->mk.linePcbh});
             pdBills.insert(w->mk.billId);
         }
@@ -343,7 +343,7 @@ void yj_tmpkc(db::ProcCall &call)
 {
     requireText(call, QStringLiteral("@ycl"));
     const QString goods = param(call, "@ycl");
-    stock::StockLedger led(call.db());
+    ledger::StockLedger led(call.db());
     led.lockGoods(goods);
     recountGoods(led, goods);
     call.setOut(QStringLiteral("@current_num"), 0);

@@ -5,6 +5,6 @@
 namespace procedures {
 
 // Reconciles the ledger of a locked goods with its stored lines and rebuilds its derived values.
-void recountGoods(stock::StockLedger &led, const QString &goods);
+void recountGoods(ledger::StockLedger &led, const QString &goods);
 
 } // namespace procedures

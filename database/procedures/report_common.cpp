@@ -119,8 +119,8 @@ Run startRun(db::ProcCall &call, const QString &table)
     if (r.czybh.isEmpty())
         db::procError(QStringLiteral("E02"), QStringLiteral("参数 @czybh 不能为空"));
     if (call.has(QStringLiteral("@datetime_b"))) {
-        r.begin = db::dialect::normalizePeriodStart(stock::NormTs(call.text(QStringLiteral("@datetime_b"))));
-        r.end = stock::NormTs(call.text(QStringLiteral("@datetime_e")));
+        r.begin = db::dialect::normalizePeriodStart(ledger::NormTs(call.text(QStringLiteral("@datetime_b"))));
+        r.end = ledger::NormTs(call.text(QStringLiteral("@datetime_e")));
         r.emptyPeriod = r.begin > r.end;
     }
     // Two runs of one operator take turns; other operators' runs go on beside them.

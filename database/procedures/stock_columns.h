@@ -10,7 +10,7 @@
 #include <QString>
 #include <utility>
 
-namespace stock {
+namespace ledger {
 
 // Stock row columns kept from the ledger, in this order.
 enum Col { Cur, Kc, Cb, Nckc, Bnrk, Tuichang, Pifa, Bnck, Bnxs, Lstuihuo, Dbr, Dbc, Bnpd, Thz, Bnxh, Nmkc, Nmkcje, NCols };
@@ -42,4 +42,4 @@ inline std::pair<int, int> category(const QString &kclx, const Decimal &qty)
 QList<db::Statement> goodsLockStatements(const QString &goods, const QString &where, const QVariantList &values,
                                          bool read = true);
 
-} // namespace stock
+} // namespace ledger

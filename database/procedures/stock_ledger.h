@@ -2,7 +2,7 @@
 // rows material_list_room, material_list.avg_price/current_num and the cost columns of bill lines.
 //
 // Use, inside the caller's transaction:
-//   stock::StockLedger led(db);
+//   ledger::StockLedger led(db);
 //   led.lockGoods(g);                         // goods row lock (E05 when the goods is unknown); loads its stock rows
 //   led.reverse(mk) / led.receive(...) / led.issue(...) / …
 //   led.refresh(g);                           // writes the derived values of g; call once before returning
@@ -15,6 +15,7 @@
 // increments. A batch goods gains a row with every new batch, so for it only the rows a call reaches are read: a
 // batch's rows in every room, and for a sale the room's rows with stock in batch order until they cover it.
 // Refusals are db::Error with the procedure codes (E09, E15, E16, E22, E23).
+// Its files, one a role (locks, reads, moves, derived values), are named in stock_ledger_internal.h.
 #pragma once
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
@@ -24,7 +25,7 @@
 #include <QSet>
 #include <memory>
 
-namespace stock {
+namespace ledger {
 
 using db::Decimal;
 
@@ -222,7 +223,7 @@ private:
     // goods not here (PostgreSQL, or after a recomputation) takes the general way.
     QHash<QString, QString> lastMonth_;
 
-    // The waiting writes (PendingWrites, stock_ledger.cpp) and the ledger rows among them, oldest first.
+    // The waiting writes (PendingWrites, stock_ledger_internal.h) and the ledger rows among them, oldest first.
     struct PendingMove {
         QString goods, src, pcbh;
         Decimal qty, price;
@@ -254,4 +255,4 @@ public:
 // upgrade of sets made before either existed, and ledgers written by raw statements.
 void rebuildBookStock(const QSqlDatabase &db);
 
-} // namespace stock
+} // namespace ledger

@@ -14,7 +14,7 @@ using db::Decimal;
 using db::ParamDecl;
 using db::ParamDir;
 using db::ParamKind;
-using stock::MoveKey;
+using ledger::MoveKey;
 
 struct PdRow {
     QString pcbh;
@@ -34,14 +34,14 @@ QList<PdRow> pdRows(const QSqlDatabase &c, const QString &billId, const QString 
     return out;
 }
 
-void removePdRow(stock::StockLedger &led, const QString &billId, const QString &goods, const QString &pcbh)
+void removePdRow(ledger::StockLedger &led, const QString &billId, const QString &goods, const QString &pcbh)
 {
     led.reverse(MoveKey{QStringLiteral("P"), billId, goods, pcbh});
     sql::exec(led.db(), QStringLiteral("DELETE FROM pd_bill_list WHERE bill_id = ? AND material_id = ? AND pcbh = ?"),
              {billId, goods, pcbh});
 }
 
-void insertPdRow(stock::StockLedger &led, const QString &billId, const QString &goods, const QString &pcbh,
+void insertPdRow(ledger::StockLedger &led, const QString &billId, const QString &goods, const QString &pcbh,
                  Decimal sp, Decimal dn, Decimal amount, Decimal unitPrice, Decimal money, const QString &unit)
 {
     sql::exec(led.db(),
@@ -75,7 +75,7 @@ void jxc_sppd1(db::ProcCall &call)
     const bool exists = hq.next();
     QString headerRoom = exists ? hq.value(0).toString().trimmed() : QString();
     QString inputDate = exists ? hq.value(2).toString() : QString();
-    stock::StockLedger led(c);
+    ledger::StockLedger led(c);
     led.lockGoods(goods);
     if (exists) {
         if (!hq.value(1).toString().trimmed().isEmpty())
@@ -84,7 +84,7 @@ void jxc_sppd1(db::ProcCall &call)
         fail("E27", QStringLiteral("单据 %1 不存在").arg(billId));
     } else {
         checkRoom(c, room);
-        inputDate = stock::NormTs(param(call, "@input_date"));
+        inputDate = ledger::NormTs(param(call, "@input_date"));
         insertHeader(c,
                      QStringLiteral("INSERT INTO pd_bill (bill_id, room_id, input_date, zhaiyao, note, handle_man, "
                                     "user_id, total_money) VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
@@ -102,7 +102,7 @@ void jxc_sppd1(db::ProcCall &call)
             fail("E12", QStringLiteral("单据 %1 的库房是 %2，不能按库房 %3 过账").arg(billId, headerRoom, room));
         if (sp < Decimal())
             fail("E31", QStringLiteral("实盘数量不能为负数"));
-        const auto when = stock::normTsOpt(inputDate);
+        const auto when = ledger::normTsOpt(inputDate);
         if (!when)
             fail("E20", QStringLiteral("日期“%1”无效（单据 %2）").arg(inputDate, billId));
         const QString unit = param(call, "@unit").isEmpty() ? led.unit(goods) : param(call, "@unit");
@@ -117,7 +117,7 @@ void jxc_sppd1(db::ProcCall &call)
             QString b;
             Decimal cost;
             if (batch) {
-                const QString wanted = pcbh.isEmpty() ? stock::StockLedger::generatedBatch(*when) : pcbh;
+                const QString wanted = pcbh.isEmpty() ? ledger::StockLedger::generatedBatch(*when) : pcbh;
                 cost = led.costIn(goods, kclx, room, wanted, Decimal());
                 b = led.receiptBatch(goods, wanted, cost);
             } else {
@@ -139,7 +139,7 @@ void jxc_sppd1(db::ProcCall &call)
             if (!batch && led.hasRow(room, goods, QString())) {
                 const Decimal q = led.rowQty(room, goods, QString());
                 if (q > Decimal())
-                    price = stock::divR4(led.rowValue(room, goods, QString()), q);
+                    price = ledger::divR4(led.rowValue(room, goods, QString()), q);
             }
             insertPdRow(led, billId, goods, QString(QLatin1String("")), sp, book, Decimal(), price, Decimal(), unit);
         }
@@ -201,7 +201,7 @@ void jxc_sptj(db::ProcCall &call)
     hq.exec();
     const bool exists = hq.next();
     QString inputDate = exists ? hq.value(1).toString() : QString();
-    stock::StockLedger led(c);
+    ledger::StockLedger led(c);
     led.lockGoods(goods);
     if (exists) {
         if (!hq.value(0).toString().trimmed().isEmpty())
@@ -209,7 +209,7 @@ void jxc_sptj(db::ProcCall &call)
     } else if (!post) {
         fail("E27", QStringLiteral("单据 %1 不存在").arg(billId));
     } else {
-        inputDate = stock::NormTs(param(call, "@input_date"));
+        inputDate = ledger::NormTs(param(call, "@input_date"));
         insertHeader(c,
                      QStringLiteral("INSERT INTO tj_bill (bill_id, piwen_id, input_date, zhaiyao, note, handle_man, "
                                     "user_id, room_id, total_money) VALUES (?, ?, ?, ?, ?, ?, ?, NULL, 0)"),
@@ -225,7 +225,7 @@ void jxc_sptj(db::ProcCall &call)
             fail("E08", QStringLiteral("单价不能为负数"));
         if (led.isBatch(goods))
             fail("E16", QStringLiteral("商品 %1 按批次核算成本，不能调价").arg(goods));
-        const auto when = stock::normTsOpt(inputDate);
+        const auto when = ledger::normTsOpt(inputDate);
         if (!when)
             fail("E20", QStringLiteral("日期“%1”无效（单据 %2）").arg(inputDate, billId));
         if (stored.isValid()) {
@@ -241,8 +241,8 @@ void jxc_sptj(db::ProcCall &call)
         rq.add(goods);
         rq.exec();
         while (rq.next())
-            after += stock::mulR2(Decimal::fromVariant(rq.value(0)), price);
-        const Decimal before = Q > Decimal() ? stock::divR4(V, Q) : led.avgPrice(goods);
+            after += ledger::mulR2(Decimal::fromVariant(rq.value(0)), price);
+        const Decimal before = Q > Decimal() ? ledger::divR4(V, Q) : led.avgPrice(goods);
         led.revalue(mk, *when, price);
         sql::exec(c,
                  QStringLiteral("INSERT INTO tj_bill_list (bill_id, material_id, amount, tjq_unit_price, tjq_money, "

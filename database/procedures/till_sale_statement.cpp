@@ -6,7 +6,7 @@
 #include "database/procedures/stock_columns.h"
 #include "database/procedures/stock_ledger.h"
 
-namespace stock {
+namespace ledger {
 
 namespace {
 
@@ -132,4 +132,4 @@ QList<db::Statement> StockLedger::tillSale(const TillSale &s)
     return out;
 }
 
-} // namespace stock
+} // namespace ledger

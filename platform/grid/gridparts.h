@@ -1,13 +1,22 @@
 // Parts of the data grid: the table model over the grid's columns, the views, the title row with sort markers and
-// filter cells, the indicator column and the footer row.
+// filter cells, the indicator column and the footer row. The grid's files: datagrid.cpp (the grid, its columns and
+// look), datagrid_cells.cpp (model, views, cells), datagrid_format.cpp (columns built in one expression, colours,
+// number formats), datagrid_header.cpp (title row and indicator column), datagrid_footer.cpp, datagrid_menu.cpp (the
+// options menu and the mouse on the grid), datagrid_filter.cpp (the filter row). Included by platform/grid alone.
 #pragma once
 #include "platform/grid/datagrid.h"
+#include "platform/db/decimal.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <optional>
 
 namespace grid {
+
+// A number under a display format ("#,##0.00", "0.##", "¥0.00;(0.00)"): rounded half away from zero to the format's
+// decimals. An exact decimal is formatted from its digits; a double beyond the decimal range from its binary value.
+QString formatWith(const std::optional<db::Decimal> &exact, double value, const QString &formatText);
 
 // The grid's columns over its dataset: a thin view that picks the columns' fields and adds titles, display
 // formats, alignment and colours; the rows are the dataset's own.

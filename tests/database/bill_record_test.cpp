@@ -51,7 +51,7 @@ TEST(BillRecord, KeptMomentsReadAsEveryOtherForm)
     };
     for (const Case &c : cases) {
         const QString text = QString::fromLatin1(c.text);
-        const std::optional<QString> normal = stock::normTsOpt(text);
+        const std::optional<QString> normal = ledger::normTsOpt(text);
         ASSERT_EQ(normal.has_value(), c.normal != nullptr) << c.text;
         if (!normal)
             continue;

@@ -194,7 +194,7 @@ TEST_F(StockTest, RowsOfTheOtherSignAreCountedNowhereByLedgerAndReportAlike)
                  {QString(kclx), qty, qty * 10, QString(kclx)});
     {
         db::Transaction tx(db());
-        stock::StockLedger led(db());
+        ledger::StockLedger led(db());
         led.lockGoods("A1");
         led.rebuild("A1", false);
         tx.commit();

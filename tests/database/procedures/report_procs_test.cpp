@@ -145,7 +145,7 @@ protected:
             db::exec(c, "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num) VALUES (?, ?, ?, ?)",
                      {QString(room), QString(goods), QString(pcbh), QString(qty)});
         // The ledger rows above are written raw: their book dates and the month-end balances from them.
-        stock::rebuildBookStock(c);
+        ledger::rebuildBookStock(c);
         tx.commit();
     }
 

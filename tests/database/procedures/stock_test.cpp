@@ -488,9 +488,9 @@ TEST_F(StockTest, AFailureAfterTheLedgerWriteLeavesNothing)
 {
     seed(*this);
     db::registerProc("test_fails_after_ledger", {}, [](db::ProcCall &call) {
-        stock::StockLedger led(call.db());
+        ledger::StockLedger led(call.db());
         led.lockGoods("A1");
-        led.receive(stock::MoveKey{"S", "R0", "A1", ""}, "RK", day(1, 5), "K1", "", db::Decimal::fromInt(5),
+        led.receive(ledger::MoveKey{"S", "R0", "A1", ""}, "RK", day(1, 5), "K1", "", db::Decimal::fromInt(5),
                     db::Decimal::fromInt(3));
         led.refresh("A1");
         throw std::runtime_error("injected");
@@ -674,7 +674,7 @@ TEST_F(StockTest, BookStockFollowsPostsDateMovesAndRecounts)
         expectConsistent(where);
         const QStringList kept = bookStockReports(c);
         db::Transaction tx(c);
-        stock::rebuildBookStock(c);
+        ledger::rebuildBookStock(c);
         const QStringList recomputed = bookStockReports(c);
         tx.rollback();
         EXPECT_EQ(kept, recomputed);
