@@ -120,14 +120,17 @@ TEST_F(NewHeaderTest, EveryDoorWritesTheHeaderValueByOneRule)
          [&](const bills::BillHeader &b) { DocumentStore(db(), kPurchaseRequest).addLine(b, line()); }, unsettled},
         {"take-over of a bill", "F1_1_H6", "store_bill",
          [&](const bills::BillHeader &b) {
-             bills::BillCopy c;
-             c.sourceFlag = QStringLiteral("1");
-             c.sourceKclx = {QStringLiteral("CR")};
-             c.taker = {QStringLiteral("1"), QStringLiteral("NR")};
-             c.head = b;
-             bills::copyTakenBill(db(), c, receipt);
+             // A kind that takes the receipt over as a return takes its stock-in: same room, the other room named.
+             bills::BillKind k = bills::purchaseReceipt();
+             k.takeOver = bills::transferTakeOver("1", "CR");
+             k.takeOver->rooms = bills::SourceRooms::ReturnOf;
+             k.takeOver->into = {QStringLiteral("1"), QStringLiteral("NR")};
+             bills::BillHeader t = b;
+             t.otherRoomId = QStringLiteral("K2");
+             bills::takeOverBill(db(), k, t, receipt);
          },
-         {{"roomout_bill_id", receipt}, {"taken_bill_id", receipt}}},
+         // The other room is the taking bill's partner too.
+         {{"roomout_id", "K2"}, {"provide_id", "K2"}, {"roomout_bill_id", receipt}, {"taken_bill_id", receipt}}},
         {"take-over of a document", "F1_1_H7", "store_bill",
          [&](const bills::BillHeader &b) {
              bills::BillStore(db(), optical::productReceipt()).takeOverDocument(b, request, QString(), nullptr);
