@@ -41,7 +41,6 @@ TForm_xlpjmxb::TForm_xlpjmxb(QWidget *parent) : Window(Form_xlpjmxb, parent)
     ComboBox_cbhsfs->addItems({"0.移动平均", "1.先进先出", "2.全月一次"});
     ComboBox_cbhsfs->setCurrentIndex(-1);
     ComboBox_jxfs->addItems({"普通销售", "代销"});
-    ComboBox_jxfs->setProperty("initialEntry", QStringLiteral("普通销售"));
     ComboBox_dl->setMaxVisibleItems(10);
     ADOQ3 = new grid::Dataset(this);
     ADOQ3->setObjectName(QStringLiteral("ADOQ3"));
@@ -65,13 +64,39 @@ TForm_xlpjmxb::TForm_xlpjmxb(QWidget *parent) : Window(Form_xlpjmxb, parent)
     // The browse list is read-only: a goods is changed only through 保存 and its checks.
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setDataset(ADOQ3);
-    SetColumnLimits(QStringLiteral("material_list"), {{Edit_yclbm, QStringLiteral("material_id")},
-                                                      {Edit_tmcode, QStringLiteral("tmcode")},
-                                                      {Edit_dw, QStringLiteral("material_unit")}});
+    // The entry panel's boxes and the fields of the goods record they show and edit; a text box takes no more
+    // characters than its column holds. 属性 and 成本核算方式 hold the position of their entry. The category list
+    // shows two fields in one entry ("01|镜片"): openRecord() chooses it, 保存 reads it.
+    ADOQ1 = new grid::Dataset(this);
+    ADOQ1->setObjectName(QStringLiteral("ADOQ1"));
+    ADOQ1->setTable(QStringLiteral("material_list"), {QStringLiteral("material_id")});
+    ADOQ1->setBeforePost([](int) { return false; }); // the goods store writes the goods
+    ADOQ1->setOnNewRecord([this](int) {
+        ADOQ1->setValue(QStringLiteral("spsx"), QStringLiteral("-1"));
+        ADOQ1->setValue(QStringLiteral("cbhsfs"), QStringLiteral("-1"));
+        ADOQ1->setValue(QStringLiteral("jxfs"), QStringLiteral("普通销售"));
+    });
+    boxes_ = new grid::FieldMapper(ADOQ1, this);
+    const struct {
+        QWidget *box;
+        const char *field;
+        const char *property;
+    } bindings[] = {
+        {Edit_yclbm, "material_id", ""},     {Edit_yclmc, "material_name", ""},
+        {Edit_tmcode, "tmcode", ""},         {ComboBox_spsx, "spsx", "currentIndex"},
+        {Edit_gg, "gg", ""},                 {ComboBox_cbhsfs, "cbhsfs", "currentIndex"},
+        {Edit_pp, "pp", ""},                 {Edit_ys, "ys", ""},
+        {Edit_xh, "material_no", ""},        {Edit_zzs, "zzs", ""},
+        {Edit_clpz, "pz", ""},               {Edit_dw, "material_unit", ""},
+        {Edit_cd, "cd", ""},                 {Edit_kcsx, "warn_num_top", ""},
+        {Edit_yjkc, "warn_num", ""},         {ComboBox_jxfs, "jxfs", ""},
+        {Edit_jj, "jj", ""},                 {Edit_sj, "sj", ""},
+        {Edit_bzpfj, "bzpfj", ""},           {Edit_dqpjj, "avg_price", ""},
+        {Edit_czrq, "date1", ""},            {Edit_bz, "bz", ""},
+    };
+    for (const auto &b : bindings)
+        boxes_->bind(b.box, QLatin1String(b.field), QByteArray(b.property));
     editor_ = new MasterEditor(this, TreeView1, BitBtn_add, BitBtn_save, BitBtn_del);
-    editor_->addBoxes({Edit_yclbm, Edit_yclmc, ComboBox_sslx, Edit_tmcode, ComboBox_spsx, ComboBox_cbhsfs, Edit_gg,
-                       Edit_pp, Edit_ys, Edit_xh, Edit_zzs, Edit_clpz, Edit_dw, Edit_cd, Edit_kcsx, Edit_yjkc,
-                       Edit_dqkc, ComboBox_jxfs, Edit_jj, Edit_sj, Edit_bzpfj, Edit_dqpjj, Edit_czrq, Edit_bz});
     editor_->setItemSource(
         [](const QString &classId) { return GoodsStore::categoryGoods(DM->ADOConnection, classId); });
     connect(editor_, &MasterEditor::itemChosen, this, &TForm_xlpjmxb::GoodsChosen);
@@ -96,8 +121,24 @@ void TForm_xlpjmxb::shown()
                                         Edit_clpz, Edit_bz, Edit_cl_name})
         ui::applyInputMethod(w, Form_Main->ImeIndex);
     LoadCategoryTree();
+    openRecord(QString());
     editor_->setButtons(MasterEditor::On, MasterEditor::Off, MasterEditor::Off);
     Edit_yclbm->setEnabled(false);
+}
+
+void TForm_xlpjmxb::openRecord(const QString &code)
+{
+    const Select s = GoodsStore::record(code);
+    ADOQ1->open(DM->ADOConnection, s.sql, s.params);
+    if (ADOQ1->isEmpty())
+        ADOQ1->appendRow();
+    chooseEntry(ComboBox_sslx, ADOQ1->value(QStringLiteral("class_id")).toString() + QLatin1Char('|')
+                                   + ADOQ1->value(QStringLiteral("class_name")).toString());
+}
+
+QString TForm_xlpjmxb::field(const char *name) const
+{
+    return ADOQ1->value(QLatin1String(name)).toString().trimmed();
 }
 
 void TForm_xlpjmxb::LoadCategoryTree()
@@ -120,19 +161,19 @@ void TForm_xlpjmxb::setIdle()
     editor_->setNew(false);
     editor_->setButtons(MasterEditor::On, MasterEditor::Off, MasterEditor::Off);
     ComboBox_cbhsfs->setEnabled(true);
-    editor_->clearBoxes();
+    openRecord(QString());
 }
 
 void TForm_xlpjmxb::BitBtn_addClick()
 {
-    // A new goods takes the next code of the counter; the clerk does not type one.
-    Edit_yclbm->setText(GoodsStore::nextCode(DM->ADOConnection));
+    // A new goods takes the next code of the counter; the clerk does not type one. What the panel shows stays.
+    ADOQ1->setValue(QStringLiteral("material_id"), GoodsStore::nextCode(DM->ADOConnection));
+    ADOQ1->setValue(QStringLiteral("spsx"), QStringLiteral("0"));
+    ADOQ1->setValue(QStringLiteral("cbhsfs"), QStringLiteral("0"));
     Edit_yclbm->setEnabled(false);
     Edit_yclmc->setFocus();
     editor_->setNew(true);
     editor_->setButtons(MasterEditor::Off, MasterEditor::On, MasterEditor::Unchanged);
-    ComboBox_spsx->setCurrentIndex(0);
-    ComboBox_cbhsfs->setCurrentIndex(0);
     ComboBox_cbhsfs->setEnabled(true);
 }
 
@@ -143,56 +184,43 @@ void TForm_xlpjmxb::BitBtn_saveClick()
         if (box->isEnabled())
             box->setFocus();
     };
-    if (Edit_yclbm->text().trimmed().isEmpty())
+    if (field("material_id").isEmpty())
         return correct(Edit_yclbm, QStringLiteral("商品编码不能为空，请重新选择输入！"));
-    if (Edit_yclmc->text().trimmed().isEmpty())
+    if (field("material_name").isEmpty())
         return correct(Edit_yclmc, QStringLiteral("商品名称不能为空，请重新选择输入！"));
     if (ComboBox_sslx->currentText().trimmed().isEmpty())
         return correct(ComboBox_sslx, QStringLiteral("商品所属类型不能为空，请重新选择输入！"));
-    if (ComboBox_spsx->currentIndex() < 0)
+    if (field("spsx").toInt() < 0 || field("spsx").isEmpty())
         return correct(ComboBox_spsx, QStringLiteral("商品属性不能为空，请重新选择输入！"));
-    if (Edit_dw->text().trimmed().isEmpty())
+    if (field("material_unit").isEmpty())
         return correct(Edit_dw, QStringLiteral("商品单位不能为空，请重新选择输入！"));
-    for (QLineEdit *box : {Edit_yjkc, Edit_kcsx, Edit_dqpjj, Edit_jj, Edit_tmcode, Edit_bzpfj, Edit_sj})
-        if (box->text().trimmed().isEmpty())
-            box->setText(QStringLiteral("0"));
-    if (Edit_czrq->text().trimmed().isEmpty())
-        Edit_czrq->setText(todayText());
-
-    Goods g;
-    // Numbers are taken exactly as typed; a box that holds no number is refused before anything is written.
+    // Numbers are taken exactly as typed: a box that holds text but no number is refused before anything is
+    // written. An empty number is 0, and so is an empty barcode.
     const struct {
         QLineEdit *box;
-        db::Decimal *to;
         const char *label;
-    } numbers[] = {{Edit_yjkc, &g.warnNum, "库存下限"}, {Edit_kcsx, &g.warnNumTop, "库存上限"},
-                   {Edit_jj, &g.jj, "进价"},          {Edit_sj, &g.sj, "售价"},
-                   {Edit_bzpfj, &g.bzpfj, "标准批发价"}};
-    for (const auto &n : numbers) {
-        const auto d = ui::boxNumber(n.box);
-        if (!d)
+    } numbers[] = {{Edit_yjkc, "库存下限"}, {Edit_kcsx, "库存上限"}, {Edit_jj, "进价"}, {Edit_sj, "售价"},
+                   {Edit_bzpfj, "标准批发价"}};
+    for (const auto &n : numbers)
+        if (!n.box->text().trimmed().isEmpty() && !ui::boxNumber(n.box))
             return correct(n.box, QStringLiteral("%1必须是数字，请重新输入！").arg(QString::fromUtf8(n.label)));
-        *n.to = *d;
-    }
-    g.code = Edit_yclbm->text().trimmed().toUpper();
-    g.name = Edit_yclmc->text().trimmed();
-    g.model = Edit_xh->text().trimmed();
+    for (const char *zero : {"warn_num", "warn_num_top", "avg_price", "jj", "tmcode", "bzpfj", "sj"})
+        if (field(zero).isEmpty())
+            ADOQ1->setValue(QLatin1String(zero), QStringLiteral("0"));
+    if (field("date1").isEmpty())
+        ADOQ1->setValue(QStringLiteral("date1"), todayText());
+
+    // Texts as the boxes hold them, without the spaces around them.
+    Goods g = GoodsStore::goodsOf([this](const QString &column) {
+        const QVariant v = ADOQ1->value(column);
+        return v.typeId() == QMetaType::QString ? QVariant(v.toString().trimmed()) : v;
+    });
+    g.code = g.code.toUpper();
     g.classId = entryCode(ComboBox_sslx->currentText());
     g.className = entryName(ComboBox_sslx->currentText()).trimmed();
-    g.unit = Edit_dw->text().trimmed();
     g.date1 = todayText();
-    g.pp = Edit_pp->text().trimmed();
-    g.pz = Edit_clpz->text().trimmed();
-    g.gg = Edit_gg->text().trimmed();
-    g.ys = Edit_ys->text().trimmed();
-    g.cd = Edit_cd->text().trimmed();
-    g.zzs = Edit_zzs->text().trimmed();
-    g.jxfs = ComboBox_jxfs->currentText().trimmed();
-    g.tmcode = Edit_tmcode->text().trimmed();
-    g.spsx = QString::number(ComboBox_spsx->currentIndex());
-    g.cbhsfs = QString::number(ComboBox_cbhsfs->currentIndex());
-    g.bz = Edit_bz->text().trimmed();
-    g.stamp = editor_->stamp();
+    g.spsx = QString::number(field("spsx").toInt());
+    g.cbhsfs = QString::number(field("cbhsfs").isEmpty() ? -1 : field("cbhsfs").toInt());
 
     SaveResult r;
     try {
@@ -221,7 +249,7 @@ void TForm_xlpjmxb::BitBtn_delClick()
         return;
     bool deleted = false;
     try {
-        deleted = GoodsStore::remove(DM->ADOConnection, Edit_yclbm->text());
+        deleted = GoodsStore::remove(DM->ADOConnection, field("material_id"));
     } catch (const db::Refusal &e) {
         return refuse(e);
     } catch (const db::Error &e) {
@@ -240,50 +268,21 @@ void TForm_xlpjmxb::BitBtn_delClick()
 
 void TForm_xlpjmxb::GoodsChosen(const QString &code)
 {
-    const auto g = GoodsStore::load(DM->ADOConnection, code);
-    if (!g)
-        return;
-    Edit_yclbm->setText(g->code);
-    Edit_yclmc->setText(g->name);
-    Edit_xh->setText(g->model);
-    Edit_yjkc->setText(g->warnNum.toString());
-    Edit_tmcode->setText(g->tmcode);
-    Edit_kcsx->setText(g->warnNumTop.toString());
-    Edit_dqpjj->setText(g->avgPrice.toString());
-    Edit_dw->setText(g->unit);
-    Edit_czrq->setText(g->date1);
-    Edit_pp->setText(g->pp);
-    Edit_clpz->setText(g->pz);
-    Edit_gg->setText(g->gg);
-    Edit_ys->setText(g->ys);
-    Edit_cd->setText(g->cd);
-    Edit_zzs->setText(g->zzs);
-    Edit_jj->setText(g->jj.toString());
-    Edit_sj->setText(g->sj.toString());
-    Edit_bzpfj->setText(g->bzpfj.toString());
-    Edit_bz->setText(g->bz);
-    Edit_cl_name->setText(g->name);
-    Edit_tmcode1->setText(g->tmcode);
-    chooseEntry(ComboBox_sslx, g->classId + QLatin1Char('|') + g->className);
-    chooseEntry(ComboBox_jxfs, g->jxfs);
-    const auto position = [](const QString &digit) {
-        bool ok = false;
-        const int n = digit.trimmed().toInt(&ok);
-        return ok ? n : -1;
-    };
-    ComboBox_spsx->setCurrentIndex(position(g->spsx));
-    ComboBox_cbhsfs->setCurrentIndex(position(g->cbhsfs));
+    openRecord(code);
+    if (ADOQ1->state() != grid::Dataset::Browse)
+        return setIdle(); // another workstation deleted it
+    Edit_cl_name->setText(field("material_name"));
+    Edit_tmcode1->setText(field("tmcode"));
     // The cost method of a goods that has moved is fixed.
-    ComboBox_cbhsfs->setEnabled(!GoodsStore::costMethodLocked(DM->ADOConnection, g->code));
+    ComboBox_cbhsfs->setEnabled(!GoodsStore::costMethodLocked(DM->ADOConnection, code));
     Edit_yclbm->setEnabled(false);
     editor_->setNew(false);
-    editor_->setStamp(g->stamp);
     editor_->setButtons(MasterEditor::Off, MasterEditor::On, MasterEditor::On);
 }
 
 void TForm_xlpjmxb::CategoryChosen(const QString &code)
 {
-    editor_->clearBoxes();
+    openRecord(QString());
     Edit_cl_name->clear();
     Edit_tmcode1->clear();
     for (QComboBox *c : {ComboBox_sslx, ComboBox_dl})

@@ -9,6 +9,7 @@
 
 namespace grid {
 class Dataset;
+class FieldMapper;
 }
 
 class TForm_xlpjmxb : public ui::Window<TForm_xlpjmxb>, public Ui::TForm_xlpjmxb {
@@ -17,6 +18,9 @@ public:
     explicit TForm_xlpjmxb(QWidget *parent = nullptr);
 
     grid::Dataset *ADOQ3;
+    // The goods the entry panel edits (a loaded one, or a new one): the boxes are bound to its fields, and 保存 hands
+    // it to the goods store, which writes it; the record itself is never posted.
+    grid::Dataset *ADOQ1;
 
     void shown() override;
     void LoadCategoryTree();
@@ -41,7 +45,11 @@ protected:
 
 private:
     void setIdle();
+    // Opens the record of a goods; an empty code starts a new, empty one.
+    void openRecord(const QString &code);
+    QString field(const char *name) const;
     masterdata::MasterEditor *editor_;
+    grid::FieldMapper *boxes_;
 };
 
 extern QPointer<TForm_xlpjmxb> Form_xlpjmxb;

@@ -23,7 +23,10 @@ QVariantList values(const Goods &g)
             g.gg, g.ys, g.cd, g.zzs, g.jxfs, num(g.jj), num(g.sj), num(g.bzpfj), g.tmcode, g.spsx, g.cbhsfs, g.bz};
 }
 
-QString text(const db::Query &q, const char *field) { return q.value(QLatin1String(field)).toString(); }
+const QString kRecordColumns = QStringLiteral(
+    "material_id, material_name, material_no, warn_num, warn_num_top, class_id, class_name, material_unit, date1, pp, "
+    "pz, gg, ys, cd, zzs, jxfs, jj, sj, bzpfj, tmcode, spsx, cbhsfs, bz, avg_price, current_num, row_version, "
+    "changed_by");
 
 } // namespace
 
@@ -32,45 +35,54 @@ QString nextCode(const QSqlDatabase &db)
     return *nextNumberedCode(db, QStringLiteral("material_list"), QStringLiteral("material_id"), QString(), 8);
 }
 
+Goods goodsOf(const std::function<QVariant(const QString &column)> &value)
+{
+    const auto text = [&](const char *column) { return value(QLatin1String(column)).toString(); };
+    const auto number = [&](const char *column) { return db::Decimal::fromVariant(value(QLatin1String(column))); };
+    Goods g;
+    g.code = text("material_id");
+    g.name = text("material_name");
+    g.model = text("material_no");
+    g.warnNum = number("warn_num");
+    g.warnNumTop = number("warn_num_top");
+    g.classId = text("class_id");
+    g.className = text("class_name");
+    g.unit = text("material_unit");
+    g.date1 = text("date1");
+    g.pp = text("pp");
+    g.pz = text("pz");
+    g.gg = text("gg");
+    g.ys = text("ys");
+    g.cd = text("cd");
+    g.zzs = text("zzs");
+    g.jxfs = text("jxfs");
+    g.jj = number("jj");
+    g.sj = number("sj");
+    g.bzpfj = number("bzpfj");
+    g.tmcode = text("tmcode");
+    g.spsx = text("spsx");
+    g.cbhsfs = text("cbhsfs");
+    g.bz = text("bz");
+    g.avgPrice = number("avg_price");
+    g.currentNum = number("current_num");
+    g.stamp = db::stampOf(value(QStringLiteral("row_version")), value(QStringLiteral("changed_by")));
+    return g;
+}
+
 std::optional<Goods> load(const QSqlDatabase &db, const QString &code)
 {
-    db::Query q(db, QStringLiteral("SELECT material_id, material_name, material_no, warn_num, warn_num_top, class_id, "
-                                   "class_name, material_unit, date1, pp, pz, gg, ys, cd, zzs, jxfs, jj, sj, bzpfj, "
-                                   "tmcode, spsx, cbhsfs, bz, avg_price, current_num, row_version, changed_by "
-                                   "FROM material_list "
-                                   "WHERE material_id = ?"));
+    db::Query q(db, QStringLiteral("SELECT %1 FROM material_list WHERE material_id = ?").arg(kRecordColumns));
     q.add(code.trimmed());
     q.exec();
     if (!q.next())
         return std::nullopt;
-    Goods g;
-    g.code = text(q, "material_id");
-    g.name = text(q, "material_name");
-    g.model = text(q, "material_no");
-    g.warnNum = db::Decimal::fromVariant(q.value(QStringLiteral("warn_num")));
-    g.warnNumTop = db::Decimal::fromVariant(q.value(QStringLiteral("warn_num_top")));
-    g.classId = text(q, "class_id");
-    g.className = text(q, "class_name");
-    g.unit = text(q, "material_unit");
-    g.date1 = text(q, "date1");
-    g.pp = text(q, "pp");
-    g.pz = text(q, "pz");
-    g.gg = text(q, "gg");
-    g.ys = text(q, "ys");
-    g.cd = text(q, "cd");
-    g.zzs = text(q, "zzs");
-    g.jxfs = text(q, "jxfs");
-    g.jj = db::Decimal::fromVariant(q.value(QStringLiteral("jj")));
-    g.sj = db::Decimal::fromVariant(q.value(QStringLiteral("sj")));
-    g.bzpfj = db::Decimal::fromVariant(q.value(QStringLiteral("bzpfj")));
-    g.tmcode = text(q, "tmcode");
-    g.spsx = text(q, "spsx");
-    g.cbhsfs = text(q, "cbhsfs");
-    g.bz = text(q, "bz");
-    g.avgPrice = db::Decimal::fromVariant(q.value(QStringLiteral("avg_price")));
-    g.currentNum = db::Decimal::fromVariant(q.value(QStringLiteral("current_num")));
-    g.stamp = db::stampOf(q.value(QStringLiteral("row_version")), q.value(QStringLiteral("changed_by")));
-    return g;
+    return goodsOf([&q](const QString &column) { return q.value(column); });
+}
+
+Select record(const QString &code)
+{
+    return {QStringLiteral("SELECT %1 FROM material_list WHERE material_id = ? AND ? <> ''").arg(kRecordColumns),
+            {code.trimmed(), code.trimmed()}};
 }
 
 bool costMethodLocked(const QSqlDatabase &db, const QString &code)

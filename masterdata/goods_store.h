@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 
 namespace masterdata {
@@ -48,6 +49,11 @@ namespace GoodsStore {
 // The next 8-digit goods code ("00000001" for an empty catalogue).
 QString nextCode(const QSqlDatabase &db);
 std::optional<Goods> load(const QSqlDatabase &db, const QString &code);
+// The goods as the catalogue's record, for a dataset to open: the columns load() reads. An empty code gives the
+// columns and no row.
+Select record(const QString &code);
+// The goods of a record of those columns, each read by its column name.
+Goods goodsOf(const std::function<QVariant(const QString &column)> &value);
 // Whether the goods has bill lines, stocktake or price-adjustment lines, ledger or stock rows: its cost method is
 // then fixed.
 bool costMethodLocked(const QSqlDatabase &db, const QString &code);

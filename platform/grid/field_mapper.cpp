@@ -125,6 +125,8 @@ void FieldMapper::store(QWidget *widget)
         property = widget->metaObject()->userProperty().name();
     // Read before a new record is started: starting one shows it, emptying the boxes.
     const QVariant typed = widget->property(property);
+    auto *line = qobject_cast<QLineEdit *>(widget);
+    const int cursor = line ? line->cursorPosition() : 0;
     ui::guarded([&] {
         if (dataset_->currentRow() >= 0
             && dataset_->value(dataset_->currentRow(), section).toString() == typed.toString())
@@ -133,6 +135,16 @@ void FieldMapper::store(QWidget *widget)
             dataset_->edit();
         dataset_->setData(dataset_->index(dataset_->currentRow(), section), typed);
     });
+    // A text the field cannot hold as typed ("12," on the way to "12,5" in a number field) stays in the box as the
+    // user typed it, with the cursor where it was: the record's refresh would otherwise empty the box under the
+    // typing, and the window's own check refuses the text when it is saved.
+    if (dataset_->currentRow() >= 0 && widget->property(property).toString() != typed.toString()) {
+        filling_ = true;
+        widget->setProperty(property, typed);
+        filling_ = false;
+        if (line)
+            line->setCursorPosition(cursor);
+    }
 }
 
 } // namespace grid

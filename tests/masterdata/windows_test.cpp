@@ -196,6 +196,73 @@ TEST_F(MasterWindows, CatalogueTextsAreHeldToTheirColumns)
     }
 }
 
+// Each box of the entry panel shows its own column of the goods chosen, and 保存 writes what is typed or chosen in it
+// back to that column.
+TEST_F(MasterWindows, CatalogueBoxesShowAndSaveTheirOwnColumns)
+{
+    put("material_class", {{"class_id", "02"}, {"class_name", "镜架"}});
+    put("material_list", {{"material_id", "00000001"}, {"material_name", "树脂镜片"}, {"material_no", "X-1"},
+                          {"warn_num", 3}, {"warn_num_top", 30}, {"class_id", "01"}, {"class_name", "镜片"},
+                          {"material_unit", "片"}, {"date1", "2026-01-02"}, {"pp", "明月"}, {"pz", "树脂"},
+                          {"gg", "1.56"}, {"ys", "白"}, {"cd", "丹阳"}, {"zzs", "明月光学"}, {"jxfs", "代销"},
+                          {"jj", "12.5"}, {"sj", 30}, {"bzpfj", 20}, {"tmcode", "690123"}, {"spsx", "1"},
+                          {"cbhsfs", "2"}, {"bz", "备注"}, {"avg_price", 11}});
+    TForm_xlpjmxb w;
+    w.show();
+    clickNode(&w, QStringLiteral("00000001|"));
+    const struct {
+        const char *box, *column, *shown, *typed;
+    } texts[] = {
+        {"Edit_yclmc", "material_name", "树脂镜片", "树脂镜片1.60"},
+        {"Edit_xh", "material_no", "X-1", "X-2"},
+        {"Edit_yjkc", "warn_num", "3", "4"},
+        {"Edit_kcsx", "warn_num_top", "30", "40"},
+        {"Edit_dw", "material_unit", "片", "副"},
+        {"Edit_pp", "pp", "明月", "晶华"},
+        {"Edit_clpz", "pz", "树脂", "玻璃"},
+        {"Edit_gg", "gg", "1.56", "1.60"},
+        {"Edit_ys", "ys", "白", "灰"},
+        {"Edit_cd", "cd", "丹阳", "上海"},
+        {"Edit_zzs", "zzs", "明月光学", "晶华光学"},
+        {"Edit_jj", "jj", "12.5", "13.25"},
+        {"Edit_sj", "sj", "30", "31"},
+        {"Edit_bzpfj", "bzpfj", "20", "21"},
+        {"Edit_tmcode", "tmcode", "690123", "690124"},
+        {"Edit_bz", "bz", "备注", "新备注"},
+    };
+    for (const auto &t : texts)
+        EXPECT_EQ(vextest::find<QLineEdit>(&w, QLatin1String(t.box))->text(), QString::fromUtf8(t.shown)) << t.box;
+    EXPECT_EQ(w.Edit_yclbm->text(), "00000001");
+    EXPECT_EQ(w.Edit_dqpjj->text(), "11");
+    EXPECT_EQ(w.Edit_czrq->text(), "2026-01-02");
+    EXPECT_EQ(w.ComboBox_sslx->currentText(), "01|镜片");
+    EXPECT_EQ(w.ComboBox_spsx->currentIndex(), 1);
+    EXPECT_EQ(w.ComboBox_cbhsfs->currentIndex(), 2);
+    EXPECT_EQ(w.ComboBox_jxfs->currentText(), "代销");
+
+    for (const auto &t : texts)
+        type(&w, QLatin1String(t.box), QString::fromUtf8(t.typed));
+    choose(&w, QStringLiteral("ComboBox_sslx"), QStringLiteral("02|镜架"));
+    choose(&w, QStringLiteral("ComboBox_spsx"), QStringLiteral("2.其它收入"));
+    choose(&w, QStringLiteral("ComboBox_cbhsfs"), QStringLiteral("0.移动平均"));
+    choose(&w, QStringLiteral("ComboBox_jxfs"), QStringLiteral("普通销售"));
+    click(&w, QStringLiteral("BitBtn_save"));
+    EXPECT_EQ(script().lastText(), "保存成功！");
+    const QStringList numbers = {"warn_num", "warn_num_top", "jj", "sj", "bzpfj"};
+    for (const auto &t : texts) {
+        const QVariant stored = value(QStringLiteral("SELECT %1 FROM material_list").arg(QLatin1String(t.column)));
+        EXPECT_EQ(numbers.contains(QLatin1String(t.column)) ? db::Decimal::fromVariant(stored).toString()
+                                                            : stored.toString(),
+                  QString::fromUtf8(t.typed))
+            << t.column;
+    }
+    EXPECT_EQ(value("SELECT class_id || '|' || class_name || '|' || spsx || '|' || cbhsfs || '|' || jxfs "
+                    "FROM material_list")
+                  .toString(),
+              "02|镜架|2|0|普通销售");
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
 TEST_F(MasterWindows, AnOpenerSeesTheNewRecordInItsPicker)
 {
     // Two bill-like windows with a goods picker each; only the one that opened the catalogue refreshes.
