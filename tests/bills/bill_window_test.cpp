@@ -1,4 +1,5 @@
 // The purchase and sales bill windows driven as a clerk drives them, kind by kind from one table.
+#include "tests/support/source_folder.h"
 #include "tests/bills/bills_fixture.h"
 #include "bills/bill_date.h"
 #include "bills/line_refusals.h"
@@ -124,7 +125,7 @@ TEST_P(EveryKind, AFullBillFromNewToPrintAndReload)
     // Print to a PDF through the preview's own button.
     // The shipped template, in a program folder of the test's own.
     if (const auto printed = vextest::printedText(script(), vextest::find<QAbstractButton>(w.get(), "BitBtn_print"),
-                                                  QStringLiteral(BILLS_SOURCE_DIR "/printtable/") + k.templateName)) {
+                                                  vextest::sourceFolder() + QStringLiteral("/printtable/") + k.templateName)) {
         const QString &text = *printed;
         for (const QString &expected : {k.printTitle, QStringLiteral("镜布"), no, k.printDate, QStringLiteral("系统管理员")})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();

@@ -7,6 +7,7 @@
 #include "cheque/masters.h"
 #include "cheque/startup.h"
 #include "platform/db/db.h"
+#include "tests/support/source_folder.h"
 #include "tests/support/support.h"
 
 #include <QDir>
@@ -18,8 +19,7 @@ namespace chequetest {
 
 inline QString sourceDir()
 {
-    const QString env = qEnvironmentVariable("VEX_SOURCE_DIR");
-    return env.isEmpty() ? QStringLiteral(CHEQUE_SOURCE_DIR) : env;
+    return vextest::sourceFolder();
 }
 
 // Copies the shipped templates into the program folder.

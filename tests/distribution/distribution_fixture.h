@@ -9,6 +9,7 @@
 #include "platform/report/report.h"
 #include "platform/ui/picker.h"
 #include "common/forms.h"
+#include "tests/support/source_folder.h"
 #include "tests/optical/optical_fixture.h"
 
 #include <QComboBox>
@@ -107,7 +108,7 @@ protected:
     qint64 printPdf(const QString &templ, const std::function<void(report::Report &)> &prepare)
     {
         report::Report r;
-        EXPECT_TRUE(r.load(QStringLiteral(DIST_SOURCE_DIR "/printtable/") + templ)) << templ.toStdString();
+        EXPECT_TRUE(r.load(vextest::sourceFolder() + QStringLiteral("/printtable/") + templ)) << templ.toStdString();
         prepare(r);
         const QString path = pdfDir_.filePath(templ + QStringLiteral(".pdf"));
         EXPECT_TRUE(r.exportPdf(path));

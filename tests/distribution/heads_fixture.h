@@ -7,6 +7,7 @@
 #include "common/forms.h"
 #include "optical/window_parts.h"
 #include "platform/ui/picker.h"
+#include "tests/support/source_folder.h"
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/printed.h"
 
@@ -93,11 +94,7 @@ protected:
     }
     static QString templatePath(const QString &name)
     {
-        // The source tree's templates (ctest names the tree; a direct run is from build/tests).
-        QString root = qEnvironmentVariable("VEX_SOURCE_DIR");
-        if (root.isEmpty())
-            root = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
-        return QDir(root).filePath(QStringLiteral("printtable/") + name);
+        return QDir(vextest::sourceFolder()).filePath(QStringLiteral("printtable/") + name);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
+#include "tests/support/source_folder.h"
 #include "tests/masterdata/masterdata_fixture.h"
 
 #include <QComboBox>
@@ -304,7 +305,7 @@ TEST_F(LensTest, StatisticsWindowReadsTheChosenRoomAndPrintsItsTotals)
 
     // The print: totals per column, empty cells counting as nothing.
     QDir().mkpath(folder_->file("printtable"));
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VEX_SOURCE_DIR") + "/printtable/jp_kctj.frf",
+    ASSERT_TRUE(QFile::copy(vextest::sourceFolder() + "/printtable/jp_kctj.frf",
                             folder_->file("printtable/jp_kctj.frf")));
     ASSERT_TRUE(w.PrepareReport());
     EXPECT_EQ(w.frReport1->variable("var_s0050").toString(), "6");

@@ -18,6 +18,7 @@
 #include "platform/sys/sys.h"
 #include "common/forms.h"
 #include "common/menumodel.h"
+#include "tests/support/source_folder.h"
 #include "tests/masterdata/masterdata_fixture.h"
 #include "tests/support/refusal.h"
 
@@ -758,7 +759,7 @@ TEST_F(MasterWindows, LabelsPrintOneBarcodePerCopy)
 {
     // The shipped label template, in this program folder.
     QDir().mkpath(folder_->file(QStringLiteral("printtable")));
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VEX_SOURCE_DIR") + QStringLiteral("/printtable/tmprint.frf"),
+    ASSERT_TRUE(QFile::copy(vextest::sourceFolder() + QStringLiteral("/printtable/tmprint.frf"),
                             folder_->file(QStringLiteral("printtable/tmprint.frf"))));
     goods("00000001", "太阳镜");
     goods("00000002", "镜布");

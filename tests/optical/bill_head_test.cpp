@@ -13,6 +13,7 @@
 #include "platform/ui/picker.h"
 #include "reports/bill_viewers.h"
 #include "common/forms.h"
+#include "tests/support/source_folder.h"
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/printed.h"
 
@@ -153,7 +154,7 @@ TEST_F(BillHeadTest, ProductReceiptFromFirstLineToDeletion)
     EXPECT_EQ(w->Edit_jzzt->text(), QStringLiteral("超额付款"));
 
     if (const auto printed = vextest::printedText(script(), w->BitBtn_print,
-                                                  QStringLiteral(OPTICAL_SOURCE_DIR "/printtable/yxrkd.frf"))) {
+                                                  vextest::sourceFolder() + QStringLiteral("/printtable/yxrkd.frf"))) {
         const QString &text = *printed;
         for (const QString &expected : {no, QStringLiteral("产品入库单"), L1, QStringLiteral("总仓"), QStringLiteral("明光镜片")})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
@@ -189,7 +190,7 @@ TEST_F(BillHeadTest, EveryWindowKeepsItsWholeBill)
     vextest::ProgramFolder folder;
     QDir().mkpath(folder.file("printtable"));
     for (const char *t : {"yxrkd.frf", "yxckd.frf", "jp_rk1.frf"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(OPTICAL_SOURCE_DIR "/printtable/") + QLatin1String(t),
+        ASSERT_TRUE(QFile::copy(vextest::sourceFolder() + QStringLiteral("/printtable/") + QLatin1String(t),
                                 folder.file(QStringLiteral("printtable/") + QLatin1String(t))));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cls);
@@ -527,7 +528,7 @@ TEST_F(BillHeadTest, ShipmentReceiptPrintsPerClassSums)
     EXPECT_EQ(r.variable("var_wfk").toString(), QStringLiteral("145"));
     EXPECT_EQ(r.variable("var_bt").toString(), QStringLiteral("省公司入库单"));
     if (const auto printed = vextest::printedText(script(), w->BitBtn_print,
-                                                  QStringLiteral(OPTICAL_SOURCE_DIR "/printtable/jp_rk1.frf"))) {
+                                                  vextest::sourceFolder() + QStringLiteral("/printtable/jp_rk1.frf"))) {
         const QString &text = *printed;
         for (const QString &expected : {QStringLiteral("省公司入库单"), w->Edit_billno->text(), frame, QStringLiteral("145")})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();

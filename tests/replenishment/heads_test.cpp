@@ -11,6 +11,7 @@
 #include "replenishment/replenishment.h"
 #include "replenishment/shipment_members.h"
 #include "common/forms.h"
+#include "tests/support/source_folder.h"
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/printed.h"
 #include "platform/ui/ui.h"
@@ -144,7 +145,7 @@ TEST_F(HeadsTest, PurchaseRequestLinesAreAddedChangedAndDeleted)
     if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
         vextest::ProgramFolder folder;
         QDir().mkpath(folder.file("printtable"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(REPLENISHMENT_SOURCE_DIR "/printtable/jp_nbrk.frf"),
+        ASSERT_TRUE(QFile::copy(vextest::sourceFolder() + QStringLiteral("/printtable/jp_nbrk.frf"),
                                 folder.file("printtable/jp_nbrk.frf")));
         const QString pdf = folder.file("request.pdf");
         script().file(pdf).modal([](QDialog *preview) {

@@ -6,6 +6,7 @@
 #include "platform/ui/picker.h"
 #include "replenishment/request_windows.h"
 #include "common/forms.h"
+#include "tests/support/source_folder.h"
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/printed.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 QString templatePath(const QString &name)
 {
-    return qEnvironmentVariable("VEX_SOURCE_DIR", QStringLiteral(VEX_TEST_SOURCE_DIR)) + QStringLiteral("/printtable/") +
+    return vextest::sourceFolder() + QStringLiteral("/printtable/") +
            name;
 }
 

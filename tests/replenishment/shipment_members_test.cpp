@@ -10,6 +10,7 @@
 #include "replenishment/documents.h"
 #include "replenishment/shipment_members.h"
 #include "common/forms.h"
+#include "tests/support/source_folder.h"
 #include "tests/optical/optical_fixture.h"
 
 #include <QComboBox>
@@ -28,13 +29,7 @@ namespace {
 
 QString templatePath(const char *name)
 {
-    QString root = qEnvironmentVariable("VEX_SOURCE_DIR");
-    if (root.isEmpty()) // the source path as the compiler saw it, relative to the build folder
-        root = QFileInfo(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")),
-                         QStringLiteral(__FILE__))
-                   .absolutePath() +
-               QStringLiteral("/../..");
-    return root + QStringLiteral("/printtable/") + QLatin1String(name);
+    return vextest::sourceFolder() + QStringLiteral("/printtable/") + QLatin1String(name);
 }
 
 class ShipmentMembersTest : public optest::OpticalTest {

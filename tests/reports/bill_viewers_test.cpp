@@ -1,5 +1,6 @@
 // The five bill viewers: what each shows of a stored bill, the refusals (another kind's number, a bad date), the
 // settlement dialog of the receipt viewer and printing.
+#include "tests/support/source_folder.h"
 #include "warehouse_fixture.h"
 
 #include "bills/settlement.h"
@@ -193,7 +194,7 @@ TEST_F(ViewersTest, PrintingReportsAMissingTemplateAndPrintsTheBill)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.templateFile);
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VEX_SOURCE_DIR") + "/printtable/" + c.templateFile,
+        ASSERT_TRUE(QFile::copy(vextest::sourceFolder() + "/printtable/" + c.templateFile,
                                 folder.file(QString("printtable/") + c.templateFile)));
         auto v = c.open();
         report::Report r;

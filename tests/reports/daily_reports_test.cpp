@@ -1,4 +1,5 @@
 // The daily, monthly and yearly product reports and the raw-material daily report over the fixture's month.
+#include "tests/support/source_folder.h"
 #include "warehouse_fixture.h"
 
 #include "platform/report/report.h"
@@ -163,7 +164,7 @@ TEST_F(PeriodReportsTest, RawMaterialDailyReportListsAndPrintsTheDaysRows)
         GTEST_SKIP() << "pdftotext is not installed";
     vextest::ProgramFolder folder;
     QDir().mkpath(folder.file("printtable"));
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VEX_SOURCE_DIR") + "/printtable/yj_rbb.frf",
+    ASSERT_TRUE(QFile::copy(vextest::sourceFolder() + "/printtable/yj_rbb.frf",
                             folder.file("printtable/yj_rbb.frf")));
     report::Report r;
     ASSERT_TRUE(w->PrepareReport(r));

@@ -1,4 +1,5 @@
 // The gross-profit, salesperson, warehouse-document, goods-location and book-stock windows over the fixture's month.
+#include "tests/support/source_folder.h"
 #include "warehouse_fixture.h"
 
 #include "platform/report/report.h"
@@ -362,7 +363,7 @@ TEST_F(WarehouseReportsTest, PrintedReportsCarryTheirTitles)
         GTEST_SKIP() << "pdftotext is not installed";
     vextest::ProgramFolder folder;
     QDir().mkpath(folder.file("printtable"));
-    const QString source = qEnvironmentVariable("VEX_SOURCE_DIR") + "/printtable/";
+    const QString source = vextest::sourceFolder() + "/printtable/";
     for (const char *t : {"xsmlmx.frf", "xsadmljs.frf", "ywyyjtj.frf", "ckkdmxb.frf", "ckkdhzb.frf", "zmkchzb.frf",
                           "zmkcmxb.frf", "zmkcslhzb.frf", "zmkcslmxb.frf", "xsmlhzb_ankh.frf", "xsmlhzb_ansp.frf",
                           "xsmlhzb_anywy.frf"})

@@ -1,4 +1,5 @@
 // The query windows over a hand-made month of bills: what each shows, the refusals, the drills, printing and export.
+#include "tests/support/source_folder.h"
 #include "reports_fixture.h"
 #include "platform/db/bound_texts.h"
 
@@ -370,7 +371,7 @@ TEST_F(ReportsTest, PrintShowsTitlePeriodRoomAndTotals)
 
     vextest::ProgramFolder folder;
     QDir().mkpath(folder.file("printtable"));
-    const QString source = qEnvironmentVariable("VEX_SOURCE_DIR") + "/printtable/";
+    const QString source = vextest::sourceFolder() + "/printtable/";
     struct Case {
         const char *window;
         const char *room;

@@ -1,5 +1,6 @@
 // scripts/check-layers on a copy of the sources: the tree as it stands passes; an include that crosses the layers or
 // reaches another library's internal header, planted in the copy, fails the check and is named.
+#include "tests/support/source_folder.h"
 #include "tests/support/support.h"
 
 #include <QDir>
@@ -11,8 +12,7 @@ namespace {
 
 QString sourceRoot()
 {
-    const QString dir = qEnvironmentVariable("VEX_SOURCE_DIR");
-    return dir.isEmpty() ? QStringLiteral(VEX_SOURCE_DIR_DEFAULT) : dir;
+    return vextest::sourceFolder();
 }
 
 // Copies the program folders (not tests, builds or the repository) into dest.

@@ -1,4 +1,5 @@
 // The stock views: which goods each list shows, the export read back, and the printed lists.
+#include "tests/support/source_folder.h"
 #include "tests/stock/stock_windows_fixture.h"
 #include "platform/report/report.h"
 
@@ -205,7 +206,7 @@ TEST_F(StockViewsTest, TheStockTemplatesPrintTheirRows)
     vextest::ProgramFolder folder;
     QDir().mkpath(folder.file("printtable"));
     for (const char *t : {"kcyj.frf", "yj_jj_kcb1.frf", "yj_kcbcx.frf"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(STOCK_SOURCE_DIR "/printtable/") + t, folder.file(QStringLiteral("printtable/") + t)));
+        ASSERT_TRUE(QFile::copy(vextest::sourceFolder() + QStringLiteral("/printtable/") + t, folder.file(QStringLiteral("printtable/") + t)));
     auto printed = [&](const std::function<void()> &print) {
         const QString pdf = folder.file("out.pdf");
         QFile::remove(pdf);

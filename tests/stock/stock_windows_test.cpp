@@ -1,5 +1,6 @@
 // The warehouse bill windows driven as a clerk drives them, kind by kind from one table, with the stock each bill
 // leaves checked against figures worked out by hand.
+#include "tests/support/source_folder.h"
 #include "tests/stock/stock_windows_fixture.h"
 #include "platform/report/report.h"
 #include "common/forms.h"
@@ -141,7 +142,7 @@ TEST_P(EveryStockKind, AFullBillMovesStockAsWorkedOutAndPrints)
 
     // The printed bill, through the preview's own button.
     if (const auto printed = vextest::printedText(script(), vextest::find<QAbstractButton>(w.get(), "BitBtn_print"),
-                                                  QStringLiteral(STOCK_SOURCE_DIR "/printtable/") + k.templateName)) {
+                                                  vextest::sourceFolder() + QStringLiteral("/printtable/") + k.templateName)) {
         const QString &text = *printed;
         for (const QString &expected : {k.printTitle, QStringLiteral("镜布"), no})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();

@@ -8,6 +8,7 @@
 #include "platform/sys/sys.h"
 #include "common/context.h"
 #include "common/forms.h"
+#include "tests/support/source_folder.h"
 #include "tests/support/support.h"
 #include "till/context.h"
 #include "till/sale.h"
@@ -35,7 +36,7 @@ protected:
         till::registerForms(); // the till's windows open one another through the registry
         folder_ = std::make_unique<vextest::ProgramFolder>();
         QDir().mkpath(folder_->file(QStringLiteral("printtable")));
-        QFile::copy(qEnvironmentVariable("VEX_SOURCE_DIR") + QStringLiteral("/printtable/ceshi.frf"),
+        QFile::copy(vextest::sourceFolder() + QStringLiteral("/printtable/ceshi.frf"),
                     folder_->file(QStringLiteral("printtable/ceshi.frf")));
         const QSqlDatabase c = db();
         db::exec(c, "UPDATE factory_info SET factory_id = 'F1', factory_name = '明视眼镜公司'");

@@ -2,6 +2,7 @@
 // the receiving room at the cost they left with; shortages, empty grids and resubmits; the printed form.
 #include "distribution/distribution.h"
 #include "platform/report/report.h"
+#include "tests/support/source_folder.h"
 #include "tests/transfers/transfers_fixture.h"
 #include "tests/support/printed.h"
 
@@ -163,7 +164,7 @@ TEST_F(TransferTest, TransferOutPrintsToPdf)
     vextest::click(w.get(), "Button_tj");
     QTemporaryDir dir;
     report::Report r;
-    ASSERT_TRUE(r.load(QStringLiteral(VEX_SOURCE_DIR "/printtable/jp_plrk.frf")));
+    ASSERT_TRUE(r.load(vextest::sourceFolder() + QStringLiteral("/printtable/jp_plrk.frf")));
     w->PrepareReport(r);
     const QString pdf = dir.filePath(QStringLiteral("dbc.pdf"));
     ASSERT_TRUE(r.exportPdf(pdf));
@@ -177,7 +178,7 @@ TEST_F(TransferTest, TransferOutPrintsToPdf)
     auto l = open<GoodsListWindow>("TForm_nbdbc_jj", transferHeader("K1", "K2"));
     listReady(l.get(), "1", "60");
     report::Report g;
-    ASSERT_TRUE(g.load(QStringLiteral(VEX_SOURCE_DIR "/printtable/jj_plrk.frf")));
+    ASSERT_TRUE(g.load(vextest::sourceFolder() + QStringLiteral("/printtable/jj_plrk.frf")));
     l->PrepareReport(g);
     ASSERT_TRUE(g.exportPdf(dir.filePath(QStringLiteral("dbc_jj.pdf"))));
     EXPECT_TRUE(vextest::pdfText(dir.filePath(QStringLiteral("dbc_jj.pdf")), true)

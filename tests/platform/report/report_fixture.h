@@ -3,6 +3,7 @@
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "platform/ui/ui.h"
+#include "tests/support/source_folder.h"
 #include "tests/support/support.h"
 
 #include <QDir>
@@ -16,8 +17,7 @@ namespace reporttest {
 
 inline QString sourceDir()
 {
-    const QString env = qEnvironmentVariable("VEX_SOURCE_DIR");
-    return env.isEmpty() ? QStringLiteral(VEX_SOURCE_DIR_DEFAULT) : env;
+    return vextest::sourceFolder();
 }
 
 inline QString shipped(const QString &name)

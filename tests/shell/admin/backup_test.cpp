@@ -1,4 +1,5 @@
 // TForm_back, TForm_restore and TForm_clxtcsh.
+#include "tests/support/source_folder.h"
 #include "tests/shell/admin/admintest.h"
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/localfiles.h"
@@ -171,7 +172,7 @@ TEST_F(BackupTest, EveryExportToAFullDiskSaysTheDiskIsFull)
          }},
         {"report export", [](const QString &file) {
              report::Report r;
-             EXPECT_TRUE(r.load(qEnvironmentVariable("VEX_SOURCE_DIR") + QStringLiteral("/printtable/ceshi.frf")));
+             EXPECT_TRUE(r.load(vextest::sourceFolder() + QStringLiteral("/printtable/ceshi.frf")));
              QString error;
              EXPECT_FALSE(r.exportPdf(file, &error));
              return error;
