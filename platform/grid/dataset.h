@@ -316,6 +316,9 @@ private:
     enum RowState : char { Stored = 0, Changed = 1, Added = 2 };
     void beginReset();
     void endReset(int newCurrentStored);
+    // Ends the statement being read and, inside a reset (begun here, left for the caller to end), forgets every
+    // record: the dataset is empty and closed.
+    void emptyRows();
     void rebuildOrder();
     // Makes the fields of a query's columns (each a name and a Qt type id), then the calculated ones; returns the
     // kinds of the query's columns.

@@ -143,15 +143,9 @@ void Dataset::openNamed(const QSqlDatabase &db, const QString &sql, const QVaria
 void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
                        const QVariantList *positional)
 {
-    endReader();
+    emptyRows();
     db_ = db;
     sql_ = sql;
-    beginReset();
-    open_ = false;
-    rows_.clear();
-    order_.clear();
-    original_.clear();
-    state_.clear();
     try {
         db::reconnectIfLost(db);
         // On SQLite a reading statement is read through SQLite's own interface (see dataset_sqlite.h); whatever that
@@ -240,7 +234,7 @@ void Dataset::requery()
         setCurrentRow(std::min(keep, recordCount() - 1));
 }
 
-void Dataset::close()
+void Dataset::emptyRows()
 {
     endReader();
     beginReset();
@@ -249,6 +243,11 @@ void Dataset::close()
     order_.clear();
     original_.clear();
     state_.clear();
+}
+
+void Dataset::close()
+{
+    emptyRows();
     endReset(-1);
 }
 
