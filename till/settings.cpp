@@ -1,5 +1,6 @@
 #include "till/settings.h"
 #include "database/accountsets/accountsets.h"
+#include "database/accountsets/opening.h"
 #include "platform/grid/dataset.h"
 #include "platform/sys/sys.h"
 
@@ -88,28 +89,66 @@ db::ConnectionSpec serverSpec(const Settings &s)
     return spec;
 }
 
-bool setUpDemoTerminal(const QSqlDatabase &local, const QString &link)
+FirstStart setUpDemoTerminal(const QSqlDatabase &local, const QString &link)
 {
+    static const QString kDemoDb = QStringLiteral("gzjxc"), kDemoName = QStringLiteral("演示帐套");
+    static const QString kRoom = QStringLiteral("K03"), kRoomName = QStringLiteral("西湖店");
+    FirstStart out;
     const auto s = readSettings(local);
     if (!s || !s->serverIp.trimmed().isEmpty() || !s->zhangtaoDb.trimmed().isEmpty() || !s->roomId.trimmed().isEmpty()
         || !s->posId.trimmed().isEmpty())
-        return false;
-    const db::ConnectionSpec back = db::ConnectionSpec::parse(link);
-    Settings d = *s;
-    d.zhangtaoName = QStringLiteral("演示帐套");
-    d.zhangtaoDb = QStringLiteral("gzjxc");
-    d.roomId = QStringLiteral("K03");
-    d.roomName = QStringLiteral("西湖店");
-    d.posId = QStringLiteral("001");
-    d.dbDriver = back.driver;
-    if (back.isSqlite()) {
-        d.serverIp = QFileInfo(back.sqlitePath()).absolutePath();
-    } else {
-        d.serverIp = back.host;
-        d.dbPort = QString::number(back.port);
-        d.dbUser = back.user;
+        return out;
+
+    // The set the back office opens: the current one, else the link's own.
+    accountsets::Catalogue catalogue(db::ConnectionSpec::parse(link));
+    QString setDb = kDemoDb, setName = kDemoName;
+    if (catalogue.catalogueExists())
+        if (const auto current = catalogue.current()) {
+            setDb = current->dbName;
+            setName = current->ztName;
+        }
+    out.setDb = setDb;
+    if (!accountsets::validDbName(setDb)) {
+        out.leftWhy = QStringLiteral("the current account set's name \"%1\" is no set name").arg(setDb);
+        return out;
     }
-    return saveBasic(local, d, QString()) == 1;
+    const db::ConnectionSpec spec = catalogue.setSpec(setDb);
+    if (!accountsets::setExists(spec)) {
+        out.leftWhy = QStringLiteral("the account set %1 (%2) does not exist").arg(setName, setDb);
+        return out;
+    }
+    QString roomName;
+    {
+        const QString name = QStringLiteral("till_first_start_set");
+        {
+            const QSqlDatabase set = accountsets::openExisting(spec, name);
+            roomName = db::scalar(set, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {kRoom})
+                           .toString()
+                           .trimmed();
+        }
+        db::close(name);
+    }
+    if (roomName != kRoomName) {
+        out.leftWhy = QStringLiteral("the current account set %1 (%2) has no shop %3 %4").arg(setName, setDb, kRoom, kRoomName);
+        return out;
+    }
+
+    Settings d = *s;
+    d.zhangtaoName = setName;
+    d.zhangtaoDb = setDb;
+    d.roomId = kRoom;
+    d.roomName = kRoomName;
+    d.posId = QStringLiteral("001");
+    d.dbDriver = spec.driver;
+    if (spec.isSqlite()) {
+        d.serverIp = QFileInfo(spec.sqlitePath()).absolutePath();
+    } else {
+        d.serverIp = spec.host;
+        d.dbPort = QString::number(spec.port);
+        d.dbUser = spec.user;
+    }
+    out.setUp = saveBasic(local, d, QString()) == 1;
+    return out;
 }
 
 bool saveLocalAccount(const QSqlDatabase &local, const QString &operid, const QString &opername,

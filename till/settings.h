@@ -49,9 +49,17 @@ int saveFlag(const QSqlDatabase &local, const QString &which, const QVariant &va
 // the PostgreSQL password file or the environment. Throws db::Error for an unusable set name.
 db::ConnectionSpec serverSpec(const Settings &s);
 
-// Fills a row whose server, database, room and terminal are all blank with the demo set's shop: the back office's
-// connection (the DATAEXP.ini link), room K03 西湖店 and terminal 001. Returns true when it wrote the row.
-bool setUpDemoTerminal(const QSqlDatabase &local, const QString &link);
+// What the first start did with the workstation's row.
+struct FirstStart {
+    bool setUp = false; // the row now names terminal 001 of the shop K03 西湖店 in the set below
+    QString setDb;      // the set looked at ("" when the row was not blank)
+    QString leftWhy;    // why a blank row was left to the settings window ("" when set up or not blank)
+};
+// Fills a row whose server, database, room and terminal are all blank with terminal 001 of the shop K03 西湖店 in the
+// set the back office opens through its connection (the DATAEXP.ini link): the catalogue's current set, or the link's
+// own set (the demo set) when the catalogue names none. A set without that shop, or one that cannot be reached, is
+// never written into the row: it stays blank for the settings window, and leftWhy says why.
+FirstStart setUpDemoTerminal(const QSqlDatabase &local, const QString &link);
 
 // ---- Local accounts (zhb): the password is kept as its digest, never as typed ------------------------------------
 struct LocalAccount {

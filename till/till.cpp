@@ -46,12 +46,18 @@ int runTill(QApplication &app, const QStringList &args)
             const QString name = QStringLiteral("till_demo_setup");
             {
                 const QSqlDatabase local = localfiles::openWorkstation(name);
-                if (setUpDemoTerminal(local, sys::linkSource()))
-                    qCInfo(lcTill, "workstation set up as terminal 001 of the demo set's shop K03");
+                const FirstStart first = setUpDemoTerminal(local, sys::linkSource());
+                if (first.setUp)
+                    qCInfo(lcTill, "workstation set up as terminal 001 of the shop K03 西湖店 in the account set %s",
+                           qPrintable(first.setDb));
+                else if (!first.leftWhy.isEmpty())
+                    qCInfo(lcTill, "workstation not set up: %s; choose the set, the room and the terminal under 设置 "
+                                   "in the login window", qPrintable(first.leftWhy));
             }
             db::close(name);
         } catch (const std::exception &e) {
-            qCWarning(lcTill, "demo terminal not set up: %s", e.what());
+            qCWarning(lcTill, "workstation not set up: %s; choose the set, the room and the terminal under 设置 in the "
+                              "login window", e.what());
         }
     }
 

@@ -130,12 +130,6 @@ protected:
         }
         return out.join(QLatin1Char('|'));
     }
-    // With VEX_KEEP_PDF set, the window as a picture beside the PDFs (to look at while laying it out).
-    void keepShot(QWidget *w, const QString &name)
-    {
-        if (qEnvironmentVariableIsSet("VEX_KEEP_PDF"))
-            w->grab().save(qEnvironmentVariable("VEX_KEEP_PDF") + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
     int seeds_ = 0;
     QTemporaryDir pdfDir_;
 };

@@ -33,7 +33,7 @@ TEST_F(GoodsListTest, IssueStockInAndReturnMoveStockInTheirRooms)
     EXPECT_EQ(stock("K1", F), QStringLiteral("6"));
     const qint64 size = printPdf("jj_plphd1.frf", [&](report::Report &r) { issue->PrepareReport(r); });
     EXPECT_GT(size, 1000);
-    keepShot(issue.get(), "TForm_plpf_jj");
+    vextest::keepShot(issue.get(), "TForm_plpf_jj");
 
     auto in = open<DistGoodsListWindow>("TForm_nbplrk_jj", distHeader("K2", "门店", "K1", "总仓", fh));
     frameRow(in.get(), "4", "60");

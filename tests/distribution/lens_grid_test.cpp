@@ -66,7 +66,7 @@ TEST_F(LensGridTest, IssuePricedByBasisThenChangedGivesBackRemovedLenses)
                   settled.variable(QStringLiteral("var_sfk")).toString() + "|" +
                   settled.variable(QStringLiteral("var_wfk")).toString(),
               QStringLiteral("90|0|90"));
-    keepShot(w.get(), "TForm_plpf_jp");
+    vextest::keepShot(w.get(), "TForm_plpf_jp");
 
     // An emptied grid is refused and the stored bill keeps its line.
     script().answer(true);

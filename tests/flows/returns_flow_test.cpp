@@ -1,11 +1,14 @@
 // Goods going back: a shop's internal return request written through its goods list and taken over by the internal
-// batch return's goods list; a return-to-manufacturer list written through its lens grid and sent back on the
+// batch return's goods list; a shop's return booked into the head warehouse on a transfer-in, and the month report
+// of both rooms after it; a return-to-manufacturer list written through its lens grid and sent back on the
 // product return; an exchange and a damage bill entered in their own windows, then found and reopened through their
 // query windows (which open a bill of a result row but create none), the exchange finished there.
 #include "distribution/heads.h"
 #include "optical/product_bills.h"
 #include "replenishment/heads.h"
+#include "reports/daily_reports.h"
 #include "tests/flows/flow_fixture.h"
+#include "transfers/heads.h"
 
 using namespace optical;
 using flowtest::L1;
@@ -58,6 +61,77 @@ TEST_F(ReturnsFlow, ShopReturnRequestIsTakenOverByTheInternalBatchReturn)
     EXPECT_EQ(script().unexpected(), QStringList());
     // The return takes the frames out of the shop's stock.
     expectStock({{QStringLiteral("K2"), {Frame + QStringLiteral(":2")}}});
+}
+
+TEST_F(ReturnsFlow, ShopReturnLeavesTheShopAndTheWarehouseBooksItInOnATransferIn)
+{
+    goods(Frame, QStringLiteral("06"));
+    receive(QStringLiteral("K2"), Frame, QStringLiteral("5"), QStringLiteral("40"));
+    receive(QStringLiteral("K1"), Frame, QStringLiteral("1"), QStringLiteral("60"));
+
+    // The shop K2 returns two frames to the head warehouse K1: they leave the shop, nothing arrives anywhere.
+    QString ret;
+    within<TForm_nbplth>({"配送调拨", "内部批量退货"}, [&](TForm_nbplth *w) {
+        ret = w->Edit_billno->text();
+        fillHead(w, QStringLiteral("K2"), QStringLiteral("K1"));
+        addLine(w, Frame, QStringLiteral("2"), QStringLiteral("40"));
+        EXPECT_EQ(w->ADOQ4->recordCount(), 1);
+    });
+    expectStock({{QStringLiteral("K1"), {Frame + QStringLiteral(":1")}},
+                 {QStringLiteral("K2"), {Frame + QStringLiteral(":3")}}});
+
+    // Neither stock-in of the warehouse takes a return over: the internal stock-in takes issues, the transfer-in
+    // transfer-out bills.
+    const QString missing = QStringLiteral("批发出库的单据号:%1不存在或本单据不是出库单,入库失败,请检查!").arg(ret);
+    within<TForm_nbcgrk>({"配送调拨", "内部采购入库"}, [&](TForm_nbcgrk *w) {
+        fillHead(w, QStringLiteral("K1"), QStringLiteral("K2"));
+        vextest::type(w->Edit_ck_billno, ret);
+        script().answer(true);
+        press(w, QStringLiteral("BitBtn_import"));
+        EXPECT_EQ(script().lastText(), missing);
+    });
+
+    // The warehouse books the returned frames on a transfer-in from the shop, line by line, with the return's number
+    // as its out-bill number: they arrive at the 40 they cost in the shop, not at the warehouse's 60.
+    QString in;
+    within<TForm_nbdbr>({"配送调拨", "调拨入库单"}, [&](TForm_nbdbr *w) {
+        in = w->Edit_billno->text();
+        fillHead(w, QStringLiteral("K1"), QStringLiteral("K2"));
+        vextest::type(w->Edit_bz, QStringLiteral("门店退货 ") + ret);
+        vextest::type(w->Edit_ck_billno, ret);
+        script().answer(true);
+        press(w, QStringLiteral("BitBtn_import"));
+        EXPECT_EQ(script().lastText(), missing);
+        addLine(w, Frame, QStringLiteral("2"), QStringLiteral("40"));
+        EXPECT_EQ(w->ADOQ4->recordCount(), 1);
+        EXPECT_EQ(w->Edit_zje->text(), QStringLiteral("80"));
+        vextest::keepShot(w, QStringLiteral("return_transfer_in"));
+    });
+    EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id || roomout_bill_id FROM store_bill WHERE bill_id = ?",
+                    {in}),
+              QStringLiteral("ADRK1K2") + ret);
+    expectStock({{QStringLiteral("K1"), {Frame + QStringLiteral(":3")}},
+                 {QStringLiteral("K2"), {Frame + QStringLiteral(":3")}}});
+    EXPECT_EQ(value("SELECT kc_money FROM material_list_room WHERE room_id = 'K1' AND material_id = ?", {Frame}),
+              QStringLiteral("140"));
+
+    // The month's report: the shop's return and the warehouse's transfer-in, each room's stock at the month's end.
+    const QString month = QDate::currentDate().toString(QStringLiteral("MM"));
+    for (const auto &[room, want] : {std::pair{"K2|门店", "门店|5|0|-2|0|3"}, std::pair{"K1|总仓", "总仓|1|0|0|2|3"}}) {
+        auto *w = qobject_cast<TForm_ybb *>(vextest::chooseMenu(main_, {"业务报表", "期间报表及查询", "产品月报表"}));
+        ASSERT_NE(w, nullptr);
+        w->ComboBox_kf->setCurrentIndex(w->ComboBox_kf->findText(QString::fromUtf8(room)));
+        vextest::choose(w, QStringLiteral("ComboBox_month"), month);
+        press(w, QStringLiteral("Button_cx"));
+        ASSERT_EQ(w->ADOQ1->recordCount(), 1) << room;
+        QStringList row;
+        for (const char *f : {"room_nametmp", "nckc", "bnrk", "bnck", "store_dbr", "nmkc"})
+            row << db::fmtNum(w->ADOQ1->value(0, QLatin1String(f)));
+        EXPECT_EQ(row.join('|'), QString::fromUtf8(want)) << room;
+        vextest::keepShot(w, QStringLiteral("return_month_report_") + QString::fromUtf8(room).left(2));
+        w->close();
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
 }
 
 TEST_F(ReturnsFlow, ReturnListLensesGoBackToTheManufacturerOnTheProductReturn)

@@ -208,6 +208,12 @@ void click(QAbstractButton *button)
 
 void click(QWidget *root, const QString &name) { click(find<QAbstractButton>(root, name)); }
 
+void keepShot(QWidget *w, const QString &name)
+{
+    if (qEnvironmentVariableIsSet("VEX_KEEP_PDF"))
+        w->grab().save(qEnvironmentVariable("VEX_KEEP_PDF") + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 void choose(QWidget *root, const QString &name, const QString &text)
 {
     QComboBox *cb = find<QComboBox>(root, name);

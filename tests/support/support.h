@@ -103,6 +103,9 @@ void click(QWidget *root, const QString &name);
 void click(QAbstractButton *button);
 // Selects a combo-box item by its text.
 void choose(QWidget *root, const QString &name, const QString &text);
+// With VEX_KEEP_PDF naming a folder, saves the window as it is drawn to <folder>/<name>.png (to look at while laying
+// it out, and the guide's pictures); nothing otherwise.
+void keepShot(QWidget *w, const QString &name);
 
 // ---- Main menu -----------------------------------------------------------------------------------------------------
 // The action of a main-menu entry by its caption path ({"业务管理", "产品进仓处理"}; "&" marks are ignored), whether

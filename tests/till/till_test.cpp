@@ -6,6 +6,7 @@
 #include "tests/support/private_server.h"
 #include "tests/support/refusal.h"
 #include "bills/bill_kind.h"
+#include "database/accountsets/accountsets.h"
 #include "bills/bill_store.h"
 #include "bills/bill_windows.h"
 #include "platform/db/write.h"
@@ -1076,14 +1077,116 @@ TEST_F(TillTest, WorkstationSettingsAreBoundAndKeepNoPassword)
     // A set name that is no set name is refused before anything is opened.
     s.zhangtaoDb = QStringLiteral("../etc/x");
     EXPECT_THROW(till::serverSpec(s), db::Error);
-    // The demo terminal fills only a blank row.
-    EXPECT_FALSE(till::setUpDemoTerminal(ws, "Driver=QSQLITE;Database=data/gzjxc.sqlite"));
-    db::exec(ws, "UPDATE jxc_jbxx SET server_ip = '', zhangtao_db = '', room_id = '', pos_id = '' WHERE id = 1");
-    EXPECT_TRUE(till::setUpDemoTerminal(ws, "Driver=QSQLITE;Database=data/gzjxc.sqlite"));
-    const auto demo = till::readSettings(ws);
-    EXPECT_EQ(demo->roomId, "K03");
-    EXPECT_EQ(demo->posId, "001");
-    EXPECT_EQ(till::serverSpec(*demo).sqlitePath(), sys::programPath("data/gzjxc.sqlite"));
+    // The first start fills only a blank row.
+    const till::FirstStart kept = till::setUpDemoTerminal(ws, "Driver=QSQLITE;Database=data/gzjxc.sqlite");
+    EXPECT_FALSE(kept.setUp);
+    EXPECT_EQ(kept.leftWhy, "");
+    EXPECT_EQ(till::readSettings(ws)->roomName, s.roomName);
+    ws = QSqlDatabase();
+    db::close("ws_test");
+}
+
+// The first start of a blank workstation takes the shop K03 西湖店 of the set the back office opens, and only there:
+// a set of the owner's own, made current, leaves the row blank for the settings window.
+TEST_F(TillTest, FirstStartTakesTheShopOfTheCurrentSetOnly)
+{
+    // The back office's link with a catalogue of this test's own: the demo set with its shop, and the owner's set.
+    db::ConnectionSpec server;
+    const QString tag = QStringLiteral("_%1").arg(QCoreApplication::applicationPid());
+    if (vextest::onPostgres()) {
+        server = db::ConnectionSpec::parse(qEnvironmentVariable("VEX_TEST_PG"));
+        server.database = QStringLiteral("gzjxc");
+        server.catalog = QStringLiteral("msdb_till") + tag;
+    } else {
+        server.driver = QStringLiteral("QSQLITE");
+        server.database = sys::programPath(QStringLiteral("data/gzjxc.sqlite"));
+    }
+    const QString link = server.toString();
+    const QString demo = QStringLiteral("demo_till") + tag, own = QStringLiteral("own_till") + tag;
+    accountsets::Catalogue catalogue(server);
+    struct Cleanup {
+        accountsets::Catalogue &c;
+        db::ConnectionSpec server;
+        QStringList sets;
+        ~Cleanup()
+        {
+            for (const QString &set : sets)
+                try {
+                    c.drop(set);
+                } catch (...) {
+                }
+            if (server.driver == QLatin1String("QPSQL")) {
+                {
+                    QSqlDatabase pg = db::open(server.withDatabase(QStringLiteral("postgres")), "drop_till_catalogue");
+                    db::exec(pg, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(server.catalog));
+                }
+                db::close("drop_till_catalogue");
+            }
+        }
+    } cleanup{catalogue, server, {demo, own}};
+    const QString digest = sys::MD5Hex(QStringLiteral("pw"));
+    catalogue.create(demo, QStringLiteral("演示帐套"), QStringLiteral("admin"), digest, false); // the first: current
+    catalogue.create(own, QStringLiteral("一号帐套"), QStringLiteral("admin"), digest, false);
+    {
+        QSqlDatabase set = db::open(catalogue.setSpec(demo), "till_demo_set");
+        db::exec(set, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K03', '西湖店', '02')");
+    }
+    db::close("till_demo_set");
+
+    QSqlDatabase ws = workstation();
+    const auto blank = [&] {
+        db::exec(ws, "UPDATE jxc_jbxx SET server_ip = '', zhangtao_name = '', zhangtao_db = '', room_id = '', "
+                     "room_name = '', pos_id = '' WHERE id = 1");
+    };
+    struct Case {
+        const char *current;
+        bool setUp;
+        QString set, room, why;
+    };
+    const QString ownMissingShop = QStringLiteral("the current account set 一号帐套 (%1) has no shop K03 西湖店").arg(own);
+    const Case cases[] = {
+        {"demo", true, demo, QStringLiteral("K03"), QString()},
+        {"own", false, QString(), QString(), ownMissingShop},
+    };
+    for (const Case &c : cases) {
+        catalogue.use(QLatin1String(c.current) == QLatin1String("demo") ? demo : own);
+        blank();
+        const till::FirstStart first = till::setUpDemoTerminal(ws, link);
+        EXPECT_EQ(first.setUp, c.setUp) << c.current;
+        EXPECT_EQ(first.leftWhy, c.why) << c.current;
+        const auto s = till::readSettings(ws);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->zhangtaoDb, c.set) << c.current;
+        EXPECT_EQ(s->roomId, c.room) << c.current;
+        EXPECT_EQ(till::isComplete(*s), c.setUp) << c.current;
+        if (c.setUp) {
+            EXPECT_EQ(s->zhangtaoName, "演示帐套");
+            EXPECT_EQ(s->roomName, "西湖店");
+            EXPECT_EQ(s->posId, "001");
+            // The row reaches the set it names.
+            const db::ConnectionSpec reached = till::serverSpec(*s), want = catalogue.setSpec(demo);
+            if (want.isSqlite()) {
+                EXPECT_EQ(reached.sqlitePath(), want.sqlitePath());
+            } else {
+                EXPECT_EQ(reached.host, want.host);
+                EXPECT_EQ(reached.port, want.port);
+                EXPECT_EQ(reached.database, want.database);
+                EXPECT_EQ(reached.user, want.user);
+            }
+        }
+    }
+    // A current set whose room K03 is another shop is not the demo's either.
+    catalogue.use(demo);
+    {
+        QSqlDatabase set = db::open(catalogue.setSpec(demo), "till_demo_set");
+        db::exec(set, "UPDATE storeroom SET room_name = '东门店' WHERE room_id = 'K03'");
+    }
+    db::close("till_demo_set");
+    blank();
+    const till::FirstStart renamed = till::setUpDemoTerminal(ws, link);
+    EXPECT_FALSE(renamed.setUp);
+    EXPECT_EQ(renamed.leftWhy, QStringLiteral("the current account set 演示帐套 (%1) has no shop K03 西湖店").arg(demo));
+    EXPECT_EQ(till::readSettings(ws)->zhangtaoDb, "");
     ws = QSqlDatabase();
     db::close("ws_test");
 }
