@@ -132,8 +132,13 @@ SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew)
     QStringList sets;
     for (const QString &c : kColumns)
         sets << c + QStringLiteral(" = ?");
+    // The stock routine costs a goods that holds no stock and was never posted at its purchase price: such a goods'
+    // average cost follows its 进价, in the same statement.
+    sets << QStringLiteral("avg_price = CASE WHEN COALESCE(current_num, 0) > 0 OR EXISTS (SELECT 1 FROM store_move "
+                           "WHERE material_id = ? AND src IN ('S', 'P', 'T')) THEN avg_price ELSE ? END");
     const SaveResult r = updateLoaded(db, QStringLiteral("material_list"), sets.join(QStringLiteral(", ")),
-                                      values(goods), QStringLiteral("material_id = ?"), {code}, goods.stamp, code);
+                                      values(goods) << code << num(goods.jj), QStringLiteral("material_id = ?"),
+                                      {code}, goods.stamp, code);
     tx.commit();
     return r;
 }

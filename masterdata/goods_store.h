@@ -58,8 +58,9 @@ Goods goodsOf(const std::function<QVariant(const QString &column)> &value);
 // then fixed.
 bool costMethodLocked(const QSqlDatabase &db, const QString &code);
 // Inserts (isNew: avg_price = jj, current_num = 0; a code taken meanwhile gives the next free code) or updates the
-// loaded goods (never avg_price or current_num; a cost-method change of a goods with movements is refused, and so
-// is a goods another workstation saved after goods.stamp was read).
+// loaded goods (never current_num, and avg_price only to follow jj while the goods holds no stock and was never
+// posted; a cost-method change of a goods with movements is refused, and so is a goods another workstation saved
+// after goods.stamp was read).
 SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew);
 // Refused while any bill, stocktake or price-adjustment line, bill of materials, ledger row or stock row with a
 // quantity names the goods; deletes it with its supplier-list rows.

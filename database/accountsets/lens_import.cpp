@@ -5,12 +5,16 @@
 #include "platform/db/decimal.h"
 #include "platform/sys/sys.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <utility>
 
 namespace accountsets {
 
@@ -26,66 +30,118 @@ struct Record {
     QStringList fields;
 };
 
-QString decode(const QByteArray &file)
+[[noreturn]] void refuse(int line, int column, const QString &why)
 {
-    QByteArray bytes = file;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? sys::fromGbk(bytes) : text;
+    const QStringList &titles = lensFileColumns();
+    const QString title = column < titles.size() ? QStringLiteral("（%1）").arg(titles.at(column)) : QString();
+    throw db::Error(QStringLiteral("第 %1 行第 %2 列%3：%4").arg(line).arg(column + 1).arg(title, why));
 }
 
-// The records of a CSV text: fields separated by commas, a field in double quotes may hold commas, line breaks and
-// "" for one quote; lines end with LF or CR LF.
-QList<Record> records(const QString &text)
-{
-    QList<Record> out;
-    Record current{1, {}};
-    QString field;
-    bool quoted = false, fieldStarted = false;
-    int line = 1;
-    auto endRecord = [&] {
-        current.fields << field;
-        out << current;
-        current = Record{line, {}};
-        field.clear();
-        fieldStarted = false;
-    };
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (quoted) {
-            if (ch == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+// A row of a lens table holds a few hundred bytes; a longer one is no such row, and reading stops there.
+constexpr qint64 kMaxRowBytes = 8192;
+
+// The records of a CSV file, read one at a time as the file is read, so a file that is no lens table is refused
+// at its first bad row without being read further: fields separated by commas, a field in double quotes may hold
+// commas, line breaks and "" for one quote; lines end with LF or CR LF. The text is UTF-8, with or without a
+// byte-order mark, or GBK as spreadsheets on Chinese systems save CSV: the first line that is not plain ASCII (the
+// title line) shows which. A line break byte is never part of a character in either, so each line is decoded alone.
+class CsvReader {
+public:
+    explicit CsvReader(QIODevice &in) : in_(in) {}
+
+    // The next record; false at the end of the file. A record longer than kMaxRowBytes is refused at the field
+    // where it passes the limit.
+    bool next(Record &out)
+    {
+        out = Record{line_, {}};
+        QString field;
+        bool quoted = false, fieldStarted = false, read = false;
+        qint64 size = 0;
+        const auto checkSize = [&] {
+            if (size > kMaxRowBytes)
+                refuse(out.line, int(out.fields.size()),
+                       QStringLiteral("这一行超过 %1 个字节，不是品种表的行").arg(kMaxRowBytes));
+        };
+        for (;;) {
+            qint64 bytes = 0;
+            const QString text = readLine(kMaxRowBytes - size, &bytes);
+            if (bytes == 0)
+                break;
+            read = true;
+            size += bytes;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const QChar ch = text.at(i);
+                if (quoted) {
+                    if (ch == QLatin1Char('"')) {
+                        if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                            field += ch;
+                            ++i;
+                        } else {
+                            quoted = false;
+                        }
+                    } else {
+                        if (ch == QLatin1Char('\n'))
+                            ++line_;
+                        field += ch;
+                    }
+                } else if (ch == QLatin1Char('"') && !fieldStarted) {
+                    quoted = true;
+                    fieldStarted = true;
+                } else if (ch == QLatin1Char(',')) {
+                    out.fields << field;
+                    field.clear();
+                    fieldStarted = false;
+                } else if (ch == QLatin1Char('\n')) {
+                    ++line_;
+                    checkSize();
+                    out.fields << field;
+                    return true;
+                } else if (ch != QLatin1Char('\r') || i + 1 >= text.size() || text.at(i + 1) != QLatin1Char('\n')) {
                     field += ch;
-                    ++i;
-                } else {
-                    quoted = false;
+                    fieldStarted = true;
                 }
-            } else {
-                if (ch == QLatin1Char('\n'))
-                    ++line;
-                field += ch;
             }
-        } else if (ch == QLatin1Char('"') && !fieldStarted) {
-            quoted = true;
-            fieldStarted = true;
-        } else if (ch == QLatin1Char(',')) {
-            current.fields << field;
-            field.clear();
-            fieldStarted = false;
-        } else if (ch == QLatin1Char('\n')) {
-            ++line;
-            endRecord();
-        } else if (ch != QLatin1Char('\r') || i + 1 >= text.size() || text.at(i + 1) != QLatin1Char('\n')) {
-            field += ch;
-            fieldStarted = true;
+            checkSize();
         }
+        if (!read || !(fieldStarted || !field.isEmpty() || !out.fields.isEmpty()))
+            return false;
+        out.fields << field;
+        return true;
     }
-    if (fieldStarted || !field.isEmpty() || !current.fields.isEmpty())
-        endRecord();
-    return out;
-}
+
+private:
+    // The next line of the file with its line break, decoded; bytes says how many bytes it took, 0 at the end of
+    // the file. No more than room + 1 bytes are read, so a line beyond the room is seen without being read whole.
+    QString readLine(qint64 room, qint64 *bytes)
+    {
+        QByteArray raw;
+        while (raw.size() <= room && !raw.endsWith('\n')) {
+            const QByteArray part = in_.readLine(room + 2 - raw.size());
+            if (part.isEmpty())
+                break;
+            raw += part;
+        }
+        *bytes = raw.size();
+        if (std::exchange(first_, false) && raw.startsWith("\xEF\xBB\xBF")) {
+            raw.remove(0, 3);
+            encoding_ = Encoding::Utf8;
+        }
+        if (encoding_ == Encoding::Unknown
+            && std::any_of(raw.cbegin(), raw.cend(), [](char c) { return uchar(c) >= 0x80; })) {
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            const QString text = utf8.decode(raw);
+            encoding_ = utf8.hasError() ? Encoding::Gbk : Encoding::Utf8;
+            if (encoding_ == Encoding::Utf8)
+                return text;
+        }
+        return encoding_ == Encoding::Gbk ? sys::fromGbk(raw) : QString::fromUtf8(raw);
+    }
+
+    QIODevice &in_;
+    int line_ = 1; // the number of the next line
+    bool first_ = true;
+    enum class Encoding { Unknown, Utf8, Gbk } encoding_ = Encoding::Unknown;
+};
 
 bool blank(const Record &r)
 {
@@ -93,14 +149,6 @@ bool blank(const Record &r)
         if (!f.trimmed().isEmpty())
             return false;
     return true;
-}
-
-[[noreturn]] void refuse(int line, int column, const QString &why)
-{
-    throw db::Error(QStringLiteral("第 %1 行第 %2 列（%3）：%4")
-                        .arg(line)
-                        .arg(column + 1)
-                        .arg(lensFileColumns().at(column), why));
 }
 
 // One row, checked: the variety and the powers and prices of its goods.
@@ -111,12 +159,19 @@ struct Row {
     Decimal sphereFrom, sphereTo, cylFrom, cylTo, cost, price;
 };
 
-// A number of the file: plain decimal digits, not negative.
+// A number of the file: plain decimal digits, not negative, within the range of a number column.
 Decimal number(const Record &r, int column)
 {
     const QString t = r.fields.at(column).trimmed();
     static const QRegularExpression plain(QStringLiteral("^(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    const auto d = plain.match(t).hasMatch() ? Decimal::parse(t) : std::nullopt;
+    std::optional<Decimal> d;
+    try {
+        if (plain.match(t).hasMatch())
+            d = Decimal::parse(t);
+    } catch (const db::Error &) {
+        refuse(r.line, column,
+               QStringLiteral("“%1”太大：最大为 %2").arg(t, Decimal::fromRaw(Decimal::MaxRaw).toString()));
+    }
     if (!d)
         refuse(r.line, column, t.isEmpty() ? QStringLiteral("不能为空") : QStringLiteral("“%1”不是不带符号的数").arg(t));
     return *d;
@@ -135,11 +190,11 @@ Decimal power(const Record &r, int column, int maxHundredths)
 
 Row checkRow(const QSqlDatabase &db, const Record &r)
 {
-    if (r.fields.size() != lensFileColumns().size())
-        throw db::Error(QStringLiteral("第 %1 行：应有 %2 列，现有 %3 列")
-                            .arg(r.line)
-                            .arg(lensFileColumns().size())
-                            .arg(r.fields.size()));
+    // Named at its first missing column, or at its first column too many.
+    const int columns = int(lensFileColumns().size());
+    if (r.fields.size() != columns)
+        refuse(r.line, std::min(int(r.fields.size()), columns),
+               QStringLiteral("应有 %1 列，现有 %2 列").arg(columns).arg(r.fields.size()));
     auto text = [&](int column) { return r.fields.at(column).trimmed(); };
     Row row;
     row.line = r.line;
@@ -178,6 +233,10 @@ Row checkRow(const QSqlDatabase &db, const Record &r)
     if (row.varietyName.isEmpty())
         refuse(r.line, VarietyName, QStringLiteral("不能为空"));
     row.brand = text(Brand);
+    // Bytes that are no character of the file's encoding are never stored as names.
+    for (int column : {VarietyName, Brand})
+        if (r.fields.at(column).contains(QChar::ReplacementCharacter))
+            refuse(r.line, column, QStringLiteral("有无法识别的字符：文件应全部为 UTF-8 或 GBK 编码"));
 
     const QString sign = text(Sign);
     if (sign == QStringLiteral("近视"))
@@ -244,19 +303,24 @@ const QStringList &lensFileColumns()
 
 LensLoad loadLenses(const QSqlDatabase &db, const QByteArray &file)
 {
-    QList<Record> rows = records(decode(file));
-    while (!rows.isEmpty() && blank(rows.first()))
-        rows.removeFirst();
-    if (rows.isEmpty())
-        throw db::Error(QStringLiteral("文件中没有内容：第一行应为列标题 %1").arg(lensFileColumns().join(',')));
-    QStringList titles;
-    for (const QString &f : rows.first().fields)
-        titles << f.trimmed();
-    if (titles != lensFileColumns())
-        throw db::Error(QStringLiteral("第 %1 行：第一行应为列标题 %2")
-                            .arg(rows.first().line)
-                            .arg(lensFileColumns().join(',')));
-    rows.removeFirst();
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    return loadLenses(db, buffer);
+}
+
+LensLoad loadLenses(const QSqlDatabase &db, QIODevice &file)
+{
+    CsvReader reader(file);
+    Record r;
+    do {
+        if (!reader.next(r))
+            throw db::Error(QStringLiteral("文件中没有内容：第一行应为列标题 %1").arg(lensFileColumns().join(',')));
+    } while (blank(r));
+    const QStringList &titles = lensFileColumns();
+    for (int c = 0; c < std::max(titles.size(), r.fields.size()); ++c)
+        if (c >= titles.size() || c >= r.fields.size() || r.fields.at(c).trimmed() != titles.at(c))
+            refuse(r.line, c, QStringLiteral("第一行应为列标题 %1").arg(titles.join(',')));
 
     // Every row is checked, and every goods code it makes is claimed, before anything is written.
     struct Variety {
@@ -267,7 +331,7 @@ LensLoad loadLenses(const QSqlDatabase &db, const QByteArray &file)
     QHash<QString, Variety> varieties;   // class|supplier|VARIETY -> name and first line
     QHash<QString, int> claimed;         // goods code -> line
     QList<Row> checked;
-    for (const Record &r : rows) {
+    while (reader.next(r)) {
         if (blank(r))
             continue;
         const Row row = checkRow(db, r);
@@ -373,7 +437,7 @@ int loadLensFile(const QSqlDatabase &db, const QString &where, const QString &pa
         return 1;
     }
     try {
-        const LensLoad done = loadLenses(db, file.readAll());
+        const LensLoad done = loadLenses(db, file);
         out << "帐套 " << where << "：已写入品种 " << done.varieties << " 个、镜片商品 " << done.goods << " 个";
         if (done.varietiesKept || done.goodsKept)
             out << "；帐套中已有的品种 " << done.varietiesKept << " 个、镜片商品 " << done.goodsKept << " 个未改动";

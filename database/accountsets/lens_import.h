@@ -11,6 +11,7 @@
 // 2.00, for myopia ("-"), hyperopia ("+") or both. Goods that exist already are left as they are.
 #pragma once
 #include <QByteArray>
+#include <QIODevice>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QTextStream>
@@ -28,8 +29,10 @@ struct LensLoad {
 const QStringList &lensFileColumns();
 
 // Reads the file (UTF-8, with or without a byte-order mark, or GBK as spreadsheets on Chinese systems save CSV;
-// fields separated by commas, a field in double quotes may hold commas), checks every row against the set, then
-// writes everything in one transaction. A bad row throws db::Error "第 n 行第 m 列（标题）：…" and nothing is written.
+// fields separated by commas, a field in double quotes may hold commas), checking each row against the set as it
+// is read, then writes everything in one transaction. A bad row throws db::Error "第 n 行第 m 列（标题）：…" as soon
+// as it is read (the file is read no further) and nothing is written.
+LensLoad loadLenses(const QSqlDatabase &db, QIODevice &file);
 LensLoad loadLenses(const QSqlDatabase &db, const QByteArray &file);
 
 // `vexdb lenses`: loads the file at path into the opened set (named by where, e.g. "shop1（文件 …）") and says what

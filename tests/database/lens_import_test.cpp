@@ -7,6 +7,9 @@
 #include "platform/sys/sys.h"
 #include "tests/support/support.h"
 
+#include <limits>
+#include <utility>
+
 namespace {
 
 const QByteArray kHeader = "类别,供货商编码,品种编码,品种名称,品牌,近远视,球镜从,球镜至,柱镜从,柱镜至,进价,售价\r\n";
@@ -103,7 +106,16 @@ TEST_F(LensImport, ABadRowIsRefusedByLineAndColumnAndNothingIsWritten)
         {"01,100000002,DV,钻立方,蔡司,近视,0,4,0,2,,2", "第 3 行第 11 列（进价）：不能为空"},
         {"01,100000002,DV,钻立方,蔡司,近视,0,4,0,2,1,二十", "第 3 行第 12 列（售价）"},
         {"01,100000002,LT,莲花膜,蔡司,远视,1,2,0.5,1,1,2", "第 3 行第 7 列（球镜从）：度数范围与第 2 行重叠（01_100000002_LT+1.00+0.50）"},
-        {"01,100000002,DV,钻立方,蔡司,近视,0,4,0,2,1", "第 3 行：应有 12 列，现有 11 列"},
+        {"01,100000002,DV,钻立方,蔡司,近视,0,4,0,2,1", "第 3 行第 12 列（售价）：应有 12 列，现有 11 列"},
+        {"01,100000002,DV,钻立方,蔡司,近视,0,4,0,2,1,2,", "第 3 行第 13 列：应有 12 列，现有 13 列"},
+        // Numbers beyond what a number column holds (99999999999999.9999).
+        {"01,100000002,DV,钻立方,蔡司,近视,100000000000000,4,0,2,1,2",
+         "第 3 行第 7 列（球镜从）：“100000000000000”太大：最大为 99999999999999.9999"},
+        {"01,100000002,DV,钻立方,蔡司,近视,0,4,0,99999999999999999999999,1,2", "第 3 行第 10 列（柱镜至）：“999"},
+        {"01,100000002,DV,钻立方,蔡司,近视,0,4,0,2,100000000000000,2", "第 3 行第 11 列（进价）：“100000000000000”太大"},
+        {"01,100000002,DV,钻立方,蔡司,近视,0,4,0,2,1,123456789012345.5", "第 3 行第 12 列（售价）：“123456789012345.5”太大"},
+        // A byte that is no UTF-8 in a file whose title line is UTF-8.
+        {"01,100000002,DV,钻\xff立方,蔡司,近视,0,4,0,2,1,2", "第 3 行第 4 列（品种名称）：有无法识别的字符"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row);
@@ -122,7 +134,61 @@ TEST_F(LensImport, ABadRowIsRefusedByLineAndColumnAndNothingIsWritten)
         accountsets::loadLenses(db(), good);
         ADD_FAILURE() << "a file without titles was loaded";
     } catch (const db::Error &e) {
-        EXPECT_TRUE(e.text().startsWith("第 1 行：第一行应为列标题")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().startsWith("第 1 行第 1 列（类别）：第一行应为列标题")) << e.text().toStdString();
+    }
+}
+
+// A file read as an endless stream: the title line, then `junk` over and over. It counts the bytes it gave.
+class EndlessFile : public QIODevice {
+public:
+    EndlessFile(QByteArray head, QByteArray junk) : head_(std::move(head)), junk_(std::move(junk))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return std::numeric_limits<qint32>::max(); }
+    qint64 given = 0;
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        for (qint64 i = 0; i < max; ++i, ++given)
+            data[i] = given < head_.size() ? head_.at(given) : junk_.at((given - head_.size()) % junk_.size());
+        return max;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray head_, junk_;
+};
+
+TEST_F(LensImport, JunkIsRefusedAtItsFirstRowWithoutReadingOn)
+{
+    QByteArray bytes; // every byte value, line breaks among them
+    for (int b = 0; b < 256; ++b)
+        bytes += char(b);
+    const struct {
+        QByteArray start, junk;
+        const char *says;
+    } cases[] = {
+        {"", "x", "第 2 行第 1 列（类别）：这一行超过 8192 个字节"},         // one line without end
+        {"", "ab,", "第 2 行第 2732 列：这一行超过 8192 个字节"},           // fields without end
+        {"01,\"", "ab\n", "第 2 行第 2 列（供货商编码）：这一行超过 8192 个字节"}, // a quoted field without end
+        {"", bytes, "第 2 行第 2 列（供货商编码）：应有 12 列，现有 1 列"},  // binary
+        {"", "01,100000002,LT,莲花膜,蔡司,全部,0,1,0,0.5,260,780x\n", "第 2 行第 12 列（售价）"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.says);
+        EndlessFile file(kHeader + c.start, c.junk);
+        QString message;
+        try {
+            accountsets::loadLenses(db(), file);
+        } catch (const db::Error &e) {
+            message = e.text();
+        }
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.says))) << message.toStdString();
+        EXPECT_LT(file.given, 64 * 1024);
+        EXPECT_EQ(lensGoods(), 0);
     }
 }
 

@@ -1,5 +1,6 @@
 // The master-data windows driven as a user would: controls by their component names, scripted answers, and the
 // rows and messages that result.
+#include "database/accountsets/invariants.h"
 #include "masterdata/categories.h"
 #include "masterdata/customers.h"
 #include "masterdata/goods_catalogue.h"
@@ -12,6 +13,7 @@
 #include "masterdata/rooms.h"
 #include "masterdata/suppliers.h"
 #include "platform/grid/datagrid.h"
+#include "platform/db/procs.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "platform/report/template.h"
@@ -261,6 +263,104 @@ TEST_F(MasterWindows, CatalogueBoxesShowAndSaveTheirOwnColumns)
                     "FROM material_list")
                   .toString(),
               "02|镜架|2|0|普通销售");
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
+// A negative price or limit is refused like a box that holds no number: its message, the focus on it, nothing
+// written, whether the goods is new or loaded.
+TEST_F(MasterWindows, CatalogueRefusesANegativePriceOrLimit)
+{
+    TForm_xlpjmxb w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const struct {
+        const char *box, *message;
+    } cases[] = {
+        {"Edit_yjkc", "库存下限不能为负数，请重新输入！"}, {"Edit_kcsx", "库存上限不能为负数，请重新输入！"},
+        {"Edit_jj", "进价不能为负数，请重新输入！"},       {"Edit_sj", "售价不能为负数，请重新输入！"},
+        {"Edit_bzpfj", "标准批发价不能为负数，请重新输入！"},
+    };
+    const auto refuseEach = [&] {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.box);
+            auto *box = vextest::find<QLineEdit>(&w, QString::fromLatin1(c.box));
+            const QString kept = box->text();
+            type(box, QStringLiteral("-0.01"));
+            w.Edit_yclmc->setFocus();
+            script().clear();
+            click(&w, QStringLiteral("BitBtn_save"));
+            EXPECT_EQ(script().lastText(), QString::fromUtf8(c.message));
+            EXPECT_TRUE(box->hasFocus());
+            type(box, kept);
+        }
+    };
+    click(&w, QStringLiteral("BitBtn_add"));
+    fillGoods(&w, QStringLiteral("树脂镜片"));
+    refuseEach();
+    EXPECT_EQ(vextest::count(db(), "material_list"), 0);
+
+    // Zero is a price.
+    type(&w, QStringLiteral("Edit_sj"), QStringLiteral("0"));
+    click(&w, QStringLiteral("BitBtn_save"));
+    EXPECT_EQ(script().lastText(), "保存成功！");
+    clickNode(&w, QStringLiteral("00000001|"));
+    refuseEach();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM material_list WHERE warn_num < 0 OR warn_num_top < 0 OR jj < 0 OR sj < 0 "
+                    "OR bzpfj < 0 OR avg_price < 0")
+                  .toInt(),
+              0);
+    EXPECT_EQ(db::Decimal::fromVariant(value("SELECT jj FROM material_list")).toString(), "12.5");
+    EXPECT_EQ(accountsets::checkInvariants(db()), QStringList());
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
+// The stock routine costs a goods that has never moved at its purchase price: a changed 进价 moves its 成本均价
+// along. A goods that has moved keeps the cost its movements give.
+TEST_F(MasterWindows, CatalogueCostOfGoodsThatNeverMovedFollowsItsPurchasePrice)
+{
+    put("storeroom", {{"room_id", "K1"}, {"room_name", "一号库"}});
+    put("provider", {{"provider_id", "S1"}, {"flag", "1"}, {"provider_name", "供货商"}});
+    TForm_xlpjmxb w;
+    w.show();
+    for (const QString &name : {QStringLiteral("树脂镜片"), QStringLiteral("镜架")}) {
+        click(&w, QStringLiteral("BitBtn_add"));
+        fillGoods(&w, name);
+        click(&w, QStringLiteral("BitBtn_save"));
+        ASSERT_EQ(script().lastText(), "保存成功！");
+    }
+    db::ProcCall::of("jxc_cgrk1")
+        .set("@bill_id", "RK0001")
+        .set("@kfbm", "K1")
+        .set("@dwbh", "S1")
+        .set("@jsr", "op")
+        .set("@user_id", "admin")
+        .set("@input_date", "2026-01-01 00:00:00")
+        .set("@ycl", "00000002")
+        .set("@shuliang", "2")
+        .set("@jj", "10")
+        .set("@flag1", "0")
+        .run(db());
+    const struct {
+        const char *code, *avg;
+    } cases[] = {{"00000001", "15"}, {"00000002", "10"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        clickNode(&w, QString::fromLatin1(c.code) + QLatin1Char('|'));
+        type(&w, QStringLiteral("Edit_jj"), QStringLiteral("15"));
+        click(&w, QStringLiteral("BitBtn_save"));
+        EXPECT_EQ(script().lastText(), "保存成功！");
+        EXPECT_EQ(db::Decimal::fromVariant(value("SELECT jj FROM material_list WHERE material_id = ?", {c.code}))
+                      .toString(),
+                  "15");
+        EXPECT_EQ(
+            db::Decimal::fromVariant(value("SELECT avg_price FROM material_list WHERE material_id = ?", {c.code}))
+                .toString(),
+            QString::fromUtf8(c.avg));
+        clickNode(&w, QString::fromLatin1(c.code) + QLatin1Char('|'));
+        EXPECT_EQ(w.Edit_dqpjj->text(), QString::fromUtf8(c.avg));
+    }
+    EXPECT_EQ(accountsets::checkInvariants(db()), QStringList());
     EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
 }
 
