@@ -1,4 +1,5 @@
 #include "common/routines.h"
+#include "platform/db/write.h"
 #include "common/logging.h"
 #include "platform/db/db.h"
 #include "common/context.h"
@@ -42,15 +43,17 @@ qint64 ReserveBillNumber(const QSqlDatabase &c, const QString &table)
             throw db::Error(QStringLiteral("单据编号计数器缺少 %1").arg(table));
         return n.toLongLong();
     }
-    db::Transaction tx(c); // BEGIN IMMEDIATE: the write lock is taken before the counter is read
-    db::Query up(c, QStringLiteral("UPDATE bill_no_seq SET next_no = next_no + 1 WHERE tbl = :t"));
-    up.bind(QStringLiteral(":t"), table);
-    up.exec();
-    if (up.rowsAffected() != 1)
-        throw db::Error(QStringLiteral("单据编号计数器缺少 %1").arg(table));
-    const QVariant n = db::scalar(c, QStringLiteral("SELECT next_no - 1 FROM bill_no_seq WHERE tbl = ?"), {table});
-    tx.commit();
-    return n.toLongLong();
+    // A SQLite write begins immediately (BEGIN IMMEDIATE): the write lock is taken before the counter is read.
+    qint64 n = 0;
+    db::Write(c).run([&] {
+        db::Query up(c, QStringLiteral("UPDATE bill_no_seq SET next_no = next_no + 1 WHERE tbl = :t"));
+        up.bind(QStringLiteral(":t"), table);
+        up.exec();
+        if (up.rowsAffected() != 1)
+            throw db::Error(QStringLiteral("单据编号计数器缺少 %1").arg(table));
+        n = db::scalar(c, QStringLiteral("SELECT next_no - 1 FROM bill_no_seq WHERE tbl = ?"), {table}).toLongLong();
+    });
+    return n;
 }
 
 namespace {

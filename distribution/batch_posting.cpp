@@ -3,6 +3,7 @@
 #include "bills/stored_bill.h"
 #include "optical/lens_rules.h"
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 
 #include <QMap>
 
@@ -123,23 +124,24 @@ LensGrid::SubmitResult submitLens(const QSqlDatabase &db, LensGrid &g, Member m,
 {
     const QString no = billNo.trimmed();
     refuseWithoutOtherRoom(h);
-    db::Transaction t(db);
-    int filled = 0;
-    for (const LensGrid::Row &row : g.rows())
-        for (const QString &col : g.columns())
-            if (!optical::parseCell(row.cells.value(col)).empty)
-                ++filled;
-    // A grid without a filled cell never replaces a stored bill's lines.
-    if (filled == 0)
-        throw db::Refusal(QString(), overwrite ? QStringLiteral("表格中没有数据,单据%1的明细没有被覆盖!").arg(no)
-                                  : QStringLiteral("表格中没有数据,没有生成单据!"));
-    BillHeader head = optical::withBatchMarks(h, s.classCode, s.variety, QString::number(s.myopia));
-    head.billNo = no;
-    prepareHeader(db, m, head);
-    LensGrid::SubmitResult r = g.submit(h, s, no, overwrite);
-    if (r.saved == 0)
-        throw db::Refusal(QString(), QStringLiteral("没有数量和价格都填写完整的数据,单据%1没有保存!").arg(no));
-    t.commit();
+    LensGrid::SubmitResult r;
+    db::Write(db).run([&] {
+        int filled = 0;
+        for (const LensGrid::Row &row : g.rows())
+            for (const QString &col : g.columns())
+                if (!optical::parseCell(row.cells.value(col)).empty)
+                    ++filled;
+        // A grid without a filled cell never replaces a stored bill's lines.
+        if (filled == 0)
+            throw db::Refusal(QString(), overwrite ? QStringLiteral("表格中没有数据,单据%1的明细没有被覆盖!").arg(no)
+                                                   : QStringLiteral("表格中没有数据,没有生成单据!"));
+        BillHeader head = optical::withBatchMarks(h, s.classCode, s.variety, QString::number(s.myopia));
+        head.billNo = no;
+        prepareHeader(db, m, head);
+        r = g.submit(h, s, no, overwrite);
+        if (r.saved == 0)
+            throw db::Refusal(QString(), QStringLiteral("没有数量和价格都填写完整的数据,单据%1没有保存!").arg(no));
+    });
     return r;
 }
 
@@ -149,108 +151,111 @@ optical::GoodsList::SubmitResult submitGoods(const QSqlDatabase &db, optical::Go
 {
     const QString no = billNo.trimmed();
     refuseWithoutOtherRoom(h);
-    db::Transaction t(db);
-    if (l.rows().isEmpty())
-        throw db::Refusal(QString(), overwrite ? QStringLiteral("列表中没有数据,单据%1的明细没有被覆盖!").arg(no)
-                                  : QStringLiteral("列表中没有数据,没有生成单据!"));
-    BillHeader head = optical::withBatchMarks(h, s.classCode, s.variety);
-    head.billNo = no;
-    prepareHeader(db, m, head);
-    optical::GoodsList::SubmitResult r = l.submit(h, s, no, overwrite);
-    if (r.saved == 0)
-        throw db::Refusal(QString(), QStringLiteral("没有可以保存的记录,单据%1没有保存!").arg(no));
-    t.commit();
+    optical::GoodsList::SubmitResult r;
+    db::Write(db).run([&] {
+        if (l.rows().isEmpty())
+            throw db::Refusal(QString(), overwrite ? QStringLiteral("列表中没有数据,单据%1的明细没有被覆盖!").arg(no)
+                                                   : QStringLiteral("列表中没有数据,没有生成单据!"));
+        BillHeader head = optical::withBatchMarks(h, s.classCode, s.variety);
+        head.billNo = no;
+        prepareHeader(db, m, head);
+        r = l.submit(h, s, no, overwrite);
+        if (r.saved == 0)
+            throw db::Refusal(QString(), QStringLiteral("没有可以保存的记录,单据%1没有保存!").arg(no));
+    });
     return r;
 }
 
 void loadBasisPrices(const QSqlDatabase &db, LensGrid &g, const QString &basis)
 {
     const bool own = basis == QLatin1String("0");
-    db::Transaction t(db);
-    if (!own)
-        g.stripPrices();
-    const QList<LensGrid::Row> rows = g.rows();
-    const QStringList cols = g.columns();
-    QMap<QPair<qint64, QString>, QString> cells;
-    for (const LensRange &range : g.ranges()) {
-        const std::optional<db::Decimal> price = basisPrice(range, basis);
-        bool anyColumn = false;
-        db::Decimal sum, money;
-        for (const QString &col : cols) {
-            const db::Decimal cyl = optical::cylinderValue(col);
-            if (!(range.zBegin && range.zEnd && *range.zBegin <= cyl && cyl <= *range.zEnd))
-                continue;
-            anyColumn = true;
-            for (const LensGrid::Row &row : rows) {
-                const auto sphere = optical::number(row.jsds);
-                if (!sphere || !range.covers(*sphere, cyl))
+    db::Write(db).run([&] {
+        if (!own)
+            g.stripPrices();
+        const QList<LensGrid::Row> rows = g.rows();
+        const QStringList cols = g.columns();
+        QMap<QPair<qint64, QString>, QString> cells;
+        for (const LensRange &range : g.ranges()) {
+            const std::optional<db::Decimal> price = basisPrice(range, basis);
+            bool anyColumn = false;
+            db::Decimal sum, money;
+            for (const QString &col : cols) {
+                const db::Decimal cyl = optical::cylinderValue(col);
+                if (!(range.zBegin && range.zEnd && *range.zBegin <= cyl && cyl <= *range.zEnd))
                     continue;
-                const optical::Cell cell = optical::parseCell(row.cells.value(col));
-                if (cell.empty)
-                    continue;
-                const auto q = optical::number(cell.qty);
-                if (!q)
-                    throw db::Refusal(QString(), QStringLiteral("球镜%1柱镜%2的数量“%3”不是数字")
-                                        .arg(row.jsds, optical::cylinderText(col), cell.qty));
-                sum += *q;
-                if (own) {
-                    if (const auto p = optical::number(cell.price))
-                        money += *q * *p;
-                } else if (price) {
-                    cells[{row.id, col}] = optical::withPrice(row.cells.value(col), price->toString());
+                anyColumn = true;
+                for (const LensGrid::Row &row : rows) {
+                    const auto sphere = optical::number(row.jsds);
+                    if (!sphere || !range.covers(*sphere, cyl))
+                        continue;
+                    const optical::Cell cell = optical::parseCell(row.cells.value(col));
+                    if (cell.empty)
+                        continue;
+                    const auto q = optical::number(cell.qty);
+                    if (!q)
+                        throw db::Refusal(QString(), QStringLiteral("球镜%1柱镜%2的数量“%3”不是数字")
+                                            .arg(row.jsds, optical::cylinderText(col), cell.qty));
+                    sum += *q;
+                    if (own) {
+                        if (const auto p = optical::number(cell.price))
+                            money += *q * *p;
+                    } else if (price) {
+                        cells[{row.id, col}] = optical::withPrice(row.cells.value(col), price->toString());
+                    }
                 }
             }
+            if (!anyColumn)
+                continue;
+            QVariant je(QMetaType(QMetaType::QString));
+            if (own)
+                je = money.r2().toVariant();
+            else if (price)
+                je = (*price * sum).r2().toVariant();
+            db::exec(db, QStringLiteral("UPDATE %1 SET sl = ?, je = ? WHERE id = ?").arg(g.config().rangeTable),
+                     {sum.toVariant(), je, range.id});
         }
-        if (!anyColumn)
-            continue;
-        QVariant je(QMetaType(QMetaType::QString));
-        if (own)
-            je = money.r2().toVariant();
-        else if (price)
-            je = (*price * sum).r2().toVariant();
-        db::exec(db, QStringLiteral("UPDATE %1 SET sl = ?, je = ? WHERE id = ?").arg(g.config().rangeTable),
-                 {sum.toVariant(), je, range.id});
-    }
-    for (auto it = cells.begin(); it != cells.end(); ++it)
-        db::exec(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(g.config().cellTable, it.key().second),
-                 {it.value(), it.key().first});
-    t.commit();
+        for (auto it = cells.begin(); it != cells.end(); ++it)
+            db::exec(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(g.config().cellTable, it.key().second),
+                     {it.value(), it.key().first});
+    });
 }
 
 int loadVarietyRanges(const QSqlDatabase &db, const LensGrid &g, const bills::BillHeader &h, const optical::LensSelection &s)
 {
-    db::Transaction t(db);
-    g.clearRanges();
-    db::Result r = db::exec(db,
-                            QStringLiteral("SELECT q_begin, q_end, z_begin, z_end FROM provider_jpfwb WHERE "
-                                           "provider_id = ? AND jppz_id = ? AND class_id = ? ORDER BY id"),
-                            {h.partnerId.trimmed(), s.variety, s.classCode});
-    QList<QVariantList> bounds;
-    while (r.next())
-        bounds << QVariantList{r.value(0), r.value(1), r.value(2), r.value(3)};
-    auto power = [](const QVariant &v) {
-        const auto d = optical::number(v.toString());
-        return d ? optical::normalisePower(d->toString()) : v.toString();
-    };
-    for (const QVariantList &b : bounds) {
-        const QString corner = optical::BuildLensMaterialId(s.classCode, h.partnerId.trimmed(), s.variety, s.myopia,
-                                                            power(b[0]), power(b[2]))
-                                   .materialId;
-        QVariantList prices{QVariant(QMetaType(QMetaType::QString)), QVariant(QMetaType(QMetaType::QString)),
-                            QVariant(QMetaType(QMetaType::QString)), QVariant(QMetaType(QMetaType::QString))};
-        db::Result c = db::exec(
-            db, QStringLiteral("SELECT jylsj, xjjg, phjg, jj FROM material_list WHERE material_id = ?"), {corner});
-        if (c.next())
-            for (int i = 0; i < 4; ++i)
-                prices[i] = c.value(i);
-        db::exec(db,
-                 QStringLiteral("INSERT INTO %1 (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, "
-                                "jylsj, xjjg, phjg, jj) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                     .arg(g.config().rangeTable),
-                 QVariantList{h.billNo.trimmed(), g.key().factory, g.key().user, g.key().window} + b + prices);
-    }
-    t.commit();
-    return int(bounds.size());
+    int count = 0;
+    db::Write(db).run([&] {
+        g.clearRanges();
+        db::Result r = db::exec(db,
+                                QStringLiteral("SELECT q_begin, q_end, z_begin, z_end FROM provider_jpfwb WHERE "
+                                               "provider_id = ? AND jppz_id = ? AND class_id = ? ORDER BY id"),
+                                {h.partnerId.trimmed(), s.variety, s.classCode});
+        QList<QVariantList> bounds;
+        while (r.next())
+            bounds << QVariantList{r.value(0), r.value(1), r.value(2), r.value(3)};
+        auto power = [](const QVariant &v) {
+            const auto d = optical::number(v.toString());
+            return d ? optical::normalisePower(d->toString()) : v.toString();
+        };
+        for (const QVariantList &b : bounds) {
+            const QString corner = optical::BuildLensMaterialId(s.classCode, h.partnerId.trimmed(), s.variety, s.myopia,
+                                                                power(b[0]), power(b[2]))
+                                       .materialId;
+            QVariantList prices{QVariant(QMetaType(QMetaType::QString)), QVariant(QMetaType(QMetaType::QString)),
+                                QVariant(QMetaType(QMetaType::QString)), QVariant(QMetaType(QMetaType::QString))};
+            db::Result c = db::exec(
+                db, QStringLiteral("SELECT jylsj, xjjg, phjg, jj FROM material_list WHERE material_id = ?"), {corner});
+            if (c.next())
+                for (int i = 0; i < 4; ++i)
+                    prices[i] = c.value(i);
+            db::exec(db,
+                     QStringLiteral("INSERT INTO %1 (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, "
+                                    "jylsj, xjjg, phjg, jj) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                         .arg(g.config().rangeTable),
+                     QVariantList{h.billNo.trimmed(), g.key().factory, g.key().user, g.key().window} + b + prices);
+        }
+        count = int(bounds.size());
+    });
+    return count;
 }
 
 } // namespace distribution

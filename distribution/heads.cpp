@@ -323,8 +323,17 @@ bool StoreHeadWindow::takeOverChecks()
     return true;
 }
 
+void StoreHeadWindow::readBill()
+{
+    const QString no = Edit_billno->text().trimmed();
+    if (!no.isEmpty())
+        LoadBill(no);
+}
+
 void StoreHeadWindow::BitBtn_importClick()
 {
+    if (!takeOverView_.readIfDue())
+        return;
     const bills::TakeOverRule &rule = *kind().takeOver;
     const QString src = Edit_ck_billno->text().trimmed();
     if (src.isEmpty()) {
@@ -338,23 +347,19 @@ void StoreHeadWindow::BitBtn_importClick()
     if (!takeOverChecks())
         return;
     const bills::BillHeader h = values();
-    try {
-        bills::takeOverBill(optical::conn(), kind(), h, src);
-    } catch (const db::Refusal &r) {
-        ui::refuse(this, r);
-        if (r.focus() == QLatin1String("Edit_ck_billno"))
-            Edit_ck_billno->selectAll();
-        return;
-    } catch (const db::Error &e) {
-        plain(QStringLiteral("事务执行失败!\n") + e.text());
-        return;
-    }
-    LoadBill(h.billNo);
-    plain(QStringLiteral("导入成功!"));
+    const db::WriteOutcome written =
+        db::Write::outcome([&] { bills::takeOverBill(optical::conn(), kind(), h, src); });
+    takeOverView_.show(written, {.failed = QStringLiteral("事务执行失败!"), .saved = QStringLiteral("导入成功!"),
+                                 .caption = {}},
+                       [&] { LoadBill(h.billNo); });
+    if (const db::Refusal *r = written.refusal(); r && r->focus() == QLatin1String("Edit_ck_billno"))
+        Edit_ck_billno->selectAll();
 }
 
 void StoreHeadWindow::Button1Click()
 {
+    if (!takeOverView_.readIfDue())
+        return;
     const QString no = Edit_billno->text().trimmed(), req = Edit_drddbh->text().trimmed();
     if (no.isEmpty()) {
         plain(QStringLiteral("本单定单编码不存在,请选择!"), Edit_billno);
@@ -375,17 +380,9 @@ void StoreHeadWindow::Button1Click()
         info(ui::kInfo, kNoYear);
         return;
     }
-    try {
-        take.takeOverRequest(values(), req);
-    } catch (const db::Refusal &r) {
-        ui::refuse(this, r);
-        return;
-    } catch (const db::Error &e) {
-        plain(QStringLiteral("导入失败!\n") + e.text());
-        return;
-    }
-    LoadBill(no);
-    plain(QStringLiteral("导入成功!"));
+    takeOverView_.write([&] { take.takeOverRequest(values(), req); },
+                        {.failed = QStringLiteral("导入失败!"), .saved = QStringLiteral("导入成功!"), .caption = {}},
+                        [&] { LoadBill(no); });
 }
 
 void StoreHeadWindow::ComboBox_jgbzChange()

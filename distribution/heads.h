@@ -10,6 +10,7 @@
 #pragma once
 #include "distribution/head_store.h"
 #include "optical/bill_head_window.h"
+#include "platform/ui/write_view.h"
 
 #include <optional>
 
@@ -59,9 +60,20 @@ protected:
     bool takeOverChecks();
 
 private:
+    // The bill of the number box read again as stored (nothing when none is stored).
+    void readBill();
     bool childChecks(bool lens);
     void openChild(bool lens);
     void openOwnBillChild(const bills::BillKind::Children::OwnBill &member);
+
+    // Shows what a take-over did: when its outcome is unknown, the source numbers typed are cleared and the bill read
+    // again, since the source may be taken over already.
+    ui::WriteView takeOverView_{this, [this] { readBill(); }, [this] {
+                                    if (Edit_ck_billno)
+                                        Edit_ck_billno->clear();
+                                    if (Edit_drddbh)
+                                        Edit_drddbh->clear();
+                                }};
 };
 
 } // namespace distribution

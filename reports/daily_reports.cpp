@@ -241,16 +241,13 @@ void PeriodReportWindow::Button_cxClick()
     p.period = period;
     p.classId = entryValue(ComboBox_ycl->currentText());
     p.goods = Edit_yclbh->text().trimmed();
-    try {
-        if (!reports::buildPeriodReport(conn(), p)) {
-            ui::plain(QString::fromUtf8(d.failure));
-            return;
-        }
-    } catch (const db::Error &e) {
-        ui::error(e.text());
-        return;
-    }
-    reports::readPeriodReport(ADOQ1, conn(), p);
+    // A build the procedure declines keeps nothing: it is shown as a refusal.
+    buildView_.write(
+        [&] {
+            if (!reports::buildPeriodReport(conn(), p))
+                throw db::Refusal(QString(), QString::fromUtf8(d.failure));
+        },
+        {}, [&] { reports::readPeriodReport(ADOQ1, conn(), p); });
 }
 
 void PeriodReportWindow::Button2Click() { Panel3->open(Edit_yclmc->text().trimmed()); }

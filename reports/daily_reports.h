@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/grid/datagrid.h"
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 
 #include <QPointer>
 
@@ -54,6 +55,11 @@ protected:
 
 private:
     PeriodKind kind_ = PeriodKind::Day;
+    // Shows what a build of the report's rows did; one whose outcome is unknown leaves the result empty.
+    ui::WriteView buildView_{this, [this] {
+                                 if (ADOQ1)
+                                     ADOQ1->close();
+                             }};
 };
 
 } // namespace reports

@@ -192,20 +192,18 @@ void TForm_cx_xsmlhz::ComboBox1Change()
     }
     const QSqlDatabase c = DM->ADOConnection;
     const QString room = roomCode();
-    try {
-        reports::runReport(c, {d.procedure, d.withRoom, room, periodText(PeriodBox->begin()),
-                               periodText(PeriodBox->end()), Form_Main->CurrentUserId});
-    } catch (const reports::RunFailure &f) {
-        if (f.commit)
-            ui::info(kInfo, QStringLiteral("事物提交失败！"));
-        else
-            ui::error(f.text);
-        return;
-    }
-    reports::ResultFilter filter;
-    if (d.withRoom)
-        filter.room = room;
-    reports::readResult(queryOf(m), c, d.table, Form_Main->CurrentUserId, filter);
+    runView_.write(
+        [&] {
+            reports::runReport(c, {d.procedure, d.withRoom, room, periodText(PeriodBox->begin()),
+                                   periodText(PeriodBox->end()), Form_Main->CurrentUserId});
+        },
+        {.failed = QStringLiteral("事物提交失败！")},
+        [&] {
+            reports::ResultFilter filter;
+            if (d.withRoom)
+                filter.room = room;
+            reports::readResult(queryOf(m), c, d.table, Form_Main->CurrentUserId, filter);
+        });
 }
 
 void TForm_cx_xsmlhz::GridDblClick(Mode m)
@@ -224,16 +222,14 @@ void TForm_cx_xsmlhz::GridDblClick(Mode m)
     const QDateTime begin = PeriodBox->begin(), end = PeriodBox->end();
     // Without a key there is nothing to run: the detail window still opens on the operator's rows of a blank key.
     if (!key.isEmpty()) {
-        try {
-            reports::runReport(DM->ADOConnection, {detail->procedure, detail->withRoom, room, periodText(begin),
-                                                   periodText(end), Form_Main->CurrentUserId});
-        } catch (const reports::RunFailure &f) {
-            if (f.commit)
-                ui::info(kInfo, QStringLiteral("事物提交失败！"));
-            else
-                ui::error(f.text);
+        if (!runView_.write(
+                [&] {
+                    reports::runReport(DM->ADOConnection, {detail->procedure, detail->withRoom, room,
+                                                           periodText(begin), periodText(end),
+                                                           Form_Main->CurrentUserId});
+                },
+                {.failed = QStringLiteral("事物提交失败！")}))
             return;
-        }
     }
     reports::QueryWindow::OpenDrilled(this, d.drillClass, begin, end, room, d.drillKey, key, false);
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/grid/datagrid.h"
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 
 #include <QPointer>
 
@@ -55,6 +56,8 @@ public:
 private:
     QString roomCode() const;
     QString periodText(const QDateTime &t) const;
+    // Shows what a run of a mode's procedure did; one whose outcome is unknown leaves the mode's result empty.
+    ui::WriteView runView_{this, [this] { queryOf(mode())->close(); }};
 };
 
 namespace reports {

@@ -3,6 +3,7 @@
 
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
+#include "platform/db/write.h"
 #include "platform/grid/dataset.h"
 
 namespace reports {
@@ -47,8 +48,7 @@ QStringList supplierEntries(const QSqlDatabase &db, bool byId)
 
 void runReport(const QSqlDatabase &db, const ReportRun &run)
 {
-    db::Transaction t(db);
-    try {
+    db::Write(db).run([&] {
         db::ProcCall call = db::ProcCall::of(run.procedure);
         if (run.withRoom)
             call.set(QStringLiteral("@kfbm"), run.room);
@@ -57,14 +57,7 @@ void runReport(const QSqlDatabase &db, const ReportRun &run)
                 .set(QStringLiteral("@datetime_e"), run.end.trimmed());
         call.set(QStringLiteral("@czybh"), run.operatorId);
         call.run(db);
-    } catch (const db::Error &e) {
-        throw RunFailure{false, e.text()};
-    }
-    try {
-        t.commit();
-    } catch (const db::Error &e) {
-        throw RunFailure{true, e.text()};
-    }
+    });
 }
 
 void readResult(grid::Dataset *rows, const QSqlDatabase &db, const QString &table, const QString &operatorId,
@@ -134,19 +127,26 @@ std::optional<QString> companyYear(const QSqlDatabase &db)
     return year.toString();
 }
 
+namespace {
+// The procedure answered that it built nothing: its work is rolled back.
+struct NotBuilt {};
+} // namespace
+
 bool buildPeriodReport(const QSqlDatabase &db, const PeriodReport &p)
 {
-    db::Transaction t(db);
-    db::ProcCall call = db::ProcCall::of(QStringLiteral("yj_reporttmp"));
-    call.set(QStringLiteral("@kfbm"), p.room)
-        .set(QStringLiteral("@tjshijian"), p.period)
-        .set(QStringLiteral("@reportflag"), p.reportFlag);
-    call.run(db);
-    if (call.out(QStringLiteral("@retvalue")).toInt() != 0) {
-        t.rollback();
+    try {
+        db::Write(db).run([&] {
+            db::ProcCall call = db::ProcCall::of(QStringLiteral("yj_reporttmp"));
+            call.set(QStringLiteral("@kfbm"), p.room)
+                .set(QStringLiteral("@tjshijian"), p.period)
+                .set(QStringLiteral("@reportflag"), p.reportFlag);
+            call.run(db);
+            if (call.out(QStringLiteral("@retvalue")).toInt() != 0)
+                throw NotBuilt{};
+        });
+    } catch (const NotBuilt &) {
         return false;
     }
-    t.commit();
     return true;
 }
 

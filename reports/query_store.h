@@ -27,14 +27,8 @@ struct ReportRun {
     bool withPeriod = true; // the procedure takes @datetime_b and @datetime_e
 };
 
-// Why a run failed: the procedure (or the database) refused it, or the commit did not go through. Either way
-// nothing of the run is kept.
-struct RunFailure {
-    bool commit = false;
-    QString text;
-};
-
-// Runs the procedure in a transaction of its own and commits. Throws RunFailure.
+// Runs the procedure as one write (db::Write): returns when its rows are stored; throws a db::Error with nothing kept
+// (the procedure or the database refused it) or, when the commit's answer was lost, an Error of kind CommitUnknown.
 void runReport(const QSqlDatabase &db, const ReportRun &run);
 
 // What a result read asks for beyond the operator's rows. Empty members add no condition.
@@ -73,8 +67,8 @@ struct PeriodReport {
     QString room, period;
     QString classId, goods; // empty: no condition
 };
-// Builds the report's rows (yj_reporttmp) in a transaction of its own; false, with nothing kept, when the procedure
-// refused. Throws db::Error.
+// Builds the report's rows (yj_reporttmp) as one write (db::Write); false, with nothing kept, when the procedure
+// refused. Throws db::Error as db::Write does.
 bool buildPeriodReport(const QSqlDatabase &db, const PeriodReport &p);
 // The report's rows of the room and period (with the room's name as room_nametmp), in goods code order.
 void readPeriodReport(grid::Dataset *rows, const QSqlDatabase &db, const PeriodReport &p);

@@ -317,34 +317,33 @@ void QueryWindow::QueryClick()
     // A list without a period shows nothing while its procedure runs, and nothing when the run fails.
     if (!desc_->withPeriod)
         ADOQ1->close();
-    try {
-        runReport(c, {kindProcedure(), desc_->withRoom, roomValue(), periodText(PeriodBox->begin()),
-                      periodText(PeriodBox->end()), operatorId(), desc_->withPeriod});
-    } catch (const RunFailure &f) {
-        if (f.commit)
-            tell(kInfo, QStringLiteral("事物提交失败！"));
-        else
-            ui::error(f.text);
-        return;
-    }
-    ResultFilter filter;
-    const QString room = roomCode();
-    if (desc_->roomFilter && room != kAllRooms)
-        filter.room = room;
-    if (desc_->classes == ClassList::Filter && ComboBox_class->currentIndex() >= 0)
-        filter.classId = masterdata::entryCode(ComboBox_class->currentText());
-    if (desc_->suppliers == SupplierList::TextFilter && !ComboBox_provide->currentText().trimmed().isEmpty())
-        filter.supplier = masterdata::entryCode(ComboBox_provide->currentText().trimmed());
-    if (desc_->suppliers == SupplierList::ChosenFilter && ComboBox_provide->currentIndex() >= 0)
-        filter.supplier = masterdata::entryCode(ComboBox_provide->currentText().trimmed());
-    if ((desc_->goods == GoodsBox::Exact || desc_->goods == GoodsBox::Contains) && Edit_cl_name)
-        filter.goodsName = Edit_cl_name->text().trimmed();
-    filter.goodsContains = desc_->goods == GoodsBox::Contains;
-    readResult(ADOQ1, c, desc_->table, operatorId(), filter);
-    if (desc_->fitToRows)
-        Grid->fitColumnsToContents();
-    shownPeriod_ = periodText(PeriodBox->begin()) + QStringLiteral(" 至 ") + periodText(PeriodBox->end());
-    shownRoom_ = desc_->withRoom ? masterdata::entryName(ComboBox_room->currentText()) : QStringLiteral("所有库房");
+    const auto showRows = [&] {
+        ResultFilter filter;
+        const QString room = roomCode();
+        if (desc_->roomFilter && room != kAllRooms)
+            filter.room = room;
+        if (desc_->classes == ClassList::Filter && ComboBox_class->currentIndex() >= 0)
+            filter.classId = masterdata::entryCode(ComboBox_class->currentText());
+        if (desc_->suppliers == SupplierList::TextFilter && !ComboBox_provide->currentText().trimmed().isEmpty())
+            filter.supplier = masterdata::entryCode(ComboBox_provide->currentText().trimmed());
+        if (desc_->suppliers == SupplierList::ChosenFilter && ComboBox_provide->currentIndex() >= 0)
+            filter.supplier = masterdata::entryCode(ComboBox_provide->currentText().trimmed());
+        if ((desc_->goods == GoodsBox::Exact || desc_->goods == GoodsBox::Contains) && Edit_cl_name)
+            filter.goodsName = Edit_cl_name->text().trimmed();
+        filter.goodsContains = desc_->goods == GoodsBox::Contains;
+        readResult(ADOQ1, c, desc_->table, operatorId(), filter);
+        if (desc_->fitToRows)
+            Grid->fitColumnsToContents();
+        shownPeriod_ = periodText(PeriodBox->begin()) + QStringLiteral(" 至 ") + periodText(PeriodBox->end());
+        shownRoom_ =
+            desc_->withRoom ? masterdata::entryName(ComboBox_room->currentText()) : QStringLiteral("所有库房");
+    };
+    runView_.write(
+        [&] {
+            runReport(c, {kindProcedure(), desc_->withRoom, roomValue(), periodText(PeriodBox->begin()),
+                          periodText(PeriodBox->end()), operatorId(), desc_->withPeriod});
+        },
+        {.failed = QStringLiteral("事物提交失败！")}, showRows);
 }
 
 void QueryWindow::ShowDrilled(const QDateTime &begin, const QDateTime &end, const QString &room,
@@ -394,16 +393,14 @@ void QueryWindow::GridDblClick()
             room = detail->allRoomsValue.isEmpty() ? QString() : detail->allRoomsValue;
     }
     const QDateTime begin = PeriodBox->begin(), end = PeriodBox->end();
-    try {
-        if (!key.isEmpty())
-            runReport(conn(), {procedure, detail->withRoom, room, periodText(begin), periodText(end), operatorId()});
-    } catch (const RunFailure &f) {
-        if (f.commit)
-            tell(kInfo, QStringLiteral("事物提交失败！"));
-        else
-            ui::error(f.text);
+    if (!key.isEmpty() &&
+        !runView_.write(
+            [&] {
+                runReport(conn(),
+                          {procedure, detail->withRoom, room, periodText(begin), periodText(end), operatorId()});
+            },
+            {.failed = QStringLiteral("事物提交失败！")}))
         return;
-    }
     OpenDrilled(this, desc_->drillClass, begin, end, room, desc_->drillKey, key, desc_->drillModal);
 }
 

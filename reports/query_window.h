@@ -13,6 +13,7 @@
 #pragma once
 #include "platform/grid/datagrid.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/write_view.h"
 #include "reports/report_catalogue.h"
 
 #include <QDateTime>
@@ -106,6 +107,12 @@ private:
     QString operatorId() const;
 
     const QueryDesc *desc_ = nullptr;
+    // Shows what a run of the report's procedure did. A run rebuilds the operator's rows, so one whose outcome is
+    // unknown leaves the result empty and the next query simply runs again.
+    ui::WriteView runView_{this, [this] {
+                               if (ADOQ1)
+                                   ADOQ1->close();
+                           }};
     // The drill's period and room, applied when the window is shown.
     bool drilled_ = false;
     QDateTime drillBegin_, drillEnd_;

@@ -1,6 +1,7 @@
 #include "shell/admin/admin_store.h"
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
+#include "platform/db/write.h"
 #include "platform/grid/dataset.h"
 
 namespace admin {
@@ -19,26 +20,26 @@ CompanyInfo companyInfo(const QSqlDatabase &db)
 
 void saveCompanyInfo(const QSqlDatabase &db, const CompanyInfo &c)
 {
-    db::exec(db,
-             QStringLiteral("UPDATE factory_info SET factory_id = ?, factory_name = ?, factory_addr = ?, "
-                            "factory_post = ?, email = ?, tel = ?, curryear = ?, linkman = ?"),
-             {c.id, c.name, c.address, c.post, c.email, c.tel, c.year, c.linkman});
+    db::Write(db).run([&] {
+        db::exec(db,
+                 QStringLiteral("UPDATE factory_info SET factory_id = ?, factory_name = ?, factory_addr = ?, "
+                                "factory_post = ?, email = ?, tel = ?, curryear = ?, linkman = ?"),
+                 {c.id, c.name, c.address, c.post, c.email, c.tel, c.year, c.linkman});
+    });
 }
 
 void saveDisplaySettings(const QSqlDatabase &local, const QSqlDatabase &shared, int ime, const QString &menuFlag,
                          const QString &toolbarFlag, const QString &detailFlag)
 {
-    db::Transaction localTx(local);
-    if (ime >= 0)
-        db::exec(local, QStringLiteral("UPDATE jxc_jbxx SET pysrf = ? WHERE id = ?"), {ime, 1});
-    db::exec(local, QStringLiteral("UPDATE jxc_jbxx SET showmenu = ?, showbutton = ? WHERE id = ?"),
-             {menuFlag, toolbarFlag, 1});
-    {
-        db::Transaction sharedTx(shared);
-        db::exec(shared, QStringLiteral("UPDATE factory_info SET showmxgridflag = ?"), {detailFlag});
-        sharedTx.commit();
-    }
-    localTx.commit();
+    db::Write(local).run([&] {
+        if (ime >= 0)
+            db::exec(local, QStringLiteral("UPDATE jxc_jbxx SET pysrf = ? WHERE id = ?"), {ime, 1});
+        db::exec(local, QStringLiteral("UPDATE jxc_jbxx SET showmenu = ?, showbutton = ? WHERE id = ?"),
+                 {menuFlag, toolbarFlag, 1});
+        // The set's write commits first: whatever it throws rolls the workstation's file back.
+        db::Write(shared).run(
+            [&] { db::exec(shared, QStringLiteral("UPDATE factory_info SET showmxgridflag = ?"), {detailFlag}); });
+    });
 }
 
 void openStoreTypes(grid::Dataset *into, const QSqlDatabase &db)
@@ -74,10 +75,10 @@ void openLogins(grid::Dataset *into, const QSqlDatabase &db, const QString &begi
 
 void deleteLogins(const QSqlDatabase &db, const QList<qlonglong> &ids)
 {
-    db::Transaction tx(db);
-    for (qlonglong id : ids)
-        db::exec(db, QStringLiteral("DELETE FROM logtab WHERE id = ?"), {id});
-    tx.commit();
+    db::Write(db).run([&] {
+        for (qlonglong id : ids)
+            db::exec(db, QStringLiteral("DELETE FROM logtab WHERE id = ?"), {id});
+    });
 }
 
 void openWorkstations(grid::Dataset *into, const QSqlDatabase &db)
@@ -127,16 +128,25 @@ void openFlagValues(grid::Dataset *into, const QSqlDatabase &db, const QString &
                     QStringLiteral("id"));
 }
 
+namespace {
+// The procedure answered that it emptied nothing: its work is rolled back.
+struct NotEmptied {};
+} // namespace
+
 bool emptyBooks(const QSqlDatabase &db)
 {
-    db::Transaction tx(db);
-    db::ProcParams p;
-    p.add(QStringLiteral("@current_num"), db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
-    db::callProc(db, QStringLiteral("jxc_xtcsh"), p);
-    const QVariant result = p.value(QStringLiteral("@current_num"));
-    if (result.isNull() || result.toInt() == -1)
-        return false; // rolled back
-    tx.commit();
+    try {
+        db::Write(db).run([&] {
+            db::ProcParams p;
+            p.add(QStringLiteral("@current_num"), db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
+            db::callProc(db, QStringLiteral("jxc_xtcsh"), p);
+            const QVariant result = p.value(QStringLiteral("@current_num"));
+            if (result.isNull() || result.toInt() == -1)
+                throw NotEmptied{};
+        });
+    } catch (const NotEmptied &) {
+        return false;
+    }
     return true;
 }
 

@@ -25,6 +25,7 @@ void saveCompanyInfo(const QSqlDatabase &db, const CompanyInfo &c);
 // The display settings: the input method's position (none when ime is negative) and the menu and toolbar flags in
 // the workstation's settings file, the detail-grid flag in the set. Each file changes in one transaction, and the
 // settings file's transaction commits only after the set's did, so a failure leaves the workstation's file as it was.
+// The writes here are db::Writes: they return when saved and throw as db::Write does.
 void saveDisplaySettings(const QSqlDatabase &local, const QSqlDatabase &shared, int ime, const QString &menuFlag,
                          const QString &toolbarFlag, const QString &detailFlag);
 
@@ -54,9 +55,9 @@ void reportPresence(const QSqlDatabase &db, const QString &mac, const QString &i
                     const QString &userName);
 
 // ---- Initialisation ------------------------------------------------------------------------------------------------
-// Empties the set's bills, movements and stock (the procedure jxc_xtcsh) in one transaction of its own: true when
-// it committed, false when the procedure answered that it did not empty them (nothing changed). A failing
-// procedure rolls back and throws db::Error.
+// Empties the set's bills, movements and stock (the procedure jxc_xtcsh) as one write (db::Write): true when it
+// committed, false when the procedure answered that it did not empty them (nothing changed). Throws as db::Write
+// does (a failing procedure: nothing changed; a lost commit answer: CommitUnknown).
 bool emptyBooks(const QSqlDatabase &db);
 
 // ---- Flag values ---------------------------------------------------------------------------------------------------

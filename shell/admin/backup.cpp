@@ -163,10 +163,11 @@ void TForm_clxtcsh::Button1Click()
         Edit_pwd->setFocus();
         return;
     }
-    // A failing procedure rolls back and is shown.
-    if (!admin::emptyBooks(DM->ADOConnection)) {
-        ui::info(kSystem, QStringLiteral("系统初始化失败！"));
-        return;
-    }
-    ui::info(kSystem, QStringLiteral("系统初始化成功！"));
+    // A failing procedure, or one that answers it emptied nothing, rolls back and is shown.
+    view_.write(
+        [&] {
+            if (!admin::emptyBooks(DM->ADOConnection))
+                throw db::Refusal(kSystem, QStringLiteral("系统初始化失败！"));
+        },
+        {.failed = QStringLiteral("系统初始化失败！"), .saved = QStringLiteral("系统初始化成功！"), .caption = kSystem});
 }

@@ -2,6 +2,7 @@
 // of the current account set (database/accountsets/backup.h) and of the system initialisation.
 #pragma once
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 
 #include <QPointer>
 
@@ -45,4 +46,8 @@ public:
     QPushButton *Button2; // 关闭
     void shown() override;
     void Button1Click();
+
+private:
+    // The set shows nothing here: an unknown outcome clears the boxes and is said.
+    ui::WriteView view_{this, [] {}, [this] { shown(); }};
 };

@@ -130,40 +130,46 @@ void TForm_info::BitBtn1Click()
 
 void TForm_info::BitBtn_saveClick()
 {
+    if (!view_.readIfDue())
+        return;
     if (Edit_year->text().trimmed().isEmpty()) {
         ui::info(ui::kInfo, QStringLiteral("请将当前年度信息填写完整！"));
         return;
     }
-    try {
-        admin::CompanyInfo c;
-        c.id = Edit_bh->text().trimmed();
-        c.name = Edit_mc->text().trimmed();
-        c.address = Edit_dz->text().trimmed();
-        c.post = Edit_yb->text().trimmed();
-        c.email = Edit_dzyj->text().trimmed();
-        c.tel = Edit_lxdh->text().trimmed();
-        c.year = Edit_year->text().trimmed();
-        c.linkman = Edit_lxr->text().trimmed();
-        admin::saveCompanyInfo(DM->ADOConnection, c);
-    } catch (const db::Error &) {
-        ui::info(ui::kInfo, QStringLiteral("修改数据失败！"));
+    admin::CompanyInfo c;
+    c.id = Edit_bh->text().trimmed();
+    c.name = Edit_mc->text().trimmed();
+    c.address = Edit_dz->text().trimmed();
+    c.post = Edit_yb->text().trimmed();
+    c.email = Edit_dzyj->text().trimmed();
+    c.tel = Edit_lxdh->text().trimmed();
+    c.year = Edit_year->text().trimmed();
+    c.linkman = Edit_lxr->text().trimmed();
+    if (!view_.write([&] { admin::saveCompanyInfo(DM->ADOConnection, c); },
+                     {.failed = QStringLiteral("修改数据失败！"), .saved = QStringLiteral("修改成功！")}))
         return;
-    }
-    Form_Main->FactoryId = Edit_bh->text().trimmed();
-    Form_Main->FactoryName = Edit_mc->text().trimmed();
-    ui::info(ui::kInfo, QStringLiteral("修改成功！"));
+    Form_Main->FactoryId = c.id;
+    Form_Main->FactoryName = c.name;
 }
 
 void TForm_info::BitBtn_sysinfosaveClick()
 {
+    if (!view_.readIfDue())
+        return;
     const int ime = ComboBox_pysrf->currentIndex();
     const QString menuFlag = CheckBox_menu->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     const QString toolbarFlag = CheckBox_showbutton->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     const QString detailFlag = CheckBox_showmxlist->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
 
-    // Every setting is stored first; the screen and the context change only when all of them are. A failure is
-    // shown in the standard error box and changes nothing.
-    admin::saveDisplaySettings(admin::localSettings(), DM->ADOConnection, ime, menuFlag, toolbarFlag, detailFlag);
+    // Every setting is stored first; the screen and the context change only when all of them are. A failure
+    // changes nothing.
+    if (!view_.write(
+            [&] {
+                admin::saveDisplaySettings(admin::localSettings(), DM->ADOConnection, ime, menuFlag, toolbarFlag,
+                                           detailFlag);
+            },
+            {}))
+        return;
 
     if (ime >= 0)
         Form_Main->ImeIndex = QString::number(ime);

@@ -2,6 +2,7 @@
 // local settings file, plus the shared detail-grid flag).
 #pragma once
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 
 #include <QPointer>
 
@@ -49,5 +50,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // Shows what a save did; after an unknown outcome the record and the settings are read again as stored.
+    ui::WriteView view_{this, [this] { shown(); }};
 };
 

@@ -86,6 +86,8 @@ void TForm_logtab::BitBtn_queryClick()
 
 void TForm_logtab::Button1Click()
 {
+    if (!view_.readIfDue())
+        return;
     if (!ADOQ1->isOpen()) {
         info(kInfo, QStringLiteral("请首先执行查询！"), BitBtn_query);
         return;
@@ -104,14 +106,14 @@ void TForm_logtab::Button1Click()
         return;
     if (!ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?")))
         return;
-    try {
-        admin::deleteLogins(DM->ADOConnection, ids);
-    } catch (const db::Error &) {
-        info(kInfo, QStringLiteral("删除失败！"));
-        return;
-    }
-    // The list shows what is left of the last query.
-    ADOQ1->requery();
+    view_.write([&] { admin::deleteLogins(DM->ADOConnection, ids); }, {.failed = QStringLiteral("删除失败！")},
+                [this] { requery(); });
+}
+
+void TForm_logtab::requery()
+{
+    if (ADOQ1->isOpen())
+        ADOQ1->requery();
 }
 
 void TForm_logtab::Button2Click()

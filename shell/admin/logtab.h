@@ -2,6 +2,7 @@
 #pragma once
 #include "platform/ui/period.h"
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 
 #include <QPointer>
 
@@ -37,4 +38,9 @@ public:
     void BitBtn_queryClick();
     void Button1Click();
     void Button2Click();
+
+private:
+    // The list read again as stored: what is left of the last query.
+    void requery();
+    ui::WriteView view_{this, [this] { requery(); }};
 };

@@ -1,5 +1,6 @@
 #include "shell/admin/operator_store.h"
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 #include "common/menumodel.h"
 #include "platform/ui/ui.h"
 
@@ -19,6 +20,18 @@ QVariant managerQuery(const QSqlDatabase &db, const QString &select, const QStri
     return db::scalar(db, select + kManagerCondition,
                       {id, room, QStringLiteral("admin"), menus::mainMenuId(), QStringLiteral("N1"),
                        menus::mainMenuId(), QStringLiteral("N40")});
+}
+
+bool operatorExists(const QSqlDatabase &db, const QString &room, const QString &id)
+{
+    return db::scalar(db, QStringLiteral("SELECT 1 FROM sys_user WHERE factory_id = ? AND user_id = ?"), {room, id})
+        .isValid();
+}
+
+void refuseExisting(const QSqlDatabase &db, const QString &room, const QString &id, const QString &box)
+{
+    if (operatorExists(db, room, id))
+        throw db::Refusal(ui::kInfo, QStringLiteral("该操作员已经存在，请检查输入！"), box);
 }
 
 } // namespace
@@ -48,25 +61,29 @@ QList<std::pair<QString, QString>> rooms(const QSqlDatabase &db)
     return rows;
 }
 
-bool operatorExists(const QSqlDatabase &db, const QString &room, const QString &id)
-{
-    return db::scalar(db, QStringLiteral("SELECT 1 FROM sys_user WHERE factory_id = ? AND user_id = ?"), {room, id})
-        .isValid();
-}
-
 void addOperator(const QSqlDatabase &db, const QString &id, const QString &name, const QString &passwordDigest,
                  const QString &room)
 {
-    db::exec(db, QStringLiteral("INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, ?)"),
-             {id, name, passwordDigest, room});
+    db::Write(db).run([&] {
+        refuseExisting(db, room, id, QStringLiteral("Edit_id"));
+        db::exec(db,
+                 QStringLiteral("INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, ?)"),
+                 {id, name, passwordDigest, room});
+    });
 }
 
 void updateOperator(const QSqlDatabase &db, const QString &id, const QString &fromRoom, const QString &name,
                     const QString &room)
 {
-    db::exec(db,
-             QStringLiteral("UPDATE sys_user SET user_name = ?, factory_id = ? WHERE user_id = ? AND factory_id = ?"),
-             {name, room, id, fromRoom});
+    db::Write(db).run([&] {
+        // An operator is one row per room: the row never moves into a room where the id exists already.
+        if (room != fromRoom)
+            refuseExisting(db, room, id, QStringLiteral("ComboBox_kf"));
+        db::exec(db,
+                 QStringLiteral(
+                     "UPDATE sys_user SET user_name = ?, factory_id = ? WHERE user_id = ? AND factory_id = ?"),
+                 {name, room, id, fromRoom});
+    });
 }
 
 bool managesOperators(const QSqlDatabase &db, const QString &id, const QString &room)
@@ -80,46 +97,44 @@ bool managesOperators(const QSqlDatabase &db, const QString &id, const QString &
 
 void deleteOperator(const QSqlDatabase &db, const QString &id, const QString &room)
 {
-    db::Transaction tx(db);
-    // Someone must still be able to manage the operators afterwards.
-    const bool manager = managesOperators(db, id, room);
-    if (manager
-        && managerQuery(db,
-                        QStringLiteral("SELECT COUNT(*) FROM sys_user u WHERE NOT (u.user_id = ? "
-                                       "AND COALESCE(u.factory_id, '') = ?) AND "),
-                        id, room)
-                   .toInt()
-               == 0)
-        throw db::Refusal(ui::kInfo,
-                          QStringLiteral("该操作员是最后一个有“用户及权限”权限的操作员，不能删除！"));
-    db::exec(db, QStringLiteral("DELETE FROM sys_user WHERE factory_id = ? AND user_id = ?"), {room, id});
-    // The rights go with the last row, so that a later operator with the same id starts without them.
-    if (!db::scalar(db, QStringLiteral("SELECT 1 FROM sys_user WHERE user_id = ?"), {id}).isValid())
-        db::exec(db, QStringLiteral("DELETE FROM sys_roleconfig WHERE roleid = ?"), {id});
-    tx.commit();
+    db::Write(db).run([&] {
+        // Someone must still be able to manage the operators afterwards.
+        const bool manager = managesOperators(db, id, room);
+        if (manager
+            && managerQuery(db,
+                            QStringLiteral("SELECT COUNT(*) FROM sys_user u WHERE NOT (u.user_id = ? "
+                                           "AND COALESCE(u.factory_id, '') = ?) AND "),
+                            id, room)
+                       .toInt()
+                   == 0)
+            throw db::Refusal(ui::kInfo,
+                              QStringLiteral("该操作员是最后一个有“用户及权限”权限的操作员，不能删除！"));
+        db::exec(db, QStringLiteral("DELETE FROM sys_user WHERE factory_id = ? AND user_id = ?"), {room, id});
+        // The rights go with the last row, so that a later operator with the same id starts without them.
+        if (!db::scalar(db, QStringLiteral("SELECT 1 FROM sys_user WHERE user_id = ?"), {id}).isValid())
+            db::exec(db, QStringLiteral("DELETE FROM sys_roleconfig WHERE roleid = ?"), {id});
+    });
 }
 
 void setOperatorPassword(const QSqlDatabase &db, const QString &id, const QString &passwordDigest)
 {
-    db::exec(db, QStringLiteral("UPDATE sys_user SET password = ? WHERE user_id = ?"), {passwordDigest, id});
+    db::Write(db).run([&] {
+        db::exec(db, QStringLiteral("UPDATE sys_user SET password = ? WHERE user_id = ?"), {passwordDigest, id});
+    });
 }
 
-bool passwordMatches(const QSqlDatabase &db, const QString &room, const QString &id, const QString &digest)
-{
-    return db::scalar(db,
-                      QStringLiteral("SELECT 1 FROM sys_user WHERE factory_id = ? AND user_id = ? AND password = ?"),
-                      {room, id, digest})
-        .isValid();
-}
-
-bool changeOwnPassword(const QSqlDatabase &db, const QString &room, const QString &id, const QString &oldDigest,
+void changeOwnPassword(const QSqlDatabase &db, const QString &room, const QString &id, const QString &oldDigest,
                        const QString &newDigest)
 {
-    QSqlQuery q = db::exec(db,
-                           QStringLiteral("UPDATE sys_user SET password = ? WHERE factory_id = ? AND user_id = ? "
-                                          "AND password = ?"),
-                           {newDigest, room, id, oldDigest});
-    return q.numRowsAffected() > 0;
+    db::Write(db).run([&] {
+        QSqlQuery q = db::exec(db,
+                               QStringLiteral("UPDATE sys_user SET password = ? WHERE factory_id = ? AND user_id = ? "
+                                              "AND password = ?"),
+                               {newDigest, room, id, oldDigest});
+        if (q.numRowsAffected() == 0)
+            throw db::Refusal(ui::kInfo, QStringLiteral("原始密码输入错误，请重新输入！"),
+                              QStringLiteral("Edit_ysmm"));
+    });
 }
 
 QSet<QString> grantedMenuItems(const QSqlDatabase &db, const QString &userId)
@@ -134,14 +149,15 @@ QSet<QString> grantedMenuItems(const QSqlDatabase &db, const QString &userId)
 
 void saveRights(const QSqlDatabase &db, const QString &userId, const QList<std::pair<QString, QString>> &items)
 {
-    db::Transaction tx(db);
-    db::exec(db, QStringLiteral("DELETE FROM sys_roleconfig WHERE mainmenuid = ? AND roleid = ?"),
-             {menus::mainMenuId(), userId});
-    for (const auto &[name, caption] : items)
-        db::exec(
-            db, QStringLiteral("INSERT INTO sys_roleconfig (menuid, menuname, mainmenuid, roleid) VALUES (?, ?, ?, ?)"),
-            {name, caption, menus::mainMenuId(), userId});
-    tx.commit();
+    db::Write(db).run([&] {
+        db::exec(db, QStringLiteral("DELETE FROM sys_roleconfig WHERE mainmenuid = ? AND roleid = ?"),
+                 {menus::mainMenuId(), userId});
+        for (const auto &[name, caption] : items)
+            db::exec(db,
+                     QStringLiteral(
+                         "INSERT INTO sys_roleconfig (menuid, menuname, mainmenuid, roleid) VALUES (?, ?, ?, ?)"),
+                     {name, caption, menus::mainMenuId(), userId});
+    });
 }
 
 } // namespace admin

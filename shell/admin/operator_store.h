@@ -20,13 +20,17 @@ QString operatorListQuery();
 // Every room as (room_id, room_name), by id.
 QList<std::pair<QString, QString>> rooms(const QSqlDatabase &db);
 
-bool operatorExists(const QSqlDatabase &db, const QString &room, const QString &id);
+// Every write here is one db::Write with its checks inside: it returns when saved, and throws a db::Refusal (the box
+// to correct) or a db::Error with nothing saved or, when the commit's answer was lost, an Error of kind
+// CommitUnknown.
+//
+// Adds the operator's row of room; refused when the operator has a row there already.
 void addOperator(const QSqlDatabase &db, const QString &id, const QString &name, const QString &passwordDigest,
                  const QString &room);
-// Renames the operator's row of fromRoom and moves it to room.
+// Renames the operator's row of fromRoom and moves it to room; refused when the operator has a row in room already.
 void updateOperator(const QSqlDatabase &db, const QString &id, const QString &fromRoom, const QString &name,
                     const QString &room);
-// Deletes the operator's row of room in one transaction; the rights go with the operator's last row. Refused
+// Deletes the operator's row of room; the rights go with the operator's last row. Refused
 // (db::Refusal, nothing deleted) when the row is the last that may manage the operators (用户及权限 and its menu
 // granted).
 void deleteOperator(const QSqlDatabase &db, const QString &id, const QString &room);
@@ -35,12 +39,12 @@ void deleteOperator(const QSqlDatabase &db, const QString &id, const QString &ro
 bool managesOperators(const QSqlDatabase &db, const QString &id, const QString &room);
 // Sets the digest of every row of the operator.
 void setOperatorPassword(const QSqlDatabase &db, const QString &id, const QString &passwordDigest);
-// Replaces the digest of the operator's row of room when oldDigest is the one stored; false when it is not.
-bool changeOwnPassword(const QSqlDatabase &db, const QString &room, const QString &id, const QString &oldDigest,
+// Replaces the digest of the operator's row of room when oldDigest is the one stored; refused (nothing changed) when
+// it is not.
+void changeOwnPassword(const QSqlDatabase &db, const QString &room, const QString &id, const QString &oldDigest,
                        const QString &newDigest);
-bool passwordMatches(const QSqlDatabase &db, const QString &room, const QString &id, const QString &digest);
 
-// The menu items granted to a user, and all of them replaced in one transaction by (name, caption) pairs.
+// The menu items granted to a user, and all of them replaced in one write by (name, caption) pairs.
 QSet<QString> grantedMenuItems(const QSqlDatabase &db, const QString &userId);
 void saveRights(const QSqlDatabase &db, const QString &userId, const QList<std::pair<QString, QString>> &items);
 

@@ -223,6 +223,8 @@ void TForm_clzhgl::setEditing(bool editing)
 
 void TForm_clzhgl::BitBtn5Click()
 {
+    if (!view_.readIfDue())
+        return;
     const QString id = Edit_id->text().trimmed();
     const QString name = Edit_name->text().trimmed();
     if (id.isEmpty()) {
@@ -258,14 +260,10 @@ void TForm_clzhgl::BitBtn5Click()
         ComboBox_kf->setFocus();
         return;
     }
-    if (admin::operatorExists(DM->ADOConnection, room, id)) {
-        ui::info(kInfo, QStringLiteral("该操作员已经存在，请检查输入！"));
-        Edit_id->setFocus();
+    // An operator is one row per room: an id the room has already is refused inside the write.
+    if (!view_.write([&] { admin::addOperator(DM->ADOConnection, id, name, sys::MD5Hex(password), room); },
+                     {.saved = QStringLiteral("插入信息成功！")}, [this] { reopenOperators(); }))
         return;
-    }
-    admin::addOperator(DM->ADOConnection, id, name, sys::MD5Hex(password), room);
-    reopenOperators();
-    ui::info(kInfo, QStringLiteral("插入信息成功！"));
     Edit_id->setFocus();
     ClearOperatorEdits();
 }
@@ -285,6 +283,8 @@ void TForm_clzhgl::DBGridEh1DblClick()
 
 void TForm_clzhgl::BitBtn4Click()
 {
+    if (!view_.readIfDue())
+        return;
     const QString id = Edit_id->text().trimmed();
     const QString name = Edit_name->text().trimmed();
     if (name.isEmpty()) {
@@ -299,14 +299,9 @@ void TForm_clzhgl::BitBtn4Click()
         return;
     }
     // An operator is one row per room: moving the edited row into a room where the id already exists is refused.
-    if (room != editedRoom_ && admin::operatorExists(DM->ADOConnection, room, id)) {
-        ui::info(kInfo, QStringLiteral("该操作员已经存在，请检查输入！"));
-        ComboBox_kf->setFocus();
+    if (!view_.write([&] { admin::updateOperator(DM->ADOConnection, id, editedRoom_, name, room); },
+                     {.saved = QStringLiteral("保存信息成功！")}, [this] { reopenOperators(); }))
         return;
-    }
-    admin::updateOperator(DM->ADOConnection, id, editedRoom_, name, room);
-    reopenOperators();
-    ui::info(kInfo, QStringLiteral("保存信息成功！"));
     ClearOperatorEdits();
     setEditing(false);
     Edit_id->setFocus();
@@ -314,6 +309,8 @@ void TForm_clzhgl::BitBtn4Click()
 
 void TForm_clzhgl::BitBtn2Click()
 {
+    if (!view_.readIfDue())
+        return;
     if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
         return;
     if (!ui::ask(ui::kInfo, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
@@ -325,17 +322,15 @@ void TForm_clzhgl::BitBtn2Click()
         ui::info(kInfo, QStringLiteral("不能删除当前登录的操作员！"));
         return;
     }
-    try {
-        admin::deleteOperator(DM->ADOConnection, id, room);
-    } catch (const db::Refusal &r) {
-        return ui::refuse(this, r);
-    }
-    reopenOperators();
+    if (!view_.write([&] { admin::deleteOperator(DM->ADOConnection, id, room); }, {}, [this] { reopenOperators(); }))
+        return;
     ClearOperatorEdits();
 }
 
 void TForm_clzhgl::BitBtn6Click()
 {
+    if (!view_.readIfDue())
+        return;
     const QString id = Edit_id->text().trimmed();
     if (id.isEmpty()) {
         ui::info(kInfo, QStringLiteral("用户编码不能为空！"));
@@ -347,9 +342,8 @@ void TForm_clzhgl::BitBtn6Click()
         Edit_name->setFocus();
         return;
     }
-    admin::setOperatorPassword(DM->ADOConnection, id, sys::MD5Hex(resetPassword().trimmed()));
-    reopenOperators();
-    ui::info(kInfo, QStringLiteral("密码初始化成功!"));
+    view_.write([&] { admin::setOperatorPassword(DM->ADOConnection, id, sys::MD5Hex(resetPassword().trimmed())); },
+                {.saved = QStringLiteral("密码初始化成功!")}, [this] { reopenOperators(); });
 }
 
 void TForm_clzhgl::PageControl1Change()
@@ -387,6 +381,8 @@ void TForm_clzhgl::LoadRightsTree()
 
 void TForm_clzhgl::Button_savetreeClick()
 {
+    if (!view_.readIfDue())
+        return;
     if (ComboBox1->currentIndex() < 0 || CheckTreeView1->topLevelItemCount() == 0) {
         ui::info(kInfo, QStringLiteral("请选择操作员!"));
         return;
@@ -398,8 +394,8 @@ void TForm_clzhgl::Button_savetreeClick()
         if (CheckTreeView::isGranted(n))
             items.append({n->data(0, CheckTreeView::NameRole).toString(),
                           n->data(0, CheckTreeView::CaptionRole).toString()});
-    admin::saveRights(DM->ADOConnection, userId, items);
-    ui::info(QStringLiteral("提示信息"), QStringLiteral("保存用户权限成功！"));
+    view_.write([&] { admin::saveRights(DM->ADOConnection, userId, items); },
+                {.saved = QStringLiteral("保存用户权限成功！"), .caption = QStringLiteral("提示信息")});
 }
 
 void TForm_clzhgl::FormKeyDown(QKeyEvent *event)
@@ -465,6 +461,8 @@ void TForm_xgmm::shown()
 
 void TForm_xgmm::Button1Click()
 {
+    if (!view_.readIfDue())
+        return;
     // Digests of the trimmed texts, as the login computes them.
     const QString fresh = typedNewPassword(Edit_psd, Edit_psd1);
     if (fresh.isEmpty())
@@ -472,24 +470,20 @@ void TForm_xgmm::Button1Click()
     const QString room = Form_Main->IsAdmin == QLatin1String("1") ? QStringLiteral("admin") : Form_Main->FactoryId;
     const QString id = Edit_id->text().trimmed();
     const QString oldDigest = sys::MD5Hex(Edit_ysmm->text().trimmed());
-    if (!admin::passwordMatches(DM->ADOConnection, room, id, oldDigest)) {
-        ui::info(kInfo, QStringLiteral("原始密码输入错误，请重新输入！"));
-        Edit_ysmm->setFocus();
+    // A wrong old password is refused inside the write, the old password's box to correct.
+    if (!view_.write([&] { admin::changeOwnPassword(DM->ADOConnection, room, id, oldDigest, sys::MD5Hex(fresh)); },
+                     {.failed = QStringLiteral("密码修改失败！"),
+                      .saved = QStringLiteral("密码修改成功，修改后的密码在下次登录时生效！")})) {
+        if (!view_.due())
+            Edit_ysmm->setFocus();
         return;
     }
-    bool changed = false;
-    try {
-        changed = admin::changeOwnPassword(DM->ADOConnection, room, id, oldDigest, sys::MD5Hex(fresh));
-    } catch (const db::Error &) {
-        changed = false;
-    }
-    if (!changed) {
-        ui::info(kInfo, QStringLiteral("密码修改失败！"));
-        Edit_ysmm->setFocus();
-        return;
-    }
-    ui::info(kInfo, QStringLiteral("密码修改成功，修改后的密码在下次登录时生效！"));
     // The user stays named in the window, so a second change works as the first.
+    clearPasswords();
+}
+
+void TForm_xgmm::clearPasswords()
+{
     Edit_ysmm->clear();
     Edit_psd->clear();
     Edit_psd1->clear();

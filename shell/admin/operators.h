@@ -2,6 +2,7 @@
 // from the main menu; TForm_xgmm "修改密码": the logged-in user changes his own password.
 #pragma once
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 
 #include <QPointer>
 #include <QTreeWidget>
@@ -92,6 +93,16 @@ private:
     QString selectedRoom() const;
     void setEditing(bool editing);
     QString editedRoom_; // the room of the operator row being edited
+    // Shows what each write did; after an unknown outcome the entry is cleared and the operators and the chosen
+    // operator's rights are read again.
+    ui::WriteView view_{this, [this] {
+                            reopenOperators();
+                            LoadRightsTree();
+                        },
+                        [this] {
+                            ClearOperatorEdits();
+                            setEditing(false);
+                        }};
 };
 
 class TForm_xgmm;
@@ -116,5 +127,10 @@ public:
 
     void shown() override;
     void Button1Click();
+
+private:
+    void clearPasswords();
+    // The typed passwords are cleared when a change's outcome is unknown: the old one may be stale already.
+    ui::WriteView view_{this, [this] { shown(); }, [this] { clearPasswords(); }};
 };
 

@@ -5,7 +5,6 @@
 #include "shell/admin/staff_store.h"
 #include "common/context.h"
 #include "platform/db/db.h"
-#include "platform/db/write.h"
 #include "platform/grid/datagrid.h"
 #include "platform/ui/ui.h"
 
@@ -135,29 +134,36 @@ bool TForm_gzbmgl::checkBoxes(bool checkName)
 
 void TForm_gzbmgl::BitBtn5Click()
 {
+    if (!view_.readIfDue())
+        return;
     if (!checkBoxes(true))
         return;
     const QString code = Edit_bmbh->text().trimmed();
     // The code is the department's key: one that exists already is named to the user.
-    try {
-        admin::addDepartment(DM->ADOConnection, code, Edit_bmmc->text().trimmed(), Edit_bmsm->text().trimmed());
-    } catch (const db::Refusal &r) {
-        return ui::refuse(this, r);
-    }
-    reopen();
-    ui::info(kInfo, QStringLiteral("插入成功！"));
+    if (!view_.write(
+            [&] {
+                admin::addDepartment(DM->ADOConnection, code, Edit_bmmc->text().trimmed(),
+                                     Edit_bmsm->text().trimmed());
+            },
+            {.saved = QStringLiteral("插入成功！")}, [this] { reopen(); }))
+        return;
     Edit_bmbh->setFocus();
     clearBoxes();
 }
 
 void TForm_gzbmgl::BitBtn1Click()
 {
+    if (!view_.readIfDue())
+        return;
     if (!checkBoxes(true))
         return;
-    admin::updateDepartment(DM->ADOConnection, Edit_bmbh->text().trimmed(), Edit_bmmc->text().trimmed(),
-                            Edit_bmsm->text().trimmed());
-    reopen();
-    ui::info(kInfo, QStringLiteral("修改成功！"));
+    if (!view_.write(
+            [&] {
+                admin::updateDepartment(DM->ADOConnection, Edit_bmbh->text().trimmed(), Edit_bmmc->text().trimmed(),
+                                        Edit_bmsm->text().trimmed());
+            },
+            {.saved = QStringLiteral("修改成功！")}, [this] { reopen(); }))
+        return;
     setEditing(false);
     Edit_bmbh->setFocus();
     clearBoxes();
@@ -165,14 +171,19 @@ void TForm_gzbmgl::BitBtn1Click()
 
 void TForm_gzbmgl::BitBtn2Click()
 {
+    if (!view_.readIfDue())
+        return;
     if (!checkBoxes(false))
         return;
-    if (ui::ask(kInfo, QStringLiteral("确定要删除本记录吗"), ui::Icon::Information)) {
-        admin::deleteDepartment(DM->ADOConnection, Edit_bmbh->text().trimmed());
-        ui::info(kInfo, QStringLiteral("删除记录成功!"));
-        setEditing(false);
+    if (!ui::ask(kInfo, QStringLiteral("确定要删除本记录吗"), ui::Icon::Information)) {
+        reopen();
+        clearBoxes();
+        return;
     }
-    reopen();
+    if (!view_.write([&] { admin::deleteDepartment(DM->ADOConnection, Edit_bmbh->text().trimmed()); },
+                     {.saved = QStringLiteral("删除记录成功!")}, [this] { reopen(); }))
+        return;
+    setEditing(false);
     clearBoxes();
 }
 
@@ -365,7 +376,7 @@ admin::Employee TForm_gzzgxxb::boxedEmployee(const QString &number, double workY
 
 void TForm_gzzgxxb::BitBtn_addClick()
 {
-    if (!listShown())
+    if (!view_.readIfDue())
         return;
     const QString number = Edit_zgh->text().trimmed();
     if (number.isEmpty()) {
@@ -383,67 +394,29 @@ void TForm_gzzgxxb::BitBtn_addClick()
         ComboBox_dw->setFocus();
         return;
     }
-    // The number is stored trimmed, so the check compares the trimmed number.
-    if (admin::employeeExists(DM->ADOConnection, number)) {
-        ui::info(kInfo, QStringLiteral("该职工号已经存在，请重新输入"));
-        Edit_zgh->setFocus();
-        return;
-    }
     double years = 0;
     if (!workYears(&years)) {
         ui::plain(QStringLiteral("插入失败！"));
         return;
     }
-    const db::WriteOutcome written =
-        db::Write::outcome([&] { admin::addEmployee(DM->ADOConnection, boxedEmployee(number, years)); });
-    if (written.saved() == db::Saved::Unknown) {
-        // Perhaps saved: the list read again shows whether.
-        ui::plain(written.error()->text());
-        showList();
+    // A number that exists already is refused inside the write, so no other workstation slips it in between.
+    if (!view_.write([&] { admin::addEmployee(DM->ADOConnection, boxedEmployee(number, years)); },
+                     {.failed = QStringLiteral("插入失败！"), .saved = QStringLiteral("插入成功！"), .caption = {}},
+                     [this] { showTree(); }))
         return;
-    }
-    if (!written.ok()) {
-        // The database's refusal says why (a set file moved away, a lost connection).
-        ui::plain(QStringLiteral("插入失败！") + QLatin1Char('\n') + written.error()->text());
-        return;
-    }
-    ui::plain(QStringLiteral("插入成功！"));
-    showList();
     Edit_zgh->setFocus();
     clearBoxes();
 }
 
-void TForm_gzzgxxb::showList()
+void TForm_gzzgxxb::showTree()
 {
-    // After a write: a list that cannot be read again leaves the write as it is, and is read before the next action.
-    listDue_ = db::Write::afterSaved([this] {
-                   shown();
-                   TreeView1->expandAll();
-               }).has_value();
-    if (listDue_)
-        ui::info(kInfo, QString::fromUtf8(db::kSavedNotShown));
-}
-
-bool TForm_gzzgxxb::listShown()
-{
-    if (!listDue_)
-        return true;
-    try {
-        shown();
-        TreeView1->expandAll();
-    } catch (const db::Error &e) {
-        ui::info(kInfo, e.text());
-        return false;
-    }
-    listDue_ = false;
-    // The action was chosen on the list shown before: the user looks at the list as stored first.
-    ui::info(kInfo, QStringLiteral("员工列表已重新读出，请核对后再操作"));
-    return false;
+    shown();
+    TreeView1->expandAll();
 }
 
 void TForm_gzzgxxb::BitBtn_saveClick()
 {
-    if (!listShown())
+    if (!view_.readIfDue())
         return;
     if (Edit_xm->text().trimmed().isEmpty()) {
         ui::info(kInfo, QStringLiteral("姓名不能为空，请重新选择输入！"));
@@ -460,17 +433,10 @@ void TForm_gzzgxxb::BitBtn_saveClick()
         ui::info(kInfo, QStringLiteral("保存失败！"));
         return;
     }
-    const db::WriteOutcome written = db::Write::outcome(
-        [&] { admin::updateEmployee(DM->ADOConnection, boxedEmployee(Edit_zgh->text().trimmed(), years)); });
-    if (written.saved() == db::Saved::Unknown) {
-        ui::info(kInfo, written.error()->text());
+    if (!view_.write(
+            [&] { admin::updateEmployee(DM->ADOConnection, boxedEmployee(Edit_zgh->text().trimmed(), years)); },
+            {.failed = QStringLiteral("保存失败！"), .saved = QStringLiteral("保存成功！")}))
         return;
-    }
-    if (!written.ok()) {
-        ui::info(kInfo, QStringLiteral("保存失败！") + QLatin1Char('\n') + written.error()->text());
-        return;
-    }
-    ui::info(kInfo, QStringLiteral("保存成功！"));
     setEditing(false);
     Edit_zgh->setFocus();
     clearBoxes();
@@ -478,27 +444,25 @@ void TForm_gzzgxxb::BitBtn_saveClick()
 
 void TForm_gzzgxxb::BitBtn_delClick()
 {
-    if (!listShown())
+    if (!view_.readIfDue())
         return;
     if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
         return;
-    try {
-        admin::deleteEmployee(DM->ADOConnection, Edit_zgh->text());
-    } catch (const db::Refusal &r) {
-        return ui::refuse(this, r);
-    } catch (const db::Error &) {
-        ui::plain(QStringLiteral("事物执行不成功！"));
+    // The failure is a plain box, the success an information box.
+    if (!view_.write([&] { admin::deleteEmployee(DM->ADOConnection, Edit_zgh->text()); },
+                     {.failed = QStringLiteral("事物执行不成功！"), .caption = {}}, [this] {
+                         ui::info(kInfo, QStringLiteral("删除成功！"));
+                         showTree();
+                     }))
         return;
-    }
-    ui::info(kInfo, QStringLiteral("删除成功！"));
-    shown();
-    TreeView1->expandAll();
     Edit_zgh->setFocus();
     clearBoxes();
 }
 
 void TForm_gzzgxxb::BitBtn1Click()
 {
+    if (!view_.readIfDue())
+        return;
     forms::open<TForm_gzbmgl>(this, forms::ShowMode::Modal);
     shown();
 }

@@ -2,6 +2,7 @@
 // number is the handler code of the sale bills).
 #pragma once
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 #include "shell/admin/staff_store.h"
 
 #include <QPointer>
@@ -45,6 +46,11 @@ private:
     void clearBoxes();
     void reopen();
     void setEditing(bool editing);
+    // Shows what each write did; an entry whose outcome is unknown is cleared and the list read again.
+    ui::WriteView view_{this, [this] { reopen(); }, [this] {
+                            clearBoxes();
+                            setEditing(false);
+                        }};
 };
 
 class TForm_gzzgxxb;
@@ -82,16 +88,20 @@ public:
 
 private:
     void clearBoxes();
-    // The department tree read again after a write; one that cannot be read says the write is saved all the same,
-    // and is read before the next action (listShown: false, said why, when the action is to stop).
-    void showList();
-    bool listShown();
+    // The department tree with its employees read again, every node shown.
+    void showTree();
     void setEditing(bool editing);
     // The gongling box as a number: blank is 0; false when the text is not a number.
     bool workYears(double *value) const;
     // The employee the boxes describe, under the given number.
     admin::Employee boxedEmployee(const QString &number, double workYears) const;
-    bool listDue_ = false; // a write was saved and the list not read again since
+    // Shows what each write did; the tree is read again after an unknown outcome or before the next action when it
+    // could not be read after a saved write.
+    ui::WriteView view_{this, [this] { showTree(); }, [this] {
+                            clearBoxes();
+                            setEditing(false);
+                        },
+                        QStringLiteral("员工列表已重新读出，请核对后再操作")};
 };
 
 

@@ -7,24 +7,28 @@ namespace admin {
 
 void addDepartment(const QSqlDatabase &db, const QString &code, const QString &name, const QString &note)
 {
-    db::Transaction tx(db);
-    if (db::scalar(db, QStringLiteral("SELECT 1 FROM gz_bumen WHERE bumenid = ?"), {code}).isValid())
-        throw db::Refusal(ui::kInfo, QStringLiteral("部门编号“%1”已经存在，请重新输入！").arg(code),
-                          QStringLiteral("Edit_bmbh"));
-    db::exec(db, QStringLiteral("INSERT INTO gz_bumen (bumenid, bumenmingcheng, bumenshuoming) VALUES (?, ?, ?)"),
-             {code, name, note});
-    tx.commit();
+    db::Write(db).run([&] {
+        if (db::scalar(db, QStringLiteral("SELECT 1 FROM gz_bumen WHERE bumenid = ?"), {code}).isValid())
+            throw db::Refusal(ui::kInfo, QStringLiteral("部门编号“%1”已经存在，请重新输入！").arg(code),
+                              QStringLiteral("Edit_bmbh"));
+        db::exec(db,
+                 QStringLiteral("INSERT INTO gz_bumen (bumenid, bumenmingcheng, bumenshuoming) VALUES (?, ?, ?)"),
+                 {code, name, note});
+    });
 }
 
 void updateDepartment(const QSqlDatabase &db, const QString &code, const QString &name, const QString &note)
 {
-    db::exec(db, QStringLiteral("UPDATE gz_bumen SET bumenmingcheng = ?, bumenshuoming = ? WHERE bumenid = ?"),
-             {name, note, code});
+    db::Write(db).run([&] {
+        db::exec(db, QStringLiteral("UPDATE gz_bumen SET bumenmingcheng = ?, bumenshuoming = ? WHERE bumenid = ?"),
+                 {name, note, code});
+    });
 }
 
 void deleteDepartment(const QSqlDatabase &db, const QString &code)
 {
-    db::exec(db, QStringLiteral("DELETE FROM gz_bumen WHERE bumenid = ?"), {code});
+    db::Write(db).run(
+        [&] { db::exec(db, QStringLiteral("DELETE FROM gz_bumen WHERE bumenid = ?"), {code}); });
 }
 
 namespace {
@@ -62,14 +66,12 @@ std::optional<Employee> employee(const QSqlDatabase &db, const QString &number)
                     q.value(9).toString()};
 }
 
-bool employeeExists(const QSqlDatabase &db, const QString &number)
-{
-    return db::scalar(db, QStringLiteral("SELECT 1 FROM gz_zgjbxxb WHERE zgh = ?"), {number}).isValid();
-}
-
 void addEmployee(const QSqlDatabase &db, const Employee &e)
 {
     db::Write(db).run([&] {
+        // The number is stored trimmed, so the look-up compares the trimmed number.
+        if (db::scalar(db, QStringLiteral("SELECT 1 FROM gz_zgjbxxb WHERE zgh = ?"), {e.number}).isValid())
+            throw db::Refusal(ui::kInfo, QStringLiteral("该职工号已经存在，请重新输入"), QStringLiteral("Edit_zgh"));
         db::exec(db,
                  QStringLiteral("INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, xb, chusheng, bumenid, bumenmingcheng, "
                                 "gangweiming, gongling, tel, shenfenzheng) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -92,24 +94,24 @@ QStringList employeeHandledTypes() { return {QStringLiteral("PF"), QStringLitera
 
 void deleteEmployee(const QSqlDatabase &db, const QString &number)
 {
-    db::Transaction t(db);
-    // The sale kinds store the handler's employee code; a bill still open would be left without one.
-    const QStringList types = employeeHandledTypes();
-    QVariantList params{number.trimmed()};
-    for (const QString &type : types)
-        params << type;
-    const QString bill =
-        db::scalar(db,
-                   QStringLiteral("SELECT bill_id FROM store_bill WHERE handle_man = ? AND kclx IN (%1) AND "
-                                  "COALESCE(TRIM(sh_czybh), '') = '' ORDER BY id LIMIT 1")
-                       .arg(QStringList(types.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-                   params)
-            .toString();
-    if (!bill.isEmpty())
-        throw db::Refusal(ui::kInfo,
-                          QStringLiteral("该员工是未审核单据") + bill + QStringLiteral("的经手人,不能删除！"));
-    db::exec(db, QStringLiteral("DELETE FROM gz_zgjbxxb WHERE zgh = ?"), {number.trimmed()});
-    t.commit();
+    db::Write(db).run([&] {
+        // The sale kinds store the handler's employee code; a bill still open would be left without one.
+        const QStringList types = employeeHandledTypes();
+        QVariantList params{number.trimmed()};
+        for (const QString &type : types)
+            params << type;
+        const QString bill =
+            db::scalar(db,
+                       QStringLiteral("SELECT bill_id FROM store_bill WHERE handle_man = ? AND kclx IN (%1) AND "
+                                      "COALESCE(TRIM(sh_czybh), '') = '' ORDER BY id LIMIT 1")
+                           .arg(QStringList(types.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                       params)
+                .toString();
+        if (!bill.isEmpty())
+            throw db::Refusal(ui::kInfo,
+                              QStringLiteral("该员工是未审核单据") + bill + QStringLiteral("的经手人,不能删除！"));
+        db::exec(db, QStringLiteral("DELETE FROM gz_zgjbxxb WHERE zgh = ?"), {number.trimmed()});
+    });
 }
 
 } // namespace admin

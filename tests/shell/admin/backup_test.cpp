@@ -567,7 +567,7 @@ TEST_F(AdminTest, InitialisationRollsBackWhenTheProcedureFails)
     script().clear();
     click(&w, "Button1");
     procedures::registerAll();
-    EXPECT_EQ(script().messages().last().kind, "error");
+    EXPECT_EQ(script().lastText(), "系统初始化失败！\n数据正被其他工作站使用，请稍后重试");
     EXPECT_FALSE(script().hasText("系统初始化成功！"));
     EXPECT_EQ(vextest::count(db(), "gz_bumen"), 1);
     EXPECT_FALSE(db::inTransaction(db()));

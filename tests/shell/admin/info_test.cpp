@@ -185,7 +185,7 @@ TEST_F(AdminTest, InfoOptionsFailureChangesNothingAndIsShown)
     db::exec(db(), "ALTER TABLE factory_info_away RENAME TO factory_info");
 
     ASSERT_EQ(script().messages().size(), 1) << recorded().toStdString();
-    EXPECT_EQ(script().messages().at(0).kind, "error");
+    EXPECT_EQ(script().messages().at(0).kind, "info");
     EXPECT_FALSE(script().hasText("系统设置成功！"));
     EXPECT_TRUE(main.window->MainMenu1->isVisibleTo(main.window.get()));
     EXPECT_TRUE(main.window->ToolBar1->isVisibleTo(main.window.get()));

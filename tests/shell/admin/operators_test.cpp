@@ -335,7 +335,7 @@ TEST_F(OperatorTest, RightsSaveIsAllOrNothing)
     bad->setCheckState(0, Qt::Checked);
     click(&w, "Button_savetree");
     EXPECT_FALSE(script().hasText("保存用户权限成功！"));
-    EXPECT_EQ(script().messages().last().kind, "error");
+    EXPECT_EQ(script().messages().last().caption, "提示信息");
     EXPECT_EQ(rights("admin"), (QSet<QString>{"N1", "N17"}));
 }
 

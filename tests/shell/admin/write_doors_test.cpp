@@ -1,0 +1,291 @@
+// Every write of the administration windows under each way its COMMIT goes wrong, each window opened from the main
+// menu: what the user is told, what is stored, and that the user's next try stores the write exactly once.
+#include "tests/shell/admin/admintest.h"
+#include "tests/support/commit_faults.h"
+#include "tests/support/main_window.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+#include "platform/sys/sys.h"
+#include "platform/ui/write_view.h"
+#include "shell/admin/info.h"
+#include "shell/admin/logtab.h"
+#include "shell/admin/operators.h"
+#include "shell/admin/staff.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+
+using vextest::choose;
+using vextest::click;
+using vextest::type;
+
+namespace {
+
+class AdminDoors : public vextest::MainWindowTestOn<AdminTest> {
+protected:
+    void SetUp() override
+    {
+        MainWindowTestOn::SetUp();
+        grantAll(QStringLiteral("admin"));
+        main_ = logIn();
+    }
+
+    // Opens the window of a 基本信息 entry from the menu and runs `work` on it while it is open.
+    void withWindow(const char *entry, const std::function<void(QWidget *)> &work)
+    {
+        bool ran = false;
+        script().modal([&](QDialog *d) {
+            ran = true;
+            work(d);
+            d->reject();
+        });
+        QWidget *opened = vextest::chooseMenu(main_, {QStringLiteral("基本信息"), QString::fromUtf8(entry)});
+        if (!ran) {
+            ASSERT_NE(opened, nullptr) << entry;
+            work(opened);
+            opened->close();
+        }
+    }
+
+    TForm_Main *main_ = nullptr;
+};
+
+// One write of a window: the data it starts from, how the user makes it, the table and event its COMMIT writes, and
+// the count (of a query's rows) that tells whether it is stored.
+struct Door {
+    const char *name;
+    const char *entry; // the 基本信息 menu entry opening the window
+    std::function<void(const QSqlDatabase &)> seed;
+    std::function<void(QWidget *, ui::Script &)> drive;
+    const char *table, *event;
+    QString count; // SELECT COUNT(*) …
+    QVariantList params;
+    int stored, notStored; // its value with the write stored, and without
+};
+
+void seedDepartment(const QSqlDatabase &c)
+{
+    db::exec(c, "DELETE FROM gz_zgjbxxb");
+    db::exec(c, "DELETE FROM gz_bumen");
+    db::exec(c, "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+}
+
+void seedEmployee(const QSqlDatabase &c)
+{
+    seedDepartment(c);
+    db::exec(c, "INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, bumenid, bumenmingcheng) VALUES ('E1', 'E1', '老王', 'D1', '财务')");
+}
+
+void seedOperator(const QSqlDatabase &c)
+{
+    db::exec(c, "DELETE FROM sys_user WHERE user_id <> 'admin'");
+    db::exec(c, "DELETE FROM sys_roleconfig WHERE roleid <> 'admin'");
+    db::exec(c, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES ('op1', '小王', ?, 'admin')",
+             {sys::MD5Hex(QStringLiteral("1"))});
+    db::exec(c, "UPDATE sys_user SET password = ? WHERE user_id = 'admin'", {sys::MD5Hex(QStringLiteral("admin"))});
+}
+
+// A department row chosen in the grid; false when the grid shows none of the code.
+bool chooseDepartment(QWidget *w, const char *code)
+{
+    auto *d = dynamic_cast<TForm_gzbmgl *>(w);
+    if (!d || !d->ADOQ1->locate(QStringLiteral("bumenid"), QString::fromLatin1(code)))
+        return false;
+    emit d->DBGridEh1->view()->clicked(d->DBGridEh1->view()->model()->index(d->ADOQ1->currentRow(), 0));
+    return true;
+}
+
+// The employee node of the number chosen in the tree; false when the tree shows none.
+bool chooseEmployee(QWidget *w, const char *number)
+{
+    auto *s = dynamic_cast<TForm_gzzgxxb *>(w);
+    for (QTreeWidgetItem *n : s->TreeView1->findItems(QString::fromLatin1(number) + QLatin1Char('|'),
+                                                         Qt::MatchStartsWith | Qt::MatchRecursive))
+        if (n->parent()) {
+            s->TreeView1->setCurrentItem(nullptr);
+            s->TreeView1->setCurrentItem(n);
+            return true;
+        }
+    return false;
+}
+
+// The department entry of the staff window chosen; a window whose list is to be read again before the next action
+// may show none yet.
+void chooseStaffDepartment(QWidget *w)
+{
+    auto *box = vextest::find<QComboBox>(w, "ComboBox_dw");
+    box->setCurrentIndex(box->findText(QStringLiteral("D1|财务")));
+}
+
+// The operator row of the id chosen in the grid; false when the grid shows none.
+bool chooseOperator(QWidget *w, const char *id)
+{
+    auto *o = dynamic_cast<TForm_clzhgl *>(w);
+    for (int r = 0; r < o->ADOQ1->recordCount(); ++r)
+        if (o->ADOQ1->value(r, "user_id").toString() == QLatin1String(id)) {
+            o->ADOQ1->setCurrentRow(r);
+            return true;
+        }
+    return false;
+}
+
+std::vector<Door> doors()
+{
+    return {
+        {"部门设置 增加", "部门设置", seedDepartment,
+         [](QWidget *w, ui::Script &s) {
+             type(w, "Edit_bmbh", "D9");
+             type(w, "Edit_bmmc", "新部门");
+             click(w, "BitBtn5");
+         },
+         "gz_bumen", "INSERT", "SELECT COUNT(*) FROM gz_bumen WHERE bumenid = 'D9'", {}, 1, 0},
+        {"部门设置 保存", "部门设置", seedDepartment,
+         [](QWidget *w, ui::Script &s) {
+             if (!chooseDepartment(w, "D1"))
+                 return;
+             type(w, "Edit_bmmc", "总务");
+             click(w, "BitBtn1");
+         },
+         "gz_bumen", "UPDATE", "SELECT COUNT(*) FROM gz_bumen WHERE bumenid = 'D1' AND bumenmingcheng = '总务'", {}, 1, 0},
+        {"部门设置 删除", "部门设置", seedDepartment,
+         [](QWidget *w, ui::Script &s) {
+             if (!chooseDepartment(w, "D1"))
+                 return;
+             s.answer(true);
+             click(w, "BitBtn2");
+         },
+         "gz_bumen", "DELETE", "SELECT COUNT(*) FROM gz_bumen WHERE bumenid = 'D1'", {}, 0, 1},
+        {"员工管理 增加", "员工管理", seedDepartment,
+         [](QWidget *w, ui::Script &s) {
+             type(w, "Edit_zgh", "E9");
+             type(w, "Edit_xm", "张三");
+             chooseStaffDepartment(w);
+             click(w, "BitBtn_add");
+         },
+         "gz_zgjbxxb", "INSERT", "SELECT COUNT(*) FROM gz_zgjbxxb WHERE zgh = 'E9'", {}, 1, 0},
+        {"员工管理 保存", "员工管理", seedEmployee,
+         [](QWidget *w, ui::Script &s) {
+             if (!chooseEmployee(w, "E1"))
+                 return;
+             type(w, "Edit_xm", "老李");
+             // A choice whose read met the dropped line chose nothing: the clerk chooses again.
+             if (vextest::find<QPushButton>(w, "BitBtn_save")->isEnabled())
+                 click(w, "BitBtn_save");
+         },
+         "gz_zgjbxxb", "UPDATE", "SELECT COUNT(*) FROM gz_zgjbxxb WHERE zgh = 'E1' AND xm = '老李'", {}, 1, 0},
+        {"员工管理 删除", "员工管理", seedEmployee,
+         [](QWidget *w, ui::Script &s) {
+             if (!chooseEmployee(w, "E1"))
+                 return;
+             s.answer(true);
+             click(w, "BitBtn_del");
+         },
+         "gz_zgjbxxb", "DELETE", "SELECT COUNT(*) FROM gz_zgjbxxb WHERE zgh = 'E1'", {}, 0, 1},
+        {"用户及权限 增加", "用户及权限", seedOperator,
+         [](QWidget *w, ui::Script &s) {
+             type(w, "Edit_id", "op9");
+             type(w, "Edit_name", "小张");
+             type(w, "Edit_psd", "9");
+             type(w, "Edit_psd1", "9");
+             choose(w, "ComboBox_kf", "admin|超级管理员");
+             click(w, "BitBtn5");
+         },
+         "sys_user", "INSERT", "SELECT COUNT(*) FROM sys_user WHERE user_id = 'op9'", {}, 1, 0},
+        {"用户及权限 保存", "用户及权限", seedOperator,
+         [](QWidget *w, ui::Script &s) {
+             if (!chooseOperator(w, "op1"))
+                 return;
+             dynamic_cast<TForm_clzhgl *>(w)->DBGridEh1DblClick();
+             type(w, "Edit_name", "小李");
+             click(w, "BitBtn4");
+         },
+         "sys_user", "UPDATE", "SELECT COUNT(*) FROM sys_user WHERE user_id = 'op1' AND user_name = '小李'", {}, 1, 0},
+        {"用户及权限 删除", "用户及权限", seedOperator,
+         [](QWidget *w, ui::Script &s) {
+             if (!chooseOperator(w, "op1"))
+                 return;
+             s.answer(true);
+             click(w, "BitBtn2");
+         },
+         "sys_user", "DELETE", "SELECT COUNT(*) FROM sys_user WHERE user_id = 'op1'", {}, 0, 1},
+        {"用户及权限 初始化密码", "用户及权限", seedOperator,
+         [](QWidget *w, ui::Script &s) {
+             type(w, "Edit_id", "op1");
+             type(w, "Edit_name", "小王");
+             click(w, "BitBtn6");
+         },
+         "sys_user", "UPDATE", "SELECT COUNT(*) FROM sys_user WHERE user_id = 'op1' AND password = ?",
+         {sys::MD5Hex(sys::resetPassword().trimmed())}, 1, 0},
+        {"用户及权限 保存权限", "用户及权限", seedOperator,
+         [](QWidget *w, ui::Script &s) {
+             vextest::find<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+             choose(w, "ComboBox1", "op1--小王--admin");
+             auto *o = dynamic_cast<TForm_clzhgl *>(w);
+             if (QTreeWidgetItem *n = o->CheckTreeView1->findNode(QStringLiteral("N43")))
+                 n->setCheckState(0, Qt::Checked);
+             click(w, "Button_savetree");
+         },
+         "sys_roleconfig", "INSERT", "SELECT COUNT(*) FROM sys_roleconfig WHERE roleid = 'op1' AND menuid = 'N43'", {},
+         1, 0},
+        {"修改密码", "修改密码", seedOperator,
+         [](QWidget *w, ui::Script &s) {
+             type(w, "Edit_ysmm", "admin");
+             type(w, "Edit_psd", "new2");
+             type(w, "Edit_psd1", "new2");
+             click(w, "Button1");
+         },
+         "sys_user", "UPDATE", "SELECT COUNT(*) FROM sys_user WHERE user_id = 'admin' AND password = ?",
+         {sys::MD5Hex(QStringLiteral("new2"))}, 1, 0},
+        {"系统信息设置 保存", "系统信息设置", [](const QSqlDatabase &c) {
+             db::exec(c, "UPDATE factory_info SET curryear = '2026', factory_name = '公司'");
+         },
+         [](QWidget *w, ui::Script &s) {
+             type(w, "Edit_mc", "新公司");
+             click(w, "BitBtn_save");
+         },
+         "factory_info", "UPDATE", "SELECT COUNT(*) FROM factory_info WHERE factory_name = '新公司'", {}, 1, 0},
+    };
+}
+
+} // namespace
+
+// Each write under each fault: a refused COMMIT says nothing was saved and stores nothing; a lost answer says the
+// outcome is unknown (never "失败") and the write is stored; a line dropped after the answer says saved. Then the
+// user's next try (after the window read its data again where it had to) leaves the write stored once.
+TEST_F(AdminDoors, EveryWriteIsToldAsStoredAndStoredOnceAfterARetry)
+{
+    for (const Door &d : doors()) {
+        for (const vextest::CommitFault f : vextest::commitFaults()) {
+            SCOPED_TRACE(std::string(d.name) + ": " + vextest::faultName(f));
+            d.seed(db());
+            const auto stored = [&] { return db::scalar(db(), d.count, d.params).toInt(); };
+            vextest::FaultyOffice office(*set_);
+            withWindow(d.entry, [&](QWidget *w) {
+                office.arm(f, QString::fromLatin1(d.table), QString::fromLatin1(d.event));
+                script().clear();
+                d.drive(w, script());
+                EXPECT_TRUE(office.struck());
+                EXPECT_EQ(vextest::toldAs(script().texts()), vextest::toldFor(f))
+                    << script().texts().join(" | ").toStdString();
+                EXPECT_EQ(stored(), vextest::storedAfter(f) ? d.stored : d.notStored);
+                office.disarm();
+
+                // The next try: a window that has to read its data first does so and stops, and a read that meets the
+                // dropped line says so; the try after that goes.
+                script().clear();
+                d.drive(w, script());
+                if (stored() != d.stored || script().texts().contains(ui::kReadAgain) ||
+                    script().texts().contains(QStringLiteral("员工列表已重新读出，请核对后再操作"))) {
+                    script().clear();
+                    d.drive(w, script());
+                }
+                EXPECT_EQ(stored(), d.stored) << script().texts().join(" | ").toStdString();
+            });
+        }
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
