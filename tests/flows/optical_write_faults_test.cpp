@@ -210,6 +210,7 @@ protected:
                 retry(false);
         }
         EXPECT_EQ(d.stored(db(), key), before + d.change) << s.texts().join('\n').toStdString();
+        EXPECT_EQ(s.unexpected(), QStringList());
     }
 };
 

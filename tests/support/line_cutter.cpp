@@ -218,9 +218,10 @@ void LineCutter::relay(int client)
                 if (!swallowed.contains(kReady))
                     continue;
                 if (swallowed.contains(kCommitted)) {
+                    // Marked before the answer goes on: a program that has the answer finds the cut made.
+                    cut_ = true;
                     if (passAnswer_)
                         sendAll(client, swallowed.constData(), swallowed.size());
-                    cut_ = true;
                     break;
                 }
                 // The COMMIT was not carried out: its answer passes, and the cut waits for the next COMMIT.
