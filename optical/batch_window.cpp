@@ -33,7 +33,10 @@ void BatchMember::prints(const QString &title, const QString &dateLabel, const Q
     printPersonLabel = personLabel;
 }
 
-BatchWindow::BatchWindow(QWidget *parent, bool enterAsTab) : ui::DialogWindow(parent, enterAsTab) {}
+BatchWindow::BatchWindow(QWidget *parent, bool enterAsTab)
+    : ui::DialogWindow(parent, enterAsTab), view_(this, [this] { openRows(); })
+{
+}
 
 void BatchWindow::setupBatch(const BatchMember &m, QComboBox *varieties)
 {
@@ -306,20 +309,25 @@ void BatchWindow::showImportedReturn(bool internal, const QString &room)
 void BatchWindow::importStoredList(bool lenses, const QString &importFlag, const QString &listName,
                                    const StoredListImport &import)
 {
+    if (!view_.readIfDue())
+        return;
     const auto c = storedListToImport(lenses, importFlag, listName);
     if (!c)
         return;
-    bool internal = false;
+    bool imported = false, internal = false;
     QString room;
-    if (!import(Edit_drddbh->text().trimmed(), *c, &internal, &room))
-        return;
-    showImportedReturn(internal, room);
-    openRows();
+    showRowsWrite([&] { imported = import(Edit_drddbh->text().trimmed(), *c, &internal, &room); },
+                  [&] {
+                      if (imported)
+                          showImportedReturn(internal, room);
+                  });
 }
 
 void BatchWindow::importTextFile(
     const QString &filter, const std::function<int(const QString &, const std::function<void(qint64, qint64)> &)> &import)
 {
+    if (!view_.readIfDue())
+        return;
     messages_->clear();
     const QString path = ui::getOpenFileName(this, QStringLiteral("打开"), QString(), filter);
     if (path.trimmed().isEmpty()) {
@@ -328,22 +336,30 @@ void BatchWindow::importTextFile(
     }
     ProgressBar1->setVisible(true);
     ProgressBar1->setValue(0);
-    try {
-        const int n = import(path, [this](qint64 done, qint64 total) {
-            ProgressBar1->setMaximum(int(qMax<qint64>(total, 1)));
-            ProgressBar1->setValue(int(done));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+    int n = 0;
+    const bool saved = showRowsWrite(
+        [&] {
+            const auto progress = [this](qint64 done, qint64 total) {
+                ProgressBar1->setMaximum(int(qMax<qint64>(total, 1)));
+                ProgressBar1->setValue(int(done));
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            };
+            try {
+                n = import(path, progress);
+            } catch (const db::Error &e) {
+                ProgressBar1->setVisible(false);
+                messages_->add(e.text());
+                messages_->show();
+                throw;
+            }
+        },
+        [&] {
+            messages_->add(QStringLiteral("导入%1行").arg(n));
+            ui::plain(QStringLiteral("导入成功"));
+        },
+        true);
+    if (saved)
         ProgressBar1->setVisible(false);
-        messages_->add(QStringLiteral("导入%1行").arg(n));
-        ui::plain(QStringLiteral("导入成功"));
-    } catch (const db::Error &e) {
-        ProgressBar1->setVisible(false);
-        messages_->add(e.text());
-        messages_->show();
-        ui::plain(QStringLiteral("事物执行失败！") + QLatin1Char('\n') + e.text());
-    }
-    openRows();
 }
 
 bool BatchWindow::checkConfirmed()
@@ -388,6 +404,35 @@ bool BatchWindow::sourceBillGiven()
     ui::plain(QStringLiteral("出库单编号不能为空!"));
     Edit_ck_billno->setFocus();
     return false;
+}
+
+bool BatchWindow::showSubmit(const std::function<void()> &submit, const QString &saved,
+                             const std::function<void()> &shown)
+{
+    const db::WriteOutcome written = db::Write::outcome(submit);
+    if (const db::Error *e = written.error()) {
+        qCInfo(lcOptical).noquote() << objectName() << "submit not saved:" << e->cause();
+        messages_->add(e->text());
+    }
+    return view_.show(written, {.failed = QStringLiteral("事物提交失败!"), .saved = saved, .caption = QString()}, [&] {
+        if (shown)
+            shown();
+        openRows();
+    });
+}
+
+bool BatchWindow::showRowsWrite(const std::function<void()> &write, const std::function<void()> &shown,
+                                bool refusalFails)
+{
+    db::WriteOutcome written = db::Write::outcome(write);
+    // A file the import refuses is told as every failed import is.
+    if (const db::Refusal *r = written.refusal(); r && refusalFails)
+        written = db::WriteOutcome(static_cast<const db::Error &>(*r));
+    return view_.show(written, {.failed = QStringLiteral("事物执行失败！"), .caption = QString()}, [&] {
+        if (shown)
+            shown();
+        openRows();
+    });
 }
 
 void BatchWindow::submitRefused(const db::Refusal &r)

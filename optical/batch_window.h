@@ -9,6 +9,7 @@
 #include "database/records/bill.h"
 #include "optical/window_parts.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/write_view.h"
 
 #include <functional>
 #include <optional>
@@ -147,6 +148,14 @@ protected:
     std::optional<Target> plainTarget(bool writesNew, const QString &kind, const QString &stored);
     // 提交 of a member that needs the source bill refuses an empty Edit_ck_billno; true when it may go on.
     bool sourceBillGiven();
+    // Shows what a submit did: a refusal or failure ("事物提交失败!" before the cause) goes into the messages too; a
+    // saved submit is said (`saved`, empty: nothing), then `shown` shows its result and the rows are read again. An
+    // unknown outcome reads the rows again. True when saved.
+    bool showSubmit(const std::function<void()> &submit, const QString &saved, const std::function<void()> &shown);
+    // Shows what another write of the rows did (新生成表, 价格加载, 导入 …): "事物执行失败！" before the cause when
+    // nothing was saved (a refusal too when `refusalFails`); once saved, `shown` runs and the rows are read again.
+    bool showRowsWrite(const std::function<void()> &write, const std::function<void()> &shown = {},
+                       bool refusalFails = false);
     // A refused submit: its text into the messages and said (the return room's box focused when it is missing).
     void submitRefused(const db::Refusal &r);
     // A failed submit: its cause logged, its text into the messages and said.
@@ -156,6 +165,8 @@ protected:
     void printDesign();
 
     MessagePanel *messages_ = nullptr;
+    // Shows the outcome of the rows' writes; the rows are what it reads again.
+    ui::WriteView view_;
 
 private:
     BatchMember batch_;

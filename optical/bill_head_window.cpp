@@ -63,7 +63,10 @@ private:
 
 } // namespace
 
-BillHeadWindow::BillHeadWindow(QWidget *parent, bool enterAsTab) : BillWindowBase(parent, enterAsTab) {}
+BillHeadWindow::BillHeadWindow(QWidget *parent, bool enterAsTab)
+    : BillWindowBase(parent, enterAsTab), view_(this, [this] { readStored(); }, [this] { clearchild(); })
+{
+}
 
 void BillHeadWindow::plain(const QString &text, QWidget *focus)
 {
@@ -490,6 +493,21 @@ bool BillHeadWindow::headerChecks(bool partner)
 
 // ---- Lines ---------------------------------------------------------------------------------------------------------
 
+void BillHeadWindow::readStored()
+{
+    const QString no = boxText(Edit_billno);
+    if (const auto h = no.isEmpty() ? std::nullopt : store().header(no)) {
+        fillFrom(*h);
+        Edit_billno->setEnabled(false);
+    } else if (!Edit_billno->isEnabled()) {
+        // The bill the window showed is gone: the window holds a new bill.
+        clearchild();
+        clearmain();
+        number();
+    }
+    reopenLines();
+}
+
 void BillHeadWindow::reopenLines()
 {
     store().openLines(ADOQ4, boxText(Edit_billno));
@@ -512,7 +530,7 @@ void BillHeadWindow::linesOpened()
 void BillHeadWindow::BitBtn_AddClick()
 {
     const bills::BillKind &k = kind();
-    if (!headerChecks(true))
+    if (!view_.readIfDue() || !headerChecks(true))
         return;
     if (boxText(Edit_cl_bh).isEmpty()) {
         info(ui::kInfo, k.msgNoGoods, Edit_cl_name);
@@ -533,21 +551,22 @@ void BillHeadWindow::BitBtn_AddClick()
         info(kInfo, kNoYear);
         return;
     }
-    try {
-        const bool inserted =
-            store().addLine(values(), bills::typedLine(k, boxText(Edit_cl_bh), boxText(Edit_cl_unit), boxText(Edit_childnote),
-                                                boxText(Edit_cl_amount), boxText(Edit_cl_dj)));
-        if (inserted)
-            Edit_billno->setEnabled(false);
-    } catch (const db::Refusal &r) {
-        ui::refuse(this, r);
-        return;
-    } catch (const db::Error &e) {
-        plain(e.text());
-        return;
-    }
-    reopenLines();
     const QString note = Edit_childnote->text();
+    bool inserted = false;
+    const bool saved = view_.write(
+        [&] {
+            inserted = store().addLine(values(), bills::typedLine(k, boxText(Edit_cl_bh), boxText(Edit_cl_unit),
+                                                                  boxText(Edit_childnote), boxText(Edit_cl_amount),
+                                                                  boxText(Edit_cl_dj)));
+        },
+        {.failed = QStringLiteral("事物提交失败!"), .caption = QString()},
+        [&] {
+            if (inserted)
+                Edit_billno->setEnabled(false);
+            reopenLines();
+        });
+    if (!saved)
+        return;
     clearchild();
     if (kind().head.keepLineNote)
         Edit_childnote->setText(note);
@@ -557,7 +576,7 @@ void BillHeadWindow::BitBtn_AddClick()
 void BillHeadWindow::BitBtn_DelClick()
 {
     // An empty grid has no line to delete.
-    if (!ADOQ4->isOpen() || ADOQ4->currentRow() < 0)
+    if (!view_.readIfDue() || !ADOQ4->isOpen() || ADOQ4->currentRow() < 0)
         return;
     if (kind().movesStock() && year().isEmpty()) {
         info(ui::kInfo, kNoYear);
@@ -571,17 +590,9 @@ void BillHeadWindow::BitBtn_DelClick()
     head.billNo = ADOQ4->value(QStringLiteral("bill_id")).toString();
     bills::BillLine line;
     line.materialId = ADOQ4->value(QStringLiteral("material_id")).toString();
-    try {
-        store().deleteLine(head, line);
-    } catch (const db::Refusal &r) {
-        ui::refuse(this, r);
-        return;
-    } catch (const db::Error &e) {
-        plain(QStringLiteral("删除失败!\n") + e.text());
-        return;
-    }
-    reopenLines();
-    Edit_cl_name->setFocus();
+    if (view_.write([&] { store().deleteLine(head, line); }, {.failed = QStringLiteral("删除失败!"), .caption = QString()},
+                    [this] { reopenLines(); }))
+        Edit_cl_name->setFocus();
 }
 
 void BillHeadWindow::fillFrom(const bills::BillHeader &h)
@@ -606,6 +617,8 @@ bool BillHeadWindow::LoadBill(const QString &billNo)
 
 void BillHeadWindow::BitBtn9Click()
 {
+    if (!view_.readIfDue())
+        return;
     if (boxText(Edit_billno).isEmpty()) {
         info(ui::kInfo, QStringLiteral("单据编号不能为空,请先执行查询操作！"), Edit_billno);
         return;
@@ -626,43 +639,35 @@ void BillHeadWindow::BitBtn9Click()
     if (!ask(ui::kInfo,
              !kind().movesStock() ? QStringLiteral("确定要删除本单记录吗?") : QStringLiteral("确定要删除本条记录吗?")))
         return;
-    try {
-        store().deleteBill(*h);
-    } catch (const db::Refusal &r) {
-        ui::refuse(this, r);
-        return;
-    } catch (const db::Error &e) {
-        plain(QStringLiteral("删除失败!\n") + e.text());
-        return;
+    const db::WriteOutcome deleted = db::Write::outcome([&] { store().deleteBill(*h); });
+    if (deleted.ok()) {
+        clearchild();
+        clearmain();
     }
-    clearchild();
-    clearmain();
-    reopenLines();
-    plain(QStringLiteral("删除成功!"));
-    number();
-    Edit_billno->setFocus();
+    // The emptied window shows the new bill: its (empty) lines and a number of its own.
+    if (view_.show(deleted, {.failed = QStringLiteral("删除失败!"), .saved = QStringLiteral("删除成功!"), .caption = QString()},
+                   [this] {
+                       reopenLines();
+                       number();
+                   }))
+        Edit_billno->setFocus();
 }
 
 void BillHeadWindow::BitBtn2Click()
 {
-    if (!headerChecks(true))
+    if (!view_.readIfDue() || !headerChecks(true))
         return;
-    try {
-        bills::BillHeader h = values();
-        store().saveHeader(h);
-    } catch (const db::Refusal &r) {
-        ui::refuse(this, r);
-        return;
-    } catch (const db::Error &e) {
-        info(ui::kInfo, kind().msgSaveFailed + QLatin1Char('\n') + e.text());
-        return;
-    }
-    Edit_billno->setEnabled(false);
-    info(ui::kInfo, kind().msgSaved);
+    bills::BillHeader h = values();
+    const db::WriteOutcome saved = db::Write::outcome([&] { store().saveHeader(h); });
+    if (saved.ok())
+        Edit_billno->setEnabled(false);
+    view_.show(saved, {.failed = kind().msgSaveFailed, .saved = kind().msgSaved});
 }
 
 void BillHeadWindow::Button5Click()
 {
+    if (!view_.readIfDue())
+        return;
     if (boxText(Edit_billno).isEmpty()) {
         info(ui::kInfo, kind().msgNoBillNo, Edit_billno);
         return;
@@ -671,16 +676,10 @@ void BillHeadWindow::Button5Click()
         info(ui::kInfo, kind().msgNoHandler, Edit_jsr);
         return;
     }
-    try {
-        store().saveState(values());
-    } catch (const db::Refusal &r) {
-        ui::refuse(this, r);
-        return;
-    } catch (const db::Error &e) {
-        plain(QStringLiteral("事物提交失败!\n") + e.text());
-        return;
-    }
-    info(kInfo, QStringLiteral("状态保存成功!"));
+    const db::WriteOutcome saved = db::Write::outcome([&] { store().saveState(values()); });
+    // The saved state is told in an information box, a failure in a plain one.
+    view_.show(saved, {.failed = QStringLiteral("事物提交失败!"), .saved = QStringLiteral("状态保存成功!"),
+                       .caption = saved.ok() ? ui::kInfo : QString()});
 }
 
 void BillHeadWindow::BitBtn_queryClick()

@@ -9,6 +9,7 @@
 #include "optical/bill_head.h"
 #include "optical/work_key.h"
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 
 #include <QPointer>
 
@@ -140,6 +141,10 @@ private:
     void connectPickers();
     void connectCommands();
 
+    // The bill as stored, read again after a write whose outcome is unknown or was not shown: its header and lines,
+    // or, when the bill the window showed is gone, a new bill.
+    void readStored();
+
     bool headerChecks(bool partner);
     void number();
     void reopenLines();
@@ -148,6 +153,9 @@ private:
     bool batchChecks();
     void expandAndOpen(bool lens);
     QString year() const;
+
+    // Shows what the window's writes did; the bill as stored is what it reads again, the line entry what it clears.
+    ui::WriteView view_;
 };
 
 } // namespace optical

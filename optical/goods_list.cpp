@@ -1,15 +1,16 @@
 #include "optical/goods_list.h"
 #include "optical/bill_head.h"
 #include "bills/bill_store.h"
-#include "optical/bill_head.h"
 #include "optical/lens_grid.h"
 #include "optical/lens_rules.h"
 #include "optical/text_file.h"
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
+#include "platform/db/write.h"
 #include "platform/report/report.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace optical {
 
@@ -135,9 +136,11 @@ QList<GoodsRow> GoodsList::rows() const
 
 void GoodsList::clear()
 {
-    QVariantList p;
-    const QString w = key_.where(p);
-    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.table, w), p);
+    db::Write(db_).run([&] {
+        QVariantList p;
+        const QString w = key_.where(p);
+        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.table, w), p);
+    });
 }
 
 QVariantMap GoodsList::stamp() const
@@ -218,21 +221,54 @@ QStringList GoodsList::merge(int n)
 
 QStringList GoodsList::check(const bills::BillHeader &h, const GoodsSelection &sel)
 {
+    const int n = sel.number();
+    if (!cfg_.olderCode && !hasCodeRule(n))
+        return {QStringLiteral("大类%1没有编码规则,无法生成商品编码,请检查!").arg(sel.classCode)};
+    // The codes the check sets are written back with it, in one write; a list it leaves as it is reads only.
+    if (!checkWritesBack(n))
+        return checkWithin(h, sel);
+    QStringList lines;
+    db::Write(db_).run([&] { lines = checkWithin(h, sel); });
+    return lines;
+}
+
+bool GoodsList::checkWritesBack(int n) const
+{
+    const bool older = cfg_.olderCode;
+    const ColourRule rule = older ? ColourRule::None : colourRule(n, cfg_.orderSide);
+    const bool merges = cfg_.orderSide && !cfg_.documentSide;
+    QSet<QStringList> keys;
+    for (const GoodsRow &r : rows()) {
+        const QString rim = rimCode(r.kuangjia);
+        if ((n == 6 || older) && !rim.isEmpty() && r.kuangjiabh != rim)
+            return true;
+        if (older && sortColourCodes(r.sehao) != r.sehao)
+            return true;
+        if (rule == ColourRule::MakeWS && !cfg_.documentSide && r.sehao.trimmed().isEmpty())
+            return true;
+        if (merges) {
+            QStringList k;
+            for (const QString &f : mergeKey(n))
+                k << fieldOf(r, f);
+            if (keys.contains(k))
+                return true;
+            keys.insert(k);
+        }
+    }
+    return false;
+}
+
+QStringList GoodsList::checkWithin(const bills::BillHeader &h, const GoodsSelection &sel)
+{
     QStringList lines;
     const int n = sel.number();
     const bool older = cfg_.olderCode;
-    if (!older && !hasCodeRule(n)) {
-        lines << QStringLiteral("大类%1没有编码规则,无法生成商品编码,请检查!").arg(sel.classCode);
-        return lines;
-    }
-    db::Transaction t(db_);
     if (n == 6 || older) {
         deriveRimCodes();
         for (const GoodsRow &r : rows())
             if (r.kuangjiabh.trimmed().isEmpty()) {
                 lines << QStringLiteral("型号:") + r.jjxh +
                              QStringLiteral("错误:镜架框架的内容(全框,半框,无框)有的填写不正确,校验失败,请检查! ");
-                t.commit();
                 return lines;
             }
     }
@@ -317,7 +353,6 @@ QStringList GoodsList::check(const bills::BillHeader &h, const GoodsSelection &s
             if (const auto q = positive(r.shuliang), p = positive(r.danjia); q && p && !db::Decimal::lineMoney(*q, *p))
                 lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("色号") + r.sehao + QStringLiteral("：")
                              + db::Decimal::lineMoneyText(r.shuliang.trimmed(), r.danjia.trimmed());
-    t.commit();
     return lines;
 }
 
@@ -338,27 +373,28 @@ GoodsList::SubmitResult GoodsList::submit(const bills::BillHeader &h, const Good
         throw db::Refusal(QString(), QStringLiteral("大类%1没有编码规则,无法生成商品编码,提交失败!").arg(sel.classCode));
     requireReturnRoom(cfg_, h);
 
-    db::Transaction t(db_);
-    BatchPosting post(db_, cfg_, key_, cfg_.table, res.billNo);
-    post.open(overwrite, h.importBill);
-    const QList<Line> lines = buildLines(h, sel, res.billNo);
-    if (cfg_.keepBillWhenEmpty && lines.isEmpty())
-        throw db::Refusal(QString(), QStringLiteral("列表中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));
-    post.checkStock(h.roomId, stockWanted(lines), overwrite);
-    QStringList keep;
-    for (const Line &l : lines)
-        keep << l.line.materialId;
-    post.replaceLines(keep, overwrite);
-    const bills::BillHeader head = withBatchMarks(h, sel.classCode, sel.variety);
-    for (const Line &l : lines) {
-        if (!catalogueGoods(l, h, sel, res.messages))
-            continue;
-        post.writeHeader(head);
-        post.writeLine(l.line);
-    }
-    post.finish(overwrite);
-    t.commit();
-    res.saved = post.saved();
+    db::Write(db_).run([&] {
+        res.messages.clear();
+        BatchPosting post(db_, cfg_, key_, cfg_.table, res.billNo);
+        post.open(overwrite, h.importBill);
+        const QList<Line> lines = buildLines(h, sel, res.billNo);
+        if (cfg_.keepBillWhenEmpty && lines.isEmpty())
+            throw db::Refusal(QString(), QStringLiteral("列表中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));
+        post.checkStock(h.roomId, stockWanted(lines), overwrite);
+        QStringList keep;
+        for (const Line &l : lines)
+            keep << l.line.materialId;
+        post.replaceLines(keep, overwrite);
+        const bills::BillHeader head = withBatchMarks(h, sel.classCode, sel.variety);
+        for (const Line &l : lines) {
+            if (!catalogueGoods(l, h, sel, res.messages))
+                continue;
+            post.writeHeader(head);
+            post.writeLine(l.line);
+        }
+        post.finish(overwrite);
+        res.saved = post.saved();
+    });
     res.messages << QStringLiteral("共有%1条记录保存入库!").arg(res.saved);
     return res;
 }
@@ -539,11 +575,11 @@ void GoodsList::insertRow(const GoodsRow &r) const
 int GoodsList::importFile(const QString &path, const std::function<void(qint64, qint64)> &progress)
 {
     const QList<GoodsRow> parsed = parseFile(readTextLines(path, maxImportRows, progress));
-    db::Transaction t(db_);
-    clear();
-    for (const GoodsRow &r : parsed)
-        insertRow(r);
-    t.commit();
+    db::Write(db_).run([&] {
+        clear();
+        for (const GoodsRow &r : parsed)
+            insertRow(r);
+    });
     return int(parsed.size());
 }
 
@@ -551,23 +587,26 @@ bool GoodsList::importStoredOrder(const QString &orderNo, const QString &classCo
                                   QString *returnRoom)
 {
     const QString n = orderNo.trimmed();
-    const auto stored = storedBatchList(db_, n, cfg_.importFlag, classCode, false);
-    if (!stored)
-        return false;
-    const bool isInternal = cfg_.kind == QLatin1String("1") && stored->internalMark;
-    const QString room = isInternal ? stored->returnRoom : QString();
     QString cols = QStringLiteral("jjxh, kuangjia, sehao, yanse, shuliang, kuangjiabh, danjia, caizhi, dj, jylsj, note, "
                                   "material_id, pinpaibh, pinpaimc, dushu, chpmc, chpbh, qiu, zhu, xjjg, phjg");
     if (!cfg_.returnStock)
         cols += QStringLiteral(", danwei, gg");
-    db::Transaction t(db_);
-    clear();
-    db::exec(db_,
-             QStringLiteral("INSERT INTO %1 (%2, room_id, userid, winid) SELECT %2, ?, ?, ? FROM buhuo_jjtypetmp "
-                            "WHERE bill_id = ? ORDER BY id")
-                 .arg(cfg_.table, cols),
-             {key_.factory, key_.user, key_.window, n});
-    t.commit();
+    std::optional<StoredBatchList> stored;
+    db::Write(db_).run([&] {
+        stored = storedBatchList(db_, n, cfg_.importFlag, classCode, false);
+        if (!stored)
+            return;
+        clear();
+        db::exec(db_,
+                 QStringLiteral("INSERT INTO %1 (%2, room_id, userid, winid) SELECT %2, ?, ?, ? FROM buhuo_jjtypetmp "
+                                "WHERE bill_id = ? ORDER BY id")
+                     .arg(cfg_.table, cols),
+                 {key_.factory, key_.user, key_.window, n});
+    });
+    if (!stored)
+        return false;
+    const bool isInternal = cfg_.kind == QLatin1String("1") && stored->internalMark;
+    const QString room = isInternal ? stored->returnRoom : QString();
     if (internal)
         *internal = isInternal;
     if (returnRoom)
@@ -609,17 +648,21 @@ void GoodsList::createOlderGoods(const bills::BillHeader &h, const GoodsSelectio
 void loadStoredGoodsBill(const QSqlDatabase &db, const QString &billNo, const WorkKey &key)
 {
     if (billNo.trimmed().isEmpty()) {
-        QVariantList p;
-        const QString w = key.where(p);
-        db::exec(db, QStringLiteral("DELETE FROM jjtypetmp WHERE %1").arg(w), p);
+        db::Write(db).run([&] {
+            QVariantList p;
+            const QString w = key.where(p);
+            db::exec(db, QStringLiteral("DELETE FROM jjtypetmp WHERE %1").arg(w), p);
+        });
         return;
     }
-    db::ProcCall::of(QStringLiteral("yj_jjbillchange"))
-        .set(QStringLiteral("@bill_id"), billNo.trimmed())
-        .set(QStringLiteral("@room_id"), key.factory)
-        .set(QStringLiteral("@userid"), key.user)
-        .set(QStringLiteral("@winid"), key.window)
-        .run(db);
+    db::Write(db).run({}, [&] {
+        db::ProcCall::of(QStringLiteral("yj_jjbillchange"))
+            .set(QStringLiteral("@bill_id"), billNo.trimmed())
+            .set(QStringLiteral("@room_id"), key.factory)
+            .set(QStringLiteral("@userid"), key.user)
+            .set(QStringLiteral("@winid"), key.window)
+            .run(db);
+    });
 }
 
 void bindClassPrint(report::Report &r, const QSqlDatabase &db, const QString &lineTable, const QString &billNo)

@@ -101,6 +101,10 @@ private:
     // and the line is left out with a message.
     bool catalogueGoods(const Line &l, const bills::BillHeader &h, const GoodsSelection &sel,
                         QStringList &messages) const;
+    // The check's work inside its write.
+    QStringList checkWithin(const bills::BillHeader &h, const GoodsSelection &sel);
+    // Whether the check of class n writes anything back (rim type codes, colour codes, merged rows).
+    bool checkWritesBack(int n) const;
     void deriveRimCodes() const;
     QStringList merge(int n);
     void insertRow(const GoodsRow &r) const;

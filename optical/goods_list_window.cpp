@@ -283,22 +283,32 @@ bool GoodsListWindow::boxesChosen()
 
 void GoodsListWindow::Button4Click()
 {
+    if (!view_.readIfDue())
+        return;
     Panel4->show();
     if (!boxesChosen())
         return;
     ADOQ1->postAll();
     Panel4->clear();
     GoodsList l = list();
-    try {
-        Panel4->add(l.check(header(), selection()));
-    } catch (const db::Error &e) {
-        Panel4->add(e.text());
-    }
-    openList();
+    QStringList findings;
+    // The check writes the codes it sets back into the rows; what stopped it goes into the messages.
+    showRowsWrite(
+        [&] {
+            try {
+                findings = l.check(header(), selection());
+            } catch (const db::Error &e) {
+                Panel4->add(e.text());
+                throw;
+            }
+        },
+        [&] { Panel4->add(findings); });
 }
 
 void GoodsListWindow::Button2Click()
 {
+    if (!view_.readIfDue())
+        return;
     if (m_.plainSubmit) {
         submitPlain();
         return;
@@ -317,23 +327,16 @@ void GoodsListWindow::Button2Click()
             return;
         target = *t;
     }
-    try {
-        const GoodsList::SubmitResult r =
-            list().submit(header(), selection(), target.billNo, target.overwrite);
-        Panel4->add(r.messages);
-        ui::plain(QStringLiteral("提交完成!"));
-    } catch (const db::Refusal &r) {
-        submitRefused(r);
-    } catch (const db::Error &e) {
-        submitFailed(e);
-    }
-    openList();
+    GoodsList::SubmitResult r;
+    showSubmit([&] { r = list().submit(header(), selection(), target.billNo, target.overwrite); },
+               QStringLiteral("提交完成!"), [&] { Panel4->add(r.messages); });
 }
 
 void GoodsListWindow::Button5Click()
 {
-    list().clear();
-    openList();
+    if (!view_.readIfDue())
+        return;
+    showRowsWrite([this] { list().clear(); });
 }
 
 void GoodsListWindow::Button7Click()
@@ -406,18 +409,12 @@ void GoodsListWindow::submitPlain()
     if (!target)
         return;
     Panel4->clear();
-    try {
-        const GoodsList::SubmitResult r =
-            l.submit(header(), selection(), target->billNo, target->overwrite);
-        Edit_djbh->setText(r.billNo);
-        Panel4->add(r.messages);
-        ui::plain(QStringLiteral("校验完成!"));
-    } catch (const db::Refusal &r) {
-        submitRefused(r);
-    } catch (const db::Error &e) {
-        submitFailed(e);
-    }
-    openList();
+    GoodsList::SubmitResult r;
+    showSubmit([&] { r = l.submit(header(), selection(), target->billNo, target->overwrite); },
+               QStringLiteral("校验完成!"), [&] {
+                   Edit_djbh->setText(r.billNo);
+                   Panel4->add(r.messages);
+               });
 }
 
 } // namespace optical

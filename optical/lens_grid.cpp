@@ -1,9 +1,9 @@
 #include "optical/lens_grid.h"
 #include "optical/bill_head.h"
-#include "optical/bill_head.h"
 #include "optical/text_file.h"
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
+#include "platform/db/write.h"
 #include "platform/report/report.h"
 #include "platform/ui/money.h"
 
@@ -166,18 +166,18 @@ void LensGrid::bindRangePrices(report::Report &r, const QString &name, const QSt
 
 void LensGrid::generate()
 {
-    db::Transaction t(db_);
-    QVariantList p;
-    const QString w = where(p);
-    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.cellTable, w), p);
-    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.rangeTable, w), p);
-    const QString bill = cfg_.orderSide ? key_.order.trimmed() : QStringLiteral("99");
-    for (const QString &s : cfg_.wideRows ? sphereRowsWide() : sphereRows())
-        db::exec(db_,
-                 QStringLiteral("INSERT INTO %1 (jsds, bill_id, room_id, userid, winid) VALUES (?, ?, ?, ?, ?)")
-                     .arg(cfg_.cellTable),
-                 {s, bill, key_.factory, key_.user, cfg_.orderSide ? QString() : key_.window});
-    t.commit();
+    db::Write(db_).run([&] {
+        QVariantList p;
+        const QString w = where(p);
+        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.cellTable, w), p);
+        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.rangeTable, w), p);
+        const QString bill = cfg_.orderSide ? key_.order.trimmed() : QStringLiteral("99");
+        for (const QString &s : cfg_.wideRows ? sphereRowsWide() : sphereRows())
+            db::exec(db_,
+                     QStringLiteral("INSERT INTO %1 (jsds, bill_id, room_id, userid, winid) VALUES (?, ?, ?, ?, ?)")
+                         .arg(cfg_.cellTable),
+                     {s, bill, key_.factory, key_.user, cfg_.orderSide ? QString() : key_.window});
+    });
 }
 
 void LensGrid::stripWithin() const
@@ -191,77 +191,75 @@ void LensGrid::stripWithin() const
 
 void LensGrid::stripPrices()
 {
-    db::Transaction t(db_);
-    stripWithin();
-    t.commit();
+    db::Write(db_).run([&] { stripWithin(); });
 }
 
 void LensGrid::loadRangePrices()
 {
-    db::Transaction t(db_);
-    QList<Row> rs = rows();
-    const QStringList cols = columns();
-    QSet<QPair<qint64, QString>> changed;
-    for (const LensRange &g : ranges()) {
-        const auto &rp = rangePrice(g, cfg_.priceColumn);
-        const QString price = rp ? rp->toString() : QString();
-        for (Row &row : rs) {
-            const auto sphere = number(row.jsds);
-            if (!sphere)
-                continue;
-            for (const QString &c : cols) {
-                if (!g.covers(*sphere, cylinderValue(c)) || row.cells[c].trimmed().isEmpty())
+    db::Write(db_).run([&] {
+        QList<Row> rs = rows();
+        const QStringList cols = columns();
+        QSet<QPair<qint64, QString>> changed;
+        for (const LensRange &g : ranges()) {
+            const auto &rp = rangePrice(g, cfg_.priceColumn);
+            const QString price = rp ? rp->toString() : QString();
+            for (Row &row : rs) {
+                const auto sphere = number(row.jsds);
+                if (!sphere)
                     continue;
-                row.cells[c] = withPrice(row.cells[c], price);
-                changed.insert({row.id, c});
+                for (const QString &c : cols) {
+                    if (!g.covers(*sphere, cylinderValue(c)) || row.cells[c].trimmed().isEmpty())
+                        continue;
+                    row.cells[c] = withPrice(row.cells[c], price);
+                    changed.insert({row.id, c});
+                }
             }
         }
-    }
-    for (const Row &row : rs)
-        for (const QString &c : cols)
-            if (changed.contains({row.id, c}))
-                db::exec(db_, QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(cfg_.cellTable, c),
-                         {row.cells[c], row.id});
-    t.commit();
+        for (const Row &row : rs)
+            for (const QString &c : cols)
+                if (changed.contains({row.id, c}))
+                    db::exec(db_, QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(cfg_.cellTable, c),
+                             {row.cells[c], row.id});
+    });
 }
 
 void LensGrid::sumRangeQuantities()
 {
-    db::Transaction t(db_);
-    stripWithin();
-    const QList<Row> rs = rows();
-    const QStringList cols = columns();
-    for (const LensRange &g : ranges()) {
-        bool anyColumn = false;
-        db::Decimal sum;
-        for (const QString &c : cols) {
-            const db::Decimal cyl = cylinderValue(c);
-            if (!(g.zBegin && g.zEnd && *g.zBegin <= cyl && cyl <= *g.zEnd))
-                continue;
-            anyColumn = true;
-            for (const Row &row : rs) {
-                const auto sphere = number(row.jsds);
-                if (!sphere || !g.covers(*sphere, cyl))
+    db::Write(db_).run([&] {
+        stripWithin();
+        const QList<Row> rs = rows();
+        const QStringList cols = columns();
+        for (const LensRange &g : ranges()) {
+            bool anyColumn = false;
+            db::Decimal sum;
+            for (const QString &c : cols) {
+                const db::Decimal cyl = cylinderValue(c);
+                if (!(g.zBegin && g.zEnd && *g.zBegin <= cyl && cyl <= *g.zEnd))
                     continue;
-                const Cell cell = parseCell(row.cells[c]);
-                if (cell.empty)
-                    continue;
-                const auto q = number(cell.qty);
-                if (!q)
-                    throw db::Refusal(QString(), QStringLiteral("球镜%1柱镜%2的数量“%3”不是数字").arg(row.jsds, cylinderText(c),
-                                                                                          cell.qty));
-                sum += *q;
+                anyColumn = true;
+                for (const Row &row : rs) {
+                    const auto sphere = number(row.jsds);
+                    if (!sphere || !g.covers(*sphere, cyl))
+                        continue;
+                    const Cell cell = parseCell(row.cells[c]);
+                    if (cell.empty)
+                        continue;
+                    const auto q = number(cell.qty);
+                    if (!q)
+                        throw db::Refusal(QString(), QStringLiteral("球镜%1柱镜%2的数量“%3”不是数字").arg(row.jsds, cylinderText(c),
+                                                                                              cell.qty));
+                    sum += *q;
+                }
             }
+            if (!anyColumn)
+                continue;
+            db::exec(db_, QStringLiteral("UPDATE %1 SET sl = ?, je = ? WHERE id = ?").arg(cfg_.rangeTable),
+                     {sum.toVariant(),
+                      rangePrice(g, cfg_.priceColumn) ? QVariant((*rangePrice(g, cfg_.priceColumn) * sum).r2().toVariant())
+                                                      : QVariant(QMetaType(QMetaType::QString)),
+                      g.id});
         }
-        if (!anyColumn)
-            continue;
-        db::exec(db_, QStringLiteral("UPDATE %1 SET sl = ?, je = ? WHERE id = ?").arg(cfg_.rangeTable),
-                 {sum.toVariant(),
-                  rangePrice(g, cfg_.priceColumn) ? QVariant((*rangePrice(g, cfg_.priceColumn) * sum).r2().toVariant())
-                                                  : QVariant(QMetaType(QMetaType::QString)),
-                  g.id});
-    }
-    t.commit();
+    });
 }
 
 QStringList LensGrid::check(const bills::BillHeader &h, const LensSelection &s, int *filled) const
@@ -405,43 +403,43 @@ LensGrid::SubmitResult LensGrid::submit(const bills::BillHeader &h, const LensSe
     SubmitResult res;
     res.billNo = submitNumber(cfg_, billNo);
     requireReturnRoom(cfg_, h);
-    // Everything is checked before anything is written.
-    const QList<Line> lines = buildLines(h, s, res.billNo, res.messages);
-    if (cfg_.keepBillWhenEmpty && lines.isEmpty())
-        throw db::Refusal(QString(), QStringLiteral("表格中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));
-    QList<bills::BillLine> posted;
-    QStringList keep;
-    for (const Line &l : lines) {
-        posted << l.line;
-        keep << l.line.materialId;
-    }
-
-    db::Transaction t(db_);
-    BatchPosting post(db_, cfg_, key_, cfg_.cellTable, res.billNo);
-    post.open(overwrite, h.importBill);
-    // A return may take what the room holds, plus what this bill's old lines already took out of it.
-    post.checkStock(h.roomId, posted, overwrite);
-    post.replaceLines(keep, overwrite);
-    if (overwrite && !cfg_.orderSide)
-        post.writer().dropRanges(res.billNo);
-    if (!lines.isEmpty())
-        post.writeHeader(withBatchMarks(h, s.classCode, s.variety, QString::number(s.myopia)));
-    const QList<LensRange> rangeList = ranges();
-    for (const Line &l : lines) {
-        if (cfg_.pricesToCatalogue)
-            updateRangePrices(rangeList, l.sphere, l.cylinder, l.line.materialId, res.messages);
-        post.writeLine(l.line);
-    }
-    if (!lines.isEmpty() && !cfg_.orderSide && !cfg_.rangeCopy.isEmpty()) {
-        QVariantList p;
-        const QString w = where(p);
-        post.writer().keepRanges(res.billNo, cfg_.rangeCopy, cfg_.rangeTable, w, p);
-    }
-    post.finish(overwrite);
-    if (!cfg_.keepPrices)
-        stripWithin();
-    t.commit();
-    res.saved = post.saved();
+    // The cells are checked inside the write: what they name is read as the bill is written.
+    db::Write(db_).run([&] {
+        res.messages.clear();
+        const QList<Line> lines = buildLines(h, s, res.billNo, res.messages);
+        if (cfg_.keepBillWhenEmpty && lines.isEmpty())
+            throw db::Refusal(QString(), QStringLiteral("表格中没有可以保存的数据,单据%1没有改动!").arg(res.billNo));
+        QList<bills::BillLine> posted;
+        QStringList keep;
+        for (const Line &l : lines) {
+            posted << l.line;
+            keep << l.line.materialId;
+        }
+        BatchPosting post(db_, cfg_, key_, cfg_.cellTable, res.billNo);
+        post.open(overwrite, h.importBill);
+        // A return may take what the room holds, plus what this bill's old lines already took out of it.
+        post.checkStock(h.roomId, posted, overwrite);
+        post.replaceLines(keep, overwrite);
+        if (overwrite && !cfg_.orderSide)
+            post.writer().dropRanges(res.billNo);
+        if (!lines.isEmpty())
+            post.writeHeader(withBatchMarks(h, s.classCode, s.variety, QString::number(s.myopia)));
+        const QList<LensRange> rangeList = ranges();
+        for (const Line &l : lines) {
+            if (cfg_.pricesToCatalogue)
+                updateRangePrices(rangeList, l.sphere, l.cylinder, l.line.materialId, res.messages);
+            post.writeLine(l.line);
+        }
+        if (!lines.isEmpty() && !cfg_.orderSide && !cfg_.rangeCopy.isEmpty()) {
+            QVariantList p;
+            const QString w = where(p);
+            post.writer().keepRanges(res.billNo, cfg_.rangeCopy, cfg_.rangeTable, w, p);
+        }
+        post.finish(overwrite);
+        if (!cfg_.keepPrices)
+            stripWithin();
+        res.saved = post.saved();
+    });
     res.messages << QStringLiteral("共有%1个数据保存入库!").arg(res.saved);
     return res;
 }
@@ -499,26 +497,27 @@ int LensGrid::importFile(const QString &path, const std::function<void(qint64, q
     // The header line and at most one line per sphere row of the grid.
     const int maxLines = 1 + int((cfg_.wideRows ? sphereRowsWide() : sphereRows()).size());
     const QList<QMap<QString, QString>> parsed = parseFile(readTextLines(path, maxLines, progress));
-    db::Transaction t(db_);
-    QVariantList p;
-    const QString w = where(p);
-    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.cellTable, w), p);
-    for (const auto &row : parsed) {
-        QStringList cols = row.keys();
-        QVariantList vals;
-        for (const QString &c : cols)
-            vals << row[c];
-        cols << QStringLiteral("bill_id") << QStringLiteral("room_id") << QStringLiteral("userid")
-             << QStringLiteral("winid");
-        vals << (cfg_.orderSide ? key_.order.trimmed() : QStringLiteral("99")) << key_.factory << key_.user
-             << (cfg_.orderSide ? QString() : key_.window);
-        QStringList marks;
-        for (int i = 0; i < cols.size(); ++i)
-            marks << QStringLiteral("?");
-        db::exec(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(cfg_.cellTable, cols.join(", "), marks.join(", ")),
-                 vals);
-    }
-    t.commit();
+    db::Write(db_).run([&] {
+        QVariantList p;
+        const QString w = where(p);
+        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.cellTable, w), p);
+        for (const auto &row : parsed) {
+            QStringList cols = row.keys();
+            QVariantList vals;
+            for (const QString &c : cols)
+                vals << row[c];
+            cols << QStringLiteral("bill_id") << QStringLiteral("room_id") << QStringLiteral("userid")
+                 << QStringLiteral("winid");
+            vals << (cfg_.orderSide ? key_.order.trimmed() : QStringLiteral("99")) << key_.factory << key_.user
+                 << (cfg_.orderSide ? QString() : key_.window);
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i)
+                marks << QStringLiteral("?");
+            db::exec(db_,
+                     QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(cfg_.cellTable, cols.join(", "), marks.join(", ")),
+                     vals);
+        }
+    });
     return int(parsed.size());
 }
 
@@ -526,61 +525,64 @@ bool LensGrid::importStoredOrder(const QString &orderNo, const QString &classCod
                                  QString *returnRoom)
 {
     const QString n = orderNo.trimmed();
-    const auto stored = storedBatchList(db_, n, cfg_.importFlag, classCode, true);
+    std::optional<StoredBatchList> stored;
+    db::Write(db_).run([&] {
+        stored = storedBatchList(db_, n, cfg_.importFlag, classCode, true);
+        if (!stored)
+            return;
+        QVariantList p;
+        const QString w = where(p);
+        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.rangeTable, w), p);
+        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.cellTable, w), p);
+        const QString cells = cellColumns(false).join(", ");
+        db::exec(db_,
+                 QStringLiteral("INSERT INTO %1 (%2, jsds, bill_id, room_id, userid, winid) SELECT %2, jsds, '99', ?, ?, "
+                                "? FROM buhuo_jptypetmp WHERE bill_id = ? ORDER BY id")
+                     .arg(cfg_.cellTable, cells),
+                 {key_.factory, key_.user, key_.window, n});
+        const QString rc =
+            QStringLiteral("q_begin, q_end, z_begin, z_end, dj, zk, sl, je, bz, bill_id, jj, jylsj, xjjg, phjg");
+        db::exec(db_,
+                 QStringLiteral("INSERT INTO %1 (%2, room_id, userid, winid) SELECT %2, ?, ?, ? FROM buhuo_jpjgtmp "
+                                "WHERE bill_id = ? ORDER BY id")
+                     .arg(cfg_.rangeTable, rc),
+                 {key_.factory, key_.user, key_.window, n});
+    });
     if (!stored)
         return false;
-    const bool isInternal = stored->internalMark;
-    const QString room = stored->returnRoom;
-    db::Transaction t(db_);
-    QVariantList p;
-    const QString w = where(p);
-    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.rangeTable, w), p);
-    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.cellTable, w), p);
-    const QString cells = cellColumns(false).join(", ");
-    db::exec(db_,
-             QStringLiteral("INSERT INTO %1 (%2, jsds, bill_id, room_id, userid, winid) SELECT %2, jsds, '99', ?, ?, ? "
-                            "FROM buhuo_jptypetmp WHERE bill_id = ? ORDER BY id")
-                 .arg(cfg_.cellTable, cells),
-             {key_.factory, key_.user, key_.window, n});
-    const QString rc = QStringLiteral("q_begin, q_end, z_begin, z_end, dj, zk, sl, je, bz, bill_id, jj, jylsj, xjjg, phjg");
-    db::exec(db_,
-             QStringLiteral("INSERT INTO %1 (%2, room_id, userid, winid) SELECT %2, ?, ?, ? FROM buhuo_jpjgtmp "
-                            "WHERE bill_id = ? ORDER BY id")
-                 .arg(cfg_.rangeTable, rc),
-             {key_.factory, key_.user, key_.window, n});
-    t.commit();
     if (internal)
-        *internal = isInternal;
+        *internal = stored->internalMark;
     if (returnRoom)
-        *returnRoom = room;
+        *returnRoom = stored->returnRoom;
     return true;
 }
 
 int LensGrid::loadProviderRanges(const bills::BillHeader &h, const LensSelection &s)
 {
-    db::Transaction t(db_);
-    clearRanges();
-    db::Result r = db::exec(db_,
-                            QStringLiteral("SELECT q_begin, q_end, z_begin, z_end, jylsj, xjjg, phjg, jj FROM "
-                                           "provider_jpfwb WHERE provider_id = ? AND jppz_id = ? AND class_id = ? "
-                                           "ORDER BY id"),
-                            {h.partnerId.trimmed(), s.variety, s.classCode});
     QList<QVariantList> rows;
-    while (r.next()) {
-        QVariantList v;
-        for (int i = 0; i < 8; ++i)
-            v << r.value(i);
-        rows << v;
-    }
-    // On the store side a range row belongs to the window instance too, or the grid would never see it.
-    const QVariant winid = cfg_.orderSide ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key_.window);
-    for (const QVariantList &v : rows)
-        db::exec(db_,
-                 QStringLiteral("INSERT INTO %1 (bill_id, room_id, userid, q_begin, q_end, z_begin, z_end, jylsj, xjjg, "
-                                "phjg, jj, winid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                     .arg(cfg_.rangeTable),
-                 QVariantList{key_.order.trimmed(), key_.factory, key_.user} + v + QVariantList{winid});
-    t.commit();
+    db::Write(db_).run([&] {
+        rows.clear();
+        clearRanges();
+        db::Result r = db::exec(db_,
+                                QStringLiteral("SELECT q_begin, q_end, z_begin, z_end, jylsj, xjjg, phjg, jj FROM "
+                                               "provider_jpfwb WHERE provider_id = ? AND jppz_id = ? AND class_id = ? "
+                                               "ORDER BY id"),
+                                {h.partnerId.trimmed(), s.variety, s.classCode});
+        while (r.next()) {
+            QVariantList v;
+            for (int i = 0; i < 8; ++i)
+                v << r.value(i);
+            rows << v;
+        }
+        // On the store side a range row belongs to the window instance too, or the grid would never see it.
+        const QVariant winid = cfg_.orderSide ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key_.window);
+        for (const QVariantList &v : rows)
+            db::exec(db_,
+                     QStringLiteral("INSERT INTO %1 (bill_id, room_id, userid, q_begin, q_end, z_begin, z_end, jylsj, "
+                                    "xjjg, phjg, jj, winid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                         .arg(cfg_.rangeTable),
+                     QVariantList{key_.order.trimmed(), key_.factory, key_.user} + v + QVariantList{winid});
+    });
     return int(rows.size());
 }
 
@@ -594,21 +596,23 @@ LensCode LensGrid::lensCode(const bills::BillHeader &h, const LensSelection &s, 
 void loadStoredLensBill(const QSqlDatabase &db, const QString &billNo, const WorkKey &key)
 {
     if (billNo.trimmed().isEmpty()) {
-        db::Transaction t(db);
-        for (const char *tbl : {"jptypetmp", "jpjgtmp"}) {
-            QVariantList p;
-            const QString w = key.where(p);
-            db::exec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(tbl), w), p);
-        }
-        t.commit();
+        db::Write(db).run([&] {
+            for (const char *tbl : {"jptypetmp", "jpjgtmp"}) {
+                QVariantList p;
+                const QString w = key.where(p);
+                db::exec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(tbl), w), p);
+            }
+        });
         return;
     }
-    db::ProcCall::of(QStringLiteral("yj_jpbillchange"))
-        .set(QStringLiteral("@bill_id"), billNo.trimmed())
-        .set(QStringLiteral("@room_id"), key.factory)
-        .set(QStringLiteral("@userid"), key.user)
-        .set(QStringLiteral("@winid"), key.window)
-        .run(db);
+    db::Write(db).run({}, [&] {
+        db::ProcCall::of(QStringLiteral("yj_jpbillchange"))
+            .set(QStringLiteral("@bill_id"), billNo.trimmed())
+            .set(QStringLiteral("@room_id"), key.factory)
+            .set(QStringLiteral("@userid"), key.user)
+            .set(QStringLiteral("@winid"), key.window)
+            .run(db);
+    });
 }
 
 } // namespace optical

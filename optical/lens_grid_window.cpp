@@ -299,6 +299,8 @@ void LensGridWindow::Button5Click()
 
 void LensGridWindow::Button_createClick()
 {
+    if (!view_.readIfDue())
+        return;
     if (m_.config.orderSide) {
         if (!ui::ask(kInfo, QStringLiteral("要创建新表吗？"))) {
             ui::plain(QStringLiteral("放弃建立新表样!"));
@@ -310,38 +312,38 @@ void LensGridWindow::Button_createClick()
         ui::plain(QStringLiteral("放弃建立新表样？"));
         return;
     }
-    grid().generate();
-    openGrids();
+    showRowsWrite([this] { grid().generate(); });
 }
 
 void LensGridWindow::Button2Click()
 {
+    if (!view_.readIfDue())
+        return;
     ADOQ3->postAll();
     ADOQ1->postAll();
     LensGrid g = grid();
-    if (m_.sumRanges)
-        g.sumRangeQuantities();
-    g.loadRangePrices();
-    openGrids();
+    if (m_.sumRanges && !showRowsWrite([&] { g.sumRangeQuantities(); }))
+        return;
+    showRowsWrite([&] { g.loadRangePrices(); });
     Panel_msg->show();
 }
 
 void LensGridWindow::Button8Click()
 {
+    if (!view_.readIfDue())
+        return;
     ADOQ1->postAll();
-    grid().stripPrices();
-    openGrids();
+    showRowsWrite([this] { grid().stripPrices(); });
 }
 
 void LensGridWindow::Button9Click()
 {
-    if (!boxesChosen())
+    if (!view_.readIfDue() || !boxesChosen())
         return;
     LensGrid g = grid();
     if (g.hasRanges() && !ui::ask(kInfo, QStringLiteral("本单已经存在价格信息确认要覆盖当前数据吗？"), ui::Icon::Information))
         return;
-    g.loadProviderRanges(header(), selection());
-    openGrids();
+    showRowsWrite([&] { g.loadProviderRanges(header(), selection()); });
 }
 
 bool LensGridWindow::boxesChosen()
@@ -390,6 +392,8 @@ void LensGridWindow::Button4Click() { runCheck(); }
 
 void LensGridWindow::Button_tjClick()
 {
+    if (!view_.readIfDue())
+        return;
     if (m_.plainSubmit) {
         submitPlain();
         return;
@@ -408,17 +412,11 @@ void LensGridWindow::Button_tjClick()
             return;
         target = *t;
     }
-    try {
-        const LensGrid::SubmitResult r =
-            grid().submit(header(), selection(), target.billNo, target.overwrite);
+    LensGrid::SubmitResult r;
+    showSubmit([&] { r = grid().submit(header(), selection(), target.billNo, target.overwrite); }, QString(), [&] {
         Panel_msg->clear();
         Panel_msg->add(r.messages);
-    } catch (const db::Refusal &r) {
-        submitRefused(r);
-    } catch (const db::Error &e) {
-        submitFailed(e);
-    }
-    openGrids();
+    });
     Panel_msg->show();
 }
 
@@ -480,10 +478,11 @@ void LensGridWindow::ComboBox_xhChange()
         ComboBox_js->setFocus();
         return;
     }
+    if (!view_.readIfDue())
+        return;
     ADOQ3->postAll();
     LensGrid g = grid();
-    g.loadProviderRanges(header(), selection());
-    openGrids();
+    showRowsWrite([&] { g.loadProviderRanges(header(), selection()); });
 }
 
 // The older grids' submit: no check run and no question; the grid's first submit draws a new number, a later one
@@ -500,17 +499,11 @@ void LensGridWindow::submitPlain()
     if (!target)
         return;
     Panel_msg->clear();
-    try {
-        const LensGrid::SubmitResult r =
-            g.submit(header(), selection(), target->billNo, target->overwrite);
+    LensGrid::SubmitResult r;
+    showSubmit([&] { r = g.submit(header(), selection(), target->billNo, target->overwrite); }, QString(), [&] {
         Edit_djbh->setText(r.billNo);
         Panel_msg->add(r.messages);
-    } catch (const db::Refusal &r) {
-        submitRefused(r);
-    } catch (const db::Error &e) {
-        submitFailed(e);
-    }
-    openGrids();
+    });
     Panel_msg->show();
 }
 

@@ -1,5 +1,6 @@
 #include "optical/work_key.h"
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 
 namespace optical {
 
@@ -21,11 +22,12 @@ void adoptUnkeyedRows(const QSqlDatabase &db, const QStringList &tables, const W
 {
     if (key.orderSide || key.window.isEmpty())
         return;
-    db::Transaction t(db);
-    for (const QString &table : tables)
-        db::exec(db, QStringLiteral("UPDATE %1 SET winid = ? WHERE room_id = ? AND userid = ? AND winid IS NULL").arg(table),
-                 {key.window, key.factory, key.user});
-    t.commit();
+    db::Write(db).run([&] {
+        for (const QString &table : tables)
+            db::exec(db,
+                     QStringLiteral("UPDATE %1 SET winid = ? WHERE room_id = ? AND userid = ? AND winid IS NULL").arg(table),
+                     {key.window, key.factory, key.user});
+    });
 }
 
 QString todayText() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
