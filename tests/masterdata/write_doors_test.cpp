@@ -1,6 +1,5 @@
 // Every master-data window's save, opened from its menu entry, under each way a COMMIT goes wrong: what the user is
 // told, what is stored, and that saving once more never stores the record twice.
-#include "masterdata/masterdata.h"
 #include "common/forms.h"
 #include "common/menumodel.h"
 #include "tests/masterdata/masterdata_fixture.h"
@@ -38,19 +37,8 @@ void saveAgain(QDialog *w, const char *button)
         click(b);
 }
 
-class MasterWriteDoors : public MasterTest {
+class MasterWriteDoors : public MasterWindowTest {
 protected:
-    void SetUp() override
-    {
-        MasterTest::SetUp();
-        forms::unregisterAll();
-        masterdata::registerForms();
-    }
-    void TearDown() override
-    {
-        forms::unregisterAll();
-        MasterTest::TearDown();
-    }
     void runInWindow(const char *menuItem, const std::function<void(QDialog *)> &drive)
     {
         const menus::Item *item = menus::find(QString::fromLatin1(menuItem));
