@@ -105,23 +105,31 @@ void TForm_clztb::BitBtn_saveClick()
 
 bool TForm_clztb::saveChanges()
 {
+    if (!view_.readIfDue())
+        return false;
     bool changed = false;
     for (int row = 0; row < ADOQ1->recordCount(); ++row) {
         if (!ADOQ1->isModified(row))
             continue;
         const QString code = ADOQ1->value(row, QStringLiteral("class_id")).toString();
         SaveResult r;
-        try {
-            r = CategoryStore::save(DM->ADOConnection, code,
-                                    ADOQ1->value(row, QStringLiteral("class_name")).toString().trimmed(),
-                                    ADOQ1->value(row, QStringLiteral("class_note")).toString().trimmed(),
-                                    ADOQ1->isAppended(row));
-        } catch (const db::Refusal &e) {
-            refuse(e);
-            return false;
-        }
-        if (r.outcome == SaveOutcome::NoRow) {
-            MasterEditor::reportSave(r, ui::kInfo, QString());
+        const bool saved = view_.write(
+            [&] {
+                r = CategoryStore::save(DM->ADOConnection, code,
+                                        ADOQ1->value(row, QStringLiteral("class_name")).toString().trimmed(),
+                                        ADOQ1->value(row, QStringLiteral("class_note")).toString().trimmed(),
+                                        ADOQ1->isAppended(row));
+            },
+            {});
+        if (!saved || r.outcome == SaveOutcome::NoRow) {
+            if (saved)
+                MasterEditor::reportSave(r, ui::kInfo, QString());
+            // The rows saved before this one still show as typed (unless the grid was read again): saved again they
+            // would be stored twice.
+            if (changed && ADOQ1->hasChanges()) {
+                emit recordsChanged();
+                view_.setDue();
+            }
             return false;
         }
         if (r.outcome == SaveOutcome::InsertedUnderNext)
@@ -130,11 +138,12 @@ bool TForm_clztb::saveChanges()
     }
     if (!changed)
         return true;
-    const int current = ADOQ1->currentRow();
-    reload();
-    DBGridEh1->setCurrentRow(qMin(current, ADOQ1->recordCount() - 1));
     emit recordsChanged();
-    return true;
+    return view_.showSaved([this] {
+        const int current = ADOQ1->currentRow();
+        reload();
+        DBGridEh1->setCurrentRow(qMin(current, ADOQ1->recordCount() - 1));
+    });
 }
 
 void TForm_clztb::BitBtn_delClick()
@@ -149,11 +158,10 @@ void TForm_clztb::BitBtn_delClick()
         ADOQ1->deleteRow(ADOQ1->currentRow());
         return;
     }
-    try {
-        CategoryStore::remove(DM->ADOConnection, code);
-    } catch (const db::Refusal &e) {
-        return refuse(e);
-    }
-    reload();
-    emit recordsChanged();
+    if (!view_.readIfDue())
+        return;
+    view_.write([&] { CategoryStore::remove(DM->ADOConnection, code); }, {}, [this] {
+        emit recordsChanged();
+        reload();
+    });
 }

@@ -2,6 +2,7 @@
 // rename is carried into the goods' copies of the name.
 #pragma once
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 #include "ui_categories.h"
 
 #include <QPointer>
@@ -34,6 +35,8 @@ private:
     void reload();
     // Writes every changed row through the category rules; false (the reason shown) when one was refused.
     bool saveChanges();
+
+    ui::WriteView view_{this, [this] { reload(); }};
 };
 
 extern QPointer<TForm_clztb> Form_clztb;

@@ -27,17 +27,17 @@ SaveResult save(const QSqlDatabase &db, const QString &classId, const QString &n
         kind.limitRefusal = limitRefusal();
         return insertNewRecord(db, code, kind);
     }
-    db::Transaction tx(db);
-    const int changed =
-        db::exec(db, QStringLiteral("UPDATE material_class SET class_name = ?, class_note = ? WHERE class_id = ?"),
-                 {name, note, code})
-            .numRowsAffected();
-    if (changed <= 0)
-        return {SaveOutcome::NoRow, code};
-    // The goods carry a copy of their category's name; it follows the rename.
-    db::exec(db, QStringLiteral("UPDATE material_list SET class_name = ? WHERE class_id = ?"), {name, code});
-    tx.commit();
-    return {SaveOutcome::Updated, code};
+    return writeAnswering(db, [&]() -> SaveResult {
+        const int changed =
+            db::exec(db, QStringLiteral("UPDATE material_class SET class_name = ?, class_note = ? WHERE class_id = ?"),
+                     {name, note, code})
+                .numRowsAffected();
+        if (changed <= 0)
+            return {SaveOutcome::NoRow, code};
+        // The goods carry a copy of their category's name; it follows the rename.
+        db::exec(db, QStringLiteral("UPDATE material_list SET class_name = ? WHERE class_id = ?"), {name, code});
+        return {SaveOutcome::Updated, code};
+    });
 }
 
 bool remove(const QSqlDatabase &db, const QString &classId)

@@ -52,6 +52,10 @@ TForm_yxprovider::TForm_yxprovider(QWidget *parent) : Window(Form_yxprovider, pa
     DBGridEh1->setRowSelect(true);
     DBGridEh1->setDataset(ADOQuery1);
     editor_ = new MasterEditor(this, TreeView1, BitBtn_add, BitBtn_save, BitBtn_del);
+    editor_->setReload([this] {
+        LoadTree();
+        setIdle();
+    });
     QList<QWidget *> boxes{Edit_xssbm};
     for (const auto &c : columns_)
         boxes << c.first;
@@ -106,6 +110,8 @@ void TForm_yxprovider::BitBtn_addClick()
 
 void TForm_yxprovider::BitBtn_saveClick()
 {
+    if (!editor_->readIfDue())
+        return;
     ComboBox_sslx->setCurrentIndex(0);
     if (Edit_xssbm->text().trimmed().isEmpty()) {
         ui::info(kInfo, QStringLiteral("客户编码不能为空，请重新选择输入！"));
@@ -119,29 +125,32 @@ void TForm_yxprovider::BitBtn_saveClick()
     PartnerStore::Fields fields;
     for (const auto &[box, column] : columns_)
         fields.insert(column, parts::boxText(box));
-    const bool saved = savePartner(this, [&] {
-        return PartnerStore::saveCustomer(DM->ADOConnection, Form_Main->FactoryId, Form_Main->FactoryName,
-                                          Edit_xssbm->text(), fields, editor_->isNew(),
-                                          PartnerStore::initialPasswordDigest(), editor_->stamp());
-    }).has_value();
-    if (!saved)
-        return;
-    setIdle();
-    LoadTree();
-    BitBtn_add->setFocus();
-    emit recordsChanged();
+    savePartner(
+        *editor_,
+        [&] {
+            return PartnerStore::saveCustomer(DM->ADOConnection, Form_Main->FactoryId, Form_Main->FactoryName,
+                                              Edit_xssbm->text(), fields, editor_->isNew(),
+                                              PartnerStore::initialPasswordDigest(), editor_->stamp());
+        },
+        [this](const SaveResult &) {
+            setIdle();
+            emit recordsChanged();
+            LoadTree();
+            BitBtn_add->setFocus();
+        });
 }
 
 void TForm_yxprovider::BitBtn_delClick()
 {
-    if (!askAndDeletePartner(this, [this] {
-            return PartnerStore::removeCustomer(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text());
-        }))
-        return;
-    editor_->clearBoxes();
-    shown();
-    Edit_xssmc->setFocus();
-    emit recordsChanged();
+    askAndDeletePartner(
+        *editor_,
+        [this] { return PartnerStore::removeCustomer(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text()); },
+        [this] {
+            editor_->clearBoxes();
+            emit recordsChanged();
+            shown();
+            Edit_xssmc->setFocus();
+        });
 }
 
 void TForm_yxprovider::CustomerChosen(const QString &code)

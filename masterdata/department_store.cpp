@@ -58,24 +58,33 @@ void insert(const QSqlDatabase &db, const Entry &e)
 {
     refuseLongTexts(QStringLiteral("bmlllsb"), {{QStringLiteral("pjh"), QStringLiteral("领料编号"), e.number}}, QString(),
                     QStringLiteral("Edit_bh"));
-    db::exec(db, QStringLiteral("INSERT INTO bmlllsb (pjh, bumenid, bumenmc, fybh, fymc, je, date1, opername, ztbh, "
+    db::Write(db).run([&] {
+        // The number is stored trimmed, so the duplicate test looks for the trimmed number.
+        if (exists(db, e.number))
+            throw db::Refusal(QString(), QStringLiteral("该票据号已经存在，请重新输入"), QStringLiteral("Edit_bh"));
+        db::exec(db,
+                 QStringLiteral("INSERT INTO bmlllsb (pjh, bumenid, bumenmc, fybh, fymc, je, date1, opername, ztbh, "
                                 "ztmc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {e.number, e.departmentId, e.departmentName, e.materialId, e.materialName,
-              db::Decimal::fromVariant(e.amount).toVariant(), iso(e.date), e.oper, e.accountId, e.accountName});
+                 {e.number, e.departmentId, e.departmentName, e.materialId, e.materialName,
+                  db::Decimal::fromVariant(e.amount).toVariant(), iso(e.date), e.oper, e.accountId, e.accountName});
+    });
 }
 
 void update(const QSqlDatabase &db, const Entry &e)
 {
-    db::exec(db, QStringLiteral("UPDATE bmlllsb SET bumenid = ?, bumenmc = ?, fybh = ?, fymc = ?, je = ?, date1 = ?, "
+    db::Write(db).run([&] {
+        db::exec(db,
+                 QStringLiteral("UPDATE bmlllsb SET bumenid = ?, bumenmc = ?, fybh = ?, fymc = ?, je = ?, date1 = ?, "
                                 "ztbh = ?, ztmc = ?, opername = ? WHERE pjh = ?"),
-             {e.departmentId, e.departmentName, e.materialId, e.materialName,
-              db::Decimal::fromVariant(e.amount).toVariant(), iso(e.date), e.accountId, e.accountName, e.oper,
-              e.number});
+                 {e.departmentId, e.departmentName, e.materialId, e.materialName,
+                  db::Decimal::fromVariant(e.amount).toVariant(), iso(e.date), e.accountId, e.accountName, e.oper,
+                  e.number});
+    });
 }
 
 void remove(const QSqlDatabase &db, const QString &number)
 {
-    db::exec(db, QStringLiteral("DELETE FROM bmlllsb WHERE pjh = ?"), {number});
+    db::Write(db).run([&] { db::exec(db, QStringLiteral("DELETE FROM bmlllsb WHERE pjh = ?"), {number}); });
 }
 
 } // namespace masterdata::departments

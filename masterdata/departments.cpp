@@ -178,10 +178,9 @@ void TForm_clbmll::BitBtn_AddClick()
                                {ComboBox_clmc, QStringLiteral("材料名称不能为空，请重新选择输入！")},
                                {ComboBox_ztmc, QStringLiteral("帐套名称不能为空，请重新选择输入！")}}))
         return;
+    if (!view_.readIfDue())
+        return;
     const QString number = Edit_bh->text().trimmed();
-    // The number is stored trimmed, so the duplicate test looks for the trimmed number.
-    if (departments::exists(DM->ADOConnection, number))
-        return info(kInfo, QStringLiteral("该票据号已经存在，请重新输入"), Edit_bh);
     if (Edit_je->text().trimmed().isEmpty())
         Edit_je->setText(QStringLiteral("0"));
     if (!lens::isNumber(Edit_je->text()))
@@ -191,17 +190,13 @@ void TForm_clbmll::BitBtn_AddClick()
     const auto [acc, accName] = split(ComboBox_ztmc->currentText());
     const departments::Entry e{number, dep, depName, mat, matName, Edit_je->text().trimmed(), DateTimePicker1->date(),
                                Form_Main->CurrentUserName.trimmed(), acc, accName};
-    try {
-        departments::insert(DM->ADOConnection, e);
-    } catch (const db::Refusal &r) {
-        return refuse(r);
-    } catch (const db::Error &err) {
-        logFailure(err);
-        return plain(QStringLiteral("插入失败"), Edit_bh);
-    }
-    emptyPanel();
-    ReadMonth();
-    plain(QStringLiteral("插入成功！"), Edit_bh);
+    view_.write([&] { departments::insert(DM->ADOConnection, e); },
+                {.failed = QStringLiteral("插入失败"), .saved = QStringLiteral("插入成功！"), .caption = QString()},
+                [this] {
+                    emptyPanel();
+                    Edit_bh->setFocus();
+                    ReadMonth();
+                });
 }
 
 void TForm_clbmll::BitBtn1Click()
@@ -215,29 +210,29 @@ void TForm_clbmll::BitBtn1Click()
     const QString c = ui::kInfo;
     if (!lens::isNumber(Edit_je->text()))
         return info(c, QStringLiteral("保存失败！"));
+    if (!view_.readIfDue())
+        return;
     const auto [dep, depName] = split(ComboBox_llbm->currentText());
     const auto [mat, matName] = split(ComboBox_clmc->currentText());
     const auto [acc, accName] = split(ComboBox_ztmc->currentText());
     const departments::Entry e{Edit_bh->text().trimmed(), dep, depName, mat, matName, Edit_je->text().trimmed(),
                                DateTimePicker1->date(), Form_Main->CurrentUserName.trimmed(), acc, accName};
-    try {
-        departments::update(DM->ADOConnection, e);
-    } catch (const db::Error &err) {
-        logFailure(err);
-        return info(c, QStringLiteral("保存失败！"));
-    }
-    info(c, QStringLiteral("保存成功！"));
-    ReadMonth();
-    setEntering();
+    view_.write([&] { departments::update(DM->ADOConnection, e); },
+                {.failed = QStringLiteral("保存失败！"), .saved = QStringLiteral("保存成功！")}, [this] {
+                    setEntering();
+                    ReadMonth();
+                });
 }
 
 void TForm_clbmll::BitBtn_DelClick()
 {
-    if (!ask(ui::kInfo, QStringLiteral("确认要删除本行数据吗？")))
+    if (!view_.readIfDue() || !ask(ui::kInfo, QStringLiteral("确认要删除本行数据吗？")))
         return;
-    departments::remove(DM->ADOConnection, Edit_bh->text().trimmed());
-    ReadMonth();
-    setEntering();
+    view_.write([&] { departments::remove(DM->ADOConnection, Edit_bh->text().trimmed()); },
+                {}, [this] {
+                    setEntering();
+                    ReadMonth();
+                });
 }
 
 QString TForm_clbmll::printHeader() const

@@ -2,6 +2,7 @@
 // register of materials drawn by departments, month by month, with its printed monthly list).
 #pragma once
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 #include "ui_department_draws.h"
 #include "ui_department_units.h"
 
@@ -45,6 +46,13 @@ public:
 private:
     void emptyPanel();
     void setEntering();
+
+    ui::WriteView view_{this,
+                        [this] {
+                            ReadMonth();
+                            setEntering();
+                        },
+                        [this] { emptyPanel(); }};
 };
 
 extern QPointer<TForm_clbmgl> Form_clbmgl;

@@ -97,6 +97,7 @@ TForm_xlpjmxb::TForm_xlpjmxb(QWidget *parent) : Window(Form_xlpjmxb, parent)
     for (const auto &b : bindings)
         boxes_->bind(b.box, QLatin1String(b.field), QByteArray(b.property));
     editor_ = new MasterEditor(this, TreeView1, BitBtn_add, BitBtn_save, BitBtn_del);
+    editor_->setReload([this] { LoadCategoryTree(); setIdle(); });
     editor_->setItemSource(
         [](const QString &classId) { return GoodsStore::categoryGoods(DM->ADOConnection, classId); });
     connect(editor_, &MasterEditor::itemChosen, this, &TForm_xlpjmxb::GoodsChosen);
@@ -179,6 +180,8 @@ void TForm_xlpjmxb::BitBtn_addClick()
 
 void TForm_xlpjmxb::BitBtn_saveClick()
 {
+    if (!editor_->readIfDue())
+        return;
     const auto correct = [](QWidget *box, const QString &text) {
         ui::info(kInfo, text);
         if (box->isEnabled())
@@ -228,48 +231,29 @@ void TForm_xlpjmxb::BitBtn_saveClick()
     g.spsx = QString::number(field("spsx").toInt());
     g.cbhsfs = QString::number(field("cbhsfs").isEmpty() ? -1 : field("cbhsfs").toInt());
 
-    SaveResult r;
-    try {
-        r = GoodsStore::save(DM->ADOConnection, g, editor_->isNew());
-    } catch (const db::Refusal &e) {
-        return refuse(e);
-    } catch (const db::Error &e) {
-        logFailure(e);
-        ui::plain(QStringLiteral("执行失败!"));
-        return;
-    }
-    if (r.outcome == SaveOutcome::NoRow) {
-        editor_->reportSave(r, ui::kInfo, QString());
-        return;
-    }
-    LoadCategoryTree();
-    editor_->reportSave(r, ui::kInfo, QStringLiteral("保存成功！"));
-    setIdle();
-    BitBtn_add->setFocus();
-    emit recordsChanged();
+    editor_->save([&] { return GoodsStore::save(DM->ADOConnection, g, editor_->isNew()); },
+                  {.failed = QStringLiteral("执行失败!"), .saved = QStringLiteral("保存成功！"), .caption = ui::kInfo},
+                  [this](const SaveResult &) {
+                      setIdle();
+                      BitBtn_add->setFocus();
+                      emit recordsChanged();
+                      LoadCategoryTree();
+                  });
 }
 
 void TForm_xlpjmxb::BitBtn_delClick()
 {
-    if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？")))
+    if (!editor_->readIfDue() || !ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？")))
         return;
-    bool deleted = false;
-    try {
-        deleted = GoodsStore::remove(DM->ADOConnection, field("material_id"));
-    } catch (const db::Refusal &e) {
-        return refuse(e);
-    } catch (const db::Error &e) {
-        logFailure(e);
-        ui::plain(QStringLiteral("执行不成功！"));
-        return;
-    }
-    if (!editor_->reportDelete(deleted, kInfo, QStringLiteral("删除成功！")))
-        return;
-    shown();
-    setIdle();
-    Edit_yclbm->setEnabled(true);
-    Edit_yclbm->setFocus();
-    emit recordsChanged();
+    editor_->remove([this] { return GoodsStore::remove(DM->ADOConnection, field("material_id")); },
+                    {QStringLiteral("执行不成功！")}, {.failed = QString(), .saved = QStringLiteral("删除成功！")},
+                    [this] {
+                        emit recordsChanged();
+                        shown();
+                        setIdle();
+                        Edit_yclbm->setEnabled(true);
+                        Edit_yclbm->setFocus();
+                    });
 }
 
 void TForm_xlpjmxb::GoodsChosen(const QString &code)

@@ -94,7 +94,7 @@ bool costMethodLocked(const QSqlDatabase &db, const QString &code)
     return false;
 }
 
-SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew)
+static SaveResult saveChecked(const QSqlDatabase &db, const Goods &goods, bool isNew)
 {
     const QString code = goods.code.trimmed().toUpper();
     refuseLongTexts(QStringLiteral("material_list"), {{QStringLiteral("material_id"), QStringLiteral("商品编码"), code},
@@ -121,7 +121,6 @@ SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew)
         return insertNewRecord(db, code, kind);
     }
 
-    db::Transaction tx(db);
     db::Query stored(db, QStringLiteral("SELECT cbhsfs FROM material_list WHERE material_id = ?"));
     stored.add(code);
     stored.exec();
@@ -139,8 +138,13 @@ SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew)
     const SaveResult r = updateLoaded(db, QStringLiteral("material_list"), sets.join(QStringLiteral(", ")),
                                       values(goods) << code << num(goods.jj), QStringLiteral("material_id = ?"),
                                       {code}, goods.stamp, code);
-    tx.commit();
     return r;
+}
+
+SaveResult save(const QSqlDatabase &db, const Goods &goods, bool isNew)
+{
+    // The checks (the code taken, the cost method locked by movements) run inside the write that saves.
+    return writeAnswering(db, [&] { return saveChecked(db, goods, isNew); });
 }
 
 bool remove(const QSqlDatabase &db, const QString &code)

@@ -210,17 +210,14 @@ void TForm_jpfwfl::BitBtn_addClick()
     r.jylsj = Edit_jylsj->text().trimmed();
     r.jsys = ComboBox_js->currentText().trimmed();
     r.note = Edit_note->text().trimmed();
-    try {
-        lens::addRange(DM->ADOConnection, r);
-    } catch (const db::Error &e) {
-        logFailure(e);
-        info(kInfo, QStringLiteral("修改失败！") + QLatin1Char('\n') + e.text());
-        return;
-    }
-    supplier_ = r.supplierId;
-    lens::openRanges(ADOQ2, DM->ADOConnection, supplier_);
-    ComboBox_dl->setFocus();
+    view_.write([&] { lens::addRange(DM->ADOConnection, r); }, {.failed = QStringLiteral("修改失败！")}, [&] {
+        supplier_ = r.supplierId;
+        ComboBox_dl->setFocus();
+        readRanges();
+    });
 }
+
+void TForm_jpfwfl::readRanges() { lens::openRanges(ADOQ2, DM->ADOConnection, supplier_); }
 
 bool TForm_jpfwfl::ADOQ2BeforePost(int row)
 {
@@ -248,33 +245,26 @@ bool TForm_jpfwfl::ADOQ2BeforePost(int row)
             return false;
         }
     }
-    try {
-        lens::updateRange(DM->ADOConnection, id, r);
-    } catch (const db::Error &e) {
-        logFailure(e);
-        info(kInfo, QStringLiteral("修改失败！") + QLatin1Char('\n') + e.text());
-        // The grid shows what is stored again: the refused change is dropped.
-        QTimer::singleShot(0, this, [this] { ui::guarded([this] { ADOQ2->requery(); }); });
-        return false;
-    }
-    // Stored together with the goods' prices: the grid reads the row back.
-    QTimer::singleShot(0, this, [this] { ui::guarded([this] { ADOQ2->requery(); }); });
+    const db::WriteOutcome written = db::Write::outcome([&] { lens::updateRange(DM->ADOConnection, id, r); });
+    // The grid is read again once its post is over: stored together with the goods' prices, the row is read back;
+    // refused, the change is dropped.
+    QTimer::singleShot(0, this, [this, written] {
+        ui::guarded([&] {
+            if (!view_.show(written, {.failed = QStringLiteral("修改失败！")}, [this] { ADOQ2->requery(); }) &&
+                written.saved() == db::Saved::No)
+                ADOQ2->requery();
+        });
+    });
     return false;
 }
 
 void TForm_jpfwfl::BitBtn_delClick()
 {
-    if (ADOQ2->currentRow() < 0)
+    if (!view_.readIfDue() || ADOQ2->currentRow() < 0)
         return;
-    if (ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?"))) {
-        try {
-            lens::deleteRange(DM->ADOConnection, ADOQ2->value(QStringLiteral("id")).toLongLong());
-        } catch (const db::Error &e) {
-            logFailure(e);
-            plain(QStringLiteral("删除失败!"));
-            return;
-        }
-        lens::openRanges(ADOQ2, DM->ADOConnection, supplier_);
-    }
+    if (ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?")))
+        view_.write([&] { lens::deleteRange(DM->ADOConnection, ADOQ2->value(QStringLiteral("id")).toLongLong()); },
+                    {.failed = QStringLiteral("删除失败!"), .saved = QString(), .caption = QString()},
+                    [this] { readRanges(); });
     ComboBox_dl->setFocus();
 }

@@ -2,6 +2,7 @@
 // goods of the catalogue inside it.
 #pragma once
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 
 #include <QPointer>
 
@@ -39,6 +40,9 @@ public:
 private:
     void fillVarieties();
     QString supplier_; // the supplier whose ranges the grid shows ("" = all)
+    // The supplier's ranges read into the grid.
+    void readRanges();
+    ui::WriteView view_{this, [this] { readRanges(); }};
 };
 
 extern QPointer<TForm_jpfwfl> Form_jpfwfl;

@@ -4,6 +4,7 @@
 
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
+#include "platform/db/write.h"
 #include "platform/grid/dataset.h"
 
 #include <QRegularExpression>
@@ -89,50 +90,52 @@ void applyRange(const QSqlDatabase &db, const Range &r)
 
 void addRange(const QSqlDatabase &db, const Range &r)
 {
-    db::Transaction t(db);
-    db::exec(db, QStringLiteral("INSERT INTO provider_jpfwb (jppz_id, jppz_name, provider_id, class_id, q_begin, q_end, "
-                                "z_begin, z_end, jj, xjjg, phjg, jylsj, jsys, note) "
+    db::Write(db).run([&] {
+        db::exec(db,
+                 QStringLiteral("INSERT INTO provider_jpfwb (jppz_id, jppz_name, provider_id, class_id, q_begin, "
+                                "q_end, z_begin, z_end, jj, xjjg, phjg, jylsj, jsys, note) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             rangeValues(r));
-    applyRange(db, r);
-    t.commit();
+                 rangeValues(r));
+        applyRange(db, r);
+    });
 }
 
 void updateRange(const QSqlDatabase &db, qlonglong id, const Range &r)
 {
-    db::Transaction t(db);
-    applyRange(db, r);
     QVariantList values = rangeValues(r);
     values << id;
-    db::exec(db, QStringLiteral("UPDATE provider_jpfwb SET jppz_id = ?, jppz_name = ?, provider_id = ?, class_id = ?, "
+    db::Write(db).run([&] {
+        applyRange(db, r);
+        db::exec(db,
+                 QStringLiteral("UPDATE provider_jpfwb SET jppz_id = ?, jppz_name = ?, provider_id = ?, class_id = ?, "
                                 "q_begin = ?, q_end = ?, z_begin = ?, z_end = ?, jj = ?, xjjg = ?, phjg = ?, "
                                 "jylsj = ?, jsys = ?, note = ? WHERE id = ?"),
-             values);
-    t.commit();
+                 values);
+    });
 }
 
 void deleteRange(const QSqlDatabase &db, qlonglong id)
 {
-    db::exec(db, QStringLiteral("DELETE FROM provider_jpfwb WHERE id = ?"), {id});
+    db::Write(db).run([&] { db::exec(db, QStringLiteral("DELETE FROM provider_jpfwb WHERE id = ?"), {id}); });
 }
 
 void runStatistics(const QSqlDatabase &db, const StatisticsKey &k)
 {
-    db::Transaction t(db);
-    db::exec(db, QStringLiteral("DELETE FROM jptypetmp WHERE bill_id = 'tj' AND room_id = ? AND userid = ?"),
-             {k.roomId, k.userId});
-    auto call = db::ProcCall::of(QStringLiteral("yj_jpkctj"));
-    call.set(QStringLiteral("@gys_bh"), k.supplierId)
-        .set(QStringLiteral("@dlbh"), k.classId)
-        .set(QStringLiteral("@pz_id"), k.varietyId)
-        .set(QStringLiteral("@pljsysflag"), k.myopia ? QStringLiteral("0") : QStringLiteral("1"))
-        .set(QStringLiteral("@room_id"), k.roomId)
-        .set(QStringLiteral("@userid"), k.userId);
-    call.run(db);
-    const QVariant ret = call.out(QStringLiteral("@retvalue"));
-    if (ret.isNull() || ret.toLongLong() != 0)
-        throw db::Error(QStringLiteral("过程返回 %1").arg(ret.toString()));
-    t.commit();
+    db::Write(db).run([&] {
+        db::exec(db, QStringLiteral("DELETE FROM jptypetmp WHERE bill_id = 'tj' AND room_id = ? AND userid = ?"),
+                 {k.roomId, k.userId});
+        auto call = db::ProcCall::of(QStringLiteral("yj_jpkctj"));
+        call.set(QStringLiteral("@gys_bh"), k.supplierId)
+            .set(QStringLiteral("@dlbh"), k.classId)
+            .set(QStringLiteral("@pz_id"), k.varietyId)
+            .set(QStringLiteral("@pljsysflag"), k.myopia ? QStringLiteral("0") : QStringLiteral("1"))
+            .set(QStringLiteral("@room_id"), k.roomId)
+            .set(QStringLiteral("@userid"), k.userId);
+        call.run(db);
+        const QVariant ret = call.out(QStringLiteral("@retvalue"));
+        if (ret.isNull() || ret.toLongLong() != 0)
+            throw db::Error(QStringLiteral("过程返回 %1").arg(ret.toString()));
+    });
 }
 
 void openStatistics(grid::Dataset *ds, const QSqlDatabase &db, const QString &roomId, const QString &userId)

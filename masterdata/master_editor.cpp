@@ -33,7 +33,8 @@ QString codeOf(const QString &nodeText)
 }
 
 MasterEditor::MasterEditor(QWidget *window, QTreeWidget *tree, QPushButton *add, QPushButton *save, QPushButton *del)
-    : QObject(window), window_(window), tree_(tree), add_(add), save_(save), del_(del)
+    : QObject(window), window_(window), tree_(tree), add_(add), save_(save), del_(del),
+      view_(window, [this] { if (reload_) reload_(); }, [this] { clearBoxes(); })
 {
     tree_->setHeaderHidden(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -156,42 +157,73 @@ bool MasterEditor::reportDelete(bool deleted, const QString &okCaption, const QS
     return true;
 }
 
-bool askAndDeletePartner(QWidget *window, const std::function<bool()> &remove)
+std::optional<SaveResult> MasterEditor::save(const std::function<SaveResult()> &save, const ui::WriteTexts &texts,
+                                             const std::function<void(const SaveResult &)> &shown)
 {
-    const QString caption = ui::kInfo;
-    if (!ui::ask(caption, QStringLiteral("确认要删除当前数据吗？")))
-        return false;
-    bool deleted = false;
-    try {
-        deleted = remove();
-    } catch (const db::Refusal &e) {
-        ui::refuse(window, e, ui::RefusalBox::Warning);
-        return false;
-    } catch (const db::Error &e) {
-        logFailure(e);
-        ui::plain(QStringLiteral("事物执行不成功！"));
-        return false;
-    }
-    return MasterEditor::reportDelete(deleted, caption, QStringLiteral("删除成功！"));
+    SaveResult r;
+    ui::WriteTexts failures = texts;
+    failures.saved.clear();
+    bool stored = false;
+    view_.write([&] { r = save(); }, failures, [&] {
+        // A save that changed no row is told as such and shows nothing.
+        stored = reportSave(r, texts.caption, texts.saved);
+        if (stored && shown)
+            shown(r);
+    });
+    return stored ? std::optional<SaveResult>(r) : std::nullopt;
 }
 
-std::optional<SaveResult> savePartner(QWidget *window, const std::function<SaveResult()> &save)
+bool MasterEditor::remove(const std::function<bool()> &remove, const QStringList &failed, const ui::WriteTexts &texts,
+                          const std::function<void()> &shown)
 {
-    const QString caption = ui::kInfo;
-    SaveResult r;
-    try {
-        r = save();
-    } catch (const db::Refusal &e) {
-        ui::refuse(window, e);
-        return std::nullopt;
-    } catch (const db::Error &e) {
-        logFailure(e);
-        ui::info(caption, QStringLiteral("保存失败！"));
-        return std::nullopt;
-    }
-    if (!MasterEditor::reportSave(r, caption, QStringLiteral("保存成功！")))
-        return std::nullopt;
-    return r;
+    bool deleted = false;
+    const DeleteOutcome outcome = runDelete([&] { deleted = remove(); }, failed);
+    ui::WriteTexts failures = texts;
+    failures.saved.clear();
+    if (!failed.isEmpty())
+        failures.failed = outcome.failed;
+    bool gone = false;
+    view_.show(outcome.written, failures, [&] {
+        gone = reportDelete(deleted, texts.caption, texts.saved);
+        if (gone && shown)
+            shown();
+    });
+    return gone;
+}
+
+DeleteOutcome runDelete(const std::function<void()> &remove, const QStringList &failed)
+{
+    int step = 0;
+    DeleteOutcome out;
+    out.written = db::Write::outcome([&] {
+        try {
+            remove();
+        } catch (const DeleteStepError &e) {
+            step = e.step();
+            throw;
+        }
+    });
+    if (!failed.isEmpty())
+        out.failed = failed.at(qBound(0, step, int(failed.size()) - 1));
+    return out;
+}
+
+bool askAndDeletePartner(MasterEditor &editor, const std::function<bool()> &remove, const std::function<void()> &shown)
+{
+    if (!editor.readIfDue())
+        return false;
+    if (!ui::ask(ui::kInfo, QStringLiteral("确认要删除当前数据吗？")))
+        return false;
+    return editor.remove(remove, {QStringLiteral("事物执行不成功！")},
+                         {.failed = QString(), .saved = QStringLiteral("删除成功！"), .caption = ui::kInfo,
+                          .refusalBox = ui::RefusalBox::Warning},
+                         shown);
+}
+
+std::optional<SaveResult> savePartner(MasterEditor &editor, const std::function<SaveResult()> &save,
+                                      const std::function<void(const SaveResult &)> &shown)
+{
+    return editor.save(save, {.failed = QStringLiteral("保存失败！"), .saved = QStringLiteral("保存成功！")}, shown);
 }
 
 } // namespace masterdata

@@ -4,6 +4,7 @@
 #pragma once
 #include "masterdata/goods_store.h"
 #include "masterdata/record_save.h"
+#include "platform/ui/write_view.h"
 
 #include <QList>
 #include <QObject>
@@ -63,6 +64,22 @@ public:
     // Reports a delete the same way: deleted is the store's answer (false: no row was deleted).
     static bool reportDelete(bool deleted, const QString &okCaption, const QString &okText);
 
+    // What the window reads again when a write's outcome is unknown or its showing failed (the tree and the record
+    // on show); the entry boxes are cleared then.
+    void setReload(std::function<void()> reload) { reload_ = std::move(reload); }
+    // At the start of a handler that writes: false when the data had to be read again first.
+    bool readIfDue() { return view_.readIfDue(); }
+    ui::WriteView &view() { return view_; }
+    // A save shown through the window's write view: refused, failed (texts.failed and the cause) and unknown as it
+    // shows them; a stored save's report (reportSave with texts.saved, or the new code), then `shown` (what shows
+    // it) through db::Write::afterSaved. The result when the record is stored.
+    std::optional<SaveResult> save(const std::function<SaveResult()> &save, const ui::WriteTexts &texts,
+                                   const std::function<void(const SaveResult &)> &shown = {});
+    // A delete the same way; `failed` holds the failure text of each step of a DeleteStepError (the last one
+    // standing for the steps beyond), the first for any other failure. True when the record is gone.
+    bool remove(const std::function<bool()> &remove, const QStringList &failed, const ui::WriteTexts &texts,
+                const std::function<void()> &shown = {});
+
 signals:
     void itemChosen(const QString &code);
     void groupChosen(const QString &code);
@@ -81,17 +98,30 @@ private:
     bool isNew_ = false;
     db::RowStamp stamp_;
     std::function<QList<TreeItem>(const QString &)> itemSource_;
+    std::function<void()> reload_;
+    ui::WriteView view_;
 };
 
 // The code before the "|" of a tree node's text.
 QString codeOf(const QString &nodeText);
 
-// The partner windows' delete: asks first, then runs the store's remove; a refusal is shown as a warning, a failure
-// as "事物执行不成功！", the outcome as reportDelete shows it. True when the record is gone.
-bool askAndDeletePartner(QWidget *window, const std::function<bool()> &remove);
+// Runs a guarded delete (deleteGuarded) and says what it did; a failure's text is the one `failed` holds for its
+// step (DeleteStepError; the last text stands for the steps beyond it, the first for any other failure).
+struct DeleteOutcome {
+    db::WriteOutcome written;
+    QString failed;
+};
+DeleteOutcome runDelete(const std::function<void()> &remove, const QStringList &failed);
 
-// The partner windows' save: runs the store's save; a refusal is shown, a failure logged with "保存失败！", the
-// outcome as reportSave shows it ("保存成功！"). The result when the record is stored, nothing otherwise.
-std::optional<SaveResult> savePartner(QWidget *window, const std::function<SaveResult()> &save);
+// The partner windows' delete: asks first, then runs the store's remove through the editor; a refusal is shown as a
+// warning, a failure as "事物执行不成功！", the outcome as reportDelete shows it, then `shown`. True when the record
+// is gone.
+bool askAndDeletePartner(MasterEditor &editor, const std::function<bool()> &remove,
+                         const std::function<void()> &shown);
+
+// The partner windows' save through the editor: a failure says "保存失败！", the outcome as reportSave shows it
+// ("保存成功！"), then `shown`. The result when the record is stored, nothing otherwise.
+std::optional<SaveResult> savePartner(MasterEditor &editor, const std::function<SaveResult()> &save,
+                                      const std::function<void(const SaveResult &)> &shown);
 
 } // namespace masterdata

@@ -140,12 +140,11 @@ SaveResult saveSupplier(const QSqlDatabase &db, const QString &factoryId, const 
         };
         return insertNewRecord(db, code.trimmed(), kind);
     }
-    db::Transaction tx(db);
-    const SaveResult r = updateLoaded(db, QStringLiteral("provider"), sets(cols), valuesOf(cols, fields),
-                                      QStringLiteral("provider_id = ? AND flag = ? AND factory_id = ?"),
-                                      {code.trimmed(), kSupplier, company}, read, code.trimmed());
-    tx.commit();
-    return r;
+    return writeAnswering(db, [&] {
+        return updateLoaded(db, QStringLiteral("provider"), sets(cols), valuesOf(cols, fields),
+                            QStringLiteral("provider_id = ? AND flag = ? AND factory_id = ?"),
+                            {code.trimmed(), kSupplier, company}, read, code.trimmed());
+    });
 }
 
 bool removeSupplier(const QSqlDatabase &db, const QString &factoryId, const QString &code)
@@ -179,38 +178,42 @@ Select goodsLookup(const QString &text)
 void addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods, const QString &factoryId,
                       const db::Decimal &price, const QString &note)
 {
-    db::Transaction tx(db);
     const QVariantList key{supplier.trimmed(), goods.trimmed(), factoryId.trimmed()};
-    if (anyRow(db,
-               QStringLiteral("SELECT 1 FROM provide_list WHERE provider_id = ? AND material_id = ? AND factory_id = ?"),
-               key))
-        throw db::Refusal(ui::kInfo, QStringLiteral("该编码已经存在，请重新输入"),
-                          QStringLiteral("Edit_cl_name"));
-    db::exec(db,
-             QStringLiteral("INSERT INTO provide_list (provider_id, material_id, factory_id, price, bz) "
-                            "VALUES (?, ?, ?, ?, ?)"),
-             key + QVariantList{price.toVariant(), note.trimmed()});
-    tx.commit();
+    db::Write(db).run([&] {
+        if (anyRow(db,
+                   QStringLiteral("SELECT 1 FROM provide_list WHERE provider_id = ? AND material_id = ? AND "
+                                  "factory_id = ?"),
+                   key))
+            throw db::Refusal(ui::kInfo, QStringLiteral("该编码已经存在，请重新输入"), QStringLiteral("Edit_cl_name"));
+        db::exec(db,
+                 QStringLiteral("INSERT INTO provide_list (provider_id, material_id, factory_id, price, bz) "
+                                "VALUES (?, ?, ?, ?, ?)"),
+                 key + QVariantList{price.toVariant(), note.trimmed()});
+    });
 }
 
 int updateSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods,
                         const QString &factoryId, const db::Decimal &price, const QString &note)
 {
-    return db::exec(db,
-                    QStringLiteral("UPDATE provide_list SET price = ?, bz = ? WHERE material_id = ? AND "
-                                   "provider_id = ? AND factory_id = ?"),
-                    {price.toVariant(), note.trimmed(), goods.trimmed(), supplier.trimmed(), factoryId.trimmed()})
-        .numRowsAffected();
+    return writeAnswering(db, [&] {
+        return db::exec(db,
+                        QStringLiteral("UPDATE provide_list SET price = ?, bz = ? WHERE material_id = ? AND "
+                                       "provider_id = ? AND factory_id = ?"),
+                        {price.toVariant(), note.trimmed(), goods.trimmed(), supplier.trimmed(), factoryId.trimmed()})
+            .numRowsAffected();
+    });
 }
 
 int removeSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods,
                         const QString &factoryId)
 {
-    return db::exec(db,
-                    QStringLiteral("DELETE FROM provide_list WHERE material_id = ? AND provider_id = ? AND "
-                                   "factory_id = ?"),
-                    {goods.trimmed(), supplier.trimmed(), factoryId.trimmed()})
-        .numRowsAffected();
+    return writeAnswering(db, [&] {
+        return db::exec(db,
+                        QStringLiteral("DELETE FROM provide_list WHERE material_id = ? AND provider_id = ? AND "
+                                       "factory_id = ?"),
+                        {goods.trimmed(), supplier.trimmed(), factoryId.trimmed()})
+            .numRowsAffected();
+    });
 }
 
 QList<TreeItem> customers(const QSqlDatabase &db)
@@ -247,14 +250,13 @@ SaveResult saveCustomer(const QSqlDatabase &db, const QString &factoryId, const 
         return insertNewRecord(db, code.trimmed(), kind);
     }
     // The stored password stays: a save of the customer's address must not reset what the customer chose.
-    db::Transaction tx(db);
-    const SaveResult r = updateLoaded(db, QStringLiteral("provider"),
-                                      sets(cols) + QStringLiteral(", factory_name = ?, zcsj = ?, tbbz = ' '"),
-                                      valuesOf(cols, fields) + QVariantList{factoryName.trimmed(), todayText()},
-                                      QStringLiteral("provider_id = ? AND flag = ? AND factory_id = ?"),
-                                      {code.trimmed(), kCustomer, company}, read, code.trimmed());
-    tx.commit();
-    return r;
+    return writeAnswering(db, [&] {
+        return updateLoaded(db, QStringLiteral("provider"),
+                            sets(cols) + QStringLiteral(", factory_name = ?, zcsj = ?, tbbz = ' '"),
+                            valuesOf(cols, fields) + QVariantList{factoryName.trimmed(), todayText()},
+                            QStringLiteral("provider_id = ? AND flag = ? AND factory_id = ?"),
+                            {code.trimmed(), kCustomer, company}, read, code.trimmed());
+    });
 }
 
 bool removeCustomer(const QSqlDatabase &db, const QString &factoryId, const QString &code)

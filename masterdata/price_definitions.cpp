@@ -227,6 +227,8 @@ void TForm_jj_jgdyb::DBGridEh1DblClick()
     ADOQ1->requery();
 }
 
+void TForm_jj_jgdyb::readSelection() { prices::openSelection(ADOQ1, DM->ADOConnection, workKey()); }
+
 void TForm_jj_jgdyb::Button2Click()
 {
     if (Edit_kfbh->text().trimmed().isEmpty())
@@ -239,15 +241,17 @@ void TForm_jj_jgdyb::Button2Click()
         if (!t.isEmpty() && (!lens::isNumber(t) || t.startsWith(QLatin1Char('-'))))
             return info(kInfo, QStringLiteral("价格必须是不小于0的数字，请重新输入！"), e);
     }
+    if (!view_.readIfDue())
+        return;
     int n = 0;
-    try {
-        n = prices::changePrices(DM->ADOConnection, workKey(),
-                                 issue.isEmpty() ? std::nullopt : std::optional<QString>(issue),
-                                 delivery.isEmpty() ? std::nullopt : std::optional<QString>(delivery));
-    } catch (const db::Error &e) {
-        logFailure(e);
-        return info(kInfo, QStringLiteral("插入数据失败2！"));
-    }
+    if (!view_.write(
+            [&] {
+                n = prices::changePrices(DM->ADOConnection, workKey(),
+                                         issue.isEmpty() ? std::nullopt : std::optional<QString>(issue),
+                                         delivery.isEmpty() ? std::nullopt : std::optional<QString>(delivery));
+            },
+            {.failed = QStringLiteral("插入数据失败2！")}))
+        return;
     info(kInfo, QStringLiteral("已修改%1个商品的价格！").arg(n));
-    prices::openSelection(ADOQ1, DM->ADOConnection, workKey());
+    view_.showSaved([this] { readSelection(); });
 }

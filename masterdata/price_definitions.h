@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/ui/picker.h"
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 
 #include <QPointer>
 
@@ -39,6 +40,10 @@ public:
 
 private:
     void fillVarieties();
+
+    // The selection read into the grid.
+    void readSelection();
+    ui::WriteView view_{this, [this] { readSelection(); }};
 };
 
 extern QPointer<TForm_jj_jgdyb> Form_jj_jgdyb;

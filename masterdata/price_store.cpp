@@ -3,6 +3,7 @@
 
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
+#include "platform/db/write.h"
 #include "platform/grid/dataset.h"
 
 namespace masterdata::prices {
@@ -78,21 +79,22 @@ int changePrices(const QSqlDatabase &db, const WorkKey &k, const std::optional<Q
     if (sets.isEmpty())
         return 0;
     params << k.factoryId << k.userId;
-    db::Transaction t(db);
-    db::Query q(db, QStringLiteral("UPDATE material_list SET ") + sets.join(QStringLiteral(", "))
-                        + QStringLiteral(" WHERE material_id IN (SELECT material_id FROM material_query "
-                                         "WHERE selflag = 1 AND room_id = ? AND userid = ?)"));
-    for (const QVariant &v : params)
-        q.add(v);
-    q.exec();
-    const int n = q.rowsAffected();
-    // The selection shows the goods' prices as they now are.
-    db::Query w(db, QStringLiteral("UPDATE material_query SET ") + sets.join(QStringLiteral(", "))
-                        + QStringLiteral(" WHERE selflag = 1 AND room_id = ? AND userid = ?"));
-    for (const QVariant &v : params)
-        w.add(v);
-    w.exec();
-    t.commit();
+    int n = 0;
+    db::Write(db).run([&] {
+        db::Query q(db, QStringLiteral("UPDATE material_list SET ") + sets.join(QStringLiteral(", "))
+                            + QStringLiteral(" WHERE material_id IN (SELECT material_id FROM material_query "
+                                             "WHERE selflag = 1 AND room_id = ? AND userid = ?)"));
+        for (const QVariant &v : params)
+            q.add(v);
+        q.exec();
+        n = q.rowsAffected();
+        // The selection shows the goods' prices as they now are.
+        db::Query w(db, QStringLiteral("UPDATE material_query SET ") + sets.join(QStringLiteral(", "))
+                            + QStringLiteral(" WHERE selflag = 1 AND room_id = ? AND userid = ?"));
+        for (const QVariant &v : params)
+            w.add(v);
+        w.exec();
+    });
     return n;
 }
 

@@ -5,6 +5,7 @@
 #include "database/schema/schema.h"
 
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 #include "platform/grid/dataset.h"
 #include "platform/ui/ui.h"
 
@@ -67,17 +68,26 @@ void checkTexts(const Product &p)
 void insert(const QSqlDatabase &db, const Product &p)
 {
     checkTexts(p);
-    db::exec(db, QStringLiteral("INSERT INTO product (product_id, product_name, class_id, product_class, product_unit, "
-                                "scale) VALUES (?, ?, ?, ?, ?, ?)"),
-             {p.code, p.name, p.classId, p.model, p.unit, Decimal::fromVariant(p.scale).toVariant()});
+    db::Write(db).run([&] {
+        // The code is stored trimmed, so the duplicate test looks for the trimmed code.
+        if (exists(db, p.code))
+            throw db::Refusal(ui::kInfo, QStringLiteral("该产品编码已经存在，请重新输入"), QStringLiteral("Edit_cpid"));
+        db::exec(db,
+                 QStringLiteral("INSERT INTO product (product_id, product_name, class_id, product_class, "
+                                "product_unit, scale) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {p.code, p.name, p.classId, p.model, p.unit, Decimal::fromVariant(p.scale).toVariant()});
+    });
 }
 
 void update(const QSqlDatabase &db, const Product &p)
 {
     checkTexts(p);
-    db::exec(db, QStringLiteral("UPDATE product SET product_name = ?, class_id = ?, product_class = ?, "
+    db::Write(db).run([&] {
+        db::exec(db,
+                 QStringLiteral("UPDATE product SET product_name = ?, class_id = ?, product_class = ?, "
                                 "product_unit = ?, scale = ? WHERE product_id = ?"),
-             {p.name, p.classId, p.model, p.unit, Decimal::fromVariant(p.scale).toVariant(), p.code});
+                 {p.name, p.classId, p.model, p.unit, Decimal::fromVariant(p.scale).toVariant(), p.code});
+    });
 }
 
 void remove(const QSqlDatabase &db, const QString &code)
@@ -112,29 +122,29 @@ void fillHistory(const QSqlDatabase &db, const QString &table, const QString &us
 {
     int step = 0;
     try {
-        db::Transaction t(db);
-        db::exec(db, QStringLiteral("DELETE FROM %1 WHERE czybh = ?").arg(table), {user});
-        step = 1;
-        db::Query q(db, select);
-        for (const QVariant &v : params)
-            q.add(v);
-        q.exec();
-        const int priceAt = columns.indexOf(QStringLiteral("unit_price"));
-        const QString insert = QStringLiteral("INSERT INTO %1 (czybh, %2) VALUES (?%3)")
-                                   .arg(table, columns.join(QStringLiteral(", ")),
-                                        QStringLiteral(", ?").repeated(columns.size()));
-        Decimal last;
-        while (q.next()) {
-            const Decimal price = Decimal::fromVariant(q.value(priceAt));
-            if (price == last)
-                continue;
-            QVariantList values{user};
-            for (int i = 0; i < columns.size(); ++i)
-                values << q.value(i);
-            db::exec(db, insert, values);
-            last = price;
-        }
-        t.commit();
+        db::Write(db).run([&] {
+            db::exec(db, QStringLiteral("DELETE FROM %1 WHERE czybh = ?").arg(table), {user});
+            step = 1;
+            db::Query q(db, select);
+            for (const QVariant &v : params)
+                q.add(v);
+            q.exec();
+            const int priceAt = columns.indexOf(QStringLiteral("unit_price"));
+            const QString insert = QStringLiteral("INSERT INTO %1 (czybh, %2) VALUES (?%3)")
+                                       .arg(table, columns.join(QStringLiteral(", ")),
+                                            QStringLiteral(", ?").repeated(columns.size()));
+            Decimal last;
+            while (q.next()) {
+                const Decimal price = Decimal::fromVariant(q.value(priceAt));
+                if (price == last)
+                    continue;
+                QVariantList values{user};
+                for (int i = 0; i < columns.size(); ++i)
+                    values << q.value(i);
+                db::exec(db, insert, values);
+                last = price;
+            }
+        });
     } catch (const db::Error &e) {
         throw StepError{step, e.text()};
     }
@@ -205,14 +215,17 @@ void openAgreedPrices(grid::Dataset *ds, const QSqlDatabase &db, const QString &
 
 void addAgreedPrice(const QSqlDatabase &db, const AgreedPrice &p)
 {
-    db::exec(db, QStringLiteral("INSERT INTO priceforcustom (product_id, product_name, bjry, note, date1, clfl, "
+    db::Write(db).run([&] {
+        db::exec(db,
+                 QStringLiteral("INSERT INTO priceforcustom (product_id, product_name, bjry, note, date1, clfl, "
                                 "unit_price) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-             {p.code, p.name, p.customer, p.note, iso(p.date), p.clfl, Decimal::fromVariant(p.price).toVariant()});
+                 {p.code, p.name, p.customer, p.note, iso(p.date), p.clfl, Decimal::fromVariant(p.price).toVariant()});
+    });
 }
 
 void removeAgreedPrice(const QSqlDatabase &db, qlonglong id)
 {
-    db::exec(db, QStringLiteral("DELETE FROM priceforcustom WHERE id = ?"), {id});
+    db::Write(db).run([&] { db::exec(db, QStringLiteral("DELETE FROM priceforcustom WHERE id = ?"), {id}); });
 }
 
 void openProductPicker(grid::Dataset *ds, const QSqlDatabase &db, const QString &text, bool byCodeToo)

@@ -132,14 +132,13 @@ void TForm_yxcpmxb::TreeView1Click(QTreeWidgetItem *item)
 
 void TForm_yxcpmxb::BitBtn_addClick()
 {
+    if (!view_.readIfDue())
+        return;
     if (!parts::filled(kInfo, {{Edit_cpid, QStringLiteral("产品编码不能为空，请重新选择输入！")},
                                {Edit_cpmc, QStringLiteral("产品名称不能为空，请重新选择输入！")},
                                {ComboBox_sslx, QStringLiteral("所属类型不能为空，请重新选择输入！")}}))
         return;
     const QString code = Edit_cpid->text().trimmed();
-    // The code is stored trimmed, so the duplicate test looks for the trimmed code.
-    if (products::exists(DM->ADOConnection, code))
-        return info(kInfo, QStringLiteral("该产品编码已经存在，请重新输入"), Edit_cpid);
     if (Edit_tc->text().trimmed().isEmpty())
         Edit_tc->setText(QStringLiteral("0"));
     if (!lens::isNumber(Edit_tc->text()))
@@ -147,22 +146,18 @@ void TForm_yxcpmxb::BitBtn_addClick()
     const products::Product p{code, Edit_cpmc->text().trimmed(), entryCode(ComboBox_sslx->currentText().trimmed()),
                               QString(), Edit_cpxh->text().trimmed(), Edit_dw->text().trimmed(),
                               Edit_tc->text().trimmed(), QString(), QString()};
-    try {
-        products::insert(DM->ADOConnection, p);
-    } catch (const db::Refusal &e) {
-        return refuse(e);
-    } catch (const db::Error &e) {
-        logFailure(e);
-        return plain(QStringLiteral("事务执行失败！"));
-    }
-    info(ui::kInfo, QStringLiteral("插入成功！"));
-    shown();
-    Edit_cpid->setFocus();
-    clearDetails();
+    view_.write([&] { products::insert(DM->ADOConnection, p); },
+                {.failed = QStringLiteral("事务执行失败！"), .saved = QStringLiteral("插入成功！")}, [this] {
+                    Edit_cpid->setFocus();
+                    clearDetails();
+                    shown();
+                });
 }
 
 void TForm_yxcpmxb::BitBtn_saveClick()
 {
+    if (!view_.readIfDue())
+        return;
     if (!parts::filled(kInfo, {{Edit_cpmc, QStringLiteral("产品名称不能为空，请重新选择输入！")},
                                {ComboBox_sslx, QStringLiteral("所属类型不能为空，请重新选择输入！")}}))
         return;
@@ -174,38 +169,30 @@ void TForm_yxcpmxb::BitBtn_saveClick()
                               entryCode(ComboBox_sslx->currentText().trimmed()), QString(),
                               Edit_cpxh->text().trimmed(), Edit_dw->text().trimmed(), Edit_tc->text().trimmed(),
                               QString(), QString()};
-    try {
-        products::update(DM->ADOConnection, p);
-    } catch (const db::Refusal &e) {
-        return refuse(e);
-    } catch (const db::Error &e) {
-        logFailure(e);
-        return plain(QStringLiteral("执行失败!"));
-    }
-    info(ui::kInfo, QStringLiteral("保存成功！"));
-    Edit_cpid->setEnabled(true);
-    shown();
-    clearDetails();
+    view_.write([&] { products::update(DM->ADOConnection, p); },
+                {.failed = QStringLiteral("执行失败!"), .saved = QStringLiteral("保存成功！")}, [this] {
+                    Edit_cpid->setEnabled(true);
+                    clearDetails();
+                    shown();
+                });
 }
 
 void TForm_yxcpmxb::BitBtn_delClick()
 {
-    if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
+    if (!view_.readIfDue() || !ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
         return;
     const QString code = Edit_cpid->text().trimmed();
-    try {
-        products::remove(DM->ADOConnection, code);
-    } catch (const db::Refusal &e) {
-        return ui::refuse(this, e, ui::RefusalBox::Warning);
-    } catch (const DeleteStepError &e) {
-        logFailure(e);
-        static const char *texts[] = {"执行不成功！", "事物执行不成功！", "事物执行失败!"};
-        return plain(QString::fromUtf8(texts[qBound(0, e.step(), 2)]));
-    }
-    info(kInfo, QStringLiteral("数据删除成功！"));
-    clearDetails();
-    Edit_cpid->setEnabled(true);
-    shown();
+    const DeleteOutcome d =
+        runDelete([&] { products::remove(DM->ADOConnection, code); },
+                  {QStringLiteral("执行不成功！"), QStringLiteral("事物执行不成功！"), QStringLiteral("事物执行失败!")});
+    view_.show(d.written,
+               {.failed = d.failed, .saved = QStringLiteral("数据删除成功！"), .caption = kInfo,
+                .refusalBox = ui::RefusalBox::Warning},
+               [this] {
+                   clearDetails();
+                   Edit_cpid->setEnabled(true);
+                   shown();
+               });
 }
 
 // ---- TForm_cpjg_cx ---------------------------------------------------------------------------------------------
@@ -403,8 +390,23 @@ void TForm_cpjg_cx::ComboBox1_clflChange()
     Button8->setEnabled(goods);
 }
 
+void TForm_cpjg_cx::readAgreedPrices()
+{
+    if (ADOQuery2->isOpen())
+        ADOQuery2->requery();
+}
+
+void TForm_cpjg_cx::clearAgreedPrice()
+{
+    ComboBox1_clfl->setCurrentIndex(-1);
+    for (QLineEdit *e : {Edit_mc1, Edit_id1, Edit_dj, Edit_sm})
+        e->clear();
+}
+
 void TForm_cpjg_cx::Button9Click()
 {
+    if (!view_.readIfDue())
+        return;
     const QString c = ui::kInfo;
     if (ComboBox1_clfl->currentText().isEmpty())
         return info(c, QStringLiteral("请选择材料分类！"), ComboBox1_clfl);
@@ -419,33 +421,23 @@ void TForm_cpjg_cx::Button9Click()
     const products::AgreedPrice p{Edit_id1->text(), Edit_mc1->text(), entryCode(ComboBox_bjry->currentText()),
                                   Edit_sm->text(), ComboBox1_clfl->currentText().left(1), Edit_dj->text(),
                                   DateTimePicker3->date()};
-    try {
-        products::addAgreedPrice(DM->ADOConnection, p);
-    } catch (const db::Error &e) {
-        logFailure(e);
-        return plain(QStringLiteral("信息插入失败！"));
-    }
-    info(c, QStringLiteral("信息插入成功！"));
-    ComboBox1_clfl->setCurrentIndex(-1);
-    for (QLineEdit *e : {Edit_mc1, Edit_id1, Edit_dj, Edit_sm})
-        e->clear();
+    view_.write([&] { products::addAgreedPrice(DM->ADOConnection, p); },
+                {.failed = QStringLiteral("信息插入失败！"), .saved = QStringLiteral("信息插入成功！")},
+                [this] { clearAgreedPrice(); });
 }
 
 void TForm_cpjg_cx::Button11Click()
 {
-    if (!ADOQuery2->isOpen() || ADOQuery2->currentRow() < 0)
+    if (!view_.readIfDue() || !ADOQuery2->isOpen() || ADOQuery2->currentRow() < 0)
         return;
     const qlonglong id = ADOQuery2->value(QStringLiteral("id")).toLongLong();
-    if (ask(ui::kInfo, QStringLiteral("确认要删除编号为%1的记录吗？").arg(id))) {
-        try {
-            products::removeAgreedPrice(DM->ADOConnection, id);
-        } catch (const db::Error &e) {
-            logFailure(e);
-            return plain(QStringLiteral("删除失败！"));
-        }
-        info(ui::kInfo, QStringLiteral("删除成功！"));
+    if (!ask(ui::kInfo, QStringLiteral("确认要删除编号为%1的记录吗？").arg(id))) {
+        ADOQuery2->requery();
+        return;
     }
-    ADOQuery2->requery();
+    view_.write([&] { products::removeAgreedPrice(DM->ADOConnection, id); },
+                {.failed = QStringLiteral("删除失败！"), .saved = QStringLiteral("删除成功！")},
+                [this] { ADOQuery2->requery(); });
 }
 
 // ---- TForm_kcls_cx2 --------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/ui/picker.h"
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 #include "ui_products.h"
 
 #include <QPointer>
@@ -32,6 +33,13 @@ public:
 
 private:
     void clearDetails();
+
+    ui::WriteView view_{this,
+                        [this] {
+                            shown();
+                            Edit_cpid->setEnabled(true);
+                        },
+                        [this] { clearDetails(); }};
 };
 
 class TForm_cpjg_cx : public ui::Window<TForm_cpjg_cx> {
@@ -55,7 +63,12 @@ public:
     void Button11Click();
 
 private:
+    void clearAgreedPrice();
+
     QString agreedCustomer_, agreedProduct_, agreedGoods_; // the last agreed-price query
+    // The agreed prices on show read again.
+    void readAgreedPrices();
+    ui::WriteView view_{this, [this] { readAgreedPrices(); }, [this] { clearAgreedPrice(); }};
 };
 
 class TForm_kcls_cx2 : public ui::Window<TForm_kcls_cx2> {

@@ -1,4 +1,5 @@
 #include "masterdata/record_delete.h"
+#include "platform/db/write.h"
 
 namespace masterdata {
 
@@ -13,28 +14,36 @@ bool anyRow(const QSqlDatabase &db, const QString &sql, const QVariantList &para
 
 bool deleteGuarded(const QSqlDatabase &db, const QList<DeleteGuard> &guards, const QList<DeleteStep> &steps)
 {
-    db::Transaction tx(db);
-    for (const DeleteGuard &g : guards)
-        if (anyRow(db, g.sql, g.params))
-            throw g.refusal;
-    for (int i = 0; i < steps.size(); ++i) {
-        try {
-            db::Query q(db, steps.at(i).sql);
-            for (const QVariant &p : steps.at(i).params)
-                q.add(p);
-            q.exec();
-            if (i == 0 && q.rowsAffected() == 0)
-                return false;
-        } catch (const db::Error &e) {
-            throw DeleteStepError(e, i);
-        }
-    }
+    bool deleted = true;
     try {
-        tx.commit();
+        db::Write(db).run([&] {
+            for (const DeleteGuard &g : guards)
+                if (anyRow(db, g.sql, g.params))
+                    throw g.refusal;
+            for (int i = 0; i < steps.size(); ++i) {
+                try {
+                    db::Query q(db, steps.at(i).sql);
+                    for (const QVariant &p : steps.at(i).params)
+                        q.add(p);
+                    q.exec();
+                    if (i == 0 && q.rowsAffected() == 0) {
+                        deleted = false;
+                        return;
+                    }
+                } catch (const db::Error &e) {
+                    throw DeleteStepError(e, i);
+                }
+            }
+        });
+    } catch (const db::Refusal &) {
+        throw;
+    } catch (const DeleteStepError &) {
+        throw;
     } catch (const db::Error &e) {
+        // What the statements left did not fail: the COMMIT did (its kind says whether its answer was lost).
         throw DeleteStepError(e, int(steps.size()));
     }
-    return true;
+    return deleted;
 }
 
 } // namespace masterdata

@@ -1,5 +1,6 @@
 #include "masterdata/record_save.h"
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 #include "common/context.h"
 #include "platform/ui/ui.h"
 
@@ -38,17 +39,19 @@ SaveResult insertNewRecord(const QSqlDatabase &db, const QString &code, const Ne
     bool moved = false;
     for (int attempt = 0;; ++attempt) {
         try {
-            db::Transaction tx(db);
-            if (kind.exists(db, current)) {
-                const auto next = kind.nextCode(db);
-                if (!next)
-                    throw kind.limitRefusal;
-                current = *next;
-                moved = true;
-            }
-            kind.insert(db, current);
-            tx.commit();
+            db::Write(db).run([&] {
+                if (kind.exists(db, current)) {
+                    const auto next = kind.nextCode(db);
+                    if (!next)
+                        throw kind.limitRefusal;
+                    current = *next;
+                    moved = true;
+                }
+                kind.insert(db, current);
+            });
             return {moved ? SaveOutcome::InsertedUnderNext : SaveOutcome::Inserted, current};
+        } catch (const db::Refusal &) {
+            throw;
         } catch (const db::Error &e) {
             // Two workstations can pass the existence test together (PostgreSQL); the later insert then fails on
             // the key. Only that case is tried again, with the next free code.

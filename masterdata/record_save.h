@@ -4,6 +4,7 @@
 #include "masterdata/record_delete.h"
 #include "database/schema/schema.h"
 #include "platform/db/record_stamp.h"
+#include "platform/db/write.h"
 #include "platform/ui/ui.h"
 
 #include <QSqlDatabase>
@@ -37,6 +38,16 @@ struct NewRecord {
     db::Refusal limitRefusal{QString(), QString()};
 };
 SaveResult insertNewRecord(const QSqlDatabase &db, const QString &code, const NewRecord &kind);
+
+// Runs a store's write that answers a value (a SaveResult) as one db::Write, its checks inside: the answer once the
+// COMMIT said the work is stored; throws as db::Write::run does.
+template <typename Work>
+auto writeAnswering(const QSqlDatabase &db, Work &&work) -> decltype(work())
+{
+    std::optional<decltype(work())> answer;
+    db::Write(db).run([&] { answer.emplace(work()); });
+    return std::move(*answer);
+}
 
 // Changes the loaded record (the UPDATE's SET list and WHERE, each with its parameters) unless another workstation
 // saved it after read was taken: that save is refused (db::Refusal naming who made it) and nothing changes. Updated,

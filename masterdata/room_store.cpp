@@ -66,13 +66,11 @@ SaveResult save(const QSqlDatabase &db, const Room &room, bool isNew)
         kind.limitRefusal = limitRefusal();
         return insertNewRecord(db, room.code.trimmed(), kind);
     }
-    db::Transaction tx(db);
-    const SaveResult r = updateLoaded(db, QStringLiteral("storeroom"), QStringLiteral("room_name = ?, manager = ?, lxbh = ?"),
-                                      {room.name.trimmed(), room.manager.trimmed(), room.typeId.trimmed()},
-                                      QStringLiteral("room_id = ?"), {room.code.trimmed()}, room.stamp,
-                                      room.code.trimmed());
-    tx.commit();
-    return r;
+    return writeAnswering(db, [&] {
+        return updateLoaded(db, QStringLiteral("storeroom"), QStringLiteral("room_name = ?, manager = ?, lxbh = ?"),
+                            {room.name.trimmed(), room.manager.trimmed(), room.typeId.trimmed()},
+                            QStringLiteral("room_id = ?"), {room.code.trimmed()}, room.stamp, room.code.trimmed());
+    });
 }
 
 bool remove(const QSqlDatabase &db, const QString &code)

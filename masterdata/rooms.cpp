@@ -27,6 +27,10 @@ TForm_storeroom1::TForm_storeroom1(QWidget *parent) : Window(Form_storeroom1, pa
 
     editor_ = new MasterEditor(this, TreeView1, BitBtn_add, BitBtn_save, BitBtn_del);
     editor_->addBoxes({Edit_kfbm, Edit_kfmc, ComboBox_kflx, Edit_fzr});
+    editor_->setReload([this] {
+        shown();
+        Edit_kfbm->setEnabled(true);
+    });
     connect(editor_, &MasterEditor::itemChosen, this, &TForm_storeroom1::RoomChosen);
     connect(editor_, &MasterEditor::emptyTreeClicked, this, [] { ui::plain(QStringLiteral("请先费用分类信息")); });
     ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_storeroom1::BitBtn_addClick);
@@ -67,6 +71,8 @@ void TForm_storeroom1::BitBtn_addClick()
 
 void TForm_storeroom1::BitBtn_saveClick()
 {
+    if (!editor_->readIfDue())
+        return;
     if (Edit_kfmc->text().trimmed().isEmpty()) {
         ui::info(kInfo, QStringLiteral("库房名称不能为空,请重新输入"));
         Edit_kfmc->setFocus();
@@ -80,46 +86,30 @@ void TForm_storeroom1::BitBtn_saveClick()
     const Room room{Edit_kfbm->text().trimmed(), Edit_kfmc->text().trimmed(),
                     entryCode(ComboBox_kflx->currentText()), QString(), Edit_fzr->text().trimmed(),
                     editor_->stamp()};
-    SaveResult r;
-    try {
-        r = RoomStore::save(DM->ADOConnection, room, editor_->isNew());
-    } catch (const db::Refusal &e) {
-        return refuse(e);
-    } catch (const db::Error &e) {
-        logFailure(e);
-        ui::info(kInfo, QStringLiteral("保存失败"));
-        return;
-    }
-    if (!MasterEditor::reportSave(r, kInfo, QStringLiteral("保存成功")))
-        return;
-    shown();
-    BitBtn_add->setFocus();
-    editor_->clearBoxes();
-    emit recordsChanged();
+    editor_->save([&] { return RoomStore::save(DM->ADOConnection, room, editor_->isNew()); },
+                  {.failed = QStringLiteral("保存失败"), .saved = QStringLiteral("保存成功")},
+                  [this](const SaveResult &) {
+                      BitBtn_add->setFocus();
+                      editor_->clearBoxes();
+                      emit recordsChanged();
+                      shown();
+                  });
 }
 
 void TForm_storeroom1::BitBtn_delClick()
 {
-    if (!ui::ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗？")))
+    if (!editor_->readIfDue() || !ui::ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗？")))
         return;
-    bool deleted = false;
-    try {
-        deleted = RoomStore::remove(DM->ADOConnection, Edit_kfbm->text());
-    } catch (const db::Refusal &e) {
-        return refuse(e);
-    } catch (const DeleteStepError &e) {
-        logFailure(e);
-        static const char *texts[] = {"事件执行失败", "事件执行失败1", "事件执行失败2", "事件提交失败"};
-        ui::info(kInfo, QString::fromUtf8(texts[qBound(0, e.step(), 3)]));
-        return;
-    }
-    if (!MasterEditor::reportDelete(deleted, kInfo, QStringLiteral("删除成功！")))
-        return;
-    shown();
-    editor_->clearBoxes();
-    Edit_kfbm->setEnabled(true);
-    Edit_kfbm->setFocus();
-    emit recordsChanged();
+    editor_->remove([this] { return RoomStore::remove(DM->ADOConnection, Edit_kfbm->text()); },
+                    {QStringLiteral("事件执行失败"), QStringLiteral("事件执行失败1"), QStringLiteral("事件执行失败2"),
+                     QStringLiteral("事件提交失败")},
+                    {.failed = QString(), .saved = QStringLiteral("删除成功！")}, [this] {
+                        editor_->clearBoxes();
+                        Edit_kfbm->setEnabled(true);
+                        Edit_kfbm->setFocus();
+                        emit recordsChanged();
+                        shown();
+                    });
 }
 
 void TForm_storeroom1::RoomChosen(const QString &code)

@@ -74,6 +74,11 @@ TForm_ghsxx::TForm_ghsxx(QWidget *parent) : Window(Form_ghsxx, parent)
     Layout_right->addWidget(Panel3, 1);
 
     editor_ = new MasterEditor(this, TreeView1, BitBtn_add, BitBtn_save, BitBtn_del);
+    editor_->setReload([this] {
+        ADOQ2->close();
+        LoadTree();
+        RootChosen();
+    });
     editor_->addBoxes({Edit_xssbm, Edit_xssmc, Edit_dz, Edit_lxr, Edit_dh, Edit_dzyj, Edit_sj, Edit_cz, Edit_dqbm,
                        Edit_xycd, Edit_yccd, Edit_jsfs});
     connect(editor_, &MasterEditor::itemChosen, this, &TForm_ghsxx::SupplierChosen);
@@ -156,6 +161,8 @@ void TForm_ghsxx::BitBtn_addClick()
 
 void TForm_ghsxx::BitBtn_saveClick()
 {
+    if (!editor_->readIfDue())
+        return;
     if (Edit_xssbm->text().trimmed().isEmpty()) {
         ui::info(kInfo, kAddFirst);
         BitBtn_add->setFocus();
@@ -168,40 +175,48 @@ void TForm_ghsxx::BitBtn_saveClick()
     PartnerStore::Fields fields;
     for (const auto &[box, column] : columns_)
         fields.insert(column, parts::boxText(box));
-    const auto r = savePartner(this, [&] {
-        return PartnerStore::saveSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text(), fields,
-                                          editor_->isNew(), editor_->stamp());
-    });
-    if (!r)
-        return;
-    Edit_xssbm->setText(r->code);
-    LoadTree();
-    emit recordsChanged();
-    if (ui::ask(kInfo, QStringLiteral("要继续添加明细数据吗？"))) {
-        const Select s = PartnerStore::suppliedGoods(r->code, Form_Main->FactoryId);
-        ADOQ2->open(DM->ADOConnection, s.sql, s.params);
-        Edit_cl_name->setFocus();
-    } else {
-        editor_->clearBoxes();
-        BitBtn_add->setFocus();
-    }
-    Edit_xssbm->setEnabled(true);
-    editor_->setNew(false);
-    editor_->setButtons(MasterEditor::On, MasterEditor::Off, MasterEditor::Off);
+    savePartner(
+        *editor_,
+        [&] {
+            return PartnerStore::saveSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text(), fields,
+                                              editor_->isNew(), editor_->stamp());
+        },
+        [this](const SaveResult &r) {
+            Edit_xssbm->setText(r.code);
+            Edit_xssbm->setEnabled(true);
+            editor_->setNew(false);
+            editor_->setButtons(MasterEditor::On, MasterEditor::Off, MasterEditor::Off);
+            emit recordsChanged();
+            LoadTree();
+            if (ui::ask(kInfo, QStringLiteral("要继续添加明细数据吗？"))) {
+                openSuppliedGoods();
+                Edit_cl_name->setFocus();
+            } else {
+                editor_->clearBoxes();
+                BitBtn_add->setFocus();
+            }
+        });
+}
+
+void TForm_ghsxx::openSuppliedGoods()
+{
+    const Select s = PartnerStore::suppliedGoods(Edit_xssbm->text(), Form_Main->FactoryId);
+    ADOQ2->open(DM->ADOConnection, s.sql, s.params);
 }
 
 void TForm_ghsxx::BitBtn_delClick()
 {
-    if (!askAndDeletePartner(this, [this] {
-            return PartnerStore::removeSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text());
-        }))
-        return;
-    ADOQ2->close();
-    editor_->clearBoxes();
-    shown();
-    editor_->setNew(false);
-    editor_->setButtons(MasterEditor::On, MasterEditor::Off, MasterEditor::Off);
-    emit recordsChanged();
+    askAndDeletePartner(
+        *editor_,
+        [this] { return PartnerStore::removeSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text()); },
+        [this] {
+            ADOQ2->close();
+            editor_->clearBoxes();
+            editor_->setNew(false);
+            editor_->setButtons(MasterEditor::On, MasterEditor::Off, MasterEditor::Off);
+            emit recordsChanged();
+            shown();
+        });
 }
 
 void TForm_ghsxx::Button4Click() { Panel3->open(Edit_cl_name->text().trimmed()); }
@@ -254,6 +269,8 @@ bool TForm_ghsxx::goodsCodesMissing()
 
 void TForm_ghsxx::BitBtn1Click()
 {
+    if (!goodsView_.readIfDue())
+        return;
     if (Edit_cl_bh->text().trimmed().isEmpty()) {
         ui::info(kInfo, QStringLiteral("产品编码不能为空，请重新选择输入！"));
         Edit_cl_name->setFocus();
@@ -272,17 +289,17 @@ void TForm_ghsxx::BitBtn1Click()
         Edit_cl_dj->setFocus();
         return;
     }
-    try {
-        PartnerStore::addSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(), Form_Main->FactoryId,
-                                       *price, Edit_childnote->text());
-    } catch (const db::Refusal &r) {
-        return refuse(r);
-    }
-    ui::info(ui::kInfo, QStringLiteral("插入成功！"));
-    Edit_cl_name->setFocus();
-    const Select s = PartnerStore::suppliedGoods(Edit_xssbm->text(), Form_Main->FactoryId);
-    ADOQ2->open(DM->ADOConnection, s.sql, s.params);
-    clearGoodsBoxes();
+    goodsView_.write(
+        [&] {
+            PartnerStore::addSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(),
+                                           Form_Main->FactoryId, *price, Edit_childnote->text());
+        },
+        {.failed = QStringLiteral("插入失败！"), .saved = QStringLiteral("插入成功！")},
+        [this] {
+            Edit_cl_name->setFocus();
+            clearGoodsBoxes();
+            openSuppliedGoods();
+        });
 }
 
 void TForm_ghsxx::DBGridEh1DblClick()
@@ -300,43 +317,46 @@ void TForm_ghsxx::DBGridEh1DblClick()
 
 void TForm_ghsxx::BitBtn4Click()
 {
+    if (!goodsView_.readIfDue())
+        return;
     if (goodsCodesMissing())
         return;
     if (Edit_cl_dj->text().trimmed().isEmpty())
         Edit_cl_dj->setText(QStringLiteral("0"));
     const auto price = ui::boxNumber(Edit_cl_dj);
-    try {
-        if (!price)
-            throw db::Error(QStringLiteral("not a number"));
-        PartnerStore::updateSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(),
-                                          Form_Main->FactoryId, *price, Edit_childnote->text());
-    } catch (const db::Error &e) {
-        logFailure(e);
+    if (!price) {
         ui::plain(QStringLiteral("保存失败!"));
         return;
     }
-    ADOQ2->requery();
-    clearGoodsBoxes();
-    Edit_cl_name->setFocus();
-    setGoodsButtons(false);
+    goodsView_.write(
+        [&] {
+            PartnerStore::updateSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(),
+                                              Form_Main->FactoryId, *price, Edit_childnote->text());
+        },
+        {.failed = QStringLiteral("保存失败!"), .saved = QString(), .caption = QString()},
+        [this] {
+            clearGoodsBoxes();
+            Edit_cl_name->setFocus();
+            setGoodsButtons(false);
+            ADOQ2->requery();
+        });
 }
 
 void TForm_ghsxx::BitBtn2Click()
 {
-    if (goodsCodesMissing())
+    if (!goodsView_.readIfDue() || goodsCodesMissing())
         return;
-    if (ui::ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?"))) {
-        try {
-            PartnerStore::removeSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(),
-                                              Form_Main->FactoryId);
-        } catch (const db::Error &e) {
-        logFailure(e);
-            ui::plain(QStringLiteral("删除失败!"));
-            return;
-        }
-        ADOQ2->requery();
-        clearGoodsBoxes();
-    }
+    if (ui::ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?")))
+        goodsView_.write(
+            [&] {
+                PartnerStore::removeSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(),
+                                                  Form_Main->FactoryId);
+            },
+            {.failed = QStringLiteral("删除失败!"), .saved = QString(), .caption = QString()},
+            [this] {
+                clearGoodsBoxes();
+                ADOQ2->requery();
+            });
     Edit_cl_name->setFocus();
     setGoodsButtons(false);
 }

@@ -49,9 +49,13 @@ signals:
 
 private:
     void clearGoodsBoxes();
+    // The goods the supplier in the boxes supplies, read into the lower list.
+    void openSuppliedGoods();
     void setGoodsButtons(bool rowChosen);
     bool goodsCodesMissing();
     masterdata::MasterEditor *editor_;
+    // The supplied goods' writes: an unknown outcome clears the goods boxes and reads the goods list again.
+    ui::WriteView goodsView_{this, [this] { openSuppliedGoods(); }, [this] { clearGoodsBoxes(); }};
     QList<QPair<QWidget *, QString>> columns_; // supplier boxes and their columns
 };
 

@@ -3,6 +3,7 @@
 #include "bills/take_over.h"
 #include "optical/bill_head.h"
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 #include "platform/report/report.h"
 #include "common/routines.h"
 
@@ -272,18 +273,19 @@ QStringList DocumentStore::replaceLines(const QString &billNo, const QList<bills
 void DocumentStore::addLine(const bills::BillHeader &h, const bills::BillLine &line)
 {
     const QString n = h.billNo.trimmed();
-    db::Transaction t(db_);
-    requireStock(h, line);
-    requireWritable(n);
-    requireSingleLines(n);
-    if (!header(n))
-        writer().insertDocument(h);
-    if (db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = ? AND material_id = ?"),
-                   {n, line.materialId.trimmed()})
-            .toInt() > 0)
-        throw bills::goodsOnBillRefusal();
-    writeLine(n, line);
-    t.commit();
+    db::Write(db_).run([&] {
+        requireStock(h, line);
+        requireWritable(n);
+        requireSingleLines(n);
+        if (!header(n))
+            writer().insertDocument(h);
+        if (db::scalar(db_,
+                       QStringLiteral("SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = ? AND material_id = ?"),
+                       {n, line.materialId.trimmed()})
+                .toInt() > 0)
+            throw bills::goodsOnBillRefusal();
+        writeLine(n, line);
+    });
 }
 
 void DocumentStore::setLine(const bills::BillHeader &h, const bills::BillLine &line)
@@ -296,26 +298,26 @@ void DocumentStore::setLine(const bills::BillHeader &h, const bills::BillLine &l
 void DocumentStore::deleteLine(const QString &billNo, const QString &materialId)
 {
     const QString n = billNo.trimmed();
-    db::Transaction t(db_);
-    requireWritable(n);
-    const auto h = header(n);
-    if (!h)
-        throw bills::notStoredRefusal();
-    if (h->batch)
-        throw bills::batchLineDeleteRefusal();
-    writer().dropLine(n, materialId);
-    t.commit();
+    db::Write(db_).run([&] {
+        requireWritable(n);
+        const auto h = header(n);
+        if (!h)
+            throw bills::notStoredRefusal();
+        if (h->batch)
+            throw bills::batchLineDeleteRefusal();
+        writer().dropLine(n, materialId);
+    });
 }
 
 void DocumentStore::deleteDocument(const QString &billNo)
 {
     const QString n = billNo.trimmed();
-    db::Transaction t(db_);
-    if (heldBy(n) == Held::Free)
-        throw bills::notStoredRefusal();
-    requireWritable(n, true);
-    writer().deleteDocument(n);
-    t.commit();
+    db::Write(db_).run([&] {
+        if (heldBy(n) == Held::Free)
+            throw bills::notStoredRefusal();
+        requireWritable(n, true);
+        writer().deleteDocument(n);
+    });
 }
 
 std::optional<ImportSource> DocumentStore::readForImport(const QString &billNo) const

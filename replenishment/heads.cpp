@@ -335,8 +335,17 @@ bool ReplenishmentHead::boxChecks(bool forChild)
     return true;
 }
 
+void ReplenishmentHead::readDocument()
+{
+    const QString no = trimmed(Edit_billno);
+    if (no.isEmpty() || !LoadDocument(no))
+        openLines();
+}
+
 void ReplenishmentHead::AddLine()
 {
+    if (!view_.readIfDue())
+        return;
     const bills::BillKind &k = kind();
     if (!boxChecks(false))
         return;
@@ -375,30 +384,31 @@ void ReplenishmentHead::AddLine()
     line.unitPrice = *price;
     line.unit = trimmed(Edit_cl_unit);
     line.note = trimmed(Edit_childnote);
-    try {
-        documents().addLine(headerValues(), line);
-    } catch (const bills::Shortage &r) {
+    bool short_ = false;
+    const db::WriteOutcome written = db::Write::outcome([&] {
+        try {
+            documents().addLine(headerValues(), line);
+        } catch (const bills::Shortage &) {
+            short_ = true;
+            throw;
+        }
+    });
+    if (short_) {
         // A quantity above the stock leaves the goods and its quantity to correct.
         Edit_cl_dj->clear();
         Edit_childnote->clear();
-        ui::refuse(this, r);
-        return;
-    } catch (const db::Refusal &r) {
-        ui::refuse(this, r);
-        return;
-    } catch (const db::Error &e) {
-        plain(e.text());
-        return;
     }
-    Edit_billno->setEnabled(false);
-    openLines();
-    clearchild();
-    Edit_cl_name->setFocus();
+    view_.show(written, {.caption = QString()}, [this] {
+        Edit_billno->setEnabled(false);
+        clearchild();
+        Edit_cl_name->setFocus();
+        openLines();
+    });
 }
 
 void ReplenishmentHead::DeleteLine()
 {
-    if (!ADOQ4->isOpen() || ADOQ4->currentRow() < 0)
+    if (!view_.readIfDue() || !ADOQ4->isOpen() || ADOQ4->currentRow() < 0)
         return;
     if (!ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?"))) {
         Edit_cl_name->setFocus();
@@ -406,14 +416,11 @@ void ReplenishmentHead::DeleteLine()
     }
     const QString billNo = ADOQ4->value(QStringLiteral("bill_id")).toString();
     const QString goods = ADOQ4->value(QStringLiteral("material_id")).toString();
-    try {
-        documents().deleteLine(billNo, goods);
-    } catch (const db::Error &e) {
-        plain(QStringLiteral("删除失败!\n") + e.text());
-        return;
-    }
-    openLines();
-    Edit_cl_name->setFocus();
+    view_.write([&] { documents().deleteLine(billNo, goods); },
+                {.failed = QStringLiteral("删除失败!"), .saved = QString(), .caption = QString()}, [this] {
+                    Edit_cl_name->setFocus();
+                    openLines();
+                });
 }
 
 bool ReplenishmentHead::LoadDocument(const QString &billNo)
@@ -446,6 +453,8 @@ bool ReplenishmentHead::LoadDocument(const QString &billNo)
 
 void ReplenishmentHead::DeleteDocument()
 {
+    if (!view_.readIfDue())
+        return;
     const QString no = trimmed(Edit_billno);
     if (no.isEmpty()) {
         info(kInfo, QStringLiteral("单据编号不能为空,请先执行查询操作！"), Edit_billno);
@@ -458,16 +467,14 @@ void ReplenishmentHead::DeleteDocument()
     }
     if (!ask(ui::kInfo, QStringLiteral("确定要删除本单记录吗?")))
         return;
-    try {
-        documents().deleteDocument(no);
-    } catch (const db::Error &e) {
-        plain(QStringLiteral("删除失败!\n") + e.text());
-        return;
-    }
-    BitBtn_clearClick();
-    if (Edit_ck_billno)
-        Edit_ck_billno->clear();
-    plain(QStringLiteral("删除成功!"), Edit_billno);
+    view_.write([&] { documents().deleteDocument(no); },
+                {.failed = QStringLiteral("删除失败!"), .saved = QStringLiteral("删除成功!"), .caption = QString()},
+                [this] {
+                    BitBtn_clearClick();
+                    if (Edit_ck_billno)
+                        Edit_ck_billno->clear();
+                    Edit_billno->setFocus();
+                });
 }
 
 void ReplenishmentHead::ListDocuments()
@@ -605,6 +612,8 @@ void ReplenishmentHead::openChild(bool lens)
 
 void ReplenishmentHead::ImportClick()
 {
+    if (!view_.readIfDue())
+        return;
     const bills::TakeOverRule &rule = *kind().takeOver;
     const QString src = trimmed(Edit_ck_billno);
     if (src.isEmpty()) {
@@ -630,15 +639,14 @@ void ReplenishmentHead::ImportClick()
     r.note = trimmed(Edit_bz);
     r.userId = optical::ctx(&TLoginContext::CurrentUserId);
     r.date = DateTimePicker_billdate->date();
-    try {
-        bills::takeOverBill(optical::conn(), kind(), r, src);
-    } catch (const db::Error &e) {
-        plain(e.text(), Edit_ck_billno);
-        return;
-    }
-    Edit_billno->setEnabled(false);
-    openTakenOverLines(ADOQ4, optical::conn(), r.billNo);
-    plain(QStringLiteral("导入成功!"));
+    if (!view_.write([&] { bills::takeOverBill(optical::conn(), kind(), r, src); },
+                     {.failed = QString(), .saved = QStringLiteral("导入成功!"), .caption = QString()},
+                     [&] {
+                         Edit_billno->setEnabled(false);
+                         openTakenOverLines(ADOQ4, optical::conn(), r.billNo);
+                     }) &&
+        !view_.due())
+        Edit_ck_billno->setFocus();
 }
 
 void ReplenishmentHead::PriceBasisChanged()

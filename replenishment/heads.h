@@ -20,6 +20,7 @@
 #include "optical/bill_head_window.h"
 #include "replenishment/documents.h"
 #include "replenishment/take_over_store.h"
+#include "platform/ui/write_view.h"
 
 #include <QPointer>
 
@@ -79,7 +80,10 @@ private:
     bool boxChecks(bool forChild);
     void openChild(bool lens);
     QString roomName(const QString &roomId) const;
+    // The document on show read again as stored (its lines alone when it is no longer stored).
+    void readDocument();
 
+    ui::WriteView view_{this, [this] { readDocument(); }, [this] { clearchild(); }};
 };
 
 } // namespace replenishment

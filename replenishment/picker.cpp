@@ -288,7 +288,7 @@ void TForm_thcpxz::BitBtn_delcurrentClick()
 
 void TForm_thcpxz::BitBtn_commitClick()
 {
-    if (!callerChecks(false))
+    if (!view_.readIfDue() || !callerChecks(false))
         return;
     if (ADOQ3->isEditing() && !ADOQ3->post())
         return;
@@ -315,8 +315,9 @@ void TForm_thcpxz::BitBtn_commitClick()
     t.handler = Edit_jsr->text();
     t.note = Edit_bz->text();
     t.userId = optical::ctx(&TLoginContext::CurrentUserId);
-    const auto out = s.commit(t);
-    reopenChosen();
+    replenishment::PickerStore::Outcome out;
+    if (!view_.write([&] { out = s.commit(t); }, {.caption = QString()}, [this] { reopenChosen(); }))
+        return;
     if (!out.failed.isEmpty()) {
         Panel6->add(out.failed);
         Panel6->add(QStringLiteral("以上这些产品保存失败,仍留在已选列表中,请检查!"));

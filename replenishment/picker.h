@@ -7,6 +7,7 @@
 // chosen list and the commit says so; "提交完成!" means every row was saved.
 #pragma once
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 #include "replenishment/picker_store.h"
 
 #include <QDate>
@@ -59,4 +60,6 @@ private:
     void reopenSearch();
     void reopenChosen();
     replenishment::PickerKey key() const;
+
+    ui::WriteView view_{this, [this] { reopenChosen(); }};
 };

@@ -4,6 +4,7 @@
 #include "database/records/goods_search.h"
 #include "optical/bill_head.h"
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 #include "platform/grid/dataset.h"
 #include "replenishment/documents.h"
 
@@ -64,15 +65,15 @@ void PickerStore::search(const QString &roomId, const QString &supplierId, const
                          "a.jylsj a.bz 0")
               .split(QLatin1Char(' '));
     const records::Select select = records::goodsSelect(search);
-    db::Transaction t(db_);
     QVariantList p;
     const QString w = where(p);
-    db::exec(db_, QStringLiteral("DELETE FROM material_query WHERE %1").arg(w), p);
-    db::exec(db_,
-             QStringLiteral("INSERT INTO material_query (room_id, userid, winid, %1, selflag) ").arg(kGoodsColumns)
-                 + select.sql,
-             QVariantList{k_.factory, k_.user, k_.window} + select.params);
-    t.commit();
+    db::Write(db_).run([&] {
+        db::exec(db_, QStringLiteral("DELETE FROM material_query WHERE %1").arg(w), p);
+        db::exec(db_,
+                 QStringLiteral("INSERT INTO material_query (room_id, userid, winid, %1, selflag) ").arg(kGoodsColumns)
+                     + select.sql,
+                 QVariantList{k_.factory, k_.user, k_.window} + select.params);
+    });
 }
 
 void PickerStore::markAll(bool chosen)
@@ -159,7 +160,7 @@ void PickerStore::commitRow(const PickerTarget &t, const QString &goods, const d
     l.unitPrice = price;
     l.unit = QStringLiteral("只");
     l.note = note;
-    db::Transaction tx(db_);
+    // Runs inside the caller's write (commit: the line and the chosen row's removal are one write).
     if (t.listTable.trimmed().toLower() == QLatin1String("buhuo_bill_list")) {
         h.flag = kReturnList;
         h.userId.clear(); // a return list keeps no user
@@ -175,7 +176,6 @@ void PickerStore::commitRow(const PickerTarget &t, const QString &goods, const d
             throw bills::Shortage(h.roomName, stock);
         bills::BillStore(db_, kind).setLine(h, l);
     }
-    tx.commit();
 }
 
 PickerStore::Outcome PickerStore::commit(const PickerTarget &t)
@@ -206,10 +206,16 @@ PickerStore::Outcome PickerStore::commit(const PickerTarget &t)
             if (!qty || !price || row.qty.isNull() || row.price.isNull() || *price < db::Decimal() ||
                 *qty <= db::Decimal())
                 throw db::Refusal(QString(), QStringLiteral("数量必须是大于0的数字,单价必须是不小于0的数字"));
-            commitRow(t, row.goods, *qty, *price, row.note);
-            db::exec(db_, QStringLiteral("DELETE FROM material_selectmid WHERE id = ?"), {row.id});
+            // The line and the chosen row's removal are one write, so a row is never written twice.
+            db::Write(db_).run([&] {
+                commitRow(t, row.goods, *qty, *price, row.note);
+                db::exec(db_, QStringLiteral("DELETE FROM material_selectmid WHERE id = ?"), {row.id});
+            });
             out.saved << row.goods;
         } catch (const db::Error &e) {
+            // A lost answer leaves the row maybe written: the window reads its rows again before anything else.
+            if (e.kind() == db::ErrorKind::CommitUnknown)
+                throw;
             out.failed << row.goods + QStringLiteral(": ") + e.text();
         }
     }

@@ -60,7 +60,9 @@ public:
         QStringList saved;
         QStringList failed; // "goods: message"
     };
-    // Every chosen row into the target, each in its own transaction; the saved rows leave the chosen list.
+    // Every chosen row into the target, each with its removal from the chosen list in one write. A refused or failed
+    // row is listed and the next one tried; a row whose COMMIT answer was lost throws (db::ErrorKind::CommitUnknown):
+    // it and the rows before it may be stored, so the window reads the lists again.
     Outcome commit(const PickerTarget &t);
 
     // The search list and the chosen list of this key, in goods code order, into the windows' datasets.

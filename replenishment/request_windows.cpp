@@ -135,9 +135,15 @@ void RequestLensGridWindow::Button_createClick()
     LensGridWindow::Button_createClick();
 }
 
+void RequestLensGridWindow::readGrid()
+{
+    ADOQ1->requery();
+    ADOQ3->requery();
+}
+
 void RequestLensGridWindow::Button_tjClick()
 {
-    if (!boxesChosen()) // names the box to fill
+    if (!view_.readIfDue() || !boxesChosen()) // names the box to fill
         return;
     Button4Click();
     if (!ui::ask(kInfo, kConfirm))
@@ -145,16 +151,18 @@ void RequestLensGridWindow::Button_tjClick()
     ADOQ1->postAll();
     ADOQ3->postAll();
     LensGrid g = grid();
-    try {
-        const RequestResult r = submitLensRequest(conn(), g, t_.spec, documentHeader(), selection());
+    RequestResult r;
+    const db::WriteOutcome written =
+        db::Write::outcome([&] { r = submitLensRequest(conn(), g, t_.spec, documentHeader(), selection()); });
+    if (written.saved() == db::Saved::No)
+        Panel_msg->add(written.error()->text());
+    view_.show(written, {.caption = QString()}, [&] {
         Panel_msg->clear();
         Panel_msg->add(QStringLiteral("共有%1个数据保存入库!").arg(r.saved));
-    } catch (const db::Error &e) {
-        Panel_msg->add(e.text());
-        ui::plain(e.text());
-    }
-    ADOQ1->requery();
-    ADOQ3->requery();
+        readGrid();
+    });
+    if (written.saved() == db::Saved::No)
+        readGrid(); // the grid as stored: the prices the submit stripped come back
     Panel_msg->show();
 }
 
@@ -221,23 +229,26 @@ void RequestGoodsListWindow::Button4Click()
     ADOQ1->requery();
 }
 
+void RequestGoodsListWindow::readList() { ADOQ1->requery(); }
+
 void RequestGoodsListWindow::Button2Click()
 {
-    if (!boxesChosen())
+    if (!view_.readIfDue() || !boxesChosen())
         return;
     Button4Click();
     if (!ui::ask(kInfo, kConfirm))
         return;
     ADOQ1->postAll();
-    try {
-        const RequestResult r = submitGoodsRequest(conn(), list(), t_.spec, documentHeader(), selection());
+    RequestResult r;
+    const db::WriteOutcome written =
+        db::Write::outcome([&] { r = submitGoodsRequest(conn(), list(), t_.spec, documentHeader(), selection()); });
+    if (written.saved() == db::Saved::No)
+        Panel4->add(written.error()->text());
+    if (written.ok())
         Panel4->add(QStringLiteral("共有%1条记录保存入库!").arg(r.saved));
-        ui::plain(QStringLiteral("提交完成!"));
-    } catch (const db::Error &e) {
-        Panel4->add(e.text());
-        ui::plain(e.text());
-    }
-    ADOQ1->requery();
+    view_.show(written, {.saved = QStringLiteral("提交完成!"), .caption = QString()}, [this] { readList(); });
+    if (written.saved() == db::Saved::No)
+        readList();
 }
 
 void RequestGoodsListWindow::Button5Click()

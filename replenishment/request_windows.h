@@ -11,6 +11,7 @@
 #include "optical/lens_grid_window.h"
 #include "replenishment/replenishment.h"
 #include "replenishment/requests.h"
+#include "platform/ui/write_view.h"
 
 
 namespace replenishment {
@@ -47,7 +48,11 @@ protected:
     void shown() override;
 
 private:
+    // The grid's cells and the document's lines read again.
+    void readGrid();
+
     RequestTexts t_;
+    ui::WriteView view_{this, [this] { readGrid(); }};
 };
 
 class RequestGoodsListWindow : public optical::GoodsListWindow {
@@ -72,6 +77,9 @@ protected:
 
 private:
     RequestTexts t_;
+    // The list's rows read again.
+    void readList();
+    ui::WriteView view_{this, [this] { readList(); }};
 };
 
 } // namespace replenishment

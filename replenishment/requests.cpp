@@ -2,6 +2,7 @@
 #include "optical/goods_rules.h"
 #include "optical/lens_rules.h"
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 
 #include <QSet>
 
@@ -138,13 +139,13 @@ RequestResult submitLensRequest(const QSqlDatabase &db, LensGrid &grid, const Re
         }
     }
     RequestResult res;
-    db::Transaction t(db);
-    if (!lines.isEmpty() || store.header(h.billNo)) {
-        store.ensureHeader(h);
-        res.removed = store.replaceLines(h.billNo, lines);
-    }
-    grid.stripPrices();
-    t.commit();
+    db::Write(db).run([&] {
+        if (!lines.isEmpty() || store.header(h.billNo)) {
+            store.ensureHeader(h);
+            res.removed = store.replaceLines(h.billNo, lines);
+        }
+        grid.stripPrices();
+    });
     res.saved = int(lines.size());
     return res;
 }
@@ -155,15 +156,15 @@ QStringList checkGoodsRequest(const QSqlDatabase &db, const GoodsList &list, con
     const int n = s.number();
     if (!hasCodeRule(n))
         return {QStringLiteral("大类%1没有编码规则,无法生成商品编码,请检查!").arg(s.classCode)};
-    db::Transaction t(db);
-    if (n == 6)
-        deriveRimCodes(db, list);
     QStringList out;
-    for (const GoodsRow &r : list.rows()) {
-        QString code;
-        out << rowFaults(db, n, s, h.partnerId, r, &code);
-    }
-    t.commit();
+    db::Write(db).run([&] {
+        if (n == 6)
+            deriveRimCodes(db, list);
+        for (const GoodsRow &r : list.rows()) {
+            QString code;
+            out << rowFaults(db, n, s, h.partnerId, r, &code);
+        }
+    });
     return out;
 }
 
@@ -176,30 +177,30 @@ RequestResult submitGoodsRequest(const QSqlDatabase &db, const GoodsList &list, 
     if (!hasCodeRule(n))
         throw db::Refusal(QString(), QStringLiteral("大类%1没有编码规则,无法生成商品编码,提交失败!").arg(s.classCode));
     RequestResult res;
-    db::Transaction t(db);
-    if (n == 6)
-        deriveRimCodes(db, list);
-    QList<bills::BillLine> lines;
     QSet<QString> goods;
-    for (const GoodsRow &r : list.rows()) {
-        QString code;
-        const QStringList faults = rowFaults(db, n, s, h.partnerId, r, &code);
-        if (!faults.isEmpty())
-            throw db::Refusal(QString(), faults.first());
-        bills::BillLine l;
-        l.materialId = code;
-        l.amount = *positive(r.shuliang);
-        l.unitPrice = *positive(r.danjia);
-        l.unit = QStringLiteral("只");
-        l.note = r.note.trimmed();
-        lines << l; // a later row of the same goods replaces an earlier one
-        goods.insert(code);
-    }
-    if (!lines.isEmpty() || store.header(h.billNo)) {
-        store.ensureHeader(h);
-        res.removed = store.replaceLines(h.billNo, lines);
-    }
-    t.commit();
+    db::Write(db).run([&] {
+        if (n == 6)
+            deriveRimCodes(db, list);
+        QList<bills::BillLine> lines;
+        for (const GoodsRow &r : list.rows()) {
+            QString code;
+            const QStringList faults = rowFaults(db, n, s, h.partnerId, r, &code);
+            if (!faults.isEmpty())
+                throw db::Refusal(QString(), faults.first());
+            bills::BillLine l;
+            l.materialId = code;
+            l.amount = *positive(r.shuliang);
+            l.unitPrice = *positive(r.danjia);
+            l.unit = QStringLiteral("只");
+            l.note = r.note.trimmed();
+            lines << l; // a later row of the same goods replaces an earlier one
+            goods.insert(code);
+        }
+        if (!lines.isEmpty() || store.header(h.billNo)) {
+            store.ensureHeader(h);
+            res.removed = store.replaceLines(h.billNo, lines);
+        }
+    });
     res.saved = int(goods.size());
     return res;
 }

@@ -4,6 +4,8 @@
 #include "database/accountsets/localfiles.h"
 #include "database/schema/schema.h"
 #include "common/context.h"
+#include "common/forms.h"
+#include "masterdata/masterdata.h"
 #include "tests/support/support.h"
 
 #include <QFile>
@@ -83,4 +85,20 @@ protected:
 
     std::unique_ptr<vextest::ProgramFolder> folder_;
     int serial_ = 0;
+};
+
+// The master-data windows registered with the form registry, as the menus open them.
+class MasterWindowTest : public MasterTest {
+protected:
+    void SetUp() override
+    {
+        MasterTest::SetUp();
+        forms::unregisterAll();
+        masterdata::registerForms();
+    }
+    void TearDown() override
+    {
+        forms::unregisterAll();
+        MasterTest::TearDown();
+    }
 };

@@ -72,20 +72,7 @@ void fillGoods(QWidget *w, const QString &name)
 
 } // namespace
 
-class MasterWindows : public MasterTest {
-protected:
-    void SetUp() override
-    {
-        MasterTest::SetUp();
-        forms::unregisterAll();
-        masterdata::registerForms();
-    }
-    void TearDown() override
-    {
-        forms::unregisterAll();
-        MasterTest::TearDown();
-    }
-};
+class MasterWindows : public MasterWindowTest {};
 
 TEST_F(MasterWindows, CatalogueAddsChangesAndDeletesGoods)
 {
