@@ -41,7 +41,8 @@ Told toldAs(const QStringList &messages)
         else if (m == QString::fromUtf8(db::kSavedNotShown))
             continue;
         else if (m.contains(QStringLiteral("失败")) || m.contains(QStringLiteral("没有保存")) ||
-                 m.contains(QStringLiteral("不成功")) || m.contains(QStringLiteral("refused at commit")))
+                 m.contains(QStringLiteral("不成功")) || m.contains(QStringLiteral("没有执行")) ||
+                 m.contains(QStringLiteral("refused at commit")))
             return Told::NotSaved;
     }
     return unknown ? Told::Unknown : Told::Saved;
