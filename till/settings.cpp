@@ -64,8 +64,12 @@ int saveFlag(const QSqlDatabase &local, const QString &which, const QVariant &va
                                        QStringLiteral("showbutton")};
     if (!kFlags.contains(which))
         throw std::logic_error("not a workstation flag");
-    QSqlQuery q = db::exec(local, QStringLiteral("UPDATE jxc_jbxx SET %1 = ? WHERE id = 1").arg(which), {value});
-    return q.numRowsAffected();
+    int n = 0;
+    db::Write(local).run([&] {
+        n = db::exec(local, QStringLiteral("UPDATE jxc_jbxx SET %1 = ? WHERE id = 1").arg(which), {value})
+                .numRowsAffected();
+    });
+    return n;
 }
 
 db::ConnectionSpec serverSpec(const Settings &s)
@@ -138,7 +142,8 @@ void listLocalAccounts(const QSqlDatabase &local, grid::Dataset *into)
 
 void deleteLocalAccount(const QSqlDatabase &local, const QString &operid)
 {
-    db::exec(local, QStringLiteral("DELETE FROM zhb WHERE operid = ?"), {operid.trimmed()});
+    db::Write(local).run(
+        [&] { db::exec(local, QStringLiteral("DELETE FROM zhb WHERE operid = ?"), {operid.trimmed()}); });
 }
 
 bool localAccountExists(const QSqlDatabase &local, const QString &operid)

@@ -13,6 +13,7 @@
 #pragma once
 #include "tests/support/commit_faults.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <functional>
 
@@ -34,5 +35,7 @@ struct WriteDoor {
 void press(QAbstractButton *button);
 
 void runDoor(FaultyOffice &office, const WriteDoor &door, CommitFault fault);
+// A door writing a file of its own program over SQLite (a workstation's settings): its COMMIT refused, on db.
+void runRefusedDoor(const QSqlDatabase &db, const WriteDoor &door);
 
 } // namespace vextest

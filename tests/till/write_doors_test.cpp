@@ -3,7 +3,9 @@
 // stores the write once.
 #include "tests/support/write_doors.h"
 #include "tests/till/till_fixture.h"
+#include "till/info.h"
 #include "till/main_window.h"
+#include "till/side.h"
 
 #include <QMdiArea>
 
@@ -97,4 +99,64 @@ TEST_F(TillWriteDoors, TheSaleWindowFromItsMenu)
     main.reset();
     Form_Main = &ctx_;
     till::Till = &ctx_;
+}
+
+// The workstation's own file (SQLite, whatever the server): the settings saved, a local account saved and deleted,
+// each with its COMMIT refused.
+TEST_F(TillWriteDoors, TheWorkstationSettingsAndAccounts)
+{
+    DM->ADOConn_access = localfiles::openWorkstation(TDM::accessConnectionName());
+    const QSqlDatabase ws = DM->ADOConn_access;
+    std::unique_ptr<till::TForm_info> info;
+    std::unique_ptr<till::TForm_zhgl> accounts;
+    const auto openAccounts = [&] {
+        accounts = std::make_unique<till::TForm_zhgl>();
+        accounts->show();
+    };
+    const auto account = [&](const char *id) {
+        return db::scalar(ws, "SELECT opername FROM zhb WHERE operid = ?", {QString::fromLatin1(id)}).toString();
+    };
+    const till::Settings s = reachable();
+    const std::vector<vextest::WriteDoor> doors = {
+        {"settings save",
+         [&] {
+             info = std::make_unique<till::TForm_info>();
+             info->show();
+             for (const auto &[box, typed] : {std::pair{info->Edit_server_ip, s.serverIp},
+                                              std::pair{info->Edit_zhangtao_db, s.zhangtaoDb},
+                                              std::pair{info->Edit_room_id, s.roomId},
+                                              std::pair{info->Edit_room_name, s.roomName},
+                                              std::pair{info->Edit_pos_id, s.posId}})
+                 vextest::type(box, typed);
+         },
+         "jxc_jbxx", "UPDATE", [&] { vextest::press(info->BitBtn_save); },
+         [&] { return db::scalar(ws, "SELECT room_id FROM jxc_jbxx WHERE id = 1").toString(); }, "", s.roomId},
+        {"account save",
+         [&] {
+             openAccounts();
+             vextest::type(accounts->Edit_id, QStringLiteral("05"));
+             vextest::type(accounts->Edit_name, QStringLiteral("收银五"));
+             vextest::type(accounts->Edit_psd, QStringLiteral("abc"));
+             vextest::type(accounts->Edit_psd1, QStringLiteral("abc"));
+         },
+         "zhb", "INSERT", [&] { vextest::press(accounts->BitBtn4); }, [&] { return account("05"); }, "",
+         "收银五"},
+        {"account delete",
+         [&] {
+             till::saveLocalAccount(ws, QStringLiteral("06"), QStringLiteral("收银六"), QStringLiteral("abc"));
+             openAccounts();
+             ASSERT_TRUE(accounts->ADOQ_access0->locate(QStringLiteral("operid"), QStringLiteral("06")));
+             accounts->DBGrid1->setCurrentRow(accounts->ADOQ_access0->currentRow());
+         },
+         "zhb", "DELETE",
+         [&] {
+             script().answer(true);
+             vextest::press(accounts->BitBtn2);
+         },
+         [&] { return account("06"); }, "收银六", ""},
+    };
+    for (const vextest::WriteDoor &door : doors)
+        vextest::runRefusedDoor(ws, door);
+    info.reset();
+    accounts.reset();
 }
