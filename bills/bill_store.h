@@ -299,7 +299,7 @@ struct Payment {
 };
 
 // Payments against the bill of one identity: a number held by a bill of another kind or movement type is refused
-// (db::Error with otherKindText) before anything is written, so a payment never lands on that bill.
+// (db::Refusal with otherKindText) inside the change's write, so a payment never lands on that bill.
 class SettlementStore {
 public:
     SettlementStore(const QSqlDatabase &db, const BillIdentity &bill) : db_(db), bill_(bill) {}
@@ -311,15 +311,18 @@ public:
         db::Decimal unpaid() const { return total - paid; }
     };
     Payable payable(const QString &billNo, const QString &lineTable) const;
-    // Each throws db::Error and leaves nothing behind on failure. total: the bill total to use when the bill
-    // has no stored header.
+    // What the stored payments come to against the bill's stored total (total when the bill has no stored header).
+    // Reads only.
+    Settlement settlement(const QString &billNo, db::Decimal total) const;
+    // Each is one db::Write (the payment, the check of the bill and the settlement columns) and throws as
+    // db::Write::run does. total: the bill total to use when the bill has no stored header.
     Settlement add(const Payment &p, db::Decimal total) const;
     // Rewrites the amount, remark and operator of a payment; its date stays.
     Settlement change(qint64 id, const Payment &p, db::Decimal total) const;
     Settlement remove(qint64 id, const QString &billNo, db::Decimal total) const;
 
 private:
-    // Inside the change's transaction: refuses a number held by a bill of another identity.
+    // Inside the change's write: refuses (db::Refusal) a number held by a bill of another identity.
     void requireBill(const QString &billNo) const;
     Settlement settle(const QString &billNo, db::Decimal total) const;
     QSqlDatabase db_;

@@ -58,7 +58,11 @@ void configureGrid(grid::DataGrid *g, grid::Dataset *data, const QList<grid::Col
 
 } // namespace
 
-BillWindow::BillWindow(QWidget *parent, bool enterAsTab) : BillWindowBase(parent, enterAsTab) {}
+BillWindow::BillWindow(QWidget *parent, bool enterAsTab)
+    : BillWindowBase(parent, enterAsTab),
+      view_(this, [this] { reloadBill(); }, [this] { clearChild(); }, bills::kBillReadAgain)
+{
+}
 
 QList<grid::Column> BillWindow::billListColumns(const QString &partnerTitle, bool roomShown)
 {
@@ -292,57 +296,9 @@ BillHeader BillWindow::billHeader() const
     return h;
 }
 
-void BillWindow::failure(const QString &message, bool plain, const QString &caption, const QString &cause)
+ui::WriteTexts BillWindow::texts(const QString &failed, bool plain, const QString &saved) const
 {
-    // The window's own message, then what the database said.
-    qCWarning(lcBills) << windowTitle() << message << cause;
-    const QString text = cause.isEmpty() ? message : message + QLatin1Char('\n') + cause;
-    if (plain)
-        ui::plain(text);
-    else
-        ui::info(caption, text);
-}
-
-void BillWindow::outcomeUnknown(const db::Error &e)
-{
-    qCWarning(lcBills) << windowTitle() << e.cause();
-    // The line typed may be on the bill already: taken again it would be posted twice.
-    clearChild();
-    reloadDue_ = true;
-    info(kInfo, e.text());
-    try {
-        reloadBill();
-    } catch (const db::Error &) {
-        // The server is still away: the next action reads the bill first.
-    }
-}
-
-bool BillWindow::showSaved(const std::function<void()> &show)
-{
-    const std::optional<db::Error> failed = db::Write::afterSaved(show);
-    if (!failed)
-        return true;
-    qCWarning(lcBills) << windowTitle() << "saved, not read again:" << failed->cause();
-    // The line typed is on the bill: taken again it would be posted twice.
-    clearChild();
-    reloadDue_ = true;
-    info(kInfo, QString::fromUtf8(db::kSavedNotShown));
-    return false;
-}
-
-bool BillWindow::reloadIfDue()
-{
-    if (!reloadDue_)
-        return true;
-    try {
-        reloadBill();
-    } catch (const db::Error &e) {
-        info(kInfo, e.text());
-        return false;
-    }
-    // The action was chosen on what the window showed before: the clerk looks at the bill as stored first.
-    info(kInfo, bills::kBillReadAgain);
-    return false;
+    return {.failed = failed, .saved = saved, .caption = plain ? QString() : kInfo};
 }
 
 void BillWindow::reloadBill()
@@ -354,7 +310,6 @@ void BillWindow::reloadBill()
         stamp_ = db::RowStamp();
         reopenLines();
     }
-    reloadDue_ = false;
 }
 
 void BillWindow::clearChild()
@@ -450,12 +405,12 @@ void BillWindow::LoadBill(const QString &billNo)
         UnlockBill();
     }
     reopenLines();
-    reloadDue_ = false;
+    view_.setDue(false);
 }
 
 void BillWindow::BitBtn_newClick()
 {
-    reloadDue_ = false; // a new bill: nothing on screen is left to read again
+    view_.setDue(false); // a new bill: nothing on screen is left to read again
     clearMain();
     clearChild();
     if (!kind().entry.employeeHandler)
@@ -573,7 +528,7 @@ void BillWindow::PartnerAddClick()
 
 void BillWindow::DBGridEh4DblClick()
 {
-    if (!reloadIfDue())
+    if (!view_.readIfDue())
         return;
     if (kind().entry.modifyMode || kind().entry.employeeHandler)
         clearChild();
@@ -601,7 +556,7 @@ void BillWindow::DBGridEh4DblClick()
 
 void BillWindow::BitBtn_AddClick()
 {
-    if (!reloadIfDue())
+    if (!view_.readIfDue())
         return;
     if (!lineChecked() || !lineNumbered())
         return;
@@ -763,19 +718,11 @@ void BillWindow::postLine()
             throw;
         }
     });
-    if (audited)
-        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfo, *audited);
-    if (const db::Refusal *r = written.refusal()) {
+    // The window's commit message, then the refusal of a bill audited meanwhile.
+    const db::WriteOutcome shown = audited ? db::WriteOutcome(db::Error(*audited)) : written;
+    if (const db::Refusal *r = shown.refusal())
         qCInfo(lcBills) << windowTitle() << "line refused:" << r->text();
-        return ui::refuse(this, *r);
-    }
-    if (written.saved() == db::Saved::Unknown)
-        return outcomeUnknown(*written.error());
-    if (!written.ok()) {
-        const db::Error &e = *written.error();
-        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfo, e.text());
-    }
-    if (!showSaved([&] {
+    if (!view_.show(shown, texts(k.entry.msgCommitFailed, k.entry.commitFailedPlain), [&] {
             if (!stamp_.isRead()) // the first line created the header
                 stamp_ = store().stamp(boxText(Edit_billno));
             reopenLines();
@@ -787,7 +734,7 @@ void BillWindow::postLine()
 
 void BillWindow::BitBtn_DelClick()
 {
-    if (!reloadIfDue())
+    if (!view_.readIfDue())
         return;
     const BillKind &k = kind();
     // Nothing to remove without a current line.
@@ -804,12 +751,8 @@ void BillWindow::BitBtn_DelClick()
     ExtraParams extra = extraParams(false);
     for (const auto &[param, column] : k.entry.reverseColumns)
         extra.insert(param, db::fmtNum(ADOQ4->value(column)));
-    const db::WriteOutcome written = db::Write::outcome([&] { store().deleteLine(billHeader(), line, extra); });
-    if (written.saved() == db::Saved::Unknown)
-        return outcomeUnknown(*written.error());
-    if (!written.ok())
-        return failure(k.entry.msgCommitFailed, k.entry.commitFailedPlain, kInfo, written.error()->text());
-    if (!showSaved([&] { reopenLines(); }))
+    if (!view_.write([&] { store().deleteLine(billHeader(), line, extra); },
+                     texts(k.entry.msgCommitFailed, k.entry.commitFailedPlain), [&] { reopenLines(); }))
         return;
     if (k.entry.clearLineAfterRemove)
         clearChild();
@@ -826,7 +769,7 @@ QString BillWindow::pickedHandler() const
 
 void BillWindow::BitBtn_saveClick()
 {
-    if (!reloadIfDue())
+    if (!view_.readIfDue())
         return;
     if (boxText(Edit_billno).isEmpty())
         return info(kInfo, QStringLiteral("单据编号不能为空,请重新输入"));
@@ -838,22 +781,17 @@ void BillWindow::BitBtn_saveClick()
         return info(kInfo, kind().entry.msgSaveNoPartner, Edit_dwname);
     BillHeader head = billHeader();
     head.handler = pickedHandler();
-    try {
-        store().saveHeader(head);
-        stamp_ = head.stamp;
-    } catch (const db::Refusal &r) {
-        return ui::refuse(this, r);
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::CommitUnknown)
-            return outcomeUnknown(e);
-        return failure(QStringLiteral("单据保存失败！,请重新操作!"), false, kInfo, e.text());
-    }
-    info(kInfo, QStringLiteral("单据保存成功!"));
+    view_.write(
+        [&] {
+            store().saveHeader(head);
+            stamp_ = head.stamp;
+        },
+        texts(QStringLiteral("单据保存失败！,请重新操作!"), false, QStringLiteral("单据保存成功!")));
 }
 
 void BillWindow::BitBtn_shenheClick()
 {
-    if (!reloadIfDue())
+    if (!view_.readIfDue())
         return;
     if (boxText(Edit_billno).isEmpty())
         return info(kInfo, QStringLiteral("单据编号为空，无法完成审核！"));
@@ -865,29 +803,24 @@ void BillWindow::BitBtn_shenheClick()
         return info(kInfo, QStringLiteral("没有明细数据,无法完成审核！"));
     BillHeader head = billHeader();
     head.handler = pickedHandler();
-    try {
+    const db::WriteOutcome written = db::Write::outcome([&] {
         store().audit(head, contextValue(&TLoginContext::CurrentUserId),
                       contextValue(&TLoginContext::CurrentUserName));
         stamp_ = head.stamp;
-    } catch (const db::Refusal &r) {
-        // A bill audited meanwhile is shown as audited and closed to change.
-        if (store().state(boxText(Edit_billno)) == Outcome::Audited) {
-            Label_shenhe->setText(QStringLiteral("已审核"));
-            LockBill();
-        }
-        return ui::refuse(this, r);
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::CommitUnknown)
-            return outcomeUnknown(e);
-        return failure(QStringLiteral("单据审核失败！,请重新操作!"), false, kInfo, e.text());
-    }
-    Label_shenhe->setText(QStringLiteral("已审核"));
-    LockBill();
+    });
+    const auto audited = [this] {
+        Label_shenhe->setText(QStringLiteral("已审核"));
+        LockBill();
+    };
+    // A bill audited meanwhile is shown as audited and closed to change.
+    if (written.refusal() && store().state(boxText(Edit_billno)) == Outcome::Audited)
+        audited();
+    view_.show(written, texts(QStringLiteral("单据审核失败！,请重新操作!"), false), audited);
 }
 
 void BillWindow::BitBtn_del_allClick()
 {
-    if (!reloadIfDue())
+    if (!view_.readIfDue())
         return;
     const BillKind &k = kind();
     // Without a number there is no bill to delete, whatever else the kind checks.
@@ -901,27 +834,15 @@ void BillWindow::BitBtn_del_allClick()
     }
     if (!ui::ask(kInfo, QStringLiteral("确定要删除本单据吗?")))
         return;
-    auto say = [&](const QString &text) {
-        if (k.entry.deletePlain)
-            ui::plain(text);
-        else
-            ui::info(kInfo, text);
-    };
-    const db::WriteOutcome written = db::Write::outcome([&] { store().deleteBill(billHeader(), extraParams(false)); });
-    if (const db::Refusal *r = written.refusal())
-        return ui::refuse(this, *r);
-    if (written.saved() == db::Saved::Unknown)
-        return outcomeUnknown(*written.error());
-    if (!written.ok()) {
-        qCWarning(lcBills) << windowTitle() << "bill deletion failed:" << written.error()->text();
-        return say(QStringLiteral("删除失败!") + QLatin1Char('\n') + written.error()->text());
-    }
-    clearChild();
-    clearMain();
-    // The kinds without an open number box take the next number from the counter or a bill from the list.
-    Edit_billno->setEnabled(k.entry.numberBoxAfterDelete);
-    say(QStringLiteral("删除成功!"));
-    showSaved([&] { emptyLines(); });
+    view_.write([&] { store().deleteBill(billHeader(), extraParams(false)); },
+                texts(QStringLiteral("删除失败!"), k.entry.deletePlain, QStringLiteral("删除成功!")), [&] {
+                    clearChild();
+                    clearMain();
+                    // The kinds without an open number box take the next number from the counter or a bill from the
+                    // list.
+                    Edit_billno->setEnabled(k.entry.numberBoxAfterDelete);
+                    emptyLines();
+                });
 }
 
 void BillWindow::Edit_billnoEnter()
@@ -982,7 +903,7 @@ void BillWindow::PrepareReport(report::Report &r)
 
 void BillWindow::BitBtn_printClick()
 {
-    if (!reloadIfDue())
+    if (!view_.readIfDue())
         return;
     if (kind().entry.numberBoxAfterDelete && Edit_billno->isEnabled())
         return ui::info(ui::kInfo, QStringLiteral("请先查询主单！"));

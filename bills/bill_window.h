@@ -9,6 +9,7 @@
 #pragma once
 #include "bills/bill_window_base.h"
 #include "platform/grid/datagrid.h"
+#include "platform/ui/write_view.h"
 #include "ui_bill_window.h"
 #include <QString>
 
@@ -126,30 +127,23 @@ private:
     void emptyLines();
     // Room, partner and handler are the header's once the bill has a line: the procedure refuses others.
     void updateHeaderLock();
-    void failure(const QString &message, bool plain, const QString &caption, const QString &cause);
+    // What a write of the bill says: text when nothing was saved, in a plain box or one captioned kInfo.
+    ui::WriteTexts texts(const QString &failed, bool plain, const QString &saved = QString()) const;
     // A line added (BitBtn_AddClick) is checked, numbered, then posted. lineChecked runs the line's checks in their
     // order of precedence and tells the first that refuses; lineNumbered draws the bill's number for a bill without
     // one, so a refused line uses none; postLine writes the line through the bill store and shows what it did.
     bool lineChecked();
     bool lineNumbered();
     void postLine();
-    // A commit whose outcome is unknown: said, the line entry emptied, and the bill read again now or, while the
-    // server is still away, before the window's next action.
-    void outcomeUnknown(const db::Error &e);
-    // After a saved write: runs what shows it (the lines read again). Where that fails, the write stays saved: said
-    // so, the line entry emptied, and the bill read again before the window's next action. False then.
-    bool showSaved(const std::function<void()> &show);
-    // Reads the bill again when a commit's outcome is unknown; false (said why) when it cannot be read yet: the
-    // action that asked stops, so nothing is done on a bill the window may show wrongly.
-    bool reloadIfDue();
     // The bill read again as it is stored (header, audit mark, stamp and lines); one that is gone shows no lines.
     void reloadBill();
     void buildLayout();
 
     bool laidOut_ = false; // the .ui's controls exist
     db::RowStamp stamp_;   // of the header as this window read it (loaded, or created by its first line)
-    // A commit's outcome is unknown, or a saved write was not shown, and the bill has not been read again since.
-    bool reloadDue_ = false;
+    // Shows what each write did: an unknown outcome, or a saved write not shown, empties the line entry and reads the
+    // bill again, now or before the window's next action (kBillReadAgain).
+    ui::WriteView view_;
 };
 
 } // namespace bills

@@ -1,7 +1,5 @@
 #include "bills/settlement.h"
-#include "bills/bill_store.h"
 #include "bills/kind_registry.h"
-#include "bills/logging.h"
 #include "common/forms.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
@@ -28,7 +26,8 @@ bool mayChangePayments(const bills::BillIdentity &identity)
 }
 } // namespace
 
-TForm_qkjl::TForm_qkjl(QWidget *parent) : Window(Form_qkjl, parent)
+TForm_qkjl::TForm_qkjl(QWidget *parent)
+    : Window(Form_qkjl, parent), view_(this, [this] { readPayments(); }, [this] { adding(); })
 {
     setupUi(this);
     ADOQ1 = new grid::Dataset(this);
@@ -53,8 +52,29 @@ void TForm_qkjl::shown()
     mayChange_ = mayChangePayments(Identity);
     Edit_bchkje->setReadOnly(!mayChange_);
     Edit_note->setReadOnly(!mayChange_);
-    bills::SettlementStore(DM->ADOConnection, Identity).payments(ADOQ1, Edit_billno->text());
+    store().payments(ADOQ1, Edit_billno->text());
     adding();
+}
+
+bills::SettlementStore TForm_qkjl::store() const { return bills::SettlementStore(DM->ADOConnection, Identity); }
+
+bills::Payment TForm_qkjl::payment() const
+{
+    return bills::Payment{Edit_billno->text(), Edit_khbh->text(), Edit_note->text(), amountOf(Edit_bchkje), OweSide,
+                          Form_Main ? Form_Main->CurrentUserId : QString()};
+}
+
+void TForm_qkjl::readPayments()
+{
+    const bills::SettlementStore s = store();
+    s.payments(ADOQ1, Edit_billno->text());
+    showSettlement(s.settlement(Edit_billno->text(), amountOf(Edit_zje)));
+}
+
+void TForm_qkjl::showSettlement(const bills::Settlement &s)
+{
+    Edit_jzzt->setText(s.settled ? QStringLiteral("已结清") : QStringLiteral("未结清"));
+    Edit_djje->setText(s.owed.toString());
 }
 
 void TForm_qkjl::adding()
@@ -103,54 +123,42 @@ bool TForm_qkjl::checkEntry()
     return true;
 }
 
-void TForm_qkjl::afterChange(bool settled, const QString &owed)
+void TForm_qkjl::change(const std::function<bills::Settlement()> &write, const QString &failed,
+                        const QString &saved)
 {
-    Edit_jzzt->setText(settled ? QStringLiteral("已结清") : QStringLiteral("未结清"));
-    Edit_djje->setText(owed);
-    ADOQ1->requery();
-    adding();
+    bills::Settlement s;
+    view_.write([&] { s = write(); }, {.failed = failed, .saved = QString(), .caption = QString()}, [&] {
+        showSettlement(s);
+        ADOQ1->requery();
+        adding();
+        info(kInfo, saved);
+    });
 }
 
 void TForm_qkjl::BitBtn_addClick()
 {
-    if (!checkEntry())
+    if (!view_.readIfDue() || !checkEntry())
         return;
-    const bills::Payment p{Edit_billno->text(), Edit_khbh->text(), Edit_note->text(), amountOf(Edit_bchkje), OweSide,
-                           Form_Main ? Form_Main->CurrentUserId : QString()};
-    bills::Settlement s;
-    try {
-        s = bills::SettlementStore(DM->ADOConnection, Identity).add(p, amountOf(Edit_zje));
-    } catch (const db::Error &e) {
-        qCWarning(lcBills) << "payment of" << Edit_billno->text() << "failed:" << e.text();
-        return plain(QStringLiteral("数据插入失败！") + QLatin1Char('\n') + e.text());
-    }
-    afterChange(s.settled, s.owed.toString());
-    info(kInfo, QStringLiteral("数据插入成功！"));
+    const bills::Payment p = payment();
+    change([&] { return store().add(p, amountOf(Edit_zje)); }, QStringLiteral("数据插入失败！"),
+           QStringLiteral("数据插入成功！"));
 }
 
 void TForm_qkjl::BitBtn_saveClick()
 {
-    if (!checkEntry())
+    if (!view_.readIfDue() || !checkEntry())
         return;
     if (Edit_id->text().trimmed().isEmpty())
         return info(kInfo, QStringLiteral("请从列表中双击某条记录进行修改，否则无法进行保存！"));
-    const bills::Payment p{Edit_billno->text(), Edit_khbh->text(), Edit_note->text(), amountOf(Edit_bchkje), OweSide,
-                           Form_Main ? Form_Main->CurrentUserId : QString()};
-    bills::Settlement s;
-    try {
-        s = bills::SettlementStore(DM->ADOConnection, Identity)
-                .change(Edit_id->text().trimmed().toLongLong(), p, amountOf(Edit_zje));
-    } catch (const db::Error &e) {
-        qCWarning(lcBills) << "payment of" << Edit_billno->text() << "failed:" << e.text();
-        return plain(QStringLiteral("数据插入失败！") + QLatin1Char('\n') + e.text());
-    }
-    afterChange(s.settled, s.owed.toString());
-    info(kInfo, QStringLiteral("数据插入成功！"));
+    const bills::Payment p = payment();
+    const qint64 id = Edit_id->text().trimmed().toLongLong();
+    change([&] { return store().change(id, p, amountOf(Edit_zje)); }, QStringLiteral("数据插入失败！"),
+           QStringLiteral("数据插入成功！"));
 }
 
 void TForm_qkjl::BitBtn_delClick()
 {
-    if (!mayChange_)
+    if (!mayChange_ || !view_.readIfDue())
         return;
     if (Edit_billno->text().trimmed().isEmpty())
         return info(kInfo, QStringLiteral("定单编号为空,无法删除！"));
@@ -160,14 +168,6 @@ void TForm_qkjl::BitBtn_delClick()
         return info(kInfo, QStringLiteral("请从列表中双击要删除的记录,然后再删除！"));
     if (!ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?")))
         return;
-    bills::Settlement s;
-    try {
-        s = bills::SettlementStore(DM->ADOConnection, Identity)
-                .remove(id.toLongLong(), Edit_billno->text(), amountOf(Edit_zje));
-    } catch (const db::Error &e) {
-        qCWarning(lcBills) << "payment of" << Edit_billno->text() << "failed:" << e.text();
-        return plain(QStringLiteral("数据删除失败！") + QLatin1Char('\n') + e.text());
-    }
-    afterChange(s.settled, s.owed.toString());
-    info(kInfo, QStringLiteral("数据删除成功！"));
+    change([&] { return store().remove(id.toLongLong(), Edit_billno->text(), amountOf(Edit_zje)); },
+           QStringLiteral("数据删除失败！"), QStringLiteral("数据删除成功！"));
 }

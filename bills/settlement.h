@@ -3,7 +3,9 @@
 // this one, a read-only viewer among them); anyone else reads them.
 #pragma once
 #include "bills/bill_kind.h"
+#include "bills/bill_store.h"
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 #include "ui_settlement.h"
 #include <QPointer>
 
@@ -42,5 +44,13 @@ private:
     bool mayChange_ = false;
     bool checkEntry(); // the checks 增加 and 保存 share; false after a refusal
     void adding();     // 增加 enabled, 保存 and 删除 disabled
-    void afterChange(bool settled, const QString &owed);
+    bills::SettlementStore store() const;
+    bills::Payment payment() const;
+    // The payments listed and the settlement boxes as stored.
+    void readPayments();
+    void showSettlement(const bills::Settlement &s);
+    // Runs a change of the payments through the view: failed (a plain box) or saved, the list read again, then
+    // saved said.
+    void change(const std::function<bills::Settlement()> &write, const QString &failed, const QString &saved);
+    ui::WriteView view_;
 };

@@ -1,7 +1,9 @@
 #include "bills/bill_store.h"
 #include "bills/bill_writes.h"
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 #include "platform/grid/dataset.h"
+#include "platform/ui/ui.h"
 
 // Settlement: part payments against a bill with its settlement columns, and a bill paid in full at the till.
 namespace bills {
@@ -27,10 +29,10 @@ SettlementStore::Payable SettlementStore::payable(const QString &billNo, const Q
 void SettlementStore::requireBill(const QString &billNo) const
 {
     if (billState(db_, QStringLiteral("store_bill"), bill_, billNo) == Outcome::OtherKind)
-        throw db::Error(otherKindText(billNo));
+        throw db::Refusal(ui::kInfo, otherKindText(billNo));
 }
 
-Settlement SettlementStore::settle(const QString &billNo, db::Decimal total) const
+Settlement SettlementStore::settlement(const QString &billNo, db::Decimal total) const
 {
     Settlement s;
     s.paid = db::Decimal::fromVariant(db::scalar(
@@ -42,45 +44,55 @@ Settlement SettlementStore::settle(const QString &billNo, db::Decimal total) con
         total = db::Decimal::fromVariant(stored);
     s.owed = total - s.paid;
     s.settled = s.owed <= db::Decimal();
-    writeSettlement(db_, bill_, billNo.trimmed(), BillMoney{total, s.paid});
+    return s;
+}
+
+Settlement SettlementStore::settle(const QString &billNo, db::Decimal total) const
+{
+    const Settlement s = settlement(billNo, total);
+    writeSettlement(db_, bill_, billNo.trimmed(), BillMoney{s.owed + s.paid, s.paid});
     return s;
 }
 
 Settlement SettlementStore::add(const Payment &p, db::Decimal total) const
 {
-    db::Transaction t(db_);
-    requireBill(p.billNo);
-    db::exec(db_,
-             QStringLiteral("INSERT INTO owe_money_list (bill_no, provider_id, note, djflag, date1, givepart_money, "
-                            "flag, user_id) VALUES (?, ?, ?, '0', ?, ?, ?, ?)"),
-             {p.billNo.trimmed(), p.partnerId.trimmed(), p.note.trimmed(),
-              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), p.amount.toVariant(), p.side.trimmed(),
-              p.userId.trimmed()});
-    const Settlement s = settle(p.billNo, total);
-    t.commit();
+    Settlement s;
+    db::Write(db_).run([&] {
+        requireBill(p.billNo);
+        db::exec(db_,
+                 QStringLiteral("INSERT INTO owe_money_list (bill_no, provider_id, note, djflag, date1, "
+                                "givepart_money, flag, user_id) VALUES (?, ?, ?, '0', ?, ?, ?, ?)"),
+                 {p.billNo.trimmed(), p.partnerId.trimmed(), p.note.trimmed(),
+                  QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), p.amount.toVariant(), p.side.trimmed(),
+                  p.userId.trimmed()});
+        s = settle(p.billNo, total);
+    });
     return s;
 }
 
 Settlement SettlementStore::change(qint64 id, const Payment &p, db::Decimal total) const
 {
-    db::Transaction t(db_);
-    requireBill(p.billNo);
-    db::exec(db_,
-             QStringLiteral("UPDATE owe_money_list SET note = ?, givepart_money = ?, user_id = ? WHERE id = ? "
-                            "AND bill_no = ?"),
-             {p.note.trimmed(), p.amount.toVariant(), p.userId.trimmed(), id, p.billNo.trimmed()});
-    const Settlement s = settle(p.billNo, total);
-    t.commit();
+    Settlement s;
+    db::Write(db_).run([&] {
+        requireBill(p.billNo);
+        db::exec(db_,
+                 QStringLiteral("UPDATE owe_money_list SET note = ?, givepart_money = ?, user_id = ? WHERE id = ? "
+                                "AND bill_no = ?"),
+                 {p.note.trimmed(), p.amount.toVariant(), p.userId.trimmed(), id, p.billNo.trimmed()});
+        s = settle(p.billNo, total);
+    });
     return s;
 }
 
 Settlement SettlementStore::remove(qint64 id, const QString &billNo, db::Decimal total) const
 {
-    db::Transaction t(db_);
-    requireBill(billNo);
-    db::exec(db_, QStringLiteral("DELETE FROM owe_money_list WHERE id = ? AND bill_no = ?"), {id, billNo.trimmed()});
-    const Settlement s = settle(billNo, total);
-    t.commit();
+    Settlement s;
+    db::Write(db_).run([&] {
+        requireBill(billNo);
+        db::exec(db_, QStringLiteral("DELETE FROM owe_money_list WHERE id = ? AND bill_no = ?"),
+                 {id, billNo.trimmed()});
+        s = settle(billNo, total);
+    });
     return s;
 }
 

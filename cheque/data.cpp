@@ -1,6 +1,7 @@
 #include "cheque/data.h"
 
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/ui.h"
 
@@ -96,25 +97,26 @@ QString TData::passwordDigest(const QString &password) { return sys::MD5Hex(pass
 
 void TData::createTables(bool newFile)
 {
-    db::Transaction tx(ADO1);
-    for (const char *ddl : Ddl)
-        db::exec(ADO1, QString::fromUtf8(ddl));
-    if (newFile) {
-        db::exec(ADO1, QStringLiteral("INSERT INTO admin (user_name, password) VALUES (?, ?)"),
-                 {firstUserName(), passwordDigest(sys::chequeAdminPassword())});
-    } else if (db::scalar(ADO1, QStringLiteral("PRAGMA user_version")).toInt() < kDigestedPasswords) {
-        // A file of an older program: each password as typed becomes its digest, once.
-        QList<QVariantList> rows;
-        {
-            db::Result q = db::exec(ADO1, QStringLiteral("SELECT id, password FROM admin WHERE password IS NOT NULL"));
-            while (q.next())
-                rows << QVariantList{passwordDigest(q.value(1).toString()), q.value(0)};
+    db::Write(ADO1).run([&] {
+        for (const char *ddl : Ddl)
+            db::exec(ADO1, QString::fromUtf8(ddl));
+        if (newFile) {
+            db::exec(ADO1, QStringLiteral("INSERT INTO admin (user_name, password) VALUES (?, ?)"),
+                     {firstUserName(), passwordDigest(sys::chequeAdminPassword())});
+        } else if (db::scalar(ADO1, QStringLiteral("PRAGMA user_version")).toInt() < kDigestedPasswords) {
+            // A file of an older program: each password as typed becomes its digest, once.
+            QList<QVariantList> rows;
+            {
+                db::Result q =
+                    db::exec(ADO1, QStringLiteral("SELECT id, password FROM admin WHERE password IS NOT NULL"));
+                while (q.next())
+                    rows << QVariantList{passwordDigest(q.value(1).toString()), q.value(0)};
+            }
+            for (const QVariantList &r : rows)
+                db::exec(ADO1, QStringLiteral("UPDATE admin SET password = ? WHERE id = ?"), r);
         }
-        for (const QVariantList &r : rows)
-            db::exec(ADO1, QStringLiteral("UPDATE admin SET password = ? WHERE id = ?"), r);
-    }
-    db::exec(ADO1, QStringLiteral("PRAGMA user_version = %1").arg(kDigestedPasswords));
-    tx.commit();
+        db::exec(ADO1, QStringLiteral("PRAGMA user_version = %1").arg(kDigestedPasswords));
+    });
 }
 
 bool TData::usersBeforePost(int row)

@@ -1,5 +1,4 @@
 #include "till/info.h"
-#include "till/logging.h"
 #include "common/context.h"
 #include "common/forms.h"
 #include "till/context.h"
@@ -31,7 +30,7 @@ QSqlDatabase local()
 
 } // namespace
 
-TForm_info::TForm_info(QWidget *parent) : Window(Form_info, parent)
+TForm_info::TForm_info(QWidget *parent) : Window(Form_info, parent), view_(this, [this] { shown(); })
 {
     setWindowTitle(QStringLiteral("POS端基本信息"));
     PageControl1 = child<QTabWidget>(QStringLiteral("PageControl1"));
@@ -151,6 +150,8 @@ void TForm_info::shown()
 
 void TForm_info::BitBtn_saveClick()
 {
+    if (!view_.readIfDue())
+        return;
     const std::pair<QLineEdit *, const char *> required[] = {
         {Edit_server_ip, "请将服务器信息填写完整！"},    {Edit_zhangtao_db, "请帐套库填写完整！"},
         {Edit_room_id, "请将库房编号信息填写完整！"},    {Edit_room_name, "请将库房名称信息填写完整！"},
@@ -181,16 +182,16 @@ void TForm_info::BitBtn_saveClick()
     const TFormatSettings fs = Form_Main ? Form_Main->DateFormatSettings : TFormatSettings::standard();
     const QString now = DateTimeToStr(QDateTime::currentDateTime(), fs.isSet() ? fs : TFormatSettings::standard());
     int changed = 0;
-    try {
-        changed = saveBasic(local(), s, now);
-    } catch (const db::Error &e) {
-        qCWarning(lcTill, "workstation settings not saved: %s", qPrintable(e.cause()));
-    }
+    std::optional<Settings> back;
+    if (!view_.write([&] { changed = saveBasic(local(), s, now); },
+                     {.failed = QStringLiteral("数据保存失败！"), .saved = QString()},
+                     [&] { back = readSettings(local()); }))
+        return;
     if (changed != 1) {
+        // The workstation file holds no settings row to save into.
         ui::info(kInfo, QStringLiteral("数据保存失败！"));
         return;
     }
-    const auto back = readSettings(local());
     if (back && Till) {
         // The flags of the second page keep the values the main window applies.
         Settings keep = *back;

@@ -2,6 +2,7 @@
 // terminal id, support contacts; input method, main menu and tool bar).
 #pragma once
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 
 #include <QPointer>
 
@@ -43,6 +44,8 @@ public:
 
 private:
     bool savedComplete_ = false;
+    // Shows what a save did; the settings are read again into the boxes when it is not known.
+    ui::WriteView view_;
 };
 
 } // namespace till

@@ -40,7 +40,9 @@ std::optional<db::Decimal> number(const QString &text) { return ui::boxNumber(te
 
 } // namespace
 
-TForm_store_xs1::TForm_store_xs1(QWidget *parent) : Window(Form_store_xs1, parent)
+TForm_store_xs1::TForm_store_xs1(QWidget *parent)
+    : Window(Form_store_xs1, parent),
+      view_(this, [this] { reopenLines(); }, [this] { clearEntry(); }, bills::kBillReadAgain)
 {
     setupUi(this);
 
@@ -216,67 +218,16 @@ void TForm_store_xs1::UnlockBill()
 
 void TForm_store_xs1::reopenLines() { store().lines(ADOQ3, trimmed(Edit_billno)); }
 
-bool TForm_store_xs1::lineSaved(const db::WriteOutcome &written)
+void TForm_store_xs1::clearEntry()
 {
-    if (const db::Refusal *r = written.refusal())
-        refuse(*r);
-    else if (written.saved() == db::Saved::Unknown)
-        outcomeUnknown(*written.error());
-    else if (!written.ok())
-        say(kInfo, written.error()->text());
-    return written.ok();
-}
-
-void TForm_store_xs1::outcomeUnknown(const db::Error &e)
-{
-    qWarning("sale %s: %s", qPrintable(trimmed(Edit_billno)), qPrintable(e.cause()));
-    // The line typed may be on the sale already: taken again it would be posted twice.
     clearchild();
     Edit_ss->setText(QStringLiteral("0"));
     Panel1->hide();
-    reloadDue_ = true;
-    say(kInfo, e.text());
-    try {
-        reopenLines();
-        reloadDue_ = false;
-    } catch (const db::Error &) {
-        // The server is still away: the next action reads the sale first.
-    }
-}
-
-bool TForm_store_xs1::showSaved(const std::function<void()> &show)
-{
-    const std::optional<db::Error> failed = db::Write::afterSaved(show);
-    if (!failed)
-        return true;
-    qWarning("sale %s saved, not read again: %s", qPrintable(trimmed(Edit_billno)), qPrintable(failed->cause()));
-    // The line typed is on the sale: taken again it would be posted twice.
-    clearchild();
-    Panel1->hide();
-    reloadDue_ = true;
-    say(kInfo, QString::fromUtf8(db::kSavedNotShown));
-    return false;
-}
-
-bool TForm_store_xs1::reloadIfDue()
-{
-    if (!reloadDue_)
-        return true;
-    try {
-        reopenLines();
-    } catch (const db::Error &e) {
-        say(kInfo, e.text());
-        return false;
-    }
-    reloadDue_ = false;
-    // The action was chosen on what the window showed before: the cashier looks at the sale as stored first.
-    say(kInfo, bills::kBillReadAgain);
-    return false;
 }
 
 void TForm_store_xs1::BitBtn_newClick()
 {
-    reloadDue_ = false; // a new sale: nothing on screen is left to read again
+    view_.setDue(false); // a new sale: nothing on screen is left to read again
     clearmain();
     clearchild();
     Panel1->hide();
@@ -337,7 +288,7 @@ void TForm_store_xs1::BitBtn4Click() { Panel2->hide(); }
 
 void TForm_store_xs1::DBGridEh4DblClick()
 {
-    if (!reloadIfDue())
+    if (!view_.readIfDue())
         return;
     clearchild();
     if (!ADOQ3->isOpen() || ADOQ3->currentRow() < 0)
@@ -359,7 +310,7 @@ void TForm_store_xs1::DBGridEh4DblClick()
 
 void TForm_store_xs1::BitBtn_AddClick()
 {
-    if (!reloadIfDue())
+    if (!view_.readIfDue())
         return;
     if (!ui::lineMoneyFits(trimmed(Edit_cl_amount), trimmed(Edit_cl_dj), Edit_cl_amount))
         return;
@@ -400,11 +351,7 @@ void TForm_store_xs1::BitBtn_AddClick()
     line.unitPrice = *number(Edit_cl_dj->text());
     line.unit = trimmed(Edit_cl_unit);
     line.cbhsfs = trimmed(Edit_cbhsfs);
-    const db::WriteOutcome written =
-        db::Write::outcome([&] { store().callLine(poster(), saleHeader(), line, bills::LineAction::Post); });
-    if (!lineSaved(written))
-        return;
-    if (!showSaved([&] {
+    if (!view_.write([&] { store().callLine(poster(), saleHeader(), line, bills::LineAction::Post); }, {}, [&] {
             if (trimmed(Edit_dwbh).isEmpty()) {
                 // A sale begun without 新单 belongs to the walk-in customer the procedure gave it.
                 if (const auto h = store().header(trimmed(Edit_billno))) {
@@ -421,7 +368,7 @@ void TForm_store_xs1::BitBtn_AddClick()
 
 void TForm_store_xs1::BitBtn_DelClick()
 {
-    if (!reloadIfDue())
+    if (!view_.readIfDue())
         return;
     const QString no = trimmed(Edit_billno);
     if (store().state(no) == SaleState::Settled)
@@ -431,11 +378,8 @@ void TForm_store_xs1::BitBtn_DelClick()
     if (!ui::ask(kInfo, QStringLiteral("确定要删除本条记录吗?")))
         return;
     const bills::BillLine line = bills::lineOfRow(*ADOQ3);
-    const db::WriteOutcome written =
-        db::Write::outcome([&] { store().callLine(poster(), saleHeader(), line, bills::LineAction::Reverse); });
-    if (!lineSaved(written))
-        return;
-    if (!showSaved([&] { reopenLines(); }))
+    if (!view_.write([&] { store().callLine(poster(), saleHeader(), line, bills::LineAction::Reverse); }, {},
+                     [&] { reopenLines(); }))
         return;
     clearchild();
     Edit_cl_name->setFocus();
@@ -443,7 +387,7 @@ void TForm_store_xs1::BitBtn_DelClick()
 
 void TForm_store_xs1::BitBtn_del_allClick()
 {
-    if (!reloadIfDue())
+    if (!view_.readIfDue())
         return;
     const QString no = trimmed(Edit_billno);
     const SaleState st = no.isEmpty() ? SaleState::Missing : store().state(no);
@@ -453,19 +397,12 @@ void TForm_store_xs1::BitBtn_del_allClick()
         return say(kInfo, QStringLiteral("本单据已经自动审核，无法删除"));
     if (!ui::ask(kInfo, QStringLiteral("确定要删除本单据吗?")))
         return;
-    const db::WriteOutcome written = db::Write::outcome([&] { store().deleteSale(poster(), no); });
-    if (const db::Refusal *r = written.refusal())
-        return refuse(*r);
-    if (written.saved() == db::Saved::Unknown)
-        return outcomeUnknown(*written.error());
-    if (!written.ok()) {
-        qWarning("sale %s not deleted: %s", qPrintable(no), qPrintable(written.error()->cause()));
-        return say(kInfo, QStringLiteral("删除失败!") + QLatin1Char('\n') + written.error()->text());
-    }
-    clearchild();
-    clearmain();
-    say(kInfo, QStringLiteral("删除成功!"));
-    showSaved([&] { reopenLines(); });
+    view_.write([&] { store().deleteSale(poster(), no); },
+                {.failed = QStringLiteral("删除失败!"), .saved = QStringLiteral("删除成功!")}, [&] {
+                    clearchild();
+                    clearmain();
+                    reopenLines();
+                });
 }
 
 void TForm_store_xs1::BitBtn_jsqClick()
@@ -500,7 +437,7 @@ void TForm_store_xs1::contextMenuEvent(QContextMenuEvent *event) { PopupMenu1->p
 
 void TForm_store_xs1::BitBtn_shenheClick()
 {
-    if (!reloadIfDue())
+    if (!view_.readIfDue())
         return;
     if (!ADOQ3->isOpen() || ADOQ3->isEmpty())
         return;
@@ -537,7 +474,7 @@ void TForm_store_xs1::Edit_skChange()
 
 void TForm_store_xs1::BitBtn_quedingClick()
 {
-    if (!reloadIfDue())
+    if (!view_.readIfDue())
         return;
     const auto tendered = number(Edit_sk->text());
     const auto due = number(Edit_ys->text());
@@ -546,25 +483,28 @@ void TForm_store_xs1::BitBtn_quedingClick()
         return say(kInfo, QStringLiteral("收银金额有错误，请检查！"), Edit_sk);
     }
     Settled s;
-    try {
-        s = store().settle(trimmed(Edit_billno), *tendered, context().CurrentUserId, context().CurrentUserName);
-    } catch (const ShortTender &r) {
+    std::optional<db::Decimal> storedDue;
+    const db::WriteOutcome written = db::Write::outcome([&] {
+        try {
+            s = store().settle(trimmed(Edit_billno), *tendered, context().CurrentUserId, context().CurrentUserName);
+        } catch (const ShortTender &r) {
+            storedDue = r.due();
+            throw;
+        }
+    });
+    if (!written.ok())
+        Edit_ss->setText(QStringLiteral("0"));
+    if (storedDue) {
         // The stored lines are worth more than the screen showed (another window changed the sale).
-        Edit_ys->setText(r.due().toString());
-        Edit_ss->setText(QStringLiteral("0"));
+        Edit_ys->setText(storedDue->toString());
         Edit_skChange();
-        return refuse(r);
-    } catch (const db::Refusal &r) {
-        Edit_ss->setText(QStringLiteral("0"));
-        return refuse(r);
-    } catch (const db::Error &e) {
-        if (e.kind() == db::ErrorKind::CommitUnknown)
-            return outcomeUnknown(e);
-        // Nothing was settled; the cashier reads why (a lost connection, a sale held by another till), and the
-        // next 确认 tries again on a connection made anew.
-        qWarning("sale %s not settled: %s", qPrintable(trimmed(Edit_billno)), qPrintable(e.cause()));
-        Edit_ss->setText(QStringLiteral("0"));
-        return say(kInfo, QStringLiteral("收银没有完成：") + e.text(), Edit_sk);
+    }
+    if (!view_.show(written, {.failed = QStringLiteral("收银没有完成："), .saved = QString()})) {
+        // Nothing was settled (a lost connection, a sale held by another till): the next 确认 tries again on a
+        // connection made anew.
+        if (written.saved() == db::Saved::No && !written.refusal())
+            Edit_sk->setFocus();
+        return;
     }
     Edit_ys->setText(s.due.toString());
     Edit_ss->setText(s.due.toString());
@@ -608,7 +548,7 @@ void TForm_store_xs1::PrepareReceipt(report::Report &r)
 
 void TForm_store_xs1::BitBtn_printClick()
 {
-    if (!reloadIfDue())
+    if (!view_.readIfDue())
         return;
     if (!ADOQ3->isOpen())
         return say(ui::kInfo, QStringLiteral("请首先执行查询！"));
@@ -658,7 +598,7 @@ void TForm_store_xs1::LoadBill(const QString &billNo)
         UnlockBill();
     Panel1->hide();
     reopenLines();
-    reloadDue_ = false;
+    view_.setDue(false);
 }
 
 } // namespace till

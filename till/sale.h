@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/db/write.h"
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 #include "till/sale_store.h"
 #include "ui_sale.h"
 
@@ -80,23 +81,16 @@ private:
     // The sale the boxes show: its number and customer.
     bills::BillHeader saleHeader() const;
     void reopenLines();
-    // A commit whose outcome is unknown: said, the line entry emptied, and the sale read again now or, while the
-    // server is still away, before the window's next action.
-    void outcomeUnknown(const db::Error &e);
-    // Tells a line's write that was not saved (refused, outcome unknown or failed); true when it was saved.
-    bool lineSaved(const db::WriteOutcome &written);
-    // After a saved write: runs what shows it (the sale read again). Where that fails, the write stays saved: said
-    // so, the line entry emptied, and the sale read again before the window's next action. False then.
-    bool showSaved(const std::function<void()> &show);
-    // Reads the sale again when a commit's outcome is unknown; false (said why) when it cannot be read yet: the
-    // action that asked stops, so nothing is done on a sale the window may show wrongly.
-    bool reloadIfDue();
+    // What an unknown outcome, or a saved write not shown, empties: the line entry and the payment panel (the sale may
+    // be settled already).
+    void clearEntry();
     void say(const QString &caption, const QString &text, QWidget *focus = nullptr);
     // Takes the search result's current row into the entry boxes (new-line mode, quantity 1).
     void takeGoods();
     QSqlDatabase conn_;
-    // A commit's outcome is unknown, or a saved write was not shown, and the sale has not been read again since.
-    bool reloadDue_ = false;
+    // Shows what each write did: an unknown outcome, or a saved write not shown, empties the entry and reads the sale
+    // again, now or before the window's next action (bills::kBillReadAgain).
+    ui::WriteView view_;
     // The payment this window took last: a receipt printed again after 返回 still shows what was tendered and
     // the change given (neither is stored with the sale).
     struct Payment {

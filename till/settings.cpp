@@ -1,6 +1,7 @@
 #include "till/settings.h"
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/opening.h"
+#include "platform/db/write.h"
 #include "platform/grid/dataset.h"
 #include "platform/sys/sys.h"
 
@@ -45,15 +46,16 @@ int saveBasic(const QSqlDatabase &local, const Settings &s, const QString &modit
     const QString driver = s.dbDriver.trimmed().isEmpty() ? QStringLiteral("QSQLITE") : s.dbDriver.trimmed();
     bool portOk = false;
     const int port = s.dbPort.trimmed().toInt(&portOk);
-    db::Transaction t(local);
-    QSqlQuery q = db::exec(local,
-                           QStringLiteral("UPDATE jxc_jbxx SET server_ip = ?, zhangtao_name = ?, zhangtao_db = ?, "
-                                          "tmcode = '', room_id = ?, room_name = ?, pos_id = ?, moditime = ?, tel = ?, "
-                                          "lxr = ?, qq = ?, db_driver = ?, db_port = ?, db_user = ? WHERE id = 1"),
-                           {s.serverIp, s.zhangtaoName, s.zhangtaoDb, s.roomId, s.roomName, s.posId, moditime, s.tel,
-                            s.lxr, s.qq, driver, portOk && port > 0 ? QVariant(port) : QVariant(), s.dbUser});
-    const int n = q.numRowsAffected();
-    t.commit();
+    int n = 0;
+    db::Write(local).run([&] {
+        n = db::exec(local,
+                     QStringLiteral("UPDATE jxc_jbxx SET server_ip = ?, zhangtao_name = ?, zhangtao_db = ?, "
+                                    "tmcode = '', room_id = ?, room_name = ?, pos_id = ?, moditime = ?, tel = ?, "
+                                    "lxr = ?, qq = ?, db_driver = ?, db_port = ?, db_user = ? WHERE id = 1"),
+                     {s.serverIp, s.zhangtaoName, s.zhangtaoDb, s.roomId, s.roomName, s.posId, moditime, s.tel,
+                      s.lxr, s.qq, driver, portOk && port > 0 ? QVariant(port) : QVariant(), s.dbUser})
+                .numRowsAffected();
+    });
     return n;
 }
 
@@ -63,8 +65,12 @@ int saveFlag(const QSqlDatabase &local, const QString &which, const QVariant &va
                                        QStringLiteral("showbutton")};
     if (!kFlags.contains(which))
         throw std::logic_error("not a workstation flag");
-    QSqlQuery q = db::exec(local, QStringLiteral("UPDATE jxc_jbxx SET %1 = ? WHERE id = 1").arg(which), {value});
-    return q.numRowsAffected();
+    int n = 0;
+    db::Write(local).run([&] {
+        n = db::exec(local, QStringLiteral("UPDATE jxc_jbxx SET %1 = ? WHERE id = 1").arg(which), {value})
+                .numRowsAffected();
+    });
+    return n;
 }
 
 db::ConnectionSpec serverSpec(const Settings &s)
@@ -155,15 +161,16 @@ bool saveLocalAccount(const QSqlDatabase &local, const QString &operid, const QS
                       const QString &password)
 {
     const QString digest = sys::MD5Hex(password.trimmed());
-    db::Transaction t(local);
-    const bool known = localAccountExists(local, operid);
-    if (known)
-        db::exec(local, QStringLiteral("UPDATE zhb SET opername = ?, PSWD = ? WHERE operid = ?"),
-                 {opername.trimmed(), digest, operid.trimmed()});
-    else
-        db::exec(local, QStringLiteral("INSERT INTO zhb (operid, opername, PSWD) VALUES (?, ?, ?)"),
-                 {operid.trimmed(), opername.trimmed(), digest});
-    t.commit();
+    bool known = false;
+    db::Write(local).run([&] {
+        known = localAccountExists(local, operid);
+        if (known)
+            db::exec(local, QStringLiteral("UPDATE zhb SET opername = ?, PSWD = ? WHERE operid = ?"),
+                     {opername.trimmed(), digest, operid.trimmed()});
+        else
+            db::exec(local, QStringLiteral("INSERT INTO zhb (operid, opername, PSWD) VALUES (?, ?, ?)"),
+                     {operid.trimmed(), opername.trimmed(), digest});
+    });
     return !known;
 }
 
@@ -174,7 +181,8 @@ void listLocalAccounts(const QSqlDatabase &local, grid::Dataset *into)
 
 void deleteLocalAccount(const QSqlDatabase &local, const QString &operid)
 {
-    db::exec(local, QStringLiteral("DELETE FROM zhb WHERE operid = ?"), {operid.trimmed()});
+    db::Write(local).run(
+        [&] { db::exec(local, QStringLiteral("DELETE FROM zhb WHERE operid = ?"), {operid.trimmed()}); });
 }
 
 bool localAccountExists(const QSqlDatabase &local, const QString &operid)

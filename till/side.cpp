@@ -1,5 +1,4 @@
 #include "till/side.h"
-#include "till/logging.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/sys/sys.h"
@@ -114,7 +113,8 @@ TAboutBox::TAboutBox(QWidget *parent) : Window(AboutBox, parent)
 
 // ---- 帐户管理 -------------------------------------------------------------------------------------------------------
 
-TForm_zhgl::TForm_zhgl(QWidget *parent) : Window(Form_zhgl, parent)
+TForm_zhgl::TForm_zhgl(QWidget *parent)
+    : Window(Form_zhgl, parent), view_(this, [this] { reload(); }, [this] { clearBoxes(); })
 {
     setWindowTitle(QStringLiteral("帐户管理"));
     Edit_id = child<QLineEdit>(QStringLiteral("Edit_id"));
@@ -185,18 +185,21 @@ void TForm_zhgl::BitBtn1Click()
 
 void TForm_zhgl::BitBtn2Click()
 {
-    if (ADOQ_access0->currentRow() < 0)
+    if (!view_.readIfDue() || ADOQ_access0->currentRow() < 0)
         return;
     if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？")))
         return;
-    deleteLocalAccount(DM->ADOConn_access, ADOQ_access0->text(QStringLiteral("operid")));
-    for (QLineEdit *e : {Edit_id, Edit_name, Edit_psd, Edit_psd1})
-        e->clear();
-    reload();
+    const QString operid = ADOQ_access0->text(QStringLiteral("operid"));
+    view_.write([&] { deleteLocalAccount(DM->ADOConn_access, operid); }, {}, [this] {
+        clearBoxes();
+        reload();
+    });
 }
 
 void TForm_zhgl::BitBtn4Click()
 {
+    if (!view_.readIfDue())
+        return;
     Edit_id->setEnabled(true);
     const QString psd = Edit_psd->text().trimmed();
     if (psd.isEmpty() || psd != Edit_psd1->text().trimmed()) {
@@ -206,17 +209,18 @@ void TForm_zhgl::BitBtn4Click()
         Edit_psd->selectAll();
         return;
     }
-    try {
-        saveLocalAccount(DM->ADOConn_access, Edit_id->text(), Edit_name->text(), psd);
-    } catch (const db::Error &e) {
-        qCWarning(lcTill, "local account not saved: %s", qPrintable(e.cause()));
-        ui::info(kInfo, QStringLiteral("校验用户身份出现异常，请重试！"));
-        return;
-    }
-    ui::info(kInfo, QStringLiteral("保存成功！"));
+    view_.write([&] { saveLocalAccount(DM->ADOConn_access, Edit_id->text(), Edit_name->text(), psd); },
+                {.failed = QStringLiteral("校验用户身份出现异常，请重试！"), .saved = QStringLiteral("保存成功！")},
+                [this] {
+                    clearBoxes();
+                    reload();
+                });
+}
+
+void TForm_zhgl::clearBoxes()
+{
     for (QLineEdit *e : {Edit_id, Edit_name, Edit_psd, Edit_psd1})
         e->clear();
-    reload();
 }
 
 } // namespace till

@@ -2,6 +2,7 @@
 // workstation file (registered, opened by no menu).
 #pragma once
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 
 #include <QPointer>
 
@@ -56,6 +57,9 @@ public:
 
 private:
     void reload();
+    void clearBoxes();
+    // Shows what a save did; the accounts are listed again when it is not known.
+    ui::WriteView view_;
 };
 
 } // namespace till

@@ -53,8 +53,9 @@ public:
     // could not be read) and returns false: the action was chosen on what the window showed before.
     bool readIfDue();
     bool due() const { return due_; }
-    // The data is to be read again before the next action (a window whose own read failed after a write).
-    void setDue() { due_ = true; }
+    // The data is to be read again before the next action (a window whose own read failed after a write); false: the
+    // window has just read it, or shows none (a new bill).
+    void setDue(bool due = true) { due_ = due; }
 
     // The unknown outcome's handling alone: `e` is the CommitUnknown error.
     void unknown(const db::Error &e, const QString &caption = kInfo);

@@ -108,7 +108,8 @@ TEST_F(SettlementTest, ANumberHeldByABillOfAnotherKindTakesNoPayment)
     ASSERT_EQ(script().lastText(), "数据插入成功！");
     // The number has come to be held by a sales return meanwhile.
     db::exec(db(), "UPDATE store_bill SET flag = '9', kclx = 'LT', jzbfje = 0, wjzbfje = 100, jzflag = '0'");
-    const QString refused = QStringLiteral("数据插入失败！\n") + bills::otherKindText("B_4_1");
+    // A refusal: said alone, never as a failure of the write.
+    const QString refused = bills::otherKindText("B_4_1");
     const auto payments = [&] {
         return vextest::count(db(), "owe_money_list", "givepart_money = 30 AND bill_no = 'B_4_1'") == 1
                && vextest::count(db(), "owe_money_list") == 1;
@@ -121,7 +122,7 @@ TEST_F(SettlementTest, ANumberHeldByABillOfAnotherKindTakesNoPayment)
     EXPECT_EQ(script().lastText(), refused);
     script().answer(true);
     vextest::click(w.get(), "BitBtn_del");
-    EXPECT_EQ(script().lastText(), QStringLiteral("数据删除失败！\n") + bills::otherKindText("B_4_1"));
+    EXPECT_EQ(script().lastText(), refused);
     EXPECT_TRUE(payments());
     EXPECT_EQ(bill("jzbfje") + "|" + bill("wjzbfje") + "|" + bill("jzflag"), "0|100|0");
 }

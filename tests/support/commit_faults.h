@@ -35,8 +35,8 @@ enum class Told {
     Unknown,  // "无法确定是否已经保存"
     Saved,    // saved, and nothing said it was not (db::kSavedNotShown, a success text, or nothing)
 };
-// The class of the messages a window showed for one write; a message saying "失败" or "没有保存" after a saved COMMIT
-// is NotSaved here, so the test fails on it.
+// The class of the messages a window showed for one write; a message saying "失败", "没有保存" or (the database's own
+// refusal) "没有执行" after a saved COMMIT is NotSaved here, so the test fails on it.
 Told toldAs(const QStringList &messages);
 // What each fault must be told as.
 Told toldFor(CommitFault f);

@@ -1,0 +1,157 @@
+// Every write of the bill window and of the payments, each under every way its COMMIT goes wrong: the clerk is told
+// what happened (not saved, unknown, or saved), the database holds what the message says, and pressing again once the
+// fault is gone stores the write once.
+#include "bills/settlement.h"
+#include "tests/bills/bills_fixture.h"
+#include "tests/support/main_window.h"
+#include "tests/support/write_doors.h"
+
+using namespace billtest;
+
+namespace {
+
+class WriteDoors : public vextest::MainWindowTestOn<BillsTest> {
+protected:
+    QString text(const QString &sql, const QVariantList &params) const { return db::fmtNum(value(sql, params)); }
+};
+
+} // namespace
+
+// The purchase receipt as a clerk opens it from the menu: a line added and deleted, the header saved, the bill audited
+// and deleted.
+TEST_F(WriteDoors, TheBillWindowFromItsMenu)
+{
+    grantAll(QStringLiteral("admin"));
+    TForm_Main *main = logIn();
+    vextest::FaultyOffice office(*set_);
+    bool opened = false;
+    script().modal([&](QDialog *d) {
+        auto *w = dynamic_cast<TForm_plstore *>(d);
+        ASSERT_NE(w, nullptr) << d->metaObject()->className();
+        opened = true;
+        QString no; // the bill of the door under way
+        const auto billWithLine = [&] {
+            newBill(w);
+            addLine(w, QStringLiteral("A1"), QStringLiteral("1"));
+            no = w->Edit_billno->text();
+            ASSERT_FALSE(no.isEmpty()) << script().texts().join('|').toStdString();
+        };
+        const auto amountOf = [&](const char *goods) {
+            return text("SELECT COALESCE(SUM(amount), 0) FROM store_bill_list WHERE bill_id = ? AND material_id = ?",
+                        {no, QString::fromLatin1(goods)});
+        };
+        const auto yes = [&](QAbstractButton *b) {
+            script().answer(true);
+            vextest::press(b);
+        };
+        const std::vector<vextest::WriteDoor> doors = {
+            {"bill line add",
+             [&] {
+                 billWithLine();
+                 pick(w, w->Edit_cl_name, "Button4", w->GoodsPanel, QStringLiteral("B1"));
+                 vextest::type(w->Edit_cl_amount, QStringLiteral("2"));
+             },
+             "store_bill_list", "INSERT", [&] { vextest::press(w->BitBtn_Add); }, [&] { return amountOf("B1"); },
+             "0", "2"},
+            {"bill line delete",
+             [&] {
+                 billWithLine();
+                 selectLine(w, QStringLiteral("A1"));
+             },
+             "store_bill_list", "DELETE", [&] { yes(w->BitBtn_Del); }, [&] { return amountOf("A1"); }, "1", "0"},
+            {"header save",
+             [&] {
+                 billWithLine();
+                 vextest::type(w->Edit_bz, QStringLiteral("改过的备注"));
+             },
+             "store_bill", "UPDATE", [&] { vextest::press(w->BitBtn_save); },
+             [&] { return value("SELECT note FROM store_bill WHERE bill_id = ?", {no}).toString(); }, "",
+             "改过的备注"},
+            {"audit", billWithLine, "store_bill", "UPDATE", [&] { vextest::press(w->BitBtn_shenhe); },
+             [&] {
+                 return text("SELECT COUNT(*) FROM store_bill WHERE bill_id = ? AND sh_czybh IS NOT NULL", {no});
+             },
+             "0", "1"},
+            {"whole-bill delete", billWithLine, "store_bill", "DELETE", [&] { yes(w->BitBtn_del_all); },
+             [&] { return text("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?", {no}); }, "1", "0"},
+        };
+        for (const vextest::WriteDoor &door : doors)
+            for (const vextest::CommitFault f : vextest::commitFaults())
+                vextest::runDoor(office, door, f);
+        d->reject();
+    });
+    vextest::chooseMenu(main, {QStringLiteral("业务管理"), QStringLiteral("商品采购入库")});
+    EXPECT_TRUE(opened);
+}
+
+// 结帐记录 of a bill of 250 (it has no menu entry: a bill window opens it): a payment added, changed and deleted. A
+// payment of 123.45 whose COMMIT's answer is lost, with 增加 pressed again, is one payment of 123.45.
+TEST_F(WriteDoors, ThePayments)
+{
+    int bills = 0;
+    QString no;
+    std::unique_ptr<TForm_qkjl> w;
+    // A bill of 250 of its own, with a payment of 100 or none, in a window opened on it.
+    const auto open = [&](bool paid) {
+        no = QStringLiteral("P_4_%1").arg(++bills);
+        db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, total_money, "
+                       "jzbfje, wjzbfje) VALUES (?, '4', 'LS', 'K1', 'C1', '2026-01-05 10:00:00', 250, ?, ?)",
+                 {no, paid ? 100 : 0, paid ? 150 : 250});
+        if (paid)
+            db::exec(db(), "INSERT INTO owe_money_list (bill_no, provider_id, djflag, date1, givepart_money, flag, "
+                           "user_id) VALUES (?, 'C1', '0', '2026-01-05', 100, '2', 'admin')",
+                     {no});
+        w = std::make_unique<TForm_qkjl>();
+        w->Edit_billno->setText(no);
+        w->Edit_khbh->setText(QStringLiteral("C1"));
+        w->Edit_zje->setText(QStringLiteral("250"));
+        w->Edit_djje->setText(paid ? QStringLiteral("150") : QStringLiteral("250"));
+        w->OweSide = QStringLiteral("2");
+        w->Identity = bills::retailSale().identity();
+        w->show();
+        ASSERT_TRUE(w->mayChange());
+    };
+    const auto take = [&] {
+        w->DBGridEh1->setCurrentRow(0);
+        emit w->DBGridEh1->doubleClicked();
+    };
+    // The payments stored, the bill's paid column, and what the window says is owed.
+    const auto payments = [&] {
+        return text("SELECT COUNT(*) FROM owe_money_list WHERE bill_no = ?", {no}) + '|' +
+               text("SELECT COALESCE(SUM(givepart_money), 0) FROM owe_money_list WHERE bill_no = ?", {no}) + '|' +
+               text("SELECT jzbfje FROM store_bill WHERE bill_id = ?", {no}) + '|' + w->Edit_djje->text();
+    };
+    vextest::FaultyOffice office(*set_);
+    const std::vector<vextest::WriteDoor> doors = {
+        {"payment add",
+         [&] {
+             open(false);
+             vextest::type(w->Edit_bchkje, QStringLiteral("123.45"));
+         },
+         "owe_money_list", "INSERT", [&] { vextest::press(w->BitBtn_add); }, payments, "0|0|0|250",
+         "1|123.45|123.45|126.55"},
+        {"payment change",
+         [&] {
+             open(true);
+             take();
+             vextest::type(w->Edit_bchkje, QStringLiteral("123.45"));
+         },
+         "owe_money_list", "UPDATE", [&] { vextest::press(w->BitBtn_save); }, payments, "1|100|100|150",
+         "1|123.45|123.45|126.55"},
+        {"payment delete",
+         [&] {
+             open(true);
+             take();
+         },
+         "owe_money_list", "DELETE",
+         [&] {
+             script().answer(true);
+             vextest::press(w->BitBtn_del);
+         },
+         payments, "1|100|100|150", "0|0|0|250"},
+    };
+    for (const vextest::WriteDoor &door : doors)
+        for (const vextest::CommitFault f : vextest::commitFaults())
+            vextest::runDoor(office, door, f);
+    w.reset();
+}

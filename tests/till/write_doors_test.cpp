@@ -1,0 +1,162 @@
+// Every write of the sale window, each under every way its COMMIT goes wrong: the cashier is told what happened (not
+// saved, unknown, or saved), the database holds what the message says, and pressing again once the fault is gone
+// stores the write once.
+#include "tests/support/write_doors.h"
+#include "tests/till/till_fixture.h"
+#include "till/info.h"
+#include "till/main_window.h"
+#include "till/side.h"
+
+#include <QMdiArea>
+
+using namespace tilltest;
+
+namespace {
+
+class TillWriteDoors : public TillTest {
+protected:
+    QString text(const QString &sql, const QVariantList &params) const { return db::fmtNum(value(sql, params)); }
+};
+
+} // namespace
+
+// The sale window as the cashier opens it from the till's menu: a line added and deleted, the sale settled and deleted.
+TEST_F(TillWriteDoors, TheSaleWindowFromItsMenu)
+{
+    auto main = std::make_unique<till::TForm_Main>();
+    main->AskOnClose = false;
+    static_cast<till::TTillContext &>(*main) = ctx_;
+    main->show();
+    vextest::FaultyOffice office(*set_);
+    vextest::chooseMenu(main.get(), {QStringLiteral("零售业务"), QStringLiteral("商品零售出库")});
+    auto *w = qobject_cast<till::TForm_store_xs1 *>(main->mdiArea()->activeSubWindow()
+                                                        ? main->mdiArea()->activeSubWindow()->widget()
+                                                        : nullptr);
+    ASSERT_NE(w, nullptr);
+
+    QString no; // the sale of the door under way
+    QMap<QString, db::Decimal> stockBefore;
+    const auto saleWithLine = [&] {
+        vextest::click(w->BitBtn_new);
+        sell(w, QStringLiteral("A1"), QStringLiteral("1"));
+        no = w->Edit_billno->text();
+        ASSERT_FALSE(no.isEmpty()) << script().texts().join('|').toStdString();
+        for (const QString goods : {QStringLiteral("A1"), QStringLiteral("B1")})
+            stockBefore[goods] = *db::Decimal::parse(stockOf(goods));
+    };
+    // What the stock of a goods moved since the door was prepared.
+    const auto moved = [&](const QString &goods) {
+        return (*db::Decimal::parse(stockOf(goods)) - stockBefore.value(goods)).toString();
+    };
+    const auto amountOf = [&](const char *goods) {
+        return text("SELECT COALESCE(SUM(amount), 0) FROM store_bill_list WHERE bill_id = ? AND material_id = ?",
+                    {no, QString::fromLatin1(goods)});
+    };
+    const auto yes = [&](QAbstractButton *b) {
+        script().answer(true);
+        vextest::press(b);
+    };
+    const std::vector<vextest::WriteDoor> doors = {
+        {"till line",
+         [&] {
+             saleWithLine();
+             search(w, QStringLiteral("B1"));
+             ASSERT_TRUE(w->ADOQ2->locate(QStringLiteral("material_id"), QStringLiteral("B1")));
+             vextest::click(w->BitBtn3);
+             vextest::type(w->Edit_cl_amount, QStringLiteral("2"));
+         },
+         "store_bill_list", "INSERT", [&] { vextest::press(w->BitBtn_Add); },
+         [&] { return amountOf("B1") + '|' + moved(QStringLiteral("B1")); }, "0|0", "2|-2"},
+        {"till line delete",
+         [&] {
+             saleWithLine();
+             selectLine(w, QStringLiteral("A1"));
+         },
+         "store_bill_list", "DELETE", [&] { yes(w->BitBtn_Del); },
+         [&] { return amountOf("A1") + '|' + moved(QStringLiteral("A1")); }, "1|0", "0|1"},
+        {"settle",
+         [&] {
+             saleWithLine();
+             vextest::click(w->BitBtn_shenhe);
+             vextest::type(w->Edit_sk, QStringLiteral("20"));
+         },
+         "store_bill", "UPDATE", [&] { vextest::press(w->BitBtn_queding); },
+         [&] {
+             return value("SELECT jzflag FROM store_bill WHERE bill_id = ?", {no}).toString() + '|' +
+                    text("SELECT jzbfje FROM store_bill WHERE bill_id = ?", {no});
+         },
+         "0|0", "1|10"},
+        {"sale delete", saleWithLine, "store_bill", "DELETE", [&] { yes(w->BitBtn_del_all); },
+         [&] {
+             return text("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?", {no}) + '|' +
+                    moved(QStringLiteral("A1"));
+         },
+         "1|0", "0|1"},
+    };
+    for (const vextest::WriteDoor &door : doors)
+        for (const vextest::CommitFault f : vextest::commitFaults())
+            vextest::runDoor(office, door, f);
+    main.reset();
+    Form_Main = &ctx_;
+    till::Till = &ctx_;
+}
+
+// The workstation's own file (SQLite, whatever the server): the settings saved, a local account saved and deleted,
+// each with its COMMIT refused.
+TEST_F(TillWriteDoors, TheWorkstationSettingsAndAccounts)
+{
+    DM->ADOConn_access = localfiles::openWorkstation(TDM::accessConnectionName());
+    const QSqlDatabase ws = DM->ADOConn_access;
+    std::unique_ptr<till::TForm_info> info;
+    std::unique_ptr<till::TForm_zhgl> accounts;
+    const auto openAccounts = [&] {
+        accounts = std::make_unique<till::TForm_zhgl>();
+        accounts->show();
+    };
+    const auto account = [&](const char *id) {
+        return db::scalar(ws, "SELECT opername FROM zhb WHERE operid = ?", {QString::fromLatin1(id)}).toString();
+    };
+    const till::Settings s = reachable();
+    const std::vector<vextest::WriteDoor> doors = {
+        {"settings save",
+         [&] {
+             info = std::make_unique<till::TForm_info>();
+             info->show();
+             for (const auto &[box, typed] : {std::pair{info->Edit_server_ip, s.serverIp},
+                                              std::pair{info->Edit_zhangtao_db, s.zhangtaoDb},
+                                              std::pair{info->Edit_room_id, s.roomId},
+                                              std::pair{info->Edit_room_name, s.roomName},
+                                              std::pair{info->Edit_pos_id, s.posId}})
+                 vextest::type(box, typed);
+         },
+         "jxc_jbxx", "UPDATE", [&] { vextest::press(info->BitBtn_save); },
+         [&] { return db::scalar(ws, "SELECT room_id FROM jxc_jbxx WHERE id = 1").toString(); }, "", s.roomId},
+        {"account save",
+         [&] {
+             openAccounts();
+             vextest::type(accounts->Edit_id, QStringLiteral("05"));
+             vextest::type(accounts->Edit_name, QStringLiteral("收银五"));
+             vextest::type(accounts->Edit_psd, QStringLiteral("abc"));
+             vextest::type(accounts->Edit_psd1, QStringLiteral("abc"));
+         },
+         "zhb", "INSERT", [&] { vextest::press(accounts->BitBtn4); }, [&] { return account("05"); }, "",
+         "收银五"},
+        {"account delete",
+         [&] {
+             till::saveLocalAccount(ws, QStringLiteral("06"), QStringLiteral("收银六"), QStringLiteral("abc"));
+             openAccounts();
+             ASSERT_TRUE(accounts->ADOQ_access0->locate(QStringLiteral("operid"), QStringLiteral("06")));
+             accounts->DBGrid1->setCurrentRow(accounts->ADOQ_access0->currentRow());
+         },
+         "zhb", "DELETE",
+         [&] {
+             script().answer(true);
+             vextest::press(accounts->BitBtn2);
+         },
+         [&] { return account("06"); }, "收银六", ""},
+    };
+    for (const vextest::WriteDoor &door : doors)
+        vextest::runRefusedDoor(ws, door);
+    info.reset();
+    accounts.reset();
+}
