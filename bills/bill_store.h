@@ -156,8 +156,10 @@ public:
     BillMoney money(const QString &billNo) const;
     // 增加明细 / 保存明细. A kind posting through its line procedure posts the line there (callLine with Post, extra
     // and storedBill as callLine takes them; returns false). The other kinds write the header when missing, the line,
-    // totals and settlement, and recount; true when the header was inserted. Throws db::Refusal (nothing stays
-    // written) or db::Error (rolled back).
+    // totals and settlement, and recount; true when the header was inserted. The bill's audit and take-over and the
+    // room's stock are checked in the line's transaction, with the bill and then the goods locked as the line
+    // procedures lock them, so another workstation's audit or line is waited for and read. Throws db::Refusal
+    // (nothing stays written) or db::Error (rolled back).
     bool addLine(const BillHeader &h, const BillLine &l, const ExtraParams &extra = {}, bool storedBill = false) const;
     // 删除明细. A kind posting through its line procedure reverses the line there (callLine with Reverse: line holds
     // the stored line's values, extra the further parameters of the reversal). The other kinds delete the line of
@@ -193,6 +195,9 @@ public:
 private:
     // Refuses (db::Refusal) a change to an audited bill of this kind.
     void requireOpen(const QString &billNo) const;
+    // Locks the header row of the number, whatever its kind, for the rest of the transaction (PostgreSQL; SQLite's
+    // write transaction holds the file already), as the line procedures lock it before the goods.
+    void lockBill(const QString &billNo) const;
     // 删除单据 of a written kind: header, lines, payments (and a batch bill's price ranges, an order's grid work
     // rows), recount of every goods it had. Returns the goods recounted.
     QStringList deleteWrittenBill(const QString &billNo) const;

@@ -11,7 +11,7 @@ Shortage Shortage::inWords(const QString &text)
     return Shortage(ui::kInfo, text, QStringLiteral("Edit_cl_amount"));
 }
 
-void refuseLine(const db::Error &e)
+void refuseLine(const db::Error &e, const QString &shortText)
 {
     const QString code = e.code();
     if (code == QLatin1String("E07"))
@@ -19,7 +19,7 @@ void refuseLine(const db::Error &e)
     if (code == QLatin1String("E08"))
         throw db::Refusal(ui::kInfo, e.text(), QStringLiteral("Edit_cl_dj"));
     if (code == QLatin1String("E09"))
-        throw Shortage::inWords(e.text());
+        throw Shortage::inWords(shortText.isEmpty() ? e.text() : shortText);
     if (code == QLatin1String("E10"))
         throw AuditedBill(e.text());
 }

@@ -13,7 +13,8 @@ public:
 
 // Throws the refusal a line procedure's error stands for, naming the box to correct: E07 (a quantity not above zero:
 // the quantity box), E08 (a negative price: the price box), E09 (more than the room holds: a bills::Shortage in the
-// procedure's words, the quantity box), E10 (an AuditedBill). Returns for any other error, which stays a failure.
-void refuseLine(const db::Error &e);
+// procedure's words, or in shortText where the kind gives one, the quantity box), E10 (an AuditedBill). Returns for
+// any other error, which stays a failure.
+void refuseLine(const db::Error &e, const QString &shortText = QString());
 
 } // namespace bills

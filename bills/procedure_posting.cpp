@@ -68,9 +68,10 @@ try {
     const auto checks = [&] {
         const Outcome before = state(head.billNo);
         if (before == Outcome::OtherKind)
-            throw db::Error(otherKindText(head.billNo));
+            throw db::Refusal(ui::kInfo, otherKindText(head.billNo));
         if (storedBill && action == LineAction::Post && before == Outcome::NoBill)
-            throw db::Error(QStringLiteral("单据“%1”已被删除,不能再增加明细！").arg(head.billNo.trimmed()));
+            throw db::Refusal(ui::kInfo,
+                              QStringLiteral("单据“%1”已被删除,不能再增加明细！").arg(head.billNo.trimmed()));
     };
     const auto call = [&] { callProcedure(db_, kind, head, line, action, extra); };
     if (action == LineAction::Post && kind.entry.employeeHandler) {
@@ -85,7 +86,7 @@ try {
     db::Write(db_).run(checks, call);
 }
 catch (const db::Error &e) {
-    refuseLine(e);
+    refuseLine(e, kind_->entry.stockShortAtPosting ? kind_->entry.msgStockShort : QString());
     throw;
 }
 

@@ -4,8 +4,10 @@
 #include "bills/lookup_store.h"
 #include "bills/take_over.h"
 #include "database/records/header_row.h"
+#include "database/procedures/stock_ledger.h"
 #include "database/schema/schema.h"
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 #include "platform/ui/money.h"
 #include "platform/ui/ui.h"
 
@@ -83,6 +85,13 @@ void BillStore::requireOpen(const QString &billNo) const
         throw db::Refusal(kInfo, auditedChangeText());
 }
 
+void BillStore::lockBill(const QString &billNo) const
+{
+    if (db::engineOf(db_) == db::Engine::PostgreSQL)
+        db::exec(db_, QStringLiteral("SELECT 1 FROM %1 WHERE bill_id = ? FOR UPDATE").arg(kind_->headerTable),
+                 {billNo.trimmed()});
+}
+
 void BillStore::ensureHeader(const BillHeader &h, bool *inserted) const
 {
     *inserted = false;
@@ -140,40 +149,45 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
     checkHeadTexts(kind_->headerTable, h.handler, h.note);
     schema::checkTextLengths(kind_->lineTable, {{QStringLiteral("note"), QStringLiteral("备注"), txt(l.note)}});
     checkLine(*kind_, l);
-    // A stored bill keeps its room: the stock is checked there.
-    const auto before = header(h.billNo);
-    if (before)
-        requireOpen(h.billNo);
-    const QString room = before ? before->roomId : h.roomId.trimmed();
     const QString goods = l.materialId.trimmed();
-    if (kind_->stockCheck) {
-        const db::Decimal stock = bills::roomStock(db_, room, goods);
-        if (l.amount > stock)
-            throw Shortage(before ? before->roomName : h.roomName, stock);
-    }
-    db::Transaction t(db_);
-    if (before)
-        requireNotTakenOver(h.billNo);
     bool inserted = false;
-    ensureHeader(h, &inserted);
-    if (!inserted && isBatch(h.billNo))
-        throw batchLineRefusal();
-    if (db::scalar(db_,
-                   QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind_->lineTable),
-                   {h.billNo.trimmed(), goods})
-            .toInt()
-        > 0)
-        throw goodsOnBillRefusal();
-    const db::Decimal money = l.money();
-    db::exec(db_,
-             QStringLiteral("INSERT INTO %1 (bill_id, material_id, amount, unit_price, unit, note, fact_money, "
-                            "total_money) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                 .arg(kind_->lineTable),
-             {h.billNo.trimmed(), goods, l.amount.toVariant(), l.unitPrice.toVariant(), txt(l.unit), txt(l.note),
-              money.toVariant(), money.toVariant()});
-    updateMoney(h.billNo);
-    recount({goods});
-    t.commit();
+    db::Write(db_).run([&] {
+        // The bill and then the goods are locked, as the line procedures lock them, before they are checked: an
+        // audit or a line of another workstation is waited for and read, never decided on as it stood before.
+        lockBill(h.billNo);
+        const auto before = header(h.billNo);
+        if (before) {
+            requireOpen(h.billNo);
+            requireNotTakenOver(h.billNo);
+        }
+        if (kind_->movesStock())
+            ledger::StockLedger(db_).lockGoods(goods);
+        // A stored bill keeps its room: the stock is checked there.
+        if (kind_->stockCheck) {
+            const QString room = before ? before->roomId : h.roomId.trimmed();
+            const db::Decimal stock = bills::roomStock(db_, room, goods);
+            if (l.amount > stock)
+                throw Shortage(before ? before->roomName : h.roomName, stock);
+        }
+        ensureHeader(h, &inserted);
+        if (!inserted && isBatch(h.billNo))
+            throw batchLineRefusal();
+        if (db::scalar(db_,
+                       QStringLiteral("SELECT COUNT(*) FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind_->lineTable),
+                       {h.billNo.trimmed(), goods})
+                .toInt()
+            > 0)
+            throw goodsOnBillRefusal();
+        const db::Decimal money = l.money();
+        db::exec(db_,
+                 QStringLiteral("INSERT INTO %1 (bill_id, material_id, amount, unit_price, unit, note, fact_money, "
+                                "total_money) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                     .arg(kind_->lineTable),
+                 {h.billNo.trimmed(), goods, l.amount.toVariant(), l.unitPrice.toVariant(), txt(l.unit), txt(l.note),
+                  money.toVariant(), money.toVariant()});
+        updateMoney(h.billNo);
+        recount({goods});
+    });
     return inserted;
 }
 

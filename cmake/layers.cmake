@@ -42,7 +42,9 @@ vex_layer_files(shell          ON shell/logging)
 
 # The bill store's own write steps: every other library asks the store.
 vex_layer_internal(bills/bill_writes.h)
-# What the files of one class share: the stock routine's, the dataset's and the data grid's.
+# What the files of one class share: the database layer's state of each connection, the stock routine's, the
+# dataset's and the data grid's.
+vex_layer_internal(platform/db/connection_state.h)
 vex_layer_internal(database/procedures/stock_ledger_internal.h)
 vex_layer_internal(platform/grid/dataset_internal.h platform/grid/gridparts.h)
 

@@ -97,12 +97,13 @@ void BatchPosting::checkStock(const QString &roomId, const QList<bills::BillLine
                 {billNo_, l.materialId}));
         if (cfg_.heldElsewhere)
             have -= cfg_.heldElsewhere(db_, roomId, l.materialId, billNo_);
-        if (have < l.amount && cfg_.shortageText)
-            throw db::Error(cfg_.shortageText(roomId.trimmed(), l.materialId, have), QStringLiteral("E09"));
-        if (have < l.amount)
-            throw bills::Shortage::inWords(QStringLiteral("库存不足：商品 %1 在库房 %2 现有 %3，需要 %4")
-                                               .arg(l.materialId, roomId.trimmed(), have.toString(),
-                                                    l.amount.toString()));
+        if (have >= l.amount)
+            continue;
+        throw bills::Shortage::inWords(cfg_.shortageText
+                                           ? cfg_.shortageText(roomId.trimmed(), l.materialId, have)
+                                           : QStringLiteral("库存不足：商品 %1 在库房 %2 现有 %3，需要 %4")
+                                                 .arg(l.materialId, roomId.trimmed(), have.toString(),
+                                                      l.amount.toString()));
     }
 }
 

@@ -108,18 +108,7 @@ void SaleStore::callLine(const Poster &p, const bills::BillHeader &head, const b
     bills::BillHeader h = head;
     h.roomId = p.roomId;
     h.handler = h.userId = p.userId;
-    try {
-        bills_.callLine(h, line, action, workstation(p));
-    } catch (const bills::Shortage &) {
-        // The room's stock at posting time decides, whatever the figure shown at search time.
-        throw db::Refusal(ui::kInfo, bills_.kind().entry.msgStockShort, QStringLiteral("Edit_cl_amount"));
-    } catch (const db::Refusal &) {
-        throw;
-    } catch (const db::Error &e) {
-        if (!e.code().isEmpty())
-            throw db::Refusal(kInfo, e.text());
-        throw;
-    }
+    bills_.callLine(h, line, action, workstation(p));
 }
 
 void SaleStore::deleteSale(const Poster &p, const QString &billNo) const

@@ -70,9 +70,9 @@ public:
     SaleState state(const QString &billNo) const;
 
     // Posts or reverses one line of the sale head names (its number and customer) in a transaction of
-    // its own, in the till's room; the cashier is the handler. What the procedure refuses is a db::Refusal: a short
-    // stock (E09) with the quantity box to correct, any other of its errors (e.g. E10, a settled sale) with the
-    // procedure's text. A number held by a bill of another kind and database failures throw db::Error.
+    // its own, in the till's room; the cashier is the handler. The bill store decides what it refuses (db::Refusal):
+    // a short stock (E09) in the kind's words with the quantity box to correct, a settled sale (E10), a number held
+    // by a bill of another kind. Other failures throw db::Error, with the procedure's text.
     void callLine(const Poster &p, const bills::BillHeader &head, const bills::BillLine &line,
                   bills::LineAction action) const;
     // Reverses every line and deletes the sale's rows in one transaction; a settled or missing sale and a bill of

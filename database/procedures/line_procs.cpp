@@ -421,7 +421,8 @@ void reverseLine(ledger::StockLedger &led, const StoreLine &l)
 QList<ParamDecl> paramsOf(const Kind &k);
 bool tillSalesWithCommit = true;
 
-// Posts or reverses a line. withCommit: a till's sale on PostgreSQL may go to the server with the commit.
+// Posts or reverses a line. withCommit: a till's sale on PostgreSQL that only its commit follows may go to the server
+// as one costed block.
 void storeLine(db::ProcCall &call, const Kind &kind, bool withCommit = true)
 {
     const QSqlDatabase c = call.db();
@@ -514,19 +515,19 @@ void storeLine(db::ProcCall &call, const Kind &kind, bool withCommit = true)
     if (pg && till && post) {
         fresh = newHeader();
         if (withCommit && tillSalesWithCommit && db::commitFollows(c) && line.qty > Decimal() && line.price >= Decimal()) {
-            // The sale goes to the server with the commit, in one round trip: the new header's insert, the header
-            // and goods locks and the costed writes (ledger::StockLedger::tillSale), so the goods is held for no round
-            // trip to the till. Where that statement cannot write the sale, the long way runs in its place and gives
-            // the refusal the sale earns.
+            // The sale goes to the server in one round trip, with the transaction's begin: the new header's insert,
+            // the header and goods locks and the costed writes (ledger::StockLedger::tillSale), under a savepoint;
+            // only the commit follows it. Where that statement cannot write the sale, the server goes back to the
+            // savepoint and the long way runs here, giving the refusal the sale earns.
             QList<db::Statement> block{fresh->insert(QStringLiteral("NOT ") + headerWritten.sql, headerWritten.params),
                                        headerRead(c, billId)};
             block << ledger::StockLedger::tillSale({billId, line.goods, room, QString::fromLatin1(kind.kclx),
                                                    QString::fromLatin1(kind.flag), param(call, "@unit"), line.qty,
                                                    line.price});
-            db::holdGuarded(c, block, [c, params = call.params(), decls = paramsOf(kind), &kind]() mutable {
-                db::ProcCall again(c, decls, params);
-                storeLine(again, kind, false);
-            });
+            if (!db::runGuarded(c, block)) {
+                storeLine(call, kind, false);
+                return;
+            }
             call.setOut(QStringLiteral("@current_num"), 0);
             return;
         }

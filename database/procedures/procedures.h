@@ -15,8 +15,9 @@ void registerShellProcs(); // jxc_xtcsh, jxc_connstate
 void registerStoreLineProcs();
 // The movement types whose line procedures keep a batch summary of each goods (store_bill_list_pchz).
 QStringList batchSummaryTypes();
-// Whether a till's sale on PostgreSQL goes to the server with its commit, in one round trip (on by default); off, it
-// takes the long way: the goods locked and read, then written. Tests compare the two.
+// Whether a till's sale on PostgreSQL that only its commit follows goes to the server as one costed block, in one
+// round trip (on by default); off, it takes the long way: the goods locked and read, then written. Tests compare the
+// two.
 void sendTillSalesWithCommit(bool on);
 void registerStocktakeProcs();
 void registerRecountProcs();

@@ -155,8 +155,8 @@ public:
     void setBookDate(const QString &billId, const QVariant &stored);
     void flush();
 
-    // A till's sale of a goods costed by the average, on PostgreSQL, as statements that can go to the server with the
-    // commit (db::holdGuarded), after the caller's lock of the bill's header: one that checks the header is one the
+    // A till's sale of a goods costed by the average, on PostgreSQL, as statements that go to the server together
+    // under a savepoint (db::runGuarded), after the caller's lock of the bill's header: one that checks the header is one the
     // sale may go on (of `flag` and `kclx`, in the room, not audited, dated in the account year, without a line of
     // the goods) and writes the bill total; the goods lock as lockGoods takes it for tills; then one statement that
     // costs the sale from the stock rows it finds and writes what issue() and refreshLast() would (the ledger row,

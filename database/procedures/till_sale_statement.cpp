@@ -1,7 +1,7 @@
-// The till's costed sale statement: a till sale of an average-costed goods on PostgreSQL as the statements that go
-// to the server with the COMMIT, where the line procedure's call is its write's final step (db::Write). It must
-// write what the long way (StockLedger's issue and refresh, the line procedure's rows) writes; the stock process
-// tests run both ways and compare.
+// The till's costed sale statement: a till sale of an average-costed goods on PostgreSQL as statements that go to
+// the server together under a savepoint (db::runGuarded), where the line procedure's call is its write's final step
+// (db::Write). It must write what the long way (StockLedger's issue and refresh, the line procedure's rows) writes;
+// the stock process tests run both ways and compare.
 #include "database/procedures/sql_binding.h"
 #include "database/procedures/stock_columns.h"
 #include "database/procedures/stock_ledger.h"

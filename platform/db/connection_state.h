@@ -175,7 +175,5 @@ void sendHeld(const QSqlDatabase &db);
 QList<QList<QVariantList>> runOneByOne(const QSqlDatabase &db, const QList<Statement> &statements);
 // The statements in one pipeline; nullopt, with nothing sent, when the connection cannot take one now.
 std::optional<pg::PipeOutcome> pipe(const QSqlDatabase &db, const QList<Statement> &all);
-// A guarded block of `all` that failed at `failed`: replaced by its alternative; the index past the block, or -1.
-qsizetype recoverGuarded(const QSqlDatabase &db, const QList<Statement> &all, int failed, const QSqlError &error);
 
 } // namespace db::detail

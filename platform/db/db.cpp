@@ -30,7 +30,7 @@ void checkTextLength(const QString &caption, int limit, const QString &value)
 {
     const qsizetype length = value.toUcs4().size();
     if (limit > 0 && length > limit)
-        throw Error(QStringLiteral("%1最多%2个字符,现有%3个,请重新填写！").arg(caption).arg(limit).arg(length));
+        throw Refusal(QString(), QStringLiteral("%1最多%2个字符,现有%3个,请重新填写！").arg(caption).arg(limit).arg(length));
 }
 
 namespace {

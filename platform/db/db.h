@@ -70,8 +70,9 @@ private:
     QString caption_, focus_;
 };
 
-// Refuses a text longer than its column holds before the database is asked: an Error "<caption>最多<n>个字符,现有<m>
-// 个,请重新填写！". Characters are counted as the databases count them (code points); a limit of 0 holds any text.
+// Refuses a text longer than its column holds before the database is asked: a Refusal (a plain message, no box named)
+// "<caption>最多<n>个字符,现有<m>个,请重新填写！". Characters are counted as the databases count them (code points); a
+// limit of 0 holds any text.
 void checkTextLength(const QString &caption, int limit, const QString &value);
 
 // The most characters a text column holds, as the schema defines it (0: no limit, or a column it does not know).
@@ -243,12 +244,10 @@ void reconnectIfLost(const QSqlDatabase &db);
 void holdReader(const QSqlDatabase &db, const void *reader, std::function<void()> finish);
 void dropReader(const QSqlDatabase &db, const void *reader);
 
-// A statement with its positional values, for runTogether and holdWrite. `otherwise` is set, the same on each, on
-// the statements of a guarded block (holdGuarded).
+// A statement with its positional values, for runTogether, runGuarded and holdWrite.
 struct Statement {
     QString sql;
     QVariantList params;
-    std::shared_ptr<std::function<void()>> otherwise = nullptr;
 };
 // Runs the statements in order, each as a statement of its own (each sees what those before it did), and returns
 // each one's rows. PostgreSQL gets them in one message and answers them together: one round trip for all. The first
@@ -260,16 +259,15 @@ QList<QList<QVariantList>> runTogether(const QSqlDatabase &db, const QList<State
 // (of the transaction or of the call savepoint it came after) drops it. A failure of it is raised by the statement
 // or the commit it travelled with, and a commit never goes through without it. Elsewhere it runs at once.
 void holdWrite(const QSqlDatabase &db, const Statement &write);
-// PostgreSQL, inside a transaction: statements held as writes are (holdWrite), after a savepoint of their own, to go
-// to the server with the next statement or the COMMIT in the same round trip. Where one of them fails short of a lost
-// connection or a lock that could not be had (the last may fail on purpose, by a division by zero, where what it
-// finds calls for the long way), the server goes back to that savepoint and `otherwise` runs in their place: it must
-// do what they would have done. A failure of it is raised by the statement or the commit they travelled with.
-// Elsewhere `otherwise` runs at once.
-void holdGuarded(const QSqlDatabase &db, const QList<Statement> &statements, std::function<void()> otherwise);
+// PostgreSQL, inside a transaction: runs the statements under a savepoint of their own, in one round trip with what
+// is held, and says whether they went through. Where one of them fails short of a lost connection or a lock that
+// could not be had (the last may fail on purpose, by a division by zero, where what it finds calls for the long
+// way), the transaction goes back to that savepoint and the answer is false: nothing of them is left, and the caller
+// takes the long way in their place. Any other failure throws. Elsewhere nothing runs and the answer is false.
+bool runGuarded(const QSqlDatabase &db, const QList<Statement> &statements);
 // Inside a procedure call: whether only the COMMIT follows it — a call in a transaction of its own, or one made
-// directly in the final step of a write (db::Write, platform/db/write.h). Such a call may leave its last writes,
-// and its refusals, to the commit (holdGuarded).
+// directly in the final step of a write (db::Write, platform/db/write.h). Such a call may hold its last writes for
+// the commit (holdWrite), and a goods it locks is held for no further work of the caller.
 bool commitFollows(const QSqlDatabase &db);
 
 // ---- Transactions --------------------------------------------------------------------------------------------------

@@ -2,8 +2,6 @@
 #include "platform/db/bound_texts.h"
 #include "platform/db/connection_state.h"
 
-#include <algorithm>
-
 // The PostgreSQL pipeline: statements held to go to the server with the next statement or the COMMIT, and
 // statements sent together in one round trip, each answer read.
 namespace db {
@@ -162,83 +160,15 @@ std::optional<pg::PipeOutcome> pipe(const QSqlDatabase &db, const QList<Statemen
 }
 
 namespace {
-const QString kGuardSavepoint = QStringLiteral("SAVEPOINT vex_guard");
-} // namespace
-
-// Where the statements `all`, sent together, failed at `failed` inside a guarded block (holdGuarded) for a reason
-// short of a lost connection or a lock that could not be had: takes the server back to the block's savepoint, runs
-// the block's alternative in its place and returns the index just past the block. -1, with nothing done, otherwise.
-qsizetype recoverGuarded(const QSqlDatabase &db, const QList<Statement> &all, int failed, const QSqlError &error)
-{
-    if (failed < 0 || failed >= all.size() || !all.at(failed).otherwise)
-        return -1;
-    const ErrorKind kind = classify(error);
-    if (kind == ErrorKind::ConnectionLost || kind == ErrorKind::Busy || kind == ErrorKind::Deadlock)
-        return -1;
-    const std::shared_ptr<std::function<void()>> otherwise = all.at(failed).otherwise;
-    qsizetype begin = failed, end = failed;
-    while (begin > 0 && all.at(begin - 1).otherwise == otherwise)
-        --begin;
-    while (end < all.size() && all.at(end).otherwise == otherwise)
-        ++end;
-    if (failed == begin) // the savepoint itself
-        return -1;
-    execRaw(db, QStringLiteral("ROLLBACK TO SAVEPOINT vex_guard"));
-    execRaw(db, QStringLiteral("RELEASE SAVEPOINT vex_guard"));
-    (*otherwise)();
-    return end;
-}
-
-namespace {
-
-QList<QList<QVariantList>> runStatements(const QSqlDatabase &db, const QList<Statement> &all);
-
-// After a guarded block of `all` was replaced by its alternative: what the alternative holds and the statements of
-// `all` from `end` on go to the server together; returns the rows of the latter.
-QList<QList<QVariantList>> runAfterGuarded(const QSqlDatabase &db, const QList<Statement> &all, qsizetype end)
-{
-    const QList<Statement> later = takeHeld(db) + all.mid(end);
-    return runStatements(db, later).mid(later.size() - (all.size() - end));
-}
 
 // The statements in one round trip where the connection takes a pipeline, else one by one; throws the first failure.
-// A guarded block that fails is replaced by its alternative, and the statements after it go to the server after
-// what the alternative holds.
 QList<QList<QVariantList>> runStatements(const QSqlDatabase &db, const QList<Statement> &all)
 {
     std::optional<pg::PipeOutcome> o = pipe(db, all);
-    if (!o) {
-        // One by one (a value Qt binds its own way, or a result of Qt's being read): a guarded block goes to the
-        // server first, on its own, where its failure can be taken back.
-        const auto guarded = std::find_if(all.cbegin(), all.cend(), [](const Statement &s) { return bool(s.otherwise); });
-        if (guarded == all.cend())
-            return runOneByOne(db, all);
-        const qsizetype at = guarded - all.cbegin();
-        QList<QList<QVariantList>> rows = at > 0 ? runOneByOne(db, all.mid(0, at)) : QList<QList<QVariantList>>();
-        qsizetype end = at;
-        while (end < all.size() && all.at(end).otherwise == guarded->otherwise)
-            ++end;
-        std::optional<pg::PipeOutcome> block = pipe(db, all.mid(at, end - at));
-        if (!block)
-            throw Error(QStringLiteral("连接正忙，无法发送语句"));
-        QList<Statement> shifted = all.mid(at, end - at);
-        if (block->error.type() != QSqlError::NoError) {
-            if (recoverGuarded(db, shifted, block->failed, block->error) < 0)
-                raise(db, block->error, block->failed >= 0 ? shifted.at(block->failed).sql : QStringLiteral("pipeline"));
-            block->rows = QList<QList<QVariantList>>(end - at);
-        }
-        rows << block->rows;
-        return rows + runAfterGuarded(db, all, end);
-    }
-    if (o->error.type() != QSqlError::NoError) {
-        const qsizetype end = recoverGuarded(db, all, o->failed, o->error);
-        if (end < 0)
-            raise(db, o->error, o->failed >= 0 ? all.at(o->failed).sql : QStringLiteral("pipeline"));
-        QList<QList<QVariantList>> rows = o->rows.mid(0, end);
-        for (qsizetype i = o->failed; i < end; ++i)
-            rows[i].clear();
-        return rows + runAfterGuarded(db, all, end);
-    }
+    if (!o)
+        return runOneByOne(db, all); // a value Qt binds its own way, or a result of Qt's being read
+    if (o->error.type() != QSqlError::NoError)
+        raise(db, o->error, o->failed >= 0 ? all.at(o->failed).sql : QStringLiteral("pipeline"));
     return o->rows;
 }
 
@@ -268,20 +198,40 @@ QList<QList<QVariantList>> runTogether(const QSqlDatabase &db, const QList<State
     return runStatements(db, all).mid(first);
 }
 
-void holdGuarded(const QSqlDatabase &db, const QList<Statement> &statements, std::function<void()> otherwise)
+bool runGuarded(const QSqlDatabase &db, const QList<Statement> &statements)
 {
-    if (engineOf(db) != Engine::PostgreSQL || !inTransaction(db)) {
-        otherwise();
-        return;
-    }
-    const auto shared = std::make_shared<std::function<void()>>(std::move(otherwise));
-    QList<Statement> block{Statement{kGuardSavepoint, {}, shared}};
-    for (Statement s : statements) {
+    if (engineOf(db) != Engine::PostgreSQL || !inTransaction(db))
+        return false;
+    ensureUsable(db);
+    for (const Statement &s : statements)
         checkBoundTexts(db, s.params);
-        s.otherwise = shared;
-        block << s;
+    static const QString savepoint = QStringLiteral("SAVEPOINT vex_guard");
+    static const QString release = QStringLiteral("RELEASE SAVEPOINT vex_guard");
+    QList<Statement> held = takeHeld(db);
+    QList<Statement> block{{savepoint, {}}};
+    block << statements << Statement{release, {}};
+    std::optional<pg::PipeOutcome> o = pipe(db, held + block);
+    qsizetype first = held.size(); // where the block starts among the statements of o
+    if (!o) {
+        // One by one (a value Qt binds its own way, or a result of Qt's being read): what was held first, then the
+        // block in one round trip of its own.
+        runOneByOne(db, held);
+        o = pipe(db, block);
+        if (!o)
+            throw Error(QStringLiteral("连接正忙，无法发送语句"));
+        first = 0;
     }
-    holdStatements(db, block);
+    if (o->error.type() == QSqlError::NoError)
+        return true;
+    const QList<Statement> sent = first > 0 ? held + block : block;
+    const ErrorKind kind = classify(o->error);
+    // A failure before the block's own statements, of its savepoint or its release, or one that no other way can
+    // mend (the connection lost, a lock not had) is the write's.
+    if (o->failed <= first || o->failed >= first + block.size() - 1 || kind == ErrorKind::ConnectionLost
+        || kind == ErrorKind::Busy || kind == ErrorKind::Deadlock)
+        raise(db, o->error, o->failed >= 0 ? sent.at(o->failed).sql : QStringLiteral("pipeline"));
+    execRaw(db, QStringLiteral("ROLLBACK TO SAVEPOINT vex_guard; RELEASE SAVEPOINT vex_guard"));
+    return false;
 }
 
 void holdWrite(const QSqlDatabase &db, const Statement &write)

@@ -202,20 +202,6 @@ void commit(const QSqlDatabase &db)
             // way leaves the outcome unknown, whichever answer it took with it.)
             if (piped->failed >= 0 && piped->failed < held.size()
                 && classify(piped->error) != ErrorKind::ConnectionLost) {
-                // A guarded block refused: its alternative runs in its place, and the commit goes on with what that
-                // holds and what was held after the block.
-                qsizetype end = -1;
-                try {
-                    end = recoverGuarded(db, held, piped->failed, piped->error);
-                } catch (const Error &) {
-                    rollback(db);
-                    throw;
-                }
-                if (end >= 0) {
-                    holdStatements(db, held.mid(end));
-                    commit(db);
-                    return;
-                }
                 rollback(db);
                 raise(db, piped->error, held.at(piped->failed).sql);
             }

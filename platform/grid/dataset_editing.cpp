@@ -263,9 +263,10 @@ static void requireOneRow(int affected, const QString &table)
     if (affected != 1)
         qCInfo(lcGrid) << "write to" << table << "refused:" << affected << "rows have the row's key";
     if (affected == 0)
-        throw db::Error(QStringLiteral("表 %1 中的这条记录已不存在（可能已被其他用户删除或修改了键值），请刷新后再操作").arg(table));
+        throw db::Refusal(QString(),
+                          QStringLiteral("表 %1 中的这条记录已不存在（可能已被其他用户删除或修改了键值），请刷新后再操作").arg(table));
     if (affected > 1)
-        throw db::Error(QStringLiteral("表 %1 中有 %2 条记录符合这条记录的键值，操作已取消").arg(table).arg(affected));
+        throw db::Refusal(QString(), QStringLiteral("表 %1 中有 %2 条记录符合这条记录的键值，操作已取消").arg(table).arg(affected));
 }
 
 void Dataset::insertRecord(int stored)

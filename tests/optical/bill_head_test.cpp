@@ -16,6 +16,7 @@
 #include "tests/support/source_folder.h"
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/printed.h"
+#include "tests/support/refusal.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -24,7 +25,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QThread>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace optical;
 
@@ -444,6 +448,121 @@ TEST_F(BillHeadTest, DamageBillHasNoPartnerAndStaysWithinStock)
     addLine(w.get(), L1, QStringLiteral("1"), QStringLiteral("1"));
     EXPECT_EQ(value("SELECT kclx || '|' || provide_id FROM store_bill WHERE flag = '8'"), QStringLiteral("SH|"));
     EXPECT_EQ(stock("K1", L1), QStringLiteral("1"));
+    expectClean();
+}
+
+// Another workstation's write held open in its transaction on a connection of its own, in a thread, while this
+// workstation's write runs: it commits once this one is seen waiting for it (PostgreSQL: a session waits on a lock;
+// SQLite: a moment, as its writer waits for the file's lock whenever it got there).
+class OtherWorkstation {
+public:
+    OtherWorkstation(const db::ConnectionSpec &spec, std::function<void(const QSqlDatabase &)> work)
+        : thread_([this, spec, work = std::move(work)] { run(spec, work); })
+    {
+        while (!holding_ && !done_)
+            QThread::msleep(10);
+    }
+    ~OtherWorkstation()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // The other write's failure, where it had one, once it is over.
+    QString failure()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        return failure_;
+    }
+
+private:
+    void run(const db::ConnectionSpec &spec, const std::function<void(const QSqlDatabase &)> &work)
+    {
+        try {
+            const QSqlDatabase c = db::open(spec, QStringLiteral("workstation_b"));
+            {
+                db::Transaction tx(c);
+                work(c);
+                holding_ = true;
+                waitForTheOther(spec);
+                tx.commit();
+            }
+        } catch (const db::Error &e) {
+            failure_ = e.text();
+        }
+        db::close(QStringLiteral("workstation_b"));
+        done_ = true;
+    }
+    static void waitForTheOther(const db::ConnectionSpec &spec)
+    {
+        if (spec.isSqlite()) {
+            QThread::msleep(500);
+            return;
+        }
+        const QSqlDatabase watch = db::open(spec, QStringLiteral("workstation_b_watch"));
+        for (int i = 0; i < 200; ++i) {
+            if (db::scalar(watch, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                  "wait_event_type = 'Lock'")
+                    .toInt()
+                > 0)
+                break;
+            QThread::msleep(20);
+        }
+        db::close(QStringLiteral("workstation_b_watch"));
+    }
+    std::atomic<bool> holding_ = false, done_ = false;
+    QString failure_;
+    std::thread thread_;
+};
+
+// A line of a written kind is checked in its own transaction, with the bill and the goods locked: an audit another
+// workstation commits while the line waits refuses the line, and the room's last unit taken by another workstation
+// meanwhile refuses it with the window's shortage message, never with the ledger's failure.
+TEST_F(BillHeadTest, ALineWaitsForAnotherWorkstationsBillAndStockAndIsCheckedAfterIt)
+{
+    receive(L1, QStringLiteral("5"));
+    receive(L2, QStringLiteral("1"));
+    const bills::BillStore returns(db(), productReturn());
+    bills::BillHeader h = head(QStringLiteral("F1_2_A"), QDate(2026, 3, 2));
+    h.roomName = QStringLiteral("总仓");
+    h.handler = QStringLiteral("张三");
+    const auto line = [&](const bills::BillKind &k, const QString &goods) {
+        return bills::typedLine(k, goods, QStringLiteral("片"), QString(), QStringLiteral("1"), QStringLiteral("10"));
+    };
+    returns.addLine(h, line(productReturn(), L1));
+    {
+        // B audits the return; A adds a line to it meanwhile.
+        OtherWorkstation b(set_->spec(), [&](const QSqlDatabase &c) {
+            const bills::BillStore store(c, productReturn());
+            bills::BillHeader stored = *store.header(h.billNo);
+            store.audit(stored, QStringLiteral("admin"), QStringLiteral("管理员"));
+        });
+        const db::Refusal r = vextest::refusalOf([&] { returns.addLine(h, line(productReturn(), L2)); });
+        EXPECT_EQ(r.text(), bills::auditedChangeText());
+        EXPECT_EQ(b.failure(), QString());
+    }
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {h.billNo}), 1);
+    EXPECT_EQ(stock("K1", L2), QStringLiteral("1"));
+    {
+        // B's product return takes the room's last unit of L2; A's damage bill asks for it meanwhile.
+        OtherWorkstation b(set_->spec(), [&](const QSqlDatabase &c) {
+            bills::BillHeader other = h;
+            other.billNo = QStringLiteral("F1_2_B");
+            bills::BillStore(c, productReturn()).addLine(other, line(productReturn(), L2));
+        });
+        bills::BillHeader damage = h;
+        damage.billNo = QStringLiteral("F1_8_A");
+        damage.partnerId.clear();
+        try {
+            bills::BillStore(db(), damageBill()).addLine(damage, line(damageBill(), L2));
+            ADD_FAILURE() << "the last unit was taken twice";
+        } catch (const bills::Shortage &r) {
+            EXPECT_EQ(r.text(), QStringLiteral("*总仓*库房现有产品库存只剩0,出库数量过大，操作中止！"));
+        }
+        EXPECT_EQ(b.failure(), QString());
+    }
+    EXPECT_EQ(stock("K1", L2), QStringLiteral("0"));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {QStringLiteral("F1_8_A")}), 0);
     expectClean();
 }
 

@@ -152,10 +152,10 @@ TEST_F(StockTest, TwoTillsSellingTheLastUnitGiveOneSaleAndOneRefusal)
     }
 }
 
-// A till sale sent with its commit (PostgreSQL: one round trip, costed by the server) writes every row the long way
-// writes, and refuses what the long way refuses, at the commit. The same sales run both ways on two sets, and the
-// sets end alike, but for row ids and the server's clock.
-TEST_F(StockTest, TillSalesSentWithTheirCommitWriteWhatTheLongWayWrites)
+// A till sale sent as one costed block (PostgreSQL: one round trip, costed by the server) writes every row the long
+// way writes, and refuses what the long way refuses, before the commit. The same sales run both ways on two sets,
+// and the sets end alike, but for row ids and the server's clock.
+TEST_F(StockTest, TillSalesSentAsOneBlockWriteWhatTheLongWayWrites)
 {
     const auto masked = [](const QStringList &rows) {
         static const QRegularExpression volatileCells(
@@ -214,10 +214,9 @@ TEST_F(StockTest, TillSalesSentWithTheirCommitWriteWhatTheLongWayWrites)
     const auto [longOutcomes, longRows] = sequence(false);
     const auto [outcomes, rows] = sequence(true);
     procedures::sendTillSalesWithCommit(true);
-    // The long way refuses at the call; with the commit, what the statement cannot write is refused at the commit.
+    // Both ways refuse at the call: what the costed statement cannot write takes the long way before the commit.
     EXPECT_EQ(longOutcomes.join(','), QStringLiteral(",,,,,,,,call E09,,call E10,call E04,call E07"));
-    EXPECT_EQ(outcomes.join(','), vextest::onPostgres() ? QStringLiteral(",,,,,,,,E09,,E10,E04,call E07")
-                                                         : longOutcomes.join(','));
+    EXPECT_EQ(outcomes.join(','), longOutcomes.join(','));
     EXPECT_EQ(rows, longRows);
     // With the commit, the sales the statement can write go without the long way: their headers were written once.
     if (vextest::onPostgres()) {

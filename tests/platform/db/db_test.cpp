@@ -610,6 +610,50 @@ TEST_F(DbLayer, AHeldWriteGoesWithTheNextStatementOrTheCommitAndNeverWithoutIt)
     EXPECT_EQ(rows(), 4);
 }
 
+// A guarded block runs before the commit, with what was held: where one of its statements fails the transaction goes
+// back to the block's savepoint, the caller hears so and does the work another way, and the commit finds nothing of
+// the block to decide. A lost connection or a lock not had is no reason to go another way: it throws. Elsewhere than
+// on PostgreSQL in a transaction nothing runs.
+TEST_F(DbLayer, AGuardedBlockRunsBeforeTheCommitAndIsUndoneWhereItFails)
+{
+    const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
+    const bool pg = d.engine() == db::Engine::PostgreSQL;
+    EXPECT_FALSE(db::runGuarded(d.db(), {{insert, {9, "outside"}}}));
+    {
+        db::Transaction tx(d.db());
+        db::holdWrite(d.db(), {insert, {1, "held"}});
+        EXPECT_EQ(db::runGuarded(d.db(), {{insert, {2, "b"}}, {"SELECT 1 / 1", {}}}), pg);
+        // Refused on purpose by its last statement: back to the savepoint, the held write and the first block stay.
+        EXPECT_FALSE(db::runGuarded(d.db(), {{insert, {3, "c"}}, {"SELECT 1 / 0", {}}}));
+        EXPECT_FALSE(db::runGuarded(d.db(), {{insert, {1, "dup"}}}));
+        db::exec(d.db(), insert, {4, "d"}); // the other way
+        tx.commit();
+    }
+    QStringList ids;
+    for (db::Result r = db::exec(d.db(), "SELECT id FROM t ORDER BY id"); r.next();)
+        ids << r.value(0).toString();
+    EXPECT_EQ(ids.join(','), pg ? "1,2,4" : "1,4");
+    if (!pg)
+        return;
+    // A lock another session holds, past the lock timeout: thrown, never taken for a refusal of the block.
+    QSqlDatabase other = d.openAnother("holder");
+    db::Transaction hold(other);
+    db::exec(other, "UPDATE t SET name = 'held' WHERE id = 4");
+    const int timeout = db::lockTimeout();
+    db::setLockTimeout(200);
+    {
+        db::Transaction tx(d.db());
+        try {
+            db::runGuarded(d.db(), {{"UPDATE t SET name = 'mine' WHERE id = 4", {}}});
+            ADD_FAILURE() << "a lock not had went another way";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.kind(), db::ErrorKind::Busy) << e.cause().toStdString();
+        }
+    }
+    db::setLockTimeout(timeout);
+    hold.rollback();
+}
+
 // On PostgreSQL a call's savepoint waits for the call's first statement: a call undone before it reached the server
 // takes with it exactly what was held after it, and a finished call's held write stays.
 TEST_F(DbLayer, CallsUndoneBeforeTheirFirstStatementTakeOnlyTheirOwnWork)
