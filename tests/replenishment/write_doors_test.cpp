@@ -19,19 +19,17 @@ using namespace replenishment;
 
 namespace {
 
-const QString A = QStringLiteral("01_100000007_A1-1.00-0.50");
-const QString B = QStringLiteral("01_100000007_A1-1.50-0.00");
-const QString F1 = QStringLiteral("06_100000007_3_AB_K0_C1");
+using optest::A;
+using optest::B;
 
-class ReplenishmentDoors : public optest::OpticalTest {
+void registerWindows()
+{
+    replenishment::registerHeads();
+    replenishment::registerForms();
+}
+
+class ReplenishmentDoors : public optest::FeatureTest<registerWindows> {
 protected:
-    void SetUp() override
-    {
-        OpticalTest::SetUp();
-        replenishment::registerHeads();
-        replenishment::registerForms();
-        goods(F1, "06");
-    }
     // A script of its own for each run, so an answer one run left unasked never answers the next run's question.
     void freshScript()
     {
@@ -42,13 +40,10 @@ protected:
     QString request(const QList<QString> &goodsCodes)
     {
         DocumentStore s(db(), kPurchaseRequest);
-        bills::BillHeader h;
-        h.billNo = s.newNumber(QStringLiteral("F1"));
+        bills::BillHeader h = header(s.newNumber(QStringLiteral("F1")));
         h.flag = kPurchaseRequest;
         h.roomId = QStringLiteral("K2");
-        h.otherRoomId = QStringLiteral("K1");
-        h.partnerId = QStringLiteral("K1");
-        h.handler = QStringLiteral("张三");
+        h.otherRoomId = h.partnerId = QStringLiteral("K1");
         h.userId = QStringLiteral("admin");
         h.date = QDate::currentDate();
         for (const QString &g : goodsCodes) {
@@ -165,12 +160,12 @@ TEST_F(ReplenishmentDoors, RequestSubmitUnderARefusedCommit)
         std::unique_ptr<TForm_buhuo_nbplrk_jj> w(
             dynamic_cast<TForm_buhuo_nbplrk_jj *>(forms::create(QStringLiteral("TForm_buhuo_nbplrk_jj"), nullptr)));
         ASSERT_NE(w, nullptr);
-        bills::BillHeader h;
-        h.billNo = no;
+        bills::BillHeader h = header(no);
         h.date = QDate::currentDate();
         h.roomName = QStringLiteral("门店");
         h.roomId = QStringLiteral("K2");
-        h.handler = QStringLiteral("张三");
+        h.partnerName.clear();
+        h.partnerId.clear();
         w->setHeader(h);
         w->setSource(QStringLiteral("总仓"), QStringLiteral("K1"));
         w->show();
