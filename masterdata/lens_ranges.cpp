@@ -160,6 +160,8 @@ void TForm_jpfwfl::ComboBox_dlChange() { fillVarieties(); }
 
 void TForm_jpfwfl::BitBtn_addClick()
 {
+    if (!view_.readIfDue())
+        return;
     const QString z = QStringLiteral("柱镜至不能为空，请重新输入！");
     if (!parts::filled(kInfo, {{Edit_xssbm, QStringLiteral("供货商编码不能为空，请重新选择输入！"), false},
                                {Edit_xssmc, QStringLiteral("供货商名称不能为空，请重新选择输入！"), false},
@@ -218,6 +220,13 @@ void TForm_jpfwfl::BitBtn_addClick()
 }
 
 void TForm_jpfwfl::readRanges() { lens::openRanges(ADOQ2, DM->ADOConnection, supplier_); }
+
+void TForm_jpfwfl::clearRange()
+{
+    for (QLineEdit *e : {Edit_q_begin, Edit_q_end, Edit_z_begin, Edit_z_end, Edit_dj, Edit_xjjg, Edit_phjg, Edit_jylsj,
+                         Edit_note})
+        e->clear();
+}
 
 bool TForm_jpfwfl::ADOQ2BeforePost(int row)
 {

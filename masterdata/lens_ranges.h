@@ -42,7 +42,10 @@ private:
     QString supplier_; // the supplier whose ranges the grid shows ("" = all)
     // The supplier's ranges read into the grid.
     void readRanges();
-    ui::WriteView view_{this, [this] { readRanges(); }};
+    // The bounds, prices and note of a range being added: cleared when an add's outcome is unknown, so a second
+    // 增加 cannot store the range twice.
+    void clearRange();
+    ui::WriteView view_{this, [this] { readRanges(); }, [this] { clearRange(); }};
 };
 
 extern QPointer<TForm_jpfwfl> Form_jpfwfl;

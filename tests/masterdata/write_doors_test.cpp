@@ -1,12 +1,22 @@
-// Every master-data window's save, opened from its menu entry, under each way a COMMIT goes wrong: what the user is
-// told, what is stored, and that saving once more never stores the record twice.
+// Every master-data window's write, opened from its menu entry, under each way a COMMIT goes wrong: what the user is
+// told, what is stored, and that writing once more never stores the record twice (nor deletes it twice).
+#include "masterdata/categories.h"
+#include "masterdata/departments.h"
+#include "masterdata/lens_ranges.h"
+#include "masterdata/price_definitions.h"
+#include "masterdata/suppliers.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
 #include "common/forms.h"
 #include "common/menumodel.h"
 #include "tests/masterdata/masterdata_fixture.h"
-#include "tests/support/commit_faults.h"
+#include "tests/support/faulted_write.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QPushButton>
+#include <QPointer>
+#include <QTreeWidget>
 #include <functional>
 
 using vextest::choose;
@@ -15,92 +25,360 @@ using vextest::type;
 
 namespace {
 
-// One write door: the menu entry that opens its window, the rows it needs, how the user enters a record, the table and
-// event the write stores, and what counts the stored record.
+// One write door: the menu entry that opens its window, the rows it needs (once, and the record it writes for each
+// run: a delete's record), how the user makes the write ready, how a retry makes it ready again (false: the record is
+// no longer there to write), the answers to the window's questions for each click, the button, the table and event
+// the write stores, the query that counts the record, and that count once the write is stored.
+// Puts a row into a table (MasterTest::put).
+using Put = std::function<void(const QString &table, const QVariantMap &row)>;
+
 struct Door {
     const char *name;
     const char *menuItem;
-    std::function<void(MasterTest &)> given;
-    std::function<void(QDialog *)> enter;
-    const char *saveButton;
+    std::function<void(const Put &)> given;
+    std::function<void(const Put &)> record;
+    std::function<void(QWidget *)> enter;
+    std::function<bool(QWidget *)> again;
+    QList<bool> answers;
+    const char *button;
     const char *table;
     const char *event;
     const char *stored;
+    int storedCount;
+    const char *undo = nullptr; // puts the record back before each run; by default its rows are deleted
 };
 
-// Saves again what the window shows (the entry the user typed stays after a refused save; a window that could not
-// tell whether it saved has cleared it, so nothing is saved twice).
-void saveAgain(QDialog *w, const char *button)
+// A save's retry clicks the button again as the window left it: the entry the user typed stays after a refused save;
+// a window that could not tell whether it saved has cleared it, so nothing is saved twice.
+bool asLeft(QWidget *) { return true; }
+
+// Clicks the tree node whose text starts with text, opening the groups that read their items then; false when the
+// tree has no such node.
+bool clickNode(QWidget *window, const QString &text)
 {
-    auto *b = vextest::find<QPushButton>(w, QString::fromLatin1(button));
-    if (b && b->isEnabled())
-        click(b);
+    auto *tree = vextest::find<QTreeWidget>(window, QStringLiteral("TreeView1"));
+    if (!tree)
+        return false;
+    auto found = tree->findItems(text, Qt::MatchStartsWith | Qt::MatchRecursive);
+    if (found.isEmpty()) {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            tree->expandItem(tree->topLevelItem(i));
+        found = tree->findItems(text, Qt::MatchStartsWith | Qt::MatchRecursive);
+    }
+    if (found.isEmpty())
+        return false;
+    emit tree->itemClicked(found.first(), 0);
+    return true;
+}
+
+// A delete's making ready: the record chosen in the tree (its first time it must be there).
+std::function<void(QWidget *)> chooseNode(const char *node)
+{
+    return [node](QWidget *w) { ASSERT_TRUE(clickNode(w, QString::fromUtf8(node))) << node; };
+}
+std::function<bool(QWidget *)> chooseNodeAgain(const char *node)
+{
+    return [node](QWidget *w) { return clickNode(w, QString::fromUtf8(node)); };
+}
+
+// The categories window's grid row of a category; false when the grid has none.
+bool chooseCategory(QWidget *w, const char *code)
+{
+    auto *categories = qobject_cast<TForm_clztb *>(w);
+    return categories && categories->ADOQ1->locate(QStringLiteral("class_id"), QString::fromLatin1(code));
+}
+
+// The supplier window's row of a supplied goods, chosen as the user double-clicks it; false when it is not listed.
+bool chooseSuppliedGoods(QWidget *w, const char *supplier, const char *goods)
+{
+    auto *suppliers = qobject_cast<TForm_ghsxx *>(w);
+    if (!suppliers || !clickNode(w, QString::fromLatin1(supplier) + QLatin1Char('|')))
+        return false;
+    if (!suppliers->ADOQ2->locate(QStringLiteral("material_id"), QString::fromLatin1(goods)))
+        return false;
+    suppliers->DBGridEh1DblClick();
+    return true;
+}
+
+// The department register's entry of the month shown, opened as the user double-clicks it; false when it is not
+// listed.
+bool chooseRegisterEntry(QWidget *w, const char *number)
+{
+    auto *register_ = qobject_cast<TForm_clbmll *>(w);
+    if (!register_ || !register_->ADOQ1->locate(QStringLiteral("pjh"), QString::fromLatin1(number)))
+        return false;
+    register_->DBGridEh1DblClick();
+    return true;
+}
+
+// The lens range window's row of the supplier G1 with the sign given; false when it is not listed.
+bool chooseRange(QWidget *w, const char *sign)
+{
+    auto *ranges = qobject_cast<TForm_jpfwfl *>(w);
+    return ranges && clickNode(w, QStringLiteral("G1|")) &&
+           ranges->ADOQ2->locate(QStringLiteral("jsys"), QString::fromUtf8(sign));
+}
+
+// The lens supplier G1, its variety A1 and a lens inside the range the window adds.
+void lensSupplier(const Put &put)
+{
+    put("provider", {{"provider_id", "G1"}, {"provider_name", "明月"}, {"flag", "1"}, {"factory_id", "A01"}});
+    put("provider_jppz", {{"class_id", "01"}, {"provider_id", "G1"}, {"jppz_id", "A1"}, {"jppz_name", "单光"}});
+    put("material_list", {{"material_id", "01_G1_A1-1.00-0.50"}, {"material_name", "镜片"}, {"class_id", "01"},
+                          {"class_name", "镜片"}, {"material_unit", "片"}, {"tmcode", "0"}, {"spsx", "0"},
+                          {"cbhsfs", "0"}});
+}
+
+void supplier(const Put &put, const char *code)
+{
+    put("provider", {{"provider_id", code}, {"flag", "1"}, {"factory_id", "A01"}, {"provider_name", "远大"}});
+}
+
+void goods(const Put &put, const char *code, const char *name)
+{
+    put("material_list", {{"material_id", code}, {"material_name", QString::fromUtf8(name)}, {"class_id", "01"},
+                          {"class_name", "镜片"}, {"material_unit", "副"}, {"jj", 10}, {"sj", 20}, {"tmcode", "0"},
+                          {"spsx", "0"}, {"cbhsfs", "0"}});
 }
 
 class MasterWriteDoors : public MasterWindowTest {
 protected:
-    void runInWindow(const char *menuItem, const std::function<void(QDialog *)> &drive)
+    // Opens the menu entry's window as the menu does and drives it while it is shown, then closes it.
+    void runInWindow(const char *menuItem, const std::function<void(QWidget *)> &drive)
     {
         const menus::Item *item = menus::find(QString::fromLatin1(menuItem));
         ASSERT_NE(item, nullptr) << menuItem;
-        script().modal([&](QDialog *dlg) { drive(dlg); });
-        forms::open(item->formClass, nullptr, forms::ShowMode::Modal);
+        if (item->show == menus::Show::Modal) {
+            script().modal([&](QDialog *dlg) {
+                drive(dlg);
+                dlg->reject();
+            });
+            forms::open(item->formClass, nullptr, forms::ShowMode::Modal);
+            return;
+        }
+        QPointer<QWidget> w = forms::open(item->formClass, nullptr, forms::ShowMode::Modeless);
+        ASSERT_NE(w, nullptr) << menuItem;
+        drive(w);
+        delete w.data();
     }
     int stored(const char *sql) { return value(QString::fromUtf8(sql)).toInt(); }
+    // A script of its own for each run, so an answer one run left unasked never answers the next run's question.
+    void freshScript()
+    {
+        script_.reset();
+        script_ = std::make_unique<ui::Script>();
+    }
 };
 
 const Door kDoors[] = {
-    {"goods catalogue", "N11", [](MasterTest &) {},
-     [](QDialog *w) {
+    {"goods catalogue save", "N11", {}, {},
+     [](QWidget *w) {
          click(w, QStringLiteral("BitBtn_add"));
          type(w, QStringLiteral("Edit_yclmc"), QStringLiteral("树脂镜片"));
          choose(w, QStringLiteral("ComboBox_sslx"), QStringLiteral("01|镜片"));
          type(w, QStringLiteral("Edit_dw"), QStringLiteral("副"));
          type(w, QStringLiteral("Edit_jj"), QStringLiteral("12.5"));
      },
-     "BitBtn_save", "material_list", "INSERT", "SELECT COUNT(*) FROM material_list WHERE material_name = '树脂镜片'"},
-    {"rooms", "N15", [](MasterTest &) {},
-     [](QDialog *w) {
+     asLeft, {}, "BitBtn_save", "material_list", "INSERT",
+     "SELECT COUNT(*) FROM material_list WHERE material_name = '树脂镜片'", 1},
+    {"goods catalogue delete", "N11", {}, [](const Put &put) { goods(put, "00000050", "旧镜片"); },
+     chooseNode("00000050|"), chooseNodeAgain("00000050|"), {true}, "BitBtn_del", "material_list", "DELETE",
+     "SELECT COUNT(*) FROM material_list WHERE material_id = '00000050'", 0},
+    {"rooms save", "N15", {}, {},
+     [](QWidget *w) {
          click(w, QStringLiteral("BitBtn_add"));
          type(w, QStringLiteral("Edit_kfmc"), QStringLiteral("东店仓"));
          choose(w, QStringLiteral("ComboBox_kflx"), QStringLiteral("01|门店"));
      },
-     "BitBtn_save", "storeroom", "INSERT", "SELECT COUNT(*) FROM storeroom WHERE room_name = '东店仓'"},
-    {"customers", "N9", [](MasterTest &) {},
-     [](QDialog *w) {
+     asLeft, {}, "BitBtn_save", "storeroom", "INSERT", "SELECT COUNT(*) FROM storeroom WHERE room_name = '东店仓'", 1},
+    {"rooms delete", "N15", {},
+     [](const Put &put) { put("storeroom", {{"room_id", "K50"}, {"room_name", "旧仓"}, {"lxbh", "01"}}); },
+     chooseNode("K50|"), chooseNodeAgain("K50|"), {true}, "BitBtn_del", "storeroom", "DELETE",
+     "SELECT COUNT(*) FROM storeroom WHERE room_id = 'K50'", 0},
+    {"customers save", "N9", {}, {},
+     [](QWidget *w) {
          click(w, QStringLiteral("BitBtn_add"));
          type(w, QStringLiteral("Edit_xssmc"), QStringLiteral("王先生"));
      },
-     "BitBtn_save", "provider", "INSERT", "SELECT COUNT(*) FROM provider WHERE provider_name = '王先生'"},
+     asLeft, {}, "BitBtn_save", "provider", "INSERT", "SELECT COUNT(*) FROM provider WHERE provider_name = '王先生'", 1},
+    {"customers delete", "N9", {},
+     [](const Put &put) {
+         put("provider", {{"provider_id", "200000050"}, {"flag", "2"}, {"factory_id", "A01"},
+                            {"provider_name", "赵客"}});
+     },
+     chooseNode("200000050|"), chooseNodeAgain("200000050|"), {true}, "BitBtn_del", "provider", "DELETE",
+     "SELECT COUNT(*) FROM provider WHERE provider_id = '200000050'", 0},
+    {"suppliers save", "N68", {}, {},
+     [](QWidget *w) {
+         click(w, QStringLiteral("BitBtn_add"));
+         type(w, QStringLiteral("Edit_xssmc"), QStringLiteral("远大光学"));
+     },
+     asLeft, {false}, "BitBtn_save", "provider", "INSERT",
+     "SELECT COUNT(*) FROM provider WHERE provider_name = '远大光学'", 1},
+    {"suppliers delete", "N68", {}, [](const Put &put) { supplier(put, "100000050"); },
+     chooseNode("100000050|"), chooseNodeAgain("100000050|"), {true}, "BitBtn_del", "provider", "DELETE",
+     "SELECT COUNT(*) FROM provider WHERE provider_id = '100000050'", 0},
+    {"supplied goods add", "N68",
+     [](const Put &put) {
+         supplier(put, "100000060");
+         goods(put, "00000060", "镜架F");
+     },
+     {},
+     [](QWidget *w) {
+         ASSERT_TRUE(clickNode(w, QStringLiteral("100000060|")));
+         // Picked from the goods lookup.
+         type(w, QStringLiteral("Edit_cl_name"), QStringLiteral("镜架F"));
+         click(w, QStringLiteral("Button4"));
+         click(w, QStringLiteral("BitBtn7"));
+         type(w, QStringLiteral("Edit_cl_dj"), QStringLiteral("8.8"));
+     },
+     asLeft, {}, "BitBtn1", "provide_list", "INSERT",
+     "SELECT COUNT(*) FROM provide_list WHERE provider_id = '100000060' AND material_id = '00000060'", 1},
+    {"supplied goods delete", "N68",
+     [](const Put &put) {
+         supplier(put, "100000070");
+         goods(put, "00000070", "镜架G");
+     },
+     [](const Put &put) {
+         put("provide_list", {{"provider_id", "100000070"}, {"material_id", "00000070"}, {"factory_id", "A01"}});
+     },
+     [](QWidget *w) { ASSERT_TRUE(chooseSuppliedGoods(w, "100000070", "00000070")); },
+     [](QWidget *w) { return chooseSuppliedGoods(w, "100000070", "00000070"); }, {true}, "BitBtn2", "provide_list",
+     "DELETE", "SELECT COUNT(*) FROM provide_list WHERE provider_id = '100000070' AND material_id = '00000070'", 0},
+    {"categories save", "N32", {}, {},
+     [](QWidget *w) {
+         auto *categories = qobject_cast<TForm_clztb *>(w);
+         ASSERT_NE(categories, nullptr);
+         click(w, QStringLiteral("BitBtn_add"));
+         categories->ADOQ1->setValue(QStringLiteral("class_name"), QStringLiteral("太阳镜"));
+     },
+     asLeft, {}, "BitBtn_save", "material_class", "INSERT",
+     "SELECT COUNT(*) FROM material_class WHERE class_name = '太阳镜'", 1},
+    {"categories delete", "N32", {},
+     [](const Put &put) { put("material_class", {{"class_id", "50"}, {"class_name", "杂项"}}); },
+     [](QWidget *w) { ASSERT_TRUE(chooseCategory(w, "50")); }, [](QWidget *w) { return chooseCategory(w, "50"); },
+     {true}, "BitBtn_del", "material_class", "DELETE", "SELECT COUNT(*) FROM material_class WHERE class_id = '50'", 0},
+    {"products add", "N139", [](const Put &put) { put("product_class", {{"class_id", "C1"}, {"class_name", "成镜"}}); },
+     {},
+     [](QWidget *w) {
+         type(w, QStringLiteral("Edit_cpid"), QStringLiteral("P5"));
+         type(w, QStringLiteral("Edit_cpmc"), QStringLiteral("太阳镜"));
+         choose(w, QStringLiteral("ComboBox_sslx"), QStringLiteral("C1|成镜"));
+     },
+     asLeft, {}, "BitBtn_add", "product", "INSERT", "SELECT COUNT(*) FROM product WHERE product_id = 'P5'", 1},
+    {"products delete", "N139", {},
+     [](const Put &put) { put("product", {{"product_id", "P6"}, {"product_name", "老花镜"}, {"class_id", "C1"}}); },
+     chooseNode("P6|"), chooseNodeAgain("P6|"), {true}, "BitBtn_del", "product", "DELETE",
+     "SELECT COUNT(*) FROM product WHERE product_id = 'P6'", 0},
+    {"department register add", "N143",
+     [](const Put &put) {
+         put("bumen", {{"bumenid", "D1"}, {"bumenmc", "加工部"}});
+         put("fymxflb", {{"fybh", "F1"}, {"fymc", "胶水"}, {"fyflbh", "002"}});
+         put("ztb", {{"ztbh", "Z1"}, {"ztmc", "主帐"}});
+     },
+     {},
+     [](QWidget *w) {
+         type(w, QStringLiteral("Edit_bh"), QStringLiteral("L9"));
+         choose(w, QStringLiteral("ComboBox_llbm"), QStringLiteral("D1|加工部"));
+         choose(w, QStringLiteral("ComboBox_clmc"), QStringLiteral("F1|胶水"));
+         choose(w, QStringLiteral("ComboBox_ztmc"), QStringLiteral("Z1|主帐"));
+         type(w, QStringLiteral("Edit_je"), QStringLiteral("12.5"));
+     },
+     asLeft, {}, "BitBtn_Add", "bmlllsb", "INSERT", "SELECT COUNT(*) FROM bmlllsb WHERE pjh = 'L9'", 1},
+    {"department register delete", "N143", {},
+     [](const Put &put) {
+         put("bmlllsb", {{"pjh", "L8"}, {"bumenid", "D1"}, {"bumenmc", "加工部"}, {"fybh", "F1"}, {"fymc", "胶水"},
+                         {"je", 3}, {"date1", QDate::currentDate().toString(Qt::ISODate)}});
+     },
+     [](QWidget *w) { ASSERT_TRUE(chooseRegisterEntry(w, "L8")); },
+     [](QWidget *w) { return chooseRegisterEntry(w, "L8"); }, {true}, "BitBtn_Del", "bmlllsb", "DELETE",
+     "SELECT COUNT(*) FROM bmlllsb WHERE pjh = 'L8'", 0},
+    {"lens range add", "N136", lensSupplier, {},
+     [](QWidget *w) {
+         ASSERT_TRUE(clickNode(w, QStringLiteral("G1|")));
+         choose(w, QStringLiteral("ComboBox_dl"), QStringLiteral("01|镜片"));
+         choose(w, QStringLiteral("ComboBox_xh"), QStringLiteral("A1|单光"));
+         type(w, QStringLiteral("Edit_q_begin"), QStringLiteral("0.5"));
+         type(w, QStringLiteral("Edit_q_end"), QStringLiteral("2"));
+         type(w, QStringLiteral("Edit_z_begin"), QStringLiteral("0"));
+         type(w, QStringLiteral("Edit_z_end"), QStringLiteral("1"));
+         choose(w, QStringLiteral("ComboBox_js"), QStringLiteral("近视"));
+         type(w, QStringLiteral("Edit_xjjg"), QStringLiteral("30"));
+     },
+     // The window keeps a stored range's entry for the next range: the user adds it again only while it is not
+     // listed.
+     [](QWidget *w) {
+         auto *ranges = qobject_cast<TForm_jpfwfl *>(w);
+         return ranges && !ranges->ADOQ2->locate(QStringLiteral("jsys"), QStringLiteral("近视"));
+     },
+     {}, "BitBtn_add", "provider_jpfwb", "INSERT",
+     "SELECT COUNT(*) FROM provider_jpfwb WHERE provider_id = 'G1' AND jsys = '近视'", 1},
+    {"lens range delete", "N136", {},
+     [](const Put &put) {
+         put("provider_jpfwb", {{"provider_id", "G1"}, {"class_id", "01"}, {"jppz_id", "A1"}, {"jppz_name", "单光"},
+                                {"q_begin", 3}, {"q_end", 4}, {"z_begin", 0}, {"z_end", 1}, {"jsys", "远视"}});
+     },
+     [](QWidget *w) { ASSERT_TRUE(chooseRange(w, "远视")); }, [](QWidget *w) { return chooseRange(w, "远视"); },
+     {true}, "BitBtn_del", "provider_jpfwb", "DELETE",
+     "SELECT COUNT(*) FROM provider_jpfwb WHERE provider_id = 'G1' AND jsys = '远视'", 0},
+    {"price change", "N137",
+     [](const Put &put) {
+         put("storeroom", {{"room_id", "R1"}, {"room_name", "一号库"}, {"lxbh", "01"}});
+         put("provider", {{"provider_id", "G7"}, {"provider_name", "明光"}, {"flag", "1"}, {"factory_id", "A01"}});
+         goods(put, "01_G7_A1-3.00-0.50", "镜片");
+         put("material_list_room", {{"room_id", "R1"}, {"material_id", "01_G7_A1-3.00-0.50"}, {"current_num", 2}});
+     },
+     {},
+     [](QWidget *w) {
+         auto *prices = qobject_cast<TForm_jj_jgdyb *>(w);
+         ASSERT_NE(prices, nullptr);
+         type(w, QStringLiteral("Edit_kfname"), QStringLiteral("一号"));
+         click(w, QStringLiteral("Button1"));
+         prices->Panel2->choose();
+         type(w, QStringLiteral("Edit_dwname"), QStringLiteral("明光"));
+         click(w, QStringLiteral("Button7"));
+         prices->Panel5->choose();
+         click(w, QStringLiteral("BitBtn_query"));
+         ASSERT_EQ(prices->ADOQ1->recordCount(), 1);
+         prices->ADOQ1->setCurrentRow(0);
+         emit prices->DBGridEh1->doubleClicked();
+         type(w, QStringLiteral("Edit_ckjg"), QStringLiteral("50"));
+     },
+     asLeft, {}, "Button2", "material_list", "UPDATE",
+     "SELECT COUNT(*) FROM material_list WHERE material_id = '01_G7_A1-3.00-0.50' AND xjjg = 50", 1,
+     "UPDATE material_list SET xjjg = 0 WHERE material_id = '01_G7_A1-3.00-0.50'"},
 };
 
 } // namespace
 
-TEST_F(MasterWriteDoors, EachSaveUnderEachCommitFault)
+TEST_F(MasterWriteDoors, EachWriteUnderEachCommitFault)
 {
     if (!value("SELECT COUNT(*) FROM storetype WHERE lxbh = '01'").toInt())
         db::exec(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES ('01', '门店')");
+    const Put put = [this](const QString &table, const QVariantMap &row) { MasterTest::put(table, row); };
     for (const Door &door : kDoors) {
-        door.given(*this);
+        if (door.given)
+            door.given(put);
         for (vextest::CommitFault fault : vextest::commitFaults()) {
             SCOPED_TRACE(std::string(door.name) + ", " + vextest::faultName(fault));
-            db::exec(db(), QString::fromUtf8(door.stored).replace(QStringLiteral("SELECT COUNT(*)"),
-                                                                  QStringLiteral("DELETE")));
+            db::exec(db(), door.undo ? QString::fromUtf8(door.undo)
+                                     : QString::fromUtf8(door.stored).replace(QStringLiteral("SELECT COUNT(*)"),
+                                                                              QStringLiteral("DELETE")));
+            if (door.record)
+                door.record(put);
             vextest::FaultyOffice office(*set_);
-            script().clear();
-            runInWindow(door.menuItem, [&](QDialog *w) {
-                door.enter(w);
-                office.arm(fault, QString::fromLatin1(door.table), QString::fromLatin1(door.event));
-                click(w, QString::fromLatin1(door.saveButton));
-                EXPECT_TRUE(office.struck());
-                EXPECT_EQ(vextest::toldAs(script().texts()), vextest::toldFor(fault)) << recorded().toStdString();
-                EXPECT_EQ(stored(door.stored), vextest::storedAfter(fault) ? 1 : 0);
-
-                office.disarm();
-                script().clear();
-                saveAgain(w, door.saveButton);
-                EXPECT_EQ(stored(door.stored), 1) << recorded().toStdString();
-                w->reject();
+            freshScript();
+            runInWindow(door.menuItem, [&](QWidget *w) {
+                vextest::runUnderFault(office, fault, script(),
+                                       {.window = w,
+                                        .button = QString::fromLatin1(door.button),
+                                        .enter = [&] { door.enter(w); },
+                                        .again = [&] { return door.again(w); },
+                                        .answers = door.answers,
+                                        .table = QString::fromLatin1(door.table),
+                                        .event = QString::fromLatin1(door.event),
+                                        .stored = [&] { return stored(door.stored); },
+                                        .storedCount = door.storedCount});
             });
         }
     }
