@@ -12,8 +12,6 @@
 #include "replenishment/heads.h"
 #include "tests/flows/flow_fixture.h"
 
-#include <QThread>
-#include <latch>
 #include <memory>
 
 namespace {
@@ -245,7 +243,6 @@ TEST_F(NamedSourceFlow, ASourceIsTakenOnceWhetherAReceiptNamesItOrImportsIt)
 TEST_F(NamedSourceFlow, TwoWorkstationsNamingAndImportingOneSourceGetOneTaker)
 {
     const bills::BillKind &receipt = *bills::kindOfWindow(QStringLiteral("TForm_nbcgrk"));
-    const db::ConnectionSpec spec = set_->spec();
     const auto header = [](const QString &no, const QString &src) {
         bills::BillHeader h;
         h.billNo = no;
@@ -263,36 +260,21 @@ TEST_F(NamedSourceFlow, TwoWorkstationsNamingAndImportingOneSourceGetOneTaker)
     for (int r = 0; r < rounds; ++r)
         sources << source(kIssue, flowtest::L1);
     int refused[2] = {0, 0};
-    std::latch start(2);
-    QList<QThread *> threads;
-    for (int t = 0; t < 2; ++t)
-        threads << QThread::create([&, t] {
-            const QString conn = QStringLiteral("named_source_%1").arg(t);
-            {
-                const QSqlDatabase c = db::open(spec, conn);
-                start.arrive_and_wait();
-                for (int r = 0; r < rounds; ++r) {
-                    const QString src = sources[r], no = QStringLiteral("W%1_%2").arg(t).arg(r);
-                    try {
-                        if (t == 0)
-                            bills::BillStore(c, receipt).addLine(
-                                header(no, src), bills::typedLine(receipt, flowtest::L1, QStringLiteral("副"), QString(),
-                                                                  QStringLiteral("2"), QStringLiteral("20")));
-                        else
-                            bills::takeOverBill(c, receipt, header(no, QString()), src);
-                    } catch (const db::Refusal &) {
-                        ++refused[t];
-                    }
-                }
+    vextest::onWorkstations(set_->spec(), 2, [&](const QSqlDatabase &c, int t) {
+        for (int r = 0; r < rounds; ++r) {
+            const QString src = sources[r], no = QStringLiteral("W%1_%2").arg(t).arg(r);
+            try {
+                if (t == 0)
+                    bills::BillStore(c, receipt).addLine(
+                        header(no, src), bills::typedLine(receipt, flowtest::L1, QStringLiteral("副"), QString(),
+                                                          QStringLiteral("2"), QStringLiteral("20")));
+                else
+                    bills::takeOverBill(c, receipt, header(no, QString()), src);
+            } catch (const db::Refusal &) {
+                ++refused[t];
             }
-            db::close(conn);
-        });
-    for (QThread *th : threads)
-        th->start();
-    for (QThread *th : threads) {
-        th->wait();
-        delete th;
-    }
+        }
+    });
     EXPECT_EQ(refused[0] + refused[1], rounds);
     for (const QString &src : sources) {
         const QStringList by = takers(src);
