@@ -56,7 +56,11 @@ bool headerOfIdentity(const QSqlDatabase &db, const QString &headerTable, const 
 
 void insertNewHeader(const QSqlDatabase &db, const QString &headerTable, const BillHeader &h)
 {
-    const HeaderRow row = HeaderRow::of(headerTable, h);
+    // A receipt that names the stored bill it receives takes it over as its 导入 would, whichever door wrote it.
+    BillHeader head = h;
+    if (headerTable == QLatin1String("store_bill") && head.takenBill.trimmed().isEmpty())
+        head.takenBill = claimNamedSource(db, head);
+    const HeaderRow row = HeaderRow::of(headerTable, head);
     try {
         db::exec(db, row.insertSql(), row.values);
     } catch (const db::Error &e) {

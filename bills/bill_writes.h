@@ -38,8 +38,9 @@ void deleteDocumentRows(const QSqlDatabase &db, const BillIdentity &id, const QS
 
 // Inserts the header of the new bill h with the one column list and value rule of a header row (HeaderRow, its date
 // included); a number that another workstation took in the meantime is refused (db::Refusal
-// "可能有重复单号已经存在，主单保存失败,请重新操作!"). Every new header the bill store writes, a document's too, is
-// written here.
+// "可能有重复单号已经存在，主单保存失败,请重新操作!"). A store bill that names a stored bill of a kind it takes over
+// claims it first and marks it taken (claimNamedSource; refused when another bill took it). Every new header the
+// bill store writes, a document's too, is written here.
 void insertNewHeader(const QSqlDatabase &db, const QString &headerTable, const BillHeader &h);
 
 // The one settlement rule of a store bill: the total (total_money), what was paid (jzbfje), what is outstanding

@@ -1,4 +1,5 @@
 #include "bills/kind_registry.h"
+#include "database/records/takings.h"
 
 #include <QHash>
 #include <stdexcept>
@@ -31,6 +32,24 @@ QString viewedType(const BillKind &k)
     return k.headerTable == QLatin1String("pd_bill") ? QStringLiteral("PD") : k.kclx;
 }
 
+// A kind's 导入 of a stored bill is one of the takings every other door and `vexdb check` know: the bill it writes
+// takes the bill it reads, of the same kind code and movement types.
+void requireTaking(const BillKind &kind)
+{
+    if (!kind.takeOver)
+        return;
+    const TakeOverRule &rule = *kind.takeOver;
+    const BillIdentity into = rule.into.flag.isEmpty() ? kind.identity() : rule.into;
+    const Taking *t = takingOf(into.flag, into.kclx);
+    QStringList read = rule.kclx, taken = t ? t->sourceKclx : QStringList();
+    read.sort();
+    taken.sort();
+    if (!t || t->sourceFlag != rule.flag || read != taken)
+        throw std::logic_error("bill kinds: " + kind.formClass.toStdString() + " takes over a bill " +
+                               rule.flag.toStdString() + " no taking of " + into.flag.toStdString() + "/" +
+                               into.kclx.toStdString() + " takes");
+}
+
 } // namespace
 
 void registerKind(const BillKind &kind, const QString &viewer, bool opensStoredBills)
@@ -39,6 +58,7 @@ void registerKind(const BillKind &kind, const QString &viewer, bool opensStoredB
     for (const RegisteredKind &e : r.kinds)
         if (e.kind == &kind)
             return;
+    requireTaking(kind);
     const QString key = identityKey(kind);
     const bool opens = opensStoredBills && kind.movesStock();
     if (opens && r.byIdentity.contains(key))

@@ -2,7 +2,10 @@
 #include "bills/bill_date.h"
 #include "bills/bill_store.h"
 #include "bills/bill_writes.h"
+#include "bills/kind_registry.h"
+#include "database/records/takings.h"
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 #include "platform/ui/ui.h"
 
 #include <stdexcept>
@@ -16,10 +19,24 @@ QString sourceTakenBy(const QSqlDatabase &db, const TakeOverSource &s, const QSt
         return QString();
     // Bound as an empty text, never NULL (which no bill_id would differ from).
     const QString except = exceptBill.trimmed().isEmpty() ? QString(QLatin1String("")) : exceptBill.trimmed();
-    const QString sql = s.kind == TakeOverSource::Kind::Document
-        ? QStringLiteral("SELECT bill_id FROM store_bill WHERE import_bill_id = ? AND bill_id <> ? ORDER BY id LIMIT 1")
-        : QStringLiteral("SELECT bill_id FROM store_bill WHERE taken_bill_id = ? AND bill_id <> ? ORDER BY id LIMIT 1");
-    return db::scalar(db, sql, {n, except}).toString();
+    if (s.kind == TakeOverSource::Kind::Document)
+        return db::scalar(db,
+                          QStringLiteral("SELECT bill_id FROM store_bill WHERE import_bill_id = ? AND bill_id <> ? "
+                                         "ORDER BY id LIMIT 1"),
+                          {n, except})
+            .toString();
+    // A stored bill: the bill that marks it, or a bill of a taking kind that names it.
+    QVariantList p{n, except};
+    const QString named = namesSourceSql(QStringLiteral("b"), QStringLiteral("s"), &p);
+    p << n << except;
+    db::Result r = db::exec(
+        db,
+        QStringLiteral("SELECT bill_id, id FROM store_bill WHERE taken_bill_id = ? AND bill_id <> ? UNION ALL "
+                       "SELECT b.bill_id, b.id FROM store_bill s JOIN store_bill b ON %1 WHERE s.bill_id = ? AND "
+                       "b.bill_id <> ? ORDER BY 2 LIMIT 1")
+            .arg(named),
+        p);
+    return r.next() ? r.value(0).toString() : QString();
 }
 
 void requireDocumentNotTaken(const QSqlDatabase &db, const QString &number, bool deleting)
@@ -54,6 +71,42 @@ void claimSource(const QSqlDatabase &db, const TakeOverSource &s, const QString 
                       takenText.isEmpty() ? sourceTakenText(n, by) : QString(takenText).arg(n, by));
 }
 
+namespace {
+
+// The refusal of a second take-over that a bill of the identity meets: that of the kind whose bills it is, else that
+// of the rule that writes them (the replenishment heads' 导入); empty (sourceTakenText) when no registered kind takes
+// bills of it over.
+QString takenTextOf(const QString &flag, const QString &kclx)
+{
+    const auto same = [&](const BillIdentity &i) { return i.flag == flag && i.kclx == kclx; };
+    const TakeOverRule *writer = nullptr;
+    for (const RegisteredKind &e : registeredKinds()) {
+        const BillKind &k = *e.kind;
+        if (!k.takeOver)
+            continue;
+        if (same(k.identity()))
+            return k.takeOver->msgTaken;
+        if (!writer && same(k.takeOver->into))
+            writer = &*k.takeOver;
+    }
+    return writer ? writer->msgTaken : QString();
+}
+
+} // namespace
+
+QString claimNamedSource(const QSqlDatabase &db, const BillHeader &h)
+{
+    const QString src = h.sourceBill.trimmed(), no = h.billNo.trimmed();
+    const Taking *taking = takingOf(h.flag.trimmed(), h.kclx.trimmed());
+    if (!taking || src.isEmpty() || src == no)
+        return QString();
+    db::Result s = db::exec(db, QStringLiteral("SELECT flag, kclx FROM store_bill WHERE bill_id = ?"), {src});
+    if (!s.next() || !taking->takes(s.value(0).toString().trimmed(), s.value(1).toString().trimmed()))
+        return QString();
+    claimSource(db, TakeOverSource::bill(src), no, takenTextOf(taking->flag, taking->kclx));
+    return src;
+}
+
 bool sourceRoomsFit(const QSqlDatabase &db, const TakeOverRule &rule, const QString &sourceRoom,
                     const QString &sourceOther, const QString &room, const QString &otherRoom)
 {
@@ -75,10 +128,11 @@ QString takeOverShortageText(const QString &roomName, const QString &goods, cons
            stock.toString() + QStringLiteral(",出库数量过大，操作中止！");
 }
 
-void takeOverBill(const QSqlDatabase &db, const BillKind &kind, const BillHeader &h, const QString &sourceNo)
+namespace {
+
+// takeOverBill's work, inside its write.
+void copyStoredBill(const QSqlDatabase &db, const BillKind &kind, const BillHeader &h, const QString &sourceNo)
 {
-    if (!kind.takeOver)
-        throw std::logic_error("take-overs: the kind " + kind.formClass.toStdString() + " takes no stored bill over");
     const TakeOverRule &rule = *kind.takeOver;
     const BillIdentity taker = rule.into.flag.isEmpty() ? kind.identity() : rule.into;
     const QString src = sourceNo.trimmed(), no = h.billNo.trimmed(), room = h.roomId.trimmed(),
@@ -87,7 +141,6 @@ void takeOverBill(const QSqlDatabase &db, const BillKind &kind, const BillHeader
         throw db::Refusal(ui::kInfo, QStringLiteral("不能从相同单位调拨,请重新选择"));
     checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     checkBillDate(h.date);
-    db::Transaction t(db);
     QStringList marks(rule.kclx.size(), QStringLiteral("?"));
     QVariantList p{src, rule.flag};
     for (const QString &x : rule.kclx)
@@ -176,7 +229,15 @@ void takeOverBill(const QSqlDatabase &db, const BillKind &kind, const BillHeader
     }
     updateSettlement(db, taker, no);
     recountGoods(db, goods);
-    t.commit();
+}
+
+} // namespace
+
+void takeOverBill(const QSqlDatabase &db, const BillKind &kind, const BillHeader &h, const QString &sourceNo)
+{
+    if (!kind.takeOver)
+        throw std::logic_error("take-overs: the kind " + kind.formClass.toStdString() + " takes no stored bill over");
+    db::Write(db).run([&] { copyStoredBill(db, kind, h, sourceNo); });
 }
 
 } // namespace bills

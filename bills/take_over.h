@@ -1,9 +1,12 @@
 // The one take-over rule. A source is taken over once, whatever kind of bill takes it: a replenishment document (a
 // request, dispatch, return list or manufacturer order in buhuo_bill), which the taking store bill marks in its
-// import_bill_id, or a stored bill copied into another room's bill, which the copy marks in its taken_bill_id (its
-// roomout_bill_id names the source too, as it names the bill goods came with on bills that took nothing over). Every
+// import_bill_id, or a stored bill of another room received (or returned) into a bill of a taking kind
+// (database/records/takings.h), which the taking bill marks in its taken_bill_id and names in its roomout_bill_id.
+// A receipt takes its source over whether it copies it (导入) or only names it (a typed source number, a grid's source
+// number): a stored bill is taken by the bill that marks it and by a bill of a taking kind that names it. Every
 // head, grid, list and picker that takes a source over claims it here, inside the transaction that writes the taking
-// bill; the heads' 导入 of a stored bill runs here too, by the take-over rule of their kind (TakeOverRule).
+// bill: the heads' 导入 of a stored bill by the take-over rule of their kind (TakeOverRule), every other new header
+// that names a stored bill when the bill store writes it (claimNamedSource).
 #pragma once
 #include "bills/bill_kind.h"
 #include "database/records/bill.h"
@@ -46,6 +49,12 @@ QString sourceTakenText(const QString &source, const QString &by);
 void claimSource(const QSqlDatabase &db, const TakeOverSource &s, const QString &billNo,
                  const QString &takenText = QString());
 
+// The claim of a new store bill's header h that names a stored bill (h.sourceBill) without having copied it: when h's
+// kind takes stored bills over and the named bill is another bill of a kind it takes, the bill is claimed for
+// h.billNo (claimSource, refused with the taking kind's own message) and its number returned, for h's taken_bill_id;
+// empty when h takes nothing over. Inside the caller's transaction, before the header is written.
+QString claimNamedSource(const QSqlDatabase &db, const BillHeader &h);
+
 // Whether a stored bill's rooms (its room_id and roomout_id, trimmed) fit the rooms of the bill that takes it over
 // (room, otherRoom) under the rule. A roomout_id that names no room of the chain (a customer, or nothing) binds no
 // room where the rule's side is NamedRoom.
@@ -57,8 +66,8 @@ QString takeOverShortageText(const QString &roomName, const QString &goods, cons
 
 // The take-over of the stored bill sourceNo by the 导入 of a kind (its rule, kind.takeOver): the new store bill h.billNo
 // of the rule's identity (the kind's own when the rule names none) in h.roomId, from or to h.otherRoomId (also its
-// partner), with h's handler, note, user and date (today when unset). One transaction: the number, both rooms given
-// and the rooms two, the source found (of the rule's kind and movement types) with its rooms fitting
+// partner), with h's handler, note, user and date (today when unset). One write (db::Write): the number, both rooms
+// given and the rooms two, the source found (of the rule's kind and movement types) with its rooms fitting
 // (sourceRoomsFit), the source claimed (claimSource, by a bill of any kind), the number free, and for a kind whose
 // lines may not exceed the room's stock every goods of the copy covered by the room's stock of all its batches; then
 // the header (roomout_bill_id and taken_bill_id = the source, the source's batch marks), the lines as the rule copies

@@ -4,6 +4,7 @@
 #include "database/procedures/movement_types.h"
 #include "database/procedures/procedures.h"
 #include "database/procedures/recount.h"
+#include "database/records/takings.h"
 #include "platform/db/db.h"
 
 namespace accountsets {
@@ -108,15 +109,32 @@ const QList<Rule> &rules()
          "SELECT import_bill_id || '：' || MIN(bill_id) || ', ' || MAX(bill_id) FROM store_bill"
          " WHERE import_bill_id IS NOT NULL AND trim(import_bill_id) <> ''"
          " GROUP BY import_bill_id HAVING COUNT(*) > 1"},
-        // A stored bill copied into another room's bill moves its goods once: whatever kind copies it, one bill does.
-        {"出库单被多张单据导入",
-         "SELECT taken_bill_id || '：' || MIN(bill_id) || ', ' || MAX(bill_id) FROM store_bill"
-         " WHERE taken_bill_id IS NOT NULL GROUP BY taken_bill_id HAVING COUNT(*) > 1"},
         {"调价单金额与明细不符",
          "SELECT b.bill_id FROM tj_bill b LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM tj_bill_list GROUP BY bill_id) l"
          " ON l.bill_id = b.bill_id WHERE abs(b.total_money - COALESCE(l.m, 0)) > 0.005"},
     };
     return kRules;
+}
+
+// A stored bill received into another room moves its goods once: whatever kind takes it over, and whether it copied
+// it (its mark) or only named it, one bill does. Each row names the source and two of the bills that took it.
+QStringList sourcesTakenTwice(const QSqlDatabase &db)
+{
+    QVariantList p;
+    const QString named = bills::namesSourceSql(QStringLiteral("b"), QStringLiteral("s"), &p);
+    QSqlQuery q = sql::exec(
+        db,
+        QStringLiteral("SELECT src || '：' || MIN(taker) || ', ' || MAX(taker) FROM ("
+                       "SELECT taken_bill_id AS src, bill_id AS taker FROM store_bill WHERE taken_bill_id IS NOT NULL"
+                       " AND taken_bill_id <> bill_id"
+                       " UNION SELECT s.bill_id, b.bill_id FROM store_bill s JOIN store_bill b ON %1) t"
+                       " GROUP BY src HAVING COUNT(*) > 1 ORDER BY src")
+            .arg(named),
+        p);
+    QStringList out;
+    while (q.next())
+        out << QStringLiteral("出库单被多张单据导入：%1").arg(q.value(0).toString());
+    return out;
 }
 
 QStringList goodsWithStock(const QSqlDatabase &db)
@@ -148,6 +166,7 @@ QStringList checkInvariants(const QSqlDatabase &db)
         while (q.next())
             problems << QStringLiteral("%1：%2").arg(QString::fromUtf8(r.what), q.value(0).toString());
     }
+    problems << sourcesTakenTwice(db);
     for (const QString &p : plannedRepairs(db))
         problems << QStringLiteral("派生数据与出入库流水不符：%1").arg(p);
     return problems;

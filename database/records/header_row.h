@@ -19,7 +19,7 @@ namespace bills {
 //   an empty text.
 // - The marks are NULL when empty, a value otherwise (a mark is told by being there): the other room (roomout_id), the bill copied or the goods came
 //   with (roomout_bill_id), the document taken over (import_bill_id, store_bill), the bill taken over (taken_bill_id,
-//   written only by a take-over of a stored bill), the batch (plbz "1" with plclass_id, plpzflag, pljsysflag), the
+//   written only by a take-over of a stored bill: its copy, or a receipt that names it), the batch (plbz "1" with plclass_id, plpzflag, pljsysflag), the
 //   price basis (zxjgbz), an internal return (thrkbz "1" with thkfbh) and the till workstation (pos_id, pos_mac,
 //   store_bill). `vexdb check` counts a take-over by a mark that is not NULL.
 // - A new bill owes and has paid nothing: total_money, jzbfje and wjzbfje 0, jzflag "0" (the exchange state "1" of an

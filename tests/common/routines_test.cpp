@@ -4,7 +4,6 @@
 #include "tests/support/support.h"
 
 #include <QDateEdit>
-#include <QThread>
 #include <QTimeEdit>
 #include <set>
 
@@ -167,25 +166,11 @@ TEST_F(NumberRoutines, ConcurrentWorkstationsGetDifferentNumbers)
     constexpr int perThread = 40;
     const db::ConnectionSpec spec = set_->spec();
     QStringList results[2];
-    QList<QThread *> threads;
-    for (int t = 0; t < 2; ++t) {
-        // Each thread is a workstation with its own connection.
-        threads << QThread::create([&, t] {
-            const QString conn = QStringLiteral("bill_no_%1").arg(t);
-            {
-                QSqlDatabase c = db::open(spec, conn);
-                for (int i = 0; i < perThread; ++i)
-                    results[t] << QString::number(ReserveBillNumber(c, QStringLiteral("store_bill")));
-            }
-            db::close(conn);
-        });
-    }
-    for (QThread *th : threads)
-        th->start();
-    for (QThread *th : threads) {
-        th->wait();
-        delete th;
-    }
+    // Each workstation has its own connection.
+    vextest::onWorkstations(spec, 2, [&](const QSqlDatabase &c, int t) {
+        for (int i = 0; i < perThread; ++i)
+            results[t] << QString::number(ReserveBillNumber(c, QStringLiteral("store_bill")));
+    });
     std::set<QString> all;
     for (int t = 0; t < 2; ++t) {
         EXPECT_EQ(results[t].size(), perThread);

@@ -258,8 +258,9 @@ TEST_F(Upgrade, LedgerRowsGetTheirBookDatesAndMonthEndBalances)
 }
 
 // A set made before take-overs of stored bills had a mark of their own: the first bill of each taking kind whose
-// roomout_bill_id names a bill of a kind it takes over is marked as its taker; a later one of the kind, and a bill
-// naming a bill it does not take over, only name it. A source taken by two kinds is what vexdb check reports then.
+// roomout_bill_id names a bill of a kind it takes over is marked as its taker; a later one of the kind only names it,
+// and a bill naming a bill it does not take over takes nothing. A source taken or named by two receipts is what vexdb
+// check reports then, naming two of them.
 TEST_F(Upgrade, CopiesOfStoredBillsOfOlderSetsAreMarkedTakenOver)
 {
     vextest::AccountSet older;
@@ -284,7 +285,7 @@ TEST_F(Upgrade, CopiesOfStoredBillsOfOlderSetsAreMarkedTakenOver)
     while (q.next())
         marked << q.value(0).toString() + '>' + q.value(1).toString();
     EXPECT_EQ(marked, (QStringList{"A1>T1", "D1>I6", "N1>I6"}));
-    EXPECT_TRUE(accountsets::checkInvariants(c).contains(QStringLiteral("出库单被多张单据导入：I6：D1, N1")))
+    EXPECT_TRUE(accountsets::checkInvariants(c).contains(QStringLiteral("出库单被多张单据导入：I6：D1, N2")))
         << accountsets::checkInvariants(c).join('\n').toStdString();
 }
 

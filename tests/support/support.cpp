@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QSqlError>
+#include <QThread>
+#include <latch>
 
 namespace vextest {
 
@@ -72,6 +74,31 @@ EmptyDatabase::~EmptyDatabase()
 }
 
 QSqlDatabase EmptyDatabase::db() const { return QSqlDatabase::database(connName_, false); }
+
+void onWorkstations(const db::ConnectionSpec &spec, int count,
+                    const std::function<void(const QSqlDatabase &, int)> &body)
+{
+    static QAtomicInt runs;
+    const int run = runs.fetchAndAddRelaxed(1);
+    std::latch start(count);
+    QList<QThread *> threads;
+    for (int t = 0; t < count; ++t)
+        threads << QThread::create([&, t] {
+            const QString conn = QStringLiteral("workstation_%1_%2").arg(run).arg(t);
+            {
+                const QSqlDatabase c = db::open(spec, conn);
+                start.arrive_and_wait();
+                body(c, t);
+            }
+            db::close(conn);
+        });
+    for (QThread *th : threads)
+        th->start();
+    for (QThread *th : threads) {
+        th->wait();
+        delete th;
+    }
+}
 
 void loseConnection(const QSqlDatabase &db)
 {

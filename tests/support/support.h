@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -27,6 +28,11 @@ bool onPostgres();
 // ends the session (pg_terminate_backend from a second connection); on SQLite the connection is closed under the
 // program, as a failed reconnection leaves it.
 void loseConnection(const QSqlDatabase &db);
+
+// Runs body on `count` workstations at once: each a thread with a connection of its own to the database of spec
+// (body gets it and the workstation's index), all started together; returns when every one has ended.
+void onWorkstations(const db::ConnectionSpec &spec, int count,
+                    const std::function<void(const QSqlDatabase &, int)> &body);
 
 // A fresh, empty database (no tables).
 class EmptyDatabase {

@@ -152,7 +152,6 @@ TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUs
 
 // A goods issue to a customer may be received by the internal purchase stock-in of a shop and by the older transfer-in
 // of any room: whichever window receives it first, the other is refused naming that bill, and the goods arrive once.
-// A bill that only names the issue as the bill its goods came with takes nothing over.
 TEST_F(TransfersTest, AnIssueIsReceivedOnceWhicheverWindowReceivesIt)
 {
     distribution::registerHeads();
@@ -175,9 +174,6 @@ TEST_F(TransfersTest, AnIssueIsReceivedOnceWhicheverWindowReceivesIt)
         head(out.get(), "K1", "总仓", "200000009", "王府井店");
         line(out.get(), "G1", "2", "10");
         const QString issueNo = out->Edit_billno->text();
-        db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
-                    "jzflag, input_date, total_money) VALUES (?, '1', 'NR', 'K2', 'K1', 'K1', ?, '0', '2026-03-02', 0)",
-                 {issueNo + QStringLiteral("_named"), issueNo});
 
         const QString taker = receive(first, issueNo);
         ASSERT_EQ(script().lastText(), QStringLiteral("导入成功!"));

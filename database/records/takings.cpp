@@ -1,0 +1,42 @@
+#include "database/records/takings.h"
+
+namespace bills {
+
+const QList<Taking> &takings()
+{
+    // Internal purchase stock-in of an issue, internal batch return of that stock-in, transfer-in of a transfer-out,
+    // older transfer-in of any bill of kind "6" sent out of a room.
+    static const QList<Taking> list = {
+        {QStringLiteral("1"), QStringLiteral("NR"), QStringLiteral("6"), {QStringLiteral("FH")}},
+        {QStringLiteral("3"), QStringLiteral("NT"), QStringLiteral("1"), {QStringLiteral("NR")}},
+        {QStringLiteral("A"), QStringLiteral("DR"), QStringLiteral("B"), {QStringLiteral("DC")}},
+        {QStringLiteral("3"), QStringLiteral("DR"), QStringLiteral("6"),
+         {QStringLiteral("DC"), QStringLiteral("FH"), QStringLiteral("PF")}},
+    };
+    return list;
+}
+
+const Taking *takingOf(const QString &flag, const QString &kclx)
+{
+    for (const Taking &t : takings())
+        if (t.flag == flag && t.kclx == kclx)
+            return &t;
+    return nullptr;
+}
+
+QString namesSourceSql(const QString &b, const QString &s, QVariantList *values)
+{
+    QStringList kinds;
+    for (const Taking &t : takings()) {
+        const QStringList marks(t.sourceKclx.size(), QStringLiteral("?"));
+        kinds << QStringLiteral("(%1.flag = ? AND %1.kclx = ? AND %2.flag = ? AND %2.kclx IN (%3))")
+                     .arg(b, s, marks.join(QStringLiteral(", ")));
+        *values << t.flag << t.kclx << t.sourceFlag;
+        for (const QString &k : t.sourceKclx)
+            *values << k;
+    }
+    return QStringLiteral("%1.roomout_bill_id = %2.bill_id AND %1.bill_id <> %2.bill_id AND (%3)")
+        .arg(b, s, kinds.join(QStringLiteral(" OR ")));
+}
+
+} // namespace bills

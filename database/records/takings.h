@@ -1,0 +1,35 @@
+// Which store bills take a stored bill of another room over: the receipts (and the returns) of what a bill of another
+// room sent, each with the kind of bill it takes. A bill of a taking kind takes over the bill it marks (taken_bill_id,
+// written by a take-over) and the bill of a kind it takes that it names (roomout_bill_id: the number typed into a
+// head, or a grid's source number), however it came to name it; a source is taken by one bill. The bill store's
+// take-over rule (bills/take_over.h) and `vexdb check` read this one list, and every kind's 导入 of a stored bill is
+// registered against it (bills/kind_registry.h).
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace bills {
+
+struct Taking {
+    QString flag, kclx;     // the taking bill's kind code and movement type
+    QString sourceFlag;     // the kind code of the bill it takes
+    QStringList sourceKclx; // and its movement types
+
+    bool takes(const QString &storedFlag, const QString &storedKclx) const
+    {
+        return storedFlag == sourceFlag && sourceKclx.contains(storedKclx);
+    }
+};
+
+const QList<Taking> &takings();
+// The taking of a bill's kind code and movement type; nullptr for a kind that takes no stored bill over.
+const Taking *takingOf(const QString &flag, const QString &kclx);
+
+// The SQL condition that the store_bill row of alias b takes over the store_bill row of alias s by naming it (its
+// roomout_bill_id is s's number, s is another bill and of a kind b's kind takes). Its bound values are appended to
+// values.
+QString namesSourceSql(const QString &b, const QString &s, QVariantList *values);
+
+} // namespace bills
