@@ -39,21 +39,22 @@
 // Records are counted in the order shown (sorted and filtered); row 0 is the first record (record number 1).
 // Structural changes (open, sort, filter, append, delete) reset the model; value changes emit dataChanged.
 //
-// Rows read as they are needed: a read-only dataset (no table set) opened on SQLite outside a transaction, with no
-// sort or filter set, reads its first rows at open and keeps its statement open for the rest (a statement with named
-// marks is read as one with positional marks). The Qt model shows the rows read so far, and a view reads more as it
-// scrolls to them (canFetchMore/fetchMore, the model inserting the rows), until the records are counted
-// (countRecords, which a grid does once it has painted its first rows; recordCount() counts when asked first): from
-// then on the model has a row for every record and a record not read yet is read with its page when it is asked for,
-// by an offset into the statement's order, never by reading every row before it. Every call by record stands for all
-// the rows: value, displayText, next, moveTo, last and setCurrentRow read the records they reach; find, locate,
-// sort, filter, setTable and storedCount read the rest first (exports and prints go through these), and a footer sum
-// is summed by the database (sumOf). The open statement is finished (the rest read) before the connection writes
-// (db::holdReader). A page read after another writer changed the rows shows them as they stand then; records counted
-// that are gone when the statement ends are removed.
-// On PostgreSQL the same holds for a dataset given a page key (setPageKey): its rows are read a page at a time, each
-// page a statement of its own ordered by the key (after the key of the row before it, or at its offset), so nothing
-// stays open on the connection between pages.
+// Rows read as they are needed: a read-only dataset (no table set) opened outside a transaction, with no sort or
+// filter set, and given a page key (setPageKey) or opened on SQLite, reads its first rows at open (a statement with
+// named marks is read as one with positional marks). The Qt model shows the rows read so far, and a view reads more
+// as it scrolls to them (canFetchMore/fetchMore, the model inserting the rows), until the records are counted
+// (countRecords, which a grid does once it has painted its first rows; recordCount() counts when asked first). With a
+// page key the count reads every record's key in the key's order: from then on the model has a row for every record
+// and a record not read yet is read with its page when it is asked for, by the keys of the records around the page,
+// never by an offset and never by reading every row before it. Without one (SQLite) the count reads the whole
+// statement. Every call by record stands for all the rows: value, displayText, next, moveTo, last and setCurrentRow
+// read the records they reach; find, locate, sort, filter, setTable and storedCount read the rest first (exports and
+// prints go through these), and a footer sum is summed by the database (sumOf).
+// Every read is a statement of its own, finished before it returns: nothing stays open on the connection between
+// two calls, so its other statements see every write and nothing holds back an SQLite checkpoint. The records are
+// those counted, each shown once in its place: a page read after another writer changed the rows shows them as they
+// stand then, a record deleted since the count is removed when its page finds it gone, and one added since is not
+// among them.
 #pragma once
 #include <QAbstractProxyModel>
 #include <QAbstractTableModel>
@@ -70,6 +71,8 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -160,10 +163,11 @@ public:
                    const QVariantList &params = {}, const QString &orderBy = QString());
     bool isEditable() const { return !table_.isEmpty(); }
     // The columns the statement orders its rows by ("input_date, bill_id"), together unique and never null (names
-    // from code). On PostgreSQL a read-only dataset opened with one reads its first rows at open and each further page
-    // when it is needed, by a statement of its own: the statement's rows ordered by the key, after the key of the last
-    // row read or at the page's offset. A page shows the rows as they stand when it is read. Blank (the default):
-    // every row is read at open. Kept across open.
+    // from code). A read-only dataset opened with one reads its rows as they are needed (see above), each run of them
+    // by a statement of its own: the statement's rows ordered by the key, after the key of the last row read, or
+    // between the keys of the records around a page. A page shows the rows as they stand when it is read. Blank (the
+    // default): on PostgreSQL every row is read at open, on SQLite the first rows and then the whole statement. Kept
+    // across open.
     void setPageKey(const QString &column) { pageKey_ = column; }
     // The most characters a field's column holds (db::textLimit); 0 for a field that is no text column of the table
     // or holds any length. post() refuses a longer value before the database is asked, naming the field by its
@@ -330,33 +334,54 @@ private:
     void loadQuery(QSqlQuery &q);
     // The current row of a query as the dataset holds it: its columns of the given kinds, then the calculated ones.
     std::vector<QVariant> rowOf(const QSqlQuery &q, const std::vector<FieldKind> &kinds) const;
-    // Loads the rows of an SQLite statement read through SQLite's own interface (started: the first row is current);
-    // lazy: only the first rows, the statement kept for the rest. False (nothing loaded) when a step failed.
     struct Reader;
-    bool loadSqlite(std::unique_ptr<Reader> reader, bool lazy);
     // Prepares sql on q (forward only, numerics exact), binds through bind and runs it; throws db::Error.
     void execRead(QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind) const;
-    // Reads up to limit rows (all for a negative limit) of a paged dataset's statement from stored record `at` on
-    // into out (after the key of the row before when that row was the last read, otherwise at the offset). The
-    // first read sets the fields. Throws db::Error.
-    void readPage(int at, int limit, std::vector<std::vector<QVariant>> &out);
-    // The records of a paged dataset's statement, counted by the database; -1 when it cannot count them.
-    qint64 countPaged() const;
-    // Reads up to limit rows (all for a negative limit) of the statement from stored record `at` on into out: SQLite
-    // steps on the open statement, or starts it again at that offset when it stands elsewhere. Throws db::Error.
-    void readFrom(int at, int limit, std::vector<std::vector<QVariant>> &out);
-    // readFrom into the records: one not read yet takes its row, one read before is kept, and rows beyond the
-    // records are inserted. The reader ends when its statement has ended and no record is left unread.
-    void readInto(int at, int limit);
+    // Runs a reading statement and appends up to limit of its rows (all for a negative limit) to out: each of the
+    // reader's column kinds with room for the calculated fields, or (keys) of the key columns alone. The statement
+    // is finished before it returns. The reader's first read makes the fields of the statement's columns. On SQLite
+    // the rows come through SQLite's own interface where it takes the statement, otherwise through Qt's driver.
+    // Throws db::Error.
+    void readStatement(const QString &sql, const QVariantList &params, int limit, bool keys,
+                       std::vector<std::vector<QVariant>> &out);
+    // A value of an SQLite row as the dataset holds it (recent: the reader whose recent values of the column it
+    // shares, or none).
+    QVariant sqliteValue(const SqliteRows &q, int column, FieldKind kind, Reader *recent) const;
+    // The dataset's statement within one of its own, ordered by the key: its rows (or, keysOnly, its key columns)
+    // where condition holds.
+    QString keyedStatement(const QString &condition, bool keysOnly) const;
+    // The key compared (op) with the key of a record (its text, RecordKeys); its values are appended to params.
+    QString keyCondition(const QString &op, std::string_view key, QVariantList &params) const;
+    // The key text of a row.
+    std::string keyOf(const std::vector<QVariant> &row) const;
+    // The rows read at open: the first ones of a dataset read as it is needed (lazy), otherwise all.
+    void readFirstRows(bool lazy);
+    // Before the count, with a key: up to limit rows (all for a negative limit) after the last one read, into out.
+    void readOnwards(int limit, std::vector<std::vector<QVariant>> &out);
+    // Adds rows read after the last record as records.
+    void appendRecords(std::vector<std::vector<QVariant>> &read);
+    // Without a key: the whole statement read at once, its rows the records from then on; the reader ends.
+    void readWhole();
+    // With a key: the count, every record's key read in the key's order; the rows read so far take their records'
+    // places.
+    void readKeys();
+    // After the count: the rows between the keys of the records around first and last, each into its record's place
+    // when that is not read yet; a record of the range that gets no row is gone.
+    void readBetween(int first, int last);
+    void placeRows(std::vector<std::vector<QVariant>> &read, int from, int to);
     // Reads the page a record not read yet falls in.
     void loadRecord(int stored) const;
-    // Removes the records counted that the statement no longer gives (after its end).
+    // Removes the records found gone since they were counted.
     void dropGoneRecords();
-    // Reads and inserts up to limit more records after the last (all for a negative limit); throws db::Error.
+    // Before the count: reads and inserts up to limit more records after the last (all for a negative limit); throws
+    // db::Error.
     void fetchRows(int limit);
     // Reads until at least `records` records are loaded, or none remain.
     void ensureRecords(int records) const;
     void endReader();
+    // Frees the rows of the statement read before this one, which emptyRows keeps until this one's first rows are
+    // shown: until its records are counted or more are read, or at once when it was read whole.
+    void freeRetired() { retired_ = {}; }
     // Prepares, binds (through bind), runs and loads a query; the dataset is empty and closed on failure.
     // positional: the parameters of a statement with "?" placeholders, for the SQLite reader.
     void runQuery(const QSqlDatabase &db, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
@@ -373,12 +398,13 @@ private:
     void rowChanged(int row);
 
     bool open_ = false;
-    std::unique_ptr<Reader> reader_; // the open statement of the rows not read yet
+    std::unique_ptr<Reader> reader_; // how the rows not read yet are read
     qint64 counted_ = -1;            // the records counted while rows remain (-1: not counted)
     int gaps_ = 0;                   // records counted and not read yet (their rows are empty)
     mutable std::map<int, QVariant> sums_; // per field: its sum by the database (sumOf)
     std::vector<Field> fields_;
     std::vector<std::vector<QVariant>> rows_;
+    std::vector<std::vector<QVariant>> retired_; // see freeRetired
     std::vector<int> order_;
     int current_ = -1;
     int sortField_ = -1;

@@ -1,19 +1,23 @@
 // Rows read as they are needed: the first rows at open, more as a view scrolls to them, every record counted and
 // each read with its page when it is asked for, the rest read before anything that needs them all, and sums by the
-// database over rows not read yet (see dataset.h).
+// database over rows not read yet (see dataset.h and Dataset::Reader). Every read is a statement of its own, finished
+// before it returns.
 #include "platform/grid/dataset.h"
 #include "platform/grid/dataset_internal.h"
 
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTime>
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <string_view>
+#include <unordered_map>
 
 namespace grid {
 
@@ -46,323 +50,573 @@ QString quotedName(const QString &name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
+
+// A length in a key's text: one byte below 255, otherwise 255 and four bytes.
+void putLength(std::string &out, size_t n)
+{
+    if (n < 255) {
+        out += char(n);
+        return;
+    }
+    out += char(255);
+    const auto n32 = uint32_t(n);
+    out.append(reinterpret_cast<const char *>(&n32), sizeof n32);
+}
+
+size_t takeLength(std::string_view &in)
+{
+    const auto first = uint8_t(in.front());
+    in.remove_prefix(1);
+    if (first < 255)
+        return first;
+    uint32_t n32 = 0;
+    std::memcpy(&n32, in.data(), sizeof n32);
+    in.remove_prefix(sizeof n32);
+    return n32;
+}
+
 } // namespace
+
+// ---- Record keys ----------------------------------------------------------------------------------------------------
+
+std::string RecordKeys::textOf(const std::vector<QVariant> &row, const std::vector<int> &columns,
+                               const std::vector<FieldKind> &kinds)
+{
+    std::string out;
+    for (int c : columns) {
+        const QVariant &v = row[size_t(c)];
+        char tag = 's';
+        QByteArray text;
+        if (v.isNull() || !v.isValid()) {
+            tag = 'n';
+        } else if (isFloatKind(kinds[size_t(c)]) && v.typeId() == QMetaType::QString) {
+            tag = 'f'; // the exact decimal text of a number
+            text = v.toString().toUtf8();
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                tag = 'i';
+                text = QByteArray::number(v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                tag = 'r';
+                text = QByteArray::number(v.toDouble(), 'g', 17);
+                break;
+            case QMetaType::Bool:
+                tag = 'b';
+                text = v.toBool() ? "1" : "0";
+                break;
+            case QMetaType::QDate:
+                tag = 'd';
+                text = v.toDate().toString(Qt::ISODate).toLatin1();
+                break;
+            case QMetaType::QDateTime:
+                tag = 'D';
+                text = v.toDateTime().toString(Qt::ISODateWithMs).toLatin1();
+                break;
+            case QMetaType::QTime:
+                tag = 't';
+                text = v.toTime().toString(Qt::ISODateWithMs).toLatin1();
+                break;
+            case QMetaType::QByteArray:
+                tag = 'x';
+                text = v.toByteArray();
+                break;
+            default:
+                text = v.toString().toUtf8();
+            }
+        }
+        out += tag;
+        putLength(out, size_t(text.size()));
+        out.append(text.constData(), size_t(text.size()));
+    }
+    return out;
+}
+
+QVariantList RecordKeys::valuesOf(std::string_view text, bool sqlite)
+{
+    QVariantList values;
+    while (!text.empty()) {
+        const char tag = text.front();
+        text.remove_prefix(1);
+        const size_t n = takeLength(text);
+        const QByteArray bytes(text.data(), qsizetype(n));
+        text.remove_prefix(n);
+        switch (tag) {
+        case 'n': values << QVariant(); break;
+        case 'f': values << (sqlite ? QVariant(bytes.toDouble()) : QVariant(QString::fromUtf8(bytes))); break;
+        case 'i': values << QVariant(bytes.toLongLong()); break;
+        case 'r': values << QVariant(bytes.toDouble()); break;
+        case 'b': values << QVariant(bytes == "1"); break;
+        case 'd': values << QVariant(QDate::fromString(QString::fromLatin1(bytes), Qt::ISODate)); break;
+        case 'D': values << QVariant(QDateTime::fromString(QString::fromLatin1(bytes), Qt::ISODateWithMs)); break;
+        case 't': values << QVariant(QTime::fromString(QString::fromLatin1(bytes), Qt::ISODateWithMs)); break;
+        case 'x': values << QVariant(bytes); break;
+        default: values << QVariant(QString::fromUtf8(bytes));
+        }
+    }
+    return values;
+}
+
+void RecordKeys::append(std::string_view text)
+{
+    starts_.push_back(block_.size());
+    putLength(block_, text.size());
+    block_.append(text);
+}
+
+std::string_view RecordKeys::text(int i) const
+{
+    std::string_view at = std::string_view(block_).substr(starts_[size_t(i)]);
+    const size_t n = takeLength(at);
+    return at.substr(0, n);
+}
+
+void RecordKeys::erase(int i) { starts_.erase(starts_.begin() + i); }
+
+// ---- Reading --------------------------------------------------------------------------------------------------------
 
 void Dataset::endReader()
 {
     if (!reader_)
         return;
-    db::dropReader(db_, this);
     reader_.reset();
     counted_ = -1;
     gaps_ = 0;
     sums_.clear();
 }
 
-bool Dataset::loadSqlite(std::unique_ptr<Reader> reader, bool lazy)
+QVariant Dataset::sqliteValue(const SqliteRows &q, int i, FieldKind kind, Reader *recent) const
 {
-    SqliteRows &q = reader->rows;
-    const int n = q.columnCount();
-    std::vector<std::pair<QString, int>> columns;
-    for (int i = 0; i < n; ++i)
-        columns.emplace_back(q.name(i), q.metaType(i));
-    reader->kinds = setQueryFields(columns);
-    reader->texts.resize(size_t(n));
-    reader->numbers.resize(size_t(n));
-    reader_ = std::move(reader);
-    rows_.clear();
-    try {
-        readFrom(0, lazy ? kFirstRecords : -1, rows_);
-    } catch (const db::Error &) {
-        rows_.clear();
-        reader_.reset();
-        return false;
+    switch (q.storage(i)) {
+    case SqliteRows::Null:
+        return QVariant();
+    case SqliteRows::Integer:
+        return normalise(QVariant(qlonglong(q.integer(i))), kind);
+    case SqliteRows::Real: {
+        const double x = q.real(i);
+        const auto raw = isFloatKind(kind) ? tenThousandths(x) : std::nullopt;
+        if (!raw)
+            return normalise(QVariant(x), kind);
+        const auto make = [&] { return QVariant(db::Decimal::fromRaw(*raw).toString()); };
+        return recent ? recent->numbers[size_t(i)].get(*raw, size_t(uint64_t(*raw) * 0x9E3779B97F4A7C15ull >> 32), make)
+                      : make();
     }
-    rowsLoaded();
-    if (reader_->exhausted)
-        reader_.reset();
-    else
-        db::holdReader(db_, this, [this] { fetchAll(); });
-    return true;
+    case SqliteRows::Text: {
+        const QByteArrayView bytes = q.text(i);
+        const auto make = [&] { return QVariant(QString::fromUtf8(bytes)); };
+        QVariant text = recent ? recent->texts[size_t(i)].get(std::string_view(bytes.data(), size_t(bytes.size())),
+                                                              hashOf(bytes), make)
+                               : make();
+        const bool asText = !isFloatKind(kind) && !isIntegerKind(kind) && kind != FieldKind::LargeInt;
+        return asText ? text : normalise(text, kind);
+    }
+    case SqliteRows::Blob:
+        return normalise(QVariant(q.blob(i)), kind);
+    }
+    return QVariant();
 }
 
-void Dataset::readPage(int at, int limit, std::vector<std::vector<QVariant>> &out)
+void Dataset::readStatement(const QString &sql, const QVariantList &params, int limit, bool keys,
+                            std::vector<std::vector<QVariant>> &out)
 {
     Reader &r = *reader_;
-    QStringList keys;
-    for (const QString &k : r.keys)
-        keys << QStringLiteral("paged_rows.") + k;
-    const QString keyList = keys.join(QStringLiteral(", "));
-    QString sql = QStringLiteral("SELECT * FROM (") + innerStatement(sql_) + QStringLiteral("\n) AS paged_rows");
-    QVariantList params = params_;
-    // Onwards from the last row read: after its key; anywhere else: at its offset in the key's order.
-    const bool afterKey = at > 0 && at == r.position && r.lastKey.size() == keys.size();
-    if (afterKey) {
-        QStringList marks;
-        for (const QVariant &v : r.lastKey) {
-            marks << QStringLiteral("?");
-            params << v;
+    const bool first = !keys && r.kinds.empty();
+    const auto takeFields = [&](std::vector<FieldKind> kinds) {
+        r.kinds = std::move(kinds);
+        r.texts.resize(r.kinds.size());
+        r.numbers.resize(r.kinds.size());
+    };
+    const size_t room = keys ? 0 : calcFields_.size();
+    if (db::engineOf(db_) == db::Engine::SQLite) {
+        SqliteRows q;
+        if (q.start(db_, sql, params)) {
+            if (first) {
+                std::vector<std::pair<QString, int>> columns;
+                for (int i = 0; i < q.columnCount(); ++i)
+                    columns.emplace_back(q.name(i), q.metaType(i));
+                takeFields(setQueryFields(columns));
+            }
+            const std::vector<FieldKind> &kinds = keys ? r.keyKinds : r.kinds;
+            const int n = std::min(int(kinds.size()), q.columnCount());
+            for (int read = 0; q.atRow() && (limit < 0 || read < limit); q.next(), ++read) {
+                std::vector<QVariant> row;
+                row.reserve(size_t(n) + room);
+                for (int i = 0; i < n; ++i)
+                    row.push_back(sqliteValue(q, i, kinds[size_t(i)], keys ? nullptr : &r));
+                row.resize(size_t(n) + room);
+                out.push_back(std::move(row));
+            }
+            if (q.failed()) {
+                const QString failure = q.errorText();
+                q.finish();
+                db::raise(db_, QSqlError(QString(), failure, QSqlError::StatementError), sql);
+            }
+            return;
         }
-        sql += keys.size() == 1 ? QStringLiteral(" WHERE ") + keyList + QStringLiteral(" > ?")
-                                : QStringLiteral(" WHERE (") + keyList + QStringLiteral(") > (") +
-                                      marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
-    sql += QStringLiteral(" ORDER BY ") + keyList;
-    if (limit >= 0) {
-        sql += QStringLiteral(" LIMIT ?");
-        params << limit;
-    }
-    if (!afterKey && at > 0) {
-        sql += QStringLiteral(" OFFSET ?");
-        params << at;
-    }
+    // Through Qt's driver: PostgreSQL, or a statement SQLite's reader does not take (whose error the driver reports).
     QSqlQuery q(db_);
     execRead(q, sql, [&](QSqlQuery &bound) {
         for (const QVariant &p : params)
             bound.addBindValue(p);
     });
-    if (r.keyIndexes.empty()) {
-        r.kinds = setRecordFields(q.record());
-        for (const QString &k : r.keys)
-            r.keyIndexes.push_back(q.record().indexOf(k.trimmed()));
-    }
-    int read = 0;
-    for (; q.next(); ++read)
-        out.push_back(rowOf(q, r.kinds));
-    if (read > 0) {
-        r.lastKey.clear();
-        for (int k : r.keyIndexes)
-            r.lastKey << out.back()[size_t(k)];
-    }
-    r.position = at + read;
-    r.exhausted = limit < 0 || read < limit;
-}
-
-qint64 Dataset::countPaged() const
-{
-    try {
-        return db::scalar(db_, QStringLiteral("SELECT COUNT(*) FROM (") + innerStatement(sql_) +
-                                   QStringLiteral("\n) AS counted_rows"),
-                          params_)
-            .toLongLong();
-    } catch (const db::Error &) {
-        return -1;
-    }
-}
-
-void Dataset::readFrom(int at, int limit, std::vector<std::vector<QVariant>> &out)
-{
-    if (reader_->paged) {
-        readPage(at, limit, out);
-        return;
-    }
-    Reader &r = *reader_;
-    SqliteRows &q = r.rows;
-    if (at != r.position) {
-        // Another place than the statement stands at: the statement again from that record on.
-        QVariantList params = params_;
-        params << at;
-        const QString sql = QStringLiteral("SELECT * FROM (") + innerStatement(sql_) +
-                            QStringLiteral("\n) LIMIT -1 OFFSET ?");
-        if (!q.start(db_, sql, params)) {
-            const QString failure = q.errorText();
-            q.finish();
-            r.exhausted = true;
-            r.position = at;
-            db::raise(db_, QSqlError(QString(), failure, QSqlError::StatementError), sql);
-        }
-        r.position = at;
-    }
-    const std::vector<FieldKind> &kinds = r.kinds;
-    const int n = int(kinds.size());
-    const int calcCount = int(calcFields_.size());
-    int read = 0;
-    for (; q.atRow() && (limit < 0 || read < limit); q.next(), ++read) {
+    if (first)
+        takeFields(setRecordFields(q.record()));
+    const std::vector<FieldKind> &kinds = keys ? r.keyKinds : r.kinds;
+    const int n = std::min(int(kinds.size()), q.record().count());
+    for (int read = 0; (limit < 0 || read < limit) && q.next(); ++read) {
         std::vector<QVariant> row;
-        row.reserve(size_t(n + calcCount));
-        for (int i = 0; i < n; ++i) {
-            const FieldKind kind = kinds[size_t(i)];
-            switch (q.storage(i)) {
-            case SqliteRows::Null:
-                row.emplace_back();
-                break;
-            case SqliteRows::Integer:
-                row.push_back(normalise(QVariant(qlonglong(q.integer(i))), kind));
-                break;
-            case SqliteRows::Real: {
-                const double x = q.real(i);
-                const auto raw = isFloatKind(kind) ? tenThousandths(x) : std::nullopt;
-                if (raw)
-                    row.push_back(r.numbers[size_t(i)].get(
-                        *raw, size_t(uint64_t(*raw) * 0x9E3779B97F4A7C15ull >> 32),
-                        [&] { return QVariant(db::Decimal::fromRaw(*raw).toString()); }));
-                else
-                    row.push_back(normalise(QVariant(x), kind));
-                break;
-            }
-            case SqliteRows::Text: {
-                const QByteArrayView bytes = q.text(i);
-                QVariant text = r.texts[size_t(i)].get(std::string_view(bytes.data(), size_t(bytes.size())),
-                                                       hashOf(bytes),
-                                                       [&] { return QVariant(QString::fromUtf8(bytes)); });
-                const bool asText = !isFloatKind(kind) && !isIntegerKind(kind) && kind != FieldKind::LargeInt;
-                row.push_back(asText ? std::move(text) : normalise(text, kind));
-                break;
-            }
-            case SqliteRows::Blob:
-                row.push_back(normalise(QVariant(q.blob(i)), kind));
-                break;
-            }
-        }
-        row.resize(size_t(n + calcCount));
+        row.reserve(size_t(n) + room);
+        for (int i = 0; i < n; ++i)
+            row.push_back(normalise(q.value(i), kinds[size_t(i)]));
+        row.resize(size_t(n) + room);
         out.push_back(std::move(row));
     }
-    r.position = at + read;
-    r.exhausted = !q.atRow();
-    if (q.failed()) {
-        const QString failure = q.errorText();
-        q.finish();
-        db::raise(db_, QSqlError(QString(), failure, QSqlError::StatementError), sql_);
-    }
 }
 
-void Dataset::readInto(int at, int limit)
+QString Dataset::keyedStatement(const QString &condition, bool keysOnly) const
+{
+    QStringList keys;
+    for (const QString &k : reader_->keys)
+        keys << QStringLiteral("paged_rows.") + k;
+    const QString keyList = keys.join(QStringLiteral(", "));
+    QString sql = QStringLiteral("SELECT ") + (keysOnly ? keyList : QStringLiteral("*")) + QStringLiteral(" FROM (") +
+                  innerStatement(sql_) + QStringLiteral("\n) AS paged_rows");
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
+    return sql + QStringLiteral(" ORDER BY ") + keyList;
+}
+
+QString Dataset::keyCondition(const QString &op, std::string_view key, QVariantList &params) const
+{
+    const QStringList &keys = reader_->keys;
+    params << RecordKeys::valuesOf(key, db::engineOf(db_) == db::Engine::SQLite);
+    if (keys.size() == 1)
+        return QStringLiteral("paged_rows.") + keys.front() + QLatin1Char(' ') + op + QStringLiteral(" ?");
+    QStringList columns, marks;
+    for (const QString &k : keys) {
+        columns << QStringLiteral("paged_rows.") + k;
+        marks << QStringLiteral("?");
+    }
+    return QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QStringLiteral(") ") + op + QStringLiteral(" (") +
+           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+std::string Dataset::keyOf(const std::vector<QVariant> &row) const
+{
+    return RecordKeys::textOf(row, reader_->keyIndexes, reader_->kinds);
+}
+
+void Dataset::readFirstRows(bool lazy)
+{
+    Reader &r = *reader_;
+    if (!r.keys.isEmpty()) {
+        readOnwards(kFirstRecords, rows_);
+        return;
+    }
+    // One row more than the first tells whether any is left.
+    readStatement(sql_, params_, lazy ? kFirstRecords + 1 : -1, false, rows_);
+    r.exhausted = !lazy || int(rows_.size()) <= kFirstRecords;
+    if (!r.exhausted)
+        rows_.pop_back();
+}
+
+void Dataset::readOnwards(int limit, std::vector<std::vector<QVariant>> &out)
+{
+    Reader &r = *reader_;
+    QVariantList params = params_;
+    const QString condition = r.lastKey.empty() ? QString() : keyCondition(QStringLiteral(">"), r.lastKey, params);
+    QString sql = keyedStatement(condition, false);
+    // One row more than asked for tells whether any is left.
+    if (limit >= 0) {
+        sql += QStringLiteral(" LIMIT ?");
+        params << limit + 1;
+    }
+    const size_t had = out.size();
+    readStatement(sql, params, -1, false, out);
+    if (r.keyIndexes.empty()) {
+        for (const QString &k : r.keys) {
+            const int i = fieldIndex(k);
+            if (i < 0 || i >= int(r.kinds.size()))
+                throw db::Error(QStringLiteral("no such column: ") + k);
+            r.keyIndexes.push_back(i);
+            r.keyKinds.push_back(r.kinds[size_t(i)]);
+        }
+    }
+    r.exhausted = limit < 0 || out.size() - had <= size_t(limit);
+    if (!r.exhausted)
+        out.pop_back();
+    if (out.size() > had)
+        r.lastKey = keyOf(out.back());
+}
+
+void Dataset::appendRecords(std::vector<std::vector<QVariant>> &read)
+{
+    if (read.empty())
+        return;
+    const int first = int(rows_.size());
+    beginInsertRows(QModelIndex(), first, first + int(read.size()) - 1);
+    for (auto &row : read) {
+        order_.push_back(int(rows_.size()));
+        rows_.push_back(std::move(row));
+    }
+    original_.resize(rows_.size());
+    state_.resize(rows_.size(), Stored);
+    endInsertRows();
+}
+
+void Dataset::readWhole()
 {
     std::vector<std::vector<QVariant>> read;
-    readFrom(at, limit, read);
-    // A record not read yet takes its place; one read before stays as it was read; those beyond the records come in
-    // at the end.
-    size_t i = 0;
-    for (; i < read.size() && at + int(i) < int(rows_.size()); ++i) {
-        auto &row = rows_[size_t(at) + i];
-        if (row.empty()) {
-            row = std::move(read[i]);
+    readStatement(sql_, params_, -1, false, read);
+    const size_t had = rows_.size();
+    if (read.size() >= had && std::equal(rows_.begin(), rows_.end(), read.begin())) {
+        // The rows read first are still the first: the others come in after them.
+        read.erase(read.begin(), read.begin() + qsizetype(had));
+        appendRecords(read);
+    } else {
+        // The rows changed since the first were read: the list as it stands now, on the same row.
+        beginReset();
+        const int cur = current_;
+        rows_ = std::move(read);
+        original_.assign(rows_.size(), {});
+        state_.assign(rows_.size(), Stored);
+        rebuildOrder();
+        endReset(std::min(cur, int(rows_.size()) - 1));
+    }
+    endReader();
+}
+
+void Dataset::readKeys()
+{
+    Reader &r = *reader_;
+    std::vector<std::vector<QVariant>> read;
+    readStatement(keyedStatement(QString(), true), params_, -1, true, read);
+    std::vector<int> columns(r.keys.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+        columns[i] = int(i);
+    RecordKeys keys;
+    for (const auto &row : read)
+        keys.append(RecordKeys::textOf(row, columns, r.keyKinds));
+    read = {};
+    const int n = keys.size();
+    const int had = int(rows_.size());
+    bool same = had <= n;
+    for (int i = 0; same && i < had; ++i)
+        same = keyOf(rows_[size_t(i)]) == keys.text(i);
+    counted_ = n;
+    if (same) {
+        // Every record counted is a row of the model from now on; each is read when it is needed.
+        r.recordKeys = std::move(keys);
+        if (n > had) {
+            beginInsertRows(QModelIndex(), had, n - 1);
+            rows_.resize(size_t(n));
+            original_.resize(size_t(n));
+            state_.resize(size_t(n), Stored);
+            for (int s = had; s < n; ++s)
+                order_.push_back(s);
+            gaps_ = n - had;
+            endInsertRows();
+        }
+    } else {
+        // The records changed between the rows read and the count: each row read takes its record's place, one whose
+        // record is gone since is left out, and the current record stays current.
+        std::unordered_map<std::string, int> readAt;
+        for (int i = 0; i < had; ++i)
+            readAt.emplace(keyOf(rows_[size_t(i)]), i);
+        const int cur = current_;
+        int newCurrent = -1;
+        std::vector<std::vector<QVariant>> placed(static_cast<size_t>(n));
+        gaps_ = 0;
+        for (int i = 0; i < n; ++i) {
+            const auto it = readAt.find(std::string(keys.text(i)));
+            if (it == readAt.end()) {
+                ++gaps_;
+                continue;
+            }
+            placed[size_t(i)] = std::move(rows_[size_t(it->second)]);
+            if (it->second == cur)
+                newCurrent = i;
+        }
+        r.recordKeys = std::move(keys);
+        beginReset();
+        rows_ = std::move(placed);
+        original_.assign(rows_.size(), {});
+        state_.assign(rows_.size(), Stored);
+        rebuildOrder();
+        endReset(newCurrent >= 0 ? newCurrent : std::min(cur, n - 1));
+    }
+    if (gaps_ == 0)
+        endReader();
+}
+
+void Dataset::readBetween(int first, int last)
+{
+    Reader &r = *reader_;
+    QVariantList params = params_;
+    QStringList conditions;
+    if (first > 0)
+        conditions << keyCondition(QStringLiteral(">"), r.recordKeys.text(first - 1), params);
+    if (last + 1 < r.recordKeys.size())
+        conditions << keyCondition(QStringLiteral("<"), r.recordKeys.text(last + 1), params);
+    std::vector<std::vector<QVariant>> read;
+    readStatement(keyedStatement(conditions.join(QStringLiteral(" AND ")), false), params, -1, false, read);
+    placeRows(read, first, last + 1);
+}
+
+void Dataset::placeRows(std::vector<std::vector<QVariant>> &read, int from, int to)
+{
+    Reader &r = *reader_;
+    const auto place = [&](int at, std::vector<QVariant> &row) {
+        if (rows_[size_t(at)].empty()) {
+            rows_[size_t(at)] = std::move(row);
             --gaps_;
         }
+    };
+    // The rows come in the records' order: each is the next record's while nobody changed them.
+    size_t i = 0;
+    int at = from;
+    for (; i < read.size() && at < to && keyOf(read[i]) == r.recordKeys.text(at); ++i, ++at)
+        place(at, read[i]);
+    if (i < read.size() && at < to) {
+        // Records added or deleted since the count: each row takes its record's place; a row of a record added since
+        // has none.
+        std::unordered_map<std::string_view, int> places;
+        for (int s = at; s < to; ++s)
+            places.emplace(r.recordKeys.text(s), s);
+        for (; i < read.size(); ++i)
+            if (const auto it = places.find(keyOf(read[i])); it != places.end())
+                place(it->second, read[i]);
     }
-    if (i < read.size()) {
-        const int first = int(order_.size());
-        beginInsertRows(QModelIndex(), first, first + int(read.size() - i) - 1);
-        for (; i < read.size(); ++i) {
-            order_.push_back(int(rows_.size()));
-            rows_.push_back(std::move(read[i]));
-            original_.emplace_back();
-            state_.push_back(Stored);
-        }
-        endInsertRows();
-    }
-    if (reader_->exhausted && gaps_ == 0)
-        endReader();
+    for (int s = from; s < to; ++s)
+        if (rows_[size_t(s)].empty() && std::find(r.gone.begin(), r.gone.end(), s) == r.gone.end())
+            r.gone.push_back(s);
 }
 
 void Dataset::dropGoneRecords()
 {
-    if (!reader_ || !reader_->exhausted || gaps_ == 0)
+    if (!reader_ || reader_->gone.empty())
         return;
-    // The statement ended before these records: they are gone since they were counted.
-    const int from = reader_->position;
-    if (std::none_of(rows_.begin() + std::min(from, int(rows_.size())), rows_.end(),
-                     [](const std::vector<QVariant> &row) { return row.empty(); }))
-        return;
-    beginReset();
-    const int cur = current_ >= 0 && current_ < int(order_.size()) ? order_[size_t(current_)] : -1;
-    int kept = from;
-    for (int s = from; s < int(rows_.size()); ++s) {
-        if (rows_[size_t(s)].empty()) {
-            --gaps_;
+    Reader &r = *reader_;
+    std::vector<int> gone = std::move(r.gone);
+    r.gone.clear();
+    std::sort(gone.begin(), gone.end(), std::greater<>());
+    const int wasCurrent = current_;
+    // From the last on, so the places of those still to go stay as they are. A current record that is gone leaves
+    // the one after it current (the one before at the end).
+    for (const int s : gone) {
+        if (s >= int(rows_.size()) || !rows_[size_t(s)].empty())
             continue;
-        }
-        if (s != kept)
-            rows_[size_t(kept)] = std::move(rows_[size_t(s)]);
-        ++kept;
+        beginRemoveRows(QModelIndex(), s, s);
+        rows_.erase(rows_.begin() + s);
+        original_.erase(original_.begin() + s);
+        state_.erase(state_.begin() + s);
+        order_.pop_back(); // while rows remain to be read the records are in their stored order
+        r.recordKeys.erase(s);
+        --gaps_;
+        --counted_;
+        if (current_ > s)
+            --current_;
+        endRemoveRows();
     }
-    rows_.resize(size_t(kept));
-    original_.resize(size_t(kept));
-    state_.resize(size_t(kept));
-    counted_ = qint64(kept);
-    rebuildOrder();
+    current_ = std::min(current_, int(order_.size()) - 1);
+    if (current_ != wasCurrent || std::binary_search(gone.begin(), gone.end(), wasCurrent, std::greater<>())) {
+        emit currentRowChanged(current_);
+        emit stateChanged();
+    }
     if (gaps_ == 0)
         endReader();
-    endReset(std::min(cur, kept - 1));
 }
 
 void Dataset::loadRecord(int stored) const
 {
     auto *self = const_cast<Dataset *>(this);
-    if (!reader_)
+    if (!reader_ || counted_ < 0)
         return;
-    // The page the record falls in, or on from where the statement stands when that is within the page.
+    const std::vector<int> &gone = reader_->gone;
+    if (std::find(gone.begin(), gone.end(), stored) != gone.end())
+        return; // gone since it was counted: removed just after
+    // The records of its page not read yet.
     const int start = stored - stored % kPageRecords;
-    const int end = std::min(start + kPageRecords, int(rows_.size()));
-    const int at = reader_->position > start && reader_->position <= stored ? reader_->position : start;
-    self->readInto(at, end - at);
-    if (reader_ && reader_->exhausted && gaps_ > 0)
+    int first = start, last = std::min(start + kPageRecords, int(rows_.size())) - 1;
+    while (first < last && !rows_[size_t(first)].empty())
+        ++first;
+    while (last > first && !rows_[size_t(last)].empty())
+        --last;
+    self->readBetween(first, last);
+    if (reader_ && !reader_->gone.empty())
         QMetaObject::invokeMethod(self, [self] { self->dropGoneRecords(); }, Qt::QueuedConnection);
+    else if (reader_ && gaps_ == 0)
+        self->endReader();
 }
 
 void Dataset::fetchRows(int limit)
 {
-    if (reader_)
-        readInto(int(rows_.size()), limit);
+    freeRetired();
+    if (!reader_ || counted_ >= 0)
+        return;
+    if (reader_->keys.isEmpty()) {
+        readWhole();
+        return;
+    }
+    std::vector<std::vector<QVariant>> read;
+    readOnwards(limit, read);
+    appendRecords(read);
+    if (reader_->exhausted)
+        endReader();
 }
 
 void Dataset::ensureRecords(int records) const
 {
     auto *self = const_cast<Dataset *>(this);
-    while (self->reader_ && int(order_.size()) < records) {
-        const int had = int(order_.size());
-        self->fetchRows(std::max(kReadAhead, records - had));
-        if (int(order_.size()) == had)
-            break; // no more records (those not read yet are within)
-    }
+    while (self->reader_ && self->counted_ < 0 && int(order_.size()) < records)
+        self->fetchRows(std::max(kReadAhead, records - int(order_.size())));
 }
 
 void Dataset::fetchAll()
 {
-    while (reader_) {
-        int from = int(rows_.size());
-        if (gaps_ > 0)
-            for (int s = 0; s < int(rows_.size()); ++s)
-                if (rows_[size_t(s)].empty()) {
-                    from = s;
-                    break;
-                }
-        readInto(from, -1);
-        dropGoneRecords();
-        endReader(); // every record from the first not read on has been read
+    if (!reader_)
+        return;
+    if (counted_ < 0) {
+        fetchRows(-1);
+        return;
     }
+    // Every record not read yet, by one statement over the keys around them.
+    int first = 0, last = int(rows_.size()) - 1;
+    while (first < last && !rows_[size_t(first)].empty())
+        ++first;
+    while (last > first && !rows_[size_t(last)].empty())
+        --last;
+    if (first <= last && rows_[size_t(first)].empty())
+        readBetween(first, last);
+    dropGoneRecords();
+    endReader();
 }
 
 bool Dataset::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && reader_ && counted_ < 0; }
 
 void Dataset::fetchMore(const QModelIndex &parent)
 {
-    if (!parent.isValid() && counted_ < 0)
+    if (!parent.isValid())
         fetchRows(kFetchRecords);
 }
 
 void Dataset::countRecords()
 {
+    freeRetired();
     if (!reader_ || counted_ >= 0)
         return;
-    const qint64 n = reader_->paged ? countPaged() : reader_->rows.countAll(sql_, params_);
-    if (n < 0 || n > std::numeric_limits<int>::max() / 2) {
-        fetchAll();
-        return;
-    }
-    counted_ = n;
-    // Every record counted is a row of the model from now on; each is read when it is needed.
-    if (n > qint64(rows_.size())) {
-        const int first = int(rows_.size());
-        beginInsertRows(QModelIndex(), first, int(n) - 1);
-        rows_.resize(size_t(n));
-        original_.resize(size_t(n));
-        state_.resize(size_t(n), Stored);
-        for (int s = first; s < int(n); ++s)
-            order_.push_back(s);
-        gaps_ += int(n) - first;
-        endInsertRows();
-    }
+    if (reader_->keys.isEmpty())
+        readWhole(); // without a key the rest is the whole statement
+    else
+        readKeys();
 }
 
 int Dataset::recordCount() const

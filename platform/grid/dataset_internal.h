@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace grid {
@@ -65,20 +66,48 @@ private:
     bool off_ = false;
 };
 
-// The statement of a dataset whose rows are read as they are needed, where it stands, and the recent values of its
-// columns.
+// The keys of a list's records in its order (see Dataset::Reader), each held as one text in one block: its values,
+// each as a type tag, its length and its text, so two keys are the same record exactly when their texts are equal.
+class RecordKeys {
+public:
+    // The text of the key whose values are row[columns[i]], of the field kinds kinds[columns[i]].
+    static std::string textOf(const std::vector<QVariant> &row, const std::vector<int> &columns,
+                              const std::vector<FieldKind> &kinds);
+    // The values of a key's text as a statement binds them: a decimal of a float field as a number on SQLite (which
+    // compares it with the stored REAL), as its exact text on PostgreSQL (which reads it as the column's numeric).
+    static QVariantList valuesOf(std::string_view text, bool sqlite);
+
+    int size() const { return int(starts_.size()); }
+    std::string_view text(int i) const;
+    void append(std::string_view text);
+    void erase(int i);
+
+private:
+    std::string block_;
+    std::vector<size_t> starts_;
+};
+
+// How the rows of a dataset read as they are needed are read. Nothing stays open on the connection between two
+// calls: every read is a statement of its own, run to its end (or its limit) and finished before it returns, so the
+// connection's other statements see the database as it stands and nothing holds back a checkpoint.
+// With a key (setPageKey): the first rows and each further run of them in the key's order, after the key of the last
+// row read, until the records are counted; the count reads every record's key in that order (keys), and from then on
+// a record not read yet is read with its page, the rows between the keys of the records around the page's unread
+// ones, each row taking the place its key has among the records. Without a key (SQLite): the first rows, then the
+// whole statement at once when more are needed.
 struct Dataset::Reader {
-    // SQLite: the open statement, stepping on from `position`.
-    SqliteRows rows;
-    // A paged dataset (setPageKey): the key columns, their indexes among the fields, and their values in the row before
-    // `position` (empty when unknown: the next page is found by its offset).
-    bool paged = false;
+    // The key columns, their indexes among the fields and their kinds (empty: no key).
     QStringList keys;
     std::vector<int> keyIndexes;
-    QVariantList lastKey;
-    // The stored record the next row read becomes; whether the statement has no rows from there on.
-    int position = 0;
+    std::vector<FieldKind> keyKinds;
+    // Before the count: the key of the last row read, and whether the statement gave every row.
+    std::string lastKey;
     bool exhausted = false;
+    // After the count: every record's key, in the order of the rows; the records found gone when their page was
+    // read (their rows stay empty until they are removed, which a queued call does).
+    RecordKeys recordKeys;
+    std::vector<int> gone;
+    // The kinds of the statement's columns, and the recent values of each.
     std::vector<FieldKind> kinds;
     std::vector<RecentValues<std::string>> texts;
     std::vector<RecentValues<int64_t>> numbers;

@@ -148,37 +148,36 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
     sql_ = sql;
     try {
         db::reconnectIfLost(db);
-        // On SQLite a reading statement is read through SQLite's own interface (see dataset_sqlite.h); whatever that
-        // reader does not take, or a failed step, runs through Qt's driver.
+        // The rest is read as it is needed where nothing asks for all of it at once: no table to write, no sort or
+        // filter, and no transaction (whose rows could be rolled back before the rest is read). With a page key of
+        // plain column names its rows are read in the key's order, by pages; on SQLite also without one (the first
+        // rows, then all). On SQLite a reading statement is read through SQLite's own interface (see
+        // dataset_sqlite.h); whatever that reader does not take runs through Qt's driver.
         if (positional) {
-            auto reader = std::make_unique<Reader>();
-            // The rest is read as it is needed where nothing asks for all of it at once: no table to write, no sort
-            // or filter, and no transaction (whose writes would have to finish the statement first).
             const bool lazy = table_.isEmpty() && sortField_ < 0 && filters_.isEmpty() && !db::inTransaction(db);
-            if (reader->rows.start(db, sql, *positional) && loadSqlite(std::move(reader), lazy)) {
-                rebuildOrder();
-                endReset(-1);
-                return;
-            }
-            if (lazy && db::engineOf(db) == db::Engine::PostgreSQL && isPlainNameList(pageKey_)) {
-                reader = std::make_unique<Reader>();
-                reader->paged = true;
-                for (const QString &k : pageKey_.split(QLatin1Char(',')))
-                    reader->keys << k.trimmed();
-                reader_ = std::move(reader);
-                readFrom(0, kFirstRecords, rows_);
+            const bool keyed = lazy && isPlainNameList(pageKey_);
+            if (keyed || db::engineOf(db) == db::Engine::SQLite) {
+                reader_ = std::make_unique<Reader>();
+                if (keyed)
+                    for (const QString &k : pageKey_.split(QLatin1Char(',')))
+                        reader_->keys << k.trimmed();
+                readFirstRows(lazy);
                 rowsLoaded();
                 if (reader_->exhausted)
                     endReader();
                 rebuildOrder();
                 endReset(-1);
+                if (!reader_)
+                    freeRetired(); // no count follows
                 return;
             }
         }
         QSqlQuery q(db);
         execRead(q, sql, bind);
         loadQuery(q);
+        freeRetired();
     } catch (...) {
+        freeRetired();
         endReader();
         open_ = false;
         rows_.clear();
@@ -239,6 +238,9 @@ void Dataset::emptyRows()
     endReader();
     beginReset();
     open_ = false;
+    // The rows are freed once the next list's first rows are painted (freeRetired): freeing every value of a long
+    // list read whole takes longer than reading and painting those.
+    retired_ = std::move(rows_);
     rows_.clear();
     order_.clear();
     original_.clear();
@@ -248,6 +250,7 @@ void Dataset::emptyRows()
 void Dataset::close()
 {
     emptyRows();
+    freeRetired();
     endReset(-1);
 }
 

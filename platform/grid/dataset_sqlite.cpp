@@ -103,31 +103,6 @@ QString SqliteRows::errorText() const
     return stmt_ ? QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_))) : QString();
 }
 
-qint64 SqliteRows::countAll(const QString &sql, const QVariantList &params) const
-{
-    if (!stmt_)
-        return -1;
-    QString inner = sql.trimmed();
-    while (inner.endsWith(QLatin1Char(';')))
-        inner.chop(1);
-    const QString text = QStringLiteral("SELECT COUNT(*) FROM (") + inner + QStringLiteral("\n)");
-    sqlite3_stmt *count = nullptr;
-    if (sqlite3_prepare16_v2(sqlite3_db_handle(stmt_), text.utf16(), int(text.size() * sizeof(QChar)), &count,
-                             nullptr) != SQLITE_OK ||
-        !count) {
-        sqlite3_finalize(count);
-        return -1;
-    }
-    qint64 n = -1;
-    bool bound = sqlite3_bind_parameter_count(count) == params.size();
-    for (int i = 0; bound && i < params.size(); ++i)
-        bound = db::sqlite::bindValue(count, i + 1, params[i]);
-    if (bound && sqlite3_step(count) == SQLITE_ROW)
-        n = sqlite3_column_int64(count, 0);
-    sqlite3_finalize(count);
-    return n;
-}
-
 SqliteRows::Storage SqliteRows::storage(int column) const { return Storage(sqlite3_column_type(stmt_, column)); }
 
 int64_t SqliteRows::integer(int column) const { return sqlite3_column_int64(stmt_, column); }

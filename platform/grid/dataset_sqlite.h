@@ -45,10 +45,6 @@ public:
     bool failed() const { return failed_; }
     // SQLite's text of the connection's last error.
     QString errorText() const;
-    // The number of rows of the statement started, counted by SQLite on the same connection (so in the same read of
-    // the file while this statement is still stepping); -1 when it cannot be counted.
-    qint64 countAll(const QString &sql, const QVariantList &params) const;
-
     Storage storage(int column) const;
     int64_t integer(int column) const;
     double real(int column) const;

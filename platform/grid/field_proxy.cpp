@@ -22,6 +22,10 @@ void FieldProxy::setDataset(Dataset *dataset)
         connect(dataset, &QAbstractItemModel::rowsAboutToBeInserted, this,
                 [this](const QModelIndex &, int first, int last) { beginInsertRows(QModelIndex(), first, last); });
         connect(dataset, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+        // Records found gone since they were counted go out.
+        connect(dataset, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex &, int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
+        connect(dataset, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
         connect(dataset, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex &tl, const QModelIndex &br, const QList<int> &roles) {
                     for (int c = 0; c < shownCount(); ++c) {

@@ -8,10 +8,15 @@
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProcess>
+#include <QSet>
+#include <QSqlQuery>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTableView>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -735,8 +740,9 @@ protected:
         tx.commit();
     }
     void TearDown() override { form.reset(); }
-    // The grid shown over the goods, with a count footer (a sum footer reads every row to show its sum).
-    void openGoods()
+    // The grid shown over the goods, with a count footer (a sum footer reads every row to show its sum); counted:
+    // the events handled until the grid has counted the records (just after painting its first rows).
+    void openGoods(bool counted = true)
     {
         grid->setColumns({{.fieldName = "material_id", .footer = {.kind = FooterKind::Count}},
                           {.fieldName = "amount"},
@@ -747,10 +753,43 @@ protected:
         ds->open(database.db(), "SELECT material_id, amount, price FROM goods WHERE amount >= ? ORDER BY material_id;",
                  {0});
         // The grid paints its first rows, then counts the records.
-        for (int i = 0; i < 3 && !ds->isCounted(); ++i)
+        for (int i = 0; counted && i < 3 && !ds->isCounted(); ++i)
             QApplication::processEvents();
     }
     bool postgres() const { return database.engine() == db::Engine::PostgreSQL; }
+    // The thumb pressed, dragged to a share of the groove and let go, as the mouse does it.
+    void dragThumb(double share)
+    {
+        QScrollBar *bar = grid->view()->verticalScrollBar();
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.orientation = bar->orientation();
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = opt.sliderValue = bar->value();
+        opt.pageStep = bar->pageStep();
+        opt.singleStep = bar->singleStep();
+        opt.subControls = QStyle::SC_All;
+        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
+        const QPoint from = thumb.center();
+        const QPoint to(from.x(), groove.top() + thumb.height() / 2 + int(share * (groove.height() - thumb.height())));
+        const auto send = [bar](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, at, bar->mapToGlobal(at), button, held, {});
+            QApplication::sendEvent(bar, &e);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+    // The rows the view shows: their first and last.
+    std::pair<int, int> shownRows() const
+    {
+        QTableView *view = grid->view();
+        const int top = view->rowAt(0);
+        const int bottom = view->rowAt(view->viewport()->height() - 1);
+        return {top, bottom >= 0 ? bottom : view->model()->rowCount() - 1};
+    }
     vextest::EmptyDatabase database;
 };
 
@@ -805,33 +844,8 @@ TEST_F(GridManyRowsTest, KeysAndTheScrollbarReachTheRowsAUserExpects)
 {
     const auto code = [](int record) { return QStringLiteral("G%1").arg(record, 5, 10, QLatin1Char('0')); };
     QTableView *view = grid->view();
-    QScrollBar *bar = view->verticalScrollBar();
     const auto key = [view](Qt::Key k, Qt::KeyboardModifiers m = {}) { return [=] { QTest::keyClick(view, k, m); }; };
-    // The thumb pressed, dragged to a share of the groove and let go, as the mouse does it.
-    const auto drag = [bar](double share) {
-        return [=] {
-            QStyleOptionSlider opt;
-            opt.initFrom(bar);
-            opt.orientation = bar->orientation();
-            opt.minimum = bar->minimum();
-            opt.maximum = bar->maximum();
-            opt.sliderPosition = opt.sliderValue = bar->value();
-            opt.pageStep = bar->pageStep();
-            opt.singleStep = bar->singleStep();
-            opt.subControls = QStyle::SC_All;
-            const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
-            const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
-            const QPoint from = thumb.center();
-            const QPoint to(from.x(), groove.top() + thumb.height() / 2 + int(share * (groove.height() - thumb.height())));
-            const auto send = [bar](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-                QMouseEvent e(type, at, bar->mapToGlobal(at), button, held, {});
-                QApplication::sendEvent(bar, &e);
-            };
-            send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-            send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-            send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-        };
-    };
+    const auto drag = [this](double share) { return [this, share] { dragThumb(share); }; };
     const struct {
         const char *move;
         std::vector<std::function<void()>> steps;
@@ -851,10 +865,7 @@ TEST_F(GridManyRowsTest, KeysAndTheScrollbarReachTheRowsAUserExpects)
         for (const auto &step : c.steps)
             step();
         QApplication::processEvents();
-        const int top = view->rowAt(0);
-        const int bottom = view->rowAt(view->viewport()->height() - 1) >= 0
-                               ? view->rowAt(view->viewport()->height() - 1)
-                               : view->model()->rowCount() - 1;
+        const auto [top, bottom] = shownRows();
         if (!c.top.isEmpty()) {
             EXPECT_EQ(grid->cellText(top, 0), c.top) << c.move;
         }
@@ -952,40 +963,13 @@ TEST_F(GridManyRowsTest, ScrollingReadsWhatItReachesAndSortingReadsTheRest)
     EXPECT_EQ(grid->cellText(kRows - 1, 0), "G00001");
 }
 
-TEST_F(GridManyRowsTest, AWriteOnTheConnectionFinishesThePartlyReadRowsFirst)
+// Writes while a list is partly read: another workstation's and this one's, in a transaction and outside one. Each
+// goes through at once, and the list reads on: the rows read keep what they showed, a page read later shows its rows
+// as they stand then, and the records are those counted (a record deleted since is left out).
+TEST_F(GridManyRowsTest, WritesWhileAListIsPartlyReadGoThroughAndItReadsOn)
 {
-    if (postgres())
-        GTEST_SKIP() << "PostgreSQL keeps no statement open between pages";
-    openGoods();
-    // Another workstation writes meanwhile; then this one writes through its own connection, whose open read still
-    // sees the file as it was: the read is finished before the write begins, and the write goes through.
-    QSqlDatabase other = database.openAnother("other");
-    db::exec(other, "INSERT INTO goods VALUES ('H00001', 1, 1)");
-    {
-        db::Transaction tx(database.db());
-        db::exec(database.db(), "INSERT INTO goods VALUES ('H00002', 1, 1)");
-        tx.commit();
-    }
-    EXPECT_TRUE(ds->isFetchedAll());
-    EXPECT_EQ(ds->recordCount(), kRows); // the rows as they were read
-    EXPECT_EQ(grid->view()->model()->rowCount(), kRows);
-    // A write outside a transaction too.
-    openGoods();
-    db::exec(other, "INSERT INTO goods VALUES ('H00003', 1, 1)");
-    db::exec(database.db(), "UPDATE goods SET amount = 2 WHERE material_id = 'H00003'");
-    EXPECT_TRUE(ds->isFetchedAll());
-    EXPECT_EQ(db::scalar(database.db(), "SELECT amount FROM goods WHERE material_id = 'H00003'").toInt(), 2);
-    EXPECT_EQ(ds->recordCount(), kRows + 2);
-}
-
-TEST_F(GridManyRowsTest, PagesShowTheRowsAsTheyStandWhenRead)
-{
-    if (!postgres())
-        GTEST_SKIP() << "pages are read on PostgreSQL";
     openGoods();
     const int first = grid->view()->model()->rowCount();
-    // Another workstation writes meanwhile, and this one writes and reads through its own connection: nothing waits
-    // for the grid, and the pages read later show the rows as they stand then.
     QSqlDatabase other = database.openAnother("other");
     db::exec(other, "INSERT INTO goods VALUES ('H00001', 1, 1)");
     db::exec(other, "DELETE FROM goods WHERE material_id = 'G00002' OR material_id = 'G02000'");
@@ -994,24 +978,193 @@ TEST_F(GridManyRowsTest, PagesShowTheRowsAsTheyStandWhenRead)
         db::exec(database.db(), "UPDATE goods SET amount = 5 WHERE material_id = 'G02999'");
         tx.commit();
     }
+    db::exec(database.db(), "UPDATE goods SET amount = 6 WHERE material_id = 'G02998'");
+    EXPECT_EQ(db::scalar(database.db(), "SELECT COUNT(*) FROM goods").toInt(), kRows - 1);
     EXPECT_FALSE(ds->isFetchedAll());
     EXPECT_EQ(grid->view()->model()->rowCount(), first);
     EXPECT_EQ(grid->cellText(1, 0), "G00002"); // read before it was deleted
     ASSERT_TRUE(ds->locate("material_id", "G02999"));
     EXPECT_EQ(ds->text("amount"), "5");
+    ASSERT_TRUE(ds->locate("material_id", "G02998"));
+    EXPECT_EQ(ds->text("amount"), "6");
     EXPECT_TRUE(ds->isFetchedAll());
-    EXPECT_EQ(ds->recordCount(), kRows); // one added, one deleted among the rows not read yet
+    EXPECT_EQ(ds->recordCount(), kRows - 1); // G02000 left out, H00001 added after the count
     EXPECT_FALSE(ds->locate("material_id", "G02000"));
     ASSERT_TRUE(ds->last());
-    EXPECT_EQ(ds->text("material_id"), "H00001");
+    EXPECT_EQ(ds->text("material_id"), "G03000");
 
-    // A key that is no plain column name reads every row at open.
+    // A key that is no plain column name: the list is read without one (on SQLite the first rows, then all).
     ds->setPageKey("material_id DESC");
     ds->open(database.db(), "SELECT material_id, amount FROM goods ORDER BY material_id");
-    EXPECT_TRUE(ds->isFetchedAll());
     EXPECT_EQ(ds->recordCount(), kRows - 1);
+    EXPECT_TRUE(ds->isFetchedAll());
     // A key missing from the statement is an error, and the dataset stays closed.
     ds->setPageKey("material_name");
     EXPECT_THROW(ds->open(database.db(), "SELECT material_id, amount FROM goods ORDER BY material_id"), db::Error);
     EXPECT_FALSE(ds->isOpen());
+}
+
+// A list's pages against another user's deletes and inserts ahead of the rows read, at the edge of a page, inside
+// and after the pages not read yet, made after the records were counted or before. Driven through the grid (Ctrl+End,
+// Ctrl+Home and PgDn to the end, the thumb to the middle and the bottom): every screen shows records next to each
+// other in the list's order, no record is left out or shown twice, no row is blank, and each row shows what the
+// database holds for it (or held, for a record deleted after it was read).
+TEST_F(GridManyRowsTest, OtherUsersChangesNeverLeaveOutNorDoubleARecordOfTheList)
+{
+    QTableView *view = grid->view();
+    const auto rowsOf = [](QSqlDatabase db) {
+        std::map<QString, QString> rows;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        EXPECT_TRUE(q.exec("SELECT material_id, amount, price FROM goods ORDER BY material_id"));
+        while (q.next())
+            rows[q.value(0).toString()] = q.value(0).toString() + '|' + q.value(1).toString() + '|' +
+                                          db::fmtNum(q.value(2));
+        return rows;
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    };
+    const auto rowText = [this](int row) {
+        return grid->cellText(row, 0) + '|' + grid->cellText(row, 1) + '|' + grid->cellText(row, 2);
+    };
+    db::exec(database.db(), "CREATE TABLE goods_kept AS SELECT * FROM goods");
+    for (const bool afterCount : {true, false}) {
+        SCOPED_TRACE(afterCount ? "changed after the count" : "changed before the count");
+        db::exec(database.db(), "DELETE FROM goods");
+        db::exec(database.db(), "INSERT INTO goods SELECT * FROM goods_kept");
+        const std::map<QString, QString> before = rowsOf(database.db());
+        openGoods(afterCount);
+        QSqlDatabase other = database.openAnother(afterCount ? "after" : "before");
+        db::exec(other, "DELETE FROM goods WHERE material_id IN ('G00005', 'G00257', 'G00700', 'G03000')");
+        db::exec(other, "INSERT INTO goods VALUES ('G000055', 1, 1), ('G002565', 2, 2), ('G015005', 3, 3), "
+                        "('H00001', 4, 4)");
+        db::exec(other, "UPDATE goods SET amount = 9 WHERE material_id = 'G02000'");
+        const std::map<QString, QString> now = rowsOf(database.db());
+        // The records that must be shown: those before the change that are still there.
+        QStringList kept;
+        for (const auto &[code, text] : before)
+            if (now.count(code))
+                kept << code;
+        // One screen: records next to each other, each showing its row as it stands (or stood).
+        const auto checkScreen = [&](const char *move) {
+            SCOPED_TRACE(move);
+            const auto [top, bottom] = shownRows();
+            ASSERT_GE(top, 0);
+            QString previous;
+            for (int r = top; r <= bottom; ++r) {
+                const QString code = grid->cellText(r, 0);
+                ASSERT_FALSE(code.isEmpty()) << "row " << r << " is blank";
+                const auto isNow = now.find(code), was = before.find(code);
+                EXPECT_TRUE(isNow != now.end() ? rowText(r) == isNow->second
+                                               : was != before.end() && rowText(r) == was->second)
+                    << rowText(r).toStdString();
+                if (!previous.isEmpty()) {
+                    EXPECT_LT(previous, code);
+                    const auto between = std::upper_bound(kept.begin(), kept.end(), previous);
+                    EXPECT_TRUE(between == kept.end() || *between >= code)
+                        << (*between).toStdString() << " left out between " << previous.toStdString() << " and "
+                        << code.toStdString();
+                }
+                previous = code;
+            }
+        };
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        settle();
+        const int last = view->model()->rowCount() - 1;
+        EXPECT_EQ(grid->currentRow(), last);
+        EXPECT_FALSE(grid->currentText("material_id").isEmpty());
+        EXPECT_EQ(grid->currentText("material_id"), grid->cellText(last, 0));
+        EXPECT_TRUE(grid->cellText(last, 0) == kept.back() || grid->cellText(last, 0) == "H00001");
+        checkScreen("Ctrl+End");
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        settle();
+        checkScreen("Ctrl+Home");
+        for (int page = 0; shownRows().second < view->model()->rowCount() - 1 && page < kRows; ++page) {
+            QTest::keyClick(view, Qt::Key_PageDown);
+            settle();
+            checkScreen("PgDn");
+        }
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        settle();
+        dragThumb(0.5);
+        settle();
+        checkScreen("the thumb to the middle");
+        dragThumb(1.0);
+        settle();
+        checkScreen("the thumb to the bottom");
+        // Every record once, in the list's order.
+        QStringList shown;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            shown << grid->cellText(r, 0);
+        settle();
+        EXPECT_EQ(shown.size(), view->model()->rowCount());
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+        EXPECT_EQ(shown.size(), QSet<QString>(shown.begin(), shown.end()).size());
+        for (const QString &code : kept)
+            EXPECT_TRUE(shown.contains(code)) << code.toStdString() << " left out";
+        for (const QString &code : shown)
+            EXPECT_TRUE(before.count(code) || now.count(code)) << code.toStdString();
+    }
+}
+
+// The body of the other program of the test below (started with VEX_GRID_WRITER naming the set): it adds a goods
+// in a transaction of its own, then on SQLite moves the write-ahead log into the file and empties it, and prints
+// the outcome.
+TEST(GridListWriter, Run)
+{
+    const QString set = qEnvironmentVariable("VEX_GRID_WRITER");
+    if (set.isEmpty())
+        GTEST_SKIP() << "runs only as a child process";
+    {
+        const QSqlDatabase c = db::open(set, QStringLiteral("writer"));
+        db::Transaction t(c);
+        db::exec(c, "INSERT INTO goods VALUES ('H00001', 1, 1)");
+        t.commit();
+        std::printf("inserted\n");
+        if (db::engineOf(c) == db::Engine::SQLite) {
+            QSqlQuery q(c);
+            if (q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next())
+                std::printf("checkpoint busy %d\n", q.value(0).toInt());
+        }
+    }
+    db::close(QStringLiteral("writer"));
+}
+
+// A list left partly read holds nothing open on the program's connection: another program's sale is seen at once by
+// every other query of the program, and on SQLite the other program checkpoints the whole log. The other program is
+// a real process.
+TEST_F(GridManyRowsTest, APartlyReadListLeavesTheOtherQueriesOfTheProgramSeeingEveryWrite)
+{
+    openGoods();
+    QTest::keyClick(grid->view(), Qt::Key_PageDown);
+    QApplication::processEvents();
+    ASSERT_FALSE(ds->isFetchedAll());
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VEX_GRID_WRITER", database.spec().toString());
+    writer.setProcessEnvironment(env);
+    writer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=GridListWriter.Run"});
+    ASSERT_TRUE(writer.waitForFinished(120000));
+    const QString out = QString::fromUtf8(writer.readAllStandardOutput());
+    ASSERT_TRUE(out.contains("inserted\n")) << out.toStdString() << writer.readAllStandardError().toStdString();
+    if (!postgres()) {
+        EXPECT_TRUE(out.contains("checkpoint busy 0\n")) << out.toStdString();
+    }
+    EXPECT_EQ(db::scalar(database.db(), "SELECT COUNT(*) FROM goods").toInt(), kRows + 1);
+    EXPECT_EQ(db::scalar(database.db(), "SELECT material_id FROM goods WHERE material_id > ?", {"G03000"}).toString(),
+              "H00001");
+    if (!postgres()) {
+        QSqlQuery q(database.db());
+        ASSERT_TRUE(q.exec("PRAGMA wal_checkpoint(TRUNCATE)") && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0); // not blocked
+        EXPECT_EQ(q.value(1).toInt(), 0); // the log emptied
+    }
+    // The list reads on.
+    EXPECT_FALSE(ds->isFetchedAll());
+    QTest::keyClick(grid->view(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentText("material_id"), "G03000");
 }
