@@ -337,12 +337,15 @@ private:
     struct Reader;
     // Prepares sql on q (forward only, numerics exact), binds through bind and runs it; throws db::Error.
     void execRead(QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind) const;
-    // Runs a reading statement and appends up to limit of its rows (all for a negative limit) to out: each of the
+    // Runs a reading statement and hands up to limit of its rows (all for a negative limit) to take: each of the
     // reader's column kinds with room for the calculated fields, or (keys) of the key columns alone. The statement
     // is finished before it returns. The reader's first read makes the fields of the statement's columns. On SQLite
     // the rows come through SQLite's own interface where it takes the statement, otherwise through Qt's driver.
     // Throws db::Error.
     void readStatement(const QString &sql, const QVariantList &params, int limit, bool keys,
+                       const std::function<void(std::vector<QVariant> &row)> &take);
+    // The rows appended to out.
+    void readStatement(const QString &sql, const QVariantList &params, int limit,
                        std::vector<std::vector<QVariant>> &out);
     // A value of an SQLite row as the dataset holds it (recent: the reader whose recent values of the column it
     // shares, or none).

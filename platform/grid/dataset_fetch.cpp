@@ -16,6 +16,7 @@
 #include <QTime>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 
@@ -224,16 +225,12 @@ QVariant Dataset::sqliteValue(const SqliteRows &q, int i, FieldKind kind, Reader
 }
 
 void Dataset::readStatement(const QString &sql, const QVariantList &params, int limit, bool keys,
-                            std::vector<std::vector<QVariant>> &out)
+                            const std::function<void(std::vector<QVariant> &row)> &take)
 {
     Reader &r = *reader_;
     const bool first = !keys && r.kinds.empty();
-    const auto takeFields = [&](std::vector<FieldKind> kinds) {
-        r.kinds = std::move(kinds);
-        r.texts.resize(r.kinds.size());
-        r.numbers.resize(r.kinds.size());
-    };
     const size_t room = keys ? 0 : calcFields_.size();
+    std::vector<QVariant> row;
     if (db::engineOf(db_) == db::Engine::SQLite) {
         SqliteRows q;
         if (q.start(db_, sql, params)) {
@@ -241,17 +238,20 @@ void Dataset::readStatement(const QString &sql, const QVariantList &params, int 
                 std::vector<std::pair<QString, int>> columns;
                 for (int i = 0; i < q.columnCount(); ++i)
                     columns.emplace_back(q.name(i), q.metaType(i));
-                takeFields(setQueryFields(columns));
+                r.kinds = setQueryFields(columns);
             }
+            // The recent values of each column, which the rows read through Qt's driver have no use for.
+            r.texts.resize(r.kinds.size());
+            r.numbers.resize(r.kinds.size());
             const std::vector<FieldKind> &kinds = keys ? r.keyKinds : r.kinds;
             const int n = std::min(int(kinds.size()), q.columnCount());
             for (int read = 0; q.atRow() && (limit < 0 || read < limit); q.next(), ++read) {
-                std::vector<QVariant> row;
+                row.clear();
                 row.reserve(size_t(n) + room);
                 for (int i = 0; i < n; ++i)
                     row.push_back(sqliteValue(q, i, kinds[size_t(i)], keys ? nullptr : &r));
                 row.resize(size_t(n) + room);
-                out.push_back(std::move(row));
+                take(row);
             }
             if (q.failed()) {
                 const QString failure = q.errorText();
@@ -268,17 +268,23 @@ void Dataset::readStatement(const QString &sql, const QVariantList &params, int 
             bound.addBindValue(p);
     });
     if (first)
-        takeFields(setRecordFields(q.record()));
+        r.kinds = setRecordFields(q.record());
     const std::vector<FieldKind> &kinds = keys ? r.keyKinds : r.kinds;
     const int n = std::min(int(kinds.size()), q.record().count());
     for (int read = 0; (limit < 0 || read < limit) && q.next(); ++read) {
-        std::vector<QVariant> row;
+        row.clear();
         row.reserve(size_t(n) + room);
         for (int i = 0; i < n; ++i)
             row.push_back(normalise(q.value(i), kinds[size_t(i)]));
         row.resize(size_t(n) + room);
-        out.push_back(std::move(row));
+        take(row);
     }
+}
+
+void Dataset::readStatement(const QString &sql, const QVariantList &params, int limit,
+                            std::vector<std::vector<QVariant>> &out)
+{
+    readStatement(sql, params, limit, false, [&out](std::vector<QVariant> &row) { out.push_back(std::move(row)); });
 }
 
 QString Dataset::keyedStatement(const QString &condition, bool keysOnly) const
@@ -322,7 +328,7 @@ void Dataset::readFirstRows(bool lazy)
         return;
     }
     // One row more than the first tells whether any is left.
-    readStatement(sql_, params_, lazy ? kFirstRecords + 1 : -1, false, rows_);
+    readStatement(sql_, params_, lazy ? kFirstRecords + 1 : -1, rows_);
     r.exhausted = !lazy || int(rows_.size()) <= kFirstRecords;
     if (!r.exhausted)
         rows_.pop_back();
@@ -340,7 +346,7 @@ void Dataset::readOnwards(int limit, std::vector<std::vector<QVariant>> &out)
         params << limit + 1;
     }
     const size_t had = out.size();
-    readStatement(sql, params, -1, false, out);
+    readStatement(sql, params, -1, out);
     if (r.keyIndexes.empty()) {
         for (const QString &k : r.keys) {
             const int i = fieldIndex(k);
@@ -375,7 +381,7 @@ void Dataset::appendRecords(std::vector<std::vector<QVariant>> &read)
 void Dataset::readWhole()
 {
     std::vector<std::vector<QVariant>> read;
-    readStatement(sql_, params_, -1, false, read);
+    readStatement(sql_, params_, -1, read);
     const size_t had = rows_.size();
     if (read.size() >= had && std::equal(rows_.begin(), rows_.end(), read.begin())) {
         // The rows read first are still the first: the others come in after them.
@@ -397,15 +403,13 @@ void Dataset::readWhole()
 void Dataset::readKeys()
 {
     Reader &r = *reader_;
-    std::vector<std::vector<QVariant>> read;
-    readStatement(keyedStatement(QString(), true), params_, -1, true, read);
     std::vector<int> columns(r.keys.size());
     for (size_t i = 0; i < columns.size(); ++i)
         columns[i] = int(i);
     RecordKeys keys;
-    for (const auto &row : read)
-        keys.append(RecordKeys::textOf(row, columns, r.keyKinds));
-    read = {};
+    readStatement(keyedStatement(QString(), true), params_, -1, true, [&](std::vector<QVariant> &key) {
+        keys.append(RecordKeys::textOf(key, columns, r.keyKinds));
+    });
     const int n = keys.size();
     const int had = int(rows_.size());
     bool same = had <= n;
@@ -467,7 +471,7 @@ void Dataset::readBetween(int first, int last)
     if (last + 1 < r.recordKeys.size())
         conditions << keyCondition(QStringLiteral("<"), r.recordKeys.text(last + 1), params);
     std::vector<std::vector<QVariant>> read;
-    readStatement(keyedStatement(conditions.join(QStringLiteral(" AND ")), false), params, -1, false, read);
+    readStatement(keyedStatement(conditions.join(QStringLiteral(" AND ")), false), params, -1, read);
     placeRows(read, first, last + 1);
 }
 
