@@ -323,16 +323,18 @@ bool StoreHeadWindow::takeOverChecks()
     return true;
 }
 
-void StoreHeadWindow::readBill()
+void StoreHeadWindow::clearEntry()
 {
-    const QString no = Edit_billno->text().trimmed();
-    if (!no.isEmpty())
-        LoadBill(no);
+    BillHeadWindow::clearEntry();
+    if (Edit_ck_billno)
+        Edit_ck_billno->clear();
+    if (Edit_drddbh)
+        Edit_drddbh->clear();
 }
 
 void StoreHeadWindow::BitBtn_importClick()
 {
-    if (!takeOverView_.readIfDue())
+    if (!writeView().readIfDue())
         return;
     const bills::TakeOverRule &rule = *kind().takeOver;
     const QString src = Edit_ck_billno->text().trimmed();
@@ -349,7 +351,7 @@ void StoreHeadWindow::BitBtn_importClick()
     const bills::BillHeader h = values();
     const db::WriteOutcome written =
         db::Write::outcome([&] { bills::takeOverBill(optical::conn(), kind(), h, src); });
-    takeOverView_.show(written, {.failed = QStringLiteral("事务执行失败!"), .saved = QStringLiteral("导入成功!"),
+    writeView().show(written, {.failed = QStringLiteral("事务执行失败!"), .saved = QStringLiteral("导入成功!"),
                                  .caption = {}},
                        [&] { LoadBill(h.billNo); });
     if (const db::Refusal *r = written.refusal(); r && r->focus() == QLatin1String("Edit_ck_billno"))
@@ -358,7 +360,7 @@ void StoreHeadWindow::BitBtn_importClick()
 
 void StoreHeadWindow::Button1Click()
 {
-    if (!takeOverView_.readIfDue())
+    if (!writeView().readIfDue())
         return;
     const QString no = Edit_billno->text().trimmed(), req = Edit_drddbh->text().trimmed();
     if (no.isEmpty()) {
@@ -380,7 +382,7 @@ void StoreHeadWindow::Button1Click()
         info(ui::kInfo, kNoYear);
         return;
     }
-    takeOverView_.write([&] { take.takeOverRequest(values(), req); },
+    writeView().write([&] { take.takeOverRequest(values(), req); },
                         {.failed = QStringLiteral("导入失败!"), .saved = QStringLiteral("导入成功!"), .caption = {}},
                         [&] { LoadBill(no); });
 }

@@ -56,24 +56,16 @@ protected:
     void headLoaded(const bills::BillHeader &h) override;
     bool addChecks() override;
     void reportPrepared(report::Report &r) override;
+    // A take-over whose outcome is unknown may have taken its source already: its number is cleared too.
+    void clearEntry() override;
 
     bool takeOverChecks();
 
 private:
-    // The bill of the number box read again as stored (nothing when none is stored).
-    void readBill();
     bool childChecks(bool lens);
     void openChild(bool lens);
     void openOwnBillChild(const bills::BillKind::Children::OwnBill &member);
 
-    // Shows what a take-over did: when its outcome is unknown, the source numbers typed are cleared and the bill read
-    // again, since the source may be taken over already.
-    ui::WriteView takeOverView_{this, [this] { readBill(); }, [this] {
-                                    if (Edit_ck_billno)
-                                        Edit_ck_billno->clear();
-                                    if (Edit_drddbh)
-                                        Edit_drddbh->clear();
-                                }};
 };
 
 } // namespace distribution

@@ -64,7 +64,7 @@ private:
 } // namespace
 
 BillHeadWindow::BillHeadWindow(QWidget *parent, bool enterAsTab)
-    : BillWindowBase(parent, enterAsTab), view_(this, [this] { readStored(); }, [this] { clearchild(); })
+    : BillWindowBase(parent, enterAsTab), view_(this, [this] { readStored(); }, [this] { clearEntry(); })
 {
 }
 

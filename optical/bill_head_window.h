@@ -113,6 +113,12 @@ protected:
     virtual void headValues(bills::BillHeader &) const {} // more header values from the window's own boxes
     virtual void headLoaded(const bills::BillHeader &) {} // a stored header was shown
     virtual bool addChecks() { return true; }             // further checks of 增加明细 (false: refused, shown)
+    // What a write whose outcome is unknown clears, since taken again it could be written twice: the line entry,
+    // and the boxes of a kind's own writes (the source numbers of a take-over).
+    virtual void clearEntry() { clearchild(); }
+    // Shows what the window's writes did: every writing handler of a kind goes through it, so one read-again before
+    // the next action covers them all.
+    ui::WriteView &writeView() { return view_; }
     virtual void reportPrepared(report::Report &) {}      // more report variables and datasets
     // The report 打印 and 表样 show; a kind with a print of its own fills it here.
     void printed(report::Report &r) override { PrepareReport(r); }

@@ -95,7 +95,7 @@ TEST_F(HeadDoors, TakeOversAreToldAsWhatIsStoredAndStoredOnce)
 
 // 增加明细 and 删除单据 of the goods issue, which the product head window shows: a saved write whose lines cannot be
 // read again must be told as saved.
-TEST_F(HeadDoors, DISABLED_LinesAndDeletionsAreToldAsWhatIsStoredAndStoredOnce)
+TEST_F(HeadDoors, LinesAndDeletionsAreToldAsWhatIsStoredAndStoredOnce)
 {
     runDoors({
         {"增加明细", "TForm_pl_pf", [] { return QStringLiteral("经手%1").arg(++requests); },
