@@ -40,10 +40,6 @@ TEST_F(WriteDoors, TheBillWindowFromItsMenu)
             return text("SELECT COALESCE(SUM(amount), 0) FROM store_bill_list WHERE bill_id = ? AND material_id = ?",
                         {no, QString::fromLatin1(goods)});
         };
-        const auto yes = [&](QAbstractButton *b) {
-            script().answer(true);
-            vextest::press(b);
-        };
         const std::vector<vextest::WriteDoor> doors = {
             {"bill line add",
              [&] {
@@ -58,7 +54,7 @@ TEST_F(WriteDoors, TheBillWindowFromItsMenu)
                  billWithLine();
                  selectLine(w, QStringLiteral("A1"));
              },
-             "store_bill_list", "DELETE", [&] { yes(w->BitBtn_Del); }, [&] { return amountOf("A1"); }, "1", "0"},
+             "store_bill_list", "DELETE", [&] { vextest::confirm(w->BitBtn_Del); }, [&] { return amountOf("A1"); }, "1", "0"},
             {"header save",
              [&] {
                  billWithLine();
@@ -72,7 +68,7 @@ TEST_F(WriteDoors, TheBillWindowFromItsMenu)
                  return text("SELECT COUNT(*) FROM store_bill WHERE bill_id = ? AND sh_czybh IS NOT NULL", {no});
              },
              "0", "1"},
-            {"whole-bill delete", billWithLine, "store_bill", "DELETE", [&] { yes(w->BitBtn_del_all); },
+            {"whole-bill delete", billWithLine, "store_bill", "DELETE", [&] { vextest::confirm(w->BitBtn_del_all); },
              [&] { return text("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?", {no}); }, "1", "0"},
         };
         for (const vextest::WriteDoor &door : doors)

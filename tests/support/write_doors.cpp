@@ -54,6 +54,12 @@ void press(QAbstractButton *button)
         button->click();
 }
 
+void confirm(QAbstractButton *button)
+{
+    ui::Script::current()->answer(true);
+    press(button);
+}
+
 void runDoor(FaultyOffice &office, const WriteDoor &door, CommitFault fault)
 {
     run(door, fault, [&] { office.arm(fault, door.table, door.event); }, [&] { office.disarm(); },

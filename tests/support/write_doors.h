@@ -33,6 +33,8 @@ struct WriteDoor {
 // A press as the user makes it: a disabled button is not pressed (a window that closed a write to the bill it read
 // again is pressed in vain).
 void press(QAbstractButton *button);
+// A press whose question the user answers 是 (the current message script takes the answer).
+void confirm(QAbstractButton *button);
 
 void runDoor(FaultyOffice &office, const WriteDoor &door, CommitFault fault);
 // A door writing a file of its own program over SQLite (a workstation's settings): its COMMIT refused, on db.

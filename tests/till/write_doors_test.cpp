@@ -52,10 +52,6 @@ TEST_F(TillWriteDoors, TheSaleWindowFromItsMenu)
         return text("SELECT COALESCE(SUM(amount), 0) FROM store_bill_list WHERE bill_id = ? AND material_id = ?",
                     {no, QString::fromLatin1(goods)});
     };
-    const auto yes = [&](QAbstractButton *b) {
-        script().answer(true);
-        vextest::press(b);
-    };
     const std::vector<vextest::WriteDoor> doors = {
         {"till line",
          [&] {
@@ -72,7 +68,7 @@ TEST_F(TillWriteDoors, TheSaleWindowFromItsMenu)
              saleWithLine();
              selectLine(w, QStringLiteral("A1"));
          },
-         "store_bill_list", "DELETE", [&] { yes(w->BitBtn_Del); },
+         "store_bill_list", "DELETE", [&] { vextest::confirm(w->BitBtn_Del); },
          [&] { return amountOf("A1") + '|' + moved(QStringLiteral("A1")); }, "1|0", "0|1"},
         {"settle",
          [&] {
@@ -86,7 +82,7 @@ TEST_F(TillWriteDoors, TheSaleWindowFromItsMenu)
                     text("SELECT jzbfje FROM store_bill WHERE bill_id = ?", {no});
          },
          "0|0", "1|10"},
-        {"sale delete", saleWithLine, "store_bill", "DELETE", [&] { yes(w->BitBtn_del_all); },
+        {"sale delete", saleWithLine, "store_bill", "DELETE", [&] { vextest::confirm(w->BitBtn_del_all); },
          [&] {
              return text("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?", {no}) + '|' +
                     moved(QStringLiteral("A1"));
