@@ -88,6 +88,13 @@ struct ConnState {
     // a write's final step is running (Write::run): a call made directly in it is followed by the COMMIT alone.
     QList<bool> calls;
     bool finalStep = false;
+    // PostgreSQL: the COMMIT went to the server with the guarded statements of the transaction's last step
+    // (runGuarded); its answer waits here for commit, which decides from it as from its own.
+    struct SentCommit {
+        bool ok = false;
+        QSqlError failure;
+    };
+    std::optional<SentCommit> sentCommit;
 };
 
 // Every connection's state, by connection name, under stateMutex.
@@ -132,6 +139,9 @@ void finishReaders(const QString &name);
 void beforeStatement(const QSqlDatabase &db, const QString &sql);
 
 // ---- Transactions (transactions.cpp) ----
+// What commit sends after a transaction's work on PostgreSQL: the check that the transaction is still this layer's
+// (a division by zero when another hand ended it) and the COMMIT.
+extern const QList<Statement> kCommitStatements;
 int depth(const QSqlDatabase &db);
 void setDepth(const QSqlDatabase &db, int d);
 // Marks, while it lives, the final step of a write whose transaction is the connection's outermost (Write::run).

@@ -264,6 +264,9 @@ void holdWrite(const QSqlDatabase &db, const Statement &write);
 // could not be had (the last may fail on purpose, by a division by zero, where what it finds calls for the long
 // way), the transaction goes back to that savepoint and the answer is false: nothing of them is left, and the caller
 // takes the long way in their place. Any other failure throws. Elsewhere nothing runs and the answer is false.
+// Where only the transaction's COMMIT follows (commitFollows, the outermost transaction), the COMMIT goes in the same
+// round trip; the block's failure stops it on the server. The caller runs nothing more then, and commit decides
+// from that COMMIT's answer as from its own.
 bool runGuarded(const QSqlDatabase &db, const QList<Statement> &statements);
 // Inside a procedure call: whether only the COMMIT follows it — a call in a transaction of its own, or one made
 // directly in the final step of a write (db::Write, platform/db/write.h). Such a call may hold its last writes for

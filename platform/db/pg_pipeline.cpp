@@ -210,26 +210,39 @@ bool runGuarded(const QSqlDatabase &db, const QList<Statement> &statements)
     QList<Statement> held = takeHeld(db);
     QList<Statement> block{{savepoint, {}}};
     block << statements << Statement{release, {}};
-    std::optional<pg::PipeOutcome> o = pipe(db, held + block);
+    // Where only the COMMIT of the transaction follows, it goes in the same round trip, so the locks the block takes
+    // are held for no answer more. A failure in the block stops it on the server, as it stops every statement after.
+    const bool withCommit = commitFollows(db) && depth(db) == 1;
+    const QList<Statement> after = withCommit ? kCommitStatements : QList<Statement>();
+    std::optional<pg::PipeOutcome> o = pipe(db, held + block + after);
     qsizetype first = held.size(); // where the block starts among the statements of o
     if (!o) {
         // One by one (a value Qt binds its own way, or a result of Qt's being read): what was held first, then the
         // block in one round trip of its own.
         runOneByOne(db, held);
-        o = pipe(db, block);
+        o = pipe(db, block + after);
         if (!o)
             throw Error(QStringLiteral("连接正忙，无法发送语句"));
         first = 0;
     }
-    if (o->error.type() == QSqlError::NoError)
+    const qsizetype end = first + block.size(); // the first of `after`
+    const ErrorKind kind = o->error.type() == QSqlError::NoError ? ErrorKind::None : classify(o->error);
+    const bool ran = o->error.type() == QSqlError::NoError;
+    if (withCommit && (ran || o->failed >= end || kind == ErrorKind::ConnectionLost)) {
+        // The COMMIT's answer, or an answer lost on the way after the COMMIT was sent: commit decides from it.
+        QMutexLocker l(&stateMutex);
+        states()[db.connectionName()].sentCommit = ConnState::SentCommit{ran, o->error};
         return true;
-    const QList<Statement> sent = first > 0 ? held + block : block;
-    const ErrorKind kind = classify(o->error);
+    }
+    if (ran)
+        return true;
+    const QList<Statement> sent = first > 0 ? held + block + after : block + after;
     // A failure before the block's own statements, of its savepoint or its release, or one that no other way can
     // mend (the connection lost, a lock not had) is the write's.
-    if (o->failed <= first || o->failed >= first + block.size() - 1 || kind == ErrorKind::ConnectionLost
-        || kind == ErrorKind::Busy || kind == ErrorKind::Deadlock)
-        raise(db, o->error, o->failed >= 0 ? sent.at(o->failed).sql : QStringLiteral("pipeline"));
+    if (o->failed <= first || o->failed >= end - 1 || kind == ErrorKind::ConnectionLost || kind == ErrorKind::Busy
+        || kind == ErrorKind::Deadlock)
+        raise(db, o->error,
+              o->failed >= 0 && o->failed < sent.size() ? sent.at(o->failed).sql : QStringLiteral("pipeline"));
     execRaw(db, QStringLiteral("ROLLBACK TO SAVEPOINT vex_guard; RELEASE SAVEPOINT vex_guard"));
     return false;
 }

@@ -3,6 +3,7 @@
 #include "platform/sys/logging.h"
 
 #include <QSqlQuery>
+#include <utility>
 
 // Transactions and their commit: begin, commit and rollback (nested ones as savepoints), the savepoints of procedure
 // calls, and which call the COMMIT follows. Every COMMIT's own answer is read: a refusal there saved nothing, a lost
@@ -10,6 +11,10 @@
 namespace db {
 
 namespace detail {
+
+const QList<Statement> kCommitStatements{
+    {QStringLiteral("SELECT 1 / (COALESCE(current_setting('vex.tx', true), '') = 'open')::int"), {}},
+    {QStringLiteral("COMMIT"), {}}};
 
 int depth(const QSqlDatabase &db)
 {
@@ -159,75 +164,23 @@ void begin(const QSqlDatabase &db)
     setDepth(db, 1);
 }
 
-void commit(const QSqlDatabase &db)
+namespace {
+
+// The answer of a COMMIT sent with a last step's statements (runGuarded), taken off the connection.
+std::optional<ConnState::SentCommit> takeSentCommit(const QSqlDatabase &db)
 {
-    const int d = depth(db);
-    if (d <= 0)
-        throw Error(QStringLiteral("没有进行中的事务"));
-    if (isLost(db)) {
-        // The work went with the session: nothing of it was saved.
-        setDepth(db, d - 1);
-        const Error e = lostError(QStringLiteral("COMMIT"), QStringLiteral("connection lost before the commit"));
-        qCWarning(lcDb).noquote() << e.cause();
-        throw e;
-    }
-    if (d > 1) {
-        execRaw(db, QStringLiteral("RELEASE SAVEPOINT tx_%1").arg(d - 1));
-        setDepth(db, d - 1);
-        return;
-    }
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    if (it == states().end())
+        return std::nullopt;
+    return std::exchange(it->second.sentCommit, std::nullopt);
+}
+
+// What a COMMIT's answer says: saved (the transaction ends), refused (rolled back, raised) or unknown (the line went
+// with the answer: CommitUnknown).
+void finishCommit(const QSqlDatabase &db, bool ok, const QSqlError &failure)
+{
     const bool pg = engineOf(db) == Engine::PostgreSQL;
-    if (!pg) {
-        // The work goes into the file only if the file is still the set's.
-        try {
-            checkSameFile(db, QStringLiteral("COMMIT"));
-        } catch (const Error &) {
-            rollback(db);
-            throw;
-        }
-    }
-    // PostgreSQL: a QSqlDatabase::commit() in between has ended this transaction already: its later statements ran
-    // outside it, so the work is not one unit any more. The marker check goes with the COMMIT in one round trip (a
-    // division by zero when the marker is gone stops it before the COMMIT), so a posting holds its locks no longer;
-    // the writes held for the commit go in the same round trip, before them. Every statement's answer is read, the
-    // COMMIT's own included: a COMMIT the server refuses (a deferred check) saved nothing.
-    static const QString marker = QStringLiteral("SELECT 1 / (COALESCE(current_setting('vex.tx', true), '') = 'open')::int");
-    bool ok = false;
-    QSqlError failure;
-    if (pg) {
-        const QList<Statement> held = takeHeld(db);
-        std::optional<pg::PipeOutcome> piped = pipe(db, held + QList<Statement>{{marker, {}}, {QStringLiteral("COMMIT"), {}}});
-        if (piped) {
-            // A held write refused: the transaction is aborted and the COMMIT did not run. (A connection lost on the
-            // way leaves the outcome unknown, whichever answer it took with it.)
-            if (piped->failed >= 0 && piped->failed < held.size()
-                && classify(piped->error) != ErrorKind::ConnectionLost) {
-                rollback(db);
-                raise(db, piped->error, held.at(piped->failed).sql);
-            }
-            ok = piped->error.type() == QSqlError::NoError;
-            failure = piped->error;
-        } else {
-            // The connection takes no pipeline now: the held writes, the marker and the COMMIT one by one.
-            try {
-                runOneByOne(db, held);
-            } catch (const Error &) {
-                rollback(db);
-                throw;
-            }
-            QSqlQuery q(db);
-            ok = q.exec(marker);
-            if (ok) {
-                q.finish();
-                ok = q.exec(QStringLiteral("COMMIT"));
-            }
-            failure = q.lastError();
-        }
-    } else {
-        QSqlQuery q(db);
-        ok = q.exec(QStringLiteral("COMMIT"));
-        failure = q.lastError();
-    }
     if (!ok) {
         const QSqlError e = failure;
         if (pg && e.nativeErrorCode() == QLatin1String("22012")) {
@@ -256,8 +209,95 @@ void commit(const QSqlDatabase &db)
     setDepth(db, 0);
 }
 
+} // namespace
+
+void commit(const QSqlDatabase &db)
+{
+    const int d = depth(db);
+    if (d <= 0)
+        throw Error(QStringLiteral("没有进行中的事务"));
+    if (d == 1) {
+        // The COMMIT went with the last step's statements: its answer decides, as below.
+        if (std::optional<ConnState::SentCommit> sent = takeSentCommit(db)) {
+            finishCommit(db, sent->ok, sent->failure);
+            return;
+        }
+    }
+    if (isLost(db)) {
+        // The work went with the session: nothing of it was saved.
+        setDepth(db, d - 1);
+        const Error e = lostError(QStringLiteral("COMMIT"), QStringLiteral("connection lost before the commit"));
+        qCWarning(lcDb).noquote() << e.cause();
+        throw e;
+    }
+    if (d > 1) {
+        execRaw(db, QStringLiteral("RELEASE SAVEPOINT tx_%1").arg(d - 1));
+        setDepth(db, d - 1);
+        return;
+    }
+    const bool pg = engineOf(db) == Engine::PostgreSQL;
+    if (!pg) {
+        // The work goes into the file only if the file is still the set's.
+        try {
+            checkSameFile(db, QStringLiteral("COMMIT"));
+        } catch (const Error &) {
+            rollback(db);
+            throw;
+        }
+    }
+    // PostgreSQL: a QSqlDatabase::commit() in between has ended this transaction already: its later statements ran
+    // outside it, so the work is not one unit any more. The marker check goes with the COMMIT in one round trip (a
+    // division by zero when the marker is gone stops it before the COMMIT), so a posting holds its locks no longer;
+    // the writes held for the commit go in the same round trip, before them. Every statement's answer is read, the
+    // COMMIT's own included: a COMMIT the server refuses (a deferred check) saved nothing.
+    bool ok = false;
+    QSqlError failure;
+    if (pg) {
+        const QList<Statement> held = takeHeld(db);
+        std::optional<pg::PipeOutcome> piped = pipe(db, held + kCommitStatements);
+        if (piped) {
+            // A held write refused: the transaction is aborted and the COMMIT did not run. (A connection lost on the
+            // way leaves the outcome unknown, whichever answer it took with it.)
+            if (piped->failed >= 0 && piped->failed < held.size()
+                && classify(piped->error) != ErrorKind::ConnectionLost) {
+                rollback(db);
+                raise(db, piped->error, held.at(piped->failed).sql);
+            }
+            ok = piped->error.type() == QSqlError::NoError;
+            failure = piped->error;
+        } else {
+            // The connection takes no pipeline now: the held writes, the marker and the COMMIT one by one.
+            try {
+                runOneByOne(db, held);
+            } catch (const Error &) {
+                rollback(db);
+                throw;
+            }
+            QSqlQuery q(db);
+            ok = q.exec(kCommitStatements.first().sql);
+            if (ok) {
+                q.finish();
+                ok = q.exec(QStringLiteral("COMMIT"));
+            }
+            failure = q.lastError();
+        }
+    } else {
+        QSqlQuery q(db);
+        ok = q.exec(QStringLiteral("COMMIT"));
+        failure = q.lastError();
+    }
+    finishCommit(db, ok, failure);
+}
+
 void rollback(const QSqlDatabase &db)
 {
+    if (const std::optional<ConnState::SentCommit> sent = takeSentCommit(db)) {
+        // The COMMIT already went with the last step: the transaction ended on the server either way.
+        if (sent->ok)
+            qCWarning(lcDb).noquote() << "a rollback after the transaction's COMMIT went through";
+        setDepth(db, 0);
+        return;
+    }
     // What is held belongs to the level rolled back (sending a savepoint sends what was held before it).
     const bool neverBegun = dropHeldTransaction(db);
     const int d = depth(db);

@@ -53,7 +53,7 @@ public:
     // caller's commit decides then). Throws as the header says.
     void run(const std::function<void()> &work) const;
     // As run, with `last` as the work's final step: only the COMMIT follows it, so a procedure it calls may hold its
-    // last writes for the COMMIT, which sends them in its own round trip (commitFollows).
+    // last writes for the COMMIT, or send its last statements with it in one round trip (commitFollows, runGuarded).
     void run(const std::function<void()> &work, const std::function<void()> &last) const;
 
     // For a window: runs a store's write (which throws as run does) and says what it did. Anything but a database

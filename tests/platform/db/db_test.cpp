@@ -1,5 +1,7 @@
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
+#include "platform/db/procs.h"
+#include "platform/db/write.h"
 #include "platform/sys/logging.h"
 #include "tests/support/line_cutter.h"
 #include "tests/support/refusing_commit.h"
@@ -847,6 +849,90 @@ TEST_F(DbLayer, ACommitWhoseAnswerIsLostIsReportedAsUnknownAndTheNextUseReconnec
         EXPECT_EQ(rows(), 3);
     }
     db::close(name);
+}
+
+// A guarded block in a write's last step goes to the server with the COMMIT: the row is committed before the write's
+// own commit is reached, and that commit decides from the COMMIT's answer: refused, lost, or saved. A block that fails
+// stops the COMMIT with it, and the other way runs and commits. Inside a caller's transaction the COMMIT waits.
+TEST_F(DbLayer, AGuardedBlockInAWritesLastStepGoesWithTheCommit)
+{
+    if (d.engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL: elsewhere the block never runs";
+    vextest::LineCutter cutter(d.spec().host, d.spec().port);
+    ASSERT_TRUE(cutter.listening()) << cutter.whyNot().toStdString();
+    {
+        const QSqlDatabase c = db::open(cutter.through(d.spec()), QStringLiteral("guarded_commit"));
+        const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
+        QSqlDatabase other = d.openAnother("watcher");
+        const auto seen = [&](int id) {
+            return db::scalar(other, "SELECT COUNT(*) FROM t WHERE id = ?", {id}).toInt();
+        };
+        int seenInCall = -1;
+        // The block writes the row; "SELECT 1 / 0" as its last statement sends the call the other way.
+        db::registerProc(QStringLiteral("test_guarded_sale"),
+                         {{"@id", db::ParamKind::Integer, db::ParamDir::In},
+                          {"@fail", db::ParamKind::Integer, db::ParamDir::In}},
+                         [&](db::ProcCall &call) {
+                             const int id = int(call.integer("@id"));
+                             const QString last =
+                                 call.integer("@fail") ? QStringLiteral("SELECT 1 / 0") : QStringLiteral("SELECT 1");
+                             if (db::runGuarded(call.db(), {{insert, {id, "block"}}, {last, {}}})) {
+                                 seenInCall = seen(id);
+                                 return;
+                             }
+                             db::exec(call.db(), insert, {id, "other way"});
+                         });
+        const auto sell = [&](int id, int fail) {
+            db::ProcParams p;
+            p.add("@id", db::ParamKind::Integer, db::ParamDir::In, 0, id)
+                .add("@fail", db::ParamKind::Integer, db::ParamDir::In, 0, fail);
+            db::Write(c).run({}, [&] { db::callProc(c, QStringLiteral("test_guarded_sale"), p); });
+        };
+        const auto name = [&](int id) { return db::scalar(other, "SELECT name FROM t WHERE id = ?", {id}).toString(); };
+
+        sell(1, 0);
+        EXPECT_EQ(seenInCall, 1); // committed with the block
+        EXPECT_EQ(name(1), "block");
+        EXPECT_FALSE(db::inTransaction(c));
+
+        sell(2, 1);
+        EXPECT_EQ(name(2), "other way");
+
+        // Inside a caller's transaction the COMMIT is the caller's.
+        {
+            db::Transaction caller(c);
+            seenInCall = -1;
+            sell(3, 0);
+            EXPECT_EQ(seenInCall, 0);
+            caller.commit();
+        }
+        EXPECT_EQ(name(3), "block");
+
+        cutter.cutAfterNextCommit();
+        try {
+            sell(4, 0);
+            ADD_FAILURE() << "the commit's answer arrived";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.kind(), db::ErrorKind::CommitUnknown) << e.cause().toStdString();
+        }
+        EXPECT_TRUE(cutter.cut());
+        EXPECT_FALSE(db::inTransaction(c));
+        EXPECT_EQ(seen(4), 1);
+
+        vextest::refuseAtCommit(d.db(), QStringLiteral("t"), QStringLiteral("INSERT"));
+        try {
+            sell(5, 0);
+            ADD_FAILURE() << "the refused commit passed";
+        } catch (const db::Error &e) {
+            EXPECT_NE(e.kind(), db::ErrorKind::CommitUnknown) << e.cause().toStdString();
+        }
+        EXPECT_FALSE(db::inTransaction(c));
+        EXPECT_EQ(seen(5), 0);
+        vextest::stopRefusing(d.db(), QStringLiteral("t"), QStringLiteral("INSERT"));
+        sell(5, 0); // the connection is usable again
+        EXPECT_EQ(name(5), "block");
+    }
+    db::close(QStringLiteral("guarded_commit"));
 }
 
 // A COMMIT the database refuses (a deferred check) saved nothing, and says so, on every way a commit goes: alone,
