@@ -281,22 +281,23 @@ bool GoodsListWindow::boxesChosen()
     return true;
 }
 
-void GoodsListWindow::Button4Click()
+void GoodsListWindow::Button4Click() { runCheck(); }
+
+bool GoodsListWindow::runCheck()
 {
     if (!view_.readIfDue())
-        return;
+        return false;
     Panel4->show();
     if (!boxesChosen())
-        return;
+        return false;
     ADOQ1->postAll();
     Panel4->clear();
-    GoodsList l = list();
     QStringList findings;
     // The check writes the codes it sets back into the rows; what stopped it goes into the messages.
-    showRowsWrite(
+    return showRowsWrite(
         [&] {
             try {
-                findings = l.check(header(), selection());
+                findings = checkRows();
             } catch (const db::Error &e) {
                 Panel4->add(e.text());
                 throw;
@@ -304,6 +305,8 @@ void GoodsListWindow::Button4Click()
         },
         [&] { Panel4->add(findings); });
 }
+
+QStringList GoodsListWindow::checkRows() { return list().check(header(), selection()); }
 
 void GoodsListWindow::Button2Click()
 {
@@ -313,7 +316,10 @@ void GoodsListWindow::Button2Click()
         submitPlain();
         return;
     }
-    Button4Click();
+    // A submit goes on only from a check whose codes are stored: after one refused, failed or of unknown outcome
+    // the rows are not what the check made them.
+    if (!runCheck())
+        return;
     if (!checkConfirmed())
         return;
     Panel4->show();

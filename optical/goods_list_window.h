@@ -58,6 +58,8 @@ public:
     void ComboBox_dlChange() override;
     virtual void Button4Click();
     virtual void Button2Click();
+    // 检验: the check of the rows, one write; true when its codes are stored.
+    bool runCheck();
     void Button5Click();
     void Button7Click();
     virtual void BitBtn_drClick();
@@ -77,6 +79,8 @@ protected:
     void bindRows(report::Report &r) override;
     void memberVariables(report::Report &r) override;
     void submitPlain();
+    // The check runCheck runs, in its write: the messages of the rows it finds wrong.
+    virtual QStringList checkRows();
 
 private:
     GoodsListMember m_;

@@ -181,9 +181,9 @@ void RequestGoodsListWindow::setupRequest(const GoodsListMember &m, const Reques
 {
     t_ = t;
     setupList(m);
-    for (QPushButton *b : {Button4, Button2, Button5})
+    // 检验 stays the list's own: its check is this window's (checkRows).
+    for (QPushButton *b : {Button2, Button5})
         replaceHandler(b);
-    ui::on(Button4, &QPushButton::clicked, this, &RequestGoodsListWindow::Button4Click);
     ui::on(Button2, &QPushButton::clicked, this, &RequestGoodsListWindow::Button2Click);
     ui::on(Button5, &QPushButton::clicked, this, &RequestGoodsListWindow::Button5Click);
 }
@@ -214,28 +214,16 @@ bills::BillHeader RequestGoodsListWindow::documentHeader() const
                        QString());
 }
 
-void RequestGoodsListWindow::Button4Click()
+QStringList RequestGoodsListWindow::checkRows()
 {
-    Panel4->show();
-    if (!boxesChosen())
-        return;
-    ADOQ1->postAll();
-    Panel4->clear();
-    try {
-        Panel4->add(checkGoodsRequest(conn(), list(), documentHeader(), selection()));
-    } catch (const db::Error &e) {
-        Panel4->add(e.text());
-    }
-    ADOQ1->requery();
+    return checkGoodsRequest(conn(), list(), documentHeader(), selection());
 }
-
-void RequestGoodsListWindow::readList() { ADOQ1->requery(); }
 
 void RequestGoodsListWindow::Button2Click()
 {
-    if (!view_.readIfDue() || !boxesChosen())
+    // The check is a write of its own: the submit goes on only from one whose codes are stored.
+    if (!view_.readIfDue() || !boxesChosen() || !runCheck())
         return;
-    Button4Click();
     if (!ui::ask(kInfo, kConfirm))
         return;
     ADOQ1->postAll();
@@ -246,9 +234,9 @@ void RequestGoodsListWindow::Button2Click()
         Panel4->add(written.error()->text());
     if (written.ok())
         Panel4->add(QStringLiteral("共有%1条记录保存入库!").arg(r.saved));
-    view_.show(written, {.saved = QStringLiteral("提交完成!"), .caption = QString()}, [this] { readList(); });
+    view_.show(written, {.saved = QStringLiteral("提交完成!"), .caption = QString()}, [this] { openRows(); });
     if (written.saved() == db::Saved::No)
-        readList();
+        openRows();
 }
 
 void RequestGoodsListWindow::Button5Click()

@@ -65,11 +65,11 @@ public:
 
     RequestBoxes req;
 
-    void Button4Click();
     void Button2Click();
     void Button5Click();
 
 protected:
+    QStringList checkRows() override;
     // 打印 prints the document's own figures: its supplier, total, settled and open amounts.
     void reportPrepared(report::Report &r) override;
     void setupRequest(const optical::GoodsListMember &m, const RequestTexts &t);
@@ -77,9 +77,6 @@ protected:
 
 private:
     RequestTexts t_;
-    // The list's rows read again.
-    void readList();
-    ui::WriteView view_{this, [this] { readList(); }};
 };
 
 } // namespace replenishment

@@ -146,6 +146,42 @@ TEST_F(ReplenishmentDoors, HeadWritesUnderEachCommitFault)
     expectClean();
 }
 
+// The batch purchase request list over a new request's header, shown, its source chosen.
+std::unique_ptr<TForm_buhuo_nbplrk_jj> requestList(bills::BillHeader h)
+{
+    std::unique_ptr<TForm_buhuo_nbplrk_jj> w(
+        dynamic_cast<TForm_buhuo_nbplrk_jj *>(forms::create(QStringLiteral("TForm_buhuo_nbplrk_jj"), nullptr)));
+    if (!w)
+        return w;
+    h.date = QDate::currentDate();
+    h.roomName = QStringLiteral("门店");
+    h.roomId = QStringLiteral("K2");
+    h.partnerName.clear();
+    h.partnerId.clear();
+    w->setHeader(h);
+    w->setSource(QStringLiteral("总仓"), QStringLiteral("K1"));
+    w->show();
+    return w;
+}
+
+// One new frame row of the list, its rim type code still to be set by the check.
+void frameRow(TForm_buhuo_nbplrk_jj *w)
+{
+    vextest::type(w->Edit_dwname, QStringLiteral("明光"));
+    vextest::click(w, "Button10");
+    ASSERT_EQ(w->ADOQ5->recordCount(), 1);
+    w->Panel6->choose();
+    vextest::choose(w, "ComboBox_dl", QStringLiteral("06|镜架"));
+    w->ComboBox_dlChange();
+    vextest::choose(w, "ComboBox_cp", QStringLiteral("3|金属架"));
+    vextest::click(w, "Button_add");
+    const int r = w->ADOQ1->currentRow();
+    for (const auto &[f, v] :
+         {std::pair{"jjxh", "ab"}, {"kuangjia", "全框"}, {"sehao", "C1"}, {"shuliang", "2"}, {"danjia", "50"}})
+        w->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
+    w->ADOQ1->postAll();
+}
+
 // 提交 of the purchase request's goods list, opened with its head's header: submitted again after the fault, the
 // document holds the list's one row once. 提交 runs the list's check first, which writes its rows and COMMITs before
 // the document is written, so a line fault (which strikes the next COMMIT) cannot reach the document's COMMIT: the
@@ -157,44 +193,53 @@ TEST_F(ReplenishmentDoors, RequestSubmitUnderARefusedCommit)
         const QString no = DocumentStore(db(), kPurchaseRequest).newNumber(QStringLiteral("F1"));
         vextest::FaultyOffice office(*set_);
         freshScript();
-        std::unique_ptr<TForm_buhuo_nbplrk_jj> w(
-            dynamic_cast<TForm_buhuo_nbplrk_jj *>(forms::create(QStringLiteral("TForm_buhuo_nbplrk_jj"), nullptr)));
+        std::unique_ptr<TForm_buhuo_nbplrk_jj> w = requestList(header(no));
         ASSERT_NE(w, nullptr);
-        bills::BillHeader h = header(no);
-        h.date = QDate::currentDate();
-        h.roomName = QStringLiteral("门店");
-        h.roomId = QStringLiteral("K2");
-        h.partnerName.clear();
-        h.partnerId.clear();
-        w->setHeader(h);
-        w->setSource(QStringLiteral("总仓"), QStringLiteral("K1"));
-        w->show();
         vextest::runUnderFault(
             office, fault, script(),
             {.window = w.get(),
              .button = QStringLiteral("Button2"),
-             .enter =
-                 [&] {
-                     vextest::type(w->Edit_dwname, QStringLiteral("明光"));
-                     vextest::click(w.get(), "Button10");
-                     ASSERT_EQ(w->ADOQ5->recordCount(), 1);
-                     w->Panel6->choose();
-                     vextest::choose(w.get(), "ComboBox_dl", QStringLiteral("06|镜架"));
-                     w->ComboBox_dlChange();
-                     vextest::choose(w.get(), "ComboBox_cp", QStringLiteral("3|金属架"));
-                     vextest::click(w.get(), "Button_add");
-                     const int r = w->ADOQ1->currentRow();
-                     for (const auto &[f, v] : {std::pair{"jjxh", "ab"}, {"kuangjia", "全框"}, {"sehao", "C1"},
-                                                {"shuliang", "2"}, {"danjia", "50"}})
-                         w->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
-                     w->ADOQ1->postAll();
-                 },
+             .enter = [&] { frameRow(w.get()); },
              .again = [] { return true; },
              .answers = {true},
              .table = QStringLiteral("buhuo_bill_list"),
              .event = QStringLiteral("INSERT"),
              .stored = [&] { return count("SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = ?", no); },
              .storedCount = 1});
+    }
+    expectClean();
+}
+
+// 提交 checks the list first, a write of its own: where that write is not known to be stored, the submit goes no
+// further (never "提交完成!" over rows the check may not have set), and the next 提交 stores the request once. A check
+// stored whose rows were not read again after it (the line dropped after its COMMIT) lets the submit go on.
+TEST_F(ReplenishmentDoors, RequestSubmitGoesOnOnlyFromACheckKnownStored)
+{
+    for (vextest::CommitFault fault : vextest::commitFaults()) {
+        SCOPED_TRACE(vextest::faultName(fault));
+        const bool checkStored = fault == vextest::CommitFault::DroppedAfter;
+        const QString no = DocumentStore(db(), kPurchaseRequest).newNumber(QStringLiteral("F1"));
+        vextest::FaultyOffice office(*set_);
+        freshScript();
+        std::unique_ptr<TForm_buhuo_nbplrk_jj> w = requestList(header(no));
+        ASSERT_NE(w, nullptr);
+        frameRow(w.get());
+        office.arm(fault, w->list().config().table, QStringLiteral("UPDATE"));
+        script().answer(true);
+        vextest::click(w.get(), "Button2");
+        ASSERT_TRUE(office.struck());
+        office.disarm();
+        const QString said = script().texts().join('|');
+        EXPECT_EQ(script().hasText(QStringLiteral("提交完成!")), checkStored) << said.toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = ?", no), checkStored ? 1 : 0);
+        if (checkStored)
+            continue;
+        EXPECT_EQ(vextest::toldAs(script().texts()), vextest::toldFor(fault)) << said.toStdString();
+        freshScript();
+        script().answer(true);
+        vextest::click(w.get(), "Button2");
+        EXPECT_TRUE(script().hasText(QStringLiteral("提交完成!"))) << script().texts().join('|').toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = ?", no), 1);
     }
     expectClean();
 }
