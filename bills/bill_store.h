@@ -178,13 +178,13 @@ public:
     bool setLine(const BillHeader &h, const BillLine &l) const;
 
     // 导入 of a store-side head: the replenishment document requestNo becomes this kind's bill h.billNo, in one
-    // transaction. The document is claimed (claimSource; takenText as claimSource takes it), this kind's stored bill of
-    // the number (one not taken over) is replaced, a number held by another kind is refused; the header takes the
-    // document's rooms (a room-partner kind names the other room as its partner too), partner, handler, remark and
-    // the bill it came with, with this kind's flag and movement type, import_bill_id and h's date and user; the lines
-    // are copied and must name goods of the catalogue. checkCopy then runs on the copied bill (its room and room
-    // name) and may refuse; then the settlement and the recount of the old and new lines' goods. A refusal
-    // (db::Refusal) leaves nothing written.
+    // write. The document is claimed (claimSource; takenText as claimSource takes it), this kind's stored bill of the
+    // number (one not audited nor taken over) is replaced, a number held by another kind is refused; the header takes
+    // the document's rooms (a room-partner kind names the other room as its partner too), partner, handler, remark
+    // and the bill it came with, with this kind's flag and movement type, import_bill_id and h's date and user; the
+    // lines are copied and must name goods of the catalogue, and a line that replaces one of the same goods and batch
+    // keeps its cost. checkCopy then runs on the copied bill (its room and room name) and may refuse; then the
+    // settlement and the recount of the old and new lines' goods. A refusal (db::Refusal) leaves nothing written.
     void takeOverDocument(const BillHeader &h, const QString &requestNo, const QString &takenText,
                           const std::function<void(const QString &roomId, const QString &roomName)> &checkCopy) const;
     // A bill paid in full at the till, inside the caller's transaction: the settlement rule with paid the lines'

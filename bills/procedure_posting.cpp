@@ -139,43 +139,42 @@ void BillStore::saveHeader(BillHeader &head) const
     checkHeadTexts(kind.headerTable, QString(), head.note, head.zhaiyao);
     if (kind.entry.saveDate)
         checkBillDate(head.date);
-    db::Transaction t(db_);
-    QString sets = QStringLiteral("zhaiyao = ?, note = ?");
-    QVariantList values{head.zhaiyao.trimmed(), head.note.trimmed()};
-    bool moved = false;
-    if (kind.entry.saveDate) {
-        const QString date = head.dateText();
-        const QVariant before = db::scalar(
-            db_, QStringLiteral("SELECT input_date FROM %1 WHERE %2").arg(kind.headerTable, kind.identity().where()),
-            kind.identity().key(head.billNo));
-        moved = before.toString() != date;
-        sets += QStringLiteral(", input_date = ?");
-        values << date;
-    }
-    // The ledger rows of the bill's lines carry its date into the year columns (brought forward, sold this
-    // year …): a bill moved to another date has every goods of its lines recounted in the same transaction.
     db::RowStamp stamp = head.stamp;
-    refuseUnchanged(changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), head.billNo, sets, values,
-                                   &stamp, moved),
-                    head.billNo, QStringLiteral("单据还没有明细,没有保存任何内容！"), auditedChangeText());
-    adoptHandler(head.billNo, head.handler);
-    t.commit();
+    db::Write(db_).run([&] {
+        QString sets = QStringLiteral("zhaiyao = ?, note = ?");
+        QVariantList values{head.zhaiyao.trimmed(), head.note.trimmed()};
+        bool moved = false;
+        if (kind.entry.saveDate) {
+            const QString date = head.dateText();
+            const QVariant before = db::scalar(
+                db_, QStringLiteral("SELECT input_date FROM %1 WHERE %2").arg(kind.headerTable, kind.identity().where()),
+                kind.identity().key(head.billNo));
+            moved = before.toString() != date;
+            sets += QStringLiteral(", input_date = ?");
+            values << date;
+        }
+        // The ledger rows of the bill's lines carry its date into the year columns (brought forward, sold this
+        // year …): a bill moved to another date has every goods of its lines recounted in the same transaction.
+        refuseUnchanged(changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), head.billNo, sets,
+                                       values, &stamp, moved),
+                        head.billNo, QStringLiteral("单据还没有明细,没有保存任何内容！"), auditedChangeText());
+        adoptHandler(head.billNo, head.handler);
+    });
     head.stamp = stamp;
 }
 
 void BillStore::audit(BillHeader &head, const QString &userId, const QString &userName) const
 {
     const BillKind &kind = *kind_;
-    db::Transaction t(db_);
     db::RowStamp stamp = head.stamp;
-    refuseUnchanged(
-        changeOpenBill(
-            db_, kind.headerTable, kind.lineTable, kind.identity(), head.billNo,
-            QStringLiteral("sh_czybh = ?, sh_czymc = ?, sh_date = %1").arg(db::dialect::serverNow(db::engineOf(db_))),
-            {userId.trimmed(), userName.trimmed()}, &stamp, false),
-        head.billNo, QStringLiteral("单据还没有明细,没有审核任何内容！"), auditedChangeText());
-    adoptHandler(head.billNo, head.handler);
-    t.commit();
+    db::Write(db_).run([&] {
+        refuseUnchanged(changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), head.billNo,
+                                       QStringLiteral("sh_czybh = ?, sh_czymc = ?, sh_date = %1")
+                                           .arg(db::dialect::serverNow(db::engineOf(db_))),
+                                       {userId.trimmed(), userName.trimmed()}, &stamp, false),
+                        head.billNo, QStringLiteral("单据还没有明细,没有审核任何内容！"), auditedChangeText());
+        adoptHandler(head.billNo, head.handler);
+    });
     head.stamp = stamp;
 }
 

@@ -48,6 +48,38 @@ void checkLine(const BillKind &k, const BillLine &l)
         throw priceRefusal(k);
 }
 
+// The cost a stored line carries (cb_price, cb_money; NULL until its goods are recounted), by goods and batch (one
+// line each).
+struct LineCost {
+    QString goods, batch;
+    QVariant price, money;
+};
+
+QList<LineCost> lineCosts(const QSqlDatabase &db, const QString &billNo)
+{
+    QList<LineCost> out;
+    db::Result r = db::exec(db,
+                            QStringLiteral("SELECT material_id, pcbh, cb_price, cb_money FROM store_bill_list WHERE "
+                                           "bill_id = ? AND cb_money IS NOT NULL"),
+                            {billNo});
+    while (r.next())
+        out << LineCost{r.value(0).toString(), r.value(1).toString(), r.value(2), r.value(3)};
+    return out;
+}
+
+// The lines of billNo that replace lines of the same goods and batch take their costs. The recount leaves the ledger
+// rows of a line that moves as it moved before as they are and writes no cost onto the line: a copied line would keep
+// none. A line that moves otherwise is given its cost by the recount.
+void keepLineCosts(const QSqlDatabase &db, const QString &billNo, const QList<LineCost> &costs)
+{
+    for (const LineCost &c : costs)
+        db::exec(db,
+                 QStringLiteral("UPDATE store_bill_list SET cb_price = ?, cb_money = ? WHERE bill_id = ? AND "
+                                "material_id = ? AND pcbh = ?"),
+                 {db::Decimal::fromVariant(c.price).toVariant(), db::Decimal::fromVariant(c.money).toVariant(), billNo,
+                  c.goods, c.batch});
+}
+
 } // namespace
 
 BillLine typedLine(const BillKind &kind, const QString &materialId, const QString &unit, const QString &note,
@@ -199,21 +231,24 @@ void BillStore::deleteLine(const BillHeader &head, const BillLine &line, const E
     }
     const QString &billNo = head.billNo;
     const QString materialId = line.materialId.trimmed();
-    db::Transaction t(db_);
-    if (isBatch(billNo))
-        throw batchLineDeleteRefusal();
-    if (!stored(billNo))
-        throw notStoredRefusal();
-    requireOpen(billNo);
-    requireNotTakenOver(billNo);
-    const int n = db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind_->lineTable),
-                           {billNo.trimmed(), materialId})
-                      .numRowsAffected();
-    if (n == 0)
-        return;
-    updateMoney(billNo);
-    recount({materialId});
-    t.commit();
+    db::Write(db_).run([&] {
+        // The bill is locked before it is checked: an audit of another workstation is waited for and read.
+        lockBill(billNo);
+        if (isBatch(billNo))
+            throw batchLineDeleteRefusal();
+        if (!stored(billNo))
+            throw notStoredRefusal();
+        requireOpen(billNo);
+        requireNotTakenOver(billNo);
+        const int n =
+            db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind_->lineTable),
+                     {billNo.trimmed(), materialId})
+                .numRowsAffected();
+        if (n == 0)
+            return;
+        updateMoney(billNo);
+        recount({materialId});
+    });
 }
 
 bool BillStore::setLine(const BillHeader &h, const BillLine &l) const
@@ -229,23 +264,26 @@ bool BillStore::setLine(const BillHeader &h, const BillLine &l) const
 QStringList BillStore::deleteWrittenBill(const QString &billNo) const
 {
     const QString no = billNo.trimmed();
-    db::Transaction t(db_);
-    if (!stored(no))
-        throw notStoredRefusal();
-    if (state(no) == Outcome::Audited)
-        throw db::Refusal(kInfo, auditedDeleteText());
-    requireNotTakenOver(no, true);
-    const QStringList goods = lineGoods(no);
-    if (!kind_->movesStock()) {
-        deleteDocumentRows(db_, kind_->identity(), no);
-    } else {
-        db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE ") + kind_->identity().where(), kind_->identity().key(no));
-        db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
-        db::exec(db_, QStringLiteral("DELETE FROM owe_money_list WHERE bill_no = ?"), {no});
-        db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
-    }
-    recount(goods);
-    t.commit();
+    QStringList goods;
+    db::Write(db_).run([&] {
+        lockBill(no);
+        if (!stored(no))
+            throw notStoredRefusal();
+        if (state(no) == Outcome::Audited)
+            throw db::Refusal(kInfo, auditedDeleteText());
+        requireNotTakenOver(no, true);
+        goods = lineGoods(no);
+        if (!kind_->movesStock()) {
+            deleteDocumentRows(db_, kind_->identity(), no);
+        } else {
+            db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE ") + kind_->identity().where(),
+                     kind_->identity().key(no));
+            db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
+            db::exec(db_, QStringLiteral("DELETE FROM owe_money_list WHERE bill_no = ?"), {no});
+            db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
+        }
+        recount(goods);
+    });
     return goods;
 }
 
@@ -253,58 +291,59 @@ bool BillStore::saveWrittenHeader(const BillHeader &h) const
 {
     checkHeadTexts(kind_->headerTable, h.handler, h.note);
     checkBillDate(h.date);
-    db::Transaction t(db_);
-    const auto old = header(h.billNo);
-    if (!old) {
-        bool inserted = false;
-        ensureHeader(h, &inserted);
-        t.commit();
-        return inserted;
-    }
-    requireOpen(h.billNo);
-    // A taken order stays as it was taken; a taken stored bill keeps its rooms.
-    if (!kind_->movesStock() || old->roomId != txt(h.roomId) ||
-        (kind_->partnerIsRoom && old->otherRoomId.trimmed() != h.otherRoomId.trimmed()))
-        requireNotTakenOver(h.billNo);
-    QString sets = QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, note = ?, user_id = ?, input_date = ?");
-    QVariantList p{txt(h.roomId), txt(h.partnerId), txt(h.handler), txt(h.note), h.userId, dayText(h.date)};
-    if (kind_->head.exchangeState) {
-        sets += QStringLiteral(", jzflag = ?");
-        p << h.state;
-    }
-    if (!kind_->movesStock()) {
-        // Orders move no stock and carry no change counter.
-        db::exec(db_, QStringLiteral("UPDATE buhuo_bill SET %1 WHERE %2").arg(sets, kind_->identity().where()),
-                 p + kind_->identity().key(h.billNo));
-        t.commit();
-        return false;
-    }
-    if (kind_->partnerIsRoom) {
-        sets += QStringLiteral(", roomout_id = ?");
-        p << h.otherRoomId.trimmed();
-    }
-    // A bill that changes its room, date or exchange state moves its goods.
-    db::RowStamp unread;
-    changeHeader(db_, kind_->headerTable, kind_->lineTable, kind_->identity(), h.billNo, sets, p, &unread,
-                        old->roomId != txt(h.roomId) || old->date != h.date
-                            || (kind_->head.exchangeState && old->state != h.state));
-    t.commit();
-    return false;
+    bool inserted = false;
+    db::Write(db_).run([&] {
+        lockBill(h.billNo);
+        const auto old = header(h.billNo);
+        if (!old) {
+            ensureHeader(h, &inserted);
+            return;
+        }
+        requireOpen(h.billNo);
+        // A taken order stays as it was taken; a taken stored bill keeps its rooms.
+        if (!kind_->movesStock() || old->roomId != txt(h.roomId) ||
+            (kind_->partnerIsRoom && old->otherRoomId.trimmed() != h.otherRoomId.trimmed()))
+            requireNotTakenOver(h.billNo);
+        QString sets =
+            QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, note = ?, user_id = ?, input_date = ?");
+        QVariantList p{txt(h.roomId), txt(h.partnerId), txt(h.handler), txt(h.note), h.userId, dayText(h.date)};
+        if (kind_->head.exchangeState) {
+            sets += QStringLiteral(", jzflag = ?");
+            p << h.state;
+        }
+        if (!kind_->movesStock()) {
+            // Orders move no stock and carry no change counter.
+            db::exec(db_, QStringLiteral("UPDATE buhuo_bill SET %1 WHERE %2").arg(sets, kind_->identity().where()),
+                     p + kind_->identity().key(h.billNo));
+            return;
+        }
+        if (kind_->partnerIsRoom) {
+            sets += QStringLiteral(", roomout_id = ?");
+            p << h.otherRoomId.trimmed();
+        }
+        // A bill that changes its room, date or exchange state moves its goods.
+        db::RowStamp unread;
+        changeHeader(db_, kind_->headerTable, kind_->lineTable, kind_->identity(), h.billNo, sets, p, &unread,
+                     old->roomId != txt(h.roomId) || old->date != h.date
+                         || (kind_->head.exchangeState && old->state != h.state));
+    });
+    return inserted;
 }
 
 void BillStore::saveState(const BillHeader &h) const
 {
-    db::Transaction t(db_);
-    if (!stored(h.billNo))
-        throw notStoredRefusal();
-    requireOpen(h.billNo);
-    db::RowStamp unread;
-    changeHeader(db_, kind_->headerTable, kind_->lineTable, kind_->identity(), h.billNo,
-                        QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, jzflag = ?, note = ?, "
-                                       "input_date = ?"),
-                        {txt(h.roomId), txt(h.partnerId), txt(h.handler), h.state, txt(h.note), dayText(h.date)},
-                        &unread, true);
-    t.commit();
+    db::Write(db_).run([&] {
+        lockBill(h.billNo);
+        if (!stored(h.billNo))
+            throw notStoredRefusal();
+        requireOpen(h.billNo);
+        db::RowStamp unread;
+        changeHeader(db_, kind_->headerTable, kind_->lineTable, kind_->identity(), h.billNo,
+                     QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, jzflag = ?, note = ?, "
+                                    "input_date = ?"),
+                     {txt(h.roomId), txt(h.partnerId), txt(h.handler), h.state, txt(h.note), dayText(h.date)}, &unread,
+                     true);
+    });
 }
 
 void BillStore::takeOverDocument(const BillHeader &h, const QString &requestNo, const QString &takenText,
@@ -313,65 +352,70 @@ void BillStore::takeOverDocument(const BillHeader &h, const QString &requestNo, 
     checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     checkBillDate(h.date);
     const QString req = requestNo.trimmed(), no = h.billNo.trimmed();
-    db::Transaction t(db_);
-    claimSource(db_, TakeOverSource::document(req), no, takenText);
-    // Only this kind's bill of the number is replaced; a number held by another kind is never touched.
-    QStringList goods;
-    if (stored(no)) {
-        requireNotTakenOver(no);
-        goods = lineGoods(no);
-        db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE %1").arg(kind_->identity().where()),
-                 kind_->identity().key(no));
-        db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
-        db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
-    } else if (numberTaken(no)) {
-        throw duplicateNumberRefusal();
-    }
-    db::Result r = db::exec(db_,
-                            QStringLiteral("SELECT room_id, roomout_id, provide_id, handle_man, note, roomout_bill_id "
-                                           "FROM buhuo_bill WHERE bill_id = ?"),
-                            {req});
-    r.next();
-    BillHeader row;
-    row.billNo = no;
-    row.flag = kind_->flag;
-    row.kclx = kind_->kclx;
-    row.roomId = r.value(0).toString().trimmed();
-    row.otherRoomId = r.value(1).toString().trimmed();
-    if (row.roomId.isEmpty())
-        throw db::Refusal(QString(), QStringLiteral("原始定单没有库房编号,导入失败!"));
-    // A room-partner kind names the other room as its partner too.
-    row.partnerId = kind_->partnerIsRoom ? row.otherRoomId : r.value(2).toString().trimmed();
-    row.handler = r.value(3).toString();
-    row.note = r.value(4).toString();
-    row.sourceBill = r.value(5).toString();
-    row.importBill = req;
-    row.userId = h.userId;
-    row.date = h.date;
-    insertNewHeader(db_, QStringLiteral("store_bill"), row);
-    db::exec(db_,
-             QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, discount, "
-                            "total_money, fact_money, note, qj, zj) SELECT ?, material_id, amount, unit_price, unit, "
-                            "discount, total_money, fact_money, note, qj, zj FROM buhuo_bill_list WHERE bill_id = ? "
-                            "ORDER BY id"),
-             {no, req});
-    // Only goods of the catalogue are stored.
-    db::Result bad = db::exec(db_,
-                              QStringLiteral("SELECT l.material_id FROM store_bill_list l LEFT JOIN material_list m ON "
-                                             "m.material_id = l.material_id WHERE l.bill_id = ? AND m.material_id IS "
-                                             "NULL ORDER BY l.id"),
-                              {no});
-    if (bad.next())
-        throw db::Refusal(QString(),
-                          QStringLiteral("产品编号") + bad.value(0).toString() + QStringLiteral("不存在,导入失败!"));
-    if (checkCopy) {
-        const QString name = LookupStore(db_).roomName(row.roomId);
-        checkCopy(row.roomId, name.isEmpty() ? row.roomId : name);
-    }
-    updateSettlement(db_, kind_->identity(), no);
-    // The replaced bill's goods with the new lines' (the recount takes each goods once).
-    recountGoods(db_, goods + bills::lineGoods(db_, QStringLiteral("store_bill_list"), no));
-    t.commit();
+    db::Write(db_).run([&] {
+        claimSource(db_, TakeOverSource::document(req), no, takenText);
+        lockBill(no);
+        // Only this kind's open bill of the number is replaced; a number held by another kind is never touched.
+        QStringList goods;
+        QList<LineCost> replaced;
+        if (stored(no)) {
+            requireOpen(no);
+            requireNotTakenOver(no);
+            goods = lineGoods(no);
+            replaced = lineCosts(db_, no);
+            db::exec(db_, QStringLiteral("DELETE FROM store_bill WHERE %1").arg(kind_->identity().where()),
+                     kind_->identity().key(no));
+            db::exec(db_, QStringLiteral("DELETE FROM store_bill_list WHERE bill_id = ?"), {no});
+            db::exec(db_, QStringLiteral("DELETE FROM jpjgb WHERE bill_id = ?"), {no});
+        } else if (numberTaken(no)) {
+            throw duplicateNumberRefusal();
+        }
+        db::Result r = db::exec(db_,
+                                QStringLiteral("SELECT room_id, roomout_id, provide_id, handle_man, note, "
+                                               "roomout_bill_id FROM buhuo_bill WHERE bill_id = ?"),
+                                {req});
+        r.next();
+        BillHeader row;
+        row.billNo = no;
+        row.flag = kind_->flag;
+        row.kclx = kind_->kclx;
+        row.roomId = r.value(0).toString().trimmed();
+        row.otherRoomId = r.value(1).toString().trimmed();
+        if (row.roomId.isEmpty())
+            throw db::Refusal(QString(), QStringLiteral("原始定单没有库房编号,导入失败!"));
+        // A room-partner kind names the other room as its partner too.
+        row.partnerId = kind_->partnerIsRoom ? row.otherRoomId : r.value(2).toString().trimmed();
+        row.handler = r.value(3).toString();
+        row.note = r.value(4).toString();
+        row.sourceBill = r.value(5).toString();
+        row.importBill = req;
+        row.userId = h.userId;
+        row.date = h.date;
+        insertNewHeader(db_, QStringLiteral("store_bill"), row);
+        db::exec(db_,
+                 QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, discount, "
+                                "total_money, fact_money, note, qj, zj) SELECT ?, material_id, amount, unit_price, "
+                                "unit, discount, total_money, fact_money, note, qj, zj FROM buhuo_bill_list WHERE "
+                                "bill_id = ? ORDER BY id"),
+                 {no, req});
+        // Only goods of the catalogue are stored.
+        db::Result bad = db::exec(db_,
+                                  QStringLiteral("SELECT l.material_id FROM store_bill_list l LEFT JOIN material_list m "
+                                                 "ON m.material_id = l.material_id WHERE l.bill_id = ? AND "
+                                                 "m.material_id IS NULL ORDER BY l.id"),
+                                  {no});
+        if (bad.next())
+            throw db::Refusal(QString(), QStringLiteral("产品编号") + bad.value(0).toString()
+                                             + QStringLiteral("不存在,导入失败!"));
+        if (checkCopy) {
+            const QString name = LookupStore(db_).roomName(row.roomId);
+            checkCopy(row.roomId, name.isEmpty() ? row.roomId : name);
+        }
+        updateSettlement(db_, kind_->identity(), no);
+        keepLineCosts(db_, no, replaced);
+        // The replaced bill's goods with the new lines' (the recount takes each goods once).
+        recountGoods(db_, goods + bills::lineGoods(db_, QStringLiteral("store_bill_list"), no));
+    });
 }
 
 } // namespace bills

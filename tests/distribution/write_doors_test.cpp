@@ -120,7 +120,7 @@ TEST_F(HeadDoors, LinesAndDeletionsAreToldAsWhatIsStoredAndStoredOnce)
 
 // 导入 of a request by the internal stock-in: the next try after a stored take-over takes the request over again into
 // the same bill, which must leave its lines' costs equal to the ledger.
-TEST_F(HeadDoors, DISABLED_RequestTakeOverIsToldAsWhatIsStoredAndStoredOnce)
+TEST_F(HeadDoors, RequestTakeOverIsToldAsWhatIsStoredAndStoredOnce)
 {
     runDoors({
         {"导入申请单", "TForm_nbcgrk",

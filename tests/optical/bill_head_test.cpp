@@ -566,6 +566,81 @@ TEST_F(BillHeadTest, ALineWaitsForAnotherWorkstationsBillAndStockAndIsCheckedAft
     expectClean();
 }
 
+// The other writes of a written kind's stored bill lock it before they check it too: an audit another workstation
+// commits while the write waits refuses the write, and the audited bill stays as it was.
+TEST_F(BillHeadTest, ABillsWritesWaitForAnotherWorkstationsAuditAndAreRefusedAfterIt)
+{
+    receive(L1, QStringLiteral("5"));
+    const QString request = QStringLiteral("BHF1_1_A1");
+    db::exec(db(), "INSERT INTO buhuo_bill (bill_id, flag, room_id, provide_id, handle_man, input_date, total_money) "
+                   "VALUES (?, '1', 'K1', '100000007', '王五', '2026-03-01', 10)",
+             {request});
+    db::exec(db(), "INSERT INTO buhuo_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                   "total_money) VALUES (?, ?, 1, 10, '片', 10, 10)",
+             {request, L2});
+    const auto line = [](const bills::BillKind &k) {
+        return bills::typedLine(k, L1, QStringLiteral("片"), QString(), QStringLiteral("1"), QStringLiteral("10"));
+    };
+    struct Write {
+        const char *name;
+        const bills::BillKind &kind;
+        std::function<void(const bills::BillStore &, bills::BillHeader)> write;
+        QString refused;
+    };
+    const Write writes[] = {
+        {"删除明细", productReturn(),
+         [&](const bills::BillStore &s, const bills::BillHeader &h) { s.deleteLine(h, line(s.kind())); },
+         bills::auditedChangeText()},
+        {"删除单据", productReturn(), [](const bills::BillStore &s, const bills::BillHeader &h) { s.deleteBill(h); },
+         bills::auditedDeleteText()},
+        {"保存单据", productReturn(),
+         [](const bills::BillStore &s, bills::BillHeader h) {
+             h.note = QStringLiteral("改过");
+             s.saveHeader(h);
+         },
+         bills::auditedChangeText()},
+        {"状态保存", exchangeBill(),
+         [](const bills::BillStore &s, bills::BillHeader h) {
+             h.state = QStringLiteral("1");
+             s.saveState(h);
+         },
+         bills::auditedChangeText()},
+        {"导入申请单", productReceipt(),
+         [&](const bills::BillStore &s, const bills::BillHeader &h) {
+             s.takeOverDocument(h, request, QString(), nullptr);
+         },
+         bills::auditedChangeText()},
+    };
+    int n = 0;
+    for (const Write &w : writes) {
+        SCOPED_TRACE(w.name);
+        const bills::BillStore store(db(), w.kind);
+        bills::BillHeader h = head(QStringLiteral("F1_%1_W%2").arg(w.kind.flag).arg(++n), QDate(2026, 3, 2));
+        h.roomName = QStringLiteral("总仓");
+        h.handler = QStringLiteral("张三");
+        store.addLine(h, line(w.kind));
+        const auto kept = [&] {
+            return value("SELECT COALESCE(note, '') || '/' || COALESCE(jzflag, '') || '/' || input_date FROM store_bill "
+                         "WHERE bill_id = ?",
+                         {h.billNo});
+        };
+        const QString before = kept();
+        {
+            OtherWorkstation b(set_->spec(), [&](const QSqlDatabase &c) {
+                const bills::BillStore other(c, w.kind);
+                bills::BillHeader stored = *other.header(h.billNo);
+                other.audit(stored, QStringLiteral("admin"), QStringLiteral("管理员"));
+            });
+            EXPECT_EQ(vextest::refusalOf([&] { w.write(store, h); }).text(), w.refused);
+            EXPECT_EQ(b.failure(), QString());
+        }
+        EXPECT_EQ(kept(), before);
+        EXPECT_EQ(value("SELECT material_id FROM store_bill_list WHERE bill_id = ?", {h.billNo}), L1);
+    }
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill WHERE import_bill_id = ?", {request}), QStringLiteral("0"));
+    expectClean();
+}
+
 TEST_F(BillHeadTest, ShipmentReceiptExpandsStoredBatchBillsIntoTheGridAndList)
 {
     const QString frame = QStringLiteral("06_100000007_3_AB_K0_C1");
