@@ -158,7 +158,8 @@ public:
     // and storedBill as callLine takes them; returns false). The other kinds write the header when missing, the line,
     // totals and settlement, and recount; true when the header was inserted. The bill's audit and take-over and the
     // room's stock are checked in the line's transaction, with the bill and then the goods locked as the line
-    // procedures lock them, so another workstation's audit or line is waited for and read. Throws db::Refusal
+    // procedures lock them, so another workstation's audit or line is waited for and read; a new bill claims the
+    // source it names before both, as a take-over claims its source first. Throws db::Refusal
     // (nothing stays written) or db::Error (rolled back).
     bool addLine(const BillHeader &h, const BillLine &l, const ExtraParams &extra = {}, bool storedBill = false) const;
     // 删除明细. A kind posting through its line procedure reverses the line there (callLine with Reverse: line holds
@@ -204,7 +205,13 @@ private:
     // 保存单据 of a written kind: inserts the header, or updates this kind's header of the number (a changed room,
     // date or state of a bill with lines recounts its goods in the same transaction, the room left included).
     bool saveWrittenHeader(const BillHeader &h) const;
-    void ensureHeader(const BillHeader &h, bool *inserted) const;
+    // The stored bill a new bill h of this kind names as its source, claimed for it (claimNamedSource, refused when
+    // another bill took it); empty when h's number is stored or h takes nothing over.
+    QString claimNewBillSource(const BillHeader &h) const;
+    // The header of h written unless this kind's bill of the number is stored (true in *inserted when written).
+    // claimedSource: the source this transaction claimed for it already (claimNewBillSource); the header claims its
+    // source itself when empty.
+    void ensureHeader(const BillHeader &h, bool *inserted, const QString &claimedSource = QString()) const;
     void updateMoney(const QString &billNo) const;
     void recount(const QStringList &goods) const;
     QStringList roomPartnerList() const;

@@ -43,9 +43,10 @@ QString sourceTakenText(const QString &source, const QString &by);
 
 // Claims the source for billNo inside the caller's transaction, before the taking bill's mark is written. The
 // source's row is locked first, so a claim of another workstation waits until this transaction ends and then sees
-// the bill this one wrote. A source that another bill took over is refused (db::Refusal, caption 信息提示) with
-// takenText ("%1" the source, "%2" the bill that took it; sourceTakenText when empty). An empty number claims
-// nothing.
+// the bill this one wrote. Claimed before the taking bill and its goods are locked (a take-over, a new bill's line),
+// two takers of one source wait on the source alone. A source that another bill took over is refused (db::Refusal,
+// caption 信息提示) with takenText ("%1" the source, "%2" the bill that took it; sourceTakenText when empty). An empty
+// number claims nothing.
 void claimSource(const QSqlDatabase &db, const TakeOverSource &s, const QString &billNo,
                  const QString &takenText = QString());
 

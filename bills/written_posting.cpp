@@ -80,6 +80,10 @@ void keepLineCosts(const QSqlDatabase &db, const QString &billNo, const QList<Li
                   c.goods, c.batch});
 }
 
+// Whether a new header of the kind keeps the bill it names as its source (roomout_bill_id): a stored bill of the
+// room-partner kinds, whose source a taking kind takes over.
+bool namesSource(const BillKind &k) { return k.partnerIsRoom && k.movesStock(); }
+
 } // namespace
 
 BillLine typedLine(const BillKind &kind, const QString &materialId, const QString &unit, const QString &note,
@@ -124,7 +128,19 @@ void BillStore::lockBill(const QString &billNo) const
                  {billNo.trimmed()});
 }
 
-void BillStore::ensureHeader(const BillHeader &h, bool *inserted) const
+QString BillStore::claimNewBillSource(const BillHeader &h) const
+{
+    if (!namesSource(*kind_) || billState(db_, kind_->headerTable, kind_->identity(), h.billNo) != Outcome::NoBill)
+        return QString();
+    BillHeader named;
+    named.billNo = h.billNo;
+    named.flag = kind_->flag;
+    named.kclx = kind_->kclx;
+    named.sourceBill = h.sourceBill;
+    return claimNamedSource(db_, named);
+}
+
+void BillStore::ensureHeader(const BillHeader &h, bool *inserted, const QString &claimedSource) const
 {
     *inserted = false;
     if (headerOfIdentity(db_, kind_->headerTable, kind_->identity(), h.billNo))
@@ -142,9 +158,10 @@ void BillStore::ensureHeader(const BillHeader &h, bool *inserted) const
     row.note = h.note;
     row.userId = h.userId;
     row.state = kind_->head.exchangeState ? h.state : QStringLiteral("0");
-    if (kind_->partnerIsRoom && kind_->movesStock()) {
+    if (namesSource(*kind_)) {
         row.otherRoomId = h.otherRoomId;
         row.sourceBill = h.sourceBill;
+        row.takenBill = claimedSource;
     }
     // A written kind keeps the day of its bill, as its header save does.
     row.date = h.date;
@@ -184,6 +201,10 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
     const QString goods = l.materialId.trimmed();
     bool inserted = false;
     db::Write(db_).run([&] {
+        // A new bill claims the source it names before anything else is locked, as a take-over claims its source
+        // before it writes its bill and locks its goods: two workstations taking one source meet on the source alone,
+        // and the second, refused once the first commits, holds nothing the first waits for.
+        const QString claimed = claimNewBillSource(h);
         // The bill and then the goods are locked, as the line procedures lock them, before they are checked: an
         // audit or a line of another workstation is waited for and read, never decided on as it stood before.
         lockBill(h.billNo);
@@ -201,7 +222,7 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
             if (l.amount > stock)
                 throw Shortage(before ? before->roomName : h.roomName, stock);
         }
-        ensureHeader(h, &inserted);
+        ensureHeader(h, &inserted, claimed);
         if (!inserted && isBatch(h.billNo))
             throw batchLineRefusal();
         if (db::scalar(db_,

@@ -240,9 +240,7 @@ TEST_F(NamedSourceFlow, ASourceIsTakenOnceWhetherAReceiptNamesItOrImportsIt)
 
 // Two workstations at the same moment: one adds a line to an internal purchase stock-in naming an issue, the other
 // imports the issue into another stock-in. Exactly one of them takes it; the other is refused and writes nothing.
-// Disabled: on PostgreSQL a line that names its source and a take-over of it wait on each other's locks until the lock
-// timeout ("数据正被其他工作站使用"): the line locks the bill and the goods before its header claims the source.
-TEST_F(NamedSourceFlow, DISABLED_TwoWorkstationsNamingAndImportingOneSourceGetOneTaker)
+TEST_F(NamedSourceFlow, TwoWorkstationsNamingAndImportingOneSourceGetOneTaker)
 {
     const bills::BillKind &receipt = *bills::kindOfWindow(QStringLiteral("TForm_nbcgrk"));
     const auto header = [](const QString &no, const QString &src) {
