@@ -2,8 +2,10 @@
 // what happened (not saved, unknown, or saved), the database holds what the message says, and pressing again once the
 // fault is gone stores the write once.
 #include "bills/settlement.h"
+#include "tests/bills/bill_doors.h"
 #include "tests/bills/bills_fixture.h"
 #include "tests/support/main_window.h"
+#include "tests/support/door_windows.h"
 #include "tests/support/write_doors.h"
 
 using namespace billtest;
@@ -29,48 +31,21 @@ TEST_F(WriteDoors, TheBillWindowFromItsMenu)
         auto *w = dynamic_cast<TForm_plstore *>(d);
         ASSERT_NE(w, nullptr) << d->metaObject()->className();
         opened = true;
-        QString no; // the bill of the door under way
-        const auto billWithLine = [&] {
-            newBill(w);
-            addLine(w, QStringLiteral("A1"), QStringLiteral("1"));
-            no = w->Edit_billno->text();
-            ASSERT_FALSE(no.isEmpty()) << script().texts().join('|').toStdString();
-        };
-        const auto amountOf = [&](const char *goods) {
-            return text("SELECT COALESCE(SUM(amount), 0) FROM store_bill_list WHERE bill_id = ? AND material_id = ?",
-                        {no, QString::fromLatin1(goods)});
-        };
-        const std::vector<vextest::WriteDoor> doors = {
-            {"bill line add",
-             [&] {
-                 billWithLine();
-                 pick(w, w->Edit_cl_name, "Button4", w->GoodsPanel, QStringLiteral("B1"));
-                 vextest::type(w->Edit_cl_amount, QStringLiteral("2"));
-             },
-             "store_bill_list", "INSERT", [&] { vextest::press(w->BitBtn_Add); }, [&] { return amountOf("B1"); },
-             "0", "2"},
-            {"bill line delete",
-             [&] {
-                 billWithLine();
-                 selectLine(w, QStringLiteral("A1"));
-             },
-             "store_bill_list", "DELETE", [&] { vextest::confirm(w->BitBtn_Del); }, [&] { return amountOf("A1"); }, "1", "0"},
-            {"header save",
-             [&] {
-                 billWithLine();
-                 vextest::type(w->Edit_bz, QStringLiteral("改过的备注"));
-             },
-             "store_bill", "UPDATE", [&] { vextest::press(w->BitBtn_save); },
-             [&] { return value("SELECT note FROM store_bill WHERE bill_id = ?", {no}).toString(); }, "",
-             "改过的备注"},
-            {"audit", billWithLine, "store_bill", "UPDATE", [&] { vextest::press(w->BitBtn_shenhe); },
-             [&] {
-                 return text("SELECT COUNT(*) FROM store_bill WHERE bill_id = ? AND sh_czybh IS NOT NULL", {no});
-             },
-             "0", "1"},
-            {"whole-bill delete", billWithLine, "store_bill", "DELETE", [&] { vextest::confirm(w->BitBtn_del_all); },
-             [&] { return text("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?", {no}); }, "1", "0"},
-        };
+        const std::vector<vextest::WriteDoor> doors = billDoors(
+            db(), {.window = w,
+                   .billWithLine =
+                       [w] {
+                           newBill(w);
+                           addLine(w, QStringLiteral("A1"), QStringLiteral("1"));
+                       },
+                   .firstGoods = QStringLiteral("A1"),
+                   .secondLine =
+                       [w] {
+                           pick(w, w->Edit_cl_name, "Button4", w->GoodsPanel, QStringLiteral("B1"));
+                           vextest::type(w->Edit_cl_amount, QStringLiteral("2"));
+                       },
+                   .secondGoods = QStringLiteral("B1"),
+                   .secondStored = QStringLiteral("1|2")});
         for (const vextest::WriteDoor &door : doors)
             for (const vextest::CommitFault f : vextest::commitFaults())
                 vextest::runDoor(office, door, f);
@@ -78,6 +53,52 @@ TEST_F(WriteDoors, TheBillWindowFromItsMenu)
     });
     vextest::chooseMenu(main, {QStringLiteral("业务管理"), QStringLiteral("商品采购入库")});
     EXPECT_TRUE(opened);
+    vextest::expectListedWindowsDriven();
+}
+
+// The other kinds of the bill window, each as a clerk opens it from the menu: the same writes as the purchase
+// receipt's.
+TEST_F(WriteDoors, EveryOtherKindFromItsMenu)
+{
+    grantAll(QStringLiteral("admin"));
+    TForm_Main *main = logIn();
+    vextest::FaultyOffice office(*set_);
+    const QStringList entries[] = {{QStringLiteral("业务管理"), QStringLiteral("采购商品退货")},
+                                   {QStringLiteral("业务管理"), QStringLiteral("商品批发出库处理")},
+                                   {QStringLiteral("零售业务"), QStringLiteral("商品零售出库")},
+                                   {QStringLiteral("业务管理"), QStringLiteral("商品销售退货处理")}};
+    for (const QStringList &entry : entries) {
+        SCOPED_TRACE(entry.join('>').toStdString());
+        bool opened = false;
+        script().modal([&](QDialog *d) {
+            auto *w = dynamic_cast<bills::BillWindow *>(d);
+            ASSERT_NE(w, nullptr) << d->metaObject()->className();
+            opened = true;
+            const std::vector<vextest::WriteDoor> doors = billDoors(
+                db(), {.window = w,
+                       .billWithLine =
+                           [w] {
+                               newBill(w);
+                               addLine(w, QStringLiteral("A1"), QStringLiteral("1"));
+                           },
+                       .firstGoods = QStringLiteral("A1"),
+                       .secondLine =
+                           [w] {
+                               pick(w, w->Edit_cl_name, "Button4", w->GoodsPanel, QStringLiteral("B1"));
+                               vextest::type(w->Edit_cl_amount, QStringLiteral("2"));
+                           },
+                       .secondGoods = QStringLiteral("B1"),
+                       .secondStored = QStringLiteral("1|2")});
+            for (const vextest::WriteDoor &door : doors)
+                for (const vextest::CommitFault f : vextest::commitFaults())
+                    vextest::runDoor(office, door, f);
+            d->reject();
+        });
+        vextest::chooseMenu(main, entry);
+        EXPECT_TRUE(opened);
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
+    vextest::expectListedWindowsDriven();
 }
 
 // 结帐记录 of a bill of 250 (it has no menu entry: a bill window opens it): a payment added, changed and deleted. A

@@ -8,6 +8,7 @@
 #include "common/forms.h"
 #include "common/menumodel.h"
 #include "tests/optical/optical_fixture.h"
+#include "tests/support/door_windows.h"
 #include "tests/support/faulted_write.h"
 
 #include <QCheckBox>
@@ -144,6 +145,7 @@ TEST_F(ReplenishmentDoors, HeadWritesUnderEachCommitFault)
         }
     }
     expectClean();
+    vextest::expectListedWindowsDriven();
 }
 
 // 提交 of the purchase request's goods list, opened with its head's header: submitted again after the fault, the
