@@ -14,61 +14,15 @@ namespace {
 
 class WriteDoors : public vextest::MainWindowTestOn<BillsTest> {
 protected:
-    QString text(const QString &sql, const QVariantList &params) const { return db::fmtNum(value(sql, params)); }
-};
-
-} // namespace
-
-// The purchase receipt as a clerk opens it from the menu: a line added and deleted, the header saved, the bill audited
-// and deleted.
-TEST_F(WriteDoors, TheBillWindowFromItsMenu)
-{
-    grantAll(QStringLiteral("admin"));
-    TForm_Main *main = logIn();
-    vextest::FaultyOffice office(*set_);
-    bool opened = false;
-    script().modal([&](QDialog *d) {
-        auto *w = dynamic_cast<TForm_plstore *>(d);
-        ASSERT_NE(w, nullptr) << d->metaObject()->className();
-        opened = true;
-        const std::vector<vextest::WriteDoor> doors = billDoors(
-            db(), {.window = w,
-                   .billWithLine =
-                       [w] {
-                           newBill(w);
-                           addLine(w, QStringLiteral("A1"), QStringLiteral("1"));
-                       },
-                   .firstGoods = QStringLiteral("A1"),
-                   .secondLine =
-                       [w] {
-                           pick(w, w->Edit_cl_name, "Button4", w->GoodsPanel, QStringLiteral("B1"));
-                           vextest::type(w->Edit_cl_amount, QStringLiteral("2"));
-                       },
-                   .secondGoods = QStringLiteral("B1"),
-                   .secondStored = QStringLiteral("1|2")});
-        for (const vextest::WriteDoor &door : doors)
-            for (const vextest::CommitFault f : vextest::commitFaults())
-                vextest::runDoor(office, door, f);
-        d->reject();
-    });
-    vextest::chooseMenu(main, {QStringLiteral("业务管理"), QStringLiteral("商品采购入库")});
-    EXPECT_TRUE(opened);
-    vextest::expectListedWindowsDriven();
-}
-
-// The other kinds of the bill window, each as a clerk opens it from the menu: the same writes as the purchase
-// receipt's.
-TEST_F(WriteDoors, EveryOtherKindFromItsMenu)
-{
-    grantAll(QStringLiteral("admin"));
-    TForm_Main *main = logIn();
-    vextest::FaultyOffice office(*set_);
-    const QStringList entries[] = {{QStringLiteral("业务管理"), QStringLiteral("采购商品退货")},
-                                   {QStringLiteral("业务管理"), QStringLiteral("商品批发出库处理")},
-                                   {QStringLiteral("零售业务"), QStringLiteral("商品零售出库")},
-                                   {QStringLiteral("业务管理"), QStringLiteral("商品销售退货处理")}};
-    for (const QStringList &entry : entries) {
+    // The bill window of a menu entry, opened as a clerk opens it, each of its writes under each fault: a bill of one
+    // line of A1, a line of 2 of B1 added, A1's line deleted, the header saved, the bill audited and deleted.
+    void runFromMenu(vextest::FaultyOffice &office, const QStringList &entry)
+    {
         SCOPED_TRACE(entry.join('>').toStdString());
+        if (!main_) {
+            grantAll(QStringLiteral("admin"));
+            main_ = logIn();
+        }
         bool opened = false;
         script().modal([&](QDialog *d) {
             auto *w = dynamic_cast<bills::BillWindow *>(d);
@@ -94,9 +48,38 @@ TEST_F(WriteDoors, EveryOtherKindFromItsMenu)
                     vextest::runDoor(office, door, f);
             d->reject();
         });
-        vextest::chooseMenu(main, entry);
+        vextest::chooseMenu(main_, entry);
         EXPECT_TRUE(opened);
     }
+    TForm_Main *main_ = nullptr;
+    QString text(const QString &sql, const QVariantList &params) const { return db::fmtNum(value(sql, params)); }
+};
+
+} // namespace
+
+// The purchase receipt as a clerk opens it from the menu: a line added and deleted, the header saved, the bill audited
+// and deleted.
+TEST_F(WriteDoors, TheBillWindowFromItsMenu)
+{
+    vextest::FaultyOffice office(*set_);
+    runFromMenu(office, {QStringLiteral("业务管理"), QStringLiteral("商品采购入库")});
+    vextest::expectListedWindowsDriven();
+}
+
+// The other kinds of the bill window, each as a clerk opens it from the menu: the same writes as the purchase
+// receipt's.
+TEST_F(WriteDoors, EveryOtherKindFromItsMenu)
+{
+    // Stock for the bills that take goods out, each door's bill of its own.
+    stock(QStringLiteral("MORE"), QStringLiteral("A1"), QStringLiteral("60"), QStringLiteral("10"), QString());
+    stock(QStringLiteral("MORE"), QStringLiteral("B1"), QStringLiteral("60"), QStringLiteral("5"),
+          QStringLiteral("20260102000000"));
+    vextest::FaultyOffice office(*set_);
+    for (const QStringList &entry : {QStringList{QStringLiteral("业务管理"), QStringLiteral("采购商品退货")},
+                                     QStringList{QStringLiteral("业务管理"), QStringLiteral("商品批发出库处理")},
+                                     QStringList{QStringLiteral("零售业务"), QStringLiteral("商品零售出库")},
+                                     QStringList{QStringLiteral("业务管理"), QStringLiteral("商品销售退货处理")}})
+        runFromMenu(office, entry);
     EXPECT_EQ(script().unexpected(), QStringList());
     vextest::expectListedWindowsDriven();
 }

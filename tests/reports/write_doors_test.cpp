@@ -24,16 +24,6 @@ struct ReportRun {
     QString rows; // SELECT COUNT(*) … of the stored rows
 };
 
-void chooseCode(QComboBox *box, const QString &code)
-{
-    for (int i = 0; i < box->count(); ++i)
-        if (box->itemText(i).section('|', 0, 0) == code) {
-            box->setCurrentIndex(i);
-            return;
-        }
-    box->setEditText(code);
-}
-
 QString operatorsRows(const QString &table)
 {
     return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE czybh = 'admin'").arg(table);

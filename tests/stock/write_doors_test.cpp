@@ -6,16 +6,9 @@
 #include "tests/stock/stock_windows_fixture.h"
 #include "tests/support/door_windows.h"
 
-
 using namespace stockwin;
 
 namespace {
-
-struct Line {
-    const char *goods;
-    const char *qty;   // typed into the quantity box ("" keeps what the picker offered)
-    const char *price; // typed into the price box ("" keeps what the picker offered)
-};
 
 // A kind's window: its menu entry, its header as the clerk fills it after 新增, the bill's first line and the line the
 // door adds, and what the added line's rows count and hold ("count|quantity").
@@ -26,33 +19,17 @@ struct Kind {
     const char *secondStored;
 };
 
-void room(bills::BillWindow *w) { stockwin::pick(w, w->Edit_kfname, "Button3", w->RoomPanel, "K1"); }
-void department(bills::BillWindow *w) { stockwin::pick(w, w->Edit_dwname, "Button7", w->PartnerPanel, "C1"); }
-
 // A stocktake counts 3 more of the goods than its book quantity, whatever the doors before left in the room.
 const char *const kThreeOver = "+3";
 
 const Kind kKinds[] = {
-    {"N29", [](bills::BillWindow *w) { room(w); department(w); }, {"A1", "1", ""}, {"B1", "2", ""}, "1|2"},
-    {"N90", [](bills::BillWindow *w) { room(w); department(w); }, {"A1", "1", ""}, {"B1", "2", ""}, "1|2"},
+    {"N29", roomAndDepartment, {"A1", "1", ""}, {"B1", "2", ""}, "1|2"},
+    {"N90", roomAndDepartment, {"A1", "1", ""}, {"B1", "2", ""}, "1|2"},
     {"N24", room, {"A1", "18", ""}, {"B1", kThreeOver, ""}, "1|3"},
     // Batch goods take no price adjustment: the second goods is A2, of average cost, 4 in stock.
-    {"N55", [](bills::BillWindow *w) { vextest::type(static_cast<TForm_tiaojia *>(w)->Edit_pwh, "PW-1"); },
-     {"A1", "", "12"}, {"A2", "", "9"}, "1|4"},
-    {"N36",
-     [](bills::BillWindow *w) {
-         room(w);
-         stockwin::pick(w, w->Edit_dwname, "Button7", w->PartnerPanel, "S1");
-         auto *z = static_cast<TForm_zbd *>(w);
-         stockwin::pick(w, z->Edit_lybm, "Button_ly", z->CustomerPanel, "李");
-     },
-     {"A1", "5", "11"}, {"B1", "2", "6"}, "1|2"},
-    {"N42",
-     [](bills::BillWindow *w) {
-         room(w);
-         stockwin::pick(w, w->Edit_dwname, "Button7", w->RoomPanel, "K2");
-     },
-     {"A1", "1", ""}, {"B1", "3", ""}, "1|3"},
+    {"N55", approval, {"A1", "", "12"}, {"A2", "", "9"}, "1|4"},
+    {"N36", supplierAndCustomer, {"A1", "5", "11"}, {"B1", "2", "6"}, "1|2"},
+    {"N42", receivingRoom, {"A1", "1", ""}, {"B1", "3", ""}, "1|3"},
 };
 
 void enter(bills::BillWindow *w, const Line &l)
