@@ -6,7 +6,6 @@
 #include "common/menumodel.h"
 #include "tests/support/door_windows.h"
 
-#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,8 +33,8 @@ const char *const kWithoutRows[] = {
     "TForm_restore",
     // Store-side heads whose other kinds' rows are in tests/distribution (TForm_nbcgrk, TForm_pl_pf).
     "TForm_nbplth", "TForm_nbdbc", "TForm_nbdbr", "TForm_dbr",
-    // Replenishment heads whose purchase request's rows are in tests/replenishment (TForm_buhuo_nbcgrk).
-    "TForm_buhuo_nbdbr", "TForm_buhuo_nbplth", "TForm_buhuo_plnbfh", "TForm_buhuo_nbdbc", "TForm_buhuo_pltuihuo",
+    // Replenishment heads whose requests' rows are in tests/replenishment (TForm_buhuo_nbcgrk, TForm_buhuo_nbdbr).
+    "TForm_buhuo_nbplth", "TForm_buhuo_plnbfh", "TForm_buhuo_nbdbc", "TForm_buhuo_pltuihuo",
 };
 
 QStringList registryWindows()

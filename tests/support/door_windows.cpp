@@ -15,6 +15,7 @@ constexpr const char *kProductHeads = "OpticalWriteFaults.EveryProductHeadDoorTe
 constexpr const char *kBillWindows = "BillWindowDoors.EveryKindFromItsMenu";
 constexpr const char *kOtherBillKinds = "WriteDoors.EveryOtherKindFromItsMenu";
 constexpr const char *kReports = "ReportDoors.EveryRunFromItsMenu";
+constexpr const char *kRequests = "ReplenishmentDoors.HeadWritesUnderEachCommitFault";
 
 // The running test, "Suite.Test".
 QString runningTest()
@@ -91,7 +92,8 @@ const std::vector<DoorWindow> &doorWindows()
         {"TForm_nbcgrk", "HeadDoors.TakeOversAreToldAsWhatIsStoredAndStoredOnce"},
         {"TForm_pl_pf", "HeadDoors.LinesAndDeletionsAreToldAsWhatIsStoredAndStoredOnce"},
         // tests/replenishment
-        {"TForm_buhuo_nbcgrk", "ReplenishmentDoors.HeadWritesUnderEachCommitFault"},
+        {"TForm_buhuo_nbcgrk", kRequests},
+        {"TForm_buhuo_nbdbr", kRequests},
         // tests/reports: the runs that store a report's rows
         {"TForm_cg_cx", kReports},
         {"TForm_cx_spcgmx", kReports},
