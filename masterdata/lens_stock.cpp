@@ -4,7 +4,6 @@
 #include "masterdata/combo_fills.h"
 #include "masterdata/lens_layout.h"
 #include "masterdata/lens_store.h"
-#include "masterdata/logging.h"
 #include "masterdata/query_parts.h"
 #include "masterdata/suppliers.h"
 #include "masterdata/window_parts.h"
@@ -138,8 +137,12 @@ void TForm_jpkctj::fillVarieties()
 
 void TForm_jpkctj::ComboBox_dlChange() { fillVarieties(); }
 
+void TForm_jpkctj::closeStatistics() { ADOQ1->close(); }
+
 void TForm_jpkctj::BitBtn_drClick()
 {
+    if (!view_.readIfDue())
+        return;
     if (Edit_dwbh->text().trimmed().isEmpty())
         return info(kInfo, QStringLiteral("供货单位不能为空,请重新输入"), Edit_dwname);
     if (Edit_kfbh->text().trimmed().isEmpty())
@@ -157,14 +160,9 @@ void TForm_jpkctj::BitBtn_drClick()
     k.myopia = ComboBox_js->currentText() == QStringLiteral("近视");
     k.roomId = Edit_kfbh->text().trimmed();
     k.userId = Form_Main->CurrentUserId;
-    try {
-        lens::runStatistics(DM->ADOConnection, k);
-    } catch (const db::Error &e) {
-        logFailure(e);
-        plain(QStringLiteral("过程执行失败1!") + QLatin1Char('\n') + e.text());
-        return;
-    }
-    lens::openStatistics(ADOQ1, DM->ADOConnection, k.roomId, k.userId);
+    view_.write([&] { lens::runStatistics(DM->ADOConnection, k); },
+                {.failed = QStringLiteral("过程执行失败1!"), .caption = QString()},
+                [&] { lens::openStatistics(ADOQ1, DM->ADOConnection, k.roomId, k.userId); });
 }
 
 bool TForm_jpkctj::PrepareReport()

@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/ui/picker.h"
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 
 #include <QPointer>
 
@@ -42,6 +43,10 @@ public:
 
 private:
     void fillVarieties();
+    // Shows what a run of the statistics did; one whose outcome is unknown leaves the grid empty, and the next run
+    // simply runs again (a run replaces the user's rows of the room).
+    void closeStatistics();
+    ui::WriteView view_{this, [this] { closeStatistics(); }};
 };
 
 extern QPointer<TForm_jpkctj> Form_jpkctj;

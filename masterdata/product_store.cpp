@@ -146,6 +146,9 @@ void fillHistory(const QSqlDatabase &db, const QString &table, const QString &us
             }
         });
     } catch (const db::Error &e) {
+        // A lost answer of the COMMIT is no failure of a step: the rows may be stored.
+        if (e.kind() == db::ErrorKind::CommitUnknown)
+            throw;
         throw StepError{step, e.text()};
     }
 }

@@ -47,7 +47,7 @@ struct StepError {
 QStringList customerEntries(const QSqlDatabase &db);
 // Fills the user's product price list with the sales of a product to a customer, in date order, listing a price
 // only when it differs from the one before (the first price compared with 0). Throws StepError (step 0 emptying,
-// 1 inserting).
+// 1 inserting), or db::Error of kind CommitUnknown when the COMMIT's answer was lost.
 void fillProductPrices(const QSqlDatabase &db, const QString &user, const QString &product, const QString &customer);
 void openProductPrices(grid::Dataset *ds, const QSqlDatabase &db, const QString &user);
 // The same for the retail sales of a goods to the customer.

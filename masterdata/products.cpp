@@ -355,6 +355,8 @@ void TForm_cpjg_cx::shown()
 
 void TForm_cpjg_cx::BitBtn1Click()
 {
+    if (!queryView_.readIfDue())
+        return;
     const QString c = QStringLiteral("提示:");
     if (ComboBox_provide->currentText().trimmed().isEmpty())
         return info(c, QStringLiteral("请选择客户!"), ComboBox_provide);
@@ -368,15 +370,21 @@ void TForm_cpjg_cx::BitBtn1Click()
     } catch (const products::StepError &e) {
         return info(c, e.step == 0 ? QStringLiteral("删除临时表中的内容失败,请重新操作!")
                                    : QStringLiteral("插入临时表中的内容失败,请重新操作!"));
+    } catch (const db::Error &e) {
+        return queryView_.unknown(e); // the COMMIT's answer was lost
     }
-    products::openProductPrices(ADOQ1, DM->ADOConnection, user);
+    if (!queryView_.showSaved([&] { products::openProductPrices(ADOQ1, DM->ADOConnection, user); }))
+        return;
     try {
         products::fillGoodsPrices(DM->ADOConnection, user, goods, customer);
     } catch (const products::StepError &e) {
         return info(c, e.step == 0 ? QStringLiteral("删除临时材料报价表中的内容失败,请重新操作!")
                                    : QStringLiteral("插入临时源材料表中的内容失败,请重新操作!"));
+    } catch (const db::Error &e) {
+        return queryView_.unknown(e);
     }
-    products::openGoodsPrices(ADOQuery1, DM->ADOConnection, user);
+    if (!queryView_.showSaved([&] { products::openGoodsPrices(ADOQuery1, DM->ADOConnection, user); }))
+        return;
     agreedCustomer_ = customer;
     agreedProduct_ = product;
     agreedGoods_ = goods;
@@ -394,6 +402,12 @@ void TForm_cpjg_cx::readAgreedPrices()
 {
     if (ADOQuery2->isOpen())
         ADOQuery2->requery();
+}
+
+void TForm_cpjg_cx::closeHistories()
+{
+    ADOQ1->close();
+    ADOQuery1->close();
 }
 
 void TForm_cpjg_cx::clearAgreedPrice()

@@ -69,6 +69,10 @@ private:
     // The agreed prices on show read again.
     void readAgreedPrices();
     ui::WriteView view_{this, [this] { readAgreedPrices(); }, [this] { clearAgreedPrice(); }};
+    // Shows what a query's fill of the price histories did: one whose outcome is unknown leaves the histories empty,
+    // and the next query fills them again.
+    void closeHistories();
+    ui::WriteView queryView_{this, [this] { closeHistories(); }};
 };
 
 class TForm_kcls_cx2 : public ui::Window<TForm_kcls_cx2> {

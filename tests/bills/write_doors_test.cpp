@@ -2,8 +2,10 @@
 // what happened (not saved, unknown, or saved), the database holds what the message says, and pressing again once the
 // fault is gone stores the write once.
 #include "bills/settlement.h"
+#include "tests/bills/bill_doors.h"
 #include "tests/bills/bills_fixture.h"
 #include "tests/support/main_window.h"
+#include "tests/support/door_windows.h"
 #include "tests/support/write_doors.h"
 
 using namespace billtest;
@@ -12,6 +14,44 @@ namespace {
 
 class WriteDoors : public vextest::MainWindowTestOn<BillsTest> {
 protected:
+    // The bill window of a menu entry, opened as a clerk opens it, each of its writes under each fault: a bill of one
+    // line of A1, a line of 2 of B1 added, A1's line deleted, the header saved, the bill audited and deleted.
+    void runFromMenu(vextest::FaultyOffice &office, const QStringList &entry)
+    {
+        SCOPED_TRACE(entry.join('>').toStdString());
+        if (!main_) {
+            grantAll(QStringLiteral("admin"));
+            main_ = logIn();
+        }
+        bool opened = false;
+        script().modal([&](QDialog *d) {
+            auto *w = dynamic_cast<bills::BillWindow *>(d);
+            ASSERT_NE(w, nullptr) << d->metaObject()->className();
+            opened = true;
+            const std::vector<vextest::WriteDoor> doors = billDoors(
+                db(), {.window = w,
+                       .billWithLine =
+                           [w] {
+                               newBill(w);
+                               addLine(w, QStringLiteral("A1"), QStringLiteral("1"));
+                           },
+                       .firstGoods = QStringLiteral("A1"),
+                       .secondLine =
+                           [w] {
+                               pick(w, w->Edit_cl_name, "Button4", w->GoodsPanel, QStringLiteral("B1"));
+                               vextest::type(w->Edit_cl_amount, QStringLiteral("2"));
+                           },
+                       .secondGoods = QStringLiteral("B1"),
+                       .secondStored = QStringLiteral("1|2")});
+            for (const vextest::WriteDoor &door : doors)
+                for (const vextest::CommitFault f : vextest::commitFaults())
+                    vextest::runDoor(office, door, f);
+            d->reject();
+        });
+        vextest::chooseMenu(main_, entry);
+        EXPECT_TRUE(opened);
+    }
+    TForm_Main *main_ = nullptr;
     QString text(const QString &sql, const QVariantList &params) const { return db::fmtNum(value(sql, params)); }
 };
 
@@ -21,63 +61,27 @@ protected:
 // and deleted.
 TEST_F(WriteDoors, TheBillWindowFromItsMenu)
 {
-    grantAll(QStringLiteral("admin"));
-    TForm_Main *main = logIn();
     vextest::FaultyOffice office(*set_);
-    bool opened = false;
-    script().modal([&](QDialog *d) {
-        auto *w = dynamic_cast<TForm_plstore *>(d);
-        ASSERT_NE(w, nullptr) << d->metaObject()->className();
-        opened = true;
-        QString no; // the bill of the door under way
-        const auto billWithLine = [&] {
-            newBill(w);
-            addLine(w, QStringLiteral("A1"), QStringLiteral("1"));
-            no = w->Edit_billno->text();
-            ASSERT_FALSE(no.isEmpty()) << script().texts().join('|').toStdString();
-        };
-        const auto amountOf = [&](const char *goods) {
-            return text("SELECT COALESCE(SUM(amount), 0) FROM store_bill_list WHERE bill_id = ? AND material_id = ?",
-                        {no, QString::fromLatin1(goods)});
-        };
-        const std::vector<vextest::WriteDoor> doors = {
-            {"bill line add",
-             [&] {
-                 billWithLine();
-                 pick(w, w->Edit_cl_name, "Button4", w->GoodsPanel, QStringLiteral("B1"));
-                 vextest::type(w->Edit_cl_amount, QStringLiteral("2"));
-             },
-             "store_bill_list", "INSERT", [&] { vextest::press(w->BitBtn_Add); }, [&] { return amountOf("B1"); },
-             "0", "2"},
-            {"bill line delete",
-             [&] {
-                 billWithLine();
-                 selectLine(w, QStringLiteral("A1"));
-             },
-             "store_bill_list", "DELETE", [&] { vextest::confirm(w->BitBtn_Del); }, [&] { return amountOf("A1"); }, "1", "0"},
-            {"header save",
-             [&] {
-                 billWithLine();
-                 vextest::type(w->Edit_bz, QStringLiteral("改过的备注"));
-             },
-             "store_bill", "UPDATE", [&] { vextest::press(w->BitBtn_save); },
-             [&] { return value("SELECT note FROM store_bill WHERE bill_id = ?", {no}).toString(); }, "",
-             "改过的备注"},
-            {"audit", billWithLine, "store_bill", "UPDATE", [&] { vextest::press(w->BitBtn_shenhe); },
-             [&] {
-                 return text("SELECT COUNT(*) FROM store_bill WHERE bill_id = ? AND sh_czybh IS NOT NULL", {no});
-             },
-             "0", "1"},
-            {"whole-bill delete", billWithLine, "store_bill", "DELETE", [&] { vextest::confirm(w->BitBtn_del_all); },
-             [&] { return text("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?", {no}); }, "1", "0"},
-        };
-        for (const vextest::WriteDoor &door : doors)
-            for (const vextest::CommitFault f : vextest::commitFaults())
-                vextest::runDoor(office, door, f);
-        d->reject();
-    });
-    vextest::chooseMenu(main, {QStringLiteral("业务管理"), QStringLiteral("商品采购入库")});
-    EXPECT_TRUE(opened);
+    runFromMenu(office, {QStringLiteral("业务管理"), QStringLiteral("商品采购入库")});
+    vextest::expectListedWindowsDriven();
+}
+
+// The other kinds of the bill window, each as a clerk opens it from the menu: the same writes as the purchase
+// receipt's.
+TEST_F(WriteDoors, EveryOtherKindFromItsMenu)
+{
+    // Stock for the bills that take goods out, each door's bill of its own.
+    stock(QStringLiteral("MORE"), QStringLiteral("A1"), QStringLiteral("60"), QStringLiteral("10"), QString());
+    stock(QStringLiteral("MORE"), QStringLiteral("B1"), QStringLiteral("60"), QStringLiteral("5"),
+          QStringLiteral("20260102000000"));
+    vextest::FaultyOffice office(*set_);
+    for (const QStringList &entry : {QStringList{QStringLiteral("业务管理"), QStringLiteral("采购商品退货")},
+                                     QStringList{QStringLiteral("业务管理"), QStringLiteral("商品批发出库处理")},
+                                     QStringList{QStringLiteral("零售业务"), QStringLiteral("商品零售出库")},
+                                     QStringList{QStringLiteral("业务管理"), QStringLiteral("商品销售退货处理")}})
+        runFromMenu(office, entry);
+    EXPECT_EQ(script().unexpected(), QStringList());
+    vextest::expectListedWindowsDriven();
 }
 
 // 结帐记录 of a bill of 250 (it has no menu entry: a bill window opens it): a payment added, changed and deleted. A

@@ -2,6 +2,7 @@
 // and that the clerk's next try stores the write exactly once.
 #include "tests/distribution/heads_fixture.h"
 #include "tests/support/commit_faults.h"
+#include "tests/support/door_windows.h"
 
 #include "bills/bill_windows.h"
 #include "platform/ui/write_view.h"
@@ -51,6 +52,7 @@ protected:
                 const auto stored = [&] { return db::scalar(db(), QString::fromUtf8(d.count), {seeded}).toInt(); };
                 vextest::FaultyOffice office(*set_);
                 auto w = open<StoreHeadWindow>(d.window);
+                vextest::drove(w.get());
                 office.arm(f, QString::fromLatin1(d.table), QString::fromLatin1(d.event));
                 script().clear();
                 d.drive(w.get(), seeded, script());
@@ -71,6 +73,7 @@ protected:
         }
         EXPECT_EQ(script().unexpected(), QStringList());
         expectClean();
+        vextest::expectListedWindowsDriven();
     }
 };
 

@@ -6,6 +6,7 @@
 #include "common/menumodel.h"
 #include "tests/flows/flow_fixture.h"
 #include "tests/support/commit_faults.h"
+#include "tests/support/door_windows.h"
 
 #include <QComboBox>
 #include <memory>
@@ -184,6 +185,7 @@ protected:
     void run(QWidget *w, const Door &d, vextest::CommitFault fault)
     {
         SCOPED_TRACE(d.name.toStdString() + ", " + vextest::faultName(fault));
+        vextest::drove(w);
         ui::Script s;
         QString key;
         d.prepare(w, key);
@@ -235,6 +237,7 @@ TEST_F(OpticalWriteFaults, EveryProductHeadDoorTellsWhatTheSetHolds)
     }
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
+    vextest::expectListedWindowsDriven();
 }
 
 // The submit and 新生成表 of the lens grids and the submit of the goods list, each opened from its head. A store-side

@@ -3,19 +3,19 @@
 #include "masterdata/categories.h"
 #include "masterdata/departments.h"
 #include "masterdata/lens_ranges.h"
+#include "masterdata/lens_stock.h"
 #include "masterdata/price_definitions.h"
+#include "masterdata/products.h"
 #include "masterdata/suppliers.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
-#include "common/forms.h"
-#include "common/menumodel.h"
 #include "tests/masterdata/masterdata_fixture.h"
+#include "tests/support/door_windows.h"
 #include "tests/support/faulted_write.h"
+#include "tests/support/write_doors.h"
 
 #include <QDate>
-#include <QDialog>
 #include <QPushButton>
-#include <QPointer>
 #include <QTreeWidget>
 #include <functional>
 
@@ -141,26 +141,28 @@ void goods(const Put &put, const char *code, const char *name)
                           {"spsx", "0"}, {"cbhsfs", "0"}});
 }
 
+// A customer who quotes agreed prices.
+void customer(const Put &put, const char *code, const char *name)
+{
+    put("provider", {{"provider_id", code}, {"flag", "2"}, {"factory_id", "A01"},
+                     {"provider_name", QString::fromUtf8(name)}});
+}
+
+// The agreed prices of the customer 200000081 for the product P8 queried, the one of P8 chosen; false when it is not
+// listed.
+bool chooseAgreedPrice(QWidget *w)
+{
+    auto *prices = qobject_cast<TForm_cpjg_cx *>(w);
+    if (!prices)
+        return false;
+    choose(w, QStringLiteral("ComboBox_provide"), QStringLiteral("200000081|孙女士"));
+    type(w, QStringLiteral("Edit_cpid"), QStringLiteral("P8"));
+    click(w, QStringLiteral("BitBtn1"));
+    return prices->ADOQuery2->isOpen() && prices->ADOQuery2->locate(QStringLiteral("product_id"), QStringLiteral("P8"));
+}
+
 class MasterWriteDoors : public MasterWindowTest {
 protected:
-    // Opens the menu entry's window as the menu does and drives it while it is shown, then closes it.
-    void runInWindow(const char *menuItem, const std::function<void(QWidget *)> &drive)
-    {
-        const menus::Item *item = menus::find(QString::fromLatin1(menuItem));
-        ASSERT_NE(item, nullptr) << menuItem;
-        if (item->show == menus::Show::Modal) {
-            script().modal([&](QDialog *dlg) {
-                drive(dlg);
-                dlg->reject();
-            });
-            forms::open(item->formClass, nullptr, forms::ShowMode::Modal);
-            return;
-        }
-        QPointer<QWidget> w = forms::open(item->formClass, nullptr, forms::ShowMode::Modeless);
-        ASSERT_NE(w, nullptr) << menuItem;
-        drive(w);
-        delete w.data();
-    }
     int stored(const char *sql) { return value(QString::fromUtf8(sql)).toInt(); }
     // A script of its own for each run, so an answer one run left unasked never answers the next run's question.
     void freshScript()
@@ -321,6 +323,44 @@ const Door kDoors[] = {
      [](QWidget *w) { ASSERT_TRUE(chooseRange(w, "远视")); }, [](QWidget *w) { return chooseRange(w, "远视"); },
      {true}, "BitBtn_del", "provider_jpfwb", "DELETE",
      "SELECT COUNT(*) FROM provider_jpfwb WHERE provider_id = 'G1' AND jsys = '远视'", 0},
+    // The query fills the user's price history of the product (a work table) before it shows it.
+    {"price history query", "N130",
+     [](const Put &put) {
+         customer(put, "200000082", "周女士");
+         put("product", {{"product_id", "P9"}, {"product_name", "墨镜"}, {"class_id", "C1"}});
+         put("sell_bill", {{"bill_no", "SB9"}, {"flag", "1"}, {"provider_id", "200000082"}, {"date1", "2026-01-05"}});
+         put("sell_bill_list", {{"bill_no", "SB9"}, {"product_id", "P9"}, {"unit_price", 55}});
+     },
+     {},
+     [](QWidget *w) {
+         choose(w, QStringLiteral("ComboBox_provide"), QStringLiteral("200000082|周女士"));
+         type(w, QStringLiteral("Edit_cpid"), QStringLiteral("P9"));
+     },
+     asLeft, {}, "BitBtn1", "cpbj_mid", "INSERT",
+     "SELECT COUNT(*) FROM cpbj_mid WHERE czybh = 'admin' AND product_id = 'P9'", 1},
+    {"lens stock statistics run", "N128",
+     [](const Put &put) {
+         put("provider", {{"provider_id", "G5"}, {"provider_name", "晨光"}, {"flag", "1"}, {"factory_id", "A01"}});
+         put("provider_jppz", {{"class_id", "01"}, {"provider_id", "G5"}, {"jppz_id", "A5"}, {"jppz_name", "双光"}});
+         put("storeroom", {{"room_id", "R5"}, {"room_name", "五号库"}, {"lxbh", "01"}});
+     },
+     {},
+     [](QWidget *w) {
+         auto *stats = qobject_cast<TForm_jpkctj *>(w);
+         ASSERT_NE(stats, nullptr);
+         choose(w, QStringLiteral("ComboBox_dl"), QStringLiteral("01|镜片"));
+         type(w, QStringLiteral("Edit_dwname"), QStringLiteral("晨光"));
+         click(w, QStringLiteral("Button9"));
+         stats->Panel6->choose();
+         type(w, QStringLiteral("Edit_kfname"), QStringLiteral("五号"));
+         click(w, QStringLiteral("Button10"));
+         stats->Panel7->choose();
+         choose(w, QStringLiteral("ComboBox_xh"), QStringLiteral("A5|双光"));
+         choose(w, QStringLiteral("ComboBox_js"), QStringLiteral("近视"));
+     },
+     // A run rebuilds the user's rows of the room: the row of one sphere is there once however often it runs.
+     asLeft, {}, "BitBtn_dr", "jptypetmp", "INSERT",
+     "SELECT COUNT(*) FROM jptypetmp WHERE bill_id = 'tj' AND room_id = 'R5' AND jsds = '1.00'", 1},
     {"price change", "N137",
      [](const Put &put) {
          put("storeroom", {{"room_id", "R1"}, {"room_name", "一号库"}, {"lxbh", "01"}});
@@ -347,6 +387,23 @@ const Door kDoors[] = {
      asLeft, {}, "Button2", "material_list", "UPDATE",
      "SELECT COUNT(*) FROM material_list WHERE material_id = '01_G7_A1-3.00-0.50' AND xjjg = 50", 1,
      "UPDATE material_list SET xjjg = 0 WHERE material_id = '01_G7_A1-3.00-0.50'"},
+    {"agreed price add", "N130", [](const Put &put) { customer(put, "200000080", "钱女士"); }, {},
+     [](QWidget *w) {
+         choose(w, QStringLiteral("ComboBox1_clfl"), QStringLiteral("1产品"));
+         type(w, QStringLiteral("Edit_mc1"), QStringLiteral("太阳镜"));
+         type(w, QStringLiteral("Edit_id1"), QStringLiteral("P7"));
+         choose(w, QStringLiteral("ComboBox_bjry"), QStringLiteral("200000080|钱女士"));
+         type(w, QStringLiteral("Edit_dj"), QStringLiteral("88"));
+     },
+     asLeft, {}, "Button9", "priceforcustom", "INSERT",
+     "SELECT COUNT(*) FROM priceforcustom WHERE product_id = 'P7' AND bjry = '200000080'", 1},
+    {"agreed price delete", "N130", [](const Put &put) { customer(put, "200000081", "孙女士"); },
+     [](const Put &put) {
+         put("priceforcustom", {{"product_id", "P8"}, {"product_name", "老花镜"}, {"bjry", "200000081"},
+                                {"clfl", "1"}, {"unit_price", 60}, {"date1", QDate::currentDate().toString(Qt::ISODate)}});
+     },
+     [](QWidget *w) { ASSERT_TRUE(chooseAgreedPrice(w)); }, chooseAgreedPrice, {true}, "Button11", "priceforcustom",
+     "DELETE", "SELECT COUNT(*) FROM priceforcustom WHERE product_id = 'P8'", 0},
 };
 
 } // namespace
@@ -368,7 +425,7 @@ TEST_F(MasterWriteDoors, EachWriteUnderEachCommitFault)
                 door.record(put);
             vextest::FaultyOffice office(*set_);
             freshScript();
-            runInWindow(door.menuItem, [&](QWidget *w) {
+            vextest::inMenuWindow(QString::fromLatin1(door.menuItem), [&](QWidget *w) {
                 vextest::runUnderFault(office, fault, script(),
                                        {.window = w,
                                         .button = QString::fromLatin1(door.button),
@@ -382,4 +439,5 @@ TEST_F(MasterWriteDoors, EachWriteUnderEachCommitFault)
             });
         }
     }
+    vextest::expectListedWindowsDriven();
 }

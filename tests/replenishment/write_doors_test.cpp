@@ -8,6 +8,7 @@
 #include "common/forms.h"
 #include "common/menumodel.h"
 #include "tests/optical/optical_fixture.h"
+#include "tests/support/door_windows.h"
 #include "tests/support/faulted_write.h"
 
 #include <QCheckBox>
@@ -36,12 +37,12 @@ protected:
         script_.reset();
         script_ = std::make_unique<ui::Script>();
     }
-    // A purchase request of K2 from K1 holding the given goods, under a number of its own.
+    // A request of the head's kind of K2 from K1 holding the given goods, under a number of its own.
     QString request(const QList<QString> &goodsCodes)
     {
-        DocumentStore s(db(), kPurchaseRequest);
+        DocumentStore s(db(), kind_);
         bills::BillHeader h = header(s.newNumber(QStringLiteral("F1")));
-        h.flag = kPurchaseRequest;
+        h.flag = kind_;
         h.roomId = QStringLiteral("K2");
         h.otherRoomId = h.partnerId = QStringLiteral("K1");
         h.userId = QStringLiteral("admin");
@@ -56,10 +57,10 @@ protected:
         }
         return h.billNo;
     }
-    // The purchase request window, opened from its menu entry, driven while it is shown.
-    void inHead(const std::function<void(ReplenishmentHead *)> &drive)
+    // The request window of the menu entry, opened from it, driven while it is shown.
+    void inHead(const char *menuItem, const std::function<void(ReplenishmentHead *)> &drive)
     {
-        const menus::Item *item = menus::find(QStringLiteral("N111"));
+        const menus::Item *item = menus::find(QLatin1String(menuItem));
         ASSERT_NE(item, nullptr);
         script().modal([&](QDialog *dlg) {
             auto *w = dynamic_cast<ReplenishmentHead *>(dlg);
@@ -70,6 +71,7 @@ protected:
         forms::open(item->formClass, nullptr, forms::ShowMode::Modal);
     }
     int count(const char *sql, const QString &key) { return db::scalar(db(), QString::fromUtf8(sql), {key}).toInt(); }
+    QString kind_ = kPurchaseRequest; // the kind of the requests the doors start from
 
     // One write of a head: what it starts from (the value its count binds), how the clerk makes it ready and again
     // for the retry, the answers, the button, the table and event its COMMIT writes, and the count once stored.
@@ -123,27 +125,32 @@ TEST_F(ReplenishmentDoors, HeadWritesUnderEachCommitFault)
          [](ReplenishmentHead *w, const QString &no) { return w->LoadDocument(no); }, {true}, "BitBtn9", "buhuo_bill",
          "DELETE", "SELECT COUNT(*) FROM buhuo_bill WHERE bill_id = ?", 0},
     };
-    for (const HeadDoor &door : doors) {
-        for (vextest::CommitFault fault : vextest::commitFaults()) {
-            SCOPED_TRACE(std::string(door.name) + ", " + vextest::faultName(fault));
-            const QString key = door.seed();
-            vextest::FaultyOffice office(*set_);
-            freshScript();
-            inHead([&](ReplenishmentHead *w) {
-                vextest::runUnderFault(office, fault, script(),
-                                       {.window = w,
-                                        .button = QString::fromLatin1(door.button),
-                                        .enter = [&] { door.enter(w, key); },
-                                        .again = [&] { return door.again(w, key); },
-                                        .answers = door.answers,
-                                        .table = QString::fromLatin1(door.table),
-                                        .event = QString::fromLatin1(door.event),
-                                        .stored = [&] { return count(door.count, key); },
-                                        .storedCount = door.storedCount});
-            });
+    // The purchase request and the transfer-in request, both a shop's request of K1.
+    for (const auto &[menuItem, kind] : {std::pair{"N111", kPurchaseRequest}, std::pair{"N112", kTransferInRequest}}) {
+        kind_ = kind;
+        for (const HeadDoor &door : doors) {
+            for (vextest::CommitFault fault : vextest::commitFaults()) {
+                SCOPED_TRACE(std::string(menuItem) + " " + door.name + ", " + vextest::faultName(fault));
+                const QString key = door.seed();
+                vextest::FaultyOffice office(*set_);
+                freshScript();
+                inHead(menuItem, [&](ReplenishmentHead *w) {
+                    vextest::runUnderFault(office, fault, script(),
+                                           {.window = w,
+                                            .button = QString::fromLatin1(door.button),
+                                            .enter = [&] { door.enter(w, key); },
+                                            .again = [&] { return door.again(w, key); },
+                                            .answers = door.answers,
+                                            .table = QString::fromLatin1(door.table),
+                                            .event = QString::fromLatin1(door.event),
+                                            .stored = [&] { return count(door.count, key); },
+                                            .storedCount = door.storedCount});
+                });
+            }
         }
     }
     expectClean();
+    vextest::expectListedWindowsDriven();
 }
 
 // The batch purchase request list over a new request's header, shown, its source chosen.

@@ -26,16 +26,6 @@ QStringList shown(grid::Dataset *q, const QStringList &fields)
     return out;
 }
 
-void chooseText(QComboBox *box, const QString &code)
-{
-    for (int i = 0; i < box->count(); ++i)
-        if (box->itemText(i).section('|', 0, 0) == code) {
-            box->setCurrentIndex(i);
-            return;
-        }
-    box->setEditText(code);
-}
-
 const QStringList kFigures = {"material_id", "room_nametmp", "nckc", "bnrk", "tuichang", "bnxs", "lstuihuo", "bnck",
                               "bnxh", "bnpd", "store_dbc", "nmkc"};
 
@@ -55,7 +45,7 @@ TEST_F(PeriodReportsTest, EachPeriodShowsTheRoomsMovementsAndItsClosingStock)
     // 4 March in K1: 108 at the start of the day, the sale X1 of 3, 105 at its end.
     auto day = std::make_unique<TForm_rbb>();
     day->show();
-    chooseText(day->ComboBox_kf, "K1");
+    chooseCode(day->ComboBox_kf, "K1");
     day->DateTimePicker1->setDate(QDate(2026, 3, 4));
     vextest::click(day->Button_cx);
     EXPECT_EQ(shown(day->ADOQ1, kFigures), QStringList{"A1|总仓|108|0|0|3|0|0|0|0|0|105"});
@@ -65,7 +55,7 @@ TEST_F(PeriodReportsTest, EachPeriodShowsTheRoomsMovementsAndItsClosingStock)
     auto month = std::make_unique<TForm_ybb>();
     month->show();
     EXPECT_EQ(month->Edit_year->text(), "2026");
-    chooseText(month->ComboBox_kf, "K1");
+    chooseCode(month->ComboBox_kf, "K1");
     vextest::choose(month.get(), "ComboBox_month", "03");
     vextest::click(month->Button_cx);
     EXPECT_EQ(shown(month->ADOQ1, kFigures), QStringList{"A1|总仓|100|10|2|5|1|1|4|-2|5|94"});
@@ -73,7 +63,7 @@ TEST_F(PeriodReportsTest, EachPeriodShowsTheRoomsMovementsAndItsClosingStock)
     // The year takes April's purchase P9 (7) and sale X9 (1) as well.
     auto year = std::make_unique<TForm_nbb>();
     year->show();
-    chooseText(year->ComboBox_kf, "K2");
+    chooseCode(year->ComboBox_kf, "K2");
     vextest::choose(year.get(), "ComboBox_nf", "2026");
     vextest::click(year->Button_cx);
     EXPECT_EQ(shown(year->ADOQ1, {"material_id", "bnrk", "bnxs", "nmkc"}), (QStringList{"A1|6|0|11", "B1|4|1|3"}));
@@ -84,13 +74,13 @@ TEST_F(PeriodReportsTest, GoodsAndCategoryNarrowTheRowsByTrimmedCodes)
 {
     auto w = std::make_unique<TForm_nbb>();
     w->show();
-    chooseText(w->ComboBox_kf, "K2");
+    chooseCode(w->ComboBox_kf, "K2");
     vextest::choose(w.get(), "ComboBox_nf", "2026");
     vextest::type(w->Edit_yclbh, " B1 ");
     vextest::click(w->Button_cx);
     EXPECT_EQ(shown(w->ADOQ1, {"material_id"}), QStringList{"B1"});
     vextest::type(w->Edit_yclbh, "");
-    chooseText(w->ComboBox_ycl, "01");
+    chooseCode(w->ComboBox_ycl, "01");
     vextest::click(w->Button_cx);
     EXPECT_EQ(shown(w->ADOQ1, {"material_id"}), QStringList{"B1"});
     // The picker copies the goods' name and code.
@@ -156,7 +146,7 @@ TEST_F(PeriodReportsTest, RawMaterialDailyReportListsAndPrintsTheDaysRows)
     w->DateTimePicker1->setDate(QDate(2026, 3, 4));
     vextest::click(w->Button_cx);
     EXPECT_EQ(shown(w->ADOQ1, {"room_id", "nmkc"}), (QStringList{"K1|105", "K2|6"}));
-    chooseText(w->ComboBox_kf, "K2");
+    chooseCode(w->ComboBox_kf, "K2");
     vextest::click(w->Button_cx);
     EXPECT_EQ(shown(w->ADOQ1, {"room_id", "nmkc"}), QStringList{"K2|6"});
 

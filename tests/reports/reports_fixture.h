@@ -32,6 +32,17 @@ inline reports::QueryWindow *make(const QString &className)
     return dynamic_cast<reports::QueryWindow *>(forms::create(className, nullptr));
 }
 
+// Chooses the entry of a code in a list ("K1" of "K1|总仓"); a code the list does not hold is typed into it.
+inline void chooseCode(QComboBox *box, const QString &code)
+{
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemText(i).section('|', 0, 0) == code) {
+            box->setCurrentIndex(i);
+            return;
+        }
+    box->setEditText(code);
+}
+
 class ReportsTest : public vextest::DbTest {
 protected:
     void SetUp() override

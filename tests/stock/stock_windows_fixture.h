@@ -17,6 +17,34 @@ inline void pick(bills::BillWindow *w, QLineEdit *box, const char *button, ui::P
     panel->choose();
 }
 
+// A bill line as the clerk types it after picking the goods.
+struct Line {
+    const char *goods;
+    const char *qty;   // typed into the quantity box ("" keeps what the picker offered)
+    const char *price; // typed into the price box ("" keeps what the picker offered)
+};
+
+// The headers of the warehouse kinds as the clerk fills them after 新增.
+inline void room(bills::BillWindow *w) { pick(w, w->Edit_kfname, "Button3", w->RoomPanel, "K1"); }
+inline void roomAndDepartment(bills::BillWindow *w)
+{
+    room(w);
+    pick(w, w->Edit_dwname, "Button7", w->PartnerPanel, "C1");
+}
+inline void approval(bills::BillWindow *w) { vextest::type(static_cast<TForm_tiaojia *>(w)->Edit_pwh, "PW-1"); }
+inline void supplierAndCustomer(bills::BillWindow *w)
+{
+    room(w);
+    pick(w, w->Edit_dwname, "Button7", w->PartnerPanel, "S1");
+    auto *z = static_cast<TForm_zbd *>(w);
+    pick(w, z->Edit_lybm, "Button_ly", z->CustomerPanel, "李");
+}
+inline void receivingRoom(bills::BillWindow *w)
+{
+    room(w);
+    pick(w, w->Edit_dwname, "Button7", w->RoomPanel, "K2");
+}
+
 class StockWindowsTest : public billtest::BillsTest {
 protected:
     void SetUp() override

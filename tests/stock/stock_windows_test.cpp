@@ -18,12 +18,6 @@ using billtest::BillsTest;
 
 namespace {
 
-struct Line {
-    const char *goods;
-    const char *qty;   // typed into the quantity box ("" keeps what the picker offered)
-    const char *price; // typed into the price box ("" keeps what the picker offered)
-};
-
 struct Stock {
     const char *room, *goods, *figures; // "qty/value" after the bill
 };
@@ -41,50 +35,39 @@ struct KindCase {
 
 void PrintTo(const KindCase &c, std::ostream *os) { *os << c.name; }
 
-void room(bills::BillWindow *w) { stockwin::pick(w, w->Edit_kfname, "Button3", w->RoomPanel, "K1"); }
-void department(bills::BillWindow *w) { stockwin::pick(w, w->Edit_dwname, "Button7", w->PartnerPanel, "C1"); }
-
 const KindCase kKinds[] = {
     {"internal_use", [] { return static_cast<bills::BillWindow *>(new TForm_nbly); },
-     [](bills::BillWindow *w) { room(w); department(w); },
+     roomAndDepartment,
      {{"A1", "4", ""}, {"B1", "2", ""}},
      {{"K1", "A1", "16/160"}, {"K1", "B1", "8/40"}},
      "store_bill", "store_bill_list", "李顾客"},
     {"internal_return", [] { return static_cast<bills::BillWindow *>(new TForm_nbtl); },
-     [](bills::BillWindow *w) { room(w); department(w); },
+     roomAndDepartment,
      {{"A1", "3", ""}, {"B1", "2", ""}},
      {{"K1", "A1", "23/230"}, {"K1", "B1", "12/60"}},
      "store_bill", "store_bill_list", "李顾客"},
     // Counted 18 of 20 (a loss of 2 at 10) and 13 of 10 (a gain of 3 entering a batch of its own at the newest
     // batch's cost, 5).
     {"stocktake", [] { return static_cast<bills::BillWindow *>(new TForm_sppd); },
-     [](bills::BillWindow *w) { room(w); },
+     room,
      {{"A1", "18", ""}, {"B1", "13", ""}},
      {{"K1", "A1", "18/180"}, {"K1", "B1", "13/65"}},
      "pd_bill", "pd_bill_list", ""},
     // The 20 of A1 revalued from 10 to 12.
     {"price_adjustment", [] { return static_cast<bills::BillWindow *>(new TForm_tiaojia); },
-     [](bills::BillWindow *w) { vextest::type(static_cast<TForm_tiaojia *>(w)->Edit_pwh, "PW-1"); },
+     approval,
      {{"A1", "", "12"}},
      {{"K1", "A1", "20/240"}, {"K1", "B1", "10/50"}},
      "tj_bill", "tj_bill_list", ""},
     // Goods passing through the warehouse leave its stock as it was.
     {"direct_delivery", [] { return static_cast<bills::BillWindow *>(new TForm_zbd); },
-     [](bills::BillWindow *w) {
-         room(w);
-         stockwin::pick(w, w->Edit_dwname, "Button7", w->PartnerPanel, "S1");
-         auto *z = static_cast<TForm_zbd *>(w);
-         stockwin::pick(w, z->Edit_lybm, "Button_ly", z->CustomerPanel, "李");
-     },
+     supplierAndCustomer,
      {{"A1", "5", "11"}, {"B1", "2", "6"}},
      {{"K1", "A1", "20/200"}, {"K1", "B1", "10/50"}},
      "store_bill", "store_bill_list", "明光供应"},
     // A transfer moves the goods with the cost they had.
     {"warehouse_transfer", [] { return static_cast<bills::BillWindow *>(new TForm_dbd); },
-     [](bills::BillWindow *w) {
-         room(w);
-         stockwin::pick(w, w->Edit_dwname, "Button7", w->RoomPanel, "K2");
-     },
+     receivingRoom,
      {{"A1", "4", ""}, {"B1", "3", ""}},
      {{"K1", "A1", "16/160"}, {"K2", "A1", "4/40"}, {"K1", "B1", "7/35"}, {"K2", "B1", "3/15"}},
      "store_bill", "store_bill_list", "一号店"},

@@ -1,6 +1,7 @@
 #include "tests/support/faulted_write.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/write_view.h"
+#include "tests/support/door_windows.h"
 #include "tests/support/support.h"
 
 #include <QPushButton>
@@ -36,6 +37,7 @@ void retry(ui::Script &script, const FaultedWrite &write)
 
 void runUnderFault(FaultyOffice &office, CommitFault fault, ui::Script &script, const FaultedWrite &write)
 {
+    drove(write.window);
     const int before = write.stored();
     const int notStored = write.storedCount ? 0 : 1;
     ASSERT_EQ(before, notStored) << "the record before the write";

@@ -1,9 +1,14 @@
 #include "tests/support/write_doors.h"
+#include "common/forms.h"
+#include "common/menumodel.h"
 #include "platform/db/db.h"
 #include "platform/ui/ui.h"
+#include "tests/support/door_windows.h"
 #include "tests/support/refusing_commit.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace vextest {
@@ -50,6 +55,7 @@ void run(const WriteDoor &door, CommitFault fault, const std::function<void()> &
 void press(QAbstractButton *button)
 {
     ASSERT_NE(button, nullptr);
+    drove(button);
     if (button->isEnabled())
         button->click();
 }
@@ -73,6 +79,27 @@ void runDoor(FaultyOffice &office, const WriteDoor &door, CommitFault fault)
         } catch (const db::Error &) {
         }
     }
+}
+
+void inMenuWindow(const QString &menuItem, const std::function<void(QWidget *)> &drive)
+{
+    const menus::Item *item = menus::find(menuItem);
+    ASSERT_NE(item, nullptr) << menuItem.toStdString();
+    if (item->show == menus::Show::Modal) {
+        bool shown = false;
+        ui::Script::current()->modal([&](QDialog *dlg) {
+            shown = true;
+            drive(dlg);
+            dlg->reject();
+        });
+        forms::open(item->formClass, nullptr, forms::ShowMode::Modal);
+        EXPECT_TRUE(shown) << menuItem.toStdString();
+        return;
+    }
+    QPointer<QWidget> w = forms::open(item->formClass, nullptr, forms::ShowMode::Modeless);
+    ASSERT_NE(w, nullptr) << menuItem.toStdString();
+    drive(w);
+    delete w.data();
 }
 
 void runRefusedDoor(const QSqlDatabase &db, const WriteDoor &door)

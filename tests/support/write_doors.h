@@ -18,6 +18,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QWidget;
 
 namespace vextest {
 
@@ -37,6 +38,10 @@ void press(QAbstractButton *button);
 void confirm(QAbstractButton *button);
 
 void runDoor(FaultyOffice &office, const WriteDoor &door, CommitFault fault);
+
+// Opens the window of a main-menu entry ("N24") through the form registry in the entry's show mode, as the menu does,
+// runs drive on it while it is shown, then closes it.
+void inMenuWindow(const QString &menuItem, const std::function<void(QWidget *)> &drive);
 // A door writing a file of its own program over SQLite (a workstation's settings): its COMMIT refused, on db.
 void runRefusedDoor(const QSqlDatabase &db, const WriteDoor &door);
 

@@ -2,6 +2,7 @@
 // menu: what the user is told, what is stored, and that the user's next try stores the write exactly once.
 #include "tests/shell/admin/admintest.h"
 #include "tests/support/commit_faults.h"
+#include "tests/support/door_windows.h"
 #include "tests/support/main_window.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
@@ -34,16 +35,20 @@ protected:
         main_ = logIn();
     }
 
-    // Opens the window of a 基本信息 entry from the menu and runs `work` on it while it is open.
+    // Opens the window of a menu entry ("部门设置" of 基本信息, or "系统管理>系统初始化") from the menu and runs `work`
+    // on it while it is open.
     void withWindow(const char *entry, const std::function<void(QWidget *)> &work)
     {
+        QStringList path = QString::fromUtf8(entry).split(QLatin1Char('>'));
+        if (path.size() == 1)
+            path.prepend(QStringLiteral("基本信息"));
         bool ran = false;
         script().modal([&](QDialog *d) {
             ran = true;
             work(d);
             d->reject();
         });
-        QWidget *opened = vextest::chooseMenu(main_, {QStringLiteral("基本信息"), QString::fromUtf8(entry)});
+        QWidget *opened = vextest::chooseMenu(main_, path);
         if (!ran) {
             ASSERT_NE(opened, nullptr) << entry;
             work(opened);
@@ -58,7 +63,7 @@ protected:
 // the count (of a query's rows) that tells whether it is stored.
 struct Door {
     const char *name;
-    const char *entry; // the 基本信息 menu entry opening the window
+    const char *entry; // the menu entry opening the window (withWindow)
     std::function<void(const QSqlDatabase &)> seed;
     std::function<void(QWidget *, ui::Script &)> drive;
     const char *table, *event;
@@ -119,6 +124,18 @@ void chooseStaffDepartment(QWidget *w)
 {
     auto *box = vextest::find<QComboBox>(w, "ComboBox_dw");
     box->setCurrentIndex(box->findText(QStringLiteral("D1|财务")));
+}
+
+// The login of the operator chosen in the list of January 2026; false when the list shows none.
+bool chooseLogin(QWidget *w, const char *user)
+{
+    auto *l = dynamic_cast<TForm_logtab *>(w);
+    l->Period->setPeriod({QDateTime(QDate(2026, 1, 1), QTime(0, 0, 1)), QDateTime(QDate(2026, 1, 31), QTime(23, 59, 59))});
+    click(w, "BitBtn_query");
+    if (!l->ADOQ1->isOpen() || !l->ADOQ1->locate(QStringLiteral("user_id"), QString::fromLatin1(user)))
+        return false;
+    l->DBGridEh1->setCurrentRow(l->ADOQ1->currentRow());
+    return true;
 }
 
 // The operator row of the id chosen in the grid; false when the grid shows none.
@@ -240,6 +257,18 @@ std::vector<Door> doors()
          },
          "sys_user", "UPDATE", "SELECT COUNT(*) FROM sys_user WHERE user_id = 'admin' AND password = ?",
          {sys::MD5Hex(QStringLiteral("new2"))}, 1, 0},
+        {"登录日志管理 删除", "登录日志管理",
+         [](const QSqlDatabase &c) {
+             db::exec(c, "DELETE FROM logtab WHERE user_id = 'op9'");
+             db::exec(c, "INSERT INTO logtab (user_id, login_time) VALUES ('op9', '2026-01-02 08:00:00')");
+         },
+         [](QWidget *w, ui::Script &s) {
+             if (!chooseLogin(w, "op9"))
+                 return;
+             s.answer(true);
+             click(w, "Button1");
+         },
+         "logtab", "DELETE", "SELECT COUNT(*) FROM logtab WHERE user_id = 'op9'", {}, 0, 1},
         {"系统信息设置 保存", "系统信息设置", [](const QSqlDatabase &c) {
              db::exec(c, "UPDATE factory_info SET curryear = '2026', factory_name = '公司'");
          },
@@ -248,6 +277,17 @@ std::vector<Door> doors()
              click(w, "BitBtn_save");
          },
          "factory_info", "UPDATE", "SELECT COUNT(*) FROM factory_info WHERE factory_name = '新公司'", {}, 1, 0},
+        {"系统初始化", "系统管理>系统初始化",
+         [](const QSqlDatabase &c) {
+             db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date) VALUES "
+                         "('INIT1', '1', 'RK', 'K1', 'S1', '2026-01-05 10:00:00')");
+         },
+         [](QWidget *w, ui::Script &) {
+             type(w, "Edit_year", "张三");
+             type(w, "Edit_pwd", sys::initPassword());
+             click(w, "Button1");
+         },
+         "store_bill", "DELETE", "SELECT COUNT(*) FROM store_bill WHERE bill_id = 'INIT1'", {}, 0, 1},
     };
 }
 
@@ -265,6 +305,7 @@ TEST_F(AdminDoors, EveryWriteIsToldAsStoredAndStoredOnceAfterARetry)
             const auto stored = [&] { return db::scalar(db(), d.count, d.params).toInt(); };
             vextest::FaultyOffice office(*set_);
             withWindow(d.entry, [&](QWidget *w) {
+                vextest::drove(w);
                 office.arm(f, QString::fromLatin1(d.table), QString::fromLatin1(d.event));
                 script().clear();
                 d.drive(w, script());
@@ -288,4 +329,5 @@ TEST_F(AdminDoors, EveryWriteIsToldAsStoredAndStoredOnceAfterARetry)
         }
     }
     EXPECT_EQ(script().unexpected(), QStringList());
+    vextest::expectListedWindowsDriven();
 }
