@@ -52,6 +52,8 @@ TForm_clbmgl::TForm_clbmgl(QWidget *parent) : Window(Form_clbmgl, parent)
                            grid::column("tel", "联系电话", 80).editable(),
                            grid::column("syflag", "使用标志", 70).editable(),
                            grid::column("note", "注释", 100).editable()});
+    // Rows are written by 保存 (and before 增加) through the window's write view, not by leaving them.
+    DBGridEh1->setAutoPost(false);
     DBGridEh1->setDataset(ADOQ1);
     ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_clbmgl::BitBtn_addClick);
     ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_clbmgl::BitBtn_saveClick);
@@ -59,26 +61,43 @@ TForm_clbmgl::TForm_clbmgl(QWidget *parent) : Window(Form_clbmgl, parent)
     connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_clbmgl::shown() { departments::openUnits(ADOQ1, DM->ADOConnection); }
+void TForm_clbmgl::shown() { readUnits(); }
+
+void TForm_clbmgl::readUnits() { departments::openUnits(ADOQ1, DM->ADOConnection); }
+
+bool TForm_clbmgl::writeChanges()
+{
+    if (!view_.readIfDue())
+        return false;
+    for (int row = 0; row < ADOQ1->recordCount(); ++row)
+        if (ADOQ1->isModified(row) && !view_.write([&] { ADOQ1->post(row); }, {}))
+            return false;
+    return true;
+}
 
 void TForm_clbmgl::BitBtn_addClick()
 {
+    if (!writeChanges() || !ADOQ1->isOpen())
+        return;
     ADOQ1->append();
     DBGridEh1->setFocus();
 }
 
-void TForm_clbmgl::BitBtn_saveClick()
-{
-    if (ADOQ1->isOpen() && ADOQ1->currentRow() >= 0 && ADOQ1->isModified(ADOQ1->currentRow()))
-        ADOQ1->post();
-}
+void TForm_clbmgl::BitBtn_saveClick() { writeChanges(); }
 
 void TForm_clbmgl::BitBtn_delClick()
 {
-    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+    if (!view_.readIfDue() || !ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
         return;
-    if (ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
-        ADOQ1->remove();
+    if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
+        return;
+    const int row = ADOQ1->currentRow();
+    if (ADOQ1->isAppended(row)) {
+        // Never written: only the grid holds it.
+        ADOQ1->deleteRow(row);
+        return;
+    }
+    view_.write([&] { ADOQ1->deleteRow(row); }, {});
 }
 
 // ---- TForm_clbmll ----------------------------------------------------------------------------------------------

@@ -23,6 +23,13 @@ public:
     void BitBtn_addClick();
     void BitBtn_saveClick();
     void BitBtn_delClick();
+
+private:
+    void readUnits();
+    // Writes every changed row, each a write of its own; false (what happened shown) when one was not saved.
+    bool writeChanges();
+
+    ui::WriteView view_{this, [this] { readUnits(); }};
 };
 
 class TForm_clbmll : public ui::Window<TForm_clbmll>, public Ui::TForm_clbmll {

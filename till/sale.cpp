@@ -476,9 +476,9 @@ void TForm_store_xs1::BitBtn_quedingClick()
 {
     if (!view_.readIfDue())
         return;
+    // A tendered amount short of the due is the store's refusal (ShortTender), decided on the stored lines.
     const auto tendered = number(Edit_sk->text());
-    const auto due = number(Edit_ys->text());
-    if (!tendered || !due || *tendered < *due) {
+    if (!tendered) {
         Edit_ss->setText(QStringLiteral("0"));
         return say(kInfo, QStringLiteral("收银金额有错误，请检查！"), Edit_sk);
     }
@@ -495,7 +495,7 @@ void TForm_store_xs1::BitBtn_quedingClick()
     if (!written.ok())
         Edit_ss->setText(QStringLiteral("0"));
     if (storedDue) {
-        // The stored lines are worth more than the screen showed (another window changed the sale).
+        // The due the tender fell short of, from the stored lines (another window may have changed the sale).
         Edit_ys->setText(storedDue->toString());
         Edit_skChange();
     }

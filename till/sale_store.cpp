@@ -1,6 +1,7 @@
 #include "till/sale_store.h"
 #include "database/records/goods_search.h"
 #include "database/records/room_stock.h"
+#include "platform/db/write.h"
 #include "platform/grid/dataset.h"
 #include "platform/ui/ui.h"
 
@@ -124,27 +125,29 @@ Settled SaleStore::settle(const QString &billNo, const Decimal &tendered, const 
                           const QString &userName) const
 {
     const QString b = billNo.trimmed();
-    db::Transaction t(db_);
     Settled out;
-    const QVariant st = settledMark(b, true);
-    if (!st.isValid()) {
-        if (bills_.state(b) == bills::Outcome::OtherKind)
-            throw db::Refusal(kInfo, bills::otherKindText(b));
-        throw db::Refusal(kInfo, QStringLiteral("单据不存在,无法收银！"));
-    }
-    {
-        db::Result q = db::exec(db_, QStringLiteral("SELECT fact_money FROM store_bill_list WHERE bill_id = ?"), {b});
-        while (q.next())
-            out.due += Decimal::fromVariant(q.value(0));
-    }
-    if (st.toInt() == 1) {
-        out.before = true;
-        return out;
-    }
-    if (tendered < out.due)
-        throw ShortTender(out.due);
-    bills_.settlePaid(b, out.due, userId, userName);
-    t.commit();
+    // The sale's header row is held from the check to the stamps, so the due settled is that of the lines stored.
+    db::Write(db_).run([&] {
+        const QVariant st = settledMark(b, true);
+        if (!st.isValid()) {
+            if (bills_.state(b) == bills::Outcome::OtherKind)
+                throw db::Refusal(kInfo, bills::otherKindText(b));
+            throw db::Refusal(kInfo, QStringLiteral("单据不存在,无法收银！"));
+        }
+        {
+            db::Result q =
+                db::exec(db_, QStringLiteral("SELECT fact_money FROM store_bill_list WHERE bill_id = ?"), {b});
+            while (q.next())
+                out.due += Decimal::fromVariant(q.value(0));
+        }
+        if (st.toInt() == 1) {
+            out.before = true;
+            return;
+        }
+        if (tendered < out.due)
+            throw ShortTender(out.due);
+        bills_.settlePaid(b, out.due, userId, userName);
+    });
     return out;
 }
 

@@ -205,7 +205,6 @@ QSqlDatabase open(const QString &connectionString, const QString &connectionName
 
 void close(const QString &connectionName)
 {
-    finishReaders(connectionName);
     dropStatements(connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);

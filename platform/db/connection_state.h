@@ -76,7 +76,6 @@ struct ConnState {
         Kept *kept = nullptr;
     };
     std::array<Recent, 256> recent{};
-    std::map<const void *, std::function<void()>> readers; // statements kept open between calls (holdReader)
     // PostgreSQL: the names of the statements prepared on the server for runTogether, by SQL text (they live as long
     // as the session), and the statements held for the transaction's next statement or its commit: BEGIN and its
     // settings, call savepoints (holdStatements) and writes (holdWrite).
@@ -133,10 +132,6 @@ void execRaw(const QSqlDatabase &db, const QString &sql);
 void execKept(const QSqlDatabase &db, const QString &sql, bool raiseErrors = true);
 // Drops a connection's kept statements.
 void dropStatements(const QString &name);
-// Finishes every reader held on the connection; before a statement runs outside a transaction, one that may write
-// finishes them first.
-void finishReaders(const QString &name);
-void beforeStatement(const QSqlDatabase &db, const QString &sql);
 
 // ---- Transactions (transactions.cpp) ----
 // What commit sends after a transaction's work on PostgreSQL: the check that the transaction is still this layer's
@@ -166,7 +161,7 @@ void leaveCall(const QSqlDatabase &db);
 void adoptFileTag(const QSqlDatabase &db, const QString &path, ConnState &st);
 // Refuses a write on a SQLite connection whose file was moved, deleted or replaced under it.
 void checkSameFile(const QSqlDatabase &db, const QString &statement);
-// Whether a statement about to run outside a transaction needs beforeStatement's or checkWriteTarget's work.
+// Whether a statement about to run outside a transaction needs checkWriteTarget's work.
 bool needsOutsideChecks(const QSqlDatabase &db);
 // A write outside a transaction on SQLite checks the file first (a transaction checked it at its begin).
 void checkWriteTarget(const QSqlDatabase &db, const QString &sql);

@@ -236,14 +236,6 @@ ErrorKind classify(const QSqlError &error);
 // away, or when the transaction that was open at the loss has not been rolled back yet.
 void reconnectIfLost(const QSqlDatabase &db);
 
-// A statement kept open on a connection between calls by a reader (a dataset reading its rows as a view scrolls to
-// them). Before a write transaction begins on the connection, before a statement other than a SELECT runs on it
-// outside a transaction, and before the connection closes, every reader held on it is finished: its finish reads the
-// rest of its rows and ends its statement (SQLite refuses a write on a connection whose open read sees an older
-// state than the file's). A reader drops itself when it has read everything or goes away.
-void holdReader(const QSqlDatabase &db, const void *reader, std::function<void()> finish);
-void dropReader(const QSqlDatabase &db, const void *reader);
-
 // A statement with its positional values, for runTogether, runGuarded and holdWrite.
 struct Statement {
     QString sql;

@@ -173,14 +173,13 @@ void checkSameFile(const QSqlDatabase &db, const QString &statement)
     throw e;
 }
 
-// Whether a statement about to run on db needs beforeStatement's or checkWriteTarget's work: only outside a
-// transaction, with readers held open or a file to check.
+// Whether a statement about to run on db needs checkWriteTarget's work: only outside a transaction, with a file to
+// check.
 bool needsOutsideChecks(const QSqlDatabase &db)
 {
     QMutexLocker l(&stateMutex);
     auto it = states().find(db.connectionName());
-    return it != states().end() && it->second.depth == 0
-           && (!it->second.readers.empty() || !it->second.path.isEmpty());
+    return it != states().end() && it->second.depth == 0 && !it->second.path.isEmpty();
 }
 
 // A write outside a transaction on SQLite checks the file first (a transaction checked it at its begin).

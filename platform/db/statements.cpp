@@ -4,14 +4,13 @@
 #include "platform/db/sqlite_direct.h"
 #include "platform/sys/logging.h"
 
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <sqlite3.h>
 
 // Kept statements: prepared once per connection by their SQL text and reused (db::Query, db::exec, db::scalar), run
-// directly through SQLite's own interface where they can be, and the readers held open between calls.
+// directly through SQLite's own interface where they can be.
 namespace db {
 
 namespace detail {
@@ -37,35 +36,6 @@ ConnState::Kept *findKept(ConnState &st, const QString &sql)
     if (it->first.constData() == sql.constData())
         *(free ? free : &st.recent[home]) = {sql.constData(), sql.size(), &it->second};
     return &it->second;
-}
-
-// Finishes every reader held on the connection (outside the mutex: a reader's finish reads through the driver).
-void finishReaders(const QString &name)
-{
-    std::map<const void *, std::function<void()>> readers;
-    {
-        QMutexLocker l(&stateMutex);
-        auto it = states().find(name);
-        if (it == states().end() || it->second.readers.empty())
-            return;
-        readers.swap(it->second.readers);
-    }
-    for (auto &[reader, finish] : readers)
-        finish();
-}
-
-// Before a statement runs outside a transaction: one that may write finishes the connection's readers first.
-void beforeStatement(const QSqlDatabase &db, const QString &sql)
-{
-    {
-        QMutexLocker l(&stateMutex);
-        auto it = states().find(db.connectionName());
-        if (it == states().end() || it->second.readers.empty() || it->second.depth > 0)
-            return;
-    }
-    static const QRegularExpression read(QStringLiteral("^\\s*SELECT\\b"), QRegularExpression::CaseInsensitiveOption);
-    if (!read.match(sql).hasMatch())
-        finishReaders(db.connectionName());
 }
 
 // Drops a connection's kept statements (outside the mutex: a statement's destructor talks to the driver).
@@ -389,10 +359,8 @@ bool Query::execDirect(const QVariantList &values, const QList<std::pair<QString
 void Query::exec()
 {
     sendHeld(db_);
-    if (needsOutsideChecks(db_)) {
-        beforeStatement(db_, sql_);
+    if (needsOutsideChecks(db_))
         checkWriteTarget(db_, sql_);
-    }
     viaQt_ = false;
     row_ = Row::None;
     if (stmt_) {
@@ -499,7 +467,6 @@ Result::operator QSqlQuery() &&
 Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
     sendHeld(db);
-    beforeStatement(db, sql);
     if (params.isEmpty()) {
         ensureUsable(db);
         checkWriteTarget(db, sql);
@@ -532,20 +499,6 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
         q.add(v);
     q.exec();
     return q.next() ? q.value(0) : QVariant();
-}
-
-void holdReader(const QSqlDatabase &db, const void *reader, std::function<void()> finish)
-{
-    QMutexLocker l(&stateMutex);
-    states()[db.connectionName()].readers[reader] = std::move(finish);
-}
-
-void dropReader(const QSqlDatabase &db, const void *reader)
-{
-    QMutexLocker l(&stateMutex);
-    auto it = states().find(db.connectionName());
-    if (it != states().end())
-        it->second.readers.erase(reader);
 }
 
 } // namespace db

@@ -115,8 +115,6 @@ void begin(const QSqlDatabase &db)
 {
     ensureUsable(db);
     const int d = depth(db);
-    if (d == 0)
-        finishReaders(db.connectionName());
     if (d > 0) {
         const QString savepoint = QStringLiteral("SAVEPOINT tx_%1").arg(d);
         execRaw(db, takeHeldCall(db, d) ? kCallRelease + QStringLiteral("; ") + savepoint : savepoint);

@@ -27,9 +27,10 @@
 // the stored row (defaults included). An edited record updates only its changed columns, in the row found by the
 // key values it was loaded with (so editing a key column updates the row it came from). An update or delete must
 // touch exactly one row: none (another workstation deleted it or changed its key) or several (the key is not
-// unique) is a db::Error and nothing is changed. Only fields that are columns of the table are written (a joined
-// name is shown, never written). Each write is its own transaction unless the caller has one open. A refused or
-// failed post leaves the record in its edit or insert state for correction.
+// unique) is refused (db::Refusal) and nothing is changed. Only fields that are columns of the table are written (a
+// joined name is shown, never written). Each write is one db::Write (a savepoint inside a transaction the caller
+// holds) and throws as it does; a post or delete refused, failed or of unknown outcome leaves the record as it was
+// (in its edit or insert state, as typed, for correction or to be read again).
 //
 // Numbers of the decimal kinds (money, prices, quantities) are held exactly, as the decimal text of a db::Decimal
 // ("12.5", "0.3"), whatever the driver gave (a PostgreSQL numeric is read as text, an SQLite REAL is rounded to the
@@ -395,8 +396,10 @@ private:
     void requireEditable() const;
     void checkTextLengths(int stored) const;
     QString keyWhere(const std::vector<QVariant> &values, QVariantList &params) const;
-    void insertRecord(int stored);
-    void updateRecord(int stored);
+    // Writes a new record; returns its values as stored (the generated key and the row read back), for post to
+    // take once the write is saved.
+    std::vector<QVariant> insertRecord(int stored) const;
+    void updateRecord(int stored) const;
     void removeStored(int stored, int row);
     void rowChanged(int row);
 

@@ -4,12 +4,12 @@
 #include "platform/grid/dataset_internal.h"
 
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 #include "platform/sys/logging.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
-#include <optional>
 
 namespace grid {
 
@@ -217,18 +217,20 @@ bool Dataset::post(int row)
     if (beforePost_ && !beforePost_(row))
         return false;
     const int stored = order_[size_t(row)];
-    // Alone, the write is its own transaction, so an update that touched the wrong number of rows is undone;
-    // inside the caller's transaction the caller rolls back.
-    std::optional<db::Transaction> tx;
-    if (!db::inTransaction(db_))
-        tx.emplace(db_);
-    if (state_[size_t(stored)] == Added)
-        insertRecord(stored);
-    else
-        updateRecord(stored);
-    if (tx)
-        tx->commit();
-    qCDebug(lcGrid) << table_ << (state_[size_t(stored)] == Added ? "row inserted" : "row updated");
+    const bool adding = state_[size_t(stored)] == Added;
+    // One write (a savepoint inside the caller's transaction): an update that touched the wrong number of rows is
+    // undone. A new record takes its key and stored values only once the write is saved, so a post refused or lost
+    // at its COMMIT posts the record again as it was typed.
+    std::vector<QVariant> written;
+    db::Write(db_).run([&] {
+        if (adding)
+            written = insertRecord(stored);
+        else
+            updateRecord(stored);
+    });
+    if (adding)
+        rows_[size_t(stored)] = std::move(written);
+    qCDebug(lcGrid) << table_ << (adding ? "row inserted" : "row updated");
     original_[size_t(stored)].clear();
     state_[size_t(stored)] = Stored;
     rowChanged(row);
@@ -269,10 +271,10 @@ static void requireOneRow(int affected, const QString &table)
         throw db::Refusal(QString(), QStringLiteral("表 %1 中有 %2 条记录符合这条记录的键值，操作已取消").arg(table).arg(affected));
 }
 
-void Dataset::insertRecord(int stored)
+std::vector<QVariant> Dataset::insertRecord(int stored) const
 {
     checkTextLengths(stored);
-    auto &values = rows_[size_t(stored)];
+    std::vector<QVariant> values = rows_[size_t(stored)];
     QStringList cols, marks;
     QVariantList params;
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -311,11 +313,11 @@ void Dataset::insertRecord(int stored)
             readFields.push_back(int(i));
         }
     if (keyColumns_.isEmpty())
-        return; // the row cannot be found again; the values as entered stay
+        return values; // the row cannot be found again; the values as entered stay
     for (const auto &k : keyColumns_) {
         const int f = fieldIndex(k);
         if (f < 0 || values[size_t(f)].isNull())
-            return;
+            return values;
     }
     QVariantList keyParams;
     const QString where = keyWhere(values, keyParams);
@@ -325,9 +327,10 @@ void Dataset::insertRecord(int stored)
     if (back.next())
         for (size_t i = 0; i < readFields.size(); ++i)
             values[size_t(readFields[i])] = normalise(back.value(int(i)), fields_[size_t(readFields[i])].kind);
+    return values;
 }
 
-void Dataset::updateRecord(int stored)
+void Dataset::updateRecord(int stored) const
 {
     checkTextLengths(stored);
     const auto &values = rows_[size_t(stored)];
@@ -382,14 +385,13 @@ void Dataset::deleteRow(int row)
         const auto &values = state_[size_t(stored)] == Changed ? original_[size_t(stored)] : rows_[size_t(stored)];
         QVariantList params;
         const QString where = keyWhere(values, params);
-        std::optional<db::Transaction> tx;
-        if (!db::inTransaction(db_))
-            tx.emplace(db_);
-        QSqlQuery q = db::exec(db_, QStringLiteral("DELETE FROM ") + table_ + QStringLiteral(" WHERE ") + where,
-                               params);
-        requireOneRow(q.numRowsAffected(), table_);
-        if (tx)
-            tx->commit();
+        // One write (a savepoint inside the caller's transaction): a delete that touched the wrong number of rows
+        // is undone, and the record leaves the rows only once the write is saved.
+        db::Write(db_).run([&] {
+            QSqlQuery q = db::exec(db_, QStringLiteral("DELETE FROM ") + table_ + QStringLiteral(" WHERE ") + where,
+                                   params);
+            requireOneRow(q.numRowsAffected(), table_);
+        });
         qCDebug(lcGrid) << table_ << "row deleted";
     }
     removeStored(stored, row);

@@ -12,6 +12,7 @@
 #include "tests/masterdata/masterdata_fixture.h"
 #include "tests/support/door_windows.h"
 #include "tests/support/faulted_write.h"
+#include "tests/support/main_window.h"
 #include "tests/support/write_doors.h"
 
 #include <QDate>
@@ -439,5 +440,80 @@ TEST_F(MasterWriteDoors, EachWriteUnderEachCommitFault)
             });
         }
     }
+    vextest::expectListedWindowsDriven();
+}
+
+namespace {
+
+class UnitsGridDoors : public vextest::MainWindowTestOn<MasterTest> {};
+
+} // namespace
+
+// 下属部门列表 as the user opens it from the menu, its rows written by the grid's own post: a unit added, one changed and
+// one deleted, each under every way its COMMIT goes wrong, and pressed again once the fault is gone.
+TEST_F(UnitsGridDoors, EachRowWriteFromTheMenuUnderEachCommitFault)
+{
+    grantAll(QStringLiteral("admin"));
+    TForm_Main *main = logIn();
+    vextest::FaultyOffice office(*set_);
+    TForm_clbmgl *w = nullptr;
+    const auto seed = [&](std::initializer_list<std::pair<const char *, const char *>> units) {
+        db::exec(db(), "DELETE FROM sxjglb");
+        for (const auto &[code, name] : units)
+            put("sxjglb", {{"factory_id", code}, {"factory_name", QString::fromUtf8(name)}});
+    };
+    // A unit's row made current, as the user clicks it in the grid.
+    const auto chooseUnit = [&](const char *code) {
+        ASSERT_TRUE(w->ADOQ1->locate(QStringLiteral("factory_id"), QString::fromLatin1(code))) << code;
+        w->DBGridEh1->setCurrentRow(w->ADOQ1->currentRow());
+    };
+    const auto units = [&] {
+        QStringList out;
+        db::Result q = db::exec(db(), "SELECT factory_id, factory_name FROM sxjglb ORDER BY factory_id");
+        while (q.next())
+            out << q.value(0).toString() + ':' + q.value(1).toString();
+        return out.join(QLatin1Char(' '));
+    };
+    struct UnitsDoor {
+        std::function<void()> seed;
+        vextest::WriteDoor door;
+    };
+    const std::vector<UnitsDoor> doors = {
+        {[&] { seed({{"U1", "东区店"}}); },
+         {"units row add",
+          [&] {
+              vextest::click(w->BitBtn_add);
+              w->ADOQ1->setValue(QStringLiteral("factory_id"), QStringLiteral("U9"));
+              w->ADOQ1->setValue(QStringLiteral("factory_name"), QStringLiteral("西区店"));
+          },
+          "sxjglb", "INSERT", [&] { vextest::press(w->BitBtn_save); }, units, "U1:东区店", "U1:东区店 U9:西区店"}},
+        {[&] { seed({{"U1", "东区店"}, {"U2", "南区店"}}); },
+         {"units row change",
+          [&] {
+              chooseUnit("U1");
+              w->ADOQ1->setValue(QStringLiteral("factory_name"), QStringLiteral("东区总店"));
+          },
+          "sxjglb", "UPDATE", [&] { vextest::press(w->BitBtn_save); }, units, "U1:东区店 U2:南区店",
+          "U1:东区总店 U2:南区店"}},
+        // The unit deleted is the only one, so a press after the window read its rows again has no row to delete.
+        {[&] { seed({{"U2", "南区店"}}); },
+         {"units row delete", [&] { chooseUnit("U2"); }, "sxjglb", "DELETE",
+          [&] { vextest::confirm(w->BitBtn_del); }, units, "U2:南区店", ""}},
+    };
+    for (const UnitsDoor &d : doors)
+        for (const vextest::CommitFault f : vextest::commitFaults()) {
+            d.seed();
+            w = nullptr;
+            script().modal([&](QDialog *dlg) {
+                w = qobject_cast<TForm_clbmgl *>(dlg);
+                ASSERT_NE(w, nullptr) << dlg->metaObject()->className();
+                vextest::runDoor(office, d.door, f);
+                dlg->reject();
+            });
+            vextest::chooseMenu(main, {QStringLiteral("基本信息"), QStringLiteral("其他基本资料"),
+                                       QStringLiteral("下属部门列表")});
+            EXPECT_NE(w, nullptr) << "下属部门列表 did not open";
+        }
+    EXPECT_EQ(script().unexpected(), QStringList());
     vextest::expectListedWindowsDriven();
 }

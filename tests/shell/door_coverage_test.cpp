@@ -26,7 +26,7 @@ const char *const kWriteNothing[] = {
 // Windows that write with no row in a door table, each with why.
 const char *const kWithoutRows[] = {
     // Grids that post their rows themselves: rows in the grid door table.
-    "TForm_storetype", "TForm_ysgl", "TForm_pos_set", "TForm_clbmgl",
+    "TForm_storetype", "TForm_ysgl", "TForm_pos_set",
     // 条码打印列表: writes the workstation's own label list, not the set.
     "TForm_tmprint",
     // 系统数据恢复: replaces the whole set from a file, no COMMIT of a window's write.

@@ -10,6 +10,7 @@ namespace vextest {
 namespace {
 
 constexpr const char *kMaster = "MasterWriteDoors.EachWriteUnderEachCommitFault";
+constexpr const char *kUnits = "UnitsGridDoors.EachRowWriteFromTheMenuUnderEachCommitFault";
 constexpr const char *kAdmin = "AdminDoors.EveryWriteIsToldAsStoredAndStoredOnceAfterARetry";
 constexpr const char *kProductHeads = "OpticalWriteFaults.EveryProductHeadDoorTellsWhatTheSetHolds";
 constexpr const char *kBillWindows = "BillWindowDoors.EveryKindFromItsMenu";
@@ -56,6 +57,7 @@ const std::vector<DoorWindow> &doorWindows()
 {
     static const std::vector<DoorWindow> list = {
         // tests/masterdata
+        {"TForm_clbmgl", kUnits},
         {"TForm_xlpjmxb", kMaster},
         {"TForm_storeroom1", kMaster},
         {"TForm_yxprovider", kMaster},

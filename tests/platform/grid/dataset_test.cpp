@@ -3,6 +3,7 @@
 #include "platform/db/decimal.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
+#include "tests/support/refusing_commit.h"
 #include "tests/support/support.h"
 
 #include <QComboBox>
@@ -159,6 +160,54 @@ TEST(DatasetEdit, NewRecordHookFillsTheRecordAndWritingTheSameValueIsNoChange)
     ds.setValue("name", "甲");
     EXPECT_EQ(ds.state(), grid::Dataset::Browse);
     EXPECT_THROW(ds.setValue("no_such_field", 1), db::Error);
+}
+
+// A write refused at its COMMIT stores nothing and leaves the record as it was: a new one as typed, with no key of a
+// row that is not there, and a deleted one still listed; the next try stores each once. Inside the caller's
+// transaction a refused write undoes its own statements only, and the caller goes on.
+TEST(DatasetEdit, ARefusedWriteLeavesTheRecordAsItWasAndTheCallersTransactionGoesOn)
+{
+    Items items;
+    grid::Dataset &ds = items.ds;
+    const QSqlDatabase db = items.db();
+    vextest::refuseAtCommit(db, "item", "INSERT");
+    ASSERT_TRUE(ds.append());
+    ds.setValue("code", "A3");
+    EXPECT_THROW(ds.post(), db::Error);
+    EXPECT_EQ(ds.state(), grid::Dataset::Insert);
+    EXPECT_TRUE(ds.value("id").isNull());
+    EXPECT_TRUE(ds.value("qty").isNull());
+    EXPECT_EQ(vextest::count(db, "item", "code = 'A3'"), 0);
+    vextest::stopRefusing(db, "item", "INSERT");
+    ASSERT_TRUE(ds.post());
+    EXPECT_EQ(vextest::count(db, "item", "code = 'A3'"), 1);
+    EXPECT_EQ(ds.value("id").toLongLong(), db::scalar(db, "SELECT id FROM item WHERE code = 'A3'").toLongLong());
+    EXPECT_EQ(db::Decimal::fromVariant(ds.value("qty")), db::Decimal());
+
+    vextest::refuseAtCommit(db, "item", "DELETE");
+    ASSERT_TRUE(ds.locate("code", "A1"));
+    EXPECT_THROW(ds.remove(), db::Error);
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(ds.value("code").toString(), "A1");
+    vextest::stopRefusing(db, "item", "DELETE");
+    ds.remove();
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(vextest::count(db, "item", "code = 'A1'"), 0);
+
+    // An update the key finds twice (the note is no key): refused inside the caller's transaction, which commits its
+    // own change.
+    {
+        db::Transaction t(db);
+        db::exec(db, "UPDATE item SET name = '丙' WHERE code = 'A2'");
+        ds.setTable("item", {"note"});
+        ASSERT_TRUE(ds.locate("code", "A2"));
+        ds.setValue("qty", 7);
+        EXPECT_THROW(ds.post(), db::Refusal);
+        t.commit();
+    }
+    EXPECT_EQ(items.stored().value(0), "2 A2 丙 3 ");
+    EXPECT_EQ(db::Decimal::fromVariant(db::scalar(db, "SELECT qty FROM item WHERE code = 'A3'")), db::Decimal());
+    EXPECT_FALSE(db::inTransaction(db));
 }
 
 TEST(DatasetEdit, FormFieldsFollowTheCurrentRecordAndWriteIntoIt)
