@@ -68,8 +68,9 @@ Catalogue::Catalogue(db::ConnectionSpec server)
 
 Catalogue::~Catalogue()
 {
-    if (QSqlDatabase::contains(connName_))
-        db::close(connName_);
+    for (const QString &name : {connName_, readConnName()})
+        if (QSqlDatabase::contains(name))
+            db::close(name);
 }
 
 QString Catalogue::sqliteFolder() const { return QFileInfo(server_.sqlitePath()).absolutePath(); }
@@ -117,6 +118,25 @@ QSqlDatabase Catalogue::catalogueDb(bool create)
     return c;
 }
 
+QSqlDatabase Catalogue::catalogueToRead()
+{
+    if (QSqlDatabase::contains(readConnName()))
+        return QSqlDatabase::database(readConnName(), false);
+    try {
+        return catalogueDb(false);
+    } catch (const db::Error &e) {
+        if (!server_.isSqlite())
+            throw;
+        db::ConnectionSpec spec = server_;
+        spec.database = catalogueName();
+        try {
+            return db::openReadOnly(spec, readConnName());
+        } catch (const db::Error &) {
+            throw e;
+        }
+    }
+}
+
 bool Catalogue::catalogueExists()
 {
     if (!server_.isSqlite() && !QSqlDatabase::contains(connName_)) {
@@ -127,7 +147,7 @@ bool Catalogue::catalogueExists()
         if (!exists)
             return false;
     }
-    QSqlDatabase c = catalogueDb(false);
+    QSqlDatabase c = catalogueToRead();
     if (!c.isValid() || !c.isOpen())
         return false;
     // pg_tables lists the table also to a role that may not read it: reading it then fails with the permission
@@ -150,7 +170,7 @@ QList<Entry> Catalogue::list()
     if (!catalogueExists())
         return out;
     try {
-        QSqlQuery q = db::exec(catalogueDb(false),
+        QSqlQuery q = db::exec(catalogueToRead(),
                                QStringLiteral("SELECT zt_name, db_name, db_current FROM sysadmin ORDER BY db_name"));
         while (q.next())
             out << Entry{q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() == 1};

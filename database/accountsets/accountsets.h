@@ -59,6 +59,10 @@ public:
 
 private:
     QSqlDatabase catalogueDb(bool create);
+    // The catalogue to read from: catalogueDb(false), or a SQLite catalogue that cannot be opened so (a disk too full
+    // for the files SQLite keeps beside it, among others) read as it stands, writing nothing.
+    QSqlDatabase catalogueToRead();
+    QString readConnName() const { return connName_ + QStringLiteral("_read"); }
     db::ConnectionSpec server_;
     QString connName_;
 };

@@ -133,14 +133,15 @@ QString chosenSet(accountsets::Catalogue &cat, const QStringList &positional)
     return dbName;
 }
 
-// Runs f on the opened set (refused when its file or database is missing) and closes it afterwards.
+// Runs f on the set opened by `open` (refused when its file or database is missing) and closes it afterwards.
 template <typename F>
-int withSet(accountsets::Catalogue &cat, const QString &dbName, F f)
+int withSet(accountsets::Catalogue &cat, const QString &dbName, F f,
+            QSqlDatabase (*open)(const db::ConnectionSpec &, const QString &) = accountsets::openExisting)
 {
     const QString conn = QStringLiteral("vexdb_set");
     int status = 0;
     {
-        QSqlDatabase d = accountsets::openExisting(cat.setSpec(dbName), conn);
+        QSqlDatabase d = open(cat.setSpec(dbName), conn);
         status = f(d, accountsets::describe(cat.setSpec(dbName)));
     }
     db::close(conn);
@@ -230,7 +231,7 @@ int check(accountsets::Catalogue &cat, const QString &dbName, bool repair)
 
 int runUpgrade(accountsets::Catalogue &cat, const QString &dbName)
 {
-    return withSet(cat, dbName, [&](QSqlDatabase &d, const QString &where) {
+    const auto upgradeSet = [&](QSqlDatabase &d, const QString &where) {
         const int from = upgrade::setVersion(d);
         if (from > upgrade::programVersion()) {
             err() << upgrade::newerMessage(where, from) << "\n";
@@ -252,7 +253,8 @@ int runUpgrade(accountsets::Catalogue &cat, const QString &dbName)
         out() << "帐套 " << dbName << "（" << where << "）已从版本 " << start << " 升级到版本 "
               << upgrade::setVersion(d) << "\n";
         return 0;
-    });
+    };
+    return withSet(cat, dbName, upgradeSet, upgrade::openToUpgrade);
 }
 
 int passwd(accountsets::Catalogue &cat, const QString &dbName, const QString &userId, bool grantAll)

@@ -1,9 +1,11 @@
 #include "database/schema/upgrade.h"
+#include "database/accountsets/opening.h"
 #include "database/schema/schema.h"
 #include "database/logging.h"
 
 #include <QMap>
 #include <QRegularExpression>
+#include <optional>
 
 namespace upgrade {
 
@@ -408,6 +410,33 @@ const QList<Step> kSteps = {
 
 const QList<Step> *active = &kSteps;
 
+// An upgrade that did not happen: "升级到版本 <to>" and what failed, then that the set is unchanged at its version. Every
+// way an upgrade stops without changing the set says it in these words; the cause's kind and driver text stay for
+// the log.
+db::Error notUpgraded(int to, const QString &failure, int version, const db::Error &cause)
+{
+    return db::Error(QStringLiteral("升级到版本 %1%2\n帐套没有任何改动，仍是版本 %3。")
+                         .arg(QString::number(to), failure, QString::number(version)),
+                     cause.code(), cause.kind(), cause.statement(), cause.driverText(), cause.nativeCode());
+}
+
+// The version of a SQLite set read as it stands, writing nothing; none when it cannot be read so.
+std::optional<int> versionAsItStands(const db::ConnectionSpec &spec)
+{
+    if (!spec.isSqlite())
+        return std::nullopt;
+    const QString name = QStringLiteral("upgrade_version_read");
+    std::optional<int> version;
+    try {
+        version = setVersion(db::openReadOnly(spec, name));
+    } catch (const db::Error &e) {
+        qCWarning(lcDatabase).noquote() << spec.sqlitePath() << "version not readable as it stands:" << e.cause();
+    }
+    if (QSqlDatabase::contains(name))
+        db::close(name);
+    return version;
+}
+
 } // namespace
 
 const QList<Step> &steps() { return *active; }
@@ -454,16 +483,26 @@ int run(const QSqlDatabase &db, int *from)
         return 0;
     // Every step and its db_version row in one transaction: a set is either brought to the program's version or
     // left exactly as it was, still at its own version for the program that made it.
-    db::Transaction tx(db);
-    // Two workstations upgrading at once take turns (SQLite's write transaction already excludes the other), and
-    // the second finds the work done: the version is read again inside the transaction.
-    if (db::engineOf(db) == db::Engine::PostgreSQL)
-        db::exec(db, QStringLiteral("LOCK TABLE db_version IN SHARE ROW EXCLUSIVE MODE"));
-    const int start = setVersion(db);
+    std::optional<db::Transaction> tx;
+    int start = before;
+    try {
+        tx.emplace(db);
+        // Two workstations upgrading at once take turns (SQLite's write transaction already excludes the other), and
+        // the second finds the work done: the version is read again inside the transaction.
+        if (db::engineOf(db) == db::Engine::PostgreSQL)
+            db::exec(db, QStringLiteral("LOCK TABLE db_version IN SHARE ROW EXCLUSIVE MODE"));
+        start = setVersion(db);
+    } catch (const db::Error &e) {
+        if (tx)
+            tx->rollback();
+        qCWarning(lcDatabase).noquote() << db.databaseName() << "upgrade from version" << before
+                                        << "not begun:" << e.cause();
+        throw notUpgraded(programVersion(), QStringLiteral(" 时开始升级失败：") + e.text(), before, e);
+    }
     if (from)
         *from = start;
     if (start > programVersion()) {
-        tx.rollback();
+        tx->rollback();
         throw db::Refusal(QString(), newerMessage(db.databaseName(), start));
     }
     int ran = 0;
@@ -477,19 +516,15 @@ int run(const QSqlDatabase &db, int *from)
                          .arg(db::dialect::serverNow(db::engineOf(db))),
                      {step.version});
         } catch (const db::Error &e) {
-            tx.rollback();
+            tx->rollback();
             qCWarning(lcDatabase).noquote() << db.databaseName() << "upgrade to version" << step.version
                                             << "failed:" << e.cause();
-            throw db::Error(QStringLiteral("升级到版本 %1（%2）失败：%3\n帐套没有任何改动，仍是版本 %4。")
-                                .arg(step.version)
-                                .arg(step.what, e.text())
-                                .arg(start),
-                            e.code());
+            throw notUpgraded(step.version, QStringLiteral("（%1）失败：%2").arg(step.what, e.text()), start, e);
         }
         ++ran;
     }
     try {
-        tx.commit();
+        tx->commit();
     } catch (const db::Error &e) {
         qCWarning(lcDatabase).noquote() << db.databaseName() << "upgrade from version" << start
                                         << "not committed:" << e.cause();
@@ -497,14 +532,24 @@ int run(const QSqlDatabase &db, int *from)
             throw db::Error(QStringLiteral("提交升级时与服务器的连接断开，无法确定帐套是否已升级：请重新打开帐套查看它的版本。"),
                             e.code(), e.kind(), e.statement(), e.driverText(), e.nativeCode());
         // A refused commit (a full disk, among others) is rolled back by the commit itself.
-        throw db::Error(QStringLiteral("升级到版本 %1 时提交失败：%2\n帐套没有任何改动，仍是版本 %3。")
-                            .arg(programVersion())
-                            .arg(e.text())
-                            .arg(start),
-                        e.code(), e.kind(), e.statement(), e.driverText(), e.nativeCode());
+        throw notUpgraded(programVersion(), QStringLiteral(" 时提交失败：") + e.text(), start, e);
     }
     qCInfo(lcDatabase).noquote() << db.databaseName() << "upgraded from version" << start << "in" << ran << "steps";
     return ran;
+}
+
+QSqlDatabase openToUpgrade(const db::ConnectionSpec &spec, const QString &connectionName)
+{
+    try {
+        return accountsets::openExisting(spec, connectionName);
+    } catch (const db::Refusal &) {
+        throw; // no such set
+    } catch (const db::Error &e) {
+        const std::optional<int> version = versionAsItStands(spec);
+        if (!version || *version >= programVersion())
+            throw;
+        throw notUpgraded(programVersion(), QStringLiteral(" 时") + e.text(), *version, e);
+    }
 }
 
 StepsOverride::StepsOverride(QList<Step> steps) : previous_(active), steps_(std::move(steps)) { active = &steps_; }

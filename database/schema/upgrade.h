@@ -60,10 +60,17 @@ QString newerMessage(const QString &where, int setVersion);
 // Runs the steps the set lacks, all in one transaction, and returns how many ran. The version is read again inside
 // that transaction, which excludes every other upgrade of the set: a set another program upgraded meanwhile runs
 // none, and `from` (when given) receives the version the steps started from. Throws db::Error when the set is newer
-// than the program (nothing is run), when a step fails (the message names the step) or when the commit is refused
-// (a full disk): the set is left as it was, none of the steps done, and the message says so. A commit whose answer
-// was lost throws ErrorKind::CommitUnknown: the set's version is then read again to know.
+// than the program (nothing is run), when the transaction cannot begin, when a step fails (the message names the
+// step) or when the commit is refused (a full disk): the set is left as it was, none of the steps done, and the
+// message says so and names the set's version. A commit whose answer was lost throws ErrorKind::CommitUnknown: the
+// set's version is then read again to know.
 int run(const QSqlDatabase &db, int *from = nullptr);
+
+// Opens an existing set under the connection name to upgrade it (accountsets::openExisting). A SQLite set that
+// cannot be opened so (a disk too full for the files SQLite keeps beside it, among others) is read as it stands,
+// writing nothing (db::openReadOnly); when it is older than the program, the error says what failed and that the set
+// is unchanged at its version, in the words of a failed run. Otherwise the open's own error. Throws db::Error.
+QSqlDatabase openToUpgrade(const db::ConnectionSpec &spec, const QString &connectionName);
 
 // Tests: replaces the program's steps while the object lives, to exercise an upgrade the program has no step for.
 class StepsOverride {

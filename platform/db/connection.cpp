@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QUrl>
+#include <cerrno>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -132,6 +134,31 @@ QString applicationName()
     return name.left(63);
 }
 
+// Before SQLite's first connection: SQLite counts its memory use under a global lock on every allocation unless told
+// not to (nothing here reads those counts), keeps a savepoint's journal in memory up to sqlite::kJournalInMemory, and
+// takes its memory from the block cache.
+void configureSqlite()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, sqlite::kJournalInMemory);
+        sqlite::installBlockCache();
+    });
+}
+
+// A connection the driver could not open: removed, and its failure thrown (and logged) as text.
+[[noreturn]] void refuseOpen(QSqlDatabase &db, const QString &text, ErrorKind kind, const QString &statement)
+{
+    const QSqlError e = db.lastError();
+    const QString name = db.connectionName();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    const Error err(text, QString(), kind, statement, e.text(), e.nativeErrorCode());
+    qCWarning(lcDb).noquote() << err.cause();
+    throw err;
+}
+
 } // namespace
 
 void setLockTimeout(int milliseconds) { lockTimeoutMs.storeRelaxed(qMax(milliseconds, 1)); }
@@ -146,15 +173,7 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         close(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(spec.driver, name);
     if (spec.isSqlite()) {
-        // Before SQLite's first connection: SQLite counts its memory use under a global lock on every allocation
-        // unless told not to (nothing here reads those counts), keeps a savepoint's journal in memory up to
-        // sqlite::kJournalInMemory, and takes its memory from the block cache.
-        static std::once_flag once;
-        std::call_once(once, [] {
-            sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-            sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, sqlite::kJournalInMemory);
-            sqlite::installBlockCache();
-        });
+        configureSqlite();
         const QString path = spec.sqlitePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
         db.setDatabaseName(path);
@@ -170,24 +189,25 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + applicationName());
     }
     const QString where = spec.isSqlite() ? spec.sqlitePath() : spec.toString();
-    if (!db.open()) {
+    if (!db.open())
         // The driver's text may name the host and database, never the password (it is not in the options).
-        const QSqlError e = db.lastError();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-        const Error err(QStringLiteral("无法连接数据库 %1：请检查服务器是否运行、连接设置和访问权限是否正确。")
-                            .arg(spec.isSqlite() ? spec.sqlitePath() : spec.database),
-                        QString(), ErrorKind::ConnectionLost, QStringLiteral("open ") + where, e.text(),
-                        e.nativeErrorCode());
-        qCWarning(lcDb).noquote() << err.cause();
-        throw err;
-    }
+        refuseOpen(db, QStringLiteral("无法连接数据库 %1：请检查服务器是否运行、连接设置和访问权限是否正确。")
+                           .arg(spec.isSqlite() ? spec.sqlitePath() : spec.database),
+                   ErrorKind::ConnectionLost, QStringLiteral("open ") + where);
     ConnState fresh;
     {
         QMutexLocker l(&stateMutex);
         states()[name] = ConnState();
     }
-    configure(db);
+    try {
+        configure(db);
+    } catch (const Error &) {
+        // A connection whose settings failed (on SQLite, a disk too full for the shared-memory file) is not left
+        // open: the caller never gets it to close.
+        db = QSqlDatabase();
+        close(name);
+        throw;
+    }
     if (spec.isSqlite())
         adoptFileTag(db, spec.sqlitePath(), fresh);
     {
@@ -195,6 +215,40 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         states()[name] = std::move(fresh);
     }
     qCDebug(lcDb).noquote() << "opened" << name << where;
+    return db;
+}
+
+QSqlDatabase openReadOnly(const ConnectionSpec &spec, const QString &connectionName)
+{
+    const QString path = spec.isSqlite() ? spec.sqlitePath() : spec.database;
+    const QString refused = QStringLiteral("无法只读打开数据库 %1").arg(path);
+    if (!spec.isSqlite() || !QFileInfo(path).isFile())
+        throw Error(refused);
+    // With nothing in a log beside it, the file holds every change: it is read as it stands, with no lock and no
+    // file of SQLite's beside it. A log with changes is read through its shared-memory file, read-only.
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    QString options;
+    if ((!log.exists() || log.size() == 0) && !QFileInfo::exists(path + QStringLiteral("-journal")))
+        options = QStringLiteral("immutable=1");
+    else if (log.exists() && QFileInfo::exists(path + QStringLiteral("-shm")))
+        options = QStringLiteral("mode=ro&readonly_shm=1");
+    else
+        throw Error(refused, QString(), ErrorKind::Other, QStringLiteral("open read-only ") + path,
+                    QStringLiteral("changes in a log with no shared-memory file"));
+    configureSqlite();
+    const QString name = connectionName.isEmpty() ? uniqueName() : connectionName;
+    if (QSqlDatabase::contains(name))
+        close(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(spec.driver, name);
+    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QLatin1Char('?') + options);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    if (!db.open())
+        refuseOpen(db, refused, ErrorKind::Other, QStringLiteral("open read-only ") + path);
+    {
+        QMutexLocker l(&stateMutex);
+        states()[name] = ConnState();
+    }
+    qCDebug(lcDb).noquote() << "opened read-only" << name << path << options;
     return db;
 }
 
@@ -229,11 +283,24 @@ Engine engineOf(const QSqlDatabase &db)
     return db.driverName() == QLatin1String("QPSQL") ? Engine::PostgreSQL : Engine::SQLite;
 }
 
+namespace {
+
+// SQLite reports a disk with no room for its shared-memory file as an I/O error; the system's own error says why.
+bool diskFull(const QSqlDatabase &db, const QSqlError &error)
+{
+    if (engineOf(db) != Engine::SQLite || (error.nativeErrorCode().toInt() & 0xff) != SQLITE_IOERR)
+        return false;
+    sqlite3 *const h = sqlite::handleOf(db);
+    return h && sqlite3_system_errno(h) == ENOSPC;
+}
+
+} // namespace
+
 void raise(const QSqlDatabase &db, const QSqlError &error, const QString &what)
 {
     // A statement refused because the connection is closed carries no driver error at all.
     const ErrorKind kind = db.isOpen() ? classify(error) : ErrorKind::ConnectionLost;
-    const Error e = makeError(error, what, kind);
+    const Error e = makeError(error, what, kind, kind == ErrorKind::Other && diskFull(db, error));
     qCWarning(lcDb).noquote() << e.cause();
     if (kind == ErrorKind::ConnectionLost) {
         // The open transaction died with the session (its owner still rolls it back, which then runs nothing);

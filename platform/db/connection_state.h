@@ -120,8 +120,9 @@ bool isLost(const QSqlDatabase &db);
 // Marks the connection lost: its next use reconnects.
 void markLost(const QSqlDatabase &db);
 int epochOf(const QSqlDatabase &db);
-// The user's text of a driver failure of a kind (db.cpp).
-Error makeError(const QSqlError &error, const QString &what, ErrorKind kind);
+// The user's text of a driver failure of a kind (db.cpp); diskFull: the system said the disk has no room left, where
+// the driver's code does not.
+Error makeError(const QSqlError &error, const QString &what, ErrorKind kind, bool diskFull = false);
 
 // ---- Kept statements (statements.cpp) ----
 QSqlQuery newQuery(const QSqlDatabase &db);

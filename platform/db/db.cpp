@@ -202,7 +202,7 @@ namespace detail {
 
 
 // The user reads the system's own Chinese text; the engine's text stays in driverText() for the log.
-Error makeError(const QSqlError &error, const QString &what, ErrorKind kind)
+Error makeError(const QSqlError &error, const QString &what, ErrorKind kind, bool diskFull)
 {
     // One line, as the log keeps it.
     const QString driverText = (error.databaseText().isEmpty() ? error.text() : error.databaseText()).simplified();
@@ -225,7 +225,7 @@ Error makeError(const QSqlError &error, const QString &what, ErrorKind kind)
             return Error(QStringLiteral("数据库错误：数据库用户没有这项操作的权限"), QString(), kind, what, driverText,
                          native);
         // PostgreSQL: disk_full; SQLite: SQLITE_FULL and its extended codes.
-        if (native == QLatin1String("53100") || (native.toInt() % 256 == 13 && native.size() < 5))
+        if (diskFull || native == QLatin1String("53100") || (native.toInt() % 256 == 13 && native.size() < 5))
             return Error(QStringLiteral("数据库错误：磁盘空间已满"), QString(), kind, what, driverText, native);
         if (native.toInt() % 256 == 8 && native.size() < 5) // SQLite: SQLITE_READONLY and its extended codes
             return Error(QStringLiteral("数据库错误：数据库文件是只读的，不能写入"), QString(), kind, what, driverText,

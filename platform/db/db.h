@@ -111,6 +111,13 @@ QString replaceFirstGzjxc(const QString &connection, const QString &dbName);
 // Throws Error naming what failed (never the password).
 QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName = QString());
 QSqlDatabase open(const QString &connectionString, const QString &connectionName = QString());
+// SQLite: opens a file read-only under the name given (or a unique one), to read it as it stands without writing
+// anything beside it (no journal, no write-ahead log, no shared-memory file), so a disk with no room left does not
+// stop it. A write-ahead log that holds changes is read through the shared-memory file beside it (SQLite reads the
+// log into its own memory when no program has the file open); a log with no such file cannot be read without one,
+// and the open throws Error, as it does for a missing file or another engine. No session settings, no checks of the
+// file; close it with close().
+QSqlDatabase openReadOnly(const ConnectionSpec &spec, const QString &connectionName = QString());
 // Closes and removes a connection by name, dropping its kept statements (close connections only through here).
 // SQLite: runs PRAGMA optimize first, so the planner's statistics follow the data.
 void close(const QString &connectionName);

@@ -180,6 +180,10 @@ protected:
     QSqlDatabase opened() { return db::open(accountsets::Catalogue(spec).setSpec(set), kConn); }
     void closeSet() { db::close(kConn); }
     int vexdb(const QString &command) { return vexdb::run(QStringList{command, set} + args); }
+    // Upgrades the oldest released set with vexdb upgrade on a disk that holds the catalogue and the set, filled to
+    // leave `room` bytes: the run fails, checkSaid checks what it wrote to its error stream (given the set's version),
+    // and the set keeps its version, schema and rows, and upgrades once there is room again.
+    void upgradeOnFullDisk(qint64 room, const std::function<void(const QString &said, int version)> &checkSaid);
 
     static inline const QString kConn = QStringLiteral("released_set");
     vextest::ProgramFolder folder;
@@ -380,12 +384,8 @@ TEST_F(ReleasedSets, TwoUpgradesAtOnceUpgradeTheSetOnceAndTheSecondSaysSo)
     EXPECT_EQ(vexdb("check"), 0);
 }
 
-// An upgrade whose commit a full disk refuses says that nothing changed, and nothing did: the set keeps its version,
-// schema and rows, and upgrades once there is room again.
-TEST_F(ReleasedSets, AnUpgradeAFullDiskRefusesAtItsCommitLeavesTheSetAsItWas)
+void ReleasedSets::upgradeOnFullDisk(qint64 room, const std::function<void(const QString &, int)> &checkSaid)
 {
-    if (vextest::onPostgres())
-        GTEST_SKIP() << "the set's own file fills the disk on SQLite";
     vextest::FullDiskFolder disk(vextest::FullDiskFolder::Unfilled{4 << 20});
     if (!disk.mounted())
         GTEST_SKIP() << disk.whyNot();
@@ -400,14 +400,11 @@ TEST_F(ReleasedSets, AnUpgradeAFullDiskRefusesAtItsCommitLeavesTheSetAsItWas)
         rowsBefore = rowCounts(d);
     }
     closeSet();
-    // Room for the catalogue's and the set's shared-memory files, not for the upgrade's log of changed pages.
-    ASSERT_TRUE(disk.fill(96 * 1024)) << disk.whyNot();
+    ASSERT_TRUE(disk.fill(room)) << disk.whyNot();
 
     const auto [status, said] = withErrorOutput([&] { return vexdb("upgrade"); });
     EXPECT_EQ(status, 1);
-    EXPECT_TRUE(said.contains(QStringLiteral("提交失败")) && said.contains(QStringLiteral("磁盘空间已满"))
-                && said.contains(QStringLiteral("帐套没有任何改动，仍是版本 %1").arg(version)))
-        << said.toStdString();
+    checkSaid(said, version);
 
     disk.release();
     {
@@ -425,6 +422,40 @@ TEST_F(ReleasedSets, AnUpgradeAFullDiskRefusesAtItsCommitLeavesTheSetAsItWas)
         EXPECT_EQ(vextest::count(d, "store_bill"), rowsBefore.value("store_bill"));
     }
     closeSet();
+}
+
+// An upgrade whose commit a full disk refuses says that nothing changed, and nothing did: the set keeps its version,
+// schema and rows, and upgrades once there is room again.
+TEST_F(ReleasedSets, AnUpgradeAFullDiskRefusesAtItsCommitLeavesTheSetAsItWas)
+{
+    if (vextest::onPostgres())
+        GTEST_SKIP() << "the set's own file fills the disk on SQLite";
+    // Room for the catalogue's and the set's shared-memory files, not for the upgrade's log of changed pages.
+    upgradeOnFullDisk(96 * 1024, [](const QString &said, int version) {
+        EXPECT_TRUE(said.contains(QStringLiteral("提交失败")) && said.contains(QStringLiteral("磁盘空间已满"))
+                    && said.contains(QStringLiteral("帐套没有任何改动，仍是版本 %1").arg(version)))
+            << said.toStdString();
+    });
+}
+
+// A disk with 40 KB or less left has no room for the shared-memory file SQLite keeps beside the set (32 KB), with
+// 16 KB not even for the catalogue's: the set cannot be opened to upgrade it. The upgrade says so in the words of a
+// refused commit, with the version read from the set as it stands, and nothing changed.
+TEST_F(ReleasedSets, AnUpgradeADiskTooFullToOpenTheSetSaysSoAndLeavesTheSetAsItWas)
+{
+    if (vextest::onPostgres())
+        GTEST_SKIP() << "the set's own file fills the disk on SQLite";
+    for (const qint64 room : {40 * 1024, 16 * 1024}) {
+        SCOPED_TRACE(QStringLiteral("%1 KB left").arg(room / 1024).toStdString());
+        TearDown();
+        SetUp();
+        upgradeOnFullDisk(room, [](const QString &said, int version) {
+            EXPECT_TRUE(said.contains(QStringLiteral("升级到版本 %1 时").arg(upgrade::programVersion()))
+                        && said.contains(QStringLiteral("磁盘空间已满"))
+                        && said.contains(QStringLiteral("帐套没有任何改动，仍是版本 %1").arg(version)))
+                << said.toStdString();
+        });
+    }
 }
 
 } // namespace

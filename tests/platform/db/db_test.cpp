@@ -10,7 +10,9 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
+#include <QTemporaryDir>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -1118,4 +1120,47 @@ TEST(SetFile, AWriteIntoAFileMovedDeletedOrReplacedUnderTheProgramIsRefused)
     db::close("set_file_kept_2");
     c = QSqlDatabase();
     db::close("set_file_kept");
+}
+
+// A SQLite file read as it stands writes nothing, makes no file beside it and sees every committed change: those in
+// the file (read with no file of SQLite's beside it) and those a program's open log still holds (read through the
+// log's shared-memory file).
+TEST(OpenReadOnly, SeesEveryCommittedChangeAndWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("set.sqlite");
+    const db::ConnectionSpec spec = db::ConnectionSpec::parse(QStringLiteral("Driver=QSQLITE;Database=") + path);
+    const QString writer = QStringLiteral("as_it_stands_writer"), reader = QStringLiteral("as_it_stands");
+    {
+        QSqlDatabase w = db::open(spec, writer);
+        db::exec(w, "CREATE TABLE t (id integer PRIMARY KEY)");
+        db::exec(w, "INSERT INTO t (id) VALUES (1)");
+    }
+    db::close(writer); // the log goes into the file and is removed
+    auto filesBeside = [&] {
+        QStringList out;
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            if (QFileInfo::exists(path + QLatin1String(suffix)))
+                out << QLatin1String(suffix);
+        return out;
+    };
+    auto rowsRead = [&] {
+        QSqlDatabase r = db::openReadOnly(spec, reader);
+        const int n = db::scalar(r, "SELECT COUNT(*) FROM t").toInt();
+        EXPECT_THROW(db::exec(r, "INSERT INTO t (id) VALUES (9)"), db::Error);
+        r = QSqlDatabase();
+        db::close(reader);
+        return n;
+    };
+    ASSERT_EQ(filesBeside(), QStringList());
+    EXPECT_EQ(rowsRead(), 1);
+    EXPECT_EQ(filesBeside(), QStringList());
+
+    QSqlDatabase w = db::open(spec, writer);
+    db::exec(w, "INSERT INTO t (id) VALUES (2)");
+    ASSERT_GT(QFileInfo(path + "-wal").size(), 0); // the commit is in the log, not yet in the file
+    EXPECT_EQ(rowsRead(), 2);
+    w = QSqlDatabase();
+    db::close(writer);
+    EXPECT_EQ(rowsRead(), 2);
 }
