@@ -89,11 +89,10 @@ protected:
     }
 
     // A head of the shop K2 receiving from K1, handled by 张三.
-    static std::unique_ptr<QWidget> openHead(const QString &cls)
+    static vextest::OpenWindow<QWidget> openHead(const QString &cls)
     {
-        std::unique_ptr<QWidget> w(forms::create(cls, nullptr));
+        vextest::OpenWindow<QWidget> w(forms::open(cls, nullptr, forms::ShowMode::Modeless));
         EXPECT_NE(w, nullptr) << cls.toStdString();
-        w->show();
         if (auto *h = dynamic_cast<distribution::StoreHeadWindow *>(w.get())) {
             h->Edit_kfbh->setText(QStringLiteral("K2"));
             h->Edit_kfname->setText(roomName(QStringLiteral("K2")));

@@ -153,22 +153,21 @@ TEST_F(ReplenishmentDoors, HeadWritesUnderEachCommitFault)
     vextest::expectListedWindowsDriven();
 }
 
-// The batch purchase request list over a new request's header, shown, its source chosen.
-std::unique_ptr<TForm_buhuo_nbplrk_jj> requestList(bills::BillHeader h)
+using RequestList = vextest::OpenWindow<TForm_buhuo_nbplrk_jj>;
+
+// The batch purchase request list over a new request's header, opened as its head opens it, its source chosen.
+RequestList requestList(bills::BillHeader h)
 {
-    std::unique_ptr<TForm_buhuo_nbplrk_jj> w(
-        dynamic_cast<TForm_buhuo_nbplrk_jj *>(forms::create(QStringLiteral("TForm_buhuo_nbplrk_jj"), nullptr)));
-    if (!w)
-        return w;
     h.date = QDate::currentDate();
     h.roomName = QStringLiteral("门店");
     h.roomId = QStringLiteral("K2");
     h.partnerName.clear();
     h.partnerId.clear();
-    w->setHeader(h);
-    w->setSource(QStringLiteral("总仓"), QStringLiteral("K1"));
-    w->show();
-    return w;
+    return RequestList(forms::open<TForm_buhuo_nbplrk_jj>(nullptr, forms::ShowMode::Modeless,
+                                                          [&](TForm_buhuo_nbplrk_jj *w) {
+                                                              w->setHeader(h);
+                                                              w->setSource(QStringLiteral("总仓"), QStringLiteral("K1"));
+                                                          }));
 }
 
 // One new frame row of the list, its rim type code still to be set by the check.
@@ -200,7 +199,7 @@ TEST_F(ReplenishmentDoors, RequestSubmitUnderARefusedCommit)
         const QString no = DocumentStore(db(), kPurchaseRequest).newNumber(QStringLiteral("F1"));
         vextest::FaultyOffice office(*set_);
         freshScript();
-        std::unique_ptr<TForm_buhuo_nbplrk_jj> w = requestList(header(no));
+        RequestList w = requestList(header(no));
         ASSERT_NE(w, nullptr);
         vextest::runUnderFault(
             office, fault, script(),
@@ -228,7 +227,7 @@ TEST_F(ReplenishmentDoors, RequestSubmitGoesOnOnlyFromACheckKnownStored)
         const QString no = DocumentStore(db(), kPurchaseRequest).newNumber(QStringLiteral("F1"));
         vextest::FaultyOffice office(*set_);
         freshScript();
-        std::unique_ptr<TForm_buhuo_nbplrk_jj> w = requestList(header(no));
+        RequestList w = requestList(header(no));
         ASSERT_NE(w, nullptr);
         frameRow(w.get());
         office.arm(fault, w->list().config().table, QStringLiteral("UPDATE"));

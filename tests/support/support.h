@@ -122,6 +122,13 @@ QAction *menuEntry(QMainWindow *main, const QStringList &captions);
 // nullptr otherwise. A modal window is answered through the script like any other: queue script().modal(...) first.
 QWidget *chooseMenu(QMainWindow *main, const QStringList &captions);
 
+// A window the registry opened without waiting (forms::open, modeless), closed when this lets it go: closing frees it.
+struct CloseWindow {
+    void operator()(QWidget *w) const { w->close(); }
+};
+template <typename T>
+using OpenWindow = std::unique_ptr<T, CloseWindow>;
+
 // Row count of a table with an optional condition: count(db, "sys_user", "user_id = ?", {"admin"}).
 int count(const QSqlDatabase &db, const QString &table, const QString &where = QString(),
           const QVariantList &params = {});
