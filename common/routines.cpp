@@ -1,5 +1,6 @@
 #include "common/routines.h"
 #include "platform/db/write.h"
+#include "platform/db/write_wall.h"
 #include "common/logging.h"
 #include "platform/db/db.h"
 #include "common/context.h"
@@ -36,6 +37,7 @@ qint64 ReserveBillNumber(const QSqlDatabase &c, const QString &table)
         throw std::logic_error("bill numbers are drawn before a transaction begins, never inside one");
     if (db::engineOf(c) == db::Engine::PostgreSQL) {
         // One statement: its own transaction, committed at once; the row lock lasts microseconds.
+        const db::ExemptWrites draw(db::Exemption::NumberDraw);
         const QVariant n = db::scalar(
             c, QStringLiteral("UPDATE bill_no_seq SET next_no = next_no + 1 WHERE tbl = ? RETURNING next_no - 1"),
             {table});
@@ -88,6 +90,7 @@ QString WriteLoginLog(const QString &userId, const QString &userName, const QStr
 {
     try {
         const QSqlDatabase c = connection();
+        const db::ExemptWrites log(db::Exemption::LoginLog);
         db::exec(c,
                  QStringLiteral("INSERT INTO logtab (user_id, user_name, pos_id, login_ip, login_mac, login_time) "
                                 "VALUES (?, ?, ?, ?, ?, %1)")

@@ -190,10 +190,11 @@ void DistLensGridWindow::Button2Click()
 void DistLensGridWindow::ComboBox_xhChange()
 {
     if (ComboBox_js->currentIndex() < 0) {
-        grid().clearRanges();
+        const optical::LensGrid g = grid();
+        if (!showRowsWrite([&] { g.clearRanges(); }))
+            return;
         ui::plain(QStringLiteral("请选择\"近视还是远视\""));
         ComboBox_js->setFocus();
-        openGrids();
         return;
     }
     loadVarietyRanges(optical::conn(), grid(), header(), selection());

@@ -250,8 +250,8 @@ void TGoodsPickList::BitBtn_delClick()
 {
     if (!ADOQ3->isOpen() || ADOQ3->currentRow() < 0)
         return;
-    LabelStore::remove(DM->ADOConn_access, ADOQ3->value(QStringLiteral("id")).toLongLong());
-    reloadList();
+    const qint64 id = ADOQ3->value(QStringLiteral("id")).toLongLong();
+    view_.write([&] { LabelStore::remove(DM->ADOConn_access, id); }, {}, [this] { reloadList(); });
 }
 
 bool TGoodsPickList::checkListRow(int row)

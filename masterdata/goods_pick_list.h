@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/db/decimal.h"
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 
 #include <QPointer>
 #include <memory>
@@ -47,6 +48,8 @@ private:
     void reloadList();
     bool checkListRow(int row);
     bool labels_ = false;
+    // Shows what a change of the list did; the list is what it reads again.
+    ui::WriteView view_{this, [this] { reloadList(); }};
 };
 
 class TForm_tmprint;

@@ -2,6 +2,7 @@
 #include "platform/ui/money.h"
 #include "database/records/goods_search.h"
 #include "platform/db/db.h"
+#include "platform/db/write.h"
 
 #include <QSqlRecord>
 
@@ -25,7 +26,10 @@ QVariant numberOrNull(const QVariant &v)
 
 } // namespace
 
-void clear(const QSqlDatabase &local) { db::exec(local, QStringLiteral("DELETE FROM material_select")); }
+void clear(const QSqlDatabase &local)
+{
+    db::Write(local).run([&] { db::exec(local, QStringLiteral("DELETE FROM material_select")); });
+}
 
 Select search(const QString &classId, const QString &text, bool withBarcode)
 {
@@ -45,34 +49,45 @@ std::optional<db::Decimal> parseAmount(const QString &text, bool positiveOnly)
 void add(const QSqlDatabase &local, const QVariantMap &g, const db::Decimal &amount)
 {
     const QVariant stock = g.value(QStringLiteral("current_num"));
-    db::exec(local,
-             QStringLiteral("INSERT INTO material_select (room_id, tmcode, material_id, material_name, material_no, "
-                            "class_id, class_name, material_unit, jj, sj, current_num, amount) "
-                            "VALUES (' ', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {blankIfEmpty(g.value(QStringLiteral("tmcode"))), g.value(QStringLiteral("material_id")).toString(),
-              g.value(QStringLiteral("material_name")).toString(), blankIfEmpty(g.value(QStringLiteral("material_no"))),
-              g.value(QStringLiteral("class_id")).toString(), blankIfEmpty(g.value(QStringLiteral("class_name"))),
-              blankIfEmpty(g.value(QStringLiteral("material_unit"))), numberOrNull(g.value(QStringLiteral("jj"))),
-              numberOrNull(g.value(QStringLiteral("sj"))), db::Decimal::fromVariant(stock).toVariant(),
-              amount.toVariant()});
+    db::Write(local).run([&] {
+        db::exec(local,
+                 QStringLiteral("INSERT INTO material_select (room_id, tmcode, material_id, material_name, material_no, "
+                                "class_id, class_name, material_unit, jj, sj, current_num, amount) "
+                                "VALUES (' ', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {blankIfEmpty(g.value(QStringLiteral("tmcode"))), g.value(QStringLiteral("material_id")).toString(),
+                  g.value(QStringLiteral("material_name")).toString(), blankIfEmpty(g.value(QStringLiteral("material_no"))),
+                  g.value(QStringLiteral("class_id")).toString(), blankIfEmpty(g.value(QStringLiteral("class_name"))),
+                  blankIfEmpty(g.value(QStringLiteral("material_unit"))), numberOrNull(g.value(QStringLiteral("jj"))),
+                  numberOrNull(g.value(QStringLiteral("sj"))), db::Decimal::fromVariant(stock).toVariant(),
+                  amount.toVariant()});
+    });
 }
 
 void remove(const QSqlDatabase &local, qint64 id)
 {
-    db::exec(local, QStringLiteral("DELETE FROM material_select WHERE id = ?"), {id});
+    db::Write(local).run([&] { db::exec(local, QStringLiteral("DELETE FROM material_select WHERE id = ?"), {id}); });
 }
 
 int setAmount(const QSqlDatabase &local, qint64 id, const db::Decimal &amount)
 {
-    return db::exec(local, QStringLiteral("UPDATE material_select SET amount = ? WHERE id = ?"),
-                    {amount.toVariant(), id})
-        .numRowsAffected();
+    int changed = 0;
+    db::Write(local).run([&] {
+        changed = db::exec(local, QStringLiteral("UPDATE material_select SET amount = ? WHERE id = ?"),
+                           {amount.toVariant(), id})
+                      .numRowsAffected();
+    });
+    return changed;
 }
 
 int setPrice(const QSqlDatabase &local, qint64 id, const db::Decimal &price)
 {
-    return db::exec(local, QStringLiteral("UPDATE material_select SET jj = ? WHERE id = ?"), {price.toVariant(), id})
-        .numRowsAffected();
+    int changed = 0;
+    db::Write(local).run([&] {
+        changed = db::exec(local, QStringLiteral("UPDATE material_select SET jj = ? WHERE id = ?"),
+                           {price.toVariant(), id})
+                      .numRowsAffected();
+    });
+    return changed;
 }
 
 QString listSql() { return QStringLiteral("SELECT * FROM material_select ORDER BY id"); }

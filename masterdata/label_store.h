@@ -1,5 +1,6 @@
 // The pick list of the label window and the goods picker: material_select in the workstation file
-// DATABASE/DB1.sqlite, filled from the catalogue of the account set.
+// DATABASE/DB1.sqlite, filled from the catalogue of the account set. Each change is one db::Write and throws as its
+// run does.
 #pragma once
 #include "masterdata/goods_store.h"
 #include "platform/db/decimal.h"

@@ -152,7 +152,7 @@ void TForm_jj_jgdyb::shown()
         fillCombo(ComboBox_dl, categoryEntries(DM->ADOConnection));
         ComboBox_dl->setEditText(QString());
     }
-    prices::clearWork(DM->ADOConnection, workKey());
+    view_.write([this] { prices::clearWork(DM->ADOConnection, workKey()); }, {});
 }
 
 void TForm_jj_jgdyb::fillVarieties()
@@ -196,35 +196,37 @@ void TForm_jj_jgdyb::BitBtn_queryClick()
     f.varietyId =
         ComboBox_cppz->currentText().trimmed().isEmpty() ? QString() : entryCode(ComboBox_cppz->currentText());
     f.name = Edit_cl_name->text().trimmed();
-    try {
-        prices::clearSelection(DM->ADOConnection, workKey());
-    } catch (const db::Error &e) {
-        logFailure(e);
-        // The earlier selection would be mixed with the new one: the query stops.
-        return info(kInfo, QStringLiteral("清理旧数据失败1！"));
-    }
-    try {
-        Edit1->setText(prices::fillSelection(DM->ADOConnection, workKey(), f));
-    } catch (const db::Error &e) {
-        logFailure(e);
-        return info(kInfo, QStringLiteral("插入数据失败2！"));
-    }
+    if (!view_.readIfDue())
+        return;
+    // The earlier selection would be mixed with the new one: a selection not emptied stops the query.
+    if (!view_.write([this] { prices::clearSelection(DM->ADOConnection, workKey()); },
+                     {.failed = QStringLiteral("清理旧数据失败1！")}))
+        return;
+    QString sql;
+    if (!view_.write([&] { sql = prices::fillSelection(DM->ADOConnection, workKey(), f); },
+                     {.failed = QStringLiteral("插入数据失败2！")}))
+        return;
+    Edit1->setText(sql);
     CheckBox1->setChecked(false);
-    prices::openSelection(ADOQ1, DM->ADOConnection, workKey());
+    view_.showSaved([this] { readSelection(); });
 }
 
 void TForm_jj_jgdyb::CheckBox1Click()
 {
-    prices::markAll(DM->ADOConnection, workKey(), CheckBox1->isChecked());
-    prices::openSelection(ADOQ1, DM->ADOConnection, workKey());
+    if (!view_.readIfDue())
+        return;
+    view_.write([this] { prices::markAll(DM->ADOConnection, workKey(), CheckBox1->isChecked()); }, {},
+                [this] { readSelection(); });
 }
 
 void TForm_jj_jgdyb::DBGridEh1DblClick()
 {
     if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
         return;
-    prices::toggleMark(DM->ADOConnection, workKey(), ADOQ1->value(QStringLiteral("id")).toLongLong());
-    ADOQ1->requery();
+    if (!view_.readIfDue())
+        return;
+    const qlonglong id = ADOQ1->value(QStringLiteral("id")).toLongLong();
+    view_.write([&] { prices::toggleMark(DM->ADOConnection, workKey(), id); }, {}, [this] { ADOQ1->requery(); });
 }
 
 void TForm_jj_jgdyb::readSelection() { prices::openSelection(ADOQ1, DM->ADOConnection, workKey()); }

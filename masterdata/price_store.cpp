@@ -10,14 +10,19 @@ namespace masterdata::prices {
 
 void clearSelection(const QSqlDatabase &db, const WorkKey &k)
 {
-    db::exec(db, QStringLiteral("DELETE FROM material_query WHERE room_id = ? AND userid = ?"), {k.factoryId, k.userId});
+    db::Write(db).run([&] {
+        db::exec(db, QStringLiteral("DELETE FROM material_query WHERE room_id = ? AND userid = ?"),
+                 {k.factoryId, k.userId});
+    });
 }
 
 void clearWork(const QSqlDatabase &db, const WorkKey &k)
 {
-    db::exec(db, QStringLiteral("DELETE FROM material_selectmid WHERE room_id = ? AND userid = ?"),
-             {k.factoryId, k.userId});
-    clearSelection(db, k);
+    db::Write(db).run([&] {
+        db::exec(db, QStringLiteral("DELETE FROM material_selectmid WHERE room_id = ? AND userid = ?"),
+                 {k.factoryId, k.userId});
+        clearSelection(db, k);
+    });
 }
 
 QString fillSelection(const QSqlDatabase &db, const WorkKey &k, const GoodsFilter &f)
@@ -39,7 +44,7 @@ QString fillSelection(const QSqlDatabase &db, const WorkKey &k, const GoodsFilte
                        "class_name, material_unit, sehao, pp, pz, gg, ys, p_qjds, p_zjds, current_num, jj, xjjg, "
                        "phjg, jylsj, note, selflag) ")
         + select.sql;
-    db::exec(db, sql, QVariantList{k.factoryId, k.userId} + select.params);
+    db::Write(db).run([&] { db::exec(db, sql, QVariantList{k.factoryId, k.userId} + select.params); });
     return sql;
 }
 
@@ -52,15 +57,19 @@ void openSelection(grid::Dataset *ds, const QSqlDatabase &db, const WorkKey &k)
 
 void markAll(const QSqlDatabase &db, const WorkKey &k, bool marked)
 {
-    db::exec(db, QStringLiteral("UPDATE material_query SET selflag = ? WHERE room_id = ? AND userid = ?"),
-             {marked ? 1 : 0, k.factoryId, k.userId});
+    db::Write(db).run([&] {
+        db::exec(db, QStringLiteral("UPDATE material_query SET selflag = ? WHERE room_id = ? AND userid = ?"),
+                 {marked ? 1 : 0, k.factoryId, k.userId});
+    });
 }
 
 void toggleMark(const QSqlDatabase &db, const WorkKey &k, qlonglong id)
 {
-    db::exec(db, QStringLiteral("UPDATE material_query SET selflag = 1 - selflag WHERE id = ? AND room_id = ? "
-                                "AND userid = ?"),
-             {id, k.factoryId, k.userId});
+    db::Write(db).run([&] {
+        db::exec(db, QStringLiteral("UPDATE material_query SET selflag = 1 - selflag WHERE id = ? AND room_id = ? "
+                                    "AND userid = ?"),
+                 {id, k.factoryId, k.userId});
+    });
 }
 
 int changePrices(const QSqlDatabase &db, const WorkKey &k, const std::optional<QString> &issuePrice,

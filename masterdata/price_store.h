@@ -1,5 +1,6 @@
 // The price definitions' SQL: the user's goods selection (material_query, keyed by company and user) of one room,
-// the marks on it, and the new issue and delivery prices of the marked goods.
+// the marks on it, and the new issue and delivery prices of the marked goods. Each change is one db::Write and throws
+// as its run does.
 #pragma once
 #include <QSqlDatabase>
 #include <QString>

@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 namespace optical {
 
@@ -155,6 +156,13 @@ QVariantMap GoodsList::stamp() const
 
 void GoodsList::deriveRimCodes() const
 {
+    // Rows whose rim code already follows their rim text are left alone: a check with nothing to set writes nothing.
+    const QList<GoodsRow> all = rows();
+    if (std::none_of(all.cbegin(), all.cend(), [](const GoodsRow &r) {
+            const QString rim = rimCode(r.kuangjia);
+            return !rim.isEmpty() && r.kuangjiabh != rim;
+        }))
+        return;
     QVariantList p;
     const QString w = key_.where(p);
     for (const QString &text : {QStringLiteral("全框"), QStringLiteral("半框"), QStringLiteral("无框")})

@@ -151,9 +151,11 @@ bool LensGrid::hasRanges() const
 
 void LensGrid::clearRanges() const
 {
-    QVariantList p;
-    const QString w = where(p);
-    db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.rangeTable, w), p);
+    db::Write(db_).run([&] {
+        QVariantList p;
+        const QString w = where(p);
+        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(cfg_.rangeTable, w), p);
+    });
 }
 
 void LensGrid::bindRangePrices(report::Report &r, const QString &name, const QString &priceColumn) const

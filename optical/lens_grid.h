@@ -78,7 +78,7 @@ public:
     QList<Row> rows() const;
     QList<LensRange> ranges() const; // in id order
 
-    // The key's price ranges emptied.
+    // The key's price ranges emptied, as a write of its own (inside a caller's write, part of it).
     void clearRanges() const;
     // The key's ranges as the print's dataset `name`, in id order, with one column jg: the range's price of
     // priceColumn (jj, xjjg or phjg; "NULL" for none).

@@ -156,11 +156,13 @@ TForm_thcpxz::TForm_thcpxz(QWidget *parent) : Window(Form_thcpxz, parent)
             if (ADOQ1->currentRow() < 0)
                 return;
             // A double-click marks or unmarks one goods.
-            store().mark(ADOQ1->value(QStringLiteral("material_id")).toString(),
-                         ADOQ1->value(QStringLiteral("selflag")).toInt() == 0);
+            const QString goods = ADOQ1->value(QStringLiteral("material_id")).toString();
+            const bool chosen = ADOQ1->value(QStringLiteral("selflag")).toInt() == 0;
             const int row = ADOQ1->currentRow();
-            reopenSearch();
-            ADOQ1->setCurrentRow(row);
+            view_.write([&] { store().mark(goods, chosen); }, {.caption = QString()}, [&] {
+                reopenSearch();
+                ADOQ1->setCurrentRow(row);
+            });
         });
     });
 }
@@ -178,9 +180,10 @@ void TForm_thcpxz::shown()
     optical::fillClasses(ComboBox_dl, optical::conn(), false);
     ComboBox_dl->setCurrentIndex(-1);
     ComboBox_dl->setEditText(QString());
-    store().clear();
-    reopenSearch();
-    reopenChosen();
+    view_.write([this] { store().clear(); }, {.caption = QString()}, [this] {
+        reopenSearch();
+        reopenChosen();
+    });
 }
 
 void TForm_thcpxz::reopenSearch() { store().openSearch(ADOQ1); }
@@ -265,8 +268,8 @@ void TForm_thcpxz::BitBtn_queryClick()
 
 void TForm_thcpxz::CheckBox1Click()
 {
-    store().markAll(CheckBox1->isChecked());
-    reopenSearch();
+    const bool chosen = CheckBox1->isChecked();
+    view_.write([&] { store().markAll(chosen); }, {.caption = QString()}, [this] { reopenSearch(); });
 }
 
 void TForm_thcpxz::BitBtn_insertClick()
@@ -275,8 +278,9 @@ void TForm_thcpxz::BitBtn_insertClick()
         plain(QStringLiteral("单据编号不存在,不知道往哪个定单上保存,操作失败!"));
         return;
     }
-    store().addChosen(Edit_billno->text());
-    reopenChosen();
+    if (!view_.readIfDue())
+        return;
+    view_.write([this] { store().addChosen(Edit_billno->text()); }, {.caption = QString()}, [this] { reopenChosen(); });
 }
 
 void TForm_thcpxz::BitBtn_delcurrentClick()

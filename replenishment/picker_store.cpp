@@ -39,11 +39,13 @@ QString PickerStore::where(QVariantList &params) const
 
 void PickerStore::clear()
 {
-    for (const char *table : {"material_selectmid", "material_query"}) {
-        QVariantList p;
-        const QString w = where(p);
-        db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(table), w), p);
-    }
+    db::Write(db_).run([&] {
+        for (const char *table : {"material_selectmid", "material_query"}) {
+            QVariantList p;
+            const QString w = where(p);
+            db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(table), w), p);
+        }
+    });
 }
 
 void PickerStore::search(const QString &roomId, const QString &supplierId, const QString &classItem,
@@ -80,14 +82,16 @@ void PickerStore::markAll(bool chosen)
 {
     QVariantList p{chosen ? 1 : 0};
     const QString w = where(p);
-    db::exec(db_, QStringLiteral("UPDATE material_query SET selflag = ? WHERE %1").arg(w), p);
+    db::Write(db_).run([&] { db::exec(db_, QStringLiteral("UPDATE material_query SET selflag = ? WHERE %1").arg(w), p); });
 }
 
 void PickerStore::mark(const QString &materialId, bool chosen)
 {
     QVariantList p{chosen ? 1 : 0, materialId};
     const QString w = where(p);
-    db::exec(db_, QStringLiteral("UPDATE material_query SET selflag = ? WHERE material_id = ? AND %1").arg(w), p);
+    db::Write(db_).run([&] {
+        db::exec(db_, QStringLiteral("UPDATE material_query SET selflag = ? WHERE material_id = ? AND %1").arg(w), p);
+    });
 }
 
 int PickerStore::addChosen(const QString &billNo)
@@ -106,16 +110,20 @@ int PickerStore::addChosen(const QString &billNo)
         .replace(QStringLiteral("userid"), QStringLiteral("m.userid"))
         .replace(QStringLiteral("winid"), QStringLiteral("m.winid"));
     p << kp;
-    return db::exec(db_,
-                    QStringLiteral("INSERT INTO material_selectmid (bill_id, room_id, userid, winid, %1, danjia) "
-                                   "SELECT ?, q.room_id, q.userid, q.winid, q.material_id, q.material_name, "
-                                   "q.material_no, q.class_id, q.class_name, q.material_unit, q.sehao, q.pp, q.pz, "
-                                   "q.gg, q.ys, q.p_qjds, q.p_zjds, q.current_num, q.jj, q.xjjg, q.phjg, q.jylsj, "
-                                   "q.note, q.jj FROM material_query q WHERE %2 AND q.selflag = 1 AND NOT EXISTS "
-                                   "(SELECT 1 FROM material_selectmid m WHERE m.material_id = q.material_id AND %3)")
-                        .arg(kGoodsColumns, q, m),
-                    p)
-        .numRowsAffected();
+    int added = 0;
+    db::Write(db_).run([&] {
+        added = db::exec(db_,
+                        QStringLiteral("INSERT INTO material_selectmid (bill_id, room_id, userid, winid, %1, danjia) "
+                                       "SELECT ?, q.room_id, q.userid, q.winid, q.material_id, q.material_name, "
+                                       "q.material_no, q.class_id, q.class_name, q.material_unit, q.sehao, q.pp, q.pz, "
+                                       "q.gg, q.ys, q.p_qjds, q.p_zjds, q.current_num, q.jj, q.xjjg, q.phjg, q.jylsj, "
+                                       "q.note, q.jj FROM material_query q WHERE %2 AND q.selflag = 1 AND NOT EXISTS "
+                                       "(SELECT 1 FROM material_selectmid m WHERE m.material_id = q.material_id AND %3)")
+                            .arg(kGoodsColumns, q, m),
+                        p)
+            .numRowsAffected();
+    });
+    return added;
 }
 
 QStringList PickerStore::chosenGoodsWhere(const QString &condition) const

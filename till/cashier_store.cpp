@@ -1,8 +1,9 @@
 #include "till/cashier_store.h"
 #include "platform/db/db.h"
-#include "platform/db/db.h"
+#include "platform/db/write.h"
+#include "platform/db/write_wall.h"
+#include "platform/ui/ui.h"
 #include "platform/sys/sys.h"
-#include "till/logging.h"
 
 namespace till {
 
@@ -42,6 +43,7 @@ std::optional<Cashier> CashierStore::signIn(const QString &roomId, const QString
 
 void CashierStore::logLogin(const Cashier &c, const QString &posId, const QString &ip, const QString &mac) const
 {
+    const db::ExemptWrites log(db::Exemption::LoginLog);
     db::exec(db_,
              QStringLiteral("INSERT INTO logtab (user_id, user_name, pos_id, login_ip, login_mac, login_time) "
                             "VALUES (?, ?, ?, ?, ?, %1)")
@@ -49,24 +51,18 @@ void CashierStore::logLogin(const Cashier &c, const QString &posId, const QStrin
              {c.userId, c.userName, posId, ip, mac});
 }
 
-PasswordChange CashierStore::changePassword(const QString &roomId, const QString &userId,
-                                            const QString &oldPassword, const QString &freshPassword) const
+void CashierStore::changePassword(const QString &roomId, const QString &userId, const QString &oldPassword,
+                                  const QString &freshPassword) const
 {
     const QString old = sys::MD5Hex(oldPassword.trimmed());
-    if (!db::scalar(db_, QStringLiteral("SELECT 1 FROM sys_user WHERE factory_id = ? AND user_id = ? AND password = ?"),
-                    {roomId, userId, old})
-             .isValid())
-        return PasswordChange::WrongOldPassword;
-    try {
+    db::Write(db_).run([&] {
         db::Result q = db::exec(db_,
                                 QStringLiteral("UPDATE sys_user SET password = ? WHERE factory_id = ? AND user_id = ? "
                                                "AND password = ?"),
                                 {sys::MD5Hex(freshPassword), roomId, userId, old});
-        return q.numRowsAffected() > 0 ? PasswordChange::Changed : PasswordChange::Failed;
-    } catch (const db::Error &e) {
-        qCWarning(lcTill, "password not changed: %s", qPrintable(e.cause()));
-        return PasswordChange::Failed;
-    }
+        if (q.numRowsAffected() == 0)
+            throw db::Refusal(ui::kInfo, QStringLiteral("原始密码输入错误，请重新输入！"), QStringLiteral("Edit_ysmm"));
+    });
 }
 
 } // namespace till

@@ -20,8 +20,6 @@ struct Company {
     QString refreshTime;
 };
 
-enum class PasswordChange { Changed, WrongOldPassword, Failed };
-
 class CashierStore {
 public:
     explicit CashierStore(const QSqlDatabase &db) : db_(db) {}
@@ -34,10 +32,10 @@ public:
     std::optional<Cashier> signIn(const QString &roomId, const QString &userId, const QString &password) const;
     // Writes the login row with the server's time. Throws db::Error.
     void logLogin(const Cashier &c, const QString &posId, const QString &ip, const QString &mac) const;
-    // Replaces the cashier's password digest when the old password (trimmed) matches; a failed write is Failed and
-    // is logged.
-    PasswordChange changePassword(const QString &roomId, const QString &userId, const QString &oldPassword,
-                                  const QString &freshPassword) const;
+    // Replaces the cashier's password digest, as one write, when the old password (trimmed) matches; a wrong old
+    // password is refused (db::Refusal, the old password's box Edit_ysmm to correct). Throws as db::Write::run does.
+    void changePassword(const QString &roomId, const QString &userId, const QString &oldPassword,
+                        const QString &freshPassword) const;
 
 private:
     QSqlDatabase db_;

@@ -3,6 +3,7 @@
 #include "database/accountsets/localfiles.h"
 #include "masterdata/customers.h"
 #include "platform/db/procs.h"
+#include "platform/db/write_wall.h"
 #include "platform/sys/sys.h"
 #include "common/forms.h"
 #include "common/main_frame.h"
@@ -179,6 +180,7 @@ void TForm_Main::StartPresence(int minutes)
 void TForm_Main::Timer1Timer()
 {
     try {
+        const db::ExemptWrites presence(db::Exemption::Presence);
         db::ProcCall::of(QStringLiteral("jxc_connstate"))
             .set(QStringLiteral("@pos_mac"), MacAddress.trimmed())
             .set(QStringLiteral("@pos_ip"), LocalIp.trimmed())

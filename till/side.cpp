@@ -74,24 +74,26 @@ void TForm_xgmm::shown()
 
 void TForm_xgmm::Button1Click()
 {
+    if (!view_.readIfDue())
+        return;
     // The digests of the trimmed texts, as the login computes them, so the new password opens the next login.
     const QString fresh = typedNewPassword(Edit_psd, Edit_psd1);
     if (fresh.isEmpty())
         return;
-    switch (CashierStore(DM->ADOConnection)
-                .changePassword(context().RoomId, Edit_id->text().trimmed(), Edit_ysmm->text(), fresh)) {
-    case PasswordChange::WrongOldPassword:
-        ui::info(kInfo, QStringLiteral("原始密码输入错误，请重新输入！"));
-        Edit_ysmm->setFocus();
+    const QString id = Edit_id->text().trimmed();
+    // A wrong old password is refused inside the write, the old password's box to correct.
+    if (!view_.write([&] { CashierStore(DM->ADOConnection).changePassword(context().RoomId, id, Edit_ysmm->text(), fresh); },
+                     {.failed = QStringLiteral("密码修改失败！"),
+                      .saved = QStringLiteral("密码修改成功，修改后的密码在下次登录时生效！")})) {
+        if (!view_.due())
+            Edit_ysmm->setFocus();
         return;
-    case PasswordChange::Failed:
-        ui::info(kInfo, QStringLiteral("密码修改失败！"));
-        Edit_ysmm->setFocus();
-        return;
-    case PasswordChange::Changed:
-        break;
     }
-    ui::info(kInfo, QStringLiteral("密码修改成功，修改后的密码在下次登录时生效！"));
+    clearPasswords();
+}
+
+void TForm_xgmm::clearPasswords()
+{
     for (QLineEdit *e : {Edit_ysmm, Edit_psd, Edit_psd1})
         e->clear();
 }

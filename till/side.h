@@ -31,6 +31,11 @@ public:
     QPushButton *Button1, *BitBtn3;
     void shown() override;
     void Button1Click();
+
+private:
+    void clearPasswords();
+    // The cashier read again is the user named in the window; a write whose outcome is unknown empties the passwords.
+    ui::WriteView view_{this, [this] { shown(); }, [this] { clearPasswords(); }};
 };
 
 class TAboutBox : public ui::Window<TAboutBox> {

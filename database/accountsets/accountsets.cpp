@@ -4,6 +4,7 @@
 #include "database/accountsets/opening.h"
 #include "database/schema/schema.h"
 #include "database/logging.h"
+#include "platform/db/write_wall.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -192,6 +193,7 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
                        const QString &passwordDigest, bool demo,
                        const QList<std::pair<QString, QString>> &adminRights)
 {
+    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     if (!validDbName(dbName))
         throw db::Refusal(QString(), QStringLiteral("帐套数据库名称“%1”无效：只能用小写字母、数字和下划线，并以字母开头（最多 63 个字符）")
                             .arg(dbName));
@@ -267,6 +269,7 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
 
 void Catalogue::use(const QString &dbName)
 {
+    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     if (!catalogueExists())
         throw db::Refusal(QString(), QStringLiteral("没有帐套目录 %1，请先创建帐套").arg(catalogueName()));
     bool listed = false;
@@ -287,6 +290,7 @@ void Catalogue::use(const QString &dbName)
 
 void Catalogue::drop(const QString &dbName)
 {
+    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     if (!validDbName(dbName))
         throw db::Refusal(QString(), QStringLiteral("帐套数据库名称“%1”无效").arg(dbName));
     if (catalogueExists())

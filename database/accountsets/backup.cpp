@@ -5,6 +5,7 @@
 #include "database/schema/schema.h"
 #include "database/schema/upgrade.h"
 #include "platform/db/db.h"
+#include "platform/db/write_wall.h"
 #include "platform/sys/sys.h"
 
 #include <QDir>
@@ -255,6 +256,7 @@ QString upgradedCopy(const QString &source, const QTemporaryDir &dir)
 
 void backupDatabase(const QSqlDatabase &db, const QString &file)
 {
+    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     checkNoTransaction(db);
     const QString target = QFileInfo(file).absoluteFilePath();
     if (liveDatabaseFiles(db).contains(resolvedPath(target)))
@@ -293,6 +295,7 @@ void backupDatabase(const QSqlDatabase &db, const QString &file)
 
 void restoreDatabase(const QSqlDatabase &db, const QString &file)
 {
+    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     checkNoTransaction(db);
     const QString source = QFileInfo(file).absoluteFilePath();
     if (!QFileInfo(source).isFile() || !QFileInfo(source).isReadable())

@@ -2,6 +2,7 @@
 // customers, two operators and a till. Every value is bound.
 #include "database/accountsets/demo.h"
 #include "platform/db/db.h"
+#include "platform/db/write_wall.h"
 #include "platform/sys/sys.h"
 
 #include <QDate>
@@ -98,6 +99,7 @@ QVariant limit(double value) { return value > 0 ? QVariant(value) : kNull; }
 
 void fillDemo(const QSqlDatabase &db)
 {
+    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const QString companyId = QStringLiteral("0001");
     const QString companyName = u("明视眼镜连锁有限公司");

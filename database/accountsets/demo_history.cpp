@@ -3,6 +3,7 @@
 #include "database/records/partners.h"
 #include "database/procedures/procedures.h"
 #include "platform/db/procs.h"
+#include "platform/db/write_wall.h"
 
 #include <QDate>
 #include <QRandomGenerator>
@@ -77,6 +78,7 @@ struct GoodsRow {
 
 void fillDemoHistory(const QSqlDatabase &db)
 {
+    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     procedures::registerAll();
     QList<GoodsRow> goods;
     {

@@ -6,6 +6,7 @@
 #include "database/procedures/recount.h"
 #include "database/records/takings.h"
 #include "platform/db/db.h"
+#include "platform/db/write_wall.h"
 
 namespace accountsets {
 
@@ -187,6 +188,7 @@ QStringList plannedRepairs(const QSqlDatabase &db)
 
 void repairStock(const QSqlDatabase &db)
 {
+    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     db::Transaction tx(db);
     ledger::StockLedger led(db);
     for (const QString &g : goodsWithStock(db)) {

@@ -3,6 +3,7 @@
 #include "database/procedures/lens_codes.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
+#include "platform/db/write_wall.h"
 #include "platform/sys/sys.h"
 
 #include <QBuffer>
@@ -311,6 +312,7 @@ LensLoad loadLenses(const QSqlDatabase &db, const QByteArray &file)
 
 LensLoad loadLenses(const QSqlDatabase &db, QIODevice &file)
 {
+    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     CsvReader reader(file);
     Record r;
     do {

@@ -1,5 +1,6 @@
 #include "database/accountsets/localfiles.h"
 #include "platform/db/db.h"
+#include "platform/db/write_wall.h"
 #include "platform/sys/sys.h"
 
 #include <QDir>
@@ -82,6 +83,7 @@ void createTables(const QSqlDatabase &db)
 
 QString ensureWorkstationFile(const QString &path)
 {
+    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     QDir().mkpath(QFileInfo(path).absolutePath());
     const bool existed = QFileInfo::exists(path);
     if (!existed) {

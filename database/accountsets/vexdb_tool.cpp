@@ -6,6 +6,7 @@
 #include "database/accountsets/lens_import.h"
 #include "database/accountsets/opening.h"
 #include "database/schema/upgrade.h"
+#include "platform/db/write_wall.h"
 #include "platform/sys/sys.h"
 
 #include <QFileInfo>
@@ -311,6 +312,7 @@ int run(const QStringList &argsIn)
             err().flush();
         }
     } flush;
+    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     QStringList args = argsIn;
     QString connection, ztName, admin = QStringLiteral("admin"), password;
     bool demo = false, havePassword = false, grantAll = false, repair = false;

@@ -3,6 +3,7 @@
 #include "database/schema/upgrade.h"
 #include "database/schema/builder.h"
 #include "database/records/partners.h"
+#include "platform/db/write_wall.h"
 
 #include <QDate>
 #include <stdexcept>
@@ -291,6 +292,7 @@ bool exists(const QSqlDatabase &db)
 
 void create(const QSqlDatabase &db)
 {
+    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     if (exists(db))
         throw db::Refusal(QString(), QStringLiteral("帐套数据库已有数据表，不能再次创建：%1").arg(db.databaseName()));
     db::Transaction tx(db);

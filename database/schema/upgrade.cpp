@@ -2,6 +2,7 @@
 #include "database/accountsets/opening.h"
 #include "database/schema/schema.h"
 #include "database/logging.h"
+#include "platform/db/write_wall.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -474,6 +475,7 @@ QString newerMessage(const QString &where, int version)
 
 int run(const QSqlDatabase &db, int *from)
 {
+    const db::ExemptWrites upgrading(db::Exemption::Upgrade);
     const int before = setVersion(db);
     if (from)
         *from = before;

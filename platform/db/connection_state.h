@@ -182,4 +182,20 @@ QList<QList<QVariantList>> runOneByOne(const QSqlDatabase &db, const QList<State
 // The statements in one pipeline; nullopt, with nothing sent, when the connection cannot take one now.
 std::optional<pg::PipeOutcome> pipe(const QSqlDatabase &db, const QList<Statement> &all);
 
+// ---- The wall (write_wall.cpp) ----
+// Marks a Write open on the connection, for its thread, while it lives (Write::run).
+class OpenWrite {
+public:
+    explicit OpenWrite(const QSqlDatabase &db);
+    ~OpenWrite();
+    OpenWrite(const OpenWrite &) = delete;
+    OpenWrite &operator=(const OpenWrite &) = delete;
+};
+// Lets a statement about to run pass the wall, or records it and, where the wall throws, throws. With a Write open
+// on the connection it costs a look at the thread's open writes, never the statement's text.
+void guardWrite(const QSqlDatabase &db, const QString &sql);
+void guardWrites(const QSqlDatabase &db, const QList<Statement> &statements);
+// The same for a procedure call, whatever its body does.
+void guardCall(const QSqlDatabase &db, const QString &procedure);
+
 } // namespace db::detail

@@ -189,6 +189,7 @@ QList<QList<QVariantList>> runTogether(const QSqlDatabase &db, const QList<State
 {
     if (engineOf(db) != Engine::PostgreSQL)
         return runOneByOne(db, statements);
+    guardWrites(db, statements);
     ensureUsable(db);
     for (const Statement &s : statements)
         checkBoundTexts(db, s.params);
@@ -202,6 +203,7 @@ bool runGuarded(const QSqlDatabase &db, const QList<Statement> &statements)
 {
     if (engineOf(db) != Engine::PostgreSQL || !inTransaction(db))
         return false;
+    guardWrites(db, statements);
     ensureUsable(db);
     for (const Statement &s : statements)
         checkBoundTexts(db, s.params);
@@ -253,6 +255,7 @@ void holdWrite(const QSqlDatabase &db, const Statement &write)
         exec(db, write.sql, write.params);
         return;
     }
+    guardWrite(db, write.sql);
     checkBoundTexts(db, write.params);
     QMutexLocker l(&stateMutex);
     states()[db.connectionName()].held << write;

@@ -273,6 +273,7 @@ void undo(const QSqlDatabase &db, bool own)
 void callProc(const QSqlDatabase &db, const QString &name, ProcParams &params)
 {
     const Registered proc = lookup(name);
+    detail::guardCall(db, proc.name);
     validate(proc, params);
 
     // The transaction (begun by db::begin) carries the lock timeout of PostgreSQL.

@@ -358,6 +358,7 @@ bool Query::execDirect(const QVariantList &values, const QList<std::pair<QString
 
 void Query::exec()
 {
+    guardWrite(db_, sql_);
     sendHeld(db_);
     if (needsOutsideChecks(db_))
         checkWriteTarget(db_, sql_);
@@ -466,6 +467,7 @@ Result::operator QSqlQuery() &&
 
 Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
+    guardWrite(db, sql);
     sendHeld(db);
     if (params.isEmpty()) {
         ensureUsable(db);

@@ -17,6 +17,7 @@ void Write::run(const std::function<void()> &work) const { run(work, {}); }
 
 void Write::run(const std::function<void()> &work, const std::function<void()> &last) const
 {
+    const detail::OpenWrite open(db_);
     Transaction t(db_);
     if (work)
         work();

@@ -11,6 +11,7 @@
 #include "platform/report/report.h"
 #include "common/forms.h"
 #include "platform/ui/ui.h"
+#include "tests/support/seeding.h"
 
 #include <QDialog>
 #include <QDir>
@@ -177,7 +178,7 @@ TEST_P(EveryKind, AProcedureRefusalIsShownAfterTheWindowsMessage)
     addLine(w.get(), "A1", "1");
     const QString no = w->Edit_billno->text();
     // Another workstation audits the bill meanwhile.
-    db::exec(db(), "UPDATE store_bill SET sh_czybh = 'other', sh_czymc = '其他' WHERE bill_id = ?", {no});
+    vextest::seed(db(), "UPDATE store_bill SET sh_czybh = 'other', sh_czymc = '其他' WHERE bill_id = ?", {no});
     addLine(w.get(), "B1", "1");
     EXPECT_TRUE(script().lastText().startsWith(w->kind().entry.msgCommitFailed + "\n")) << script().lastText().toStdString();
     EXPECT_TRUE(script().lastText().contains("已审核")) << script().lastText().toStdString();
@@ -622,7 +623,7 @@ TEST_F(BillsTest, AHeaderTextLongerThanItsColumnIsRefusedByName)
 
 TEST_F(BillsTest, AnEmptyStaffListSaysWhatToSetUpFirst)
 {
-    db::exec(db(), "DELETE FROM gz_zgjbxxb");
+    vextest::seed(db(), "DELETE FROM gz_zgjbxxb");
     TForm_lstuihuo1 w;
     w.show();
     vextest::click(&w, "BitBtn_new");
@@ -631,7 +632,7 @@ TEST_F(BillsTest, AnEmptyStaffListSaysWhatToSetUpFirst)
         << script().lastText().toStdString();
     EXPECT_FALSE(w.EmployeePanel->isVisible());
     // Once someone is on the staff, the picker lists them.
-    db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E2', '李四')");
+    vextest::seed(db(), "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E2', '李四')");
     pick(&w, w.Edit_jsr, "Button5", w.EmployeePanel, "李");
     EXPECT_EQ(w.Edit_jsr->text(), "李四");
 }
@@ -703,9 +704,9 @@ TEST_F(BillsTest, LoadBillReadsTheStoredDateAndKeepsABillWhosePartnerIsGone)
     newBill(&w);
     addLine(&w, "A1", "1");
     const QString no = w.Edit_billno->text();
-    db::exec(db(), "UPDATE store_bill SET input_date = '2026-03-04 05:06:07' WHERE bill_id = ?", {no});
-    db::exec(db(), "DELETE FROM provider WHERE provider_id = 'S1'");
-    db::exec(db(), "UPDATE material_list SET class_id = 'ZZ' WHERE material_id = 'A1'");
+    vextest::seed(db(), "UPDATE store_bill SET input_date = '2026-03-04 05:06:07' WHERE bill_id = ?", {no});
+    vextest::seed(db(), "DELETE FROM provider WHERE provider_id = 'S1'");
+    vextest::seed(db(), "UPDATE material_list SET class_id = 'ZZ' WHERE material_id = 'A1'");
     TForm_plstore other;
     other.LoadBill(no);
     EXPECT_EQ(other.Edit_billno->text(), no);
@@ -720,8 +721,8 @@ TEST_F(BillsTest, TheCatalogueRefreshesThePickerOfItsOpener)
     forms::registerForm(
         "TForm_xlpjmxb",
         [this](QWidget *owner) -> QWidget * {
-            db::exec(db(), "INSERT INTO material_list (material_id, material_name, cbhsfs, jj, avg_price, "
-                           "current_num) VALUES ('N1', '新镜布', '0', 3, 3, 0)");
+            vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, cbhsfs, jj, avg_price, "
+                                "current_num) VALUES ('N1', '新镜布', '0', 3, 3, 0)");
             return new QDialog(owner);
         },
         false, forms::ShowMode::Modal);
@@ -851,10 +852,10 @@ TEST_F(BillsTest, ASaleWhoseHandlerLeftTheStaffIsFinishedWithAnotherHandler)
         [] { return static_cast<bills::BillWindow *>(new TForm_store_xs1); },
         [] { return static_cast<bills::BillWindow *>(new TForm_lstuihuo1); },
     };
-    db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E2', '李四')");
+    vextest::seed(db(), "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E2', '李四')");
     for (const auto &make : kinds) {
-        db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, xm) SELECT 'E1', '张三' WHERE NOT EXISTS "
-                       "(SELECT 1 FROM gz_zgjbxxb WHERE zgh = 'E1')");
+        vextest::seed(db(), "INSERT INTO gz_zgjbxxb (zgh, xm) SELECT 'E1', '张三' WHERE NOT EXISTS "
+                            "(SELECT 1 FROM gz_zgjbxxb WHERE zgh = 'E1')");
         std::unique_ptr<bills::BillWindow> w(make());
         w->show();
         SCOPED_TRACE(w->windowTitle().toStdString());
@@ -866,7 +867,7 @@ TEST_F(BillsTest, ASaleWhoseHandlerLeftTheStaffIsFinishedWithAnotherHandler)
         EXPECT_TRUE(w->Edit_jsr->isReadOnly());
         EXPECT_FALSE(w->findChild<QPushButton *>("Button5")->isEnabled());
 
-        db::exec(db(), "DELETE FROM gz_zgjbxxb WHERE zgh = 'E1'");
+        vextest::seed(db(), "DELETE FROM gz_zgjbxxb WHERE zgh = 'E1'");
         std::unique_ptr<bills::BillWindow> other(make());
         other->show();
         other->LoadBill(no);

@@ -11,6 +11,7 @@
 #include "platform/ui/picker.h"
 #include "common/context.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <QTableView>
 #include <QSqlRecord>
@@ -46,17 +47,17 @@ protected:
         Form_Main->FactoryId = QStringLiteral("F1");
         Form_Main->FactoryName = QStringLiteral("明视眼镜公司");
         const QSqlDatabase c = db();
-        db::exec(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('01', '仓库')");
-        db::exec(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K1', '总仓', '01')");
-        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S1', '1', '明光供应')");
-        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C1', '2', '李顾客')");
-        db::exec(c, "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E1', '张三')");
-        db::exec(c, "INSERT INTO material_list (material_id, material_name, material_no, material_unit, cbhsfs, jj, sj, "
-                    "bzpfj, avg_price, current_num, tmcode) VALUES ('A1', '镜布', 'JB-1', '块', '0', 10, 15, 12, 10, 0, "
-                    "'690001')");
-        db::exec(c, "INSERT INTO material_list (material_id, material_name, material_no, material_unit, cbhsfs, jj, sj, "
-                    "bzpfj, avg_price, current_num, tmcode) VALUES ('B1', '镜片', 'JP-2', '片', '1', 5, 8, 6, 5, 0, "
-                    "'690002')");
+        vextest::seed(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('01', '仓库')");
+        vextest::seed(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K1', '总仓', '01')");
+        vextest::seed(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S1', '1', '明光供应')");
+        vextest::seed(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C1', '2', '李顾客')");
+        vextest::seed(c, "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E1', '张三')");
+        vextest::seed(c, "INSERT INTO material_list (material_id, material_name, material_no, material_unit, cbhsfs, jj, sj, "
+                         "bzpfj, avg_price, current_num, tmcode) VALUES ('A1', '镜布', 'JB-1', '块', '0', 10, 15, 12, 10, 0, "
+                         "'690001')");
+        vextest::seed(c, "INSERT INTO material_list (material_id, material_name, material_no, material_unit, cbhsfs, jj, sj, "
+                         "bzpfj, avg_price, current_num, tmcode) VALUES ('B1', '镜片', 'JP-2', '片', '1', 5, 8, 6, 5, 0, "
+                         "'690002')");
         // Opening stock: 20 of A1 and one batch of 10 of B1 in K1.
         stock("OPEN", "A1", "20", "10", "");
         stock("OPEN", "B1", "10", "5", "20260101000000");
@@ -64,6 +65,7 @@ protected:
     void stock(const QString &bill, const QString &goods, const QString &qty, const QString &price,
                const QString &pcbh)
     {
+        const vextest::Seeding seeding;
         db::ProcCall::of("jxc_cgrk1")
             .set("@bill_id", bill)
             .set("@kfbm", "K1")

@@ -2,6 +2,7 @@
 #include "bills/settlement.h"
 #include "common/forms.h"
 #include "tests/bills/bills_fixture.h"
+#include "tests/support/seeding.h"
 
 using namespace billtest;
 
@@ -12,8 +13,8 @@ protected:
         BillsTest::SetUp();
         bills::registerForms(); // payments change with the right of the bill's window: its kind and window
         // A bill of 100 owed by the customer.
-        db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, total_money, "
-                       "wjzbfje) VALUES ('B_4_1', '4', 'LS', 'K1', 'C1', '2026-01-05 10:00:00', 100, 100)");
+        vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, total_money, "
+                            "wjzbfje) VALUES ('B_4_1', '4', 'LS', 'K1', 'C1', '2026-01-05 10:00:00', 100, 100)");
         w = std::make_unique<TForm_qkjl>();
         w->Edit_billno->setText("B_4_1");
         w->Edit_khbh->setText("C1");
@@ -71,7 +72,7 @@ TEST_F(SettlementTest, ChangingAPaymentKeepsItsDateAndDeletingTakesTheChosenRow)
     pay("60");
     pay("40");
     ASSERT_EQ(bill("jzflag"), "1");
-    db::exec(db(), "UPDATE owe_money_list SET date1 = '2026-01-06'");
+    vextest::seed(db(), "UPDATE owe_money_list SET date1 = '2026-01-06'");
     takeRow(0);
     vextest::type(w->Edit_bchkje, "50");
     vextest::click(w.get(), "BitBtn_save");
@@ -107,7 +108,7 @@ TEST_F(SettlementTest, ANumberHeldByABillOfAnotherKindTakesNoPayment)
     pay("30");
     ASSERT_EQ(script().lastText(), "数据插入成功！");
     // The number has come to be held by a sales return meanwhile.
-    db::exec(db(), "UPDATE store_bill SET flag = '9', kclx = 'LT', jzbfje = 0, wjzbfje = 100, jzflag = '0'");
+    vextest::seed(db(), "UPDATE store_bill SET flag = '9', kclx = 'LT', jzbfje = 0, wjzbfje = 100, jzflag = '0'");
     // A refusal: said alone, never as a failure of the write.
     const QString refused = bills::otherKindText("B_4_1");
     const auto payments = [&] {

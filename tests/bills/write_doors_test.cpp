@@ -7,6 +7,7 @@
 #include "tests/support/main_window.h"
 #include "tests/support/door_windows.h"
 #include "tests/support/write_doors.h"
+#include "tests/support/seeding.h"
 
 using namespace billtest;
 
@@ -94,13 +95,13 @@ TEST_F(WriteDoors, ThePayments)
     // A bill of 250 of its own, with a payment of 100 or none, in a window opened on it.
     const auto open = [&](bool paid) {
         no = QStringLiteral("P_4_%1").arg(++bills);
-        db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, total_money, "
-                       "jzbfje, wjzbfje) VALUES (?, '4', 'LS', 'K1', 'C1', '2026-01-05 10:00:00', 250, ?, ?)",
-                 {no, paid ? 100 : 0, paid ? 150 : 250});
+        vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, total_money, "
+                            "jzbfje, wjzbfje) VALUES (?, '4', 'LS', 'K1', 'C1', '2026-01-05 10:00:00', 250, ?, ?)",
+                      {no, paid ? 100 : 0, paid ? 150 : 250});
         if (paid)
-            db::exec(db(), "INSERT INTO owe_money_list (bill_no, provider_id, djflag, date1, givepart_money, flag, "
-                           "user_id) VALUES (?, 'C1', '0', '2026-01-05', 100, '2', 'admin')",
-                     {no});
+            vextest::seed(db(), "INSERT INTO owe_money_list (bill_no, provider_id, djflag, date1, givepart_money, flag, "
+                                "user_id) VALUES (?, 'C1', '0', '2026-01-05', 100, '2', 'admin')",
+                          {no});
         w = std::make_unique<TForm_qkjl>();
         w->Edit_billno->setText(no);
         w->Edit_khbh->setText(QStringLiteral("C1"));

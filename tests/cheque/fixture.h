@@ -9,6 +9,7 @@
 #include "platform/db/db.h"
 #include "tests/support/source_folder.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,16 +58,16 @@ protected:
     // Rows straight into the file, as an earlier session would have left them.
     void addBank(const QString &name, const QString &account, const QString &kind, int number)
     {
-        db::exec(db(), QStringLiteral("INSERT INTO bank (bank_name, bank_zh, bank_dh, bank_mb) VALUES (?, ?, ?, ?)"),
-                 {name, account, number, kind});
+        vextest::seed(db(), QStringLiteral("INSERT INTO bank (bank_name, bank_zh, bank_dh, bank_mb) VALUES (?, ?, ?, ?)"),
+                      {name, account, number, kind});
     }
     void addPurpose(const QString &name, int number)
     {
-        db::exec(db(), QStringLiteral("INSERT INTO yt (ytmc, ytdh) VALUES (?, ?)"), {name, number});
+        vextest::seed(db(), QStringLiteral("INSERT INTO yt (ytmc, ytdh) VALUES (?, ?)"), {name, number});
     }
     void addPayee(const QString &name, int number)
     {
-        db::exec(db(), QStringLiteral("INSERT INTO skdw (dw_dh, skdw, dwjm) VALUES (?, ?, ?)"), {number, name, QString()});
+        vextest::seed(db(), QStringLiteral("INSERT INTO skdw (dw_dh, skdw, dwjm) VALUES (?, ?, ?)"), {number, name, QString()});
     }
     // The usual master data, then every window created again so the queries read it.
     void standardLists()

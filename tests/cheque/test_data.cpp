@@ -2,6 +2,7 @@
 #include "fixture.h"
 
 #include "platform/sys/sys.h"
+#include "tests/support/seeding.h"
 
 #include <QFileInfo>
 
@@ -62,8 +63,8 @@ TEST_F(ChequeData, AnOlderFileHasItsPasswordsDigestedOnce)
         TData data;
         // The file as an older program left it: passwords as typed.
         db::exec(data.ADO1, QStringLiteral("PRAGMA user_version = 0"));
-        db::exec(data.ADO1, QStringLiteral("UPDATE admin SET password = 'PmQk'"));
-        db::exec(data.ADO1, QStringLiteral("INSERT INTO admin (user_name, password) VALUES ('张三', 'Pw''1'), ('空', NULL)"));
+        vextest::seed(data.ADO1, QStringLiteral("UPDATE admin SET password = 'PmQk'"));
+        vextest::seed(data.ADO1, QStringLiteral("INSERT INTO admin (user_name, password) VALUES ('张三', 'Pw''1'), ('空', NULL)"));
     }
     for (int opening = 0; opening < 2; ++opening) {
         TData data;
@@ -80,7 +81,7 @@ TEST_F(ChequeData, NextKeyIsTheLargestPlusOneEvenAfterADeletion)
     TData data;
     EXPECT_EQ(data.nextKey(QStringLiteral("yt"), QStringLiteral("ytdh")), 1);
     for (int i : {1, 2, 4})
-        db::exec(data.ADO1, QStringLiteral("INSERT INTO yt (ytmc, ytdh) VALUES (?, ?)"), {QString::number(i), i});
+        vextest::seed(data.ADO1, QStringLiteral("INSERT INTO yt (ytmc, ytdh) VALUES (?, ?)"), {QString::number(i), i});
     // Three rows, but number 4 is taken: the row count would give 4 again.
     EXPECT_EQ(data.nextKey(QStringLiteral("yt"), QStringLiteral("ytdh")), 5);
 }

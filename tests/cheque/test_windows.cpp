@@ -2,6 +2,7 @@
 #include "fixture.h"
 #include "cheque/numerals.h"
 #include "platform/sys/sys.h"
+#include "tests/support/seeding.h"
 
 #include <QTableView>
 
@@ -25,8 +26,8 @@ protected:
     void SetUp() override
     {
         ChequeTest::SetUp();
-        db::exec(db(), QStringLiteral("INSERT INTO admin (user_name, password) VALUES (?, ?)"),
-                 {QStringLiteral("张三"), TData::passwordDigest(QStringLiteral("Pw'1"))});
+        vextest::seed(db(), QStringLiteral("INSERT INTO admin (user_name, password) VALUES (?, ?)"),
+                      {QStringLiteral("张三"), TData::passwordDigest(QStringLiteral("Pw'1"))});
         createChequeWindows();
         admin->show();
     }
@@ -472,7 +473,7 @@ TEST_F(Register, PayeesGetShortCodesAndRepeatsAreRefused)
                     {QStringLiteral("学生用品商店"), QStringLiteral("XSYPSD")}), 1);
 
     // The first payee of an empty list gets number 1.
-    db::exec(db(), QStringLiteral("DELETE FROM skdw"));
+    vextest::seed(db(), QStringLiteral("DELETE FROM skdw"));
     p->requery();
     ASSERT_TRUE(p->append());
     EXPECT_EQ(p->value(QStringLiteral("dw_dh")).toInt(), 1);
@@ -507,7 +508,7 @@ TEST_F(Register, PickerWritesThePayeeIntoTheRegister)
     EXPECT_EQ(w->cdw->text(), QStringLiteral("北京ABC有限公司"));
 
     // By short code: an unknown code keeps the picker open, a known one picks.
-    db::exec(db(), QStringLiteral("UPDATE skdw SET dwjm = 'MGYJC' WHERE dw_dh = 1"));
+    vextest::seed(db(), QStringLiteral("UPDATE skdw SET dwjm = 'MGYJC' WHERE dw_dh = 1"));
     Form_dwadd->adskdw->requery();
     script().modal([&](QDialog *dlg) {
         auto *cjm = vextest::find<QLineEdit>(dlg, QStringLiteral("cjm"));

@@ -2,6 +2,7 @@
 #include "common/context.h"
 #include "common/routines.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <QDateEdit>
 #include <QTimeEdit>
@@ -90,7 +91,7 @@ TEST_F(NumberRoutines, BillNumbersAreReservedOnePerCall)
 TEST_F(NumberRoutines, BillNumbersContinueAfterExistingHeaders)
 {
     // A set whose counter was set from its newest header (57) numbers on from there.
-    db::exec(db(), "UPDATE bill_no_seq SET next_no = 57 WHERE tbl = 'store_bill'");
+    vextest::seed(db(), "UPDATE bill_no_seq SET next_no = 57 WHERE tbl = 'store_bill'");
     EXPECT_EQ(NewStoreBillNo("4"), "001_4_57");
     EXPECT_EQ(NewStoreBillNo("4"), "001_4_58");
 }
@@ -120,24 +121,24 @@ TEST_F(NumberRoutines, NewProviderId)
     EXPECT_EQ(NewProviderId("1"), "100000001");
     EXPECT_EQ(NewProviderId(""), "");
     EXPECT_EQ(NewProviderId(" "), "");
-    db::exec(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('100000041', 'A', '1')");
-    db::exec(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('100000009', 'B', '1')");
+    vextest::seed(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('100000041', 'A', '1')");
+    vextest::seed(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('100000009', 'B', '1')");
     EXPECT_EQ(NewProviderId("1"), "100000042");
     // A flag of partners with a departments' code: nine digits beyond the reach of a 32-bit integer.
-    db::exec(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('300000005', 'C', '3')");
+    vextest::seed(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('300000005', 'C', '3')");
     EXPECT_EQ(NewProviderId("3"), "300000006");
 }
 
 TEST_F(NumberRoutines, NewProviderIdPassesOverCodesWithLetters)
 {
     // A chain's letter-coded partners and a code too long for a 64-bit integer sit beside the numbered ones.
-    db::exec(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('K01', 'X', '1')");
-    db::exec(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('999999999A', 'Y', '1')");
-    db::exec(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('12345678901234567890', 'Z', '1')");
+    vextest::seed(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('K01', 'X', '1')");
+    vextest::seed(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('999999999A', 'Y', '1')");
+    vextest::seed(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('12345678901234567890', 'Z', '1')");
     EXPECT_EQ(NewProviderId("1"), "100000001");
-    db::exec(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('100000007', 'A', '1')");
+    vextest::seed(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('100000007', 'A', '1')");
     EXPECT_EQ(NewProviderId("1"), "100000008");
-    db::exec(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('C-9', 'W', '2')");
+    vextest::seed(db(), "INSERT INTO provider (provider_id, provider_name, flag) VALUES ('C-9', 'W', '2')");
     EXPECT_EQ(NewProviderId("2"), "200000002");
 }
 

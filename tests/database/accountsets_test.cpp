@@ -8,6 +8,7 @@
 #include "platform/sys/sys.h"
 #include "tests/support/released_sets.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -169,8 +170,8 @@ TEST_F(Catalogues, CheckFindsStockThatDisagreesWithTheLedger)
     {
         QSqlDatabase set = db::open(cat.setSpec(setA), conn);
         EXPECT_TRUE(accountsets::checkStock(set).isEmpty());
-        db::exec(set, "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) "
-                      "VALUES ('K01', '00000001', '', 5, 50)");
+        vextest::seed(set, "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) "
+                           "VALUES ('K01', '00000001', '', 5, 50)");
         const QStringList problems = accountsets::checkStock(set);
         EXPECT_FALSE(problems.isEmpty());
         EXPECT_TRUE(problems.join('\n').contains("K01/00000001")) << problems.join('\n').toStdString();
@@ -282,7 +283,7 @@ TEST_F(Catalogues, VexdbUpgradesASetAndResetsAPassword)
 
     // passwd: the administrator's way back in, with every menu right on request.
     vexdb::setAdminRights({{"N17", "公司信息"}, {"N12", "操作员管理"}});
-    inSet([](QSqlDatabase d) { db::exec(d, "DELETE FROM sys_roleconfig"); });
+    inSet([](QSqlDatabase d) { vextest::seed(d, "DELETE FROM sys_roleconfig"); });
     EXPECT_EQ(vexdbWithPassword(QStringList{"passwd", setA, "admin", "--grant-all"} + c, " n3w "), 0);
     EXPECT_EQ(vexdbWithPassword(QStringList{"passwd", setA, "admin", "--grant-all"} + c, "n3w"), 0); // twice: no dup
     inSet([](QSqlDatabase d) {
@@ -316,8 +317,8 @@ TEST_F(Catalogues, VexdbUpgradesASetAndResetsAPassword)
 
     // A set newer than the program is refused by every command that opens it.
     inSet([](QSqlDatabase d) {
-        db::exec(d, "INSERT INTO db_version (version, applied_at) VALUES (?, '2030-01-01 00:00:00')",
-                 {upgrade::programVersion() + 1});
+        vextest::seed(d, "INSERT INTO db_version (version, applied_at) VALUES (?, '2030-01-01 00:00:00')",
+                      {upgrade::programVersion() + 1});
     });
     EXPECT_EQ(vexdb::run(QStringList{"upgrade", setA} + c), 1);
     EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 1);
@@ -438,7 +439,7 @@ TEST(LocalFiles, WorkstationFileIsCreatedOnceForTheUserOnly)
     EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     {
         QSqlDatabase d = localfiles::openWorkstation("ws");
-        db::exec(d, "UPDATE jxc_jbxx SET showmenu = '0' WHERE id = 1");
+        vextest::seed(d, "UPDATE jxc_jbxx SET showmenu = '0' WHERE id = 1");
     }
     db::close("ws");
     localfiles::ensureWorkstationFile();

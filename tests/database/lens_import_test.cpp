@@ -6,6 +6,7 @@
 #include "platform/db/decimal.h"
 #include "platform/sys/sys.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <limits>
 #include <utility>
@@ -19,8 +20,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        db::exec(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('100000002', '1', '蔡司')");
-        db::exec(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('200000077', '2', '顾客')");
+        vextest::seed(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('100000002', '1', '蔡司')");
+        vextest::seed(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('200000077', '2', '顾客')");
     }
     QString text(const QString &sql, const QVariantList &p = {}) { return db::scalar(db(), sql, p).toString(); }
     int lensGoods() { return vextest::count(db(), "material_list", "material_id LIKE ?", {"%_100000002_%"}); }
@@ -69,7 +70,7 @@ TEST_F(LensImport, GoodsAreThePowersTheGridsShowAndASecondLoadKeepsThem)
     EXPECT_EQ(accountsets::checkInvariants(db()), QStringList());
 
     // The same table saved as GBK, with a changed price: everything is there already and stays as it was.
-    db::exec(db(), "UPDATE material_list SET sj = 700 WHERE material_id = '01_100000002_LT-1.00-1.00'");
+    vextest::seed(db(), "UPDATE material_list SET sj = 700 WHERE material_id = '01_100000002_LT-1.00-1.00'");
     QByteArray gbk = sys::toGbk(QString::fromUtf8(file.mid(3)));
     gbk.replace("780", "800");
     const accountsets::LensLoad again = accountsets::loadLenses(db(), gbk);
@@ -82,8 +83,8 @@ TEST_F(LensImport, GoodsAreThePowersTheGridsShowAndASecondLoadKeepsThem)
 
 TEST_F(LensImport, ABadRowIsRefusedByLineAndColumnAndNothingIsWritten)
 {
-    db::exec(db(), "INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) "
-                   "VALUES ('03', '100000002', 'RP', '日抛')");
+    vextest::seed(db(), "INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) "
+                        "VALUES ('03', '100000002', 'RP', '日抛')");
     const QByteArray good = "01,100000002,LT,莲花膜,蔡司,全部,0,1,0,0.5,260,780\n";
     const struct {
         const char *row, *says;

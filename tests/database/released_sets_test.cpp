@@ -9,6 +9,7 @@
 #include "tests/support/full_disk_folder.h"
 #include "tests/support/released_sets.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -266,7 +267,7 @@ TEST_F(ReleasedSets, AFailingStepLeavesTheSetAsItWas)
     const auto real = failing.run;
     failing.run = [real](const QSqlDatabase &c) {
         real(c);
-        db::exec(c, QStringLiteral("INSERT INTO no_such_table (x) VALUES (1)"));
+        vextest::seed(c, QStringLiteral("INSERT INTO no_such_table (x) VALUES (1)"));
     };
     {
         upgrade::StepsOverride override(steps);

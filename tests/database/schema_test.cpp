@@ -2,6 +2,7 @@
 // second creation, initial rows, constraints that both engines must apply alike, views.
 #include "database/schema/schema.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <QDate>
 
@@ -77,12 +78,12 @@ TEST_F(SchemaTest, ValueListChecksTakeTheFormTheirEngineChecksCheaply)
                                "'store_bill'::regclass AND pg_get_constraintdef(oid) LIKE '%input_date%'")
                              .toString();
     EXPECT_TRUE(date.contains("= ANY ('{10,19}'")) << date.toStdString();
-    EXPECT_THROW(db::exec(db(), "INSERT INTO store_move (src, material_id, kclx) VALUES ('S', 'G', 'XX')"), db::Error);
-    EXPECT_THROW(db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, input_date) VALUES ('B1', '1', 'RK', "
-                                "'2026-03-01 1')"),
+    EXPECT_THROW(vextest::seed(db(), "INSERT INTO store_move (src, material_id, kclx) VALUES ('S', 'G', 'XX')"), db::Error);
+    EXPECT_THROW(vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, input_date) VALUES ('B1', '1', 'RK', "
+                                     "'2026-03-01 1')"),
                  db::Error);
-    EXPECT_NO_THROW(db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, input_date) VALUES ('B2', '1', 'RK', "
-                                   "'2026-03-01')"));
+    EXPECT_NO_THROW(vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, input_date) VALUES ('B2', '1', 'RK', "
+                                        "'2026-03-01')"));
 }
 
 TEST_F(SchemaTest, InitialRowsAreThoseAnEmptyAccountSetNeeds)
@@ -121,7 +122,7 @@ TEST_F(SchemaTest, InitialRowsAreThoseAnEmptyAccountSetNeeds)
 TEST_F(SchemaTest, SecondCreationIsRefusedAndLeavesTheSchemaAsItWas)
 {
     schema::create(db());
-    db::exec(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES (?, ?)", {"L1", "仓库"});
+    vextest::seed(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES (?, ?)", {"L1", "仓库"});
 
     try {
         schema::create(db());
@@ -316,7 +317,7 @@ TEST_F(SchemaValues, BothEnginesAcceptAndRefuseTheSameValues)
 
 TEST_F(SchemaValues, DefaultsFillWhatWritersLeaveOut)
 {
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, input_date) VALUES ('D1', '4', 'LS', '2024-03-15')");
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, input_date) VALUES ('D1', '4', 'LS', '2024-03-15')");
     EXPECT_EQ(value("SELECT jzflag FROM store_bill WHERE bill_id = 'D1'").toString(), "0");
     for (const char *column : {"total_money", "jzbfje", "wjzbfje"})
         EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM store_bill WHERE bill_id = 'D1'").arg(column)).toDouble(), 0.0)
@@ -324,25 +325,25 @@ TEST_F(SchemaValues, DefaultsFillWhatWritersLeaveOut)
     EXPECT_TRUE(value("SELECT sh_czybh FROM store_bill WHERE bill_id = 'D1'").isNull());
     EXPECT_EQ(count(db(), "store_bill", "bill_id = 'D1' AND sh_czybh IS NULL AND plbz IS NULL"), 1);
 
-    db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id) VALUES ('D1', 'M1')");
+    vextest::seed(db(), "INSERT INTO store_bill_list (bill_id, material_id) VALUES ('D1', 'M1')");
     EXPECT_EQ(count(db(), "store_bill_list", "bill_id = 'D1' AND pcbh = '' AND amount = 0"), 1);
 
-    db::exec(db(), "INSERT INTO material_list (material_id) VALUES ('M2')");
+    vextest::seed(db(), "INSERT INTO material_list (material_id) VALUES ('M2')");
     EXPECT_EQ(count(db(), "material_list",
                     "material_id = 'M2' AND avg_price = 0 AND current_num = 0 AND jj = 0 AND sj = 0 AND xjjg = 0 "
                     "AND warn_num IS NULL AND cbhsfs IS NULL"),
               1);
 
-    db::exec(db(), "INSERT INTO store_move (src, material_id, kclx) VALUES ('A', 'M1', 'AD')");
+    vextest::seed(db(), "INSERT INTO store_move (src, material_id, kclx) VALUES ('A', 'M1', 'AD')");
     EXPECT_EQ(count(db(), "store_move", "bill_id = '' AND room_id = '' AND pcbh = '' AND line_pcbh = '' AND qty = 0"),
               1);
 
-    db::exec(db(), "INSERT INTO owe_money_list (bill_no, givepart_money) VALUES ('D1', 10)");
+    vextest::seed(db(), "INSERT INTO owe_money_list (bill_no, givepart_money) VALUES ('D1', 10)");
     EXPECT_EQ(value("SELECT djflag FROM owe_money_list WHERE bill_no = 'D1'").toString(), "0");
 
     // Identity keys ascend in insertion order.
-    db::exec(db(), "INSERT INTO rep_spxshz (czybh, material_id) VALUES ('u1', 'a')");
-    db::exec(db(), "INSERT INTO rep_spxshz (czybh, material_id) VALUES ('u1', 'b')");
+    vextest::seed(db(), "INSERT INTO rep_spxshz (czybh, material_id) VALUES ('u1', 'a')");
+    vextest::seed(db(), "INSERT INTO rep_spxshz (czybh, material_id) VALUES ('u1', 'b')");
     EXPECT_LT(value("SELECT id FROM rep_spxshz WHERE material_id = 'a'").toLongLong(),
               value("SELECT id FROM rep_spxshz WHERE material_id = 'b'").toLongLong());
 }
@@ -350,7 +351,7 @@ TEST_F(SchemaValues, DefaultsFillWhatWritersLeaveOut)
 TEST_F(SchemaValues, CodesSortByCodePointOnBothEngines)
 {
     for (const char *code : {"b", "k01", "_x", "a", "K01", "B", "中"})
-        db::exec(db(), "INSERT INTO gz_bumen (bumenid) VALUES (?)", {QString::fromUtf8(code)});
+        vextest::seed(db(), "INSERT INTO gz_bumen (bumenid) VALUES (?)", {QString::fromUtf8(code)});
     QStringList order;
     QSqlQuery q = db::exec(db(), "SELECT bumenid FROM gz_bumen ORDER BY bumenid");
     while (q.next())
@@ -362,9 +363,9 @@ TEST_F(SchemaValues, CodesSortByCodePointOnBothEngines)
 
 TEST_F(SchemaValues, BillListViewsListTheirOwnKindOnly)
 {
-    db::exec(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('100000001', '1', '供货商甲')");
-    db::exec(db(), "INSERT INTO storeroom (room_id, room_name) VALUES ('K02', '门店乙')");
-    db::exec(db(), "UPDATE storeroom SET room_name = '仓库甲' WHERE room_id = 'K01'");
+    vextest::seed(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('100000001', '1', '供货商甲')");
+    vextest::seed(db(), "INSERT INTO storeroom (room_id, room_name) VALUES ('K02', '门店乙')");
+    vextest::seed(db(), "UPDATE storeroom SET room_name = '仓库甲' WHERE room_id = 'K01'");
     const char *const bills[] = {
         "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date) "
         "VALUES ('R1', '1', 'RK', 'K01', '100000001', '2024-03-15 09:00:00')",
@@ -385,7 +386,7 @@ TEST_F(SchemaValues, BillListViewsListTheirOwnKindOnly)
     };
     for (const char *sql : bills)
         db::exec(db(), QString::fromUtf8(sql));
-    db::exec(db(), "UPDATE store_bill SET sh_czybh = 'admin', sh_czymc = '管理员' WHERE bill_id = 'R3'");
+    vextest::seed(db(), "UPDATE store_bill SET sh_czybh = 'admin', sh_czymc = '管理员' WHERE bill_id = 'R3'");
 
     auto ids = [&](const QString &view) {
         QStringList out;
@@ -416,8 +417,8 @@ TEST_F(SchemaValues, BillListViewsListTheirOwnKindOnly)
 
 TEST_F(SchemaValues, StocktakeAndPriceAdjustmentListsShowTheirTotals)
 {
-    db::exec(db(), "UPDATE pd_bill SET room_id = 'K01', total_money = -12.5, user_id = 'u1' WHERE bill_id = 'P1'");
-    db::exec(db(), "UPDATE tj_bill SET total_money = 30, user_id = 'u1', piwen_id = 'W1' WHERE bill_id = 'T1'");
+    vextest::seed(db(), "UPDATE pd_bill SET room_id = 'K01', total_money = -12.5, user_id = 'u1' WHERE bill_id = 'P1'");
+    vextest::seed(db(), "UPDATE tj_bill SET total_money = 30, user_id = 'u1', piwen_id = 'W1' WHERE bill_id = 'T1'");
     EXPECT_DOUBLE_EQ(value("SELECT total_money FROM view_sp_pd WHERE bill_id = 'P1'").toDouble(), -12.5);
     EXPECT_EQ(value("SELECT user_id FROM view_sp_pd WHERE bill_id = 'P1'").toString(), "u1");
     EXPECT_EQ(value("SELECT sfsh FROM view_sp_pd WHERE bill_id = 'P1'").toString(), "未审核");
@@ -427,15 +428,15 @@ TEST_F(SchemaValues, StocktakeAndPriceAdjustmentListsShowTheirTotals)
 
 TEST_F(SchemaValues, StockViewSumsBatchesAndDividesExactly)
 {
-    db::exec(db(), "UPDATE material_list SET avg_price = 8, jj = 5, sj = 9, warn_num = 4 WHERE material_id = 'M1'");
-    db::exec(db(), "DELETE FROM material_list_room");
+    vextest::seed(db(), "UPDATE material_list SET avg_price = 8, jj = 5, sj = 9, warn_num = 4 WHERE material_id = 'M1'");
+    vextest::seed(db(), "DELETE FROM material_list_room");
     // Whole numbers on purpose: a plain division of two integers would truncate on SQLite.
-    db::exec(db(), "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) "
-                   "VALUES ('K01', 'M1', '20240101', 2, 7)");
-    db::exec(db(), "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) "
-                   "VALUES ('K01', 'M1', '20240102', 1, 3)");
-    db::exec(db(), "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) "
-                   "VALUES ('K02', 'M1', '', 0, 0)");
+    vextest::seed(db(), "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) "
+                        "VALUES ('K01', 'M1', '20240101', 2, 7)");
+    vextest::seed(db(), "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) "
+                        "VALUES ('K01', 'M1', '20240102', 1, 3)");
+    vextest::seed(db(), "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) "
+                        "VALUES ('K02', 'M1', '', 0, 0)");
 
     EXPECT_EQ(count(db(), "view_spkc_show"), 2);
     EXPECT_DOUBLE_EQ(value("SELECT mycurnum FROM view_spkc_show WHERE room_id = 'K01'").toDouble(), 3.0);

@@ -5,6 +5,7 @@
 #include "database/accountsets/vexdb_tool.h"
 #include "platform/sys/sys.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -34,7 +35,7 @@ TEST(SharedSetChild, Run)
         const db::ConnectionSpec catalogue = db::ConnectionSpec::parse(connection);
         const QSqlDatabase c = db::open(accountsets::Catalogue(catalogue).setSpec(set), name);
         db::Transaction t(c);
-        db::exec(c, "INSERT INTO shared_probe (who) VALUES (?)", {QStringLiteral("second writer")});
+        vextest::seed(c, "INSERT INTO shared_probe (who) VALUES (?)", {QStringLiteral("second writer")});
         t.commit();
         std::printf("rows %d\n", db::scalar(c, "SELECT COUNT(*) FROM shared_probe").toInt());
     }
@@ -94,7 +95,7 @@ TEST(SharedSetFile, AProgramKeepsItsWritesWhileOtherProgramsOpenAndCloseTheSet)
     db::exec(c, "CREATE TABLE shared_probe (id integer PRIMARY KEY, who text)");
     const auto write = [&](const QString &who) {
         db::Transaction t(c);
-        db::exec(c, "INSERT INTO shared_probe (who) VALUES (?)", {who});
+        vextest::seed(c, "INSERT INTO shared_probe (who) VALUES (?)", {who});
         t.commit();
     };
     write(QStringLiteral("program before"));
@@ -106,7 +107,7 @@ TEST(SharedSetFile, AProgramKeepsItsWritesWhileOtherProgramsOpenAndCloseTheSet)
 
     // The program writes again, in a transaction and alone, sees the other writer's row, and ends.
     write(QStringLiteral("program after"));
-    db::exec(c, "INSERT INTO shared_probe (who) VALUES (?)", {QStringLiteral("program alone")});
+    vextest::seed(c, "INSERT INTO shared_probe (who) VALUES (?)", {QStringLiteral("program alone")});
     EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM shared_probe").toInt(), 4);
     EXPECT_TRUE(holdsLock(path));
     c = QSqlDatabase();

@@ -9,6 +9,7 @@
 #include "database/schema/upgrade.h"
 #include "common/menumodel.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <QRegularExpression>
 
@@ -30,7 +31,7 @@ QList<Step> laterSteps()
          }},
         {3, QStringLiteral("备注取单位名称"),
          [](const QSqlDatabase &db) {
-             db::exec(db, QStringLiteral("UPDATE provider SET upgrade_note = COALESCE(provider_name, '')"));
+             vextest::seed(db, QStringLiteral("UPDATE provider SET upgrade_note = COALESCE(provider_name, '')"));
          }},
     };
 }
@@ -63,19 +64,19 @@ QStringList ledgerIndexes(const QSqlDatabase &db, const QString &table = QString
 // Back to the first version: the set as the first program left it.
 void toFirstVersion(const QSqlDatabase &db)
 {
-    db::exec(db, QStringLiteral("DELETE FROM db_version WHERE version > ?"), {upgrade::kFirstVersion});
-    db::exec(db, QStringLiteral("INSERT INTO db_version (version, applied_at) SELECT ?, '2020-01-01 00:00:00' "
-                                "WHERE NOT EXISTS (SELECT 1 FROM db_version)"),
-             {upgrade::kFirstVersion});
+    vextest::seed(db, QStringLiteral("DELETE FROM db_version WHERE version > ?"), {upgrade::kFirstVersion});
+    vextest::seed(db, QStringLiteral("INSERT INTO db_version (version, applied_at) SELECT ?, '2020-01-01 00:00:00' "
+                                     "WHERE NOT EXISTS (SELECT 1 FROM db_version)"),
+                  {upgrade::kFirstVersion});
 }
 
 // Takes a set back to `version`: the rows of the later versions go, then the statements undo what those versions
 // changed.
 void backTo(const QSqlDatabase &db, int version, const QStringList &statements = {})
 {
-    db::exec(db, QStringLiteral("DELETE FROM db_version WHERE version >= ?"), {version});
-    db::exec(db, QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (?, '2020-01-01 00:00:00')"),
-             {version});
+    vextest::seed(db, QStringLiteral("DELETE FROM db_version WHERE version >= ?"), {version});
+    vextest::seed(db, QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (?, '2020-01-01 00:00:00')"),
+                  {version});
     for (const QString &statement : statements)
         db::exec(db, statement);
 }
@@ -113,7 +114,7 @@ TEST_F(Upgrade, FailingStepLeavesTheSetAsItWas)
     QList<Step> steps = laterSteps();
     steps << Step{4, QStringLiteral("失败的一步"), [](const QSqlDatabase &db) {
                       db::exec(db, QStringLiteral("CREATE TABLE upgrade_half (id INTEGER)"));
-                      db::exec(db, QStringLiteral("INSERT INTO no_such_table (x) VALUES (1)"));
+                      vextest::seed(db, QStringLiteral("INSERT INTO no_such_table (x) VALUES (1)"));
                   }};
     upgrade::StepsOverride later(steps);
     try {
@@ -130,8 +131,8 @@ TEST_F(Upgrade, FailingStepLeavesTheSetAsItWas)
 
 TEST_F(Upgrade, NewerSetAndNonSetAreRefused)
 {
-    db::exec(db(), QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (?, '2030-01-01 00:00:00')"),
-             {upgrade::programVersion() + 1});
+    vextest::seed(db(), QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (?, '2030-01-01 00:00:00')"),
+                  {upgrade::programVersion() + 1});
     EXPECT_EQ(upgrade::state(db()), upgrade::State::Newer);
     EXPECT_THROW(upgrade::run(db()), db::Error);
     EXPECT_EQ(upgrade::setVersion(db()), upgrade::programVersion() + 1);
@@ -239,13 +240,13 @@ TEST_F(Upgrade, ResultTablesOfOlderSetsBecomeUnlogged)
 TEST_F(Upgrade, LedgerRowsGetTheirBookDatesAndMonthEndBalances)
 {
     const QSqlDatabase c = db();
-    db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date) VALUES ('B1', '1', 'RK', 'K1', '2026-02-03')");
-    db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date) VALUES ('B2', '4', 'LS', 'K1', "
-                "'2026-03-04 10:00:00')");
+    vextest::seed(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date) VALUES ('B1', '1', 'RK', 'K1', '2026-02-03')");
+    vextest::seed(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date) VALUES ('B2', '4', 'LS', 'K1', "
+                     "'2026-03-04 10:00:00')");
     for (auto [bill, qty, money, kclx] : {std::tuple{"B1", "5", "50", "RK"}, std::tuple{"B2", "-2", "-20", "LS"}})
-        db::exec(c, "INSERT INTO store_move (src, bill_id, material_id, room_id, qty, cb_price, cb_money, kclx) VALUES "
-                    "('S', ?, 'G1', 'K1', ?, 10, ?, ?)",
-                 {QString(bill), QString(qty), QString(money), QString(kclx)});
+        vextest::seed(c, "INSERT INTO store_move (src, bill_id, material_id, room_id, qty, cb_price, cb_money, kclx) VALUES "
+                         "('S', ?, 'G1', 'K1', ?, 10, ?, ?)",
+                      {QString(bill), QString(qty), QString(money), QString(kclx)});
     toFirstVersion(c);
     EXPECT_GT(upgrade::run(c), 0);
     EXPECT_EQ(vextest::count(c, "store_move", "book_date IS NULL"), 0);
@@ -271,10 +272,10 @@ TEST_F(Upgrade, CopiesOfStoredBillsOfOlderSetsAreMarkedTakenOver)
     for (const Row &r : {Row{"I6", "6", "FH", nullptr}, Row{"T1", "B", "DC", nullptr}, Row{"P1", "1", "RK", nullptr},
                          Row{"N1", "1", "NR", "I6"}, Row{"N2", "1", "NR", "I6"}, Row{"D1", "3", "DR", "I6"},
                          Row{"A1", "A", "DR", "T1"}, Row{"R1", "3", "NT", "P1"}, Row{"N3", "1", "NR", "BH_1"}})
-        db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_bill_id, input_date) VALUES "
-                    "(?, ?, ?, 'K1', ?, '2026-03-01')",
-                 {QString(r.bill), QString(r.flag), QString(r.kclx),
-                  r.source ? QVariant(QString(r.source)) : QVariant(QMetaType(QMetaType::QString))});
+        vextest::seed(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_bill_id, input_date) VALUES "
+                         "(?, ?, ?, 'K1', ?, '2026-03-01')",
+                      {QString(r.bill), QString(r.flag), QString(r.kclx),
+                       r.source ? QVariant(QString(r.source)) : QVariant(QMetaType(QMetaType::QString))});
     backTo(c, 15,
            {QStringLiteral("DROP INDEX ix_store_bill_taken_bill_id"),
             QStringLiteral("ALTER TABLE store_bill DROP COLUMN taken_bill_id")});
@@ -383,7 +384,7 @@ void withValueListsAsIn(const QSqlDatabase &db)
     const int version = db::scalar(db, QStringLiteral("PRAGMA schema_version")).toInt();
     db::exec(db, QStringLiteral("PRAGMA writable_schema = ON"));
     for (const auto &[name, sql] : tables)
-        db::exec(db, QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE type = 'table' AND name = ?"), {sql, name});
+        vextest::seed(db, QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE type = 'table' AND name = ?"), {sql, name});
     db::exec(db, QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
     db::exec(db, QStringLiteral("PRAGMA writable_schema = OFF"));
 }
@@ -401,7 +402,7 @@ TEST_F(Upgrade, ValueListChecksOfOlderSetsAreRewrittenKeepingEveryRow)
     QMap<QString, int> rows;
     for (const QString &t : schema::tableNames())
         rows[t] = vextest::count(db(), t);
-    db::exec(db(), QStringLiteral("DELETE FROM store_bill_list WHERE id = (SELECT MAX(id) FROM store_bill_list)"));
+    vextest::seed(db(), QStringLiteral("DELETE FROM store_bill_list WHERE id = (SELECT MAX(id) FROM store_bill_list)"));
     rows["store_bill_list"] -= 1; // the counter stays above the ids left
 
     withValueListsAsIn(db());
@@ -429,7 +430,7 @@ TEST_F(Upgrade, ValueListChecksOfOlderSetsAreRewrittenKeepingEveryRow)
     const QString bill = QStringLiteral("INSERT INTO store_bill (bill_id, flag, kclx, input_date) VALUES (?, '1', ?, "
                                         "'2026-03-01')");
     EXPECT_THROW(db::exec(db(), bill, {QStringLiteral("UP1"), QStringLiteral("XX")}), db::Error);
-    EXPECT_THROW(db::exec(db(), QStringLiteral("INSERT INTO store_move (src, material_id, kclx) VALUES ('S', 'G', 'XX')")),
+    EXPECT_THROW(vextest::seed(db(), QStringLiteral("INSERT INTO store_move (src, material_id, kclx) VALUES ('S', 'G', 'XX')")),
                  db::Error);
     EXPECT_NO_THROW(db::exec(db(), bill, {QStringLiteral("UP2"), QStringLiteral("NR")}));
 }

@@ -11,6 +11,7 @@
 #include "common/forms.h"
 #include "tests/support/source_folder.h"
 #include "tests/optical/optical_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -42,10 +43,10 @@ protected:
     {
         optical::GoodsList l(db(), optical::GoodsListConfig::receipt(), key(QStringLiteral("SEEDJ") + room));
         l.clear();
-        db::exec(db(),
-                 "INSERT INTO jjtypetmp (room_id, userid, winid, jjxh, kuangjia, sehao, shuliang, danjia) VALUES "
-                 "(?, ?, ?, 'ab', '全框', 'C1', ?, ?)",
-                 {l.key().factory, l.key().user, l.key().window, qty, price});
+        vextest::seed(db(),
+                      "INSERT INTO jjtypetmp (room_id, userid, winid, jjxh, kuangjia, sehao, shuliang, danjia) VALUES "
+                      "(?, ?, ?, 'ab', '全框', 'C1', ?, ?)",
+                      {l.key().factory, l.key().user, l.key().window, qty, price});
         bills::BillHeader h = header();
         h.roomId = room;
         l.submit(h, frame(), QStringLiteral("SEEDJ_%1_%2").arg(room).arg(++seeds_), false);
@@ -81,11 +82,11 @@ protected:
     void lensRange(distribution::DistLensGridWindow *w, const char *jj, const char *xjjg, const char *phjg)
     {
         const optical::WorkKey k = w->grid().key();
-        db::exec(
-            db(),
-            "INSERT INTO jpjgtmp (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, jj, xjjg, phjg) "
-            "VALUES ('99', ?, ?, ?, 0, 3, 0, 2, ?, ?, ?)",
-            {k.factory, k.user, k.window, jj, xjjg, phjg});
+        vextest::seed(
+                 db(),
+                 "INSERT INTO jpjgtmp (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, jj, xjjg, phjg) "
+                 "VALUES ('99', ?, ?, ?, 0, 3, 0, 2, ?, ?, ?)",
+                 {k.factory, k.user, k.window, jj, xjjg, phjg});
     }
     // Class and variety of the goods list and one typed row of the frame F.
     void frameRow(distribution::DistGoodsListWindow *w, const QString &qty, const QString &price)

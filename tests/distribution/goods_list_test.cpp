@@ -2,6 +2,7 @@
 // a return of part of it, each moving stock in its own room; shortages and missing goods refused with nothing
 // written; the list's bill is the one in its number box; the issue printed by goods class.
 #include "tests/distribution/distribution_fixture.h"
+#include "tests/support/seeding.h"
 
 using namespace disttest;
 using distribution::DistGoodsListWindow;
@@ -113,8 +114,8 @@ TEST_F(GoodsListTest, BillOfAnotherKindIsNotTouched)
     submit(w.get());
     EXPECT_EQ(script().lastText(), QStringLiteral("单据SEEDJ_K1_1不是本类单据,不能在这里修改!"));
     // Nor is an issue of another room.
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date) VALUES ('X6', '6', 'FH', 'K2', "
-                   "'2026-03-01')");
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date) VALUES ('X6', '6', 'FH', 'K2', "
+                        "'2026-03-01')");
     w->Edit_djbh->setText(QStringLiteral("X6"));
     submit(w.get());
     EXPECT_EQ(script().lastText(), QStringLiteral("单据X6的库房是K2,与当前库房K1不同,不能提交!"));

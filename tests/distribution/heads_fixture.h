@@ -10,6 +10,7 @@
 #include "tests/support/source_folder.h"
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/printed.h"
+#include "tests/support/seeding.h"
 
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -27,8 +28,8 @@ protected:
     {
         OpticalTest::SetUp();
         const QSqlDatabase c = db();
-        db::exec(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K3', '分店', '01')");
-        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('200000009', '2', '王府井店')");
+        vextest::seed(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K3', '分店', '01')");
+        vextest::seed(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('200000009', '2', '王府井店')");
         goods(QStringLiteral("G1"), QStringLiteral("06"));
         goods(QStringLiteral("G2"), QStringLiteral("06"));
         // Ten of G1 received into K1 at 10.

@@ -8,6 +8,7 @@
 #include "optical/goods_list_window.h"
 #include "optical/lens_grid_window.h"
 #include "platform/grid/dataset.h"
+#include "tests/support/seeding.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -190,10 +191,10 @@ TEST_F(HeadsTest, PartOfAStockInReturnedAndAWholeReturnThenShort)
 TEST_F(HeadsTest, RequestTakeOverReplacesOnlyThisKindsBillAndRecountsOldAndNewGoods)
 {
     const QSqlDatabase c = db();
-    db::exec(c, "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, provide_id, handle_man, input_date, "
-                "total_money) VALUES ('BH1', '1', 'K2', 'K1', 'K1', '王五', '2026-03-01', 30)");
-    db::exec(c, "INSERT INTO buhuo_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, total_money) "
-                "VALUES ('BH1', 'G2', 3, 10, '只', 30, 30)");
+    vextest::seed(c, "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, provide_id, handle_man, input_date, "
+                     "total_money) VALUES ('BH1', '1', 'K2', 'K1', 'K1', '王五', '2026-03-01', 30)");
+    vextest::seed(c, "INSERT INTO buhuo_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, total_money) "
+                     "VALUES ('BH1', 'G2', 3, 10, '只', 30, 30)");
     const QString issueNo = issue();
     auto w = open<TForm_nbcgrk>("TForm_nbcgrk");
     takeOver(w.get(), issueNo);
@@ -221,8 +222,8 @@ TEST_F(HeadsTest, RequestTakeOverReplacesOnlyThisKindsBillAndRecountsOldAndNewGo
     EXPECT_EQ(script().lastText(), QStringLiteral("定单:BH1已经由单据%1导入,不能重复导入!").arg(no));
 
     // A number held by another kind (the issue) is never replaced.
-    db::exec(c, "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, input_date) VALUES ('BH2', '1', 'K2', 'K1', "
-                "'2026-03-01')");
+    vextest::seed(c, "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, input_date) VALUES ('BH2', '1', 'K2', 'K1', "
+                     "'2026-03-01')");
     other->Edit_billno->setText(issueNo);
     vextest::type(other->Edit_drddbh, QStringLiteral("BH2"));
     script().answer(true);
@@ -236,7 +237,7 @@ TEST_F(HeadsTest, RequestTakeOverReplacesOnlyThisKindsBillAndRecountsOldAndNewGo
 
 TEST_F(HeadsTest, PriceStandardFillsFromThePickedGoodsTheCustomPriceFromThePurchasePrice)
 {
-    db::exec(db(), "UPDATE material_list SET jj = 8, xjjg = 12, phjg = 15 WHERE material_id = 'G1'");
+    vextest::seed(db(), "UPDATE material_list SET jj = 8, xjjg = 12, phjg = 15 WHERE material_id = 'G1'");
     auto w = open<TForm_nbcgrk>("TForm_nbcgrk");
     w->Edit_cl_name->setText(QStringLiteral("G1"));
     vextest::click(w.get(), "Button4");

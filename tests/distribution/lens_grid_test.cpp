@@ -2,6 +2,7 @@
 // and resubmitted; shortages refused at posting time over every batch of the issuing room; an empty grid never
 // wiping a stored bill; a request taken over once; the issue printed.
 #include "tests/distribution/distribution_fixture.h"
+#include "tests/support/seeding.h"
 
 using namespace disttest;
 using distribution::DistLensGridWindow;
@@ -106,7 +107,7 @@ TEST_F(LensGridTest, OwnPricesStayWhenTheBasisLeavesThePriceToTheUser)
 // quantity beyond them is refused with nothing written.
 TEST_F(LensGridTest, ShortageRefusedAtPostingOverEveryBatchOfTheIssuingRoom)
 {
-    db::exec(db(), "UPDATE material_list SET cbhsfs = '1' WHERE material_id = ?", {A});
+    vextest::seed(db(), "UPDATE material_list SET cbhsfs = '1' WHERE material_id = ?", {A});
     receiveLenses("K1", {{"1.00", "s0050", "2/20"}});
     receiveLenses("K1", {{"1.00", "s0050", "2/22"}});
     receiveLenses("K2", {{"1.00", "s0050", "9/20"}});
@@ -140,9 +141,9 @@ TEST_F(LensGridTest, ShortageRefusedAtPostingOverEveryBatchOfTheIssuingRoom)
 // over again and is told which bill took it.
 TEST_F(LensGridTest, RequestTakenOverOnceIntoTheStockIn)
 {
-    db::exec(db(), "INSERT INTO buhuo_bill (bill_id, flag, plbz, plclass_id, room_id, roomout_id, input_date) VALUES "
-                   "('R1', '1', '1', '01', 'K2', 'K1', '2026-03-01')");
-    db::exec(db(), "INSERT INTO buhuo_jptypetmp (bill_id, room_id, jsds, s0050) VALUES ('R1', 'F1', '1.00', '2/20')");
+    vextest::seed(db(), "INSERT INTO buhuo_bill (bill_id, flag, plbz, plclass_id, room_id, roomout_id, input_date) VALUES "
+                        "('R1', '1', '1', '01', 'K2', 'K1', '2026-03-01')");
+    vextest::seed(db(), "INSERT INTO buhuo_jptypetmp (bill_id, room_id, jsds, s0050) VALUES ('R1', 'F1', '1.00', '2/20')");
     const auto dh = distHeader("K2", "门店", "K1", "总仓", "F1_6_7");
     auto w = open<DistLensGridWindow>("TForm_nbplrk_jp", dh);
     newLensGrid(w.get());
@@ -180,9 +181,9 @@ TEST_F(LensGridTest, RequestTakenOverOnceIntoTheStockIn)
 // lens; without a direction it only says so.
 TEST_F(LensGridTest, StockInVarietyLoadsTheSuppliersRanges)
 {
-    db::exec(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end) VALUES "
-                   "('100000007', '01', 'a1', 1, 2, 0.5, 1)");
-    db::exec(db(), "UPDATE material_list SET jj = 18, xjjg = 25 WHERE material_id = ?", {A});
+    vextest::seed(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end) VALUES "
+                        "('100000007', '01', 'a1', 1, 2, 0.5, 1)");
+    vextest::seed(db(), "UPDATE material_list SET jj = 18, xjjg = 25 WHERE material_id = ?", {A});
     auto w = open<DistLensGridWindow>("TForm_nbplrk_jp", distHeader("K2", "门店", "K1", "总仓"));
     vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
     w->ComboBox_dlChange();
@@ -199,9 +200,9 @@ TEST_F(LensGridTest, StockInVarietyLoadsTheSuppliersRanges)
 // A head-company shipment list taken over into the issue grid brings its price basis along.
 TEST_F(LensGridTest, ShipmentListTakenOverWithItsBasis)
 {
-    db::exec(db(), "INSERT INTO buhuo_bill (bill_id, flag, plbz, plclass_id, room_id, zxjgbz, input_date) VALUES "
-                   "('S1', '6', '1', '01', 'K1', '3', '2026-03-01')");
-    db::exec(db(), "INSERT INTO buhuo_jptypetmp (bill_id, room_id, jsds, s0050) VALUES ('S1', 'F1', '1.00', '1')");
+    vextest::seed(db(), "INSERT INTO buhuo_bill (bill_id, flag, plbz, plclass_id, room_id, zxjgbz, input_date) VALUES "
+                        "('S1', '6', '1', '01', 'K1', '3', '2026-03-01')");
+    vextest::seed(db(), "INSERT INTO buhuo_jptypetmp (bill_id, room_id, jsds, s0050) VALUES ('S1', 'F1', '1.00', '1')");
     auto w = open<DistLensGridWindow>("TForm_plpf_jp", distHeader("K1", "总仓", "K2", "门店"));
     newLensGrid(w.get());
     vextest::type(w.get(), "Edit_drddbh", "S1");
@@ -210,7 +211,7 @@ TEST_F(LensGridTest, ShipmentListTakenOverWithItsBasis)
     EXPECT_EQ(w->ComboBox_jgbz->currentIndex(), 3);
     EXPECT_EQ(w->ADOQ1->value(w->ADOQ1->find("jsds", "1.00"), "s0050").toString(), QStringLiteral("1"));
     // A purchase request is no shipment list.
-    db::exec(db(), "UPDATE buhuo_bill SET flag = '1' WHERE bill_id = 'S1'");
+    vextest::seed(db(), "UPDATE buhuo_bill SET flag = '1' WHERE bill_id = 'S1'");
     vextest::click(w.get(), "BitBtn_dr");
     EXPECT_EQ(script().lastText(), QString::fromUtf8("你提供的定单:S1不符合镜片批量入库的条件,无法完成导入操作!"));
     EXPECT_EQ(script().unexpected(), QStringList());

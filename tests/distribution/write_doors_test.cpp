@@ -6,6 +6,7 @@
 
 #include "bills/bill_windows.h"
 #include "platform/ui/write_view.h"
+#include "tests/support/seeding.h"
 
 #include <QPushButton>
 
@@ -129,12 +130,12 @@ TEST_F(HeadDoors, RequestTakeOverIsToldAsWhatIsStoredAndStoredOnce)
         {"导入申请单", "TForm_nbcgrk",
          [this] {
              const QString no = QStringLiteral("BH%1").arg(++requests);
-             db::exec(db(), "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, provide_id, handle_man, "
-                              "input_date, total_money) VALUES (?, '1', 'K2', 'K1', 'K1', '王五', '2026-03-01', 30)",
-                      {no});
-             db::exec(db(), "INSERT INTO buhuo_bill_list (bill_id, material_id, amount, unit_price, unit, "
-                              "fact_money, total_money) VALUES (?, 'G2', 3, 10, '只', 30, 30)",
-                      {no});
+             vextest::seed(db(), "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, provide_id, handle_man, "
+                                   "input_date, total_money) VALUES (?, '1', 'K2', 'K1', 'K1', '王五', '2026-03-01', 30)",
+                           {no});
+             vextest::seed(db(), "INSERT INTO buhuo_bill_list (bill_id, material_id, amount, unit_price, unit, "
+                                   "fact_money, total_money) VALUES (?, 'G2', 3, 10, '只', 30, 30)",
+                           {no});
              return no;
          },
          [](StoreHeadWindow *w, const QString &request, ui::Script &s) {

@@ -6,6 +6,7 @@
 #include "reports/query_window.h"
 #include "common/forms.h"
 #include "tests/flows/flow_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <memory>
 
@@ -36,24 +37,24 @@ protected:
     void SetUp() override
     {
         FlowTest::SetUp();
-        db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E1', '李四')");
+        vextest::seed(db(), "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E1', '李四')");
     }
     // An unaudited bill of the identity in K1 with one line of L1, written as the stores write it.
     void store(const QString &no, const Identity &c)
     {
         const QString partner = QLatin1String(c.partner);
         const QString roomOut = partner.startsWith(QLatin1Char('K')) ? partner : QString();
-        db::exec(db(),
-                 "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, handle_man, note, "
-                 "user_id, input_date, total_money) VALUES (?, ?, ?, 'K1', ?, ?, 'E1', '原备注', 'admin', "
-                 "'2026-03-02 10:00:00', 2)",
-                 {no, c.flag, c.kclx, roomOut, partner});
+        vextest::seed(db(),
+                      "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, handle_man, note, "
+                      "user_id, input_date, total_money) VALUES (?, ?, ?, 'K1', ?, ?, 'E1', '原备注', 'admin', "
+                      "'2026-03-02 10:00:00', 2)",
+                      {no, c.flag, c.kclx, roomOut, partner});
         for (const char *table : {"store_bill_list", "store_bill_list_pchz"})
-            db::exec(db(),
-                     QString("INSERT INTO %1 (bill_id, material_id, amount, unit_price, unit, fact_money) "
-                             "VALUES (?, ?, 1, 2, '副', 2)")
-                         .arg(QLatin1String(table)),
-                     {no, L1});
+            vextest::seed(db(),
+                          QString("INSERT INTO %1 (bill_id, material_id, amount, unit_price, unit, fact_money) "
+                                  "VALUES (?, ?, 1, 2, '副', 2)")
+                              .arg(QLatin1String(table)),
+                          {no, L1});
     }
     // What a window could change of the bill: its header and its lines.
     QStringList snapshot(const QString &no)
@@ -105,7 +106,7 @@ TEST_F(BillIdentityTest, ABillOfAnotherKindUnderTheNumberIsLeftAlone)
             w->LoadBill(no);
             ASSERT_EQ(w->Edit_billno->text(), no) << script().texts().join('|').toStdString();
             // Meanwhile the number has come to be held by a bill of another movement type.
-            db::exec(db(), "UPDATE store_bill SET kclx = ? WHERE bill_id = ?", {c.otherKclx, no});
+            vextest::seed(db(), "UPDATE store_bill SET kclx = ? WHERE bill_id = ?", {c.otherKclx, no});
             const QStringList before = snapshot(no);
             const QString refusal = bills::otherKindText(no);
 
@@ -137,7 +138,7 @@ TEST_F(BillIdentityTest, ABillOfAnotherKindUnderTheNumberIsLeftAlone)
             auto *h = dynamic_cast<optical::BillHeadWindow *>(window.get());
             ASSERT_TRUE(h);
             ASSERT_TRUE(h->LoadBill(no));
-            db::exec(db(), "UPDATE store_bill SET kclx = ? WHERE bill_id = ?", {c.otherKclx, no});
+            vextest::seed(db(), "UPDATE store_bill SET kclx = ? WHERE bill_id = ?", {c.otherKclx, no});
             const QStringList before = snapshot(no);
 
             if (h->BitBtn2) { // the kinds that save a header
@@ -182,7 +183,7 @@ TEST_F(BillIdentityTest, AnAuditedBillIsRefusedByEveryHeadThatOpensIt)
         SCOPED_TRACE(c.window);
         ASSERT_TRUE(h->LoadBill(no));
         // Meanwhile another workstation has audited the bill.
-        db::exec(db(), "UPDATE store_bill SET sh_czybh = 'admin', sh_czymc = '管理员' WHERE bill_id = ?", {no});
+        vextest::seed(db(), "UPDATE store_bill SET sh_czybh = 'admin', sh_czymc = '管理员' WHERE bill_id = ?", {no});
         const QStringList before = snapshot(no);
         script().clear();
 
@@ -219,8 +220,8 @@ TEST_F(BillIdentityTest, TheReportDrillOpensEachBillInTheWindowOfItsIdentity)
     for (const Identity &c : kIdentities) {
         const QString no = QStringLiteral("F1_%1_%2").arg(QLatin1String(c.flag), QLatin1String(c.kclx));
         store(no, c);
-        db::exec(db(), "INSERT INTO rep_zmkcmxb (czybh, material_id, bill_id, flag) VALUES ('admin', '', ?, ?)",
-                 {no, c.flag});
+        vextest::seed(db(), "INSERT INTO rep_zmkcmxb (czybh, material_id, bill_id, flag) VALUES ('admin', '', ?, ?)",
+                      {no, c.flag});
     }
     const std::unique_ptr<QWidget> window = make("TForm_cx_zmkchz");
     auto *w = dynamic_cast<reports::QueryWindow *>(window.get());

@@ -5,6 +5,7 @@
 #include "bills/bill_window.h"
 #include "common/forms.h"
 #include "tests/flows/flow_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <memory>
 
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         FlowTest::SetUp();
-        db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E1', '李四')");
+        vextest::seed(db(), "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E1', '李四')");
         // Stock in both rooms from the year before, so that every kind may take goods out of either room.
         for (const char *room : {"K1", "K2"}) {
             bills::BillStore s(db(), optical::productReceipt());

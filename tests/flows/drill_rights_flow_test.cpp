@@ -8,6 +8,7 @@
 #include "reports/bill_viewers.h"
 #include "reports/query_window.h"
 #include "tests/flows/flow_fixture.h"
+#include "tests/support/seeding.h"
 
 using flowtest::L1;
 
@@ -70,7 +71,7 @@ TEST_F(DrillRights, AReportRightAloneNeverOpensABillForEditing)
         SCOPED_TRACE(c.kind);
         const QString billNo = QString::fromLatin1(c.billNo);
         const int before = lines(billNo);
-        db::exec(db(), "DELETE FROM sys_roleconfig WHERE roleid = 'clerk'");
+        vextest::seed(db(), "DELETE FROM sys_roleconfig WHERE roleid = 'clerk'");
         grant(QStringLiteral("clerk"), reportRight);
         main_ = logIn(QStringLiteral("clerk"));
         script().clear();
@@ -126,7 +127,7 @@ TEST_F(DrillRights, PaymentsChangeOnlyWithTheRightOfTheBillsWindow)
     };
 
     // With the product receipt's right the double-click opens the receipt, whose 结账记录 takes a payment.
-    db::exec(db(), "DELETE FROM sys_roleconfig WHERE roleid = 'clerk'");
+    vextest::seed(db(), "DELETE FROM sys_roleconfig WHERE roleid = 'clerk'");
     grant(QStringLiteral("clerk"), reportRight + QStringList{"N6", "N30"});
     main_ = logIn(QStringLiteral("clerk"));
     script().clear();
@@ -151,7 +152,7 @@ TEST_F(DrillRights, PaymentsChangeOnlyWithTheRightOfTheBillsWindow)
     EXPECT_EQ(paid(QStringLiteral("F1_1_R1")), QStringLiteral("10/1"));
 
     // With the report alone each receipt opens in the viewer, whose 结账记录 only shows the payments.
-    db::exec(db(), "DELETE FROM sys_roleconfig WHERE roleid = 'clerk'");
+    vextest::seed(db(), "DELETE FROM sys_roleconfig WHERE roleid = 'clerk'");
     grant(QStringLiteral("clerk"), reportRight);
     main_ = logIn(QStringLiteral("clerk"));
     for (const auto &[billNo, before] : {std::pair{QStringLiteral("F1_1_R1"), QStringLiteral("10/1")},

@@ -9,6 +9,7 @@
 #include "platform/ui/picker.h"
 #include "stock/stock_bills.h"
 #include "tests/flows/flow_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <QCoreApplication>
 #include <QToolButton>
@@ -51,8 +52,8 @@ protected:
 
 TEST_F(EntryWindowsFlow, NewPartnerCodesPassOverLetterCodedPartners)
 {
-    db::exec(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('K01', '1', '字母供方')");
-    db::exec(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C-01', '2', '字母客户')");
+    vextest::seed(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('K01', '1', '字母供方')");
+    vextest::seed(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C-01', '2', '字母客户')");
     within<TForm_ghsxx>({"基本信息", "供货商信息"}, [&](TForm_ghsxx *w) {
         press(w, QStringLiteral("BitBtn_add"));
         EXPECT_EQ(w->Edit_xssbm->text(), QStringLiteral("100000008"));

@@ -12,6 +12,7 @@
 #include "stock/stock_views.h"
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/main_window.h"
+#include "tests/support/seeding.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -33,8 +34,8 @@ protected:
     void SetUp() override
     {
         MainWindowTestOn::SetUp();
-        db::exec(db(), "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K3', '分店', '01')");
-        db::exec(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('200000009', '2', '王府井店')");
+        vextest::seed(db(), "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K3', '分店', '01')");
+        vextest::seed(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('200000009', '2', '王府井店')");
         Form_Main->CurrentUserName = QStringLiteral("管理员");
         grantAll(QStringLiteral("admin"));
         main_ = logIn();

@@ -11,6 +11,7 @@
 #include "distribution/heads.h"
 #include "replenishment/heads.h"
 #include "tests/flows/flow_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <memory>
 
@@ -75,14 +76,14 @@ protected:
     {
         const QString no = QStringLiteral("S%1").arg(++sources_);
         db::Transaction t(db());
-        db::exec(db(),
-                 "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
-                 "total_money) VALUES (?, ?, ?, 'K1', ?, ?, '0', '2026-03-02', 40)",
-                 {no, QLatin1String(s.flag), QLatin1String(s.kclx), QLatin1String(s.other), QLatin1String(s.other)});
-        db::exec(db(),
-                 "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
-                 "total_money) VALUES (?, ?, 2, 20, '副', 40, 40)",
-                 {no, goods});
+        vextest::seed(db(),
+                      "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
+                      "total_money) VALUES (?, ?, ?, 'K1', ?, ?, '0', '2026-03-02', 40)",
+                      {no, QLatin1String(s.flag), QLatin1String(s.kclx), QLatin1String(s.other), QLatin1String(s.other)});
+        vextest::seed(db(),
+                      "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                      "total_money) VALUES (?, ?, 2, 20, '副', 40, 40)",
+                      {no, goods});
         bills::recountGoods(db(), {goods});
         t.commit();
         return no;
@@ -226,10 +227,10 @@ TEST_F(NamedSourceFlow, ASourceIsTakenOnceWhetherAReceiptNamesItOrImportsIt)
     // the source and both.
     const QString src = source(kTransferOut, flowtest::L1);
     for (const char *bill : {"OLD1", "OLD2"})
-        db::exec(db(),
-                 "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
-                 "jzflag, input_date, total_money) VALUES (?, 'A', 'DR', 'K2', 'K1', 'K1', ?, '0', '2026-03-02', 0)",
-                 {QLatin1String(bill), src});
+        vextest::seed(db(),
+                      "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
+                      "jzflag, input_date, total_money) VALUES (?, 'A', 'DR', 'K2', 'K1', 'K1', ?, '0', '2026-03-02', 0)",
+                      {QLatin1String(bill), src});
     EXPECT_EQ(accountsets::checkInvariants(db()),
               QStringList{QStringLiteral("出库单被多张单据导入：%1：OLD1, OLD2").arg(src)});
     // And a receipt of such a set that names the source is its taker for every later 导入.

@@ -4,6 +4,7 @@
 #include "platform/grid/datagrid.h"
 #include "replenishment/heads.h"
 #include "tests/flows/flow_fixture.h"
+#include "tests/support/seeding.h"
 
 using flowtest::L1;
 using flowtest::L2;
@@ -52,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Heads, OtherRoomPicker, ::testing::ValuesIn(kHeads));
 
 TEST_P(OtherRoomPicker, ListsTheRoomsByCodeNameAndTypeAndTakesTheOnePicked)
 {
-    db::exec(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES ('02', '门店')");
-    db::exec(db(), "UPDATE storeroom SET lxbh = '02' WHERE room_id IN ('K2', 'K3')");
+    vextest::seed(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES ('02', '门店')");
+    vextest::seed(db(), "UPDATE storeroom SET lxbh = '02' WHERE room_id IN ('K2', 'K3')");
     const QString entry = QString::fromUtf8(GetParam().entry);
     within<optical::BillHeadWindow>({QStringLiteral("补货业务"), entry}, [&](optical::BillHeadWindow *w) {
         vextest::type(w->Edit_dwname, QStringLiteral("店"));
@@ -76,9 +77,9 @@ TEST_P(OtherRoomPicker, ListsTheRoomsByCodeNameAndTypeAndTakesTheOnePicked)
 
 TEST_F(ReplenishmentHeadEntry, PurchaseRequestPricesEveryGoodsByTheBasisChosenBeforeIt)
 {
-    db::exec(db(), "UPDATE material_list SET jj = 100, phjg = 90 WHERE material_id = ?", {L1});
-    db::exec(db(), "UPDATE material_list SET jj = 120, phjg = 110 WHERE material_id = ?", {L2});
-    db::exec(db(), "UPDATE material_list SET jj = 80, phjg = 90 WHERE material_id = ?", {L3});
+    vextest::seed(db(), "UPDATE material_list SET jj = 100, phjg = 90 WHERE material_id = ?", {L1});
+    vextest::seed(db(), "UPDATE material_list SET jj = 120, phjg = 110 WHERE material_id = ?", {L2});
+    vextest::seed(db(), "UPDATE material_list SET jj = 80, phjg = 90 WHERE material_id = ?", {L3});
     QString no;
     within<TForm_buhuo_nbcgrk>({"补货业务", "内部进货申请单"}, [&](TForm_buhuo_nbcgrk *w) {
         no = w->Edit_billno->text();

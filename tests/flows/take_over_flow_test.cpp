@@ -9,6 +9,7 @@
 #include "platform/report/report.h"
 #include "common/forms.h"
 #include "tests/flows/flow_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <memory>
 
@@ -30,17 +31,17 @@ protected:
     // `room` to `other`.
     void document(const QString &no, const QString &flag, bool lens, const QString &room, const QString &other)
     {
-        db::exec(db(),
-                 "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, provide_id, plbz, plclass_id, plpzflag, "
-                 "pljsysflag, input_date) VALUES (?, ?, ?, ?, '100000007', '1', ?, ?, '0', '2026-03-01')",
-                 {no, flag, room, other, lens ? "01" : "06", lens ? "a1" : "3"});
+        vextest::seed(db(),
+                      "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, provide_id, plbz, plclass_id, plpzflag, "
+                      "pljsysflag, input_date) VALUES (?, ?, ?, ?, '100000007', '1', ?, ?, '0', '2026-03-01')",
+                      {no, flag, room, other, lens ? "01" : "06", lens ? "a1" : "3"});
         if (lens)
-            db::exec(db(), "INSERT INTO buhuo_jptypetmp (bill_id, jsds, s0050) VALUES (?, '1.00', '2/25')", {no});
+            vextest::seed(db(), "INSERT INTO buhuo_jptypetmp (bill_id, jsds, s0050) VALUES (?, '1.00', '2/25')", {no});
         else
-            db::exec(db(),
-                     "INSERT INTO buhuo_jjtypetmp (bill_id, jjxh, kuangjia, kuangjiabh, sehao, shuliang, danjia) "
-                     "VALUES (?, 'ab', '全框', '0', 'C1', '2', '50')",
-                     {no});
+            vextest::seed(db(),
+                          "INSERT INTO buhuo_jjtypetmp (bill_id, jjxh, kuangjia, kuangjiabh, sehao, shuliang, danjia) "
+                          "VALUES (?, 'ab', '全框', '0', 'C1', '2', '50')",
+                          {no});
     }
     template <typename T>
     std::unique_ptr<T> open(const QString &cls, const bills::BillHeader &h)
@@ -173,10 +174,10 @@ TEST_F(TakeOverFlow, AClaimHoldsUnderTwoWorkstationsAndCheckReportsADoubleTakeOv
     document(QStringLiteral("BH_9"), QStringLiteral("1"), true, QStringLiteral("K1"), QString());
     const auto source = bills::TakeOverSource::document(QStringLiteral("BH_9"));
     const auto headerOf = [](const QSqlDatabase &c, const QString &bill) {
-        db::exec(c,
-                 "INSERT INTO store_bill (bill_id, flag, kclx, room_id, import_bill_id, input_date) VALUES (?, '1', "
-                 "'CR', 'K1', 'BH_9', '2026-03-02')",
-                 {bill});
+        vextest::seed(c,
+                      "INSERT INTO store_bill (bill_id, flag, kclx, room_id, import_bill_id, input_date) VALUES (?, '1', "
+                      "'CR', 'K1', 'BH_9', '2026-03-02')",
+                      {bill});
     };
     QSqlDatabase other = set_->openAnother(QStringLiteral("second"));
     {

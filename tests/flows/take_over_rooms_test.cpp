@@ -7,6 +7,7 @@
 #include "distribution/heads.h"
 #include "replenishment/heads.h"
 #include "tests/flows/flow_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <memory>
 
@@ -77,16 +78,16 @@ protected:
     {
         const QString other = QLatin1String(r.sourceOther);
         db::Transaction t(db());
-        db::exec(db(),
-                 "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
-                 "total_money) VALUES (?, ?, ?, ?, ?, ?, '0', '2026-03-02', 20)",
-                 {no, QLatin1String(d.flag), QLatin1String(d.kclx), QLatin1String(r.sourceRoom),
-                  other.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(other),
-                  other.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(other)});
-        db::exec(db(),
-                 "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, total_money) "
-                 "VALUES (?, ?, 1, 20, '副', 20, 20)",
-                 {no, flowtest::L1});
+        vextest::seed(db(),
+                      "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
+                      "total_money) VALUES (?, ?, ?, ?, ?, ?, '0', '2026-03-02', 20)",
+                      {no, QLatin1String(d.flag), QLatin1String(d.kclx), QLatin1String(r.sourceRoom),
+                       other.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(other),
+                       other.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(other)});
+        vextest::seed(db(),
+                      "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, total_money) "
+                      "VALUES (?, ?, 1, 20, '副', 20, 20)",
+                      {no, flowtest::L1});
         bills::recountGoods(db(), {flowtest::L1});
         t.commit();
     }

@@ -12,6 +12,7 @@
 #include "platform/report/report.h"
 #include "common/forms.h"
 #include "tests/masterdata/masterdata_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -170,7 +171,7 @@ TEST_F(CatalogueTest, ProductCatalogueAddsSavesAndDeletesWithItsGuards)
         script().answer(true);
         click(&w, "BitBtn_del");
         EXPECT_EQ(script().lastText(), QString::fromUtf8(g.message));
-        db::exec(db(), QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(g.table)));
+        vextest::seed(db(), QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(g.table)));
     }
     put("product_conf", {{"product_id", "P2"}, {"material_id", "M1"}});
     emit w.TreeView1->itemClicked(w.TreeView1->topLevelItem(0)->child(1), 0);

@@ -8,6 +8,7 @@
 #include "platform/report/report.h"
 #include "tests/support/source_folder.h"
 #include "tests/masterdata/masterdata_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -77,7 +78,7 @@ TEST_F(LensTest, RangePricesReachExactlyTheGoodsInsideTheRange)
     };
     for (const auto &g : goodsList)
         lens(QString::fromLatin1(g.code));
-    db::exec(db(), "UPDATE material_list SET xjjg = 0");
+    vextest::seed(db(), "UPDATE material_list SET xjjg = 0");
     Call c;
     c.q_b = "2";   // a pair given high–low is the same range
     c.q_e = "-0.5"; // bounds are absolute values
@@ -99,7 +100,7 @@ TEST_F(LensTest, RangePricesReachExactlyTheGoodsInsideTheRange)
 TEST_F(LensTest, RangeProcedureRefusesBadInputAndLeavesTheCallersTransactionUsable)
 {
     lens("01_G1_A1-1.00-0.50");
-    db::exec(db(), "UPDATE material_list SET xjjg = 5");
+    vextest::seed(db(), "UPDATE material_list SET xjjg = 5");
     const struct {
         std::function<void(Call &)> change;
         const char *code;
@@ -174,7 +175,7 @@ TEST_F(LensTest, RangeWindowAddsAppliesEditsAndDeletesOneRow)
     supplierAndVariety();
     lens("01_G1_A1-1.00-0.50");
     lens("01_G1_A1-3.00-0.50");
-    db::exec(db(), "UPDATE material_list SET xjjg = 0");
+    vextest::seed(db(), "UPDATE material_list SET xjjg = 0");
     TForm_jpfwfl w;
     w.show();
     auto *tree = w.TreeView1;

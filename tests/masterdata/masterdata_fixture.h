@@ -7,6 +7,7 @@
 #include "common/forms.h"
 #include "masterdata/masterdata.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <QFile>
 #include <QVariantMap>
@@ -17,7 +18,7 @@ protected:
     {
         folder_ = std::make_unique<vextest::ProgramFolder>();
         DbTest::SetUp();
-        db::exec(db(), "UPDATE factory_info SET factory_id = 'A01', factory_name = '总店' WHERE id = 1");
+        vextest::seed(db(), "UPDATE factory_info SET factory_id = 'A01', factory_name = '总店' WHERE id = 1");
         Form_Main->FactoryId = QStringLiteral("A01");
         Form_Main->FactoryName = QStringLiteral("总店");
         DM->ADOConn_access = localfiles::openWorkstation(QStringLiteral("masterdata_test_local"));
@@ -72,8 +73,8 @@ protected:
             marks << QStringLiteral("?");
             params << v;
         }
-        db::exec(db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
-                 params);
+        vextest::seed(db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
+                      params);
     }
 
     void goods(const QString &code, const QString &name = QStringLiteral("镜架"), const QString &classId = "01")

@@ -12,6 +12,7 @@
 #include "common/routines.h"
 #include "tests/masterdata/masterdata_fixture.h"
 #include "tests/support/refusal.h"
+#include "tests/support/seeding.h"
 
 #include <QSqlRecord>
 
@@ -57,7 +58,7 @@ TEST_F(MasterTest, NextCodesCountOnlyNumberedCodesAndStopAtTheLimit)
     };
     for (const auto &c : cases) {
         const QString table = QString::fromLatin1(c.table), column = QString::fromLatin1(c.column);
-        db::exec(db(), QStringLiteral("DELETE FROM %1").arg(table));
+        vextest::seed(db(), QStringLiteral("DELETE FROM %1").arg(table));
         for (const QString &code : c.existing)
             put(table, {{column, code}});
         const auto next = nextNumberedCode(db(), table, column, QString::fromLatin1(c.prefix), c.width, c.limit);
@@ -81,7 +82,7 @@ TEST_F(MasterTest, CatalogueNeverWritesAverageCostOrStock)
     EXPECT_EQ(db::Decimal::fromVariant(value("SELECT current_num FROM material_list")).toString(), "0");
 
     // The stock routine has moved cost and stock since; an edit of the goods leaves both.
-    db::exec(db(), "UPDATE material_list SET avg_price = 9.5, current_num = 7");
+    vextest::seed(db(), "UPDATE material_list SET avg_price = 9.5, current_num = 7");
     g.name = QStringLiteral("树脂镜片1.56");
     g.jj = *db::Decimal::parse("15");
     ASSERT_EQ(GoodsStore::save(db(), g, false).outcome, SaveOutcome::Updated);
@@ -98,9 +99,9 @@ TEST_F(MasterTest, CostMethodIsLockedOnceTheGoodsHasMovements)
     } cases[] = {{"", false},           {"store_bill_list", true}, {"pd_bill_list", true},
                  {"tj_bill_list", true}, {"store_move", true},      {"material_list_room", true}};
     for (const auto &c : cases) {
-        db::exec(db(), "DELETE FROM material_list");
+        vextest::seed(db(), "DELETE FROM material_list");
         for (const char *t : {"store_bill_list", "pd_bill_list", "tj_bill_list", "store_move", "material_list_room"})
-            db::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+            vextest::seed(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
         goods("00000001");
         if (*c.table)
             put(QString::fromLatin1(c.table), {{"material_id", "00000001"}});
@@ -219,13 +220,13 @@ TEST_F(MasterTest, DeleteGuardsRefuseAndChangeNothing)
         EXPECT_EQ(vextest::count(db(), "material_class", "class_id = '05'"), 1);
 
         // Without the naming row the same delete goes through.
-        db::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(c.table)));
+        vextest::seed(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(c.table)));
         if (kind == "category")
-            db::exec(db(), "DELETE FROM material_list WHERE class_id = '05'");
+            vextest::seed(db(), "DELETE FROM material_list WHERE class_id = '05'");
         EXPECT_TRUE(remove()) << c.kind << " " << c.table;
         for (const char *t : {"material_list", "provider", "storeroom", "material_class", "material_list_room",
                               "provide_list", "ygb", "product_room"})
-            db::exec(db(), QStringLiteral("DELETE FROM %1 WHERE 1 = 1").arg(QLatin1String(t)));
+            vextest::seed(db(), QStringLiteral("DELETE FROM %1 WHERE 1 = 1").arg(QLatin1String(t)));
     }
 }
 
@@ -242,7 +243,7 @@ TEST_F(MasterTest, AProductNamedByProductionOrSalesIsRefusedAndKept)
             << c.table;
         EXPECT_EQ(vextest::count(db(), "product"), 1) << c.table;
         EXPECT_EQ(vextest::count(db(), "product_conf"), 1) << c.table;
-        db::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(c.table)));
+        vextest::seed(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(c.table)));
     }
     EXPECT_EQ(vextest::refusalOf([&] { products::remove(db(), "P1"); }).text(), "");
     EXPECT_EQ(vextest::count(db(), "product"), 0);
@@ -304,7 +305,7 @@ TEST_F(MasterTest, CustomerPasswordsComeFromTheSettingAndSurviveEdits)
     const SaveResult r = PartnerStore::saveCustomer(db(), "A01", "总店", NewProviderId("2"), f, true,
                                                     PartnerStore::initialPasswordDigest());
     EXPECT_EQ(value("SELECT password FROM provider WHERE provider_id = ?", {r.code}).toString(), sys::MD5Hex("s3cret"));
-    db::exec(db(), "UPDATE provider SET password = ? WHERE provider_id = ?", {sys::MD5Hex("mine"), r.code});
+    vextest::seed(db(), "UPDATE provider SET password = ? WHERE provider_id = ?", {sys::MD5Hex("mine"), r.code});
     f["provider_name"] = QStringLiteral("张三丰");
     ASSERT_EQ(PartnerStore::saveCustomer(db(), "A01", "总店", r.code, f, false, PartnerStore::initialPasswordDigest())
                   .outcome,

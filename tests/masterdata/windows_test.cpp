@@ -23,6 +23,7 @@
 #include "tests/support/source_folder.h"
 #include "tests/masterdata/masterdata_fixture.h"
 #include "tests/support/refusal.h"
+#include "tests/support/seeding.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -138,7 +139,7 @@ TEST_F(MasterWindows, CatalogueAddsChangesAndDeletesGoods)
     click(&w, QStringLiteral("BitBtn_del"));
     EXPECT_EQ(script().lastText(), "本商品已经包含在库信息中，删除失败！");
     EXPECT_EQ(vextest::count(db(), "material_list"), 1);
-    db::exec(db(), "DELETE FROM store_bill_list");
+    vextest::seed(db(), "DELETE FROM store_bill_list");
     clickNode(&w, QStringLiteral("00000001|"));
     script().answer(true);
     click(&w, QStringLiteral("BitBtn_del"));
@@ -449,7 +450,7 @@ TEST_F(MasterWindows, SuppliersOfTheCompanyAndWhatTheySupply)
     click(&w, QStringLiteral("BitBtn_del"));
     EXPECT_EQ(script().lastText(), "该供货商有采购记录，删除失败！");
     EXPECT_EQ(script().messages().last().kind, "warn");
-    db::exec(db(), "DELETE FROM store_bill");
+    vextest::seed(db(), "DELETE FROM store_bill");
     script().answer(true);
     click(&w, QStringLiteral("BitBtn_del"));
     EXPECT_EQ(script().lastText(), "删除成功！");
@@ -476,7 +477,7 @@ TEST_F(MasterWindows, CustomersSaveSearchAndDelete)
     EXPECT_EQ(value("SELECT password FROM provider WHERE provider_id = '200000002'").toString(), sys::MD5Hex("pw1"));
 
     // Searched by a literal part of the name, opened from the list, changed: the password stays as it is.
-    db::exec(db(), "UPDATE provider SET password = ? WHERE provider_id = '200000002'", {sys::MD5Hex("own")});
+    vextest::seed(db(), "UPDATE provider SET password = ? WHERE provider_id = '200000002'", {sys::MD5Hex("own")});
     w.PageControl1->setCurrentIndex(1);
     type(&w, QStringLiteral("Edit_khmc"), QStringLiteral("_"));
     click(&w, QStringLiteral("Button1"));
@@ -507,7 +508,7 @@ TEST_F(MasterWindows, CustomersSaveSearchAndDelete)
 
 TEST_F(MasterWindows, RoomsUnderTheirTypes)
 {
-    db::exec(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES ('L1', '仓库'), ('L2', '门店')");
+    vextest::seed(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES ('L1', '仓库'), ('L2', '门店')");
     TForm_storeroom1 w;
     w.show();
     click(&w, QStringLiteral("BitBtn_add"));
@@ -551,7 +552,7 @@ TEST_F(MasterWindows, ASaveOverAnotherWorkstationsChangeIsRefused)
     goods("00000001");
     put("provider", {{"provider_id", "100000010"}, {"flag", "1"}, {"factory_id", "A01"}, {"provider_name", "远大"}});
     put("provider", {{"provider_id", "200000002"}, {"flag", "2"}, {"factory_id", "A01"}, {"provider_name", "李四"}});
-    db::exec(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES ('L1', '仓库')");
+    vextest::seed(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES ('L1', '仓库')");
     put("storeroom", {{"room_id", "K01"}, {"room_name", "总仓"}, {"lxbh", "L1"}});
     QSqlDatabase other = set_->openAnother(QStringLiteral("other"));
     // The other workstation's user saves through the same stores.
@@ -773,7 +774,7 @@ TEST_F(MasterWindows, AddingAgainSavesTheNewRowTypedSoFar)
 
 TEST_F(MasterWindows, LeavingAnEmptyCategoryListOpensTheCategoryWindow)
 {
-    db::exec(db(), "DELETE FROM material_class");
+    vextest::seed(db(), "DELETE FROM material_class");
     TForm_xlpjmxb w;
     w.show();
     w.activateWindow();
@@ -850,8 +851,8 @@ TEST_F(MasterWindows, LabelsPrintOneBarcodePerCopy)
                             folder_->file(QStringLiteral("printtable/tmprint.frf"))));
     goods("00000001", "太阳镜");
     goods("00000002", "镜布");
-    db::exec(db(), "UPDATE material_list SET tmcode = '6901234567892' WHERE material_id = '00000001'");
-    db::exec(db(), "UPDATE material_list SET tmcode = 'JB-2024/7' WHERE material_id = '00000002'");
+    vextest::seed(db(), "UPDATE material_list SET tmcode = '6901234567892' WHERE material_id = '00000001'");
+    vextest::seed(db(), "UPDATE material_list SET tmcode = 'JB-2024/7' WHERE material_id = '00000002'");
     // Each case: the picks (goods row in the search list, amount typed) and the codes the labels carry.
     const struct {
         QList<QPair<int, const char *>> picks;

@@ -14,6 +14,7 @@
 #include "tests/support/faulted_write.h"
 #include "tests/support/main_window.h"
 #include "tests/support/write_doors.h"
+#include "tests/support/seeding.h"
 
 #include <QDate>
 #include <QPushButton>
@@ -388,6 +389,20 @@ const Door kDoors[] = {
      asLeft, {}, "Button2", "material_list", "UPDATE",
      "SELECT COUNT(*) FROM material_list WHERE material_id = '01_G7_A1-3.00-0.50' AND xjjg = 50", 1,
      "UPDATE material_list SET xjjg = 0 WHERE material_id = '01_G7_A1-3.00-0.50'"},
+    // The user's goods selection of the same window (a work table): the query empties it and fills it anew.
+    {"price selection", "N137", {}, {},
+     [](QWidget *w) {
+         auto *prices = qobject_cast<TForm_jj_jgdyb *>(w);
+         ASSERT_NE(prices, nullptr);
+         type(w, QStringLiteral("Edit_kfname"), QStringLiteral("一号"));
+         click(w, QStringLiteral("Button1"));
+         prices->Panel2->choose();
+         type(w, QStringLiteral("Edit_dwname"), QStringLiteral("明光"));
+         click(w, QStringLiteral("Button7"));
+         prices->Panel5->choose();
+     },
+     asLeft, {}, "BitBtn_query", "material_query", "INSERT",
+     "SELECT COUNT(*) FROM material_query WHERE material_id = '01_G7_A1-3.00-0.50'", 1},
     {"agreed price add", "N130", [](const Put &put) { customer(put, "200000080", "钱女士"); }, {},
      [](QWidget *w) {
          choose(w, QStringLiteral("ComboBox1_clfl"), QStringLiteral("1产品"));
@@ -412,16 +427,16 @@ const Door kDoors[] = {
 TEST_F(MasterWriteDoors, EachWriteUnderEachCommitFault)
 {
     if (!value("SELECT COUNT(*) FROM storetype WHERE lxbh = '01'").toInt())
-        db::exec(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES ('01', '门店')");
+        vextest::seed(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES ('01', '门店')");
     const Put put = [this](const QString &table, const QVariantMap &row) { MasterTest::put(table, row); };
     for (const Door &door : kDoors) {
         if (door.given)
             door.given(put);
         for (vextest::CommitFault fault : vextest::commitFaults()) {
             SCOPED_TRACE(std::string(door.name) + ", " + vextest::faultName(fault));
-            db::exec(db(), door.undo ? QString::fromUtf8(door.undo)
-                                     : QString::fromUtf8(door.stored).replace(QStringLiteral("SELECT COUNT(*)"),
-                                                                              QStringLiteral("DELETE")));
+            vextest::seed(db(), door.undo ? QString::fromUtf8(door.undo)
+                                          : QString::fromUtf8(door.stored).replace(QStringLiteral("SELECT COUNT(*)"),
+                                                                                   QStringLiteral("DELETE")));
             if (door.record)
                 door.record(put);
             vextest::FaultyOffice office(*set_);
@@ -458,7 +473,7 @@ TEST_F(UnitsGridDoors, EachRowWriteFromTheMenuUnderEachCommitFault)
     vextest::FaultyOffice office(*set_);
     TForm_clbmgl *w = nullptr;
     const auto seed = [&](std::initializer_list<std::pair<const char *, const char *>> units) {
-        db::exec(db(), "DELETE FROM sxjglb");
+        vextest::seed(db(), "DELETE FROM sxjglb");
         for (const auto &[code, name] : units)
             put("sxjglb", {{"factory_id", code}, {"factory_name", QString::fromUtf8(name)}});
     };

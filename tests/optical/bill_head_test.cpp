@@ -17,6 +17,7 @@
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/printed.h"
 #include "tests/support/refusal.h"
+#include "tests/support/seeding.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -311,7 +312,7 @@ TEST_F(BillHeadTest, SettlementAndEmptyGridRefusals)
 TEST_F(BillHeadTest, ATypedNumberAlreadyStoredIsRefusedInTheKindsOwnTable)
 {
     const QString receipt = receive(L1, QStringLiteral("1"));
-    db::exec(db(), "INSERT INTO buhuo_bill (bill_id, flag, input_date) VALUES ('BHF1_1_99', '1', '2026-03-01')");
+    vextest::seed(db(), "INSERT INTO buhuo_bill (bill_id, flag, input_date) VALUES ('BHF1_1_99', '1', '2026-03-01')");
     const std::pair<const char *, QString> cases[] = {{"TForm_store", receipt}, {"TForm_cjzf", QStringLiteral("BHF1_1_99")}};
     for (const auto &[cls, taken] : cases) {
         SCOPED_TRACE(cls);
@@ -572,12 +573,12 @@ TEST_F(BillHeadTest, ABillsWritesWaitForAnotherWorkstationsAuditAndAreRefusedAft
 {
     receive(L1, QStringLiteral("5"));
     const QString request = QStringLiteral("BHF1_1_A1");
-    db::exec(db(), "INSERT INTO buhuo_bill (bill_id, flag, room_id, provide_id, handle_man, input_date, total_money) "
-                   "VALUES (?, '1', 'K1', '100000007', '王五', '2026-03-01', 10)",
-             {request});
-    db::exec(db(), "INSERT INTO buhuo_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
-                   "total_money) VALUES (?, ?, 1, 10, '片', 10, 10)",
-             {request, L2});
+    vextest::seed(db(), "INSERT INTO buhuo_bill (bill_id, flag, room_id, provide_id, handle_man, input_date, total_money) "
+                        "VALUES (?, '1', 'K1', '100000007', '王五', '2026-03-01', 10)",
+                  {request});
+    vextest::seed(db(), "INSERT INTO buhuo_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                        "total_money) VALUES (?, ?, 1, 10, '片', 10, 10)",
+                  {request, L2});
     const auto line = [](const bills::BillKind &k) {
         return bills::typedLine(k, L1, QStringLiteral("片"), QString(), QStringLiteral("1"), QStringLiteral("10"));
     };
@@ -646,12 +647,12 @@ TEST_F(BillHeadTest, ShipmentReceiptExpandsStoredBatchBillsIntoTheGridAndList)
     const QString frame = QStringLiteral("06_100000007_3_AB_K0_C1");
     goods(frame, "06");
     auto batch = [&](const QString &no, const QString &cls, const QString &variety, const QString &g) {
-        db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, handle_man, input_date, plbz, "
-                       "plclass_id, plpzflag) VALUES (?, '1', 'CR', 'K1', '100000007', '王五', '2026-03-01', '1', ?, ?)",
-                 {no, cls, variety});
-        db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
-                       "VALUES (?, ?, 2, 25, 50, 50)",
-                 {no, g});
+        vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, handle_man, input_date, plbz, "
+                            "plclass_id, plpzflag) VALUES (?, '1', 'CR', 'K1', '100000007', '王五', '2026-03-01', '1', ?, ?)",
+                      {no, cls, variety});
+        vextest::seed(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
+                            "VALUES (?, ?, 2, 25, 50, 50)",
+                      {no, g});
     };
     batch(QStringLiteral("F1_1_70"), QStringLiteral("01"), QStringLiteral("A1"), L1);
     batch(QStringLiteral("F1_1_71"), QStringLiteral("06"), QStringLiteral("3"), frame);
@@ -742,9 +743,9 @@ TEST_F(BillHeadTest, DirectOrderMovesNoStockAndListsImportedOrders)
     EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
     EXPECT_EQ(stock("K1", L1), QStringLiteral("0"));
     // Taken into stock by a receipt: listed first, marked.
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, import_bill_id) "
-                   "VALUES ('F1_1_80', '1', 'CR', 'K1', '100000007', '2026-03-01', ?)",
-             {no});
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, import_bill_id) "
+                        "VALUES ('F1_1_80', '1', 'CR', 'K1', '100000007', '2026-03-01', ?)",
+                  {no});
     vextest::click(w->BitBtn_query);
     ASSERT_EQ(w->ListBox1->count(), 1);
     EXPECT_TRUE(w->ListBox1->item(0)->text().endsWith(QStringLiteral("|已导入")));
@@ -759,7 +760,7 @@ TEST_F(BillHeadTest, DirectOrderMovesNoStockAndListsImportedOrders)
     vextest::click(w->BitBtn9);
     EXPECT_EQ(script().lastText(), QStringLiteral("单据%1已经导入,不能删除!").arg(no));
     EXPECT_EQ(vextest::count(db(), "buhuo_bill_list", "bill_id = ?", {no}), 1);
-    db::exec(db(), "DELETE FROM store_bill WHERE bill_id = 'F1_1_80'");
+    vextest::seed(db(), "DELETE FROM store_bill WHERE bill_id = 'F1_1_80'");
     script().answer(true);
     vextest::click(w->BitBtn9);
     EXPECT_EQ(vextest::count(db(), "buhuo_bill"), 0);

@@ -5,6 +5,7 @@
 #include "bills/bill_store.h"
 #include "platform/db/procs.h"
 #include "tests/optical/optical_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,8 +33,8 @@ protected:
         QStringList marks;
         for (int i = 0; i < cols.size(); ++i)
             marks << "?";
-        db::exec(db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(l.config().table, cols.join(", "), marks.join(", ")),
-                 vals);
+        vextest::seed(db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(l.config().table, cols.join(", "), marks.join(", ")),
+                      vals);
         return db::scalar(db(), QStringLiteral("SELECT MAX(id) FROM %1").arg(l.config().table)).toLongLong();
     }
     static GoodsSelection frames(const char *cls = "06")
@@ -96,19 +97,19 @@ TEST_F(GoodsListTest, ReceiptResubmitUpdatesItsBillAndRefusesBadRows)
     // The second submit finds the bill of the rows: it updates it and takes back the goods no longer listed.
     ASSERT_FALSE(l.writesNewBill());
     EXPECT_EQ(l.submittedBill(), QStringLiteral("F1_1_5"));
-    db::exec(db(), "DELETE FROM jjtypetmp WHERE jjxh = 'cd'");
+    vextest::seed(db(), "DELETE FROM jjtypetmp WHERE jjxh = 'cd'");
     r = l.submit(header(), frames(), l.submittedBill(), true);
     EXPECT_EQ(vextest::count(db(), "store_bill"), 1);
     EXPECT_EQ(stock("K1", F2), QStringLiteral("0"));
     EXPECT_EQ(value("SELECT total_money FROM store_bill"), QStringLiteral("360"));
 
     // A quantity of 0 ends the submit before anything is written: the bill keeps its line.
-    db::exec(db(), "UPDATE jjtypetmp SET shuliang = '0.0'");
+    vextest::seed(db(), "UPDATE jjtypetmp SET shuliang = '0.0'");
     EXPECT_THROW(l.submit(header(), frames(), "F1_1_5", true), db::Error);
     EXPECT_EQ(stock("K1", F), QStringLiteral("3"));
     EXPECT_THROW(l.submit(header(), frames("11"), "F1_1_5", true), db::Error);
     // So does a line whose money leaves the range (a barcode scanned into the quantity).
-    db::exec(db(), "UPDATE jjtypetmp SET shuliang = '6901234567890', danjia = '270'");
+    vextest::seed(db(), "UPDATE jjtypetmp SET shuliang = '6901234567890', danjia = '270'");
     try {
         l.submit(header(), frames(), "F1_1_5", true);
         ADD_FAILURE() << "a line beyond the range was submitted";
@@ -137,7 +138,7 @@ TEST_F(GoodsListTest, FrameReturnBeyondTheRoomsStockIsRefused)
         EXPECT_TRUE(r.text().startsWith(QStringLiteral("库存不足"))) << r.text().toStdString();
     }
     EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '2'"), 0);
-    db::exec(db(), "UPDATE jjtypetmp SET shuliang = '3' WHERE winid = 'R1'");
+    vextest::seed(db(), "UPDATE jjtypetmp SET shuliang = '3' WHERE winid = 'R1'");
     back.submit(header(), frames(), "F1_2_6", false);
     EXPECT_EQ(stock("K1", F), QStringLiteral("0"));
     EXPECT_EQ(value("SELECT unit FROM store_bill_list WHERE bill_id = 'F1_2_6'"), QStringLiteral("只"));
@@ -183,7 +184,7 @@ TEST_F(GoodsListTest, OrderMergesItsRowsAndCreatesGoodsWithTheOrder)
     o.clear();
     row(o, "new1", "c1", "1", "10");
     row(o, "new2", "c1", "1", "10");
-    db::exec(db(), "UPDATE buhuo_jjtypetmp SET xjjg = 'abc' WHERE jjxh = 'new2'"); // fails once new1 is created
+    vextest::seed(db(), "UPDATE buhuo_jjtypetmp SET xjjg = 'abc' WHERE jjxh = 'new2'"); // fails once new1 is created
     EXPECT_THROW(o.submit(header("BHF1_1_7"), acc, "BHF1_1_7", false), db::Error);
     EXPECT_EQ(vextest::count(db(), "material_list", "material_id LIKE '08_%NEW%'"), 0);
     EXPECT_THROW(o.submit(header(), acc, "", false), db::Error); // never an empty order number
@@ -255,8 +256,8 @@ TEST_F(GoodsListTest, ImportReadsGbkLinesAndRefusesABadFileWhole)
 TEST_F(GoodsListTest, StoredBillExpandsIntoTheList)
 {
     goods(F, "06");
-    db::exec(db(), "UPDATE material_list SET material_no = 'ab', kuangjia = '0', sh = 'C1', ys = '黑' WHERE material_id = ?",
-             {F});
+    vextest::seed(db(), "UPDATE material_list SET material_no = 'ab', kuangjia = '0', sh = 'C1', ys = '黑' WHERE material_id = ?",
+                  {F});
     GoodsList l = list(GoodsListConfig::receipt());
     row(l, "ab", "C1", "3", "120");
     l.submit(header(), frames(), "F1_1_5", false);

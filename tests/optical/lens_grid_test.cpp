@@ -6,6 +6,7 @@
 #include "platform/db/procs.h"
 #include "platform/db/record_stamp.h"
 #include "tests/optical/optical_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,12 +29,12 @@ protected:
                const char *xjjg = nullptr)
     {
         const WorkKey k = g.key();
-        db::exec(db(),
-                 QStringLiteral("INSERT INTO %1 (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, jj, "
-                                "xjjg) VALUES ('99', ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                     .arg(g.config().rangeTable),
-                 {k.factory, k.user, k.window, q0, q1, z0, z1, jj,
-                  xjjg ? QVariant(xjjg) : QVariant(QMetaType(QMetaType::QString))});
+        vextest::seed(db(),
+                      QStringLiteral("INSERT INTO %1 (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, jj, "
+                                     "xjjg) VALUES ('99', ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                          .arg(g.config().rangeTable),
+                      {k.factory, k.user, k.window, q0, q1, z0, z1, jj,
+                       xjjg ? QVariant(xjjg) : QVariant(QMetaType(QMetaType::QString))});
     }
 };
 
@@ -210,11 +211,11 @@ TEST_F(LensGridTest, NumberOfAnotherKindOrMovementTypeIsNeverWrittenInto)
         const char *flag, *kclx;
     } cases[] = {{"1", "NR"}, {"2", "CT"}};
     for (const Case &c : cases) {
-        db::exec(db(), "DELETE FROM store_bill");
-        db::exec(db(), "DELETE FROM store_bill_list");
-        db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag, total_money) VALUES "
-                       "('F1_1_1', ?, ?, 'K1', '2026-03-01', '0', 0)",
-                 {c.flag, c.kclx});
+        vextest::seed(db(), "DELETE FROM store_bill");
+        vextest::seed(db(), "DELETE FROM store_bill_list");
+        vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag, total_money) VALUES "
+                            "('F1_1_1', ?, ?, 'K1', '2026-03-01', '0', 0)",
+                      {c.flag, c.kclx});
         LensGrid g = receipt();
         g.generate();
         cell(g, "1.00", "s0050", "2/25");

@@ -8,6 +8,7 @@
 #include "common/forms.h"
 #include "common/context.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <memory>
 
@@ -24,26 +25,26 @@ protected:
         Form_Main->CurrentYear = QStringLiteral("2026");
         Form_Main->MacAddress = QStringLiteral("AA-BB-CC-DD-EE-FF");
         const QSqlDatabase c = db();
-        db::exec(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('01', '仓库')");
-        db::exec(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K1', '总仓', '01')");
-        db::exec(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K2', '门店', '01')");
-        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('100000007', '1', '明光镜片')");
+        vextest::seed(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('01', '仓库')");
+        vextest::seed(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K1', '总仓', '01')");
+        vextest::seed(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K2', '门店', '01')");
+        vextest::seed(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('100000007', '1', '明光镜片')");
         for (const char *cls : {"02|定制片", "04|隐形护理", "05|太阳镜", "06|镜架", "07|护理液", "08|附件", "09|机器"}) {
             const QStringList p = QString::fromUtf8(cls).split('|');
-            db::exec(c, "INSERT INTO material_class (class_id, class_name) VALUES (?, ?)", {p[0], p[1]});
+            vextest::seed(c, "INSERT INTO material_class (class_id, class_name) VALUES (?, ?)", {p[0], p[1]});
         }
-        db::exec(c, "INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) VALUES "
-                    "('01', '100000007', 'a1', '超薄')");
-        db::exec(c, "INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) VALUES "
-                    "('06', '100000007', '3', '金属架')");
+        vextest::seed(c, "INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) VALUES "
+                         "('01', '100000007', 'a1', '超薄')");
+        vextest::seed(c, "INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) VALUES "
+                         "('06', '100000007', '3', '金属架')");
         for (const char *code : {"01_100000007_A1-1.00-0.50", "01_100000007_A1-1.50-0.00", "01_100000007_A1-2.00-0.25"})
             goods(code, "01");
     }
     void goods(const QString &code, const QString &cls)
     {
-        db::exec(db(), "INSERT INTO material_list (material_id, material_name, class_id, cbhsfs, jj, current_num) "
-                       "VALUES (?, ?, ?, '0', 0, 0)",
-                 {code, code, cls});
+        vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, class_id, cbhsfs, jj, current_num) "
+                            "VALUES (?, ?, ?, '0', 0, 0)",
+                      {code, code, cls});
     }
     optical::WorkKey key(const QString &window = QStringLiteral("W1")) const
     {
@@ -84,7 +85,7 @@ protected:
     {
         QVariantList p{text, sphere};
         const QString w = g.key().where(p);
-        db::exec(db(), QStringLiteral("UPDATE %1 SET %2 = ? WHERE jsds = ? AND %3").arg(g.config().cellTable, column, w), p);
+        vextest::seed(db(), QStringLiteral("UPDATE %1 SET %2 = ? WHERE jsds = ? AND %3").arg(g.config().cellTable, column, w), p);
     }
     QString cellText(const optical::LensGrid &g, const QString &sphere, const QString &column)
     {

@@ -9,6 +9,7 @@
 #include "platform/grid/dataset.h"
 #include "common/forms.h"
 #include "tests/optical/optical_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -105,9 +106,9 @@ TEST_F(WindowTest, LensGridReceivesEveryLoadedPower)
 // show them; another user's rows stay where they are.
 TEST_F(WindowTest, RowsWithoutAWindowKeyAreTakenOverByTheirUsersNextWindow)
 {
-    db::exec(db(), "INSERT INTO jptypetmp (jsds, bill_id, room_id, userid, s0050) VALUES ('1.00', '99', 'F1', 'admin', '2/25')");
-    db::exec(db(), "INSERT INTO jptypetmp (jsds, bill_id, room_id, userid) VALUES ('2.00', '99', 'F1', 'other')");
-    db::exec(db(), "INSERT INTO jjtypetmp (room_id, userid, bill_id, shuliang) VALUES ('F1', 'admin', '99', '3')");
+    vextest::seed(db(), "INSERT INTO jptypetmp (jsds, bill_id, room_id, userid, s0050) VALUES ('1.00', '99', 'F1', 'admin', '2/25')");
+    vextest::seed(db(), "INSERT INTO jptypetmp (jsds, bill_id, room_id, userid) VALUES ('2.00', '99', 'F1', 'other')");
+    vextest::seed(db(), "INSERT INTO jjtypetmp (room_id, userid, bill_id, shuliang) VALUES ('F1', 'admin', '99', '3')");
     auto grid = open<LensGridWindow>("TForm_plrk");
     ASSERT_EQ(grid->ADOQ1->recordCount(), 1);
     EXPECT_EQ(grid->ADOQ1->value(0, "s0050").toString(), QStringLiteral("2/25"));

@@ -2,6 +2,7 @@
 // deletion with the work rows, the list of a kind and what a take-over reads.
 #include "replenishment/documents.h"
 #include "tests/optical/optical_fixture.h"
+#include "tests/support/seeding.h"
 
 using namespace replenishment;
 
@@ -33,9 +34,9 @@ protected:
     }
     void importInto(const QString &docNo)
     {
-        db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) "
-                       "VALUES ('F1_1_900', '1', 'NR', 'K2', '2026-03-10', ?, '0')",
-                 {docNo});
+        vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) "
+                            "VALUES ('F1_1_900', '1', 'NR', 'K2', '2026-03-10', ?, '0')",
+                      {docNo});
     }
     int count(const QString &sql, const QVariantList &p = {}) { return db::scalar(db(), sql, p).toInt(); }
     // A call and the message of the refusal it must throw: a db::Refusal, whose kind the windows pick their box by.
@@ -69,9 +70,9 @@ TEST_F(DocumentsTest, NumbersAreReservedAndCheckedInTheDocumentsOwnTable)
     EXPECT_EQ(DocumentStore(db(), QString()).newNumber(QStringLiteral("F1")), QString());
 
     // A store bill of that number does not make it taken; a document does.
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag) VALUES (?, '1', 'NR', "
-                   "'K1', '2026-01-01', '0')",
-             {first});
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag) VALUES (?, '1', 'NR', "
+                        "'K1', '2026-01-01', '0')",
+                  {first});
     EXPECT_FALSE(s.numberTaken(first));
     s.addLine(request(first), line(A, "2", "30"));
     EXPECT_TRUE(s.numberTaken(QStringLiteral(" ") + first));
@@ -162,11 +163,11 @@ TEST_F(DocumentsTest, DeletionTakesTheDocumentOfTheKindWithItsWorkRowsOnly)
     s.addLine(request("BHF1_1_3"), line(A, "2", "30"));
     s.addLine(request("BHF1_1_4"), line(A, "1", "30"));
     for (const char *no : {"BHF1_1_3", "BHF1_1_4"}) {
-        db::exec(db(), "INSERT INTO buhuo_jptypetmp (jsds, bill_id, room_id, userid) VALUES ('0.00', ?, 'F1', 'admin')",
-                 {QLatin1String(no)});
-        db::exec(db(), "INSERT INTO buhuo_jpjgtmp (bill_id, room_id, userid) VALUES (?, 'F1', 'admin')", {QLatin1String(no)});
-        db::exec(db(), "INSERT INTO buhuo_jjtypetmp (bill_id, room_id, userid, jjxh) VALUES (?, 'F1', 'admin', 'x')",
-                 {QLatin1String(no)});
+        vextest::seed(db(), "INSERT INTO buhuo_jptypetmp (jsds, bill_id, room_id, userid) VALUES ('0.00', ?, 'F1', 'admin')",
+                      {QLatin1String(no)});
+        vextest::seed(db(), "INSERT INTO buhuo_jpjgtmp (bill_id, room_id, userid) VALUES (?, 'F1', 'admin')", {QLatin1String(no)});
+        vextest::seed(db(), "INSERT INTO buhuo_jjtypetmp (bill_id, room_id, userid, jjxh) VALUES (?, 'F1', 'admin', 'x')",
+                      {QLatin1String(no)});
     }
     const Refused refusals[] = {
         {[&] { DocumentStore(db(), kTransferInRequest).deleteDocument("BHF1_1_3"); }, kNoSuchDocument},
@@ -235,14 +236,14 @@ TEST_F(DocumentsTest, AnotherKindsDocumentUnderTheNumberIsNeitherReadNorChanged)
         const QString no = QStringLiteral("BHF1_%1_%2").arg(other).arg(i);
         SCOPED_TRACE((kind + QStringLiteral(" over ") + no).toStdString());
         DocumentStore(db(), other).addLine(request(no, other), line(A, "2", "30"));
-        db::exec(db(), "INSERT INTO buhuo_jptypetmp (jsds, bill_id, room_id, userid) VALUES ('0.00', ?, 'F1', 'admin')",
-                 {no});
-        db::exec(db(), "INSERT INTO buhuo_jpjgtmp (bill_id, room_id, userid) VALUES (?, 'F1', 'admin')", {no});
-        db::exec(db(), "INSERT INTO buhuo_jjtypetmp (bill_id, room_id, userid, jjxh) VALUES (?, 'F1', 'admin', 'x')", {no});
+        vextest::seed(db(), "INSERT INTO buhuo_jptypetmp (jsds, bill_id, room_id, userid) VALUES ('0.00', ?, 'F1', 'admin')",
+                      {no});
+        vextest::seed(db(), "INSERT INTO buhuo_jpjgtmp (bill_id, room_id, userid) VALUES (?, 'F1', 'admin')", {no});
+        vextest::seed(db(), "INSERT INTO buhuo_jjtypetmp (bill_id, room_id, userid, jjxh) VALUES (?, 'F1', 'admin', 'x')", {no});
         if (i % 2 == 1)
-            db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) "
-                           "VALUES (?, '1', 'NR', 'K2', '2026-03-10', ?, '0')",
-                     {QStringLiteral("F1_1_90%1").arg(i), no});
+            vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) "
+                                "VALUES (?, '1', 'NR', 'K2', '2026-03-10', ?, '0')",
+                          {QStringLiteral("F1_1_90%1").arg(i), no});
 
         DocumentStore s(db(), kind);
         EXPECT_FALSE(s.isImported(no));

@@ -15,6 +15,7 @@
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/printed.h"
 #include "platform/ui/ui.h"
+#include "tests/support/seeding.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -36,7 +37,7 @@ protected:
     void SetUp() override
     {
         OpticalTest::SetUp();
-        db::exec(db(), "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K3', '二店', '01')");
+        vextest::seed(db(), "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K3', '二店', '01')");
     }
     static void set(QWidget *w, const char *name, const QString &text)
     {
@@ -61,8 +62,8 @@ protected:
     }
     void stockRow(const QString &room, const QString &goods, const QString &batch, int qty)
     {
-        db::exec(db(), "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num) VALUES (?, ?, ?, ?)",
-                 {room, goods, batch, qty});
+        vextest::seed(db(), "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num) VALUES (?, ?, ?, ?)",
+                      {room, goods, batch, qty});
     }
     int lines(const QString &billNo)
     {
@@ -108,7 +109,7 @@ TEST_F(HeadsTest, PurchaseRequestLinesAreAddedChangedAndDeleted)
     EXPECT_EQ(script().messages().last().kind, QStringLiteral("info"));
     EXPECT_EQ(script().messages().last().caption, ui::kInfo);
     // 价格标准 fills the price of the chosen goods from its basis.
-    db::exec(db(), "UPDATE material_list SET jj = 7, phjg = 9.5 WHERE material_id = ?", {C});
+    vextest::seed(db(), "UPDATE material_list SET jj = 7, phjg = 9.5 WHERE material_id = ?", {C});
     set(&w, "Edit_cl_bh", C);
     w.ComboBox_jgbz->setCurrentIndex(3);
     w.PriceBasisChanged();
@@ -195,9 +196,9 @@ TEST_F(HeadsTest, ImportedRequestRefusesChangeAndDeletion)
     header(&w, QStringLiteral("K2"), QStringLiteral("K1"));
     line(&w, A, QStringLiteral("2"), QStringLiteral("30"));
     ASSERT_EQ(lines(no), 1);
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) VALUES "
-                   "('F1_A_1', 'A', 'DR', 'K2', '2026-03-10', ?, '0')",
-             {no});
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) VALUES "
+                        "('F1_A_1', 'A', 'DR', 'K2', '2026-03-10', ?, '0')",
+                  {no});
 
     line(&w, B, QStringLiteral("1"), QStringLiteral("1"));
     EXPECT_TRUE(said(QStringLiteral("已经导入,不能修改!")));
@@ -241,9 +242,9 @@ TEST_F(HeadsTest, DispatchShortageCountsOtherOpenDispatchesOfTheRoom)
     // Goods the room does not keep count as stock 0; a dispatch taken over no longer holds its goods.
     line(&second, B, QStringLiteral("1"), QStringLiteral("1"));
     EXPECT_TRUE(said(QStringLiteral("库存只剩0,")));
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) VALUES "
-                   "('F1_B_1', 'B', 'DC', 'K3', '2026-03-10', ?, '0')",
-             {first.Edit_billno->text()});
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) VALUES "
+                        "('F1_B_1', 'B', 'DC', 'K3', '2026-03-10', ?, '0')",
+                  {first.Edit_billno->text()});
     EXPECT_EQ(availableStock(db(), QStringLiteral("K1"), A, QStringLiteral("BHF1_B_new"), true).toString(),
               QStringLiteral("3"));
 }
@@ -327,12 +328,12 @@ TEST_F(HeadsTest, PickerFillsAReturnToManufacturerList)
 TEST_F(HeadsTest, InternalReturnTakesAnInternalPurchaseStockInOverByTheStockRules)
 {
     // K2 received A (3) and B (1) from K1 on an internal purchase stock-in.
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, input_date, jzflag, total_money) "
-                   "VALUES ('F1_1_50', '1', 'NR', 'K2', 'K1', '2026-03-01', '0', 0)");
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, input_date, jzflag, total_money) "
+                        "VALUES ('F1_1_50', '1', 'NR', 'K2', 'K1', '2026-03-01', '0', 0)");
     for (const auto &[g, q] : {std::pair{A, 3}, std::pair{B, 1}})
-        db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money, "
-                       "unit) VALUES ('F1_1_50', ?, ?, 10, ?, ?, '片')",
-                 {g, q, q * 10, q * 10});
+        vextest::seed(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money, "
+                            "unit) VALUES ('F1_1_50', ?, ?, 10, ?, ?, '片')",
+                      {g, q, q * 10, q * 10});
     {
         db::Transaction t(db());
         bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("NR")}).settle(QStringLiteral("F1_1_50"));
@@ -380,11 +381,11 @@ TEST_F(HeadsTest, InternalReturnTakesAnInternalPurchaseStockInOverByTheStockRule
 TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
 {
     // K1 holds 4 of A, received on a stock bill.
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag, total_money) VALUES "
-                   "('F1_1_60', '1', 'CR', 'K1', '2026-03-01', '0', 0)");
-    db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
-                   "VALUES ('F1_1_60', ?, 4, 10, 40, 40)",
-             {A});
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag, total_money) VALUES "
+                        "('F1_1_60', '1', 'CR', 'K1', '2026-03-01', '0', 0)");
+    vextest::seed(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
+                        "VALUES ('F1_1_60', ?, 4, 10, 40, 40)",
+                  {A});
     {
         db::Transaction t(db());
         bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("CR")}).settle(QStringLiteral("F1_1_60"));
@@ -395,7 +396,7 @@ TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
     p.search(QStringLiteral("K1"), QStringLiteral("100000007"), QStringLiteral("01|镜片"), QString(), QString());
     p.markAll(true);
     ASSERT_EQ(p.addChosen(QStringLiteral("F1_2_70")), 1);
-    db::exec(db(), "UPDATE material_selectmid SET amount = 3, danjia = 11 WHERE winid = 'W1'");
+    vextest::seed(db(), "UPDATE material_selectmid SET amount = 3, danjia = 11 WHERE winid = 'W1'");
     EXPECT_TRUE(p.withoutQuantity().isEmpty());
     EXPECT_TRUE(p.aboveStock().isEmpty());
     PickerTarget t;
@@ -424,14 +425,14 @@ TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
                    {"F1_2_71", 2, QStringLiteral("*总仓*库房现有产品库存只剩1,")}};
     for (const auto &r : refused) {
         ASSERT_EQ(p.addChosen(QString::fromLatin1(r.billNo)), 1);
-        db::exec(db(), "UPDATE material_selectmid SET amount = ?, danjia = 11 WHERE winid = 'W1'", {r.qty});
+        vextest::seed(db(), "UPDATE material_selectmid SET amount = ?, danjia = 11 WHERE winid = 'W1'", {r.qty});
         t.billNo = QString::fromLatin1(r.billNo);
         const auto no = p.commit(t);
         EXPECT_TRUE(no.saved.isEmpty()) << r.billNo;
         ASSERT_EQ(no.failed.size(), 1) << r.billNo;
         EXPECT_TRUE(no.failed.first().contains(r.refusal)) << no.failed.first().toStdString();
         EXPECT_EQ(vextest::count(db(), "material_selectmid"), 1); // the row stays chosen
-        db::exec(db(), "DELETE FROM material_selectmid");
+        vextest::seed(db(), "DELETE FROM material_selectmid");
     }
     EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = 'F1_1_60'"), 1);
     EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = 'F1_2_71'"), 0);
@@ -441,16 +442,16 @@ TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
 TEST_F(HeadsTest, PurchaseRequestTakesAnIssueBillOverAsAnInternalPurchaseStockIn)
 {
     // K1 holds 5 of A and issues 2 to K2.
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag, total_money) VALUES "
-                   "('F1_1_60', '1', 'CR', 'K1', '2026-03-01', '0', 0)");
-    db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
-                   "VALUES ('F1_1_60', ?, 5, 10, 50, 50)",
-             {A});
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, input_date, jzflag, total_money) "
-                   "VALUES ('F1_6_61', '6', 'FH', 'K1', 'K2', '2026-03-02', '0', 0)");
-    db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
-                   "VALUES ('F1_6_61', ?, 2, 12, 24, 24)",
-             {A});
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag, total_money) VALUES "
+                        "('F1_1_60', '1', 'CR', 'K1', '2026-03-01', '0', 0)");
+    vextest::seed(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
+                        "VALUES ('F1_1_60', ?, 5, 10, 50, 50)",
+                  {A});
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, input_date, jzflag, total_money) "
+                        "VALUES ('F1_6_61', '6', 'FH', 'K1', 'K2', '2026-03-02', '0', 0)");
+    vextest::seed(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
+                        "VALUES ('F1_6_61', ?, 2, 12, 24, 24)",
+                  {A});
     {
         db::Transaction t(db());
         bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("CR")}).settle(QStringLiteral("F1_1_60"));

@@ -8,6 +8,7 @@
 #include "replenishment/documents.h"
 #include "replenishment/picker_store.h"
 #include "tests/optical/optical_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <QSqlRecord>
 #include <functional>
@@ -142,7 +143,7 @@ TEST_F(NewHeaderTest, EveryDoorWritesTheHeaderValueByOneRule)
              p.search(b.roomId, b.partnerId, QStringLiteral("01|镜片"), QString(), QString());
              p.markAll(true);
              ASSERT_EQ(p.addChosen(b.billNo), 1);
-             db::exec(db(), "UPDATE material_selectmid SET amount = 1, danjia = 30 WHERE winid = 'W1'");
+             vextest::seed(db(), "UPDATE material_selectmid SET amount = 1, danjia = 30 WHERE winid = 'W1'");
              PickerTarget t;
              t.listTable = QStringLiteral("store_bill_list");
              t.billNo = b.billNo;

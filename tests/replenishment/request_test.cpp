@@ -9,6 +9,7 @@
 #include "tests/support/source_folder.h"
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/printed.h"
+#include "tests/support/seeding.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -183,8 +184,8 @@ TEST_F(RequestTest, ReopenedGridShowsTheStoredRequestAndKeepsEachUsersRows)
         ASSERT_EQ(lines(number), 1);
     }
     // Another user's rows of the same request are theirs: generating and stripping never touch them.
-    db::exec(db(), "INSERT INTO buhuo_jptypetmp (jsds, bill_id, room_id, userid, s0050) VALUES ('1.00', ?, 'F1', 'u2', '7/9')",
-             {number});
+    vextest::seed(db(), "INSERT INTO buhuo_jptypetmp (jsds, bill_id, room_id, userid, s0050) VALUES ('1.00', ?, 'F1', 'u2', '7/9')",
+                  {number});
     auto w = open<TForm_buhuo_nbplrk_jp>("TForm_buhuo_nbplrk_jp", number);
     EXPECT_EQ(w->Edit_dwbh->text(), QStringLiteral("100000007"));
     EXPECT_EQ(w->ComboBox_dl->currentText(), QString::fromUtf8("01|镜片"));
@@ -305,9 +306,9 @@ TEST_F(RequestTest, SubmitRefusedForDocumentsTheListMayNotWrite)
         {"imported",
          [&] {
              stored(kPurchaseRequest, true, QStringLiteral("06"), F1);
-             db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) "
-                            "VALUES ('F1_1_900', '1', 'NR', 'K2', '2026-03-10', ?, '0')",
-                      {number});
+             vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) "
+                                 "VALUES ('F1_1_900', '1', 'NR', 'K2', '2026-03-10', ?, '0')",
+                           {number});
          },
          QStringLiteral("单据%1已经导入,不能修改!").arg(number), F1},
         {"of another kind", [&] { stored(kTransferInRequest, true, QStringLiteral("06"), F1); },
@@ -318,7 +319,7 @@ TEST_F(RequestTest, SubmitRefusedForDocumentsTheListMayNotWrite)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         for (const char *t : {"store_bill", "buhuo_bill_list", "buhuo_bill", "buhuo_jjtypetmp"})
-            db::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+            vextest::seed(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
         c.prepare();
         auto w = open<TForm_buhuo_nbplrk_jj>("TForm_buhuo_nbplrk_jj", number);
         pickSupplier(w.get());

@@ -12,6 +12,7 @@
 #include "common/forms.h"
 #include "tests/support/source_folder.h"
 #include "tests/optical/optical_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -45,12 +46,12 @@ protected:
     void stockIn(const QString &room, const QString &goods, const char *qty)
     {
         const QString bill = QStringLiteral("RK%1").arg(++bills_);
-        db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag) VALUES (?, '1', 'CR', ?, "
-                       "'2026-03-01', '0')",
-                 {bill, room});
-        db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
-                       "VALUES (?, ?, ?, 10, 0, 0)",
-                 {bill, goods, QString::fromLatin1(qty)});
+        vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag) VALUES (?, '1', 'CR', ?, "
+                            "'2026-03-01', '0')",
+                      {bill, room});
+        vextest::seed(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
+                            "VALUES (?, ?, ?, 10, 0, 0)",
+                      {bill, goods, QString::fromLatin1(qty)});
         bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("CR")}).settle(bill);
         bills::recountGoods(db(), {goods});
     }
@@ -168,9 +169,9 @@ TEST_F(ShipmentMembersTest, DispatchLensGridSubmittedChangedAndResubmitted)
     ASSERT_TRUE(r.exportPdf(dir.filePath("dispatch.pdf")));
 
     // Once a stock bill has taken the dispatch over, it is no longer changed.
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) VALUES "
-                   "('DC9', 'B', 'DC', 'K2', '2026-03-10', ?, '0')",
-             {h.billNo});
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) VALUES "
+                        "('DC9', 'B', 'DC', 'K2', '2026-03-10', ?, '0')",
+                  {h.billNo});
     setCell(w.get(), "1.00", "s0050", "1/30");
     script().answer(true);
     vextest::click(w.get(), "Button_tj");
@@ -281,10 +282,10 @@ TEST_F(ShipmentMembersTest, ShipmentGoodsListWarnsOfShortStockAndDefinedRangesAr
     }
 
     // 定义价格范围 of a lens shipment: asks before replacing the user's ranges, leaves another user's alone.
-    db::exec(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end, jj, "
-                   "xjjg, phjg, jylsj) VALUES ('100000007', '01', 'a1', '0', '4', '0', '2', '18', '25', '22', '60')");
+    vextest::seed(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end, jj, "
+                        "xjjg, phjg, jylsj) VALUES ('100000007', '01', 'a1', '0', '4', '0', '2', '18', '25', '22', '60')");
     const bills::BillHeader l = docHeader(kShipment);
-    db::exec(db(), "INSERT INTO buhuo_jpjgtmp (bill_id, room_id, userid, jj) VALUES (?, 'F1', 'other', '5')", {l.billNo});
+    vextest::seed(db(), "INSERT INTO buhuo_jpjgtmp (bill_id, room_id, userid, jj) VALUES (?, 'F1', 'other', '5')", {l.billNo});
     auto w = lensWindow("TForm_buhuo_plnbfh_jp", l);
     vextest::click(w.get(), "Button9");
     EXPECT_EQ(w->ADOQ3->recordCount(), 1);
@@ -329,9 +330,9 @@ TEST_F(ShipmentMembersTest, DispatchShortageCountsOtherOpenDispatchesOfTheRoom)
 
     // Once a stock bill has taken the other dispatch over, the room's stock covers this one; a dispatch from
     // another room does not count either.
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) VALUES "
-                   "('DC1', 'B', 'DC', 'K1', '2026-03-02', ?, '0')",
-             {other.billNo});
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, import_bill_id, jzflag) VALUES "
+                        "('DC1', 'B', 'DC', 'K1', '2026-03-02', ?, '0')",
+                  {other.billNo});
     script().answer(true);
     vextest::click(w.get(), "Button_tj");
     EXPECT_EQ(lines(h.billNo), QStringList{A + QString::fromUtf8("=3@30 片")});
@@ -342,8 +343,8 @@ TEST_F(ShipmentMembersTest, DispatchShortageCountsOtherOpenDispatchesOfTheRoom)
 TEST_F(ShipmentMembersTest, StockOfEveryBatchInTheRoomCounts)
 {
     for (const auto &[room, batch, qty] : {std::tuple{"K1", "P1", "3"}, {"K1", "P2", "2"}, {"K2", "P1", "9"}})
-        db::exec(db(), "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num) VALUES (?, ?, ?, ?)",
-                 {QLatin1String(room), A, QLatin1String(batch), QLatin1String(qty)});
+        vextest::seed(db(), "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num) VALUES (?, ?, ?, ?)",
+                      {QLatin1String(room), A, QLatin1String(batch), QLatin1String(qty)});
     const bills::BillHeader h = docHeader(kTransferOut);
     optical::WorkKey k = key();
     k.order = h.billNo;
@@ -412,9 +413,9 @@ TEST_F(ShipmentMembersTest, BlankColourCodeOfClassFourIsRefusedNeverWrittenAsWS)
     optical::WorkKey k = key();
     k.order = h.billNo;
     optical::GoodsList l(db(), transferOutGoodsMember().config, k);
-    db::exec(db(), "INSERT INTO buhuo_jjtypetmp (bill_id, room_id, userid, jjxh, qiu, sehao, shuliang, danjia) VALUES "
-                   "(?, 'F1', 'admin', 'x', '+1.00', ' ', '1', '20')",
-             {h.billNo});
+    vextest::seed(db(), "INSERT INTO buhuo_jjtypetmp (bill_id, room_id, userid, jjxh, qiu, sehao, shuliang, danjia) VALUES "
+                        "(?, 'F1', 'admin', 'x', '+1.00', ' ', '1', '20')",
+                  {h.billNo});
     const optical::GoodsSelection s{QStringLiteral("04"), QString::fromUtf8("隐形护理"), QStringLiteral("7"),
                                     QString::fromUtf8("彩片")};
     const QString message = QString::fromUtf8("错误:你没有填写色号,校验失败,请检查! ");
@@ -534,14 +535,14 @@ TEST_F(ShipmentMembersTest, ShipmentLensGridTakesThePriceBasis)
 
 TEST_F(ShipmentMembersTest, InternalReturnVarietyLoadsOnlyTheUsersRanges)
 {
-    db::exec(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end, jj, "
-                   "xjjg, phjg, jylsj) VALUES ('100000007', '01', 'a1', '0', '4', '0', '2', '18', '25', '22', '60')");
+    vextest::seed(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end, jj, "
+                        "xjjg, phjg, jylsj) VALUES ('100000007', '01', 'a1', '0', '4', '0', '2', '18', '25', '22', '60')");
     bills::BillHeader h = docHeader(kInternalReturn);
     h.sourceBill = QStringLiteral("CK9");
     // Another user's range of the same request stays.
-    db::exec(db(), "INSERT INTO buhuo_jpjgtmp (bill_id, room_id, userid, q_begin, q_end, z_begin, z_end, jj) VALUES "
-                   "(?, 'F1', 'other', '0', '1', '0', '1', '5')",
-             {h.billNo});
+    vextest::seed(db(), "INSERT INTO buhuo_jpjgtmp (bill_id, room_id, userid, q_begin, q_end, z_begin, z_end, jj) VALUES "
+                        "(?, 'F1', 'other', '0', '1', '0', '1', '5')",
+                  {h.billNo});
     auto w = open<optical::LensGridWindow>("TForm_buhuo_nbplth_jp", h);
     vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
     w->ComboBox_dlChange();
@@ -566,10 +567,10 @@ TEST_F(ShipmentMembersTest, ShipmentLensGridPicksItsSupplier)
 {
     for (const auto &[id, flag, name] : {std::tuple{"300000001", "1", "华_光"}, {"300000002", "1", "华x光"},
                                          {"300000003", "0", "华_光客户"}})
-        db::exec(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES (?, ?, ?)",
-                 {QString::fromLatin1(id), QString::fromLatin1(flag), QString::fromUtf8(name)});
-    db::exec(db(), "INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) VALUES "
-                   "('01', '300000001', 'b2', '防蓝光')");
+        vextest::seed(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES (?, ?, ?)",
+                      {QString::fromLatin1(id), QString::fromLatin1(flag), QString::fromUtf8(name)});
+    vextest::seed(db(), "INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) VALUES "
+                        "('01', '300000001', 'b2', '防蓝光')");
     const QString P = QStringLiteral("01_300000001_B2-1.00-0.50");
     goods(P, "01");
     bills::BillHeader h = docHeader(kShipment);

@@ -10,6 +10,7 @@
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/door_windows.h"
 #include "tests/support/faulted_write.h"
+#include "tests/support/seeding.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -254,8 +255,8 @@ TEST_F(ReplenishmentDoors, RequestSubmitGoesOnOnlyFromACheckKnownStored)
 // again after the fault, the list holds the chosen goods once.
 TEST_F(ReplenishmentDoors, PickerCommitUnderEachCommitFault)
 {
-    db::exec(db(), "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num) VALUES ('K1', ?, '', 4)",
-             {A});
+    vextest::seed(db(), "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num) VALUES ('K1', ?, '', 4)",
+                  {A});
     const menus::Item *item = menus::find(QStringLiteral("N117"));
     ASSERT_NE(item, nullptr);
     for (vextest::CommitFault fault : vextest::commitFaults()) {

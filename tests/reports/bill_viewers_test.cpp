@@ -6,6 +6,7 @@
 #include "bills/settlement.h"
 #include "platform/report/report.h"
 #include "reports/bill_viewers.h"
+#include "tests/support/seeding.h"
 
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -23,21 +24,21 @@ protected:
         bill("H2", "7", "HH", "C1", "1", "0");
         bill("SH1", "8", "SH", "", "2", "999");
         for (const char *b : {"H1", "H2", "SH1"}) {
-            db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, pcbh, amount, unit_price, fact_money, unit) "
-                           "VALUES (?, 'A1', '', 2, 5, 10, '块')",
-                     {b});
-            db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, pcbh, amount, unit_price, fact_money, unit) "
-                           "VALUES (?, 'B1', '', 1, 20, 20, '片')",
-                     {b});
+            vextest::seed(db(), "INSERT INTO store_bill_list (bill_id, material_id, pcbh, amount, unit_price, fact_money, unit) "
+                                "VALUES (?, 'A1', '', 2, 5, 10, '块')",
+                          {b});
+            vextest::seed(db(), "INSERT INTO store_bill_list (bill_id, material_id, pcbh, amount, unit_price, fact_money, unit) "
+                                "VALUES (?, 'B1', '', 1, 20, 20, '片')",
+                          {b});
         }
     }
     void bill(const QString &number, const QString &flag, const QString &kclx, const QString &partner,
               const QString &jzflag, const QString &total)
     {
-        db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, handle_man, note, input_date, "
-                       "total_money, jzflag, jzbfje, wjzbfje) VALUES (?, ?, ?, 'K2', ?, '李四', '备注' || ?, "
-                       "'2026-03-15', ?, ?, 0, ?)",
-                 {number, flag, kclx, partner, number, total, jzflag, total});
+        vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, handle_man, note, input_date, "
+                            "total_money, jzflag, jzbfje, wjzbfje) VALUES (?, ?, ?, 'K2', ?, '李四', '备注' || ?, "
+                            "'2026-03-15', ?, ?, 0, ?)",
+                      {number, flag, kclx, partner, number, total, jzflag, total});
     }
     template <typename W>
     std::unique_ptr<W> view(const QString &number, const QString &date)
@@ -143,8 +144,8 @@ TEST_F(ViewersTest, AnotherKindsNumberOrABadDateLeavesTheWindowEmpty)
 
 TEST_F(ViewersTest, SettlementRecordOpensForABillWithATotal)
 {
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, total_money) VALUES "
-                   "('P0Z', '1', 'CR', 'K1', 'S1', '2026-03-15', 0)");
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, total_money) VALUES "
+                        "('P0Z', '1', 'CR', 'K1', 'S1', '2026-03-15', 0)");
     auto empty = view<TForm_storexs>("P0Z", "2026-03-15");
     vextest::click(empty->BitBtn_jzjl);
     EXPECT_EQ(script().texts(), QStringList{"本单总金额不能为空,请检查！"});
@@ -176,7 +177,7 @@ TEST_F(ViewersTest, PrintingReportsAMissingTemplateAndPrintsTheBill)
 
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "pdftotext is not installed";
-    db::exec(db(), "UPDATE factory_info SET factory_name = '明视眼镜公司'");
+    vextest::seed(db(), "UPDATE factory_info SET factory_name = '明视眼镜公司'");
     struct Case {
         std::function<std::unique_ptr<reports::BillViewer>()> open;
         const char *templateFile;

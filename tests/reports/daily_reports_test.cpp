@@ -4,6 +4,7 @@
 
 #include "platform/report/report.h"
 #include "reports/daily_reports.h"
+#include "tests/support/seeding.h"
 
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -36,7 +37,7 @@ protected:
     void SetUp() override
     {
         WarehouseReportsTest::SetUp();
-        db::exec(db(), "UPDATE factory_info SET curryear = '2026'");
+        vextest::seed(db(), "UPDATE factory_info SET curryear = '2026'");
     }
 };
 
@@ -124,7 +125,7 @@ TEST_F(PeriodReportsTest, IncompleteConditionsAreRefusedBeforeTheProcedureRuns)
 
 TEST_F(PeriodReportsTest, YearListSpansThreeYearsEitherSideOfTheAccountYear)
 {
-    db::exec(db(), "UPDATE factory_info SET curryear = '2009'");
+    vextest::seed(db(), "UPDATE factory_info SET curryear = '2009'");
     auto w = std::make_unique<TForm_nbb>();
     w->show();
     QStringList years;
@@ -135,10 +136,10 @@ TEST_F(PeriodReportsTest, YearListSpansThreeYearsEitherSideOfTheAccountYear)
 
 TEST_F(PeriodReportsTest, RawMaterialDailyReportListsAndPrintsTheDaysRows)
 {
-    db::exec(db(), "INSERT INTO rbb (class_id, room_id, material_id, material_name, nyr, date1, nckc, bnrk, nmkc) "
-                   "VALUES ('02', 'K1', 'A1', '镜布', '2026-03-04', '2026-03-04', 108, 0, 105), "
-                   "('02', 'K2', 'A1', '镜布', '2026-03-04', '2026-03-04', 0, 6, 6), "
-                   "('02', 'K1', 'A1', '镜布', '2026-03-05', '2026-03-05', 105, 0, 106)");
+    vextest::seed(db(), "INSERT INTO rbb (class_id, room_id, material_id, material_name, nyr, date1, nckc, bnrk, nmkc) "
+                        "VALUES ('02', 'K1', 'A1', '镜布', '2026-03-04', '2026-03-04', 108, 0, 105), "
+                        "('02', 'K2', 'A1', '镜布', '2026-03-04', '2026-03-04', 0, 6, 6), "
+                        "('02', 'K1', 'A1', '镜布', '2026-03-05', '2026-03-05', 105, 0, 106)");
     auto w = std::make_unique<TForm_yxrbb>();
     w->show();
     vextest::click(w->Button_print);

@@ -5,6 +5,7 @@
 #include "platform/report/report.h"
 #include "reports/gross_profit.h"
 #include "common/menumodel.h"
+#include "tests/support/seeding.h"
 
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -137,7 +138,7 @@ TEST_F(WarehouseReportsTest, RefusalsComeBeforeAnyProcedureRuns)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.table);
-        db::exec(db(), QString("INSERT INTO %1 (czybh) VALUES ('admin')").arg(c.table));
+        vextest::seed(db(), QString("INSERT INTO %1 (czybh) VALUES ('admin')").arg(c.table));
         script().clear();
         c.act();
         EXPECT_EQ(script().texts(), QStringList{c.message});
@@ -292,8 +293,8 @@ TEST_F(WarehouseReportsTest, AnEmptySummaryOpensItsDetailWithoutRunningItsProced
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.summary) + " " + std::to_string(c.kind));
-        db::exec(db(), QString("DELETE FROM %1").arg(c.detailTable));
-        db::exec(db(), QString("INSERT INTO %1 (czybh, material_id, bill_id) VALUES ('admin', '', 'LEFT')").arg(c.detailTable));
+        vextest::seed(db(), QString("DELETE FROM %1").arg(c.detailTable));
+        vextest::seed(db(), QString("INSERT INTO %1 (czybh, material_id, bill_id) VALUES ('admin', '', 'LEFT')").arg(c.detailTable));
         std::unique_ptr<reports::QueryWindow> w(make(c.summary));
         w->show();
         w->PeriodBox->setPeriod({kBegin, kEnd});
@@ -428,8 +429,8 @@ TEST_F(WarehouseReportsTest, PrintedReportsCarryTheirTitles)
 
 TEST_F(WarehouseReportsTest, GoodsLocationListIsTitledAndEmptiesWhileItRuns)
 {
-    db::exec(db(), "UPDATE material_list SET material_name = ? WHERE material_id = 'A1'",
-             {QStringLiteral("超薄非球面树脂镜片一点五六折射率加硬加膜防蓝光型")});
+    vextest::seed(db(), "UPDATE material_list SET material_name = ? WHERE material_id = 'A1'",
+                  {QStringLiteral("超薄非球面树脂镜片一点五六折射率加硬加膜防蓝光型")});
     auto w = open("TForm_cx_ckhphw");
     EXPECT_FALSE(w->PrintButton->isVisible());
     EXPECT_FALSE(w->PeriodBox->isVisible());

@@ -5,6 +5,7 @@
 
 #include "platform/report/report.h"
 #include "common/menumodel.h"
+#include "tests/support/seeding.h"
 
 #include <QLineEdit>
 #include <QTableView>
@@ -63,7 +64,7 @@ TEST_P(Shown, QueryShowsTheOperatorsRowsOfThePeriodAndRoom)
     const ShownCase &c = GetParam();
     // Another operator's rows are neither replaced nor shown.
     const QString table = reports::describe(c.window)->table;
-    db::exec(db(), "INSERT INTO " + table + " (czybh) VALUES ('other')");
+    vextest::seed(db(), "INSERT INTO " + table + " (czybh) VALUES ('other')");
 
     std::unique_ptr<reports::QueryWindow> w(make(c.window));
     ASSERT_TRUE(w);
@@ -127,8 +128,8 @@ TEST_F(ReportsTest, QueryIsRefusedBeforeAnyProcedureRuns)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.window) + " " + c.message.toStdString());
         const QString table = reports::describe(c.window)->table;
-        db::exec(db(), "DELETE FROM " + table);
-        db::exec(db(), "INSERT INTO " + table + " (czybh) VALUES ('admin')");
+        vextest::seed(db(), "DELETE FROM " + table);
+        vextest::seed(db(), "INSERT INTO " + table + " (czybh) VALUES ('admin')");
         std::unique_ptr<reports::QueryWindow> w(make(c.window));
         w->show();
         w->PeriodBox->setPeriod({c.begin, c.end});
@@ -230,7 +231,7 @@ TEST_F(ReportsTest, DoubleClickBeforeAnyQueryOpensNothing)
 TEST_F(ReportsTest, SummaryDrillRunsTheDetailProcedureAndReadsTheKeysRowsInOrder)
 {
     // Rows another window left behind for the same goods must not show up in the drilled detail.
-    db::exec(db(), "INSERT INTO rep_spxsmx (czybh, material_id, bill_id) VALUES ('admin', 'A1', 'OLD')");
+    vextest::seed(db(), "INSERT INTO rep_spxsmx (czybh, material_id, bill_id) VALUES ('admin', 'A1', 'OLD')");
     auto w = open("TForm_cx_spxshz", "K1");
     query(w.get());
     QStringList shown;
@@ -260,9 +261,9 @@ TEST_F(ReportsTest, SummaryRowWithAnEmptyKeyOpensTheDetailWithoutItsProcedure)
 {
     auto w = open("TForm_cx_ywyxshz", "K1");
     query(w.get());
-    db::exec(db(), "UPDATE rep_ywyxshz SET ywy_id = '  ' WHERE czybh = 'admin'");
+    vextest::seed(db(), "UPDATE rep_ywyxshz SET ywy_id = '  ' WHERE czybh = 'admin'");
     w->ADOQ1->requery();
-    db::exec(db(), "DELETE FROM rep_ywyxsmx");
+    vextest::seed(db(), "DELETE FROM rep_ywyxsmx");
     QString opened;
     script().modal([&](QDialog *d) {
         opened = d->objectName();

@@ -11,6 +11,7 @@
 #include "common/context.h"
 #include "common/forms.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -54,19 +55,19 @@ protected:
         bills::registerForms();
         reports::registerForms();
         const QSqlDatabase c = db();
-        db::exec(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('01', '仓库')");
-        db::exec(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K1', '总仓', '01')");
-        db::exec(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K2', '东门店', '01')");
-        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S1', '1', '明光供应')");
-        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S2', '1', '远景光学')");
-        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C1', '2', '李顾客')");
-        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C2', '2', '王顾客')");
-        db::exec(c, "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E1', '张三')");
-        db::exec(c, "INSERT INTO material_list (material_id, material_name, material_no, material_unit, class_id, "
-                    "cbhsfs, jj, sj, avg_price, current_num) VALUES ('A1', '镜布', 'JB-1', '块', '02', '0', 5, 15, 5, 0)");
-        db::exec(c, "INSERT INTO material_list (material_id, material_name, material_no, material_unit, class_id, "
-                    "cbhsfs, jj, sj, avg_price, current_num) VALUES ('B1', '镜片', 'JP-2', '片', '01', '0', 20, 30, 20, "
-                    "0)");
+        vextest::seed(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('01', '仓库')");
+        vextest::seed(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K1', '总仓', '01')");
+        vextest::seed(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K2', '东门店', '01')");
+        vextest::seed(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S1', '1', '明光供应')");
+        vextest::seed(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S2', '1', '远景光学')");
+        vextest::seed(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C1', '2', '李顾客')");
+        vextest::seed(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C2', '2', '王顾客')");
+        vextest::seed(c, "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES ('E1', '张三')");
+        vextest::seed(c, "INSERT INTO material_list (material_id, material_name, material_no, material_unit, class_id, "
+                         "cbhsfs, jj, sj, avg_price, current_num) VALUES ('A1', '镜布', 'JB-1', '块', '02', '0', 5, 15, 5, 0)");
+        vextest::seed(c, "INSERT INTO material_list (material_id, material_name, material_no, material_unit, class_id, "
+                         "cbhsfs, jj, sj, avg_price, current_num) VALUES ('B1', '镜片', 'JP-2', '片', '01', '0', 20, 30, 20, "
+                         "0)");
         // Purchases: before the period, in it (both rooms), a return in it, and one after it.
         line("jxc_cgrk1", "P0", "K1", "S1", "2026-02-27 09:00:00", "A1", "100", "5");
         line("jxc_cgrk1", "P1", "K1", "S1", "2026-03-01 10:00:00", "A1", "10", "5");
@@ -92,6 +93,7 @@ protected:
     void post(const QString &procedure, const QString &bill, const QString &date, const QString &goods,
               const QList<std::pair<const char *, QString>> &values)
     {
+        const vextest::Seeding seeding;
         db::ProcCall call = db::ProcCall::of(procedure);
         call.set("@bill_id", bill).set("@jsr", "E1").set("@user_id", "admin").set("@input_date", date);
         call.set("@ycl", goods).set("@flag1", "0");

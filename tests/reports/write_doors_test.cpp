@@ -8,6 +8,7 @@
 #include "tests/support/door_windows.h"
 #include "tests/support/write_doors.h"
 #include "warehouse_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <QPushButton>
 
@@ -84,7 +85,7 @@ protected:
     void SetUp() override
     {
         WarehouseReportsTest::SetUp();
-        db::exec(db(), "UPDATE factory_info SET curryear = '2026'");
+        vextest::seed(db(), "UPDATE factory_info SET curryear = '2026'");
     }
     QString count(const QString &sql) const { return db::scalar(db(), sql).toString(); }
 };

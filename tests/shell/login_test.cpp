@@ -2,6 +2,7 @@
 // and every way the login ends the program.
 #include "apps/vexoffice/startup.h"
 #include "shell_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -220,13 +221,13 @@ TEST_P(LoginCases, EndsAsExpected)
     demoOnly();
     // Users whose id or password hold characters that once were stripped or spliced into the statement.
     env->withSet(QStringLiteral("gzjxc"), [](QSqlDatabase s) {
-        db::exec(s, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
-                 {QStringLiteral("x' OR '1'='1"), QStringLiteral("引号"), sys::MD5Hex(QStringLiteral("secret"))});
-        db::exec(s, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
-                 {QStringLiteral("sharp"), QStringLiteral("符号"), sys::MD5Hex(QStringLiteral("a'b--c<d>e！"))});
+        vextest::seed(s, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
+                      {QStringLiteral("x' OR '1'='1"), QStringLiteral("引号"), sys::MD5Hex(QStringLiteral("secret"))});
+        vextest::seed(s, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
+                      {QStringLiteral("sharp"), QStringLiteral("符号"), sys::MD5Hex(QStringLiteral("a'b--c<d>e！"))});
         // The digest a password with a character GBK cannot hold would give: the character as "?".
-        db::exec(s, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
-                 {QStringLiteral("mapped"), QStringLiteral("问号"), sys::MD5Hex(QStringLiteral("a?b"))});
+        vextest::seed(s, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
+                      {QStringLiteral("mapped"), QStringLiteral("问号"), sys::MD5Hex(QStringLiteral("a?b"))});
     });
     start(QString::fromUtf8(c.user), QString::fromUtf8(c.password), c.way);
     EXPECT_EQ(ProgramEndRequested(), !c.loggedIn);
@@ -272,8 +273,8 @@ TEST_F(Login, RoomUserCannotLogInEvenWithItsPassword)
     demoOnly();
     // A room user sharing an id with a back-office user: only the back-office user's password counts.
     env->withSet(QStringLiteral("gzjxc"), [](QSqlDatabase s) {
-        db::exec(s, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'K01')",
-                 {QStringLiteral("boss"), QStringLiteral("店长"), sys::MD5Hex(QStringLiteral("shop"))});
+        vextest::seed(s, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'K01')",
+                      {QStringLiteral("boss"), QStringLiteral("店长"), sys::MD5Hex(QStringLiteral("shop"))});
     });
     start("boss", "shop");
     EXPECT_TRUE(ProgramEndRequested());
@@ -300,8 +301,8 @@ TEST_F(Login, WorkstationOptionsSwitchMenuAndToolBar)
         ResetProgramEnd();
         {
             QSqlDatabase local = localfiles::openWorkstation("ws_test");
-            db::exec(local, "UPDATE jxc_jbxx SET pysrf = ?, showmenu = ?, showbutton = ? WHERE id = 1",
-                     {c.pysrf, QString::fromUtf8(c.showmenu), QString::fromUtf8(c.showbutton)});
+            vextest::seed(local, "UPDATE jxc_jbxx SET pysrf = ?, showmenu = ?, showbutton = ? WHERE id = 1",
+                          {c.pysrf, QString::fromUtf8(c.showmenu), QString::fromUtf8(c.showbutton)});
         }
         db::close("ws_test");
         main.reset();
@@ -317,7 +318,7 @@ TEST_F(Login, WorkstationOptionsSwitchMenuAndToolBar)
 TEST_F(Login, EmptyCompanyRecordStillLogsInAndLogs)
 {
     demoOnly();
-    env->withSet(QStringLiteral("gzjxc"), [](QSqlDatabase s) { db::exec(s, "DELETE FROM factory_info"); });
+    env->withSet(QStringLiteral("gzjxc"), [](QSqlDatabase s) { vextest::seed(s, "DELETE FROM factory_info"); });
     start();
     ASSERT_FALSE(ProgramEndRequested());
     EXPECT_EQ(main->FactoryId, "");

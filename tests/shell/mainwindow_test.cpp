@@ -4,6 +4,7 @@
 #include "shell/admin/info.h"
 #include "shell/admin/operators.h"
 #include "shell_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -452,7 +453,7 @@ TEST_F(Rights, OutsidePagesWithoutSettingSaySo)
     EXPECT_TRUE(script->texts().at(1).contains("CalendarPage"));
     // tb4 with its address blank does nothing, whatever the other addresses hold.
     script->clear();
-    db::exec(DM->ADOConnection, "UPDATE factory_info SET bgrj = 'http://example.invalid/', hcps = ''");
+    vextest::seed(DM->ADOConnection, "UPDATE factory_info SET bgrj = 'http://example.invalid/', hcps = ''");
     vextest::click(main.get(), "tb4");
     EXPECT_TRUE(script->messages().isEmpty());
 }
@@ -461,7 +462,7 @@ TEST_F(Rights, StatusPanelsKeepTheirTexts)
 {
     demoOnly();
     env->withSet("gzjxc", [](QSqlDatabase c) {
-        db::exec(c, "UPDATE sys_user SET user_name = '华东区域系统管理员' WHERE user_id = 'admin'");
+        vextest::seed(c, "UPDATE sys_user SET user_name = '华东区域系统管理员' WHERE user_id = 'admin'");
     });
     start();
     ASSERT_FALSE(ProgramEndRequested());

@@ -11,6 +11,7 @@
 #include "reports/report_catalogue.h"
 #include "shell/admin/logtab.h"
 #include "tests/support/main_window.h"
+#include "tests/support/seeding.h"
 
 #include <QDialog>
 
@@ -256,7 +257,7 @@ protected:
     bool pressAs(const QStringList &rights)
     {
         const ButtonCase &c = GetParam();
-        db::exec(db(), "DELETE FROM sys_roleconfig WHERE roleid = 'clerk'");
+        vextest::seed(db(), "DELETE FROM sys_roleconfig WHERE roleid = 'clerk'");
         grant(QStringLiteral("clerk"), rights);
         TForm_Main *main = logIn(QStringLiteral("clerk"));
         script().clear();

@@ -13,6 +13,7 @@
 #include "shell/main_window.h"
 #include "shell/navigation.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <QDialog>
 #include <QRandomGenerator>
@@ -120,8 +121,8 @@ public:
             }
             QSqlDatabase c = db::open(spec, conn);
             schema::create(c);
-            db::exec(c, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
-                     {QStringLiteral("admin"), QStringLiteral("系统管理员"), sys::MD5Hex(QStringLiteral("admin"))});
+            vextest::seed(c, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
+                          {QStringLiteral("admin"), QStringLiteral("系统管理员"), sys::MD5Hex(QStringLiteral("admin"))});
             seed(c, company);
         }
         db::close(conn);
@@ -152,15 +153,15 @@ public:
     // Company record and users: boss of the empty company, clerk of a room.
     static void seed(const QSqlDatabase &c, const QString &company)
     {
-        db::exec(c,
-                 "UPDATE factory_info SET factory_id = '001', factory_name = ?, curryear = '2024', qq = '10001', "
-                 "factory_addr = '光明路1号', tel = '0571-1234', factory_post = '310000', showmxgridflag = '0' "
-                 "WHERE id = 1",
-                 {company});
-        db::exec(c, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, '')",
-                 {QStringLiteral("boss"), QStringLiteral("老板"), sys::MD5Hex(QStringLiteral("boss"))});
-        db::exec(c, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'K01')",
-                 {QStringLiteral("clerk"), QStringLiteral("店员"), sys::MD5Hex(QStringLiteral("clerk"))});
+        vextest::seed(c,
+                      "UPDATE factory_info SET factory_id = '001', factory_name = ?, curryear = '2024', qq = '10001', "
+                      "factory_addr = '光明路1号', tel = '0571-1234', factory_post = '310000', showmxgridflag = '0' "
+                      "WHERE id = 1",
+                      {company});
+        vextest::seed(c, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, '')",
+                      {QStringLiteral("boss"), QStringLiteral("老板"), sys::MD5Hex(QStringLiteral("boss"))});
+        vextest::seed(c, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'K01')",
+                      {QStringLiteral("clerk"), QStringLiteral("店员"), sys::MD5Hex(QStringLiteral("clerk"))});
     }
 
     static void pgAdmin(const QString &sql)
@@ -247,9 +248,9 @@ protected:
     void grant(const QString &user, const QStringList &items)
     {
         for (const QString &i : items)
-            db::exec(DM->ADOConnection,
-                     "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES ('jxc', ?, ?, ?)",
-                     {user, i, i});
+            vextest::seed(DM->ADOConnection,
+                          "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES ('jxc', ?, ?, ?)",
+                          {user, i, i});
     }
 
     // Grants before the login: on the demo set's own connection.
@@ -263,8 +264,8 @@ protected:
                 spec.database = QStringLiteral("data/gzjxc.sqlite");
             c = db::open(spec, conn);
             for (const QString &i : items)
-                db::exec(c, "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES ('jxc', ?, ?, ?)",
-                         {user, i, i});
+                vextest::seed(c, "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES ('jxc', ?, ?, ?)",
+                              {user, i, i});
             c = QSqlDatabase();
         }
         db::close(conn);

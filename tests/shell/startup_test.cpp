@@ -4,6 +4,7 @@
 #include "database/schema/upgrade.h"
 #include "shell_fixture.h"
 #include "tests/support/released_sets.h"
+#include "tests/support/seeding.h"
 
 #include <QFile>
 
@@ -93,8 +94,8 @@ TEST_F(StartUp, SetsTheLoginRefusesOrUpgrades)
         env->createSet(set, QStringLiteral("五号帐套"), QStringLiteral("五号公司"), true);
         if (c.change == Change::Newer)
             env->withSet(set, [](QSqlDatabase d) {
-                db::exec(d, "INSERT INTO db_version (version, applied_at) VALUES (?, '2030-01-01 00:00:00')",
-                         {upgrade::programVersion() + 1});
+                vextest::seed(d, "INSERT INTO db_version (version, applied_at) VALUES (?, '2030-01-01 00:00:00')",
+                              {upgrade::programVersion() + 1});
             });
         if (c.change == Change::Damaged)
             vextest::damage(env->folder.file("data/" + set + ".sqlite"));
@@ -105,9 +106,9 @@ TEST_F(StartUp, SetsTheLoginRefusesOrUpgrades)
             // The administration right the upgrade takes.
             env->withSet(set, [](QSqlDatabase d) {
                 for (const char *item : {"N1", "N40"})
-                    db::exec(d, "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES ('jxc', "
-                                "'admin', ?, ?)",
-                             {item, item});
+                    vextest::seed(d, "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES ('jxc', "
+                                     "'admin', ?, ?)",
+                                  {item, item});
             });
         }
         start();
@@ -175,7 +176,7 @@ TEST_F(StartUp, ASetOfThePreviousReleaseIsUpgradedAtTheLoginOrLeftAsItWas)
             const auto real = steps.last().run;
             steps.last().run = [real](const QSqlDatabase &d) {
                 real(d);
-                db::exec(d, QStringLiteral("INSERT INTO no_such_table (x) VALUES (1)"));
+                vextest::seed(d, QStringLiteral("INSERT INTO no_such_table (x) VALUES (1)"));
             };
         }
         upgrade::StepsOverride override(steps);
@@ -240,8 +241,8 @@ TEST_F(StartUp, AnOlderSetIsUpgradedOnlyByAnAdministratorAfterThePassword)
         vextest::placeReleasedSet(c.version, env->server.withDatabase(set));
         int versionRows = 0, logins = 0;
         env->withSet(set, [&](QSqlDatabase d) {
-            db::exec(d, "UPDATE sys_user SET password = ? WHERE user_id = ?",
-                     {sys::MD5Hex(QStringLiteral("clerk")), QStringLiteral("1001")});
+            vextest::seed(d, "UPDATE sys_user SET password = ? WHERE user_id = ?",
+                          {sys::MD5Hex(QStringLiteral("clerk")), QStringLiteral("1001")});
             versionRows = vextest::count(d, "db_version");
             logins = vextest::count(d, "logtab");
         });

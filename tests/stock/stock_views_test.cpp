@@ -2,6 +2,7 @@
 #include "tests/support/source_folder.h"
 #include "tests/stock/stock_windows_fixture.h"
 #include "platform/report/report.h"
+#include "tests/support/seeding.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -49,14 +50,14 @@ protected:
     void SetUp() override
     {
         StockWindowsTest::SetUp();
-        db::exec(db(), "INSERT INTO material_list (material_id, material_name, material_no, material_unit, cbhsfs, jj, "
-                       "sj, bzpfj, avg_price, current_num, tmcode, class_id, class_name) VALUES ('G3', '镜盒', 'JH', '个', "
-                       "'0', 2, 4, 3, 2, 0, '690003', '01', '镜片')");
+        vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, material_no, material_unit, cbhsfs, jj, "
+                            "sj, bzpfj, avg_price, current_num, tmcode, class_id, class_name) VALUES ('G3', '镜盒', 'JH', '个', "
+                            "'0', 2, 4, 3, 2, 0, '690003', '01', '镜片')");
         stock("OPEN3", "G3", "5", "2", "");
         // A1 at its lower limit (short), B1 above its upper limit (excess), G3 without limits (neither).
-        db::exec(db(), "UPDATE material_list SET warn_num = 20, warn_num_top = 30 WHERE material_id = 'A1'");
-        db::exec(db(), "UPDATE material_list SET warn_num = 2, warn_num_top = 8 WHERE material_id = 'B1'");
-        db::exec(db(), "UPDATE material_list SET warn_num = NULL, warn_num_top = NULL WHERE material_id = 'G3'");
+        vextest::seed(db(), "UPDATE material_list SET warn_num = 20, warn_num_top = 30 WHERE material_id = 'A1'");
+        vextest::seed(db(), "UPDATE material_list SET warn_num = 2, warn_num_top = 8 WHERE material_id = 'B1'");
+        vextest::seed(db(), "UPDATE material_list SET warn_num = NULL, warn_num_top = NULL WHERE material_id = 'G3'");
     }
 };
 
@@ -165,7 +166,7 @@ TEST_F(StockViewsTest, CurrentStockPerRoomOrOverAllRooms)
 
 TEST_F(StockViewsTest, ShopStockFiltersAndPrintsItsTotals)
 {
-    db::exec(db(), "UPDATE material_list SET pz = '树脂', ys = '蓝' WHERE material_id = 'B1'");
+    vextest::seed(db(), "UPDATE material_list SET pz = '树脂', ys = '蓝' WHERE material_id = 'B1'");
     TForm_mdkc w;
     w.show();
     struct Case {

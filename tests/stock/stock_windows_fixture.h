@@ -4,6 +4,7 @@
 #include "stock/stock_bills.h"
 #include "stock/stock_views.h"
 #include "tests/bills/bills_fixture.h"
+#include "tests/support/seeding.h"
 #include <QTableView>
 
 namespace stockwin {
@@ -50,8 +51,8 @@ protected:
     void SetUp() override
     {
         BillsTest::SetUp();
-        db::exec(db(), "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K2', '一号店', '01')");
-        db::exec(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C2', '2', '王顾客')");
+        vextest::seed(db(), "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K2', '一号店', '01')");
+        vextest::seed(db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C2', '2', '王顾客')");
     }
     // Quantity and value of a goods in a room, summed over its batches: "qty/value".
     QString roomStock(const QString &room, const QString &goods) const

@@ -5,6 +5,7 @@
 #include "tests/bills/bill_doors.h"
 #include "tests/stock/stock_windows_fixture.h"
 #include "tests/support/door_windows.h"
+#include "tests/support/seeding.h"
 
 using namespace stockwin;
 
@@ -51,9 +52,9 @@ protected:
     void SetUp() override
     {
         StockWindowsTest::SetUp();
-        db::exec(db(), "INSERT INTO material_list (material_id, material_name, material_no, material_unit, cbhsfs, jj, "
-                       "sj, bzpfj, avg_price, current_num, tmcode) VALUES ('A2', '镜盒', 'JH-3', '个', '0', 7, 9, 8, 7, "
-                       "0, '690003')");
+        vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, material_no, material_unit, cbhsfs, jj, "
+                            "sj, bzpfj, avg_price, current_num, tmcode) VALUES ('A2', '镜盒', 'JH-3', '个', '0', 7, 9, 8, 7, "
+                            "0, '690003')");
         stock("OPEN2", "A2", "4", "7", "");
         forms::unregisterAll();
         stock::registerForms();

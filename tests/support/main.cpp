@@ -1,9 +1,24 @@
-// The one main() of every test program: the programs' application object on the offscreen platform, then
-// GoogleTest.
+// The one main() of every test program: the programs' application object on the offscreen platform, the write wall
+// throwing, then GoogleTest.
+#include "platform/db/write_wall.h"
 #include "platform/ui/application.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
+
+namespace {
+
+// Fails a case in which a write went around db::Write, even where the code under test caught the wall's error.
+class WallListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { db::takeWallBreaches(); }
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        for (const QString &write : db::takeWallBreaches())
+            ADD_FAILURE() << "a write outside a db::Write: " << write.toStdString();
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -12,5 +27,7 @@ int main(int argc, char **argv)
     ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vextest"));
     ::testing::InitGoogleTest(&argc, argv);
+    db::setWallMode(db::WallMode::Throw);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new WallListener);
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,5 @@
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 #include "database/schema/schema.h"
 #include "database/accountsets/demo.h"
 #include "database/procedures/procedures.h"
@@ -37,6 +38,12 @@ void pgAdmin(const QString &sql)
 } // namespace
 
 bool onPostgres() { return !pgSetting().isEmpty(); }
+
+db::Result seed(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    const Seeding seeding;
+    return db::exec(db, sql, params);
+}
 
 EmptyDatabase::EmptyDatabase()
 {
@@ -131,6 +138,7 @@ QSqlDatabase EmptyDatabase::openAnother(const QString &suffix)
 
 AccountSet::AccountSet(bool demo)
 {
+    const Seeding seeding;
     QSqlDatabase c = empty_.db();
     schema::create(c);
     db::exec(c, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",

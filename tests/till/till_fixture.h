@@ -14,6 +14,7 @@
 #include "till/sale.h"
 #include "till/settings.h"
 #include "till/till.h"
+#include "tests/support/seeding.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,15 +40,15 @@ protected:
         QFile::copy(vextest::sourceFolder() + QStringLiteral("/printtable/ceshi.frf"),
                     folder_->file(QStringLiteral("printtable/ceshi.frf")));
         const QSqlDatabase c = db();
-        db::exec(c, "UPDATE factory_info SET factory_id = 'F1', factory_name = '明视眼镜公司'");
-        db::exec(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('02', '门店')");
-        db::exec(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K1', '西湖店', '02')");
-        db::exec(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K2', '武林店', '02')");
-        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S1', '1', '明光供应')");
-        db::exec(c, "INSERT INTO sys_user (factory_id, user_id, user_name, password) VALUES (?, ?, ?, ?)",
-                 {kRoom, kCashier, QStringLiteral("王芳"), sys::MD5Hex(QStringLiteral("123"))});
-        db::exec(c, "INSERT INTO sys_user (factory_id, user_id, user_name, password) VALUES (?, ?, ?, ?)",
-                 {QStringLiteral("K2"), QStringLiteral("3001"), QStringLiteral("刘洋"), sys::MD5Hex(QStringLiteral("123"))});
+        vextest::seed(c, "UPDATE factory_info SET factory_id = 'F1', factory_name = '明视眼镜公司'");
+        vextest::seed(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('02', '门店')");
+        vextest::seed(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K1', '西湖店', '02')");
+        vextest::seed(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K2', '武林店', '02')");
+        vextest::seed(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S1', '1', '明光供应')");
+        vextest::seed(c, "INSERT INTO sys_user (factory_id, user_id, user_name, password) VALUES (?, ?, ?, ?)",
+                      {kRoom, kCashier, QStringLiteral("王芳"), sys::MD5Hex(QStringLiteral("123"))});
+        vextest::seed(c, "INSERT INTO sys_user (factory_id, user_id, user_name, password) VALUES (?, ?, ?, ?)",
+                      {QStringLiteral("K2"), QStringLiteral("3001"), QStringLiteral("刘洋"), sys::MD5Hex(QStringLiteral("123"))});
         goods("A1", "镜布", "JB-1", "块", "10", "690001");
         goods("B1", "眼镜盒", "HZ-2", "个", "2.5", "690002");
         goods("C1", "太阳镜", "TY-3", "副", "199", "690003");
@@ -81,14 +82,15 @@ protected:
     }
     void goods(const char *id, const char *name, const char *no, const char *unit, const char *sj, const char *code)
     {
-        db::exec(db(),
-                 "INSERT INTO material_list (material_id, material_name, material_no, material_unit, cbhsfs, jj, sj, "
-                 "bzpfj, avg_price, current_num, tmcode) VALUES (?, ?, ?, ?, '0', 1, ?, 1, 1, 0, ?)",
-                 {QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(no), QString::fromUtf8(unit),
-                  QString::fromUtf8(sj), QString::fromUtf8(code)});
+        vextest::seed(db(),
+                      "INSERT INTO material_list (material_id, material_name, material_no, material_unit, cbhsfs, jj, sj, "
+                      "bzpfj, avg_price, current_num, tmcode) VALUES (?, ?, ?, ?, '0', 1, ?, 1, 1, 0, ?)",
+                      {QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(no), QString::fromUtf8(unit),
+                       QString::fromUtf8(sj), QString::fromUtf8(code)});
     }
     void stock(const char *goods, const char *qty)
     {
+        const vextest::Seeding seeding;
         db::ProcCall::of("jxc_cgrk1")
             .set("@bill_id", QStringLiteral("OPEN_") + QString::fromUtf8(goods))
             .set("@kfbm", kRoom)

@@ -16,6 +16,7 @@
 #include "till/login.h"
 #include "till/main_window.h"
 #include "till/side.h"
+#include "tests/support/seeding.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -333,7 +334,7 @@ TEST_F(TillFlow, MissingOrIncompleteSettingsOpenTheSettingsWindow)
     // No row at all (a damaged file): the row comes back blank and the terminal is configured first.
     {
         QSqlDatabase ws = workstation();
-        db::exec(ws, "DELETE FROM jxc_jbxx");
+        vextest::seed(ws, "DELETE FROM jxc_jbxx");
         ws = QSqlDatabase();
         db::close("ws_test");
     }
@@ -364,7 +365,7 @@ TEST_F(TillFlow, MenuAndToolBarFlagsAndThePresenceReport)
         ws = QSqlDatabase();
         db::close("ws_test");
     }
-    db::exec(db(), "UPDATE factory_info SET pos_refresh_time = 5");
+    vextest::seed(db(), "UPDATE factory_info SET pos_refresh_time = 5");
     till::TForm_Main *m = startMain();
     script().modal(logIn(kCashier, "123"));
     m->start();
@@ -802,7 +803,7 @@ TEST_F(TillTest, ASettledSaleRefusesEveryChangeAndIsNotRestamped)
     vextest::type(w->Edit_sk, "25");
     vextest::click(w->BitBtn_queding);
     EXPECT_EQ(w->Edit_zl->text(), "0");
-    db::exec(db(), "UPDATE store_bill SET sh_date = '2026-01-01 08:00:00' WHERE bill_id = ?", {no});
+    vextest::seed(db(), "UPDATE store_bill SET sh_date = '2026-01-01 08:00:00' WHERE bill_id = ?", {no});
     const QStringList before = [&] {
         QStringList rows;
         db::Result q = db::exec(db(), "SELECT material_id, amount FROM store_bill_list ORDER BY id");
@@ -911,7 +912,7 @@ TEST_F(TillTest, TheReceiptNamesTheSalesRoomAndItsTime)
     EXPECT_TRUE(time.startsWith(value("SELECT input_date FROM store_bill WHERE bill_id = ?", {no}).toString().left(10)))
         << time.toStdString();
     // A room row that is gone: the receipt names the till's room.
-    db::exec(db(), "DELETE FROM storeroom WHERE room_id = ?", {kRoom});
+    vextest::seed(db(), "DELETE FROM storeroom WHERE room_id = ?", {kRoom});
     EXPECT_EQ(receipt().first, kRoom);
 }
 
@@ -971,7 +972,7 @@ TEST_F(TillTest, ABillOfAnotherKindUnderTheSaleNumberIsLeftAlone)
         vextest::click(w->BitBtn_new);
         sell(w.get(), "A1", "2");
         const QString no = w->Edit_billno->text();
-        db::exec(db(), "UPDATE store_bill SET flag = ?, kclx = ? WHERE bill_id = ?", {flag, kclx, no});
+        vextest::seed(db(), "UPDATE store_bill SET flag = ?, kclx = ? WHERE bill_id = ?", {flag, kclx, no});
         const QStringList before = snapshot(no);
         const QString refusal = bills::otherKindText(no);
 
@@ -1014,8 +1015,8 @@ TEST_F(TillTest, OwnSalesListAndLoadingASaleWhoseCustomerIsGone)
     ctx_.PosId = QStringLiteral("001");
 
     // Right after start-up the period runs from now to now, which holds none of the earlier sales.
-    db::exec(db(), "UPDATE store_bill SET input_date = ? WHERE flag = '4'",
-             {QDateTime::currentDateTime().addSecs(-3600).toString("yyyy-MM-dd HH:mm:ss")});
+    vextest::seed(db(), "UPDATE store_bill SET input_date = ? WHERE flag = '4'",
+                  {QDateTime::currentDateTime().addSecs(-3600).toString("yyyy-MM-dd HH:mm:ss")});
     w->shown();
     vextest::click(w->BitBtn_query);
     EXPECT_EQ(w->ADOQ_cx->recordCount(), 0);
@@ -1046,7 +1047,7 @@ TEST_F(TillTest, OwnSalesListAndLoadingASaleWhoseCustomerIsGone)
     }
 
     // The walk-in customer's row is gone: the sale still loads with its lines.
-    db::exec(db(), "DELETE FROM provider WHERE provider_id = '200000001'");
+    vextest::seed(db(), "DELETE FROM provider WHERE provider_id = '200000001'");
     w->ComboBox_zhuangtai->setCurrentIndex(w->ComboBox_zhuangtai->findText("未审核"));
     vextest::type(w->Edit_cx_bill_id, "");
     vextest::click(w->BitBtn_query);
@@ -1063,7 +1064,7 @@ TEST_F(TillTest, OwnSalesListAndLoadingASaleWhoseCustomerIsGone)
 TEST_F(TillTest, WorkstationSettingsAreBoundAndKeepNoPassword)
 {
     QSqlDatabase ws = workstation();
-    db::exec(ws, "UPDATE jxc_jbxx SET tmcode = 'secret' WHERE id = 1");
+    vextest::seed(ws, "UPDATE jxc_jbxx SET tmcode = 'secret' WHERE id = 1");
     till::Settings s = reachable();
     s.roomName = QStringLiteral("O'Brien店 --");
     s.lxr = QStringLiteral("a'; DELETE FROM zhb; --");
@@ -1129,14 +1130,14 @@ TEST_F(TillTest, FirstStartTakesTheShopOfTheCurrentSetOnly)
     catalogue.create(own, QStringLiteral("一号帐套"), QStringLiteral("admin"), digest, false);
     {
         QSqlDatabase set = db::open(catalogue.setSpec(demo), "till_demo_set");
-        db::exec(set, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K03', '西湖店', '02')");
+        vextest::seed(set, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K03', '西湖店', '02')");
     }
     db::close("till_demo_set");
 
     QSqlDatabase ws = workstation();
     const auto blank = [&] {
-        db::exec(ws, "UPDATE jxc_jbxx SET server_ip = '', zhangtao_name = '', zhangtao_db = '', room_id = '', "
-                     "room_name = '', pos_id = '' WHERE id = 1");
+        vextest::seed(ws, "UPDATE jxc_jbxx SET server_ip = '', zhangtao_name = '', zhangtao_db = '', room_id = '', "
+                          "room_name = '', pos_id = '' WHERE id = 1");
     };
     struct Case {
         const char *current;
@@ -1179,7 +1180,7 @@ TEST_F(TillTest, FirstStartTakesTheShopOfTheCurrentSetOnly)
     catalogue.use(demo);
     {
         QSqlDatabase set = db::open(catalogue.setSpec(demo), "till_demo_set");
-        db::exec(set, "UPDATE storeroom SET room_name = '东门店' WHERE room_id = 'K03'");
+        vextest::seed(set, "UPDATE storeroom SET room_name = '东门店' WHERE room_id = 'K03'");
     }
     db::close("till_demo_set");
     blank();
@@ -1200,7 +1201,7 @@ TEST_F(TillTest, LocalAccountsKeepDigestsAndOldFilesAreConverted)
         QSqlDatabase old = db::open(QStringLiteral("Driver=QSQLITE;Database=") + path, "old_ws");
         db::exec(old, "CREATE TABLE zhb (operid TEXT PRIMARY KEY CHECK (length(operid) <= 8), "
                       "opername TEXT CHECK (length(opername) <= 10), PSWD TEXT CHECK (length(PSWD) <= 8))");
-        db::exec(old, "INSERT INTO zhb VALUES ('01', '店长', 'pw1 ')");
+        vextest::seed(old, "INSERT INTO zhb VALUES ('01', '店长', 'pw1 ')");
     }
     db::close("old_ws");
     QSqlDatabase ws = localfiles::openWorkstation("ws_old", path);

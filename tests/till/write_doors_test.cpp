@@ -6,6 +6,7 @@
 #include "till/info.h"
 #include "till/main_window.h"
 #include "till/side.h"
+#include "tests/support/seeding.h"
 
 #include <QMdiArea>
 
@@ -155,4 +156,49 @@ TEST_F(TillWriteDoors, TheWorkstationSettingsAndAccounts)
         vextest::runRefusedDoor(ws, door);
     info.reset();
     accounts.reset();
+}
+
+// 修改密码 from the till's menu, under every way its COMMIT goes wrong: a refused COMMIT is told as not changed, a
+// lost answer as unknown (the password may be changed), and the cashier is never told it failed while it changed.
+TEST_F(TillWriteDoors, TheCashiersPasswordChangeFromItsMenu)
+{
+    auto main = std::make_unique<till::TForm_Main>();
+    main->AskOnClose = false;
+    static_cast<till::TTillContext &>(*main) = ctx_;
+    main->show();
+    vextest::FaultyOffice office(*set_);
+    const auto stored = [&] {
+        const QString digest = value("SELECT password FROM sys_user WHERE user_id = ?", {kCashier}).toString();
+        return digest == sys::MD5Hex(QStringLiteral("123"))   ? QStringLiteral("old")
+               : digest == sys::MD5Hex(QStringLiteral("456")) ? QStringLiteral("new")
+                                                              : digest;
+    };
+    const vextest::WriteDoor door{
+        "password change",
+        [&] {
+            vextest::seed(db(), "UPDATE sys_user SET password = ? WHERE user_id = ?",
+                          {sys::MD5Hex(QStringLiteral("123")), kCashier});
+            delete till::Form_xgmm.data();
+            vextest::chooseMenu(main.get(), {QStringLiteral("基本信息"), QStringLiteral("修改密码")});
+            ASSERT_NE(till::Form_xgmm.data(), nullptr);
+            EXPECT_EQ(till::Form_xgmm->Edit_id->text(), kCashier);
+            vextest::type(till::Form_xgmm->Edit_ysmm, QStringLiteral("123"));
+            vextest::type(till::Form_xgmm->Edit_psd, QStringLiteral("456"));
+            vextest::type(till::Form_xgmm->Edit_psd1, QStringLiteral("456"));
+        },
+        "sys_user", "UPDATE", [&] { vextest::press(till::Form_xgmm->Button1); }, stored, "old", "new"};
+    for (const vextest::CommitFault f : vextest::commitFaults())
+        vextest::runDoor(office, door, f);
+
+    // A wrong old password is the window's refusal, its box to correct; nothing changes.
+    door.prepare();
+    vextest::type(till::Form_xgmm->Edit_ysmm, QStringLiteral("999"));
+    script().clear();
+    vextest::press(till::Form_xgmm->Button1);
+    EXPECT_EQ(script().texts(), QStringList{QStringLiteral("原始密码输入错误，请重新输入！")});
+    EXPECT_EQ(stored(), "old");
+    delete till::Form_xgmm.data();
+    main.reset();
+    Form_Main = &ctx_;
+    till::Till = &ctx_;
 }

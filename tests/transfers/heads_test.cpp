@@ -8,6 +8,7 @@
 #include "transfers/heads.h"
 #include "transfers/transfers.h"
 #include "platform/grid/datagrid.h"
+#include "tests/support/seeding.h"
 
 #include <QPushButton>
 
@@ -85,10 +86,10 @@ TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUs
     const QSqlDatabase c = db();
     {
         db::Transaction t(c);
-        db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
-                    "total_money) VALUES ('OUT6', '6', 'DC', 'K1', 'K2', 'K2', '0', '2026-03-01', 60)");
-        db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
-                    "total_money) VALUES ('OUT6', 'G1', 3, 20, '只', 60, 60)");
+        vextest::seed(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
+                         "total_money) VALUES ('OUT6', '6', 'DC', 'K1', 'K2', 'K2', '0', '2026-03-01', 60)");
+        vextest::seed(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                         "total_money) VALUES ('OUT6', 'G1', 3, 20, '只', 60, 60)");
         bills::recountGoods(c, {QStringLiteral("G1")});
         t.commit();
     }
@@ -115,11 +116,11 @@ TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUs
     // Any other bill of kind "6" from K1 is received too: an issue names no room of the chain as its destination.
     {
         db::Transaction t(c);
-        db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
-                    "total_money) VALUES ('ISS1', '6', 'FH', 'K1', NULL, '200000009', '0', '2026-03-01', 20), "
-                    "('ISS2', '6', 'FH', 'K1', '200000009', '200000009', '0', '2026-03-01', 20)");
-        db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
-                    "total_money) VALUES ('ISS1', 'G1', 1, 20, '只', 20, 20), ('ISS2', 'G1', 1, 20, '只', 20, 20)");
+        vextest::seed(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
+                         "total_money) VALUES ('ISS1', '6', 'FH', 'K1', NULL, '200000009', '0', '2026-03-01', 20), "
+                         "('ISS2', '6', 'FH', 'K1', '200000009', '200000009', '0', '2026-03-01', 20)");
+        vextest::seed(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                         "total_money) VALUES ('ISS1', 'G1', 1, 20, '只', 20, 20), ('ISS2', 'G1', 1, 20, '只', 20, 20)");
         bills::recountGoods(c, {QStringLiteral("G1")});
         t.commit();
     }
@@ -189,10 +190,10 @@ TEST_F(TransfersTest, AnIssueIsReceivedOnceWhicheverWindowReceivesIt)
     // A set where two bills took one issue over: vexdb check names the issue and both bills.
     const QString issueNo = db::scalar(c, "SELECT MIN(taken_bill_id) FROM store_bill").toString();
     const QString taker = db::scalar(c, "SELECT bill_id FROM store_bill WHERE taken_bill_id = ?", {issueNo}).toString();
-    db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
-                "taken_bill_id, jzflag, input_date, total_money) VALUES ('Z9', '3', 'DR', 'K3', 'K1', 'K1', ?, ?, '0', "
-                "'2026-03-02', 0)",
-             {issueNo, issueNo});
+    vextest::seed(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
+                     "taken_bill_id, jzflag, input_date, total_money) VALUES ('Z9', '3', 'DR', 'K3', 'K1', 'K1', ?, ?, '0', "
+                     "'2026-03-02', 0)",
+                  {issueNo, issueNo});
     EXPECT_EQ(accountsets::checkInvariants(c),
               QStringList{QStringLiteral("出库单被多张单据导入：%1：%2, Z9").arg(issueNo, taker)});
     EXPECT_EQ(script().unexpected(), QStringList());
@@ -204,11 +205,11 @@ TEST_F(TransfersTest, OlderTransferInOfABatchBillTakesNoSingleLinesAndItsHeaderS
     const QSqlDatabase c = db();
     {
         db::Transaction t(c);
-        db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
-                    "total_money, plbz, plclass_id) VALUES ('OUT7', '6', 'DC', 'K1', 'K2', 'K2', '0', '2026-03-01', 20, "
-                    "'1', '06')");
-        db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
-                    "total_money) VALUES ('OUT7', 'G1', 2, 10, '只', 20, 20)");
+        vextest::seed(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
+                         "total_money, plbz, plclass_id) VALUES ('OUT7', '6', 'DC', 'K1', 'K2', 'K2', '0', '2026-03-01', 20, "
+                         "'1', '06')");
+        vextest::seed(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                         "total_money) VALUES ('OUT7', 'G1', 2, 10, '只', 20, 20)");
         bills::recountGoods(c, {QStringLiteral("G1")});
         t.commit();
     }
@@ -247,16 +248,16 @@ TEST_F(TransfersTest, DispatchTakenOverAsATransferOutOnlyWhenTheRoomHoldsItAndWh
 {
     const QSqlDatabase c = db();
     for (const char *no : {"D1", "D2", "D3"})
-        db::exec(c, "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, provide_id, handle_man, input_date) "
-                    "VALUES (?, 'B', 'K1', 'K2', 'K2', '王五', '2026-03-01')",
-                 {QLatin1String(no)});
+        vextest::seed(c, "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, provide_id, handle_man, input_date) "
+                         "VALUES (?, 'B', 'K1', 'K2', 'K2', '王五', '2026-03-01')",
+                      {QLatin1String(no)});
     const std::tuple<const char *, const char *, const char *> lines[] = {
         {"D1", "G1", "12"}, {"D2", "G1", "2"}, {"D2", "XX", "1"}, {"D3", "G1", "5"}};
     for (const auto &[no, goods, qty] : lines)
-        db::exec(c, "INSERT INTO buhuo_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
-                    "total_money) VALUES (?, ?, ?, 10, '只', ?, ?)",
-                 {QLatin1String(no), QLatin1String(goods), QLatin1String(qty), QString::number(10 * atoi(qty)),
-                  QString::number(10 * atoi(qty))});
+        vextest::seed(c, "INSERT INTO buhuo_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                         "total_money) VALUES (?, ?, ?, 10, '只', ?, ?)",
+                      {QLatin1String(no), QLatin1String(goods), QLatin1String(qty), QString::number(10 * atoi(qty)),
+                       QString::number(10 * atoi(qty))});
     auto w = open<TForm_nbdbc>("TForm_nbdbc");
     const QString no = w->Edit_billno->text();
     auto take = [&](const char *dispatch) {

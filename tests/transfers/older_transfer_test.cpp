@@ -3,6 +3,7 @@
 // stock, and goods created in the same transaction as the bill.
 #include "platform/grid/datagrid.h"
 #include "tests/transfers/transfers_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -263,10 +264,10 @@ TEST_F(OlderTransferTest, PriceLoadWritesTheRangesUnitPriceOnlyIntoFilledCells)
     cell(g, "1.00", "s0325", "2");
     cell(g, "1.00", "s0300", " ");
     const WorkKey k = g.key();
-    db::exec(db(),
-             "INSERT INTO jpjgtmp (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, jj, dj) VALUES "
-             "('99', ?, ?, ?, '0.00', '2.00', '3.00', '3.50', '9', '15')",
-             {k.factory, k.user, k.window});
+    vextest::seed(db(),
+                  "INSERT INTO jpjgtmp (bill_id, room_id, userid, winid, q_begin, q_end, z_begin, z_end, jj, dj) VALUES "
+                  "('99', ?, ?, ?, '0.00', '2.00', '3.00', '3.50', '9', '15')",
+                  {k.factory, k.user, k.window});
     g.loadRangePrices();
     EXPECT_EQ(cellText(g, "1.00", "s0325"), QStringLiteral("2/15"));
     EXPECT_EQ(cellText(g, "1.00", "s0300"), QStringLiteral(" "));
@@ -277,17 +278,17 @@ TEST_F(OlderTransferTest, OlderGoodsCodeCarriesTheSortedColourCodes)
 {
     GoodsList l(db(), transfers::olderTransferInGoodsConfig(), key());
     const WorkKey k = l.key();
-    db::exec(db(),
-             "INSERT INTO jjtypetmp (room_id, userid, winid, jjxh, kuangjia, sehao, shuliang, danjia) VALUES "
-             "(?, ?, ?, 'ab', '半框', 'c3/C1/b2', '1', '40')",
-             {k.factory, k.user, k.window});
+    vextest::seed(db(),
+                  "INSERT INTO jjtypetmp (room_id, userid, winid, jjxh, kuangjia, sehao, shuliang, danjia) VALUES "
+                  "(?, ?, ?, 'ab', '半框', 'c3/C1/b2', '1', '40')",
+                  {k.factory, k.user, k.window});
     const bills::BillHeader h = transferHeader("K2", "K1", "K1_6_1");
     EXPECT_EQ(l.check(h, frame()), QStringList());
     EXPECT_EQ(l.rows().first().sehao, QStringLiteral("b2/C1/c3"));
     l.submit(h, frame(), QStringLiteral("F1_3_5"), false);
     EXPECT_EQ(stock("K2", QStringLiteral("06_100000007_P3_Jab_K1_b2/C1/c3")), QStringLiteral("1"));
     // A row without a known rim type is refused by the check and by the submit, and nothing is written.
-    db::exec(db(), "UPDATE jjtypetmp SET kuangjia = '圆框', kuangjiabh = NULL");
+    vextest::seed(db(), "UPDATE jjtypetmp SET kuangjia = '圆框', kuangjiabh = NULL");
     EXPECT_EQ(l.check(h, frame()).size(), 1);
     EXPECT_THROW(l.submit(h, frame(), QStringLiteral("F1_3_5"), true), db::Error);
     EXPECT_EQ(stock("K2", QStringLiteral("06_100000007_P3_Jab_K1_b2/C1/c3")), QStringLiteral("1"));

@@ -7,6 +7,7 @@
 #include "optical/lens_grid_window.h"
 #include "platform/grid/dataset.h"
 #include "tests/support/main_window.h"
+#include "tests/support/seeding.h"
 
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -27,14 +28,14 @@ protected:
         Form_Main->CurrentYear = QStringLiteral("2026");
         Form_Main->MacAddress = QStringLiteral("AA-BB-CC-DD-EE-FF");
         const QSqlDatabase c = db();
-        db::exec(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('01', '仓库')");
-        db::exec(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K1', '总仓', '01'), ('K2', '门店', '01')");
-        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('100000007', '1', '明光镜片')");
-        db::exec(c, "INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) VALUES "
-                    "('01', '100000007', 'a1', '超薄')");
-        db::exec(c, "INSERT INTO material_list (material_id, material_name, class_id, cbhsfs, jj, current_num) VALUES "
-                    "(?, ?, '01', '0', 0, 0)",
-                 {A, A});
+        vextest::seed(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('01', '仓库')");
+        vextest::seed(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K1', '总仓', '01'), ('K2', '门店', '01')");
+        vextest::seed(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('100000007', '1', '明光镜片')");
+        vextest::seed(c, "INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) VALUES "
+                         "('01', '100000007', 'a1', '超薄')");
+        vextest::seed(c, "INSERT INTO material_list (material_id, material_name, class_id, cbhsfs, jj, current_num) VALUES "
+                         "(?, ?, '01', '0', 0, 0)",
+                      {A, A});
         // The warehouse bought 5 of the lens at 20.
         optical::WorkKey k;
         k.factory = QStringLiteral("F1");
@@ -44,7 +45,7 @@ protected:
         g.generate();
         QVariantList p{QStringLiteral("5/20"), QStringLiteral("1.00")};
         const QString w = k.where(p);
-        db::exec(c, QStringLiteral("UPDATE jptypetmp SET s0050 = ? WHERE jsds = ? AND %1").arg(w), p);
+        vextest::seed(c, QStringLiteral("UPDATE jptypetmp SET s0050 = ? WHERE jsds = ? AND %1").arg(w), p);
         bills::BillHeader h;
         h.roomId = QStringLiteral("K1");
         h.roomName = QStringLiteral("总仓");

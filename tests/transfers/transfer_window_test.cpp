@@ -5,6 +5,7 @@
 #include "tests/support/source_folder.h"
 #include "tests/transfers/transfers_fixture.h"
 #include "tests/support/printed.h"
+#include "tests/support/seeding.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -207,8 +208,8 @@ TEST_F(TransferTest, AnEmptyListNeverWipesATransferBill)
 
 TEST_F(TransferTest, TransferOutVarietyLoadsTheSuppliersRangesAndThePriceLoadKeepsThem)
 {
-    db::exec(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end, jj, "
-                   "xjjg, phjg, jylsj) VALUES ('100000007', '01', 'a1', 0, 3, 0, 1, 28, 30, 32, 60)");
+    vextest::seed(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end, jj, "
+                        "xjjg, phjg, jylsj) VALUES ('100000007', '01', 'a1', 0, 3, 0, 1, 28, 30, 32, 60)");
     auto w = open<LensGridWindow>("TForm_nbdbc_jp", transferHeader("K1", "K2"));
     lensReady(w.get());
     vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄")); // choosing the variety loads the ranges
@@ -246,10 +247,10 @@ TEST_F(TransferTest, LensGridsCheckAndSubmitRefuseAMissingSupplierFirst)
 TEST_F(TransferTest, DispatchImportIsCheckedBeforeTheGridIsReplaced)
 {
     for (const char *row : {"('D1', 'B', '1', '03')", "('D2', 'A', '1', '01')", "('D3', 'B', '1', '01')"})
-        db::exec(db(), QStringLiteral("INSERT INTO buhuo_bill (bill_id, flag, plbz, plclass_id, input_date) VALUES %1")
-                           .arg(QLatin1String(row))
-                           .replace(QStringLiteral("')"), QStringLiteral("', '2026-12-01')")));
-    db::exec(db(), "INSERT INTO buhuo_jptypetmp (bill_id, jsds, s0050) VALUES ('D3', '1.50', '4')");
+        vextest::seed(db(), QStringLiteral("INSERT INTO buhuo_bill (bill_id, flag, plbz, plclass_id, input_date) VALUES %1")
+                                .arg(QLatin1String(row))
+                                .replace(QStringLiteral("')"), QStringLiteral("', '2026-12-01')")));
+    vextest::seed(db(), "INSERT INTO buhuo_jptypetmp (bill_id, jsds, s0050) VALUES ('D3', '1.50', '4')");
     auto w = open<LensGridWindow>("TForm_nbdbc_jp", transferHeader("K1", "K2"));
     lensReady(w.get());
     setCell(w.get(), "1.00", "s0050", "3");

@@ -6,6 +6,7 @@
 #include "tests/optical/optical_fixture.h"
 #include "transfers/transfer_members.h"
 #include "transfers/transfers.h"
+#include "tests/support/seeding.h"
 
 #include <QComboBox>
 #include <memory>
@@ -31,10 +32,10 @@ protected:
     }
     void frameRow(const optical::WorkKey &k, const char *qty, const char *price)
     {
-        db::exec(db(),
-                 "INSERT INTO jjtypetmp (room_id, userid, winid, jjxh, kuangjia, kuangjiabh, sehao, shuliang, danjia) "
-                 "VALUES (?, ?, ?, 'ab', '全框', '0', 'C1', ?, ?)",
-                 {k.factory, k.user, k.window, qty, price});
+        vextest::seed(db(),
+                      "INSERT INTO jjtypetmp (room_id, userid, winid, jjxh, kuangjia, kuangjiabh, sehao, shuliang, danjia) "
+                      "VALUES (?, ?, ?, 'ab', '全框', '0', 'C1', ?, ?)",
+                      {k.factory, k.user, k.window, qty, price});
     }
     // The header a transfer head gives: own room, other room, and for a transfer-in the transfer-out bill.
     static bills::BillHeader transferHeader(const QString &room, const QString &other, const QString &source = {})

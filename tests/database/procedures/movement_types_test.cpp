@@ -3,6 +3,7 @@
 #include "database/procedures/movement_types.h"
 #include "database/procedures/stock_ledger.h"
 #include "tests/database/procedures/stock_fixture.h"
+#include "tests/support/seeding.h"
 
 namespace stocktest {
 namespace {
@@ -109,15 +110,15 @@ TEST_F(StockTest, EachStoreBillTypeMovesCostsAndCountsAsTheTableSays)
             SetUp();
             ASSERT_EQ(post("jxc_cgrk1", "R0", "K1", "A1", "10", "10", QString(), day(1, 5)), "");
             const auto base = stockYear(db(), "K1", "A1");
-            db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, input_date, "
-                           "jzflag, total_money) VALUES ('X1', '1', ?, 'K1', 'K2', 'S1', ?, ?, 40)",
-                     {t.name(), march(1), settled ? "1" : "0"});
-            db::exec(db(), "INSERT INTO store_bill_list (bill_id, material_id, pcbh, amount, unit_price, fact_money) "
-                           "VALUES ('X1', 'A1', '', 2, 20, 40)");
+            vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, input_date, "
+                                "jzflag, total_money) VALUES ('X1', '1', ?, 'K1', 'K2', 'S1', ?, ?, 40)",
+                          {t.name(), march(1), settled ? "1" : "0"});
+            vextest::seed(db(), "INSERT INTO store_bill_list (bill_id, material_id, pcbh, amount, unit_price, fact_money) "
+                                "VALUES ('X1', 'A1', '', 2, 20, 40)");
             recount(db(), "A1");
-            db::exec(db(), "INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, fact_money, "
-                           "cb_price, cb_money) SELECT bill_id, material_id, amount, unit_price, fact_money, cb_price, "
-                           "cb_money FROM store_bill_list WHERE bill_id = 'X1'");
+            vextest::seed(db(), "INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, fact_money, "
+                                "cb_price, cb_money) SELECT bill_id, material_id, amount, unit_price, fact_money, cb_price, "
+                                "cb_money FROM store_bill_list WHERE bill_id = 'X1'");
 
             const QString moved = "SELECT SUM(qty) FROM store_move WHERE bill_id = 'X1' AND room_id = ? AND qty %1 0";
             const int k1In = t.direction == Direction::In || t.direction == Direction::PassThrough ? 2 : 0;
@@ -184,14 +185,14 @@ TEST_F(StockTest, EachStoreBillTypeMovesCostsAndCountsAsTheTableSays)
 TEST_F(StockTest, RowsOfTheOtherSignAreCountedNowhereByLedgerAndReportAlike)
 {
     ASSERT_EQ(post("jxc_cgrk1", "R0", "K1", "A1", "10", "10", QString(), day(1, 5)), "");
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date) VALUES ('OLD', '4', 'LS', 'K1', ?)",
-             {march(2)});
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date) VALUES ('OLD', '4', 'LS', 'K1', ?)",
+                  {march(2)});
     const std::pair<const char *, int> odd[] = {{"LS", 1}, {"TC", 1}, {"CT", 1}, {"LT", -1}, {"TL", -1}, {"NT", 1},
                                                 {"HH", 1}, {"LY", 1}, {"SH", 1}, {"PF", 1}, {"DR", -1}, {"DC", 1}};
     for (const auto &[kclx, qty] : odd)
-        db::exec(db(), "INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, cb_price, "
-                       "cb_money, kclx) VALUES ('S', 'OLD', 'A1', ?, 'K1', '', ?, 10, ?, ?)",
-                 {QString(kclx), qty, qty * 10, QString(kclx)});
+        vextest::seed(db(), "INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, cb_price, "
+                            "cb_money, kclx) VALUES ('S', 'OLD', 'A1', ?, 'K1', '', ?, 10, ?, ?)",
+                      {QString(kclx), qty, qty * 10, QString(kclx)});
     {
         db::Transaction tx(db());
         ledger::StockLedger led(db());

@@ -6,6 +6,7 @@
 #include "platform/db/decimal.h"
 #include "platform/db/procs.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <QRegularExpression>
 #include <QSqlRecord>
@@ -81,18 +82,18 @@ protected:
         const QSqlDatabase c = db();
         db::Transaction tx(c);
         for (auto [id, name] : {std::pair{"K1", "一店"}, std::pair{"K2", "二店"}})
-            db::exec(c, "INSERT INTO storeroom (room_id, room_name) VALUES (?, ?)", {QString(id), QString(name)});
+            vextest::seed(c, "INSERT INTO storeroom (room_id, room_name) VALUES (?, ?)", {QString(id), QString(name)});
         for (auto [id, flag, name] : {std::tuple{"S1", "1", "供应商甲"}, std::tuple{"C1", "2", "客户甲"},
                                       std::tuple{"C2", "2", "客户乙"}, std::tuple{"D1", "3", "维修部"}})
-            db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES (?, ?, ?)",
-                     {QString(id), QString(flag), QString(name)});
-        db::exec(c, "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES (?, ?)", {QString("E1"), QString("张三")});
-        db::exec(c, "INSERT INTO sys_user (factory_id, user_id, user_name) VALUES (?, ?, ?)",
-                 {QString("K2"), QString("U9"), QString("收银员")});
+            vextest::seed(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES (?, ?, ?)",
+                          {QString(id), QString(flag), QString(name)});
+        vextest::seed(c, "INSERT INTO gz_zgjbxxb (zgh, xm) VALUES (?, ?)", {QString("E1"), QString("张三")});
+        vextest::seed(c, "INSERT INTO sys_user (factory_id, user_id, user_name) VALUES (?, ?, ?)",
+                      {QString("K2"), QString("U9"), QString("收银员")});
         for (auto [id, name, no, cls] : {std::tuple{"G1", "镜片A", "M1", "01"}, std::tuple{"G2", "镜架B", "M2", "02"}})
-            db::exec(c, "INSERT INTO material_list (material_id, material_name, material_no, class_id, material_unit) "
-                        "VALUES (?, ?, ?, ?, ?)",
-                     {QString(id), QString(name), QString(no), QString(cls), QString("副")});
+            vextest::seed(c, "INSERT INTO material_list (material_id, material_name, material_no, class_id, material_unit) "
+                             "VALUES (?, ?, ?, ?, ?)",
+                          {QString(id), QString(name), QString(no), QString(cls), QString("副")});
 
         db::Query move(c, "INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, cb_price, "
                           "cb_money, kclx, move_date) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)");
@@ -104,15 +105,15 @@ protected:
             move.exec();
         };
         for (const Bill &b : kBills) {
-            db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, handle_man, "
-                        "input_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                     {QString(b.id), QString(b.flag), QString(b.kclx), QString(b.room), QString(b.roomout),
-                      QString(b.partner), QString(b.handler), QString(b.date)});
+            vextest::seed(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, handle_man, "
+                             "input_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                          {QString(b.id), QString(b.flag), QString(b.kclx), QString(b.room), QString(b.roomout),
+                           QString(b.partner), QString(b.handler), QString(b.date)});
             for (const Line &l : b.lines) {
-                db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, pcbh, amount, unit_price, unit, "
-                            "fact_money, total_money, cb_money) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                         {QString(b.id), QString(l.goods), QString(l.pcbh), QString(l.amount), QString(l.price),
-                          QString("副"), QString(l.money), QString(l.money), QString(l.cost)});
+                vextest::seed(c, "INSERT INTO store_bill_list (bill_id, material_id, pcbh, amount, unit_price, unit, "
+                                 "fact_money, total_money, cb_money) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                              {QString(b.id), QString(l.goods), QString(l.pcbh), QString(l.amount), QString(l.price),
+                               QString("副"), QString(l.money), QString(l.money), QString(l.cost)});
                 const db::Decimal q = *db::Decimal::parse(l.amount), m = *db::Decimal::parse(l.cost);
                 if (QString(b.kclx) == "ZB") {
                     addMove("S", b.id, l.goods, l.pcbh, b.room, q, m, b.kclx);
@@ -125,25 +126,25 @@ protected:
             }
         }
         for (const Stocktake &p : kStocktakes) {
-            db::exec(c, "INSERT INTO pd_bill (bill_id, room_id, input_date, handle_man) VALUES (?, ?, ?, ?)",
-                     {QString(p.id), QString(p.room), QString(p.date), QString("E1")});
+            vextest::seed(c, "INSERT INTO pd_bill (bill_id, room_id, input_date, handle_man) VALUES (?, ?, ?, ?)",
+                          {QString(p.id), QString(p.room), QString(p.date), QString("E1")});
             for (const PdLine &l : p.lines) {
-                db::exec(c, "INSERT INTO pd_bill_list (bill_id, material_id, pcbh, amount, unit_price, fact_money, unit) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?)",
-                         {QString(p.id), QString(l.goods), QString(l.pcbh), QString(l.amount), QString(l.price),
-                          QString(l.money), QString("副")});
+                vextest::seed(c, "INSERT INTO pd_bill_list (bill_id, material_id, pcbh, amount, unit_price, fact_money, unit) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                              {QString(p.id), QString(l.goods), QString(l.pcbh), QString(l.amount), QString(l.price),
+                               QString(l.money), QString("副")});
                 addMove("P", p.id, l.goods, l.pcbh, p.room, *db::Decimal::parse(l.amount), *db::Decimal::parse(l.money), "PD");
             }
         }
         // A price rise of G1 (value only) and a cost adjustment of G2.
-        db::exec(c, "INSERT INTO tj_bill (bill_id, input_date) VALUES (?, ?)", {QString("TJ1"), QString("2026-03-22 10:00:00")});
+        vextest::seed(c, "INSERT INTO tj_bill (bill_id, input_date) VALUES (?, ?)", {QString("TJ1"), QString("2026-03-22 10:00:00")});
         addMove("T", "TJ1", "G1", "", "K1", db::Decimal(), *db::Decimal::parse("3"), "TJ");
         addMove("A", "", "G2", "", "K1", db::Decimal(), *db::Decimal::parse("-0.5"), "AD", QString("2026-03-26 11:00:00"));
         // Stock on hand for the location list (a row at 0 is not listed).
         for (auto [room, goods, pcbh, qty] : {std::tuple{"K1", "G1", "", "5"}, std::tuple{"K1", "G2", "a", "0"},
                                               std::tuple{"K2", "G2", "", "3"}})
-            db::exec(c, "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num) VALUES (?, ?, ?, ?)",
-                     {QString(room), QString(goods), QString(pcbh), QString(qty)});
+            vextest::seed(c, "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num) VALUES (?, ?, ?, ?)",
+                          {QString(room), QString(goods), QString(pcbh), QString(qty)});
         // The ledger rows above are written raw: their book dates and the month-end balances from them.
         ledger::rebuildBookStock(c);
         tx.commit();

@@ -3,6 +3,7 @@
 // that names negative values.
 #include "database/accountsets/check.h"
 #include "tests/database/procedures/stock_fixture.h"
+#include "tests/support/seeding.h"
 
 namespace stocktest {
 namespace {
@@ -97,7 +98,7 @@ TEST_F(StockTest, BatchSummariesCopyTheCatalogueDegreesAsTheyAre)
     ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "B1", "10", "6", "P2"), "");
     for (const QVariant &degrees : {QVariant(), QVariant(QStringLiteral("-1.00"))}) {
         SCOPED_TRACE(degrees.isNull() ? "NULL" : "-1.00");
-        db::exec(db(), "UPDATE material_list SET p_qjds = ?, p_zjds = ? WHERE material_id = 'B1'", {degrees, degrees});
+        vextest::seed(db(), "UPDATE material_list SET p_qjds = ?, p_zjds = ? WHERE material_id = 'B1'", {degrees, degrees});
         auto expectCopied = [&] {
             const QSqlRecord r = [&] {
                 QSqlQuery q = db::exec(db(), "SELECT p_qjds, p_zjds FROM store_bill_list_pchz WHERE bill_id = 'S1'");
@@ -123,9 +124,9 @@ TEST_F(StockTest, CheckNamesNegativeValuesAndCostsOfStockNotNegative)
     ASSERT_EQ(post("jxc_cgrk1", "R0", "K1", "A1", "2", "10"), "");
     ASSERT_EQ(post("jxc_cgrk1", "R0", "K1", "A2", "2", "10"), "");
     EXPECT_TRUE(accountsets::checkStock(db()).isEmpty());
-    db::exec(db(), "UPDATE store_move SET cb_money = -20 WHERE material_id = 'A1'");
-    db::exec(db(), "UPDATE material_list_room SET kc_money = -20, cb_price = -10 WHERE material_id = 'A1'");
-    db::exec(db(), "UPDATE material_list SET avg_price = -10 WHERE material_id = 'A2'");
+    vextest::seed(db(), "UPDATE store_move SET cb_money = -20 WHERE material_id = 'A1'");
+    vextest::seed(db(), "UPDATE material_list_room SET kc_money = -20, cb_price = -10 WHERE material_id = 'A1'");
+    vextest::seed(db(), "UPDATE material_list SET avg_price = -10 WHERE material_id = 'A2'");
     const QString problems = accountsets::checkStock(db()).join('\n');
     EXPECT_TRUE(problems.contains("库存金额或成本单价为负：K1/A1/")) << problems.toStdString();
     EXPECT_TRUE(problems.contains("商品平均成本为负：A2")) << problems.toStdString();

@@ -6,6 +6,7 @@
 #include "platform/db/decimal.h"
 #include "platform/db/procs.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <QDate>
 #include <QSqlRecord>
@@ -61,6 +62,7 @@ inline QString callLine(const QSqlDatabase &c, const QString &proc, const QVaria
             p.add(n, kind, db::ParamDir::In, 50, values.value(n, QString()));
     }
     try {
+        const vextest::Seeding seeding;
         db::callProc(c, proc, p);
         return QString();
     } catch (const db::Error &e) {
@@ -117,14 +119,14 @@ public:
         set_ = std::make_unique<vextest::AccountSet>();
         const QSqlDatabase c = db();
         for (const char *r : {"K1", "K2", "K3"})
-            db::exec(c, "INSERT INTO storeroom (room_id, room_name) VALUES (?, ?)", {QString(r), QString(r)});
-        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S1', '1', 'supplier')");
-        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C1', '2', 'customer')");
+            vextest::seed(c, "INSERT INTO storeroom (room_id, room_name) VALUES (?, ?)", {QString(r), QString(r)});
+        vextest::seed(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S1', '1', 'supplier')");
+        vextest::seed(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C1', '2', 'customer')");
         // A1, A2 moving average; B1 per batch.
         for (auto [id, m, jj] : {std::tuple{"A1", "0", 10}, std::tuple{"A2", "2", 4}, std::tuple{"B1", "1", 5}})
-            db::exec(c, "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, avg_price, "
-                        "current_num, p_qjds, p_zjds) VALUES (?, ?, 'pc', ?, ?, ?, 0, '-1.00', '-0.50')",
-                     {QString(id), QString(id), QString(m), jj, jj});
+            vextest::seed(c, "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, avg_price, "
+                             "current_num, p_qjds, p_zjds) VALUES (?, ?, 'pc', ?, ?, ?, 0, '-1.00', '-0.50')",
+                          {QString(id), QString(id), QString(m), jj, jj});
     }
     QSqlDatabase db() const { return set_->db(); }
 

@@ -3,6 +3,7 @@
 // waiting for a goods a back-office bill holds; a bill number created by two workstations at once.
 #include "tests/database/procedures/stock_fixture.h"
 #include "platform/db/write.h"
+#include "tests/support/seeding.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -198,9 +199,9 @@ TEST_F(StockTest, TillSalesSentAsOneBlockWriteWhatTheLongWayWrites)
         EXPECT_EQ(post("jxc_spls1", "X1", "K3", "A1", "1", "6"), "");
         EXPECT_EQ(post("jxc_cgrk1", "R5", "K1", "A2", "5", "3.3"), "");
         EXPECT_EQ(post("jxc_cgrk1", "R6", "K1", "B1", "2", "8", "P1"), "");
-        db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, sh_czybh) "
-                       "VALUES ('AUD', '4', 'LS', 'K1', '200000001', ?, 'x')",
-                 {year() + QStringLiteral("-05-01 10:00:00")});
+        vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, sh_czybh) "
+                            "VALUES ('AUD', '4', 'LS', 'K1', '200000001', ?, 'x')",
+                      {year() + QStringLiteral("-05-01 10:00:00")});
         QStringList outcomes;
         outcomes << sell("T1", "A1", "1") << sell("T2", "A1", "2") << sell("T1", "A2", "1.5", "K1", "")
                  << sell("T1", "A1", "1") // replaces the bill's line of A1

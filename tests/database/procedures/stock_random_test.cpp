@@ -1,6 +1,7 @@
 // A long random sequence of posts and reversals of every kind across rooms and goods: afterwards every invariant
 // holds, the recount of every goods changes nothing, and the stock rows rebuilt from nothing are identical.
 #include "tests/database/procedures/stock_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <QRandomGenerator>
 
@@ -138,8 +139,8 @@ TEST_F(StockTest, RandomPostsAndReversalsKeepEveryInvariant)
     const QStringList state = dump(db(), stockTables()) + goodsTotals(db());
     accountsets::repairStock(db());
     EXPECT_EQ(dump(db(), stockTables()) + goodsTotals(db()), state);
-    db::exec(db(), "DELETE FROM material_list_room");
-    db::exec(db(), "UPDATE material_list SET current_num = 0, avg_price = 0");
+    vextest::seed(db(), "DELETE FROM material_list_room");
+    vextest::seed(db(), "UPDATE material_list SET current_num = 0, avg_price = 0");
     accountsets::repairStock(db());
     EXPECT_EQ(withoutRowIds(dump(db(), stockTables()) + goodsTotals(db())), withoutRowIds(state));
 }

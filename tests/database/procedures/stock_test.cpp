@@ -3,6 +3,7 @@
 #include "database/accountsets/demo_history.h"
 #include "database/procedures/stock_ledger.h"
 #include "tests/database/procedures/stock_fixture.h"
+#include "tests/support/seeding.h"
 
 namespace stocktest {
 namespace {
@@ -224,7 +225,7 @@ TEST_F(StockTest, StocktakeAndPriceAdjustment)
     EXPECT_EQ(adjust("TJ2", "A1", "23", "0", "1"), "E23");
     // The recount changes nothing on consistent goods, and a deleted stock row comes back identical.
     const QStringList now = dump(db(), stockTables()) + goodsTotals(db());
-    db::exec(db(), "DELETE FROM material_list_room");
+    vextest::seed(db(), "DELETE FROM material_list_room");
     ASSERT_EQ(callLine(db(), "yj_tmpkc", {}), "E24");
     db::ProcParams p;
     for (const char *g : {"A1", "A2", "B1"}) {
@@ -298,7 +299,7 @@ TEST_F(StockTest, BatchGoodsKeepTheirTotalsWithRowsThatHoldNoStock)
     expectConsistent("re-post");
 
     // A renamed goods: rows the call does not reach take the catalogue's name too.
-    db::exec(db(), "UPDATE material_list SET material_name = 'lens' WHERE material_id = 'B1'");
+    vextest::seed(db(), "UPDATE material_list SET material_name = 'lens' WHERE material_id = 'B1'");
     ASSERT_EQ(post("jxc_cgrk1", "R4", "K1", "B1", "4", "5", "L1"), ""); // the emptied batch, same cost
     EXPECT_EQ(row("K1", "L1"), "4/20/5");
     EXPECT_EQ(rows("K1", "L1"), 1);
@@ -422,8 +423,8 @@ TEST_F(StockTest, RefusalsGiveTheirCodeAndChangeNothing)
 {
     seed(*this);
     ASSERT_EQ(post("jxc_spls1", "S1", "K1", "A1", "1", "15"), "");
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, sh_czybh) "
-                   "VALUES ('AUD', '4', 'LS', 'K1', '2020-01-01 00:00:00', 'boss')");
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, sh_czybh) "
+                        "VALUES ('AUD', '4', 'LS', 'K1', '2020-01-01 00:00:00', 'boss')");
     auto sale = [](QVariantMap changes) {
         QVariantMap v = StockTest::base("jxc_spls1", "S1", "K1", "A1", "1", "15", "", day(3, 1), "0");
         for (auto it = changes.begin(); it != changes.end(); ++it)
@@ -508,7 +509,7 @@ TEST_F(StockTest, CheckNamesALineWithoutItsBatchSummary)
 {
     seed(*this);
     ASSERT_EQ(post("jxc_spls1", "S1", "K1", "B1", "3", "9"), "");
-    db::exec(db(), "DELETE FROM store_bill_list_pchz");
+    vextest::seed(db(), "DELETE FROM store_bill_list_pchz");
     const QString problems = accountsets::checkInvariants(db()).join('\n');
     EXPECT_TRUE(problems.contains("缺少批次汇总：S1/B1")) << problems.toStdString();
     EXPECT_FALSE(problems.contains("缺少批次汇总：R")) << problems.toStdString();
@@ -518,9 +519,9 @@ TEST_F(StockTest, CheckNamesBrokenRowsAndRepairRebuildsThem)
 {
     seed(*this);
     ASSERT_EQ(post("jxc_spls1", "S1", "K1", "B1", "3", "9"), "");
-    db::exec(db(), "UPDATE material_list_room SET current_num = current_num + 1, bnxs = 7 WHERE pcbh = 'P2'");
-    db::exec(db(), "UPDATE store_bill_list_pchz SET amount = 5");
-    db::exec(db(), "UPDATE material_list SET kc_money = kc_money + 1 WHERE material_id = 'A1'");
+    vextest::seed(db(), "UPDATE material_list_room SET current_num = current_num + 1, bnxs = 7 WHERE pcbh = 'P2'");
+    vextest::seed(db(), "UPDATE store_bill_list_pchz SET amount = 5");
+    vextest::seed(db(), "UPDATE material_list SET kc_money = kc_money + 1 WHERE material_id = 'A1'");
     const QStringList problems = accountsets::checkInvariants(db());
     EXPECT_TRUE(problems.join('\n').contains("K1/B1/P2")) << problems.join('\n').toStdString();
     EXPECT_TRUE(problems.join('\n').contains("S1/B1")) << problems.join('\n').toStdString();
@@ -529,7 +530,7 @@ TEST_F(StockTest, CheckNamesBrokenRowsAndRepairRebuildsThem)
     EXPECT_TRUE(plan.join('\n').contains("bnxs")) << plan.join('\n').toStdString();
     EXPECT_TRUE(plan.join('\n').contains("商品 A1 的 kc_money")) << plan.join('\n').toStdString();
     accountsets::repairStock(db());
-    db::exec(db(), "UPDATE store_bill_list_pchz SET amount = 3");
+    vextest::seed(db(), "UPDATE store_bill_list_pchz SET amount = 3");
     expectConsistent("repaired");
 }
 
@@ -583,9 +584,9 @@ TEST_F(StockTest, RecountPostsWhatSqlWritersSaved)
     seed(*this);
     const QSqlDatabase c = db();
     // A product return written by SQL: one line per goods, no batch.
-    db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date) "
-                "VALUES ('CT1', '2', 'CT', 'K1', 'S1', ?)", {year() + "-04-01"});
-    db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, pcbh) VALUES ('CT1', 'B1', 3, 6, '')");
+    vextest::seed(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date) "
+                     "VALUES ('CT1', '2', 'CT', 'K1', 'S1', ?)", {year() + "-04-01"});
+    vextest::seed(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, pcbh) VALUES ('CT1', 'B1', 3, 6, '')");
     ASSERT_EQ(recount(c, "B1"), "");
     EXPECT_EQ(num("SELECT cb_money FROM store_bill_list WHERE bill_id = 'CT1'"), "16"); // FIFO: 2 at 5, 1 at 6
     EXPECT_EQ(num("SELECT current_num FROM material_list WHERE material_id = 'B1'"), "9");
@@ -595,23 +596,23 @@ TEST_F(StockTest, RecountPostsWhatSqlWritersSaved)
     EXPECT_EQ(dump(c, stockTables()) + goodsTotals(c), once);
 
     // An internal receipt without batch gets the generated batch of its date; a changed quantity is re-applied.
-    db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date) VALUES ('NR1', '1', 'NR', 'K2', ?)",
-             {year() + "-04-02"});
-    db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price) VALUES ('NR1', 'B1', 4, 7)");
+    vextest::seed(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date) VALUES ('NR1', '1', 'NR', 'K2', ?)",
+                  {year() + "-04-02"});
+    vextest::seed(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price) VALUES ('NR1', 'B1', 4, 7)");
     ASSERT_EQ(recount(c, "B1"), "");
     EXPECT_EQ(db::scalar(c, "SELECT pcbh FROM material_list_room WHERE room_id = 'K2'").toString(), year() + "0402000000");
-    db::exec(c, "UPDATE store_bill_list SET amount = 6 WHERE bill_id = 'NR1'");
+    vextest::seed(c, "UPDATE store_bill_list SET amount = 6 WHERE bill_id = 'NR1'");
     ASSERT_EQ(recount(c, "B1"), "");
     EXPECT_EQ(num("SELECT current_num FROM material_list_room WHERE room_id = 'K2'"), "6");
     expectConsistent("sql receipt");
 
     // Deleting the bills and recounting restores the stock; a stored line that is not a number is refused.
-    db::exec(c, "DELETE FROM store_bill_list WHERE bill_id IN ('CT1', 'NR1')");
+    vextest::seed(c, "DELETE FROM store_bill_list WHERE bill_id IN ('CT1', 'NR1')");
     ASSERT_EQ(recount(c, "B1"), "");
     EXPECT_EQ(num("SELECT current_num FROM material_list WHERE material_id = 'B1'"), "12");
     EXPECT_EQ(vextest::count(c, "material_list_room", "room_id = 'K2'"), 0);
     expectConsistent("deleted");
-    db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price) VALUES ('NR1', 'B1', -1, 7)");
+    vextest::seed(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price) VALUES ('NR1', 'B1', -1, 7)");
     EXPECT_EQ(recount(c, "B1"), "E25");
     EXPECT_EQ(recount(c, "ZZ"), "E05");
 }
@@ -690,7 +691,7 @@ TEST_F(StockTest, BookStockFollowsPostsDateMovesAndRecounts)
 
     // The February sale moves to April: the recount of its goods books it there.
     const QString april = year() + "-04-02 10:00:00";
-    db::exec(c, "UPDATE store_bill SET input_date = ? WHERE bill_id = 'S1'", {april});
+    vextest::seed(c, "UPDATE store_bill SET input_date = ? WHERE bill_id = 'S1'", {april});
     ASSERT_EQ(recount(c, "A1"), "");
     EXPECT_EQ(db::scalar(c, "SELECT book_date FROM store_move WHERE bill_id = 'S1'").toString(), april);
     const QStringList moved = sameAsRecomputed("date moved");
@@ -708,13 +709,13 @@ TEST_F(StockTest, BookStockFollowsPostsDateMovesAndRecounts)
 
     // A bill moved to May without a recount has its line posted again: in one call its old rows leave March and its
     // new ones open May for the goods, in the room and over every room.
-    db::exec(c, "UPDATE store_bill SET input_date = ? WHERE bill_id = 'S2'", {year() + "-05-06 09:00:00"});
+    vextest::seed(c, "UPDATE store_bill SET input_date = ? WHERE bill_id = 'S2'", {year() + "-05-06 09:00:00"});
     ASSERT_EQ(post("jxc_spls1", "S2", "K1", "B1", "2", "9"), "");
     EXPECT_EQ(num("SELECT COUNT(*) FROM store_month_end WHERE material_id = 'B1' AND month = ?", {year() + "-05"}), "2");
     sameAsRecomputed("posted again after its date moved");
 
     // A bill whose date a window stored without a time takes a line: its ledger rows carry the date as stored.
-    db::exec(c, "UPDATE store_bill SET input_date = ? WHERE bill_id = 'S2'", {year() + "-05-07"});
+    vextest::seed(c, "UPDATE store_bill SET input_date = ? WHERE bill_id = 'S2'", {year() + "-05-07"});
     ASSERT_EQ(recount(c, "B1"), "");
     ASSERT_EQ(post("jxc_spls1", "S2", "K1", "A1", "1", "15"), "");
     EXPECT_EQ(db::scalar(c, "SELECT book_date FROM store_move WHERE bill_id = 'S2' AND material_id = 'A1'").toString(),

@@ -6,6 +6,7 @@
 #include "tests/support/line_cutter.h"
 #include "tests/support/refusing_commit.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -227,13 +228,15 @@ protected:
         db::exec(d.db(), "CREATE TABLE t (id integer PRIMARY KEY, name varchar(20), d varchar(19))");
     }
     int rows() { return vextest::count(d.db(), "t"); }
+    // The layer's own tests run its statements directly, below the write door.
+    vextest::Seeding seeding;
     vextest::EmptyDatabase d;
 };
 
 TEST_F(DbLayer, BoundValuesAreNeverSql)
 {
     const QString evil = QStringLiteral("x'); DROP TABLE t; --");
-    db::exec(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {1, evil.left(20)});
+    vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {1, evil.left(20)});
     db::Query q(d.db(), "SELECT name FROM t WHERE name = :n");
     q.bind(":n", evil.left(20));
     q.exec();
@@ -245,14 +248,14 @@ TEST_F(DbLayer, TransactionRollsBackUnlessCommitted)
 {
     {
         db::Transaction tx(d.db());
-        db::exec(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
+        vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
         EXPECT_TRUE(db::inTransaction(d.db()));
     }
     EXPECT_FALSE(db::inTransaction(d.db()));
     EXPECT_EQ(rows(), 0);
     {
         db::Transaction tx(d.db());
-        db::exec(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
+        vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
         tx.commit();
     }
     EXPECT_EQ(rows(), 1);
@@ -261,13 +264,13 @@ TEST_F(DbLayer, TransactionRollsBackUnlessCommitted)
 TEST_F(DbLayer, NestedTransactionUsesSavepoint)
 {
     db::Transaction outer(d.db());
-    db::exec(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
+    vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
     {
         db::Transaction inner(d.db());
-        db::exec(d.db(), "INSERT INTO t (id, name) VALUES (2, 'b')");
-        EXPECT_THROW(db::exec(d.db(), "INSERT INTO t (id, name) VALUES (1, 'dup')"), db::Error);
+        vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (2, 'b')");
+        EXPECT_THROW(vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (1, 'dup')"), db::Error);
     } // inner rolls back to its savepoint; the outer transaction stays usable, on PostgreSQL too
-    db::exec(d.db(), "INSERT INTO t (id, name) VALUES (3, 'c')");
+    vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (3, 'c')");
     outer.commit();
     EXPECT_EQ(rows(), 2);
 }
@@ -294,7 +297,7 @@ TEST_F(DbLayer, CaseInsensitivePatternWithEscapes)
     const char *names[] = {"Ray-Ban 3025", "RAYBAN", "50%_off", "50 off", "a\\b"};
     int id = 0;
     for (const char *n : names)
-        db::exec(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {++id, QString(n)});
+        vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {++id, QString(n)});
     auto match = [&](const QString &typed) {
         db::Query q(d.db(), "SELECT COUNT(*) FROM t WHERE " + db::dialect::likeCI("name", ":p"));
         q.bind(":p", db::dialect::containsPattern(typed));
@@ -333,7 +336,7 @@ TEST_F(DbLayer, ServerTimeCutsTheFractionOff)
 TEST_F(DbLayer, DriverErrorsAreClassifiedAndKeepTheirCause)
 {
     db::exec(d.db(), "CREATE TABLE c (id integer PRIMARY KEY, n varchar(5) NOT NULL, v integer CHECK (v > 0))");
-    db::exec(d.db(), "INSERT INTO c (id, n, v) VALUES (1, 'a', 1)");
+    vextest::seed(d.db(), "INSERT INTO c (id, n, v) VALUES (1, 'a', 1)");
     struct Case {
         QVariantList row;
         db::ErrorKind kind;
@@ -363,7 +366,7 @@ TEST_F(DbLayer, DriverErrorsAreClassifiedAndKeepTheirCause)
 TEST_F(DbLayer, PreparedStatementsAreKeptPerConnectionAndNeverShared)
 {
     const QString sql = "SELECT name FROM t WHERE id = ?";
-    db::exec(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a'), (2, 'b')");
+    vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a'), (2, 'b')");
     auto fetch = [](db::Query &q, int id) {
         q.add(id).exec();
         return q.next() ? q.value(0).toString() : QString();
@@ -415,7 +418,7 @@ TEST_F(DbLayer, PreparedStatementsAreKeptPerConnectionAndNeverShared)
 // made anew; texts made and dropped over and over, alike but for one character, never run each other's statement.
 TEST_F(DbLayer, KeptStatementsAreFoundByTheirTextWhereverItLies)
 {
-    db::exec(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a'), (2, 'b'), (3, 'c')");
     auto fetch = [this](const QString &sql, int id) {
         db::Query q(d.db(), sql);
         q.add(id).exec();
@@ -489,12 +492,12 @@ TEST_F(DbLayer, QueryBindsAndReadsValuesAsTheDriverDoes)
             break;
         db::Query direct(d.db(), "INSERT INTO t3 (a, b, c) VALUES (?, ?, ?)");
         direct.add(t).add(t + t).add(QStringLiteral("x")).exec();
-        db::exec(d.db(), "INSERT INTO t3 (a, b, c) VALUES (?, ?, ?) -- through the driver", {t, t + t, "y"});
+        vextest::seed(d.db(), "INSERT INTO t3 (a, b, c) VALUES (?, ?, ?) -- through the driver", {t, t + t, "y"});
         EXPECT_EQ(db::scalar(d.db(), "SELECT COUNT(*) || ' ' || COUNT(DISTINCT hex(a) || '/' || hex(b)) FROM t3")
                       .toString(),
                   "2 1")
             << qPrintable(t);
-        db::exec(d.db(), "DELETE FROM t3");
+        vextest::seed(d.db(), "DELETE FROM t3");
     }
 
     // A named value used twice, and the rows an update reaches.
@@ -642,7 +645,7 @@ TEST_F(DbLayer, AGuardedBlockRunsBeforeTheCommitAndIsUndoneWhereItFails)
     // A lock another session holds, past the lock timeout: thrown, never taken for a refusal of the block.
     QSqlDatabase other = d.openAnother("holder");
     db::Transaction hold(other);
-    db::exec(other, "UPDATE t SET name = 'held' WHERE id = 4");
+    vextest::seed(other, "UPDATE t SET name = 'held' WHERE id = 4");
     const int timeout = db::lockTimeout();
     db::setLockTimeout(200);
     {
@@ -698,9 +701,9 @@ TEST_F(DbLayer, MixingQtTransactionsWithTransactionIsRefused)
 
     {
         db::Transaction tx(c);
-        db::exec(c, "INSERT INTO t (id, name) VALUES (1, 'a')");
+        vextest::seed(c, "INSERT INTO t (id, name) VALUES (1, 'a')");
         c.commit(); // ends the layer's transaction behind its back
-        db::exec(c, "INSERT INTO t (id, name) VALUES (2, 'b')");
+        vextest::seed(c, "INSERT INTO t (id, name) VALUES (2, 'b')");
         EXPECT_THROW(tx.commit(), db::Error);
     }
     EXPECT_FALSE(db::inTransaction(c));
@@ -722,7 +725,7 @@ TEST_F(DbLayer, LargestNumRoundTrips)
     int id = 0;
     for (const Case &c : cases) {
         const db::Decimal v = *db::Decimal::parse(c.value);
-        db::exec(d.db(), "INSERT INTO n (id, v) VALUES (?, ?)", {++id, v.toVariant()});
+        vextest::seed(d.db(), "INSERT INTO n (id, v) VALUES (?, ?)", {++id, v.toVariant()});
         const QVariant back = db::scalar(d.db(), "SELECT v FROM n WHERE id = ?", {id});
         if (lite && !c.exactOnSqlite) {
             // Stored rounded to 1e14: reading it back refuses the value instead of giving a wrong number.
@@ -732,21 +735,21 @@ TEST_F(DbLayer, LargestNumRoundTrips)
         EXPECT_EQ(db::Decimal::fromVariant(back), v) << c.value << " came back as " << back.toString().toStdString();
     }
     // A non-number is refused by both engines.
-    EXPECT_THROW(db::exec(d.db(), "INSERT INTO n (id, v) VALUES (?, ?)", {99, QStringLiteral("abc")}), db::Error);
+    EXPECT_THROW(vextest::seed(d.db(), "INSERT INTO n (id, v) VALUES (?, ?)", {99, QStringLiteral("abc")}), db::Error);
 }
 
 TEST_F(DbLayer, LockHeldByAnotherConnectionGivesE21AfterTheTimeout)
 {
     if (d.engine() != db::Engine::PostgreSQL)
         GTEST_SKIP() << "PostgreSQL: row locks and lock_timeout";
-    db::exec(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
+    vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
     QSqlDatabase other = d.openAnother("locker");
     db::Transaction holder(other);
-    db::exec(other, "UPDATE t SET name = 'b' WHERE id = 1");
+    vextest::seed(other, "UPDATE t SET name = 'b' WHERE id = 1");
     db::setLockTimeout(200);
     try {
         db::Transaction tx(d.db());
-        db::exec(d.db(), "UPDATE t SET name = 'c' WHERE id = ?", {1});
+        vextest::seed(d.db(), "UPDATE t SET name = 'c' WHERE id = ?", {1});
         ADD_FAILURE() << "the locked row was written";
     } catch (const db::Error &e) {
         EXPECT_EQ(e.code(), "E21");
@@ -795,14 +798,14 @@ TEST_F(DbLayer, LostPostgresConnectionIsReportedAndTheNextUseReconnects)
     db::exec(other, "SELECT pg_terminate_backend(?)", {pid});
     try {
         db::Transaction tx(d.db());
-        db::exec(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {1, "a"});
+        vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {1, "a"});
         ADD_FAILURE() << "a terminated session still worked";
     } catch (const db::Error &e) {
         EXPECT_EQ(e.kind(), db::ErrorKind::ConnectionLost) << e.cause().toStdString();
     }
     EXPECT_FALSE(db::inTransaction(d.db()));
     db::Transaction tx(d.db());
-    db::exec(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {1, "a"});
+    vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {1, "a"});
     tx.commit();
     EXPECT_EQ(rows(), 1);
 }
@@ -821,7 +824,7 @@ TEST_F(DbLayer, ACommitWhoseAnswerIsLostIsReportedAsUnknownAndTheNextUseReconnec
         cutter.cutAfterNextCommit();
         try {
             db::Transaction tx(c);
-            db::exec(c, "INSERT INTO t (id, name) VALUES (?, ?)", {1, "a"});
+            vextest::seed(c, "INSERT INTO t (id, name) VALUES (?, ?)", {1, "a"});
             tx.commit();
             ADD_FAILURE() << "the commit's answer arrived";
         } catch (const db::Error &e) {
@@ -834,7 +837,7 @@ TEST_F(DbLayer, ACommitWhoseAnswerIsLostIsReportedAsUnknownAndTheNextUseReconnec
         // The next use reconnects, through the same line.
         EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t").toInt(), 1);
         db::Transaction tx(c);
-        db::exec(c, "INSERT INTO t (id, name) VALUES (?, ?)", {2, "b"});
+        vextest::seed(c, "INSERT INTO t (id, name) VALUES (?, ?)", {2, "b"});
         tx.commit();
         EXPECT_EQ(rows(), 2);
         // A write held for the commit goes with it: the lost answer is as unknown, and the write saved with it.
@@ -1049,14 +1052,14 @@ TEST(SetFile, AWriteIntoAFileMovedDeletedOrReplacedUnderTheProgramIsRefused)
             {
                 QSqlDatabase c = db::open(QStringLiteral("Driver=QSQLITE;Database=") + path, name);
                 db::exec(c, "CREATE TABLE t (id integer PRIMARY KEY)");
-                db::exec(c, "INSERT INTO t (id) VALUES (1)");
+                vextest::seed(c, "INSERT INTO t (id) VALUES (1)");
                 const QString backup = dir.filePath(QStringLiteral("shop.bak"));
                 db::exec(c, "VACUUM INTO ?", {backup});
                 ASSERT_TRUE(db::renewFileIdentity(backup));
                 std::unique_ptr<db::Transaction> open;
                 if (write == Write::OpenTransaction) {
                     open = std::make_unique<db::Transaction>(c);
-                    db::exec(c, "INSERT INTO t (id) VALUES (2)");
+                    vextest::seed(c, "INSERT INTO t (id) VALUES (2)");
                 }
                 switch (change) {
                 case Change::Deleted:
@@ -1080,12 +1083,12 @@ TEST(SetFile, AWriteIntoAFileMovedDeletedOrReplacedUnderTheProgramIsRefused)
                     switch (write) {
                     case Write::NewTransaction: {
                         db::Transaction tx(c);
-                        db::exec(c, "INSERT INTO t (id) VALUES (2)");
+                        vextest::seed(c, "INSERT INTO t (id) VALUES (2)");
                         tx.commit();
                         break;
                     }
                     case Write::Alone:
-                        db::exec(c, "INSERT INTO t (id) VALUES (2)");
+                        vextest::seed(c, "INSERT INTO t (id) VALUES (2)");
                         break;
                     case Write::OpenTransaction:
                         open->commit();
@@ -1106,15 +1109,15 @@ TEST(SetFile, AWriteIntoAFileMovedDeletedOrReplacedUnderTheProgramIsRefused)
     c.close();
     EXPECT_THROW(db::scalar(c, "SELECT COUNT(*) FROM t"), db::Error);
     db::Transaction tx(c);
-    db::exec(c, "INSERT INTO t (id) VALUES (1)");
+    vextest::seed(c, "INSERT INTO t (id) VALUES (1)");
     tx.commit();
-    db::exec(c, "INSERT INTO t (id) VALUES (2)");
+    vextest::seed(c, "INSERT INTO t (id) VALUES (2)");
     // A second program on the same file: both write, each checking the file, neither taking the other for a
     // replacement.
     QSqlDatabase second = db::open(QStringLiteral("Driver=QSQLITE;Database=") + dir.filePath("kept.sqlite"),
                                    "set_file_kept_2");
     for (int i = 3; i < 9; ++i)
-        db::exec(i % 2 ? second : c, "INSERT INTO t (id) VALUES (?)", {i});
+        vextest::seed(i % 2 ? second : c, "INSERT INTO t (id) VALUES (?)", {i});
     EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t").toInt(), 8);
     second = QSqlDatabase();
     db::close("set_file_kept_2");
@@ -1134,7 +1137,7 @@ TEST(OpenReadOnly, SeesEveryCommittedChangeAndWritesNothing)
     {
         QSqlDatabase w = db::open(spec, writer);
         db::exec(w, "CREATE TABLE t (id integer PRIMARY KEY)");
-        db::exec(w, "INSERT INTO t (id) VALUES (1)");
+        vextest::seed(w, "INSERT INTO t (id) VALUES (1)");
     }
     db::close(writer); // the log goes into the file and is removed
     auto filesBeside = [&] {
@@ -1147,7 +1150,7 @@ TEST(OpenReadOnly, SeesEveryCommittedChangeAndWritesNothing)
     auto rowsRead = [&] {
         QSqlDatabase r = db::openReadOnly(spec, reader);
         const int n = db::scalar(r, "SELECT COUNT(*) FROM t").toInt();
-        EXPECT_THROW(db::exec(r, "INSERT INTO t (id) VALUES (9)"), db::Error);
+        EXPECT_THROW(vextest::seed(r, "INSERT INTO t (id) VALUES (9)"), db::Error);
         r = QSqlDatabase();
         db::close(reader);
         return n;
@@ -1157,7 +1160,7 @@ TEST(OpenReadOnly, SeesEveryCommittedChangeAndWritesNothing)
     EXPECT_EQ(filesBeside(), QStringList());
 
     QSqlDatabase w = db::open(spec, writer);
-    db::exec(w, "INSERT INTO t (id) VALUES (2)");
+    vextest::seed(w, "INSERT INTO t (id) VALUES (2)");
     ASSERT_GT(QFileInfo(path + "-wal").size(), 0); // the commit is in the log, not yet in the file
     EXPECT_EQ(rowsRead(), 2);
     w = QSqlDatabase();

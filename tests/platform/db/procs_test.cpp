@@ -1,5 +1,6 @@
 #include "platform/db/procs.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <functional>
 
@@ -22,12 +23,12 @@ void registerTestProcs()
                       {"@fail", ParamKind::Integer, ParamDir::In},
                       {"@current_num", ParamKind::Integer, ParamDir::Out}},
                      [](db::ProcCall &c) {
-                         db::exec(c.db(), "INSERT INTO p (name, qty) VALUES (?, ?)",
-                                  {c.text("@name"), c.num("@qty").toVariant()});
+                         vextest::seed(c.db(), "INSERT INTO p (name, qty) VALUES (?, ?)",
+                                       {c.text("@name"), c.num("@qty").toVariant()});
                          if (c.integer("@fail") == 1)
                              db::procError("E09", "库存不足");
                          if (c.integer("@fail") == 2)
-                             db::exec(c.db(), "INSERT INTO p (name, qty) VALUES (?, 1)", {c.text("@name")});
+                             vextest::seed(c.db(), "INSERT INTO p (name, qty) VALUES (?, 1)", {c.text("@name")});
                          if (c.integer("@fail") == 3)
                              throw 42; // not even a std::exception
                          c.setOut("@current_num", 0);
@@ -39,7 +40,7 @@ void registerTestProcs()
                       {"@fail", ParamKind::Integer, ParamDir::In},
                       {"@current_num", ParamKind::Integer, ParamDir::Out}},
                      [](db::ProcCall &c) {
-                         db::exec(c.db(), "INSERT INTO p (name, qty) VALUES (?, 2)", {c.text("@name")});
+                         vextest::seed(c.db(), "INSERT INTO p (name, qty) VALUES (?, 2)", {c.text("@name")});
                          db::ProcCall::of("test_put")
                              .set("@name", c.text("@name") + "-in")
                              .set("@qty", 1)
@@ -57,8 +58,8 @@ void registerTestProcs()
                       {"@current_num", ParamKind::Integer, ParamDir::Out}},
                      [](db::ProcCall &c) {
                          try {
-                             db::exec(c.db(), "INSERT INTO h (bill_id, note) VALUES (?, ?)",
-                                      {c.text("@bill_id"), c.text("@note")});
+                             vextest::seed(c.db(), "INSERT INTO h (bill_id, note) VALUES (?, ?)",
+                                           {c.text("@bill_id"), c.text("@note")});
                          } catch (const db::Error &e) {
                              if (e.kind() == db::ErrorKind::Unique)
                                  db::procError("E18", QStringLiteral("单据编号 %1 重复").arg(c.text("@bill_id")));
@@ -97,6 +98,8 @@ protected:
         }
         return "ok";
     }
+    // The procedure layer's own tests call procedures directly, below the write door.
+    vextest::Seeding seeding;
     vextest::EmptyDatabase d;
 };
 
@@ -148,7 +151,7 @@ TEST_F(Procs, NumberTextsTakeASignDigitsAndOnePoint)
 TEST_F(Procs, FailureInsideCallerTransactionLeavesNothingAndKeepsItUsable)
 {
     db::Transaction tx(d.db());
-    db::exec(d.db(), "INSERT INTO p (name, qty) VALUES ('before', 1)");
+    vextest::seed(d.db(), "INSERT INTO p (name, qty) VALUES ('before', 1)");
     EXPECT_EQ(codeOf(params("x", "1", 1)), "E09");
     EXPECT_EQ(codeOf(params("y", "1", 2)), "E99"); // a database error inside the body
     auto ok = params("z", "1");
@@ -320,7 +323,7 @@ TEST_F(Procs, CallsInsideTheCallerTransactionUndoExactlyTheirOwnWork)
          "a a-in b e"},
     };
     for (const Case &c : cases) {
-        db::exec(d.db(), "DELETE FROM p");
+        vextest::seed(d.db(), "DELETE FROM p");
         {
             db::Transaction tx(d.db());
             c.steps();
@@ -330,7 +333,7 @@ TEST_F(Procs, CallsInsideTheCallerTransactionUndoExactlyTheirOwnWork)
         EXPECT_FALSE(db::inTransaction(d.db())) << c.what;
     }
     // The whole transaction rolled back after calls leaves nothing.
-    db::exec(d.db(), "DELETE FROM p");
+    vextest::seed(d.db(), "DELETE FROM p");
     {
         db::Transaction tx(d.db());
         EXPECT_EQ(put("a"), "ok");

@@ -1,5 +1,6 @@
 #include "platform/db/db.h"
 #include "platform/db/sqlite_memory.h"
+#include "tests/support/seeding.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -136,15 +137,15 @@ TEST_F(SqliteMemory, ASavepointJournalLargerThanMemoryStillUndoes)
         const QString before = fingerprint();
         {
             db::Transaction tx(c);
-            db::exec(c, "UPDATE t SET body = 'small' WHERE id = 0"); // the transaction's own work, kept
+            vextest::seed(c, "UPDATE t SET body = 'small' WHERE id = 0"); // the transaction's own work, kept
             for (int round = 0; round < 3; ++round) {
                 db::openCallSavepoint(c);
-                db::exec(c, "UPDATE t SET body = upper(body)");
-                db::exec(c, "DELETE FROM t WHERE id % 3 = 0");
+                vextest::seed(c, "UPDATE t SET body = upper(body)");
+                vextest::seed(c, "DELETE FROM t WHERE id % 3 = 0");
                 db::undoCallSavepoint(c);
             }
             db::openCallSavepoint(c);
-            db::exec(c, "UPDATE t SET body = body || 'z' WHERE id = 1");
+            vextest::seed(c, "UPDATE t SET body = body || 'z' WHERE id = 1");
             db::releaseCallSavepoint(c);
             tx.commit();
         }

@@ -5,6 +5,7 @@
 #include "platform/grid/dataset.h"
 #include "tests/support/refusing_commit.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -19,7 +20,7 @@ struct Items {
         db::exec(db(), QStringLiteral("CREATE TABLE item (id %1, code VARCHAR(20) NOT NULL, name VARCHAR(40), "
                                       "qty NUMERIC(18,4) NOT NULL DEFAULT 0, note VARCHAR(20) NOT NULL DEFAULT '')")
                            .arg(db::dialect::identityColumn(database.engine())));
-        db::exec(db(), "INSERT INTO item (code, name, qty, note) VALUES ('A1', '甲', 2, ''), ('A2', '乙', 3, '')");
+        vextest::seed(db(), "INSERT INTO item (code, name, qty, note) VALUES ('A1', '甲', 2, ''), ('A2', '乙', 3, '')");
         ds.open(db(), "SELECT id, code, name, qty, note FROM item ORDER BY id");
         ds.setTable("item", {"code"}, "id");
     }
@@ -72,7 +73,7 @@ TEST(DatasetEdit, PostCancelAndDeleteLeaveTheTableAsExpected)
          false, {"1 A1 甲 2 ", "2 A2 乙 3 ", "3 A3  0 "}, grid::Dataset::Browse},
         {"a record another workstation deleted is reported, not passed",
          [](grid::Dataset &d, QSqlDatabase other) {
-             db::exec(other, "DELETE FROM item WHERE code = 'A1'");
+             vextest::seed(other, "DELETE FROM item WHERE code = 'A1'");
              d.setCurrentRow(0);
              d.setValue("name", "丁");
              d.post();
@@ -80,7 +81,7 @@ TEST(DatasetEdit, PostCancelAndDeleteLeaveTheTableAsExpected)
          true, {"2 A2 乙 3 "}, grid::Dataset::Edit},
         {"a record whose key another workstation changed is reported",
          [](grid::Dataset &d, QSqlDatabase other) {
-             db::exec(other, "UPDATE item SET code = 'C1' WHERE code = 'A1'");
+             vextest::seed(other, "UPDATE item SET code = 'C1' WHERE code = 'A1'");
              d.setCurrentRow(0);
              d.remove();
          },
@@ -198,7 +199,7 @@ TEST(DatasetEdit, ARefusedWriteLeavesTheRecordAsItWasAndTheCallersTransactionGoe
     // own change.
     {
         db::Transaction t(db);
-        db::exec(db, "UPDATE item SET name = '丙' WHERE code = 'A2'");
+        vextest::seed(db, "UPDATE item SET name = '丙' WHERE code = 'A2'");
         ds.setTable("item", {"note"});
         ASSERT_TRUE(ds.locate("code", "A2"));
         ds.setValue("qty", 7);
@@ -273,10 +274,10 @@ TEST(DatasetNumbers, DecimalFieldsStayExactFromTheDatabaseToTheFootersAndBack)
         if (lite && !l.bothEngines)
             continue;
         SCOPED_TRACE(l.values.join(' ').toStdString());
-        db::exec(db, "DELETE FROM money");
+        vextest::seed(db, "DELETE FROM money");
         int id = 0;
         for (const QString &v : l.values)
-            db::exec(db, "INSERT INTO money (id, v) VALUES (?, ?)", {++id, dec(v.toLatin1()).toVariant()});
+            vextest::seed(db, "INSERT INTO money (id, v) VALUES (?, ?)", {++id, dec(v.toLatin1()).toVariant()});
         QWidget window;
         auto *ds = new grid::Dataset(&window);
         auto *g = new grid::DataGrid(&window);
@@ -304,7 +305,7 @@ TEST(DatasetNumbers, DecimalFieldsStayExactFromTheDatabaseToTheFootersAndBack)
         bool bothEngines;
     } values[] = {{"12345678901234.25", true}, {"-98765432109876.5", true}, {"0.3", true},
                   {"12345678901234.57", false}, {"-99999999999999.9999", false}, {"99999999999999.9999", false}};
-    db::exec(db, "DELETE FROM money");
+    vextest::seed(db, "DELETE FROM money");
     grid::Dataset ds;
     ds.openTable(db, "money", {"id", "v"}, {"id"});
     int id = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/grid/datagrid.h"
 #include "platform/grid/gridparts.h"
+#include "tests/support/seeding.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -576,7 +577,7 @@ protected:
                                 "amount INTEGER, price NUMERIC(18,4))");
         const QVariantList rows[] = {{"001", "镜片", 3, 12.5}, {"002", "镜架", 1, 30}, {"003", "镜布", 2, 0.75}};
         for (const auto &r : rows)
-            db::exec(database.db(), "INSERT INTO goods VALUES (?, ?, ?, ?)", r);
+            vextest::seed(database.db(), "INSERT INTO goods VALUES (?, ?, ?, ?)", r);
     }
     void TearDown() override { form.reset(); } // the dataset lets go of the connection first
     vextest::EmptyDatabase database;
@@ -610,7 +611,7 @@ TEST_F(GridDbTest, RequeryKeepsSortFilterAndPosition)
     grid->setColumns({{.fieldName = "material_id"}, {.fieldName = "amount"}});
     grid->SortOnTitleClick(1);
     grid->setCurrentRow(1);
-    db::exec(database.db(), "INSERT INTO goods VALUES ('004', '镜盒', 0, 5)");
+    vextest::seed(database.db(), "INSERT INTO goods VALUES ('004', '镜盒', 0, 5)");
     ds->requery();
     EXPECT_EQ(column("material_id"), (QStringList{"004", "002", "003", "001"}));
     EXPECT_EQ(grid->currentRow(), 1);
@@ -670,7 +671,7 @@ TEST_F(GridDbTest, SortAndFilterNeverRunTheQueryAgain)
 {
     ds->open(database.db(), "SELECT material_id, material_name, amount FROM goods ORDER BY material_id");
     grid->setColumns({{.fieldName = "material_id"}, {.fieldName = "material_name"}, {.fieldName = "amount"}});
-    db::exec(database.db(), "DELETE FROM goods"); // a query run again would find nothing
+    vextest::seed(database.db(), "DELETE FROM goods"); // a query run again would find nothing
     grid->SortOnTitleClick(2);
     EXPECT_EQ(column("material_id"), (QStringList{"002", "003", "001"}));
     grid->setFilterText(1, "镜布");
@@ -971,14 +972,14 @@ TEST_F(GridManyRowsTest, WritesWhileAListIsPartlyReadGoThroughAndItReadsOn)
     openGoods();
     const int first = grid->view()->model()->rowCount();
     QSqlDatabase other = database.openAnother("other");
-    db::exec(other, "INSERT INTO goods VALUES ('H00001', 1, 1)");
-    db::exec(other, "DELETE FROM goods WHERE material_id = 'G00002' OR material_id = 'G02000'");
+    vextest::seed(other, "INSERT INTO goods VALUES ('H00001', 1, 1)");
+    vextest::seed(other, "DELETE FROM goods WHERE material_id = 'G00002' OR material_id = 'G02000'");
     {
         db::Transaction tx(database.db());
-        db::exec(database.db(), "UPDATE goods SET amount = 5 WHERE material_id = 'G02999'");
+        vextest::seed(database.db(), "UPDATE goods SET amount = 5 WHERE material_id = 'G02999'");
         tx.commit();
     }
-    db::exec(database.db(), "UPDATE goods SET amount = 6 WHERE material_id = 'G02998'");
+    vextest::seed(database.db(), "UPDATE goods SET amount = 6 WHERE material_id = 'G02998'");
     EXPECT_EQ(db::scalar(database.db(), "SELECT COUNT(*) FROM goods").toInt(), kRows - 1);
     EXPECT_FALSE(ds->isFetchedAll());
     EXPECT_EQ(grid->view()->model()->rowCount(), first);
@@ -1033,15 +1034,15 @@ TEST_F(GridManyRowsTest, OtherUsersChangesNeverLeaveOutNorDoubleARecordOfTheList
     db::exec(database.db(), "CREATE TABLE goods_kept AS SELECT * FROM goods");
     for (const bool afterCount : {true, false}) {
         SCOPED_TRACE(afterCount ? "changed after the count" : "changed before the count");
-        db::exec(database.db(), "DELETE FROM goods");
-        db::exec(database.db(), "INSERT INTO goods SELECT * FROM goods_kept");
+        vextest::seed(database.db(), "DELETE FROM goods");
+        vextest::seed(database.db(), "INSERT INTO goods SELECT * FROM goods_kept");
         const std::map<QString, QString> before = rowsOf(database.db());
         openGoods(afterCount);
         QSqlDatabase other = database.openAnother(afterCount ? "after" : "before");
-        db::exec(other, "DELETE FROM goods WHERE material_id IN ('G00005', 'G00257', 'G00700', 'G03000')");
-        db::exec(other, "INSERT INTO goods VALUES ('G000055', 1, 1), ('G002565', 2, 2), ('G015005', 3, 3), "
-                        "('H00001', 4, 4)");
-        db::exec(other, "UPDATE goods SET amount = 9 WHERE material_id = 'G02000'");
+        vextest::seed(other, "DELETE FROM goods WHERE material_id IN ('G00005', 'G00257', 'G00700', 'G03000')");
+        vextest::seed(other, "INSERT INTO goods VALUES ('G000055', 1, 1), ('G002565', 2, 2), ('G015005', 3, 3), "
+                             "('H00001', 4, 4)");
+        vextest::seed(other, "UPDATE goods SET amount = 9 WHERE material_id = 'G02000'");
         const std::map<QString, QString> now = rowsOf(database.db());
         // The records that must be shown: those before the change that are still there.
         QStringList kept;
@@ -1122,7 +1123,7 @@ TEST(GridListWriter, Run)
     {
         const QSqlDatabase c = db::open(set, QStringLiteral("writer"));
         db::Transaction t(c);
-        db::exec(c, "INSERT INTO goods VALUES ('H00001', 1, 1)");
+        vextest::seed(c, "INSERT INTO goods VALUES ('H00001', 1, 1)");
         t.commit();
         std::printf("inserted\n");
         if (db::engineOf(c) == db::Engine::SQLite) {

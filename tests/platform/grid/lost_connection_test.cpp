@@ -4,6 +4,7 @@
 #include "platform/db/procs.h"
 #include "platform/grid/dataset.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <functional>
 
@@ -18,7 +19,7 @@ struct Paths : public ::testing::Test {
     void SetUp() override
     {
         db::exec(d.db(), "CREATE TABLE t (id integer PRIMARY KEY, name varchar(20))");
-        db::exec(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
+        vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
         db::registerProc(QStringLiteral("test_count_t"),
                          {db::ParamDecl{QStringLiteral("@current_num"), db::ParamKind::Integer, db::ParamDir::Out, 50}},
                          [](db::ProcCall &call) {
@@ -79,7 +80,7 @@ TEST_F(Paths, EveryPathReportsALostConnectionAndTheNextActionReconnects)
         {"transaction",
          [&] {
              db::Transaction tx(d.db());
-             db::exec(d.db(), "UPDATE t SET name = ? WHERE id = ?", {"a", 1});
+             vextest::seed(d.db(), "UPDATE t SET name = ? WHERE id = ?", {"a", 1});
              tx.commit();
              return QStringLiteral("a");
          }},
@@ -106,15 +107,15 @@ TEST_F(Paths, AWriteInterruptedByTheLossLeavesNothingAndRunsNothingOnTheNewSessi
 {
     for (const Loss how : losses()) {
         SCOPED_TRACE(how == Loss::Closed ? "closed" : "ended by the server");
-        db::exec(d.db(), "DELETE FROM t");
+        vextest::seed(d.db(), "DELETE FROM t");
         {
             db::Transaction tx(d.db());
-            db::exec(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {1, "first"});
+            vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {1, "first"});
             lose(how);
-            EXPECT_THROW(db::exec(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {2, "second"}), db::Error);
+            EXPECT_THROW(vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {2, "second"}), db::Error);
             // A caller that goes on inside the dead transaction is refused: no reconnection in the middle of it.
             try {
-                db::exec(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {3, "third"});
+                vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {3, "third"});
                 ADD_FAILURE() << "a statement of the dead transaction ran on a new session";
             } catch (const db::Error &e) {
                 EXPECT_TRUE(saysLost(e)) << e.text().toStdString();
@@ -123,7 +124,7 @@ TEST_F(Paths, AWriteInterruptedByTheLossLeavesNothingAndRunsNothingOnTheNewSessi
         }
         EXPECT_FALSE(db::inTransaction(d.db()));
         EXPECT_EQ(rows(), 0);
-        db::exec(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {4, "after"});
+        vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {4, "after"});
         EXPECT_EQ(rows(), 1);
     }
 }
@@ -155,7 +156,7 @@ TEST(ErrorText, UsersReadChineseAndTheLogKeepsTheEngineText)
 {
     vextest::EmptyDatabase d;
     db::exec(d.db(), "CREATE TABLE c (id integer PRIMARY KEY, n varchar(5) NOT NULL, v integer CHECK (v > 0))");
-    db::exec(d.db(), "INSERT INTO c (id, n, v) VALUES (1, 'a', 1)");
+    vextest::seed(d.db(), "INSERT INTO c (id, n, v) VALUES (1, 'a', 1)");
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]{3,}"));
     const struct {
         const char *sql;

@@ -6,6 +6,7 @@
 #include "database/schema/schema.h"
 #include "shell/admin/pos_set.h"
 #include "common/context.h"
+#include "tests/support/seeding.h"
 
 #include <QFile>
 
@@ -85,11 +86,11 @@ protected:
             params << v;
         }
         if (cols.isEmpty())
-            db::exec(db(), QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table));
+            vextest::seed(db(), QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table));
         else
-            db::exec(db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                     params);
+            vextest::seed(db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                          params);
     }
 
     std::unique_ptr<vextest::ProgramFolder> folder_;

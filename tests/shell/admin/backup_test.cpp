@@ -14,6 +14,7 @@
 #include "platform/sys/sys.h"
 #include "tests/support/full_disk_folder.h"
 #include "tests/support/released_sets.h"
+#include "tests/support/seeding.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -95,7 +96,7 @@ private:
 
 TEST_F(BackupTest, BackupOntoALiveDatabaseFileIsRefused)
 {
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
     QStringList targets{localfiles::workstationPath()};
     if (engine() == db::Engine::SQLite) {
         // The set's own file, and a second set of the catalogue beside it, named through another path.
@@ -211,20 +212,20 @@ TEST_F(BackupTest, BackupsAreReadableByTheirOwnerOnly)
 
 TEST_F(BackupTest, BackupChangeRestoreGivesTheBackedUpDataBack)
 {
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务'), ('D2', '销售')");
-    db::exec(db(), "UPDATE factory_info SET factory_name = '备份时'");
-    db::exec(db(), "INSERT INTO logtab (user_id, login_time) VALUES ('admin', '2024-01-01 08:00:00')");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务'), ('D2', '销售')");
+    vextest::seed(db(), "UPDATE factory_info SET factory_name = '备份时'");
+    vextest::seed(db(), "INSERT INTO logtab (user_id, login_time) VALUES ('admin', '2024-01-01 08:00:00')");
     const QString file = dir_.filePath("set.bak");
     backupTo(file);
     ASSERT_EQ(script().lastText(), "备份数据库成功！") << recorded().toStdString();
     EXPECT_EQ(script().messages().last().caption, "系统提示");
     ASSERT_TRUE(QFileInfo(file).size() > 0);
 
-    db::exec(db(), "DELETE FROM gz_bumen WHERE bumenid = 'D1'");
-    db::exec(db(), "UPDATE gz_bumen SET bumenmingcheng = '改过' WHERE bumenid = 'D2'");
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D3', '新')");
-    db::exec(db(), "UPDATE factory_info SET factory_name = '之后'");
-    db::exec(db(), "DELETE FROM logtab");
+    vextest::seed(db(), "DELETE FROM gz_bumen WHERE bumenid = 'D1'");
+    vextest::seed(db(), "UPDATE gz_bumen SET bumenmingcheng = '改过' WHERE bumenid = 'D2'");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D3', '新')");
+    vextest::seed(db(), "UPDATE factory_info SET factory_name = '之后'");
+    vextest::seed(db(), "DELETE FROM logtab");
 
     script().clear();
     restoreFrom(file, true);
@@ -238,7 +239,7 @@ TEST_F(BackupTest, BackupChangeRestoreGivesTheBackedUpDataBack)
     EXPECT_EQ(value("SELECT factory_name FROM factory_info").toString(), "备份时");
     EXPECT_EQ(vextest::count(db(), "logtab"), 1);
     // The restored account set still takes new rows (identity columns go on).
-    db::exec(db(), "INSERT INTO logtab (user_id, login_time) VALUES ('admin', '2024-01-02 08:00:00')");
+    vextest::seed(db(), "INSERT INTO logtab (user_id, login_time) VALUES ('admin', '2024-01-02 08:00:00')");
     EXPECT_EQ(vextest::count(db(), "logtab"), 2);
 }
 
@@ -250,10 +251,10 @@ TEST_F(BackupTest, BackupReplacesAnExistingFileAndKeepsItWhenItFails)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a backup");
     }
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
     backupTo(file);
     EXPECT_EQ(script().lastText(), "备份数据库成功！");
-    db::exec(db(), "DELETE FROM gz_bumen");
+    vextest::seed(db(), "DELETE FROM gz_bumen");
     script().clear();
     restoreFrom(file, true);
     EXPECT_EQ(script().lastText(), "恢复数据库成功,请退出系统重新登录！") << recorded().toStdString();
@@ -275,11 +276,11 @@ TEST_F(BackupTest, BackupReplacesAnExistingFileAndKeepsItWhenItFails)
 
 TEST_F(BackupTest, RestoreStopsOnNoAndLeavesTheDatabaseWhenItFails)
 {
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
     const QString file = dir_.filePath("set.bak");
     backupTo(file);
     ASSERT_EQ(script().lastText(), "备份数据库成功！");
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '后加')");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '后加')");
 
     // "No": nothing is restored and the program goes on.
     script().clear();
@@ -312,13 +313,13 @@ TEST_F(BackupTest, RestoreStopsOnNoAndLeavesTheDatabaseWhenItFails)
 
 TEST_F(BackupTest, RestoreIsRefusedWhileAnotherWorkstationIsConnected)
 {
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
     const QString file = dir_.filePath("set.bak");
     backupTo(file);
     ASSERT_EQ(script().lastText(), "备份数据库成功！");
     // A till sells after the backup and stays connected.
     QSqlDatabase till = set_->openAnother("till");
-    db::exec(till, "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '之后')");
+    vextest::seed(till, "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '之后')");
     script().clear();
     restoreFrom(file, true);
     EXPECT_TRUE(script().lastText().startsWith("恢复数据库失败！")) << recorded().toStdString();
@@ -353,11 +354,11 @@ TEST_F(BackupTest, RestoreIsRefusedWhileATillOfAnotherRoleIsConnected)
 {
     if (engine() != db::Engine::PostgreSQL)
         GTEST_SKIP() << "PostgreSQL: roles of the server";
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
     const QString file = dir_.filePath("set.bak");
     backupTo(file);
     ASSERT_EQ(script().lastText(), "备份数据库成功！");
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '之后')");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '之后')");
 
     // Two login roles without superuser rights, made here for the test (the names are digits made here).
     const QString tag = QString::number(QRandomGenerator::global()->bounded(100000000));
@@ -406,7 +407,7 @@ TEST_F(BackupTest, RestoreIsRefusedWhileATillOfAnotherRoleIsConnected)
 
 TEST_F(BackupTest, ABackupOfAnOlderVersionIsBroughtUpAndANewerOneIsRefused)
 {
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
     const QString file = dir_.filePath("set.bak");
     backupTo(file);
     ASSERT_EQ(script().lastText(), "备份数据库成功！");
@@ -416,7 +417,7 @@ TEST_F(BackupTest, ABackupOfAnOlderVersionIsBroughtUpAndANewerOneIsRefused)
         // A program one version on: its upgrade adds a department, so the restored rows show the step ran.
         QList<upgrade::Step> later = current;
         later << upgrade::Step{version + 1, QStringLiteral("测试升级"), [](const QSqlDatabase &c) {
-                                   db::exec(c, "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('U1', '升级')");
+                                   vextest::seed(c, "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('U1', '升级')");
                                }};
         upgrade::StepsOverride override(later);
         script().clear();
@@ -432,8 +433,8 @@ TEST_F(BackupTest, ABackupOfAnOlderVersionIsBroughtUpAndANewerOneIsRefused)
         }
     }
     // A program one version behind refuses the backup and changes nothing.
-    db::exec(db(), "DELETE FROM gz_bumen WHERE bumenid = 'U1'");
-    db::exec(db(), "DELETE FROM db_version WHERE version > ?", {version});
+    vextest::seed(db(), "DELETE FROM gz_bumen WHERE bumenid = 'U1'");
+    vextest::seed(db(), "DELETE FROM db_version WHERE version > ?", {version});
     {
         upgrade::StepsOverride earlier(current.mid(0, current.size() - 1));
         ResetProgramEnd();
@@ -545,14 +546,14 @@ TEST_F(AdminTest, InitialisationPasswordIsASetting)
 
 TEST_F(AdminTest, InitialisationRollsBackWhenTheProcedureFails)
 {
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
     TForm_clxtcsh w;
     w.show();
     type(&w, "Edit_year", "张三");
 
     // A procedure that leaves its output at -1: failure, rolled back.
     db::registerProc("jxc_xtcsh", {db::ParamDecl{"@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50}},
-                     [](db::ProcCall &call) { db::exec(call.db(), "DELETE FROM gz_bumen"); });
+                     [](db::ProcCall &call) { vextest::seed(call.db(), "DELETE FROM gz_bumen"); });
     type(&w, "Edit_pwd", "qelto");
     click(&w, "Button1");
     EXPECT_EQ(script().lastText(), "系统初始化失败！");
@@ -561,7 +562,7 @@ TEST_F(AdminTest, InitialisationRollsBackWhenTheProcedureFails)
     // A procedure that raises: the error is shown, nothing stays.
     db::registerProc("jxc_xtcsh", {db::ParamDecl{"@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50}},
                      [](db::ProcCall &call) {
-                         db::exec(call.db(), "DELETE FROM gz_bumen");
+                         vextest::seed(call.db(), "DELETE FROM gz_bumen");
                          db::procError("E21", "数据正被其他工作站使用，请稍后重试");
                      });
     script().clear();

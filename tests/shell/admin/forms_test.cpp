@@ -48,6 +48,7 @@ TEST_F(AdminTest, RegisteredWindowsAreCreatedWithTheirNames)
 }
 
 #include "shell/main_window.h"
+#include "tests/support/seeding.h"
 
 #include <QDialog>
 
@@ -57,8 +58,8 @@ TEST_F(AdminTest, MenuEntriesOpenTheAdministrationWindows)
     admin::registerForms();
     registerAboutBox();
     for (const auto &[id, caption] : menus::allRights())
-        db::exec(db(), "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES ('jxc', 'admin', ?, ?)",
-                 {id, caption});
+        vextest::seed(db(), "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES ('jxc', 'admin', ?, ?)",
+                      {id, caption});
     TLoginContext *saved = Form_Main;
     {
         TForm_Main main;

@@ -2,6 +2,7 @@
 #include "tests/shell/admin/admintest.h"
 #include "shell/admin/info.h"
 #include "shell/main_window.h"
+#include "tests/support/seeding.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,8 +37,8 @@ struct MainWindowScope {
 
 TEST_F(AdminTest, InfoShowsTheCompanyRecordAndOptions)
 {
-    db::exec(db(), "UPDATE factory_info SET factory_id = 'A01', factory_name = '明亮眼镜', curryear = '2024', "
-                   "tel = '0571-1', showmxgridflag = '0'");
+    vextest::seed(db(), "UPDATE factory_info SET factory_id = 'A01', factory_name = '明亮眼镜', curryear = '2024', "
+                        "tel = '0571-1', showmxgridflag = '0'");
     Form_Main->ShowMenuFlag = "1";
     Form_Main->ShowToolbarFlag = "";
     TForm_info w;
@@ -60,7 +61,7 @@ TEST_F(AdminTest, InfoShowsTheCompanyRecordAndOptions)
 
 TEST_F(AdminTest, InfoCompanySaveStoresTheBoxesAndTheContext)
 {
-    db::exec(db(), "UPDATE factory_info SET curryear = '2024'");
+    vextest::seed(db(), "UPDATE factory_info SET curryear = '2024'");
     TForm_info w;
     w.show();
     type(&w, "Edit_bh", " B07 ");
@@ -85,7 +86,7 @@ TEST_F(AdminTest, InfoCompanySaveStoresTheBoxesAndTheContext)
 
 TEST_F(AdminTest, InfoCompanySaveRefusesAnEmptyYear)
 {
-    db::exec(db(), "UPDATE factory_info SET curryear = NULL, factory_name = 'old'");
+    vextest::seed(db(), "UPDATE factory_info SET curryear = NULL, factory_name = 'old'");
     const QString before = Form_Main->FactoryName;
     TForm_info w;
     w.show();
@@ -98,7 +99,7 @@ TEST_F(AdminTest, InfoCompanySaveRefusesAnEmptyYear)
 
 TEST_F(AdminTest, InfoEscSavesTheVisiblePageAndResetDiscardsTyping)
 {
-    db::exec(db(), "UPDATE factory_info SET curryear = '2024', factory_name = 'old'");
+    vextest::seed(db(), "UPDATE factory_info SET curryear = '2024', factory_name = 'old'");
     TForm_info w;
     w.show();
     type(&w, "Edit_mc", "typed");

@@ -12,6 +12,7 @@
 #include "shell/admin/ysgl.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
+#include "tests/support/seeding.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -61,7 +62,7 @@ TEST_F(AdminTest, StoreTypesAddSaveAndDelete)
     EXPECT_EQ(vextest::count(db(), "storetype"), 3);
 
     // A type that a room uses stays.
-    db::exec(db(), "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K01', '一店', 'L1')");
+    vextest::seed(db(), "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K01', '一店', 'L1')");
     ASSERT_TRUE(w.ADOQ1->locate("lxbh", "L1"));
     script().answer(true);
     click(&w, "BitBtn_del");
@@ -83,7 +84,7 @@ TEST_F(AdminTest, StoreTypeCodeTakenMeanwhileIsNamed)
     click(&w, "BitBtn_add");
     w.ADOQ1->setValue(w.ADOQ1->currentRow(), "lxmc", "旗舰店");
     // Another workstation stores the same code first.
-    db::exec(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES ('L1', '别人的')");
+    vextest::seed(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES ('L1', '别人的')");
     click(&w, "BitBtn_save");
     EXPECT_EQ(script().texts(), QStringList{"类型编号“L1”已经存在（其他工作站刚刚增加），请重新增加！"});
     EXPECT_EQ(vextest::count(db(), "storetype"), 1);
@@ -96,7 +97,7 @@ TEST_F(AdminTest, StoreTypeCodeTakenMeanwhileIsNamed)
 TEST_F(AdminTest, StoreTypesStopAtThirty)
 {
     for (int i = 1; i <= 30; ++i)
-        db::exec(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES (?, ?)", {QString("L%1").arg(i), "t"});
+        vextest::seed(db(), "INSERT INTO storetype (lxbh, lxmc) VALUES (?, ?)", {QString("L%1").arg(i), "t"});
     TForm_storetype w;
     w.show();
     click(&w, "BitBtn_add");
@@ -147,7 +148,7 @@ TEST_F(AdminTest, DepartmentsAddEditDelete)
     EXPECT_TRUE(w.Edit_bmbh->isEnabled());
 
     // Delete keeps the staff of the department.
-    db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, bumenid) VALUES ('E1', 'E1', '张三', 'D1')");
+    vextest::seed(db(), "INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, bumenid) VALUES ('E1', 'E1', '张三', 'D1')");
     ASSERT_TRUE(w.ADOQ1->locate("bumenid", "D1"));
     emit w.DBGridEh1->view()->clicked(w.DBGridEh1->view()->model()->index(w.ADOQ1->currentRow(), 0));
     script().answer(false);
@@ -166,7 +167,7 @@ TEST_F(AdminTest, DepartmentsAddEditDelete)
 TEST_F(AdminTest, GridColumnsWidenToTheirTextsOnFirstShow)
 {
     const QString longName = "华东区域连锁门店视光服务与眼镜配镜技术支持中心";
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', ?)", {longName});
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', ?)", {longName});
     TForm_gzbmgl w;
     w.show();
     QCoreApplication::processEvents();
@@ -193,8 +194,8 @@ TEST_F(AdminTest, StaffAddRefusalsAndTheTrimmedNumber)
     QTest::mouseClick(w.TreeView1->viewport(), Qt::LeftButton);
     EXPECT_EQ(script().lastText(), "请先填写部门信息");
 
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务'), ('D2', '销售')");
-    db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, bumenid, bumenmingcheng) VALUES ('E1', 'E1', '老王', 'D1', '财务')");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务'), ('D2', '销售')");
+    vextest::seed(db(), "INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, bumenid, bumenmingcheng) VALUES ('E1', 'E1', '老王', 'D1', '财务')");
     w.shown();
     EXPECT_EQ(w.TreeView1->topLevelItemCount(), 2);
     ASSERT_NE(node(w.TreeView1, "E1|老王"), nullptr);
@@ -233,7 +234,7 @@ TEST_F(AdminTest, StaffAddRefusalsAndTheTrimmedNumber)
 
 TEST_F(AdminTest, StaffAddSelectSaveDelete)
 {
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务'), ('D2', '销售')");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务'), ('D2', '销售')");
     TForm_gzzgxxb w;
     w.show();
     type(&w, "Edit_zgh", " E7 ");
@@ -290,7 +291,7 @@ TEST_F(AdminTest, StaffWritesWhoseLineDropsSayWhatIsKnown)
 {
     if (!vextest::onPostgres())
         GTEST_SKIP() << "PostgreSQL: only a server's line can drop";
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
     vextest::LineCutter cutter(set_->spec().host, set_->spec().port);
     ASSERT_TRUE(cutter.listening()) << cutter.whyNot().toStdString();
     DM->ADOConnection = db::open(cutter.through(set_->spec()), QStringLiteral("admin_through_cutter"));
@@ -348,7 +349,7 @@ TEST_F(AdminTest, StaffAddIntoASetFileMovedDeletedOrCopiedOverIsRefused)
 {
     if (engine() != db::Engine::SQLite)
         GTEST_SKIP() << "SQLite: a set file";
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
     const QString path = set_->spec().sqlitePath();
     const QString backup = path + QStringLiteral(".bak");
     db::exec(db(), "VACUUM INTO ?", {backup});
@@ -427,7 +428,7 @@ namespace {
 // One login in March 2024, and the login log window showing that month.
 void queryMarchLogins(const QSqlDatabase &db, TForm_logtab *w)
 {
-    db::exec(db, "INSERT INTO logtab (user_id, login_time) VALUES ('a', '2024-03-10 08:00:00')");
+    vextest::seed(db, "INSERT INTO logtab (user_id, login_time) VALUES ('a', '2024-03-10 08:00:00')");
     w->show();
     w->DateTimePicker_b->setDate(QDate(2024, 3, 1));
     w->DateTimePicker_e->setDate(QDate(2024, 3, 31));
@@ -534,10 +535,10 @@ TEST_F(AdminRestartTest, AfterAServerRestartTheNextQueryAndSaveWorkWithoutRestar
 
 TEST_F(AdminTest, LoginLogQueryAndDeleteTheChosenRecord)
 {
-    db::exec(db(), "INSERT INTO logtab (user_id, user_name, pos_id, login_time) VALUES "
-                   "('a', 'A', 'admin', '2024-03-08 00:00:01'), ('b', 'B', 'admin', '2024-03-10 12:00:00'), "
-                   "('c', 'C', 'admin', '2024-03-15 10:00:00'), ('d', 'D', 'admin', '2024-03-15 10:00:01'), "
-                   "('e', 'E', 'admin', '2024-03-08 00:00:00')");
+    vextest::seed(db(), "INSERT INTO logtab (user_id, user_name, pos_id, login_time) VALUES "
+                        "('a', 'A', 'admin', '2024-03-08 00:00:01'), ('b', 'B', 'admin', '2024-03-10 12:00:00'), "
+                        "('c', 'C', 'admin', '2024-03-15 10:00:00'), ('d', 'D', 'admin', '2024-03-15 10:00:01'), "
+                        "('e', 'E', 'admin', '2024-03-08 00:00:00')");
     TForm_logtab w;
     w.show();
     click(&w, "Button1");
@@ -591,8 +592,8 @@ TEST(PosIds, NextNumberAfterTheLargest)
 
 TEST_F(AdminTest, TerminalsAddDeleteAndOnePresenceTimer)
 {
-    db::exec(db(), "UPDATE factory_info SET pos_refresh_time = 1");
-    db::exec(db(), "INSERT INTO pos_set (pos_id, pos_name, pos_mac) VALUES ('009', '九号', 'AA-BB')");
+    vextest::seed(db(), "UPDATE factory_info SET pos_refresh_time = 1");
+    vextest::seed(db(), "INSERT INTO pos_set (pos_id, pos_name, pos_mac) VALUES ('009', '九号', 'AA-BB')");
     Form_Main->MacAddress = "aa-bb";
     Form_Main->LocalIp = "10.1.1.1";
     admin::PresenceTimer *timer = admin::PresenceTimer::instance();
@@ -637,7 +638,7 @@ TEST_F(AdminTest, TerminalsWithoutIntervalStartNoTimer)
     TForm_pos_set w;
     w.show();
     EXPECT_FALSE(admin::PresenceTimer::instance()->isActive());
-    db::exec(db(), "UPDATE factory_info SET pos_refresh_time = 0");
+    vextest::seed(db(), "UPDATE factory_info SET pos_refresh_time = 0");
     w.shown();
     EXPECT_FALSE(admin::PresenceTimer::instance()->isActive());
 }
@@ -662,10 +663,10 @@ TEST_F(AdminTest, StaffAddsADepartmentThroughTheDepartmentWindow)
 
 TEST_F(AdminTest, StaffRefusesToDeleteTheHandlerOfAnUnauditedSale)
 {
-    db::exec(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '销售')");
-    db::exec(db(), "INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, bumenid, bumenmingcheng) VALUES ('E1', 'E1', '老王', 'D1', '销售')");
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, handle_man, input_date) "
-                   "VALUES ('F1_4_1', '4', 'LS', 'K1', 'E1', '2026-01-02 10:00:00')");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '销售')");
+    vextest::seed(db(), "INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, bumenid, bumenmingcheng) VALUES ('E1', 'E1', '老王', 'D1', '销售')");
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, handle_man, input_date) "
+                        "VALUES ('F1_4_1', '4', 'LS', 'K1', 'E1', '2026-01-02 10:00:00')");
     TForm_gzzgxxb w;
     w.show();
     w.TreeView1->setCurrentItem(node(w.TreeView1, "E1|老王"));
@@ -675,7 +676,7 @@ TEST_F(AdminTest, StaffRefusesToDeleteTheHandlerOfAnUnauditedSale)
     EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb", "zgh = 'E1'"), 1);
 
     // Once the sale is audited its handler stays on record as it is, and the employee may go.
-    db::exec(db(), "UPDATE store_bill SET sh_czybh = 'admin' WHERE bill_id = 'F1_4_1'");
+    vextest::seed(db(), "UPDATE store_bill SET sh_czybh = 'admin' WHERE bill_id = 'F1_4_1'");
     script().answer(true);
     click(&w, "BitBtn_del");
     EXPECT_EQ(script().lastText(), "删除成功！");

@@ -6,6 +6,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/sys/sys.h"
+#include "tests/support/seeding.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,7 +26,7 @@ protected:
     void SetUp() override
     {
         AdminTest::SetUp();
-        db::exec(db(), "INSERT INTO storeroom (room_id, room_name) VALUES ('K01', '一店'), ('K02', '二店')");
+        vextest::seed(db(), "INSERT INTO storeroom (room_id, room_name) VALUES ('K01', '一店'), ('K02', '二店')");
     }
     void addOperator(TForm_clzhgl &w, const QString &id, const QString &name, const QString &pw,
                      const QString &pw1, const QString &room)
@@ -120,9 +121,9 @@ TEST_F(OperatorTest, AddStoresTheDigestOfTheTrimmedPasswordPerRoom)
 
 TEST_F(OperatorTest, EditSavesNameAndRoomOfTheChosenRow)
 {
-    db::exec(db(), "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES "
-                   "('001', 'a', 'd41d8cd98f00b204e9800998ecf8427e', 'K01'), "
-                   "('001', 'b', 'd41d8cd98f00b204e9800998ecf8427e', 'K02')");
+    vextest::seed(db(), "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES "
+                        "('001', 'a', 'd41d8cd98f00b204e9800998ecf8427e', 'K01'), "
+                        "('001', 'b', 'd41d8cd98f00b204e9800998ecf8427e', 'K02')");
     TForm_clzhgl w;
     w.show();
     selectOperatorRow(w, "001", "K01");
@@ -154,14 +155,14 @@ TEST_F(OperatorTest, EditSavesNameAndRoomOfTheChosenRow)
 TEST_F(OperatorTest, TheLoggedInOperatorAndTheLastOperatorManagerAreNotDeleted)
 {
     // Managers reach "用户及权限" (N1 and N40); 003 lacks the menu, 004 is a till user of a room.
-    db::exec(db(), "DELETE FROM sys_roleconfig");
-    db::exec(db(), "INSERT INTO sys_user (user_id, user_name, factory_id) VALUES ('002', 'b', 'admin'), "
-                   "('003', 'c', 'admin'), ('004', 'd', 'K01'), ('009', 'e', '')");
-    db::exec(db(), "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES "
-                   "('jxc', 'admin', 'N1', '基本信息'), ('jxc', 'admin', 'N40', '用户及权限'), "
-                   "('jxc', '002', 'N1', '基本信息'), ('jxc', '002', 'N40', '用户及权限'), "
-                   "('jxc', '003', 'N40', '用户及权限'), "
-                   "('jxc', '004', 'N1', '基本信息'), ('jxc', '004', 'N40', '用户及权限')");
+    vextest::seed(db(), "DELETE FROM sys_roleconfig");
+    vextest::seed(db(), "INSERT INTO sys_user (user_id, user_name, factory_id) VALUES ('002', 'b', 'admin'), "
+                        "('003', 'c', 'admin'), ('004', 'd', 'K01'), ('009', 'e', '')");
+    vextest::seed(db(), "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES "
+                        "('jxc', 'admin', 'N1', '基本信息'), ('jxc', 'admin', 'N40', '用户及权限'), "
+                        "('jxc', '002', 'N1', '基本信息'), ('jxc', '002', 'N40', '用户及权限'), "
+                        "('jxc', '003', 'N40', '用户及权限'), "
+                        "('jxc', '004', 'N1', '基本信息'), ('jxc', '004', 'N40', '用户及权限')");
     Form_Main->CurrentUserId = "009";
     TForm_clzhgl w;
     w.show();
@@ -195,10 +196,10 @@ TEST_F(OperatorTest, TheLoggedInOperatorAndTheLastOperatorManagerAreNotDeleted)
 
 TEST_F(OperatorTest, DeletingTheLastRowOfAnOperatorDeletesItsRights)
 {
-    db::exec(db(), "INSERT INTO sys_user (user_id, user_name, factory_id) VALUES ('001', 'a', 'K01'), "
-                   "('001', 'a', 'K02'), ('002', 'b', 'admin')");
-    db::exec(db(), "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES "
-                   "('jxc', '001', 'N1', '基本信息'), ('jxc', '002', 'N1', '基本信息')");
+    vextest::seed(db(), "INSERT INTO sys_user (user_id, user_name, factory_id) VALUES ('001', 'a', 'K01'), "
+                        "('001', 'a', 'K02'), ('002', 'b', 'admin')");
+    vextest::seed(db(), "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES "
+                        "('jxc', '001', 'N1', '基本信息'), ('jxc', '002', 'N1', '基本信息')");
     TForm_clzhgl w;
     w.show();
     selectOperatorRow(w, "001", "K01");
@@ -229,9 +230,9 @@ TEST_F(OperatorTest, DeletingTheLastRowOfAnOperatorDeletesItsRights)
 
 TEST_F(OperatorTest, ResetPasswordUsesTheSetting)
 {
-    db::exec(db(), "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES "
-                   "('001', 'a', 'd41d8cd98f00b204e9800998ecf8427e', 'K01'), "
-                   "('001', 'a', 'd41d8cd98f00b204e9800998ecf8427e', 'K02')");
+    vextest::seed(db(), "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES "
+                        "('001', 'a', 'd41d8cd98f00b204e9800998ecf8427e', 'K01'), "
+                        "('001', 'a', 'd41d8cd98f00b204e9800998ecf8427e', 'K02')");
     TForm_clzhgl w;
     w.show();
     click(&w, "BitBtn6");
@@ -255,8 +256,8 @@ TEST_F(OperatorTest, ResetPasswordUsesTheSetting)
 
 TEST_F(OperatorTest, RightsSavedAreWhatTheTreeShowsAndWhatTheMenuShows)
 {
-    db::exec(db(), "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES ('op1', '小王', ?, 'admin')",
-             {sys::MD5Hex("1")});
+    vextest::seed(db(), "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES ('op1', '小王', ?, 'admin')",
+                  {sys::MD5Hex("1")});
     TForm_clzhgl w;
     w.show();
     find<QTabWidget>(&w, "PageControl1")->setCurrentIndex(1);
@@ -322,8 +323,8 @@ TEST_F(OperatorTest, RightsSavedAreWhatTheTreeShowsAndWhatTheMenuShows)
 
 TEST_F(OperatorTest, RightsSaveIsAllOrNothing)
 {
-    db::exec(db(), "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES "
-                   "('jxc', 'admin', 'N1', '基本信息'), ('jxc', 'admin', 'N17', '系统信息设置')");
+    vextest::seed(db(), "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES "
+                        "('jxc', 'admin', 'N1', '基本信息'), ('jxc', 'admin', 'N17', '系统信息设置')");
     TForm_clzhgl w;
     w.show();
     find<QTabWidget>(&w, "PageControl1")->setCurrentIndex(1);
@@ -385,10 +386,10 @@ TEST_F(OperatorTest, PasswordChangeWorksTwiceInARow)
 
 TEST_F(OperatorTest, PasswordChangeOfAUserOfTheCompany)
 {
-    db::exec(db(), "UPDATE factory_info SET factory_id = 'F1'");
-    db::exec(db(), "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES "
-                   "('u1', 'a', ?, 'F1'), ('u1', 'a', ?, 'admin')",
-             {sys::MD5Hex("p"), sys::MD5Hex("p")});
+    vextest::seed(db(), "UPDATE factory_info SET factory_id = 'F1'");
+    vextest::seed(db(), "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES "
+                        "('u1', 'a', ?, 'F1'), ('u1', 'a', ?, 'admin')",
+                  {sys::MD5Hex("p"), sys::MD5Hex("p")});
     Form_Main->CurrentUserId = "u1";
     Form_Main->IsAdmin = "";
     Form_Main->FactoryId = "F1";

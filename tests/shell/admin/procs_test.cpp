@@ -2,6 +2,7 @@
 #include "tests/shell/admin/admintest.h"
 #include "database/procedures/procedures.h"
 #include "platform/db/procs.h"
+#include "tests/support/seeding.h"
 
 namespace {
 
@@ -58,12 +59,12 @@ TEST_F(AdminTest, XtcshEmptiesTheBooksAndKeepsTheRest)
         fillRow(t);
     for (const QString &t : kKept)
         fillRow(t);
-    db::exec(db(), "INSERT INTO material_list (material_id, material_name, class_id, jj, avg_price, current_num) "
-                   "VALUES ('00000001', 'a', '01', 12.5, 20, 7), ('00000002', 'b', '01', NULL, 3, 1)");
-    db::exec(db(), "INSERT INTO pos_set (pos_id, pos_name, pos_ip, pos_mac, pos_connflag, czybh, czyname, begin_time) "
-                   "VALUES ('001', 'till', '10.0.0.1', 'AA-BB', '在线', 'u1', 'n1', '2024-01-01 10:00:00')");
+    vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, class_id, jj, avg_price, current_num) "
+                        "VALUES ('00000001', 'a', '01', 12.5, 20, 7), ('00000002', 'b', '01', NULL, 3, 1)");
+    vextest::seed(db(), "INSERT INTO pos_set (pos_id, pos_name, pos_ip, pos_mac, pos_connflag, czybh, czyname, begin_time) "
+                        "VALUES ('001', 'till', '10.0.0.1', 'AA-BB', '在线', 'u1', 'n1', '2024-01-01 10:00:00')");
     const int seq = value("SELECT next_no FROM bill_no_seq WHERE tbl = 'store_bill'").toInt();
-    db::exec(db(), "UPDATE bill_no_seq SET next_no = 41 WHERE tbl = 'store_bill'");
+    vextest::seed(db(), "UPDATE bill_no_seq SET next_no = 41 WHERE tbl = 'store_bill'");
     const int users = vextest::count(db(), "sys_user");
     const int providers = vextest::count(db(), "provider");
     const int kinds = vextest::count(db(), "flag_value");
@@ -110,9 +111,9 @@ TEST_F(AdminTest, XtcshRolledBackWithItsCallerLeavesEverything)
 
 TEST_F(AdminTest, ConnstateMarksTheMatchingTerminal)
 {
-    db::exec(db(), "INSERT INTO pos_set (pos_id, pos_name, pos_ip, pos_mac) VALUES "
-                   "('001', 'A', '10.0.0.1', ' aa-bb-cc-00-11-22 '), ('002', 'B', '10.0.0.2', 'DD-EE'), "
-                   "('003', 'C', '10.0.0.3', '')");
+    vextest::seed(db(), "INSERT INTO pos_set (pos_id, pos_name, pos_ip, pos_mac) VALUES "
+                        "('001', 'A', '10.0.0.1', ' aa-bb-cc-00-11-22 '), ('002', 'B', '10.0.0.2', 'DD-EE'), "
+                        "('003', 'C', '10.0.0.3', '')");
     int matched = -1;
     // By network address: trimmed and ignoring case.
     connstate(db(), "AA-BB-CC-00-11-22", "10.0.0.9", "u1", "张三", &matched);
@@ -151,7 +152,7 @@ TEST_F(AdminTest, ATillNamingItsTerminalShowsInTheListEvenWhenNobodyTypedItThere
                                               "pos_connflag = '在线' AND czybh = '2001' AND length(begin_time) = 19"),
               1);
     // A typed row of that number keeps what was typed; the report finds it by the number, whatever its addresses.
-    db::exec(db(), "INSERT INTO pos_set (pos_id, pos_name, pos_ip, pos_mac) VALUES ('002', '二号台', '10.9.9.9', 'ZZ')");
+    vextest::seed(db(), "INSERT INTO pos_set (pos_id, pos_name, pos_ip, pos_mac) VALUES ('002', '二号台', '10.9.9.9', 'ZZ')");
     EXPECT_EQ(report("002", "AA-02", "10.0.0.2", "2002"), 1);
     EXPECT_EQ(vextest::count(db(), "pos_set", "pos_id = '002' AND pos_name = '二号台' AND pos_ip = '10.9.9.9' AND "
                                               "pos_mac = 'ZZ' AND czybh = '2002'"),
@@ -163,25 +164,25 @@ TEST_F(AdminTest, ATillNamingItsTerminalShowsInTheListEvenWhenNobodyTypedItThere
 
 TEST_F(AdminTest, ConnstateMarksStaleTerminalsOffline)
 {
-    db::exec(db(), "UPDATE factory_info SET pos_refresh_time = 5");
-    db::exec(db(), "INSERT INTO pos_set (pos_id, pos_mac, pos_connflag, begin_time) VALUES "
-                   "('001', 'AA', '在线', '2000-01-01 00:00:00'), ('002', 'BB', '在线', '2999-01-01 00:00:00'), "
-                   "('003', 'CC', NULL, NULL)");
+    vextest::seed(db(), "UPDATE factory_info SET pos_refresh_time = 5");
+    vextest::seed(db(), "INSERT INTO pos_set (pos_id, pos_mac, pos_connflag, begin_time) VALUES "
+                        "('001', 'AA', '在线', '2000-01-01 00:00:00'), ('002', 'BB', '在线', '2999-01-01 00:00:00'), "
+                        "('003', 'CC', NULL, NULL)");
     connstate(db(), "CC", "", "u1", "n1");
     EXPECT_EQ(value("SELECT pos_connflag FROM pos_set WHERE pos_id = '001'").toString(), "离线");
     EXPECT_EQ(value("SELECT pos_connflag FROM pos_set WHERE pos_id = '002'").toString(), "在线");
     EXPECT_EQ(value("SELECT pos_connflag FROM pos_set WHERE pos_id = '003'").toString(), "在线");
 
     // Without an interval nothing goes stale.
-    db::exec(db(), "UPDATE factory_info SET pos_refresh_time = NULL");
-    db::exec(db(), "UPDATE pos_set SET pos_connflag = '在线' WHERE pos_id = '001'");
+    vextest::seed(db(), "UPDATE factory_info SET pos_refresh_time = NULL");
+    vextest::seed(db(), "UPDATE pos_set SET pos_connflag = '在线' WHERE pos_id = '001'");
     connstate(db(), "CC", "", "u1", "n1");
     EXPECT_EQ(value("SELECT pos_connflag FROM pos_set WHERE pos_id = '001'").toString(), "在线");
 }
 
 TEST_F(AdminTest, ConnstateRefusesAUserIdLongerThanItsColumn)
 {
-    db::exec(db(), "INSERT INTO pos_set (pos_id, pos_mac) VALUES ('001', 'AA')");
+    vextest::seed(db(), "INSERT INTO pos_set (pos_id, pos_mac) VALUES ('001', 'AA')");
     try {
         connstate(db(), "AA", "", QString(31, 'u'), "n");
         FAIL() << "no error";

@@ -12,6 +12,7 @@
 #include "shell/admin/logtab.h"
 #include "shell/admin/operators.h"
 #include "shell/admin/staff.h"
+#include "tests/support/seeding.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -74,24 +75,24 @@ struct Door {
 
 void seedDepartment(const QSqlDatabase &c)
 {
-    db::exec(c, "DELETE FROM gz_zgjbxxb");
-    db::exec(c, "DELETE FROM gz_bumen");
-    db::exec(c, "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    vextest::seed(c, "DELETE FROM gz_zgjbxxb");
+    vextest::seed(c, "DELETE FROM gz_bumen");
+    vextest::seed(c, "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
 }
 
 void seedEmployee(const QSqlDatabase &c)
 {
     seedDepartment(c);
-    db::exec(c, "INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, bumenid, bumenmingcheng) VALUES ('E1', 'E1', '老王', 'D1', '财务')");
+    vextest::seed(c, "INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, bumenid, bumenmingcheng) VALUES ('E1', 'E1', '老王', 'D1', '财务')");
 }
 
 void seedOperator(const QSqlDatabase &c)
 {
-    db::exec(c, "DELETE FROM sys_user WHERE user_id <> 'admin'");
-    db::exec(c, "DELETE FROM sys_roleconfig WHERE roleid <> 'admin'");
-    db::exec(c, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES ('op1', '小王', ?, 'admin')",
-             {sys::MD5Hex(QStringLiteral("1"))});
-    db::exec(c, "UPDATE sys_user SET password = ? WHERE user_id = 'admin'", {sys::MD5Hex(QStringLiteral("admin"))});
+    vextest::seed(c, "DELETE FROM sys_user WHERE user_id <> 'admin'");
+    vextest::seed(c, "DELETE FROM sys_roleconfig WHERE roleid <> 'admin'");
+    vextest::seed(c, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES ('op1', '小王', ?, 'admin')",
+                  {sys::MD5Hex(QStringLiteral("1"))});
+    vextest::seed(c, "UPDATE sys_user SET password = ? WHERE user_id = 'admin'", {sys::MD5Hex(QStringLiteral("admin"))});
 }
 
 // A department row chosen in the grid; false when the grid shows none of the code.
@@ -259,8 +260,8 @@ std::vector<Door> doors()
          {sys::MD5Hex(QStringLiteral("new2"))}, 1, 0},
         {"登录日志管理 删除", "登录日志管理",
          [](const QSqlDatabase &c) {
-             db::exec(c, "DELETE FROM logtab WHERE user_id = 'op9'");
-             db::exec(c, "INSERT INTO logtab (user_id, login_time) VALUES ('op9', '2026-01-02 08:00:00')");
+             vextest::seed(c, "DELETE FROM logtab WHERE user_id = 'op9'");
+             vextest::seed(c, "INSERT INTO logtab (user_id, login_time) VALUES ('op9', '2026-01-02 08:00:00')");
          },
          [](QWidget *w, ui::Script &s) {
              if (!chooseLogin(w, "op9"))
@@ -270,7 +271,7 @@ std::vector<Door> doors()
          },
          "logtab", "DELETE", "SELECT COUNT(*) FROM logtab WHERE user_id = 'op9'", {}, 0, 1},
         {"系统信息设置 保存", "系统信息设置", [](const QSqlDatabase &c) {
-             db::exec(c, "UPDATE factory_info SET curryear = '2026', factory_name = '公司'");
+             vextest::seed(c, "UPDATE factory_info SET curryear = '2026', factory_name = '公司'");
          },
          [](QWidget *w, ui::Script &s) {
              type(w, "Edit_mc", "新公司");
@@ -279,8 +280,8 @@ std::vector<Door> doors()
          "factory_info", "UPDATE", "SELECT COUNT(*) FROM factory_info WHERE factory_name = '新公司'", {}, 1, 0},
         {"系统初始化", "系统管理>系统初始化",
          [](const QSqlDatabase &c) {
-             db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date) VALUES "
-                         "('INIT1', '1', 'RK', 'K1', 'S1', '2026-01-05 10:00:00')");
+             vextest::seed(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date) VALUES "
+                              "('INIT1', '1', 'RK', 'K1', 'S1', '2026-01-05 10:00:00')");
          },
          [](QWidget *w, ui::Script &) {
              type(w, "Edit_year", "张三");
