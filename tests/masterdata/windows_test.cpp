@@ -317,18 +317,21 @@ TEST_F(MasterWindows, CatalogueCostOfGoodsThatNeverMovedFollowsItsPurchasePrice)
         click(&w, QStringLiteral("BitBtn_save"));
         ASSERT_EQ(script().lastText(), "保存成功！");
     }
-    db::ProcCall::of("jxc_cgrk1")
-        .set("@bill_id", "RK0001")
-        .set("@kfbm", "K1")
-        .set("@dwbh", "S1")
-        .set("@jsr", "op")
-        .set("@user_id", "admin")
-        .set("@input_date", "2026-01-01 00:00:00")
-        .set("@ycl", "00000002")
-        .set("@shuliang", "2")
-        .set("@jj", "10")
-        .set("@flag1", "0")
-        .run(db());
+    {
+        const vextest::Seeding seeding;
+        db::ProcCall::of("jxc_cgrk1")
+            .set("@bill_id", "RK0001")
+            .set("@kfbm", "K1")
+            .set("@dwbh", "S1")
+            .set("@jsr", "op")
+            .set("@user_id", "admin")
+            .set("@input_date", "2026-01-01 00:00:00")
+            .set("@ycl", "00000002")
+            .set("@shuliang", "2")
+            .set("@jj", "10")
+            .set("@flag1", "0")
+            .run(db());
+    }
     const struct {
         const char *code, *avg;
     } cases[] = {{"00000001", "15"}, {"00000002", "10"}};

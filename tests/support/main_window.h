@@ -16,6 +16,7 @@
 #include "shell/main_window.h"
 #include "apps/vexoffice/startup.h"
 #include "tests/support/support.h"
+#include "tests/support/seeding.h"
 
 #include <memory>
 
@@ -44,18 +45,18 @@ protected:
     {
         for (const QString &item : items) {
             const menus::Item *i = menus::find(item);
-            db::exec(db(),
-                     "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES (?, ?, ?, ?)",
-                     {menus::mainMenuId(), userId, item, i ? i->caption : item});
+            vextest::seed(db(),
+                          "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES (?, ?, ?, ?)",
+                          {menus::mainMenuId(), userId, item, i ? i->caption : item});
         }
     }
     // Every item of the main menu, as the first administrator holds them.
     void grantAll(const QString &userId)
     {
         for (const auto &[id, caption] : menus::allRights())
-            db::exec(db(),
-                     "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES (?, ?, ?, ?)",
-                     {menus::mainMenuId(), userId, id, caption});
+            vextest::seed(db(),
+                          "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES (?, ?, ?, ?)",
+                          {menus::mainMenuId(), userId, id, caption});
     }
 
     // The main window with userId logged in (the test's login context under that user id) and that user's rights

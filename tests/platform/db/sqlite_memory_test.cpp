@@ -114,6 +114,7 @@ TEST_F(SqliteMemory, BlocksMoveBetweenThreadsAndEndWithThem)
 // still undone exactly, and the journal serves the savepoints after it, the file as well as memory.
 TEST_F(SqliteMemory, ASavepointJournalLargerThanMemoryStillUndoes)
 {
+    const vextest::Seeding seeding; // the layer's own statements, below the write door
     QTemporaryDir dir;
     QString name;
     {
