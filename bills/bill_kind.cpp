@@ -99,7 +99,7 @@ void nameOtherRoom(BillKind &k, const QString &side)
 BillKind::Children childrenOf(const QString &stem, const QString &verb)
 {
     return {stem + QStringLiteral("_jp"), stem + QStringLiteral("_jj"), QStringLiteral("镜片") + verb,
-            QStringLiteral("其它") + verb};
+            QStringLiteral("其它") + verb, {}};
 }
 
 TakeOverRule issueTakeOver(const char *flag, const char *kclx)

@@ -96,7 +96,7 @@ TEST_P(HeaderMarksTest, ANewHeaderStoresMissingMarksAsNull)
     const QStringList row = dump(db(), {"store_bill"}).filter("bill_id=H1|");
     ASSERT_EQ(row.size(), 1);
     QStringList marks;
-    for (const QString &column : {"roomout_id", "pos_id", "pos_mac"})
+    for (const QString &column : QStringList{"roomout_id", "pos_id", "pos_mac"})
         for (const QString &cell : row.first().split('|'))
             if (cell.startsWith(column + '='))
                 marks << cell.mid(column.size() + 1);

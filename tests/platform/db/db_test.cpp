@@ -547,8 +547,9 @@ TEST_F(DbLayer, StatementsRunTogetherInOrderAndStopAtTheFirstFailure)
             const QVariant together = read.at(1).first().value(c);
             EXPECT_EQ(together.isNull(), q.value(c).isNull()) << row.at(0).toInt() << '/' << c;
             EXPECT_EQ(together.toString(), q.value(c).toString()) << row.at(0).toInt() << '/' << c;
-            if (!q.value(c).isNull())
+            if (!q.value(c).isNull()) {
                 EXPECT_EQ(together.typeId(), q.value(c).typeId()) << row.at(0).toInt() << '/' << c;
+            }
         }
     }
     // The second statement fails: the third never runs, and the transaction rolls back as a whole.
