@@ -233,8 +233,9 @@ QString lensCode(const Row &row, QChar sign, Decimal sphere, Decimal cylinder)
 
 // The rows written so far in this load, kept in the database rather than in memory, so a load takes the same memory
 // for every size of file: a variety's first row and name, and the cells each row covers, to find a later row that
-// names the variety otherwise or covers a cell again. The table is the connection's own and is emptied before and
-// after each load.
+// names the variety otherwise or covers a cell again. The varieties the set has not got yet are written from here at
+// the end, so the set's own varieties, looked up for every row, stay as many as before the load. The table is the
+// connection's own and is emptied before and after each load.
 class WrittenRows {
 public:
     explicit WrittenRows(const QSqlDatabase &db) : db_(db)
@@ -242,7 +243,8 @@ public:
         db::exec(db_, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS lens_load_row (vkey TEXT NOT NULL, "
                                      "sign TEXT NOT NULL, line INTEGER NOT NULL, name TEXT NOT NULL, "
                                      "s_lo INTEGER NOT NULL, s_hi INTEGER NOT NULL, c_lo INTEGER NOT NULL, "
-                                     "c_hi INTEGER NOT NULL)"));
+                                     "c_hi INTEGER NOT NULL, class_id TEXT NOT NULL, provider_id TEXT NOT NULL, "
+                                     "jppz_id TEXT NOT NULL, new_variety INTEGER NOT NULL)"));
         db::exec(db_, QStringLiteral("CREATE INDEX IF NOT EXISTS lens_load_row_key ON lens_load_row (vkey, sign)"));
         clear();
     }
@@ -285,14 +287,26 @@ public:
         return std::make_pair(line, lensCode(row, sign, decimal(first->first), decimal(first->second)));
     }
 
-    void add(const Row &row)
+    // newVariety: the row brings a variety the set has not got.
+    void add(const Row &row, bool newVariety)
     {
         for (QChar sign : row.signs)
             db::exec(db_,
-                     QStringLiteral("INSERT INTO lens_load_row (vkey, sign, line, name, s_lo, s_hi, c_lo, c_hi) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                     QStringLiteral("INSERT INTO lens_load_row (vkey, sign, line, name, s_lo, s_hi, c_lo, c_hi, "
+                                    "class_id, provider_id, jppz_id, new_variety) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                      {row.varietyKey(), QString(sign), row.line, row.varietyName, hundredths(row.firstSphere),
-                      hundredths(row.lastSphere), hundredths(row.firstCyl), hundredths(row.lastCyl)});
+                      hundredths(row.lastSphere), hundredths(row.firstCyl), hundredths(row.lastCyl), row.classId,
+                      row.supplierId, row.variety, newVariety && sign == row.signs.first() ? 1 : 0});
+    }
+
+    // Writes the varieties the rows brought, each as its first row names it; returns how many.
+    int writeNewVarieties()
+    {
+        return db::exec(db_, QStringLiteral("INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) "
+                                            "SELECT class_id, provider_id, jppz_id, name FROM lens_load_row "
+                                            "WHERE new_variety = 1"))
+            .numRowsAffected();
     }
 
 private:
@@ -491,22 +505,15 @@ void forEachRow(QIODevice &file, SetFacts &facts, Take take)
         throw db::Error(QStringLiteral("文件中只有列标题，没有品种"));
 }
 
-// Writes one checked row: its variety when new, and its goods the set has not got yet.
+// Writes one checked row: its goods the set has not got yet (its variety, when new, is written at the end).
 void writeRow(const QSqlDatabase &db, WrittenRows &written, const Row &row, const QString &today, LensLoad &done)
 {
-    if (row.varietyStored) {
+    if (row.varietyStored)
         ++done.varietiesKept;
-    } else if (!row.varietyWritten) {
-        db::exec(db,
-                 QStringLiteral("INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) "
-                                "VALUES (?, ?, ?, ?)"),
-                 {row.classId, row.supplierId, row.variety, row.varietyName});
-        ++done.varieties;
-    }
     for (QChar sign : row.signs)
         if (const auto other = written.overlap(row, sign))
             refuse(row.line, SphereFrom, QStringLiteral("度数范围与第 %1 行重叠（%2）").arg(other->first).arg(other->second));
-    written.add(row);
+    written.add(row, !row.varietyStored && !row.varietyWritten);
 
     const QString name = row.brand + row.varietyName;
     for (QChar sign : row.signs)
@@ -571,6 +578,7 @@ LensLoad loadLenses(const QSqlDatabase &db, QIODevice &file)
         WrittenRows written(db);
         SetFacts facts(db, &written);
         forEachRow(file, facts, [&](const Row &row) { writeRow(db, written, row, today, done); });
+        done.varieties = written.writeNewVarieties();
         written.clear();
     });
     return done;
