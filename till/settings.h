@@ -51,7 +51,7 @@ db::ConnectionSpec serverSpec(const Settings &s);
 
 // What the first start did with the workstation's row.
 struct FirstStart {
-    bool setUp = false;     // the row now names terminal 001 of the demo set's shop K03 西湖店: the till can log in
+    bool setUp = false;     // the row names terminal 001 of the demo set's shop K03 西湖店: the till can log in
     bool setFilled = false; // the row names the set, its room and terminal are left to the settings window
     QString setDb;          // the set looked at ("" when the row was not blank)
     QString why;            // when not set up: why, for the settings window ("" when set up or not blank)
