@@ -979,9 +979,8 @@ TEST_F(MasterWindows, CatalogueSaveWhoseNestedReleaseFailsIsToldNotSavedAndTheNe
         click(&w, QStringLiteral("BitBtn_save"));
         EXPECT_TRUE(cutter ? cutter->cut() : refusal.refused);
         EXPECT_EQ(vextest::toldAs(script().texts()), vextest::Told::NotSaved) << recorded().toStdString();
-        if (cutter)
-            EXPECT_TRUE(script().lastText().contains(QStringLiteral("与数据库服务器的连接已断开")))
-                << recorded().toStdString();
+        EXPECT_TRUE(!cutter || script().lastText().contains(QStringLiteral("与数据库服务器的连接已断开")))
+            << recorded().toStdString();
         EXPECT_FALSE(db::inTransaction(DM->ADOConnection));
         EXPECT_EQ(vextest::count(db(), "material_list"), 0);
 
