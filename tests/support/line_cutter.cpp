@@ -168,6 +168,13 @@ void LineCutter::cutAfterNextCommitAnswer()
     armed_ = true;
 }
 
+void LineCutter::cutAtNext(const QByteArray &text)
+{
+    cut_ = false;
+    cutText_ = text;
+    cutAtText_ = true;
+}
+
 void LineCutter::run()
 {
     std::vector<std::thread> relays;
@@ -204,6 +211,10 @@ void LineCutter::relay(int client)
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
             if (n <= 0)
                 break;
+            if (cutAtText_ && QByteArray::fromRawData(buffer, n).contains(cutText_) && cutAtText_.exchange(false)) {
+                cut_ = true;
+                break;
+            }
             if (watch.feed(buffer, n) && !cutting && armed_.exchange(false))
                 cutting = true;
             if (!sendAll(server, buffer, n))

@@ -11,6 +11,7 @@
 #pragma once
 #include "platform/db/db.h"
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -37,7 +38,10 @@ public:
     // As cutAfterNextCommit, but the COMMIT's answer reaches the program first: the line drops right after it, before
     // the program's next statement.
     void cutAfterNextCommitAnswer();
-    // Whether a connection was dropped that way since cutAfterNextCommit.
+    // The next statement a connection sends whose text holds `text` never reaches the server: that connection is
+    // dropped on both sides while the statement is on its way. Connections made afterwards pass through again.
+    void cutAtNext(const QByteArray &text);
+    // Whether a connection was dropped that way since cutAfterNextCommit or cutAtNext.
     bool cut() const { return cut_.load(); }
     // While on, a new connection is dropped at once, as a server that is still away: a reconnection fails.
     void refuseNewConnections(bool on) { refusing_ = on; }
@@ -56,6 +60,8 @@ private:
     std::atomic<bool> cut_{false};
     std::atomic<bool> passAnswer_{false};
     std::atomic<bool> refusing_{false};
+    std::atomic<bool> cutAtText_{false};
+    QByteArray cutText_; // written before cutAtText_ is set, read after it was seen set
     std::thread thread_;
 };
 
