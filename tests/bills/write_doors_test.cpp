@@ -43,9 +43,7 @@ protected:
                            },
                        .secondGoods = QStringLiteral("B1"),
                        .secondStored = QStringLiteral("1|2")});
-            for (const vextest::WriteDoor &door : doors)
-                for (const vextest::CommitFault f : vextest::commitFaults())
-                    vextest::runDoor(office, door, f);
+            vextest::runDoors(office, doors);
             d->reject();
         });
         vextest::chooseMenu(main_, entry);
@@ -145,13 +143,11 @@ TEST_F(WriteDoors, ThePayments)
          },
          "owe_money_list", "DELETE",
          [&] {
-             script().answer(true);
-             vextest::press(w->BitBtn_del);
+             vextest::confirm(w->BitBtn_del);
          },
          payments, "1|100|100|150", "0|0|0|250"},
     };
-    for (const vextest::WriteDoor &door : doors)
-        for (const vextest::CommitFault f : vextest::commitFaults())
-            vextest::runDoor(office, door, f);
+    vextest::runDoors(office, doors);
+    vextest::expectListedWindowsDriven();
     w.reset();
 }
