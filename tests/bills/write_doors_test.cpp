@@ -120,7 +120,7 @@ TEST_F(WriteDoors, ThePayments)
                text("SELECT jzbfje FROM store_bill WHERE bill_id = ?", {no}) + '|' + w->Edit_djje->text();
     };
     vextest::FaultyOffice office(*set_);
-    const std::vector<vextest::WriteDoor> doors = {
+    std::vector<vextest::WriteDoor> doors = {
         {"payment add",
          [&] {
              open(false);
@@ -147,6 +147,13 @@ TEST_F(WriteDoors, ThePayments)
          },
          payments, "1|100|100|150", "0|0|0|250"},
     };
+    // Found not stored, the payment is taken and typed again.
+    doors[0].again = [&] { vextest::type(w->Edit_bchkje, QStringLiteral("123.45")); };
+    doors[1].again = [&] {
+        take();
+        vextest::type(w->Edit_bchkje, QStringLiteral("123.45"));
+    };
+    doors[2].again = take;
     vextest::runDoors(office, doors);
     vextest::expectListedWindowsDriven();
     w.reset();

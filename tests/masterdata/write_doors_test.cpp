@@ -429,7 +429,7 @@ TEST_F(MasterWriteDoors, EachWriteUnderEachCommitFault)
                 // The first press goes on the entry made ready; a later one makes it ready again first, and is not
                 // made when there is nothing left to write.
                 int presses = 0;
-                const vextest::WriteDoor row{
+                vextest::WriteDoor row{
                     QString::fromUtf8(door.name),
                     [&] { door.enter(w); },
                     QString::fromLatin1(door.table),
@@ -444,6 +444,11 @@ TEST_F(MasterWriteDoors, EachWriteUnderEachCommitFault)
                     [&] { return QString::number(stored(door.stored)); },
                     QString::number(door.storedCount ? 0 : 1),
                     QString::number(door.storedCount)};
+                // Found not stored, the entry is made again.
+                row.again = [&] {
+                    presses = 0;
+                    door.enter(w);
+                };
                 vextest::runDoor(office, row, fault);
             });
         }
@@ -515,7 +520,10 @@ TEST_F(UnitsGridDoors, EachRowWriteFromTheMenuUnderEachCommitFault)
             script().modal([&](QDialog *dlg) {
                 w = qobject_cast<TForm_clbmgl *>(dlg);
                 ASSERT_NE(w, nullptr) << dlg->metaObject()->className();
-                vextest::runDoor(office, d.door, f);
+                // Found not stored, the row is entered again.
+                vextest::WriteDoor door = d.door;
+                door.again = door.prepare;
+                vextest::runDoor(office, door, f);
                 dlg->reject();
             });
             vextest::chooseMenu(main, {QStringLiteral("基本信息"), QStringLiteral("其他基本资料"),

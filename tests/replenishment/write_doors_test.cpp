@@ -139,7 +139,7 @@ TEST_F(ReplenishmentDoors, HeadWritesUnderEachCommitFault)
                     // The first press goes on the entry made ready; a later one makes it ready again first, and is
                     // not made when there is nothing left to write.
                     int presses = 0;
-                    const vextest::WriteDoor row{
+                    vextest::WriteDoor row{
                         QString::fromUtf8(door.name),
                         [&] { door.enter(w, key); },
                         QString::fromLatin1(door.table),
@@ -154,6 +154,11 @@ TEST_F(ReplenishmentDoors, HeadWritesUnderEachCommitFault)
                         [&] { return QString::number(count(door.count, key)); },
                         QString::number(door.storedCount ? 0 : 1),
                         QString::number(door.storedCount)};
+                    // Found not stored, the entry is made again.
+                    row.again = [&] {
+                        presses = 0;
+                        door.enter(w, key);
+                    };
                     vextest::runDoor(office, row, fault);
                 });
             }

@@ -63,7 +63,9 @@ Told toldAs(const QStringList &messages)
             return Told::NotSaved;
         else if (m.contains(QStringLiteral("已重新读出")))
             continue;
-        else if (m.contains(QStringLiteral("成功")) || m.contains(QStringLiteral("完成")))
+        else if (m.contains(QStringLiteral("成功")) || m.contains(QStringLiteral("完成")) ||
+                 m.contains(QStringLiteral("已修改")) || m.contains(QStringLiteral("已保存")) ||
+                 m.contains(QStringLiteral("已删除")))
             saved = true;
         else
             unclear = true;

@@ -42,7 +42,7 @@ enum class Told {
 const char *toldName(Told t);
 // The class of the messages a window showed for one write. Each text counts for what it says: a failure ("失败",
 // "没有保存", "不成功", the database's own refusal "没有执行") makes it NotSaved; "无法确定是否已经保存" Unknown; a text
-// is saved only when it says so ("成功", "完成", db::kSavedNotShown). The note that the data was read again says
+// is saved only when it says so ("成功", "完成", "已修改", "已保存", "已删除", db::kSavedNotShown). The note that the data was read again says
 // nothing of the write. Any other text leaves the class Unclear, as does a success told beside the unknown.
 Told toldAs(const QStringList &messages);
 // A script's boxes, its questions left out (asked before the write, they say nothing of it).

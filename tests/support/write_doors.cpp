@@ -59,6 +59,10 @@ void run(const WriteDoor &door, CommitFault fault, const std::function<void()> &
     Pressed again = pressOnce(door);
     if (again.readAgain)
         again = pressOnce(door);
+    if (door.again && door.stored() == door.before) {
+        door.again();
+        again = pressOnce(door);
+    }
     EXPECT_EQ(door.stored(), door.after) << "pressed again: " << again.said.toStdString();
     EXPECT_EQ(again.unexpected, QStringList());
 }

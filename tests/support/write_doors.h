@@ -9,7 +9,7 @@
 // runDoor prepares the door, breaks the next COMMIT of its write, presses, and checks what the window said (toldAs
 // against toldFor), what is stored (storedAfter), that the press made a db::Write, and that a press again once the
 // fault is gone leaves the write stored exactly once (a window that read its data again first, and said so, is
-// pressed once more). Each press runs on a script of its own: the write answers its questions through
+// pressed once more; a write found not stored then is made ready again, `again`, and pressed). Each press runs on a script of its own: the write answers its questions through
 // ui::Script::current() (vextest::answer, confirm), an answer its press left unasked is dropped with it, and a
 // question or window it did not answer fails the row.
 #pragma once
@@ -42,6 +42,9 @@ struct WriteDoor {
     QString before, after;           // stored() before the write, and once it is stored
     // What the window shows of the write in itself (a message panel), told with its boxes; none when empty.
     std::function<QStringList()> said;
+    // The write made ready again by a user who, the fault gone, finds it not stored (the window cleared an entry whose
+    // outcome it could not know); none when empty.
+    std::function<void()> again;
 };
 
 // A press as the user makes it: a disabled button is not pressed (a window that closed a write to the bill it read

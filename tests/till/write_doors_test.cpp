@@ -55,14 +55,18 @@ TEST_F(TillWriteDoors, TheSaleWindowFromItsMenu)
         return text("SELECT COALESCE(SUM(amount), 0) FROM store_bill_list WHERE bill_id = ? AND material_id = ?",
                     {no, QString::fromLatin1(goods)});
     };
-    const std::vector<vextest::WriteDoor> doors = {
+    // The line of 2 of B1 picked and typed.
+    const auto lineOfB1 = [&] {
+        search(w, QStringLiteral("B1"));
+        ASSERT_TRUE(w->ADOQ2->locate(QStringLiteral("material_id"), QStringLiteral("B1")));
+        vextest::click(w->BitBtn3);
+        vextest::type(w->Edit_cl_amount, QStringLiteral("2"));
+    };
+    std::vector<vextest::WriteDoor> doors = {
         {"till line",
          [&] {
              saleWithLine();
-             search(w, QStringLiteral("B1"));
-             ASSERT_TRUE(w->ADOQ2->locate(QStringLiteral("material_id"), QStringLiteral("B1")));
-             vextest::click(w->BitBtn3);
-             vextest::type(w->Edit_cl_amount, QStringLiteral("2"));
+             lineOfB1();
          },
          "store_bill_list", "INSERT", [&] { vextest::press(w->BitBtn_Add); },
          [&] { return amountOf("B1") + '|' + moved(QStringLiteral("B1")); }, "0|0", "2|-2"},
@@ -92,6 +96,8 @@ TEST_F(TillWriteDoors, TheSaleWindowFromItsMenu)
          },
          "1|0", "0|1"},
     };
+    // Found not stored, the line is entered again.
+    doors[0].again = lineOfB1;
     vextest::runDoors(office, doors);
     vextest::expectListedWindowsDriven();
     main.reset();
