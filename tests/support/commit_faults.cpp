@@ -61,7 +61,8 @@ Told toldAs(const QStringList &messages)
                  m.contains(QStringLiteral("不成功")) || m.contains(QStringLiteral("没有执行")) ||
                  m.contains(QStringLiteral("refused at commit")))
             return Told::NotSaved;
-        else if (m.contains(QStringLiteral("已重新读出")))
+        else if (m.contains(QStringLiteral("已重新读出")) ||
+                 (m.contains(QStringLiteral("校验")) && m.contains(QStringLiteral("通过"))))
             continue;
         else if (m.contains(QStringLiteral("成功")) || m.contains(QStringLiteral("完成")) ||
                  m.contains(QStringLiteral("已修改")) || m.contains(QStringLiteral("已保存")) ||
