@@ -158,6 +158,7 @@ void LineCutter::cutAfterNextCommit()
 {
     cut_ = false;
     passAnswer_ = false;
+    withhold_ = false;
     armed_ = true;
 }
 
@@ -165,6 +166,15 @@ void LineCutter::cutAfterNextCommitAnswer()
 {
     cut_ = false;
     passAnswer_ = true;
+    withhold_ = false;
+    armed_ = true;
+}
+
+void LineCutter::cutAtNextCommit()
+{
+    cut_ = false;
+    passAnswer_ = false;
+    withhold_ = true;
     armed_ = true;
 }
 
@@ -215,8 +225,13 @@ void LineCutter::relay(int client)
                 cut_ = true;
                 break;
             }
-            if (watch.feed(buffer, n) && !cutting && armed_.exchange(false))
+            if (watch.feed(buffer, n) && !cutting && armed_.exchange(false)) {
+                if (withhold_) {
+                    cut_ = true;
+                    break;
+                }
                 cutting = true;
+            }
             if (!sendAll(server, buffer, n))
                 break;
         }

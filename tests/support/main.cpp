@@ -1,6 +1,7 @@
 // The one main() of every test program: the programs' application object on the offscreen platform, then
-// GoogleTest.
+// GoogleTest, with the record of the writes windows make.
 #include "platform/ui/application.h"
+#include "tests/support/door_windows.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -12,5 +13,6 @@ int main(int argc, char **argv)
     ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vextest"));
     ::testing::InitGoogleTest(&argc, argv);
+    vextest::recordWrites();
     return RUN_ALL_TESTS();
 }

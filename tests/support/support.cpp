@@ -1,4 +1,5 @@
 #include "tests/support/support.h"
+#include "tests/support/door_windows.h"
 #include "database/schema/schema.h"
 #include "database/accountsets/demo.h"
 #include "database/procedures/procedures.h"
@@ -199,6 +200,7 @@ void DbTest::TearDown()
 void type(QLineEdit *edit, const QString &text)
 {
     ASSERT_NE(edit, nullptr);
+    const Driving driving(edit);
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
@@ -230,6 +232,7 @@ void click(QAbstractButton *button)
 {
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isEnabled()) << "button " << button->objectName().toStdString() << " is disabled";
+    const Driving driving(button);
     button->click();
 }
 
@@ -247,6 +250,7 @@ void choose(QWidget *root, const QString &name, const QString &text)
     ASSERT_NE(cb, nullptr);
     const int i = cb->findText(text);
     ASSERT_GE(i, 0) << "no item " << text.toStdString() << " in " << name.toStdString();
+    const Driving driving(cb);
     cb->setCurrentIndex(i);
     Q_EMIT cb->activated(i);
 }
