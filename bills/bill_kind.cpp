@@ -160,6 +160,16 @@ QString auditedChangeText() { return QStringLiteral("单据已审核,不能再�
 
 QString auditedDeleteText() { return QStringLiteral("单据已审核,不能删除！"); }
 
+QString deletedBillLineText(const QString &billId)
+{
+    return QStringLiteral("单据“%1”已被删除,不能再增加明细！").arg(billId.trimmed());
+}
+
+QString deletedBillPaymentText(const QString &billId)
+{
+    return QStringLiteral("单据“%1”已被删除,无法结帐！").arg(billId.trimmed());
+}
+
 const BillKind &purchaseReceipt()
 {
     static const BillKind k = [] {

@@ -702,9 +702,8 @@ void BillWindow::postLine()
     line.unit = boxText(Edit_cl_unit);
     line.pcbh = batch;
     line.cbhsfs = boxText(Edit_cbhsfs);
-    // The procedure replaces a goods' line with what it is given: a goods entered again adds to its line.
-    if (k.entry.addsToLine && boxText(Edit_addmodiflag) != QLatin1String("1"))
-        line.amount += QuantityOnBill(store().db(), boxText(Edit_billno), boxText(Edit_cl_bh));
+    // A goods entered again adds to its line: the store adds the stored quantity under the bill's lock.
+    const bool addsToLine = k.entry.addsToLine && boxText(Edit_addmodiflag) != QLatin1String("1");
     // Lines on show mean a stored bill: one deleted meanwhile is not created again by this line.
     const bool stored = ADOQ4->isOpen() && !ADOQ4->isEmpty();
     // A bill audited meanwhile is told after the window's commit message; any other refusal (the figures typed or
@@ -712,7 +711,10 @@ void BillWindow::postLine()
     std::optional<QString> audited;
     const db::WriteOutcome written = db::Write::outcome([&] {
         try {
-            store().addLine(billHeader(), line, extraParams(true), stored);
+            if (addsToLine)
+                store().callLine(billHeader(), line, LineAction::AddToLine, extraParams(true), stored);
+            else
+                store().addLine(billHeader(), line, extraParams(true), stored);
         } catch (const AuditedBill &r) {
             audited = r.text();
             throw;

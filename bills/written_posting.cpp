@@ -209,6 +209,8 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
         // audit or a line of another workstation is waited for and read, never decided on as it stood before.
         lockBill(h.billNo);
         const auto before = header(h.billNo);
+        if (!before && storedBill)
+            throw db::Refusal(kInfo, deletedBillLineText(h.billNo));
         if (before) {
             requireOpen(h.billNo);
             requireNotTakenOver(h.billNo);

@@ -552,12 +552,17 @@ void BillHeadWindow::BitBtn_AddClick()
         return;
     }
     const QString note = Edit_childnote->text();
+    // A closed number box shows a stored bill: one another workstation deleted meanwhile is refused, never made again
+    // with this line alone.
+    const bool stored = !Edit_billno->isEnabled();
     bool inserted = false;
     const bool saved = view_.write(
         [&] {
-            inserted = store().addLine(values(), bills::typedLine(k, boxText(Edit_cl_bh), boxText(Edit_cl_unit),
-                                                                  boxText(Edit_childnote), boxText(Edit_cl_amount),
-                                                                  boxText(Edit_cl_dj)));
+            inserted = store().addLine(values(),
+                                       bills::typedLine(k, boxText(Edit_cl_bh), boxText(Edit_cl_unit),
+                                                        boxText(Edit_childnote), boxText(Edit_cl_amount),
+                                                        boxText(Edit_cl_dj)),
+                                       {}, stored);
         },
         {.failed = QStringLiteral("事物提交失败!"), .caption = QString()},
         [&] {

@@ -137,6 +137,28 @@ QStringList sourcesTakenTwice(const QSqlDatabase &db)
     return out;
 }
 
+// Part payments and the settlement columns of their bills: a bill with payments says it was paid their sum and owes
+// its total less that sum, and every payment belongs to a stored bill. Each line names the bill, or the payment and
+// the number it names.
+QStringList paymentsOutOfStep(const QSqlDatabase &db)
+{
+    QStringList out;
+    QSqlQuery off = sql::exec(
+        db, QStringLiteral("SELECT b.bill_id FROM store_bill b JOIN (SELECT bill_no, SUM(givepart_money) AS paid FROM "
+                           "owe_money_list GROUP BY bill_no) o ON o.bill_no = b.bill_id"
+                           " WHERE abs(COALESCE(b.jzbfje, 0) - o.paid) > 0.005"
+                           "    OR abs(COALESCE(b.wjzbfje, 0) - (COALESCE(b.total_money, 0) - o.paid)) > 0.005"
+                           " ORDER BY b.bill_id"));
+    while (off.next())
+        out << QStringLiteral("单据结帐金额与付款记录不符：%1").arg(off.value(0).toString());
+    QSqlQuery orphans = sql::exec(
+        db, QStringLiteral("SELECT CAST(o.id AS TEXT) || '/' || o.bill_no FROM owe_money_list o WHERE NOT EXISTS "
+                           "(SELECT 1 FROM store_bill b WHERE b.bill_id = o.bill_no) ORDER BY o.id"));
+    while (orphans.next())
+        out << QStringLiteral("付款记录没有对应单据：%1").arg(orphans.value(0).toString());
+    return out;
+}
+
 QStringList goodsWithStock(const QSqlDatabase &db)
 {
     QStringList out;
@@ -167,6 +189,7 @@ QStringList checkInvariants(const QSqlDatabase &db)
             problems << QStringLiteral("%1：%2").arg(QString::fromUtf8(r.what), q.value(0).toString());
     }
     problems << sourcesTakenTwice(db);
+    problems << paymentsOutOfStep(db);
     for (const QString &p : plannedRepairs(db))
         problems << QStringLiteral("派生数据与出入库流水不符：%1").arg(p);
     return problems;

@@ -4,6 +4,7 @@
 #include "bills/bill_date.h"
 #include "bills/line_refusals.h"
 #include "tests/support/line_cutter.h"
+#include "tests/support/other_workstation.h"
 #include "tests/support/refusing_commit.h"
 #include "tests/support/printed.h"
 #include "platform/db/procs.h"
@@ -574,6 +575,70 @@ TEST_F(BillsTest, ALineForABillDeletedElsewhereIsRefused)
     EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
     EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 0);
     EXPECT_EQ(stockState(db()), stock);
+}
+
+// 审核 and 保存 lock the bill before they read it: a bill another workstation deletes while they wait is refused as
+// a number without a bill, never shown audited or saved.
+TEST_F(BillsTest, AuditOrSaveOfABillDeletedMeanwhileIsRefused)
+{
+    struct Case {
+        const char *button;
+        QString refused;
+    };
+    for (const Case &c : {Case{"BitBtn_shenhe", "单据还没有明细,没有审核任何内容！"},
+                          Case{"BitBtn_save", "单据还没有明细,没有保存任何内容！"}}) {
+        SCOPED_TRACE(c.button);
+        TForm_plstore w;
+        w.show();
+        newBill(&w);
+        addLine(&w, "A1", "2");
+        const QString no = w.Edit_billno->text();
+        ASSERT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 1);
+        const QStringList stock = stockState(db());
+        const bills::BillKind &kind = w.kind();
+        script().clear();
+        {
+            vextest::OtherWorkstation b(set_->spec(), [&](const QSqlDatabase &other) {
+                const bills::BillStore s(other, kind);
+                s.deleteBill(*s.header(no));
+            });
+            vextest::click(&w, c.button);
+            EXPECT_EQ(b.failure(), QString());
+        }
+        EXPECT_EQ(script().lastText(), c.refused);
+        EXPECT_EQ(w.Label_shenhe->text(), "未审核");
+        EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
+        EXPECT_NE(stockState(db()), stock); // the deletion took the line's stock back
+        EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty());
+    }
+}
+
+// A goods entered again adds to its line inside the line's write, under the bill's lock: another workstation adding to
+// the same line at once is counted too.
+TEST_F(BillsTest, TwoWorkstationsAddingToOneLineBothCount)
+{
+    TForm_store_xs1 w;
+    w.show();
+    newBill(&w);
+    addLine(&w, "A1", "2");
+    const QString no = w.Edit_billno->text();
+    ASSERT_FALSE(no.isEmpty()) << script().lastText().toStdString();
+    bills::BillHeader h = header(no, "C1", "E1");
+    h.date = w.DateTimePicker_billdate->dateTime().date();
+    {
+        vextest::OtherWorkstation b(set_->spec(), [&](const QSqlDatabase &other) {
+            bills::BillStore(other, bills::retailSale())
+                .callLine(h, line("A1", "3", "15", "块", "0"), bills::LineAction::AddToLine);
+        });
+        addLine(&w, "A1", "1");
+        EXPECT_EQ(b.failure(), QString());
+    }
+    EXPECT_EQ(db::fmtNum(value("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = 'A1'", {no})),
+              "6");
+    EXPECT_EQ(db::fmtNum(value("SELECT SUM(current_num) FROM material_list_room WHERE material_id = 'A1'")), "14");
+    ASSERT_EQ(w.ADOQ4->recordCount(), 1);
+    EXPECT_EQ(db::fmtNum(w.ADOQ4->value(QStringLiteral("amount"))), "6");
+    EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty());
 }
 
 TEST_F(BillsTest, AHeaderTextLongerThanItsColumnIsRefusedByName)

@@ -3,6 +3,7 @@
 #include "tests/till/till_fixture.h"
 #include "tests/support/printed.h"
 #include "tests/support/line_cutter.h"
+#include "tests/support/other_workstation.h"
 #include "tests/support/private_server.h"
 #include "tests/support/refusal.h"
 #include "bills/bill_kind.h"
@@ -556,6 +557,40 @@ TEST_F(TillTest, TwoTillsSellTheLastUnitOnlyOneGetsIt)
                     "(SELECT bill_id FROM store_bill WHERE flag = '4')").toInt(), 1);
     // The refused till's number has no sale behind it.
     EXPECT_FALSE(value("SELECT 1 FROM store_bill WHERE bill_id = ?", {b->Edit_billno->text()}).isValid());
+}
+
+// A goods scanned again adds to its line inside the line's write, under the sale's lock: another till adding to the
+// same line at once is counted too.
+TEST_F(TillTest, TwoTillsAddingToOneLineBothCount)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "B1", "2");
+    const QString no = w->Edit_billno->text();
+    ASSERT_EQ(w->ADOQ3->recordCount(), 1);
+    bills::BillHeader h;
+    h.billNo = no;
+    h.partnerId = w->Edit_dwbh->text().trimmed();
+    bills::BillLine l;
+    l.materialId = QStringLiteral("B1");
+    l.amount = *db::Decimal::parse(QStringLiteral("3"));
+    l.unitPrice = *db::Decimal::parse(QStringLiteral("2.5"));
+    l.unit = QStringLiteral("个");
+    l.cbhsfs = QStringLiteral("0");
+    {
+        vextest::OtherWorkstation b(set_->spec(), [&](const QSqlDatabase &other) {
+            till::SaleStore(other).callLine(till::Poster{kRoom, kCashier, QStringLiteral("002"), kMac}, h, l,
+                                            bills::LineAction::AddToLine);
+        });
+        sell(w.get(), "B1", "1");
+        EXPECT_EQ(b.failure(), QString());
+    }
+    EXPECT_EQ(script().texts(), QStringList());
+    EXPECT_EQ(db::fmtNum(value("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = 'B1'", {no})),
+              "6");
+    EXPECT_EQ(stockOf("B1"), "4");
+    ASSERT_EQ(w->ADOQ3->recordCount(), 1);
+    EXPECT_EQ(db::fmtNum(w->ADOQ3->value(QStringLiteral("amount"))), "6");
 }
 
 // The till over a PostgreSQL server of its own, which the test stops and starts again between two actions.
