@@ -48,7 +48,8 @@ TForm_ysgl::TForm_ysgl(QWidget *parent) : Window(Form_ysgl, parent)
                 return;
             for (int r = 0; r < ADOQ1->recordCount(); ++r)
                 if (ADOQ1->value(r, QStringLiteral("id")).isNull() && !ADOQ1->isModified(r)) {
-                    ui::guarded([this] { ADOQ1->requery(); });
+                    // The row is saved: a list that cannot be read now is read again before the next action.
+                    view_.showSaved([this] { ADOQ1->requery(); });
                     return;
                 }
         }, Qt::QueuedConnection);
