@@ -6,6 +6,7 @@
 #include "optical/posting.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
+#include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/period.h"
@@ -432,6 +433,14 @@ bool BatchWindow::showRowsWrite(const std::function<void()> &write, const std::f
         if (shown)
             shown();
         openRows();
+    });
+}
+
+bool BatchWindow::postRows(std::initializer_list<grid::Dataset *> rows)
+{
+    return view_.writeTellingUnknown([&] {
+        for (grid::Dataset *d : rows)
+            d->postAll();
     });
 }
 

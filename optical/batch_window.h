@@ -12,6 +12,7 @@
 #include "platform/ui/write_view.h"
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QCheckBox;
@@ -26,6 +27,9 @@ class QVBoxLayout;
 
 namespace db {
 class Error;
+}
+namespace grid {
+class Dataset;
 }
 namespace report {
 class Report;
@@ -156,6 +160,9 @@ protected:
     // nothing was saved (a refusal too when `refusalFails`); once saved, `shown` runs and the rows are read again.
     bool showRowsWrite(const std::function<void()> &write, const std::function<void()> &shown = {},
                        bool refusalFails = false);
+    // Writes the rows typed into the grids (each dataset's changed records). A write of unknown outcome is told
+    // through the view, the rows read again (false); a refusal or failure is thrown on.
+    bool postRows(std::initializer_list<grid::Dataset *> rows);
     // A refused submit: its text into the messages and said (the return room's box focused when it is missing).
     void submitRefused(const db::Refusal &r);
     // A failed submit: its cause logged, its text into the messages and said.
