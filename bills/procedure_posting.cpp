@@ -72,6 +72,9 @@ try {
         if (storedBill && action == LineAction::Post && before == Outcome::NoBill)
             throw db::Refusal(ui::kInfo,
                               QStringLiteral("单据“%1”已被删除,不能再增加明细！").arg(head.billNo.trimmed()));
+        // A line of a bill deleted meanwhile has nothing left to reverse.
+        if (action == LineAction::Reverse && before == Outcome::NoBill)
+            throw db::Refusal(ui::kInfo, kind.entry.msgDeleteMissing);
     };
     const auto call = [&] { callProcedure(db_, kind, head, line, action, extra); };
     if (action == LineAction::Post && kind.entry.employeeHandler) {
@@ -86,7 +89,9 @@ try {
     db::Write(db_).run(checks, call);
 }
 catch (const db::Error &e) {
-    refuseLine(e, kind_->entry.stockShortAtPosting ? kind_->entry.msgStockShort : QString());
+    // The procedure's refusals in the window's words: its stock and audit messages where the kind has them.
+    refuseLine(e, kind_->entry.msgStockShort,
+               action == LineAction::Post ? auditedChangeText() : kind_->entry.msgDeleteAudited);
     throw;
 }
 
