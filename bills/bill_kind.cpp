@@ -268,7 +268,6 @@ const BillKind &tillSale()
         k.entry.employeeHandler = false;
         // A sale is audited when the counter settles it.
         k.entry.msgDeleteAudited = QStringLiteral("本单据已经自动审核，无法删除");
-        k.entry.stockShortAtPosting = true;
         return k;
     }();
     return k;

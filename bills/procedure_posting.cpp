@@ -75,6 +75,9 @@ try {
             throw db::Refusal(ui::kInfo, otherKindText(head.billNo));
         if (storedBill && posting && before == Outcome::NoBill)
             throw db::Refusal(ui::kInfo, deletedBillLineText(head.billNo));
+        // A line of a bill deleted meanwhile has nothing left to reverse.
+        if (action == LineAction::Reverse && before == Outcome::NoBill)
+            throw db::Refusal(ui::kInfo, kind.entry.msgDeleteMissing);
         // The procedure replaces the goods' line with what it is given: the quantity stored now, under the lock, is
         // added, so two workstations adding to one line both count.
         if (action == LineAction::AddToLine && before != Outcome::NoBill)
@@ -95,7 +98,9 @@ try {
     db::Write(db_).run(checks, call);
 }
 catch (const db::Error &e) {
-    refuseLine(e, kind_->entry.stockShortAtPosting ? kind_->entry.msgStockShort : QString());
+    // The procedure's refusals in the window's words: its stock and audit messages where the kind has them.
+    refuseLine(e, kind_->entry.msgStockShort,
+               action == LineAction::Post ? auditedChangeText() : kind_->entry.msgDeleteAudited);
     throw;
 }
 

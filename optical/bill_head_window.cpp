@@ -9,6 +9,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
+#include "platform/ui/money.h"
 #include "platform/ui/picker.h"
 #include "common/context.h"
 #include "common/forms.h"
@@ -547,6 +548,9 @@ void BillHeadWindow::BitBtn_AddClick()
         info(ui::kInfo, k.msgNoPrice, Edit_cl_dj);
         return;
     }
+    // A line whose money leaves the range is refused before anything is written.
+    if (!ui::lineMoneyFits(boxText(Edit_cl_amount), boxText(Edit_cl_dj), Edit_cl_amount))
+        return;
     if (k.movesStock() && year().isEmpty()) {
         info(kInfo, kNoYear);
         return;

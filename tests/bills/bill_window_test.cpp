@@ -171,22 +171,59 @@ TEST_P(EveryKind, DeletingABillPutsStockBackAsItWas)
     EXPECT_EQ(w->Edit_billno->isEnabled(), w->kind().entry.numberBoxAfterDelete);
 }
 
-TEST_P(EveryKind, AProcedureRefusalIsShownAfterTheWindowsMessage)
+// A bill another workstation audited or deleted meanwhile refuses the line added or removed with the window's
+// refusal alone, in an information box, and the boxes keep the refused line; nothing moves.
+TEST_P(EveryKind, ABillAuditedOrDeletedMeanwhileRefusesTheLineAlone)
 {
-    auto w = open();
-    newBill(w.get());
-    addLine(w.get(), "A1", "1");
-    const QString no = w->Edit_billno->text();
-    // Another workstation audits the bill meanwhile.
-    db::exec(db(), "UPDATE store_bill SET sh_czybh = 'other', sh_czymc = '其他' WHERE bill_id = ?", {no});
-    addLine(w.get(), "B1", "1");
-    EXPECT_TRUE(script().lastText().startsWith(w->kind().entry.msgCommitFailed + "\n")) << script().lastText().toStdString();
-    EXPECT_TRUE(script().lastText().contains("已审核")) << script().lastText().toStdString();
-    EXPECT_EQ(w->Edit_cl_bh->text(), "B1"); // the boxes keep the refused line
-    script().answer(true);
-    vextest::click(w.get(), "BitBtn_del_all");
-    EXPECT_EQ(script().lastText(), "单据已审核,不能删除！");
-    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 1);
+    std::unique_ptr<bills::BillWindow> probe(GetParam().make());
+    const bills::BillKind &k = probe->kind();
+    const QString partner = k.entry.partnerFlag == "1" ? "S1" : "C1";
+    const auto audit = [&](const QString &no) {
+        db::exec(db(), "UPDATE store_bill SET sh_czybh = 'other', sh_czymc = '其他' WHERE bill_id = ?", {no});
+    };
+    const auto remove = [&](const QString &no) {
+        ASSERT_NO_THROW(bills::BillStore(db(), k).deleteBill(header(no, partner, "E1")));
+    };
+    struct Case {
+        const char *what;
+        std::function<void(const QString &)> meanwhile;
+        bool removesLine;
+        QString text; // %1: the bill number
+    };
+    const Case cases[] = {
+        {"audited, a line added", audit, false, "单据已审核,不能再修改！"},
+        {"audited, a line removed", audit, true, k.entry.msgDeleteAudited},
+        {"deleted, a line added", remove, false, "单据“%1”已被删除,不能再增加明细！"},
+        {"deleted, a line removed", remove, true, k.entry.msgDeleteMissing},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = open();
+        newBill(w.get());
+        addLine(w.get(), "A1", "1");
+        const QString no = w->Edit_billno->text();
+        ASSERT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 1) << script().lastText().toStdString();
+        c.meanwhile(no);
+        const QStringList stock = stockState(db());
+        const int lines = vextest::count(db(), "store_bill_list", "bill_id = ?", {no});
+        script().clear();
+        if (c.removesLine) {
+            selectLine(w.get(), "A1");
+            script().answer(true);
+            vextest::click(w.get(), "BitBtn_Del");
+        } else {
+            addLine(w.get(), "B1", "1");
+            EXPECT_EQ(w->Edit_cl_bh->text(), "B1");
+        }
+        ASSERT_FALSE(script().messages().isEmpty());
+        const ui::Script::Message &m = script().messages().last();
+        EXPECT_EQ(m.text, c.text.contains("%1") ? c.text.arg(no) : c.text);
+        EXPECT_EQ(m.kind, "info");
+        EXPECT_EQ(m.caption, ui::kInfo);
+        EXPECT_EQ(script().texts().filter(k.entry.msgCommitFailed).size(), 0) << script().texts().join('|').toStdString();
+        EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), lines);
+        EXPECT_EQ(stockState(db()), stock);
+    }
 }
 
 TEST_P(EveryKind, AnEmptyBoxRefusesTheLineWithItsMessage)
@@ -557,6 +594,34 @@ TEST_F(BillsTest, SavingOrAuditingANumberWithoutAHeaderSaysSo)
     vextest::click(&w, "BitBtn_shenhe");
     EXPECT_EQ(script().lastText(), "单据还没有明细,没有审核任何内容！");
     EXPECT_EQ(w.Label_shenhe->text(), "未审核");
+}
+
+// Two wholesale issues on the room's last units: the second window still shows the stock it read, and the room's
+// stock at posting refuses its line in the window's own words, in its information box.
+TEST_F(BillsTest, TheSecondIssueOfTheLastUnitsIsRefusedInTheWindowsWords)
+{
+    TForm_plchuku first, second;
+    for (TForm_plchuku *w : {&first, &second}) {
+        w->show();
+        newBill(w);
+    }
+    pick(&second, second.Edit_cl_name, "Button4", second.GoodsPanel, "A1");
+    ASSERT_EQ(second.Edit_dqsl->text(), "20");
+    addLine(&first, "A1", "20");
+    ASSERT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {first.Edit_billno->text()}), 1)
+        << script().lastText().toStdString();
+    const QStringList stock = stockState(db());
+    script().clear();
+    vextest::type(second.Edit_cl_amount, "5");
+    vextest::click(&second, "BitBtn_Add");
+    ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();
+    const ui::Script::Message &m = script().messages().last();
+    EXPECT_EQ(m.text, second.kind().entry.msgStockShort);
+    EXPECT_EQ(m.kind, "info");
+    EXPECT_EQ(m.caption, ui::kInfo);
+    EXPECT_EQ(second.Edit_cl_amount->text(), "5");
+    EXPECT_EQ(stockState(db()), stock);
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {second.Edit_billno->text()}), 0);
 }
 
 TEST_F(BillsTest, ALineForABillDeletedElsewhereIsRefused)

@@ -235,6 +235,44 @@ TEST_F(BillHeadTest, EveryWindowKeepsItsWholeBill)
     }
 }
 
+// A line's figures as the heads take them: a quantity of one ten-thousandth is stored and counted exactly; money
+// beyond the range is refused before anything is written, in an information box, on the quantity.
+TEST_F(BillHeadTest, ALinesFiguresAreStoredExactlyOrRefusedBeforeWriting)
+{
+    receive(L1, QStringLiteral("5"));
+    const std::pair<const char *, const char *> cases[] = {{"TForm_store", "5.0001"}, {"TForm_outstore", "4.9999"}};
+    for (const auto &[cls, stockAfter] : cases) {
+        SCOPED_TRACE(cls);
+        script().clear();
+        std::unique_ptr<QWidget> owner(forms::create(QLatin1String(cls), nullptr));
+        auto *w = dynamic_cast<BillHeadWindow *>(owner.get());
+        ASSERT_NE(w, nullptr);
+        w->show();
+        fillHeader(w);
+        const QString no = w->Edit_billno->text();
+
+        addLine(w, L1, QStringLiteral("10000000000"), QStringLiteral("100000"));
+        ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();
+        const ui::Script::Message &m = script().messages().last();
+        EXPECT_EQ(m.text, db::Decimal::lineMoneyText(QStringLiteral("10000000000"), QStringLiteral("100000")));
+        EXPECT_EQ(m.kind, QStringLiteral("info"));
+        EXPECT_EQ(m.caption, ui::kInfo);
+        EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
+        EXPECT_EQ(stock("K1", L1), QStringLiteral("5"));
+
+        script().clear();
+        addLine(w, L1, QStringLiteral("0.0001"), QStringLiteral("12"));
+        EXPECT_EQ(script().texts(), QStringList());
+        EXPECT_EQ(value("SELECT amount FROM store_bill_list WHERE bill_id = ?", {no}), QStringLiteral("0.0001"));
+        EXPECT_EQ(stock("K1", L1), QLatin1String(stockAfter));
+        expectClean();
+
+        script().answer(true);
+        vextest::click(w->BitBtn9);
+        EXPECT_EQ(stock("K1", L1), QStringLiteral("5"));
+    }
+}
+
 TEST_F(BillHeadTest, HeadAndLineTextsAreHeldToTheirColumns)
 {
     auto w = open<TForm_store>("TForm_store");
