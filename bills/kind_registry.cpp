@@ -40,11 +40,15 @@ void requireTaking(const BillKind &kind)
         return;
     const TakeOverRule &rule = *kind.takeOver;
     const BillIdentity into = rule.into.flag.isEmpty() ? kind.identity() : rule.into;
-    const Taking *t = takingOf(into.flag, into.kclx);
-    QStringList read = rule.kclx, taken = t ? t->sourceKclx : QStringList();
+    QStringList read = rule.kclx;
     read.sort();
-    taken.sort();
-    if (!t || t->sourceFlag != rule.flag || read != taken)
+    bool known = false;
+    for (const Taking *t : takingsOf(into.flag, into.kclx)) {
+        QStringList taken = t->sourceKclx;
+        taken.sort();
+        known = known || (!t->returned && t->sourceFlag == rule.flag && read == taken);
+    }
+    if (!known)
         throw std::logic_error("bill kinds: " + kind.formClass.toStdString() + " takes over a bill " +
                                rule.flag.toStdString() + " no taking of " + into.flag.toStdString() + "/" +
                                into.kclx.toStdString() + " takes");
