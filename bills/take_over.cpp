@@ -135,26 +135,22 @@ QString takenTextOf(const QString &flag, const QString &kclx)
     return r ? r->msgTaken : QString();
 }
 
-// The rule by which a bill of a taking kind takes a stored bill of the taking's kind when it names it: the 导入 of
-// such bills by the kind whose bills it writes (or another kind writing them); a shop's return, which no 导入 reads,
-// by the receiving kind's words, sent from the taker's other room to its room, which it names.
+// The rule by which a bill of a taking kind takes a stored bill of the taking's kind when it names it: the rooms of
+// the taking, in the words of the 导入 of such bills by the kind whose bills it writes (or of another kind writing
+// them); a shop's return, which no 导入 reads, in the receiving kind's words.
 TakeOverRule namedRule(const Taking &t)
 {
     const TakeOverRule *own = takerRule(t.flag, t.kclx);
-    if (!t.returned) {
-        if (own && reads(*own, t))
-            return *own;
+    const TakeOverRule *words = own;
+    if (!t.returned && !(own && reads(*own, t)))
         for (const RegisteredKind &e : registeredKinds())
             if (e.kind->takeOver && sameIdentity(writtenBy(*e.kind), t.flag, t.kclx) && reads(*e.kind->takeOver, t))
-                return *e.kind->takeOver;
-    }
-    TakeOverRule r = own ? *own : transferTakeOver("", "");
+                words = &*e.kind->takeOver;
+    TakeOverRule r = words ? *words : transferTakeOver("", "");
     r.flag = t.sourceFlag;
     r.kclx = t.sourceKclx;
-    if (t.returned) {
-        r.rooms = SourceRooms::SentHere;
-        r.side = SourceSide::Named;
-    }
+    r.rooms = t.returnOf ? SourceRooms::ReturnOf : SourceRooms::SentHere;
+    r.side = t.sideNamed ? SourceSide::Named : SourceSide::NamedRoom;
     return r;
 }
 

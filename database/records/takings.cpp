@@ -9,12 +9,12 @@ const QList<Taking> &takings()
     // return, at the room it was returned to.
     static const QList<Taking> list = {
         {QStringLiteral("1"), QStringLiteral("NR"), QStringLiteral("6"), {QStringLiteral("FH")}},
-        {QStringLiteral("3"), QStringLiteral("NT"), QStringLiteral("1"), {QStringLiteral("NR")}},
-        {QStringLiteral("A"), QStringLiteral("DR"), QStringLiteral("B"), {QStringLiteral("DC")}},
+        {QStringLiteral("3"), QStringLiteral("NT"), QStringLiteral("1"), {QStringLiteral("NR")}, true},
+        {QStringLiteral("A"), QStringLiteral("DR"), QStringLiteral("B"), {QStringLiteral("DC")}, false, true},
         {QStringLiteral("3"), QStringLiteral("DR"), QStringLiteral("6"),
          {QStringLiteral("DC"), QStringLiteral("FH"), QStringLiteral("PF")}},
-        {QStringLiteral("A"), QStringLiteral("DR"), QStringLiteral("3"), {QStringLiteral("NT")}, true},
-        {QStringLiteral("3"), QStringLiteral("DR"), QStringLiteral("3"), {QStringLiteral("NT")}, true},
+        {QStringLiteral("A"), QStringLiteral("DR"), QStringLiteral("3"), {QStringLiteral("NT")}, false, true, true},
+        {QStringLiteral("3"), QStringLiteral("DR"), QStringLiteral("3"), {QStringLiteral("NT")}, false, true, true},
     };
     return list;
 }

@@ -16,6 +16,11 @@ struct Taking {
     QString flag, kclx;     // the taking bill's kind code and movement type
     QString sourceFlag;     // the kind code of the bill it takes
     QStringList sourceKclx; // and its movement types
+    // How the source's rooms stand to the taker's. returnOf: the source brought goods into the taker's room from its
+    // other room (a stock-in that the return sends back), else it sent them from the taker's other room to its room.
+    // sideNamed: the source's other side (roomout_id) names that room; else it binds a room only when it names one of
+    // the chain (an issue to a customer binds none).
+    bool returnOf = false, sideNamed = false;
     // A shop's return received at the room it went back to: taken only by the receipt that names it (no 导入 copies
     // it), from the shop that returned it, for no more of each goods than was returned.
     bool returned = false;
