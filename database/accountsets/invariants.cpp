@@ -121,7 +121,7 @@ const QList<Rule> &rules()
 QStringList sourcesTakenTwice(const QSqlDatabase &db)
 {
     QVariantList p;
-    const QString named = bills::namesSourceSql(QStringLiteral("b"), QStringLiteral("s"), &p);
+    const QString named = bills::namesSourceSql(QStringLiteral("b"), QStringLiteral("s"), &p, bills::Takings::Sent);
     QSqlQuery q = sql::exec(
         db,
         QStringLiteral("SELECT src || '：' || MIN(taker) || ', ' || MAX(taker) FROM ("
@@ -159,6 +159,24 @@ QStringList paymentsOutOfStep(const QSqlDatabase &db)
     return out;
 }
 
+// A shop's return comes into the room it went back to once: one receipt names it. Each row names the return and two
+// of the receipts that name it.
+QStringList returnsTakenTwice(const QSqlDatabase &db)
+{
+    QVariantList p;
+    const QString named = bills::namesSourceSql(QStringLiteral("b"), QStringLiteral("s"), &p, bills::Takings::Returns);
+    QSqlQuery q = sql::exec(db,
+                            QStringLiteral("SELECT s.bill_id || '：' || MIN(b.bill_id) || ', ' || MAX(b.bill_id) "
+                                           "FROM store_bill s JOIN store_bill b ON %1 GROUP BY s.bill_id "
+                                           "HAVING COUNT(*) > 1 ORDER BY s.bill_id")
+                                .arg(named),
+                            p);
+    QStringList out;
+    while (q.next())
+        out << QStringLiteral("退货单被多张单据收货：%1").arg(q.value(0).toString());
+    return out;
+}
+
 QStringList goodsWithStock(const QSqlDatabase &db)
 {
     QStringList out;
@@ -190,6 +208,7 @@ QStringList checkInvariants(const QSqlDatabase &db)
     }
     problems << sourcesTakenTwice(db);
     problems << paymentsOutOfStep(db);
+    problems << returnsTakenTwice(db);
     for (const QString &p : plannedRepairs(db))
         problems << QStringLiteral("派生数据与出入库流水不符：%1").arg(p);
     return problems;
