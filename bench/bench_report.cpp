@@ -1,6 +1,7 @@
 // Rendering a 500-line bill to PDF with the shipped bill template.
 #include "bench/window_bench.h"
 #include "platform/report/report.h"
+#include "tests/support/source_folder.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -10,7 +11,7 @@ namespace {
 
 QString templatePath()
 {
-    return QStringLiteral(VEX_SOURCE_DIR) + QStringLiteral("/printtable/jp_rk1.frf");
+    return vextest::sourceFolder() + QStringLiteral("/printtable/jp_rk1.frf");
 }
 
 void fill(grid::Dataset &m, int rows)

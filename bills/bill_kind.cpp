@@ -99,7 +99,7 @@ void nameOtherRoom(BillKind &k, const QString &side)
 BillKind::Children childrenOf(const QString &stem, const QString &verb)
 {
     return {stem + QStringLiteral("_jp"), stem + QStringLiteral("_jj"), QStringLiteral("镜片") + verb,
-            QStringLiteral("其它") + verb};
+            QStringLiteral("其它") + verb, {}};
 }
 
 TakeOverRule issueTakeOver(const char *flag, const char *kclx)
@@ -159,6 +159,16 @@ QString otherKindText(const QString &billId)
 QString auditedChangeText() { return QStringLiteral("单据已审核,不能再修改！"); }
 
 QString auditedDeleteText() { return QStringLiteral("单据已审核,不能删除！"); }
+
+QString deletedBillLineText(const QString &billId)
+{
+    return QStringLiteral("单据“%1”已被删除,不能再增加明细！").arg(billId.trimmed());
+}
+
+QString deletedBillPaymentText(const QString &billId)
+{
+    return QStringLiteral("单据“%1”已被删除,无法结帐！").arg(billId.trimmed());
+}
 
 const BillKind &purchaseReceipt()
 {
@@ -258,7 +268,6 @@ const BillKind &tillSale()
         k.entry.employeeHandler = false;
         // A sale is audited when the counter settles it.
         k.entry.msgDeleteAudited = QStringLiteral("本单据已经自动审核，无法删除");
-        k.entry.stockShortAtPosting = true;
         return k;
     }();
     return k;

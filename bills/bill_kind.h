@@ -32,6 +32,9 @@ QString otherKindText(const QString &billId);
 // The refusals of a change to, and of the deletion of, an audited bill.
 QString auditedChangeText();
 QString auditedDeleteText();
+// The refusals of a line added to, and of a payment to, a stored bill another workstation deleted meanwhile.
+QString deletedBillLineText(const QString &billId);
+QString deletedBillPaymentText(const QString &billId);
 
 // What the goods picker lists.
 enum class GoodsList {
@@ -249,10 +252,9 @@ struct BillKind : KindDefinition, KindPresentation {
         bool noHandlerFocusNew = true; // the refusal of an empty handler sends the focus to 新增 (else to Edit_jsr)
         QString msgBadQuantity;       // quantity 0 or below (empty: left to the procedure)
         QString msgBadQuantityModify; // the same in modify mode
+        // A quantity above the room's stock, found by the window or by the line procedure at posting (the room's
+        // stock at posting time decides, whatever the window showed); empty: the procedure's own words.
         QString msgStockShort;
-        // A shortage the line procedure finds at posting says msgStockShort, else the procedure's own words: the
-        // room's stock at posting time decides, whatever the window showed.
-        bool stockShortAtPosting = false;
         QString msgSaveNoPartner = QStringLiteral("供货单位不能为空,请重新输入"); // 保存单据 without a partner
         QString msgCommitFailed = QStringLiteral("事物提交失败!");
         bool commitFailedPlain = true; // plain message, else an information box "信息提示"

@@ -29,9 +29,10 @@ inline const QString kBillReadAgain = QStringLiteral("单据已重新查询，�
 // quantities …): set by name on top of the standard values.
 using ExtraParams = QVariantMap;
 
-// What a line procedure does with one line: posts it, or reverses a posted one (its text parameter @flag1 "0" or
-// "1").
-enum class LineAction { Post, Reverse };
+// What a line procedure does with one line: posts it, posts it with the quantity the goods already has on the bill
+// added (read inside the line's transaction, under the bill's lock), or reverses a posted one (its text parameter
+// @flag1 "0", "0" or "1").
+enum class LineAction { Post, AddToLine, Reverse };
 
 enum class AuditFilter { All, Audited, Unaudited };
 AuditFilter auditFilterOf(const QString &comboText); // "已审核", "未审核", anything else: all
@@ -100,8 +101,9 @@ public:
     // number, room, partner, handler, user, texts and date with the line. What the procedure refuses of the line is
     // a db::Refusal (bills::refuseLine); other failures throw db::Error (the procedure's, or otherKindText for a
     // number of another kind's bill). Only the parameters the procedure declares are passed. A
-    // header text longer than its column is refused before the procedure runs. storedBill: the caller shows the bill
-    // as stored, so a line added to a bill deleted since (by another workstation) is refused, never re-creating it.
+    // header text longer than its column is refused before the procedure runs. The bill is locked before it is read.
+    // storedBill: the caller shows the bill as stored, so a line added to a bill deleted since (by another
+    // workstation) is refused (deletedBillLineText), never re-creating it.
     // In the sales kinds a line posted stores the header's handler when the bill's own has left the staff list.
     void callLine(const BillHeader &head, const BillLine &line, LineAction action, const ExtraParams &extra = {},
                   bool storedBill = false) const;
@@ -156,7 +158,8 @@ public:
     BillMoney money(const QString &billNo) const;
     // 增加明细 / 保存明细. A kind posting through its line procedure posts the line there (callLine with Post, extra
     // and storedBill as callLine takes them; returns false). The other kinds write the header when missing, the line,
-    // totals and settlement, and recount; true when the header was inserted. The bill's audit and take-over and the
+    // totals and settlement, and recount; true when the header was inserted. storedBill: the caller shows the bill as
+    // stored, so a bill another workstation deleted meanwhile is refused (deletedBillLineText), never made again. The bill's audit and take-over and the
     // room's stock are checked in the line's transaction, with the bill and then the goods locked as the line
     // procedures lock them, so another workstation's audit or line is waited for and read; a new bill claims the
     // source it names before both, as a take-over claims its source first. Throws db::Refusal
@@ -310,8 +313,11 @@ struct Payment {
     QString userId;
 };
 
-// Payments against the bill of one identity: a number held by a bill of another kind or movement type is refused
-// (db::Refusal with otherKindText) inside the change's write, so a payment never lands on that bill.
+// Payments against the stored bill of one identity. Each change locks the bill before it reads or writes anything,
+// so two payments at once are summed one after the other and a deletion of the bill takes every payment stored
+// before it along; a number held by a bill of another kind or movement type (otherKindText) and a bill that is not
+// stored (deletedBillPaymentText) are refused (db::Refusal), so a payment never lands on a bill it was not meant for
+// or on none.
 class SettlementStore {
 public:
     SettlementStore(const QSqlDatabase &db, const BillIdentity &bill) : db_(db), bill_(bill) {}
@@ -334,7 +340,8 @@ public:
     Settlement remove(qint64 id, const QString &billNo, db::Decimal total) const;
 
 private:
-    // Inside the change's write: refuses (db::Refusal) a number held by a bill of another identity.
+    // Inside the change's write: locks the bill and refuses (db::Refusal) a number held by a bill of another identity
+    // or by none.
     void requireBill(const QString &billNo) const;
     Settlement settle(const QString &billNo, db::Decimal total) const;
     QSqlDatabase db_;

@@ -1,5 +1,4 @@
 #include "bills/bill_window.h"
-#include "bills/line_refusals.h"
 #include "bills/logging.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
@@ -702,27 +701,21 @@ void BillWindow::postLine()
     line.unit = boxText(Edit_cl_unit);
     line.pcbh = batch;
     line.cbhsfs = boxText(Edit_cbhsfs);
-    // The procedure replaces a goods' line with what it is given: a goods entered again adds to its line.
-    if (k.entry.addsToLine && boxText(Edit_addmodiflag) != QLatin1String("1"))
-        line.amount += QuantityOnBill(store().db(), boxText(Edit_billno), boxText(Edit_cl_bh));
+    // A goods entered again adds to its line: the store adds the stored quantity under the bill's lock.
+    const bool addsToLine = k.entry.addsToLine && boxText(Edit_addmodiflag) != QLatin1String("1");
     // Lines on show mean a stored bill: one deleted meanwhile is not created again by this line.
     const bool stored = ADOQ4->isOpen() && !ADOQ4->isEmpty();
-    // A bill audited meanwhile is told after the window's commit message; any other refusal (the figures typed or
-    // the bill's state) alone, on the box to correct.
-    std::optional<QString> audited;
+    // A refusal (the figures typed, the stock, the bill audited or deleted meanwhile) is told alone, on the box to
+    // correct; the commit message is for a failure.
     const db::WriteOutcome written = db::Write::outcome([&] {
-        try {
+        if (addsToLine)
+            store().callLine(billHeader(), line, LineAction::AddToLine, extraParams(true), stored);
+        else
             store().addLine(billHeader(), line, extraParams(true), stored);
-        } catch (const AuditedBill &r) {
-            audited = r.text();
-            throw;
-        }
     });
-    // The window's commit message, then the refusal of a bill audited meanwhile.
-    const db::WriteOutcome shown = audited ? db::WriteOutcome(db::Error(*audited)) : written;
-    if (const db::Refusal *r = shown.refusal())
+    if (const db::Refusal *r = written.refusal())
         qCInfo(lcBills) << windowTitle() << "line refused:" << r->text();
-    if (!view_.show(shown, texts(k.entry.msgCommitFailed, k.entry.commitFailedPlain), [&] {
+    if (!view_.show(written, texts(k.entry.msgCommitFailed, k.entry.commitFailedPlain), [&] {
             if (!stamp_.isRead()) // the first line created the header
                 stamp_ = store().stamp(boxText(Edit_billno));
             reopenLines();

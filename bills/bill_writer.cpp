@@ -71,7 +71,11 @@ QStringList BillWriter::dropLines(const QString &billNo) const
     return goods;
 }
 
-void BillWriter::settle(const QString &billNo) const { updateSettlement(db_, id_, billNo); }
+void BillWriter::settle(const QString &billNo) const
+{
+    requireNamedReturnCovers(db_, billNo);
+    updateSettlement(db_, id_, billNo);
+}
 
 void BillWriter::keepRanges(const QString &billNo, const QStringList &columns, const QString &sourceTable,
                             const QString &where, const QVariantList &params) const

@@ -43,7 +43,7 @@ void checkBillDate(const QDate &date)
         throw db::Refusal(kInfo, QString::fromUtf8(kBillDateRange), QStringLiteral("DateTimePicker_billdate"));
 }
 
-db::Refusal duplicateNumberRefusal() { return db::Refusal(kInfo, kDuplicateNumber); }
+db::Refusal duplicateNumberRefusal() { return db::Refusal(kInfo, kDuplicateNumber).keepingItsBox(); }
 
 bool headerOfIdentity(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id,
                       const QString &billNo)

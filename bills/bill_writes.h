@@ -13,7 +13,7 @@ namespace bills {
 
 // A number held by a bill of another kind or movement type, or taken by another workstation in the meantime.
 inline const QString kDuplicateNumber = QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!");
-db::Refusal duplicateNumberRefusal(); // caption "信息提示", the text above
+db::Refusal duplicateNumberRefusal(); // caption "信息提示", the text above; it keeps its box in every window
 
 // Whether the header of billNo in headerTable is a bill of the identity (audited or not); false when the number is
 // free. A number held by a bill of another kind or movement type is refused (duplicateNumberRefusal), so nothing is

@@ -33,18 +33,24 @@ QString viewedType(const BillKind &k)
 }
 
 // A kind's 导入 of a stored bill is one of the takings every other door and `vexdb check` know: the bill it writes
-// takes the bill it reads, of the same kind code and movement types.
+// takes the bill it reads, of the same kind code and movement types, between the same rooms.
 void requireTaking(const BillKind &kind)
 {
     if (!kind.takeOver)
         return;
     const TakeOverRule &rule = *kind.takeOver;
     const BillIdentity into = rule.into.flag.isEmpty() ? kind.identity() : rule.into;
-    const Taking *t = takingOf(into.flag, into.kclx);
-    QStringList read = rule.kclx, taken = t ? t->sourceKclx : QStringList();
+    QStringList read = rule.kclx;
     read.sort();
-    taken.sort();
-    if (!t || t->sourceFlag != rule.flag || read != taken)
+    bool known = false;
+    for (const Taking *t : takingsOf(into.flag, into.kclx)) {
+        QStringList taken = t->sourceKclx;
+        taken.sort();
+        known = known || (!t->returned && t->sourceFlag == rule.flag && read == taken &&
+                          t->returnOf == (rule.rooms == SourceRooms::ReturnOf) &&
+                          t->sideNamed == (rule.side == SourceSide::Named));
+    }
+    if (!known)
         throw std::logic_error("bill kinds: " + kind.formClass.toStdString() + " takes over a bill " +
                                rule.flag.toStdString() + " no taking of " + into.flag.toStdString() + "/" +
                                into.kclx.toStdString() + " takes");

@@ -11,7 +11,7 @@ Shortage Shortage::inWords(const QString &text)
     return Shortage(ui::kInfo, text, QStringLiteral("Edit_cl_amount"));
 }
 
-void refuseLine(const db::Error &e, const QString &shortText)
+void refuseLine(const db::Error &e, const QString &shortText, const QString &auditedText)
 {
     const QString code = e.code();
     if (code == QLatin1String("E07"))
@@ -21,7 +21,7 @@ void refuseLine(const db::Error &e, const QString &shortText)
     if (code == QLatin1String("E09"))
         throw Shortage::inWords(shortText.isEmpty() ? e.text() : shortText);
     if (code == QLatin1String("E10"))
-        throw AuditedBill(e.text());
+        throw AuditedBill(auditedText.isEmpty() ? e.text() : auditedText);
 }
 
 db::Refusal goodsOnBillRefusal()

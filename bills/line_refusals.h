@@ -4,8 +4,7 @@
 
 namespace bills {
 
-// A line of a bill that is audited (the procedures' E10): caption "信息提示", the procedure's text. A kind of its own,
-// because a bill window tells it after its own commit message.
+// A line of a bill that is audited (the procedures' E10): caption "信息提示", the window's text for it.
 class AuditedBill : public db::Refusal {
 public:
     explicit AuditedBill(const QString &text);
@@ -13,8 +12,8 @@ public:
 
 // Throws the refusal a line procedure's error stands for, naming the box to correct: E07 (a quantity not above zero:
 // the quantity box), E08 (a negative price: the price box), E09 (more than the room holds: a bills::Shortage in the
-// procedure's words, or in shortText where the kind gives one, the quantity box), E10 (an AuditedBill). Returns for
-// any other error, which stays a failure.
-void refuseLine(const db::Error &e, const QString &shortText = QString());
+// procedure's words, or in shortText where the kind gives one, the quantity box), E10 (an AuditedBill in
+// auditedText, or in the procedure's words when it is empty). Returns for any other error, which stays a failure.
+void refuseLine(const db::Error &e, const QString &shortText = QString(), const QString &auditedText = QString());
 
 } // namespace bills

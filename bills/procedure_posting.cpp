@@ -51,7 +51,7 @@ void callProcedure(const QSqlDatabase &db, const BillKind &kind, const BillHeade
     set(QStringLiteral("@unit"), l.unit.trimmed());
     set(QStringLiteral("@pcbh"), l.pcbh.trimmed());
     set(QStringLiteral("@cbhsfs"), l.cbhsfs.trimmed());
-    set(QStringLiteral("@flag1"), action == LineAction::Post ? QStringLiteral("0") : QStringLiteral("1"));
+    set(QStringLiteral("@flag1"), action == LineAction::Reverse ? QStringLiteral("1") : QStringLiteral("0"));
     for (auto it = extra.begin(); it != extra.end(); ++it)
         call.set(it.key(), it.value());
     call.run(db);
@@ -65,16 +65,28 @@ try {
     const BillKind &kind = *kind_;
     checkHeadTexts(kind.headerTable, head.handler, head.note, head.zhaiyao);
     checkBillDate(head.date);
+    const bool posting = action != LineAction::Reverse;
+    BillLine posted = line;
     const auto checks = [&] {
-        const Outcome before = state(head.billNo);
+        // The bill is locked before it is read, as the procedure locks it: another workstation's deletion, audit or
+        // line of the bill is waited for and read, and none comes between this read and the call.
+        const Outcome before = lockBillState(db_, kind.headerTable, kind.identity(), head.billNo);
         if (before == Outcome::OtherKind)
             throw db::Refusal(ui::kInfo, otherKindText(head.billNo));
-        if (storedBill && action == LineAction::Post && before == Outcome::NoBill)
-            throw db::Refusal(ui::kInfo,
-                              QStringLiteral("单据“%1”已被删除,不能再增加明细！").arg(head.billNo.trimmed()));
+        if (storedBill && posting && before == Outcome::NoBill)
+            throw db::Refusal(ui::kInfo, deletedBillLineText(head.billNo));
+        // A line of a bill deleted meanwhile has nothing left to reverse.
+        if (action == LineAction::Reverse && before == Outcome::NoBill)
+            throw db::Refusal(ui::kInfo, kind.entry.msgDeleteMissing);
+        // The procedure replaces the goods' line with what it is given: the quantity stored now, under the lock, is
+        // added, so two workstations adding to one line both count.
+        if (action == LineAction::AddToLine && before != Outcome::NoBill)
+            posted.amount += db::Decimal::fromVariant(db::scalar(
+                db_, QStringLiteral("SELECT SUM(amount) FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind.lineTable),
+                {head.billNo.trimmed(), line.materialId.trimmed()}));
     };
-    const auto call = [&] { callProcedure(db_, kind, head, line, action, extra); };
-    if (action == LineAction::Post && kind.entry.employeeHandler) {
+    const auto call = [&] { callProcedure(db_, kind, head, posted, action, extra); };
+    if (posting && kind.entry.employeeHandler) {
         db::Write(db_).run([&] {
             checks();
             call();
@@ -86,7 +98,9 @@ try {
     db::Write(db_).run(checks, call);
 }
 catch (const db::Error &e) {
-    refuseLine(e, kind_->entry.stockShortAtPosting ? kind_->entry.msgStockShort : QString());
+    // The procedure's refusals in the window's words: its stock and audit messages where the kind has them.
+    refuseLine(e, kind_->entry.msgStockShort,
+               action == LineAction::Post ? auditedChangeText() : kind_->entry.msgDeleteAudited);
     throw;
 }
 

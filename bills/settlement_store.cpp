@@ -28,8 +28,15 @@ SettlementStore::Payable SettlementStore::payable(const QString &billNo, const Q
 
 void SettlementStore::requireBill(const QString &billNo) const
 {
-    if (billState(db_, QStringLiteral("store_bill"), bill_, billNo) == Outcome::OtherKind)
+    switch (lockBillState(db_, QStringLiteral("store_bill"), bill_, billNo)) {
+    case Outcome::OtherKind:
         throw db::Refusal(ui::kInfo, otherKindText(billNo));
+    case Outcome::NoBill:
+        throw db::Refusal(ui::kInfo, deletedBillPaymentText(billNo));
+    case Outcome::Done:
+    case Outcome::Audited:
+        return;
+    }
 }
 
 Settlement SettlementStore::settlement(const QString &billNo, db::Decimal total) const

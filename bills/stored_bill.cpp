@@ -21,7 +21,10 @@ bool hasColumn(const QString &table, const QString &column)
                              [&column](const schema::Column &c) { return c.name == column; });
 }
 
-Outcome billState(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id, const QString &billId)
+namespace {
+
+Outcome readBillState(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id,
+                      const QString &billId, bool lock)
 {
     // A bill counts as audited when its auditor code, trimmed, is not empty; a header table without an auditor
     // column (orders to manufacturers) holds no audited bill.
@@ -33,13 +36,27 @@ Outcome billState(const QSqlDatabase &db, const QString &headerTable, const Bill
                            : QStringLiteral("0"),
                  id.kindColumns ? (id.kclx.isEmpty() ? QStringLiteral("flag, NULL") : QStringLiteral("flag, kclx"))
                                 : QStringLiteral("NULL, NULL"),
-                 headerTable),
+                 headerTable)
+            + (lock ? db::dialect::forUpdate(db::engineOf(db)) : QString()),
         {billId.trimmed()});
     if (!q.next())
         return Outcome::NoBill;
     if (!id.is(q.value(1).toString(), q.value(2).toString()))
         return Outcome::OtherKind;
     return q.value(0).toInt() == 1 ? Outcome::Audited : Outcome::Done;
+}
+
+} // namespace
+
+Outcome billState(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id, const QString &billId)
+{
+    return readBillState(db, headerTable, id, billId, false);
+}
+
+Outcome lockBillState(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id,
+                      const QString &billId)
+{
+    return readBillState(db, headerTable, id, billId, true);
 }
 
 QStringList lineGoods(const QSqlDatabase &db, const QString &lineTable, const QString &billId)
@@ -79,10 +96,10 @@ Outcome changeOpenBill(const QSqlDatabase &db, const QString &headerTable, const
                        const BillIdentity &id, const QString &billNo, const QString &sets, const QVariantList &values,
                        db::RowStamp *read, bool moved)
 {
-    if (const Outcome now = billState(db, headerTable, id, billNo); now != Outcome::Done)
+    if (const Outcome now = lockBillState(db, headerTable, id, billNo); now != Outcome::Done)
         return now;
-    changeHeader(db, headerTable, lineTable, id, billNo, sets, values, read, moved);
-    return Outcome::Done;
+    return changeHeader(db, headerTable, lineTable, id, billNo, sets, values, read, moved) > 0 ? Outcome::Done
+                                                                                               : Outcome::NoBill;
 }
 
 } // namespace bills

@@ -21,6 +21,12 @@ bool hasColumn(const QString &table, const QString &column);
 
 // Read by number alone, so that a number held by another kind's bill is told apart from a free one.
 Outcome billState(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id, const QString &billId);
+// As billState, with the header locked for the rest of the caller's transaction before it is read (PostgreSQL: the
+// row lock, which waits for another workstation's change of the bill; SQLite's write transaction holds the file
+// already): a deletion or audit committed meanwhile is read as it stands, and none can follow until the caller ends.
+// Every write that reads a bill's state or sums reads it so.
+Outcome lockBillState(const QSqlDatabase &db, const QString &headerTable, const BillIdentity &id,
+                      const QString &billId);
 
 // The goods of the bill's lines, in code order, each once.
 QStringList lineGoods(const QSqlDatabase &db, const QString &lineTable, const QString &billId);
@@ -40,9 +46,9 @@ int changeHeader(const QSqlDatabase &db, const QString &headerTable, const QStri
                  const QString &billId, const QString &sets, const QVariantList &values, db::RowStamp *read,
                  bool moved);
 
-// The change of a stored bill that is still open to change, inside the caller's transaction: how the bill of the
-// identity stands first (NoBill, Audited or OtherKind: nothing is touched), then changeHeader with the same
-// arguments. Done when the header was changed.
+// The change of a stored bill that is still open to change, inside the caller's transaction: the bill locked and how
+// it stands read first (lockBillState; NoBill, Audited or OtherKind: nothing is touched), then changeHeader with the
+// same arguments. Done only when the header was changed; NoBill when no row of the identity was.
 Outcome changeOpenBill(const QSqlDatabase &db, const QString &headerTable, const QString &lineTable,
                        const BillIdentity &id, const QString &billNo, const QString &sets, const QVariantList &values,
                        db::RowStamp *read, bool moved);

@@ -8,6 +8,7 @@
 #include "platform/db/write.h"
 #include "platform/ui/ui.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace bills {
@@ -53,43 +54,119 @@ QString sourceTakenText(const QString &source, const QString &by)
     return QStringLiteral("定单%1已经被单据%2导入,不能重复导入!").arg(source.trimmed(), by);
 }
 
-void claimSource(const QSqlDatabase &db, const TakeOverSource &s, const QString &billNo, const QString &takenText)
+namespace {
+
+// Locks the source's row: an update that changes nothing holds it until this transaction ends, so a second claim
+// waits here (on SQLite the write transaction holds the whole file already). Whether it touched a row tells whether
+// the source is there once a deletion it waited for has ended.
+bool lockSource(const QSqlDatabase &db, const TakeOverSource &s)
 {
-    const QString n = s.number.trimmed();
-    if (n.isEmpty())
-        return;
-    // An update of the source's row that changes nothing holds the row until this transaction ends: a second claim
-    // waits here (on SQLite the write transaction holds the whole file already).
-    if (s.kind == TakeOverSource::Kind::Document)
-        db::exec(db, QStringLiteral("UPDATE buhuo_bill SET bill_id = bill_id WHERE bill_id = ?"), {n});
-    else
-        db::exec(db, QStringLiteral("UPDATE store_bill SET bill_id = bill_id WHERE bill_id = ?"), {n});
+    const QString table = s.kind == TakeOverSource::Kind::Document ? QStringLiteral("buhuo_bill")
+                                                                    : QStringLiteral("store_bill");
+    return db::exec(db, QStringLiteral("UPDATE %1 SET bill_id = bill_id WHERE bill_id = ?").arg(table),
+                    {s.number.trimmed()})
+               .numRowsAffected()
+           > 0;
+}
+
+void refuseTaken(const QSqlDatabase &db, const TakeOverSource &s, const QString &billNo, const QString &takenText)
+{
     const QString by = sourceTakenBy(db, s, billNo);
-    if (by.isEmpty())
-        return;
-    throw db::Refusal(ui::kInfo,
-                      takenText.isEmpty() ? sourceTakenText(n, by) : QString(takenText).arg(n, by));
+    if (!by.isEmpty())
+        throw db::Refusal(ui::kInfo, takenText.isEmpty() ? sourceTakenText(s.number, by)
+                                                         : QString(takenText).arg(s.number.trimmed(), by));
+}
+
+} // namespace
+
+bool claimSource(const QSqlDatabase &db, const TakeOverSource &s, const QString &billNo, const QString &takenText)
+{
+    if (s.number.trimmed().isEmpty())
+        return false;
+    const bool there = lockSource(db, s);
+    refuseTaken(db, s, billNo, takenText);
+    return there;
 }
 
 namespace {
 
-// The refusal of a second take-over that a bill of the identity meets: that of the kind whose bills it is, else that
-// of the rule that writes them (the replenishment heads' 导入); empty (sourceTakenText) when no registered kind takes
-// bills of it over.
-QString takenTextOf(const QString &flag, const QString &kclx)
+bool sameIdentity(const BillIdentity &i, const QString &flag, const QString &kclx)
 {
-    const auto same = [&](const BillIdentity &i) { return i.flag == flag && i.kclx == kclx; };
+    return i.flag == flag && i.kclx == kclx;
+}
+
+BillIdentity writtenBy(const BillKind &k)
+{
+    return k.takeOver->into.flag.isEmpty() ? k.identity() : k.takeOver->into;
+}
+
+bool reads(const TakeOverRule &r, const Taking &t)
+{
+    if (r.flag != t.sourceFlag)
+        return false;
+    for (const QString &x : r.kclx)
+        if (t.sourceKclx.contains(x))
+            return true;
+    return false;
+}
+
+// The take-over rule that speaks for bills of the identity: that of the kind whose bills they are, else that of the
+// rule that writes them (the replenishment heads' 导入); nullptr when no registered kind takes bills of it over.
+const TakeOverRule *takerRule(const QString &flag, const QString &kclx)
+{
     const TakeOverRule *writer = nullptr;
     for (const RegisteredKind &e : registeredKinds()) {
         const BillKind &k = *e.kind;
         if (!k.takeOver)
             continue;
-        if (same(k.identity()))
-            return k.takeOver->msgTaken;
-        if (!writer && same(k.takeOver->into))
+        if (sameIdentity(k.identity(), flag, kclx))
+            return &*k.takeOver;
+        if (!writer && sameIdentity(writtenBy(k), flag, kclx))
             writer = &*k.takeOver;
     }
-    return writer ? writer->msgTaken : QString();
+    return writer;
+}
+
+// The refusal of a second take-over that a bill of the identity meets; empty (sourceTakenText) when no registered
+// kind takes bills of it over.
+QString takenTextOf(const QString &flag, const QString &kclx)
+{
+    const TakeOverRule *r = takerRule(flag, kclx);
+    return r ? r->msgTaken : QString();
+}
+
+// The rule by which a bill of a taking kind takes a stored bill of the taking's kind when it names it: the rooms of
+// the taking, in the words of the 导入 of such bills by the kind whose bills it writes (or of another kind writing
+// them); a shop's return, which no 导入 reads, in the receiving kind's words.
+TakeOverRule namedRule(const Taking &t)
+{
+    const TakeOverRule *own = takerRule(t.flag, t.kclx);
+    const TakeOverRule *words = own;
+    if (!t.returned && !(own && reads(*own, t)))
+        for (const RegisteredKind &e : registeredKinds())
+            if (e.kind->takeOver && sameIdentity(writtenBy(*e.kind), t.flag, t.kclx) && reads(*e.kind->takeOver, t))
+                words = &*e.kind->takeOver;
+    TakeOverRule r = words ? *words : transferTakeOver("", "");
+    r.flag = t.sourceFlag;
+    r.kclx = t.sourceKclx;
+    r.rooms = t.returnOf ? SourceRooms::ReturnOf : SourceRooms::SentHere;
+    r.side = t.sideNamed ? SourceSide::Named : SourceSide::NamedRoom;
+    return r;
+}
+
+// A stored bill named as a source, read after claimSource locked it.
+struct NamedBill {
+    QString flag, kclx, room, other;
+};
+
+std::optional<NamedBill> readNamed(const QSqlDatabase &db, const QString &src)
+{
+    db::Result s = db::exec(
+        db, QStringLiteral("SELECT flag, kclx, room_id, roomout_id FROM store_bill WHERE bill_id = ?"), {src});
+    if (!s.next())
+        return std::nullopt;
+    return NamedBill{s.value(0).toString().trimmed(), s.value(1).toString().trimmed(), s.value(2).toString(),
+                     s.value(3).toString()};
 }
 
 } // namespace
@@ -97,14 +174,76 @@ QString takenTextOf(const QString &flag, const QString &kclx)
 QString claimNamedSource(const QSqlDatabase &db, const BillHeader &h)
 {
     const QString src = h.sourceBill.trimmed(), no = h.billNo.trimmed();
-    const Taking *taking = takingOf(h.flag.trimmed(), h.kclx.trimmed());
-    if (!taking || src.isEmpty() || src == no)
+    const QString flag = h.flag.trimmed(), kclx = h.kclx.trimmed();
+    if (takingsOf(flag, kclx).isEmpty() || src.isEmpty() || src == no)
         return QString();
-    db::Result s = db::exec(db, QStringLiteral("SELECT flag, kclx FROM store_bill WHERE bill_id = ?"), {src});
-    if (!s.next() || !taking->takes(s.value(0).toString().trimmed(), s.value(1).toString().trimmed()))
-        return QString();
-    claimSource(db, TakeOverSource::bill(src), no, takenTextOf(taking->flag, taking->kclx));
+    const TakeOverRule *own = takerRule(flag, kclx);
+    const QString missing = own ? own->msgMissing : transferTakeOver("", "").msgMissing;
+    // The source is locked before it is read: a deletion or a claim of another workstation is waited for and seen.
+    const TakeOverSource source = TakeOverSource::bill(src);
+    lockSource(db, source);
+    const std::optional<NamedBill> s = readNamed(db, src);
+    const Taking *taking = s ? takingOf(flag, kclx, s->flag, s->kclx) : nullptr;
+    if (!taking)
+        throw db::Refusal(QString(), QString(missing).arg(src), QStringLiteral("Edit_ck_billno"));
+    const TakeOverRule rule = namedRule(*taking);
+    if (!sourceRoomsFit(db, rule, s->room, s->other, h.roomId, h.otherRoomId))
+        throw db::Refusal(QString(), QString(rule.msgOtherRooms).arg(src), QStringLiteral("Edit_ck_billno"));
+    refuseTaken(db, source, no, takenTextOf(flag, kclx));
     return src;
+}
+
+void requireTakenSourceFits(const QSqlDatabase &db, const BillHeader &h)
+{
+    const QString no = h.billNo.trimmed();
+    db::Result b = db::exec(
+        db, QStringLiteral("SELECT flag, kclx, taken_bill_id, roomout_bill_id FROM store_bill WHERE bill_id = ?"),
+        {no});
+    if (!b.next())
+        return;
+    const QString flag = b.value(0).toString().trimmed(), kclx = b.value(1).toString().trimmed();
+    const QString taken = b.value(2).toString().trimmed();
+    const QString src = taken.isEmpty() ? b.value(3).toString().trimmed() : taken;
+    if (src.isEmpty() || src == no)
+        return;
+    const std::optional<NamedBill> s = readNamed(db, src);
+    const Taking *taking = s ? takingOf(flag, kclx, s->flag, s->kclx) : nullptr;
+    // A bill naming no source of a kind it takes (a set written before names were checked) took nothing.
+    if (!taking)
+        return;
+    const TakeOverRule rule = namedRule(*taking);
+    if (!sourceRoomsFit(db, rule, s->room, s->other, h.roomId, h.otherRoomId))
+        throw db::Refusal(QString(), QString(rule.msgOtherRooms).arg(src));
+}
+
+QString namedReturnShortText(const QString &source, const QString &goods, const db::Decimal &returned)
+{
+    return QStringLiteral("退货单%1只退回产品%2共%3,入库数量过大，操作中止！")
+        .arg(source.trimmed(), goods, returned.toString());
+}
+
+void requireNamedReturnCovers(const QSqlDatabase &db, const QString &billNo)
+{
+    QVariantList p;
+    const QString named = namesSourceSql(QStringLiteral("b"), QStringLiteral("s"), &p, Takings::Returns);
+    p << billNo.trimmed();
+    db::Result s = db::exec(
+        db, QStringLiteral("SELECT s.bill_id FROM store_bill b JOIN store_bill s ON %1 WHERE b.bill_id = ?").arg(named),
+        p);
+    if (!s.next())
+        return;
+    const QString src = s.value(0).toString();
+    const QString returned =
+        QStringLiteral("COALESCE((SELECT SUM(x.amount) FROM store_bill_list x WHERE x.bill_id = ? AND "
+                       "x.material_id = r.material_id), 0)");
+    db::Result over = db::exec(db,
+                               QStringLiteral("SELECT r.material_id, %1 FROM store_bill_list r WHERE r.bill_id = ? "
+                                              "GROUP BY r.material_id HAVING SUM(r.amount) > %1 ORDER BY r.material_id")
+                                   .arg(returned),
+                               {src, billNo.trimmed(), src});
+    if (over.next())
+        throw db::Refusal(ui::kInfo, namedReturnShortText(src, over.value(0).toString(),
+                                                          db::Decimal::fromVariant(over.value(1))));
 }
 
 bool sourceRoomsFit(const QSqlDatabase &db, const TakeOverRule &rule, const QString &sourceRoom,
@@ -130,6 +269,28 @@ QString takeOverShortageText(const QString &roomName, const QString &goods, cons
 
 namespace {
 
+// Whether billNo is an open header of the identity stored without lines and naming no source but src (a header its
+// window saved before 导入), locked once found.
+bool savedEmptyHeader(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo, const QString &src)
+{
+    if (billState(db, QStringLiteral("store_bill"), id, billNo) != Outcome::Done)
+        return false;
+    if (db::engineOf(db) == db::Engine::PostgreSQL)
+        db::exec(db, QStringLiteral("SELECT 1 FROM store_bill WHERE bill_id = ? FOR UPDATE"), {billNo});
+    db::Result r = db::exec(db,
+                            QStringLiteral("SELECT COALESCE(taken_bill_id, ''), COALESCE(roomout_bill_id, '') FROM "
+                                           "store_bill WHERE %1")
+                                .arg(id.where()),
+                            id.key(billNo));
+    if (!r.next())
+        return false;
+    for (int i = 0; i < 2; ++i)
+        if (const QString named = r.value(i).toString().trimmed(); !named.isEmpty() && named != src)
+            return false;
+    return db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?"), {billNo}).toInt()
+           == 0;
+}
+
 // takeOverBill's work, inside its write.
 void copyStoredBill(const QSqlDatabase &db, const BillKind &kind, const BillHeader &h, const QString &sourceNo)
 {
@@ -141,6 +302,9 @@ void copyStoredBill(const QSqlDatabase &db, const BillKind &kind, const BillHead
         throw db::Refusal(ui::kInfo, QStringLiteral("不能从相同单位调拨,请重新选择"));
     checkHeadTexts(QStringLiteral("store_bill"), h.handler, h.note);
     checkBillDate(h.date);
+    // The source is locked before it is checked: a deletion of another workstation is waited for and seen.
+    if (!lockSource(db, TakeOverSource::bill(src)))
+        throw db::Refusal(QString(), QString(rule.msgMissing).arg(src), QStringLiteral("Edit_ck_billno"));
     QStringList marks(rule.kclx.size(), QStringLiteral("?"));
     QVariantList p{src, rule.flag};
     for (const QString &x : rule.kclx)
@@ -160,9 +324,13 @@ void copyStoredBill(const QSqlDatabase &db, const BillKind &kind, const BillHead
     row.myopia = s.value(5).toString();
     if (!sourceRoomsFit(db, rule, s.value(0).toString(), s.value(1).toString(), room, other))
         throw db::Refusal(QString(), QString(rule.msgOtherRooms).arg(src));
-    // The copy is a new bill: a bill of its number that took the source is another bill too.
-    claimSource(db, TakeOverSource::bill(src), QString(), rule.msgTaken);
-    if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {no}).toInt() > 0)
+    // The copy is a new bill, or the header its window stored without lines under the number, which it fills: any
+    // other bill of the number that took the source is another bill too.
+    const bool fills = savedEmptyHeader(db, taker, no, src);
+    refuseTaken(db, TakeOverSource::bill(src), fills ? no : QString(), rule.msgTaken);
+    if (fills)
+        db::exec(db, QStringLiteral("DELETE FROM store_bill WHERE %1").arg(taker.where()), taker.key(no));
+    else if (db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?"), {no}).toInt() > 0)
         throw duplicateNumberRefusal();
 
     // The lines to write: the source's per goods, or as stored.

@@ -46,15 +46,29 @@ QString sourceTakenText(const QString &source, const QString &by);
 // the bill this one wrote. Claimed before the taking bill and its goods are locked (a take-over, a new bill's line),
 // two takers of one source wait on the source alone. A source that another bill took over is refused (db::Refusal,
 // caption 信息提示) with takenText ("%1" the source, "%2" the bill that took it; sourceTakenText when empty). An empty
-// number claims nothing.
-void claimSource(const QSqlDatabase &db, const TakeOverSource &s, const QString &billNo,
+// number claims nothing. Returns whether the source's row is there (a deletion the lock waited for leaves none).
+bool claimSource(const QSqlDatabase &db, const TakeOverSource &s, const QString &billNo,
                  const QString &takenText = QString());
 
-// The claim of a new store bill's header h that names a stored bill (h.sourceBill) without having copied it: when h's
-// kind takes stored bills over and the named bill is another bill of a kind it takes, the bill is claimed for
-// h.billNo (claimSource, refused with the taking kind's own message) and its number returned, for h's taken_bill_id;
-// empty when h takes nothing over. Inside the caller's transaction, before the header is written.
+// The claim of a new store bill's header h that names a stored bill (h.sourceBill) without having copied it, inside
+// the caller's transaction before the header is written; its number is returned for h's taken_bill_id, empty when
+// h's kind takes nothing over or h names nothing. A name is taken only where 导入 would take it: the source is locked,
+// then read; a number that is no bill of a kind h's kind takes is refused with its 导入's words for a missing source
+// (focus Edit_ck_billno), a source whose rooms do not fit h.roomId and h.otherRoomId (sourceRoomsFit, by the rule of
+// the 导入 that reads such bills) with its words for other rooms, and a source another bill took with the taking
+// kind's own message. A shop's return is taken by the transfer-in that names it, sent from its other room to its
+// room.
 QString claimNamedSource(const QSqlDatabase &db, const BillHeader &h);
+
+// Refuses rooms h.roomId and h.otherRoomId for the stored bill h.billNo when it took a source (marked or named) that
+// does not fit them, with the words of its 导入 for other rooms: a receipt keeps the rooms of what it took. A bill that
+// names no source of a kind it takes is not held to one. Inside the caller's transaction.
+void requireTakenSourceFits(const QSqlDatabase &db, const BillHeader &h);
+
+// Refuses the lines of billNo when it names a shop's return and holds more of a goods than the return sent back
+// (db::Refusal, caption 信息提示, namedReturnShortText). Inside the caller's transaction, after the lines are written.
+void requireNamedReturnCovers(const QSqlDatabase &db, const QString &billNo);
+QString namedReturnShortText(const QString &source, const QString &goods, const db::Decimal &returned);
 
 // Whether a stored bill's rooms (its room_id and roomout_id, trimmed) fit the rooms of the bill that takes it over
 // (room, otherRoom) under the rule. A roomout_id that names no room of the chain (a customer, or nothing) binds no
@@ -68,8 +82,9 @@ QString takeOverShortageText(const QString &roomName, const QString &goods, cons
 // The take-over of the stored bill sourceNo by the 导入 of a kind (its rule, kind.takeOver): the new store bill h.billNo
 // of the rule's identity (the kind's own when the rule names none) in h.roomId, from or to h.otherRoomId (also its
 // partner), with h's handler, note, user and date (today when unset). One write (db::Write): the number, both rooms
-// given and the rooms two, the source found (of the rule's kind and movement types) with its rooms fitting
-// (sourceRoomsFit), the source claimed (claimSource, by a bill of any kind), the number free, and for a kind whose
+// given and the rooms two, the source locked and then found (of the rule's kind and movement types) with its rooms
+// fitting (sourceRoomsFit), the source claimed (claimSource, by a bill of any kind), the number free (or held by the
+// header its window stored without lines and naming no other source, which the take-over fills), and for a kind whose
 // lines may not exceed the room's stock every goods of the copy covered by the room's stock of all its batches; then
 // the header (roomout_bill_id and taken_bill_id = the source, the source's batch marks), the lines as the rule copies
 // them, the settlement and the recount of the goods. A refusal (db::Refusal, with the rule's messages; a missing

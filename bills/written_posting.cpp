@@ -137,6 +137,8 @@ QString BillStore::claimNewBillSource(const BillHeader &h) const
     named.flag = kind_->flag;
     named.kclx = kind_->kclx;
     named.sourceBill = h.sourceBill;
+    named.roomId = h.roomId;
+    named.otherRoomId = h.otherRoomId;
     return claimNamedSource(db_, named);
 }
 
@@ -171,6 +173,8 @@ void BillStore::ensureHeader(const BillHeader &h, bool *inserted, const QString 
 
 void BillStore::updateMoney(const QString &billNo) const
 {
+    if (kind_->movesStock())
+        requireNamedReturnCovers(db_, billNo);
     if (kind_->head.money == MoneyBox::None)
         return;
     if (kind_->head.money == MoneyBox::Settlement) {
@@ -209,6 +213,8 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
         // audit or a line of another workstation is waited for and read, never decided on as it stood before.
         lockBill(h.billNo);
         const auto before = header(h.billNo);
+        if (!before && storedBill)
+            throw db::Refusal(kInfo, deletedBillLineText(h.billNo));
         if (before) {
             requireOpen(h.billNo);
             requireNotTakenOver(h.billNo);
@@ -317,14 +323,21 @@ bool BillStore::saveWrittenHeader(const BillHeader &h) const
         lockBill(h.billNo);
         const auto old = header(h.billNo);
         if (!old) {
-            ensureHeader(h, &inserted);
+            // A header saved without lines names no source: a receipt takes its source with its first line or its
+            // 导入.
+            BillHeader fresh = h;
+            fresh.sourceBill.clear();
+            ensureHeader(fresh, &inserted);
             return;
         }
         requireOpen(h.billNo);
-        // A taken order stays as it was taken; a taken stored bill keeps its rooms.
+        // A taken order stays as it was taken; a taken stored bill keeps its rooms, and so does a bill that took one.
         if (!kind_->movesStock() || old->roomId != txt(h.roomId) ||
-            (kind_->partnerIsRoom && old->otherRoomId.trimmed() != h.otherRoomId.trimmed()))
+            (kind_->partnerIsRoom && old->otherRoomId.trimmed() != h.otherRoomId.trimmed())) {
             requireNotTakenOver(h.billNo);
+            if (kind_->movesStock())
+                requireTakenSourceFits(db_, h);
+        }
         QString sets =
             QStringLiteral("room_id = ?, provide_id = ?, handle_man = ?, note = ?, user_id = ?, input_date = ?");
         QVariantList p{txt(h.roomId), txt(h.partnerId), txt(h.handler), txt(h.note), h.userId, dayText(h.date)};

@@ -179,6 +179,9 @@ function(vex_test name)
     set(labels "db")
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  # Each program keeps the record of the writes its windows made (tests/support/door_windows.h) for the coverage
+  # check that runs after them all (tests/CMakeLists.txt).
   set_tests_properties(${name} PROPERTIES LABELS "${labels}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VEX_WRITE_RECORD=${CMAKE_BINARY_DIR}/write_record")
+  set_property(GLOBAL APPEND PROPERTY VEX_TESTS ${name})
 endfunction()

@@ -124,15 +124,6 @@ QString NewReplenishBillNo(const QString &code)
     return billNumber(QStringLiteral("buhuo_bill"), code, QStringLiteral("BH"));
 }
 
-db::Decimal QuantityOnBill(const QSqlDatabase &db, const QString &billId, const QString &materialId)
-{
-    if (billId.trimmed().isEmpty())
-        return {};
-    return db::Decimal::fromVariant(
-        db::scalar(db, QStringLiteral("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = ?"),
-                   {billId.trimmed(), materialId.trimmed()}));
-}
-
 QString NewProviderId(const QString &flag)
 {
     if (flag.trimmed().isEmpty())

@@ -48,10 +48,6 @@ QString NewReplenishBillNo(const QString &code);   // buhuo_bill, "BH" in front
 // The step behind them: reserves the next N of a header table's counter on a connection (not inside a transaction).
 qint64 ReserveBillNumber(const QSqlDatabase &db, const QString &table);
 
-// The quantity of a goods already on a store bill (its lines of every batch summed); 0 when the bill has none. A
-// goods scanned or picked again for a sale adds to this, since posting a goods replaces its line on the bill.
-db::Decimal QuantityOnBill(const QSqlDatabase &db, const QString &billId, const QString &materialId);
-
 // The next partner code of a partner flag: largest code of that flag plus one, filled to nine digits with "0" on the
 // left; flag + "00000001" when there is none; "" for an empty flag. A code that is not a whole number makes the
 // database refuse the statement (db::Error).

@@ -122,7 +122,8 @@ void DistGoodsListWindow::Button4Click()
 
 void DistGoodsListWindow::Button2Click()
 {
-    ADOQ1->postAll();
+    if (!postRows({ADOQ1}))
+        return;
     Button4Click();
     if (!checkConfirmed())
         return;

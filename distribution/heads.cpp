@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 QPointer<TForm_nbcgrk> Form_nbcgrk;
@@ -325,11 +326,10 @@ bool StoreHeadWindow::takeOverChecks()
 
 void StoreHeadWindow::clearEntry()
 {
-    BillHeadWindow::clearEntry();
-    if (Edit_ck_billno)
-        Edit_ck_billno->clear();
-    if (Edit_drddbh)
-        Edit_drddbh->clear();
+    if (takeOverEntry_)
+        takeOverEntry_->clear();
+    else
+        BillHeadWindow::clearEntry();
 }
 
 void StoreHeadWindow::BitBtn_importClick()
@@ -351,6 +351,7 @@ void StoreHeadWindow::BitBtn_importClick()
     const bills::BillHeader h = values();
     const db::WriteOutcome written =
         db::Write::outcome([&] { bills::takeOverBill(optical::conn(), kind(), h, src); });
+    const QScopedValueRollback<QLineEdit *> entry(takeOverEntry_, Edit_ck_billno);
     writeView().show(written, {.failed = QStringLiteral("事务执行失败!"), .saved = QStringLiteral("导入成功!"),
                                  .caption = {}},
                        [&] { LoadBill(h.billNo); });
@@ -382,6 +383,7 @@ void StoreHeadWindow::Button1Click()
         info(ui::kInfo, kNoYear);
         return;
     }
+    const QScopedValueRollback<QLineEdit *> entry(takeOverEntry_, Edit_drddbh);
     writeView().write([&] { take.takeOverRequest(values(), req); },
                         {.failed = QStringLiteral("导入失败!"), .saved = QStringLiteral("导入成功!"), .caption = {}},
                         [&] { LoadBill(no); });

@@ -56,7 +56,8 @@ protected:
     void headLoaded(const bills::BillHeader &h) override;
     bool addChecks() override;
     void reportPrepared(report::Report &r) override;
-    // A take-over whose outcome is unknown may have taken its source already: its number is cleared too.
+    // What a write of unknown outcome clears: a take-over's source number (the source may be taken already); for a
+    // line, the line's boxes alone. The source numbers are the header's, kept for the lines that name them.
     void clearEntry() override;
 
     bool takeOverChecks();
@@ -66,6 +67,8 @@ private:
     void openChild(bool lens);
     void openOwnBillChild(const bills::BillKind::Children::OwnBill &member);
 
+    // The source number box of the take-over being shown; null while another write is shown.
+    QLineEdit *takeOverEntry_ = nullptr;
 };
 
 } // namespace distribution

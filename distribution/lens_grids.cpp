@@ -138,9 +138,7 @@ void DistLensGridWindow::shown()
 
 void DistLensGridWindow::Button_tjClick()
 {
-    ADOQ1->postAll();
-    ADOQ3->postAll();
-    if (!runCheck())
+    if (!postRows({ADOQ1, ADOQ3}) || !runCheck())
         return;
     if (!checkConfirmed())
         return;
@@ -169,8 +167,8 @@ void DistLensGridWindow::Button_tjClick()
 
 void DistLensGridWindow::Button2Click()
 {
-    ADOQ3->postAll();
-    ADOQ1->postAll();
+    if (!postRows({ADOQ3, ADOQ1}))
+        return;
     if (dm_.member == Member::Issue && ComboBox_jgbz->currentIndex() < 0) {
         ui::plain(QStringLiteral("价格标准不能为空,请选择!"));
         ComboBox_jgbz->setFocus();

@@ -5,6 +5,7 @@
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
 #include "platform/grid/dataset.h"
+#include "platform/ui/ui.h"
 
 namespace masterdata::departments {
 
@@ -61,7 +62,7 @@ void insert(const QSqlDatabase &db, const Entry &e)
     db::Write(db).run([&] {
         // The number is stored trimmed, so the duplicate test looks for the trimmed number.
         if (exists(db, e.number))
-            throw db::Refusal(QString(), QStringLiteral("该票据号已经存在，请重新输入"), QStringLiteral("Edit_bh"));
+            throw db::Refusal(ui::kInfo, QStringLiteral("该票据号已经存在，请重新输入"), QStringLiteral("Edit_bh"));
         db::exec(db,
                  QStringLiteral("INSERT INTO bmlllsb (pjh, bumenid, bumenmc, fybh, fymc, je, date1, opername, ztbh, "
                                 "ztmc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),

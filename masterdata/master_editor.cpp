@@ -165,10 +165,17 @@ std::optional<SaveResult> MasterEditor::save(const std::function<SaveResult()> &
     failures.saved.clear();
     bool stored = false;
     view_.write([&] { r = save(); }, failures, [&] {
-        // A save that changed no row is told as such and shows nothing.
+        // A save that changed no row is told as such and shows nothing; a stored one is told over what shows it
+        // (and still told when that fails).
+        if (r.outcome != SaveOutcome::NoRow && shown) {
+            try {
+                shown(r);
+            } catch (...) {
+                reportSave(r, texts.caption, texts.saved);
+                throw;
+            }
+        }
         stored = reportSave(r, texts.caption, texts.saved);
-        if (stored && shown)
-            shown(r);
     });
     return stored ? std::optional<SaveResult>(r) : std::nullopt;
 }
@@ -184,9 +191,16 @@ bool MasterEditor::remove(const std::function<bool()> &remove, const QStringList
         failures.failed = outcome.failed;
     bool gone = false;
     view_.show(outcome.written, failures, [&] {
+        // A deleted record is told over what shows it gone (and still told when that fails).
+        if (deleted && shown) {
+            try {
+                shown();
+            } catch (...) {
+                reportDelete(deleted, texts.caption, texts.saved);
+                throw;
+            }
+        }
         gone = reportDelete(deleted, texts.caption, texts.saved);
-        if (gone && shown)
-            shown();
     });
     return gone;
 }

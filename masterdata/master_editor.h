@@ -71,8 +71,8 @@ public:
     bool readIfDue() { return view_.readIfDue(); }
     ui::WriteView &view() { return view_; }
     // A save shown through the window's write view: refused, failed (texts.failed and the cause) and unknown as it
-    // shows them; a stored save's report (reportSave with texts.saved, or the new code), then `shown` (what shows
-    // it) through db::Write::afterSaved. The result when the record is stored.
+    // shows them; for a stored save `shown` (what shows it) through db::Write::afterSaved, then its report
+    // (reportSave with texts.saved, or the new code) over it. The result when the record is stored.
     std::optional<SaveResult> save(const std::function<SaveResult()> &save, const ui::WriteTexts &texts,
                                    const std::function<void(const SaveResult &)> &shown = {});
     // A delete the same way; `failed` holds the failure text of each step of a DeleteStepError (the last one
@@ -114,13 +114,13 @@ struct DeleteOutcome {
 DeleteOutcome runDelete(const std::function<void()> &remove, const QStringList &failed);
 
 // The partner windows' delete: asks first, then runs the store's remove through the editor; a refusal is shown as a
-// warning, a failure as "事物执行不成功！", the outcome as reportDelete shows it, then `shown`. True when the record
-// is gone.
+// warning, a failure as "事物执行不成功！", then `shown` and the outcome as reportDelete shows it. True when the
+// record is gone.
 bool askAndDeletePartner(MasterEditor &editor, const std::function<bool()> &remove,
                          const std::function<void()> &shown);
 
-// The partner windows' save through the editor: a failure says "保存失败！", the outcome as reportSave shows it
-// ("保存成功！"), then `shown`. The result when the record is stored, nothing otherwise.
+// The partner windows' save through the editor: a failure says "保存失败！"; `shown`, then the outcome as reportSave
+// shows it ("保存成功！"). The result when the record is stored, nothing otherwise.
 std::optional<SaveResult> savePartner(MasterEditor &editor, const std::function<SaveResult()> &save,
                                       const std::function<void(const SaveResult &)> &shown);
 

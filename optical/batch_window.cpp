@@ -6,6 +6,7 @@
 #include "optical/posting.h"
 #include "optical/window_parts.h"
 #include "platform/db/db.h"
+#include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/period.h"
@@ -414,11 +415,14 @@ bool BatchWindow::showSubmit(const std::function<void()> &submit, const QString 
         qCInfo(lcOptical).noquote() << objectName() << "submit not saved:" << e->cause();
         messages_->add(e->text());
     }
-    return view_.show(written, {.failed = QStringLiteral("事物提交失败!"), .saved = saved, .caption = QString()}, [&] {
-        if (shown)
-            shown();
-        openRows();
-    });
+    return view_.show(written,
+                      {.failed = QStringLiteral("事物提交失败!"), .saved = saved, .caption = QString(),
+                       .refusalBox = ui::RefusalBox::Plain},
+                      [&] {
+                          if (shown)
+                              shown();
+                          openRows();
+                      });
 }
 
 bool BatchWindow::showRowsWrite(const std::function<void()> &write, const std::function<void()> &shown,
@@ -435,14 +439,19 @@ bool BatchWindow::showRowsWrite(const std::function<void()> &write, const std::f
     });
 }
 
+bool BatchWindow::postRows(std::initializer_list<grid::Dataset *> rows)
+{
+    return view_.writeTellingUnknown([&] {
+        for (grid::Dataset *d : rows)
+            d->postAll();
+    });
+}
+
 void BatchWindow::submitRefused(const db::Refusal &r)
 {
     qCInfo(lcOptical).noquote() << objectName() << "submit refused:" << r.text();
     messages_->add(r.text());
-    if (dynamic_cast<const MissingReturnRoom *>(&r))
-        ui::refuse(this, r);
-    else
-        ui::plain(r.text());
+    ui::refuse(this, r, ui::RefusalBox::Plain);
 }
 
 void BatchWindow::submitFailed(const db::Error &e)

@@ -12,6 +12,7 @@
 #include "platform/ui/write_view.h"
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QCheckBox;
@@ -26,6 +27,9 @@ class QVBoxLayout;
 
 namespace db {
 class Error;
+}
+namespace grid {
+class Dataset;
 }
 namespace report {
 class Report;
@@ -148,15 +152,19 @@ protected:
     std::optional<Target> plainTarget(bool writesNew, const QString &kind, const QString &stored);
     // 提交 of a member that needs the source bill refuses an empty Edit_ck_billno; true when it may go on.
     bool sourceBillGiven();
-    // Shows what a submit did: a refusal or failure ("事物提交失败!" before the cause) goes into the messages too; a
-    // saved submit is said (`saved`, empty: nothing), then `shown` shows its result and the rows are read again. An
+    // Shows what a submit did: a refusal (in a plain box, unless it keeps its own) or failure ("事物提交失败!" before
+    // the cause) goes into the messages too; a saved submit is said (`saved`, empty: nothing), then `shown` shows its result and the rows are read again. An
     // unknown outcome reads the rows again. True when saved.
     bool showSubmit(const std::function<void()> &submit, const QString &saved, const std::function<void()> &shown);
     // Shows what another write of the rows did (新生成表, 价格加载, 导入 …): "事物执行失败！" before the cause when
     // nothing was saved (a refusal too when `refusalFails`); once saved, `shown` runs and the rows are read again.
     bool showRowsWrite(const std::function<void()> &write, const std::function<void()> &shown = {},
                        bool refusalFails = false);
-    // A refused submit: its text into the messages and said (the return room's box focused when it is missing).
+    // Writes the rows typed into the grids (each dataset's changed records). A write of unknown outcome is told
+    // through the view, the rows read again (false); a refusal or failure is thrown on.
+    bool postRows(std::initializer_list<grid::Dataset *> rows);
+    // A refused submit: its text into the messages and said in a plain box, as the grids tell their refusals (one
+    // that keeps its box under its caption, the return room's box focused when it is missing).
     void submitRefused(const db::Refusal &r);
     // A failed submit: its cause logged, its text into the messages and said.
     void submitFailed(const db::Error &e);

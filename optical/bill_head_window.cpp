@@ -9,6 +9,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
+#include "platform/ui/money.h"
 #include "platform/ui/picker.h"
 #include "common/context.h"
 #include "common/forms.h"
@@ -547,17 +548,25 @@ void BillHeadWindow::BitBtn_AddClick()
         info(ui::kInfo, k.msgNoPrice, Edit_cl_dj);
         return;
     }
+    // A line whose money leaves the range is refused before anything is written.
+    if (!ui::lineMoneyFits(boxText(Edit_cl_amount), boxText(Edit_cl_dj), Edit_cl_amount))
+        return;
     if (k.movesStock() && year().isEmpty()) {
         info(kInfo, kNoYear);
         return;
     }
     const QString note = Edit_childnote->text();
+    // A closed number box shows a stored bill: one another workstation deleted meanwhile is refused, never made again
+    // with this line alone.
+    const bool stored = !Edit_billno->isEnabled();
     bool inserted = false;
     const bool saved = view_.write(
         [&] {
-            inserted = store().addLine(values(), bills::typedLine(k, boxText(Edit_cl_bh), boxText(Edit_cl_unit),
-                                                                  boxText(Edit_childnote), boxText(Edit_cl_amount),
-                                                                  boxText(Edit_cl_dj)));
+            inserted = store().addLine(values(),
+                                       bills::typedLine(k, boxText(Edit_cl_bh), boxText(Edit_cl_unit),
+                                                        boxText(Edit_childnote), boxText(Edit_cl_amount),
+                                                        boxText(Edit_cl_dj)),
+                                       {}, stored);
         },
         {.failed = QStringLiteral("事物提交失败!"), .caption = QString()},
         [&] {

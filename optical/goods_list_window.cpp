@@ -108,6 +108,7 @@ void GoodsListWindow::setupList(const GoodsListMember &m)
     DBGridEh4 = new grid::DataGrid(this);
     DBGridEh4->setObjectName(QStringLiteral("DBGridEh4"));
     DBGridEh4->setDataset(ADOQ1);
+    DBGridEh4->setWriteView(&view_);
     DBGridEh4->setAutoPost(true);
     QList<grid::Column> cols;
     auto c = [&cols](const char *f, const QString &t, bool visible = true, bool readOnly = false) {
@@ -183,7 +184,8 @@ void GoodsListWindow::setupList(const GoodsListMember &m)
     connect(Button_add, &QPushButton::clicked, this, [this] { ui::guarded([this] {
         if (!ADOQ1->isOpen())
             openList();
-        ADOQ1->postAll();
+        if (!postRows({ADOQ1}))
+            return;
         DBGridEh4->setCurrentRow(ADOQ1->appendRow());
     }); });
     // A typed row carries the list's key.
@@ -290,7 +292,8 @@ bool GoodsListWindow::runCheck()
     Panel4->show();
     if (!boxesChosen())
         return false;
-    ADOQ1->postAll();
+    if (!postRows({ADOQ1}))
+        return false;
     Panel4->clear();
     QStringList findings;
     // The check writes the codes it sets back into the rows; what stopped it goes into the messages.
@@ -407,9 +410,8 @@ void GoodsListWindow::Button8Click()
 void GoodsListWindow::submitPlain()
 {
     Panel4->show();
-    if (!boxesChosen() || !sourceBillGiven())
+    if (!boxesChosen() || !sourceBillGiven() || !postRows({ADOQ1}))
         return;
-    ADOQ1->postAll();
     GoodsList l = list();
     const auto target = plainTarget(l.writesNewBill(), l.config().kind, l.submittedBill());
     if (!target)

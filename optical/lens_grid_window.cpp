@@ -123,6 +123,7 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
     DBGridEh1 = new grid::DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setDataset(ADOQ3);
+    DBGridEh1->setWriteView(&view_);
     DBGridEh1->setAutoPost(true);
     QList<grid::Column> rc;
     auto rcol = [&rc](const char *f, const QString &t, bool visible = true) {
@@ -178,6 +179,7 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
     DBGridEh4 = new grid::DataGrid(this);
     DBGridEh4->setObjectName(QStringLiteral("DBGridEh4"));
     DBGridEh4->setDataset(ADOQ1);
+    DBGridEh4->setWriteView(&view_);
     DBGridEh4->setAutoPost(true);
     masterdata::lens::LensGridOptions layout;
     layout.range = m.wideGrid ? masterdata::lens::LensCylinders::UpTo400 : masterdata::lens::LensCylinders::UpTo200;
@@ -214,7 +216,8 @@ void LensGridWindow::setupGrid(const LensGridMember &m)
     connect(addRange, &QPushButton::clicked, this, [this] { ui::guarded([this] {
         if (!ADOQ3->isOpen())
             openGrids();
-        ADOQ3->postAll();
+        if (!postRows({ADOQ3}))
+            return;
         DBGridEh1->setCurrentRow(ADOQ3->appendRow());
     }); });
     // A range row typed into the list carries the grid's key.
@@ -317,10 +320,8 @@ void LensGridWindow::Button_createClick()
 
 void LensGridWindow::Button2Click()
 {
-    if (!view_.readIfDue())
+    if (!view_.readIfDue() || !postRows({ADOQ3, ADOQ1}))
         return;
-    ADOQ3->postAll();
-    ADOQ1->postAll();
     LensGrid g = grid();
     if (m_.sumRanges && !showRowsWrite([&] { g.sumRangeQuantities(); }))
         return;
@@ -330,9 +331,8 @@ void LensGridWindow::Button2Click()
 
 void LensGridWindow::Button8Click()
 {
-    if (!view_.readIfDue())
+    if (!view_.readIfDue() || !postRows({ADOQ1}))
         return;
-    ADOQ1->postAll();
     showRowsWrite([this] { grid().stripPrices(); });
 }
 
@@ -373,10 +373,8 @@ bool LensGridWindow::boxesChosen()
 
 bool LensGridWindow::runCheck()
 {
-    if (!boxesChosen())
+    if (!boxesChosen() || !postRows({ADOQ1, ADOQ3}))
         return false;
-    ADOQ1->postAll();
-    ADOQ3->postAll();
     int filled = 0;
     const QStringList lines = grid().check(header(), selection(), &filled);
     Panel_msg->clear();
@@ -478,9 +476,8 @@ void LensGridWindow::ComboBox_xhChange()
         ComboBox_js->setFocus();
         return;
     }
-    if (!view_.readIfDue())
+    if (!view_.readIfDue() || !postRows({ADOQ3}))
         return;
-    ADOQ3->postAll();
     LensGrid g = grid();
     showRowsWrite([&] { g.loadProviderRanges(header(), selection()); });
 }
@@ -489,10 +486,8 @@ void LensGridWindow::ComboBox_xhChange()
 // rewrites the bill it wrote.
 void LensGridWindow::submitPlain()
 {
-    if (!boxesChosen() || !sourceBillGiven())
+    if (!boxesChosen() || !sourceBillGiven() || !postRows({ADOQ1, ADOQ3}))
         return;
-    ADOQ1->postAll();
-    ADOQ3->postAll();
     LensGrid g = grid();
     const QString stored = Edit_djbh->text().trimmed();
     const auto target = plainTarget(g.writesNewBill(stored), g.config().kind, stored);

@@ -53,6 +53,7 @@ void requireReturnRoom(const PostingConfig &c, const bills::BillHeader &h)
 MissingReturnRoom::MissingReturnRoom()
     : db::Refusal(ui::kInfo, QStringLiteral("退货库房不能为空,请重新选择"), QStringLiteral("ComboBox_thkf"))
 {
+    keepingItsBox();
 }
 
 bills::BillHeader withBatchMarks(bills::BillHeader h, const QString &classCode, const QString &variety,

@@ -640,7 +640,8 @@ void ReplenishmentHead::ImportClick()
     r.userId = optical::ctx(&TLoginContext::CurrentUserId);
     r.date = DateTimePicker_billdate->date();
     if (!view_.write([&] { bills::takeOverBill(optical::conn(), kind(), r, src); },
-                     {.failed = QString(), .saved = QStringLiteral("导入成功!"), .caption = QString()},
+                     {.failed = QString(), .saved = QStringLiteral("导入成功!"), .caption = QString(),
+                      .refusalBox = ui::RefusalBox::Plain},
                      [&] {
                          Edit_billno->setEnabled(false);
                          openTakenOverLines(ADOQ4, optical::conn(), r.billNo);

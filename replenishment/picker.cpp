@@ -126,6 +126,7 @@ TForm_thcpxz::TForm_thcpxz(QWidget *parent) : Window(Form_thcpxz, parent)
     ADOQ3->setTable(QStringLiteral("material_selectmid"), {QStringLiteral("id")});
     DBGridEh2 = ui::make<grid::DataGrid>(this, QStringLiteral("DBGridEh2"));
     DBGridEh2->setDataset(ADOQ3);
+    DBGridEh2->setWriteView(&view_);
     grid::Column first = grid::column("material_id", "产品编码", 170);
     first.footer.kind = grid::FooterKind::Count;
     DBGridEh2->setColumns(QList<grid::Column>{first, grid::column("material_name", "产品名称", 150),
@@ -294,7 +295,8 @@ void TForm_thcpxz::BitBtn_commitClick()
 {
     if (!view_.readIfDue() || !callerChecks(false))
         return;
-    if (ADOQ3->isEditing() && !ADOQ3->post())
+    bool posted = true;
+    if (ADOQ3->isEditing() && (!view_.writeTellingUnknown([&] { posted = ADOQ3->post(); }) || !posted))
         return;
     replenishment::PickerStore s = store();
     Panel6->clear();

@@ -148,8 +148,11 @@ void RequestLensGridWindow::Button_tjClick()
     Button4Click();
     if (!ui::ask(kInfo, kConfirm))
         return;
-    ADOQ1->postAll();
-    ADOQ3->postAll();
+    if (!view_.writeTellingUnknown([this] {
+            ADOQ1->postAll();
+            ADOQ3->postAll();
+        }))
+        return;
     LensGrid g = grid();
     RequestResult r;
     const db::WriteOutcome written =
@@ -226,7 +229,8 @@ void RequestGoodsListWindow::Button2Click()
         return;
     if (!ui::ask(kInfo, kConfirm))
         return;
-    ADOQ1->postAll();
+    if (!view_.writeTellingUnknown([this] { ADOQ1->postAll(); }))
+        return;
     RequestResult r;
     const db::WriteOutcome written =
         db::Write::outcome([&] { r = submitGoodsRequest(conn(), list(), t_.spec, documentHeader(), selection()); });

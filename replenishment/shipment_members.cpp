@@ -327,7 +327,8 @@ void TForm_buhuo_nbplth_jp::ComboBox_xhChange()
         ComboBox_js->setFocus();
         return;
     }
-    ADOQ3->post();
+    if (!view_.writeTellingUnknown([this] { ADOQ3->post(); }))
+        return;
     optical::LensGrid g = grid();
     g.loadProviderRanges(header(), selection());
     ADOQ3->requery();

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -42,6 +43,9 @@ TForm_info::TForm_info(QWidget *parent) : Window(Form_info, parent), view_(this,
         e->setEnabled(enabled);
         return e;
     };
+    Label_reason = ui::make<QLabel>(basic, QStringLiteral("Label_reason"));
+    Label_reason->setWordWrap(true);
+    Label_reason->hide();
     ComboBox_driver = ui::make<QComboBox>(basic, QStringLiteral("ComboBox_driver"));
     ComboBox_driver->addItem(QStringLiteral("本机帐套 (SQLite)"), QStringLiteral("QSQLITE"));
     ComboBox_driver->addItem(QStringLiteral("连锁服务器 (PostgreSQL)"), QStringLiteral("QPSQL"));
@@ -83,6 +87,7 @@ TForm_info::TForm_info(QWidget *parent) : Window(Form_info, parent), view_(this,
         b->addWidget(BitBtn1);
         b->addWidget(BitBtn3);
         auto *v = new QVBoxLayout(basic);
+        v->addWidget(Label_reason);
         v->addLayout(f);
         v->addLayout(b);
     }
@@ -146,6 +151,12 @@ void TForm_info::shown()
     ComboBox_pysrf->setCurrentIndex(ok && ime >= 0 && ime < ComboBox_pysrf->count() ? ime : -1);
     CheckBox_menu->setChecked(v.showmenu == QLatin1String("1"));
     CheckBox_showbutton->setChecked(v.showbutton == QLatin1String("1"));
+}
+
+void TForm_info::ShowReason(const QString &why)
+{
+    Label_reason->setText(why);
+    Label_reason->setVisible(!why.isEmpty());
 }
 
 void TForm_info::BitBtn_saveClick()

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QTabWidget;
 
@@ -23,6 +24,7 @@ public:
 
     QTabWidget *PageControl1;
     // POS基本信息
+    QLabel *Label_reason; // why the window opened by itself at start-up; hidden otherwise
     QComboBox *ComboBox_driver;
     QLineEdit *Edit_server_ip, *Edit_db_port, *Edit_db_user, *Edit_zhangtao_db, *Edit_zhangtao_name;
     QLineEdit *Edit_room_id, *Edit_room_name, *Edit_pos_id, *Edit_moditime, *Edit_tel, *Edit_lxr, *Edit_qq;
@@ -34,6 +36,8 @@ public:
     QPushButton *BitBtn_sysinfosave, *BitBtn2;
 
     void shown() override; // also 重置
+    // Says above the boxes why the window opened before the login.
+    void ShowReason(const QString &why);
     void BitBtn_saveClick();
     void BitBtn_sysinfosaveClick();
 

@@ -151,8 +151,10 @@ void TForm_Main::LoadLocalSettings()
     if (s)
         takeSettings(*s);
     // No row, or incomplete settings: the terminal is configured before the login.
-    if (!s || !isComplete(*s))
-        forms::open<TForm_info>(this, forms::ShowMode::Modal);
+    if (!s || !isComplete(*s)) {
+        const QString why = SettingsReason.isEmpty() ? incompleteSettingsReason() : SettingsReason;
+        forms::open<TForm_info>(this, forms::ShowMode::Modal, [&why](TForm_info *w) { w->ShowReason(why); });
+    }
 }
 
 void TForm_Main::FillStatusBar()

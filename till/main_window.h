@@ -57,6 +57,8 @@ public:
     bool ToolBarShown() const override;
     void StartPresence(int minutes) override;
 
+    // Why the settings window opens at start-up, when the start has more to say than that they are incomplete.
+    QString SettingsReason;
     // Whether closing asks first (the program's own close; tests switch it off).
     bool AskOnClose = true;
 

@@ -342,16 +342,15 @@ void TForm_store_xs1::BitBtn_AddClick()
             return say(kInfo, QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！"));
         Edit_billno->setText(no);
     }
-    // A goods scanned or picked again adds to its line: the procedure replaces the goods' line with what it is given.
-    const db::Decimal quantity =
-        modify ? *amount : *amount + QuantityOnBill(store().db(), trimmed(Edit_billno), trimmed(Edit_cl_bh));
+    // A goods scanned or picked again adds to its line: the store adds the stored quantity under the bill's lock.
     bills::BillLine line;
     line.materialId = trimmed(Edit_cl_bh);
-    line.amount = quantity;
+    line.amount = *amount;
     line.unitPrice = *number(Edit_cl_dj->text());
     line.unit = trimmed(Edit_cl_unit);
     line.cbhsfs = trimmed(Edit_cbhsfs);
-    if (!view_.write([&] { store().callLine(poster(), saleHeader(), line, bills::LineAction::Post); }, {}, [&] {
+    const bills::LineAction action = modify ? bills::LineAction::Post : bills::LineAction::AddToLine;
+    if (!view_.write([&] { store().callLine(poster(), saleHeader(), line, action); }, {}, [&] {
             if (trimmed(Edit_dwbh).isEmpty()) {
                 // A sale begun without 新单 belongs to the walk-in customer the procedure gave it.
                 if (const auto h = store().header(trimmed(Edit_billno))) {

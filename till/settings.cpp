@@ -1,5 +1,6 @@
 #include "till/settings.h"
 #include "database/accountsets/accountsets.h"
+#include "database/accountsets/demo.h"
 #include "database/accountsets/opening.h"
 #include "platform/db/write.h"
 #include "platform/grid/dataset.h"
@@ -95,7 +96,13 @@ db::ConnectionSpec serverSpec(const Settings &s)
     return spec;
 }
 
-FirstStart setUpDemoTerminal(const QSqlDatabase &local, const QString &link)
+namespace {
+
+const QString kChooseRoom = QStringLiteral("请填写本机的销售库房编号、销售库房名称和POS编号，再按“保存”。");
+
+} // namespace
+
+FirstStart setUpFirstStart(const QSqlDatabase &local, const QString &link)
 {
     static const QString kDemoDb = QStringLiteral("gzjxc"), kDemoName = QStringLiteral("演示帐套");
     static const QString kRoom = QStringLiteral("K03"), kRoomName = QStringLiteral("西湖店");
@@ -114,37 +121,34 @@ FirstStart setUpDemoTerminal(const QSqlDatabase &local, const QString &link)
             setName = current->ztName;
         }
     out.setDb = setDb;
+    const QString unreachable =
+        QStringLiteral("本机还没有设置，后台的当前帐套“%1”（%2）%3。请填写本机要连接的帐套、销售库房和POS编号，再按“保存”。");
     if (!accountsets::validDbName(setDb)) {
-        out.leftWhy = QStringLiteral("the current account set's name \"%1\" is no set name").arg(setDb);
+        out.why = unreachable.arg(setName, setDb, QStringLiteral("的数据库名称无效"));
         return out;
     }
     const db::ConnectionSpec spec = catalogue.setSpec(setDb);
     if (!accountsets::setExists(spec)) {
-        out.leftWhy = QStringLiteral("the account set %1 (%2) does not exist").arg(setName, setDb);
+        out.why = unreachable.arg(setName, setDb, QStringLiteral("不存在"));
         return out;
     }
+    bool demo = false;
     QString roomName;
     {
         const QString name = QStringLiteral("till_first_start_set");
         {
             const QSqlDatabase set = accountsets::openExisting(spec, name);
+            demo = accountsets::isDemoSet(set);
             roomName = db::scalar(set, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {kRoom})
                            .toString()
                            .trimmed();
         }
         db::close(name);
     }
-    if (roomName != kRoomName) {
-        out.leftWhy = QStringLiteral("the current account set %1 (%2) has no shop %3 %4").arg(setName, setDb, kRoom, kRoomName);
-        return out;
-    }
 
     Settings d = *s;
     d.zhangtaoName = setName;
     d.zhangtaoDb = setDb;
-    d.roomId = kRoom;
-    d.roomName = kRoomName;
-    d.posId = QStringLiteral("001");
     d.dbDriver = spec.driver;
     if (spec.isSqlite()) {
         d.serverIp = QFileInfo(spec.sqlitePath()).absolutePath();
@@ -153,8 +157,23 @@ FirstStart setUpDemoTerminal(const QSqlDatabase &local, const QString &link)
         d.dbPort = QString::number(spec.port);
         d.dbUser = spec.user;
     }
-    out.setUp = saveBasic(local, d, QString()) == 1;
+    if (demo && roomName == kRoomName) {
+        d.roomId = kRoom;
+        d.roomName = kRoomName;
+        d.posId = QStringLiteral("001");
+        out.setUp = saveBasic(local, d, QString()) == 1;
+        return out;
+    }
+    out.setFilled = saveBasic(local, d, QString()) == 1;
+    const QString set = QStringLiteral("本机还没有设置，已填入后台的当前帐套“%1”（%2）").arg(setName, setDb);
+    out.why = demo ? QStringLiteral("%1；这是演示帐套，但其中没有门店 %2 %3。").arg(set, kRoom, kRoomName) + kChooseRoom
+                   : QStringLiteral("%1；它不是演示帐套，本机属于哪个门店要由您选择。").arg(set) + kChooseRoom;
     return out;
+}
+
+QString incompleteSettingsReason()
+{
+    return QStringLiteral("本机的设置不完整：服务器地址、帐套数据库、销售库房编号和POS编号都要填写，再按“保存”。");
 }
 
 bool saveLocalAccount(const QSqlDatabase &local, const QString &operid, const QString &opername,

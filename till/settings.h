@@ -51,15 +51,19 @@ db::ConnectionSpec serverSpec(const Settings &s);
 
 // What the first start did with the workstation's row.
 struct FirstStart {
-    bool setUp = false; // the row now names terminal 001 of the shop K03 西湖店 in the set below
-    QString setDb;      // the set looked at ("" when the row was not blank)
-    QString leftWhy;    // why a blank row was left to the settings window ("" when set up or not blank)
+    bool setUp = false;     // the row names terminal 001 of the demo set's shop K03 西湖店: the till can log in
+    bool setFilled = false; // the row names the set, its room and terminal are left to the settings window
+    QString setDb;          // the set looked at ("" when the row was not blank)
+    QString why;            // when not set up: why, for the settings window ("" when set up or not blank)
 };
-// Fills a row whose server, database, room and terminal are all blank with terminal 001 of the shop K03 西湖店 in the
-// set the back office opens through its connection (the DATAEXP.ini link): the catalogue's current set, or the link's
-// own set (the demo set) when the catalogue names none. A set without that shop, or one that cannot be reached, is
-// never written into the row: it stays blank for the settings window, and leftWhy says why.
-FirstStart setUpDemoTerminal(const QSqlDatabase &local, const QString &link);
+// Fills a row whose server, database, room and terminal are all blank with the set the back office opens through its
+// connection (the DATAEXP.ini link): the catalogue's current set, or the link's own set when the catalogue names none.
+// On the demo set (accountsets::isDemoSet) the row becomes terminal 001 of its shop K03 西湖店. Any other set is
+// written in with its engine, folder or server, database and name, and the room and the terminal are left to the
+// settings window; a set that cannot be reached is never written in. why says, in the user's words, what is left.
+FirstStart setUpFirstStart(const QSqlDatabase &local, const QString &link);
+// Why the settings window opens before the login when the row is incomplete and the first start said nothing.
+QString incompleteSettingsReason();
 
 // ---- Local accounts (zhb): the password is kept as its digest, never as typed ------------------------------------
 struct LocalAccount {

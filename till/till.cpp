@@ -34,6 +34,32 @@ void registerForms()
     bills::registerKindWindow<TForm_store_xs1>(bills::tillSale(), false, ShowMode::Modeless, QString(), false);
 }
 
+QString setUpWorkstation(const QString &link)
+{
+    try {
+        const QString name = QStringLiteral("till_first_start");
+        QString why;
+        {
+            const QSqlDatabase local = localfiles::openWorkstation(name);
+            const FirstStart first = setUpFirstStart(local, link);
+            if (first.setUp)
+                qCInfo(lcTill, "workstation set up as terminal 001 of the shop K03 西湖店 in the demo set %s",
+                       qPrintable(first.setDb));
+            else if (!first.why.isEmpty())
+                qCInfo(lcTill, "workstation left to 设置: %s", qPrintable(first.why));
+            why = first.why;
+        }
+        db::close(name);
+        return why;
+    } catch (const std::exception &e) {
+        qCWarning(lcTill, "workstation not set up: %s", e.what());
+        const auto *error = dynamic_cast<const db::Error *>(&e);
+        return QStringLiteral("本机还没有设置，读取后台的当前帐套时出错：%1。请填写本机要连接的帐套、销售库房和POS编号，"
+                              "再按“保存”。")
+            .arg(error ? error->text() : QString::fromUtf8(e.what()));
+    }
+}
+
 int runTill(QApplication &app, const QStringList &args)
 {
     ui::setProgramTitle(QStringLiteral("Vexilo系列管理软件POS收银客户端"));
@@ -41,27 +67,11 @@ int runTill(QApplication &app, const QStringList &args)
     procedures::registerAll();
     registerForms();
 
-    if (args.contains(QStringLiteral("--demo-terminal"))) {
-        try {
-            const QString name = QStringLiteral("till_demo_setup");
-            {
-                const QSqlDatabase local = localfiles::openWorkstation(name);
-                const FirstStart first = setUpDemoTerminal(local, sys::linkSource());
-                if (first.setUp)
-                    qCInfo(lcTill, "workstation set up as terminal 001 of the shop K03 西湖店 in the account set %s",
-                           qPrintable(first.setDb));
-                else if (!first.leftWhy.isEmpty())
-                    qCInfo(lcTill, "workstation not set up: %s; choose the set, the room and the terminal under 设置 "
-                                   "in the login window", qPrintable(first.leftWhy));
-            }
-            db::close(name);
-        } catch (const std::exception &e) {
-            qCWarning(lcTill, "workstation not set up: %s; choose the set, the room and the terminal under 设置 in the "
-                              "login window", e.what());
-        }
-    }
+    const QString settingsReason =
+        args.contains(QStringLiteral("--demo-terminal")) ? setUpWorkstation(sys::linkSource()) : QString();
 
     auto main = std::make_unique<TForm_Main>();
+    main->SettingsReason = settingsReason;
     auto dm = std::make_unique<TDM>();
     DM = dm.get();
     forms::createStartupInstances();

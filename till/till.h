@@ -1,6 +1,7 @@
 // The till program: its window classes in the form registry, and its start-up.
 #pragma once
 class QApplication;
+#include <QString>
 #include <QStringList>
 
 namespace till {
@@ -8,8 +9,12 @@ namespace till {
 // Registers the till's window classes with the form registry.
 void registerForms();
 // Runs the till: main window, data module, the sale window inside the frame, the settings (when incomplete) and
-// the login; returns the program's exit status. "--demo-terminal" first points a blank workstation at the shop
-// K03 西湖店 of the set the back office opens, when that set has it (the newcomer's start on the demo set).
+// the login; returns the program's exit status. "--demo-terminal" first points a blank workstation at the set the
+// back office opens: at the shop K03 西湖店 on the demo set, else at the set alone, the settings window saying why
+// the room and the terminal are left to choose.
 int runTill(QApplication &app, const QStringList &args);
+// The first start of a blank workstation on the set the back office's link opens (setUpFirstStart); returns why
+// the settings window opens before the login, "" when the start has nothing to add.
+QString setUpWorkstation(const QString &link);
 
 } // namespace till

@@ -6,6 +6,7 @@
 #include "platform/sys/sys.h"
 
 #include <QDate>
+#include <QSqlQuery>
 #include <initializer_list>
 #include <utility>
 
@@ -93,6 +94,9 @@ const Goods kGoods[] = {
 };
 
 QVariant text(const char *value) { return value ? QVariant(u(value)) : kNull; }
+
+const char kCompanyId[] = "0001";
+const char kCompanyName[] = "明视眼镜连锁有限公司";
 QVariant limit(double value) { return value > 0 ? QVariant(value) : kNull; }
 
 } // namespace
@@ -101,8 +105,8 @@ void fillDemo(const QSqlDatabase &db)
 {
     const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString companyId = QStringLiteral("0001");
-    const QString companyName = u("明视眼镜连锁有限公司");
+    const QString companyId = u(kCompanyId);
+    const QString companyName = u(kCompanyName);
 
     db::Transaction tx(db);
 
@@ -289,6 +293,13 @@ void fillDemo(const QSqlDatabase &db)
             {"pos_mac", "00-1A-2B-3C-4D-5E"}});
 
     tx.commit();
+}
+
+bool isDemoSet(const QSqlDatabase &db)
+{
+    QSqlQuery q = db::exec(db, QStringLiteral("SELECT factory_id, factory_name FROM factory_info WHERE id = 1"));
+    return q.next() && q.value(0).toString().trimmed() == u(kCompanyId)
+           && q.value(1).toString().trimmed() == u(kCompanyName);
 }
 
 } // namespace accountsets

@@ -8,4 +8,8 @@ namespace accountsets {
 // and no bills. Throws db::Error and leaves the set as it was when a row is refused (e.g. filled twice).
 void fillDemo(const QSqlDatabase &db);
 
+// Whether the set is the demo set: its company record is the demo company fillDemo writes (unit number and name).
+// A set of a chain's own never carries it, whatever its rooms are named.
+bool isDemoSet(const QSqlDatabase &db);
+
 } // namespace accountsets

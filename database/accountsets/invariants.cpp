@@ -122,7 +122,7 @@ const QList<Rule> &rules()
 QStringList sourcesTakenTwice(const QSqlDatabase &db)
 {
     QVariantList p;
-    const QString named = bills::namesSourceSql(QStringLiteral("b"), QStringLiteral("s"), &p);
+    const QString named = bills::namesSourceSql(QStringLiteral("b"), QStringLiteral("s"), &p, bills::Takings::Sent);
     QSqlQuery q = sql::exec(
         db,
         QStringLiteral("SELECT src || '：' || MIN(taker) || ', ' || MAX(taker) FROM ("
@@ -135,6 +135,46 @@ QStringList sourcesTakenTwice(const QSqlDatabase &db)
     QStringList out;
     while (q.next())
         out << QStringLiteral("出库单被多张单据导入：%1").arg(q.value(0).toString());
+    return out;
+}
+
+// Part payments and the settlement columns of their bills: a bill with payments says it was paid their sum and owes
+// its total less that sum, and every payment belongs to a stored bill. Each line names the bill, or the payment and
+// the number it names.
+QStringList paymentsOutOfStep(const QSqlDatabase &db)
+{
+    QStringList out;
+    QSqlQuery off = sql::exec(
+        db, QStringLiteral("SELECT b.bill_id FROM store_bill b JOIN (SELECT bill_no, SUM(givepart_money) AS paid FROM "
+                           "owe_money_list GROUP BY bill_no) o ON o.bill_no = b.bill_id"
+                           " WHERE abs(COALESCE(b.jzbfje, 0) - o.paid) > 0.005"
+                           "    OR abs(COALESCE(b.wjzbfje, 0) - (COALESCE(b.total_money, 0) - o.paid)) > 0.005"
+                           " ORDER BY b.bill_id"));
+    while (off.next())
+        out << QStringLiteral("单据结帐金额与付款记录不符：%1").arg(off.value(0).toString());
+    QSqlQuery orphans = sql::exec(
+        db, QStringLiteral("SELECT CAST(o.id AS TEXT) || '/' || o.bill_no FROM owe_money_list o WHERE NOT EXISTS "
+                           "(SELECT 1 FROM store_bill b WHERE b.bill_id = o.bill_no) ORDER BY o.id"));
+    while (orphans.next())
+        out << QStringLiteral("付款记录没有对应单据：%1").arg(orphans.value(0).toString());
+    return out;
+}
+
+// A shop's return comes into the room it went back to once: one receipt names it. Each row names the return and two
+// of the receipts that name it.
+QStringList returnsTakenTwice(const QSqlDatabase &db)
+{
+    QVariantList p;
+    const QString named = bills::namesSourceSql(QStringLiteral("b"), QStringLiteral("s"), &p, bills::Takings::Returns);
+    QSqlQuery q = sql::exec(db,
+                            QStringLiteral("SELECT s.bill_id || '：' || MIN(b.bill_id) || ', ' || MAX(b.bill_id) "
+                                           "FROM store_bill s JOIN store_bill b ON %1 GROUP BY s.bill_id "
+                                           "HAVING COUNT(*) > 1 ORDER BY s.bill_id")
+                                .arg(named),
+                            p);
+    QStringList out;
+    while (q.next())
+        out << QStringLiteral("退货单被多张单据收货：%1").arg(q.value(0).toString());
     return out;
 }
 
@@ -168,6 +208,8 @@ QStringList checkInvariants(const QSqlDatabase &db)
             problems << QStringLiteral("%1：%2").arg(QString::fromUtf8(r.what), q.value(0).toString());
     }
     problems << sourcesTakenTwice(db);
+    problems << paymentsOutOfStep(db);
+    problems << returnsTakenTwice(db);
     for (const QString &p : plannedRepairs(db))
         problems << QStringLiteral("派生数据与出入库流水不符：%1").arg(p);
     return problems;

@@ -3,7 +3,7 @@
 #include "database/procedures/lens_codes.h"
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
-#include "platform/db/write_wall.h"
+#include "platform/db/write.h"
 #include "platform/sys/sys.h"
 
 #include <QBuffer>
@@ -12,9 +12,11 @@
 #include <QHash>
 #include <QSet>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace accountsets {
@@ -158,7 +160,41 @@ struct Row {
     QString classId, className, supplierId, variety, varietyName, brand;
     QList<QChar> signs;
     Decimal sphereFrom, sphereTo, cylFrom, cylTo, cost, price;
+    // The first and last sphere and cylinder of the grids inside the ranges: the row's goods are every cell between.
+    Decimal firstSphere, lastSphere, firstCyl, lastCyl;
+    bool varietyStored = false;  // the set had the variety before the load
+    bool varietyWritten = false; // an earlier row of the load wrote it
+
+    QString varietyKey() const { return classId + '|' + supplierId + '|' + variety.toUpper(); }
 };
+
+// The spheres of the grid rows and the cylinders of the grid columns, ascending.
+const QList<Decimal> &gridSpheres()
+{
+    static const QList<Decimal> spheres = [] {
+        QList<Decimal> out;
+        for (const QString &s : procedures::standardLensRows())
+            out << *Decimal::parse(s);
+        return out;
+    }();
+    return spheres;
+}
+
+const QList<Decimal> &gridCylinders()
+{
+    static const QList<Decimal> cylinders = procedures::shownLensCylinders();
+    return cylinders;
+}
+
+// The grid values from `from` to `to`.
+QList<Decimal> within(const QList<Decimal> &grid, Decimal from, Decimal to)
+{
+    QList<Decimal> out;
+    for (const Decimal &d : grid)
+        if (from <= d && d <= to)
+            out << d;
+    return out;
+}
 
 // A number of the file: plain decimal digits, not negative, within the range of a number column.
 Decimal number(const Record &r, int column)
@@ -189,7 +225,149 @@ Decimal power(const Record &r, int column, int maxHundredths)
     return d;
 }
 
-Row checkRow(const QSqlDatabase &db, const Record &r)
+QString lensCode(const Row &row, QChar sign, Decimal sphere, Decimal cylinder)
+{
+    return procedures::lensMaterialId(row.classId, row.supplierId, row.variety, sign,
+                                      procedures::lensSphereText(sphere), procedures::lensSphereText(cylinder));
+}
+
+// The rows written so far in this load, kept in the database rather than in memory, so a load takes the same memory
+// for every size of file: a variety's first row and name, and the cells each row covers, to find a later row that
+// names the variety otherwise or covers a cell again. The varieties the set has not got yet are written from here at
+// the end, so the set's own varieties, looked up for every row, stay as many as before the load. The table is the
+// connection's own and is emptied before and after each load.
+class WrittenRows {
+public:
+    explicit WrittenRows(const QSqlDatabase &db) : db_(db)
+    {
+        db::exec(db_, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS lens_load_row (vkey TEXT NOT NULL, "
+                                     "sign TEXT NOT NULL, line INTEGER NOT NULL, name TEXT NOT NULL, "
+                                     "s_lo INTEGER NOT NULL, s_hi INTEGER NOT NULL, c_lo INTEGER NOT NULL, "
+                                     "c_hi INTEGER NOT NULL, class_id TEXT NOT NULL, provider_id TEXT NOT NULL, "
+                                     "jppz_id TEXT NOT NULL, new_variety INTEGER NOT NULL)"));
+        db::exec(db_, QStringLiteral("CREATE INDEX IF NOT EXISTS lens_load_row_key ON lens_load_row (vkey, sign)"));
+        clear();
+    }
+    void clear() { db::exec(db_, QStringLiteral("DELETE FROM lens_load_row")); }
+
+    // The first row of the variety written before: its line and the name it gave.
+    std::optional<std::pair<int, QString>> variety(const Row &row) const
+    {
+        QSqlQuery q = db::exec(db_,
+                               QStringLiteral("SELECT line, name FROM lens_load_row WHERE vkey = ? "
+                                              "ORDER BY line LIMIT 1"),
+                               {row.varietyKey()});
+        if (!q.next())
+            return std::nullopt;
+        return std::make_pair(q.value(0).toInt(), q.value(1).toString());
+    }
+
+    // The first cell of the row's (in the order the grid is written: sphere, then cylinder) that a row written
+    // before covers, with that row's line.
+    std::optional<std::pair<int, QString>> overlap(const Row &row, QChar sign) const
+    {
+        QSqlQuery q = db::exec(db_,
+                               QStringLiteral("SELECT line, s_lo, c_lo FROM lens_load_row WHERE vkey = ? AND sign = ? "
+                                              "AND s_lo <= ? AND s_hi >= ? AND c_lo <= ? AND c_hi >= ?"),
+                               {row.varietyKey(), QString(sign), hundredths(row.lastSphere),
+                                hundredths(row.firstSphere), hundredths(row.lastCyl), hundredths(row.firstCyl)});
+        std::optional<std::pair<qint64, qint64>> first;
+        int line = 0;
+        while (q.next()) {
+            const std::pair<qint64, qint64> cell{std::max(q.value(1).toLongLong(), hundredths(row.firstSphere)),
+                                                 std::max(q.value(2).toLongLong(), hundredths(row.firstCyl))};
+            if (!first || cell < *first) {
+                first = cell;
+                line = q.value(0).toInt();
+            }
+        }
+        if (!first)
+            return std::nullopt;
+        const auto decimal = [](qint64 h) { return Decimal::fromRaw(h * (Decimal::Scale / 100)); };
+        return std::make_pair(line, lensCode(row, sign, decimal(first->first), decimal(first->second)));
+    }
+
+    // newVariety: the row brings a variety the set has not got.
+    void add(const Row &row, bool newVariety)
+    {
+        for (QChar sign : row.signs)
+            db::exec(db_,
+                     QStringLiteral("INSERT INTO lens_load_row (vkey, sign, line, name, s_lo, s_hi, c_lo, c_hi, "
+                                    "class_id, provider_id, jppz_id, new_variety) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {row.varietyKey(), QString(sign), row.line, row.varietyName, hundredths(row.firstSphere),
+                      hundredths(row.lastSphere), hundredths(row.firstCyl), hundredths(row.lastCyl), row.classId,
+                      row.supplierId, row.variety, newVariety && sign == row.signs.first() ? 1 : 0});
+    }
+
+    // Writes the varieties the rows brought, each as its first row names it; returns how many.
+    int writeNewVarieties()
+    {
+        return db::exec(db_, QStringLiteral("INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) "
+                                            "SELECT class_id, provider_id, jppz_id, name FROM lens_load_row "
+                                            "WHERE new_variety = 1"))
+            .numRowsAffected();
+    }
+
+private:
+    static qint64 hundredths(Decimal d) { return d.raw() / (Decimal::Scale / 100); }
+    QSqlDatabase db_;
+};
+
+// What a row is checked against in the set: its classes and suppliers, read once each (a set has few of either).
+class SetFacts {
+public:
+    // written: the rows this load has written so far, when it writes as it reads.
+    explicit SetFacts(const QSqlDatabase &db, const WrittenRows *written = nullptr) : db_(db), written_(written) {}
+    const WrittenRows *written() const { return written_; }
+    const QSqlDatabase &db() const { return db_; }
+
+    // The class's name; nullopt when the set has no such class.
+    std::optional<QString> className(const QString &classId)
+    {
+        if (const auto it = classes_.constFind(classId); it != classes_.cend())
+            return *it;
+        const QVariant name =
+            db::scalar(db_, QStringLiteral("SELECT class_name FROM material_class WHERE class_id = ?"), {classId});
+        if (!name.isValid())
+            return std::nullopt;
+        return *classes_.insert(classId, name.toString());
+    }
+
+    bool supplierExists(const QString &supplierId)
+    {
+        if (suppliers_.contains(supplierId))
+            return true;
+        if (!db::scalar(db_, QStringLiteral("SELECT 1 FROM provider WHERE provider_id = ? AND flag = '1'"),
+                        {supplierId})
+                 .isValid())
+            return false;
+        suppliers_.insert(supplierId);
+        return true;
+    }
+
+    // The name of the variety the set holds already; nullopt when it has none.
+    std::optional<QString> storedVariety(const Row &row) const
+    {
+        const QVariant name =
+            db::scalar(db_,
+                       QStringLiteral("SELECT jppz_name FROM provider_jppz WHERE class_id = ? AND provider_id = ? "
+                                      "AND upper(jppz_id) = ?"),
+                       {row.classId, row.supplierId, row.variety.toUpper()});
+        if (!name.isValid())
+            return std::nullopt;
+        return name.toString().trimmed();
+    }
+
+private:
+    QSqlDatabase db_;
+    const WrittenRows *written_;
+    QHash<QString, QString> classes_;
+    QSet<QString> suppliers_;
+};
+
+// Everything about a row that needs no other row of the file.
+Row checkRow(SetFacts &facts, const Record &r)
 {
     // Named at its first missing column, or at its first column too many.
     const int columns = int(lensFileColumns().size());
@@ -197,6 +375,14 @@ Row checkRow(const QSqlDatabase &db, const Record &r)
         refuse(r.line, std::min(int(r.fields.size()), columns),
                QStringLiteral("应有 %1 列，现有 %2 列").arg(columns).arg(r.fields.size()));
     auto text = [&](int column) { return r.fields.at(column).trimmed(); };
+    // A control character (a NUL, a line break inside quotes …) is no part of a name or a code, and a database
+    // stores it, or refuses it, without saying where it came from. Outer blanks are dropped as everywhere.
+    for (int column = 0; column < columns; ++column)
+        for (const QChar ch : text(column))
+            if (ch.category() == QChar::Other_Control)
+                refuse(r.line, column,
+                       QStringLiteral("有控制字符 U+%1：表格中的内容不能有控制字符")
+                           .arg(QString::number(ch.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
     Row row;
     row.line = r.line;
 
@@ -208,18 +394,15 @@ Row checkRow(const QSqlDatabase &db, const Record &r)
         row.classId = QStringLiteral("03");
     else
         refuse(r.line, Class, QStringLiteral("应为 01（镜片）或 03（隐型），现为“%1”").arg(cls));
-    const QVariant className =
-        db::scalar(db, QStringLiteral("SELECT class_name FROM material_class WHERE class_id = ?"), {row.classId});
-    if (!className.isValid())
+    const std::optional<QString> className = facts.className(row.classId);
+    if (!className)
         refuse(r.line, Class, QStringLiteral("商品类别 %1 不存在，请先在商品类别中建立").arg(row.classId));
-    row.className = className.toString();
+    row.className = *className;
 
     row.supplierId = text(Supplier);
     if (row.supplierId.isEmpty())
         refuse(r.line, Supplier, QStringLiteral("不能为空"));
-    if (!db::scalar(db, QStringLiteral("SELECT 1 FROM provider WHERE provider_id = ? AND flag = '1'"),
-                    {row.supplierId})
-             .isValid())
+    if (!facts.supplierExists(row.supplierId))
         refuse(r.line, Supplier, QStringLiteral("没有编码为 %1 的供货商").arg(row.supplierId));
 
     row.variety = text(Variety);
@@ -238,6 +421,17 @@ Row checkRow(const QSqlDatabase &db, const Record &r)
     for (int column : {VarietyName, Brand})
         if (r.fields.at(column).contains(QChar::ReplacementCharacter))
             refuse(r.line, column, QStringLiteral("有无法识别的字符：文件应全部为 UTF-8 或 GBK 编码"));
+    // A variety is named the same in every row, and as the set names it.
+    if (const auto first = facts.written() ? facts.written()->variety(row) : std::nullopt) {
+        if (first->second != row.varietyName)
+            refuse(r.line, VarietyName,
+                   QStringLiteral("品种 %1 在第 %2 行名为“%3”").arg(row.variety).arg(first->first).arg(first->second));
+        row.varietyWritten = true;
+    } else if (const std::optional<QString> stored = facts.storedVariety(row)) {
+        if (*stored != row.varietyName)
+            refuse(r.line, VarietyName, QStringLiteral("帐套中已有品种 %1，名为“%2”").arg(row.variety, *stored));
+        row.varietyStored = true;
+    }
 
     const QString sign = text(Sign);
     if (sign == QStringLiteral("近视"))
@@ -261,34 +455,91 @@ Row checkRow(const QSqlDatabase &db, const Record &r)
                QStringLiteral("柱镜至 %1 小于柱镜从 %2").arg(row.cylTo.toString(), row.cylFrom.toString()));
     row.cost = number(r, Cost);
     row.price = number(r, Price);
+
+    const QList<Decimal> sph = within(gridSpheres(), row.sphereFrom, row.sphereTo);
+    if (sph.isEmpty())
+        refuse(r.line, SphereFrom,
+               QStringLiteral("球镜 %1 至 %2 中没有度数表的行（度数表的球镜为 0.00、0.50、0.75 … 10.00）")
+                   .arg(row.sphereFrom.toString(), row.sphereTo.toString()));
+    const QList<Decimal> cyl = within(gridCylinders(), row.cylFrom, row.cylTo);
+    if (cyl.isEmpty())
+        refuse(r.line, CylFrom,
+               QStringLiteral("柱镜 %1 至 %2 中没有度数表的列（度数表的柱镜为 0.00、0.50、0.75 … 2.00）")
+                   .arg(row.cylFrom.toString(), row.cylTo.toString()));
+    row.firstSphere = sph.first();
+    row.lastSphere = sph.last();
+    row.firstCyl = cyl.first();
+    row.lastCyl = cyl.last();
     return row;
 }
 
-QString lensCode(const Row &row, QChar sign, Decimal sphere, Decimal cylinder)
+// Reads the title line (after any blank lines) and refuses a file without it.
+void readTitles(CsvReader &reader)
 {
-    return procedures::lensMaterialId(row.classId, row.supplierId, row.variety, sign,
-                                      procedures::lensSphereText(sphere), procedures::lensSphereText(cylinder));
+    Record r;
+    do {
+        if (!reader.next(r))
+            throw db::Error(QStringLiteral("文件中没有内容：第一行应为列标题 %1").arg(lensFileColumns().join(',')));
+    } while (blank(r));
+    const QStringList &titles = lensFileColumns();
+    for (int c = 0; c < std::max(titles.size(), r.fields.size()); ++c)
+        if (c >= titles.size() || c >= r.fields.size() || r.fields.at(c).trimmed() != titles.at(c))
+            refuse(r.line, c, QStringLiteral("第一行应为列标题 %1").arg(titles.join(',')));
 }
 
-// The spheres of the grid rows inside a row's range.
-QList<Decimal> spheres(const Row &row)
+// Calls `take` with each row of the file after the titles, checked alone, as it is read; throws when there is none.
+template<typename Take>
+void forEachRow(QIODevice &file, SetFacts &facts, Take take)
 {
-    QList<Decimal> out;
-    for (const QString &s : procedures::standardLensRows()) {
-        const Decimal d = *Decimal::parse(s);
-        if (row.sphereFrom <= d && d <= row.sphereTo)
-            out << d;
+    CsvReader reader(file);
+    readTitles(reader);
+    Record r;
+    bool any = false;
+    while (reader.next(r)) {
+        if (blank(r))
+            continue;
+        take(checkRow(facts, r));
+        any = true;
     }
-    return out;
+    if (!any)
+        throw db::Error(QStringLiteral("文件中只有列标题，没有品种"));
 }
 
-QList<Decimal> cylinders(const Row &row)
+// Writes one checked row: its goods the set has not got yet (its variety, when new, is written at the end).
+void writeRow(const QSqlDatabase &db, WrittenRows &written, const Row &row, const QString &today, LensLoad &done)
 {
-    QList<Decimal> out;
-    for (const Decimal &d : procedures::shownLensCylinders())
-        if (row.cylFrom <= d && d <= row.cylTo)
-            out << d;
-    return out;
+    if (row.varietyStored)
+        ++done.varietiesKept;
+    for (QChar sign : row.signs)
+        if (const auto other = written.overlap(row, sign))
+            refuse(row.line, SphereFrom, QStringLiteral("度数范围与第 %1 行重叠（%2）").arg(other->first).arg(other->second));
+    written.add(row, !row.varietyStored && !row.varietyWritten);
+
+    const QString name = row.brand + row.varietyName;
+    for (QChar sign : row.signs)
+        for (const Decimal &s : within(gridSpheres(), row.firstSphere, row.lastSphere))
+            for (const Decimal &c : within(gridCylinders(), row.firstCyl, row.lastCyl)) {
+                const QString code = lensCode(row, sign, s, c);
+                if (db::scalar(db, QStringLiteral("SELECT 1 FROM material_list WHERE material_id = ?"), {code})
+                        .isValid()) {
+                    ++done.goodsKept;
+                    continue;
+                }
+                const QString qj = sign + procedures::lensSphereText(s);
+                const QString zj = sign + procedures::lensSphereText(c);
+                // A stock goods (spsx 0) costed by moving average (cbhsfs 0), without stock: its average cost is its
+                // purchase price.
+                db::exec(db,
+                         QStringLiteral("INSERT INTO material_list (material_id, material_name, material_no, "
+                                        "class_id, class_name, material_unit, pp, jxfs, spsx, cbhsfs, p_qjds, "
+                                        "p_zjds, jj, avg_price, sj, current_num, date1) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {code, QStringLiteral("%1 %2/%3").arg(name, qj, zj), row.variety.toUpper(), row.classId,
+                          row.className, QStringLiteral("片"), row.brand, QStringLiteral("普通销售"),
+                          QStringLiteral("0"), QStringLiteral("0"), qj, zj, row.cost.toVariant(),
+                          row.cost.toVariant(), row.price.toVariant(), 0, today});
+                ++done.goods;
+            }
 }
 
 } // namespace
@@ -312,114 +563,24 @@ LensLoad loadLenses(const QSqlDatabase &db, const QByteArray &file)
 
 LensLoad loadLenses(const QSqlDatabase &db, QIODevice &file)
 {
-    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
-    CsvReader reader(file);
-    Record r;
-    do {
-        if (!reader.next(r))
-            throw db::Error(QStringLiteral("文件中没有内容：第一行应为列标题 %1").arg(lensFileColumns().join(',')));
-    } while (blank(r));
-    const QStringList &titles = lensFileColumns();
-    for (int c = 0; c < std::max(titles.size(), r.fields.size()); ++c)
-        if (c >= titles.size() || c >= r.fields.size() || r.fields.at(c).trimmed() != titles.at(c))
-            refuse(r.line, c, QStringLiteral("第一行应为列标题 %1").arg(titles.join(',')));
-
-    // Every row is checked, and every goods code it makes is claimed, before anything is written.
-    struct Variety {
-        QString name;
-        int line = 0;
-        bool stored = false; // the set has it already
-    };
-    QHash<QString, Variety> varieties;   // class|supplier|VARIETY -> name and first line
-    QHash<QString, int> claimed;         // goods code -> line
-    QList<Row> checked;
-    while (reader.next(r)) {
-        if (blank(r))
-            continue;
-        const Row row = checkRow(db, r);
-        const QString key = row.classId + '|' + row.supplierId + '|' + row.variety.toUpper();
-        if (const auto it = varieties.constFind(key); it != varieties.cend()) {
-            if (it->name != row.varietyName)
-                refuse(r.line, VarietyName,
-                       QStringLiteral("品种 %1 在第 %2 行名为“%3”").arg(row.variety).arg(it->line).arg(it->name));
-        } else {
-            const QVariant stored = db::scalar(db,
-                                               QStringLiteral("SELECT jppz_name FROM provider_jppz WHERE class_id = ? "
-                                                              "AND provider_id = ? AND upper(jppz_id) = ?"),
-                                               {row.classId, row.supplierId, row.variety.toUpper()});
-            if (stored.isValid() && stored.toString().trimmed() != row.varietyName)
-                refuse(r.line, VarietyName,
-                       QStringLiteral("帐套中已有品种 %1，名为“%2”").arg(row.variety, stored.toString()));
-            varieties.insert(key, {row.varietyName, r.line, stored.isValid()});
-        }
-        const QList<Decimal> sph = spheres(row), cyl = cylinders(row);
-        if (sph.isEmpty())
-            refuse(r.line, SphereFrom,
-                   QStringLiteral("球镜 %1 至 %2 中没有度数表的行（度数表的球镜为 0.00、0.50、0.75 … 10.00）")
-                       .arg(row.sphereFrom.toString(), row.sphereTo.toString()));
-        if (cyl.isEmpty())
-            refuse(r.line, CylFrom,
-                   QStringLiteral("柱镜 %1 至 %2 中没有度数表的列（度数表的柱镜为 0.00、0.50、0.75 … 2.00）")
-                       .arg(row.cylFrom.toString(), row.cylTo.toString()));
-        for (QChar sign : row.signs)
-            for (const Decimal &s : sph)
-                for (const Decimal &c : cyl) {
-                    const QString code = lensCode(row, sign, s, c);
-                    if (const auto it = claimed.constFind(code); it != claimed.cend())
-                        refuse(r.line, SphereFrom,
-                               QStringLiteral("度数范围与第 %1 行重叠（%2）").arg(it.value()).arg(code));
-                    claimed.insert(code, r.line);
-                }
-        checked << row;
+    // A file that can be read twice is first read through with each row checked alone: a bad row anywhere is
+    // refused before anything is written. The rows are then checked again, against one another too, as they are
+    // written, all in one write; nothing of the file is kept in memory on either pass.
+    if (!file.isSequential()) {
+        SetFacts facts(db);
+        forEachRow(file, facts, [](const Row &) {});
+        if (!file.seek(0))
+            throw db::Error(QStringLiteral("文件无法从头重读：%1").arg(file.errorString()));
     }
-    if (checked.isEmpty())
-        throw db::Error(QStringLiteral("文件中只有列标题，没有品种"));
-
     LensLoad done;
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    QSet<QString> varietiesSeen;
-    db::Transaction tx(db);
-    for (const Row &row : checked) {
-        const QString key = row.classId + '|' + row.supplierId + '|' + row.variety.toUpper();
-        if (!varietiesSeen.contains(key)) {
-            varietiesSeen.insert(key);
-            if (varieties.value(key).stored) {
-                ++done.varietiesKept;
-            } else {
-                db::exec(db,
-                         QStringLiteral("INSERT INTO provider_jppz (class_id, provider_id, jppz_id, jppz_name) "
-                                        "VALUES (?, ?, ?, ?)"),
-                         {row.classId, row.supplierId, row.variety, row.varietyName});
-                ++done.varieties;
-            }
-        }
-        const QString name = row.brand + row.varietyName;
-        for (QChar sign : row.signs)
-            for (const Decimal &s : spheres(row))
-                for (const Decimal &c : cylinders(row)) {
-                    const QString code = lensCode(row, sign, s, c);
-                    if (db::scalar(db, QStringLiteral("SELECT 1 FROM material_list WHERE material_id = ?"), {code})
-                            .isValid()) {
-                        ++done.goodsKept;
-                        continue;
-                    }
-                    const QString qj = sign + procedures::lensSphereText(s);
-                    const QString zj = sign + procedures::lensSphereText(c);
-                    // A stock goods (spsx 0) costed by moving average (cbhsfs 0), without stock: its average cost is
-                    // its purchase price.
-                    db::exec(db,
-                             QStringLiteral("INSERT INTO material_list (material_id, material_name, material_no, "
-                                            "class_id, class_name, material_unit, pp, jxfs, spsx, cbhsfs, p_qjds, "
-                                            "p_zjds, jj, avg_price, sj, current_num, date1) "
-                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                             {code, QStringLiteral("%1 %2/%3").arg(name, qj, zj), row.variety.toUpper(), row.classId,
-                              row.className, QStringLiteral("片"), row.brand, QStringLiteral("普通销售"),
-                              QStringLiteral("0"), QStringLiteral("0"), qj, zj, row.cost.toVariant(),
-                              row.cost.toVariant(), row.price.toVariant(), 0, today});
-                    ++done.goods;
-                }
-    }
-    tx.commit();
+    db::Write(db).run([&] {
+        WrittenRows written(db);
+        SetFacts facts(db, &written);
+        forEachRow(file, facts, [&](const Row &row) { writeRow(db, written, row, today, done); });
+        done.varieties = written.writeNewVarieties();
+        written.clear();
+    });
     return done;
 }
 

@@ -191,13 +191,14 @@ void recountGoods(ledger::StockLedger &led, const QString &goods)
         w.kclx = sq.value(4).toString().trimmed();
         if (!valid.contains(w.kclx))
             fail("E17", QStringLiteral("单据 %1 没有库存类型，无法计算库存").arg(w.mk.billId));
-        const QString amountText = sq.value(2).toString();
-        const auto amount = db::Decimal::parse(amountText);
+        // The stored value as the driver gives it: SQLite hands a REAL back as a double, whose text may be written
+        // with an exponent ("1e-04"); PostgreSQL hands the numeric's text.
+        const auto amount = Decimal::tryFromVariant(sq.value(2));
         if (!amount || *amount < Decimal())
-            fail("E25", QStringLiteral("单据 %1 中商品 %2 的数量或单价“%3”无效").arg(w.mk.billId, goods, amountText));
+            fail("E25", QStringLiteral("单据 %1 中商品 %2 的数量或单价“%3”无效").arg(w.mk.billId, goods, sq.value(2).toString()));
         w.qty = *amount;
         if (kFixedPrice.contains(w.kclx)) {
-            const auto price = db::Decimal::parse(sq.value(3).toString());
+            const auto price = Decimal::tryFromVariant(sq.value(3));
             if (!price || *price < Decimal())
                 fail("E25", QStringLiteral("单据 %1 中商品 %2 的数量或单价“%3”无效").arg(w.mk.billId, goods, sq.value(3).toString()));
             w.price = *price;

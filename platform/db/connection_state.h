@@ -1,6 +1,19 @@
 // What platform/db knows of each open connection, and the steps its files share: connections and reconnection
 // (connection.cpp), kept statements (statements.cpp), transactions and commit (transactions.cpp), the SQLite set
 // file (set_file.cpp) and the PostgreSQL pipeline (pg_pipeline.cpp). Included by platform/db alone.
+//
+// How nested writes and a COMMIT sent ahead fail, on both engines:
+// - A write nested in a caller's transaction is a savepoint. When its RELEASE fails (a held write refused on its way
+//   with the RELEASE, the line lost), the level is rolled back to its savepoint and the depth is the one the write
+//   found; the failure goes on to the caller. A lost line leaves every level to its owner's rollback, which runs
+//   nothing, and the next use outside the transaction reconnects. So a failed nested write never leaves a level, or
+//   the outer BEGIN, open for later writes to nest into.
+// - Once runGuarded has sent the COMMIT with a last step's statements, no statement runs on the connection until
+//   commit or rollback has taken that COMMIT's answer: each throws (the outcome unknown, or nothing saved where the
+//   COMMIT was refused), and nothing runs in autocommit after the transaction ended. Savepoint ends of the calls
+//   still open are skipped: the COMMIT ended them.
+// - A db::Refusal raised inside a procedure leaves callProc as that Refusal, its text and box unchanged; any other
+//   failure without a code of its own leaves it as E99.
 #pragma once
 #include "platform/db/db.h"
 #include "platform/db/pg_direct.h"
@@ -95,6 +108,15 @@ struct ConnState {
     };
     std::optional<SentCommit> sentCommit;
 };
+
+// The number of connections whose sent COMMIT's answer waits in sentCommit: a statement looks for its connection's
+// only when there are any.
+extern QAtomicInt sentCommits;
+// Throws when the connection's COMMIT went with the guarded statements and its answer was not taken yet (what runs
+// a statement calls it first, through sendHeld).
+void refuseAfterSentCommit(const QSqlDatabase &db, const QString &statement);
+// Whether that COMMIT's answer waits (what ends a call's savepoint has nothing left to end then).
+bool commitSent(const QSqlDatabase &db);
 
 // Every connection's state, by connection name, under stateMutex.
 extern QMutex stateMutex;

@@ -60,14 +60,23 @@ private:
 // A change the store would not make: nothing was written (or it was rolled back). It carries what the window shows
 // the user — the box's caption (empty: a plain message box), the text, and the object name of the box to correct
 // (empty: none) — and is an Error with no code, so a caller that handles every database failure handles it too.
+// A window whose messages are plain boxes shows a store's refusal in one too, unless the refusal keeps its box: one
+// that every window shows under its own caption (a header number taken meanwhile, a return room not chosen).
 class Refusal : public Error {
 public:
     Refusal(const QString &caption, const QString &text, const QString &focus = QString())
         : Error(text), caption_(caption), focus_(focus) {}
     QString caption() const { return caption_; }
     QString focus() const { return focus_; }
+    bool keepsItsBox() const { return keepsBox_; }
+    Refusal &keepingItsBox()
+    {
+        keepsBox_ = true;
+        return *this;
+    }
 private:
     QString caption_, focus_;
+    bool keepsBox_ = false;
 };
 
 // Refuses a text longer than its column holds before the database is asked: a Refusal (a plain message, no box named)

@@ -1,6 +1,7 @@
 #include "platform/db/db.h"
 #include "platform/db/bound_texts.h"
 #include "platform/db/connection_state.h"
+#include "platform/sys/logging.h"
 
 // The PostgreSQL pipeline: statements held to go to the server with the next statement or the COMMIT, and
 // statements sent together in one round trip, each answer read.
@@ -9,6 +10,36 @@ namespace db {
 namespace detail {
 
 QAtomicInt heldCount = 0;
+QAtomicInt sentCommits = 0;
+
+void refuseAfterSentCommit(const QSqlDatabase &db, const QString &statement)
+{
+    if (sentCommits.loadRelaxed() == 0)
+        return;
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    if (it == states().end() || !it->second.sentCommit)
+        return;
+    const ConnState::SentCommit sent = *it->second.sentCommit;
+    l.unlock();
+    qCWarning(lcDb).noquote() << "a statement after the transaction's COMMIT was sent, not run:" << statement;
+    // Saved or not, the work the caller meant to go on with did not run: only a refused COMMIT says what is stored.
+    if (sent.ok || classify(sent.failure) == ErrorKind::ConnectionLost)
+        throw Error(QStringLiteral("事务已经提交，之后的操作没有执行，无法确定是否已经保存，请重新查询单据后再操作"), QString(),
+                    ErrorKind::CommitUnknown, statement, QStringLiteral("statement after the COMMIT was sent"));
+    throw Error(QStringLiteral("事务提交失败，没有保存任何数据"), QString(), ErrorKind::None, statement,
+                (sent.failure.databaseText().isEmpty() ? sent.failure.text() : sent.failure.databaseText()).simplified(),
+                sent.failure.nativeErrorCode());
+}
+
+bool commitSent(const QSqlDatabase &db)
+{
+    if (sentCommits.loadRelaxed() == 0)
+        return false;
+    QMutexLocker l(&stateMutex);
+    auto it = states().find(db.connectionName());
+    return it != states().end() && it->second.sentCommit.has_value();
+}
 
 // The writes held on a connection, taken off it.
 QList<Statement> takeHeld(const QSqlDatabase &db)
@@ -176,6 +207,7 @@ QList<QList<QVariantList>> runStatements(const QSqlDatabase &db, const QList<Sta
 
 void sendHeld(const QSqlDatabase &db)
 {
+    refuseAfterSentCommit(db, QStringLiteral("statement"));
     const QList<Statement> held = takeHeld(db);
     if (!held.isEmpty())
         runStatements(db, held);
@@ -190,6 +222,7 @@ QList<QList<QVariantList>> runTogether(const QSqlDatabase &db, const QList<State
     if (engineOf(db) != Engine::PostgreSQL)
         return runOneByOne(db, statements);
     guardWrites(db, statements);
+    refuseAfterSentCommit(db, statements.isEmpty() ? QStringLiteral("statements") : statements.first().sql);
     ensureUsable(db);
     for (const Statement &s : statements)
         checkBoundTexts(db, s.params);
@@ -204,6 +237,7 @@ bool runGuarded(const QSqlDatabase &db, const QList<Statement> &statements)
     if (engineOf(db) != Engine::PostgreSQL || !inTransaction(db))
         return false;
     guardWrites(db, statements);
+    refuseAfterSentCommit(db, statements.isEmpty() ? QStringLiteral("guarded statements") : statements.first().sql);
     ensureUsable(db);
     for (const Statement &s : statements)
         checkBoundTexts(db, s.params);
@@ -234,6 +268,7 @@ bool runGuarded(const QSqlDatabase &db, const QList<Statement> &statements)
         // The COMMIT's answer, or an answer lost on the way after the COMMIT was sent: commit decides from it.
         QMutexLocker l(&stateMutex);
         states()[db.connectionName()].sentCommit = ConnState::SentCommit{ran, o->error};
+        sentCommits.fetchAndAddRelaxed(1);
         return true;
     }
     if (ran)
@@ -256,6 +291,7 @@ void holdWrite(const QSqlDatabase &db, const Statement &write)
         return;
     }
     guardWrite(db, write.sql);
+    refuseAfterSentCommit(db, write.sql);
     checkBoundTexts(db, write.params);
     QMutexLocker l(&stateMutex);
     states()[db.connectionName()].held << write;

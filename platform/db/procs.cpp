@@ -291,6 +291,11 @@ void callProc(const QSqlDatabase &db, const QString &name, ProcParams &params)
             commit(db);
         else
             releaseCallSavepoint(db);
+    } catch (const Refusal &r) {
+        // A store's refusal keeps its text and the box it names.
+        undo(db, own);
+        qCInfo(lcDb).noquote() << "procedure" << proc.name << "refused:" << r.cause();
+        throw;
     } catch (const Error &e) {
         undo(db, own);
         qCInfo(lcDb).noquote() << "procedure" << proc.name << "failed:" << e.cause();

@@ -24,6 +24,7 @@
 // Inside an open transaction a procedure runs under a savepoint (rolled back on any failure, so the caller's
 // transaction stays usable); outside one it runs in a transaction of its own. A driver failure inside a body keeps its
 // class: catch (const db::Error &e) { if (e.kind() == db::ErrorKind::Unique) db::procError("E18", …); throw; }
+// A db::Refusal a body raises reaches the caller as that Refusal, with its caption, text and box.
 #pragma once
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"

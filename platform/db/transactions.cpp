@@ -169,8 +169,9 @@ std::optional<ConnState::SentCommit> takeSentCommit(const QSqlDatabase &db)
 {
     QMutexLocker l(&stateMutex);
     auto it = states().find(db.connectionName());
-    if (it == states().end())
+    if (it == states().end() || !it->second.sentCommit)
         return std::nullopt;
+    sentCommits.fetchAndSubRelaxed(1);
     return std::exchange(it->second.sentCommit, std::nullopt);
 }
 
@@ -229,7 +230,14 @@ void commit(const QSqlDatabase &db)
         throw e;
     }
     if (d > 1) {
-        execRaw(db, QStringLiteral("RELEASE SAVEPOINT tx_%1").arg(d - 1));
+        // A RELEASE that fails (a held write refused on its way, the line lost) takes the level back to its
+        // savepoint: the caller's transaction goes on, or ends, at the depth it had before this level began.
+        try {
+            execRaw(db, QStringLiteral("RELEASE SAVEPOINT tx_%1").arg(d - 1));
+        } catch (...) {
+            rollback(db);
+            throw;
+        }
         setDepth(db, d - 1);
         return;
     }
@@ -319,6 +327,7 @@ bool inTransaction(const QSqlDatabase &db) { return depth(db) > 0; }
 
 void openCallSavepoint(const QSqlDatabase &db)
 {
+    refuseAfterSentCommit(db, kCallSavepoint);
     ensureUsable(db);
     if (engineOf(db) != Engine::PostgreSQL) {
         execKept(db, kCallSavepoint);
@@ -338,7 +347,12 @@ void releaseCallSavepoint(const QSqlDatabase &db)
         execKept(db, kCallRelease);
         return;
     }
-    // A call made inside this one left its savepoint held above ours: release that one now.
+    // A call made inside this one left its savepoint held above ours: release that one now. After the COMMIT went
+    // with the call's last statements there is no savepoint left to release.
+    if (commitSent(db)) {
+        takeHeldCall(db, d);
+        return;
+    }
     if (takeHeldCall(db, d))
         execRaw(db, kCallRelease);
     holdCall(db, d);
@@ -351,6 +365,8 @@ void undoCallSavepoint(const QSqlDatabase &db)
     // A savepoint that has not reached the server yet is undone by dropping it with what was held after it.
     const int levels = takeHeldCall(db, depth(db)) ? 2 : 1;
     const bool pg = engineOf(db) == Engine::PostgreSQL;
+    if (pg && commitSent(db))
+        return; // the COMMIT ended the transaction with its savepoints: commit or rollback takes its answer
     const int sent = pg ? levels - dropHeldSavepoints(db, levels) : levels;
     QStringList statements;
     for (int i = 0; i < sent; ++i)

@@ -1,5 +1,6 @@
 #include "platform/db/write.h"
 #include "platform/db/connection_state.h"
+#include "platform/db/write_observer.h"
 #include "platform/sys/logging.h"
 
 namespace db {
@@ -13,10 +14,24 @@ WriteOutcome::WriteOutcome(const Error &failure)
 
 WriteOutcome::WriteOutcome(const Refusal &refusal) : saved_(Saved::No), refusal_(refusal) {}
 
+namespace {
+
+std::function<void(const QSqlDatabase &)> &writeObserver()
+{
+    static std::function<void(const QSqlDatabase &)> observer;
+    return observer;
+}
+
+} // namespace
+
+void setWriteObserver(std::function<void(const QSqlDatabase &)> observer) { writeObserver() = std::move(observer); }
+
 void Write::run(const std::function<void()> &work) const { run(work, {}); }
 
 void Write::run(const std::function<void()> &work, const std::function<void()> &last) const
 {
+    if (writeObserver())
+        writeObserver()(db_);
     const detail::OpenWrite open(db_);
     Transaction t(db_);
     if (work)

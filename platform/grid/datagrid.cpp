@@ -18,7 +18,11 @@ namespace grid {
 
 // ---- The grid -------------------------------------------------------------------------------------------------------
 
-DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
+DataGrid::DataGrid(QWidget *parent)
+    : QWidget(parent), ownWriteView_(std::make_unique<ui::WriteView>(this, [this] {
+          if (dataset_ && dataset_->isOpen())
+              dataset_->requery();
+      }))
 {
     model_ = new GridModel(this);
     view_ = new GridView(this, this);
@@ -267,9 +271,11 @@ void DataGrid::onViewCurrentChanged(int row)
         return;
     const int previous = dataset_->currentRow();
     if (autoPost_ && dataset_->isEditable() && previous != row && dataset_->isModified(previous)) {
-        // Leaving a changed row writes it; a refused or failed write keeps the grid on that row for correction.
+        // Leaving a changed row writes it; a refused or failed write keeps the grid on that row for correction. One
+        // of unknown outcome is told through the write view, the row read again as stored.
         bool stored = false;
-        ui::guarded([&] { stored = dataset_->post(previous); });
+        ui::WriteView &view = writeView_ ? *writeView_ : *ownWriteView_;
+        ui::guarded([&] { view.writeTellingUnknown([&] { stored = dataset_->post(previous); }); });
         if (!stored) {
             QMetaObject::invokeMethod(this, [this] { syncView(currentRow()); }, Qt::QueuedConnection);
             return;

@@ -15,6 +15,7 @@
 //   connect(grid, &grid::DataGrid::doubleClicked, this, &TForm_x::DBGridEh1DblClick);
 #pragma once
 #include "platform/grid/dataset.h"
+#include "platform/ui/write_view.h"
 
 #include <QAnyStringView>
 #include <QColor>
@@ -144,6 +145,9 @@ public:
     void setColor(int color);                         // the grid's colour (layout colour form)
     int color() const { return color_; }
     void setAutoPost(bool on) { autoPost_ = on; }     // editable lists: leaving a changed row writes it
+    // What shows the writes of leaving a changed row: the window's write view (a write of unknown outcome reads the
+    // window's data again); by default the grid's own, which reads the dataset again.
+    void setWriteView(ui::WriteView *view) { writeView_ = view; }
 
     // ---- Settings of the options menu and layout storage ------------------------------------------------------------
     bool useMenu() const { return useMenu_; }
@@ -259,6 +263,8 @@ private:
     bool multiLineTitles_ = false;
     int color_ = ColorWindow;
     bool autoPost_ = true;
+    ui::WriteView *writeView_ = nullptr;
+    std::unique_ptr<ui::WriteView> ownWriteView_;
     bool syncing_ = false;
     int lastRow_ = -1;
 

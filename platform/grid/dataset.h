@@ -29,8 +29,10 @@
 // touch exactly one row: none (another workstation deleted it or changed its key) or several (the key is not
 // unique) is refused (db::Refusal) and nothing is changed. Only fields that are columns of the table are written (a
 // joined name is shown, never written). Each write is one db::Write (a savepoint inside a transaction the caller
-// holds) and throws as it does; a post or delete refused, failed or of unknown outcome leaves the record as it was
-// (in its edit or insert state, as typed, for correction or to be read again).
+// holds) and throws as it does; a post or delete refused or failed leaves the record as it was (in its edit or insert
+// state, as typed, for correction). One whose COMMIT's answer was lost (db::ErrorKind::CommitUnknown) may be stored:
+// the record is read again by its key and shown as stored, or leaves the rows when no row has its key (or, a new
+// record, when it cannot be read); it is never posted again as typed.
 //
 // Numbers of the decimal kinds (money, prices, quantities) are held exactly, as the decimal text of a db::Decimal
 // ("12.5", "0.3"), whatever the driver gave (a PostgreSQL numeric is read as text, an SQLite REAL is rounded to the
@@ -400,6 +402,14 @@ private:
     // take once the write is saved.
     std::vector<QVariant> insertRecord(int stored) const;
     void updateRecord(int stored) const;
+    // The stored row of the key that `keyed` holds (its fields outside the table kept from it); nothing when no row
+    // has it or the dataset has no key. Throws db::Error.
+    std::optional<std::vector<QVariant>> readByKey(const std::vector<QVariant> &keyed) const;
+    // After a write of the record whose COMMIT's answer was lost: the record as stored, found by the key it was
+    // written with (written) or loaded with; a record found by neither leaves the rows. When the row cannot be read
+    // (the server still away), a new record leaves the rows and a changed one shows its values as loaded. Either
+    // way the record is in no edit state, so nothing posts it again as typed.
+    void readAgainAsStored(int stored, int row, std::vector<QVariant> written);
     void removeStored(int stored, int row);
     void rowChanged(int row);
 

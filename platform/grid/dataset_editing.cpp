@@ -219,15 +219,22 @@ bool Dataset::post(int row)
     const int stored = order_[size_t(row)];
     const bool adding = state_[size_t(stored)] == Added;
     // One write (a savepoint inside the caller's transaction): an update that touched the wrong number of rows is
-    // undone. A new record takes its key and stored values only once the write is saved, so a post refused or lost
-    // at its COMMIT posts the record again as it was typed.
+    // undone. A new record takes its key and stored values only once the write is saved, so a post refused at its
+    // COMMIT posts the record again as it was typed. One whose COMMIT's answer was lost may be stored: it is read
+    // again as stored and never posted again as typed.
     std::vector<QVariant> written;
-    db::Write(db_).run([&] {
-        if (adding)
-            written = insertRecord(stored);
-        else
-            updateRecord(stored);
-    });
+    try {
+        db::Write(db_).run([&] {
+            if (adding)
+                written = insertRecord(stored);
+            else
+                updateRecord(stored);
+        });
+    } catch (const db::Error &e) {
+        if (e.kind() == db::ErrorKind::CommitUnknown)
+            readAgainAsStored(stored, row, adding ? written : rows_[size_t(stored)]);
+        throw;
+    }
     if (adding)
         rows_[size_t(stored)] = std::move(written);
     qCDebug(lcGrid) << table_ << (adding ? "row inserted" : "row updated");
@@ -353,6 +360,67 @@ void Dataset::updateRecord(int stored) const
     requireOneRow(q.numRowsAffected(), table_);
 }
 
+std::optional<std::vector<QVariant>> Dataset::readByKey(const std::vector<QVariant> &keyed) const
+{
+    if (keyColumns_.isEmpty() || keyed.size() != fields_.size())
+        return std::nullopt;
+    for (const auto &k : keyColumns_) {
+        const int f = fieldIndex(k);
+        if (f < 0 || keyed[size_t(f)].isNull())
+            return std::nullopt;
+    }
+    QStringList read;
+    std::vector<int> readFields;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (inTable_[i]) {
+            read << fields_[i].name;
+            readFields.push_back(int(i));
+        }
+    QVariantList params;
+    const QString where = keyWhere(keyed, params);
+    QSqlQuery q = db::exec(db_, QStringLiteral("SELECT ") + read.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                                    + table_ + QStringLiteral(" WHERE ") + where,
+                           params);
+    if (!q.next())
+        return std::nullopt;
+    std::vector<QVariant> values = keyed;
+    for (size_t i = 0; i < readFields.size(); ++i)
+        values[size_t(readFields[i])] = normalise(q.value(int(i)), fields_[size_t(readFields[i])].kind);
+    return values;
+}
+
+void Dataset::readAgainAsStored(int stored, int row, std::vector<QVariant> written)
+{
+    qCWarning(lcGrid) << table_ << "write of unknown outcome: the record is read again";
+    // The record as the write left it when stored (its key as written), else as it was loaded.
+    std::vector<std::vector<QVariant>> keys{std::move(written)};
+    if (state_[size_t(stored)] != Added)
+        keys.push_back(state_[size_t(stored)] == Changed ? original_[size_t(stored)] : rows_[size_t(stored)]);
+    std::optional<std::vector<QVariant>> found;
+    bool known = true;
+    try {
+        for (const auto &k : keys)
+            if ((found = readByKey(k)))
+                break;
+        known = !keyColumns_.isEmpty();
+    } catch (const db::Error &) {
+        known = false; // the server is still away: the window reads its data again before the next action
+    }
+    if (found) {
+        rows_[size_t(stored)] = std::move(*found);
+    } else if (known || state_[size_t(stored)] == Added) {
+        // Not stored (or, a new record, not to be posted again as typed): the record leaves the rows; reading the
+        // data again shows it when it is stored.
+        removeStored(stored, row);
+        return;
+    } else if (state_[size_t(stored)] == Changed) {
+        rows_[size_t(stored)] = original_[size_t(stored)];
+    }
+    original_[size_t(stored)].clear();
+    state_[size_t(stored)] = Stored;
+    rowChanged(row);
+}
+
 void Dataset::cancel()
 {
     if (current_ < 0)
@@ -387,11 +455,17 @@ void Dataset::deleteRow(int row)
         const QString where = keyWhere(values, params);
         // One write (a savepoint inside the caller's transaction): a delete that touched the wrong number of rows
         // is undone, and the record leaves the rows only once the write is saved.
-        db::Write(db_).run([&] {
-            QSqlQuery q = db::exec(db_, QStringLiteral("DELETE FROM ") + table_ + QStringLiteral(" WHERE ") + where,
-                                   params);
-            requireOneRow(q.numRowsAffected(), table_);
-        });
+        try {
+            db::Write(db_).run([&] {
+                QSqlQuery q = db::exec(db_, QStringLiteral("DELETE FROM ") + table_ + QStringLiteral(" WHERE ") + where,
+                                       params);
+                requireOneRow(q.numRowsAffected(), table_);
+            });
+        } catch (const db::Error &e) {
+            if (e.kind() == db::ErrorKind::CommitUnknown)
+                readAgainAsStored(stored, row, values);
+            throw;
+        }
         qCDebug(lcGrid) << table_ << "row deleted";
     }
     removeStored(stored, row);

@@ -88,7 +88,7 @@ void refuse(QWidget *window, const db::Refusal &r, RefusalBox box)
     qCInfo(lcUi).noquote() << "refused:" << (window ? window->objectName() : QString()) << r.text();
     if (box == RefusalBox::Warning)
         warn(r.caption(), r.text());
-    else if (r.caption().isEmpty())
+    else if (r.caption().isEmpty() || (box == RefusalBox::Plain && !r.keepsItsBox()))
         plain(r.text());
     else
         info(r.caption(), r.text());

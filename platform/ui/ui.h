@@ -28,9 +28,11 @@ void info(const QString &caption, const QString &text);
 void plain(const QString &text);
 // The icon of a question box.
 enum class Icon { None, Information };
-// How a window shows a store's refusal: an information box (a plain box when the refusal has no caption), or a
-// warning box where the window warns of what it will not do (a delete refused by a guard).
-enum class RefusalBox { Information, Warning };
+// How a window shows a store's refusal: under the refusal's caption (an information box, a plain box when it has
+// none); in a plain box where the window tells its refusals as plain messages, save a refusal that keeps its box
+// (db::Refusal::keepsItsBox); or in a warning box where the window warns of what it will not do (a delete refused by
+// a guard).
+enum class RefusalBox { Information, Plain, Warning };
 // A store's refusal shown from `window` in its box, then the focus on the child it names. Logged at info: a refusal
 // is the user's correction, not a failure.
 void refuse(QWidget *window, const db::Refusal &r, RefusalBox box = RefusalBox::Information);

@@ -17,6 +17,19 @@ bool WriteView::write(const std::function<void()> &write, const WriteTexts &text
     return show(db::Write::outcome(write), texts, shown);
 }
 
+bool WriteView::writeTellingUnknown(const std::function<void()> &write)
+{
+    try {
+        write();
+        return true;
+    } catch (const db::Error &e) {
+        if (e.kind() != db::ErrorKind::CommitUnknown)
+            throw;
+        unknown(e);
+        return false;
+    }
+}
+
 bool WriteView::show(const db::WriteOutcome &written, const WriteTexts &texts, const std::function<void()> &shown)
 {
     if (const db::Refusal *r = written.refusal()) {
@@ -33,10 +46,13 @@ bool WriteView::show(const db::WriteOutcome &written, const WriteTexts &texts, c
         say(texts.caption, texts.failed.isEmpty() ? e.text() : texts.failed + QLatin1Char('\n') + e.text());
         return false;
     }
+    // What shows the write comes first, so the saved text stands over the data as stored; when that fails, the
+    // saved text is still said, then that the data could not be shown.
+    const std::optional<db::Error> notShown = shown ? db::Write::afterSaved(shown) : std::nullopt;
     if (!texts.saved.isEmpty())
         say(texts.caption, texts.saved);
-    if (shown)
-        showSaved(shown, texts.caption);
+    if (notShown)
+        notShownSaved(texts.caption);
     return true;
 }
 
@@ -59,14 +75,18 @@ void WriteView::unknown(const db::Error &e, const QString &caption)
 
 bool WriteView::showSaved(const std::function<void()> &shown, const QString &caption)
 {
-    const std::optional<db::Error> failed = db::Write::afterSaved(shown);
-    if (!failed)
+    if (!db::Write::afterSaved(shown))
         return true;
+    notShownSaved(caption);
+    return false;
+}
+
+void WriteView::notShownSaved(const QString &caption)
+{
     // The entry is stored: taken again it would be written twice.
     clearEntry();
     due_ = true;
     say(caption, QString::fromUtf8(db::kSavedNotShown));
-    return false;
 }
 
 bool WriteView::readIfDue()

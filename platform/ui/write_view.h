@@ -6,8 +6,8 @@
 //   - failed: the window's own failure text and the cause (nothing was saved);
 //   - unknown: the COMMIT's answer was lost, so the write may be stored: the text says so, the entry the user typed
 //     is cleared (taken again it could be written twice), and the data is read again before the next action;
-//   - saved: the window's saved text, then what shows the write (a list read again) through db::Write::afterSaved,
-//     whose failure says db::kSavedNotShown, never that the write failed.
+//   - saved: what shows the write (a list read again) through db::Write::afterSaved, then the window's saved text
+//     over it; a failure of the showing says db::kSavedNotShown after the saved text, never that the write failed.
 //
 //   ui::WriteView view_{this, [this] { readList(); }, [this] { clearBoxes(); }};
 //   void TForm_x::BitBtn_addClick()
@@ -46,6 +46,9 @@ public:
 
     // Runs a store's write (which throws as db::Write::run does) and shows what it did. True when saved.
     bool write(const std::function<void()> &write, const WriteTexts &texts, const std::function<void()> &shown = {});
+    // Runs a write whose refusal or failure the window shows as it shows its other errors (thrown on); an unknown
+    // outcome is shown as write() shows it. True when saved.
+    bool writeTellingUnknown(const std::function<void()> &write);
     // Shows an outcome the window already has (it looked at it first for a case of its own).
     bool show(const db::WriteOutcome &written, const WriteTexts &texts, const std::function<void()> &shown = {});
 
@@ -65,6 +68,8 @@ public:
 private:
     void say(const QString &caption, const QString &text) const;
     void clearEntry() const;
+    // A saved write whose showing failed: says so and reads again before the next action.
+    void notShownSaved(const QString &caption);
 
     QPointer<QWidget> window_;
     std::function<void()> reload_;

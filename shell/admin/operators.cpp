@@ -261,11 +261,12 @@ void TForm_clzhgl::BitBtn5Click()
         return;
     }
     // An operator is one row per room: an id the room has already is refused inside the write.
-    if (!view_.write([&] { admin::addOperator(DM->ADOConnection, id, name, sys::MD5Hex(password), room); },
-                     {.saved = QStringLiteral("插入信息成功！")}, [this] { reopenOperators(); }))
-        return;
-    Edit_id->setFocus();
-    ClearOperatorEdits();
+    view_.write([&] { admin::addOperator(DM->ADOConnection, id, name, sys::MD5Hex(password), room); },
+                {.saved = QStringLiteral("插入信息成功！")}, [this] {
+                    reopenOperators();
+                    ClearOperatorEdits();
+                    Edit_id->setFocus();
+                });
 }
 
 void TForm_clzhgl::DBGridEh1DblClick()
@@ -299,12 +300,13 @@ void TForm_clzhgl::BitBtn4Click()
         return;
     }
     // An operator is one row per room: moving the edited row into a room where the id already exists is refused.
-    if (!view_.write([&] { admin::updateOperator(DM->ADOConnection, id, editedRoom_, name, room); },
-                     {.saved = QStringLiteral("保存信息成功！")}, [this] { reopenOperators(); }))
-        return;
-    ClearOperatorEdits();
-    setEditing(false);
-    Edit_id->setFocus();
+    view_.write([&] { admin::updateOperator(DM->ADOConnection, id, editedRoom_, name, room); },
+                {.saved = QStringLiteral("保存信息成功！")}, [this] {
+                    reopenOperators();
+                    ClearOperatorEdits();
+                    setEditing(false);
+                    Edit_id->setFocus();
+                });
 }
 
 void TForm_clzhgl::BitBtn2Click()
@@ -322,9 +324,10 @@ void TForm_clzhgl::BitBtn2Click()
         ui::info(kInfo, QStringLiteral("不能删除当前登录的操作员！"));
         return;
     }
-    if (!view_.write([&] { admin::deleteOperator(DM->ADOConnection, id, room); }, {}, [this] { reopenOperators(); }))
-        return;
-    ClearOperatorEdits();
+    view_.write([&] { admin::deleteOperator(DM->ADOConnection, id, room); }, {}, [this] {
+        reopenOperators();
+        ClearOperatorEdits();
+    });
 }
 
 void TForm_clzhgl::BitBtn6Click()

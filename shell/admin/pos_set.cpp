@@ -71,6 +71,7 @@ TForm_pos_set::TForm_pos_set(QWidget *parent)
     });
     // The state columns are the presence procedure's own.
     DBGridEh1->setDataset(ADOQ1);
+    DBGridEh1->setWriteView(&view_);
     DBGridEh1->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_pos_set::BitBtn_addClick);
@@ -85,8 +86,10 @@ void TForm_pos_set::shown()
 {
     if (const auto minutes = admin::presenceInterval(DM->ADOConnection))
         admin::PresenceTimer::instance()->start(*minutes);
-    admin::openWorkstations(ADOQ1, DM->ADOConnection);
+    readTerminals();
 }
+
+void TForm_pos_set::readTerminals() { admin::openWorkstations(ADOQ1, DM->ADOConnection); }
 
 QString TForm_pos_set::NextPosId(const QStringList &existing)
 {
@@ -102,9 +105,8 @@ QString TForm_pos_set::NextPosId(const QStringList &existing)
 
 void TForm_pos_set::BitBtn_addClick()
 {
-    if (!ADOQ1->isOpen())
+    if (!view_.readIfDue() || !ADOQ1->isOpen() || !view_.writeTellingUnknown([this] { ADOQ1->postAll(); }))
         return;
-    ADOQ1->postAll();
     const QString id = NextPosId(admin::workstationIds(DM->ADOConnection));
     const int row = ADOQ1->appendRow();
     ADOQ1->setValue(row, QStringLiteral("pos_id"), id);
@@ -112,23 +114,22 @@ void TForm_pos_set::BitBtn_addClick()
 
 void TForm_pos_set::BitBtn_saveClick()
 {
-    if (ADOQ1->isOpen() && ADOQ1->currentRow() >= 0 && ADOQ1->isModified(ADOQ1->currentRow()))
-        ADOQ1->post(ADOQ1->currentRow());
+    if (view_.readIfDue() && ADOQ1->isOpen() && ADOQ1->currentRow() >= 0 && ADOQ1->isModified(ADOQ1->currentRow()))
+        view_.writeTellingUnknown([this] { ADOQ1->post(ADOQ1->currentRow()); });
 }
 
 void TForm_pos_set::BitBtn_delClick()
 {
-    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+    if (!view_.readIfDue() || !ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
         return;
     if (!ask(ui::kInfo, QStringLiteral("确定要删除本行记录吗？")))
         return;
-    ADOQ1->deleteRow(ADOQ1->currentRow());
+    view_.writeTellingUnknown([this] { ADOQ1->deleteRow(ADOQ1->currentRow()); });
 }
 
 void TForm_pos_set::RefreshList()
 {
-    if (!ADOQ1->isOpen())
+    if (!ADOQ1->isOpen() || !view_.writeTellingUnknown([this] { ADOQ1->postAll(); }))
         return;
-    ADOQ1->postAll();
     ADOQ1->requery();
 }

@@ -2,6 +2,7 @@
 // report (jxc_connstate) at the interval of factory_info.pos_refresh_time.
 #pragma once
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 #include "ui_pos_set.h"
 
 #include <QObject>
@@ -59,4 +60,9 @@ public:
 
     // The terminal number after the largest one: three digits with leading zeros ("001" for the first).
     static QString NextPosId(const QStringList &existing);
+
+private:
+    void readTerminals();
+    // Shows the rows' writes of unknown outcome: the terminals are read again as stored.
+    ui::WriteView view_{this, [this] { readTerminals(); }};
 };

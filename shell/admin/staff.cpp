@@ -140,15 +140,16 @@ void TForm_gzbmgl::BitBtn5Click()
         return;
     const QString code = Edit_bmbh->text().trimmed();
     // The code is the department's key: one that exists already is named to the user.
-    if (!view_.write(
-            [&] {
-                admin::addDepartment(DM->ADOConnection, code, Edit_bmmc->text().trimmed(),
-                                     Edit_bmsm->text().trimmed());
-            },
-            {.saved = QStringLiteral("插入成功！")}, [this] { reopen(); }))
-        return;
-    Edit_bmbh->setFocus();
-    clearBoxes();
+    view_.write(
+        [&] {
+            admin::addDepartment(DM->ADOConnection, code, Edit_bmmc->text().trimmed(),
+                                 Edit_bmsm->text().trimmed());
+        },
+        {.saved = QStringLiteral("插入成功！")}, [this] {
+            reopen();
+            clearBoxes();
+            Edit_bmbh->setFocus();
+        });
 }
 
 void TForm_gzbmgl::BitBtn1Click()
@@ -157,16 +158,17 @@ void TForm_gzbmgl::BitBtn1Click()
         return;
     if (!checkBoxes(true))
         return;
-    if (!view_.write(
-            [&] {
-                admin::updateDepartment(DM->ADOConnection, Edit_bmbh->text().trimmed(), Edit_bmmc->text().trimmed(),
-                                        Edit_bmsm->text().trimmed());
-            },
-            {.saved = QStringLiteral("修改成功！")}, [this] { reopen(); }))
-        return;
-    setEditing(false);
-    Edit_bmbh->setFocus();
-    clearBoxes();
+    view_.write(
+        [&] {
+            admin::updateDepartment(DM->ADOConnection, Edit_bmbh->text().trimmed(), Edit_bmmc->text().trimmed(),
+                                    Edit_bmsm->text().trimmed());
+        },
+        {.saved = QStringLiteral("修改成功！")}, [this] {
+            reopen();
+            setEditing(false);
+            clearBoxes();
+            Edit_bmbh->setFocus();
+        });
 }
 
 void TForm_gzbmgl::BitBtn2Click()
@@ -180,11 +182,12 @@ void TForm_gzbmgl::BitBtn2Click()
         clearBoxes();
         return;
     }
-    if (!view_.write([&] { admin::deleteDepartment(DM->ADOConnection, Edit_bmbh->text().trimmed()); },
-                     {.saved = QStringLiteral("删除记录成功!")}, [this] { reopen(); }))
-        return;
-    setEditing(false);
-    clearBoxes();
+    view_.write([&] { admin::deleteDepartment(DM->ADOConnection, Edit_bmbh->text().trimmed()); },
+                {.saved = QStringLiteral("删除记录成功!")}, [this] {
+                    reopen();
+                    setEditing(false);
+                    clearBoxes();
+                });
 }
 
 // ---- Staff -------------------------------------------------------------------------------------------------------
@@ -400,12 +403,13 @@ void TForm_gzzgxxb::BitBtn_addClick()
         return;
     }
     // A number that exists already is refused inside the write, so no other workstation slips it in between.
-    if (!view_.write([&] { admin::addEmployee(DM->ADOConnection, boxedEmployee(number, years)); },
-                     {.failed = QStringLiteral("插入失败！"), .saved = QStringLiteral("插入成功！"), .caption = {}},
-                     [this] { showTree(); }))
-        return;
-    Edit_zgh->setFocus();
-    clearBoxes();
+    view_.write([&] { admin::addEmployee(DM->ADOConnection, boxedEmployee(number, years)); },
+                {.failed = QStringLiteral("插入失败！"), .saved = QStringLiteral("插入成功！"), .caption = {}},
+                [this] {
+                    showTree();
+                    clearBoxes();
+                    Edit_zgh->setFocus();
+                });
 }
 
 void TForm_gzzgxxb::showTree()

@@ -19,6 +19,7 @@ TForm_storetype::TForm_storetype(QWidget *parent) : Window(Form_storetype, paren
     DBGridEh1->setColumns({grid::column("lxbh", "类型编号", 80), grid::column("lxmc", "仓库类型名称", 160).editable(),
                            grid::column("note", "备注", 160).editable()});
     DBGridEh1->setDataset(ADOQ1);
+    DBGridEh1->setWriteView(&view_);
 
     ui::on(BitBtn_add, &QPushButton::clicked, this, &TForm_storetype::BitBtn_addClick);
     ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_storetype::BitBtn_saveClick);
@@ -29,6 +30,11 @@ TForm_storetype::TForm_storetype(QWidget *parent) : Window(Form_storetype, paren
 void TForm_storetype::shown()
 {
     ui::applyInputMethod(DBGridEh1, Form_Main->ImeIndex);
+    readTypes();
+}
+
+void TForm_storetype::readTypes()
+{
     // Rows are written back by their code, which the window gives and never changes.
     admin::openStoreTypes(ADOQ1, DM->ADOConnection);
 }
@@ -46,7 +52,7 @@ QString TForm_storetype::NextTypeCode(const QString &newestCode)
 
 void TForm_storetype::BitBtn_addClick()
 {
-    if (!ADOQ1->isOpen())
+    if (!view_.readIfDue() || !ADOQ1->isOpen())
         return;
     // A row left changed is written first, so that the newest code is known to the database.
     for (int row = 0; row < ADOQ1->recordCount(); ++row)
@@ -63,17 +69,17 @@ void TForm_storetype::BitBtn_addClick()
 
 void TForm_storetype::BitBtn_saveClick()
 {
-    if (ADOQ1->isOpen() && ADOQ1->currentRow() >= 0 && ADOQ1->isModified(ADOQ1->currentRow()))
+    if (view_.readIfDue() && ADOQ1->isOpen() && ADOQ1->currentRow() >= 0 && ADOQ1->isModified(ADOQ1->currentRow()))
         postRow(ADOQ1->currentRow());
 }
 
 bool TForm_storetype::postRow(int row)
 {
     try {
-        ADOQ1->post(row);
-        return true;
+        return view_.writeTellingUnknown([&] { ADOQ1->post(row); });
     } catch (const db::Error &) {
-        // Only a row not yet written can meet a code that is taken: its code is unique in the table.
+        // Only a row not yet written can meet a code that is taken: its code is unique in the table. (A row of
+        // unknown outcome is told above: it may be this window's own.)
         const QString code = ADOQ1->value(row, QStringLiteral("lxbh")).toString();
         if (!ADOQ1->isAppended(row)
             || !admin::storeTypeExists(DM->ADOConnection, code))
@@ -87,7 +93,7 @@ bool TForm_storetype::postRow(int row)
 
 void TForm_storetype::BitBtn_delClick()
 {
-    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+    if (!view_.readIfDue() || !ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
         return;
     if (!ui::ask(ui::kInfo, QStringLiteral("确定要删除本行记录吗？")))
         return;
@@ -97,5 +103,5 @@ void TForm_storetype::BitBtn_delClick()
     } catch (const db::Refusal &r) {
         return ui::refuse(this, r);
     }
-    ADOQ1->deleteRow(ADOQ1->currentRow());
+    view_.writeTellingUnknown([&] { ADOQ1->deleteRow(ADOQ1->currentRow()); });
 }

@@ -1,6 +1,7 @@
 // TForm_storetype "仓库类型设置": the room types (storetype), edited in place in the grid.
 #pragma once
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 #include "ui_storetype.h"
 
 #include <QPointer>
@@ -28,6 +29,10 @@ public:
 
 private:
     // Writes a changed row. A new row whose code another workstation has stored meanwhile is dropped with a message
-    // naming the code (false); other failures are thrown.
+    // naming the code (false); one of unknown outcome is told through the view (false); other failures are thrown.
     bool postRow(int row);
+    void readTypes();
+
+    // Shows the rows' writes of unknown outcome: the types are read again as stored.
+    ui::WriteView view_{this, [this] { readTypes(); }};
 };

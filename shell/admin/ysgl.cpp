@@ -36,6 +36,7 @@ TForm_ysgl::TForm_ysgl(QWidget *parent) : Window(Form_ysgl, parent)
         {.fieldName = QStringLiteral("dj_note"), .title = QStringLiteral("说明"), .width = 180},
     });
     DBGridEh1->setDataset(ADOQ1);
+    DBGridEh1->setWriteView(&view_);
     DBGridEh1->view()->setTextElideMode(Qt::ElideRight);
     DBGridEh1->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     DBGridEh1->view()->installEventFilter(this);
@@ -47,7 +48,8 @@ TForm_ysgl::TForm_ysgl(QWidget *parent) : Window(Form_ysgl, parent)
                 return;
             for (int r = 0; r < ADOQ1->recordCount(); ++r)
                 if (ADOQ1->value(r, QStringLiteral("id")).isNull() && !ADOQ1->isModified(r)) {
-                    ui::guarded([this] { ADOQ1->requery(); });
+                    // The row is saved: a list that cannot be read now is read again before the next action.
+                    view_.showSaved([this] { ADOQ1->requery(); });
                     return;
                 }
         }, Qt::QueuedConnection);
@@ -63,16 +65,14 @@ TForm_ysgl::TForm_ysgl(QWidget *parent) : Window(Form_ysgl, parent)
     connect(BitBtn_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm_ysgl::shown()
-{
-    admin::openFlagValues(ADOQ1, DM->ADOConnection, kBillKinds);
-}
+void TForm_ysgl::shown() { readKinds(); }
+
+void TForm_ysgl::readKinds() { admin::openFlagValues(ADOQ1, DM->ADOConnection, kBillKinds); }
 
 void TForm_ysgl::AppendKind()
 {
-    if (!ADOQ1->isOpen())
+    if (!view_.readIfDue() || !ADOQ1->isOpen() || !view_.writeTellingUnknown([this] { ADOQ1->postAll(); }))
         return;
-    ADOQ1->postAll();
     const int row = ADOQ1->appendRow();
     // The new row belongs to the bill kinds, so it is listed here again.
     ADOQ1->setValue(row, QStringLiteral("dj_type"), kBillKinds);
@@ -80,11 +80,11 @@ void TForm_ysgl::AppendKind()
 
 void TForm_ysgl::DeleteKind()
 {
-    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+    if (!view_.readIfDue() || !ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
         return;
     if (!ui::ask(ui::kInfo, QStringLiteral("确定要删除本行记录吗？")))
         return;
-    ADOQ1->deleteRow(ADOQ1->currentRow());
+    view_.writeTellingUnknown([this] { ADOQ1->deleteRow(ADOQ1->currentRow()); });
 }
 
 bool TForm_ysgl::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,7 @@
 // TForm_ysgl "单据管理中心": the bill kinds (flag_value rows of the group 'dd'), edited in place in the grid.
 #pragma once
 #include "platform/ui/window.h"
+#include "platform/ui/write_view.h"
 
 #include <QPointer>
 
@@ -28,5 +29,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void readKinds();
+    // Shows the rows' writes of unknown outcome: the kinds are read again as stored.
+    ui::WriteView view_{this, [this] { readKinds(); }};
 };
 

@@ -53,7 +53,7 @@ inline std::vector<vextest::WriteDoor> billDoors(const QSqlDatabase &conn, const
         *number = w->Edit_billno->text();
         ASSERT_FALSE(number->isEmpty()) << ui::Script::current()->texts().join('|').toStdString();
     };
-    return {
+    std::vector<vextest::WriteDoor> doors = {
         {"line add",
          [bill, b] {
              bill();
@@ -81,6 +81,10 @@ inline std::vector<vextest::WriteDoor> billDoors(const QSqlDatabase &conn, const
         {"whole-bill delete", bill, w->kind().headerTable, "DELETE", [w] { vextest::confirm(w->BitBtn_del_all); },
          [header] { return header(QString(), {}); }, "1", "0"},
     };
+    // Found not stored, the line is entered again, and the note typed again.
+    doors[0].again = b.secondLine;
+    doors[2].again = [w] { vextest::type(w->Edit_bz, QStringLiteral("改过的备注")); };
+    return doors;
 }
 
 } // namespace billtest

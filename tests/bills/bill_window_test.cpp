@@ -4,6 +4,7 @@
 #include "bills/bill_date.h"
 #include "bills/line_refusals.h"
 #include "tests/support/line_cutter.h"
+#include "tests/support/other_workstation.h"
 #include "tests/support/refusing_commit.h"
 #include "tests/support/printed.h"
 #include "platform/db/procs.h"
@@ -171,22 +172,59 @@ TEST_P(EveryKind, DeletingABillPutsStockBackAsItWas)
     EXPECT_EQ(w->Edit_billno->isEnabled(), w->kind().entry.numberBoxAfterDelete);
 }
 
-TEST_P(EveryKind, AProcedureRefusalIsShownAfterTheWindowsMessage)
+// A bill another workstation audited or deleted meanwhile refuses the line added or removed with the window's
+// refusal alone, in an information box, and the boxes keep the refused line; nothing moves.
+TEST_P(EveryKind, ABillAuditedOrDeletedMeanwhileRefusesTheLineAlone)
 {
-    auto w = open();
-    newBill(w.get());
-    addLine(w.get(), "A1", "1");
-    const QString no = w->Edit_billno->text();
-    // Another workstation audits the bill meanwhile.
-    vextest::seed(db(), "UPDATE store_bill SET sh_czybh = 'other', sh_czymc = '其他' WHERE bill_id = ?", {no});
-    addLine(w.get(), "B1", "1");
-    EXPECT_TRUE(script().lastText().startsWith(w->kind().entry.msgCommitFailed + "\n")) << script().lastText().toStdString();
-    EXPECT_TRUE(script().lastText().contains("已审核")) << script().lastText().toStdString();
-    EXPECT_EQ(w->Edit_cl_bh->text(), "B1"); // the boxes keep the refused line
-    script().answer(true);
-    vextest::click(w.get(), "BitBtn_del_all");
-    EXPECT_EQ(script().lastText(), "单据已审核,不能删除！");
-    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 1);
+    std::unique_ptr<bills::BillWindow> probe(GetParam().make());
+    const bills::BillKind &k = probe->kind();
+    const QString partner = k.entry.partnerFlag == "1" ? "S1" : "C1";
+    const auto audit = [&](const QString &no) {
+        vextest::seed(db(), "UPDATE store_bill SET sh_czybh = 'other', sh_czymc = '其他' WHERE bill_id = ?", {no});
+    };
+    const auto remove = [&](const QString &no) {
+        ASSERT_NO_THROW(bills::BillStore(db(), k).deleteBill(header(no, partner, "E1")));
+    };
+    struct Case {
+        const char *what;
+        std::function<void(const QString &)> meanwhile;
+        bool removesLine;
+        QString text; // %1: the bill number
+    };
+    const Case cases[] = {
+        {"audited, a line added", audit, false, "单据已审核,不能再修改！"},
+        {"audited, a line removed", audit, true, k.entry.msgDeleteAudited},
+        {"deleted, a line added", remove, false, "单据“%1”已被删除,不能再增加明细！"},
+        {"deleted, a line removed", remove, true, k.entry.msgDeleteMissing},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = open();
+        newBill(w.get());
+        addLine(w.get(), "A1", "1");
+        const QString no = w->Edit_billno->text();
+        ASSERT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 1) << script().lastText().toStdString();
+        c.meanwhile(no);
+        const QStringList stock = stockState(db());
+        const int lines = vextest::count(db(), "store_bill_list", "bill_id = ?", {no});
+        script().clear();
+        if (c.removesLine) {
+            selectLine(w.get(), "A1");
+            script().answer(true);
+            vextest::click(w.get(), "BitBtn_Del");
+        } else {
+            addLine(w.get(), "B1", "1");
+            EXPECT_EQ(w->Edit_cl_bh->text(), "B1");
+        }
+        ASSERT_FALSE(script().messages().isEmpty());
+        const ui::Script::Message &m = script().messages().last();
+        EXPECT_EQ(m.text, c.text.contains("%1") ? c.text.arg(no) : c.text);
+        EXPECT_EQ(m.kind, "info");
+        EXPECT_EQ(m.caption, ui::kInfo);
+        EXPECT_EQ(script().texts().filter(k.entry.msgCommitFailed).size(), 0) << script().texts().join('|').toStdString();
+        EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), lines);
+        EXPECT_EQ(stockState(db()), stock);
+    }
 }
 
 TEST_P(EveryKind, AnEmptyBoxRefusesTheLineWithItsMessage)
@@ -559,6 +597,34 @@ TEST_F(BillsTest, SavingOrAuditingANumberWithoutAHeaderSaysSo)
     EXPECT_EQ(w.Label_shenhe->text(), "未审核");
 }
 
+// Two wholesale issues on the room's last units: the second window still shows the stock it read, and the room's
+// stock at posting refuses its line in the window's own words, in its information box.
+TEST_F(BillsTest, TheSecondIssueOfTheLastUnitsIsRefusedInTheWindowsWords)
+{
+    TForm_plchuku first, second;
+    for (TForm_plchuku *w : {&first, &second}) {
+        w->show();
+        newBill(w);
+    }
+    pick(&second, second.Edit_cl_name, "Button4", second.GoodsPanel, "A1");
+    ASSERT_EQ(second.Edit_dqsl->text(), "20");
+    addLine(&first, "A1", "20");
+    ASSERT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {first.Edit_billno->text()}), 1)
+        << script().lastText().toStdString();
+    const QStringList stock = stockState(db());
+    script().clear();
+    vextest::type(second.Edit_cl_amount, "5");
+    vextest::click(&second, "BitBtn_Add");
+    ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();
+    const ui::Script::Message &m = script().messages().last();
+    EXPECT_EQ(m.text, second.kind().entry.msgStockShort);
+    EXPECT_EQ(m.kind, "info");
+    EXPECT_EQ(m.caption, ui::kInfo);
+    EXPECT_EQ(second.Edit_cl_amount->text(), "5");
+    EXPECT_EQ(stockState(db()), stock);
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {second.Edit_billno->text()}), 0);
+}
+
 TEST_F(BillsTest, ALineForABillDeletedElsewhereIsRefused)
 {
     TForm_plstore w;
@@ -575,6 +641,70 @@ TEST_F(BillsTest, ALineForABillDeletedElsewhereIsRefused)
     EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
     EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 0);
     EXPECT_EQ(stockState(db()), stock);
+}
+
+// 审核 and 保存 lock the bill before they read it: a bill another workstation deletes while they wait is refused as
+// a number without a bill, never shown audited or saved.
+TEST_F(BillsTest, AuditOrSaveOfABillDeletedMeanwhileIsRefused)
+{
+    struct Case {
+        const char *button;
+        QString refused;
+    };
+    for (const Case &c : {Case{"BitBtn_shenhe", "单据还没有明细,没有审核任何内容！"},
+                          Case{"BitBtn_save", "单据还没有明细,没有保存任何内容！"}}) {
+        SCOPED_TRACE(c.button);
+        TForm_plstore w;
+        w.show();
+        newBill(&w);
+        addLine(&w, "A1", "2");
+        const QString no = w.Edit_billno->text();
+        ASSERT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 1);
+        const QStringList stock = stockState(db());
+        const bills::BillKind &kind = w.kind();
+        script().clear();
+        {
+            vextest::OtherWorkstation b(set_->spec(), [&](const QSqlDatabase &other) {
+                const bills::BillStore s(other, kind);
+                s.deleteBill(*s.header(no));
+            });
+            vextest::click(&w, c.button);
+            EXPECT_EQ(b.failure(), QString());
+        }
+        EXPECT_EQ(script().lastText(), c.refused);
+        EXPECT_EQ(w.Label_shenhe->text(), "未审核");
+        EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
+        EXPECT_NE(stockState(db()), stock); // the deletion took the line's stock back
+        EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty());
+    }
+}
+
+// A goods entered again adds to its line inside the line's write, under the bill's lock: another workstation adding to
+// the same line at once is counted too.
+TEST_F(BillsTest, TwoWorkstationsAddingToOneLineBothCount)
+{
+    TForm_store_xs1 w;
+    w.show();
+    newBill(&w);
+    addLine(&w, "A1", "2");
+    const QString no = w.Edit_billno->text();
+    ASSERT_FALSE(no.isEmpty()) << script().lastText().toStdString();
+    bills::BillHeader h = header(no, "C1", "E1");
+    h.date = w.DateTimePicker_billdate->dateTime().date();
+    {
+        vextest::OtherWorkstation b(set_->spec(), [&](const QSqlDatabase &other) {
+            bills::BillStore(other, bills::retailSale())
+                .callLine(h, line("A1", "3", "15", "块", "0"), bills::LineAction::AddToLine);
+        });
+        addLine(&w, "A1", "1");
+        EXPECT_EQ(b.failure(), QString());
+    }
+    EXPECT_EQ(db::fmtNum(value("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = 'A1'", {no})),
+              "6");
+    EXPECT_EQ(db::fmtNum(value("SELECT SUM(current_num) FROM material_list_room WHERE material_id = 'A1'")), "14");
+    ASSERT_EQ(w.ADOQ4->recordCount(), 1);
+    EXPECT_EQ(db::fmtNum(w.ADOQ4->value(QStringLiteral("amount"))), "6");
+    EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty());
 }
 
 TEST_F(BillsTest, AHeaderTextLongerThanItsColumnIsRefusedByName)

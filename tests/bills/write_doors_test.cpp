@@ -44,9 +44,7 @@ protected:
                            },
                        .secondGoods = QStringLiteral("B1"),
                        .secondStored = QStringLiteral("1|2")});
-            for (const vextest::WriteDoor &door : doors)
-                for (const vextest::CommitFault f : vextest::commitFaults())
-                    vextest::runDoor(office, door, f);
+            vextest::runDoors(office, doors);
             d->reject();
         });
         vextest::chooseMenu(main_, entry);
@@ -123,7 +121,7 @@ TEST_F(WriteDoors, ThePayments)
                text("SELECT jzbfje FROM store_bill WHERE bill_id = ?", {no}) + '|' + w->Edit_djje->text();
     };
     vextest::FaultyOffice office(*set_);
-    const std::vector<vextest::WriteDoor> doors = {
+    std::vector<vextest::WriteDoor> doors = {
         {"payment add",
          [&] {
              open(false);
@@ -146,13 +144,18 @@ TEST_F(WriteDoors, ThePayments)
          },
          "owe_money_list", "DELETE",
          [&] {
-             script().answer(true);
-             vextest::press(w->BitBtn_del);
+             vextest::confirm(w->BitBtn_del);
          },
          payments, "1|100|100|150", "0|0|0|250"},
     };
-    for (const vextest::WriteDoor &door : doors)
-        for (const vextest::CommitFault f : vextest::commitFaults())
-            vextest::runDoor(office, door, f);
+    // Found not stored, the payment is taken and typed again.
+    doors[0].again = [&] { vextest::type(w->Edit_bchkje, QStringLiteral("123.45")); };
+    doors[1].again = [&] {
+        take();
+        vextest::type(w->Edit_bchkje, QStringLiteral("123.45"));
+    };
+    doors[2].again = take;
+    vextest::runDoors(office, doors);
+    vextest::expectListedWindowsDriven();
     w.reset();
 }

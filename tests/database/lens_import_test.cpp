@@ -139,6 +139,51 @@ TEST_F(LensImport, ABadRowIsRefusedByLineAndColumnAndNothingIsWritten)
     }
 }
 
+// A control character is refused where it stands, in UTF-8 and in GBK alike, whether a field holds it inside or
+// beside its text; blanks around a field are dropped, as everywhere, and the same row loads.
+TEST_F(LensImport, AControlCharacterIsRefusedByLineAndColumn)
+{
+    const QByteArray good = "01,100000002,LT,莲花膜,蔡司,全部,0,1,0,0.5,260,780\n";
+    const struct {
+        const char *row; // "@" stands for a NUL
+        const char *says;
+        bool gbk = true; // also saved as GBK
+    } cases[] = {
+        {"01,100000002,DV,钻立@方,蔡司,近视,0,4,0,2,1,2", "第 3 行第 4 列（品种名称）：有控制字符 U+0000"},
+        {"01,100000002,DV,钻立方@,蔡司,近视,0,4,0,2,1,2", "第 3 行第 4 列（品种名称）：有控制字符 U+0000"},
+        {"01,100000002,DV,钻立方,蔡\x01司,近视,0,4,0,2,1,2", "第 3 行第 5 列（品牌）：有控制字符 U+0001"},
+        {"01,100000002,D\x7fV,钻立方,蔡司,近视,0,4,0,2,1,2", "第 3 行第 3 列（品种编码）：有控制字符 U+007F"},
+        {"01,100000002\x1b,DV,钻立方,蔡司,近视,0,4,0,2,1,2", "第 3 行第 2 列（供货商编码）：有控制字符 U+001B"},
+        {"01,100000002,DV,钻\t立方,蔡司,近视,0,4,0,2,1,2", "第 3 行第 4 列（品种名称）：有控制字符 U+0009"},
+        {"01,100000002,DV,\"钻立方\n1.67\",蔡司,近视,0,4,0,2,1,2", "第 3 行第 4 列（品种名称）：有控制字符 U+000A"},
+        {"01,100000002,DV,钻\xc2\x85立方,蔡司,近视,0,4,0,2,1,2", "第 3 行第 4 列（品种名称）：有控制字符 U+0085", false},
+        {"01,100000002,DV,钻立方,蔡司,近视,0,4,0,2,1,2\x0b" "0", "第 3 行第 12 列（售价）：有控制字符 U+000B"},
+    };
+    for (const auto &c : cases)
+        for (const bool gbk : {false, true}) {
+            if (gbk && !c.gbk)
+                continue;
+            SCOPED_TRACE(c.says);
+            SCOPED_TRACE(gbk ? "GBK" : "UTF-8");
+            const QByteArray utf8 = kHeader + good + QByteArray(c.row).replace('@', '\0') + "\n";
+            QString message;
+            try {
+                accountsets::loadLenses(db(), gbk ? sys::toGbk(QString::fromUtf8(utf8)) : utf8);
+            } catch (const db::Error &e) {
+                message = e.text();
+            }
+            EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.says))) << message.toStdString();
+            EXPECT_EQ(lensGoods(), 0);
+            EXPECT_EQ(vextest::count(db(), "provider_jppz"), 0);
+        }
+    // Blanks and tabs around a field are no part of it.
+    const accountsets::LensLoad done =
+        accountsets::loadLenses(db(), kHeader + good + "\t01 ,100000002,DV,\t钻立方 \t,蔡司\t,近视,0,0,0,0,1,2\t\n");
+    EXPECT_EQ(done.goods, 16 + 1);
+    EXPECT_EQ(text("SELECT material_name FROM material_list WHERE material_id = '01_100000002_DV-0.00-0.00'"),
+              "蔡司钻立方 -0.00/-0.00");
+}
+
 // A file read as an endless stream: the title line, then `junk` over and over. It counts the bytes it gave.
 class EndlessFile : public QIODevice {
 public:

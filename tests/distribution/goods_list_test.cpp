@@ -45,8 +45,9 @@ TEST_F(GoodsListTest, IssueStockInAndReturnMoveStockInTheirRooms)
     EXPECT_EQ(stock("K2", F) + "|" + stock("K1", F), QStringLiteral("4|6"));
     EXPECT_EQ(value("SELECT unit FROM store_bill_list WHERE bill_id = ?", {nr}), QStringLiteral("只"));
 
-    // A return beyond what the branch holds is refused with nothing written; part of it goes back.
-    auto back = open<DistGoodsListWindow>("TForm_nbplth_jj", distHeader("K2", "门店", "K1", "总仓", fh));
+    // A return beyond what the branch holds is refused with nothing written; part of it goes back, naming the
+    // stock-in it returns.
+    auto back = open<DistGoodsListWindow>("TForm_nbplth_jj", distHeader("K2", "门店", "K1", "总仓", nr));
     frameRow(back.get(), "5", "60");
     submit(back.get());
     EXPECT_TRUE(script().lastText().contains(QStringLiteral("库存不足")));
@@ -58,7 +59,7 @@ TEST_F(GoodsListTest, IssueStockInAndReturnMoveStockInTheirRooms)
     const QString nt = submit(back.get());
     EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id || roomout_bill_id FROM store_bill WHERE bill_id = ?",
                     {nt}),
-              QStringLiteral("3NTK2K1") + fh);
+              QStringLiteral("3NTK2K1") + nr);
     EXPECT_EQ(stock("K2", F) + "|" + stock("K1", F), QStringLiteral("3|6"));
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();

@@ -2,6 +2,7 @@
 // by the shop's internal stock-in, part of it returned; the refusals of each step leave the database as it was.
 #include "tests/distribution/heads_fixture.h"
 
+#include "bills/bill_store.h"
 #include "bills/bill_windows.h"
 #include "bills/settlement.h"
 #include "distribution/distribution.h"
@@ -89,6 +90,27 @@ TEST_F(HeadsTest, IssueNeedsNoCustomerButItsPaymentsDoAndAShortageIsRefused)
     EXPECT_EQ(side, QStringLiteral("2"));
     EXPECT_EQ(partner, QStringLiteral("200000009"));
     EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+// 增加明细 on an issue another workstation deleted since the window showed it is refused: the issue is not made again
+// under its number with the new line alone, and the goods stay in the room.
+TEST_F(HeadsTest, ALineForAnIssueDeletedElsewhereIsRefused)
+{
+    auto w = open<TForm_pl_pf>("TForm_pl_pf");
+    head(w.get(), "K1", "总仓", "200000009", "王府井店");
+    line(w.get(), "G1", "4", "10");
+    const QString no = w->Edit_billno->text();
+    ASSERT_FALSE(w->Edit_billno->isEnabled());
+    {
+        const bills::BillStore other(set_->openAnother(QStringLiteral("other")), w->kind());
+        other.deleteBill(*other.header(no));
+    }
+    ASSERT_EQ(stock("K1", "G1"), QStringLiteral("10"));
+    line(w.get(), "G1", "1", "10");
+    EXPECT_EQ(script().lastText(), bills::deletedBillLineText(no));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
+    EXPECT_EQ(stock("K1", "G1"), QStringLiteral("10"));
     expectClean();
 }
 

@@ -144,6 +144,11 @@ TEST_F(LensGridTest, RequestTakenOverOnceIntoTheStockIn)
     vextest::seed(db(), "INSERT INTO buhuo_bill (bill_id, flag, plbz, plclass_id, room_id, roomout_id, input_date) VALUES "
                         "('R1', '1', '1', '01', 'K2', 'K1', '2026-03-01')");
     vextest::seed(db(), "INSERT INTO buhuo_jptypetmp (bill_id, room_id, jsds, s0050) VALUES ('R1', 'F1', '1.00', '2/20')");
+    // The issue the goods came with, sent from K1 to K2.
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
+                        "total_money) VALUES (?, ?, ?, ?, ?, ?, '0', '2026-03-01', 0)",
+                  {QStringLiteral("F1_6_7"), QStringLiteral("6"), QStringLiteral("FH"), QStringLiteral("K1"),
+                   QStringLiteral("K2"), QStringLiteral("K2")});
     const auto dh = distHeader("K2", "门店", "K1", "总仓", "F1_6_7");
     auto w = open<DistLensGridWindow>("TForm_nbplrk_jp", dh);
     newLensGrid(w.get());
@@ -161,7 +166,7 @@ TEST_F(LensGridTest, RequestTakenOverOnceIntoTheStockIn)
               QStringLiteral("1NRR1K1F1_6_7"));
     EXPECT_EQ(stock("K2", A), QStringLiteral("2"));
 
-    auto second = open<DistLensGridWindow>("TForm_nbplrk_jp", dh);
+    auto second = open<DistLensGridWindow>("TForm_nbplrk_jp", distHeader("K2", "门店", "K1", "总仓"));
     newLensGrid(second.get());
     vextest::type(second.get(), "Edit_drddbh", "R1");
     vextest::click(second.get(), "BitBtn_dr");
@@ -223,6 +228,11 @@ TEST_F(LensGridTest, ReturnLeavesTheBranchRoomWithinItsStock)
 {
     receiveLenses("K2", {{"1.00", "s0050", "4/20"}});
     receiveLenses("K1", {{"1.00", "s0050", "9/20"}});
+    // The stock-in the lenses came with, received by K2 from K1.
+    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
+                   "total_money) VALUES (?, ?, ?, ?, ?, ?, '0', '2026-03-01', 0)",
+             {QStringLiteral("F1_6_3"), QStringLiteral("1"), QStringLiteral("NR"), QStringLiteral("K2"),
+              QStringLiteral("K1"), QStringLiteral("K1")});
     auto w = open<DistLensGridWindow>("TForm_nbplth_jp", distHeader("K2", "门店", "K1", "总仓", "F1_6_3"));
     newLensGrid(w.get());
     setCell(w.get(), "1.00", "s0050", "5/20");

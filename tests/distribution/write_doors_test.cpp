@@ -3,6 +3,7 @@
 #include "tests/distribution/heads_fixture.h"
 #include "tests/support/commit_faults.h"
 #include "tests/support/door_windows.h"
+#include "tests/support/write_doors.h"
 
 #include "bills/bill_windows.h"
 #include "platform/ui/write_view.h"
@@ -37,7 +38,7 @@ protected:
         const char *name;
         const char *window;
         std::function<QString()> seed;
-        std::function<void(StoreHeadWindow *, const QString &, ui::Script &)> drive;
+        std::function<void(StoreHeadWindow *, const QString &)> drive;
         const char *table, *event;
         const char *count; // SELECT COUNT(*) … with one value: what seed returned
         int stored, notStored;
@@ -48,28 +49,19 @@ protected:
     {
         for (const Door &d : doors) {
             for (const vextest::CommitFault f : vextest::commitFaults()) {
-                SCOPED_TRACE(std::string(d.name) + ": " + vextest::faultName(f));
                 const QString seeded = d.seed();
-                const auto stored = [&] { return db::scalar(db(), QString::fromUtf8(d.count), {seeded}).toInt(); };
                 vextest::FaultyOffice office(*set_);
                 auto w = open<StoreHeadWindow>(d.window);
-                vextest::drove(w.get());
-                office.arm(f, QString::fromLatin1(d.table), QString::fromLatin1(d.event));
-                script().clear();
-                d.drive(w.get(), seeded, script());
-                EXPECT_TRUE(office.struck());
-                EXPECT_EQ(vextest::toldAs(script().texts()), vextest::toldFor(f))
-                    << script().texts().join(" | ").toStdString();
-                EXPECT_EQ(stored(), vextest::storedAfter(f) ? d.stored : d.notStored);
-                office.disarm();
-
-                script().clear();
-                d.drive(w.get(), seeded, script());
-                if (script().texts().contains(ui::kReadAgain)) {
-                    script().clear();
-                    d.drive(w.get(), seeded, script());
-                }
-                EXPECT_EQ(stored(), d.stored) << script().texts().join(" | ").toStdString();
+                const vextest::WriteDoor row{
+                    QString::fromUtf8(d.name),
+                    [] {},
+                    QString::fromLatin1(d.table),
+                    QString::fromLatin1(d.event),
+                    [&] { d.drive(w.get(), seeded); },
+                    [&] { return db::scalar(db(), QString::fromUtf8(d.count), {seeded}).toString(); },
+                    QString::number(d.notStored),
+                    QString::number(d.stored)};
+                vextest::runDoor(office, row, f);
             }
         }
         EXPECT_EQ(script().unexpected(), QStringList());
@@ -87,10 +79,10 @@ TEST_F(HeadDoors, TakeOversAreToldAsWhatIsStoredAndStoredOnce)
 {
     runDoors({
         {"导入出库单", "TForm_nbcgrk", [this] { return issue(); },
-         [](StoreHeadWindow *w, const QString &issueNo, ui::Script &s) {
+         [](StoreHeadWindow *w, const QString &issueNo) {
              head(w, "K2", "门店", "K1", "总仓");
              vextest::type(w->Edit_ck_billno, issueNo);
-             s.answer(true);
+             vextest::answer();
              vextest::click(w->BitBtn_import);
          },
          "store_bill", "INSERT", "SELECT COUNT(*) FROM store_bill WHERE kclx = 'NR' AND roomout_bill_id = ?", 1, 0},
@@ -103,7 +95,7 @@ TEST_F(HeadDoors, LinesAndDeletionsAreToldAsWhatIsStoredAndStoredOnce)
 {
     runDoors({
         {"增加明细", "TForm_pl_pf", [] { return QStringLiteral("经手%1").arg(++requests); },
-         [](StoreHeadWindow *w, const QString &handler, ui::Script &) {
+         [](StoreHeadWindow *w, const QString &handler) {
              head(w, "K1", "总仓", "200000009", "王府井店");
              vextest::type(w->Edit_jsr, handler);
              line(w, "G1", "1", "10");
@@ -112,10 +104,10 @@ TEST_F(HeadDoors, LinesAndDeletionsAreToldAsWhatIsStoredAndStoredOnce)
          "SELECT COUNT(*) FROM store_bill_list l JOIN store_bill b ON b.bill_id = l.bill_id WHERE b.handle_man = ?", 1,
          0},
         {"删除单据", "TForm_pl_pf", [this] { return issue(); },
-         [](StoreHeadWindow *w, const QString &issueNo, ui::Script &s) {
+         [](StoreHeadWindow *w, const QString &issueNo) {
              w->Edit_billno->setEnabled(true);
              vextest::type(w->Edit_billno, issueNo);
-             s.answer(true);
+             vextest::answer();
              vextest::click(w->BitBtn9);
          },
          "store_bill", "DELETE", "SELECT COUNT(*) FROM store_bill WHERE bill_id = ?", 0, 1},
@@ -138,10 +130,10 @@ TEST_F(HeadDoors, RequestTakeOverIsToldAsWhatIsStoredAndStoredOnce)
                            {no});
              return no;
          },
-         [](StoreHeadWindow *w, const QString &request, ui::Script &s) {
+         [](StoreHeadWindow *w, const QString &request) {
              head(w, "K2", "门店", "K1", "总仓");
              vextest::type(w->Edit_drddbh, request);
-             s.answer(true);
+             vextest::answer();
              vextest::click(w->Button1);
          },
          "store_bill", "INSERT", "SELECT COUNT(*) FROM store_bill WHERE kclx = 'NR' AND import_bill_id = ?", 1, 0},

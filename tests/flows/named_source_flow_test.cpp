@@ -12,7 +12,10 @@
 #include "replenishment/heads.h"
 #include "tests/flows/flow_fixture.h"
 #include "tests/support/seeding.h"
+#include "transfers/heads.h"
 
+#include <QThread>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -58,7 +61,9 @@ const Import kImports[] = {
 
 QString roomName(const QString &room)
 {
-    return room == QLatin1String("K1") ? QStringLiteral("总仓") : QStringLiteral("门店");
+    return room == QLatin1String("K1")   ? QStringLiteral("总仓")
+           : room == QLatin1String("K2") ? QStringLiteral("门店")
+                                         : QStringLiteral("分店");
 }
 
 class NamedSourceFlow : public flowtest::FlowTest {
@@ -89,30 +94,32 @@ protected:
         return no;
     }
 
-    // A head of the shop K2 receiving from K1, handled by 张三.
-    static vextest::OpenWindow<QWidget> openHead(const QString &cls)
+    // A head of the room (the shop K2) receiving from the other room (K1), handled by 张三.
+    static vextest::OpenWindow<QWidget> openHead(const QString &cls, const QString &room = QStringLiteral("K2"),
+                                                 const QString &other = QStringLiteral("K1"))
     {
         vextest::OpenWindow<QWidget> w(forms::open(cls, nullptr, forms::ShowMode::Modeless));
         EXPECT_NE(w, nullptr) << cls.toStdString();
         if (auto *h = dynamic_cast<distribution::StoreHeadWindow *>(w.get())) {
-            h->Edit_kfbh->setText(QStringLiteral("K2"));
-            h->Edit_kfname->setText(roomName(QStringLiteral("K2")));
-            h->Edit_dwbh->setText(QStringLiteral("K1"));
-            h->Edit_dwname->setText(roomName(QStringLiteral("K1")));
+            h->Edit_kfbh->setText(room);
+            h->Edit_kfname->setText(roomName(room));
+            h->Edit_dwbh->setText(other);
+            h->Edit_dwname->setText(roomName(other));
         } else if (auto *r = dynamic_cast<replenishment::ReplenishmentHead *>(w.get())) {
-            r->Edit_kfbh->setText(QStringLiteral("K2"));
-            r->Edit_kfname->setText(roomName(QStringLiteral("K2")));
-            r->Edit_ckkfbh->setText(QStringLiteral("K1"));
-            r->Edit_ckkf->setText(roomName(QStringLiteral("K1")));
+            r->Edit_kfbh->setText(room);
+            r->Edit_kfname->setText(roomName(room));
+            r->Edit_ckkfbh->setText(other);
+            r->Edit_ckkf->setText(roomName(other));
         }
         vextest::type(vextest::find<QLineEdit>(w.get(), QStringLiteral("Edit_jsr")), QStringLiteral("张三"));
         return w;
     }
 
     // 导入 of the source in the head, answered yes. Returns the number the head offered.
-    QString importIn(const QString &cls, const QString &src)
+    QString importIn(const QString &cls, const QString &src, const QString &room = QStringLiteral("K2"),
+                     const QString &other = QStringLiteral("K1"))
     {
-        auto w = openHead(cls);
+        auto w = openHead(cls, room, other);
         const QString no = vextest::find<QLineEdit>(w.get(), QStringLiteral("Edit_billno"))->text();
         vextest::type(vextest::find<QLineEdit>(w.get(), QStringLiteral("Edit_ck_billno")), src);
         script().answer(true);
@@ -123,17 +130,19 @@ protected:
         return no;
     }
 
-    // The source named as the way names it. Returns the number the head or grid offered.
-    QString name(const Naming &n, const QString &src)
+    // The source named as the way names it, in a head of the room receiving from the other room (a hand line of qty
+    // L1). Returns the number the head or grid offered.
+    QString name(const Naming &n, const QString &src, const QString &room = QStringLiteral("K2"),
+                 const QString &other = QStringLiteral("K1"), const QString &qty = QStringLiteral("2"))
     {
-        auto w = openHead(QLatin1String(n.head));
+        auto w = openHead(QLatin1String(n.head), room, other);
         auto *h = dynamic_cast<distribution::StoreHeadWindow *>(w.get());
         if (n.way == Way::HandLine) {
             const QString no = h->Edit_billno->text();
             vextest::type(h->Edit_ck_billno, src);
             h->Edit_cl_bh->setText(flowtest::L1);
             h->Edit_cl_name->setText(flowtest::L1);
-            vextest::type(h->Edit_cl_amount, QStringLiteral("2"));
+            vextest::type(h->Edit_cl_amount, qty);
             vextest::type(h->Edit_cl_dj, QStringLiteral("20"));
             vextest::click(h->BitBtn_Add);
             return no;
@@ -166,15 +175,43 @@ protected:
             out << q.value(0).toString();
         return out;
     }
-    db::Decimal shopStock(const QString &goods)
+    db::Decimal shopStock(const QString &goods, const QString &room = QStringLiteral("K2"))
     {
         return db::Decimal::fromVariant(db::scalar(
-            db(), "SELECT SUM(current_num) FROM material_list_room WHERE room_id = 'K2' AND material_id = ?", {goods}));
+            db(), "SELECT SUM(current_num) FROM material_list_room WHERE room_id = ? AND material_id = ?",
+            {room, goods}));
     }
     static QString takenText(const QString &head, const QString &src, const QString &by)
     {
         const bills::BillKind *k = bills::kindOfWindow(head);
         return k && k->takeOver ? QString(k->takeOver->msgTaken).arg(src, by) : QString();
+    }
+    // The words of the head's 导入 ("%1" the source, "%2" the bill that took it).
+    static QString words(const char *head, QString bills::TakeOverRule::*msg, const QString &src,
+                         const QString &by = QString())
+    {
+        const bills::BillKind *k = bills::kindOfWindow(QLatin1String(head));
+        if (!k || !k->takeOver)
+            return QString();
+        const QString text = (*k->takeOver).*msg;
+        return by.isEmpty() ? text.arg(src) : text.arg(src, by);
+    }
+    // A shop's internal batch return of qty L1 from K2 (to the warehouse K1), as the shop's window stores it.
+    QString shopReturn(const QString &qty)
+    {
+        const QString no = QStringLiteral("R%1").arg(++sources_);
+        bills::BillHeader h;
+        h.billNo = no;
+        h.roomId = QStringLiteral("K2");
+        h.roomName = roomName(h.roomId);
+        h.otherRoomId = QStringLiteral("K1");
+        h.partnerId = QStringLiteral("K1");
+        h.handler = QStringLiteral("张三");
+        h.date = QDate(2026, 3, 3);
+        bills::BillStore s(db(), distribution::internalReturn());
+        s.addLine(h, bills::typedLine(s.kind(), flowtest::L1, QStringLiteral("副"), QString(), qty,
+                                      QStringLiteral("20")));
+        return no;
     }
     int sources_ = 0;
 };
@@ -282,6 +319,288 @@ TEST_F(NamedSourceFlow, TwoWorkstationsNamingAndImportingOneSourceGetOneTaker)
         EXPECT_EQ(value("SELECT taken_bill_id FROM store_bill WHERE bill_id = ?", {by.first()}), src);
     }
     EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id LIKE 'W%'"), rounds);
+    expectClean();
+}
+
+// A receipt that names its source takes it only where its 导入 would: a source of a kind the head takes, sent from the
+// receipt's source room to its room. Anything else is refused with the 导入's own words and writes nothing, and the
+// room the source was sent to still receives it, once.
+TEST_F(NamedSourceFlow, ANameIsTakenOnlyWhereItsImportWouldTakeIt)
+{
+    const Source toShop{"6", "FH", "K2"}, toCustomer{"6", "FH", "200000009"};
+    using Msg = QString bills::TakeOverRule::*;
+    const Msg rooms = &bills::TakeOverRule::msgOtherRooms, missing = &bills::TakeOverRule::msgMissing;
+    struct Case {
+        const char *what;
+        Naming naming;
+        const char *room, *other;
+        Msg refusal;
+        const char *rightful; // the head whose 导入 at K2 from K1 then takes the source; "" for no source
+    };
+    const Case cases[] = {
+        {"a transfer-out to K2 named at K3", {"TForm_nbdbr", Way::HandLine, kTransferOut, ""}, "K3", "K1", rooms,
+         "TForm_nbdbr"},
+        {"a transfer-out named from another source room", {"TForm_nbdbr", Way::HandLine, kTransferOut, ""}, "K2",
+         "K3", rooms, "TForm_nbdbr"},
+        {"an issue to K2 named at K3", {"TForm_nbcgrk", Way::HandLine, toShop, ""}, "K3", "K1", rooms,
+         "TForm_nbcgrk"},
+        {"an issue named from another source room", {"TForm_nbcgrk", Way::HandLine, toCustomer, ""}, "K2", "K3",
+         rooms, "TForm_nbcgrk"},
+        {"an issue to K2 in the stock-in's lens grid at K3", {"TForm_nbcgrk", Way::LensGrid, toShop, ""}, "K3", "K1",
+         rooms, "TForm_nbcgrk"},
+        {"an older transfer-out to K2 in the older grid at K3", {"TForm_dbr", Way::LensGrid, kOlderOut, "older"},
+         "K3", "K1", rooms, "TForm_dbr"},
+        {"a transfer-out named in 内部采购入库", {"TForm_nbcgrk", Way::HandLine, kTransferOut, ""}, "K2", "K1",
+         missing, "TForm_nbdbr"},
+        {"an issue named in 调拨入库单", {"TForm_nbdbr", Way::HandLine, toShop, ""}, "K2", "K1", missing,
+         "TForm_nbcgrk"},
+        {"an older transfer-out named in 调拨入库单", {"TForm_nbdbr", Way::HandLine, kOlderOut, "older"}, "K2", "K1",
+         missing, "TForm_dbr"},
+        {"a number no bill has", {"TForm_nbdbr", Way::HandLine, kTransferOut, ""}, "K2", "K1", missing, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString goods = *c.naming.goods ? OlderL1 : flowtest::L1;
+        const QString src = *c.rightful ? source(c.naming.source, goods) : QStringLiteral("NOBILL");
+        const db::Decimal shop = shopStock(goods), branch = shopStock(goods, QStringLiteral("K3"));
+        script().clear();
+        name(c.naming, src, QLatin1String(c.room), QLatin1String(c.other));
+        EXPECT_TRUE(script().hasText(words(c.naming.head, c.refusal, src)))
+            << words(c.naming.head, c.refusal, src).toStdString() << "\n"
+            << script().texts().join('\n').toStdString();
+        EXPECT_EQ(takers(src), QStringList());
+        EXPECT_EQ(shopStock(goods, QStringLiteral("K3")), branch);
+        if (!*c.rightful)
+            continue;
+        // The room it was sent to receives it, once.
+        const QString by = importIn(QLatin1String(c.rightful), src);
+        EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+        EXPECT_EQ(takers(src), QStringList{by});
+        EXPECT_EQ(shopStock(goods), shop + db::Decimal::fromInt(2));
+    }
+    expectClean();
+
+    // A set written before names were checked keeps its receipts that name such numbers: they load, take lines and
+    // take nothing over.
+    const QString issue = source(toShop, flowtest::L1);
+    const std::pair<const char *, const char *> kept[] = {{"OLDA", "NOBILL"}, {"OLDB", ""}};
+    for (const auto &[bill, named] : kept)
+        db::exec(db(),
+                 "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
+                 "jzflag, input_date, total_money) VALUES (?, 'A', 'DR', 'K2', 'K1', 'K1', ?, '0', '2026-03-02', 0)",
+                 {QLatin1String(bill), *named ? QString::fromLatin1(named) : issue});
+    for (const char *bill : {"OLDA", "OLDB"}) {
+        auto w = openHead(QStringLiteral("TForm_nbdbr"));
+        auto *h = dynamic_cast<distribution::StoreHeadWindow *>(w.get());
+        ASSERT_TRUE(h->LoadBill(QLatin1String(bill)));
+        EXPECT_FALSE(h->Edit_ck_billno->text().isEmpty());
+        vextest::type(h->Edit_jsr, QStringLiteral("张三"));
+        h->Edit_cl_bh->setText(flowtest::L2);
+        h->Edit_cl_name->setText(flowtest::L2);
+        vextest::type(h->Edit_cl_amount, QStringLiteral("1"));
+        vextest::type(h->Edit_cl_dj, QStringLiteral("20"));
+        vextest::click(h->BitBtn_Add);
+        EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {QLatin1String(bill)}), 1)
+            << bill << script().texts().join('\n').toStdString();
+    }
+    importIn(QStringLiteral("TForm_nbcgrk"), issue);
+    EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+// The guide books a shop's return at the warehouse with a transfer-in that names it: the return is received once,
+// from the shop that returned it, for no more of a goods than was returned; vexdb check names a return received twice.
+TEST_F(NamedSourceFlow, AShopsReturnIsReceivedOnceForNoMoreThanWasReturned)
+{
+    receive(QStringLiteral("K2"), flowtest::L1, QStringLiteral("10"), QStringLiteral("20"));
+    for (const char *head : {"TForm_nbdbr", "TForm_dbr"}) {
+        SCOPED_TRACE(head);
+        const Naming hand{head, Way::HandLine, kTransferOut, ""};
+        const QString ret = shopReturn(QStringLiteral("2"));
+        const db::Decimal warehouse = shopStock(flowtest::L1, QStringLiteral("K1"));
+        const QString K1 = QStringLiteral("K1"), K2 = QStringLiteral("K2"), K3 = QStringLiteral("K3");
+        // More than was returned, and from a room that did not return it.
+        name(hand, ret, K1, K2, QStringLiteral("5"));
+        EXPECT_TRUE(script().hasText(bills::namedReturnShortText(ret, flowtest::L1, db::Decimal::fromInt(2))))
+            << script().texts().join('\n').toStdString();
+        name(hand, ret, K1, K3);
+        EXPECT_EQ(script().lastText(), words(head, &bills::TakeOverRule::msgOtherRooms, ret));
+        name(hand, ret, K3, K2);
+        EXPECT_EQ(script().lastText(), words(head, &bills::TakeOverRule::msgOtherRooms, ret));
+        EXPECT_EQ(takers(ret), QStringList());
+        // What was returned, once; a goods it did not return is refused on the same receipt.
+        const QString first = name(hand, ret, K1, K2);
+        EXPECT_EQ(takers(ret), QStringList{first}) << script().texts().join('\n').toStdString();
+        {
+            auto w = openHead(QLatin1String(head), K1, K2);
+            auto *h = dynamic_cast<distribution::StoreHeadWindow *>(w.get());
+            ASSERT_TRUE(h->LoadBill(first));
+            h->Edit_cl_bh->setText(flowtest::L2);
+            h->Edit_cl_name->setText(flowtest::L2);
+            vextest::type(h->Edit_cl_amount, QStringLiteral("1"));
+            vextest::type(h->Edit_cl_dj, QStringLiteral("20"));
+            vextest::click(h->BitBtn_Add);
+            EXPECT_EQ(script().lastText(), bills::namedReturnShortText(ret, flowtest::L2, db::Decimal()));
+        }
+        // Named again, by either transfer-in.
+        for (const char *again : {"TForm_nbdbr", "TForm_dbr"}) {
+            name({again, Way::HandLine, kTransferOut, ""}, ret, K1, K2);
+            EXPECT_EQ(script().lastText(), takenText(QLatin1String(again), ret, first)) << again;
+        }
+        EXPECT_EQ(takers(ret), QStringList{first});
+        EXPECT_EQ(shopStock(flowtest::L1, K1), warehouse + db::Decimal::fromInt(2));
+        EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {first}), 1);
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+
+    // A set written before a return was received once may hold two receipts of it: vexdb check names the return.
+    const QString ret = shopReturn(QStringLiteral("1"));
+    for (const char *bill : {"OLD1", "OLD2"})
+        db::exec(db(),
+                 "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
+                 "jzflag, input_date, total_money) VALUES (?, 'A', 'DR', 'K1', 'K2', 'K2', ?, '0', '2026-03-04', 0)",
+                 {QLatin1String(bill), ret});
+    EXPECT_EQ(accountsets::checkInvariants(db()),
+              QStringList{QStringLiteral("退货单被多张单据收货：%1：OLD1, OLD2").arg(ret)});
+}
+
+// 产品调拨入库单's 保存单据 of a new header names no source: the header takes it with its own 导入 (or its first line),
+// and until then another receipt may take it.
+TEST_F(NamedSourceFlow, AHeaderSavedWithoutLinesTakesItsSourceWithItsImport)
+{
+    for (const bool ownImport : {true, false}) {
+        SCOPED_TRACE(ownImport ? "its own 导入" : "another receipt's 导入");
+        const QString src = source(kOlderOut, flowtest::L1);
+        const db::Decimal before = shopStock(flowtest::L1);
+        auto w = openHead(QStringLiteral("TForm_dbr"));
+        auto *h = dynamic_cast<distribution::StoreHeadWindow *>(w.get());
+        const QString no = h->Edit_billno->text();
+        vextest::type(h->Edit_ck_billno, src);
+        press(h, QStringLiteral("BitBtn2"));
+        EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ? AND roomout_bill_id IS NULL", {no}), 1);
+        EXPECT_EQ(takers(src), QStringList());
+        QString by = no;
+        if (ownImport) {
+            script().answer(true);
+            vextest::click(h->BitBtn_import);
+        } else {
+            by = importIn(QStringLiteral("TForm_dbr"), src);
+        }
+        EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+        EXPECT_EQ(takers(src), QStringList{by});
+        EXPECT_EQ(value("SELECT taken_bill_id FROM store_bill WHERE bill_id = ?", {by}), src);
+        EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {by}), 1);
+        EXPECT_EQ(shopStock(flowtest::L1), before + db::Decimal::fromInt(2));
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+// A receipt that took a source keeps rooms the source fits: 保存单据 moving it to another room or another source room
+// is refused with its 导入's words; an issue to a customer binds no receiving room, so its receipt may move.
+TEST_F(NamedSourceFlow, AReceiptThatTookASourceKeepsItsRooms)
+{
+    const Source toCustomer{"6", "FH", "200000009"};
+    struct Case {
+        Source source;
+        const char *room, *other;
+        bool fits;
+    };
+    const Case cases[] = {
+        {kOlderOut, "K3", "K1", false},
+        {kOlderOut, "K2", "K3", false},
+        {toCustomer, "K2", "K3", false},
+        {toCustomer, "K3", "K1", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 moved to %2 from %3").arg(QLatin1String(c.source.kclx), QLatin1String(c.room),
+                                                                   QLatin1String(c.other))
+                         .toStdString());
+        const QString src = source(c.source, flowtest::L1);
+        const QStringList before{roomStock(QStringLiteral("K2")).join(','), roomStock(QStringLiteral("K3")).join(',')};
+        auto w = openHead(QStringLiteral("TForm_dbr"));
+        auto *h = dynamic_cast<distribution::StoreHeadWindow *>(w.get());
+        const QString no = h->Edit_billno->text();
+        vextest::type(h->Edit_ck_billno, src);
+        script().answer(true);
+        vextest::click(h->BitBtn_import);
+        ASSERT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+        const db::Decimal shop = shopStock(flowtest::L1), branch = shopStock(flowtest::L1, QStringLiteral("K3"));
+        h->Edit_kfbh->setText(QLatin1String(c.room));
+        h->Edit_kfname->setText(roomName(QLatin1String(c.room)));
+        h->Edit_dwbh->setText(QLatin1String(c.other));
+        h->Edit_dwname->setText(roomName(QLatin1String(c.other)));
+        press(h, QStringLiteral("BitBtn2"));
+        const QString rooms = value("SELECT room_id || '/' || roomout_id FROM store_bill WHERE bill_id = ?", {no});
+        if (c.fits) {
+            EXPECT_EQ(rooms, QStringLiteral("%1/%2").arg(QLatin1String(c.room), QLatin1String(c.other)));
+            EXPECT_EQ(shopStock(flowtest::L1), shop - db::Decimal::fromInt(2));
+            EXPECT_EQ(shopStock(flowtest::L1, QStringLiteral("K3")), branch + db::Decimal::fromInt(2));
+        } else {
+            EXPECT_EQ(script().lastText(), words("TForm_dbr", &bills::TakeOverRule::msgOtherRooms, src));
+            EXPECT_EQ(rooms, QStringLiteral("K2/K1"));
+            EXPECT_EQ(shopStock(flowtest::L1), shop);
+            EXPECT_EQ(shopStock(flowtest::L1, QStringLiteral("K3")), branch);
+        }
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+// PostgreSQL and SQLite alike: a take-over, or a line naming its source, while another workstation deletes the source
+// waits for the deletion and is refused as a missing source, writing nothing; a receipt never names a deleted source.
+TEST_F(NamedSourceFlow, ATakerWaitingOnADeletedSourceIsRefused)
+{
+    const bills::BillKind &in = transfers::transferIn(), &out = transfers::transferOut();
+    const auto header = [](const QString &no, const QString &src) {
+        bills::BillHeader h;
+        h.billNo = no;
+        h.roomId = QStringLiteral("K2");
+        h.roomName = roomName(h.roomId);
+        h.otherRoomId = QStringLiteral("K1");
+        h.partnerId = QStringLiteral("K1");
+        h.sourceBill = src;
+        h.handler = QStringLiteral("张三");
+        h.date = QDate(2026, 3, 3);
+        return h;
+    };
+    const QString missingText = words("TForm_nbdbr", &bills::TakeOverRule::msgMissing, QStringLiteral("%1"));
+    for (const bool byImport : {true, false}) {
+        SCOPED_TRACE(byImport ? "导入" : "a named line");
+        const QString src = source(kTransferOut, flowtest::L1), no = QStringLiteral("W%1").arg(byImport);
+        std::atomic<bool> deleted{false};
+        QString refusal;
+        vextest::onWorkstations(set_->spec(), 2, [&](const QSqlDatabase &c, int t) {
+            if (t == 0) {
+                // The deletion holds its transaction open while the other workstation reaches for the source.
+                db::Write(c).run([&] {
+                    bills::BillHeader gone;
+                    gone.billNo = src;
+                    bills::BillStore(c, out).deleteBill(gone);
+                    deleted = true;
+                    QThread::msleep(400);
+                });
+                return;
+            }
+            while (!deleted)
+                QThread::msleep(5);
+            try {
+                if (byImport)
+                    bills::takeOverBill(c, in, header(no, QString()), src);
+                else
+                    bills::BillStore(c, in).addLine(header(no, src),
+                                                    bills::typedLine(in, flowtest::L1, QStringLiteral("副"), QString(),
+                                                                     QStringLiteral("2"), QStringLiteral("20")));
+            } catch (const db::Refusal &r) {
+                refusal = r.text();
+            }
+        });
+        EXPECT_EQ(refusal, QString(missingText).arg(src));
+        EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ? OR bill_id = ?", {no, src}), 0);
+        EXPECT_EQ(takers(src), QStringList());
+    }
     expectClean();
 }
 

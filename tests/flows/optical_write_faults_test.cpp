@@ -7,6 +7,7 @@
 #include "tests/flows/flow_fixture.h"
 #include "tests/support/commit_faults.h"
 #include "tests/support/door_windows.h"
+#include "tests/support/write_doors.h"
 
 #include <QComboBox>
 #include <memory>
@@ -181,38 +182,32 @@ protected:
         receive(QStringLiteral("K1"), L1, QStringLiteral("100"), QStringLiteral("10"));
     }
 
-    // Runs the door in `w` under `fault`: the message's class, the set, then one retry stored exactly once.
+    // Runs the door in `w` under `fault`: what the set holds is counted from where the door was made ready. A retry
+    // types again what the door's reenter types.
     void run(QWidget *w, const Door &d, vextest::CommitFault fault)
     {
-        SCOPED_TRACE(d.name.toStdString() + ", " + vextest::faultName(fault));
-        vextest::drove(w);
-        ui::Script s;
         QString key;
-        d.prepare(w, key);
-        ASSERT_FALSE(HasFatalFailure());
-        const int before = d.stored(db(), key);
-        {
-            vextest::FaultyOffice office(*set_);
-            office.arm(fault, d.table, d.event);
-            s.clear();
-            d.drive(w, true);
-            EXPECT_TRUE(office.struck());
-            EXPECT_EQ(vextest::toldAs(s.texts()), vextest::toldFor(fault)) << s.texts().join('\n').toStdString();
-            EXPECT_EQ(d.stored(db(), key), before + (vextest::storedAfter(fault) ? d.change : 0));
-            office.disarm();
-            // The retry: a window that must read its data first does so on the first try.
-            s.clear();
-            const auto retry = [&](bool answer) {
-                if (d.reenter)
+        int before = 0, presses = 0;
+        const vextest::WriteDoor row{
+            d.name,
+            [&] {
+                // What making ready asks and says is its own, not the door's.
+                ui::Script s;
+                d.prepare(w, key);
+                before = d.stored(db(), key);
+            },
+            d.table,
+            d.event,
+            [&] {
+                if (presses++ && d.reenter)
                     d.reenter(w);
-                d.drive(w, answer);
-            };
-            retry(true);
-            if (s.texts().contains(ui::kReadAgain))
-                retry(false);
-        }
-        EXPECT_EQ(d.stored(db(), key), before + d.change) << s.texts().join('\n').toStdString();
-        EXPECT_EQ(s.unexpected(), QStringList());
+                d.drive(w, true);
+            },
+            [&] { return QString::number(d.stored(db(), key) - before); },
+            QStringLiteral("0"),
+            QString::number(d.change)};
+        vextest::FaultyOffice office(*set_);
+        vextest::runDoor(office, row, fault);
     }
 };
 
@@ -336,6 +331,7 @@ TEST_F(OpticalWriteFaults, GridAndListDoorsTellWhatTheSetHolds)
     }
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
+    vextest::expectListedWindowsDriven();
 }
 
 } // namespace

@@ -368,6 +368,7 @@ TEST_F(CatalogueTest, DepartmentRegisterKeepsMonthsByTheStoredDate)
     type(&w, "Edit_je", "12.5");
     click(&w, "BitBtn_Add");
     EXPECT_EQ(script().lastText(), "插入成功！");
+    EXPECT_EQ(script().messages().last().kind, "plain");
     EXPECT_EQ(value("SELECT pjh || '/' || date1 || '/' || ztbh || '/' || ztmc || '/' || opername FROM bmlllsb "
                     "WHERE pjh = 'L1'")
                   .toString(),
@@ -381,6 +382,8 @@ TEST_F(CatalogueTest, DepartmentRegisterKeepsMonthsByTheStoredDate)
     choose(&w, "ComboBox_ztmc", "Z1|主帐");
     click(&w, "BitBtn_Add");
     EXPECT_EQ(script().lastText(), "该票据号已经存在，请重新输入");
+    EXPECT_EQ(script().messages().last().kind, "info");
+    EXPECT_EQ(script().messages().last().caption, ui::kInfo);
 
     // Edited into April: it shows in April's list, newest first.
     emit w.DBGridEh1->doubleClicked();

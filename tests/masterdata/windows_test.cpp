@@ -14,6 +14,7 @@
 #include "masterdata/suppliers.h"
 #include "platform/grid/datagrid.h"
 #include "platform/db/procs.h"
+#include "platform/db/sqlite_direct.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
 #include "platform/report/template.h"
@@ -22,6 +23,8 @@
 #include "common/menumodel.h"
 #include "tests/support/source_folder.h"
 #include "tests/masterdata/masterdata_fixture.h"
+#include "tests/support/commit_faults.h"
+#include "tests/support/line_cutter.h"
 #include "tests/support/refusal.h"
 #include "tests/support/seeding.h"
 
@@ -33,6 +36,9 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QItemSelectionModel>
+#include <cstring>
+#include <memory>
+#include <sqlite3.h>
 
 using vextest::choose;
 using vextest::click;
@@ -928,4 +934,71 @@ TEST_F(MasterWindows, LabelsPrintOneBarcodePerCopy)
     picker.show();
     EXPECT_EQ(picker.ADOQ3->recordCount(), 0);
     EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
+namespace {
+
+// Refuses the first RELEASE of the savepoint `name` prepared on a SQLite connection, as the database would refuse it.
+struct RefusedRelease {
+    const char *name;
+    bool refused = false;
+};
+
+int refuseRelease(void *state, int action, const char *operation, const char *savepoint, const char *, const char *)
+{
+    auto *r = static_cast<RefusedRelease *>(state);
+    if (action != SQLITE_SAVEPOINT || r->refused || !operation || !savepoint || std::strcmp(operation, "RELEASE") != 0
+        || std::strcmp(savepoint, r->name) != 0)
+        return SQLITE_OK;
+    r->refused = true;
+    return SQLITE_DENY;
+}
+
+} // namespace
+
+// A new goods is written by a write nested in the save's own. The line drops while that write's RELEASE is on its
+// way (PostgreSQL; on SQLite, which has no line, the RELEASE is refused): the user is told that nothing was saved,
+// nothing is, and the next 保存 (reconnecting on PostgreSQL) saves the goods once.
+TEST_F(MasterWindows, CatalogueSaveWhoseNestedReleaseFailsIsToldNotSavedAndTheNextSaveWorks)
+{
+    const QSqlDatabase office = DM->ADOConnection;
+    const QString name = QStringLiteral("catalogue_through_cutter");
+    std::unique_ptr<vextest::LineCutter> cutter;
+    RefusedRelease refusal{"tx_1"};
+    if (engine() == db::Engine::PostgreSQL) {
+        cutter = std::make_unique<vextest::LineCutter>(set_->spec().host, set_->spec().port);
+        ASSERT_TRUE(cutter->listening()) << cutter->whyNot().toStdString();
+        DM->ADOConnection = db::open(cutter->through(set_->spec()), name);
+    }
+    {
+        TForm_xlpjmxb w;
+        w.show();
+        click(&w, QStringLiteral("BitBtn_add"));
+        fillGoods(&w, QStringLiteral("树脂镜片"));
+        if (cutter)
+            cutter->cutAtNext("RELEASE SAVEPOINT tx_1");
+        else
+            sqlite3_set_authorizer(db::sqlite::handleOf(db()), refuseRelease, &refusal);
+        script().clear();
+        click(&w, QStringLiteral("BitBtn_save"));
+        EXPECT_TRUE(cutter ? cutter->cut() : refusal.refused);
+        EXPECT_EQ(vextest::toldAs(script().texts()), vextest::Told::NotSaved) << recorded().toStdString();
+        EXPECT_TRUE(!cutter || script().lastText().contains(QStringLiteral("与数据库服务器的连接已断开")))
+            << recorded().toStdString();
+        EXPECT_FALSE(db::inTransaction(DM->ADOConnection));
+        EXPECT_EQ(vextest::count(db(), "material_list"), 0);
+
+        script().clear();
+        click(&w, QStringLiteral("BitBtn_save"));
+        EXPECT_EQ(script().lastText(), "保存成功！") << recorded().toStdString();
+        EXPECT_FALSE(db::inTransaction(DM->ADOConnection));
+        EXPECT_EQ(value("SELECT material_name FROM material_list").toString(), "树脂镜片");
+        EXPECT_EQ(vextest::count(db(), "material_list"), 1);
+        EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+    }
+    if (!cutter)
+        sqlite3_set_authorizer(db::sqlite::handleOf(db()), nullptr, nullptr);
+    DM->ADOConnection = office;
+    if (cutter)
+        db::close(name);
 }

@@ -11,7 +11,6 @@
 #include "platform/grid/dataset.h"
 #include "tests/masterdata/masterdata_fixture.h"
 #include "tests/support/door_windows.h"
-#include "tests/support/faulted_write.h"
 #include "tests/support/main_window.h"
 #include "tests/support/write_doors.h"
 #include "tests/support/seeding.h"
@@ -428,16 +427,30 @@ TEST_F(MasterWriteDoors, EachWriteUnderEachCommitFault)
             vextest::FaultyOffice office(*set_);
             freshScript();
             vextest::inMenuWindow(QString::fromLatin1(door.menuItem), [&](QWidget *w) {
-                vextest::runUnderFault(office, fault, script(),
-                                       {.window = w,
-                                        .button = QString::fromLatin1(door.button),
-                                        .enter = [&] { door.enter(w); },
-                                        .again = [&] { return door.again(w); },
-                                        .answers = door.answers,
-                                        .table = QString::fromLatin1(door.table),
-                                        .event = QString::fromLatin1(door.event),
-                                        .stored = [&] { return stored(door.stored); },
-                                        .storedCount = door.storedCount});
+                // The first press goes on the entry made ready; a later one makes it ready again first, and is not
+                // made when there is nothing left to write.
+                int presses = 0;
+                vextest::WriteDoor row{
+                    QString::fromUtf8(door.name),
+                    [&] { door.enter(w); },
+                    QString::fromLatin1(door.table),
+                    QString::fromLatin1(door.event),
+                    [&] {
+                        if (presses++ && !door.again(w))
+                            return;
+                        for (bool a : door.answers)
+                            vextest::answer(a);
+                        vextest::press(vextest::find<QAbstractButton>(w, QString::fromLatin1(door.button)));
+                    },
+                    [&] { return QString::number(stored(door.stored)); },
+                    QString::number(door.storedCount ? 0 : 1),
+                    QString::number(door.storedCount)};
+                // Found not stored, the entry is made again.
+                row.again = [&] {
+                    presses = 0;
+                    door.enter(w);
+                };
+                vextest::runDoor(office, row, fault);
             });
         }
     }
@@ -508,7 +521,10 @@ TEST_F(UnitsGridDoors, EachRowWriteFromTheMenuUnderEachCommitFault)
             script().modal([&](QDialog *dlg) {
                 w = qobject_cast<TForm_clbmgl *>(dlg);
                 ASSERT_NE(w, nullptr) << dlg->metaObject()->className();
-                vextest::runDoor(office, d.door, f);
+                // Found not stored, the row is entered again.
+                vextest::WriteDoor door = d.door;
+                door.again = door.prepare;
+                vextest::runDoor(office, door, f);
                 dlg->reject();
             });
             vextest::chooseMenu(main, {QStringLiteral("基本信息"), QStringLiteral("其他基本资料"),

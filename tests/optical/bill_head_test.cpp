@@ -16,6 +16,7 @@
 #include "tests/support/source_folder.h"
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/printed.h"
+#include "tests/support/other_workstation.h"
 #include "tests/support/refusal.h"
 #include "tests/support/seeding.h"
 
@@ -26,10 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QThread>
-#include <atomic>
 #include <memory>
-#include <thread>
 
 using namespace optical;
 
@@ -235,6 +233,44 @@ TEST_F(BillHeadTest, EveryWindowKeepsItsWholeBill)
         EXPECT_EQ(stock("K1", L1), QStringLiteral("5"));
         EXPECT_EQ(script().unexpected(), QStringList());
         expectClean();
+    }
+}
+
+// A line's figures as the heads take them: a quantity of one ten-thousandth is stored and counted exactly; money
+// beyond the range is refused before anything is written, in an information box, on the quantity.
+TEST_F(BillHeadTest, ALinesFiguresAreStoredExactlyOrRefusedBeforeWriting)
+{
+    receive(L1, QStringLiteral("5"));
+    const std::pair<const char *, const char *> cases[] = {{"TForm_store", "5.0001"}, {"TForm_outstore", "4.9999"}};
+    for (const auto &[cls, stockAfter] : cases) {
+        SCOPED_TRACE(cls);
+        script().clear();
+        std::unique_ptr<QWidget> owner(forms::create(QLatin1String(cls), nullptr));
+        auto *w = dynamic_cast<BillHeadWindow *>(owner.get());
+        ASSERT_NE(w, nullptr);
+        w->show();
+        fillHeader(w);
+        const QString no = w->Edit_billno->text();
+
+        addLine(w, L1, QStringLiteral("10000000000"), QStringLiteral("100000"));
+        ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();
+        const ui::Script::Message &m = script().messages().last();
+        EXPECT_EQ(m.text, db::Decimal::lineMoneyText(QStringLiteral("10000000000"), QStringLiteral("100000")));
+        EXPECT_EQ(m.kind, QStringLiteral("info"));
+        EXPECT_EQ(m.caption, ui::kInfo);
+        EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
+        EXPECT_EQ(stock("K1", L1), QStringLiteral("5"));
+
+        script().clear();
+        addLine(w, L1, QStringLiteral("0.0001"), QStringLiteral("12"));
+        EXPECT_EQ(script().texts(), QStringList());
+        EXPECT_EQ(value("SELECT amount FROM store_bill_list WHERE bill_id = ?", {no}), QStringLiteral("0.0001"));
+        EXPECT_EQ(stock("K1", L1), QLatin1String(stockAfter));
+        expectClean();
+
+        script().answer(true);
+        vextest::click(w->BitBtn9);
+        EXPECT_EQ(stock("K1", L1), QStringLiteral("5"));
     }
 }
 
@@ -452,69 +488,7 @@ TEST_F(BillHeadTest, DamageBillHasNoPartnerAndStaysWithinStock)
     expectClean();
 }
 
-// Another workstation's write held open in its transaction on a connection of its own, in a thread, while this
-// workstation's write runs: it commits once this one is seen waiting for it (PostgreSQL: a session waits on a lock;
-// SQLite: a moment, as its writer waits for the file's lock whenever it got there).
-class OtherWorkstation {
-public:
-    OtherWorkstation(const db::ConnectionSpec &spec, std::function<void(const QSqlDatabase &)> work)
-        : thread_([this, spec, work = std::move(work)] { run(spec, work); })
-    {
-        while (!holding_ && !done_)
-            QThread::msleep(10);
-    }
-    ~OtherWorkstation()
-    {
-        if (thread_.joinable())
-            thread_.join();
-    }
-    // The other write's failure, where it had one, once it is over.
-    QString failure()
-    {
-        if (thread_.joinable())
-            thread_.join();
-        return failure_;
-    }
-
-private:
-    void run(const db::ConnectionSpec &spec, const std::function<void(const QSqlDatabase &)> &work)
-    {
-        try {
-            const QSqlDatabase c = db::open(spec, QStringLiteral("workstation_b"));
-            {
-                db::Transaction tx(c);
-                work(c);
-                holding_ = true;
-                waitForTheOther(spec);
-                tx.commit();
-            }
-        } catch (const db::Error &e) {
-            failure_ = e.text();
-        }
-        db::close(QStringLiteral("workstation_b"));
-        done_ = true;
-    }
-    static void waitForTheOther(const db::ConnectionSpec &spec)
-    {
-        if (spec.isSqlite()) {
-            QThread::msleep(500);
-            return;
-        }
-        const QSqlDatabase watch = db::open(spec, QStringLiteral("workstation_b_watch"));
-        for (int i = 0; i < 200; ++i) {
-            if (db::scalar(watch, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                                  "wait_event_type = 'Lock'")
-                    .toInt()
-                > 0)
-                break;
-            QThread::msleep(20);
-        }
-        db::close(QStringLiteral("workstation_b_watch"));
-    }
-    std::atomic<bool> holding_ = false, done_ = false;
-    QString failure_;
-    std::thread thread_;
-};
+using vextest::OtherWorkstation;
 
 // A line of a written kind is checked in its own transaction, with the bill and the goods locked: an audit another
 // workstation commits while the line waits refuses the line, and the room's last unit taken by another workstation
@@ -640,6 +614,113 @@ TEST_F(BillHeadTest, ABillsWritesWaitForAnotherWorkstationsAuditAndAreRefusedAft
     }
     EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill WHERE import_bill_id = ?", {request}), QStringLiteral("0"));
     expectClean();
+}
+
+// A payment locks its bill before it sums the payments: two payments at once are both counted in the bill's paid and
+// owing columns, a payment to a bill another workstation deletes meanwhile is refused and stores nothing, and a
+// deletion while a payment is added waits for it and takes it along.
+TEST_F(BillHeadTest, PaymentsAndTheBillsDeletionWaitForEachOther)
+{
+    const bills::BillIdentity id = productReceipt().identity();
+    const auto payment = [](const QString &billNo) {
+        bills::Payment p;
+        p.billNo = billNo;
+        p.partnerId = QStringLiteral("100000007");
+        p.amount = *db::Decimal::parse(QStringLiteral("100"));
+        p.side = QStringLiteral("1");
+        p.userId = QStringLiteral("admin");
+        return p;
+    };
+    const auto payments = [&](const QString &billNo) {
+        return vextest::count(db(), "owe_money_list", "bill_no = ?", {billNo});
+    };
+    // A receipt of 250, shown in the window.
+    auto w = open<TForm_store>("TForm_store");
+    fillHeader(w.get());
+    addLine(w.get(), L1, QStringLiteral("25"), QStringLiteral("10"));
+    const QString no = w->Edit_billno->text();
+    ASSERT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("250"));
+
+    // The clerk pays 100 while another workstation pays 100.
+    const auto payHeldAgainst = [&](const std::function<void(const QSqlDatabase &)> &other) {
+        script().modal([&](QDialog *d) {
+            auto *q = dynamic_cast<TForm_qkjl *>(d);
+            ASSERT_NE(q, nullptr);
+            vextest::type(q->Edit_bchkje, QStringLiteral("100"));
+            OtherWorkstation b(set_->spec(), other);
+            vextest::click(q->BitBtn_add);
+            EXPECT_EQ(b.failure(), QString());
+            d->reject();
+        });
+        vextest::click(w.get(), "Button2");
+    };
+    payHeldAgainst([&](const QSqlDatabase &c) { bills::SettlementStore(c, id).add(payment(no), {}); });
+    EXPECT_EQ(script().lastText(), QStringLiteral("数据插入成功！"));
+    EXPECT_EQ(payments(no), 2);
+    EXPECT_EQ(value("SELECT jzbfje FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("200"));
+    EXPECT_EQ(value("SELECT wjzbfje FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("50"));
+    EXPECT_EQ(w->Edit_yjje->text(), QStringLiteral("200"));
+    expectClean();
+
+    // Another workstation deletes the bill while the clerk pays: the payment is refused, nothing is stored.
+    script().clear();
+    payHeldAgainst([&](const QSqlDatabase &c) {
+        const bills::BillStore other(c, productReceipt());
+        other.deleteBill(*other.header(no));
+    });
+    EXPECT_EQ(script().lastText(), bills::deletedBillPaymentText(no));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
+    EXPECT_EQ(payments(no), 0);
+    expectClean();
+
+    // The clerk deletes a bill while another workstation pays it: the deletion waits and takes the payment along.
+    auto v = open<TForm_store>("TForm_store");
+    fillHeader(v.get());
+    addLine(v.get(), L1, QStringLiteral("5"), QStringLiteral("10"));
+    const QString second = v->Edit_billno->text();
+    script().clear();
+    {
+        OtherWorkstation b(set_->spec(),
+                           [&](const QSqlDatabase &c) { bills::SettlementStore(c, id).add(payment(second), {}); });
+        script().answer(true);
+        vextest::click(v->BitBtn9);
+        EXPECT_EQ(b.failure(), QString());
+    }
+    EXPECT_EQ(script().lastText(), QStringLiteral("删除成功!"));
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {second}), 0);
+    EXPECT_EQ(payments(second), 0);
+    expectClean();
+}
+
+// 增加明细 on a bill another workstation deleted since the window showed it is refused: the bill is not made again
+// under its number with the new line alone.
+TEST_F(BillHeadTest, ALineForABillDeletedElsewhereIsRefused)
+{
+    receive(L1, QStringLiteral("5"));
+    for (const char *cls : {"TForm_store", "TForm_outstore"}) {
+        SCOPED_TRACE(cls);
+        script().clear();
+        std::unique_ptr<QWidget> owner(forms::create(QLatin1String(cls), nullptr));
+        auto *w = dynamic_cast<BillHeadWindow *>(owner.get());
+        ASSERT_NE(w, nullptr);
+        w->show();
+        fillHeader(w);
+        addLine(w, L1, QStringLiteral("1"), QStringLiteral("10"));
+        const QString no = w->Edit_billno->text();
+        ASSERT_FALSE(w->Edit_billno->isEnabled()) << script().lastText().toStdString();
+        {
+            const QSqlDatabase other = set_->openAnother(QString::fromLatin1(cls));
+            const bills::BillStore s(other, w->kind());
+            s.deleteBill(*s.header(no));
+        }
+        ASSERT_EQ(stock("K1", L1), QStringLiteral("5"));
+        addLine(w, L1, QStringLiteral("1"), QStringLiteral("10"));
+        EXPECT_EQ(script().lastText(), bills::deletedBillLineText(no));
+        EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
+        EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 0);
+        EXPECT_EQ(stock("K1", L1), QStringLiteral("5"));
+        expectClean();
+    }
 }
 
 TEST_F(BillHeadTest, ShipmentReceiptExpandsStoredBatchBillsIntoTheGridAndList)

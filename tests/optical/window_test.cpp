@@ -3,6 +3,8 @@
 #include "optical/goods_list_window.h"
 #include "optical/lens_grid_window.h"
 #include "optical/optical.h"
+#include "optical/bill_head.h"
+#include "bills/bill_store.h"
 #include "optical/window_parts.h"
 #include "database/accountsets/lens_import.h"
 #include "platform/grid/datagrid.h"
@@ -11,6 +13,7 @@
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/seeding.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -59,6 +62,71 @@ TEST_F(WindowTest, LensGridFromGenerationToStoredBill)
     EXPECT_EQ(stock("K1", "01_100000007_A1-1.00-0.50"), QStringLiteral("2"));
     EXPECT_TRUE(w->Panel_msg->isVisible());
     EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+// A refused submit is told as the grid tells its messages, in a plain box, save a refusal that keeps its information
+// box (no return room chosen for an internal return); nothing is written.
+TEST_F(WindowTest, ARefusedLensGridSubmitIsToldInTheGridsBox)
+{
+    auto w = open<LensGridWindow>("TForm_plrk");
+    vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
+    w->ComboBox_dlChange();
+    vextest::choose(w.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+    vextest::choose(w.get(), "ComboBox_js", QString::fromUtf8("近视"));
+    script().answer(true);
+    vextest::click(w.get(), "Button_create");
+    const auto typeCell = [&] {
+        const int r = w->ADOQ1->find("jsds", "1.00");
+        ASSERT_GE(r, 0);
+        w->ADOQ1->setValue(r, "s0050", "2/25");
+        w->ADOQ1->postAll();
+    };
+    const auto submit = [&] {
+        script().clear();
+        script().answer(true).answer(true);
+        vextest::click(w.get(), "Button_tj");
+    };
+    typeCell();
+    QString stored;
+    struct Case {
+        const char *what;
+        std::function<void()> before;
+        QString text; // %1: the bill the grid stored
+        const char *kind; // an information box captioned "信息提示", or a plain box
+    };
+    const Case cases[] = {
+        {"no return room", [&] { w->CheckBox1->setChecked(true); }, QStringLiteral("退货库房不能为空,请重新选择"),
+         "info"},
+        {"the bill deleted meanwhile",
+         [&] {
+             w->CheckBox1->setChecked(false);
+             submit();
+             stored = w->Edit_djbh->text();
+             ASSERT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {stored}), 1) << script().lastText().toStdString();
+             bills::BillStore s(db(), productReceipt());
+             const auto h = s.header(stored);
+             ASSERT_TRUE(h.has_value());
+             s.deleteBill(*h);
+             typeCell();
+         },
+         QStringLiteral("单据“%1”已被删除,不能再提交!"), "plain"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        const QString stock = this->stock("K1", "01_100000007_A1-1.00-0.50");
+        submit();
+        ASSERT_FALSE(script().messages().isEmpty());
+        const ui::Script::Message &m = script().messages().last();
+        EXPECT_EQ(m.text, c.text.contains("%1") ? c.text.arg(stored) : c.text);
+        EXPECT_EQ(m.kind, QLatin1String(c.kind));
+        if (m.kind == QLatin1String("info")) {
+            EXPECT_EQ(m.caption, ui::kInfo);
+        }
+        EXPECT_EQ(this->stock("K1", "01_100000007_A1-1.00-0.50"), stock);
+        EXPECT_EQ(vextest::count(db(), "store_bill_list"), 0);
+    }
     expectClean();
 }
 

@@ -350,7 +350,26 @@ TEST_F(HeadsTest, InternalReturnTakesAnInternalPurchaseStockInOverByTheStockRule
     script().answer(true);
     click(&w, "BitBtn_import");
     EXPECT_TRUE(said(QStringLiteral("不是本库房从源供库房入库的单据")));
+    EXPECT_EQ(script().messages().last().kind, QStringLiteral("plain"));
     EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
+
+    // A number another bill holds: the header's refusal keeps its information box.
+    {
+        TForm_buhuo_nbplth held;
+        held.show();
+        db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag) VALUES "
+                       "(?, 'A', 'DR', 'K3', '2026-03-01', '0')",
+                 {held.Edit_billno->text()});
+        header(&held, QStringLiteral("K2"), QStringLiteral("K1"));
+        held.Edit_ck_billno->setText(QStringLiteral("F1_1_50"));
+        script().answer(true);
+        click(&held, "BitBtn_import");
+        const ui::Script::Message &m = script().messages().last();
+        EXPECT_EQ(m.text, QStringLiteral("可能有重复单号已经存在，主单保存失败,请重新操作!"));
+        EXPECT_EQ(m.kind, QStringLiteral("info"));
+        EXPECT_EQ(m.caption, ui::kInfo);
+        EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '3'"), 0);
+    }
 
     header(&w, QStringLiteral("K2"), QStringLiteral("K1"));
     script().answer(true);
@@ -374,7 +393,9 @@ TEST_F(HeadsTest, InternalReturnTakesAnInternalPurchaseStockInOverByTheStockRule
     again.Edit_ck_billno->setText(QStringLiteral("F1_1_50"));
     script().answer(true);
     click(&again, "BitBtn_import");
-    EXPECT_TRUE(said(QStringLiteral("已经由退货单") + no + QStringLiteral("导入")));
+    EXPECT_EQ(script().messages().last().text,
+              QStringLiteral("内部采购入库单F1_1_50已经由退货单%1导入,不能重复导入!").arg(no));
+    EXPECT_EQ(script().messages().last().kind, QStringLiteral("plain"));
     EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '3'"), 1);
 }
 

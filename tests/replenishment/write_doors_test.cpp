@@ -9,9 +9,10 @@
 #include "common/menumodel.h"
 #include "tests/optical/optical_fixture.h"
 #include "tests/support/door_windows.h"
-#include "tests/support/faulted_write.h"
 #include "tests/support/seeding.h"
+#include "tests/support/write_doors.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -131,21 +132,35 @@ TEST_F(ReplenishmentDoors, HeadWritesUnderEachCommitFault)
         kind_ = kind;
         for (const HeadDoor &door : doors) {
             for (vextest::CommitFault fault : vextest::commitFaults()) {
-                SCOPED_TRACE(std::string(menuItem) + " " + door.name + ", " + vextest::faultName(fault));
+                SCOPED_TRACE(menuItem);
                 const QString key = door.seed();
                 vextest::FaultyOffice office(*set_);
                 freshScript();
                 inHead(menuItem, [&](ReplenishmentHead *w) {
-                    vextest::runUnderFault(office, fault, script(),
-                                           {.window = w,
-                                            .button = QString::fromLatin1(door.button),
-                                            .enter = [&] { door.enter(w, key); },
-                                            .again = [&] { return door.again(w, key); },
-                                            .answers = door.answers,
-                                            .table = QString::fromLatin1(door.table),
-                                            .event = QString::fromLatin1(door.event),
-                                            .stored = [&] { return count(door.count, key); },
-                                            .storedCount = door.storedCount});
+                    // The first press goes on the entry made ready; a later one makes it ready again first, and is
+                    // not made when there is nothing left to write.
+                    int presses = 0;
+                    vextest::WriteDoor row{
+                        QString::fromUtf8(door.name),
+                        [&] { door.enter(w, key); },
+                        QString::fromLatin1(door.table),
+                        QString::fromLatin1(door.event),
+                        [&] {
+                            if (presses++ && !door.again(w, key))
+                                return;
+                            for (bool a : door.answers)
+                                vextest::answer(a);
+                            vextest::press(vextest::find<QAbstractButton>(w, QString::fromLatin1(door.button)));
+                        },
+                        [&] { return QString::number(count(door.count, key)); },
+                        QString::number(door.storedCount ? 0 : 1),
+                        QString::number(door.storedCount)};
+                    // Found not stored, the entry is made again.
+                    row.again = [&] {
+                        presses = 0;
+                        door.enter(w, key);
+                    };
+                    vextest::runDoor(office, row, fault);
                 });
             }
         }
@@ -202,19 +217,19 @@ TEST_F(ReplenishmentDoors, RequestSubmitUnderARefusedCommit)
         freshScript();
         RequestList w = requestList(header(no));
         ASSERT_NE(w, nullptr);
-        vextest::runUnderFault(
-            office, fault, script(),
-            {.window = w.get(),
-             .button = QStringLiteral("Button2"),
-             .enter = [&] { frameRow(w.get()); },
-             .again = [] { return true; },
-             .answers = {true},
-             .table = QStringLiteral("buhuo_bill_list"),
-             .event = QStringLiteral("INSERT"),
-             .stored = [&] { return count("SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = ?", no); },
-             .storedCount = 1});
+        vextest::runDoor(office,
+                         {QStringLiteral("提交"), [&] { frameRow(w.get()); }, QStringLiteral("buhuo_bill_list"),
+                          QStringLiteral("INSERT"),
+                          [&] {
+                              vextest::answer();
+                              vextest::press(w->findChild<QAbstractButton *>(QStringLiteral("Button2")));
+                          },
+                          [&] { return QString::number(count("SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = ?", no)); },
+                          QStringLiteral("0"), QStringLiteral("1")},
+                         fault);
     }
     expectClean();
+    vextest::expectListedWindowsDriven();
 }
 
 // 提交 checks the list first, a write of its own: where that write is not known to be stored, the submit goes no
@@ -241,7 +256,7 @@ TEST_F(ReplenishmentDoors, RequestSubmitGoesOnOnlyFromACheckKnownStored)
         EXPECT_EQ(count("SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = ?", no), checkStored ? 1 : 0);
         if (checkStored)
             continue;
-        EXPECT_EQ(vextest::toldAs(script().texts()), vextest::toldFor(fault)) << said.toStdString();
+        EXPECT_EQ(vextest::toldAs(script()), vextest::toldFor(fault)) << said.toStdString();
         freshScript();
         script().answer(true);
         vextest::click(w.get(), "Button2");
@@ -275,29 +290,28 @@ TEST_F(ReplenishmentDoors, PickerCommitUnderEachCommitFault)
             script().modal([&](QDialog *d) {
                 auto *p = dynamic_cast<TForm_thcpxz *>(d);
                 ASSERT_NE(p, nullptr);
-                vextest::runUnderFault(
-                    office, fault, script(),
-                    {.window = p,
-                     .button = QStringLiteral("BitBtn_commit"),
-                     .enter =
-                         [&] {
-                             vextest::click(p, "BitBtn_query");
-                             ASSERT_EQ(p->ADOQ1->recordCount(), 1);
-                             p->CheckBox1->setChecked(true);
-                             p->CheckBox1Click();
-                             vextest::click(p, "BitBtn_insert");
-                             ASSERT_TRUE(p->ADOQ3->locate(QStringLiteral("material_id"), A));
-                             p->ADOQ3->setValue(QStringLiteral("amount"), 2);
-                             p->ADOQ3->setValue(QStringLiteral("danjia"), 12);
-                             ASSERT_TRUE(p->ADOQ3->post());
-                         },
-                     .again = [] { return true; },
-                     .table = QStringLiteral("buhuo_bill_list"),
-                     .event = QStringLiteral("INSERT"),
-                     .stored = [&] { return count("SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = ?", no); },
-                     // A goods the commit could not store is listed in the window's message panel.
-                     .said = [p] { return p->Panel6->lines(); },
-                     .storedCount = 1});
+                vextest::WriteDoor row{
+                    QStringLiteral("提交"),
+                    [&] {
+                        vextest::click(p, "BitBtn_query");
+                        ASSERT_EQ(p->ADOQ1->recordCount(), 1);
+                        p->CheckBox1->setChecked(true);
+                        p->CheckBox1Click();
+                        vextest::click(p, "BitBtn_insert");
+                        ASSERT_TRUE(p->ADOQ3->locate(QStringLiteral("material_id"), A));
+                        p->ADOQ3->setValue(QStringLiteral("amount"), 2);
+                        p->ADOQ3->setValue(QStringLiteral("danjia"), 12);
+                        ASSERT_TRUE(p->ADOQ3->post());
+                    },
+                    QStringLiteral("buhuo_bill_list"),
+                    QStringLiteral("INSERT"),
+                    [&] { vextest::press(p->findChild<QAbstractButton *>(QStringLiteral("BitBtn_commit"))); },
+                    [&] { return QString::number(count("SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = ?", no)); },
+                    QStringLiteral("0"),
+                    QStringLiteral("1")};
+                // A goods the commit could not store is listed in the window's message panel.
+                row.said = [p] { return p->Panel6->lines(); };
+                vextest::runDoor(office, row, fault);
                 d->reject();
             });
             vextest::click(w, "Button5");
@@ -305,4 +319,5 @@ TEST_F(ReplenishmentDoors, PickerCommitUnderEachCommitFault)
         });
         forms::open(item->formClass, nullptr, forms::ShowMode::Modal);
     }
+    vextest::expectListedWindowsDriven();
 }

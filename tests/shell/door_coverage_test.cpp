@@ -1,11 +1,17 @@
-// Every window of the back office that the main menu or the kind registry opens is either run by a door table (its
-// writes under every COMMIT fault, tests/support/door_windows.h) or named below with why it has no rows.
+// Every window of the back office that the registry knows (opened from the main menu, the kind registry or another
+// window) is either run by a door table (its
+// writes under every COMMIT fault, tests/support/door_windows.h) or named below with why it has no rows; and every
+// write a window made in any test, as the record of tests/support/door_windows.h holds it, is made by a door row too.
 #include "apps/vexoffice/startup.h"
 #include "bills/kind_registry.h"
 #include "common/forms.h"
 #include "common/menumodel.h"
 #include "tests/support/door_windows.h"
 
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,20 +27,40 @@ const char *const kWriteNothing[] = {
     "TForm_stock_moneycx", // 欠采购商款查询: what is owed to suppliers, read
     "TForm_yxrbb",         // 原材料日报表: the raw-material daily rows, read
     "TForm_back",          // 系统数据备份: copies the set into a file
+    // The bill viewers: one stored bill, read.
+    "TForm_storexs", "TForm_store_pd", "TForm_store_thh", "TForm_store_sunhuaicx", "TForm_nboutstorexs",
+    "TForm_dbrmx",         // 调拨入明细显示: one stored transfer-in bill, read
 };
 
 // Windows that write with no row in a door table, each with why.
 const char *const kWithoutRows[] = {
     // Grids that post their rows themselves: rows in the grid door table.
     "TForm_storetype", "TForm_ysgl", "TForm_pos_set",
-    // 条码打印列表: writes the workstation's own label list, not the set.
-    "TForm_tmprint",
+    // 条码打印列表 and 商品选择: write the workstation's own goods list, not the set.
+    "TForm_tmprint", "TForm_SelMaterial",
+    // The lens grids and goods lists of the heads, one design: its submit and 新生成表 are rows of
+    // OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds for the three windows listed there; the others have no
+    // rows of their own.
+    "TForm_pljpth", "TForm_pljjth", "TForm_cjzf_jj",
+    "TForm_plpf_jp", "TForm_nbplrk_jp", "TForm_nbplth_jp", "TForm_plpf_jj", "TForm_nbplrk_jj", "TForm_nbplth_jj",
+    "TForm_nbdbc_jp", "TForm_nbdbr_jp", "TForm_pldbrk_jp", "TForm_pldbck_jp",
+    "TForm_nbdbc_jj", "TForm_nbdbr_jj", "TForm_pldbrk_jj", "TForm_pldbck_jj",
+    "TForm_buhuo_nbplrk_jp", "TForm_buhuo_nbdbr_jp", "TForm_buhuo_nbdbr_jj",
+    "TForm_buhuo_plnbfh_jp", "TForm_buhuo_pljpth", "TForm_buhuo_nbplth_jp", "TForm_buhuo_nbdbc_jp",
+    "TForm_buhuo_plnbfh_jj", "TForm_buhuo_pljjth", "TForm_buhuo_nbplth_jj", "TForm_buhuo_nbdbc_jj",
     // 系统数据恢复: replaces the whole set from a file, no COMMIT of a window's write.
     "TForm_restore",
     // Store-side heads whose other kinds' rows are in tests/distribution (TForm_nbcgrk, TForm_pl_pf).
     "TForm_nbplth", "TForm_nbdbc", "TForm_nbdbr", "TForm_dbr",
     // Replenishment heads whose requests' rows are in tests/replenishment (TForm_buhuo_nbcgrk, TForm_buhuo_nbdbr).
     "TForm_buhuo_nbplth", "TForm_buhuo_plnbfh", "TForm_buhuo_nbdbc", "TForm_buhuo_pltuihuo",
+};
+
+// Writes of a window ("window<TAB>control", or the window alone for all of its controls) that no door row makes, each
+// with why.
+const char *const kWritesWithoutRows[] = {
+    // 条码打印列表: the workstation's own label list.
+    "TForm_tmprint",
 };
 
 QStringList registryWindows()
@@ -46,6 +72,10 @@ QStringList registryWindows()
     for (const bills::RegisteredKind &k : bills::registeredKinds())
         if (!out.contains(k.kind->formClass))
             out << k.kind->formClass;
+    // The windows other windows open (a bill's 结账记录, the heads' lens grids and goods lists).
+    for (const QString &c : forms::registeredClasses())
+        if (!out.contains(c))
+            out << c;
     return out;
 }
 
@@ -63,7 +93,11 @@ TEST(DoorCoverage, EveryWindowThatWritesHasDoorRows)
 {
     vexoffice::registerAllForms();
     const QStringList windows = registryWindows();
-    const QStringList covered = vextest::coveredWindows();
+    // The till's windows are the till's coverage test's (tests/till).
+    QStringList covered;
+    for (const vextest::DoorWindow &d : vextest::doorWindows())
+        if (!QString::fromLatin1(d.table).startsWith(QLatin1String("TillWriteDoors.")))
+            covered << QString::fromLatin1(d.window);
     const QStringList nothing = listed(std::begin(kWriteNothing), std::end(kWriteNothing));
     const QStringList withoutRows = listed(std::begin(kWithoutRows), std::end(kWithoutRows));
     for (const QString &w : windows) {
@@ -75,4 +109,46 @@ TEST(DoorCoverage, EveryWindowThatWritesHasDoorRows)
     for (const QString &n : covered + nothing + withoutRows)
         EXPECT_TRUE(windows.contains(n)) << n.toStdString() << " is not a window of the menus or the kind registry";
     forms::unregisterAll();
+}
+
+// The record of every test program run with VEX_WRITE_RECORD (ctest runs this check after all of them): each write a
+// window made is made by a door row of some table, or named in kWritesWithoutRows; a window listed as writing nothing
+// made none.
+TEST(DoorCoverage, EveryWriteAWindowMadeHasADoorRow)
+{
+    const QString folder = qEnvironmentVariable("VEX_WRITE_RECORD");
+    if (folder.isEmpty() || !qEnvironmentVariableIsSet("VEX_WRITE_RECORD_CHECK"))
+        GTEST_SKIP() << "checked after every test program has run (ctest's door_write_coverage)";
+    QSet<QString> rows;
+    QMap<QString, QString> writes; // what was written, and a test that wrote it
+    const QStringList programs = QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files);
+    ASSERT_FALSE(programs.isEmpty()) << "no record in " << folder.toStdString();
+    for (const QString &program : programs) {
+        QFile f(QDir(folder).filePath(program));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << program.toStdString();
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList field = line.split(QLatin1Char('\t'));
+            if (field.size() != 4)
+                continue;
+            const QString written = field[2] + QLatin1Char('\t') + field[3];
+            if (field[1] == QLatin1String("row"))
+                rows.insert(written);
+            else if (!writes.contains(written))
+                writes.insert(written, program.section(QLatin1Char('.'), 0, 0) + QLatin1Char(' ') + field[0]);
+        }
+    }
+    ASSERT_FALSE(rows.isEmpty()) << "no door table recorded a row";
+    const QStringList without = listed(std::begin(kWritesWithoutRows), std::end(kWritesWithoutRows));
+    const QStringList nothing = listed(std::begin(kWriteNothing), std::end(kWriteNothing));
+    for (auto w = writes.cbegin(); w != writes.cend(); ++w) {
+        const QString window = w.key().section(QLatin1Char('\t'), 0, 0);
+        EXPECT_FALSE(nothing.contains(window)) << window.toStdString() << " is listed as writing nothing, but "
+                                               << w.value().toStdString() << " made a write in it";
+        if (rows.contains(w.key()) || without.contains(window) || without.contains(w.key()))
+            continue;
+        ADD_FAILURE() << "the write of " << QString(w.key()).replace(QLatin1Char('\t'), QLatin1Char(' ')).toStdString()
+                      << " (made in " << w.value().toStdString() << ") is made by no door row";
+    }
+    for (const QString &r : rows)
+        EXPECT_FALSE(nothing.contains(r.section(QLatin1Char('\t'), 0, 0))) << r.toStdString();
 }

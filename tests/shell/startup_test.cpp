@@ -201,8 +201,9 @@ TEST_F(StartUp, ASetOfThePreviousReleaseIsUpgradedAtTheLoginOrLeftAsItWas)
         dm->Close();
         env->withSet(set, [&](QSqlDatabase d) {
             EXPECT_EQ(upgrade::setVersion(d), failing ? previous : upgrade::programVersion());
-            if (failing)
+            if (failing) {
                 EXPECT_EQ(schemaText(d), schema);
+            }
             EXPECT_EQ(vextest::count(d, "store_bill"), bills);
         });
     }

@@ -96,9 +96,7 @@ TEST_F(BillWindowDoors, EveryKindFromItsMenu)
                        .secondLine = [&] { enter(w, k.second); },
                        .secondGoods = QString::fromLatin1(k.second.goods),
                        .secondStored = QString::fromLatin1(k.secondStored)});
-            for (const vextest::WriteDoor &door : doors)
-                for (const vextest::CommitFault f : vextest::commitFaults())
-                    vextest::runDoor(office, door, f);
+            vextest::runDoors(office, doors);
         });
     }
     EXPECT_TRUE(invariants().isEmpty()) << invariants().toStdString();

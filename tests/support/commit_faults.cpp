@@ -21,6 +21,23 @@ const char *faultName(CommitFault f)
         return "COMMIT's answer lost";
     case CommitFault::DroppedAfter:
         return "line dropped after the COMMIT";
+    case CommitFault::NeverReached:
+        return "COMMIT never reached the server";
+    }
+    return "";
+}
+
+const char *toldName(Told t)
+{
+    switch (t) {
+    case Told::NotSaved:
+        return "not saved";
+    case Told::Unknown:
+        return "unknown";
+    case Told::Saved:
+        return "saved";
+    case Told::Unclear:
+        return "unclear";
     }
     return "";
 }
@@ -29,24 +46,47 @@ std::vector<CommitFault> commitFaults()
 {
     if (!onPostgres())
         return {CommitFault::Refused};
-    return {CommitFault::Refused, CommitFault::AnswerLost, CommitFault::DroppedAfter};
+    return {CommitFault::Refused, CommitFault::AnswerLost, CommitFault::DroppedAfter, CommitFault::NeverReached};
 }
 
 Told toldAs(const QStringList &messages)
 {
-    bool unknown = false;
+    bool unknown = false, saved = false, unclear = false;
     for (const QString &m : messages) {
         if (m.contains(QStringLiteral("无法确定是否已经保存")))
             unknown = true;
         else if (m == QString::fromUtf8(db::kSavedNotShown))
-            continue;
+            saved = true;
         else if (m.contains(QStringLiteral("失败")) || m.contains(QStringLiteral("没有保存")) ||
                  m.contains(QStringLiteral("不成功")) || m.contains(QStringLiteral("没有执行")) ||
                  m.contains(QStringLiteral("refused at commit")))
             return Told::NotSaved;
+        else if (m.contains(QStringLiteral("已重新读出")) ||
+                 (m.contains(QStringLiteral("校验")) && m.contains(QStringLiteral("通过"))))
+            continue;
+        else if (m.contains(QStringLiteral("成功")) || m.contains(QStringLiteral("完成")) ||
+                 m.contains(QStringLiteral("已修改")) || m.contains(QStringLiteral("已保存")) ||
+                 m.contains(QStringLiteral("已删除")))
+            saved = true;
+        else
+            unclear = true;
     }
+    if (unclear || (unknown && saved))
+        return Told::Unclear;
     return unknown ? Told::Unknown : Told::Saved;
 }
+
+QStringList toldTexts(const ui::Script &script)
+{
+    QStringList told;
+    for (const ui::Script::Message &m : script.messages())
+        if (m.kind == QLatin1String("info") || m.kind == QLatin1String("plain") || m.kind == QLatin1String("warn") ||
+            m.kind == QLatin1String("error"))
+            told << m.text;
+    return told;
+}
+
+Told toldAs(const ui::Script &script) { return toldAs(toldTexts(script)); }
 
 Told toldFor(CommitFault f)
 {
@@ -57,11 +97,13 @@ Told toldFor(CommitFault f)
         return Told::Unknown;
     case CommitFault::DroppedAfter:
         return Told::Saved;
+    case CommitFault::NeverReached:
+        return Told::Unknown;
     }
     return Told::Saved;
 }
 
-bool storedAfter(CommitFault f) { return f != CommitFault::Refused; }
+bool storedAfter(CommitFault f) { return f == CommitFault::AnswerLost || f == CommitFault::DroppedAfter; }
 
 FaultyOffice::FaultyOffice(const AccountSet &set) : set_(set), previous_(DM->ADOConnection)
 {
@@ -101,6 +143,9 @@ void FaultyOffice::arm(CommitFault fault, const QString &table, const QString &e
         break;
     case CommitFault::DroppedAfter:
         cutter_->cutAfterNextCommitAnswer();
+        break;
+    case CommitFault::NeverReached:
+        cutter_->cutAtNextCommit();
         break;
     }
 }

@@ -10,9 +10,12 @@
 //
 // Refused: the database refuses the COMMIT (a deferred check), nothing is stored. AnswerLost: the COMMIT is carried
 // out, its answer never arrives. DroppedAfter: the answer arrives, then the line drops before the window reads its
-// data again. The last two need a server's line: on SQLite only Refused is run.
+// data again. NeverReached: the line drops as the COMMIT is sent, so the server never carries it out: the program
+// cannot tell it from a lost answer, and nothing is stored. The last three need a server's line: on SQLite only
+// Refused is run.
 #pragma once
 #include "tests/support/line_cutter.h"
+#include "platform/ui/ui.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -24,7 +27,7 @@ namespace vextest {
 
 class AccountSet;
 
-enum class CommitFault { Refused, AnswerLost, DroppedAfter };
+enum class CommitFault { Refused, AnswerLost, DroppedAfter, NeverReached };
 const char *faultName(CommitFault f);
 // The faults this run's engine can show.
 std::vector<CommitFault> commitFaults();
@@ -33,11 +36,20 @@ std::vector<CommitFault> commitFaults();
 enum class Told {
     NotSaved, // a failure or refusal: nothing saved
     Unknown,  // "无法确定是否已经保存"
-    Saved,    // saved, and nothing said it was not (db::kSavedNotShown, a success text, or nothing)
+    Saved,    // a text saying it is saved (a success text, db::kSavedNotShown), or nothing at all
+    Unclear,  // a text saying none of these: the user cannot tell what happened
 };
-// The class of the messages a window showed for one write; a message saying "失败", "没有保存" or (the database's own
-// refusal) "没有执行" after a saved COMMIT is NotSaved here, so the test fails on it.
+const char *toldName(Told t);
+// The class of the messages a window showed for one write. Each text counts for what it says: a failure ("失败",
+// "没有保存", "不成功", the database's own refusal "没有执行") makes it NotSaved; "无法确定是否已经保存" Unknown; a text
+// is saved only when it says so ("成功", "完成", "已修改", "已保存", "已删除", db::kSavedNotShown). The note that
+// the data was read again, and a check's "校验…通过" before the write, say nothing of it. Any other text leaves the
+// class Unclear, as does a success told beside the unknown.
 Told toldAs(const QStringList &messages);
+// A script's boxes, its questions left out (asked before the write, they say nothing of it).
+QStringList toldTexts(const ui::Script &script);
+// toldAs over a script's boxes.
+Told toldAs(const ui::Script &script);
 // What each fault must be told as.
 Told toldFor(CommitFault f);
 // Whether the fault leaves the write stored.

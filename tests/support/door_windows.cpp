@@ -1,6 +1,13 @@
 #include "tests/support/door_windows.h"
 #include "common/forms.h"
+#include "platform/db/write_observer.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -25,31 +32,92 @@ QString runningTest()
     return t ? QString::fromLatin1(t->test_suite_name()) + QLatin1Char('.') + QString::fromLatin1(t->name()) : QString();
 }
 
-// The windows driven, and the test they were driven in.
-struct Driven {
-    QString test;
-    QSet<QString> windows;
-};
-Driven &driven()
-{
-    static Driven d;
-    return d;
-}
-
-// The registered name of the window holding w: its class's, or (a window the registry makes of one class under the
-// names of several entries, as the query windows) its object name's.
-QString registeredWindow(const QWidget *w)
+// The nearest window holding w that the registry knows: the window, and its registered name (its class's, or, for a
+// window the registry makes of one class under the names of several entries, as the query windows, its object
+// name's). Neither found: w's own window and its class's name.
+std::pair<const QWidget *, QString> registered(const QWidget *w)
 {
     for (const QWidget *a = w; a; a = a->parentWidget()) {
         const QString byClass = forms::registeredName(*a->metaObject());
         if (forms::isRegistered(byClass))
-            return byClass;
+            return {a, byClass};
         const QString byName = QLatin1Char('T') + a->objectName();
         if (a->objectName().startsWith(QLatin1String("Form_")) && forms::isRegistered(byName))
-            return byName;
+            return {a, byName};
     }
-    return w ? forms::registeredName(*w->window()->metaObject()) : QString();
+    if (!w)
+        return {nullptr, QString()};
+    return {w->window(), forms::registeredName(*w->window()->metaObject())};
 }
+
+// What the running program recorded.
+struct Record {
+    QString test;                            // the test of rowWindows
+    QList<QPointer<const QWidget>> driving;  // the controls being driven, the innermost last
+    int rowDepth = 0;                        // RowWrites alive
+    int rowWrites = 0;                       // writes made inside rows
+    QSet<QString> rowWindows;                // registered names of the windows written in the test's rows
+    QMap<QString, QSet<QString>> lines;      // for each test: "row|write<TAB>window<TAB>control"
+    QSet<QString> ran;                       // the tests run
+};
+Record &record()
+{
+    static Record r;
+    return r;
+}
+
+void observe(const QSqlDatabase &)
+{
+    Record &r = record();
+    const QString test = runningTest();
+    if (r.test != test) {
+        r.test = test;
+        r.rowWindows.clear();
+    }
+    if (r.rowDepth > 0)
+        ++r.rowWrites;
+    const QWidget *control = nullptr;
+    for (auto c = r.driving.crbegin(); c != r.driving.crend() && !control; ++c)
+        control = c->data();
+    if (!control)
+        return;
+    if (r.rowDepth > 0)
+        r.rowWindows.insert(registered(control).second);
+    const QString name = control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
+                                                         : control->objectName();
+    r.lines[test].insert(QLatin1String(r.rowDepth > 0 ? "row" : "write") + QLatin1Char('\t') +
+                         recordedWindow(control) + QLatin1Char('\t') + name);
+}
+
+// Keeps the program's record in the folder VEX_WRITE_RECORD names, in place of the lines of the tests run.
+void keep()
+{
+    const QString folder = qEnvironmentVariable("VEX_WRITE_RECORD");
+    if (folder.isEmpty())
+        return;
+    const Record &r = record();
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+               QStringLiteral(".txt"));
+    QStringList out;
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (!r.ran.contains(line.section(QLatin1Char('\t'), 0, 0)))
+                out << line;
+        file.close();
+    }
+    for (auto t = r.lines.cbegin(); t != r.lines.cend(); ++t)
+        for (const QString &l : t.value())
+            out << t.key() + QLatin1Char('\t') + l;
+    out.sort();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        file.write((out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+}
+
+class RecordListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { record().ran.insert(runningTest()); }
+    void OnTestProgramEnd(const ::testing::UnitTest &) override { keep(); }
+};
 
 } // namespace
 
@@ -79,6 +147,7 @@ const std::vector<DoorWindow> &doorWindows()
         {"TForm_clxtcsh", kAdmin},
         // tests/bills
         {"TForm_plstore", "WriteDoors.TheBillWindowFromItsMenu"},
+        {"TForm_qkjl", "WriteDoors.ThePayments"},
         {"TForm_pltuihuo", kOtherBillKinds},
         {"TForm_plchuku", kOtherBillKinds},
         {"TForm_store_xs1", kOtherBillKinds},
@@ -96,6 +165,8 @@ const std::vector<DoorWindow> &doorWindows()
         // tests/replenishment
         {"TForm_buhuo_nbcgrk", kRequests},
         {"TForm_buhuo_nbdbr", kRequests},
+        {"TForm_thcpxz", "ReplenishmentDoors.PickerCommitUnderEachCommitFault"},
+        {"TForm_buhuo_nbplrk_jj", "ReplenishmentDoors.RequestSubmitUnderARefusedCommit"},
         // tests/reports: the runs that store a report's rows
         {"TForm_cg_cx", kReports},
         {"TForm_cx_spcgmx", kReports},
@@ -122,6 +193,11 @@ const std::vector<DoorWindow> &doorWindows()
         {"TForm_rbb", kReports},
         {"TForm_ybb", kReports},
         {"TForm_nbb", kReports},
+        // tests/till: the till's own windows (the masters it opens are the back office's, above)
+        {"TForm_store_xs1", "TillWriteDoors.TheSaleWindowFromItsMenu"},
+        {"TForm_info", "TillWriteDoors.TheWorkstationSettingsAndAccounts"},
+        {"TForm_zhgl", "TillWriteDoors.TheWorkstationSettingsAndAccounts"},
+        {"TForm_xgmm", "TillWriteDoors.TheCashiersPasswordChangeFromItsMenu"},
         // tests/flows: the kinds whose window is the product bill design
         {"TForm_store", kProductHeads},
         {"TForm_cjzf", kProductHeads},
@@ -129,6 +205,10 @@ const std::vector<DoorWindow> &doorWindows()
         {"TForm_outstore", kProductHeads},
         {"TForm_thh", kProductHeads},
         {"TForm_sunhuai", kProductHeads},
+        // tests/flows: the lens grids and the goods list the heads open
+        {"TForm_plrk", "OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds"},
+        {"TForm_cjzf_jp", "OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds"},
+        {"TForm_plrk_jj", "OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds"},
     };
     return list;
 }
@@ -141,23 +221,42 @@ QStringList coveredWindows()
     return out;
 }
 
-void drove(const QWidget *widget)
-{
-    Driven &d = driven();
-    const QString test = runningTest();
-    if (d.test != test)
-        d = {test, {}};
-    d.windows.insert(registeredWindow(widget));
-}
-
 void expectListedWindowsDriven()
 {
     const QString test = runningTest();
-    const QSet<QString> windows = driven().test == test ? driven().windows : QSet<QString>();
-    for (const DoorWindow &d : doorWindows())
-        if (test == QLatin1String(d.table))
+    const QSet<QString> windows = record().test == test ? record().rowWindows : QSet<QString>();
+    for (const DoorWindow &d : doorWindows()) {
+        if (test == QLatin1String(d.table)) {
             EXPECT_TRUE(windows.contains(QString::fromLatin1(d.window)))
-                << d.window << " is listed for " << d.table << ", which drove none of its writes";
+                << d.window << " is listed for " << d.table << ", which made none of its writes in a row";
+        }
+    }
+}
+
+QString recordedWindow(const QWidget *widget)
+{
+    const auto [w, name] = registered(widget);
+    if (!w)
+        return QString();
+    const QString cls = QString::fromLatin1(w->metaObject()->className());
+    const int at = cls.lastIndexOf(QLatin1String("::"));
+    return at < 0 ? name : cls.left(at + 2) + name;
+}
+
+Driving::Driving(const QWidget *control) { record().driving << QPointer<const QWidget>(control); }
+
+Driving::~Driving() { record().driving.removeLast(); }
+
+RowWrite::RowWrite() : before_(record().rowWrites) { ++record().rowDepth; }
+
+RowWrite::~RowWrite() { --record().rowDepth; }
+
+int RowWrite::writes() const { return record().rowWrites - before_; }
+
+void recordWrites()
+{
+    db::setWriteObserver(observe);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RecordListener);
 }
 
 } // namespace vextest

@@ -1,13 +1,20 @@
-// Which back-office windows the door tables run: every write of a listed window is a row of the door table named with
-// it, run under each fault of commitFaults(). The registry's coverage test (tests/shell) reads the list; each door
-// table keeps it true, ending with expectListedWindowsDriven(), which fails when a window the list gives the table
-// was not driven by it.
+// Which back-office windows the door tables run, and the record of the writes windows make.
+//
+// Every write of a listed window is a row of the door table named with it, run under each fault of commitFaults().
+// The registry's coverage test (tests/shell) reads the list; each door table keeps it true, ending with
+// expectListedWindowsDriven(), which fails when a window the list gives the table made no write in its rows.
 //
 //   TEST_F(MasterWriteDoors, EachWriteUnderEachCommitFault)
 //   {
-//       … every row through runUnderFault / runDoor / a runner of its own calling vextest::drove(window) …
+//       … every row through vextest::runDoor …
 //       vextest::expectListedWindowsDriven();
 //   }
+//
+// The record: every db::Write a test program runs while the test drives a control (click, press, type, choose) is
+// the write of that control's window, "window<TAB>control". One made inside a door row's write is the row's. With
+// VEX_WRITE_RECORD naming a folder, each program keeps what its tests recorded in <folder>/<program>.txt, each line
+// "test<TAB>row|write<TAB>window<TAB>control"; a run of some of its tests replaces only their lines. The coverage
+// test reads the folder: every write a window made must be made by a door row too.
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -25,10 +32,35 @@ const std::vector<DoorWindow> &doorWindows();
 // The listed windows (of any table).
 QStringList coveredWindows();
 
-// Records that the running test made a write in the window holding `widget` (a window or one of its controls): the
-// registered name of the nearest window that has one.
-void drove(const QWidget *widget);
-// Every window doorWindows() gives the running test was driven in it.
+// Every window doorWindows() gives the running test made a write in one of its rows.
 void expectListedWindowsDriven();
+
+// The name the record gives the window holding `widget`: the registered name of the nearest window that has one (its
+// class's, or the object name's of a class registered under several names), qualified by the class's namespace.
+QString recordedWindow(const QWidget *widget);
+
+// While it lives, writes made are those of `control`'s window, pressed through `control` (the innermost one counts).
+class Driving {
+public:
+    explicit Driving(const QWidget *control);
+    ~Driving();
+    Driving(const Driving &) = delete;
+    Driving &operator=(const Driving &) = delete;
+};
+
+// While it lives, the writes made are a door row's; writes() counts those made so far.
+class RowWrite {
+public:
+    RowWrite();
+    ~RowWrite();
+    RowWrite(const RowWrite &) = delete;
+    RowWrite &operator=(const RowWrite &) = delete;
+    int writes() const;
+private:
+    int before_;
+};
+
+// Starts the record (main() calls it before the tests run).
+void recordWrites();
 
 } // namespace vextest

@@ -158,6 +158,7 @@ void LineCutter::cutAfterNextCommit()
 {
     cut_ = false;
     passAnswer_ = false;
+    withhold_ = false;
     armed_ = true;
 }
 
@@ -165,7 +166,23 @@ void LineCutter::cutAfterNextCommitAnswer()
 {
     cut_ = false;
     passAnswer_ = true;
+    withhold_ = false;
     armed_ = true;
+}
+
+void LineCutter::cutAtNextCommit()
+{
+    cut_ = false;
+    passAnswer_ = false;
+    withhold_ = true;
+    armed_ = true;
+}
+
+void LineCutter::cutAtNext(const QByteArray &text)
+{
+    cut_ = false;
+    cutText_ = text;
+    cutAtText_ = true;
 }
 
 void LineCutter::run()
@@ -204,8 +221,17 @@ void LineCutter::relay(int client)
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
             if (n <= 0)
                 break;
-            if (watch.feed(buffer, n) && !cutting && armed_.exchange(false))
+            if (cutAtText_ && QByteArray::fromRawData(buffer, n).contains(cutText_) && cutAtText_.exchange(false)) {
+                cut_ = true;
+                break;
+            }
+            if (watch.feed(buffer, n) && !cutting && armed_.exchange(false)) {
+                if (withhold_) {
+                    cut_ = true;
+                    break;
+                }
                 cutting = true;
+            }
             if (!sendAll(server, buffer, n))
                 break;
         }

@@ -11,6 +11,7 @@
 #pragma once
 #include "platform/db/db.h"
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -37,7 +38,14 @@ public:
     // As cutAfterNextCommit, but the COMMIT's answer reaches the program first: the line drops right after it, before
     // the program's next statement.
     void cutAfterNextCommitAnswer();
-    // Whether a connection was dropped that way since cutAfterNextCommit.
+    // The next statement a connection sends whose text holds `text` never reaches the server: that connection is
+    // dropped on both sides while the statement is on its way. Connections made afterwards pass through again.
+    void cutAtNext(const QByteArray &text);
+    // The next COMMIT a connection sends never reaches the server: that connection is dropped as it sends it (with
+    // whatever it sends together with it), so the server rolls its transaction back and the program waits in vain
+    // for an answer.
+    void cutAtNextCommit();
+    // Whether a connection was dropped by an armed cut since it was armed.
     bool cut() const { return cut_.load(); }
     // While on, a new connection is dropped at once, as a server that is still away: a reconnection fails.
     void refuseNewConnections(bool on) { refusing_ = on; }
@@ -55,7 +63,10 @@ private:
     std::atomic<bool> armed_{false};
     std::atomic<bool> cut_{false};
     std::atomic<bool> passAnswer_{false};
+    std::atomic<bool> withhold_{false}; // the armed cut drops the COMMIT itself
     std::atomic<bool> refusing_{false};
+    std::atomic<bool> cutAtText_{false};
+    QByteArray cutText_; // written before cutAtText_ is set, read after it was seen set
     std::thread thread_;
 };
 

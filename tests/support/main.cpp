@@ -1,7 +1,8 @@
 // The one main() of every test program: the programs' application object on the offscreen platform, the write wall
-// throwing, then GoogleTest.
+// throwing, then GoogleTest, with the record of the writes windows make.
 #include "platform/db/write_wall.h"
 #include "platform/ui/application.h"
+#include "tests/support/door_windows.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -29,5 +30,6 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     db::setWallMode(db::WallMode::Throw);
     ::testing::UnitTest::GetInstance()->listeners().Append(new WallListener);
+    vextest::recordWrites();
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,5 @@
 #include "tests/support/support.h"
+#include "tests/support/door_windows.h"
 #include "tests/support/seeding.h"
 #include "database/schema/schema.h"
 #include "database/accountsets/demo.h"
@@ -207,6 +208,7 @@ void DbTest::TearDown()
 void type(QLineEdit *edit, const QString &text)
 {
     ASSERT_NE(edit, nullptr);
+    const Driving driving(edit);
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
@@ -238,6 +240,7 @@ void click(QAbstractButton *button)
 {
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isEnabled()) << "button " << button->objectName().toStdString() << " is disabled";
+    const Driving driving(button);
     button->click();
 }
 
@@ -255,6 +258,7 @@ void choose(QWidget *root, const QString &name, const QString &text)
     ASSERT_NE(cb, nullptr);
     const int i = cb->findText(text);
     ASSERT_GE(i, 0) << "no item " << text.toStdString() << " in " << name.toStdString();
+    const Driving driving(cb);
     cb->setCurrentIndex(i);
     Q_EMIT cb->activated(i);
 }

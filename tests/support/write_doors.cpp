@@ -15,17 +15,29 @@ namespace vextest {
 
 namespace {
 
-const char *toldName(Told t)
+// One press of a door's write, on a script of its own.
+struct Pressed {
+    Told told = Told::Saved;
+    QString said;           // every text it showed, for a failure's message
+    QStringList unexpected; // questions and windows it left unanswered
+    bool readAgain = false; // the window read its data again first, and said so
+    int writes = 0;         // the db::Writes it ran
+};
+
+Pressed pressOnce(const WriteDoor &door)
 {
-    switch (t) {
-    case Told::NotSaved:
-        return "not saved";
-    case Told::Unknown:
-        return "unknown";
-    case Told::Saved:
-        return "saved";
-    }
-    return "";
+    ui::Script script;
+    const RowWrite row;
+    door.write();
+    const QStringList panel = door.said ? door.said() : QStringList();
+    Pressed p;
+    p.told = toldAs(toldTexts(script) + panel);
+    p.said = (script.texts() + panel).join(QStringLiteral(" | "));
+    p.unexpected = script.unexpected();
+    for (const QString &t : script.texts())
+        p.readAgain = p.readAgain || t.contains(QStringLiteral("已重新读出"));
+    p.writes = row.writes();
+    return p;
 }
 
 // The door under a fault that arm sets and disarm takes away.
@@ -33,21 +45,26 @@ void run(const WriteDoor &door, CommitFault fault, const std::function<void()> &
          const std::function<void()> &disarm, const std::function<bool()> &struck)
 {
     SCOPED_TRACE(door.name.toStdString() + ", " + faultName(fault));
-    ui::Script &script = *ui::Script::current();
     door.prepare();
     ASSERT_EQ(door.stored(), door.before);
     arm();
-    script.clear();
-    door.write();
-    EXPECT_TRUE(struck());
-    EXPECT_STREQ(toldName(toldAs(script.texts())), toldName(toldFor(fault)))
-        << script.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(door.stored(), storedAfter(fault) ? door.after : door.before);
+    const Pressed first = pressOnce(door);
+    EXPECT_TRUE(struck()) << first.said.toStdString();
+    EXPECT_GT(first.writes, 0) << "the press made no write: " << first.said.toStdString();
+    EXPECT_STREQ(toldName(first.told), toldName(toldFor(fault))) << first.said.toStdString();
+    EXPECT_EQ(door.stored(), storedAfter(fault) ? door.after : door.before) << first.said.toStdString();
+    EXPECT_EQ(first.unexpected, QStringList());
     // Pressed again, on what the window shows now: the write is stored once.
     disarm();
-    script.clear();
-    door.write();
-    EXPECT_EQ(door.stored(), door.after) << "pressed again: " << script.texts().join(QLatin1Char('|')).toStdString();
+    Pressed again = pressOnce(door);
+    if (again.readAgain)
+        again = pressOnce(door);
+    if (door.again && door.stored() == door.before) {
+        door.again();
+        again = pressOnce(door);
+    }
+    EXPECT_EQ(door.stored(), door.after) << "pressed again: " << again.said.toStdString();
+    EXPECT_EQ(again.unexpected, QStringList());
 }
 
 } // namespace
@@ -55,16 +72,18 @@ void run(const WriteDoor &door, CommitFault fault, const std::function<void()> &
 void press(QAbstractButton *button)
 {
     ASSERT_NE(button, nullptr);
-    drove(button);
+    const Driving driving(button);
     if (button->isEnabled())
         button->click();
 }
 
 void confirm(QAbstractButton *button)
 {
-    ui::Script::current()->answer(true);
+    answer(true);
     press(button);
 }
+
+void answer(bool yes) { ui::Script::current()->answer(yes); }
 
 void runDoor(FaultyOffice &office, const WriteDoor &door, CommitFault fault)
 {
@@ -79,6 +98,13 @@ void runDoor(FaultyOffice &office, const WriteDoor &door, CommitFault fault)
         } catch (const db::Error &) {
         }
     }
+}
+
+void runDoors(FaultyOffice &office, const std::vector<WriteDoor> &doors)
+{
+    for (const WriteDoor &door : doors)
+        for (const CommitFault f : commitFaults())
+            runDoor(office, door, f);
 }
 
 void inMenuWindow(const QString &menuItem, const std::function<void(QWidget *)> &drive)

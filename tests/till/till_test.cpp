@@ -3,6 +3,7 @@
 #include "tests/till/till_fixture.h"
 #include "tests/support/printed.h"
 #include "tests/support/line_cutter.h"
+#include "tests/support/other_workstation.h"
 #include "tests/support/private_server.h"
 #include "tests/support/refusal.h"
 #include "bills/bill_kind.h"
@@ -20,12 +21,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <optional>
 
 using namespace tilltest;
 
@@ -63,6 +66,77 @@ std::function<void(QDialog *)> logIn(const QString &user, const QString &passwor
 
 } // namespace
 
+// The back office's link with a catalogue of a test's own: the demo set (its company record is the demo company's)
+// and a set of the owner's own, both with a room K03 named 西湖店; the demo set is current. Dropped at the end.
+class FirstStartSets {
+public:
+    FirstStartSets()
+    {
+        const QString tag = QStringLiteral("_%1").arg(QCoreApplication::applicationPid());
+        if (vextest::onPostgres()) {
+            server_ = db::ConnectionSpec::parse(qEnvironmentVariable("VEX_TEST_PG"));
+            server_.database = QStringLiteral("gzjxc");
+            server_.catalog = QStringLiteral("msdb_till") + tag;
+        } else {
+            server_.driver = QStringLiteral("QSQLITE");
+            server_.database = sys::programPath(QStringLiteral("data/gzjxc.sqlite"));
+        }
+        demo = QStringLiteral("demo_till") + tag;
+        own = QStringLiteral("own_till") + tag;
+        catalogue.emplace(server_);
+        const QString digest = sys::MD5Hex(QStringLiteral("pw"));
+        catalogue->create(demo, QStringLiteral("演示帐套"), QStringLiteral("admin"), digest, false); // the first: current
+        catalogue->create(own, QStringLiteral("一号帐套"), QStringLiteral("admin"), digest, false);
+        exec(demo, "UPDATE factory_info SET factory_id = '0001', factory_name = '明视眼镜连锁有限公司'");
+        for (const QString &set : {demo, own})
+            exec(set, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K03', '西湖店', '02')");
+    }
+    ~FirstStartSets()
+    {
+        for (const QString &set : {demo, own})
+            try {
+                catalogue->drop(set);
+            } catch (...) {
+            }
+        if (server_.driver == QLatin1String("QPSQL")) {
+            {
+                QSqlDatabase pg = db::open(server_.withDatabase(QStringLiteral("postgres")), "drop_till_catalogue");
+                db::exec(pg, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(server_.catalog));
+            }
+            db::close("drop_till_catalogue");
+        }
+    }
+    QString link() const { return server_.toString(); }
+    // A statement of the test's own seeding on one of the sets.
+    void exec(const QString &set, const char *sql, const QVariantList &params = {})
+    {
+        {
+            QSqlDatabase c = db::open(catalogue->setSpec(set), "till_first_start_test");
+            vextest::seed(c, QString::fromUtf8(sql), params);
+        }
+        db::close("till_first_start_test");
+    }
+    // Whether the workstation's row reaches the set.
+    void expectReaches(const till::Settings &s, const QString &set) const
+    {
+        const db::ConnectionSpec reached = till::serverSpec(s), want = catalogue->setSpec(set);
+        if (want.isSqlite()) {
+            EXPECT_EQ(reached.sqlitePath(), want.sqlitePath());
+        } else {
+            EXPECT_EQ(reached.host, want.host);
+            EXPECT_EQ(reached.port, want.port);
+            EXPECT_EQ(reached.database, want.database);
+            EXPECT_EQ(reached.user, want.user);
+        }
+    }
+
+    QString demo, own;
+    std::optional<accountsets::Catalogue> catalogue;
+
+private:
+    db::ConnectionSpec server_;
+};
+
 class TillFlow : public TillTest {
 protected:
     void TearDown() override
@@ -87,6 +161,73 @@ protected:
     }
     std::unique_ptr<till::TForm_Main> main_;
 };
+
+// The owner's own set is current at the till's first start: the settings window opens before the login with the
+// set filled in and says why; the room and the terminal chosen there take the cashier to the login on that set.
+TEST_F(TillFlow, FirstStartOnAnOwnSetOpensTheSettingsFilledAndSaysWhy)
+{
+    FirstStartSets sets;
+    sets.catalogue->use(sets.own);
+    sets.exec(sets.own, "INSERT INTO sys_user (factory_id, user_id, user_name, password) VALUES ('K03', '3003', ?, ?)",
+              {QStringLiteral("李静"), sys::MD5Hex(QStringLiteral("456"))});
+    till::TForm_Main *m = startMain();
+    m->SettingsReason = till::setUpWorkstation(sets.link());
+    const db::ConnectionSpec own = sets.catalogue->setSpec(sets.own);
+    script().modal([&](QDialog *d) {
+        auto *w = qobject_cast<till::TForm_info *>(d);
+        ASSERT_TRUE(w) << d->metaObject()->className();
+        auto *reason = vextest::find<QLabel>(w, "Label_reason");
+        EXPECT_TRUE(reason->isVisibleTo(w));
+        EXPECT_TRUE(reason->text().contains(QStringLiteral("已填入后台的当前帐套“一号帐套”（%1）；它不是演示帐套")
+                                                .arg(sets.own)))
+            << reason->text().toStdString();
+        EXPECT_TRUE(reason->text().contains(QStringLiteral("销售库房编号、销售库房名称和POS编号")));
+        EXPECT_EQ(w->ComboBox_driver->currentData().toString(), own.driver);
+        EXPECT_EQ(w->Edit_server_ip->text(),
+                  own.isSqlite() ? QFileInfo(own.sqlitePath()).absolutePath() : own.host);
+        EXPECT_EQ(w->Edit_db_port->text(), own.isSqlite() ? QString() : QString::number(own.port));
+        EXPECT_EQ(w->Edit_db_user->text(), own.isSqlite() ? QString() : own.user);
+        EXPECT_EQ(w->Edit_zhangtao_db->text(), sets.own);
+        EXPECT_EQ(w->Edit_zhangtao_name->text(), "一号帐套");
+        for (QLineEdit *e : {w->Edit_room_id, w->Edit_room_name, w->Edit_pos_id})
+            EXPECT_EQ(e->text(), "") << e->objectName().toStdString();
+        vextest::type(w->Edit_room_id, "K03");
+        vextest::type(w->Edit_room_name, "西湖店");
+        vextest::type(w->Edit_pos_id, "002");
+        vextest::click(w->BitBtn_save);
+        vextest::click(w->BitBtn3);
+    });
+    script().modal([&](QDialog *d) {
+        auto *l = qobject_cast<till::TForm_Login *>(d);
+        ASSERT_TRUE(l);
+        QApplication::processEvents();
+        EXPECT_EQ(l->Edit_room_id->text(), "K03");
+        ASSERT_EQ(l->ComboBox_User->count(), 1);
+        EXPECT_EQ(l->ComboBox_User->itemText(0), "3003");
+        logIn(QStringLiteral("3003"), QStringLiteral("456"))(d);
+    });
+    m->start();
+    ASSERT_FALSE(ProgramEndRequested()) << script().texts().join('|').toStdString();
+    EXPECT_TRUE(script().hasText(QStringLiteral("修改完成,登录时生效！")));
+    EXPECT_EQ(m->CurrentUserId, "3003");
+    EXPECT_EQ(m->Panels[2]->text(), QStringLiteral("帐套: 一号帐套(%1)").arg(sets.own));
+
+    // A workstation whose settings are incomplete for another reason says so too.
+    m->SettingsReason.clear();
+    vextest::seed(DM->ADOConn_access, "UPDATE jxc_jbxx SET pos_id = '' WHERE id = 1");
+    script().modal([&](QDialog *d) {
+        auto *w = qobject_cast<till::TForm_info *>(d);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(vextest::find<QLabel>(w, "Label_reason")->text(), till::incompleteSettingsReason());
+        EXPECT_EQ(w->Edit_zhangtao_db->text(), sets.own);
+        vextest::click(w->BitBtn3);
+    });
+    m->LoadLocalSettings();
+    EXPECT_EQ(script().unexpected(), QStringList());
+    // The till lets go of the set before it is dropped.
+    DM->ADOConnection = QSqlDatabase();
+    db::close(TDM::connectionName());
+}
 
 TEST_F(TillFlow, FirstStartSettingsLoginSaleReceiptAndBackOffice)
 {
@@ -418,6 +559,40 @@ TEST_F(TillTest, TwoTillsSellTheLastUnitOnlyOneGetsIt)
                     "(SELECT bill_id FROM store_bill WHERE flag = '4')").toInt(), 1);
     // The refused till's number has no sale behind it.
     EXPECT_FALSE(value("SELECT 1 FROM store_bill WHERE bill_id = ?", {b->Edit_billno->text()}).isValid());
+}
+
+// A goods scanned again adds to its line inside the line's write, under the sale's lock: another till adding to the
+// same line at once is counted too.
+TEST_F(TillTest, TwoTillsAddingToOneLineBothCount)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "B1", "2");
+    const QString no = w->Edit_billno->text();
+    ASSERT_EQ(w->ADOQ3->recordCount(), 1);
+    bills::BillHeader h;
+    h.billNo = no;
+    h.partnerId = w->Edit_dwbh->text().trimmed();
+    bills::BillLine l;
+    l.materialId = QStringLiteral("B1");
+    l.amount = *db::Decimal::parse(QStringLiteral("3"));
+    l.unitPrice = *db::Decimal::parse(QStringLiteral("2.5"));
+    l.unit = QStringLiteral("个");
+    l.cbhsfs = QStringLiteral("0");
+    {
+        vextest::OtherWorkstation b(set_->spec(), [&](const QSqlDatabase &other) {
+            till::SaleStore(other).callLine(till::Poster{kRoom, kCashier, QStringLiteral("002"), kMac}, h, l,
+                                            bills::LineAction::AddToLine);
+        });
+        sell(w.get(), "B1", "1");
+        EXPECT_EQ(b.failure(), QString());
+    }
+    EXPECT_EQ(script().texts(), QStringList());
+    EXPECT_EQ(db::fmtNum(value("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ? AND material_id = 'B1'", {no})),
+              "6");
+    EXPECT_EQ(stockOf("B1"), "4");
+    ASSERT_EQ(w->ADOQ3->recordCount(), 1);
+    EXPECT_EQ(db::fmtNum(w->ADOQ3->value(QStringLiteral("amount"))), "6");
 }
 
 // The till over a PostgreSQL server of its own, which the test stops and starts again between two actions.
@@ -1080,115 +1255,60 @@ TEST_F(TillTest, WorkstationSettingsAreBoundAndKeepNoPassword)
     s.zhangtaoDb = QStringLiteral("../etc/x");
     EXPECT_THROW(till::serverSpec(s), db::Error);
     // The first start fills only a blank row.
-    const till::FirstStart kept = till::setUpDemoTerminal(ws, "Driver=QSQLITE;Database=data/gzjxc.sqlite");
+    const till::FirstStart kept = till::setUpFirstStart(ws, "Driver=QSQLITE;Database=data/gzjxc.sqlite");
     EXPECT_FALSE(kept.setUp);
-    EXPECT_EQ(kept.leftWhy, "");
+    EXPECT_FALSE(kept.setFilled);
+    EXPECT_EQ(kept.why, "");
     EXPECT_EQ(till::readSettings(ws)->roomName, s.roomName);
     ws = QSqlDatabase();
     db::close("ws_test");
 }
 
-// The first start of a blank workstation takes the shop K03 西湖店 of the set the back office opens, and only there:
-// a set of the owner's own, made current, leaves the row blank for the settings window.
-TEST_F(TillTest, FirstStartTakesTheShopOfTheCurrentSetOnly)
+// The first start of a blank workstation takes the shop K03 西湖店 of the set the back office opens when that set is
+// the demo set; on any other set, or a demo set without that shop, it fills in the set and leaves the room and the
+// terminal to the settings window, saying why.
+TEST_F(TillTest, FirstStartTakesTheShopOfTheDemoSetOnly)
 {
-    // The back office's link with a catalogue of this test's own: the demo set with its shop, and the owner's set.
-    db::ConnectionSpec server;
-    const QString tag = QStringLiteral("_%1").arg(QCoreApplication::applicationPid());
-    if (vextest::onPostgres()) {
-        server = db::ConnectionSpec::parse(qEnvironmentVariable("VEX_TEST_PG"));
-        server.database = QStringLiteral("gzjxc");
-        server.catalog = QStringLiteral("msdb_till") + tag;
-    } else {
-        server.driver = QStringLiteral("QSQLITE");
-        server.database = sys::programPath(QStringLiteral("data/gzjxc.sqlite"));
-    }
-    const QString link = server.toString();
-    const QString demo = QStringLiteral("demo_till") + tag, own = QStringLiteral("own_till") + tag;
-    accountsets::Catalogue catalogue(server);
-    struct Cleanup {
-        accountsets::Catalogue &c;
-        db::ConnectionSpec server;
-        QStringList sets;
-        ~Cleanup()
-        {
-            for (const QString &set : sets)
-                try {
-                    c.drop(set);
-                } catch (...) {
-                }
-            if (server.driver == QLatin1String("QPSQL")) {
-                {
-                    QSqlDatabase pg = db::open(server.withDatabase(QStringLiteral("postgres")), "drop_till_catalogue");
-                    db::exec(pg, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(server.catalog));
-                }
-                db::close("drop_till_catalogue");
-            }
-        }
-    } cleanup{catalogue, server, {demo, own}};
-    const QString digest = sys::MD5Hex(QStringLiteral("pw"));
-    catalogue.create(demo, QStringLiteral("演示帐套"), QStringLiteral("admin"), digest, false); // the first: current
-    catalogue.create(own, QStringLiteral("一号帐套"), QStringLiteral("admin"), digest, false);
-    {
-        QSqlDatabase set = db::open(catalogue.setSpec(demo), "till_demo_set");
-        vextest::seed(set, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K03', '西湖店', '02')");
-    }
-    db::close("till_demo_set");
-
+    FirstStartSets sets;
     QSqlDatabase ws = workstation();
     const auto blank = [&] {
         vextest::seed(ws, "UPDATE jxc_jbxx SET server_ip = '', zhangtao_name = '', zhangtao_db = '', room_id = '', "
-                          "room_name = '', pos_id = '' WHERE id = 1");
+                          "room_name = '', pos_id = '', db_driver = '', db_port = NULL, db_user = '' WHERE id = 1");
     };
     struct Case {
-        const char *current;
+        QString current, renameShop;
         bool setUp;
-        QString set, room, why;
+        QString name, room, pos, why;
     };
-    const QString ownMissingShop = QStringLiteral("the current account set 一号帐套 (%1) has no shop K03 西湖店").arg(own);
     const Case cases[] = {
-        {"demo", true, demo, QStringLiteral("K03"), QString()},
-        {"own", false, QString(), QString(), ownMissingShop},
+        {sets.demo, QString(), true, QStringLiteral("演示帐套"), QStringLiteral("K03"), QStringLiteral("001"), QString()},
+        // A room named as the demo's shop does not make a set the demo set.
+        {sets.own, QString(), false, QStringLiteral("一号帐套"), QString(), QString(),
+         QStringLiteral("本机还没有设置，已填入后台的当前帐套“一号帐套”（%1）；它不是演示帐套").arg(sets.own)},
+        {sets.demo, QStringLiteral("东门店"), false, QStringLiteral("演示帐套"), QString(), QString(),
+         QStringLiteral("本机还没有设置，已填入后台的当前帐套“演示帐套”（%1）；这是演示帐套，但其中没有门店 K03 西湖店")
+             .arg(sets.demo)},
     };
     for (const Case &c : cases) {
-        catalogue.use(QLatin1String(c.current) == QLatin1String("demo") ? demo : own);
+        SCOPED_TRACE((c.current + c.renameShop).toStdString());
+        sets.catalogue->use(c.current);
+        if (!c.renameShop.isEmpty())
+            sets.exec(c.current, "UPDATE storeroom SET room_name = ? WHERE room_id = 'K03'", {c.renameShop});
         blank();
-        const till::FirstStart first = till::setUpDemoTerminal(ws, link);
-        EXPECT_EQ(first.setUp, c.setUp) << c.current;
-        EXPECT_EQ(first.leftWhy, c.why) << c.current;
+        const till::FirstStart first = till::setUpFirstStart(ws, sets.link());
+        EXPECT_EQ(first.setUp, c.setUp);
+        EXPECT_EQ(first.setFilled, !c.setUp);
+        EXPECT_TRUE(first.why.startsWith(c.why)) << first.why.toStdString();
+        EXPECT_EQ(first.why.isEmpty(), c.why.isEmpty());
         const auto s = till::readSettings(ws);
         ASSERT_TRUE(s);
-        EXPECT_EQ(s->zhangtaoDb, c.set) << c.current;
-        EXPECT_EQ(s->roomId, c.room) << c.current;
-        EXPECT_EQ(till::isComplete(*s), c.setUp) << c.current;
-        if (c.setUp) {
-            EXPECT_EQ(s->zhangtaoName, "演示帐套");
-            EXPECT_EQ(s->roomName, "西湖店");
-            EXPECT_EQ(s->posId, "001");
-            // The row reaches the set it names.
-            const db::ConnectionSpec reached = till::serverSpec(*s), want = catalogue.setSpec(demo);
-            if (want.isSqlite()) {
-                EXPECT_EQ(reached.sqlitePath(), want.sqlitePath());
-            } else {
-                EXPECT_EQ(reached.host, want.host);
-                EXPECT_EQ(reached.port, want.port);
-                EXPECT_EQ(reached.database, want.database);
-                EXPECT_EQ(reached.user, want.user);
-            }
-        }
+        EXPECT_EQ(s->zhangtaoDb, c.current);
+        EXPECT_EQ(s->zhangtaoName, c.name);
+        EXPECT_EQ(s->roomId, c.room);
+        EXPECT_EQ(s->posId, c.pos);
+        EXPECT_EQ(till::isComplete(*s), c.setUp);
+        sets.expectReaches(*s, c.current);
     }
-    // A current set whose room K03 is another shop is not the demo's either.
-    catalogue.use(demo);
-    {
-        QSqlDatabase set = db::open(catalogue.setSpec(demo), "till_demo_set");
-        vextest::seed(set, "UPDATE storeroom SET room_name = '东门店' WHERE room_id = 'K03'");
-    }
-    db::close("till_demo_set");
-    blank();
-    const till::FirstStart renamed = till::setUpDemoTerminal(ws, link);
-    EXPECT_FALSE(renamed.setUp);
-    EXPECT_EQ(renamed.leftWhy, QStringLiteral("the current account set 演示帐套 (%1) has no shop K03 西湖店").arg(demo));
-    EXPECT_EQ(till::readSettings(ws)->zhangtaoDb, "");
     ws = QSqlDatabase();
     db::close("ws_test");
 }

@@ -1,8 +1,11 @@
 // Every write of the sale window, each under every way its COMMIT goes wrong: the cashier is told what happened (not
 // saved, unknown, or saved), the database holds what the message says, and pressing again once the fault is gone
 // stores the write once.
+#include "common/forms.h"
+#include "tests/support/door_windows.h"
 #include "tests/support/write_doors.h"
 #include "tests/till/till_fixture.h"
+#include "till/till.h"
 #include "till/info.h"
 #include "till/main_window.h"
 #include "till/side.h"
@@ -42,7 +45,7 @@ TEST_F(TillWriteDoors, TheSaleWindowFromItsMenu)
         sell(w, QStringLiteral("A1"), QStringLiteral("1"));
         no = w->Edit_billno->text();
         ASSERT_FALSE(no.isEmpty()) << script().texts().join('|').toStdString();
-        for (const QString goods : {QStringLiteral("A1"), QStringLiteral("B1")})
+        for (const QString &goods : {QStringLiteral("A1"), QStringLiteral("B1")})
             stockBefore[goods] = *db::Decimal::parse(stockOf(goods));
     };
     // What the stock of a goods moved since the door was prepared.
@@ -53,14 +56,18 @@ TEST_F(TillWriteDoors, TheSaleWindowFromItsMenu)
         return text("SELECT COALESCE(SUM(amount), 0) FROM store_bill_list WHERE bill_id = ? AND material_id = ?",
                     {no, QString::fromLatin1(goods)});
     };
-    const std::vector<vextest::WriteDoor> doors = {
+    // The line of 2 of B1 picked and typed.
+    const auto lineOfB1 = [&] {
+        search(w, QStringLiteral("B1"));
+        ASSERT_TRUE(w->ADOQ2->locate(QStringLiteral("material_id"), QStringLiteral("B1")));
+        vextest::click(w->BitBtn3);
+        vextest::type(w->Edit_cl_amount, QStringLiteral("2"));
+    };
+    std::vector<vextest::WriteDoor> doors = {
         {"till line",
          [&] {
              saleWithLine();
-             search(w, QStringLiteral("B1"));
-             ASSERT_TRUE(w->ADOQ2->locate(QStringLiteral("material_id"), QStringLiteral("B1")));
-             vextest::click(w->BitBtn3);
-             vextest::type(w->Edit_cl_amount, QStringLiteral("2"));
+             lineOfB1();
          },
          "store_bill_list", "INSERT", [&] { vextest::press(w->BitBtn_Add); },
          [&] { return amountOf("B1") + '|' + moved(QStringLiteral("B1")); }, "0|0", "2|-2"},
@@ -90,9 +97,10 @@ TEST_F(TillWriteDoors, TheSaleWindowFromItsMenu)
          },
          "1|0", "0|1"},
     };
-    for (const vextest::WriteDoor &door : doors)
-        for (const vextest::CommitFault f : vextest::commitFaults())
-            vextest::runDoor(office, door, f);
+    // Found not stored, the line is entered again.
+    doors[0].again = lineOfB1;
+    vextest::runDoors(office, doors);
+    vextest::expectListedWindowsDriven();
     main.reset();
     Form_Main = &ctx_;
     till::Till = &ctx_;
@@ -146,14 +154,12 @@ TEST_F(TillWriteDoors, TheWorkstationSettingsAndAccounts)
              accounts->DBGrid1->setCurrentRow(accounts->ADOQ_access0->currentRow());
          },
          "zhb", "DELETE",
-         [&] {
-             script().answer(true);
-             vextest::press(accounts->BitBtn2);
-         },
+         [&] { vextest::confirm(accounts->BitBtn2); },
          [&] { return account("06"); }, "收银六", ""},
     };
     for (const vextest::WriteDoor &door : doors)
         vextest::runRefusedDoor(ws, door);
+    vextest::expectListedWindowsDriven();
     info.reset();
     accounts.reset();
 }
@@ -198,7 +204,26 @@ TEST_F(TillWriteDoors, TheCashiersPasswordChangeFromItsMenu)
     EXPECT_EQ(script().texts(), QStringList{QStringLiteral("原始密码输入错误，请重新输入！")});
     EXPECT_EQ(stored(), "old");
     delete till::Form_xgmm.data();
+    vextest::expectListedWindowsDriven();
     main.reset();
     Form_Main = &ctx_;
     till::Till = &ctx_;
+}
+
+// Every window the till registers is run by a door table (tests/support/door_windows.h) or named below with why it has
+// no rows.
+TEST(TillDoorCoverage, EveryWindowThatWritesHasDoorRows)
+{
+    // Windows of the till that write nothing, each with why.
+    const QStringList nothing = {QStringLiteral("TAboutBox")};
+    forms::unregisterAll();
+    till::registerForms();
+    const QStringList covered = vextest::coveredWindows();
+    for (const QString &w : forms::registeredClasses()) {
+        // The list names the till's own windows, which share their names with back-office windows listed there.
+        if (nothing.contains(w))
+            continue;
+        EXPECT_TRUE(covered.contains(w)) << w.toStdString() << " writes in no door table and is not listed";
+    }
+    forms::unregisterAll();
 }

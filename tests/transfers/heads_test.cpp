@@ -199,7 +199,7 @@ TEST_F(TransfersTest, AnIssueIsReceivedOnceWhicheverWindowReceivesIt)
     EXPECT_EQ(script().unexpected(), QStringList());
 }
 
-TEST_F(TransfersTest, OlderTransferInOfABatchBillTakesNoSingleLinesAndItsHeaderSaveMovesTheStock)
+TEST_F(TransfersTest, OlderTransferInOfABatchBillTakesNoSingleLinesAndKeepsTheRoomItWasSentTo)
 {
     // A batch transfer-out of frames (plbz "1") received by the older window becomes a batch transfer-in.
     const QSqlDatabase c = db();
@@ -225,20 +225,23 @@ TEST_F(TransfersTest, OlderTransferInOfABatchBillTakesNoSingleLinesAndItsHeaderS
     EXPECT_EQ(script().lastText(), QStringLiteral("本单是批量订购单，请到批量订购单页面删除记录!"));
     EXPECT_EQ(vextest::count(c, "store_bill_list", QStringLiteral("bill_id = '%1'").arg(no)), 1);
 
-    // Saving the header in another room takes the goods with it; the source room stays.
+    // The transfer-out was sent to K2: saving the header in another room is refused and the goods stay.
     w->Edit_kfbh->setText(QStringLiteral("K3"));
     w->Edit_kfname->setText(QStringLiteral("分店"));
     vextest::click(w->BitBtn2);
-    EXPECT_EQ(script().lastText(), QStringLiteral("单据保存成功!"));
-    EXPECT_EQ(value("SELECT room_id || roomout_id FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("K3K1"));
-    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("0"));
-    EXPECT_EQ(stock("K3", "G1"), QStringLiteral("2"));
+    EXPECT_EQ(script().lastText(),
+              QStringLiteral("调拨出库的单据号:OUT7不是调拨给本库房的单据,入库失败,请检查单据号码是否正确!"));
+    EXPECT_EQ(value("SELECT room_id || roomout_id FROM store_bill WHERE bill_id = ?", {no}), QStringLiteral("K2K1"));
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("2"));
+    EXPECT_EQ(stock("K3", "G1"), QStringLiteral("0"));
 
     // 删除单据 removes the whole bill and its stock.
+    w->Edit_kfbh->setText(QStringLiteral("K2"));
+    w->Edit_kfname->setText(QStringLiteral("门店"));
     script().answer(true);
     vextest::click(w->BitBtn9);
     EXPECT_EQ(script().lastText(), QStringLiteral("删除成功!"));
-    EXPECT_EQ(stock("K3", "G1"), QStringLiteral("0"));
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("0"));
     EXPECT_EQ(vextest::count(c, "store_bill", "bill_id = 'OUT7'"), 1);
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();

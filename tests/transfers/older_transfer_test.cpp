@@ -23,6 +23,9 @@ protected:
         TransferTest::SetUp();
         goods(OA, "01");
         goods(OB, "01");
+        // The transfer-outs the older transfer-ins name: to K2 from K1, and to K1 from K2.
+        sentOut(QStringLiteral("K1_6_1"), QStringLiteral("K1"), QStringLiteral("K2"));
+        sentOut(QStringLiteral("X"), QStringLiteral("K2"), QStringLiteral("K1"));
     }
     std::unique_ptr<LensGridWindow> olderIn(const QString &room = QStringLiteral("K2"),
                                             const QString &source = QStringLiteral("K1_6_1"))
@@ -115,7 +118,7 @@ TEST_F(OlderTransferTest, OlderTransferInNeedsTheOutBillAndKeepsUsersApart)
     setCell(w.get(), "1.00", "s0325", "2/15");
     vextest::click(w.get(), "Button_tj");
     EXPECT_TRUE(script().hasText(QStringLiteral("出库单编号不能为空!")));
-    EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
+    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '3'"), 0);
     // The grid's rows are this user's: another user's grid of the same window is empty.
     EXPECT_EQ(vextest::count(db(), "jptypetmp", "userid = ? AND room_id = ?", {QStringLiteral("admin"), QStringLiteral("F1")}),
               41);
@@ -144,7 +147,7 @@ TEST_F(OlderTransferTest, OlderTransferOutIsBoundByTheIssuingRoomsStock)
     setCell(out.get(), "0.25", "s0000", QString());
     vextest::click(out.get(), "Button_tj");
     EXPECT_TRUE(script().hasText(shortOfA)) << script().texts().join('\n').toStdString();
-    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '6'"), 0);
+    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '6' AND bill_id NOT IN ('K1_6_1', 'X')"), 0);
     setCell(out.get(), "1.00", "s0325", "5/20");
     vextest::click(out.get(), "Button_tj");
     const QString bill = out->Edit_djbh->text();
@@ -221,12 +224,13 @@ TEST_F(OlderTransferTest, OlderGoodsListsCreateGoodsWithTheBillAndRefuseShortage
     vextest::click(out.get(), "Button2");
     EXPECT_TRUE(script().hasText(QStringLiteral("库存不足：商品 06_100000007_P3_Jcd_K0_C2 在库房 K2 现有 0，需要 1")));
     EXPECT_EQ(vextest::count(db(), "material_list", "material_id = '06_100000007_P3_Jcd_K0_C2'"), 0);
-    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '6'"), 0);
+    EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '6' AND bill_id NOT IN ('K1_6_1', 'X')"), 0);
     out->ADOQ1->setCurrentRow(out->ADOQ1->find("jjxh", "cd"));
     out->ADOQ1->remove();
     out->ADOQ1->postAll();
     vextest::click(out.get(), "Button2");
-    EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id FROM store_bill WHERE flag = '6'"),
+    EXPECT_EQ(value("SELECT flag || kclx || room_id || roomout_id FROM store_bill WHERE flag = '6' AND "
+                    "bill_id NOT IN ('K1_6_1', 'X')"),
               QStringLiteral("6DCK2K1"));
     EXPECT_EQ(stock("K2", G), QStringLiteral("1"));
     EXPECT_EQ(stock("K1", G), QStringLiteral("0"));

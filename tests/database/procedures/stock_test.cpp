@@ -97,7 +97,7 @@ TEST_P(HeaderMarksTest, ANewHeaderStoresMissingMarksAsNull)
     const QStringList row = dump(db(), {"store_bill"}).filter("bill_id=H1|");
     ASSERT_EQ(row.size(), 1);
     QStringList marks;
-    for (const QString &column : {"roomout_id", "pos_id", "pos_mac"})
+    for (const QString &column : QStringList{"roomout_id", "pos_id", "pos_mac"})
         for (const QString &cell : row.first().split('|'))
             if (cell.startsWith(column + '='))
                 marks << cell.mid(column.size() + 1);
@@ -513,6 +513,40 @@ TEST_F(StockTest, CheckNamesALineWithoutItsBatchSummary)
     const QString problems = accountsets::checkInvariants(db()).join('\n');
     EXPECT_TRUE(problems.contains("缺少批次汇总：S1/B1")) << problems.toStdString();
     EXPECT_FALSE(problems.contains("缺少批次汇总：R")) << problems.toStdString();
+}
+
+// The check names a bill whose paid or owing column disagrees with its part payments, and a payment whose bill is
+// not stored; a bill whose columns follow its payments is not named.
+TEST_F(StockTest, CheckNamesPaymentsOutOfStepWithTheirBills)
+{
+    seed(*this);
+    ASSERT_EQ(post("jxc_spls1", "S1", "K1", "B1", "3", "9"), "");
+    db::exec(db(), "INSERT INTO owe_money_list (bill_no, givepart_money) VALUES ('S1', 10)");
+    const auto named = [&] {
+        QStringList out;
+        for (const QString &p : accountsets::checkInvariants(db()))
+            if (p.startsWith(QStringLiteral("单据结帐金额")) || p.startsWith(QStringLiteral("付款记录")))
+                out << p;
+        return out;
+    };
+    struct Case {
+        const char *change;
+        QStringList named;
+    };
+    const Case cases[] = {
+        {"UPDATE store_bill SET jzbfje = 10, wjzbfje = total_money - 10 WHERE bill_id = 'S1'", {}},
+        {"UPDATE store_bill SET jzbfje = 20 WHERE bill_id = 'S1'", {"单据结帐金额与付款记录不符：S1"}},
+        {"UPDATE store_bill SET jzbfje = 10, wjzbfje = total_money WHERE bill_id = 'S1'",
+         {"单据结帐金额与付款记录不符：S1"}},
+        {"UPDATE store_bill SET wjzbfje = total_money - 10 WHERE bill_id = 'S1'", {}},
+    };
+    for (const Case &c : cases) {
+        db::exec(db(), QString::fromUtf8(c.change));
+        EXPECT_EQ(named(), c.named) << c.change;
+    }
+    db::exec(db(), "INSERT INTO owe_money_list (bill_no, givepart_money) VALUES ('GONE', 5)");
+    const QString id = db::scalar(db(), "SELECT id FROM owe_money_list WHERE bill_no = 'GONE'").toString();
+    EXPECT_EQ(named(), QStringList{QStringLiteral("付款记录没有对应单据：%1/GONE").arg(id)});
 }
 
 TEST_F(StockTest, CheckNamesBrokenRowsAndRepairRebuildsThem)

@@ -550,8 +550,9 @@ TEST_F(DbLayer, StatementsRunTogetherInOrderAndStopAtTheFirstFailure)
             const QVariant together = read.at(1).first().value(c);
             EXPECT_EQ(together.isNull(), q.value(c).isNull()) << row.at(0).toInt() << '/' << c;
             EXPECT_EQ(together.toString(), q.value(c).toString()) << row.at(0).toInt() << '/' << c;
-            if (!q.value(c).isNull())
+            if (!q.value(c).isNull()) {
                 EXPECT_EQ(together.typeId(), q.value(c).typeId()) << row.at(0).toInt() << '/' << c;
+            }
         }
     }
     // The second statement fails: the third never runs, and the transaction rolls back as a whole.
@@ -938,6 +939,195 @@ TEST_F(DbLayer, AGuardedBlockInAWritesLastStepGoesWithTheCommit)
         EXPECT_EQ(name(5), "block");
     }
     db::close(QStringLiteral("guarded_commit"));
+}
+
+// A write nested in a caller's transaction whose RELEASE meets a lost line (PostgreSQL: the line drops while the
+// RELEASE is on its way; SQLite: the connection is gone when it is sent) leaves no level open: the caller's write is
+// told that nothing was saved, whether it lets the failure through or goes on, and the next action reconnects.
+TEST_F(DbLayer, ANestedWriteWhoseReleaseLosesTheLineLeavesNoLevelOpenAndTheNextActionReconnects)
+{
+    std::unique_ptr<vextest::LineCutter> cutter;
+    const QString name = QStringLiteral("nested_release");
+    QSqlDatabase c = d.db();
+    if (d.engine() == db::Engine::PostgreSQL) {
+        cutter = std::make_unique<vextest::LineCutter>(d.spec().host, d.spec().port);
+        ASSERT_TRUE(cutter->listening()) << cutter->whyNot().toStdString();
+        c = db::open(cutter->through(d.spec()), name);
+    }
+    const auto loseLineAtRelease = [&] {
+        if (cutter) {
+            cutter->cutAtNext("RELEASE SAVEPOINT tx_1");
+            return;
+        }
+        QSqlDatabase handle = c;
+        handle.close();
+    };
+    QSqlDatabase other = d.openAnother("watcher");
+    const auto stored = [&] {
+        QStringList ids;
+        for (db::Result r = db::exec(other, "SELECT id FROM t ORDER BY id"); r.next();)
+            ids << r.value(0).toString();
+        return ids.join(',');
+    };
+    const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
+    int id = 0;
+    for (const bool callerGoesOn : {false, true}) {
+        SCOPED_TRACE(callerGoesOn ? "the caller goes on" : "the caller lets the failure through");
+        const db::WriteOutcome outer = db::Write::outcome([&] {
+            db::Write(c).run([&] {
+                db::exec(c, insert, {++id, "outer"});
+                try {
+                    db::Write(c).run([&] {
+                        db::exec(c, insert, {++id, "nested"});
+                        loseLineAtRelease();
+                    });
+                    ADD_FAILURE() << "the nested write was told saved";
+                } catch (const db::Error &e) {
+                    EXPECT_EQ(e.kind(), db::ErrorKind::ConnectionLost) << e.cause().toStdString();
+                    if (!callerGoesOn)
+                        throw;
+                }
+                // No reconnection in the middle of the caller's transaction.
+                db::exec(c, insert, {++id, "after"});
+            });
+        });
+        EXPECT_EQ(outer.saved(), db::Saved::No);
+        ASSERT_NE(outer.error(), nullptr);
+        EXPECT_EQ(outer.error()->kind(), db::ErrorKind::ConnectionLost) << outer.error()->cause().toStdString();
+        EXPECT_TRUE(!cutter || cutter->cut());
+        EXPECT_FALSE(db::inTransaction(c));
+        EXPECT_EQ(stored(), "");
+    }
+    // The next action reconnects, and a write told saved is committed, nested or not.
+    db::Write(c).run([&] {
+        db::exec(c, insert, {100, "next"});
+        db::Write(c).run([&] { db::exec(c, insert, {101, "nested"}); });
+    });
+    EXPECT_FALSE(db::inTransaction(c));
+    EXPECT_EQ(stored(), "100,101");
+    if (cutter) {
+        c = QSqlDatabase();
+        db::close(name);
+    }
+}
+
+// A nested write refused at its RELEASE (on PostgreSQL a held write goes to the server with it; SQLite runs it at
+// once) goes back to its savepoint: a caller that lets the failure through ends its transaction, and the next write
+// is a transaction of its own, committed when told saved; a caller that goes on saves its own work alone.
+TEST_F(DbLayer, ANestedWriteRefusedAtItsReleaseLeavesTheCallerAtItsOwnLevel)
+{
+    const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
+    db::exec(d.db(), insert, {1, "first"});
+    QSqlDatabase other = d.openAnother("watcher");
+    const auto stored = [&] {
+        QStringList ids;
+        for (db::Result r = db::exec(other, "SELECT id FROM t ORDER BY id"); r.next();)
+            ids << r.value(0).toString();
+        return ids.join(',');
+    };
+    const auto nestedDuplicate = [&](int ownId) {
+        db::Write(d.db()).run([&] {
+            db::exec(d.db(), insert, {ownId, "nested"});
+            db::holdWrite(d.db(), {insert, {1, "duplicate"}});
+        });
+    };
+    try {
+        db::Write(d.db()).run([&] {
+            db::exec(d.db(), insert, {2, "caller"});
+            nestedDuplicate(3);
+        });
+        ADD_FAILURE() << "the caller was told saved";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.kind(), db::ErrorKind::Unique) << e.cause().toStdString();
+    }
+    EXPECT_FALSE(db::inTransaction(d.db()));
+    db::Write(d.db()).run([&] { db::exec(d.db(), insert, {4, "next"}); });
+    EXPECT_FALSE(db::inTransaction(d.db()));
+    EXPECT_EQ(stored(), "1,4");
+
+    db::Write(d.db()).run([&] {
+        db::exec(d.db(), insert, {5, "caller"});
+        try {
+            nestedDuplicate(6);
+            ADD_FAILURE() << "the nested write was told saved";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.kind(), db::ErrorKind::Unique) << e.cause().toStdString();
+        }
+        db::exec(d.db(), insert, {7, "caller goes on"});
+    });
+    EXPECT_FALSE(db::inTransaction(d.db()));
+    EXPECT_EQ(stored(), "1,4,5,7");
+}
+
+// Once a guarded block took the COMMIT with it, nothing more runs on the connection before the write's commit takes
+// the answer: a statement, a held write or another call throws, none of them lands in autocommit, and the write is
+// told its outcome is unknown (the COMMIT went) or, when the COMMIT was refused, that nothing was saved.
+TEST_F(DbLayer, NothingRunsOnAConnectionAfterItsCommitWasSent)
+{
+    if (d.engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL: elsewhere a guarded block never runs";
+    const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
+    QSqlDatabase other = d.openAnother("watcher");
+    const auto seen = [&](int id) { return db::scalar(other, "SELECT COUNT(*) FROM t WHERE id = ?", {id}).toInt(); };
+    enum Then { Nothing, Statement, HeldWrite };
+    db::registerProc(QStringLiteral("test_guarded_then"),
+                     {{"@id", db::ParamKind::Integer, db::ParamDir::In},
+                      {"@then", db::ParamKind::Integer, db::ParamDir::In}},
+                     [&](db::ProcCall &call) {
+                         const int id = int(call.integer("@id"));
+                         if (!db::runGuarded(call.db(), {{insert, {id, "block"}}})) {
+                             ADD_FAILURE() << "the block did not run";
+                             return;
+                         }
+                         if (call.integer("@then") == Statement)
+                             db::exec(call.db(), insert, {id + 1, "after the commit"});
+                         else if (call.integer("@then") == HeldWrite)
+                             db::holdWrite(call.db(), {insert, {id + 1, "after the commit"}});
+                     });
+    const auto call = [&](int id, int then) {
+        db::ProcParams p;
+        p.add("@id", db::ParamKind::Integer, db::ParamDir::In, 0, id)
+            .add("@then", db::ParamKind::Integer, db::ParamDir::In, 0, then);
+        db::callProc(d.db(), QStringLiteral("test_guarded_then"), p);
+    };
+    const struct Case {
+        const char *what;
+        int then;
+        bool secondCall;
+        bool refused;
+    } cases[] = {
+        {"a statement", Statement, false, false},
+        {"a held write", HeldWrite, false, false},
+        {"a second call", Nothing, true, false},
+        {"a statement after a refused COMMIT", Statement, false, true},
+    };
+    int id = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        id += 10;
+        if (k.refused)
+            vextest::refuseAtCommit(d.db(), QStringLiteral("t"), QStringLiteral("INSERT"));
+        const db::WriteOutcome written = db::Write::outcome([&] {
+            db::Write(d.db()).run({}, [&] {
+                call(id, k.then);
+                if (k.secondCall)
+                    call(id + 1, Nothing);
+            });
+        });
+        if (k.refused)
+            vextest::stopRefusing(d.db(), QStringLiteral("t"), QStringLiteral("INSERT"));
+        ASSERT_NE(written.error(), nullptr) << "told saved";
+        const QString told = written.error()->text();
+        EXPECT_EQ(written.saved(), k.refused ? db::Saved::No : db::Saved::Unknown) << told.toStdString();
+        EXPECT_TRUE(k.refused || told.contains(QStringLiteral("无法确定是否已经保存"))) << told.toStdString();
+        EXPECT_FALSE(db::inTransaction(d.db()));
+        EXPECT_EQ(seen(id), k.refused ? 0 : 1);
+        EXPECT_EQ(seen(id + 1), 0);
+        // The connection takes the next write, which commits.
+        db::Write(d.db()).run({}, [&] { call(id + 5, Nothing); });
+        EXPECT_EQ(seen(id + 5), 1);
+        EXPECT_EQ(seen(id + 1), 0);
+    }
 }
 
 // A COMMIT the database refuses (a deferred check) saved nothing, and says so, on every way a commit goes: alone,

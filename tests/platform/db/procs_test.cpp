@@ -1,8 +1,10 @@
 #include "platform/db/procs.h"
+#include "platform/db/write.h"
 #include "tests/support/support.h"
 #include "tests/support/seeding.h"
 
 #include <functional>
+#include <optional>
 
 using db::ParamDir;
 using db::ParamKind;
@@ -31,6 +33,9 @@ void registerTestProcs()
                              vextest::seed(c.db(), "INSERT INTO p (name, qty) VALUES (?, 1)", {c.text("@name")});
                          if (c.integer("@fail") == 3)
                              throw 42; // not even a std::exception
+                         if (c.integer("@fail") == 4)
+                             throw db::Refusal(QStringLiteral("信息提示"), QStringLiteral("数量不能为零！"),
+                                               QStringLiteral("Edit_sl"));
                          c.setOut("@current_num", 0);
                      });
     // A procedure that writes its own row, posts through another one (the inner writes "<name>-in"), then fails
@@ -186,6 +191,48 @@ TEST_F(Procs, CatchAllLeavesNoTransactionOrSavepointOpen)
     db::callProc(d.db(), "test_put", ok);
     tx.commit();
     EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM p").toString(), "z");
+    EXPECT_EQ(rows(), 1);
+}
+
+// A store's refusal raised inside a procedure reaches the caller as that refusal, with its text and its box, and the
+// call's work is undone, in a transaction of its own or in the caller's, and through a write's outcome.
+TEST_F(Procs, ARefusalInsideAProcedureStaysARefusal)
+{
+    const auto expectRefusal = [](const db::Refusal *r) {
+        ASSERT_NE(r, nullptr) << "not a refusal";
+        EXPECT_EQ(r->text(), "数量不能为零！");
+        EXPECT_EQ(r->caption(), "信息提示");
+        EXPECT_EQ(r->focus(), "Edit_sl");
+        EXPECT_TRUE(r->code().isEmpty()) << r->code().toStdString();
+    };
+    const auto refused = [&] {
+        auto p = params("x", "1", 4);
+        db::callProc(d.db(), "test_put", p);
+    };
+    for (const bool inCaller : {false, true}) {
+        SCOPED_TRACE(inCaller ? "in the caller's transaction" : "in its own transaction");
+        std::optional<db::Transaction> tx;
+        if (inCaller)
+            tx.emplace(d.db());
+        try {
+            refused();
+            ADD_FAILURE() << "the refused call went through";
+        } catch (const db::Refusal &r) {
+            expectRefusal(&r);
+        } catch (const db::Error &e) {
+            ADD_FAILURE() << "a refusal became " << e.code().toStdString() << ": " << e.text().toStdString();
+        }
+        if (tx) {
+            auto ok = params("z", "1");
+            db::callProc(d.db(), "test_put", ok);
+            tx->commit();
+        }
+        EXPECT_EQ(db::scalar(d.db(), "SELECT COUNT(*) FROM p WHERE name = 'x'").toInt(), 0);
+    }
+    const db::WriteOutcome written = db::Write::outcome([&] { db::Write(d.db()).run({}, refused); });
+    EXPECT_EQ(written.saved(), db::Saved::No);
+    expectRefusal(written.refusal());
+    EXPECT_FALSE(db::inTransaction(d.db()));
     EXPECT_EQ(rows(), 1);
 }
 

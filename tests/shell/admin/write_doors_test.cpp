@@ -4,6 +4,7 @@
 #include "tests/support/commit_faults.h"
 #include "tests/support/door_windows.h"
 #include "tests/support/main_window.h"
+#include "tests/support/write_doors.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/sys/sys.h"
@@ -66,7 +67,7 @@ struct Door {
     const char *name;
     const char *entry; // the menu entry opening the window (withWindow)
     std::function<void(const QSqlDatabase &)> seed;
-    std::function<void(QWidget *, ui::Script &)> drive;
+    std::function<void(QWidget *)> drive;
     const char *table, *event;
     QString count; // SELECT COUNT(*) …
     QVariantList params;
@@ -155,14 +156,14 @@ std::vector<Door> doors()
 {
     return {
         {"部门设置 增加", "部门设置", seedDepartment,
-         [](QWidget *w, ui::Script &s) {
+         [](QWidget *w) {
              type(w, "Edit_bmbh", "D9");
              type(w, "Edit_bmmc", "新部门");
              click(w, "BitBtn5");
          },
          "gz_bumen", "INSERT", "SELECT COUNT(*) FROM gz_bumen WHERE bumenid = 'D9'", {}, 1, 0},
         {"部门设置 保存", "部门设置", seedDepartment,
-         [](QWidget *w, ui::Script &s) {
+         [](QWidget *w) {
              if (!chooseDepartment(w, "D1"))
                  return;
              type(w, "Edit_bmmc", "总务");
@@ -170,15 +171,15 @@ std::vector<Door> doors()
          },
          "gz_bumen", "UPDATE", "SELECT COUNT(*) FROM gz_bumen WHERE bumenid = 'D1' AND bumenmingcheng = '总务'", {}, 1, 0},
         {"部门设置 删除", "部门设置", seedDepartment,
-         [](QWidget *w, ui::Script &s) {
+         [](QWidget *w) {
              if (!chooseDepartment(w, "D1"))
                  return;
-             s.answer(true);
+             vextest::answer();
              click(w, "BitBtn2");
          },
          "gz_bumen", "DELETE", "SELECT COUNT(*) FROM gz_bumen WHERE bumenid = 'D1'", {}, 0, 1},
         {"员工管理 增加", "员工管理", seedDepartment,
-         [](QWidget *w, ui::Script &s) {
+         [](QWidget *w) {
              type(w, "Edit_zgh", "E9");
              type(w, "Edit_xm", "张三");
              chooseStaffDepartment(w);
@@ -186,7 +187,7 @@ std::vector<Door> doors()
          },
          "gz_zgjbxxb", "INSERT", "SELECT COUNT(*) FROM gz_zgjbxxb WHERE zgh = 'E9'", {}, 1, 0},
         {"员工管理 保存", "员工管理", seedEmployee,
-         [](QWidget *w, ui::Script &s) {
+         [](QWidget *w) {
              if (!chooseEmployee(w, "E1"))
                  return;
              type(w, "Edit_xm", "老李");
@@ -196,15 +197,15 @@ std::vector<Door> doors()
          },
          "gz_zgjbxxb", "UPDATE", "SELECT COUNT(*) FROM gz_zgjbxxb WHERE zgh = 'E1' AND xm = '老李'", {}, 1, 0},
         {"员工管理 删除", "员工管理", seedEmployee,
-         [](QWidget *w, ui::Script &s) {
+         [](QWidget *w) {
              if (!chooseEmployee(w, "E1"))
                  return;
-             s.answer(true);
+             vextest::answer();
              click(w, "BitBtn_del");
          },
          "gz_zgjbxxb", "DELETE", "SELECT COUNT(*) FROM gz_zgjbxxb WHERE zgh = 'E1'", {}, 0, 1},
         {"用户及权限 增加", "用户及权限", seedOperator,
-         [](QWidget *w, ui::Script &s) {
+         [](QWidget *w) {
              type(w, "Edit_id", "op9");
              type(w, "Edit_name", "小张");
              type(w, "Edit_psd", "9");
@@ -214,7 +215,7 @@ std::vector<Door> doors()
          },
          "sys_user", "INSERT", "SELECT COUNT(*) FROM sys_user WHERE user_id = 'op9'", {}, 1, 0},
         {"用户及权限 保存", "用户及权限", seedOperator,
-         [](QWidget *w, ui::Script &s) {
+         [](QWidget *w) {
              if (!chooseOperator(w, "op1"))
                  return;
              dynamic_cast<TForm_clzhgl *>(w)->DBGridEh1DblClick();
@@ -223,15 +224,15 @@ std::vector<Door> doors()
          },
          "sys_user", "UPDATE", "SELECT COUNT(*) FROM sys_user WHERE user_id = 'op1' AND user_name = '小李'", {}, 1, 0},
         {"用户及权限 删除", "用户及权限", seedOperator,
-         [](QWidget *w, ui::Script &s) {
+         [](QWidget *w) {
              if (!chooseOperator(w, "op1"))
                  return;
-             s.answer(true);
+             vextest::answer();
              click(w, "BitBtn2");
          },
          "sys_user", "DELETE", "SELECT COUNT(*) FROM sys_user WHERE user_id = 'op1'", {}, 0, 1},
         {"用户及权限 初始化密码", "用户及权限", seedOperator,
-         [](QWidget *w, ui::Script &s) {
+         [](QWidget *w) {
              type(w, "Edit_id", "op1");
              type(w, "Edit_name", "小王");
              click(w, "BitBtn6");
@@ -239,7 +240,7 @@ std::vector<Door> doors()
          "sys_user", "UPDATE", "SELECT COUNT(*) FROM sys_user WHERE user_id = 'op1' AND password = ?",
          {sys::MD5Hex(sys::resetPassword().trimmed())}, 1, 0},
         {"用户及权限 保存权限", "用户及权限", seedOperator,
-         [](QWidget *w, ui::Script &s) {
+         [](QWidget *w) {
              vextest::find<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
              choose(w, "ComboBox1", "op1--小王--admin");
              auto *o = dynamic_cast<TForm_clzhgl *>(w);
@@ -250,7 +251,7 @@ std::vector<Door> doors()
          "sys_roleconfig", "INSERT", "SELECT COUNT(*) FROM sys_roleconfig WHERE roleid = 'op1' AND menuid = 'N43'", {},
          1, 0},
         {"修改密码", "修改密码", seedOperator,
-         [](QWidget *w, ui::Script &s) {
+         [](QWidget *w) {
              type(w, "Edit_ysmm", "admin");
              type(w, "Edit_psd", "new2");
              type(w, "Edit_psd1", "new2");
@@ -263,17 +264,17 @@ std::vector<Door> doors()
              vextest::seed(c, "DELETE FROM logtab WHERE user_id = 'op9'");
              vextest::seed(c, "INSERT INTO logtab (user_id, login_time) VALUES ('op9', '2026-01-02 08:00:00')");
          },
-         [](QWidget *w, ui::Script &s) {
+         [](QWidget *w) {
              if (!chooseLogin(w, "op9"))
                  return;
-             s.answer(true);
+             vextest::answer();
              click(w, "Button1");
          },
          "logtab", "DELETE", "SELECT COUNT(*) FROM logtab WHERE user_id = 'op9'", {}, 0, 1},
         {"系统信息设置 保存", "系统信息设置", [](const QSqlDatabase &c) {
              vextest::seed(c, "UPDATE factory_info SET curryear = '2026', factory_name = '公司'");
          },
-         [](QWidget *w, ui::Script &s) {
+         [](QWidget *w) {
              type(w, "Edit_mc", "新公司");
              click(w, "BitBtn_save");
          },
@@ -283,7 +284,7 @@ std::vector<Door> doors()
              vextest::seed(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date) VALUES "
                               "('INIT1', '1', 'RK', 'K1', 'S1', '2026-01-05 10:00:00')");
          },
-         [](QWidget *w, ui::Script &) {
+         [](QWidget *w) {
              type(w, "Edit_year", "张三");
              type(w, "Edit_pwd", sys::initPassword());
              click(w, "Button1");
@@ -295,37 +296,25 @@ std::vector<Door> doors()
 } // namespace
 
 // Each write under each fault: a refused COMMIT says nothing was saved and stores nothing; a lost answer says the
-// outcome is unknown (never "失败") and the write is stored; a line dropped after the answer says saved. Then the
-// user's next try (after the window read its data again where it had to) leaves the write stored once.
+// outcome is unknown (never "失败") and the write is stored; a line dropped after the answer says saved; a COMMIT that
+// never reached the server says unknown and stores nothing. Then the user's next try (after the window read its data
+// again where it had to) leaves the write stored once.
 TEST_F(AdminDoors, EveryWriteIsToldAsStoredAndStoredOnceAfterARetry)
 {
     for (const Door &d : doors()) {
         for (const vextest::CommitFault f : vextest::commitFaults()) {
-            SCOPED_TRACE(std::string(d.name) + ": " + vextest::faultName(f));
             d.seed(db());
-            const auto stored = [&] { return db::scalar(db(), d.count, d.params).toInt(); };
             vextest::FaultyOffice office(*set_);
             withWindow(d.entry, [&](QWidget *w) {
-                vextest::drove(w);
-                office.arm(f, QString::fromLatin1(d.table), QString::fromLatin1(d.event));
-                script().clear();
-                d.drive(w, script());
-                EXPECT_TRUE(office.struck());
-                EXPECT_EQ(vextest::toldAs(script().texts()), vextest::toldFor(f))
-                    << script().texts().join(" | ").toStdString();
-                EXPECT_EQ(stored(), vextest::storedAfter(f) ? d.stored : d.notStored);
-                office.disarm();
-
-                // The next try: a window that has to read its data first does so and stops, and a read that meets the
-                // dropped line says so; the try after that goes.
-                script().clear();
-                d.drive(w, script());
-                if (stored() != d.stored || script().texts().contains(ui::kReadAgain) ||
-                    script().texts().contains(QStringLiteral("员工列表已重新读出，请核对后再操作"))) {
-                    script().clear();
-                    d.drive(w, script());
-                }
-                EXPECT_EQ(stored(), d.stored) << script().texts().join(" | ").toStdString();
+                const vextest::WriteDoor row{QString::fromUtf8(d.name),
+                                             [] {},
+                                             QString::fromLatin1(d.table),
+                                             QString::fromLatin1(d.event),
+                                             [&] { d.drive(w); },
+                                             [&] { return db::scalar(db(), d.count, d.params).toString(); },
+                                             QString::number(d.notStored),
+                                             QString::number(d.stored)};
+                vextest::runDoor(office, row, f);
             });
         }
     }
