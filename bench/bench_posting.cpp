@@ -251,7 +251,8 @@ void BM_SqliteFloor(benchmark::State &state)
         for (int b = 0; b < bills; ++b) {
             run(begin);
             const bool sale = b % 2 == 1;
-            const std::string bill = "B" + std::to_string(b);
+            std::string bill = std::to_string(b);
+            bill.insert(bill.begin(), 'B');
             text(header, 1, bill);
             text(header, 2, sale ? "4" : "1");
             text(header, 3, sale ? "LS" : "RK");
