@@ -100,7 +100,7 @@ try {
 catch (const db::Error &e) {
     // The procedure's refusals in the window's words: its stock and audit messages where the kind has them.
     refuseLine(e, kind_->entry.msgStockShort,
-               action == LineAction::Post ? auditedChangeText() : kind_->entry.msgDeleteAudited);
+               action != LineAction::Reverse ? auditedChangeText() : kind_->entry.msgDeleteAudited);
     throw;
 }
 

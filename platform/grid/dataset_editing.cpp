@@ -311,30 +311,9 @@ std::vector<QVariant> Dataset::insertRecord(int stored) const
             throw db::Error(QStringLiteral("表 %1 没有返回新记录的键值").arg(table_));
         values[size_t(generated)] = normalise(key, fields_[size_t(generated)].kind);
     }
-    // Read the stored row back: defaults and values the database computed are shown as stored.
-    QStringList read;
-    std::vector<int> readFields;
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (inTable_[i]) {
-            read << fields_[i].name;
-            readFields.push_back(int(i));
-        }
-    if (keyColumns_.isEmpty())
-        return values; // the row cannot be found again; the values as entered stay
-    for (const auto &k : keyColumns_) {
-        const int f = fieldIndex(k);
-        if (f < 0 || values[size_t(f)].isNull())
-            return values;
-    }
-    QVariantList keyParams;
-    const QString where = keyWhere(values, keyParams);
-    QSqlQuery back = db::exec(db_, QStringLiteral("SELECT ") + read.join(QStringLiteral(", "))
-                                       + QStringLiteral(" FROM ") + table_ + QStringLiteral(" WHERE ") + where,
-                              keyParams);
-    if (back.next())
-        for (size_t i = 0; i < readFields.size(); ++i)
-            values[size_t(readFields[i])] = normalise(back.value(int(i)), fields_[size_t(readFields[i])].kind);
-    return values;
+    // Read the stored row back: defaults and values the database computed are shown as stored. A row that cannot be
+    // found again (no key, or a key left empty) keeps the values as entered.
+    return readByKey(values).value_or(std::move(values));
 }
 
 void Dataset::updateRecord(int stored) const

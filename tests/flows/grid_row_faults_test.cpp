@@ -52,6 +52,9 @@ TEST_F(GridRowFaults, AFrameRowIsWrittenOnceWhateverItsCommitMet)
                     EXPECT_EQ(vextest::toldAs(script().texts()), vextest::toldFor(f)) << told().toStdString();
                 EXPECT_EQ(count("SELECT COUNT(*) FROM jjtypetmp"), vextest::storedAfter(f) ? 1 : 0);
                 office.disarm();
+                // A COMMIT that never reached the server stored nothing: the row left the grid, for the clerk to type again.
+                if (f == vextest::CommitFault::NeverReached)
+                    return;
 
                 // 检验 again (once more where the window first read its rows again or met the dropped line).
                 script().clear();
@@ -61,7 +64,7 @@ TEST_F(GridRowFaults, AFrameRowIsWrittenOnceWhateverItsCommitMet)
                     press(g, QStringLiteral("Button4"));
                 }
                 EXPECT_EQ(count("SELECT COUNT(*) FROM jjtypetmp"), 1) << told().toStdString();
-                EXPECT_EQ(db::Decimal::fromVariant(db::scalar(db(), "SELECT SUM(shuliang) FROM jjtypetmp")).toString(),
+                EXPECT_EQ(db::Decimal::fromVariant(db::scalar(db(), "SELECT SUM(CAST(shuliang AS NUMERIC)) FROM jjtypetmp")).toString(),
                           QStringLiteral("4"));
                 EXPECT_EQ(g->ADOQ1->recordCount(), 1);
             });

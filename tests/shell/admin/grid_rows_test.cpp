@@ -73,6 +73,9 @@ TEST_F(GridRowsTest, ARoomTypeRowOfUnknownOutcomeIsReadAgainAndStoredOnce)
             EXPECT_FALSE(script().hasText(kTaken));
             EXPECT_EQ(vextest::count(db(), "storetype", "lxbh = 'L1'"), vextest::storedAfter(f) ? 1 : 0);
             office.disarm();
+            // A COMMIT that never reached the server stored nothing: the row left the grid, for the clerk to type again.
+            if (f == vextest::CommitFault::NeverReached)
+                return;
 
             // Once stored, the grid shows the row as stored: nothing of it is left to write.
             if (vextest::storedAfter(f)) {
@@ -120,6 +123,9 @@ TEST_F(GridRowsTest, ABillKindRowOfUnknownOutcomeIsNotWrittenAgainWhenTheClerkLe
             EXPECT_EQ(vextest::toldAs(script().texts()), vextest::toldFor(f)) << told().toStdString();
             EXPECT_EQ(vextest::count(db(), "flag_value", "dj_flag = 'Z'"), vextest::storedAfter(f) ? 1 : 0);
             office.disarm();
+            // A COMMIT that never reached the server stored nothing: the row left the grid, for the clerk to type again.
+            if (f == vextest::CommitFault::NeverReached)
+                return;
 
             // The clerk leaves the row again; a row kept for correction goes now.
             script().clear();
