@@ -273,6 +273,8 @@ const ValueCase kValueCases[] = {
 
 class SchemaValues : public SchemaTest {
 protected:
+    // The cases write the values a schema check takes or refuses straight into the tables.
+    vextest::Seeding seeding_;
     void SetUp() override
     {
         schema::create(db());

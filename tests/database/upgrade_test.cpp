@@ -308,8 +308,8 @@ TEST_F(Upgrade, OperatorManagersAreGrantedTheLaterMenuEntries)
         "INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) VALUES ('jxc', ?, ?, ?)");
     for (const auto &[id, caption] : menus::allRights())
         if (!isLater(id))
-            db::exec(db(), grant, {QStringLiteral("admin"), id, caption});
-    db::exec(db(), grant, {QStringLiteral("admin"), QStringLiteral("N92"), QStringLiteral("厂家直发订货")});
+            vextest::seed(db(), grant, {QStringLiteral("admin"), id, caption});
+    vextest::seed(db(), grant, {QStringLiteral("admin"), QStringLiteral("N92"), QStringLiteral("厂家直发订货")});
     const int clerk = vextest::count(db(), "sys_roleconfig", "roleid = '1001'");
     ASSERT_GT(clerk, 0);
 
@@ -429,10 +429,10 @@ TEST_F(Upgrade, ValueListChecksOfOlderSetsAreRewrittenKeepingEveryRow)
         EXPECT_NO_THROW(db::exec(db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(v))) << v.toStdString();
     const QString bill = QStringLiteral("INSERT INTO store_bill (bill_id, flag, kclx, input_date) VALUES (?, '1', ?, "
                                         "'2026-03-01')");
-    EXPECT_THROW(db::exec(db(), bill, {QStringLiteral("UP1"), QStringLiteral("XX")}), db::Error);
+    EXPECT_THROW(vextest::seed(db(), bill, {QStringLiteral("UP1"), QStringLiteral("XX")}), db::Error);
     EXPECT_THROW(vextest::seed(db(), QStringLiteral("INSERT INTO store_move (src, material_id, kclx) VALUES ('S', 'G', 'XX')")),
                  db::Error);
-    EXPECT_NO_THROW(db::exec(db(), bill, {QStringLiteral("UP2"), QStringLiteral("NR")}));
+    EXPECT_NO_THROW(vextest::seed(db(), bill, {QStringLiteral("UP2"), QStringLiteral("NR")}));
 }
 
 TEST(UpgradeSteps, NewSetsAreCreatedAtTheProgramsVersion)

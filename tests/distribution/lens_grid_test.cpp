@@ -229,10 +229,10 @@ TEST_F(LensGridTest, ReturnLeavesTheBranchRoomWithinItsStock)
     receiveLenses("K2", {{"1.00", "s0050", "4/20"}});
     receiveLenses("K1", {{"1.00", "s0050", "9/20"}});
     // The stock-in the lenses came with, received by K2 from K1.
-    db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
-                   "total_money) VALUES (?, ?, ?, ?, ?, ?, '0', '2026-03-01', 0)",
-             {QStringLiteral("F1_6_3"), QStringLiteral("1"), QStringLiteral("NR"), QStringLiteral("K2"),
-              QStringLiteral("K1"), QStringLiteral("K1")});
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
+                        "total_money) VALUES (?, ?, ?, ?, ?, ?, '0', '2026-03-01', 0)",
+                  {QStringLiteral("F1_6_3"), QStringLiteral("1"), QStringLiteral("NR"), QStringLiteral("K2"),
+                   QStringLiteral("K1"), QStringLiteral("K1")});
     auto w = open<DistLensGridWindow>("TForm_nbplth_jp", distHeader("K2", "门店", "K1", "总仓", "F1_6_3"));
     newLensGrid(w.get());
     setCell(w.get(), "1.00", "s0050", "5/20");

@@ -5,6 +5,7 @@
 #include "tests/flows/flow_fixture.h"
 #include "tests/support/commit_faults.h"
 #include "platform/ui/write_view.h"
+#include "tests/support/seeding.h"
 
 using namespace flowtest;
 
@@ -28,7 +29,7 @@ TEST_F(GridRowFaults, AFrameRowIsWrittenOnceWhateverItsCommitMet)
 {
     for (const vextest::CommitFault f : vextest::commitFaults()) {
         SCOPED_TRACE(vextest::faultName(f));
-        db::exec(db(), "DELETE FROM jjtypetmp");
+        vextest::seed(db(), "DELETE FROM jjtypetmp");
         vextest::FaultyOffice office(*set_);
         within<optical::BillHeadWindow>({"产品采购", "厂家直发入库"}, [&](optical::BillHeadWindow *w) {
             fillHead(w, QStringLiteral("K1"), QStringLiteral("明光"));

@@ -11,6 +11,7 @@
 #include "common/forms.h"
 #include "common/menumodel.h"
 #include "tests/flows/flow_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <iterator>
 #include <memory>
@@ -184,18 +185,21 @@ TEST_F(KindRegistry, ABillPostedByItsLineProcedureIsListedByItsKindsViewAlone)
         SCOPED_TRACE(c.billNo);
         const bills::BillKind *kind = bills::storedBillKind(QLatin1String(c.flag), QLatin1String(c.kclx));
         ASSERT_NE(kind, nullptr);
-        db::ProcCall::of(kind->entry.procedure)
-            .set("@bill_id", c.billNo)
-            .set("@kfbm", "K1")
-            .set("@dwbh", c.partner)
-            .set("@jsr", "张三")
-            .set("@user_id", "admin")
-            .set("@input_date", "2026-03-02 00:00:00")
-            .set("@ycl", flowtest::L1)
-            .set("@shuliang", "1")
-            .set("@jj", "40")
-            .set("@flag1", "0")
-            .run(db());
+        {
+            vextest::Seeding seeding;
+            db::ProcCall::of(kind->entry.procedure)
+                .set("@bill_id", c.billNo)
+                .set("@kfbm", "K1")
+                .set("@dwbh", c.partner)
+                .set("@jsr", "张三")
+                .set("@user_id", "admin")
+                .set("@input_date", "2026-03-02 00:00:00")
+                .set("@ycl", flowtest::L1)
+                .set("@shuliang", "1")
+                .set("@jj", "40")
+                .set("@flag1", "0")
+                .run(db());
+        }
         db::Result h =
             db::exec(db(), "SELECT flag, kclx FROM store_bill WHERE bill_id = ?", {QString::fromLatin1(c.billNo)});
         ASSERT_TRUE(h.next());

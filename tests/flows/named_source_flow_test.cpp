@@ -89,7 +89,10 @@ protected:
                       "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
                       "total_money) VALUES (?, ?, 2, 20, '副', 40, 40)",
                       {no, goods});
-        bills::recountGoods(db(), {goods});
+        {
+            vextest::Seeding seeding;
+            bills::recountGoods(db(), {goods});
+        }
         t.commit();
         return no;
     }
@@ -385,10 +388,10 @@ TEST_F(NamedSourceFlow, ANameIsTakenOnlyWhereItsImportWouldTakeIt)
     const QString issue = source(toShop, flowtest::L1);
     const std::pair<const char *, const char *> kept[] = {{"OLDA", "NOBILL"}, {"OLDB", ""}};
     for (const auto &[bill, named] : kept)
-        db::exec(db(),
-                 "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
-                 "jzflag, input_date, total_money) VALUES (?, 'A', 'DR', 'K2', 'K1', 'K1', ?, '0', '2026-03-02', 0)",
-                 {QLatin1String(bill), *named ? QString::fromLatin1(named) : issue});
+        vextest::seed(db(),
+                      "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
+                      "jzflag, input_date, total_money) VALUES (?, 'A', 'DR', 'K2', 'K1', 'K1', ?, '0', '2026-03-02', 0)",
+                      {QLatin1String(bill), *named ? QString::fromLatin1(named) : issue});
     for (const char *bill : {"OLDA", "OLDB"}) {
         auto w = openHead(QStringLiteral("TForm_nbdbr"));
         auto *h = dynamic_cast<distribution::StoreHeadWindow *>(w.get());
@@ -458,10 +461,10 @@ TEST_F(NamedSourceFlow, AShopsReturnIsReceivedOnceForNoMoreThanWasReturned)
     // A set written before a return was received once may hold two receipts of it: vexdb check names the return.
     const QString ret = shopReturn(QStringLiteral("1"));
     for (const char *bill : {"OLD1", "OLD2"})
-        db::exec(db(),
-                 "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
-                 "jzflag, input_date, total_money) VALUES (?, 'A', 'DR', 'K1', 'K2', 'K2', ?, '0', '2026-03-04', 0)",
-                 {QLatin1String(bill), ret});
+        vextest::seed(db(),
+                      "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
+                      "jzflag, input_date, total_money) VALUES (?, 'A', 'DR', 'K1', 'K2', 'K2', ?, '0', '2026-03-04', 0)",
+                      {QLatin1String(bill), ret});
     EXPECT_EQ(accountsets::checkInvariants(db()),
               QStringList{QStringLiteral("退货单被多张单据收货：%1：OLD1, OLD2").arg(ret)});
 }

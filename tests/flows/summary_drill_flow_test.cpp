@@ -4,6 +4,7 @@
 #include "platform/ui/period.h"
 #include "reports/report_catalogue.h"
 #include "tests/flows/flow_fixture.h"
+#include "tests/support/seeding.h"
 
 #include <QDialog>
 
@@ -50,8 +51,8 @@ TEST_P(SummaryDrill, EmptyResultOpensTheDetailOfRowsWithoutAKey)
     // Rows the operator's detail table holds: one without a key, one of a key.
     const QString insert = QStringLiteral("INSERT INTO %1 (czybh, %2, bill_id) VALUES ('admin', ?, ?)")
                                .arg(detail->table, summary->drillKey);
-    db::exec(db(), insert, {QStringLiteral(""), QStringLiteral("BLANK")});
-    db::exec(db(), insert, {QStringLiteral("X9"), QStringLiteral("KEYED")});
+    vextest::seed(db(), insert, {QStringLiteral(""), QStringLiteral("BLANK")});
+    vextest::seed(db(), insert, {QStringLiteral("X9"), QStringLiteral("KEYED")});
 
     QStringList shown;
     bool opened = false;

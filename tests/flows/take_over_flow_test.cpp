@@ -182,14 +182,20 @@ TEST_F(TakeOverFlow, AClaimHoldsUnderTwoWorkstationsAndCheckReportsADoubleTakeOv
     QSqlDatabase other = set_->openAnother(QStringLiteral("second"));
     {
         db::Transaction a(db());
-        bills::claimSource(db(), source, QStringLiteral("X1"));
+        {
+            vextest::Seeding seeding;
+            bills::claimSource(db(), source, QStringLiteral("X1"));
+        }
         headerOf(db(), QStringLiteral("X1"));
         if (engine() == db::Engine::PostgreSQL) {
             // The first claim holds the document's row: the second workstation waits for it.
             db::setLockTimeout(200);
             try {
                 db::Transaction b(other);
-                bills::claimSource(other, source, QStringLiteral("X2"));
+                {
+                    vextest::Seeding seeding;
+                    bills::claimSource(other, source, QStringLiteral("X2"));
+                }
                 ADD_FAILURE() << "the second claim went ahead while the first was open";
             } catch (const db::Error &e) {
                 EXPECT_EQ(e.code(), QStringLiteral("E21")) << e.text().toStdString();
@@ -200,7 +206,10 @@ TEST_F(TakeOverFlow, AClaimHoldsUnderTwoWorkstationsAndCheckReportsADoubleTakeOv
     }
     try {
         db::Transaction b(other);
-        bills::claimSource(other, source, QStringLiteral("X2"));
+        {
+            vextest::Seeding seeding;
+            bills::claimSource(other, source, QStringLiteral("X2"));
+        }
         ADD_FAILURE() << "a document taken over was claimed again";
     } catch (const db::Refusal &r) {
         EXPECT_EQ(r.text(), QStringLiteral("定单BH_9已经被单据X1导入,不能重复导入!"));

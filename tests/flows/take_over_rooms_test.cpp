@@ -88,7 +88,10 @@ protected:
                       "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, total_money) "
                       "VALUES (?, ?, 1, 20, '副', 20, 20)",
                       {no, flowtest::L1});
-        bills::recountGoods(db(), {flowtest::L1});
+        {
+            vextest::Seeding seeding;
+            bills::recountGoods(db(), {flowtest::L1});
+        }
         t.commit();
     }
     // The door opened, its rooms and handler filled, the source typed and 导入 answered yes.

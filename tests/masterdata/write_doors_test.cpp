@@ -388,6 +388,20 @@ const Door kDoors[] = {
      asLeft, {}, "Button2", "material_list", "UPDATE",
      "SELECT COUNT(*) FROM material_list WHERE material_id = '01_G7_A1-3.00-0.50' AND xjjg = 50", 1,
      "UPDATE material_list SET xjjg = 0 WHERE material_id = '01_G7_A1-3.00-0.50'"},
+    // The user's goods selection of the same window (a work table): the query empties it and fills it anew.
+    {"price selection", "N137", {}, {},
+     [](QWidget *w) {
+         auto *prices = qobject_cast<TForm_jj_jgdyb *>(w);
+         ASSERT_NE(prices, nullptr);
+         type(w, QStringLiteral("Edit_kfname"), QStringLiteral("一号"));
+         click(w, QStringLiteral("Button1"));
+         prices->Panel2->choose();
+         type(w, QStringLiteral("Edit_dwname"), QStringLiteral("明光"));
+         click(w, QStringLiteral("Button7"));
+         prices->Panel5->choose();
+     },
+     asLeft, {}, "BitBtn_query", "material_query", "INSERT",
+     "SELECT COUNT(*) FROM material_query WHERE material_id = '01_G7_A1-3.00-0.50'", 1},
     {"agreed price add", "N130", [](const Put &put) { customer(put, "200000080", "钱女士"); }, {},
      [](QWidget *w) {
          choose(w, QStringLiteral("ComboBox1_clfl"), QStringLiteral("1产品"));

@@ -261,16 +261,20 @@ TEST_F(GoodsListTest, StoredBillExpandsIntoTheList)
     GoodsList l = list(GoodsListConfig::receipt());
     row(l, "ab", "C1", "3", "120");
     l.submit(header(), frames(), "F1_1_5", false);
-    db::ProcCall::of("yj_jjbillchange")
-        .set("@bill_id", "F1_1_5")
-        .set("@room_id", "F1")
-        .set("@userid", "admin")
-        .set("@winid", "W5")
-        .run(db());
+    {
+        vextest::Seeding seeding;
+        db::ProcCall::of("yj_jjbillchange")
+            .set("@bill_id", "F1_1_5")
+            .set("@room_id", "F1")
+            .set("@userid", "admin")
+            .set("@winid", "W5")
+            .run(db());
+    }
     const QList<GoodsRow> rows = list(GoodsListConfig::receipt(), "W5").rows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].jjxh + rows[0].kuangjia + rows[0].sehao + rows[0].shuliang + rows[0].danjia + rows[0].billId,
               QStringLiteral("ab全框C13120F1_1_5"));
+    vextest::Seeding seeding;
     EXPECT_THROW(db::ProcCall::of("yj_jpbillchange")
                      .set("@bill_id", "F1_1_5")
                      .set("@room_id", "F1")

@@ -109,12 +109,15 @@ TEST_F(LensGridTest, SubmitWritesBillStockAndPricesAndResubmitGivesBackRemovedGo
     expectClean();
 
     // The stored bill expanded back into the grid of another window.
-    db::ProcCall::of("yj_jpbillchange")
-        .set("@bill_id", "F1_1_1")
-        .set("@room_id", "F1")
-        .set("@userid", "admin")
-        .set("@winid", "W2")
-        .run(db());
+    {
+        vextest::Seeding seeding;
+        db::ProcCall::of("yj_jpbillchange")
+            .set("@bill_id", "F1_1_1")
+            .set("@room_id", "F1")
+            .set("@userid", "admin")
+            .set("@winid", "W2")
+            .run(db());
+    }
     LensGrid w2 = receipt("W2");
     EXPECT_EQ(w2.rows().size(), 40);
     EXPECT_EQ(cellText(w2, "1.00", "s0050"), QStringLiteral("4/26"));

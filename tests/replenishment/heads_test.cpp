@@ -336,6 +336,7 @@ TEST_F(HeadsTest, InternalReturnTakesAnInternalPurchaseStockInOverByTheStockRule
                       {g, q, q * 10, q * 10});
     {
         db::Transaction t(db());
+        vextest::Seeding seeding;
         bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("NR")}).settle(QStringLiteral("F1_1_50"));
         bills::recountGoods(db(), {A, B});
         t.commit();
@@ -357,9 +358,9 @@ TEST_F(HeadsTest, InternalReturnTakesAnInternalPurchaseStockInOverByTheStockRule
     {
         TForm_buhuo_nbplth held;
         held.show();
-        db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag) VALUES "
-                       "(?, 'A', 'DR', 'K3', '2026-03-01', '0')",
-                 {held.Edit_billno->text()});
+        vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag) VALUES "
+                            "(?, 'A', 'DR', 'K3', '2026-03-01', '0')",
+                      {held.Edit_billno->text()});
         header(&held, QStringLiteral("K2"), QStringLiteral("K1"));
         held.Edit_ck_billno->setText(QStringLiteral("F1_1_50"));
         script().answer(true);
@@ -409,6 +410,7 @@ TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
                   {A});
     {
         db::Transaction t(db());
+        vextest::Seeding seeding;
         bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("CR")}).settle(QStringLiteral("F1_1_60"));
         bills::recountGoods(db(), {A});
         t.commit();
@@ -475,6 +477,7 @@ TEST_F(HeadsTest, PurchaseRequestTakesAnIssueBillOverAsAnInternalPurchaseStockIn
                   {A});
     {
         db::Transaction t(db());
+        vextest::Seeding seeding;
         bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("CR")}).settle(QStringLiteral("F1_1_60"));
         bills::BillWriter(db(), {QStringLiteral("6"), QStringLiteral("FH")}).settle(QStringLiteral("F1_6_61"));
         bills::recountGoods(db(), {A});
@@ -552,6 +555,7 @@ TEST_F(HeadsTest, ShipmentThroughTheMinimalHead)
     l.unitPrice = *db::Decimal::parse(QStringLiteral("15"));
     {
         db::Transaction t(db());
+        vextest::Seeding seeding;
         s.ensureHeader(h);
         s.replaceLines(no, {l});
         t.commit();

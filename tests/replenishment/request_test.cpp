@@ -291,6 +291,7 @@ TEST_F(RequestTest, SubmitRefusedForDocumentsTheListMayNotWrite)
         l.amount = db::Decimal::fromInt(1);
         DocumentStore s(db(), kind);
         db::Transaction t(db());
+        vextest::Seeding seeding;
         s.ensureHeader(h);
         s.replaceLines(number, {l});
         t.commit();

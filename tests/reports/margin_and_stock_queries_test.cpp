@@ -81,8 +81,8 @@ TEST_P(StockAndProfitQueryShown, QueryShowsTheOperatorsRowsOfThePeriodAndRoom)
     // Another operator's rows are neither replaced nor shown, also by the windows that once read every row.
     const QString table = reports::describe(c.window)->table;
     const bool perRoom = db::exec(db(), "SELECT * FROM " + table + " WHERE 1 = 0").record().contains("room_id");
-    db::exec(db(), perRoom ? "INSERT INTO " + table + " (czybh, room_id) VALUES ('other', 'K1')"
-                           : "INSERT INTO " + table + " (czybh) VALUES ('other')");
+    vextest::seed(db(), perRoom ? "INSERT INTO " + table + " (czybh, room_id) VALUES ('other', 'K1')"
+                                : "INSERT INTO " + table + " (czybh) VALUES ('other')");
 
     std::unique_ptr<reports::QueryWindow> w(make(c.window));
     ASSERT_TRUE(w);

@@ -5,6 +5,7 @@
 #include "platform/report/report.h"
 #include "common/forms.h"
 #include "database/accountsets/localfiles.h"
+#include "tests/support/seeding.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -259,18 +260,21 @@ TEST_F(StockWindowsTest, AStocktakeBooksAgainstTheStockAtPostingNotAtPicking)
     pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, "A1");
     ASSERT_EQ(w.Edit_dqkc->text(), "20");
     // A till sells 2 while the count is being typed; the shelf then holds 19.
-    db::ProcCall::of("jxc_spls1")
-        .set("@bill_id", "SALE1")
-        .set("@kfbm", "K1")
-        .set("@dwbh", "C1")
-        .set("@jsr", "E1")
-        .set("@user_id", "admin")
-        .set("@input_date", "2026-01-02 00:00:00")
-        .set("@ycl", "A1")
-        .set("@shuliang", "2")
-        .set("@jj", "15")
-        .set("@flag1", "0")
-        .run(db());
+    {
+        vextest::Seeding seeding;
+        db::ProcCall::of("jxc_spls1")
+            .set("@bill_id", "SALE1")
+            .set("@kfbm", "K1")
+            .set("@dwbh", "C1")
+            .set("@jsr", "E1")
+            .set("@user_id", "admin")
+            .set("@input_date", "2026-01-02 00:00:00")
+            .set("@ycl", "A1")
+            .set("@shuliang", "2")
+            .set("@jj", "15")
+            .set("@flag1", "0")
+            .run(db());
+    }
     vextest::type(w.Edit_cl_amount, "19");
     vextest::click(&w, "BitBtn_Add");
     const QString no = w.Edit_billno->text();

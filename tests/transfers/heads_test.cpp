@@ -90,7 +90,10 @@ TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUs
                          "total_money) VALUES ('OUT6', '6', 'DC', 'K1', 'K2', 'K2', '0', '2026-03-01', 60)");
         vextest::seed(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
                          "total_money) VALUES ('OUT6', 'G1', 3, 20, '只', 60, 60)");
-        bills::recountGoods(c, {QStringLiteral("G1")});
+        {
+            vextest::Seeding seeding;
+            bills::recountGoods(c, {QStringLiteral("G1")});
+        }
         t.commit();
     }
     auto w = open<TForm_dbr>("TForm_dbr");
@@ -121,7 +124,10 @@ TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUs
                          "('ISS2', '6', 'FH', 'K1', '200000009', '200000009', '0', '2026-03-01', 20)");
         vextest::seed(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
                          "total_money) VALUES ('ISS1', 'G1', 1, 20, '只', 20, 20), ('ISS2', 'G1', 1, 20, '只', 20, 20)");
-        bills::recountGoods(c, {QStringLiteral("G1")});
+        {
+            vextest::Seeding seeding;
+            bills::recountGoods(c, {QStringLiteral("G1")});
+        }
         t.commit();
     }
     for (const char *issue : {"ISS1", "ISS2"}) {
@@ -210,7 +216,10 @@ TEST_F(TransfersTest, OlderTransferInOfABatchBillTakesNoSingleLinesAndKeepsTheRo
                          "'1', '06')");
         vextest::seed(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
                          "total_money) VALUES ('OUT7', 'G1', 2, 10, '只', 20, 20)");
-        bills::recountGoods(c, {QStringLiteral("G1")});
+        {
+            vextest::Seeding seeding;
+            bills::recountGoods(c, {QStringLiteral("G1")});
+        }
         t.commit();
     }
     auto w = open<TForm_dbr>("TForm_dbr");

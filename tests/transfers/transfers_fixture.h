@@ -41,10 +41,10 @@ protected:
     // A stored older transfer-out (kind "6", DC) sent from one room to another: the source a transfer-in names.
     void sentOut(const QString &no, const QString &from, const QString &to)
     {
-        db::exec(db(),
-                 "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
-                 "total_money) VALUES (?, '6', 'DC', ?, ?, ?, '0', '2026-03-01', 0)",
-                 {no, from, to, to});
+        vextest::seed(db(),
+                      "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
+                      "total_money) VALUES (?, '6', 'DC', ?, ?, ?, '0', '2026-03-01', 0)",
+                      {no, from, to, to});
     }
     static bills::BillHeader transferHeader(const QString &room, const QString &other, const QString &source = {})
     {

@@ -75,6 +75,8 @@ const QStringList kIn = {"RK", "CR", "NR", "LT", "TL", "DR"};
 
 class ReportProcs : public vextest::DbTest {
 protected:
+    // The cases call the report procedures directly, on rows of their own.
+    vextest::Seeding seeding_;
     void SetUp() override
     {
         vextest::DbTest::SetUp();

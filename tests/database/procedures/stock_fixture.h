@@ -113,6 +113,8 @@ inline QStringList goodsTotals(const QSqlDatabase &c)
 
 class StockTest : public ::testing::Test {
 public:
+    // The cases call the stock procedures and the ledger directly, each on rows of their own.
+    vextest::Seeding seeding_;
     void SetUp() override
     {
         procedures::registerAll();

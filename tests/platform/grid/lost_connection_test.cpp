@@ -74,6 +74,7 @@ TEST_F(Paths, EveryPathReportsALostConnectionAndTheNextActionReconnects)
         {"procedure",
          [&] {
              auto call = db::ProcCall::of(QStringLiteral("test_count_t"));
+             vextest::Seeding seeding;
              call.run(d.db());
              return call.out(QStringLiteral("@current_num")).toString();
          }},
@@ -169,7 +170,7 @@ TEST(ErrorText, UsersReadChineseAndTheLogKeepsTheEngineText)
     };
     for (const auto &c : cases) {
         try {
-            db::exec(d.db(), QString::fromLatin1(c.sql), c.values);
+            vextest::seed(d.db(), QString::fromLatin1(c.sql), c.values);
             ADD_FAILURE() << c.sql;
         } catch (const db::Error &e) {
             EXPECT_FALSE(latin.match(e.text()).hasMatch()) << e.text().toStdString();

@@ -9,6 +9,7 @@
 #include "shell/admin/staff.h"
 #include "shell/admin/storetype.h"
 #include "shell/admin/ysgl.h"
+#include "tests/support/seeding.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -59,7 +60,7 @@ TEST_F(GridRowsTest, ARoomTypeRowOfUnknownOutcomeIsReadAgainAndStoredOnce)
 {
     for (const vextest::CommitFault f : vextest::commitFaults()) {
         SCOPED_TRACE(vextest::faultName(f));
-        db::exec(db(), "DELETE FROM storetype");
+        vextest::seed(db(), "DELETE FROM storetype");
         vextest::FaultyOffice office(*set_);
         withWindow<TForm_storetype>("库房类型", [&](TForm_storetype *w) {
             click(w, "BitBtn_add");
@@ -104,7 +105,7 @@ TEST_F(GridRowsTest, ABillKindRowOfUnknownOutcomeIsNotWrittenAgainWhenTheClerkLe
 {
     for (const vextest::CommitFault f : vextest::commitFaults()) {
         SCOPED_TRACE(vextest::faultName(f));
-        db::exec(db(), "DELETE FROM flag_value WHERE dj_flag = 'Z'");
+        vextest::seed(db(), "DELETE FROM flag_value WHERE dj_flag = 'Z'");
         vextest::FaultyOffice office(*set_);
         withWindow<TForm_ysgl>("单据管理中心", [&](TForm_ysgl *w) {
             QTableView *view = w->DBGridEh1->view();
