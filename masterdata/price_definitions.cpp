@@ -198,13 +198,17 @@ void TForm_jj_jgdyb::BitBtn_queryClick()
     f.name = Edit_cl_name->text().trimmed();
     if (!view_.readIfDue())
         return;
-    // The earlier selection would be mixed with the new one: a selection not emptied stops the query.
-    if (!view_.write([this] { prices::clearSelection(DM->ADOConnection, workKey()); },
-                     {.failed = QStringLiteral("清理旧数据失败1！")}))
-        return;
+    // The earlier selection is emptied and the new one filled in one write: a selection not emptied would be mixed
+    // with the new one, so its failure stops the query. The failure is told by the step it stopped at (the texts
+    // are read once the write has run).
+    ui::WriteTexts texts{.failed = QStringLiteral("清理旧数据失败1！")};
     QString sql;
-    if (!view_.write([&] { sql = prices::fillSelection(DM->ADOConnection, workKey(), f); },
-                     {.failed = QStringLiteral("插入数据失败2！")}))
+    if (!view_.write(
+            [&] {
+                sql = prices::replaceSelection(DM->ADOConnection, workKey(), f,
+                                               [&] { texts.failed = QStringLiteral("插入数据失败2！"); });
+            },
+            texts))
         return;
     Edit1->setText(sql);
     CheckBox1->setChecked(false);

@@ -48,6 +48,18 @@ QString fillSelection(const QSqlDatabase &db, const WorkKey &k, const GoodsFilte
     return sql;
 }
 
+QString replaceSelection(const QSqlDatabase &db, const WorkKey &k, const GoodsFilter &f,
+                         const std::function<void()> &emptied)
+{
+    QString sql;
+    db::Write(db).run([&] {
+        clearSelection(db, k);
+        emptied();
+        sql = fillSelection(db, k, f);
+    });
+    return sql;
+}
+
 void openSelection(grid::Dataset *ds, const QSqlDatabase &db, const WorkKey &k)
 {
     ds->open(db,

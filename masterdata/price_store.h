@@ -4,6 +4,7 @@
 #pragma once
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace grid {
@@ -31,6 +32,10 @@ void clearSelection(const QSqlDatabase &db, const WorkKey &k);
 // Fills the user's selection with the stock rows of the room that pass the filter (every pattern taken
 // literally), none marked. Returns the statement's text.
 QString fillSelection(const QSqlDatabase &db, const WorkKey &k, const GoodsFilter &f);
+// The user's selection emptied and filled anew (fillSelection) as one write, so that it holds either the old rows or
+// the new ones; emptied runs once the old rows are gone. Returns the filling statement's text.
+QString replaceSelection(const QSqlDatabase &db, const WorkKey &k, const GoodsFilter &f,
+                         const std::function<void()> &emptied);
 void openSelection(grid::Dataset *ds, const QSqlDatabase &db, const WorkKey &k);
 // Marks or unmarks every row of the selection; toggles one row's mark.
 void markAll(const QSqlDatabase &db, const WorkKey &k, bool marked);

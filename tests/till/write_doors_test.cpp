@@ -179,7 +179,12 @@ TEST_F(TillWriteDoors, TheCashiersPasswordChangeFromItsMenu)
                : digest == sys::MD5Hex(QStringLiteral("456")) ? QStringLiteral("new")
                                                               : digest;
     };
-    const vextest::WriteDoor door{
+    const auto typePasswords = [] {
+        vextest::type(till::Form_xgmm->Edit_ysmm, QStringLiteral("123"));
+        vextest::type(till::Form_xgmm->Edit_psd, QStringLiteral("456"));
+        vextest::type(till::Form_xgmm->Edit_psd1, QStringLiteral("456"));
+    };
+    vextest::WriteDoor door{
         "password change",
         [&] {
             vextest::seed(db(), "UPDATE sys_user SET password = ? WHERE user_id = ?",
@@ -188,11 +193,12 @@ TEST_F(TillWriteDoors, TheCashiersPasswordChangeFromItsMenu)
             vextest::chooseMenu(main.get(), {QStringLiteral("基本信息"), QStringLiteral("修改密码")});
             ASSERT_NE(till::Form_xgmm.data(), nullptr);
             EXPECT_EQ(till::Form_xgmm->Edit_id->text(), kCashier);
-            vextest::type(till::Form_xgmm->Edit_ysmm, QStringLiteral("123"));
-            vextest::type(till::Form_xgmm->Edit_psd, QStringLiteral("456"));
-            vextest::type(till::Form_xgmm->Edit_psd1, QStringLiteral("456"));
+            typePasswords();
         },
         "sys_user", "UPDATE", [&] { vextest::press(till::Form_xgmm->Button1); }, stored, "old", "new"};
+    // An outcome the window could not know empties the password boxes: the cashier, finding the old password
+    // still in force, types the change again.
+    door.again = typePasswords;
     for (const vextest::CommitFault f : vextest::commitFaults())
         vextest::runDoor(office, door, f);
 
