@@ -128,7 +128,7 @@ const char *const kWritesWithoutRows[] = {
     "TForm_store\tBitBtn_clear", "TForm_store\tButton2",
     "TForm_storetype\tBitBtn_add", "TForm_storetype\tBitBtn_del", "TForm_storetype\tBitBtn_save",
     "TForm_sunhuai\tBitBtn_clear",
-    "TForm_thcpxz\tBitBtn_query",
+    "TForm_thcpxz\tBitBtn_insert", "TForm_thcpxz\tBitBtn_query",
     "TForm_thh\tBitBtn_clear",
     "TForm_yxcpmxb\tBitBtn_save",
     "cheque::TForm3\tDBNavigator1_post",
