@@ -476,7 +476,7 @@ TEST_F(ReplenishmentDoors, GridAndListWritesFromTheirHeadsUnderEachCommitFault)
     const char *const kCell = "SELECT s0050 FROM buhuo_jptypetmp WHERE bill_id = ? AND userid = 'admin' AND jsds = '1.00'";
     const char *const kRows = "SELECT COUNT(*) FROM buhuo_jjtypetmp WHERE bill_id = ?";
     // 价格加载 first sums the cells' quantities into each range, then loads the ranges' prices into the cells.
-    const char *const kSummed = "SELECT sl FROM buhuo_jpjgtmp WHERE bill_id = ? AND userid = 'admin'";
+    const char *const kSummed = "SELECT COALESCE(sl, 0) FROM buhuo_jpjgtmp WHERE bill_id = ? AND userid = 'admin'";
     // Supplier, class and direction chosen; the variety is the write.
     const auto chooseDirection = [](QWidget *w) {
         auto *g = static_cast<LensGridWindow *>(w);
@@ -522,9 +522,9 @@ TEST_F(ReplenishmentDoors, GridAndListWritesFromTheirHeadsUnderEachCommitFault)
          counted(kLines), none, one},
         // The price ranges: 价格加载 of the purchase request's and the shipment's grid, 去除价格, 定义价格范围, and
         // the internal return's variety that loads the supplier's ranges.
-        {"N111", "BitBtn_pljzjp", "价格加载", withRange, "Button2", "buhuo_jpjgtmp", "UPDATE", valueOf(kSummed), QString(),
+        {"N111", "BitBtn_pljzjp", "价格加载", withRange, "Button2", "buhuo_jpjgtmp", "UPDATE", valueOf(kSummed), none,
          QStringLiteral("2")},
-        {"N115", "BitBtn_pljzjp", "价格加载", withRange, "Button2", "buhuo_jpjgtmp", "UPDATE", valueOf(kSummed), QString(),
+        {"N115", "BitBtn_pljzjp", "价格加载", withRange, "Button2", "buhuo_jpjgtmp", "UPDATE", valueOf(kSummed), none,
          QStringLiteral("2")},
         {"N111", "BitBtn_pljzjp", "去除价格", lensPrep(true, {"1.00|s0050|2/30"}), "Button8", "buhuo_jptypetmp", "UPDATE",
          valueOf(kCell), QStringLiteral("2/30"), QStringLiteral("2")},
