@@ -475,6 +475,8 @@ TEST_F(ReplenishmentDoors, GridAndListWritesFromTheirHeadsUnderEachCommitFault)
     const char *const kRanges = "SELECT COUNT(*) FROM buhuo_jpjgtmp WHERE bill_id = ? AND userid = 'admin'";
     const char *const kCell = "SELECT s0050 FROM buhuo_jptypetmp WHERE bill_id = ? AND userid = 'admin' AND jsds = '1.00'";
     const char *const kRows = "SELECT COUNT(*) FROM buhuo_jjtypetmp WHERE bill_id = ?";
+    // The rim type code 校验 sets from the row's rim (全框: 0).
+    const char *const kRim = "SELECT COALESCE(kuangjiabh, '') FROM buhuo_jjtypetmp WHERE bill_id = ?";
     // 价格加载 first sums the cells' quantities into each range, then loads the ranges' prices into the cells.
     const char *const kSummed = "SELECT COALESCE(sl, 0) FROM buhuo_jpjgtmp WHERE bill_id = ? AND userid = 'admin'";
     // Supplier, class and direction chosen; the variety is the write.
@@ -531,7 +533,7 @@ TEST_F(ReplenishmentDoors, GridAndListWritesFromTheirHeadsUnderEachCommitFault)
         {"N115", "BitBtn_pljzjp", "定义价格范围", lensPrep(false), "Button9", "buhuo_jpjgtmp", "INSERT", counted(kRanges),
          none, one},
         {"N113", "BitBtn_pljzjp", "品种", chooseDirection, "ComboBox_xh", "buhuo_jpjgtmp", "INSERT", counted(kRanges), none, one},
-        // The goods lists: 提交, and 删一行 of a typed row.
+        // The goods lists: 提交, 校验 of a typed row, and 删一行.
         {"N116", "BitBtn_pljzjj", "提交", framePrep(true), "Button2", "buhuo_bill_list", "INSERT", counted(kLines), none,
          one},
         {"N113", "BitBtn_pljzjj", "提交", framePrep(true), "Button2", "buhuo_bill_list", "INSERT", counted(kLines), none,
@@ -540,6 +542,14 @@ TEST_F(ReplenishmentDoors, GridAndListWritesFromTheirHeadsUnderEachCommitFault)
          one},
         {"N115", "BitBtn_pljzjj", "提交", framePrep(true), "Button2", "buhuo_bill_list", "INSERT", counted(kLines), none,
          one},
+        {"N116", "BitBtn_pljzjj", "校验", framePrep(false), "Button4", "buhuo_jjtypetmp", "UPDATE", valueOf(kRim),
+         QString(), QStringLiteral("0")},
+        {"N113", "BitBtn_pljzjj", "校验", framePrep(false), "Button4", "buhuo_jjtypetmp", "UPDATE", valueOf(kRim),
+         QString(), QStringLiteral("0")},
+        {"N117", "BitBtn_pljzjj", "校验", framePrep(false), "Button4", "buhuo_jjtypetmp", "UPDATE", valueOf(kRim),
+         QString(), QStringLiteral("0")},
+        {"N115", "BitBtn_pljzjj", "校验", framePrep(false), "Button4", "buhuo_jjtypetmp", "UPDATE", valueOf(kRim),
+         QString(), QStringLiteral("0")},
         {"N111", "BitBtn_pljzjj", "删一行", framePrep(false), "Button7", "buhuo_jjtypetmp", "DELETE", counted(kRows), one,
          none},
         {"N116", "BitBtn_pljzjj", "删一行", framePrep(false), "Button7", "buhuo_jjtypetmp", "DELETE", counted(kRows), one,
@@ -602,7 +612,9 @@ TEST_F(ReplenishmentDoors, RowsTypedInTheGridOrListAHeadOpensUnderEachCommitFaul
         bool lens;
     } heads[] = {
         {"N111", "BitBtn_pljzjp", true}, {"N112", "BitBtn_pljzjp", true}, {"N116", "BitBtn_pljzjp", true},
-        {"N115", "BitBtn_pljzjp", true}, {"N117", "BitBtn_pljzjp", true}, {"N113", "BitBtn_pljzjj", false},
+        {"N115", "BitBtn_pljzjp", true}, {"N117", "BitBtn_pljzjp", true}, {"N113", "BitBtn_pljzjp", true},
+        {"N111", "BitBtn_pljzjj", false}, {"N116", "BitBtn_pljzjj", false}, {"N113", "BitBtn_pljzjj", false},
+        {"N115", "BitBtn_pljzjj", false}, {"N117", "BitBtn_pljzjj", false},
     };
     for (const auto &[menuItem, batch, lens] : heads) {
         for (vextest::CommitFault fault : vextest::commitFaults()) {
@@ -666,7 +678,7 @@ TEST_F(ReplenishmentDoors, RowsTypedInTheGridOrListAHeadOpensUnderEachCommitFaul
 }
 
 // The return heads' own writes besides their lines: the internal return's 导入 of the internal purchase stock-in K1
-// received from K2, and the return list's 添加产品, whose picker opens on an empty choice.
+// received from K2, the return list's 添加产品, whose picker opens on an empty choice, and the picker's 加入已选.
 TEST_F(ReplenishmentDoors, ReturnHeadsTakeOverAndPickerUnderEachCommitFault)
 {
     stockIn("K1", A, "100");
@@ -737,6 +749,33 @@ TEST_F(ReplenishmentDoors, ReturnHeadsTakeOverAndPickerUnderEachCommitFault)
                               },
                               QStringLiteral("1"), QStringLiteral("0")},
                              fault);
+        });
+        freshScript();
+        inHead("N117", [&](ReplenishmentHead *w) {
+            fillHead(w);
+            script().modal([&](QDialog *d) {
+                auto *p = dynamic_cast<TForm_thcpxz *>(d);
+                ASSERT_NE(p, nullptr);
+                const auto chosen = [this] {
+                    return QString::number(
+                        count("SELECT COUNT(*) FROM material_selectmid WHERE userid = ?", QStringLiteral("admin")));
+                };
+                vextest::runDoor(office,
+                                 {QStringLiteral("加入已选"),
+                                  [&] {
+                                      ui::Script s;
+                                      vextest::click(p, "BitBtn_query");
+                                      ASSERT_EQ(p->ADOQ1->recordCount(), 1);
+                                      p->CheckBox1->setChecked(true);
+                                      p->CheckBox1Click();
+                                  },
+                                  QStringLiteral("material_selectmid"), QStringLiteral("INSERT"),
+                                  [&] { vextest::press(p->BitBtn_insert); }, chosen, QStringLiteral("0"),
+                                  QStringLiteral("1")},
+                                 fault);
+                d->reject();
+            });
+            vextest::press(w->Button5);
         });
     }
     expectClean();
