@@ -560,7 +560,7 @@ void ReplenishmentHead::OpenGoodsChild() { openChild(false); }
 
 void ReplenishmentHead::openChild(bool lens)
 {
-    if (!boxChecks(true))
+    if (!view_.readIfDue() || !boxChecks(true))
         return;
     // A document with single lines is not a batch document of the grid's (or list's) class.
     if (ADOQ4->isOpen() && ADOQ4->recordCount() > 0) {
@@ -601,10 +601,20 @@ void ReplenishmentHead::openChild(bool lens)
         if (auto *g = dynamic_cast<optical::GoodsListWindow *>(w))
             g->setHeader(h);
     });
-    // What the child wrote shows at once.
-    if (documents().numberTaken(h.billNo)) {
-        Edit_billno->setEnabled(false);
-        openLines();
+    showChildWrites(h.billNo);
+}
+
+void ReplenishmentHead::showChildWrites(const QString &billNo)
+{
+    // The child told what its own writes did: a read that fails here leaves the document to be read again before the
+    // next action, and never says that nothing was saved.
+    try {
+        if (documents().numberTaken(billNo)) {
+            Edit_billno->setEnabled(false);
+            openLines();
+        }
+    } catch (const db::Error &) {
+        view_.setDue();
     }
 }
 
@@ -664,6 +674,8 @@ void ReplenishmentHead::PriceBasisChanged()
 
 void ReplenishmentHead::PickerClick()
 {
+    if (!view_.readIfDue())
+        return;
     if (trimmed(Edit_kfbh).isEmpty()) {
         info(kInfo, QStringLiteral("库房名称不能为空,请重新输入"), Edit_kfname);
         return;
@@ -686,11 +698,7 @@ void ReplenishmentHead::PickerClick()
         p->Edit_jsr->setText(trimmed(Edit_jsr));
         p->Edit_bz->setText(trimmed(Edit_bz));
     });
-    // The lines the picker wrote show at once.
-    if (documents().numberTaken(trimmed(Edit_billno))) {
-        Edit_billno->setEnabled(false);
-        openLines();
-    }
+    showChildWrites(trimmed(Edit_billno));
 }
 
 } // namespace replenishment

@@ -79,6 +79,8 @@ private:
     bills::BillHeader headerValues() const;
     bool boxChecks(bool forChild);
     void openChild(bool lens);
+    // The document's lines read again after a child window (lens grid, goods list, picker) that may have written them.
+    void showChildWrites(const QString &billNo);
     QString roomName(const QString &roomId) const;
     // The document on show read again as stored (its lines alone when it is no longer stored).
     void readDocument();

@@ -69,6 +69,9 @@ optical::LensGridConfig lensConfig(const QString &kind, const QString &note, con
     c.keyByUser = true;
     c.writeHeader = headerWriter(kind);
     c.requireWritable = writable(kind);
+    // A submit strips the cells' prices: submitted again as it shows, the grid holds no line to save, and the stored
+    // document keeps its lines.
+    c.keepBillWhenEmpty = true;
     return c;
 }
 
@@ -161,6 +164,7 @@ optical::LensGridMember internalReturnLensMember()
     m.sourceBillLabel = QStringLiteral("批发单号");
     m.prints(QStringLiteral("镜片、隐形内部批量退货单（分店-省公司）"), QStringLiteral("退货日期"));
     m.supplierPicker = optical::SupplierSearch::NameOrCode;
+    m.varietyLoadsRanges = true;
     return m;
 }
 
@@ -315,23 +319,6 @@ TForm_buhuo_pljpth::TForm_buhuo_pljpth(QWidget *parent) : Window(Form_buhuo_pljp
 TForm_buhuo_nbplth_jp::TForm_buhuo_nbplth_jp(QWidget *parent) : Window(Form_buhuo_nbplth_jp, parent)
 {
     setupGrid(internalReturnLensMember());
-    ui::on(ComboBox_xh, &QComboBox::activated, this, &TForm_buhuo_nbplth_jp::ComboBox_xhChange);
-}
-
-void TForm_buhuo_nbplth_jp::ComboBox_xhChange()
-{
-    // The sign is tested before anything is replaced; then the user's own ranges of the request become the
-    // supplier's ranges of the class and variety.
-    if (ComboBox_js->currentIndex() < 0) {
-        ui::plain(QStringLiteral("请选择\"近视还是远视\""));
-        ComboBox_js->setFocus();
-        return;
-    }
-    if (!view_.writeTellingUnknown([this] { ADOQ3->post(); }))
-        return;
-    optical::LensGrid g = grid();
-    g.loadProviderRanges(header(), selection());
-    ADOQ3->requery();
 }
 
 void TForm_buhuo_nbplth_jp::reportPrepared(report::Report &r)

@@ -56,7 +56,6 @@ class TForm_buhuo_nbplth_jp : public ui::Window<TForm_buhuo_nbplth_jp, optical::
     Q_OBJECT
 public:
     explicit TForm_buhuo_nbplth_jp(QWidget *parent = nullptr);
-    void ComboBox_xhChange();
 
 protected:
     void reportPrepared(report::Report &r) override;

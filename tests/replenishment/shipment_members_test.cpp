@@ -534,6 +534,28 @@ TEST_F(ShipmentMembersTest, ShipmentLensGridTakesThePriceBasis)
     EXPECT_EQ(script().unexpected(), QStringList());
 }
 
+// A submit strips the cells' prices: the grid submitted again as it shows holds no line to save, and the stored
+// shipment keeps its lines (a clerk who presses 提交 twice never empties the document).
+TEST_F(ShipmentMembersTest, ShipmentGridSubmittedAgainWithItsPricesStrippedKeepsTheStoredLines)
+{
+    const bills::BillHeader h = docHeader(kShipment);
+    auto w = lensWindow("TForm_buhuo_plnbfh_jp", h);
+    setCell(w.get(), "1.00", "s0050", "2/30");
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    const QStringList stored{A + QString::fromUtf8("=2@30 副")};
+    ASSERT_EQ(lines(h.billNo), stored);
+    EXPECT_EQ(cellText(w->grid(), "1.00", "s0050"), QStringLiteral("2"));
+    script().clear();
+    script().answer(true);
+    vextest::click(w.get(), "Button_tj");
+    const QString unchanged = QString::fromUtf8("表格中没有可以保存的数据,单据%1没有改动!").arg(h.billNo);
+    EXPECT_TRUE(script().hasText(unchanged) || w->Panel_msg->lines().contains(unchanged))
+        << script().texts().join('|').toStdString();
+    EXPECT_EQ(lines(h.billNo), stored);
+    EXPECT_EQ(script().unexpected(), QStringList());
+}
+
 TEST_F(ShipmentMembersTest, InternalReturnVarietyLoadsOnlyTheUsersRanges)
 {
     vextest::seed(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end, jj, "

@@ -45,15 +45,11 @@ const char *const kWithoutRows[] = {
     "TForm_plpf_jp", "TForm_nbplrk_jp", "TForm_nbplth_jp", "TForm_plpf_jj", "TForm_nbplrk_jj", "TForm_nbplth_jj",
     "TForm_nbdbc_jp", "TForm_nbdbr_jp", "TForm_pldbrk_jp", "TForm_pldbck_jp",
     "TForm_nbdbc_jj", "TForm_nbdbr_jj", "TForm_pldbrk_jj", "TForm_pldbck_jj",
-    "TForm_buhuo_nbplrk_jp", "TForm_buhuo_nbdbr_jp", "TForm_buhuo_nbdbr_jj",
-    "TForm_buhuo_plnbfh_jp", "TForm_buhuo_pljpth", "TForm_buhuo_nbplth_jp", "TForm_buhuo_nbdbc_jp",
-    "TForm_buhuo_plnbfh_jj", "TForm_buhuo_pljjth", "TForm_buhuo_nbplth_jj", "TForm_buhuo_nbdbc_jj",
+    "TForm_buhuo_nbdbr_jj",
     // 系统数据恢复: replaces the whole set from a file, no COMMIT of a window's write.
     "TForm_restore",
     // Store-side heads whose other kinds' rows are in tests/distribution (TForm_nbcgrk, TForm_pl_pf).
     "TForm_nbplth", "TForm_nbdbc", "TForm_nbdbr", "TForm_dbr",
-    // Replenishment heads whose requests' rows are in tests/replenishment (TForm_buhuo_nbcgrk, TForm_buhuo_nbdbr).
-    "TForm_buhuo_nbplth", "TForm_buhuo_plnbfh", "TForm_buhuo_nbdbc", "TForm_buhuo_pltuihuo",
 };
 
 // Writes of a window ("window<TAB>control", or the window alone for all of its controls) that no door row makes, each
@@ -64,25 +60,6 @@ const char *const kWritesWithoutRows[] = {
     // Writes the tests make through these windows' controls that no door table drives under the COMMIT faults yet.
     // They go through the same store writes and views as the doors that are driven; a write not named here, or a
     // door row taken away, fails this check.
-    "TForm_buhuo_nbcgrk\tBitBtn_pljzjp",
-    "TForm_buhuo_nbdbc\tBitBtn_Add", "TForm_buhuo_nbdbc\tBitBtn_pljzjp",
-    "TForm_buhuo_nbdbc_jj\tButton2", "TForm_buhuo_nbdbc_jj\tButton7",
-    "TForm_buhuo_nbdbc_jp\tButton_create", "TForm_buhuo_nbdbc_jp\tButton_tj",
-    "TForm_buhuo_nbdbr\tBitBtn_pljzjp",
-    "TForm_buhuo_nbdbr_jp\tButton_create", "TForm_buhuo_nbdbr_jp\tButton_tj",
-    "TForm_buhuo_nbplrk_jj\tButton7",
-    "TForm_buhuo_nbplrk_jp\tButton2", "TForm_buhuo_nbplrk_jp\tButton8", "TForm_buhuo_nbplrk_jp\tButton_create",
-    "TForm_buhuo_nbplrk_jp\tButton_tj",
-    "TForm_buhuo_nbplth\tBitBtn_Add", "TForm_buhuo_nbplth\tBitBtn_import", "TForm_buhuo_nbplth\tBitBtn_pljzjj",
-    "TForm_buhuo_nbplth_jj\tButton2",
-    "TForm_buhuo_nbplth_jp\tButton_create", "TForm_buhuo_nbplth_jp\tButton_tj", "TForm_buhuo_nbplth_jp\tComboBox_xh",
-    "TForm_buhuo_pljjth\tButton2",
-    "TForm_buhuo_pljpth\tButton_create", "TForm_buhuo_pljpth\tButton_tj",
-    "TForm_buhuo_plnbfh\tBitBtn9", "TForm_buhuo_plnbfh\tBitBtn_pljzjp",
-    "TForm_buhuo_plnbfh_jj\tButton2",
-    "TForm_buhuo_plnbfh_jp\tButton2", "TForm_buhuo_plnbfh_jp\tButton9", "TForm_buhuo_plnbfh_jp\tButton_create",
-    "TForm_buhuo_plnbfh_jp\tButton_tj",
-    "TForm_buhuo_pltuihuo\tBitBtn_pljzjp", "TForm_buhuo_pltuihuo\tButton5",
     "TForm_cjzf\tBitBtn_clear", "TForm_cjzf\tBitBtn_pljpth", "TForm_cjzf\tBitBtn_pljzjj",
     "TForm_cjzf2\tBitBtn_clear", "TForm_cjzf2\tBitBtn_pljzjj",
     "TForm_cjzf_jj\tButton2",

@@ -24,6 +24,7 @@ constexpr const char *kBillWindows = "BillWindowDoors.EveryKindFromItsMenu";
 constexpr const char *kOtherBillKinds = "WriteDoors.EveryOtherKindFromItsMenu";
 constexpr const char *kReports = "ReportDoors.EveryRunFromItsMenu";
 constexpr const char *kRequests = "ReplenishmentDoors.HeadWritesUnderEachCommitFault";
+constexpr const char *kReplenishmentChildren = "ReplenishmentDoors.GridAndListWritesFromTheirHeadsUnderEachCommitFault";
 
 // The running test, "Suite.Test".
 QString runningTest()
@@ -167,6 +168,20 @@ const std::vector<DoorWindow> &doorWindows()
         {"TForm_buhuo_nbdbr", kRequests},
         {"TForm_thcpxz", "ReplenishmentDoors.PickerCommitUnderEachCommitFault"},
         {"TForm_buhuo_nbplrk_jj", "ReplenishmentDoors.RequestSubmitUnderARefusedCommit"},
+        {"TForm_buhuo_nbdbc", kRequests},
+        {"TForm_buhuo_nbplth", kRequests},
+        {"TForm_buhuo_plnbfh", kRequests},
+        {"TForm_buhuo_pltuihuo", "ReplenishmentDoors.ReturnHeadsTakeOverAndPickerUnderEachCommitFault"},
+        {"TForm_buhuo_nbplrk_jp", kReplenishmentChildren},
+        {"TForm_buhuo_nbdbr_jp", kReplenishmentChildren},
+        {"TForm_buhuo_nbdbc_jp", kReplenishmentChildren},
+        {"TForm_buhuo_nbplth_jp", kReplenishmentChildren},
+        {"TForm_buhuo_pljpth", kReplenishmentChildren},
+        {"TForm_buhuo_plnbfh_jp", kReplenishmentChildren},
+        {"TForm_buhuo_nbdbc_jj", kReplenishmentChildren},
+        {"TForm_buhuo_nbplth_jj", kReplenishmentChildren},
+        {"TForm_buhuo_pljjth", kReplenishmentChildren},
+        {"TForm_buhuo_plnbfh_jj", kReplenishmentChildren},
         // tests/reports: the runs that store a report's rows
         {"TForm_cg_cx", kReports},
         {"TForm_cx_spcgmx", kReports},
