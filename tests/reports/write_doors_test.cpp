@@ -105,7 +105,7 @@ TEST_F(ReportDoors, EveryRunFromItsMenu)
             vextest::press(r.button(w));
             const QString stored = count(r.rows);
             ASSERT_NE(stored, QStringLiteral("0")) << "the run stores no rows: " << script().texts().join('|').toStdString();
-            const vextest::WriteDoor door{QStringLiteral("run"), [&] { db::exec(db(), clear); }, table,
+            const vextest::WriteDoor door{QStringLiteral("run"), [&] { vextest::seed(db(), clear); }, table,
                                           QStringLiteral("INSERT"), [&] { vextest::press(r.button(w)); },
                                           [&] { return count(r.rows); }, QStringLiteral("0"), stored};
             for (const vextest::CommitFault f : vextest::commitFaults())
