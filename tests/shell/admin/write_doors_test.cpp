@@ -358,6 +358,14 @@ std::vector<Door> doors()
                  click(w, "BitBtn_save");
          },
          "pos_set", "INSERT", "SELECT COUNT(*) FROM pos_set WHERE pos_id = '002' AND pos_name = '收银二'", {}, 1, 0},
+        // 增加 writes the rows typed so far before it gives the next one.
+        {"POS机列表 增加", "POS机列表", seedTerminals,
+         [](QWidget *w) {
+             auto *p = dynamic_cast<TForm_pos_set *>(w);
+             if (typedRow(p->ADOQ1, p->DBGridEh1, w, "pos_name", "收银三"))
+                 click(w, "BitBtn_add");
+         },
+         "pos_set", "INSERT", "SELECT COUNT(*) FROM pos_set WHERE pos_id = '002' AND pos_name = '收银三'", {}, 1, 0},
         {"POS机列表 删除", "POS机列表", seedTerminals,
          [](QWidget *w) {
              auto *p = dynamic_cast<TForm_pos_set *>(w);
