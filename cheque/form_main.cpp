@@ -298,7 +298,7 @@ void TForm_main::shown()
     connect(z, &Dataset::currentRowChanged, this, [this] { fillDataBoxes(); });
     connect(z, &Dataset::modelReset, this, [this] { fillDataBoxes(); });
     connect(z, &Dataset::dataChanged, this, [this] { fillDataBoxes(); });
-    DBN1->setDataset(z);
+    DBN1->setDataset(z, &view_);
     if (!boxes_) {
         // The amount boxes and the cheque number show the current cheque and write into it.
         boxes_ = new grid::FieldMapper(z, this);
@@ -413,10 +413,20 @@ void TForm_main::setBrowseButtons(bool on)
     DBN1->setEnabled(on);
 }
 
+void TForm_main::readRegister()
+{
+    Data->ZPJE->requery();
+    fillDataBoxes();
+    displayRow();
+    setBrowseButtons(true);
+}
+
 void TForm_main::BitBtn1Click()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    if (!Data->ZPJE->append())
+    // A cheque being edited is stored first.
+    bool appended = false;
+    if (!writeThrough(&view_, [&] { appended = Data->ZPJE->append(); }) || !appended)
         return;
     cdx->clear();
     syncing_ = true;
@@ -445,6 +455,8 @@ void TForm_main::refuse(const QString &text, QWidget *focus)
 
 bool TForm_main::datasave()
 {
+    if (!view_.readIfDue())
+        return false;
     Dataset *z = Data->ZPJE;
     z->edit();
     if (czplx->currentText().isEmpty()) {
@@ -482,7 +494,8 @@ bool TForm_main::datasave()
         refuse(QStringLiteral("支票号码重复,请重新输入!"));
         return false;
     }
-    return z->post();
+    bool posted = false;
+    return view_.writeTellingUnknown([&] { posted = z->post(); }) && posted;
 }
 
 // ---- printing ------------------------------------------------------------------------------------------------------

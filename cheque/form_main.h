@@ -116,6 +116,11 @@ private:
     bool loadTemplate(const QString &file);
     void refuse(const QString &text, QWidget *focus = nullptr);
 
+    // How the window tells what the register's posts did; an unknown outcome reads the register again and shows the
+    // cheque as stored.
+    ui::WriteView view_{this, [this] { readRegister(); }};
+    void readRegister();
+
     std::unique_ptr<report::Report> bbdy_;
     QVariantMap variables_;
     bool filling_ = false;

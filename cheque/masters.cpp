@@ -49,7 +49,11 @@ const int Nav = TDBNavigator::First | TDBNavigator::Prior | TDBNavigator::Next |
 // Ctrl+Delete in a grid deletes the current row after a question.
 class GridDelete : public QObject {
 public:
-    GridDelete(QTableView *view, Dataset *ds) : QObject(view), ds_(ds) { view->installEventFilter(this); }
+    GridDelete(QTableView *view, Dataset *ds, ui::WriteView *writeView)
+        : QObject(view), ds_(ds), writeView_(writeView)
+    {
+        view->installEventFilter(this);
+    }
     bool eventFilter(QObject *o, QEvent *e) override
     {
         if (e->type() == QEvent::KeyPress) {
@@ -57,7 +61,7 @@ public:
             if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) {
                 ui::guarded([this] {
                     if (!ds_->isEmpty() && ui::ask(Hint, QStringLiteral("删除当前记录吗？")))
-                        ds_->remove();
+                        writeThrough(writeView_, [this] { ds_->remove(); });
                 });
                 return true;
             }
@@ -66,6 +70,7 @@ public:
     }
 private:
     Dataset *ds_;
+    ui::WriteView *writeView_;
 };
 
 // A window's own list of one table, opened at once; the key is the table's number column.
@@ -80,8 +85,9 @@ Dataset *ownTable(const char *name, const QString &table, const QString &key, QO
 
 // A window over a list of names kept in a table of its own (用途, 收款单位): the grid above the navigator, Ctrl+Delete
 // in the grid, and the dataset's new rows and posts through the window's handlers.
-void nameListWindow(QWidget *w, Dataset *ds, grid::FieldProxy *model, QTableView *&grid_, TDBNavigator *&nav,
-                    const std::function<void()> &newRecord, const std::function<bool()> &beforePost)
+void nameListWindow(QWidget *w, ui::WriteView *view, Dataset *ds, grid::FieldProxy *model, QTableView *&grid_,
+                    TDBNavigator *&nav, const std::function<void()> &newRecord,
+                    const std::function<bool()> &beforePost)
 {
     grid_ = grid(QStringLiteral("DBGrid1"), w);
     nav = new TDBNavigator(QStringLiteral("DBNavigator1"), Nav, w);
@@ -90,9 +96,9 @@ void nameListWindow(QWidget *w, Dataset *ds, grid::FieldProxy *model, QTableView
     lay->addWidget(nav);
     ds->setOnNewRecord([newRecord](int) { ui::guarded(newRecord); });
     ds->setBeforePost([beforePost](int) { return beforePost(); });
-    nav->setDataset(ds);
-    bindGrid(grid_, model);
-    new GridDelete(grid_, ds);
+    nav->setDataset(ds, view);
+    bindGrid(grid_, model, view);
+    new GridDelete(grid_, ds, view);
 }
 
 // The name of the row being posted to a name list: refused (said) when empty or when `names`, read again, has it.
@@ -167,10 +173,10 @@ TForm3::TForm3(QWidget *parent) : ui::DialogWindow(parent)
     fields->bind(DBEdit1, QStringLiteral("bank_name"));
     fields->bind(DBEdit2, QStringLiteral("bank_zh"));
     fields->bind(DBComboBox1, QStringLiteral("bank_mb"));
-    DBNavigator1->setDataset(AD_bank);
-    DBNavigator2->setDataset(AD_bank);
-    bindGrid(DBGrid1, AD_bankModel);
-    new GridDelete(DBGrid1, AD_bank);
+    DBNavigator1->setDataset(AD_bank, &view_);
+    DBNavigator2->setDataset(AD_bank, &view_);
+    bindGrid(DBGrid1, AD_bankModel, &view_);
+    new GridDelete(DBGrid1, AD_bank, &view_);
     Form3 = this;
 }
 
@@ -199,7 +205,7 @@ TForm5::TForm5(QWidget *parent) : ui::DialogWindow(parent)
     ad_yt = ownTable("ad_yt", QStringLiteral("yt"), QStringLiteral("ytdh"), this);
     ad_ytModel = new grid::FieldProxy(ad_yt, this);
     ad_yt->last();
-    nameListWindow(this, ad_yt, ad_ytModel, DBGrid1, DBNavigator1, [this] { ad_ytNewRecord(); },
+    nameListWindow(this, &view_, ad_yt, ad_ytModel, DBGrid1, DBNavigator1, [this] { ad_ytNewRecord(); },
                    [this] { return ad_ytBeforePost(); });
     resize(360, 320);
     Form5 = this;
@@ -227,7 +233,7 @@ TForm_dwadd::TForm_dwadd(QWidget *parent) : ui::DialogWindow(parent)
     adskdw = ownTable("adskdw", QStringLiteral("skdw"), QStringLiteral("dw_dh"), this);
     adskdwModel = new grid::FieldProxy(adskdw, this);
     adskdwModel->setFields({QStringLiteral("skdw")}, {QStringLiteral("收款单位")});
-    nameListWindow(this, adskdw, adskdwModel, DBGrid1, DBNavigator1, [this] { adskdwNewRecord(); },
+    nameListWindow(this, &view_, adskdw, adskdwModel, DBGrid1, DBNavigator1, [this] { adskdwNewRecord(); },
                    [this] { return adskdwBeforePost(); });
     resize(400, 360);
     Form_dwadd = this;
@@ -285,7 +291,7 @@ TForm6::TForm6(QWidget *parent) : ui::DialogWindow(parent)
         Data->users->setValue(QStringLiteral("user_name"), QString());
         Data->users->setValue(QStringLiteral("password"), QString());
     });
-    bindGrid(DBGrid1, usersModel);
+    bindGrid(DBGrid1, usersModel, &view_);
     ui::on(Button1, &QPushButton::clicked, this, &TForm6::Button1Click);
     ui::on(Button2, &QPushButton::clicked, this, &TForm6::Button2Click);
     ui::on(Button3, &QPushButton::clicked, this, &TForm6::Button3Click);
@@ -294,14 +300,15 @@ TForm6::TForm6(QWidget *parent) : ui::DialogWindow(parent)
 
 void TForm6::Button1Click()
 {
-    Data->users->append();
-    DBGrid1->setFocus();
+    // The row being typed is stored first.
+    if (writeThrough(&view_, [] { Data->users->append(); }))
+        DBGrid1->setFocus();
 }
 
 void TForm6::Button2Click()
 {
     if (Data->users->recordCount() > 1)
-        Data->users->remove();
+        writeThrough(&view_, [] { Data->users->remove(); });
 }
 
 void TForm6::Button3Click()
@@ -311,11 +318,9 @@ void TForm6::Button3Click()
 
 void TForm6::done(int r)
 {
-    bool stored = true;
-    ui::guarded([&] { stored = Data->users->checkBrowseMode(); });
+    ui::guarded([&] { writeThrough(&view_, [] { Data->users->checkBrowseMode(); }); });
     if (Data->users->isEditing())
         return; // the store failed: the row stays for correction
-    (void)stored;
     ui::DialogWindow::done(r);
 }
 
@@ -371,8 +376,10 @@ TForm_dwxx::TForm_dwxx(QWidget *parent) : ui::DialogWindow(parent)
 
 void TForm_dwxx::BitBtn1Click()
 {
-    Data->SYDW->edit();
-    Data->SYDW->post();
+    writeThrough(&view_, [] {
+        Data->SYDW->edit();
+        Data->SYDW->post();
+    });
 }
 
 void TForm_dwxx::BitBtn2Click()

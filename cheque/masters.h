@@ -2,6 +2,7 @@
 #pragma once
 #include "cheque/widgets.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/write_view.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -30,6 +31,9 @@ public:
 
     void AD_bankNewRecord();
     bool AD_bankBeforePost();
+
+    // How the window tells what its posts and deletions did; an unknown outcome reads the banks again.
+    ui::WriteView view_{this, [this] { AD_bank->requery(); }};
 };
 
 // "用途": purposes.
@@ -44,6 +48,8 @@ public:
 
     void ad_ytNewRecord();
     bool ad_ytBeforePost();
+
+    ui::WriteView view_{this, [this] { ad_yt->requery(); }};
 };
 
 // "收款单位": payees and their short codes.
@@ -58,6 +64,8 @@ public:
 
     void adskdwNewRecord();
     bool adskdwBeforePost();
+
+    ui::WriteView view_{this, [this] { adskdw->requery(); }};
 };
 
 // "用户管理": users of the cheque program.
@@ -75,6 +83,8 @@ public:
     void Button2Click();
     void Button3Click();
     void done(int r) override; // a row being typed is stored when the window closes
+
+    ui::WriteView view_{this, [] { Data->users->requery(); }};
 };
 
 // "使用单位信息": the own company.
@@ -94,6 +104,8 @@ public:
 
     void BitBtn1Click();
     void BitBtn2Click();
+
+    ui::WriteView view_{this, [] { Data->SYDW->requery(); }};
 };
 
 // "选择单位": the payee picker of the register window.

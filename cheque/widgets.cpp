@@ -19,6 +19,15 @@
 
 namespace cheque {
 
+bool writeThrough(ui::WriteView *view, const std::function<void()> &write)
+{
+    if (!view) {
+        write();
+        return true;
+    }
+    return view->readIfDue() && view->writeTellingUnknown(write);
+}
+
 // ---- TDBNavigator ------------------------------------------------------------------------------------------------
 
 TDBNavigator::TDBNavigator(const QString &name, int buttons, QWidget *parent) : QWidget(parent)
@@ -54,9 +63,10 @@ TDBNavigator::TDBNavigator(const QString &name, int buttons, QWidget *parent) : 
     updateButtons();
 }
 
-void TDBNavigator::setDataset(Dataset *ds)
+void TDBNavigator::setDataset(Dataset *ds, ui::WriteView *view)
 {
     ds_ = ds;
+    view_ = view;
     connect(ds, &Dataset::currentRowChanged, this, &TDBNavigator::updateButtons);
     connect(ds, &Dataset::stateChanged, this, &TDBNavigator::updateButtons);
     connect(ds, &Dataset::modelReset, this, &TDBNavigator::updateButtons);
@@ -76,18 +86,19 @@ void TDBNavigator::run(Button b)
     if (!ds_ || !ds_->isOpen())
         return;
     const int before = ds_->currentRow();
-    switch (b) {
-    case First: ds_->first(); break;
-    case Prior: ds_->prior(); break;
-    case Next: ds_->next(); break;
-    case Last: ds_->last(); break;
-    case InsertRow: ds_->append(); break;
-    case DeleteRow:
-        if (!ds_->isEmpty() && ui::ask(QStringLiteral("提示"), QStringLiteral("删除当前记录吗？")))
-            ds_->remove();
-        break;
-    case PostRow: ds_->post(); break;
-    }
+    if (b == DeleteRow && (ds_->isEmpty() || !ui::ask(QStringLiteral("提示"), QStringLiteral("删除当前记录吗？"))))
+        return;
+    writeThrough(view_, [&] {
+        switch (b) {
+        case First: ds_->first(); break;
+        case Prior: ds_->prior(); break;
+        case Next: ds_->next(); break;
+        case Last: ds_->last(); break;
+        case InsertRow: ds_->append(); break;
+        case DeleteRow: ds_->remove(); break;
+        case PostRow: ds_->post(); break;
+        }
+    });
     if ((b & (First | Prior | Next | Last)) && ds_->currentRow() != before)
         emit moved();
     updateButtons();
@@ -392,7 +403,7 @@ void TCurrencyEdit::keyPressEvent(QKeyEvent *e)
 
 // ---- grid binding, delegates ---------------------------------------------------------------------------------------
 
-void bindGrid(QTableView *view, grid::FieldProxy *model)
+void bindGrid(QTableView *view, grid::FieldProxy *model, ui::WriteView *writeView)
 {
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -410,11 +421,11 @@ void bindGrid(QTableView *view, grid::FieldProxy *model)
     QObject::connect(ds, &Dataset::currentRowChanged, view, follow);
     QObject::connect(ds, &Dataset::modelReset, view, follow);
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
-                     [view, model, ds](const QModelIndex &cur, const QModelIndex &) {
+                     [view, model, ds, writeView](const QModelIndex &cur, const QModelIndex &) {
                          if (!cur.isValid() || cur.row() == ds->currentRow())
                              return;
                          bool moved = false;
-                         ui::guarded([&] { moved = ds->moveTo(cur.row()); });
+                         ui::guarded([&] { writeThrough(writeView, [&] { moved = ds->moveTo(cur.row()); }); });
                          if (!moved && ds->currentRow() >= 0)
                              QMetaObject::invokeMethod(view, [view, model, ds] {
                                  view->setCurrentIndex(model->index(ds->currentRow(), qMax(0, view->currentIndex().column())));

@@ -3,23 +3,32 @@
 #pragma once
 #include "cheque/data.h"
 #include "platform/db/decimal.h"
+#include "platform/ui/write_view.h"
 
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QWidget>
+#include <functional>
 
 namespace cheque {
 
+// Runs a window's write (a dataset's post or delete, or a move that posts the row first) through its view: the data on
+// show read again first when an earlier write's outcome was unknown (false then, nothing written), an unknown outcome
+// told as such and the data read again (false), a refusal or failure thrown on for the window to show. Without a
+// view the write just runs. True when the write ran and was stored.
+bool writeThrough(ui::WriteView *view, const std::function<void()> &write);
+
 // Navigator buttons over a dataset. Buttons are named "<navigator>_first", "_prior", "_next", "_last", "_insert",
-// "_delete", "_post". Deleting asks first. Stores that are refused or fail leave the row as it is.
+// "_delete", "_post". Deleting asks first. Stores that are refused or fail leave the row as it is. Every button that
+// writes (a move posts the row being edited first) writes through the window's view, when it has one.
 class TDBNavigator : public QWidget {
     Q_OBJECT
 public:
     enum Button { First = 1, Prior = 2, Next = 4, Last = 8, InsertRow = 16, DeleteRow = 32, PostRow = 64 };
     TDBNavigator(const QString &name, int buttons, QWidget *parent = nullptr);
-    void setDataset(Dataset *ds);
+    void setDataset(Dataset *ds, ui::WriteView *view = nullptr);
     Dataset *dataset() const { return ds_; }
     QToolButton *button(Button b) const;
 
@@ -31,6 +40,7 @@ private:
     void updateButtons();
     void run(Button b);
     Dataset *ds_ = nullptr;
+    ui::WriteView *view_ = nullptr;
     QList<QPair<Button, QToolButton *>> buttons_;
 };
 
@@ -82,9 +92,9 @@ private:
     QString typed_;
 };
 
-// Keeps a grid's current row and the dataset's cursor together; leaving a row stores its edits (a refused store
-// keeps the grid on that row).
-void bindGrid(QTableView *view, grid::FieldProxy *model);
+// Keeps a grid's current row and the dataset's cursor together; leaving a row stores its edits through the window's
+// write view, when it has one (a refused store keeps the grid on that row).
+void bindGrid(QTableView *view, grid::FieldProxy *model, ui::WriteView *writeView = nullptr);
 
 // A grid column whose values are shown as "******" and edited in a password box.
 class PasswordDelegate : public QStyledItemDelegate {

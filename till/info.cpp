@@ -221,27 +221,25 @@ void TForm_info::BitBtn_saveClick()
 
 void TForm_info::BitBtn_sysinfosaveClick()
 {
-    const QSqlDatabase db = local();
-    if (ComboBox_pysrf->currentIndex() >= 0) {
-        if (saveFlag(db, QStringLiteral("pysrf"), ComboBox_pysrf->currentIndex()) != 1)
-            return;
-        if (Till)
-            Till->ImeIndex = QString::number(ComboBox_pysrf->currentIndex());
-    }
+    if (!view_.readIfDue())
+        return;
+    const int ime = ComboBox_pysrf->currentIndex();
     const QString menu = CheckBox_menu->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (TillFrame)
-        TillFrame->SetMainMenuShown(menu == QLatin1String("1"));
-    if (saveFlag(db, QStringLiteral("showmenu"), menu) != 1)
-        return;
-    if (Till)
-        Till->ShowMenuFlag = menu;
     const QString button = CheckBox_showbutton->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (TillFrame)
-        TillFrame->SetToolBarShown(button == QLatin1String("1"));
-    if (saveFlag(db, QStringLiteral("showbutton"), button) != 1)
+    // Every flag is stored first; the screen and the till's context change only when all of them are.
+    int changed = 0;
+    if (!view_.write([&] { changed = saveFlags(local(), ime, menu, button); }, {}) || changed != 1)
         return;
-    if (Till)
+    if (Till && ime >= 0)
+        Till->ImeIndex = QString::number(ime);
+    if (TillFrame) {
+        TillFrame->SetMainMenuShown(menu == QLatin1String("1"));
+        TillFrame->SetToolBarShown(button == QLatin1String("1"));
+    }
+    if (Till) {
+        Till->ShowMenuFlag = menu;
         Till->ShowToolbarFlag = button;
+    }
     ui::info(kInfo, QStringLiteral("系统设置成功！"));
 }
 

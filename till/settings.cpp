@@ -74,6 +74,19 @@ int saveFlag(const QSqlDatabase &local, const QString &which, const QVariant &va
     return n;
 }
 
+int saveFlags(const QSqlDatabase &local, int ime, const QString &menu, const QString &button)
+{
+    int n = 0;
+    db::Write(local).run([&] {
+        if (ime >= 0)
+            db::exec(local, QStringLiteral("UPDATE jxc_jbxx SET pysrf = ? WHERE id = 1"), {ime});
+        n = db::exec(local, QStringLiteral("UPDATE jxc_jbxx SET showmenu = ?, showbutton = ? WHERE id = 1"),
+                     {menu, button})
+                .numRowsAffected();
+    });
+    return n;
+}
+
 db::ConnectionSpec serverSpec(const Settings &s)
 {
     const QString set = s.zhangtaoDb.trimmed();

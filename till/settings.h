@@ -43,6 +43,9 @@ bool isComplete(const Settings &s);
 int saveBasic(const QSqlDatabase &local, const Settings &s, const QString &moditime);
 // One flag of the second page: which is "pysrf", "showmenu" or "showbutton" (named by code only).
 int saveFlag(const QSqlDatabase &local, const QString &which, const QVariant &value);
+// The second page's flags in one write: the input method (none when ime < 0), the menu and the tool bar. Returns the
+// rows the last of them changed (0 when the file has no row).
+int saveFlags(const QSqlDatabase &local, int ime, const QString &menu, const QString &button);
 
 // The account set's connection settings. SQLite: <server_ip>/<zhangtao_db>.sqlite (a relative folder lies under the
 // program folder); PostgreSQL: database zhangtao_db on host server_ip, port db_port, role db_user, the password from

@@ -105,9 +105,22 @@ QString TForm_pos_set::NextPosId(const QStringList &existing)
 
 void TForm_pos_set::BitBtn_addClick()
 {
-    if (!view_.readIfDue() || !ADOQ1->isOpen() || !view_.writeTellingUnknown([this] { ADOQ1->postAll(); }))
+    if (!view_.readIfDue() || !ADOQ1->isOpen())
         return;
-    const QString id = NextPosId(admin::workstationIds(DM->ADOConnection));
+    const bool wrote = ADOQ1->hasChanges();
+    if (!view_.writeTellingUnknown([this] { ADOQ1->postAll(); }))
+        return;
+    QStringList ids;
+    const auto readIds = [&] { ids = admin::workstationIds(DM->ADOConnection); };
+    // After rows written, the read that follows shows nothing of them: when it fails, they stay told as saved and
+    // the list is read again before the next action.
+    if (wrote) {
+        if (!view_.showSaved(readIds))
+            return;
+    } else {
+        readIds();
+    }
+    const QString id = NextPosId(ids);
     const int row = ADOQ1->appendRow();
     ADOQ1->setValue(row, QStringLiteral("pos_id"), id);
 }

@@ -55,10 +55,24 @@ void TForm_storetype::BitBtn_addClick()
     if (!view_.readIfDue() || !ADOQ1->isOpen())
         return;
     // A row left changed is written first, so that the newest code is known to the database.
-    for (int row = 0; row < ADOQ1->recordCount(); ++row)
+    bool wrote = false;
+    for (int row = 0; row < ADOQ1->recordCount(); ++row) {
+        const bool changed = ADOQ1->isModified(row);
         if (!postRow(row))
             return;
-    const QString code = NextTypeCode(admin::newestStoreTypeCode(DM->ADOConnection));
+        wrote = wrote || changed;
+    }
+    QString newest;
+    const auto readNewest = [&] { newest = admin::newestStoreTypeCode(DM->ADOConnection); };
+    // After a row written, the read that follows shows nothing of it: when it fails, the row stays told as saved
+    // and the types are read again before the next action.
+    if (wrote) {
+        if (!view_.showSaved(readNewest))
+            return;
+    } else {
+        readNewest();
+    }
+    const QString code = NextTypeCode(newest);
     if (code.isEmpty()) {
         ui::info(QStringLiteral("错误提示："), QStringLiteral("你最多增加30个仓库类型！"));
         return;

@@ -17,7 +17,9 @@ class WriteDoors : public vextest::MainWindowTestOn<BillsTest> {
 protected:
     // The bill window of a menu entry, opened as a clerk opens it, each of its writes under each fault: a bill of one
     // line of A1, a line of 2 of B1 added, A1's line deleted, the header saved, the bill audited and deleted.
-    void runFromMenu(vextest::FaultyOffice &office, const QStringList &entry)
+    // `more`: the kind's writes of its own, as further rows.
+    void runFromMenu(vextest::FaultyOffice &office, const QStringList &entry,
+                     const std::function<std::vector<vextest::WriteDoor>(bills::BillWindow *)> &more = {})
     {
         SCOPED_TRACE(entry.join('>').toStdString());
         if (!main_) {
@@ -45,6 +47,8 @@ protected:
                        .secondGoods = QStringLiteral("B1"),
                        .secondStored = QStringLiteral("1|2")});
             vextest::runDoors(office, doors);
+            if (more)
+                vextest::runDoors(office, more(w));
             d->reject();
         });
         vextest::chooseMenu(main_, entry);
@@ -61,7 +65,36 @@ protected:
 TEST_F(WriteDoors, TheBillWindowFromItsMenu)
 {
     vextest::FaultyOffice office(*set_);
-    runFromMenu(office, {QStringLiteral("业务管理"), QStringLiteral("商品采购入库")});
+    // After a deletion the number box is open: entering it draws the next number. On SQLite the draw is a write of
+    // its own; on PostgreSQL it is one statement outside any transaction (a declared exception of the write door),
+    // with no COMMIT to break.
+    const auto numberDraw = [this](bills::BillWindow *w) {
+        std::vector<vextest::WriteDoor> out;
+        if (db::engineOf(db()) == db::Engine::PostgreSQL)
+            return out;
+        const auto drawn = std::make_shared<qint64>(0); // the counter before the door
+        const auto counter = [this] {
+            return value("SELECT next_no FROM bill_no_seq WHERE tbl = 'store_bill'", {}).toLongLong();
+        };
+        out.push_back({"number drawn on entering the number box",
+                       [w, drawn, counter] {
+                           newBill(w);
+                           addLine(w, QStringLiteral("A1"), QStringLiteral("1"));
+                           vextest::confirm(w->BitBtn_del_all);
+                           ASSERT_TRUE(w->Edit_billno->isEnabled());
+                           w->Edit_zy->setFocus();
+                           *drawn = counter();
+                       },
+                       "bill_no_seq", "UPDATE",
+                       [w] {
+                           w->Edit_zy->setFocus();
+                           const vextest::Driving driving(w->Edit_billno);
+                           w->Edit_billno->setFocus();
+                       },
+                       [drawn, counter] { return QString::number(counter() - *drawn); }, "0", "1"});
+        return out;
+    };
+    runFromMenu(office, {QStringLiteral("业务管理"), QStringLiteral("商品采购入库")}, numberDraw);
     vextest::expectListedWindowsDriven();
 }
 

@@ -257,6 +257,16 @@ const Door kDoors[] = {
      },
      asLeft, {}, "BitBtn_save", "material_class", "INSERT",
      "SELECT COUNT(*) FROM material_class WHERE class_name = '太阳镜'", 1},
+    {"categories add", "N32", {}, {},
+     [](QWidget *w) {
+         auto *categories = qobject_cast<TForm_clztb *>(w);
+         ASSERT_NE(categories, nullptr);
+         click(w, QStringLiteral("BitBtn_add"));
+         categories->ADOQ1->setValue(QStringLiteral("class_name"), QStringLiteral("偏光镜"));
+     },
+     // 增加 again: the row typed is saved before the next one is given.
+     asLeft, {}, "BitBtn_add", "material_class", "INSERT",
+     "SELECT COUNT(*) FROM material_class WHERE class_name = '偏光镜'", 1},
     {"categories delete", "N32", {},
      [](const Put &put) { put("material_class", {{"class_id", "50"}, {"class_name", "杂项"}}); },
      [](QWidget *w) { ASSERT_TRUE(chooseCategory(w, "50")); }, [](QWidget *w) { return chooseCategory(w, "50"); },
@@ -273,6 +283,15 @@ const Door kDoors[] = {
      [](const Put &put) { put("product", {{"product_id", "P6"}, {"product_name", "老花镜"}, {"class_id", "C1"}}); },
      chooseNode("P6|"), chooseNodeAgain("P6|"), {true}, "BitBtn_del", "product", "DELETE",
      "SELECT COUNT(*) FROM product WHERE product_id = 'P6'", 0},
+    {"products save", "N139", {},
+     [](const Put &put) { put("product", {{"product_id", "P4"}, {"product_name", "老花镜"}, {"class_id", "C1"}}); },
+     [](QWidget *w) {
+         ASSERT_TRUE(clickNode(w, QStringLiteral("P4|")));
+         type(w, QStringLiteral("Edit_cpmc"), QStringLiteral("远视镜"));
+     },
+     asLeft, {}, "BitBtn_save", "product", "UPDATE",
+     "SELECT COUNT(*) FROM product WHERE product_id = 'P4' AND product_name = '远视镜'", 1,
+     "DELETE FROM product WHERE product_id = 'P4'"},
     {"department register add", "N143",
      [](const Put &put) {
          put("bumen", {{"bumenid", "D1"}, {"bumenmc", "加工部"}});
@@ -296,6 +315,18 @@ const Door kDoors[] = {
      [](QWidget *w) { ASSERT_TRUE(chooseRegisterEntry(w, "L8")); },
      [](QWidget *w) { return chooseRegisterEntry(w, "L8"); }, {true}, "BitBtn_Del", "bmlllsb", "DELETE",
      "SELECT COUNT(*) FROM bmlllsb WHERE pjh = 'L8'", 0},
+    {"department register save", "N143", {},
+     [](const Put &put) {
+         put("bmlllsb", {{"pjh", "L7"}, {"bumenid", "D1"}, {"bumenmc", "加工部"}, {"fybh", "F1"}, {"fymc", "胶水"},
+                         {"ztbh", "Z1"}, {"ztmc", "主帐"}, {"je", 3},
+                         {"date1", QDate::currentDate().toString(Qt::ISODate)}});
+     },
+     [](QWidget *w) {
+         ASSERT_TRUE(chooseRegisterEntry(w, "L7"));
+         type(w, QStringLiteral("Edit_je"), QStringLiteral("9"));
+     },
+     asLeft, {}, "BitBtn1", "bmlllsb", "UPDATE", "SELECT COUNT(*) FROM bmlllsb WHERE pjh = 'L7' AND je = 9", 1,
+     "DELETE FROM bmlllsb WHERE pjh = 'L7'"},
     {"lens range add", "N136", lensSupplier, {},
      [](QWidget *w) {
          ASSERT_TRUE(clickNode(w, QStringLiteral("G1|")));

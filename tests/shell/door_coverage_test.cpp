@@ -35,7 +35,7 @@ const char *const kWriteNothing[] = {
 // Windows that write with no row in a door table, each with why.
 const char *const kWithoutRows[] = {
     // Grids that post their rows themselves: rows in the grid door table.
-    "TForm_storetype", "TForm_ysgl", "TForm_pos_set",
+    "TForm_ysgl",
     // 条码打印列表 and 商品选择: write the workstation's own goods list, not the set.
     "TForm_tmprint", "TForm_SelMaterial",
     // The lens grids and goods lists of the heads, one design: its submit and 新生成表 are rows of
@@ -63,11 +63,8 @@ const char *const kWritesWithoutRows[] = {
     "TForm_cjzf\tBitBtn_clear", "TForm_cjzf\tBitBtn_pljpth", "TForm_cjzf\tBitBtn_pljzjj",
     "TForm_cjzf2\tBitBtn_clear", "TForm_cjzf2\tBitBtn_pljzjj",
     "TForm_cjzf_jj\tButton2",
-    "TForm_clbmll\tBitBtn1",
-    "TForm_clztb\tBitBtn_add",
     "TForm_dbr\tBitBtn2", "TForm_dbr\tBitBtn9", "TForm_dbr\tBitBtn_Add", "TForm_dbr\tBitBtn_Del",
     "TForm_dbr\tBitBtn_import", "TForm_dbr\tBitBtn_pljzjj", "TForm_dbr\tBitBtn_pljzjp",
-    "TForm_info\tBitBtn_sysinfosave",
     "TForm_nbcgrk\tBitBtn9", "TForm_nbcgrk\tBitBtn_Add", "TForm_nbcgrk\tBitBtn_Del", "TForm_nbcgrk\tBitBtn_clear",
     "TForm_nbcgrk\tBitBtn_pljzjp",
     "TForm_nbdbc\tBitBtn9", "TForm_nbdbc\tBitBtn_Add", "TForm_nbdbc\tBitBtn_pldbckjj",
@@ -99,21 +96,10 @@ const char *const kWritesWithoutRows[] = {
     "TForm_plpf_jp\tBitBtn_dr", "TForm_plpf_jp\tButton2", "TForm_plpf_jp\tButton_create", "TForm_plpf_jp\tButton_tj",
     "TForm_plrk\tBitBtn_dr",
     "TForm_plrk_jj\tBitBtn_dr", "TForm_plrk_jj\tButton4", "TForm_plrk_jj\tButton5", "TForm_plrk_jj\tButton_add",
-    "TForm_plstore\tEdit_billno",
-    "TForm_pos_set\tBitBtn_del", "TForm_pos_set\tBitBtn_save",
-    "TForm_sppd\tBitBtn_plrl",
     "TForm_store\tBitBtn_clear", "TForm_store\tButton2",
-    "TForm_storetype\tBitBtn_add", "TForm_storetype\tBitBtn_del", "TForm_storetype\tBitBtn_save",
     "TForm_sunhuai\tBitBtn_clear",
     "TForm_thcpxz\tBitBtn_insert", "TForm_thcpxz\tBitBtn_query",
     "TForm_thh\tBitBtn_clear",
-    "TForm_yxcpmxb\tBitBtn_save",
-    "cheque::TForm3\tDBNavigator1_post",
-    "cheque::TForm5\tDBNavigator1_post",
-    "cheque::TForm6\tButton2",
-    "cheque::TForm_dwadd\tDBNavigator1_post",
-    "cheque::TForm_dwxx\tBitBtn1",
-    "cheque::TForm_main\tBitBtn1", "cheque::TForm_main\tBitBtn2", "cheque::TForm_main\tBitBtn3",
 };
 
 QStringList registryWindows()
@@ -146,10 +132,12 @@ TEST(DoorCoverage, EveryWindowThatWritesHasDoorRows)
 {
     vexoffice::registerAllForms();
     const QStringList windows = registryWindows();
-    // The till's windows are the till's coverage test's (tests/till).
+    // The till's windows are the till's coverage test's (tests/till), the cheque program's the cheque program's
+    // (tests/cheque).
     QStringList covered;
     for (const vextest::DoorWindow &d : vextest::doorWindows())
-        if (!QString::fromLatin1(d.table).startsWith(QLatin1String("TillWriteDoors.")))
+        if (!QString::fromLatin1(d.table).startsWith(QLatin1String("TillWriteDoors.")) &&
+            !QString::fromLatin1(d.table).startsWith(QLatin1String("ChequeWriteDoors.")))
             covered << QString::fromLatin1(d.window);
     const QStringList nothing = listed(std::begin(kWriteNothing), std::end(kWriteNothing));
     const QStringList withoutRows = listed(std::begin(kWithoutRows), std::end(kWithoutRows));

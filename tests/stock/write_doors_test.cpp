@@ -2,6 +2,9 @@
 // warehouse transfer), each window opened from its menu entry, under each way a COMMIT goes wrong: what the clerk is
 // told, what is stored, and that pressing again once the fault is gone stores the write once.
 #include "common/forms.h"
+#include "database/accountsets/localfiles.h"
+#include "masterdata/goods_pick_list.h"
+#include "masterdata/masterdata.h"
 #include "tests/bills/bill_doors.h"
 #include "tests/stock/stock_windows_fixture.h"
 #include "tests/support/door_windows.h"
@@ -110,4 +113,52 @@ TEST_F(BillWindowDoors, EveryKindFromItsMenu)
     EXPECT_TRUE(invariants().isEmpty()) << invariants().toStdString();
     EXPECT_EQ(script().unexpected(), QStringList());
     vextest::expectListedWindowsDriven();
+}
+
+// 商品盘点处理's 批量录入: the counts picked in the goods picker are each posted as a line of the bill. A line whose
+// COMMIT went wrong is told so; the clerk looks at the bill's lines and picks again what they do not list, so the
+// count is stored once.
+TEST_F(BillWindowDoors, TheStocktakesBatchEntryFromItsMenu)
+{
+    vextest::ProgramFolder folder;
+    DM->ADOConn_access = localfiles::openWorkstation(QStringLiteral("stock_doors_local"));
+    masterdata::registerForms(); // the picker opens through the registry
+    vextest::FaultyOffice office(*set_);
+    inWindow("N24", [&](bills::BillWindow *w) {
+        QString no;
+        const vextest::WriteDoor door{
+            "batch entry",
+            [&] {
+                vextest::click(w, "BitBtn_new");
+                room(w);
+                enter(w, {"A1", "18", ""});
+                vextest::click(w, "BitBtn_Add");
+                no = w->Edit_billno->text();
+                ASSERT_FALSE(no.isEmpty()) << script().texts().join('|').toStdString();
+            },
+            w->kind().lineTable, "INSERT",
+            [&] {
+                if (w->ADOQ4->locate(QStringLiteral("material_id"), QStringLiteral("B1")))
+                    return; // listed: nothing left to pick
+                ui::Script::current()->modal([](QDialog *d) {
+                    auto *p = qobject_cast<TForm_SelMaterial *>(d);
+                    ASSERT_TRUE(p);
+                    vextest::type(p->Edit_cl_name, QStringLiteral("B1"));
+                    vextest::click(p, "BitBtn_query");
+                    vextest::type(p->Edit_amount, QStringLiteral("12"));
+                    ASSERT_TRUE(p->ADOQ1->locate("material_id", "B1"));
+                    p->PickRows({p->ADOQ1->currentRow()});
+                    vextest::click(p, "BitBtn_commit");
+                });
+                vextest::press(vextest::find<QAbstractButton>(w, QStringLiteral("BitBtn_plrl")));
+            },
+            [&] { return billtest::linesOf(db(), w, no, QStringLiteral("B1")).section(QLatin1Char('|'), 0, 0); },
+            "0", "1"};
+        for (const vextest::CommitFault f : vextest::commitFaults())
+            vextest::runDoor(office, door, f);
+    });
+    EXPECT_TRUE(invariants().isEmpty()) << invariants().toStdString();
+    EXPECT_EQ(script().unexpected(), QStringList());
+    DM->ADOConn_access = QSqlDatabase();
+    db::close(QStringLiteral("stock_doors_local"));
 }

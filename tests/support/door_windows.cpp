@@ -146,6 +146,8 @@ const std::vector<DoorWindow> &doorWindows()
         {"TForm_gzzgxxb", kAdmin},
         {"TForm_logtab", kAdmin},
         {"TForm_clxtcsh", kAdmin},
+        {"TForm_storetype", kAdmin},
+        {"TForm_pos_set", kAdmin},
         // tests/bills
         {"TForm_plstore", "WriteDoors.TheBillWindowFromItsMenu"},
         {"TForm_qkjl", "WriteDoors.ThePayments"},
@@ -213,6 +215,13 @@ const std::vector<DoorWindow> &doorWindows()
         {"TForm_info", "TillWriteDoors.TheWorkstationSettingsAndAccounts"},
         {"TForm_zhgl", "TillWriteDoors.TheWorkstationSettingsAndAccounts"},
         {"TForm_xgmm", "TillWriteDoors.TheCashiersPasswordChangeFromItsMenu"},
+        // tests/cheque: the cheque program's windows
+        {"TForm_main", "ChequeWriteDoors.TheRegisterWindow"},
+        {"TForm3", "ChequeWriteDoors.TheMasterLists"},
+        {"TForm5", "ChequeWriteDoors.TheMasterLists"},
+        {"TForm_dwadd", "ChequeWriteDoors.TheMasterLists"},
+        {"TForm6", "ChequeWriteDoors.TheMasterLists"},
+        {"TForm_dwxx", "ChequeWriteDoors.TheMasterLists"},
         // tests/flows: the kinds whose window is the product bill design
         {"TForm_store", kProductHeads},
         {"TForm_cjzf", kProductHeads},

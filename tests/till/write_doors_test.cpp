@@ -136,6 +136,15 @@ TEST_F(TillWriteDoors, TheWorkstationSettingsAndAccounts)
          },
          "jxc_jbxx", "UPDATE", [&] { vextest::press(info->BitBtn_save); },
          [&] { return db::scalar(ws, "SELECT room_id FROM jxc_jbxx WHERE id = 1").toString(); }, "", s.roomId},
+        {"display settings save",
+         [&] {
+             vextest::seed(ws, "UPDATE jxc_jbxx SET showbutton = '1' WHERE id = 1");
+             info = std::make_unique<till::TForm_info>();
+             info->show();
+             info->CheckBox_showbutton->setChecked(false);
+         },
+         "jxc_jbxx", "UPDATE", [&] { vextest::press(info->BitBtn_sysinfosave); },
+         [&] { return db::scalar(ws, "SELECT showbutton FROM jxc_jbxx WHERE id = 1").toString(); }, "1", "0"},
         {"account save",
          [&] {
              openAccounts();

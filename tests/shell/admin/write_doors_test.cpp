@@ -12,9 +12,12 @@
 #include "shell/admin/info.h"
 #include "shell/admin/logtab.h"
 #include "shell/admin/operators.h"
+#include "shell/admin/pos_set.h"
 #include "shell/admin/staff.h"
+#include "shell/admin/storetype.h"
 #include "tests/support/seeding.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -152,6 +155,40 @@ bool chooseOperator(QWidget *w, const char *id)
     return false;
 }
 
+// The grid row of the value in the field chosen as the user clicks it; false when the grid shows none.
+bool chooseRow(grid::Dataset *rows, grid::DataGrid *grid, const char *field, const char *value)
+{
+    if (!rows->isOpen() || !rows->locate(QString::fromLatin1(field), QString::fromUtf8(value)))
+        return false;
+    grid->setCurrentRow(rows->currentRow());
+    return true;
+}
+
+// A row the user types into the grid: the one typed before when it is still shown (kept after a refusal), else a new
+// one 增加 gives; false when neither is there to type into.
+bool typedRow(grid::Dataset *rows, grid::DataGrid *grid, QWidget *w, const char *field, const char *value)
+{
+    if (chooseRow(rows, grid, field, value))
+        return true;
+    click(w, "BitBtn_add");
+    if (!rows->isOpen() || rows->currentRow() < 0)
+        return false;
+    rows->setValue(rows->currentRow(), QString::fromLatin1(field), QString::fromUtf8(value));
+    return true;
+}
+
+void seedRoomTypes(const QSqlDatabase &c)
+{
+    vextest::seed(c, "DELETE FROM storetype WHERE lxbh <> '01'");
+    vextest::seed(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('L1', '旗舰店')");
+}
+
+void seedTerminals(const QSqlDatabase &c)
+{
+    vextest::seed(c, "DELETE FROM pos_set");
+    vextest::seed(c, "INSERT INTO pos_set (pos_id, pos_name) VALUES ('001', '收银一')");
+}
+
 std::vector<Door> doors()
 {
     return {
@@ -279,6 +316,65 @@ std::vector<Door> doors()
              click(w, "BitBtn_save");
          },
          "factory_info", "UPDATE", "SELECT COUNT(*) FROM factory_info WHERE factory_name = '新公司'", {}, 1, 0},
+        {"系统信息设置 系统设置", "系统信息设置",
+         [](const QSqlDatabase &c) { vextest::seed(c, "UPDATE factory_info SET showmxgridflag = '0'"); },
+         [](QWidget *w) {
+             auto *info = dynamic_cast<TForm_info *>(w);
+             info->PageControl1->setCurrentWidget(info->TabSheet2);
+             info->CheckBox_showmxlist->setChecked(true);
+             click(w, "BitBtn_sysinfosave");
+         },
+         "factory_info", "UPDATE", "SELECT COUNT(*) FROM factory_info WHERE showmxgridflag = '1'", {}, 1, 0},
+        // 增加 writes the row typed so far before it gives the next one.
+        {"库房类型 增加", "库房类型", seedRoomTypes,
+         [](QWidget *w) {
+             auto *t = dynamic_cast<TForm_storetype *>(w);
+             if (typedRow(t->ADOQ1, t->DBGridEh1, w, "lxmc", "配镜中心"))
+                 click(w, "BitBtn_add");
+         },
+         "storetype", "INSERT", "SELECT COUNT(*) FROM storetype WHERE lxbh = 'L2' AND lxmc = '配镜中心'", {}, 1, 0},
+        {"库房类型 保存", "库房类型", seedRoomTypes,
+         [](QWidget *w) {
+             auto *t = dynamic_cast<TForm_storetype *>(w);
+             if (!chooseRow(t->ADOQ1, t->DBGridEh1, "lxbh", "L1"))
+                 return;
+             t->ADOQ1->setValue(t->ADOQ1->currentRow(), "lxmc", "总仓");
+             click(w, "BitBtn_save");
+         },
+         "storetype", "UPDATE", "SELECT COUNT(*) FROM storetype WHERE lxbh = 'L1' AND lxmc = '总仓'", {}, 1, 0},
+        {"库房类型 删除", "库房类型", seedRoomTypes,
+         [](QWidget *w) {
+             auto *t = dynamic_cast<TForm_storetype *>(w);
+             if (!chooseRow(t->ADOQ1, t->DBGridEh1, "lxbh", "L1"))
+                 return;
+             vextest::answer();
+             click(w, "BitBtn_del");
+         },
+         "storetype", "DELETE", "SELECT COUNT(*) FROM storetype WHERE lxbh = 'L1'", {}, 0, 1},
+        {"POS机列表 保存", "POS机列表", seedTerminals,
+         [](QWidget *w) {
+             auto *p = dynamic_cast<TForm_pos_set *>(w);
+             if (typedRow(p->ADOQ1, p->DBGridEh1, w, "pos_name", "收银二"))
+                 click(w, "BitBtn_save");
+         },
+         "pos_set", "INSERT", "SELECT COUNT(*) FROM pos_set WHERE pos_id = '002' AND pos_name = '收银二'", {}, 1, 0},
+        // 增加 writes the rows typed so far before it gives the next one.
+        {"POS机列表 增加", "POS机列表", seedTerminals,
+         [](QWidget *w) {
+             auto *p = dynamic_cast<TForm_pos_set *>(w);
+             if (typedRow(p->ADOQ1, p->DBGridEh1, w, "pos_name", "收银三"))
+                 click(w, "BitBtn_add");
+         },
+         "pos_set", "INSERT", "SELECT COUNT(*) FROM pos_set WHERE pos_id = '002' AND pos_name = '收银三'", {}, 1, 0},
+        {"POS机列表 删除", "POS机列表", seedTerminals,
+         [](QWidget *w) {
+             auto *p = dynamic_cast<TForm_pos_set *>(w);
+             if (!chooseRow(p->ADOQ1, p->DBGridEh1, "pos_id", "001"))
+                 return;
+             vextest::answer();
+             click(w, "BitBtn_del");
+         },
+         "pos_set", "DELETE", "SELECT COUNT(*) FROM pos_set WHERE pos_id = '001'", {}, 0, 1},
         {"系统初始化", "系统管理>系统初始化",
          [](const QSqlDatabase &c) {
              vextest::seed(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date) VALUES "
