@@ -209,6 +209,9 @@ const std::vector<DoorWindow> &doorWindows()
         {"TForm_plrk", "OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds"},
         {"TForm_cjzf_jp", "OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds"},
         {"TForm_plrk_jj", "OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds"},
+        {"TForm_pljpth", "OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds"},
+        {"TForm_pljjth", "OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds"},
+        {"TForm_cjzf_jj", "OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds"},
     };
     return list;
 }
