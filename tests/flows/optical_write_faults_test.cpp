@@ -1,16 +1,17 @@
 // Every write door of the product heads, their lens grids and goods lists under each way a COMMIT goes wrong: what the
 // clerk is told, what the set holds, and that one retry leaves the write stored exactly once. The heads are the kinds
 // registered with a window of the product bill design; each is opened from its main-menu entry, a grid or list from
-// its head's batch button.
+// its head's batch button. The product picker a return list opens is driven here too, with its search.
 #include "bills/kind_registry.h"
-#include "replenishment/picker.h"
 #include "common/menumodel.h"
+#include "replenishment/picker.h"
 #include "tests/flows/flow_fixture.h"
 #include "tests/support/commit_faults.h"
 #include "tests/support/door_windows.h"
 #include "tests/support/write_doors.h"
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -601,39 +602,64 @@ TEST_F(OpticalWriteFaults, GridAndListDoorsTellWhatTheSetHolds)
     expectClean();
     vextest::expectListedWindowsDriven();
 }
-// 查询 of the product picker that 向厂家退货配货单 opens with 选择产品: the goods the room holds fill the picker's search
-// list once, however the COMMIT of the search ended.
+// The product picker that 向厂家退货配货单 opens with 选择产品: its 查询 fills its search list with the goods the room
+// holds, ticking 全选 marks them all and 加入 adds the marked goods to the chosen list, each stored once however its
+// COMMIT ended. Each door is driven in a picker of its own, made ready by the doors before it.
 TEST_F(OpticalWriteFaults, ThePickerSearchTellsWhatTheSetHolds)
 {
-    for (vextest::CommitFault f : vextest::commitFaults()) {
-        vextest::FaultyOffice office(*set_);
-        vextest::inMenuWindow(QStringLiteral("N117"), [&](QWidget *w) {
-            for (const auto &[box, text] : {std::pair{"Edit_kfbh", "K1"}, {"Edit_kfname", "总仓"}, {"Edit_dwbh", "100000007"},
-                                            {"Edit_dwname", "明光镜片"}, {"Edit_jsr", "李四"}}) {
-                auto *e = w->findChild<QLineEdit *>(QLatin1String(box));
-                ASSERT_NE(e, nullptr) << box;
-                e->setText(QString::fromUtf8(text));
-            }
-            script().modal([&](QDialog *d) {
-                auto *p = dynamic_cast<TForm_thcpxz *>(d);
-                ASSERT_NE(p, nullptr);
-                const auto listed = [&] {
-                    return count(db(), QStringLiteral("SELECT COUNT(*) FROM material_query WHERE material_id = ?"), {L1});
-                };
-                int before = 0;
-                const vextest::WriteDoor row{QStringLiteral("查询"),
-                                             [&] { before = listed(); },
-                                             QStringLiteral("material_query"),
-                                             QStringLiteral("INSERT"),
-                                             [&] { vextest::press(p->BitBtn_query); },
-                                             [&] { return QString::number(listed() - before); },
-                                             QStringLiteral("0"),
-                                             QStringLiteral("1")};
-                vextest::runDoor(office, row, f);
-                d->reject();
+    struct PickerDoor {
+        const char *name, *table, *event, *sql;
+        std::function<void(TForm_thcpxz *)> write;
+    };
+    const PickerDoor doors[] = {
+        {"查询", "material_query", "INSERT", "SELECT COUNT(*) FROM material_query WHERE material_id = ?",
+         [](TForm_thcpxz *p) { vextest::press(p->BitBtn_query); }},
+        // Ticked again by a clerk who finds it ticked and the goods not marked.
+        {"全选", "material_query", "UPDATE", "SELECT COUNT(*) FROM material_query WHERE material_id = ? AND selflag = 1",
+         [](TForm_thcpxz *p) {
+             if (p->CheckBox1->isChecked())
+                 vextest::press(p->CheckBox1);
+             vextest::press(p->CheckBox1);
+         }},
+        {"加入", "material_selectmid", "INSERT", "SELECT COUNT(*) FROM material_selectmid WHERE material_id = ?",
+         [](TForm_thcpxz *p) { vextest::press(p->BitBtn_insert); }},
+    };
+    for (size_t at = 0; at < std::size(doors); ++at) {
+        const PickerDoor &door = doors[at];
+        for (vextest::CommitFault f : vextest::commitFaults()) {
+            vextest::FaultyOffice office(*set_);
+            vextest::inMenuWindow(QStringLiteral("N117"), [&](QWidget *w) {
+                for (const auto &[box, text] : {std::pair{"Edit_kfbh", "K1"}, {"Edit_kfname", "总仓"},
+                                                {"Edit_dwbh", "100000007"}, {"Edit_dwname", "明光镜片"}, {"Edit_jsr", "李四"}}) {
+                    auto *e = w->findChild<QLineEdit *>(QLatin1String(box));
+                    ASSERT_NE(e, nullptr) << box;
+                    e->setText(QString::fromUtf8(text));
+                }
+                script().modal([&](QDialog *d) {
+                    auto *p = dynamic_cast<TForm_thcpxz *>(d);
+                    ASSERT_NE(p, nullptr);
+                    // The rows of the lens L1 that the door adds, counted from where it was made ready.
+                    const auto counted = [&] { return count(db(), QLatin1String(door.sql), {L1}); };
+                    int before = 0;
+                    const vextest::WriteDoor row{QString::fromUtf8(door.name),
+                                                 [&] {
+                                                     ui::Script s;
+                                                     for (size_t i = 0; i < at; ++i)
+                                                         doors[i].write(p);
+                                                     before = counted();
+                                                 },
+                                                 QLatin1String(door.table),
+                                                 QLatin1String(door.event),
+                                                 [&] { door.write(p); },
+                                                 [&] { return QString::number(counted() - before); },
+                                                 QStringLiteral("0"),
+                                                 QStringLiteral("1")};
+                    vextest::runDoor(office, row, f);
+                    d->reject();
+                });
+                vextest::click(w, QStringLiteral("Button5"));
             });
-            vextest::click(w, QStringLiteral("Button5"));
-        });
+        }
     }
     EXPECT_EQ(script().unexpected(), QStringList());
 }

@@ -115,7 +115,6 @@ const char *const kWritesWithoutRows[] = {
     "TForm_plstore\tEdit_billno",
     "TForm_pos_set\tBitBtn_del", "TForm_pos_set\tBitBtn_save",
     "TForm_sppd\tBitBtn_plrl",
-    "TForm_store\tButton2",
     "TForm_storetype\tBitBtn_add", "TForm_storetype\tBitBtn_del", "TForm_storetype\tBitBtn_save",
     "TForm_yxcpmxb\tBitBtn_save",
     "cheque::TForm3\tDBNavigator1_post",

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -68,6 +69,9 @@ Record &record()
 
 void observe(const QSqlDatabase &)
 {
+    // A write of another workstation, run in a thread of its own (other_workstation.h), is no window's.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
     Record &r = record();
     const QString test = runningTest();
     if (r.test != test) {
