@@ -38,7 +38,7 @@ const char *const kWithoutRows[] = {
     "TForm_storetype", "TForm_ysgl", "TForm_pos_set",
     // 条码打印列表 and 商品选择: write the workstation's own goods list, not the set.
     "TForm_tmprint", "TForm_SelMaterial",
-    // The lens grids and goods lists of the other heads, of the product heads' design (whose rows are
+    // The lens grids and goods lists of the other heads (the product heads' grids and lists are rows of
     // OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds): no rows of their own.
     "TForm_plpf_jp", "TForm_nbplrk_jp", "TForm_nbplth_jp", "TForm_plpf_jj", "TForm_nbplrk_jj", "TForm_nbplth_jj",
     "TForm_nbdbc_jp", "TForm_nbdbr_jp", "TForm_pldbrk_jp", "TForm_pldbck_jp",
