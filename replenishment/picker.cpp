@@ -253,18 +253,19 @@ void TForm_thcpxz::BitBtn_queryClick()
 {
     if (!callerChecks(true))
         return;
-    try {
+    // The search stores the goods found as the picker's list: once stored, a list that cannot be read is said to be
+    // stored, not unsearched; one of unknown outcome is read again.
+    const db::WriteOutcome searched = db::Write::outcome([&] {
         store().search(Edit_kfbh->text(), Edit_dwbh->text(), ComboBox_dl->currentText(), ComboBox_cppz->currentText(),
                        Edit_cl_name->text());
-    } catch (const db::Refusal &r) {
-        ui::refuse(this, r);
-        return;
-    } catch (const db::Error &e) {
-        plain(e.text(), ComboBox_dl);
-        return;
-    }
-    CheckBox1->setChecked(false);
-    reopenSearch();
+    });
+    const bool shown = view_.show(searched, {.caption = QString()}, [this] {
+        CheckBox1->setChecked(false);
+        reopenSearch();
+    });
+    // A search that failed goes back to the class it searched.
+    if (!shown && searched.saved() == db::Saved::No && !searched.refusal())
+        ComboBox_dl->setFocus();
 }
 
 void TForm_thcpxz::CheckBox1Click()

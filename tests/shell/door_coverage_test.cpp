@@ -38,10 +38,8 @@ const char *const kWithoutRows[] = {
     "TForm_ysgl",
     // 条码打印列表 and 商品选择: write the workstation's own goods list, not the set.
     "TForm_tmprint", "TForm_SelMaterial",
-    // The lens grids and goods lists of the heads, one design: its submit and 新生成表 are rows of
-    // OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds for the three windows listed there; the others have no
-    // rows of their own.
-    "TForm_pljpth", "TForm_pljjth", "TForm_cjzf_jj",
+    // The lens grids and goods lists of the other heads (the product heads' grids and lists are rows of
+    // OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds): no rows of their own.
     "TForm_plpf_jp", "TForm_nbplrk_jp", "TForm_nbplth_jp", "TForm_plpf_jj", "TForm_nbplrk_jj", "TForm_nbplth_jj",
     "TForm_nbdbc_jp", "TForm_nbdbr_jp", "TForm_pldbrk_jp", "TForm_pldbck_jp",
     "TForm_nbdbc_jj", "TForm_nbdbr_jj", "TForm_pldbrk_jj", "TForm_pldbck_jj",
@@ -60,9 +58,6 @@ const char *const kWritesWithoutRows[] = {
     // Writes the tests make through these windows' controls that no door table drives under the COMMIT faults yet.
     // They go through the same store writes and views as the doors that are driven; a write not named here, or a
     // door row taken away, fails this check.
-    "TForm_cjzf\tBitBtn_clear", "TForm_cjzf\tBitBtn_pljpth", "TForm_cjzf\tBitBtn_pljzjj",
-    "TForm_cjzf2\tBitBtn_clear", "TForm_cjzf2\tBitBtn_pljzjj",
-    "TForm_cjzf_jj\tButton2",
     "TForm_dbr\tBitBtn2", "TForm_dbr\tBitBtn9", "TForm_dbr\tBitBtn_Add", "TForm_dbr\tBitBtn_Del",
     "TForm_dbr\tBitBtn_import", "TForm_dbr\tBitBtn_pljzjj", "TForm_dbr\tBitBtn_pljzjp",
     "TForm_nbcgrk\tBitBtn9", "TForm_nbcgrk\tBitBtn_Add", "TForm_nbcgrk\tBitBtn_Del", "TForm_nbcgrk\tBitBtn_clear",
@@ -84,22 +79,13 @@ const char *const kWritesWithoutRows[] = {
     "TForm_nbplth\tBitBtn_pljzjj",
     "TForm_nbplth_jj\tBitBtn_dr", "TForm_nbplth_jj\tButton2",
     "TForm_nbplth_jp\tButton_create", "TForm_nbplth_jp\tButton_tj", "TForm_nbplth_jp\tComboBox_xh",
-    "TForm_outstore\tBitBtn_clear", "TForm_outstore\tBitBtn_pljjth", "TForm_outstore\tBitBtn_pljpth",
     "TForm_pl_pf\tBitBtn_Del", "TForm_pl_pf\tBitBtn_pldbcjj", "TForm_pl_pf\tBitBtn_pldbcjp",
     "TForm_pldbck_jj\tButton2",
     "TForm_pldbck_jp\tButton_create", "TForm_pldbck_jp\tButton_tj",
     "TForm_pldbrk_jj\tButton2", "TForm_pldbrk_jj\tButton4", "TForm_pldbrk_jj\tButton_add",
     "TForm_pldbrk_jp\tButton3", "TForm_pldbrk_jp\tButton_create", "TForm_pldbrk_jp\tButton_tj",
-    "TForm_pljjth\tBitBtn_dr", "TForm_pljjth\tButton2", "TForm_pljjth\tButton5",
-    "TForm_pljpth\tBitBtn_dr", "TForm_pljpth\tButton_create", "TForm_pljpth\tButton_tj",
     "TForm_plpf_jj\tButton2", "TForm_plpf_jj\tButton5",
     "TForm_plpf_jp\tBitBtn_dr", "TForm_plpf_jp\tButton2", "TForm_plpf_jp\tButton_create", "TForm_plpf_jp\tButton_tj",
-    "TForm_plrk\tBitBtn_dr",
-    "TForm_plrk_jj\tBitBtn_dr", "TForm_plrk_jj\tButton4", "TForm_plrk_jj\tButton5", "TForm_plrk_jj\tButton_add",
-    "TForm_store\tBitBtn_clear", "TForm_store\tButton2",
-    "TForm_sunhuai\tBitBtn_clear",
-    "TForm_thcpxz\tBitBtn_insert", "TForm_thcpxz\tBitBtn_query",
-    "TForm_thh\tBitBtn_clear",
 };
 
 QStringList registryWindows()

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -69,6 +70,9 @@ Record &record()
 
 void observe(const QSqlDatabase &)
 {
+    // A write of another workstation, run in a thread of its own (other_workstation.h), is no window's.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
     Record &r = record();
     const QString test = runningTest();
     if (r.test != test) {
@@ -233,6 +237,9 @@ const std::vector<DoorWindow> &doorWindows()
         {"TForm_plrk", "OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds"},
         {"TForm_cjzf_jp", "OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds"},
         {"TForm_plrk_jj", "OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds"},
+        {"TForm_pljpth", "OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds"},
+        {"TForm_pljjth", "OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds"},
+        {"TForm_cjzf_jj", "OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds"},
     };
     return list;
 }
