@@ -122,7 +122,7 @@ void DistGoodsListWindow::Button4Click()
 
 void DistGoodsListWindow::Button2Click()
 {
-    if (!postRows({ADOQ1}))
+    if (!view_.readIfDue() || !postRows({ADOQ1}))
         return;
     Button4Click();
     if (!checkConfirmed())
@@ -135,27 +135,21 @@ void DistGoodsListWindow::Button2Click()
     if (!target)
         return;
     optical::GoodsList l = list();
-    try {
-        const optical::GoodsList::SubmitResult r =
-            submitGoods(optical::conn(), l, dm_.member, header(), selection(), target->billNo, target->overwrite);
-        Panel4->add(r.messages);
-        ui::plain(QStringLiteral("提交完成!"));
-    } catch (const db::Refusal &r) {
-        submitRefused(r);
-    } catch (const db::Error &e) {
-        submitFailed(e);
-    }
-    openList();
+    optical::GoodsList::SubmitResult r;
+    showSubmit([&] { r = submitGoods(optical::conn(), l, dm_.member, header(), selection(), target->billNo,
+                                     target->overwrite); },
+               QStringLiteral("提交完成!"), [&] { Panel4->add(r.messages); });
 }
 
 void DistGoodsListWindow::BitBtn_drClick()
 {
+    if (!view_.readIfDue())
+        return;
     const auto i = requestToImport(ComboBox_dl, Edit_drddbh, Edit_djbh, dm_.member, false);
     if (!i)
         return;
     optical::GoodsList l = list();
-    l.importStoredOrder(i->requestNo, i->classCode, nullptr, nullptr);
-    openList();
+    showRowsWrite([&] { l.importStoredOrder(i->requestNo, i->classCode, nullptr, nullptr); });
 }
 
 void DistGoodsListWindow::PrepareReport(report::Report &r)

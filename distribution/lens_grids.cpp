@@ -138,7 +138,7 @@ void DistLensGridWindow::shown()
 
 void DistLensGridWindow::Button_tjClick()
 {
-    if (!postRows({ADOQ1, ADOQ3}) || !runCheck())
+    if (!view_.readIfDue() || !postRows({ADOQ1, ADOQ3}) || !runCheck())
         return;
     if (!checkConfirmed())
         return;
@@ -151,23 +151,18 @@ void DistLensGridWindow::Button_tjClick()
     optical::LensGrid g = grid();
     bills::BillHeader h = header();
     h.priceBasis = basis();
-    try {
-        const optical::LensGrid::SubmitResult r = submitLens(optical::conn(), g, dm_.member, h, selection(),
-                                                             target->billNo, target->overwrite);
-        Panel_msg->clear();
-        Panel_msg->add(r.messages);
-    } catch (const db::Refusal &r) {
-        submitRefused(r);
-    } catch (const db::Error &e) {
-        submitFailed(e);
-    }
-    openGrids();
+    optical::LensGrid::SubmitResult r;
+    showSubmit([&] { r = submitLens(optical::conn(), g, dm_.member, h, selection(), target->billNo, target->overwrite); },
+               QString(), [&] {
+                   Panel_msg->clear();
+                   Panel_msg->add(r.messages);
+               });
     Panel_msg->show();
 }
 
 void DistLensGridWindow::Button2Click()
 {
-    if (!postRows({ADOQ3, ADOQ1}))
+    if (!view_.readIfDue() || !postRows({ADOQ3, ADOQ1}))
         return;
     if (dm_.member == Member::Issue && ComboBox_jgbz->currentIndex() < 0) {
         ui::plain(QStringLiteral("价格标准不能为空,请选择!"));
@@ -175,18 +170,21 @@ void DistLensGridWindow::Button2Click()
         return;
     }
     optical::LensGrid g = grid();
-    try {
-        loadBasisPrices(optical::conn(), g, dm_.member == Member::Issue ? basis() : QStringLiteral("1"));
-    } catch (const db::Error &e) {
-        Panel_msg->add(e.text());
-        ui::plain(e.text());
-    }
-    openGrids();
+    showRowsWrite([&] {
+        try {
+            loadBasisPrices(optical::conn(), g, dm_.member == Member::Issue ? basis() : QStringLiteral("1"));
+        } catch (const db::Error &e) {
+            Panel_msg->add(e.text());
+            throw;
+        }
+    });
     Panel_msg->show();
 }
 
 void DistLensGridWindow::ComboBox_xhChange()
 {
+    if (!view_.readIfDue())
+        return;
     if (ComboBox_js->currentIndex() < 0) {
         const optical::LensGrid g = grid();
         if (!showRowsWrite([&] { g.clearRanges(); }))
@@ -195,23 +193,25 @@ void DistLensGridWindow::ComboBox_xhChange()
         ComboBox_js->setFocus();
         return;
     }
-    loadVarietyRanges(optical::conn(), grid(), header(), selection());
-    openGrids();
+    const optical::LensGrid g = grid();
+    showRowsWrite([&] { loadVarietyRanges(optical::conn(), g, header(), selection()); });
 }
 
 void DistLensGridWindow::BitBtn_drClick()
 {
+    if (!view_.readIfDue())
+        return;
     const auto i = requestToImport(ComboBox_dl, Edit_drddbh, Edit_djbh, dm_.member, true);
     if (!i)
         return;
     optical::LensGrid g = grid();
-    if (!g.importStoredOrder(i->requestNo, i->classCode, nullptr, nullptr))
-        return;
-    if (dm_.member == Member::Issue) {
-        const QString b = requestBasis(optical::conn(), i->requestNo);
-        ComboBox_jgbz->setCurrentIndex(b.isEmpty() ? 0 : qBound(0, b.toInt(), 3));
-    }
-    openGrids();
+    bool imported = false;
+    showRowsWrite([&] { imported = g.importStoredOrder(i->requestNo, i->classCode, nullptr, nullptr); }, [&] {
+        if (imported && dm_.member == Member::Issue) {
+            const QString b = requestBasis(optical::conn(), i->requestNo);
+            ComboBox_jgbz->setCurrentIndex(b.isEmpty() ? 0 : qBound(0, b.toInt(), 3));
+        }
+    });
 }
 
 void DistLensGridWindow::PrepareReport(report::Report &r)

@@ -42,16 +42,15 @@ const char *const kWithoutRows[] = {
     // OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds for the three windows listed there; the others have no
     // rows of their own.
     "TForm_pljpth", "TForm_pljjth", "TForm_cjzf_jj",
-    "TForm_plpf_jp", "TForm_nbplrk_jp", "TForm_nbplth_jp", "TForm_plpf_jj", "TForm_nbplrk_jj", "TForm_nbplth_jj",
-    "TForm_nbdbc_jp", "TForm_nbdbr_jp", "TForm_pldbrk_jp", "TForm_pldbck_jp",
-    "TForm_nbdbc_jj", "TForm_nbdbr_jj", "TForm_pldbrk_jj", "TForm_pldbck_jj",
+    "TForm_nbdbc_jp", "TForm_nbdbr_jp",
+    "TForm_nbdbc_jj", "TForm_nbdbr_jj",
     "TForm_buhuo_nbplrk_jp", "TForm_buhuo_nbdbr_jp", "TForm_buhuo_nbdbr_jj",
     "TForm_buhuo_plnbfh_jp", "TForm_buhuo_pljpth", "TForm_buhuo_nbplth_jp", "TForm_buhuo_nbdbc_jp",
     "TForm_buhuo_plnbfh_jj", "TForm_buhuo_pljjth", "TForm_buhuo_nbplth_jj", "TForm_buhuo_nbdbc_jj",
     // 系统数据恢复: replaces the whole set from a file, no COMMIT of a window's write.
     "TForm_restore",
-    // Store-side heads whose other kinds' rows are in tests/distribution (TForm_nbcgrk, TForm_pl_pf).
-    "TForm_nbplth", "TForm_nbdbc", "TForm_nbdbr", "TForm_dbr",
+    // Store-side heads whose other kinds' rows are in tests/distribution (TForm_nbcgrk, TForm_pl_pf, TForm_nbplth).
+    "TForm_nbdbc", "TForm_nbdbr", "TForm_dbr",
     // Replenishment heads whose requests' rows are in tests/replenishment (TForm_buhuo_nbcgrk, TForm_buhuo_nbdbr).
     "TForm_buhuo_nbplth", "TForm_buhuo_plnbfh", "TForm_buhuo_nbdbc", "TForm_buhuo_pltuihuo",
 };
@@ -91,8 +90,6 @@ const char *const kWritesWithoutRows[] = {
     "TForm_dbr\tBitBtn2", "TForm_dbr\tBitBtn9", "TForm_dbr\tBitBtn_Add", "TForm_dbr\tBitBtn_Del",
     "TForm_dbr\tBitBtn_import", "TForm_dbr\tBitBtn_pljzjj", "TForm_dbr\tBitBtn_pljzjp",
     "TForm_info\tBitBtn_sysinfosave",
-    "TForm_nbcgrk\tBitBtn9", "TForm_nbcgrk\tBitBtn_Add", "TForm_nbcgrk\tBitBtn_Del", "TForm_nbcgrk\tBitBtn_clear",
-    "TForm_nbcgrk\tBitBtn_pljzjp",
     "TForm_nbdbc\tBitBtn9", "TForm_nbdbc\tBitBtn_Add", "TForm_nbdbc\tBitBtn_pldbckjj",
     "TForm_nbdbc\tBitBtn_pldbckjp", "TForm_nbdbc\tBitBtn_pljzjj", "TForm_nbdbc\tBitBtn_pljzjp",
     "TForm_nbdbc\tButton1",
@@ -103,23 +100,9 @@ const char *const kWritesWithoutRows[] = {
     "TForm_nbdbr\tBitBtn_pljzjp",
     "TForm_nbdbr_jj\tBitBtn_dr", "TForm_nbdbr_jj\tButton2", "TForm_nbdbr_jj\tButton4", "TForm_nbdbr_jj\tButton5",
     "TForm_nbdbr_jp\tBitBtn_dr", "TForm_nbdbr_jp\tButton_create", "TForm_nbdbr_jp\tButton_tj",
-    "TForm_nbplrk_jj\tBitBtn_dr", "TForm_nbplrk_jj\tButton2", "TForm_nbplrk_jj\tButton5",
-    "TForm_nbplrk_jp\tBitBtn_dr", "TForm_nbplrk_jp\tButton_create", "TForm_nbplrk_jp\tButton_tj",
-    "TForm_nbplrk_jp\tComboBox_xh",
-    "TForm_nbplth\tBitBtn9", "TForm_nbplth\tBitBtn_Add", "TForm_nbplth\tBitBtn_Del", "TForm_nbplth\tBitBtn_import",
-    "TForm_nbplth\tBitBtn_pljzjj",
-    "TForm_nbplth_jj\tBitBtn_dr", "TForm_nbplth_jj\tButton2",
-    "TForm_nbplth_jp\tButton_create", "TForm_nbplth_jp\tButton_tj", "TForm_nbplth_jp\tComboBox_xh",
     "TForm_outstore\tBitBtn_clear", "TForm_outstore\tBitBtn_pljjth", "TForm_outstore\tBitBtn_pljpth",
-    "TForm_pl_pf\tBitBtn_Del", "TForm_pl_pf\tBitBtn_pldbcjj", "TForm_pl_pf\tBitBtn_pldbcjp",
-    "TForm_pldbck_jj\tButton2",
-    "TForm_pldbck_jp\tButton_create", "TForm_pldbck_jp\tButton_tj",
-    "TForm_pldbrk_jj\tButton2", "TForm_pldbrk_jj\tButton4", "TForm_pldbrk_jj\tButton_add",
-    "TForm_pldbrk_jp\tButton3", "TForm_pldbrk_jp\tButton_create", "TForm_pldbrk_jp\tButton_tj",
     "TForm_pljjth\tBitBtn_dr", "TForm_pljjth\tButton2", "TForm_pljjth\tButton5",
     "TForm_pljpth\tBitBtn_dr", "TForm_pljpth\tButton_create", "TForm_pljpth\tButton_tj",
-    "TForm_plpf_jj\tButton2", "TForm_plpf_jj\tButton5",
-    "TForm_plpf_jp\tBitBtn_dr", "TForm_plpf_jp\tButton2", "TForm_plpf_jp\tButton_create", "TForm_plpf_jp\tButton_tj",
     "TForm_plrk\tBitBtn_dr",
     "TForm_plrk_jj\tBitBtn_dr", "TForm_plrk_jj\tButton4", "TForm_plrk_jj\tButton5", "TForm_plrk_jj\tButton_add",
     "TForm_plstore\tEdit_billno",
