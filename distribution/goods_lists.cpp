@@ -122,13 +122,11 @@ void DistGoodsListWindow::Button4Click()
 
 void DistGoodsListWindow::Button2Click()
 {
-    if (!view_.readIfDue() || !postRows({ADOQ1}))
-        return;
-    Button4Click();
-    if (!checkConfirmed())
-        return;
     Panel4->show();
-    if (!headerBoxesChosen())
+    // The submit goes on only from a check whose codes are stored.
+    if (!view_.readIfDue() || !postRows({ADOQ1}) || !headerBoxesChosen() || !runCheck())
+        return;
+    if (!checkConfirmed())
         return;
     // The list writes the bill in the number box; a new number only when the box is empty.
     const auto target = billToWrite(Edit_djbh, dm_.member);

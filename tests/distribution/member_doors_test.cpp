@@ -115,11 +115,13 @@ protected:
         vextest::click(grid(), "Button_create");
         ASSERT_GT(grid()->ADOQ1->recordCount(), 0) << script().lastText().toStdString();
     }
+    // A cell typed and posted (the press then makes the write of its door first).
     void typeCell(const char *sphere, const char *column, const QString &text)
     {
         const int r = grid()->ADOQ1->find("jsds", QLatin1String(sphere));
         ASSERT_GE(r, 0) << sphere;
         grid()->ADOQ1->setValue(r, QLatin1String(column), text);
+        grid()->ADOQ1->postAll();
     }
     // The frame boxes chosen and, when `rows`, one typed row of the frame posted.
     void frameBoxes(bool rows)
@@ -152,6 +154,8 @@ protected:
         std::function<QString()> stored;
         const char *before, *after;
         bool delta = false; // stored() counts bills' lines: the count less the one found when made ready
+        // The entry typed again by a clerk who finds it not stored (the window let go of a row of unknown outcome).
+        std::function<void()> again = {};
     };
 
     void run(const char *window, const Door &d)
@@ -164,7 +168,7 @@ protected:
                 const QString s = d.stored();
                 return d.delta ? QString::number(s.toInt() - base) : s;
             };
-            const vextest::WriteDoor row{
+            vextest::WriteDoor row{
                 QString::fromUtf8(d.name),
                 [&] {
                     openFresh(window);
@@ -177,6 +181,7 @@ protected:
                 stored,
                 QString::fromLatin1(d.before),
                 QString::fromLatin1(d.after)};
+            row.again = d.again;
             vextest::runDoor(office, row, f);
         }
         window_.reset();
@@ -231,7 +236,8 @@ TEST_F(MemberDoors, LensGridWritesUnderEachCommitFault)
                          vextest::choose(grid(), "ComboBox_jgbz", QString::fromUtf8("2.出库价格"));
                      },
                      [this] { vextest::press(grid()->Button2); },
-                     "jpjgtmp", "UPDATE", [this] { return value("SELECT je FROM jpjgtmp"); }, "", "120"};
+                     "jpjgtmp", "UPDATE", [this] { return value("SELECT COUNT(*) FROM jpjgtmp WHERE je = 120"); }, "0",
+                     "1"};
     const auto request = [this](const char *flag, const char *room, const char *other) {
         return Door{"导入申请单",
                     [this, flag, room, other] {
@@ -296,7 +302,12 @@ TEST_F(MemberDoors, LensGridWritesUnderEachCommitFault)
 TEST_F(MemberDoors, GoodsListWritesUnderEachCommitFault)
 {
     const auto submit = [this](const QString &goods) {
-        return Door{"提交", [this] { frameBoxes(true); },
+        // The check run first: it sets the row's rim code, so the submit's own check writes nothing.
+        return Door{"提交",
+                    [this] {
+                        frameBoxes(true);
+                        vextest::click(list(), "Button4");
+                    },
                     [this] {
                         vextest::answer();
                         vextest::answer();
@@ -315,7 +326,8 @@ TEST_F(MemberDoors, GoodsListWritesUnderEachCommitFault)
                           typeFrameRow();
                       },
                       [this] { vextest::press(list()->Button_add); },
-                      "jjtypetmp", "INSERT", [this] { return value("SELECT COUNT(*) FROM jjtypetmp"); }, "0", "1"};
+                      "jjtypetmp", "INSERT", [this] { return value("SELECT COUNT(*) FROM jjtypetmp"); }, "0", "1",
+                      false, [this] { typeFrameRow(); }};
     const auto request = [this](const char *flag, const char *room, const char *other) {
         return Door{"导入申请单",
                     [this, flag, room, other] {
