@@ -134,9 +134,18 @@ void DistGoodsListWindow::Button2Click()
         return;
     optical::GoodsList l = list();
     optical::GoodsList::SubmitResult r;
-    showSubmit([&] { r = submitGoods(optical::conn(), l, dm_.member, header(), selection(), target->billNo,
-                                     target->overwrite); },
-               QStringLiteral("提交完成!"), [&] { Panel4->add(r.messages); });
+    const db::WriteOutcome written = db::Write::outcome([&] {
+        r = submitGoods(optical::conn(), l, dm_.member, header(), selection(), target->billNo, target->overwrite);
+    });
+    // Not saved: the cause alone, in the messages too; a refusal in a plain box.
+    if (const db::Error *e = written.error())
+        Panel4->add(e->text());
+    view_.show(written,
+               {.saved = QStringLiteral("提交完成!"), .caption = QString(), .refusalBox = ui::RefusalBox::Plain},
+               [&] {
+                   Panel4->add(r.messages);
+                   openRows();
+               });
 }
 
 void DistGoodsListWindow::BitBtn_drClick()

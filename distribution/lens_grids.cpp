@@ -152,11 +152,12 @@ void DistLensGridWindow::Button_tjClick()
     bills::BillHeader h = header();
     h.priceBasis = basis();
     optical::LensGrid::SubmitResult r;
-    showSubmit([&] { r = submitLens(optical::conn(), g, dm_.member, h, selection(), target->billNo, target->overwrite); },
-               QString(), [&] {
-                   Panel_msg->clear();
-                   Panel_msg->add(r.messages);
-               });
+    const db::WriteOutcome written = db::Write::outcome(
+        [&] { r = submitLens(optical::conn(), g, dm_.member, h, selection(), target->billNo, target->overwrite); });
+    showRowsOutcome(written, [&] {
+        Panel_msg->clear();
+        Panel_msg->add(r.messages);
+    });
     Panel_msg->show();
 }
 
@@ -170,15 +171,21 @@ void DistLensGridWindow::Button2Click()
         return;
     }
     optical::LensGrid g = grid();
-    showRowsWrite([&] {
-        try {
-            loadBasisPrices(optical::conn(), g, dm_.member == Member::Issue ? basis() : QStringLiteral("1"));
-        } catch (const db::Error &e) {
-            Panel_msg->add(e.text());
-            throw;
-        }
-    });
+    showRowsOutcome(db::Write::outcome([&] {
+        loadBasisPrices(optical::conn(), g, dm_.member == Member::Issue ? basis() : QStringLiteral("1"));
+    }));
     Panel_msg->show();
+}
+
+void DistLensGridWindow::showRowsOutcome(const db::WriteOutcome &written, const std::function<void()> &shown)
+{
+    if (const db::Error *e = written.error())
+        Panel_msg->add(e->text());
+    view_.show(written, {.caption = QString(), .refusalBox = ui::RefusalBox::Plain}, [&] {
+        if (shown)
+            shown();
+        openRows();
+    });
 }
 
 void DistLensGridWindow::ComboBox_xhChange()

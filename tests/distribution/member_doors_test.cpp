@@ -353,16 +353,20 @@ TEST_F(MemberDoors, GoodsListWritesUnderEachCommitFault)
 
     const std::vector<std::pair<const char *, Door>> doors = {
         {"TForm_plpf_jj", submit(optest::F)},
+        {"TForm_plpf_jj", check},
         {"TForm_plpf_jj", clear},
         {"TForm_nbplrk_jj", submit(optest::F)},
+        {"TForm_nbplrk_jj", check},
         {"TForm_nbplrk_jj", clear},
         {"TForm_nbplrk_jj", request("1", "K2", "K1")},
         {"TForm_nbplth_jj", submit(optest::F)},
+        {"TForm_nbplth_jj", check},
         {"TForm_nbplth_jj", request("3", "K2", "K1")},
         {"TForm_pldbrk_jj", submit(OF)},
         {"TForm_pldbrk_jj", check},
         {"TForm_pldbrk_jj", addRow},
         {"TForm_pldbck_jj", submit(OF)},
+        {"TForm_pldbck_jj", check},
     };
     for (const auto &[window, door] : doors)
         run(window, door);
