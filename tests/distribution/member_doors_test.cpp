@@ -41,8 +41,8 @@ protected:
         source(kSentOut, "6", "DC", "K1", "K2");
         source(kSentBack, "6", "DC", "K2", "K1");
         // The supplier's price range of the lens variety, which choosing the variety of a stock-in or return loads.
-        vextest::seed(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, z_end) "
-                            "VALUES ('100000007', '01', 'a1', 1, 2, 0.5, 1)");
+        vextest::seed(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, "
+                            "z_end) VALUES ('100000007', '01', 'a1', 1, 2, 0.5, 1)");
         // The older goods in K1 (lenses) and K2 (frames), for the older transfer-outs.
         optical::LensGrid g(db(), transfers::olderTransferInLensConfig(), key(QStringLiteral("SEEDO")));
         g.generate();
@@ -60,8 +60,8 @@ protected:
     void source(const QString &no, const char *flag, const char *kclx, const char *room, const char *other)
     {
         vextest::seed(db(),
-                      "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
-                      "total_money) VALUES (?, ?, ?, ?, ?, ?, '0', '2026-03-01', 0)",
+                      "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, "
+                      "input_date, total_money) VALUES (?, ?, ?, ?, ?, ?, '0', '2026-03-01', 0)",
                       {no, QLatin1String(flag), QLatin1String(kclx), QLatin1String(room), QLatin1String(other),
                        QLatin1String(other)});
     }
@@ -195,7 +195,8 @@ protected:
 // The lines of a goods in every store bill.
 QString linesOf(const QSqlDatabase &db, const QString &goods)
 {
-    return db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill_list WHERE material_id = ?"), {goods}).toString();
+    return db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM store_bill_list WHERE material_id = ?"), {goods})
+        .toString();
 }
 
 TEST_F(MemberDoors, LensGridWritesUnderEachCommitFault)

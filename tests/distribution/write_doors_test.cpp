@@ -65,8 +65,8 @@ protected:
     }
 
     // 增加明细 as the clerk makes it, under a handler of its own that the count finds.
-    static void addLine(StoreHeadWindow *w, const char *room, const char *roomName, const char *other, const char *otherName,
-                 const char *goods, const QString &handler)
+    static void addLine(StoreHeadWindow *w, const char *room, const char *roomName, const char *other,
+                        const char *otherName, const char *goods, const QString &handler)
     {
         head(w, room, roomName, other, otherName);
         vextest::type(w->Edit_jsr, handler);
@@ -74,7 +74,10 @@ protected:
     }
 
     // The stored bill shown in its head, as the clerk queries it.
-    static void shown(StoreHeadWindow *w, const QString &billNo) { ASSERT_TRUE(w->LoadBill(billNo)) << billNo.toStdString(); }
+    static void shown(StoreHeadWindow *w, const QString &billNo)
+    {
+        ASSERT_TRUE(w->LoadBill(billNo)) << billNo.toStdString();
+    }
 
     // 删除明细 of the bill's first line, confirmed.
     static void deleteLine(StoreHeadWindow *w, const QString &)
@@ -266,8 +269,9 @@ TEST_F(HeadDoors, MemberOpeningsAreToldAsWhatIsStoredAndStoredOnce)
     });
 }
 
-// 清空数据 draws the next bill's number, counted from before the window opened (and drew its first). On SQLite the draw is a write of its own, its COMMIT refused like any; on
-// PostgreSQL it is one statement committed alone, outside the write door, so no fault of a write's COMMIT meets it.
+// 清空数据 draws the next bill's number, counted from before the window opened (and drew its first). On SQLite the
+// draw is a write of its own, its COMMIT refused like any; on PostgreSQL it is one statement committed alone, outside
+// the write door, so no fault of a write's COMMIT meets it.
 TEST_F(HeadDoors, NumberDrawnForTheNextBillIsToldAsWhatIsStored)
 {
     if (db::engineOf(db()) == db::Engine::PostgreSQL)
