@@ -122,40 +122,41 @@ void DistGoodsListWindow::Button4Click()
 
 void DistGoodsListWindow::Button2Click()
 {
-    if (!postRows({ADOQ1}))
-        return;
-    Button4Click();
-    if (!checkConfirmed())
-        return;
     Panel4->show();
-    if (!headerBoxesChosen())
+    // The submit goes on only from a check whose codes are stored.
+    if (!view_.readIfDue() || !postRows({ADOQ1}) || !headerBoxesChosen() || !runCheck())
+        return;
+    if (!checkConfirmed())
         return;
     // The list writes the bill in the number box; a new number only when the box is empty.
     const auto target = billToWrite(Edit_djbh, dm_.member);
     if (!target)
         return;
     optical::GoodsList l = list();
-    try {
-        const optical::GoodsList::SubmitResult r =
-            submitGoods(optical::conn(), l, dm_.member, header(), selection(), target->billNo, target->overwrite);
-        Panel4->add(r.messages);
-        ui::plain(QStringLiteral("提交完成!"));
-    } catch (const db::Refusal &r) {
-        submitRefused(r);
-    } catch (const db::Error &e) {
-        submitFailed(e);
-    }
-    openList();
+    optical::GoodsList::SubmitResult r;
+    const db::WriteOutcome written = db::Write::outcome([&] {
+        r = submitGoods(optical::conn(), l, dm_.member, header(), selection(), target->billNo, target->overwrite);
+    });
+    // Not saved: the cause alone, in the messages too; a refusal in a plain box.
+    if (const db::Error *e = written.error())
+        Panel4->add(e->text());
+    view_.show(written,
+               {.saved = QStringLiteral("提交完成!"), .caption = QString(), .refusalBox = ui::RefusalBox::Plain},
+               [&] {
+                   Panel4->add(r.messages);
+                   openRows();
+               });
 }
 
 void DistGoodsListWindow::BitBtn_drClick()
 {
+    if (!view_.readIfDue())
+        return;
     const auto i = requestToImport(ComboBox_dl, Edit_drddbh, Edit_djbh, dm_.member, false);
     if (!i)
         return;
     optical::GoodsList l = list();
-    l.importStoredOrder(i->requestNo, i->classCode, nullptr, nullptr);
-    openList();
+    showRowsWrite([&] { l.importStoredOrder(i->requestNo, i->classCode, nullptr, nullptr); });
 }
 
 void DistGoodsListWindow::PrepareReport(report::Report &r)

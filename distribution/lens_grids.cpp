@@ -138,7 +138,7 @@ void DistLensGridWindow::shown()
 
 void DistLensGridWindow::Button_tjClick()
 {
-    if (!postRows({ADOQ1, ADOQ3}) || !runCheck())
+    if (!view_.readIfDue() || !postRows({ADOQ1, ADOQ3}) || !runCheck())
         return;
     if (!checkConfirmed())
         return;
@@ -151,23 +151,19 @@ void DistLensGridWindow::Button_tjClick()
     optical::LensGrid g = grid();
     bills::BillHeader h = header();
     h.priceBasis = basis();
-    try {
-        const optical::LensGrid::SubmitResult r = submitLens(optical::conn(), g, dm_.member, h, selection(),
-                                                             target->billNo, target->overwrite);
+    optical::LensGrid::SubmitResult r;
+    const db::WriteOutcome written = db::Write::outcome(
+        [&] { r = submitLens(optical::conn(), g, dm_.member, h, selection(), target->billNo, target->overwrite); });
+    showRowsOutcome(written, [&] {
         Panel_msg->clear();
         Panel_msg->add(r.messages);
-    } catch (const db::Refusal &r) {
-        submitRefused(r);
-    } catch (const db::Error &e) {
-        submitFailed(e);
-    }
-    openGrids();
+    });
     Panel_msg->show();
 }
 
 void DistLensGridWindow::Button2Click()
 {
-    if (!postRows({ADOQ3, ADOQ1}))
+    if (!view_.readIfDue() || !postRows({ADOQ3, ADOQ1}))
         return;
     if (dm_.member == Member::Issue && ComboBox_jgbz->currentIndex() < 0) {
         ui::plain(QStringLiteral("价格标准不能为空,请选择!"));
@@ -175,18 +171,27 @@ void DistLensGridWindow::Button2Click()
         return;
     }
     optical::LensGrid g = grid();
-    try {
+    showRowsOutcome(db::Write::outcome([&] {
         loadBasisPrices(optical::conn(), g, dm_.member == Member::Issue ? basis() : QStringLiteral("1"));
-    } catch (const db::Error &e) {
-        Panel_msg->add(e.text());
-        ui::plain(e.text());
-    }
-    openGrids();
+    }));
     Panel_msg->show();
+}
+
+void DistLensGridWindow::showRowsOutcome(const db::WriteOutcome &written, const std::function<void()> &shown)
+{
+    if (const db::Error *e = written.error())
+        Panel_msg->add(e->text());
+    view_.show(written, {.caption = QString(), .refusalBox = ui::RefusalBox::Plain}, [&] {
+        if (shown)
+            shown();
+        openRows();
+    });
 }
 
 void DistLensGridWindow::ComboBox_xhChange()
 {
+    if (!view_.readIfDue())
+        return;
     if (ComboBox_js->currentIndex() < 0) {
         const optical::LensGrid g = grid();
         if (!showRowsWrite([&] { g.clearRanges(); }))
@@ -195,23 +200,25 @@ void DistLensGridWindow::ComboBox_xhChange()
         ComboBox_js->setFocus();
         return;
     }
-    loadVarietyRanges(optical::conn(), grid(), header(), selection());
-    openGrids();
+    const optical::LensGrid g = grid();
+    showRowsWrite([&] { loadVarietyRanges(optical::conn(), g, header(), selection()); });
 }
 
 void DistLensGridWindow::BitBtn_drClick()
 {
+    if (!view_.readIfDue())
+        return;
     const auto i = requestToImport(ComboBox_dl, Edit_drddbh, Edit_djbh, dm_.member, true);
     if (!i)
         return;
     optical::LensGrid g = grid();
-    if (!g.importStoredOrder(i->requestNo, i->classCode, nullptr, nullptr))
-        return;
-    if (dm_.member == Member::Issue) {
-        const QString b = requestBasis(optical::conn(), i->requestNo);
-        ComboBox_jgbz->setCurrentIndex(b.isEmpty() ? 0 : qBound(0, b.toInt(), 3));
-    }
-    openGrids();
+    bool imported = false;
+    showRowsWrite([&] { imported = g.importStoredOrder(i->requestNo, i->classCode, nullptr, nullptr); }, [&] {
+        if (imported && dm_.member == Member::Issue) {
+            const QString b = requestBasis(optical::conn(), i->requestNo);
+            ComboBox_jgbz->setCurrentIndex(b.isEmpty() ? 0 : qBound(0, b.toInt(), 3));
+        }
+    });
 }
 
 void DistLensGridWindow::PrepareReport(report::Report &r)

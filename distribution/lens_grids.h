@@ -35,6 +35,9 @@ public:
 
 protected:
     void setupDistribution(const DistLensMember &m);
+    // Shows a write of the grid's rows as these grids tell theirs: its cause alone (in the messages too) when not
+    // saved, a refusal in a plain box; once saved, `shown`, then the rows read again.
+    void showRowsOutcome(const db::WriteOutcome &written, const std::function<void()> &shown = {});
     void shown() override;
 
 private:

@@ -946,6 +946,8 @@ void BillHeadWindow::openBatchChild(bool lens, const QString &cls, const QString
         plain(QStringLiteral("窗口") + cls + QStringLiteral("不存在,无法打开!"));
         return;
     }
+    if (!view_.readIfDue())
+        return;
     // The shipment receipt shows the receipt its grid or list stored (under a number of its own when it was new), so
     // the clerk sees and prints what was received: the number is read as the grid or list closes.
     QString stored;
@@ -955,15 +957,29 @@ void BillHeadWindow::openBatchChild(bool lens, const QString &cls, const QString
         key.user = ctx(&TLoginContext::CurrentUserId);
         const QByteArray name = cls.toLatin1();
         key.window = windowKey(w, name.constData());
-        try {
+        const db::WriteOutcome loaded = db::Write::outcome([&] {
             if (lens)
                 loadStoredLensBill(conn(), billNo, key);
             else
                 loadStoredGoodsBill(conn(), billNo, key);
-        } catch (const db::Error &e) {
-            plain(QStringLiteral("过程执行失败1!\n") + e.text());
+        });
+        // The grid or list opens on the rows as loaded; rows that cannot be read (or a load not saved) keep it shut,
+        // and a load whose rows cannot be shown has the bill read again before the next action.
+        const bool saved = view_.show(loaded,
+                                      {.failed = QStringLiteral("过程执行失败1!"), .caption = QString(),
+                                       .refusalBox = ui::RefusalBox::Plain},
+                                      [&] {
+                                          QVariantList p;
+                                          const QString where = key.where(p);
+                                          db::scalar(conn(),
+                                                     QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                                         .arg(lens ? QStringLiteral("jptypetmp")
+                                                                   : QStringLiteral("jjtypetmp"),
+                                                              where),
+                                                     p);
+                                      });
+        if (!saved || view_.due())
             throw forms::Dropped{};
-        }
         const bills::BillHeader h = childHeader();
         if (auto *g = dynamic_cast<LensGridWindow *>(w))
             g->setHeader(h);

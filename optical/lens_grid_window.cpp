@@ -493,6 +493,9 @@ void LensGridWindow::submitPlain()
     const auto target = plainTarget(g.writesNewBill(stored), g.config().kind, stored);
     if (!target)
         return;
+    // The number is shown before the write: the rows name it once it is stored, so a submit after an outcome the
+    // window could not know rewrites that bill rather than writing a second one.
+    Edit_djbh->setText(target->billNo);
     Panel_msg->clear();
     LensGrid::SubmitResult r;
     showSubmit([&] { r = g.submit(header(), selection(), target->billNo, target->overwrite); }, QString(), [&] {

@@ -5,7 +5,9 @@
 #include "tests/support/door_windows.h"
 #include "tests/support/write_doors.h"
 
+#include "bills/bill_store.h"
 #include "bills/bill_windows.h"
+#include "distribution/distribution.h"
 #include "platform/ui/write_view.h"
 #include "tests/support/seeding.h"
 
@@ -22,6 +24,17 @@ protected:
         HeadTest::SetUp();
         registerHeads();
         bills::registerForms();
+        // Fifty more of G1 in K1, for the issues and returns every door's runs make.
+        bills::BillStore receipt(db(), optical::productReceipt());
+        bills::BillHeader h;
+        h.billNo = QStringLiteral("R2");
+        h.date = QDate(2026, 3, 1);
+        h.roomId = QStringLiteral("K1");
+        h.roomName = QStringLiteral("总仓");
+        h.partnerId = QStringLiteral("100000007");
+        h.handler = QStringLiteral("张三");
+        receipt.addLine(h, bills::typedLine(receipt.kind(), QStringLiteral("G1"), QStringLiteral("只"), QString(),
+                                              QStringLiteral("50"), QStringLiteral("10")));
     }
     // One of G1 issued from K1 to the customer; returns the issue's number.
     QString issue()
@@ -30,6 +43,57 @@ protected:
         head(w.get(), "K1", "总仓", "200000009", "王府井店");
         line(w.get(), "G1", "1", "10");
         return w->Edit_billno->text();
+    }
+
+    // A bill of single lines stored by the head `window`: one of `goods` out of or into `room`; returns its number.
+    QString storedBill(const char *window, const char *room, const char *roomName, const char *other,
+                       const char *otherName, const char *goods)
+    {
+        auto w = open<StoreHeadWindow>(window);
+        head(w.get(), room, roomName, other, otherName);
+        line(w.get(), goods, "1", "10");
+        EXPECT_FALSE(w->Edit_billno->isEnabled()) << window << ": " << script().lastText().toStdString();
+        return w->Edit_billno->text();
+    }
+    // The stock-in of an issue of G1 into K2: what a return takes over.
+    QString stockIn()
+    {
+        const QString issued = issue();
+        auto w = open<StoreHeadWindow>("TForm_nbcgrk");
+        takeOverSource(w.get(), "K2", "门店", "K1", "总仓", issued);
+        return w->Edit_billno->text();
+    }
+
+    // 增加明细 as the clerk makes it, under a handler of its own that the count finds.
+    static void addLine(StoreHeadWindow *w, const char *room, const char *roomName, const char *other,
+                        const char *otherName, const char *goods, const QString &handler)
+    {
+        head(w, room, roomName, other, otherName);
+        vextest::type(w->Edit_jsr, handler);
+        line(w, goods, "1", "10");
+    }
+
+    // The stored bill shown in its head, as the clerk queries it.
+    static void shown(StoreHeadWindow *w, const QString &billNo)
+    {
+        ASSERT_TRUE(w->LoadBill(billNo)) << billNo.toStdString();
+    }
+
+    // 删除明细 of the bill's first line, confirmed.
+    static void deleteLine(StoreHeadWindow *w, const QString &)
+    {
+        w->DBGridEh4->setCurrentRow(0);
+        vextest::answer();
+        vextest::click(w->BitBtn_Del);
+    }
+
+    // 删除单据 of the bill typed into the number box, confirmed.
+    static void deleteBill(StoreHeadWindow *w, const QString &billNo)
+    {
+        w->Edit_billno->setEnabled(true);
+        vextest::type(w->Edit_billno, billNo);
+        vextest::answer();
+        vextest::click(w->BitBtn9);
     }
 
     // One write of a head: the window it is made in, what it starts from (returning the value the count query binds),
@@ -42,6 +106,8 @@ protected:
         const char *table, *event;
         const char *count; // SELECT COUNT(*) … with one value: what seed returned
         int stored, notStored;
+        // Brings the window to the write once, before the first press (the stored bill shown); none when empty.
+        std::function<void(StoreHeadWindow *, const QString &)> ready = {};
     };
 
     // Each door under each fault, the next try after it, and the ledger whole at the end.
@@ -54,7 +120,10 @@ protected:
                 auto w = open<StoreHeadWindow>(d.window);
                 const vextest::WriteDoor row{
                     QString::fromUtf8(d.name),
-                    [] {},
+                    [&] {
+                        if (d.ready)
+                            d.ready(w.get(), seeded);
+                    },
                     QString::fromLatin1(d.table),
                     QString::fromLatin1(d.event),
                     [&] { d.drive(w.get(), seeded); },
@@ -72,6 +141,11 @@ protected:
 
 int requests = 0;
 
+const char *const kLinesOfHandler =
+    "SELECT COUNT(*) FROM store_bill_list l JOIN store_bill b ON b.bill_id = l.bill_id WHERE b.handle_man = ?";
+const char *const kLinesOfBill = "SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?";
+const char *const kBill = "SELECT COUNT(*) FROM store_bill WHERE bill_id = ?";
+
 } // namespace
 
 // 导入 of an issue by the internal stock-in.
@@ -86,23 +160,26 @@ TEST_F(HeadDoors, TakeOversAreToldAsWhatIsStoredAndStoredOnce)
              vextest::click(w->BitBtn_import);
          },
          "store_bill", "INSERT", "SELECT COUNT(*) FROM store_bill WHERE kclx = 'NR' AND roomout_bill_id = ?", 1, 0},
+        {"导入入库单", "TForm_nbplth", [this] { return stockIn(); },
+         [](StoreHeadWindow *w, const QString &stockInNo) {
+             head(w, "K2", "门店", "K1", "总仓");
+             vextest::type(w->Edit_ck_billno, stockInNo);
+             vextest::answer();
+             vextest::click(w->BitBtn_import);
+         },
+         "store_bill", "INSERT", "SELECT COUNT(*) FROM store_bill WHERE kclx = 'NT' AND roomout_bill_id = ?", 1, 0},
     });
 }
 
-// 增加明细 and 删除单据 of the goods issue, which the product head window shows: a saved write whose lines cannot be
-// read again must be told as saved.
+// 增加明细, 删除明细 and 删除单据 of each head of single lines: a saved write whose lines cannot be read again must be
+// told as saved.
 TEST_F(HeadDoors, LinesAndDeletionsAreToldAsWhatIsStoredAndStoredOnce)
 {
+    const auto handler = [] { return QStringLiteral("经手%1").arg(++requests); };
     runDoors({
-        {"增加明细", "TForm_pl_pf", [] { return QStringLiteral("经手%1").arg(++requests); },
-         [](StoreHeadWindow *w, const QString &handler) {
-             head(w, "K1", "总仓", "200000009", "王府井店");
-             vextest::type(w->Edit_jsr, handler);
-             line(w, "G1", "1", "10");
-         },
-         "store_bill_list", "INSERT",
-         "SELECT COUNT(*) FROM store_bill_list l JOIN store_bill b ON b.bill_id = l.bill_id WHERE b.handle_man = ?", 1,
-         0},
+        {"增加明细", "TForm_pl_pf", handler,
+         [](StoreHeadWindow *w, const QString &by) { addLine(w, "K1", "总仓", "200000009", "王府井店", "G1", by); },
+         "store_bill_list", "INSERT", kLinesOfHandler, 1, 0},
         {"删除单据", "TForm_pl_pf", [this] { return issue(); },
          [](StoreHeadWindow *w, const QString &issueNo) {
              w->Edit_billno->setEnabled(true);
@@ -110,7 +187,23 @@ TEST_F(HeadDoors, LinesAndDeletionsAreToldAsWhatIsStoredAndStoredOnce)
              vextest::answer();
              vextest::click(w->BitBtn9);
          },
-         "store_bill", "DELETE", "SELECT COUNT(*) FROM store_bill WHERE bill_id = ?", 0, 1},
+         "store_bill", "DELETE", kBill, 0, 1},
+        {"删除明细", "TForm_pl_pf", [this] { return issue(); }, deleteLine, "store_bill_list", "DELETE", kLinesOfBill, 0,
+         1, shown},
+        {"增加明细", "TForm_nbcgrk", handler,
+         [](StoreHeadWindow *w, const QString &by) { addLine(w, "K2", "门店", "K1", "总仓", "G2", by); },
+         "store_bill_list", "INSERT", kLinesOfHandler, 1, 0},
+        {"删除明细", "TForm_nbcgrk", [this] { return storedBill("TForm_nbcgrk", "K2", "门店", "K1", "总仓", "G2"); },
+         deleteLine, "store_bill_list", "DELETE", kLinesOfBill, 0, 1, shown},
+        {"删除单据", "TForm_nbcgrk", [this] { return storedBill("TForm_nbcgrk", "K2", "门店", "K1", "总仓", "G2"); },
+         deleteBill, "store_bill", "DELETE", kBill, 0, 1},
+        {"增加明细", "TForm_nbplth", handler,
+         [](StoreHeadWindow *w, const QString &by) { addLine(w, "K1", "总仓", "K2", "门店", "G1", by); },
+         "store_bill_list", "INSERT", kLinesOfHandler, 1, 0},
+        {"删除明细", "TForm_nbplth", [this] { return storedBill("TForm_nbplth", "K1", "总仓", "K2", "门店", "G1"); },
+         deleteLine, "store_bill_list", "DELETE", kLinesOfBill, 0, 1, shown},
+        {"删除单据", "TForm_nbplth", [this] { return storedBill("TForm_nbplth", "K1", "总仓", "K2", "门店", "G1"); },
+         deleteBill, "store_bill", "DELETE", kBill, 0, 1},
     });
 }
 
@@ -137,5 +230,56 @@ TEST_F(HeadDoors, RequestTakeOverIsToldAsWhatIsStoredAndStoredOnce)
              vextest::click(w->Button1);
          },
          "store_bill", "INSERT", "SELECT COUNT(*) FROM store_bill WHERE kclx = 'NR' AND import_bill_id = ?", 1, 0},
+    });
+}
+
+// The batch buttons open the head's lens grid or goods list on the head's bill: for a bill not stored yet, on the
+// child's work rows emptied. Each opening is closed at once; the rows it emptied are what it wrote.
+TEST_F(HeadDoors, MemberOpeningsAreToldAsWhatIsStoredAndStoredOnce)
+{
+    distribution::registerForms();
+    // A work row left in the child's grid or list; returns its window key.
+    const auto leftRow = [this](const char *child, bool lens) {
+        const QString winid = QStringLiteral("AA-BB-CC-DD-EE-FF/%1/1").arg(QLatin1String(child));
+        vextest::seed(db(),
+                      lens ? "INSERT INTO jptypetmp (room_id, userid, winid, jsds) VALUES ('F1', 'admin', ?, '1.00')"
+                           : "INSERT INTO jjtypetmp (room_id, userid, winid, jjxh) VALUES ('F1', 'admin', ?, 'ab')",
+                      {winid});
+        return winid;
+    };
+    const auto opening = [](bool lens, const char *room, const char *roomName, const char *other,
+                            const char *otherName) {
+        return [=](StoreHeadWindow *w, const QString &) {
+            head(w, room, roomName, other, otherName);
+            ui::Script::current()->modal([](QDialog *d) { d->reject(); });
+            vextest::press(lens ? w->BitBtn_pljzjp : w->BitBtn_pljzjj);
+        };
+    };
+    const char *const lensRows = "SELECT COUNT(*) FROM jptypetmp WHERE winid = ?";
+    const char *const listRows = "SELECT COUNT(*) FROM jjtypetmp WHERE winid = ?";
+    runDoors({
+        {"镜片批量入库", "TForm_nbcgrk", [=] { return leftRow("TForm_nbplrk_jp", true); },
+         opening(true, "K2", "门店", "K1", "总仓"), "jptypetmp", "DELETE", lensRows, 0, 1},
+        {"镜架批量退货", "TForm_nbplth", [=] { return leftRow("TForm_nbplth_jj", false); },
+         opening(false, "K2", "门店", "K1", "总仓"), "jjtypetmp", "DELETE", listRows, 0, 1},
+        {"镜片批量批发", "TForm_pl_pf", [=] { return leftRow("TForm_plpf_jp", true); },
+         opening(true, "K1", "总仓", "200000009", "王府井店"), "jptypetmp", "DELETE", lensRows, 0, 1},
+        {"镜架批量批发", "TForm_pl_pf", [=] { return leftRow("TForm_plpf_jj", false); },
+         opening(false, "K1", "总仓", "200000009", "王府井店"), "jjtypetmp", "DELETE", listRows, 0, 1},
+    });
+}
+
+// 清空数据 draws the next bill's number, counted from before the window opened (and drew its first). On SQLite the
+// draw is a write of its own, its COMMIT refused like any; on PostgreSQL it is one statement committed alone, outside
+// the write door, so no fault of a write's COMMIT meets it.
+TEST_F(HeadDoors, NumberDrawnForTheNextBillIsToldAsWhatIsStored)
+{
+    if (db::engineOf(db()) == db::Engine::PostgreSQL)
+        GTEST_SKIP() << "the number draw of PostgreSQL is one statement committed alone, not a write of the door";
+    runDoors({
+        {"清空数据", "TForm_nbcgrk",
+         [this] { return db::scalar(db(), "SELECT next_no FROM bill_no_seq WHERE tbl = 'store_bill'").toString(); },
+         [](StoreHeadWindow *w, const QString &) { vextest::press(w->BitBtn_clear); }, "bill_no_seq", "UPDATE",
+         "SELECT next_no - ? FROM bill_no_seq WHERE tbl = 'store_bill'", 2, 1},
     });
 }

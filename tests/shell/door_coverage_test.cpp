@@ -38,16 +38,14 @@ const char *const kWithoutRows[] = {
     "TForm_ysgl",
     // 条码打印列表 and 商品选择: write the workstation's own goods list, not the set.
     "TForm_tmprint", "TForm_SelMaterial",
-    // The lens grids and goods lists of the other heads (the product heads' grids and lists are rows of
-    // OpticalWriteFaults.GridAndListDoorsTellWhatTheSetHolds): no rows of their own.
-    "TForm_plpf_jp", "TForm_nbplrk_jp", "TForm_nbplth_jp", "TForm_plpf_jj", "TForm_nbplrk_jj", "TForm_nbplth_jj",
-    "TForm_nbdbc_jp", "TForm_nbdbr_jp", "TForm_pldbrk_jp", "TForm_pldbck_jp",
-    "TForm_nbdbc_jj", "TForm_nbdbr_jj", "TForm_pldbrk_jj", "TForm_pldbck_jj",
+    // The lens grids and goods lists of the transfer heads: no rows of their own.
+    "TForm_nbdbc_jp", "TForm_nbdbr_jp",
+    "TForm_nbdbc_jj", "TForm_nbdbr_jj",
     "TForm_buhuo_nbdbr_jj",
     // 系统数据恢复: replaces the whole set from a file, no COMMIT of a window's write.
     "TForm_restore",
-    // Store-side heads whose other kinds' rows are in tests/distribution (TForm_nbcgrk, TForm_pl_pf).
-    "TForm_nbplth", "TForm_nbdbc", "TForm_nbdbr", "TForm_dbr",
+    // Store-side heads whose other kinds' rows are in tests/distribution (TForm_nbcgrk, TForm_pl_pf, TForm_nbplth).
+    "TForm_nbdbc", "TForm_nbdbr", "TForm_dbr",
 };
 
 // Writes of a window ("window<TAB>control", or the window alone for all of its controls) that no door row makes, each
@@ -60,8 +58,6 @@ const char *const kWritesWithoutRows[] = {
     // door row taken away, fails this check.
     "TForm_dbr\tBitBtn2", "TForm_dbr\tBitBtn9", "TForm_dbr\tBitBtn_Add", "TForm_dbr\tBitBtn_Del",
     "TForm_dbr\tBitBtn_import", "TForm_dbr\tBitBtn_pljzjj", "TForm_dbr\tBitBtn_pljzjp",
-    "TForm_nbcgrk\tBitBtn9", "TForm_nbcgrk\tBitBtn_Add", "TForm_nbcgrk\tBitBtn_Del", "TForm_nbcgrk\tBitBtn_clear",
-    "TForm_nbcgrk\tBitBtn_pljzjp",
     "TForm_nbdbc\tBitBtn9", "TForm_nbdbc\tBitBtn_Add", "TForm_nbdbc\tBitBtn_pldbckjj",
     "TForm_nbdbc\tBitBtn_pldbckjp", "TForm_nbdbc\tBitBtn_pljzjj", "TForm_nbdbc\tBitBtn_pljzjp",
     "TForm_nbdbc\tButton1",
@@ -72,20 +68,6 @@ const char *const kWritesWithoutRows[] = {
     "TForm_nbdbr\tBitBtn_pljzjp",
     "TForm_nbdbr_jj\tBitBtn_dr", "TForm_nbdbr_jj\tButton2", "TForm_nbdbr_jj\tButton4", "TForm_nbdbr_jj\tButton5",
     "TForm_nbdbr_jp\tBitBtn_dr", "TForm_nbdbr_jp\tButton_create", "TForm_nbdbr_jp\tButton_tj",
-    "TForm_nbplrk_jj\tBitBtn_dr", "TForm_nbplrk_jj\tButton2", "TForm_nbplrk_jj\tButton5",
-    "TForm_nbplrk_jp\tBitBtn_dr", "TForm_nbplrk_jp\tButton_create", "TForm_nbplrk_jp\tButton_tj",
-    "TForm_nbplrk_jp\tComboBox_xh",
-    "TForm_nbplth\tBitBtn9", "TForm_nbplth\tBitBtn_Add", "TForm_nbplth\tBitBtn_Del", "TForm_nbplth\tBitBtn_import",
-    "TForm_nbplth\tBitBtn_pljzjj",
-    "TForm_nbplth_jj\tBitBtn_dr", "TForm_nbplth_jj\tButton2",
-    "TForm_nbplth_jp\tButton_create", "TForm_nbplth_jp\tButton_tj", "TForm_nbplth_jp\tComboBox_xh",
-    "TForm_pl_pf\tBitBtn_Del", "TForm_pl_pf\tBitBtn_pldbcjj", "TForm_pl_pf\tBitBtn_pldbcjp",
-    "TForm_pldbck_jj\tButton2",
-    "TForm_pldbck_jp\tButton_create", "TForm_pldbck_jp\tButton_tj",
-    "TForm_pldbrk_jj\tButton2", "TForm_pldbrk_jj\tButton4", "TForm_pldbrk_jj\tButton_add",
-    "TForm_pldbrk_jp\tButton3", "TForm_pldbrk_jp\tButton_create", "TForm_pldbrk_jp\tButton_tj",
-    "TForm_plpf_jj\tButton2", "TForm_plpf_jj\tButton5",
-    "TForm_plpf_jp\tBitBtn_dr", "TForm_plpf_jp\tButton2", "TForm_plpf_jp\tButton_create", "TForm_plpf_jp\tButton_tj",
 };
 
 QStringList registryWindows()

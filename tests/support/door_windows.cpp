@@ -26,6 +26,8 @@ constexpr const char *kOtherBillKinds = "WriteDoors.EveryOtherKindFromItsMenu";
 constexpr const char *kReports = "ReportDoors.EveryRunFromItsMenu";
 constexpr const char *kRequests = "ReplenishmentDoors.HeadWritesUnderEachCommitFault";
 constexpr const char *kReplenishmentChildren = "ReplenishmentDoors.GridAndListWritesFromTheirHeadsUnderEachCommitFault";
+constexpr const char *kLensMembers = "MemberDoors.LensGridWritesUnderEachCommitFault";
+constexpr const char *kListMembers = "MemberDoors.GoodsListWritesUnderEachCommitFault";
 
 // The running test, "Suite.Test".
 QString runningTest()
@@ -169,6 +171,18 @@ const std::vector<DoorWindow> &doorWindows()
         // tests/distribution
         {"TForm_nbcgrk", "HeadDoors.TakeOversAreToldAsWhatIsStoredAndStoredOnce"},
         {"TForm_pl_pf", "HeadDoors.LinesAndDeletionsAreToldAsWhatIsStoredAndStoredOnce"},
+        {"TForm_nbplth", "HeadDoors.LinesAndDeletionsAreToldAsWhatIsStoredAndStoredOnce"},
+        // tests/distribution: the lens grids and goods lists of the store-side and older transfer heads
+        {"TForm_plpf_jp", kLensMembers},
+        {"TForm_nbplrk_jp", kLensMembers},
+        {"TForm_nbplth_jp", kLensMembers},
+        {"TForm_pldbrk_jp", kLensMembers},
+        {"TForm_pldbck_jp", kLensMembers},
+        {"TForm_plpf_jj", kListMembers},
+        {"TForm_nbplrk_jj", kListMembers},
+        {"TForm_nbplth_jj", kListMembers},
+        {"TForm_pldbrk_jj", kListMembers},
+        {"TForm_pldbck_jj", kListMembers},
         // tests/replenishment
         {"TForm_buhuo_nbcgrk", kRequests},
         {"TForm_buhuo_nbdbr", kRequests},
