@@ -51,7 +51,7 @@ const char *const kWithoutRows[] = {
     // 系统数据恢复: replaces the whole set from a file, no COMMIT of a window's write.
     "TForm_restore",
     // Store-side heads whose other kinds' rows are in tests/distribution (TForm_nbcgrk, TForm_pl_pf).
-    "TForm_nbplth", "TForm_nbdbc", "TForm_nbdbr", "TForm_dbr",
+    "TForm_nbplth",
     // Replenishment heads whose requests' rows are in tests/replenishment (TForm_buhuo_nbcgrk, TForm_buhuo_nbdbr).
     "TForm_buhuo_nbplth", "TForm_buhuo_plnbfh", "TForm_buhuo_nbdbc", "TForm_buhuo_pltuihuo",
 };
@@ -88,19 +88,16 @@ const char *const kWritesWithoutRows[] = {
     "TForm_cjzf_jj\tButton2",
     "TForm_clbmll\tBitBtn1",
     "TForm_clztb\tBitBtn_add",
-    "TForm_dbr\tBitBtn2", "TForm_dbr\tBitBtn9", "TForm_dbr\tBitBtn_Add", "TForm_dbr\tBitBtn_Del",
-    "TForm_dbr\tBitBtn_import", "TForm_dbr\tBitBtn_pljzjj", "TForm_dbr\tBitBtn_pljzjp",
+    "TForm_dbr\tBitBtn_pljzjj", "TForm_dbr\tBitBtn_pljzjp",
     "TForm_info\tBitBtn_sysinfosave",
     "TForm_nbcgrk\tBitBtn9", "TForm_nbcgrk\tBitBtn_Add", "TForm_nbcgrk\tBitBtn_Del", "TForm_nbcgrk\tBitBtn_clear",
     "TForm_nbcgrk\tBitBtn_pljzjp",
-    "TForm_nbdbc\tBitBtn9", "TForm_nbdbc\tBitBtn_Add", "TForm_nbdbc\tBitBtn_pldbckjj",
-    "TForm_nbdbc\tBitBtn_pldbckjp", "TForm_nbdbc\tBitBtn_pljzjj", "TForm_nbdbc\tBitBtn_pljzjp",
-    "TForm_nbdbc\tButton1",
+    "TForm_nbdbc\tBitBtn_pldbckjj", "TForm_nbdbc\tBitBtn_pldbckjp", "TForm_nbdbc\tBitBtn_pljzjj",
+    "TForm_nbdbc\tBitBtn_pljzjp",
     "TForm_nbdbc_jj\tBitBtn_dr", "TForm_nbdbc_jj\tButton2", "TForm_nbdbc_jj\tButton4", "TForm_nbdbc_jj\tButton5",
     "TForm_nbdbc_jp\tBitBtn_dr", "TForm_nbdbc_jp\tButton2", "TForm_nbdbc_jp\tButton_create",
     "TForm_nbdbc_jp\tButton_tj", "TForm_nbdbc_jp\tComboBox_xh",
-    "TForm_nbdbr\tBitBtn_Add", "TForm_nbdbr\tBitBtn_Del", "TForm_nbdbr\tBitBtn_import", "TForm_nbdbr\tBitBtn_pljzjj",
-    "TForm_nbdbr\tBitBtn_pljzjp",
+    "TForm_nbdbr\tBitBtn_pljzjj", "TForm_nbdbr\tBitBtn_pljzjp",
     "TForm_nbdbr_jj\tBitBtn_dr", "TForm_nbdbr_jj\tButton2", "TForm_nbdbr_jj\tButton4", "TForm_nbdbr_jj\tButton5",
     "TForm_nbdbr_jp\tBitBtn_dr", "TForm_nbdbr_jp\tButton_create", "TForm_nbdbr_jp\tButton_tj",
     "TForm_nbplrk_jj\tBitBtn_dr", "TForm_nbplrk_jj\tButton2", "TForm_nbplrk_jj\tButton5",

@@ -162,6 +162,10 @@ const std::vector<DoorWindow> &doorWindows()
         // tests/distribution
         {"TForm_nbcgrk", "HeadDoors.TakeOversAreToldAsWhatIsStoredAndStoredOnce"},
         {"TForm_pl_pf", "HeadDoors.LinesAndDeletionsAreToldAsWhatIsStoredAndStoredOnce"},
+        // tests/transfers
+        {"TForm_nbdbc", "TransferHeadDoors.TransferOutUnderEachCommitFault"},
+        {"TForm_nbdbr", "TransferHeadDoors.TransferInUnderEachCommitFault"},
+        {"TForm_dbr", "TransferHeadDoors.OlderTransferInUnderEachCommitFault"},
         // tests/replenishment
         {"TForm_buhuo_nbcgrk", kRequests},
         {"TForm_buhuo_nbdbr", kRequests},

@@ -1,0 +1,266 @@
+// The writes of the transfer heads (调拨出库单, 调拨入库单, 产品调拨入库单), each opened from its menu entry, under
+// each way a COMMIT goes wrong: what the clerk is told, what is stored, and that pressing again once the fault is gone
+// stores the write once.
+#include "tests/distribution/heads_fixture.h"
+#include "tests/support/commit_faults.h"
+#include "tests/support/door_windows.h"
+#include "tests/support/write_doors.h"
+#include "transfers/heads.h"
+#include "transfers/transfers.h"
+
+#include "bills/bill_store.h"
+#include "bills/stored_bill.h"
+#include "platform/grid/datagrid.h"
+#include "platform/grid/dataset.h"
+
+#include <QPushButton>
+#include <memory>
+
+using distribution::StoreHeadWindow;
+
+namespace {
+
+const QString kNote = QStringLiteral("改过的备注");
+
+// A head as its menu entry opens it, and the rooms its bills name: its own and the other.
+struct Head {
+    const char *menuItem;
+    const char *room, *roomName, *other, *otherName;
+};
+const Head kOut{"N106", "K1", "总仓", "K2", "门店"};
+const Head kIn{"N107", "K2", "门店", "K1", "总仓"};
+const Head kOlderIn{"N108", "K2", "门店", "K1", "总仓"};
+
+class TransferHeadDoors : public headtest::HeadTest {
+protected:
+    void SetUp() override
+    {
+        HeadTest::SetUp();
+        transfers::registerHeads();
+        transfers::registerForms();
+        // Enough of G1 in K1 for every transfer the doors send.
+        bills::BillStore receipt(db(), optical::productReceipt());
+        bills::BillHeader h;
+        h.billNo = QStringLiteral("R2");
+        h.date = QDate(2026, 3, 1);
+        h.roomId = QStringLiteral("K1");
+        h.roomName = QStringLiteral("总仓");
+        h.partnerId = QStringLiteral("100000007");
+        h.handler = QStringLiteral("张三");
+        receipt.addLine(h, bills::typedLine(receipt.kind(), QStringLiteral("G1"), QStringLiteral("只"), QString(),
+                                              QStringLiteral("90"), QStringLiteral("10")));
+    }
+
+    // The head's window as its menu entry opens it, driven while it is shown.
+    static void inHead(const Head &h, const std::function<void(StoreHeadWindow *)> &drive)
+    {
+        vextest::inMenuWindow(QString::fromLatin1(h.menuItem), [&](QWidget *w) {
+            auto *s = dynamic_cast<StoreHeadWindow *>(w);
+            ASSERT_NE(s, nullptr) << h.menuItem;
+            drive(s);
+        });
+    }
+    // A new bill of the head: its number drawn, its rooms and handler filled.
+    static QString newBill(StoreHeadWindow *w, const Head &h)
+    {
+        vextest::click(w->BitBtn_clear);
+        head(w, h.room, h.roomName, h.other, h.otherName);
+        return w->Edit_billno->text();
+    }
+    // The line of G1 typed, to be added.
+    static void lineTyped(StoreHeadWindow *w)
+    {
+        w->Edit_cl_bh->setText(QStringLiteral("G1"));
+        w->Edit_cl_name->setText(QStringLiteral("G1"));
+        vextest::type(w->Edit_cl_amount, QStringLiteral("1"));
+        vextest::type(w->Edit_cl_dj, QStringLiteral("10"));
+    }
+    // A new bill stored with one line of G1; returns its number.
+    static QString storedBill(StoreHeadWindow *w, const Head &h)
+    {
+        ui::Script making;
+        const QString no = newBill(w, h);
+        line(w, "G1", "1", "10");
+        EXPECT_EQ(w->ADOQ4->recordCount(), 1) << making.lastText().toStdString();
+        return no;
+    }
+    // A stored transfer-out of one G1 from K1 to K2, through the transfer-out's store; returns its number.
+    QString transferOut(const QString &no)
+    {
+        bills::BillStore out(db(), transfers::transferOut());
+        bills::BillHeader h;
+        h.billNo = no;
+        h.date = QDate(2026, 3, 1);
+        h.roomId = QStringLiteral("K1");
+        h.roomName = QStringLiteral("总仓");
+        h.otherRoomId = h.partnerId = QStringLiteral("K2");
+        h.otherRoomName = h.partnerName = QStringLiteral("门店");
+        h.handler = QStringLiteral("张三");
+        out.addLine(h, bills::typedLine(out.kind(), QStringLiteral("G1"), QStringLiteral("只"), QString(),
+                                          QStringLiteral("1"), QStringLiteral("10")));
+        return no;
+    }
+    // A stored older transfer-out (kind "6", DC) of one G1 from K1 to K2, as the older generation wrote it.
+    QString olderTransferOut(const QString &no)
+    {
+        const QSqlDatabase c = db();
+        const vextest::Seeding seeding;
+        db::Transaction t(c);
+        db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
+                    "total_money) VALUES (?, '6', 'DC', 'K1', 'K2', 'K2', '0', '2026-03-01', 10)",
+                 {no});
+        db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                    "total_money) VALUES (?, 'G1', 1, 10, '只', 10, 10)",
+                 {no});
+        bills::recountGoods(c, {QStringLiteral("G1")});
+        t.commit();
+        return no;
+    }
+    // A dispatch (buhuo_bill flag "B") of one G1 from K1 to K2.
+    QString dispatch(const QString &no)
+    {
+        vextest::seed(db(), "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, provide_id, handle_man, "
+                            "input_date) VALUES (?, 'B', 'K1', 'K2', 'K2', '王五', '2026-03-01')",
+                      {no});
+        vextest::seed(db(), "INSERT INTO buhuo_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                            "total_money) VALUES (?, 'G1', 1, 10, '只', 10, 10)",
+                      {no});
+        return no;
+    }
+    QString counted(const char *sql, const QString &value) const
+    {
+        return db::scalar(db(), QString::fromUtf8(sql), {value}).toString();
+    }
+
+    // The doors every transfer head has: a line added and deleted, the whole bill deleted.
+    std::vector<vextest::WriteDoor> lineDoors(StoreHeadWindow *w, const Head &h, const std::shared_ptr<QString> &no)
+    {
+        std::vector<vextest::WriteDoor> doors = {
+            {"增加明细",
+             [w, h, no] {
+                 *no = newBill(w, h);
+                 lineTyped(w);
+             },
+             "store_bill_list", "INSERT", [w] { vextest::press(w->BitBtn_Add); },
+             [this, no] { return counted("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", *no); }, "0", "1"},
+            {"删除明细",
+             [w, h, no] {
+                 *no = storedBill(w, h);
+                 const int row = w->ADOQ4->find("material_id", QStringLiteral("G1"));
+                 ASSERT_GE(row, 0);
+                 w->ADOQ4->setCurrentRow(row);
+             },
+             "store_bill_list", "DELETE", [w] { vextest::confirm(w->BitBtn_Del); },
+             [this, no] { return counted("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", *no); }, "1", "0"},
+            {"删除单据", [w, h, no] { *no = storedBill(w, h); }, "store_bill", "DELETE",
+             [w] { vextest::confirm(w->BitBtn9); },
+             [this, no] { return counted("SELECT COUNT(*) FROM store_bill WHERE bill_id = ?", *no); }, "1", "0"},
+        };
+        // Found not stored, the line is typed again.
+        doors[0].again = [w] { lineTyped(w); };
+        return doors;
+    }
+
+    void runDoors(const Head &h, const std::function<std::vector<vextest::WriteDoor>(StoreHeadWindow *)> &doorsOf)
+    {
+        vextest::FaultyOffice office(*set_);
+        inHead(h, [&](StoreHeadWindow *w) { vextest::runDoors(office, doorsOf(w)); });
+    }
+};
+
+int sources = 0;
+
+} // namespace
+
+// 调拨出库单: lines, the whole bill, and 导入 of a dispatch.
+TEST_F(TransferHeadDoors, TransferOutUnderEachCommitFault)
+{
+    runDoors(kOut, [this](StoreHeadWindow *w) {
+        const auto no = std::make_shared<QString>();
+        std::vector<vextest::WriteDoor> doors = lineDoors(w, kOut, no);
+        const auto source = std::make_shared<QString>();
+        vextest::WriteDoor take{"导入",
+                                [this, w, no, source] {
+                                    *source = dispatch(QStringLiteral("D%1").arg(++sources));
+                                    *no = newBill(w, kOut);
+                                    vextest::type(w->Edit_drddbh, *source);
+                                },
+                                "store_bill", "INSERT", [w] { vextest::confirm(w->Button1); },
+                                [this, source] {
+                                    return counted("SELECT COUNT(*) FROM store_bill WHERE import_bill_id = ?", *source);
+                                },
+                                "0", "1"};
+        take.again = [w, source] { vextest::type(w->Edit_drddbh, *source); };
+        doors.push_back(take);
+        return doors;
+    });
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+    vextest::expectListedWindowsDriven();
+}
+
+// 调拨入库单: lines, the whole bill, and 导入 of a transfer-out sent to its room.
+TEST_F(TransferHeadDoors, TransferInUnderEachCommitFault)
+{
+    runDoors(kIn, [this](StoreHeadWindow *w) {
+        const auto no = std::make_shared<QString>();
+        std::vector<vextest::WriteDoor> doors = lineDoors(w, kIn, no);
+        const auto source = std::make_shared<QString>();
+        vextest::WriteDoor take{"导入",
+                                [this, w, no, source] {
+                                    *source = transferOut(QStringLiteral("OUT%1").arg(++sources));
+                                    *no = newBill(w, kIn);
+                                    vextest::type(w->Edit_ck_billno, *source);
+                                },
+                                "store_bill", "INSERT", [w] { vextest::confirm(w->BitBtn_import); },
+                                [this, source] {
+                                    return counted("SELECT COUNT(*) FROM store_bill WHERE roomout_bill_id = ?", *source);
+                                },
+                                "0", "1"};
+        take.again = [w, source] { vextest::type(w->Edit_ck_billno, *source); };
+        doors.push_back(take);
+        return doors;
+    });
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+    vextest::expectListedWindowsDriven();
+}
+
+// 产品调拨入库单: lines, the whole bill, 保存单据, and 导入 of an older transfer-out sent to its room.
+TEST_F(TransferHeadDoors, OlderTransferInUnderEachCommitFault)
+{
+    runDoors(kOlderIn, [this](StoreHeadWindow *w) {
+        const auto no = std::make_shared<QString>();
+        std::vector<vextest::WriteDoor> doors = lineDoors(w, kOlderIn, no);
+        vextest::WriteDoor save{"保存单据", [w, no] { *no = storedBill(w, kOlderIn); }, "store_bill", "UPDATE",
+                                [w] {
+                                    vextest::type(w->Edit_bz, kNote);
+                                    vextest::press(w->BitBtn2);
+                                },
+                                [this, no] {
+                                    return db::scalar(db(), "SELECT COUNT(*) FROM store_bill WHERE bill_id = ? AND note = ?",
+                                                      {*no, kNote})
+                                        .toString();
+                                },
+                                "0", "1"};
+        const auto source = std::make_shared<QString>();
+        vextest::WriteDoor take{"导入",
+                                [this, w, no, source] {
+                                    *source = olderTransferOut(QStringLiteral("OUT6_%1").arg(++sources));
+                                    *no = newBill(w, kOlderIn);
+                                    vextest::type(w->Edit_ck_billno, *source);
+                                },
+                                "store_bill", "INSERT", [w] { vextest::confirm(w->BitBtn_import); },
+                                [this, source] {
+                                    return counted("SELECT COUNT(*) FROM store_bill WHERE roomout_bill_id = ?", *source);
+                                },
+                                "0", "1"};
+        take.again = [w, source] { vextest::type(w->Edit_ck_billno, *source); };
+        doors.push_back(save);
+        doors.push_back(take);
+        return doors;
+    });
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+    vextest::expectListedWindowsDriven();
+}
