@@ -5,6 +5,7 @@
 #include "tests/support/commit_faults.h"
 #include "tests/support/door_windows.h"
 #include "tests/support/write_doors.h"
+#include "tests/transfers/transfers_fixture.h"
 #include "transfers/heads.h"
 #include "transfers/transfers.h"
 
@@ -260,6 +261,167 @@ TEST_F(TransferHeadDoors, OlderTransferInUnderEachCommitFault)
         doors.push_back(take);
         return doors;
     });
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+    vextest::expectListedWindowsDriven();
+}
+
+namespace {
+
+using optical::GoodsListWindow;
+using optical::LensGridWindow;
+
+// A lens grid or goods list of a transfer head, opened with the head's button.
+struct Child {
+    const Head *head;
+    const char *button;
+    bool lens;
+};
+const Child kChildren[] = {
+    {&kOut, "BitBtn_pljzjp", true},
+    {&kOut, "BitBtn_pljzjj", false},
+    {&kIn, "BitBtn_pljzjp", true},
+    {&kIn, "BitBtn_pljzjj", false},
+};
+
+class TransferChildDoors : public trtest::TransferTest {
+protected:
+    void SetUp() override
+    {
+        TransferTest::SetUp();
+        transfers::registerHeads();
+        stockK1();
+    }
+    // The supplier as the clerk picks it: its name typed, 选择, the first row taken.
+    static void pickSupplier(QWidget *child, const char *button)
+    {
+        vextest::type(vextest::find<QLineEdit>(child, QStringLiteral("Edit_dwname")), QString::fromUtf8("明光"));
+        vextest::click(child, QLatin1String(button));
+        vextest::click(child, QStringLiteral("BitBtn1"));
+    }
+    // The lens grid's class, variety and myopia chosen, its grid not made yet.
+    static void lensChosen(LensGridWindow *g)
+    {
+        pickSupplier(g, "Button_xzdw");
+        vextest::choose(g, "ComboBox_js", QString::fromUtf8("近视"));
+        vextest::choose(g, "ComboBox_dl", QString::fromUtf8("01|镜片"));
+        g->ComboBox_dlChange();
+        vextest::choose(g, "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+    }
+    int count(const QString &sql, const QVariantList &params = {}) const { return db::scalar(db(), sql, params).toInt(); }
+
+    // The child's doors, each counting what it stores from where it was made ready. A submit writes the head's bill,
+    // or a bill of a number drawn anew when a refused submit drew the first.
+    std::vector<vextest::WriteDoor> doorsOf(const Child &c, QWidget *w)
+    {
+        const auto base = std::make_shared<int>(0);
+        const QString lines = QStringLiteral("SELECT COUNT(*) FROM store_bill_list WHERE material_id = ?");
+        if (c.lens) {
+            auto *g = static_cast<LensGridWindow *>(w);
+            const QString cells = g->member().config.cellTable;
+            const QString generated = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE jsds = '1.00'").arg(cells);
+            return {
+                {"新生成表",
+                 [this, g, base, generated] {
+                     lensChosen(g);
+                     *base = count(generated);
+                 },
+                 cells, "INSERT",
+                 [g] {
+                     vextest::answer();
+                     vextest::press(vextest::find<QPushButton>(g, QStringLiteral("Button_create")));
+                 },
+                 [this, base, generated] { return QString::number(count(generated) - *base); }, "0", "1"},
+                {"提交",
+                 [this, g, base, lines] {
+                     pickSupplier(g, "Button_xzdw");
+                     lensReady(g);
+                     setCell(g, "1.00", "s0050", QStringLiteral("1/35"));
+                     *base = count(lines, {trtest::A});
+                 },
+                 "store_bill_list", "INSERT",
+                 [g] {
+                     vextest::answer();
+                     vextest::answer();
+                     vextest::press(vextest::find<QPushButton>(g, QStringLiteral("Button_tj")));
+                 },
+                 [this, base, lines] { return QString::number(count(lines, {trtest::A}) - *base); }, "0", "1"},
+            };
+        }
+        auto *l = static_cast<GoodsListWindow *>(w);
+        const QString rows = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE sehao = 'C1'").arg(l->member().config.table);
+        // Rows whose rim type code the check set from their rim text.
+        const QString coded = rows + QStringLiteral(" AND COALESCE(kuangjiabh, '') <> ''");
+        return {
+            {"新生成表",
+             [this, l, base, rows] {
+                 pickSupplier(l, "Button10");
+                 listReady(l, "1", "60");
+                 *base = count(rows);
+             },
+             l->member().config.table, "DELETE",
+             [l] { vextest::press(vextest::find<QPushButton>(l, QStringLiteral("Button5"))); },
+             [this, base, rows] { return QString::number(count(rows) - *base); }, "0", "-1"},
+            {"校验",
+             [this, l, base, coded] {
+                 pickSupplier(l, "Button10");
+                 listReady(l, "1", "60");
+                 *base = count(coded);
+             },
+             l->member().config.table, "UPDATE",
+             [l] { vextest::press(vextest::find<QPushButton>(l, QStringLiteral("Button4"))); },
+             [this, base, coded] { return QString::number(count(coded) - *base); }, "0", "1"},
+            {"提交",
+             [this, l, base, lines] {
+                 pickSupplier(l, "Button10");
+                 listReady(l, "1", "60");
+                 // The check sets the row's rim type code; the submit's own check then writes nothing.
+                 vextest::click(l, QStringLiteral("Button4"));
+                 *base = count(lines, {trtest::F});
+             },
+             "store_bill_list", "INSERT",
+             [l] {
+                 vextest::answer();
+                 vextest::answer();
+                 vextest::press(vextest::find<QPushButton>(l, QStringLiteral("Button2")));
+             },
+             [this, base, lines] { return QString::number(count(lines, {trtest::F}) - *base); }, "0", "1"},
+        };
+    }
+};
+
+} // namespace
+
+// The lens grids' 新生成表 and 提交, the goods lists' 新生成表, 校验 and 提交, each opened with its head's button from the head
+// its menu entry opens, over a bill of its own.
+TEST_F(TransferChildDoors, GridAndListWritesUnderEachCommitFault)
+{
+    for (const Child &c : kChildren) {
+        for (std::size_t d = 0; d < (c.lens ? 2u : 3u); ++d) {
+            for (const vextest::CommitFault f : vextest::commitFaults()) {
+                SCOPED_TRACE(std::string(c.head->menuItem) + " " + c.button);
+                vextest::FaultyOffice office(*set_);
+                vextest::inMenuWindow(QString::fromLatin1(c.head->menuItem), [&](QWidget *hw) {
+                    auto *h = dynamic_cast<StoreHeadWindow *>(hw);
+                    ASSERT_NE(h, nullptr);
+                    vextest::click(h->BitBtn_clear);
+                    h->Edit_kfbh->setText(QLatin1String(c.head->room));
+                    h->Edit_kfname->setText(QString::fromUtf8(c.head->roomName));
+                    h->Edit_dwbh->setText(QLatin1String(c.head->other));
+                    h->Edit_dwname->setText(QString::fromUtf8(c.head->otherName));
+                    vextest::type(h->Edit_jsr, QStringLiteral("李四"));
+                    bool opened = false;
+                    script().modal([&](QDialog *child) {
+                        opened = true;
+                        vextest::runDoor(office, doorsOf(c, child).at(d), f);
+                        child->accept();
+                    });
+                    vextest::click(h, QLatin1String(c.button));
+                    EXPECT_TRUE(opened) << script().lastText().toStdString();
+                });
+            }
+        }
+    }
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
     vextest::expectListedWindowsDriven();
