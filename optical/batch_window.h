@@ -160,6 +160,10 @@ protected:
     // nothing was saved (a refusal too when `refusalFails`); once saved, `shown` runs and the rows are read again.
     bool showRowsWrite(const std::function<void()> &write, const std::function<void()> &shown = {},
                        bool refusalFails = false);
+    // Opens the rows of a store-side window, first taking over the work rows of `tables` an older set left without a
+    // window key (optical/work_key.h): that write is told as showRowsWrite tells one. Refused, the window's own rows
+    // are shown still; of unknown outcome, they are read again before the next action.
+    void openTakingOverUnkeyedRows(const QStringList &tables);
     // Writes the rows typed into the grids (each dataset's changed records). A write of unknown outcome is told
     // through the view, the rows read again (false); a refusal or failure is thrown on.
     bool postRows(std::initializer_list<grid::Dataset *> rows);

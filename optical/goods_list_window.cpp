@@ -248,8 +248,9 @@ void GoodsListWindow::shown()
         ComboBox_cp->clear();
     }
     if (!m_.config.orderSide)
-        adoptUnkeyedRows(db, {m_.config.table}, workKey());
-    openList();
+        openTakingOverUnkeyedRows({m_.config.table});
+    else
+        openList();
 }
 
 void GoodsListWindow::ComboBox_dlChange()

@@ -288,8 +288,9 @@ void LensGridWindow::shown()
         ComboBox_xh->clear();
     }
     if (!m_.config.orderSide)
-        adoptUnkeyedRows(db, {m_.config.cellTable, m_.config.rangeTable}, workKey());
-    openGrids();
+        openTakingOverUnkeyedRows({m_.config.cellTable, m_.config.rangeTable});
+    else
+        openGrids();
 }
 
 void LensGridWindow::Button5Click()
