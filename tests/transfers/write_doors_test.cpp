@@ -62,10 +62,9 @@ protected:
             drive(s);
         });
     }
-    // A new bill of the head: its number drawn, its rooms and handler filled.
+    // A new bill of the head: the number its window drew as it opened, its rooms and handler filled.
     static QString newBill(StoreHeadWindow *w, const Head &h)
     {
-        vextest::click(w->BitBtn_clear);
         head(w, h.room, h.roomName, h.other, h.otherName);
         return w->Edit_billno->text();
     }
@@ -163,10 +162,15 @@ protected:
         return doors;
     }
 
+    // Each door under each fault, in a window its menu entry opens for it: a new bill, its number drawn as it opens.
     void runDoors(const Head &h, const std::function<std::vector<vextest::WriteDoor>(StoreHeadWindow *)> &doorsOf)
     {
         vextest::FaultyOffice office(*set_);
-        inHead(h, [&](StoreHeadWindow *w) { vextest::runDoors(office, doorsOf(w)); });
+        std::size_t doors = 0;
+        inHead(h, [&](StoreHeadWindow *w) { doors = doorsOf(w).size(); });
+        for (std::size_t d = 0; d < doors; ++d)
+            for (const vextest::CommitFault f : vextest::commitFaults())
+                inHead(h, [&](StoreHeadWindow *w) { vextest::runDoor(office, doorsOf(w).at(d), f); });
     }
 };
 
@@ -420,7 +424,6 @@ TEST_F(TransferChildDoors, GridAndListWritesUnderEachCommitFault)
                 vextest::inMenuWindow(QString::fromLatin1(c.head->menuItem), [&](QWidget *hw) {
                     auto *h = dynamic_cast<StoreHeadWindow *>(hw);
                     ASSERT_NE(h, nullptr);
-                    vextest::click(h->BitBtn_clear);
                     h->Edit_kfbh->setText(QLatin1String(c.head->room));
                     h->Edit_kfname->setText(QString::fromUtf8(c.head->roomName));
                     h->Edit_dwbh->setText(QLatin1String(c.head->other));
