@@ -335,6 +335,7 @@ protected:
     std::vector<vextest::WriteDoor> doorsOf(const Child &c, QWidget *w)
     {
         const auto base = std::make_shared<int>(0);
+        const auto marker = std::make_shared<QString>();
         const QString lines = QStringLiteral("SELECT COUNT(*) FROM store_bill_list WHERE material_id = ?");
         if (c.lens) {
             auto *g = static_cast<LensGridWindow *>(w);
@@ -366,6 +367,21 @@ protected:
                      vextest::press(vextest::find<QPushButton>(g, QStringLiteral("Button_tj")));
                  },
                  [this, base, lines] { return QString::number(count(lines, {trtest::A}) - *base); }, "0", "1"},
+                {"导入",
+                 [this, g, base, marker, cells] {
+                     lensChosen(g);
+                     *marker = storedList(g->member().config.importFlag, "01", "buhuo_jptypetmp", "jsds, s0050",
+                                          "'1.50', ?");
+                     vextest::type(g, QStringLiteral("Edit_drddbh"), *marker);
+                     *base = count(importedLens(cells), {*marker});
+                 },
+                 cells, "INSERT",
+                 [g] {
+                     vextest::answer();
+                     vextest::press(vextest::find<QPushButton>(g, QStringLiteral("BitBtn_dr")));
+                 },
+                 [this, base, marker, cells] { return QString::number(count(importedLens(cells), {*marker}) - *base); },
+                 "0", "1"},
             };
         }
         auto *l = static_cast<GoodsListWindow *>(w);
@@ -406,18 +422,58 @@ protected:
                  vextest::press(vextest::find<QPushButton>(l, QStringLiteral("Button2")));
              },
              [this, base, lines] { return QString::number(count(lines, {trtest::F}) - *base); }, "0", "1"},
+            {"导入",
+             [this, l, base, marker] {
+                 pickSupplier(l, "Button10");
+                 vextest::choose(l, "ComboBox_dl", QString::fromUtf8("06|镜架"));
+                 l->ComboBox_dlChange();
+                 *marker = storedList(l->member().config.importFlag, "06", "buhuo_jjtypetmp",
+                                      "jjxh, kuangjia, sehao, shuliang, danjia", "'ab', '全框', ?, '2', '50'");
+                 vextest::type(l, QStringLiteral("Edit_drddbh"), *marker);
+                 *base = count(importedGoods(l), {*marker});
+             },
+             l->member().config.table, "INSERT",
+             [l] {
+                 vextest::answer();
+                 vextest::press(vextest::find<QPushButton>(l, QStringLiteral("BitBtn_dr")));
+             },
+             [this, base, marker, l] { return QString::number(count(importedGoods(l), {*marker}) - *base); }, "0",
+             "1"},
         };
     }
+    // A stored batch list of a class (buhuo_bill flagged `flag`) with one row of `columns` in `rows`, the row marked
+    // by the list's number where `values` binds it; returns the number.
+    QString storedList(const QString &flag, const char *cls, const char *rows, const char *columns, const char *values)
+    {
+        const QString no = QStringLiteral("L%1").arg(++lists);
+        vextest::seed(db(), "INSERT INTO buhuo_bill (bill_id, flag, plbz, plclass_id, input_date) VALUES (?, ?, '1', ?, "
+                            "'2026-12-01')",
+                      {no, flag, QLatin1String(cls)});
+        vextest::seed(db(), QStringLiteral("INSERT INTO %1 (bill_id, %2) VALUES (?, %3)")
+                                .arg(QLatin1String(rows), QLatin1String(columns), QLatin1String(values)),
+                      {no, no});
+        return no;
+    }
+    // The work rows holding the list's marked row, once imported.
+    static QString importedLens(const QString &cells)
+    {
+        return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE jsds = '1.50' AND s0050 = ?").arg(cells);
+    }
+    static QString importedGoods(const GoodsListWindow *l)
+    {
+        return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE sehao = ?").arg(l->member().config.table);
+    }
+    int lists = 0;
 };
 
 } // namespace
 
-// The lens grids' 新生成表 and 提交, the goods lists' 新生成表, 校验 and 提交, each opened with its head's button from the head
+// The lens grids' 新生成表, 提交 and 导入, the goods lists' 新生成表, 校验, 提交 and 导入, each opened with its head's button from the head
 // its menu entry opens, over a bill of its own.
 TEST_F(TransferChildDoors, GridAndListWritesUnderEachCommitFault)
 {
     for (const Child &c : kChildren) {
-        for (std::size_t d = 0; d < (c.lens ? 2u : 3u); ++d) {
+        for (std::size_t d = 0; d < (c.lens ? 3u : 4u); ++d) {
             for (const vextest::CommitFault f : vextest::commitFaults()) {
                 SCOPED_TRACE(std::string(c.head->menuItem) + " " + c.button);
                 vextest::FaultyOffice office(*set_);
