@@ -281,9 +281,10 @@ struct Child {
     const Head *head;
     const char *button;
     bool lens;
+    bool loadsPrices = false; // the lens grid shows 价格加载
 };
 const Child kChildren[] = {
-    {&kOut, "BitBtn_pljzjp", true},
+    {&kOut, "BitBtn_pljzjp", true, true},
     {&kOut, "BitBtn_pljzjj", false},
     {&kIn, "BitBtn_pljzjp", true},
     {&kIn, "BitBtn_pljzjj", false},
@@ -382,6 +383,26 @@ protected:
                  },
                  [this, base, marker, cells] { return QString::number(count(importedLens(cells), {*marker}) - *base); },
                  "0", "1"},
+                {"价格加载",
+                 [this, g, marker] {
+                     pickSupplier(g, "Button_xzdw");
+                     lensReady(g);
+                     setCell(g, "1.00", "s0050", QStringLiteral("1"));
+                     // A price range over the cell, typed after the variety loaded the supplier's: its price marks it.
+                     *marker = QString::number(30 + ++lists);
+                     vextest::seed(db(),
+                                   QStringLiteral("INSERT INTO %1 (room_id, userid, winid, q_begin, q_end, z_begin, z_end, "
+                                                  "jj) VALUES (?, ?, ?, 0, 2, 0, 1, ?)")
+                                       .arg(g->member().config.rangeTable),
+                                   {key().factory, key().user, memberWindow(g->member().className), *marker});
+                 },
+                 cells, "UPDATE", [g] { vextest::press(vextest::find<QPushButton>(g, QStringLiteral("Button2"))); },
+                 [this, marker, cells] {
+                     return QString::number(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE jsds = '1.00' AND s0050 = ?")
+                                                      .arg(cells),
+                                                  {QStringLiteral("1/") + *marker}));
+                 },
+                 "0", "1"},
             };
         }
         auto *l = static_cast<GoodsListWindow *>(w);
@@ -464,16 +485,22 @@ protected:
         return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE sehao = ?").arg(l->member().config.table);
     }
     int lists = 0;
+    // The work-row key of the first window of a member's class on this workstation.
+    static QString memberWindow(const char *member)
+    {
+        return Form_Main->MacAddress + QLatin1Char('/') + QLatin1String(member) + QStringLiteral("/1");
+    }
 };
 
 } // namespace
 
-// The lens grids' 新生成表, 提交 and 导入, the goods lists' 新生成表, 校验, 提交 and 导入, each opened with its head's button from the head
+// The lens grids' 新生成表, 提交, 导入 and 价格加载, the goods lists' 新生成表, 校验, 提交 and 导入, each opened with its head's button from the head
 // its menu entry opens, over a bill of its own.
 TEST_F(TransferChildDoors, GridAndListWritesUnderEachCommitFault)
 {
     for (const Child &c : kChildren) {
-        for (std::size_t d = 0; d < (c.lens ? 3u : 4u); ++d) {
+        const std::size_t doors = !c.lens || c.loadsPrices ? 4u : 3u;
+        for (std::size_t d = 0; d < doors; ++d) {
             for (const vextest::CommitFault f : vextest::commitFaults()) {
                 SCOPED_TRACE(std::string(c.head->menuItem) + " " + c.button);
                 vextest::FaultyOffice office(*set_);
@@ -515,7 +542,7 @@ void TransferChildDoors::runOpeners(const std::vector<Opener> &openers, const st
             const QString table = o.lens ? QStringLiteral("jptypetmp") : QStringLiteral("jjtypetmp");
             const QString column = o.lens ? QStringLiteral("jsds") : QStringLiteral("jjxh");
             // The member's window key: the workstation, its class, the first of its windows open.
-            const QString window = Form_Main->MacAddress + QLatin1Char('/') + QLatin1String(o.member) + QStringLiteral("/1");
+            const QString window = memberWindow(o.member);
             // Emptied: the marked rows of the member's key; taken over: the marked rows given a key.
             const QString counted =
                 o.ownBills ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND winid IS NOT NULL").arg(table, column)
