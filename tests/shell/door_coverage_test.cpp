@@ -91,7 +91,6 @@ const char *const kWritesWithoutRows[] = {
     "TForm_info\tBitBtn_sysinfosave",
     "TForm_nbcgrk\tBitBtn9", "TForm_nbcgrk\tBitBtn_Add", "TForm_nbcgrk\tBitBtn_Del", "TForm_nbcgrk\tBitBtn_clear",
     "TForm_nbcgrk\tBitBtn_pljzjp",
-    "TForm_nbdbc_jp\tComboBox_xh",
     "TForm_nbplrk_jj\tBitBtn_dr", "TForm_nbplrk_jj\tButton2", "TForm_nbplrk_jj\tButton5",
     "TForm_nbplrk_jp\tBitBtn_dr", "TForm_nbplrk_jp\tButton_create", "TForm_nbplrk_jp\tButton_tj",
     "TForm_nbplrk_jp\tComboBox_xh",

@@ -281,7 +281,7 @@ struct Child {
     const Head *head;
     const char *button;
     bool lens;
-    bool loadsPrices = false; // the lens grid shows 价格加载
+    bool loadsPrices = false; // the lens grid loads its supplier's price ranges with the variety, and shows 价格加载
 };
 const Child kChildren[] = {
     {&kOut, "BitBtn_pljzjp", true, true},
@@ -382,6 +382,27 @@ protected:
                      vextest::press(vextest::find<QPushButton>(g, QStringLiteral("BitBtn_dr")));
                  },
                  [this, base, marker, cells] { return QString::number(count(importedLens(cells), {*marker}) - *base); },
+                 "0", "1"},
+                {"品种",
+                 [this, g, marker] {
+                     pickSupplier(g, "Button_xzdw");
+                     vextest::choose(g, "ComboBox_js", QString::fromUtf8("近视"));
+                     vextest::choose(g, "ComboBox_dl", QString::fromUtf8("01|镜片"));
+                     g->ComboBox_dlChange();
+                     // A price range of the supplier's variety, marked by its price.
+                     *marker = QString::number(60 + ++lists);
+                     vextest::seed(db(), "INSERT INTO provider_jpfwb (provider_id, jppz_id, class_id, q_begin, q_end, "
+                                         "z_begin, z_end, jj) VALUES ('100000007', 'a1', '01', 0, 2, 0, 1, ?)",
+                                   {*marker});
+                 },
+                 g->member().config.rangeTable, "INSERT",
+                 [g] { vextest::choose(g, "ComboBox_xh", QString::fromUtf8("a1|超薄")); },
+                 [this, g, marker] {
+                     return QString::number(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CAST(jj AS NUMERIC) = "
+                                                                 "CAST(? AS NUMERIC)")
+                                                      .arg(g->member().config.rangeTable),
+                                                  {*marker}));
+                 },
                  "0", "1"},
                 {"价格加载",
                  [this, g, marker] {
@@ -494,12 +515,12 @@ protected:
 
 } // namespace
 
-// The lens grids' 新生成表, 提交, 导入 and 价格加载, the goods lists' 新生成表, 校验, 提交 and 导入, each opened with its head's button from the head
-// its menu entry opens, over a bill of its own.
+// The lens grids' 新生成表, 提交, 导入, the variety's price ranges and 价格加载, the goods lists' 新生成表, 校验, 提交 and
+// 导入, each opened with its head's button from the head its menu entry opens, over a bill of its own.
 TEST_F(TransferChildDoors, GridAndListWritesUnderEachCommitFault)
 {
     for (const Child &c : kChildren) {
-        const std::size_t doors = !c.lens || c.loadsPrices ? 4u : 3u;
+        const std::size_t doors = !c.lens ? 4u : c.loadsPrices ? 5u : 3u;
         for (std::size_t d = 0; d < doors; ++d) {
             for (const vextest::CommitFault f : vextest::commitFaults()) {
                 SCOPED_TRACE(std::string(c.head->menuItem) + " " + c.button);
