@@ -15,7 +15,6 @@
 #include "platform/grid/dataset.h"
 
 #include <QPushButton>
-#include <algorithm>
 #include <memory>
 
 using distribution::StoreHeadWindow;
@@ -329,8 +328,8 @@ protected:
     }
     int count(const QString &sql, const QVariantList &params = {}) const { return db::scalar(db(), sql, params).toInt(); }
 
-    // Each opener's first write under each of `faults`.
-    void runOpeners(const std::vector<Opener> &openers, const std::vector<vextest::CommitFault> &faults);
+    // Each opener's first write under each COMMIT fault.
+    void runOpeners(const std::vector<Opener> &openers);
     // The child's doors, each counting what it stores from where it was made ready. A submit writes the head's bill,
     // or a bill of a number drawn anew when a refused submit drew the first.
     std::vector<vextest::WriteDoor> doorsOf(const Child &c, QWidget *w)
@@ -550,7 +549,7 @@ TEST_F(TransferChildDoors, GridAndListWritesUnderEachCommitFault)
     vextest::expectListedWindowsDriven();
 }
 
-void TransferChildDoors::runOpeners(const std::vector<Opener> &openers, const std::vector<vextest::CommitFault> &faults)
+void TransferChildDoors::runOpeners(const std::vector<Opener> &openers)
 {
     vextest::FaultyOffice office(*set_);
     for (const Opener &o : openers) {
@@ -589,7 +588,7 @@ void TransferChildDoors::runOpeners(const std::vector<Opener> &openers, const st
                 },
                 [this, marker, counted] { return QString::number(count(counted, {*marker})); },
                 o.ownBills ? "0" : "1", o.ownBills ? "1" : "0"};
-            for (const vextest::CommitFault f : faults)
+            for (const vextest::CommitFault f : vextest::commitFaults())
                 vextest::runDoor(office, door, f);
         });
     }
@@ -597,30 +596,14 @@ void TransferChildDoors::runOpeners(const std::vector<Opener> &openers, const st
     expectClean();
 }
 
-TEST_F(TransferChildDoors, OpeningAMemberOfItsOwnBillsUnderEachCommitFault)
+TEST_F(TransferChildDoors, OpeningAMemberUnderEachCommitFault)
 {
-    runOpeners({{&kOut, "BitBtn_pldbckjp", "TForm_pldbck_jp", true, true},
-                {&kOut, "BitBtn_pldbckjj", "TForm_pldbck_jj", false, true}},
-               vextest::commitFaults());
-}
-
-TEST_F(TransferChildDoors, OpeningABatchMemberUnderEachCommitFault)
-{
-    std::vector<vextest::CommitFault> faults = vextest::commitFaults();
-    const auto dropped = std::find(faults.begin(), faults.end(), vextest::CommitFault::DroppedAfter);
-    const bool droppedRun = dropped != faults.end();
-    if (droppedRun)
-        faults.erase(dropped);
     runOpeners({{&kOut, "BitBtn_pljzjp", "TForm_nbdbc_jp", true, false},
                 {&kOut, "BitBtn_pljzjj", "TForm_nbdbc_jj", false, false},
+                {&kOut, "BitBtn_pldbckjp", "TForm_pldbck_jp", true, true},
+                {&kOut, "BitBtn_pldbckjj", "TForm_pldbck_jj", false, true},
                 {&kIn, "BitBtn_pljzjp", "TForm_nbdbr_jp", true, false},
                 {&kIn, "BitBtn_pljzjj", "TForm_nbdbr_jj", false, false},
                 {&kOlderIn, "BitBtn_pljzjp", "TForm_pldbrk_jp", true, false},
-                {&kOlderIn, "BitBtn_pljzjj", "TForm_pldbrk_jj", false, false}},
-               faults);
-    if (droppedRun)
-        GTEST_SKIP() << "a line dropped after the COMMIT that empties the member's work rows is told by the member "
-                        "opening next as a lost connection that saved nothing (与数据库服务器的连接已断开，本次操作没有完成，"
-                        "也没有保存任何数据), while the rows are emptied: the head opens the member after the write in "
-                        "forms::open's preparation, where no write view of the head shows the saved write";
+                {&kOlderIn, "BitBtn_pljzjj", "TForm_pldbrk_jj", false, false}});
 }
