@@ -328,8 +328,6 @@ protected:
     }
     int count(const QString &sql, const QVariantList &params = {}) const { return db::scalar(db(), sql, params).toInt(); }
 
-    // Each opener's first write under each COMMIT fault.
-    void runOpeners(const std::vector<Opener> &openers);
     // The child's doors, each counting what it stores from where it was made ready. A submit writes the head's bill,
     // or a bill of a number drawn anew when a refused submit drew the first.
     std::vector<vextest::WriteDoor> doorsOf(const Child &c, QWidget *w)
@@ -549,8 +547,20 @@ TEST_F(TransferChildDoors, GridAndListWritesUnderEachCommitFault)
     vextest::expectListedWindowsDriven();
 }
 
-void TransferChildDoors::runOpeners(const std::vector<Opener> &openers)
+// Each head's member buttons under each fault: the press's first write, the member's work rows emptied or taken over,
+// told as what the set holds, and stored once when pressed again.
+TEST_F(TransferChildDoors, OpeningAMemberUnderEachCommitFault)
 {
+    const Opener openers[] = {
+        {&kOut, "BitBtn_pljzjp", "TForm_nbdbc_jp", true, false},
+        {&kOut, "BitBtn_pljzjj", "TForm_nbdbc_jj", false, false},
+        {&kOut, "BitBtn_pldbckjp", "TForm_pldbck_jp", true, true},
+        {&kOut, "BitBtn_pldbckjj", "TForm_pldbck_jj", false, true},
+        {&kIn, "BitBtn_pljzjp", "TForm_nbdbr_jp", true, false},
+        {&kIn, "BitBtn_pljzjj", "TForm_nbdbr_jj", false, false},
+        {&kOlderIn, "BitBtn_pljzjp", "TForm_pldbrk_jp", true, false},
+        {&kOlderIn, "BitBtn_pljzjj", "TForm_pldbrk_jj", false, false},
+    };
     vextest::FaultyOffice office(*set_);
     for (const Opener &o : openers) {
         SCOPED_TRACE(std::string(o.head->menuItem) + " " + o.button);
@@ -594,16 +604,4 @@ void TransferChildDoors::runOpeners(const std::vector<Opener> &openers)
     }
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
-}
-
-TEST_F(TransferChildDoors, OpeningAMemberUnderEachCommitFault)
-{
-    runOpeners({{&kOut, "BitBtn_pljzjp", "TForm_nbdbc_jp", true, false},
-                {&kOut, "BitBtn_pljzjj", "TForm_nbdbc_jj", false, false},
-                {&kOut, "BitBtn_pldbckjp", "TForm_pldbck_jp", true, true},
-                {&kOut, "BitBtn_pldbckjj", "TForm_pldbck_jj", false, true},
-                {&kIn, "BitBtn_pljzjp", "TForm_nbdbr_jp", true, false},
-                {&kIn, "BitBtn_pljzjj", "TForm_nbdbr_jj", false, false},
-                {&kOlderIn, "BitBtn_pljzjp", "TForm_pldbrk_jp", true, false},
-                {&kOlderIn, "BitBtn_pljzjj", "TForm_pldbrk_jj", false, false}});
 }
