@@ -439,6 +439,22 @@ bool BatchWindow::showRowsWrite(const std::function<void()> &write, const std::f
     });
 }
 
+void BatchWindow::showOpened(const std::function<void()> &open)
+{
+    if (!overWrittenRows_) {
+        open();
+        return;
+    }
+    overWrittenRows_ = false;
+    view_.showSaved(open);
+}
+
+void BatchWindow::openTakingOverUnkeyedRows(const QStringList &tables)
+{
+    if (!showRowsWrite([&] { adoptUnkeyedRows(conn(), tables, workKey()); }) && !view_.due())
+        openRows();
+}
+
 bool BatchWindow::postRows(std::initializer_list<grid::Dataset *> rows)
 {
     return view_.writeTellingUnknown([&] {

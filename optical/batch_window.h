@@ -69,6 +69,9 @@ class BatchWindow : public ui::DialogWindow {
 public:
     // The opener's header (bill number, date, room, supplier, handler, note), shown when the window is.
     void setHeader(const bills::BillHeader &h);
+    // The opener wrote this window's work rows just before opening it (its stored batch bill loaded into them, or
+    // them emptied): the window is what shows that write, so a line lost as it reads them says they are saved.
+    void openOverWrittenRows() { overWrittenRows_ = true; }
     virtual bills::BillHeader header() const;
     // Fills the report of 打印 (tests render it); a design adds its own datasets and texts.
     virtual void PrepareReport(report::Report &r);
@@ -160,6 +163,12 @@ protected:
     // nothing was saved (a refusal too when `refusalFails`); once saved, `shown` runs and the rows are read again.
     bool showRowsWrite(const std::function<void()> &write, const std::function<void()> &shown = {},
                        bool refusalFails = false);
+    // Runs the reading of the window as it is shown; over rows its opener wrote, as the showing of a saved write.
+    void showOpened(const std::function<void()> &open);
+    // Opens the rows of a store-side window, first taking over the work rows of `tables` an older set left without a
+    // window key (optical/work_key.h): that write is told as showRowsWrite tells one. Refused, the window's own rows
+    // are shown still; of unknown outcome, they are read again before the next action.
+    void openTakingOverUnkeyedRows(const QStringList &tables);
     // Writes the rows typed into the grids (each dataset's changed records). A write of unknown outcome is told
     // through the view, the rows read again (false); a refusal or failure is thrown on.
     bool postRows(std::initializer_list<grid::Dataset *> rows);
@@ -177,6 +186,7 @@ protected:
     ui::WriteView view_;
 
 private:
+    bool overWrittenRows_ = false;
     BatchMember batch_;
     QComboBox *varieties_ = nullptr;
     QGridLayout *header_ = nullptr;

@@ -985,8 +985,10 @@ void BillHeadWindow::openBatchChild(bool lens, const QString &cls, const QString
             g->setHeader(h);
         if (auto *g = dynamic_cast<GoodsListWindow *>(w))
             g->setHeader(h);
-        if (auto *b = dynamic_cast<BatchWindow *>(w))
+        if (auto *b = dynamic_cast<BatchWindow *>(w)) {
+            b->openOverWrittenRows();
             connect(b, &QDialog::finished, this, [&stored, b] { stored = b->Edit_djbh->text().trimmed(); });
+        }
     });
     if (kind().head.batch == bills::BatchButtons::Receipt && !stored.isEmpty() && store().stored(stored))
         LoadBill(stored);

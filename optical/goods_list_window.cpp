@@ -231,25 +231,28 @@ void GoodsListWindow::SetGridColumnsForClass(int n)
 
 void GoodsListWindow::shown()
 {
-    const QString headers = m_.config.orderSide ? QStringLiteral("buhuo_bill") : QStringLiteral("store_bill");
-    showHeader(headers);
-    const QSqlDatabase db = conn();
-    if (const auto b = storedBatch(db, headers, Edit_djbh->text(), false)) {
-        fillClasses(ComboBox_dl, db, false, b->classCode);
-        SetGridColumnsForClass(classNumber(b->classCode));
-        fillVarieties(ComboBox_cp, db, b->classCode, Edit_dwbh->text(), b->variety);
-    } else {
-        fillClasses(ComboBox_dl, db, false);
-        ComboBox_cp->clear();
-    }
-    if (m_.allClasses) {
-        // Every class, the lens classes too; nothing chosen.
-        fillAllClasses(ComboBox_dl, db);
-        ComboBox_cp->clear();
-    }
-    if (!m_.config.orderSide)
-        adoptUnkeyedRows(db, {m_.config.table}, workKey());
-    openList();
+    showOpened([this] {
+        const QString headers = m_.config.orderSide ? QStringLiteral("buhuo_bill") : QStringLiteral("store_bill");
+        showHeader(headers);
+        const QSqlDatabase db = conn();
+        if (const auto b = storedBatch(db, headers, Edit_djbh->text(), false)) {
+            fillClasses(ComboBox_dl, db, false, b->classCode);
+            SetGridColumnsForClass(classNumber(b->classCode));
+            fillVarieties(ComboBox_cp, db, b->classCode, Edit_dwbh->text(), b->variety);
+        } else {
+            fillClasses(ComboBox_dl, db, false);
+            ComboBox_cp->clear();
+        }
+        if (m_.allClasses) {
+            // Every class, the lens classes too; nothing chosen.
+            fillAllClasses(ComboBox_dl, db);
+            ComboBox_cp->clear();
+        }
+        if (!m_.config.orderSide)
+            openTakingOverUnkeyedRows({m_.config.table});
+        else
+            openList();
+    });
 }
 
 void GoodsListWindow::ComboBox_dlChange()

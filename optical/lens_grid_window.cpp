@@ -276,20 +276,23 @@ void LensGridWindow::openGrids()
 
 void LensGridWindow::shown()
 {
-    showHeader(m_.storedHeaders);
-    const QSqlDatabase db = conn();
-    // A stored batch bill of this number: its class, variety and myopia only.
-    if (const auto b = storedBatch(db, m_.storedHeaders, Edit_djbh->text(), true)) {
-        ComboBox_js->setCurrentIndex(b->myopia);
-        fillClasses(ComboBox_dl, db, true, b->classCode);
-        fillVarieties(ComboBox_xh, db, b->classCode, Edit_dwbh->text(), b->variety);
-    } else {
-        fillClasses(ComboBox_dl, db, true);
-        ComboBox_xh->clear();
-    }
-    if (!m_.config.orderSide)
-        adoptUnkeyedRows(db, {m_.config.cellTable, m_.config.rangeTable}, workKey());
-    openGrids();
+    showOpened([this] {
+        showHeader(m_.storedHeaders);
+        const QSqlDatabase db = conn();
+        // A stored batch bill of this number: its class, variety and myopia only.
+        if (const auto b = storedBatch(db, m_.storedHeaders, Edit_djbh->text(), true)) {
+            ComboBox_js->setCurrentIndex(b->myopia);
+            fillClasses(ComboBox_dl, db, true, b->classCode);
+            fillVarieties(ComboBox_xh, db, b->classCode, Edit_dwbh->text(), b->variety);
+        } else {
+            fillClasses(ComboBox_dl, db, true);
+            ComboBox_xh->clear();
+        }
+        if (!m_.config.orderSide)
+            openTakingOverUnkeyedRows({m_.config.cellTable, m_.config.rangeTable});
+        else
+            openGrids();
+    });
 }
 
 void LensGridWindow::Button5Click()

@@ -38,14 +38,10 @@ const char *const kWithoutRows[] = {
     "TForm_ysgl",
     // 条码打印列表 and 商品选择: write the workstation's own goods list, not the set.
     "TForm_tmprint", "TForm_SelMaterial",
-    // The lens grids and goods lists of the transfer heads: no rows of their own.
-    "TForm_nbdbc_jp", "TForm_nbdbr_jp",
-    "TForm_nbdbc_jj", "TForm_nbdbr_jj",
+    // 补货内部调入's goods list: no test writes through it.
     "TForm_buhuo_nbdbr_jj",
     // 系统数据恢复: replaces the whole set from a file, no COMMIT of a window's write.
     "TForm_restore",
-    // Store-side heads whose other kinds' rows are in tests/distribution (TForm_nbcgrk, TForm_pl_pf, TForm_nbplth).
-    "TForm_nbdbc", "TForm_nbdbr", "TForm_dbr",
 };
 
 // Writes of a window ("window<TAB>control", or the window alone for all of its controls) that no door row makes, each
@@ -56,18 +52,6 @@ const char *const kWritesWithoutRows[] = {
     // Writes the tests make through these windows' controls that no door table drives under the COMMIT faults yet.
     // They go through the same store writes and views as the doors that are driven; a write not named here, or a
     // door row taken away, fails this check.
-    "TForm_dbr\tBitBtn2", "TForm_dbr\tBitBtn9", "TForm_dbr\tBitBtn_Add", "TForm_dbr\tBitBtn_Del",
-    "TForm_dbr\tBitBtn_import", "TForm_dbr\tBitBtn_pljzjj", "TForm_dbr\tBitBtn_pljzjp",
-    "TForm_nbdbc\tBitBtn9", "TForm_nbdbc\tBitBtn_Add", "TForm_nbdbc\tBitBtn_pldbckjj",
-    "TForm_nbdbc\tBitBtn_pldbckjp", "TForm_nbdbc\tBitBtn_pljzjj", "TForm_nbdbc\tBitBtn_pljzjp",
-    "TForm_nbdbc\tButton1",
-    "TForm_nbdbc_jj\tBitBtn_dr", "TForm_nbdbc_jj\tButton2", "TForm_nbdbc_jj\tButton4", "TForm_nbdbc_jj\tButton5",
-    "TForm_nbdbc_jp\tBitBtn_dr", "TForm_nbdbc_jp\tButton2", "TForm_nbdbc_jp\tButton_create",
-    "TForm_nbdbc_jp\tButton_tj", "TForm_nbdbc_jp\tComboBox_xh",
-    "TForm_nbdbr\tBitBtn_Add", "TForm_nbdbr\tBitBtn_Del", "TForm_nbdbr\tBitBtn_import", "TForm_nbdbr\tBitBtn_pljzjj",
-    "TForm_nbdbr\tBitBtn_pljzjp",
-    "TForm_nbdbr_jj\tBitBtn_dr", "TForm_nbdbr_jj\tButton2", "TForm_nbdbr_jj\tButton4", "TForm_nbdbr_jj\tButton5",
-    "TForm_nbdbr_jp\tBitBtn_dr", "TForm_nbdbr_jp\tButton_create", "TForm_nbdbr_jp\tButton_tj",
 };
 
 QStringList registryWindows()

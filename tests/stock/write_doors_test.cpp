@@ -33,7 +33,9 @@ const Kind kKinds[] = {
     // Batch goods take no price adjustment: the second goods is A2, of average cost, 4 in stock.
     {"N55", approval, {"A1", "", "12"}, {"A2", "", "9"}, "1|4"},
     {"N36", supplierAndCustomer, {"A1", "5", "11"}, {"B1", "2", "6"}, "1|2"},
-    {"N42", receivingRoom, {"A1", "1", ""}, {"B1", "3", ""}, "1|3"},
+    // A transfer takes the batch goods first in first out, a line row for each batch it takes from: B1's first batch
+    // holds 10 when this kind's doors start, so the four transfers of 2 its line door stores each take one batch.
+    {"N42", receivingRoom, {"A1", "1", ""}, {"B1", "2", ""}, "1|2"},
 };
 
 void enter(bills::BillWindow *w, const Line &l)
@@ -100,14 +102,8 @@ TEST_F(BillWindowDoors, EveryKindFromItsMenu)
                        .secondGoods = QString::fromLatin1(k.second.goods),
                        .secondStored = QString::fromLatin1(k.secondStored)});
             for (const vextest::WriteDoor &door : doors)
-                for (const vextest::CommitFault f : vextest::commitFaults()) {
-                    // 商品调拨单: the retried line, after a COMMIT that never reached the server, is
-                    // stored as two lines: a known fault of that kind, left out of this table until it is mended.
-                    if (QLatin1String(k.menuItem) == QLatin1String("N42") && door.name == QLatin1String("line add") &&
-                        f == vextest::CommitFault::NeverReached)
-                        continue;
+                for (const vextest::CommitFault f : vextest::commitFaults())
                     vextest::runDoor(office, door, f);
-                }
         });
     }
     EXPECT_TRUE(invariants().isEmpty()) << invariants().toStdString();

@@ -183,6 +183,14 @@ const std::vector<DoorWindow> &doorWindows()
         {"TForm_nbplth_jj", kListMembers},
         {"TForm_pldbrk_jj", kListMembers},
         {"TForm_pldbck_jj", kListMembers},
+        // tests/transfers
+        {"TForm_nbdbc", "TransferHeadDoors.TransferOutUnderEachCommitFault"},
+        {"TForm_nbdbr", "TransferHeadDoors.TransferInUnderEachCommitFault"},
+        {"TForm_dbr", "TransferHeadDoors.OlderTransferInUnderEachCommitFault"},
+        {"TForm_nbdbc_jp", "TransferChildDoors.GridAndListWritesUnderEachCommitFault"},
+        {"TForm_nbdbc_jj", "TransferChildDoors.GridAndListWritesUnderEachCommitFault"},
+        {"TForm_nbdbr_jp", "TransferChildDoors.GridAndListWritesUnderEachCommitFault"},
+        {"TForm_nbdbr_jj", "TransferChildDoors.GridAndListWritesUnderEachCommitFault"},
         // tests/replenishment
         {"TForm_buhuo_nbcgrk", kRequests},
         {"TForm_buhuo_nbdbr", kRequests},
