@@ -161,6 +161,28 @@ protected:
         return doors;
     }
 
+    // 导入 of a source the head takes over: the source made anew for each run, its number typed in the box the head
+    // reads it from (typed again when the take-over is found not stored), the button answered yes, and the bills that
+    // name it in `column` counted.
+    vextest::WriteDoor takeOverDoor(StoreHeadWindow *w, const Head &h, const std::shared_ptr<QString> &no,
+                                    const std::function<QString()> &makeSource, QLineEdit *box, QAbstractButton *button,
+                                    const char *column)
+    {
+        const auto source = std::make_shared<QString>();
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM store_bill WHERE %1 = ?").arg(QLatin1String(column));
+        vextest::WriteDoor take{"导入",
+                                [w, h, no, source, makeSource, box] {
+                                    *source = makeSource();
+                                    *no = newBill(w, h);
+                                    vextest::type(box, *source);
+                                },
+                                "store_bill", "INSERT", [button] { vextest::confirm(button); },
+                                [this, source, count] { return db::scalar(db(), count, {*source}).toString(); }, "0",
+                                "1"};
+        take.again = [box, source] { vextest::type(box, *source); };
+        return take;
+    }
+
     // Each door under each fault, in a window its menu entry opens for it: a new bill, its number drawn as it opens.
     void runDoors(const Head &h, const std::function<std::vector<vextest::WriteDoor>(StoreHeadWindow *)> &doorsOf)
     {
@@ -183,20 +205,9 @@ TEST_F(TransferHeadDoors, TransferOutUnderEachCommitFault)
     runDoors(kOut, [this](StoreHeadWindow *w) {
         const auto no = std::make_shared<QString>();
         std::vector<vextest::WriteDoor> doors = lineDoors(w, kOut, no);
-        const auto source = std::make_shared<QString>();
-        vextest::WriteDoor take{"导入",
-                                [this, w, no, source] {
-                                    *source = dispatch(QStringLiteral("D%1").arg(++sources));
-                                    *no = newBill(w, kOut);
-                                    vextest::type(w->Edit_drddbh, *source);
-                                },
-                                "store_bill", "INSERT", [w] { vextest::confirm(w->Button1); },
-                                [this, source] {
-                                    return counted("SELECT COUNT(*) FROM store_bill WHERE import_bill_id = ?", *source);
-                                },
-                                "0", "1"};
-        take.again = [w, source] { vextest::type(w->Edit_drddbh, *source); };
-        doors.push_back(take);
+        doors.push_back(takeOverDoor(
+            w, kOut, no, [this] { return dispatch(QStringLiteral("D%1").arg(++sources)); }, w->Edit_drddbh, w->Button1,
+            "import_bill_id"));
         return doors;
     });
     EXPECT_EQ(script().unexpected(), QStringList());
@@ -210,20 +221,9 @@ TEST_F(TransferHeadDoors, TransferInUnderEachCommitFault)
     runDoors(kIn, [this](StoreHeadWindow *w) {
         const auto no = std::make_shared<QString>();
         std::vector<vextest::WriteDoor> doors = lineDoors(w, kIn, no);
-        const auto source = std::make_shared<QString>();
-        vextest::WriteDoor take{"导入",
-                                [this, w, no, source] {
-                                    *source = transferOut(QStringLiteral("OUT%1").arg(++sources));
-                                    *no = newBill(w, kIn);
-                                    vextest::type(w->Edit_ck_billno, *source);
-                                },
-                                "store_bill", "INSERT", [w] { vextest::confirm(w->BitBtn_import); },
-                                [this, source] {
-                                    return counted("SELECT COUNT(*) FROM store_bill WHERE roomout_bill_id = ?", *source);
-                                },
-                                "0", "1"};
-        take.again = [w, source] { vextest::type(w->Edit_ck_billno, *source); };
-        doors.push_back(take);
+        doors.push_back(takeOverDoor(
+            w, kIn, no, [this] { return transferOut(QStringLiteral("OUT%1").arg(++sources)); }, w->Edit_ck_billno,
+            w->BitBtn_import, "roomout_bill_id"));
         return doors;
     });
     EXPECT_EQ(script().unexpected(), QStringList());
@@ -248,21 +248,10 @@ TEST_F(TransferHeadDoors, OlderTransferInUnderEachCommitFault)
                                         .toString();
                                 },
                                 "0", "1"};
-        const auto source = std::make_shared<QString>();
-        vextest::WriteDoor take{"导入",
-                                [this, w, no, source] {
-                                    *source = olderTransferOut(QStringLiteral("OUT6_%1").arg(++sources));
-                                    *no = newBill(w, kOlderIn);
-                                    vextest::type(w->Edit_ck_billno, *source);
-                                },
-                                "store_bill", "INSERT", [w] { vextest::confirm(w->BitBtn_import); },
-                                [this, source] {
-                                    return counted("SELECT COUNT(*) FROM store_bill WHERE roomout_bill_id = ?", *source);
-                                },
-                                "0", "1"};
-        take.again = [w, source] { vextest::type(w->Edit_ck_billno, *source); };
         doors.push_back(save);
-        doors.push_back(take);
+        doors.push_back(takeOverDoor(
+            w, kOlderIn, no, [this] { return olderTransferOut(QStringLiteral("OUT6_%1").arg(++sources)); },
+            w->Edit_ck_billno, w->BitBtn_import, "roomout_bill_id"));
         return doors;
     });
     EXPECT_EQ(script().unexpected(), QStringList());
