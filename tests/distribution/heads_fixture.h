@@ -33,16 +33,21 @@ protected:
         goods(QStringLiteral("G1"), QStringLiteral("06"));
         goods(QStringLiteral("G2"), QStringLiteral("06"));
         // Ten of G1 received into K1 at 10.
-        bills::BillStore receipt(c, optical::productReceipt());
+        receiveG1(QStringLiteral("R1"), QStringLiteral("10"));
+    }
+    // An amount of G1 received into K1 at 10 from the supplier, on a receipt of its own.
+    void receiveG1(const QString &billNo, const QString &amount)
+    {
+        bills::BillStore receipt(db(), optical::productReceipt());
         bills::BillHeader h;
-        h.billNo = QStringLiteral("R1");
+        h.billNo = billNo;
         h.date = QDate(2026, 3, 1);
         h.roomId = QStringLiteral("K1");
         h.roomName = QStringLiteral("总仓");
         h.partnerId = QStringLiteral("100000007");
         h.handler = QStringLiteral("张三");
-        receipt.addLine(h, bills::typedLine(receipt.kind(), QStringLiteral("G1"), QStringLiteral("只"), QString(),
-                                              QStringLiteral("10"), QStringLiteral("10")));
+        receipt.addLine(h, bills::typedLine(receipt.kind(), QStringLiteral("G1"), QStringLiteral("只"), QString(), amount,
+                                              QStringLiteral("10")));
     }
     template <typename T>
     std::unique_ptr<T> open(const char *cls)

@@ -25,16 +25,7 @@ protected:
         registerHeads();
         bills::registerForms();
         // Fifty more of G1 in K1, for the issues and returns every door's runs make.
-        bills::BillStore receipt(db(), optical::productReceipt());
-        bills::BillHeader h;
-        h.billNo = QStringLiteral("R2");
-        h.date = QDate(2026, 3, 1);
-        h.roomId = QStringLiteral("K1");
-        h.roomName = QStringLiteral("总仓");
-        h.partnerId = QStringLiteral("100000007");
-        h.handler = QStringLiteral("张三");
-        receipt.addLine(h, bills::typedLine(receipt.kind(), QStringLiteral("G1"), QStringLiteral("只"), QString(),
-                                              QStringLiteral("50"), QStringLiteral("10")));
+        receiveG1(QStringLiteral("R2"), QStringLiteral("50"));
     }
     // One of G1 issued from K1 to the customer; returns the issue's number.
     QString issue()

@@ -40,16 +40,7 @@ protected:
         transfers::registerHeads();
         transfers::registerForms();
         // Enough of G1 in K1 for every transfer the doors send.
-        bills::BillStore receipt(db(), optical::productReceipt());
-        bills::BillHeader h;
-        h.billNo = QStringLiteral("R2");
-        h.date = QDate(2026, 3, 1);
-        h.roomId = QStringLiteral("K1");
-        h.roomName = QStringLiteral("总仓");
-        h.partnerId = QStringLiteral("100000007");
-        h.handler = QStringLiteral("张三");
-        receipt.addLine(h, bills::typedLine(receipt.kind(), QStringLiteral("G1"), QStringLiteral("只"), QString(),
-                                              QStringLiteral("90"), QStringLiteral("10")));
+        receiveG1(QStringLiteral("R2"), QStringLiteral("90"));
     }
 
     // The head's window as its menu entry opens it, driven while it is shown.
