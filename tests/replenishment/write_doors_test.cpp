@@ -40,6 +40,9 @@ void registerWindows()
 
 class ReplenishmentDoors : public optest::FeatureTest<registerWindows> {
 protected:
+    // 提交 of a request's goods list of `kind` under a refused COMMIT: the request holds the list's row once.
+    template <typename List>
+    void submitUnderARefusedCommit(const QString &kind);
     // A script of its own for each run, so an answer one run left unasked never answers the next run's question.
     void freshScript()
     {
@@ -207,23 +210,23 @@ TEST_F(ReplenishmentDoors, HeadWritesUnderEachCommitFault)
 
 using RequestList = vextest::OpenWindow<TForm_buhuo_nbplrk_jj>;
 
-// The batch purchase request list over a new request's header, opened as its head opens it, its source chosen.
-RequestList requestList(bills::BillHeader h)
+// A request's goods list over a new request's header, opened as its head opens it, its source chosen.
+template <typename List>
+vextest::OpenWindow<List> requestList(bills::BillHeader h)
 {
     h.date = QDate::currentDate();
     h.roomName = QStringLiteral("门店");
     h.roomId = QStringLiteral("K2");
     h.partnerName.clear();
     h.partnerId.clear();
-    return RequestList(forms::open<TForm_buhuo_nbplrk_jj>(nullptr, forms::ShowMode::Modeless,
-                                                          [&](TForm_buhuo_nbplrk_jj *w) {
-                                                              w->setHeader(h);
-                                                              w->setSource(QStringLiteral("总仓"), QStringLiteral("K1"));
-                                                          }));
+    return vextest::OpenWindow<List>(forms::open<List>(nullptr, forms::ShowMode::Modeless, [&](List *w) {
+        w->setHeader(h);
+        w->setSource(QStringLiteral("总仓"), QStringLiteral("K1"));
+    }));
 }
 
-// One new frame row of the list, its rim type code still to be set by the check.
-void frameRow(TForm_buhuo_nbplrk_jj *w)
+// One new frame row of a request's goods list, its rim type code still to be set by the check.
+void frameRow(optical::GoodsListWindow *w)
 {
     vextest::type(w->Edit_dwname, QStringLiteral("明光"));
     vextest::click(w, "Button10");
@@ -240,32 +243,40 @@ void frameRow(TForm_buhuo_nbplrk_jj *w)
     w->ADOQ1->postAll();
 }
 
-// 提交 of the purchase request's goods list, opened with its head's header: submitted again after the fault, the
+// 提交 of a request's goods list (the purchase request's and the transfer-in request's), opened with its head's header: submitted again after the fault, the
 // document holds the list's one row once. 提交 runs the list's check first, which writes its rows and COMMITs before
 // the document is written, so a line fault (which strikes the next COMMIT) cannot reach the document's COMMIT: the
 // refused COMMIT is run, on both engines.
 TEST_F(ReplenishmentDoors, RequestSubmitUnderARefusedCommit)
 {
+    submitUnderARefusedCommit<TForm_buhuo_nbplrk_jj>(kPurchaseRequest);
+    submitUnderARefusedCommit<TForm_buhuo_nbdbr_jj>(kTransferInRequest);
+    expectClean();
+    vextest::expectListedWindowsDriven();
+}
+
+template <typename List>
+void ReplenishmentDoors::submitUnderARefusedCommit(const QString &kind)
+{
+    SCOPED_TRACE(List::staticMetaObject.className());
     for (vextest::CommitFault fault : {vextest::CommitFault::Refused}) {
         SCOPED_TRACE(vextest::faultName(fault));
-        const QString no = DocumentStore(db(), kPurchaseRequest).newNumber(QStringLiteral("F1"));
+        const QString no = DocumentStore(db(), kind).newNumber(QStringLiteral("F1"));
         vextest::FaultyOffice office(*set_);
         freshScript();
-        RequestList w = requestList(header(no));
+        vextest::OpenWindow<List> w = requestList<List>(header(no));
         ASSERT_NE(w, nullptr);
         vextest::runDoor(office,
                          {QStringLiteral("提交"), [&] { frameRow(w.get()); }, QStringLiteral("buhuo_bill_list"),
                           QStringLiteral("INSERT"),
                           [&] {
                               vextest::answer();
-                              vextest::press(w->findChild<QAbstractButton *>(QStringLiteral("Button2")));
+                              vextest::press(w->template findChild<QAbstractButton *>(QStringLiteral("Button2")));
                           },
                           [&] { return QString::number(count("SELECT COUNT(*) FROM buhuo_bill_list WHERE bill_id = ?", no)); },
                           QStringLiteral("0"), QStringLiteral("1")},
                          fault);
     }
-    expectClean();
-    vextest::expectListedWindowsDriven();
 }
 
 // 提交 checks the list first, a write of its own: where that write is not known to be stored, the submit goes no
@@ -279,7 +290,7 @@ TEST_F(ReplenishmentDoors, RequestSubmitGoesOnOnlyFromACheckKnownStored)
         const QString no = DocumentStore(db(), kPurchaseRequest).newNumber(QStringLiteral("F1"));
         vextest::FaultyOffice office(*set_);
         freshScript();
-        RequestList w = requestList(header(no));
+        RequestList w = requestList<TForm_buhuo_nbplrk_jj>(header(no));
         ASSERT_NE(w, nullptr);
         frameRow(w.get());
         office.arm(fault, w->list().config().table, QStringLiteral("UPDATE"));

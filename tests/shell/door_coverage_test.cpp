@@ -38,8 +38,6 @@ const char *const kWithoutRows[] = {
     "TForm_ysgl",
     // 条码打印列表 and 商品选择: write the workstation's own goods list, not the set.
     "TForm_tmprint", "TForm_SelMaterial",
-    // 补货内部调入's goods list: no test writes through it.
-    "TForm_buhuo_nbdbr_jj",
     // 系统数据恢复: replaces the whole set from a file, no COMMIT of a window's write.
     "TForm_restore",
 };
@@ -49,9 +47,6 @@ const char *const kWithoutRows[] = {
 const char *const kWritesWithoutRows[] = {
     // 条码打印列表: the workstation's own label list.
     "TForm_tmprint",
-    // Writes the tests make through these windows' controls that no door table drives under the COMMIT faults yet.
-    // They go through the same store writes and views as the doors that are driven; a write not named here, or a
-    // door row taken away, fails this check.
 };
 
 QStringList registryWindows()

@@ -196,6 +196,7 @@ const std::vector<DoorWindow> &doorWindows()
         {"TForm_buhuo_nbdbr", kRequests},
         {"TForm_thcpxz", "ReplenishmentDoors.PickerCommitUnderEachCommitFault"},
         {"TForm_buhuo_nbplrk_jj", "ReplenishmentDoors.RequestSubmitUnderARefusedCommit"},
+        {"TForm_buhuo_nbdbr_jj", "ReplenishmentDoors.RequestSubmitUnderARefusedCommit"},
         {"TForm_buhuo_nbdbc", kRequests},
         {"TForm_buhuo_nbplth", kRequests},
         {"TForm_buhuo_plnbfh", kRequests},
