@@ -245,10 +245,10 @@ TEST_F(BillHeadTest, ALinesFiguresAreStoredExactlyOrRefusedBeforeWriting)
     for (const auto &[cls, stockAfter] : cases) {
         SCOPED_TRACE(cls);
         script().clear();
-        std::unique_ptr<QWidget> owner(forms::create(QLatin1String(cls), nullptr));
+        const vextest::OpenWindow<QWidget> owner(
+            forms::open(QLatin1String(cls), nullptr, forms::ShowMode::Modeless));
         auto *w = dynamic_cast<BillHeadWindow *>(owner.get());
         ASSERT_NE(w, nullptr);
-        w->show();
         fillHeader(w);
         const QString no = w->Edit_billno->text();
 
@@ -353,10 +353,10 @@ TEST_F(BillHeadTest, ATypedNumberAlreadyStoredIsRefusedInTheKindsOwnTable)
     for (const auto &[cls, taken] : cases) {
         SCOPED_TRACE(cls);
         script().clear();
-        std::unique_ptr<QWidget> owner(forms::create(QLatin1String(cls), nullptr));
+        const vextest::OpenWindow<QWidget> owner(
+            forms::open(QLatin1String(cls), nullptr, forms::ShowMode::Modeless));
         auto *w = dynamic_cast<BillHeadWindow *>(owner.get());
         ASSERT_NE(w, nullptr);
-        w->show();
         vextest::type(w->Edit_billno, taken);
         w->Edit_billnoExit();
         EXPECT_EQ(script().lastText(), QStringLiteral("该编号已经存在,请重新填写"));
@@ -700,10 +700,10 @@ TEST_F(BillHeadTest, ALineForABillDeletedElsewhereIsRefused)
     for (const char *cls : {"TForm_store", "TForm_outstore"}) {
         SCOPED_TRACE(cls);
         script().clear();
-        std::unique_ptr<QWidget> owner(forms::create(QLatin1String(cls), nullptr));
+        const vextest::OpenWindow<QWidget> owner(
+            forms::open(QLatin1String(cls), nullptr, forms::ShowMode::Modeless));
         auto *w = dynamic_cast<BillHeadWindow *>(owner.get());
         ASSERT_NE(w, nullptr);
-        w->show();
         fillHeader(w);
         addLine(w, L1, QStringLiteral("1"), QStringLiteral("10"));
         const QString no = w->Edit_billno->text();

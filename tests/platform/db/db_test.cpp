@@ -228,6 +228,14 @@ protected:
         db::exec(d.db(), "CREATE TABLE t (id integer PRIMARY KEY, name varchar(20), d varchar(19))");
     }
     int rows() { return vextest::count(d.db(), "t"); }
+    // The ids of t as a connection reads them, in order, joined by commas.
+    static QString ids(const QSqlDatabase &c)
+    {
+        QStringList out;
+        for (db::Result r = db::exec(c, "SELECT id FROM t ORDER BY id"); r.next();)
+            out << r.value(0).toString();
+        return out.join(',');
+    }
     // The layer's own tests run its statements directly, below the write door.
     vextest::Seeding seeding;
     vextest::EmptyDatabase d;
@@ -637,10 +645,7 @@ TEST_F(DbLayer, AGuardedBlockRunsBeforeTheCommitAndIsUndoneWhereItFails)
         db::exec(d.db(), insert, {4, "d"}); // the other way
         tx.commit();
     }
-    QStringList ids;
-    for (db::Result r = db::exec(d.db(), "SELECT id FROM t ORDER BY id"); r.next();)
-        ids << r.value(0).toString();
-    EXPECT_EQ(ids.join(','), pg ? "1,2,4" : "1,4");
+    EXPECT_EQ(ids(d.db()), pg ? "1,2,4" : "1,4");
     if (!pg)
         return;
     // A lock another session holds, past the lock timeout: thrown, never taken for a refusal of the block.
@@ -686,10 +691,7 @@ TEST_F(DbLayer, CallsUndoneBeforeTheirFirstStatementTakeOnlyTheirOwnWork)
     db::releaseCallSavepoint(d.db());
     db::undoCallSavepoint(d.db());
     tx.commit();
-    QStringList ids;
-    for (db::Result r = db::exec(d.db(), "SELECT id FROM t ORDER BY id"); r.next();)
-        ids << r.value(0).toString();
-    EXPECT_EQ(ids.join(','), "1,2,3");
+    EXPECT_EQ(ids(d.db()), "1,2,3");
 }
 
 TEST_F(DbLayer, MixingQtTransactionsWithTransactionIsRefused)
@@ -963,12 +965,7 @@ TEST_F(DbLayer, ANestedWriteWhoseReleaseLosesTheLineLeavesNoLevelOpenAndTheNextA
         handle.close();
     };
     QSqlDatabase other = d.openAnother("watcher");
-    const auto stored = [&] {
-        QStringList ids;
-        for (db::Result r = db::exec(other, "SELECT id FROM t ORDER BY id"); r.next();)
-            ids << r.value(0).toString();
-        return ids.join(',');
-    };
+    const auto stored = [&] { return ids(other); };
     const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
     int id = 0;
     for (const bool callerGoesOn : {false, true}) {
@@ -1019,12 +1016,7 @@ TEST_F(DbLayer, ANestedWriteRefusedAtItsReleaseLeavesTheCallerAtItsOwnLevel)
     const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
     db::exec(d.db(), insert, {1, "first"});
     QSqlDatabase other = d.openAnother("watcher");
-    const auto stored = [&] {
-        QStringList ids;
-        for (db::Result r = db::exec(other, "SELECT id FROM t ORDER BY id"); r.next();)
-            ids << r.value(0).toString();
-        return ids.join(',');
-    };
+    const auto stored = [&] { return ids(other); };
     const auto nestedDuplicate = [&](int ownId) {
         db::Write(d.db()).run([&] {
             db::exec(d.db(), insert, {ownId, "nested"});
