@@ -175,7 +175,7 @@ void TForm_ghsxx::BitBtn_saveClick()
     PartnerStore::Fields fields;
     for (const auto &[box, column] : columns_)
         fields.insert(column, parts::boxText(box));
-    savePartner(
+    const std::optional<SaveResult> saved = savePartner(
         *editor_,
         [&] {
             return PartnerStore::saveSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text(), fields,
@@ -188,14 +188,17 @@ void TForm_ghsxx::BitBtn_saveClick()
             editor_->setButtons(MasterEditor::On, MasterEditor::Off, MasterEditor::Off);
             emit recordsChanged();
             LoadTree();
-            if (ui::ask(kInfo, QStringLiteral("要继续添加明细数据吗？"))) {
-                openSuppliedGoods();
-                Edit_cl_name->setFocus();
-            } else {
-                editor_->clearBoxes();
-                BitBtn_add->setFocus();
-            }
         });
+    if (!saved)
+        return;
+    // The question follows "保存成功！", which stands over the tree with the supplier in it.
+    if (ui::ask(kInfo, QStringLiteral("要继续添加明细数据吗？"))) {
+        openSuppliedGoods();
+        Edit_cl_name->setFocus();
+    } else {
+        editor_->clearBoxes();
+        BitBtn_add->setFocus();
+    }
 }
 
 void TForm_ghsxx::openSuppliedGoods()

@@ -29,7 +29,7 @@ namespace ui {
 // What a window says of one write; the caption is that of its boxes (empty: a plain box).
 struct WriteTexts {
     QString failed{};        // said before the cause when nothing was saved ("数据插入失败！"); empty: the cause alone
-    QString saved{};         // said once the write is saved, before what shows it (empty: nothing)
+    QString saved{};         // said once the write is saved, after what shows it (empty: nothing)
     QString caption = kInfo; // the boxes' caption; empty: a plain box with the program title
     RefusalBox refusalBox = RefusalBox::Information;
 };

@@ -452,15 +452,17 @@ void TForm_gzzgxxb::BitBtn_delClick()
         return;
     if (!ui::ask(kInfo, QStringLiteral("确认要删除当前数据吗？"), ui::Icon::Information))
         return;
-    // The failure is a plain box, the success an information box.
-    if (!view_.write([&] { admin::deleteEmployee(DM->ADOConnection, Edit_zgh->text()); },
-                     {.failed = QStringLiteral("事物执行不成功！"), .caption = {}}, [this] {
-                         ui::info(kInfo, QStringLiteral("删除成功！"));
-                         showTree();
-                     }))
-        return;
-    Edit_zgh->setFocus();
-    clearBoxes();
+    const db::WriteOutcome written =
+        db::Write::outcome([&] { admin::deleteEmployee(DM->ADOConnection, Edit_zgh->text()); });
+    // The failure is a plain box, the success an information box over the tree without the employee.
+    const ui::WriteTexts texts = written.ok()
+                                     ? ui::WriteTexts{.saved = QStringLiteral("删除成功！"), .caption = kInfo}
+                                     : ui::WriteTexts{.failed = QStringLiteral("事物执行不成功！"), .caption = {}};
+    view_.show(written, texts, [this] {
+        showTree();
+        clearBoxes();
+        Edit_zgh->setFocus();
+    });
 }
 
 void TForm_gzzgxxb::BitBtn1Click()

@@ -1,11 +1,13 @@
 // Windows as a clerk meets them from the menu: new partner codes beside letter-coded partners, the goods catalogue's
 // code box, the purchase receipt's number box after 删除单据, its list's "×" and the jump from 备注 to the goods
-// name, and a line the procedure refuses for its figures.
+// name, a line the procedure refuses for its figures, and the order of the boxes a supplier's save and an
+// employee's delete show against their trees.
 #include "bills/bill_windows.h"
 #include "masterdata/customers.h"
 #include "masterdata/goods_catalogue.h"
 #include "masterdata/goods_store.h"
 #include "masterdata/suppliers.h"
+#include "shell/admin/staff.h"
 #include "platform/ui/picker.h"
 #include "stock/stock_bills.h"
 #include "tests/flows/flow_fixture.h"
@@ -13,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using flowtest::L1;
 
@@ -68,6 +71,88 @@ TEST_F(EntryWindowsFlow, NewPartnerCodesPassOverLetterCodedPartners)
         w->reject();
     });
     EXPECT_EQ(value("SELECT provider_name FROM provider WHERE provider_id = '200000010'"), QStringLiteral("李四"));
+    EXPECT_TRUE(script().unexpected().isEmpty()) << script().texts().join('\n').toStdString();
+}
+
+// Each box of a save or a delete with whether the window's tree listed the record as the box showed: a saved or
+// deleted text stands over the tree as stored, and the supplier's question on goods comes after "保存成功！". The
+// tree's changes are noted with the number of boxes recorded by then, so each box is matched with the tree it met.
+namespace {
+class TreeAtEachBox {
+public:
+    TreeAtEachBox(ui::Script &script, QTreeWidget *tree, QString node)
+        : script_(script), tree_(tree), node_(std::move(node)), from_(script.messages().size())
+    {
+        changes_ << Change{from_, listed()};
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            QObject::connect(tree->model(), signal, &guard_, [this] { changes_ << Change{messageCount(), listed()}; });
+        QObject::connect(tree->model(), &QAbstractItemModel::modelReset, &guard_,
+                         [this] { changes_ << Change{messageCount(), listed()}; });
+    }
+    // The boxes recorded since, each with " | 树中有" or " | 树中无".
+    QStringList seen() const
+    {
+        QStringList out;
+        const QList<ui::Script::Message> &all = script_.messages();
+        for (qsizetype i = from_; i < all.size(); ++i) {
+            bool listedThen = false;
+            for (const Change &c : changes_)
+                if (c.boxesBefore <= i)
+                    listedThen = c.listed;
+            out << all.at(i).text + (listedThen ? QStringLiteral(" | 树中有") : QStringLiteral(" | 树中无"));
+        }
+        return out;
+    }
+
+private:
+    struct Change {
+        qsizetype boxesBefore;
+        bool listed;
+    };
+    qsizetype messageCount() const { return script_.messages().size(); }
+    bool listed() const { return !tree_->findItems(node_, Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); }
+
+    ui::Script &script_;
+    QTreeWidget *tree_;
+    QString node_;
+    qsizetype from_;
+    QList<Change> changes_;
+    QObject guard_;
+};
+} // namespace
+
+TEST_F(EntryWindowsFlow, SavedAndDeletedTextsStandOverTheirTreesBeforeTheNextQuestion)
+{
+    within<TForm_ghsxx>({"基本信息", "供货商信息"}, [&](TForm_ghsxx *w) {
+        press(w, QStringLiteral("BitBtn_add"));
+        vextest::type(w->Edit_xssmc, QStringLiteral("清风眼镜"));
+        const TreeAtEachBox boxes(script(), w->TreeView1, w->Edit_xssbm->text() + QStringLiteral("|清风眼镜"));
+        script().answer(false);
+        press(w, QStringLiteral("BitBtn_save"));
+        EXPECT_EQ(boxes.seen(), (QStringList{QStringLiteral("保存成功！ | 树中有"),
+                                             QStringLiteral("要继续添加明细数据吗？ | 树中有")}));
+        EXPECT_TRUE(w->Edit_xssmc->text().isEmpty()) << "No leaves the supplier's boxes filled";
+        w->reject();
+    });
+
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    vextest::seed(db(), "INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, bumenid, bumenmingcheng) "
+                        "VALUES ('E1', 'E1', '老王', 'D1', '财务')");
+    within<TForm_gzzgxxb>({"基本信息", "员工管理"}, [&](TForm_gzzgxxb *w) {
+        const QList<QTreeWidgetItem *> found = w->TreeView1->findItems(QStringLiteral("E1|老王"),
+                                                                        Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        w->TreeView1->setCurrentItem(found.first());
+        EXPECT_EQ(w->Edit_zgh->text(), QStringLiteral("E1"));
+        const TreeAtEachBox boxes(script(), w->TreeView1, QStringLiteral("E1|老王"));
+        script().answer(true);
+        press(w, QStringLiteral("BitBtn_del"));
+        EXPECT_EQ(boxes.seen(), (QStringList{QStringLiteral("确认要删除当前数据吗？ | 树中有"),
+                                             QStringLiteral("删除成功！ | 树中无")}));
+        EXPECT_TRUE(w->Edit_zgh->text().isEmpty());
+        w->reject();
+    });
+    EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb"), 0);
     EXPECT_TRUE(script().unexpected().isEmpty()) << script().texts().join('\n').toStdString();
 }
 
