@@ -106,8 +106,13 @@ void markLost(const QSqlDatabase &db)
 {
     QMutexLocker l(&stateMutex);
     auto it = states().find(db.connectionName());
-    if (it != states().end())
-        it->second.lost = true;
+    if (it == states().end())
+        return;
+    it->second.lost = true;
+    // What was held for the dead session's transaction goes with it: sent later, it would run on the next session,
+    // outside any transaction or ahead of the next one, after its write was told as not saved.
+    heldCount.fetchAndSubRelaxed(int(it->second.held.size()));
+    it->second.held.clear();
 }
 
 } // namespace detail

@@ -12,6 +12,9 @@
 //   commit or rollback has taken that COMMIT's answer: each throws (the outcome unknown, or nothing saved where the
 //   COMMIT was refused), and nothing runs in autocommit after the transaction ended. Savepoint ends of the calls
 //   still open are skipped: the COMMIT ended them.
+// - A lost line drops every statement held for the connection (markLost), and nothing is held or sent for a
+//   transaction of a lost line afterwards: held statements would otherwise go, one by one through a statement that
+//   reconnects first, to the next session, where a write told as not saved would land outside its transaction.
 // - A db::Refusal raised inside a procedure leaves callProc as that Refusal, its text and box unchanged; any other
 //   failure without a code of its own leaves it as E99.
 #pragma once

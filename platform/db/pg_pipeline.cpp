@@ -209,7 +209,9 @@ void sendHeld(const QSqlDatabase &db)
 {
     refuseAfterSentCommit(db, QStringLiteral("statement"));
     const QList<Statement> held = takeHeld(db);
-    if (!held.isEmpty())
+    // On a lost connection they are dropped: they belong to the dead session's transaction, and the statement that
+    // follows reconnects first.
+    if (!held.isEmpty() && !isLost(db))
         runStatements(db, held);
 }
 
@@ -292,6 +294,8 @@ void holdWrite(const QSqlDatabase &db, const Statement &write)
     }
     guardWrite(db, write.sql);
     refuseAfterSentCommit(db, write.sql);
+    // A transaction whose line was lost takes no more writes: they would wait for a session that never sends them.
+    ensureUsable(db);
     checkBoundTexts(db, write.params);
     QMutexLocker l(&stateMutex);
     states()[db.connectionName()].held << write;

@@ -223,7 +223,8 @@ void commit(const QSqlDatabase &db)
         }
     }
     if (isLost(db)) {
-        // The work went with the session: nothing of it was saved.
+        // The work went with the session: nothing of it was saved, and nothing held for it is ever sent.
+        takeHeld(db);
         setDepth(db, d - 1);
         const Error e = lostError(QStringLiteral("COMMIT"), QStringLiteral("connection lost before the commit"));
         qCWarning(lcDb).noquote() << e.cause();

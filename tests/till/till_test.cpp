@@ -1358,3 +1358,76 @@ TEST_F(TillTest, LocalAccountsKeepDigestsAndOldFilesAreConverted)
     EXPECT_EQ(db::scalar(a, "SELECT PSWD FROM zhb WHERE operid = '02'").toString(), sys::MD5Hex("xyz"));
     DM->ADOConn_access = QSqlDatabase();
 }
+
+// The sale's line is saved but the line drops before the sale is read again; at 确认 the sale is read first, and the
+// line drops again on that read after the till reconnected: the cashier reads that the connection was lost and that
+// nothing was saved. The sale is then not settled, not by the next sale the till makes (its number drawn and its
+// first line written on the session made anew) nor later; settled from the cashier's list, it is stamped once.
+TEST_F(TillCutLineTest, ASettleWhoseReadBeforeItFailedNeverLandsWithTheNextSale)
+{
+    auto main = std::make_unique<till::TForm_Main>();
+    main->AskOnClose = false;
+    static_cast<till::TTillContext &>(*main) = ctx_;
+    main->show();
+    vextest::chooseMenu(main.get(), {QStringLiteral("零售业务"), QStringLiteral("商品零售出库")});
+    auto *w = qobject_cast<till::TForm_store_xs1 *>(
+        main->mdiArea()->activeSubWindow() ? main->mdiArea()->activeSubWindow()->widget() : nullptr);
+    ASSERT_NE(w, nullptr);
+    const auto stamps = [&](const QString &no) {
+        db::Result r = db::exec(db(), "SELECT jzflag, sh_czybh, sh_date FROM store_bill WHERE bill_id = ?", {no});
+        return r.next() ? QStringList{r.value(0).toString().trimmed(), r.value(1).toString().trimmed(),
+                                      r.value(2).toString().trimmed()}
+                        : QStringList{QStringLiteral("missing")};
+    };
+
+    vextest::click(w->BitBtn_new);
+    sell(w, "A1", "1");
+    const QString first = w->Edit_billno->text();
+    search(w, "B1");
+    ASSERT_TRUE(w->ADOQ2->locate("material_id", "B1"));
+    vextest::click(w->BitBtn3);
+    vextest::type(w->Edit_cl_amount, "1");
+    cutter_->cutAfterNextCommitAnswer();
+    script().clear();
+    vextest::click(w->BitBtn_Add);
+    ASSERT_TRUE(cutter_->cut());
+    EXPECT_EQ(script().texts(), QStringList{QString::fromUtf8(db::kSavedNotShown)});
+
+    // 确认: the read before it drops on its way.
+    vextest::type(w->Edit_sk, "100");
+    cutter_->cutAtNext("LEFT JOIN material_class");
+    script().clear();
+    vextest::click(w->BitBtn_queding);
+    ASSERT_TRUE(cutter_->cut());
+    EXPECT_EQ(script().texts(), QStringList{QStringLiteral("与数据库服务器的连接已断开，本次操作没有完成，也没有保存任何数据；"
+                                                           "再次操作时将重新连接。")});
+    EXPECT_EQ(stamps(first), (QStringList{"0", "", ""}));
+
+    // The next sale, made and settled.
+    script().clear();
+    vextest::click(w->BitBtn_new);
+    sell(w, "C1", "1");
+    const QString next = w->Edit_billno->text();
+    ASSERT_NE(next, first);
+    pay(w, "199");
+    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    EXPECT_EQ(stamps(next).mid(0, 2), (QStringList{"1", kCashier}));
+    EXPECT_EQ(stamps(first), (QStringList{"0", "", ""}));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", {first}).toInt(), 2);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", {next}).toInt(), 1);
+
+    // The first sale from the cashier's list: 确认 settles it, once.
+    vextest::choose(w, "ComboBox_sjd", "一周");
+    w->ComboBox_zhuangtai->setCurrentIndex(w->ComboBox_zhuangtai->findText("未审核"));
+    vextest::type(w->Edit_cx_bill_id, first);
+    vextest::click(w->BitBtn_query);
+    ASSERT_EQ(w->ADOQ_cx->recordCount(), 1);
+    w->DBGridEh5->setCurrentRow(0);
+    emit w->DBGridEh5->doubleClicked();
+    ASSERT_EQ(w->Edit_billno->text(), first);
+    pay(w, "20");
+    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    EXPECT_EQ(stamps(first).mid(0, 2), (QStringList{"1", kCashier}));
+    EXPECT_EQ(db::Decimal::fromVariant(value("SELECT jzbfje FROM store_bill WHERE bill_id = ?", {first})).toString(),
+              "12.5");
+}

@@ -1349,3 +1349,48 @@ TEST(OpenReadOnly, SeesEveryCommittedChangeAndWritesNothing)
     db::close(writer);
     EXPECT_EQ(rowsRead(), 2);
 }
+
+// The line goes while a transaction holds a write for its commit: the commit says nothing was saved, and nothing of
+// that transaction ever reaches the server afterwards, whichever statement uses the connection next and reconnects.
+// (On PostgreSQL the failed pipeline that found the loss leaves the dead session unable to take another, so what was
+// held would go one by one through a statement that reconnects first.)
+TEST_F(DbLayer, AWriteHeldWhenTheLineIsLostIsNeverStoredLater)
+{
+    const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
+    const std::vector<std::pair<const char *, std::function<QVariant(const QSqlDatabase &)>>> nextUses = {
+        {"a kept statement", [](const QSqlDatabase &c) { return db::scalar(c, "SELECT ? + 1", {4}); }},
+        {"a plain statement", [](const QSqlDatabase &c) { return db::scalar(c, "SELECT 5"); }},
+        {"statements sent together",
+         [](const QSqlDatabase &c) { return db::runTogether(c, {{"SELECT 5", {}}}).at(0).at(0).at(0); }},
+        {"a transaction",
+         [](const QSqlDatabase &c) {
+             db::Transaction tx(c);
+             const QVariant v = db::scalar(c, "SELECT COUNT(*) + 5 FROM t");
+             tx.commit();
+             return v;
+         }},
+    };
+    QSqlDatabase c = d.db();
+    for (const auto &[name, nextUse] : nextUses) {
+        SCOPED_TRACE(name);
+        try {
+            db::Transaction tx(c);
+            db::exec(c, "SELECT 1");
+            vextest::loseConnection(c);
+            try {
+                db::runTogether(c, {{"SELECT 2", {}}});
+                ADD_FAILURE() << "a terminated session still answered";
+            } catch (const db::Error &e) {
+                EXPECT_EQ(e.kind(), db::ErrorKind::ConnectionLost) << e.cause().toStdString();
+            }
+            db::holdWrite(c, {insert, {1, "late"}});
+            tx.commit();
+            ADD_FAILURE() << "a transaction of a lost line committed";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.kind(), db::ErrorKind::ConnectionLost) << e.cause().toStdString();
+        }
+        EXPECT_FALSE(db::inTransaction(c));
+        EXPECT_EQ(db::fmtNum(nextUse(c)), "5");
+        EXPECT_EQ(ids(c), "");
+    }
+}
