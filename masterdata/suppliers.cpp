@@ -175,23 +175,25 @@ void TForm_ghsxx::BitBtn_saveClick()
     PartnerStore::Fields fields;
     for (const auto &[box, column] : columns_)
         fields.insert(column, parts::boxText(box));
-    const std::optional<SaveResult> saved = savePartner(
-        *editor_,
+    // "保存成功！" comes as soon as the supplier is stored, then the tree is read again, then the question about
+    // the supplier's goods; a tree that cannot be read says the supplier is saved.
+    const std::optional<SaveResult> saved = editor_->save(
         [&] {
             return PartnerStore::saveSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text(), fields,
                                               editor_->isNew(), editor_->stamp());
         },
+        {.failed = QStringLiteral("保存失败！"), .saved = QString()},
         [this](const SaveResult &r) {
             Edit_xssbm->setText(r.code);
             Edit_xssbm->setEnabled(true);
             editor_->setNew(false);
             editor_->setButtons(MasterEditor::On, MasterEditor::Off, MasterEditor::Off);
+            ui::info(kInfo, QStringLiteral("保存成功！"));
             emit recordsChanged();
             LoadTree();
         });
     if (!saved)
         return;
-    // The question follows "保存成功！", which stands over the tree with the supplier in it.
     if (ui::ask(kInfo, QStringLiteral("要继续添加明细数据吗？"))) {
         openSuppliedGoods();
         Edit_cl_name->setFocus();

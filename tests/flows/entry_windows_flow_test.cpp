@@ -129,7 +129,7 @@ TEST_F(EntryWindowsFlow, SavedAndDeletedTextsStandOverTheirTreesBeforeTheNextQue
         const TreeAtEachBox boxes(script(), w->TreeView1, w->Edit_xssbm->text() + QStringLiteral("|清风眼镜"));
         script().answer(false);
         press(w, QStringLiteral("BitBtn_save"));
-        EXPECT_EQ(boxes.seen(), (QStringList{QStringLiteral("保存成功！ | 树中有"),
+        EXPECT_EQ(boxes.seen(), (QStringList{QStringLiteral("保存成功！ | 树中无"),
                                              QStringLiteral("要继续添加明细数据吗？ | 树中有")}));
         EXPECT_TRUE(w->Edit_xssmc->text().isEmpty()) << "No leaves the supplier's boxes filled";
         w->reject();
