@@ -417,3 +417,46 @@ TEST_F(AdminDoors, EveryWriteIsToldAsStoredAndStoredOnceAfterARetry)
     EXPECT_EQ(script().unexpected(), QStringList());
     vextest::expectListedWindowsDriven();
 }
+
+// The record counts a write as a door row's only when it is the row's own, the one its refused COMMIT met: 部门设置's
+// 增加 pressed outside any row, and again inside a row's press before the row's own 保存, is a write no door row
+// made, and the coverage check reports it.
+TEST_F(AdminDoors, AWriteNoRowMadeAsItsOwnIsReportedUncovered)
+{
+    seedDepartment(db());
+    vextest::FaultyOffice office(*set_);
+    withWindow("部门设置", [&](QWidget *w) {
+        type(w, "Edit_bmbh", "D8");
+        type(w, "Edit_bmmc", "门市部");
+        click(w, "BitBtn5");
+        int presses = 0;
+        const vextest::WriteDoor row{
+            QStringLiteral("部门设置 增加后保存"),
+            [] {},
+            QStringLiteral("gz_bumen"),
+            QStringLiteral("UPDATE"),
+            [&] {
+                if (!presses++) {
+                    type(w, "Edit_bmbh", "D9");
+                    type(w, "Edit_bmmc", "新部门");
+                    click(w, "BitBtn5");
+                }
+                if (!chooseDepartment(w, "D1"))
+                    return;
+                type(w, "Edit_bmmc", "总务");
+                click(w, "BitBtn1");
+            },
+            [&] { return db::scalar(db(), "SELECT COUNT(*) FROM gz_bumen WHERE bumenmingcheng = '总务'").toString(); },
+            QStringLiteral("0"),
+            QStringLiteral("1")};
+        vextest::runDoor(office, row, vextest::CommitFault::Refused);
+        const QString window = vextest::recordedWindow(w);
+        const QStringList lines = vextest::recordedLines();
+        for (const char *control : {"BitBtn5", "BitBtn1"})
+            EXPECT_EQ(lines.filter(QStringLiteral("\twrite\t%1\t%2").arg(window, QLatin1String(control))).size(), 1)
+                << control << " made no write: " << lines.join(QLatin1Char(' ')).toStdString();
+        const QMap<QString, QString> uncovered = vextest::writesWithoutDoorRows(lines);
+        EXPECT_EQ(uncovered.keys(), QStringList{window + QStringLiteral("\tBitBtn5")});
+    });
+    EXPECT_EQ(vextest::count(db(), "gz_bumen", "bumenid IN ('D8', 'D9')"), 2);
+}
