@@ -33,8 +33,6 @@ const char *const kWriteNothing[] = {
 
 // Windows that write with no row in a door table, each with why.
 const char *const kWithoutRows[] = {
-    // Grids that post their rows themselves: rows in the grid door table.
-    "TForm_ysgl",
     // 条码打印列表 and 商品选择: write the workstation's own goods list, not the set.
     "TForm_tmprint", "TForm_SelMaterial",
     // 系统数据恢复: replaces the whole set from a file, no COMMIT of a window's write.

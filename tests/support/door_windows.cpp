@@ -195,6 +195,7 @@ const std::vector<DoorWindow> &doorWindows()
         {"TForm_clxtcsh", kAdmin},
         {"TForm_storetype", kAdmin},
         {"TForm_pos_set", kAdmin},
+        {"TForm_ysgl", kAdmin},
         // tests/bills
         {"TForm_plstore", "WriteDoors.TheBillWindowFromItsMenu"},
         {"TForm_qkjl", "WriteDoors.ThePayments"},
