@@ -22,9 +22,20 @@ std::function<void(const QSqlDatabase &)> &writeObserver()
     return observer;
 }
 
+std::function<void(const QSqlDatabase &, std::exception_ptr)> &endObserver()
+{
+    static std::function<void(const QSqlDatabase &, std::exception_ptr)> observer;
+    return observer;
+}
+
 } // namespace
 
-void setWriteObserver(std::function<void(const QSqlDatabase &)> observer) { writeObserver() = std::move(observer); }
+void setWriteObserver(std::function<void(const QSqlDatabase &)> starting,
+                      std::function<void(const QSqlDatabase &, std::exception_ptr)> ended)
+{
+    writeObserver() = std::move(starting);
+    endObserver() = std::move(ended);
+}
 
 void Write::run(const std::function<void()> &work) const { run(work, {}); }
 
@@ -32,15 +43,23 @@ void Write::run(const std::function<void()> &work, const std::function<void()> &
 {
     if (writeObserver())
         writeObserver()(db_);
-    const detail::OpenWrite open(db_);
-    Transaction t(db_);
-    if (work)
-        work();
-    if (last) {
-        const detail::FinalStep step(db_);
-        last();
+    try {
+        const detail::OpenWrite open(db_);
+        Transaction t(db_);
+        if (work)
+            work();
+        if (last) {
+            const detail::FinalStep step(db_);
+            last();
+        }
+        t.commit();
+    } catch (...) {
+        if (endObserver())
+            endObserver()(db_, std::current_exception());
+        throw;
     }
-    t.commit();
+    if (endObserver())
+        endObserver()(db_, nullptr);
 }
 
 WriteOutcome Write::outcome(const std::function<void()> &write)

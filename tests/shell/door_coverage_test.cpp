@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,8 +33,6 @@ const char *const kWriteNothing[] = {
 
 // Windows that write with no row in a door table, each with why.
 const char *const kWithoutRows[] = {
-    // Grids that post their rows themselves: rows in the grid door table.
-    "TForm_ysgl",
     // 条码打印列表 and 商品选择: write the workstation's own goods list, not the set.
     "TForm_tmprint", "TForm_SelMaterial",
     // 系统数据恢复: replaces the whole set from a file, no COMMIT of a window's write.
@@ -100,43 +97,39 @@ TEST(DoorCoverage, EveryWindowThatWritesHasDoorRows)
 }
 
 // The record of every test program run with VEX_WRITE_RECORD (ctest runs this check after all of them): each write a
-// window made is made by a door row of some table, or named in kWritesWithoutRows; a window listed as writing nothing
-// made none.
+// window made is the own write of a door row of some table (the write its refused COMMIT met), or named in
+// kWritesWithoutRows; a window listed as writing nothing made none.
 TEST(DoorCoverage, EveryWriteAWindowMadeHasADoorRow)
 {
     const QString folder = qEnvironmentVariable("VEX_WRITE_RECORD");
     if (folder.isEmpty() || !qEnvironmentVariableIsSet("VEX_WRITE_RECORD_CHECK"))
         GTEST_SKIP() << "checked after every test program has run (ctest's door_write_coverage)";
-    QSet<QString> rows;
-    QMap<QString, QString> writes; // what was written, and a test that wrote it
+    QStringList lines; // each "program test<TAB>row|write<TAB>window<TAB>control"
     const QStringList programs = QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files);
     ASSERT_FALSE(programs.isEmpty()) << "no record in " << folder.toStdString();
     for (const QString &program : programs) {
         QFile f(QDir(folder).filePath(program));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << program.toStdString();
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList field = line.split(QLatin1Char('\t'));
-            if (field.size() != 4)
-                continue;
-            const QString written = field[2] + QLatin1Char('\t') + field[3];
-            if (field[1] == QLatin1String("row"))
-                rows.insert(written);
-            else if (!writes.contains(written))
-                writes.insert(written, program.section(QLatin1Char('.'), 0, 0) + QLatin1Char(' ') + field[0]);
-        }
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines << program.section(QLatin1Char('.'), 0, 0) + QLatin1Char(' ') + line;
     }
-    ASSERT_FALSE(rows.isEmpty()) << "no door table recorded a row";
-    const QStringList without = listed(std::begin(kWritesWithoutRows), std::end(kWritesWithoutRows));
     const QStringList nothing = listed(std::begin(kWriteNothing), std::end(kWriteNothing));
-    for (auto w = writes.cbegin(); w != writes.cend(); ++w) {
-        const QString window = w.key().section(QLatin1Char('\t'), 0, 0);
-        EXPECT_FALSE(nothing.contains(window)) << window.toStdString() << " is listed as writing nothing, but "
-                                               << w.value().toStdString() << " made a write in it";
-        if (rows.contains(w.key()) || without.contains(window) || without.contains(w.key()))
+    bool rows = false;
+    for (const QString &line : lines) {
+        const QStringList field = line.split(QLatin1Char('\t'));
+        if (field.size() != 4)
+            continue;
+        rows = rows || field[1] == QLatin1String("row");
+        EXPECT_FALSE(nothing.contains(field[2])) << field[2].toStdString() << " is listed as writing nothing, but "
+                                                 << field[0].toStdString() << " made a write in it";
+    }
+    ASSERT_TRUE(rows) << "no door table recorded a row";
+    const QStringList without = listed(std::begin(kWritesWithoutRows), std::end(kWritesWithoutRows));
+    const QMap<QString, QString> uncovered = vextest::writesWithoutDoorRows(lines);
+    for (auto w = uncovered.cbegin(); w != uncovered.cend(); ++w) {
+        if (without.contains(w.key().section(QLatin1Char('\t'), 0, 0)) || without.contains(w.key()))
             continue;
         ADD_FAILURE() << "the write of " << QString(w.key()).replace(QLatin1Char('\t'), QLatin1Char(' ')).toStdString()
                       << " (made in " << w.value().toStdString() << ") is made by no door row";
     }
-    for (const QString &r : rows)
-        EXPECT_FALSE(nothing.contains(r.section(QLatin1Char('\t'), 0, 0))) << r.toStdString();
 }

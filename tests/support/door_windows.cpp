@@ -1,6 +1,8 @@
 #include "tests/support/door_windows.h"
 #include "common/forms.h"
+#include "platform/db/db.h"
 #include "platform/db/write_observer.h"
+#include "tests/support/refusing_commit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,7 +62,11 @@ struct Record {
     QList<QPointer<const QWidget>> driving;  // the controls being driven, the innermost last
     int rowDepth = 0;                        // RowWrites alive
     int rowWrites = 0;                       // writes made inside rows
-    QSet<QString> rowWindows;                // registered names of the windows written in the test's rows
+    bool refusing = false;                   // a row's press meets a refused COMMIT
+    // The writes running, the innermost last: "window<TAB>control" and the window's registered name (empty when no
+    // control was driven as it started).
+    QList<std::pair<QString, QString>> running;
+    QSet<QString> rowWindows;                // registered names of the windows of the test's rows' own writes
     QMap<QString, QSet<QString>> lines;      // for each test: "row|write<TAB>window<TAB>control"
     QSet<QString> ran;                       // the tests run
 };
@@ -70,10 +76,12 @@ Record &record()
     return r;
 }
 
+// A write of another workstation, run in a thread of its own (other_workstation.h), is no window's.
+bool windowsThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
 void observe(const QSqlDatabase &)
 {
-    // A write of another workstation, run in a thread of its own (other_workstation.h), is no window's.
-    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+    if (!windowsThread())
         return;
     Record &r = record();
     const QString test = runningTest();
@@ -86,14 +94,47 @@ void observe(const QSqlDatabase &)
     const QWidget *control = nullptr;
     for (auto c = r.driving.crbegin(); c != r.driving.crend() && !control; ++c)
         control = c->data();
-    if (!control)
+    if (!control) {
+        r.running.append(std::pair<QString, QString>());
         return;
-    if (r.rowDepth > 0)
-        r.rowWindows.insert(registered(control).second);
+    }
     const QString name = control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
                                                          : control->objectName();
-    r.lines[test].insert(QLatin1String(r.rowDepth > 0 ? "row" : "write") + QLatin1Char('\t') +
-                         recordedWindow(control) + QLatin1Char('\t') + name);
+    const QString written = recordedWindow(control) + QLatin1Char('\t') + name;
+    r.running.append({written, registered(control).second});
+    r.lines[test].insert(QStringLiteral("write\t") + written);
+}
+
+// Whether a write threw the COMMIT refusal of refuseAtCommit (refusing_commit.h).
+bool refusedAtCommit(const std::exception_ptr &thrown)
+{
+    if (!thrown)
+        return false;
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const db::Refusal &) {
+        return false;
+    } catch (const db::Error &e) {
+        return refusedByTest(e);
+    } catch (...) {
+        return false;
+    }
+}
+
+// A write that ends: the one a row's refused COMMIT met is the row's own write, the write the record counts as made
+// by a door row.
+void ended(const QSqlDatabase &, std::exception_ptr thrown)
+{
+    if (!windowsThread())
+        return;
+    Record &r = record();
+    if (r.running.isEmpty())
+        return;
+    const auto [written, window] = r.running.takeLast();
+    if (written.isEmpty() || r.rowDepth == 0 || !r.refusing || !refusedAtCommit(thrown))
+        return;
+    r.lines[runningTest()].insert(QStringLiteral("row\t") + written);
+    r.rowWindows.insert(window);
 }
 
 // Keeps the program's record in the folder VEX_WRITE_RECORD names, in place of the lines of the tests run.
@@ -154,6 +195,7 @@ const std::vector<DoorWindow> &doorWindows()
         {"TForm_clxtcsh", kAdmin},
         {"TForm_storetype", kAdmin},
         {"TForm_pos_set", kAdmin},
+        {"TForm_ysgl", kAdmin},
         // tests/bills
         {"TForm_plstore", "WriteDoors.TheBillWindowFromItsMenu"},
         {"TForm_qkjl", "WriteDoors.ThePayments"},
@@ -301,15 +343,52 @@ Driving::Driving(const QWidget *control) { record().driving << QPointer<const QW
 
 Driving::~Driving() { record().driving.removeLast(); }
 
-RowWrite::RowWrite() : before_(record().rowWrites) { ++record().rowDepth; }
+RowWrite::RowWrite(bool commitRefused) : before_(record().rowWrites), refusing_(record().refusing)
+{
+    ++record().rowDepth;
+    record().refusing = commitRefused;
+}
 
-RowWrite::~RowWrite() { --record().rowDepth; }
+RowWrite::~RowWrite()
+{
+    --record().rowDepth;
+    record().refusing = refusing_;
+}
 
 int RowWrite::writes() const { return record().rowWrites - before_; }
 
+QStringList recordedLines()
+{
+    const QString test = runningTest();
+    QStringList out;
+    for (const QString &l : record().lines.value(test))
+        out << test + QLatin1Char('\t') + l;
+    out.sort();
+    return out;
+}
+
+QMap<QString, QString> writesWithoutDoorRows(const QStringList &lines)
+{
+    QSet<QString> rows;
+    QMap<QString, QString> writes;
+    for (const QString &line : lines) {
+        const QStringList field = line.split(QLatin1Char('\t'));
+        if (field.size() != 4)
+            continue;
+        const QString written = field[2] + QLatin1Char('\t') + field[3];
+        if (field[1] == QLatin1String("row"))
+            rows.insert(written);
+        else if (!writes.contains(written))
+            writes.insert(written, field[0]);
+    }
+    for (const QString &r : rows)
+        writes.remove(r);
+    return writes;
+}
+
 void recordWrites()
 {
-    db::setWriteObserver(observe);
+    db::setWriteObserver(observe, ended);
     ::testing::UnitTest::GetInstance()->listeners().Append(new RecordListener);
 }
 

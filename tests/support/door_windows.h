@@ -2,7 +2,7 @@
 //
 // Every write of a listed window is a row of the door table named with it, run under each fault of commitFaults().
 // The registry's coverage test (tests/shell) reads the list; each door table keeps it true, ending with
-// expectListedWindowsDriven(), which fails when a window the list gives the table made no write in its rows.
+// expectListedWindowsDriven(), which fails when a window the list gives the table made none of its rows' own writes.
 //
 //   TEST_F(MasterWriteDoors, EachWriteUnderEachCommitFault)
 //   {
@@ -10,12 +10,15 @@
 //       vextest::expectListedWindowsDriven();
 //   }
 //
-// The record: every db::Write a test program runs while the test drives a control (click, press, type, choose) is
-// the write of that control's window, "window<TAB>control". One made inside a door row's write is the row's. With
-// VEX_WRITE_RECORD naming a folder, each program keeps what its tests recorded in <folder>/<program>.txt, each line
-// "test<TAB>row|write<TAB>window<TAB>control"; a run of some of its tests replaces only their lines. The coverage
-// test reads the folder: every write a window made must be made by a door row too.
+// The record: every db::Write a test program runs while the test drives a control (click, press, type, choose, a
+// key) is the write of that control's window, "window<TAB>control". A door row's own write is the one its press under
+// a refused COMMIT met (runDoor, runRefusedDoor): only that write counts as made by a door row; the others a row's
+// press or making ready runs are writes like any test's. With VEX_WRITE_RECORD naming a folder, each program keeps
+// what its tests recorded in <folder>/<program>.txt, each line "test<TAB>row|write<TAB>window<TAB>control"; a run of
+// some of its tests replaces only their lines. The coverage test reads the folder: every write a window made must be
+// some door row's own write too.
 #pragma once
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -32,7 +35,7 @@ const std::vector<DoorWindow> &doorWindows();
 // The listed windows (of any table).
 QStringList coveredWindows();
 
-// Every window doorWindows() gives the running test made a write in one of its rows.
+// Every window doorWindows() gives the running test made the own write of one of its rows.
 void expectListedWindowsDriven();
 
 // The name the record gives the window holding `widget`: the registered name of the nearest window that has one (its
@@ -48,17 +51,25 @@ public:
     Driving &operator=(const Driving &) = delete;
 };
 
-// While it lives, the writes made are a door row's; writes() counts those made so far.
+// While it lives, the writes made are a door row's press; writes() counts those made so far. With `commitRefused`
+// the press meets the refused COMMIT of refuseAtCommit (refusing_commit.h), and the write it refuses is the row's own.
 class RowWrite {
 public:
-    RowWrite();
+    explicit RowWrite(bool commitRefused);
     ~RowWrite();
     RowWrite(const RowWrite &) = delete;
     RowWrite &operator=(const RowWrite &) = delete;
     int writes() const;
 private:
     int before_;
+    bool refusing_;
 };
+
+// What the running test recorded so far, as the lines of the program's record.
+QStringList recordedLines();
+// Of record lines, the writes no door row made as its own: for each "window<TAB>control", a test that made it
+// ("program test" where a line starts with its program's name).
+QMap<QString, QString> writesWithoutDoorRows(const QStringList &lines);
 
 // Starts the record (main() calls it before the tests run).
 void recordWrites();

@@ -42,4 +42,12 @@ void stopRefusing(const QSqlDatabase &db, const QString &table, const QString &e
         db::exec(db, QStringLiteral("DROP TRIGGER %1").arg(trigger));
 }
 
+bool refusedByTest(const db::Error &e)
+{
+    const QString cause = e.driverText() + QLatin1Char('\n') + e.text();
+    // The trigger's own exception on PostgreSQL; SQLite's deferred foreign key fails in its own words.
+    return cause.contains(QLatin1String("refused at commit")) ||
+           cause.contains(QLatin1String("FOREIGN KEY constraint failed"));
+}
+
 } // namespace vextest

@@ -6,9 +6,15 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace db {
+class Error;
+}
+
 namespace vextest {
 
 void refuseAtCommit(const QSqlDatabase &db, const QString &table, const QString &event);
 void stopRefusing(const QSqlDatabase &db, const QString &table, const QString &event);
+// Whether a write's failure is the COMMIT refusal refuseAtCommit sets up.
+bool refusedByTest(const db::Error &e);
 
 } // namespace vextest

@@ -7,8 +7,10 @@
 #include "tests/support/refusing_commit.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace vextest {
@@ -24,10 +26,11 @@ struct Pressed {
     int writes = 0;         // the db::Writes it ran
 };
 
-Pressed pressOnce(const WriteDoor &door)
+// `refused`: the press meets the refused COMMIT of the row's fault.
+Pressed pressOnce(const WriteDoor &door, bool refused)
 {
     ui::Script script;
-    const RowWrite row;
+    const RowWrite row(refused);
     door.write();
     const QStringList panel = door.said ? door.said() : QStringList();
     Pressed p;
@@ -48,7 +51,7 @@ void run(const WriteDoor &door, CommitFault fault, const std::function<void()> &
     door.prepare();
     ASSERT_EQ(door.stored(), door.before);
     arm();
-    const Pressed first = pressOnce(door);
+    const Pressed first = pressOnce(door, fault == CommitFault::Refused);
     EXPECT_TRUE(struck()) << first.said.toStdString();
     EXPECT_GT(first.writes, 0) << "the press made no write: " << first.said.toStdString();
     EXPECT_STREQ(toldName(first.told), toldName(toldFor(fault))) << first.said.toStdString();
@@ -56,12 +59,12 @@ void run(const WriteDoor &door, CommitFault fault, const std::function<void()> &
     EXPECT_EQ(first.unexpected, QStringList());
     // Pressed again, on what the window shows now: the write is stored once.
     disarm();
-    Pressed again = pressOnce(door);
+    Pressed again = pressOnce(door, false);
     if (again.readAgain)
-        again = pressOnce(door);
+        again = pressOnce(door, false);
     if (door.again && door.stored() == door.before) {
         door.again();
-        again = pressOnce(door);
+        again = pressOnce(door, false);
     }
     EXPECT_EQ(door.stored(), door.after) << "pressed again: " << again.said.toStdString();
     EXPECT_EQ(again.unexpected, QStringList());
@@ -84,6 +87,14 @@ void confirm(QAbstractButton *button)
 }
 
 void answer(bool yes) { ui::Script::current()->answer(yes); }
+
+void key(QWidget *control, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    ASSERT_NE(control, nullptr);
+    const Driving driving(control);
+    QTest::keyClick(control->focusProxy() ? control->focusProxy() : control, key, modifiers);
+    QCoreApplication::processEvents();
+}
 
 void runDoor(FaultyOffice &office, const WriteDoor &door, CommitFault fault)
 {

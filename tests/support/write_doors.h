@@ -18,6 +18,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <Qt>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -54,6 +55,9 @@ void press(QAbstractButton *button);
 void confirm(QAbstractButton *button);
 // The answer to the next question of the press under way.
 void answer(bool yes = true);
+// A key the user presses in a control (a control whose focus goes to another, a grid to its view, takes it there),
+// with the events it leaves run.
+void key(QWidget *control, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 void runDoor(FaultyOffice &office, const WriteDoor &door, CommitFault fault);
 // Each door under each fault of commitFaults().

@@ -4,6 +4,7 @@
 #include "tests/shell/admin/admintest.h"
 #include "tests/support/commit_faults.h"
 #include "tests/support/main_window.h"
+#include "tests/support/write_doors.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "shell/admin/staff.h"
@@ -11,10 +12,7 @@
 #include "shell/admin/ysgl.h"
 #include "tests/support/seeding.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
-#include <QTableView>
-#include <QTest>
 
 using vextest::click;
 using vextest::type;
@@ -108,12 +106,8 @@ TEST_F(GridRowsTest, ABillKindRowOfUnknownOutcomeIsNotWrittenAgainWhenTheClerkLe
         vextest::seed(db(), "DELETE FROM flag_value WHERE dj_flag = 'Z'");
         vextest::FaultyOffice office(*set_);
         withWindow<TForm_ysgl>("单据管理中心", [&](TForm_ysgl *w) {
-            QTableView *view = w->DBGridEh1->view();
-            const auto leaveRow = [&] {
-                QTest::keyClick(view, Qt::Key_Up);
-                QCoreApplication::processEvents();
-            };
-            QTest::keyClick(view, Qt::Key_Insert);
+            const auto leaveRow = [&] { vextest::key(w->DBGridEh1, Qt::Key_Up); };
+            vextest::key(w->DBGridEh1, Qt::Key_Insert);
             const int row = w->ADOQ1->currentRow();
             w->ADOQ1->setValue(row, "dj_flag", "Z");
             w->ADOQ1->setValue(row, "dj_flag_value", "新单据");

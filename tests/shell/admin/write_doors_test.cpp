@@ -15,6 +15,7 @@
 #include "shell/admin/pos_set.h"
 #include "shell/admin/staff.h"
 #include "shell/admin/storetype.h"
+#include "shell/admin/ysgl.h"
 #include "tests/support/seeding.h"
 
 #include <QCheckBox>
@@ -181,6 +182,18 @@ void seedRoomTypes(const QSqlDatabase &c)
 {
     vextest::seed(c, "DELETE FROM storetype WHERE lxbh <> '01'");
     vextest::seed(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('L1', '旗舰店')");
+}
+
+void seedBillKinds(const QSqlDatabase &c)
+{
+    vextest::seed(c, "DELETE FROM flag_value WHERE dj_type = 'dd' AND dj_flag IN ('Y', 'Z')");
+    vextest::seed(c, "INSERT INTO flag_value (dj_type, dj_flag, dj_flag_value) VALUES ('dd', 'Y', '旧单据')");
+}
+
+// The clerk leaves the grid's current row for the one above it (below it from the first): the row is written then.
+void leaveRow(grid::Dataset *rows, grid::DataGrid *grid)
+{
+    vextest::key(grid, rows->currentRow() > 0 ? Qt::Key_Up : Qt::Key_Down);
 }
 
 void seedTerminals(const QSqlDatabase &c)
@@ -351,6 +364,45 @@ std::vector<Door> doors()
              click(w, "BitBtn_del");
          },
          "storetype", "DELETE", "SELECT COUNT(*) FROM storetype WHERE lxbh = 'L1'", {}, 0, 1},
+        // 单据管理中心 writes a row as the clerk leaves it; Insert gives a new row, Ctrl+Delete deletes one.
+        {"单据管理中心 新行", "单据管理中心", seedBillKinds,
+         [](QWidget *w) {
+             auto *y = dynamic_cast<TForm_ysgl *>(w);
+             // The row typed before when the grid still shows it; else the new row Insert gives (an Insert that
+             // read the kinds again first gives none: the clerk looks again).
+             for (int look = 0; look < 2 && !chooseRow(y->ADOQ1, y->DBGridEh1, "dj_flag", "Z"); ++look) {
+                 vextest::key(y->DBGridEh1, Qt::Key_Insert);
+                 const int row = y->ADOQ1->isOpen() ? y->ADOQ1->currentRow() : -1;
+                 if (row >= 0 && y->ADOQ1->value(row, "id").isNull() &&
+                     y->ADOQ1->value(row, "dj_flag").toString().isEmpty()) {
+                     y->ADOQ1->setValue(row, "dj_flag", "Z");
+                     y->ADOQ1->setValue(row, "dj_flag_value", "新单据");
+                     break;
+                 }
+             }
+             leaveRow(y->ADOQ1, y->DBGridEh1);
+         },
+         "flag_value", "INSERT", "SELECT COUNT(*) FROM flag_value WHERE dj_flag = 'Z' AND dj_flag_value = '新单据'", {}, 1,
+         0},
+        {"单据管理中心 改行", "单据管理中心", seedBillKinds,
+         [](QWidget *w) {
+             auto *y = dynamic_cast<TForm_ysgl *>(w);
+             if (!chooseRow(y->ADOQ1, y->DBGridEh1, "dj_flag", "Y"))
+                 return;
+             y->ADOQ1->setValue(y->ADOQ1->currentRow(), "dj_flag_value", "调货单");
+             leaveRow(y->ADOQ1, y->DBGridEh1);
+         },
+         "flag_value", "UPDATE", "SELECT COUNT(*) FROM flag_value WHERE dj_flag = 'Y' AND dj_flag_value = '调货单'", {}, 1,
+         0},
+        {"单据管理中心 删行", "单据管理中心", seedBillKinds,
+         [](QWidget *w) {
+             auto *y = dynamic_cast<TForm_ysgl *>(w);
+             if (!chooseRow(y->ADOQ1, y->DBGridEh1, "dj_flag", "Y"))
+                 return;
+             vextest::answer();
+             vextest::key(y->DBGridEh1, Qt::Key_Delete, Qt::ControlModifier);
+         },
+         "flag_value", "DELETE", "SELECT COUNT(*) FROM flag_value WHERE dj_flag = 'Y'", {}, 0, 1},
         {"POS机列表 保存", "POS机列表", seedTerminals,
          [](QWidget *w) {
              auto *p = dynamic_cast<TForm_pos_set *>(w);
@@ -416,4 +468,47 @@ TEST_F(AdminDoors, EveryWriteIsToldAsStoredAndStoredOnceAfterARetry)
     }
     EXPECT_EQ(script().unexpected(), QStringList());
     vextest::expectListedWindowsDriven();
+}
+
+// The record counts a write as a door row's only when it is the row's own, the one its refused COMMIT met: 部门设置's
+// 增加 pressed outside any row, and again inside a row's press before the row's own 保存, is a write no door row
+// made, and the coverage check reports it.
+TEST_F(AdminDoors, AWriteNoRowMadeAsItsOwnIsReportedUncovered)
+{
+    seedDepartment(db());
+    vextest::FaultyOffice office(*set_);
+    withWindow("部门设置", [&](QWidget *w) {
+        type(w, "Edit_bmbh", "D8");
+        type(w, "Edit_bmmc", "门市部");
+        click(w, "BitBtn5");
+        int presses = 0;
+        const vextest::WriteDoor row{
+            QStringLiteral("部门设置 增加后保存"),
+            [] {},
+            QStringLiteral("gz_bumen"),
+            QStringLiteral("UPDATE"),
+            [&] {
+                if (!presses++) {
+                    type(w, "Edit_bmbh", "D9");
+                    type(w, "Edit_bmmc", "新部门");
+                    click(w, "BitBtn5");
+                }
+                if (!chooseDepartment(w, "D1"))
+                    return;
+                type(w, "Edit_bmmc", "总务");
+                click(w, "BitBtn1");
+            },
+            [&] { return db::scalar(db(), "SELECT COUNT(*) FROM gz_bumen WHERE bumenmingcheng = '总务'").toString(); },
+            QStringLiteral("0"),
+            QStringLiteral("1")};
+        vextest::runDoor(office, row, vextest::CommitFault::Refused);
+        const QString window = vextest::recordedWindow(w);
+        const QStringList lines = vextest::recordedLines();
+        for (const char *control : {"BitBtn5", "BitBtn1"})
+            EXPECT_EQ(lines.filter(QStringLiteral("\twrite\t%1\t%2").arg(window, QLatin1String(control))).size(), 1)
+                << control << " made no write: " << lines.join(QLatin1Char(' ')).toStdString();
+        const QMap<QString, QString> uncovered = vextest::writesWithoutDoorRows(lines);
+        EXPECT_EQ(uncovered.keys(), QStringList{window + QStringLiteral("\tBitBtn5")});
+    });
+    EXPECT_EQ(vextest::count(db(), "gz_bumen", "bumenid IN ('D8', 'D9')"), 2);
 }
