@@ -64,7 +64,8 @@ void BillStore::listBills(grid::Dataset *into, const QString &begin, const QStri
         params.insert(QStringLiteral(":n"), containsPattern(numberFilter.trimmed()));
     }
     sql += QStringLiteral(" ORDER BY input_date, bill_id");
-    // The list's own order, unique (a bill number is): a long list is read as it is scrolled, on either engine.
+    // The list's own order, unique (a bill number is): a long list is read as it is scrolled, on either engine. The
+    // number, last, names the bill: one another workstation re-dates while the list is open keeps its place in it.
     into->setPageKey(QStringLiteral("input_date, bill_id"));
     into->openNamed(db_, sql, params);
 }

@@ -48,6 +48,32 @@ void DataGrid::countRecords()
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Paint && isDatasetOpen() && dataset_->isCounted() && !dataset_->isFetchedAll()) {
+        // The rows about to be painted are read first, and the records found gone since the count (whose removal
+        // the dataset queues) leave before a row is painted, the rows after them moving up and read in turn: no
+        // blank row is painted for a record that is not there.
+        for (QTableView *v : {static_cast<QTableView *>(view_), static_cast<QTableView *>(frozen_)}) {
+            if (watched != v->viewport())
+                continue;
+            int field = 0; // a field of the statement's, read with its record
+            while (field < dataset_->fieldCount() && dataset_->field(field).calculated)
+                ++field;
+            ui::guarded([&] {
+                int rows = -1;
+                while (field < dataset_->fieldCount() && rows != dataset_->recordCount() && !dataset_->isFetchedAll()) {
+                    rows = dataset_->recordCount();
+                    const int top = v->rowAt(0);
+                    int bottom = v->rowAt(v->viewport()->height() - 1);
+                    if (top < 0)
+                        break;
+                    bottom = bottom < 0 ? rows - 1 : bottom;
+                    for (int r = top; r <= bottom && r < dataset_->recordCount(); ++r)
+                        dataset_->value(r, field);
+                    QCoreApplication::sendPostedEvents(dataset_, QEvent::MetaCall);
+                }
+            });
+        }
+    }
     if (event->type() == QEvent::Paint && watched == view_->viewport() && isDatasetOpen() && !dataset_->isCounted()
         && !countDue_) {
         // The first rows are painted at once; the records are counted just after.

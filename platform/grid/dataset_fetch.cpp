@@ -76,7 +76,105 @@ size_t takeLength(std::string_view &in)
     return n32;
 }
 
+// Whether c may be part of a word of a statement (a keyword or a name).
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
 } // namespace
+
+// ---- The shape of a statement ---------------------------------------------------------------------------------------
+
+StatementShape shapeOf(const QString &sql)
+{
+    StatementShape shape;
+    const int n = int(sql.size());
+    int depth = 0, words = 0, order = -1;
+    bool single = true;
+    for (int i = 0; i < n;) {
+        const QChar c = sql[i];
+        const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A quoted text or name: a doubled quote stands for one.
+            for (++i; i < n; ++i) {
+                if (sql[i] != c)
+                    continue;
+                if (i + 1 < n && sql[i + 1] == c)
+                    ++i;
+                else
+                    break;
+            }
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            const int end = int(sql.indexOf(QStringLiteral("*/"), i + 2));
+            i = end < 0 ? n : end + 2;
+            continue;
+        }
+        if (c == QLatin1Char('?'))
+            shape.marks.push_back(i);
+        if (c == QLatin1Char('('))
+            ++depth;
+        if (c == QLatin1Char(')'))
+            --depth;
+        if (!isWordChar(c)) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < n && isWordChar(sql[end]))
+            ++end;
+        if (depth == 0) {
+            const QString word = sql.mid(i, end - i).toUpper();
+            if (words++ == 0 && word != QLatin1String("SELECT"))
+                single = false;
+            if (word == QLatin1String("WHERE")) {
+                single = single && shape.where < 0;
+                shape.where = i;
+            } else if (word == QLatin1String("BY") && order >= 0) {
+                single = single && shape.orderBy < 0;
+                shape.orderBy = order;
+                shape.orderEnd = n;
+            } else if (word == QLatin1String("LIMIT") || word == QLatin1String("OFFSET") ||
+                       word == QLatin1String("FETCH")) {
+                shape.limited = true;
+                if (shape.orderBy >= 0 && shape.orderEnd == n)
+                    shape.orderEnd = i;
+            } else if (word == QLatin1String("GROUP") || word == QLatin1String("HAVING") ||
+                       word == QLatin1String("WINDOW") || word == QLatin1String("UNION") ||
+                       word == QLatin1String("INTERSECT") || word == QLatin1String("EXCEPT")) {
+                single = false;
+            }
+            order = word == QLatin1String("ORDER") ? i : -1;
+        }
+        i = end;
+    }
+    shape.single = single && !shape.limited && depth == 0;
+    return shape;
+}
+
+int StatementShape::marksBefore(int at) const
+{
+    return int(std::lower_bound(marks.begin(), marks.end(), at) - marks.begin());
+}
+
+QStringList StatementShape::orderColumns(const QString &sql) const
+{
+    QStringList columns;
+    if (orderBy < 0)
+        return columns;
+    const int from = int(sql.indexOf(QStringLiteral("BY"), orderBy, Qt::CaseInsensitive)) + 2;
+    for (const QString &c : sql.mid(from, orderEnd - from).split(QLatin1Char(',')))
+        columns << c.trimmed();
+    return columns;
+}
 
 // ---- Record keys ----------------------------------------------------------------------------------------------------
 
@@ -163,6 +261,23 @@ QVariantList RecordKeys::valuesOf(std::string_view text, bool sqlite)
         }
     }
     return values;
+}
+
+std::string RecordKeys::partOf(std::string_view text, const std::vector<int> &positions)
+{
+    std::string part;
+    size_t next = 0;
+    for (int at = 0; !text.empty() && next < positions.size(); ++at) {
+        const std::string_view start = text;
+        text.remove_prefix(1);
+        const size_t n = takeLength(text);
+        text.remove_prefix(n);
+        if (positions[next] == at) {
+            part.append(start.data(), start.size() - text.size());
+            ++next;
+        }
+    }
+    return part;
 }
 
 void RecordKeys::append(std::string_view text)
@@ -287,32 +402,104 @@ void Dataset::readStatement(const QString &sql, const QVariantList &params, int 
     readStatement(sql, params, limit, false, [&out](std::vector<QVariant> &row) { out.push_back(std::move(row)); });
 }
 
-QString Dataset::keyedStatement(const QString &condition, bool keysOnly) const
+QString Dataset::Reader::statement(const Dataset &ds, const std::vector<Condition> &conditions, bool keysOnly,
+                                   QVariantList &params)
 {
+    Reader &r = *this;
+    const QString inner = innerStatement(ds.sql_);
+    if (!r.shape) {
+        r.shape = shapeOf(inner);
+        const QStringList order = r.shape->orderColumns(inner);
+        r.boundsInside = r.shape->single && order.size() == r.keys.size();
+        for (qsizetype i = 0; r.boundsInside && i < order.size(); ++i)
+            r.boundsInside = order[i].compare(r.keys[i], Qt::CaseInsensitive) == 0;
+    }
+    QVariantList values;
+    QStringList terms;
+    if (r.boundsInside && !keysOnly && !conditions.empty()) {
+        // The conditions before the statement's own, in its WHERE: the database finds the rows by their range.
+        const StatementShape &shape = *r.shape;
+        for (const Condition &c : conditions)
+            terms << c(QString(), values);
+        const int at = shape.where >= 0 ? shape.where : shape.orderBy;
+        const int before = shape.marksBefore(at);
+        params = ds.params_.mid(0, before) + values + ds.params_.mid(before);
+        QString sql = inner.left(at) + QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+        if (shape.where >= 0) {
+            const int own = shape.where + 5; // after WHERE
+            sql += QStringLiteral(" AND (") + inner.mid(own, shape.orderBy - own) + QStringLiteral("\n) ");
+        } else {
+            sql += QLatin1Char('\n');
+        }
+        return sql + inner.mid(shape.orderBy);
+    }
     QStringList keys;
-    for (const QString &k : reader_->keys)
+    for (const QString &k : r.keys)
         keys << QStringLiteral("paged_rows.") + k;
     const QString keyList = keys.join(QStringLiteral(", "));
+    for (const Condition &c : conditions)
+        terms << c(QStringLiteral("paged_rows."), values);
+    params = ds.params_ + values;
     QString sql = QStringLiteral("SELECT ") + (keysOnly ? keyList : QStringLiteral("*")) + QStringLiteral(" FROM (") +
-                  innerStatement(sql_) + QStringLiteral("\n) AS paged_rows");
-    if (!condition.isEmpty())
-        sql += QStringLiteral(" WHERE ") + condition;
+                  inner + QStringLiteral("\n) AS paged_rows");
+    if (!terms.isEmpty())
+        sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
     return sql + QStringLiteral(" ORDER BY ") + keyList;
 }
 
-QString Dataset::keyCondition(const QString &op, std::string_view key, QVariantList &params) const
+Dataset::Reader::Condition Dataset::Reader::bound(const Dataset &ds, const QString &op, std::string_view key) const
 {
-    const QStringList &keys = reader_->keys;
-    params << RecordKeys::valuesOf(key, db::engineOf(db_) == db::Engine::SQLite);
-    if (keys.size() == 1)
-        return QStringLiteral("paged_rows.") + keys.front() + QLatin1Char(' ') + op + QStringLiteral(" ?");
-    QStringList columns, marks;
-    for (const QString &k : keys) {
-        columns << QStringLiteral("paged_rows.") + k;
-        marks << QStringLiteral("?");
-    }
-    return QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QStringLiteral(") ") + op + QStringLiteral(" (") +
-           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QVariantList keyValues = RecordKeys::valuesOf(key, db::engineOf(ds.db_) == db::Engine::SQLite);
+    return [keys = keys, keyValues, op](const QString &prefix, QVariantList &values) {
+        // (k1, k2, …) op (v1, v2, …) as k1 op= v1 AND (k1 op v1 OR (k2 op v2 …)), deepest first: the first column's
+        // bound is a range an index of it reads.
+        const int n = int(keys.size());
+        QString term = prefix + keys[n - 1] + QLatin1Char(' ') + op + QStringLiteral(" ?");
+        QVariantList inner{keyValues.value(n - 1)};
+        for (int i = n - 2; i >= 0; --i) {
+            QVariantList outer{keyValues.value(i)};
+            QString more = prefix + keys[i] + QLatin1Char(' ') + op + QStringLiteral(" ? OR ");
+            if (i > 0) {
+                more += QLatin1Char('(') + prefix + keys[i] + QStringLiteral(" = ? AND ");
+                outer << keyValues.value(i);
+                term = QLatin1Char('(') + more + term + QStringLiteral("))");
+            } else {
+                term = QLatin1Char('(') + more + term + QLatin1Char(')');
+            }
+            inner = outer + inner;
+        }
+        if (n > 1) {
+            term = prefix + keys[0] + QLatin1Char(' ') + op + QStringLiteral("= ? AND ") + term;
+            inner.prepend(keyValues.value(0));
+        }
+        values << inner;
+        return term;
+    };
+}
+
+Dataset::Reader::Condition Dataset::Reader::identityCondition(const Dataset &ds,
+                                                              const std::vector<std::string> &keys) const
+{
+    const Reader &r = *this;
+    QStringList columns;
+    for (const int p : r.identityParts)
+        columns << r.keys[p];
+    std::vector<QVariantList> identities;
+    for (const std::string &key : keys)
+        identities.push_back(RecordKeys::valuesOf(RecordKeys::partOf(key, r.identityParts),
+                                                  db::engineOf(ds.db_) == db::Engine::SQLite));
+    return [columns, identities](const QString &prefix, QVariantList &values) {
+        QStringList any;
+        for (const QVariantList &identity : identities) {
+            QStringList all;
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                all << prefix + columns[i] + QStringLiteral(" = ?");
+                values << identity.value(i);
+            }
+            any << all.join(QStringLiteral(" AND "));
+        }
+        return QStringLiteral("((") + any.join(QStringLiteral(") OR (")) + QStringLiteral("))");
+    };
 }
 
 std::string Dataset::keyOf(const std::vector<QVariant> &row) const
@@ -337,9 +524,11 @@ void Dataset::readFirstRows(bool lazy)
 void Dataset::readOnwards(int limit, std::vector<std::vector<QVariant>> &out)
 {
     Reader &r = *reader_;
-    QVariantList params = params_;
-    const QString condition = r.lastKey.empty() ? QString() : keyCondition(QStringLiteral(">"), r.lastKey, params);
-    QString sql = keyedStatement(condition, false);
+    std::vector<Reader::Condition> conditions;
+    if (!r.lastKey.empty())
+        conditions.push_back(r.bound(*this, QStringLiteral(">"), r.lastKey));
+    QVariantList params;
+    QString sql = r.statement(*this, conditions, false, params);
     // One row more than asked for tells whether any is left.
     if (limit >= 0) {
         sql += QStringLiteral(" LIMIT ?");
@@ -354,6 +543,11 @@ void Dataset::readOnwards(int limit, std::vector<std::vector<QVariant>> &out)
                 throw db::Error(QStringLiteral("no such column: ") + k);
             r.keyIndexes.push_back(i);
             r.keyKinds.push_back(r.kinds[size_t(i)]);
+        }
+        if (r.keys.size() > 1) {
+            // The key's last column names a record on its own.
+            r.identityParts.push_back(int(r.keys.size()) - 1);
+            r.identityIndexes.push_back(r.keyIndexes.back());
         }
     }
     r.exhausted = limit < 0 || out.size() - had <= size_t(limit);
@@ -407,7 +601,9 @@ void Dataset::readKeys()
     for (size_t i = 0; i < columns.size(); ++i)
         columns[i] = int(i);
     RecordKeys keys;
-    readStatement(keyedStatement(QString(), true), params_, -1, true, [&](std::vector<QVariant> &key) {
+    QVariantList params;
+    const QString sql = r.statement(*this, {}, true, params);
+    readStatement(sql, params, -1, true, [&](std::vector<QVariant> &key) {
         keys.append(RecordKeys::textOf(key, columns, r.keyKinds));
     });
     const int n = keys.size();
@@ -419,6 +615,7 @@ void Dataset::readKeys()
     if (same) {
         // Every record counted is a row of the model from now on; each is read when it is needed.
         r.recordKeys = std::move(keys);
+        r.identityPlaces.clear();
         if (n > had) {
             beginInsertRows(QModelIndex(), had, n - 1);
             rows_.resize(size_t(n));
@@ -450,6 +647,7 @@ void Dataset::readKeys()
                 newCurrent = i;
         }
         r.recordKeys = std::move(keys);
+        r.identityPlaces.clear();
         beginReset();
         rows_ = std::move(placed);
         original_.assign(rows_.size(), {});
@@ -464,14 +662,15 @@ void Dataset::readKeys()
 void Dataset::readBetween(int first, int last)
 {
     Reader &r = *reader_;
-    QVariantList params = params_;
-    QStringList conditions;
+    std::vector<Reader::Condition> bounds;
     if (first > 0)
-        conditions << keyCondition(QStringLiteral(">"), r.recordKeys.text(first - 1), params);
+        bounds.push_back(r.bound(*this, QStringLiteral(">"), r.recordKeys.text(first - 1)));
     if (last + 1 < r.recordKeys.size())
-        conditions << keyCondition(QStringLiteral("<"), r.recordKeys.text(last + 1), params);
+        bounds.push_back(r.bound(*this, QStringLiteral("<"), r.recordKeys.text(last + 1)));
+    QVariantList params;
+    const QString sql = r.statement(*this, bounds, false, params);
     std::vector<std::vector<QVariant>> read;
-    readStatement(keyedStatement(conditions.join(QStringLiteral(" AND ")), false), params, -1, read);
+    readStatement(sql, params, -1, read);
     placeRows(read, first, last + 1);
 }
 
@@ -489,19 +688,74 @@ void Dataset::placeRows(std::vector<std::vector<QVariant>> &read, int from, int 
     int at = from;
     for (; i < read.size() && at < to && keyOf(read[i]) == r.recordKeys.text(at); ++i, ++at)
         place(at, read[i]);
-    if (i < read.size() && at < to) {
-        // Records added or deleted since the count: each row takes its record's place; a row of a record added since
-        // has none.
+    if (i < read.size()) {
+        // Records added, deleted or given another key since the count: each row takes its record's place, found by
+        // its key or else by its identity; a row of a record added since has none.
         std::unordered_map<std::string_view, int> places;
         for (int s = at; s < to; ++s)
             places.emplace(r.recordKeys.text(s), s);
-        for (; i < read.size(); ++i)
+        for (; i < read.size(); ++i) {
             if (const auto it = places.find(keyOf(read[i])); it != places.end())
                 place(it->second, read[i]);
+            else if (!r.identityIndexes.empty())
+                r.placeByIdentity(*this, read[i]);
+        }
     }
+    r.findMissing(*this, from, to);
+}
+
+void Dataset::Reader::findMissing(Dataset &ds, int from, int to)
+{
+    std::vector<int> missing;
     for (int s = from; s < to; ++s)
-        if (rows_[size_t(s)].empty() && std::find(r.gone.begin(), r.gone.end(), s) == r.gone.end())
-            r.gone.push_back(s);
+        if (ds.rows_[size_t(s)].empty() && std::find(gone.begin(), gone.end(), s) == gone.end())
+            missing.push_back(s);
+    if (!missing.empty() && !identityIndexes.empty()) {
+        // Records the page did not bring back: those whose key changed out of the page's range are still there
+        // under their identity, and keep their places.
+        constexpr size_t kAtOnce = 128;
+        for (size_t m = 0; m < missing.size(); m += kAtOnce) {
+            std::vector<std::string> keys;
+            for (size_t k = m; k < std::min(missing.size(), m + kAtOnce); ++k)
+                keys.emplace_back(recordKeys.text(missing[k]));
+            QVariantList params;
+            const QString sql = statement(ds, {identityCondition(ds, keys)}, false, params);
+            std::vector<std::vector<QVariant>> found;
+            ds.readStatement(sql, params, -1, found);
+            for (auto &row : found)
+                placeByIdentity(ds, row);
+        }
+    }
+    for (const int s : missing)
+        if (ds.rows_[size_t(s)].empty())
+            gone.push_back(s);
+}
+
+int Dataset::Reader::identityPlace(const std::string &identity)
+{
+    Reader &r = *this;
+    const auto hash = [](std::string_view text) { return std::hash<std::string_view>()(text); };
+    if (r.identityPlaces.empty()) {
+        r.identityPlaces.reserve(size_t(r.recordKeys.size()));
+        for (int s = 0; s < r.recordKeys.size(); ++s)
+            r.identityPlaces.emplace_back(hash(RecordKeys::partOf(r.recordKeys.text(s), r.identityParts)), s);
+        std::sort(r.identityPlaces.begin(), r.identityPlaces.end());
+    }
+    const size_t h = hash(identity);
+    auto it = std::lower_bound(r.identityPlaces.begin(), r.identityPlaces.end(), std::pair<size_t, int>(h, -1));
+    for (; it != r.identityPlaces.end() && it->first == h; ++it)
+        if (RecordKeys::partOf(r.recordKeys.text(it->second), r.identityParts) == identity)
+            return it->second;
+    return -1;
+}
+
+void Dataset::Reader::placeByIdentity(Dataset &ds, std::vector<QVariant> &row)
+{
+    const int at = identityPlace(RecordKeys::textOf(row, identityIndexes, kinds));
+    if (at < 0 || !ds.rows_[size_t(at)].empty() || std::find(gone.begin(), gone.end(), at) != gone.end())
+        return; // added since, or its record shown already
+    ds.rows_[size_t(at)] = std::move(row);
+    --ds.gaps_;
 }
 
 void Dataset::dropGoneRecords()
@@ -511,6 +765,8 @@ void Dataset::dropGoneRecords()
     Reader &r = *reader_;
     std::vector<int> gone = std::move(r.gone);
     r.gone.clear();
+    r.identityPlaces.clear(); // the places after the first gone move up
+    sums_.clear();            // summed again without them
     std::sort(gone.begin(), gone.end(), std::greater<>());
     const int wasCurrent = current_;
     // From the last on, so the places of those still to go stay as they are. A current record that is gone leaves
@@ -539,22 +795,28 @@ void Dataset::dropGoneRecords()
         endReader();
 }
 
+bool Dataset::Reader::readPageOf(Dataset &ds, int stored)
+{
+    if (std::find(gone.begin(), gone.end(), stored) != gone.end())
+        return false; // gone since it was counted
+    // The records of its page not read yet.
+    const int start = stored - stored % kPageRecords;
+    int first = start, last = std::min(start + kPageRecords, int(ds.rows_.size())) - 1;
+    while (first < last && !ds.rows_[size_t(first)].empty())
+        ++first;
+    while (last > first && !ds.rows_[size_t(last)].empty())
+        --last;
+    ds.readBetween(first, last);
+    return true;
+}
+
 void Dataset::loadRecord(int stored) const
 {
     auto *self = const_cast<Dataset *>(this);
-    if (!reader_ || counted_ < 0)
-        return;
-    const std::vector<int> &gone = reader_->gone;
-    if (std::find(gone.begin(), gone.end(), stored) != gone.end())
-        return; // gone since it was counted: removed just after
-    // The records of its page not read yet.
-    const int start = stored - stored % kPageRecords;
-    int first = start, last = std::min(start + kPageRecords, int(rows_.size())) - 1;
-    while (first < last && !rows_[size_t(first)].empty())
-        ++first;
-    while (last > first && !rows_[size_t(last)].empty())
-        --last;
-    self->readBetween(first, last);
+    if (!reader_ || counted_ < 0 || !reader_->readPageOf(*self, stored))
+        return; // a record gone is removed just after
+    // The records found gone leave at the next turn of the event loop, or before, when a view about to paint their
+    // rows delivers the call at once (DataGrid does).
     if (reader_ && !reader_->gone.empty())
         QMetaObject::invokeMethod(self, [self] { self->dropGoneRecords(); }, Qt::QueuedConnection);
     else if (reader_ && gaps_ == 0)
@@ -639,9 +901,14 @@ std::optional<QVariant> Dataset::sumOf(int field) const
     const FieldKind kind = fields_[size_t(field)].kind;
     QVariant sum;
     try {
+        // The statement's rows without its order: a sum needs no sorting.
+        QString rows = innerStatement(sql_);
+        const StatementShape shape = shapeOf(rows);
+        if (shape.orderBy >= 0 && !shape.limited && shape.marksBefore(shape.orderBy) == int(shape.marks.size()))
+            rows.truncate(shape.orderBy);
         QSqlQuery q(db_);
         execRead(q, QStringLiteral("SELECT SUM(summed_rows.") + quotedName(fields_[size_t(field)].name) +
-                        QStringLiteral(") FROM (") + innerStatement(sql_) + QStringLiteral("\n) AS summed_rows"),
+                        QStringLiteral(") FROM (") + rows + QStringLiteral("\n) AS summed_rows"),
                  [&](QSqlQuery &bound) {
                      for (const QVariant &p : params_)
                          bound.addBindValue(p);

@@ -9,9 +9,11 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace grid {
@@ -77,6 +79,10 @@ public:
     // compares it with the stored REAL), as its exact text on PostgreSQL (which reads it as the column's numeric).
     static QVariantList valuesOf(std::string_view text, bool sqlite);
 
+    // The part of a key's text that holds the values of the key's columns at positions (ascending): the text of a
+    // key of those columns alone.
+    static std::string partOf(std::string_view text, const std::vector<int> &positions);
+
     int size() const { return int(starts_.size()); }
     std::string_view text(int i) const;
     void append(std::string_view text);
@@ -87,6 +93,22 @@ private:
     std::vector<size_t> starts_;
 };
 
+// Where the parts of one statement lie in its text, at its own level (outside brackets, quotes and comments).
+struct StatementShape {
+    int where = -1;   // its WHERE
+    int orderBy = -1; // its ORDER BY
+    int orderEnd = -1; // the end of its ORDER BY's list of columns
+    bool single = false;  // a single SELECT whose WHERE holds every row it gives: no GROUP BY, HAVING, WINDOW,
+                          // UNION, INTERSECT, EXCEPT, LIMIT, OFFSET or FETCH
+    bool limited = false; // LIMIT, OFFSET or FETCH
+    std::vector<int> marks; // the positions of its "?" marks
+    // How many of its marks stand before a position.
+    int marksBefore(int at) const;
+    // Its ORDER BY's columns, as written.
+    QStringList orderColumns(const QString &sql) const;
+};
+StatementShape shapeOf(const QString &sql);
+
 // How the rows of a dataset read as they are needed are read. Nothing stays open on the connection between two
 // calls: every read is a statement of its own, run to its end (or its limit) and finished before it returns, so the
 // connection's other statements see the database as it stands and nothing holds back a checkpoint.
@@ -95,7 +117,36 @@ private:
 // a record not read yet is read with its page, the rows between the keys of the records around the page's unread
 // ones, each row taking the place its key has among the records. Without a key (SQLite): the first rows, then the
 // whole statement at once when more are needed.
+// A page's bounds go into the statement's own WHERE when it is a single SELECT ordered by the key alone, its key's
+// columns named as its FROM names them, so the database reads the page by its own range of the key; otherwise the
+// statement is read within one of the dataset's.
+// A key of several columns ends with the one that names a record on its own (a bill's number after its time): its
+// identity. A counted record that its page does not bring back is looked for by its identity before it counts as
+// gone, and a row whose key the count does not hold takes the place of the record of its identity when that one is
+// not read yet: a record whose other key columns another writer changed keeps its place, shown once and counted. A
+// record deleted, or moved out of the statement's condition, leaves the list.
 struct Dataset::Reader {
+    // A condition on the statement's columns, each named with prefix; its values are appended to values.
+    using Condition = std::function<QString(const QString &prefix, QVariantList &values)>;
+    // The dataset's statement ordered by the key: its rows (or, keysOnly, its key columns) where every condition
+    // holds, with the values of its marks (params).
+    QString statement(const Dataset &ds, const std::vector<Condition> &conditions, bool keysOnly,
+                      QVariantList &params);
+    // The key after (">") or before ("<") the key of a record (its text, RecordKeys), in the terms an index range of
+    // the key's first column is found by.
+    Condition bound(const Dataset &ds, const QString &op, std::string_view key) const;
+    // The records whose identity is that of one of the keys (their texts).
+    Condition identityCondition(const Dataset &ds, const std::vector<std::string> &keys) const;
+    // The place of the counted record of an identity (its text); -1 when none.
+    int identityPlace(const std::string &identity);
+    // A row into the place of the record of its identity, when that record is counted, not read yet and not gone.
+    void placeByIdentity(Dataset &ds, std::vector<QVariant> &row);
+    // The counted records of from to to (past the last) that their page did not bring back: found by their identity
+    // where they still are, the others gone.
+    void findMissing(Dataset &ds, int from, int to);
+    // Reads the page a record not read yet falls in; false when the record is gone (and nothing is read).
+    bool readPageOf(Dataset &ds, int stored);
+
     // The key columns, their indexes among the fields and their kinds (empty: no key).
     QStringList keys;
     std::vector<int> keyIndexes;
@@ -107,6 +158,15 @@ struct Dataset::Reader {
     // read (their rows stay empty until they are removed, which a queued call does).
     RecordKeys recordKeys;
     std::vector<int> gone;
+    // The statement's shape, whether a page's bounds go into its own WHERE (examined at the first page read).
+    std::optional<StatementShape> shape;
+    bool boundsInside = false;
+    // The identity: its column's position among the key's columns and its field index (empty: a key of one column,
+    // its own identity); the hash of each counted record's identity with its place, in the hashes' order (made when
+    // first needed, dropped when records leave).
+    std::vector<int> identityParts;
+    std::vector<int> identityIndexes;
+    std::vector<std::pair<size_t, int>> identityPlaces;
     // The kinds of the statement's columns, and the recent values of each.
     std::vector<FieldKind> kinds;
     std::vector<RecentValues<std::string>> texts;

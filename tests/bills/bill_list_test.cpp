@@ -1,0 +1,204 @@
+// The list of a bill window over a year of bills, as a clerk reads it (零售业务 › 商品零售出库, 查询 over the year,
+// then PgDn, Ctrl+End), while another workstation changes the bills: the list keeps every bill still in the year,
+// each once, and never paints a row that is not there.
+#include "tests/bills/bills_fixture.h"
+#include "tests/support/main_window.h"
+#include "tests/support/seeding.h"
+
+#include <QScrollBar>
+
+using namespace billtest;
+
+namespace {
+
+constexpr int kBills = 2000;
+
+// The time of the i-th bill of the year: one an hour from 1 January, 09:00.
+QDateTime timeOf(int i)
+{
+    return QDateTime(QDate(2026, 1, 1), QTime(9, 0)).addSecs(qint64(i) * 3600);
+}
+
+QString stamp(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString billNo(int i)
+{
+    return QStringLiteral("L_4_%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+class BillList : public vextest::MainWindowTestOn<BillsTest> {
+protected:
+    void SetUp() override
+    {
+        MainWindowTestOn<BillsTest>::SetUp();
+        db::Transaction tx(db());
+        vextest::Seeding seeding;
+        db::Query q(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, handle_man, user_id, "
+                          "input_date, total_money, jzflag, jzbfje, wjzbfje) VALUES (?, '4', 'LS', 'K1', 'C1', '店员', "
+                          "'admin', ?, 1, '1', 0, 0)");
+        for (int i = 0; i < kBills; ++i) {
+            q.add(billNo(i)).add(stamp(timeOf(i)));
+            q.exec();
+        }
+        tx.commit();
+        other_ = set_->openAnother(QStringLiteral("other"));
+        grantAll(QStringLiteral("admin"));
+        main_ = logIn();
+    }
+
+    // The retail-sale window opened from its menu, its list queried over the year and counted; body drives it.
+    void withList(const std::function<void(bills::BillWindow *, grid::DataGrid *)> &body)
+    {
+        bool opened = false;
+        script().modal([&](QDialog *d) {
+            auto *w = dynamic_cast<bills::BillWindow *>(d);
+            ASSERT_NE(w, nullptr) << d->metaObject()->className();
+            opened = true;
+            body(w, w->DBGridEh5);
+            d->reject();
+        });
+        vextest::chooseMenu(main_, {QStringLiteral("零售业务"), QStringLiteral("商品零售出库")});
+        EXPECT_TRUE(opened);
+    }
+    // 查询 over the year: the list paints its first rows and counts the bills.
+    static void query(bills::BillWindow *w, grid::DataGrid *list)
+    {
+        w->PeriodBox->setPeriod({QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
+                                 QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))});
+        vextest::click(w->BitBtn_query);
+        for (int i = 0; i < 20 && (list->footerText(1).isEmpty() || !list->dataset()->isCounted()); ++i)
+            QApplication::processEvents();
+        ASSERT_EQ(list->footerText(1), QString::number(kBills));
+        ASSERT_FALSE(list->dataset()->isFetchedAll());
+        list->view()->setFocus();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    // PgDn until the last row is current.
+    static void pageToTheEnd(grid::DataGrid *list)
+    {
+        QTableView *view = list->view();
+        for (int i = 0; i < kBills && list->currentRow() < view->model()->rowCount() - 1; ++i) {
+            QTest::keyClick(view, Qt::Key_PageDown);
+            settle();
+        }
+    }
+    // The first and last rows the view shows.
+    static std::pair<int, int> shownRows(grid::DataGrid *list)
+    {
+        QTableView *view = list->view();
+        const int bottom = view->rowAt(view->viewport()->height() - 1);
+        return {view->rowAt(0), bottom >= 0 ? bottom : view->model()->rowCount() - 1};
+    }
+
+    QSqlDatabase other_;
+    TForm_Main *main_ = nullptr;
+};
+
+} // namespace
+
+// Another workstation gives one bill another time while the list is open: on the page the list reads next, on a page
+// not read yet or moved into one read already. The list keeps the bill, once, with its new time, and the count and
+// the sum stay those of the year; a bill moved out of the year leaves it.
+TEST_F(BillList, ABillGivenAnotherTimeStaysInTheListOnce)
+{
+    const auto ctrlEnd = [](grid::DataGrid *list) { QTest::keyClick(list->view(), Qt::Key_End, Qt::ControlModifier); };
+    const struct {
+        const char *what;
+        int bill;
+        QString time;
+        std::function<void(grid::DataGrid *)> move;
+        int listed;
+    } cases[] = {
+        {"a second later, on the last page", 1900, stamp(timeOf(1900).addSecs(1)), ctrlEnd, kBills},
+        {"the date alone, on the last page", 1901, timeOf(1901).date().toString(Qt::ISODate), ctrlEnd, kBills},
+        {"from the last page to an earlier one not read", 1950, stamp(timeOf(600).addSecs(1)), ctrlEnd, kBills},
+        {"from a page not read into the last page", 600, stamp(timeOf(1950).addSecs(1)), ctrlEnd, kBills},
+        {"from a page not read to a later one", 300, stamp(timeOf(1000).addSecs(1)), pageToTheEnd, kBills},
+        {"from a page not read to an earlier one", 1000, stamp(timeOf(300).addSecs(1)), pageToTheEnd, kBills},
+        {"from a page not read into the page read", 1000, stamp(timeOf(10).addSecs(1)), pageToTheEnd, kBills},
+        {"out of the year", 1000, QStringLiteral("2025-12-31 10:00:00"), pageToTheEnd, kBills - 1},
+    };
+    withList([&](bills::BillWindow *w, grid::DataGrid *list) {
+        QTableView *view = list->view();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            query(w, list);
+            if (HasFatalFailure())
+                return;
+            vextest::seed(other_, "UPDATE store_bill SET input_date = ? WHERE bill_id = ?", {c.time, billNo(c.bill)});
+            c.move(list);
+            settle();
+            EXPECT_EQ(view->model()->rowCount(), c.listed);
+            EXPECT_EQ(list->footerText(1), QString::number(c.listed));
+            EXPECT_EQ(list->footerText(2), QString::number(c.listed));
+            EXPECT_EQ(list->currentText(QStringLiteral("bill_id")), list->cellText(view->model()->rowCount() - 1, 0));
+            // Every bill of the year once, the one changed with its new time.
+            QStringList shown;
+            QString changedTime;
+            for (int r = 0; r < view->model()->rowCount(); ++r) {
+                shown << list->cellText(r, 0);
+                if (shown.back() == billNo(c.bill))
+                    changedTime = list->cellText(r, 7);
+            }
+            settle();
+            EXPECT_EQ(view->model()->rowCount(), c.listed);
+            EXPECT_EQ(list->footerText(1), QString::number(c.listed));
+            EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), c.listed);
+            for (int i = 0; i < kBills; ++i)
+                if (i != c.bill || c.listed == kBills) {
+                    EXPECT_TRUE(shown.contains(billNo(i))) << billNo(i).toStdString() << " left out";
+                }
+            if (c.listed == kBills) {
+                EXPECT_TRUE(changedTime.startsWith(c.time.left(10))) << changedTime.toStdString();
+            } else {
+                EXPECT_FALSE(shown.contains(billNo(c.bill)));
+            }
+            vextest::seed(other_, "UPDATE store_bill SET input_date = ? WHERE bill_id = ?",
+                          {stamp(timeOf(c.bill)), billNo(c.bill)});
+        }
+    });
+}
+
+// Another workstation deletes bills on pages not read yet: PgDn and Ctrl+End paint only bills that are there, the
+// count already without them, before anything else runs.
+TEST_F(BillList, PagingPaintsNoRowOfABillDeleted)
+{
+    withList([&](bills::BillWindow *w, grid::DataGrid *list) {
+        QTableView *view = list->view();
+        query(w, list);
+        if (HasFatalFailure())
+            return;
+        vextest::seed(other_, "DELETE FROM store_bill WHERE bill_id IN (?, ?, ?, ?, ?, ?)",
+                      {billNo(300), billNo(301), billNo(1996), billNo(1997), billNo(1998), billNo(1999)});
+        const int left = kBills - 6;
+        // One screen as it is painted, before the event loop turns again.
+        const auto checkPainted = [&](const char *move) {
+            SCOPED_TRACE(move);
+            view->viewport()->grab();
+            const auto [top, bottom] = shownRows(list);
+            for (int r = top; r <= bottom; ++r)
+                ASSERT_FALSE(list->cellText(r, 0).isEmpty()) << "row " << r << " is blank";
+            EXPECT_EQ(list->footerText(1), QString::number(view->model()->rowCount()));
+        };
+        while (shownRows(list).second < 400) {
+            QTest::keyClick(view, Qt::Key_PageDown);
+            checkPainted("PgDn");
+            if (HasFatalFailure())
+                return;
+        }
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        checkPainted("Ctrl+End");
+        EXPECT_EQ(list->currentText(QStringLiteral("bill_id")), billNo(1995));
+        EXPECT_EQ(list->cellText(view->model()->rowCount() - 1, 0), billNo(1995));
+        settle();
+        EXPECT_EQ(view->model()->rowCount(), left);
+        EXPECT_EQ(list->footerText(1), QString::number(left));
+    });
+}
