@@ -158,13 +158,19 @@ bool MasterEditor::reportDelete(bool deleted, const QString &okCaption, const QS
 }
 
 std::optional<SaveResult> MasterEditor::save(const std::function<SaveResult()> &save, const ui::WriteTexts &texts,
-                                             const std::function<void(const SaveResult &)> &shown)
+                                             const std::function<void(const SaveResult &)> &shown, SavedTold told)
 {
     SaveResult r;
     ui::WriteTexts failures = texts;
     failures.saved.clear();
     bool stored = false;
     view_.write([&] { r = save(); }, failures, [&] {
+        if (told == SavedTold::BeforeShowing) {
+            stored = reportSave(r, texts.caption, texts.saved);
+            if (stored && shown)
+                shown(r);
+            return;
+        }
         // A save that changed no row is told as such and shows nothing; a stored one is told over what shows it
         // (and still told when that fails).
         if (r.outcome != SaveOutcome::NoRow && shown) {

@@ -72,9 +72,12 @@ public:
     ui::WriteView &view() { return view_; }
     // A save shown through the window's write view: refused, failed (texts.failed and the cause) and unknown as it
     // shows them; for a stored save `shown` (what shows it) through db::Write::afterSaved, then its report
-    // (reportSave with texts.saved, or the new code) over it. The result when the record is stored.
+    // (reportSave with texts.saved, or the new code) over it. The result when the record is stored. A window whose
+    // report comes before what shows the save passes SavedTold::BeforeShowing.
+    enum class SavedTold { AfterShowing, BeforeShowing };
     std::optional<SaveResult> save(const std::function<SaveResult()> &save, const ui::WriteTexts &texts,
-                                   const std::function<void(const SaveResult &)> &shown = {});
+                                   const std::function<void(const SaveResult &)> &shown = {},
+                                   SavedTold told = SavedTold::AfterShowing);
     // A delete the same way; `failed` holds the failure text of each step of a DeleteStepError (the last one
     // standing for the steps beyond), the first for any other failure. True when the record is gone.
     bool remove(const std::function<bool()> &remove, const QStringList &failed, const ui::WriteTexts &texts,

@@ -182,16 +182,16 @@ void TForm_ghsxx::BitBtn_saveClick()
             return PartnerStore::saveSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text(), fields,
                                               editor_->isNew(), editor_->stamp());
         },
-        {.failed = QStringLiteral("保存失败！"), .saved = QString()},
+        {.failed = QStringLiteral("保存失败！"), .saved = QStringLiteral("保存成功！")},
         [this](const SaveResult &r) {
             Edit_xssbm->setText(r.code);
             Edit_xssbm->setEnabled(true);
             editor_->setNew(false);
             editor_->setButtons(MasterEditor::On, MasterEditor::Off, MasterEditor::Off);
-            ui::info(kInfo, QStringLiteral("保存成功！"));
             emit recordsChanged();
             LoadTree();
-        });
+        },
+        MasterEditor::SavedTold::BeforeShowing);
     if (!saved)
         return;
     if (ui::ask(kInfo, QStringLiteral("要继续添加明细数据吗？"))) {
