@@ -170,6 +170,16 @@ QString deletedBillPaymentText(const QString &billId)
     return QStringLiteral("单据“%1”已被删除,无法结帐！").arg(billId.trimmed());
 }
 
+QString deletedBillSaveText(const QString &billId)
+{
+    return QStringLiteral("单据“%1”已被删除,不能再保存！").arg(billId.trimmed());
+}
+
+QString deletedBillAuditText(const QString &billId)
+{
+    return QStringLiteral("单据“%1”已被删除,不能再审核！").arg(billId.trimmed());
+}
+
 const BillKind &purchaseReceipt()
 {
     static const BillKind k = [] {

@@ -32,9 +32,12 @@ QString otherKindText(const QString &billId);
 // The refusals of a change to, and of the deletion of, an audited bill.
 QString auditedChangeText();
 QString auditedDeleteText();
-// The refusals of a line added to, and of a payment to, a stored bill another workstation deleted meanwhile.
+// The refusals of a line added to, a payment to, a save and an audit of a stored bill another workstation deleted
+// meanwhile.
 QString deletedBillLineText(const QString &billId);
 QString deletedBillPaymentText(const QString &billId);
+QString deletedBillSaveText(const QString &billId);
+QString deletedBillAuditText(const QString &billId);
 
 // What the goods picker lists.
 enum class GoodsList {

@@ -116,13 +116,15 @@ public:
     // who saved it); after the save it holds the new stamp. A bill moved to another date has the goods of its lines
     // recounted in the same transaction, so their year figures follow the new date. In the sales kinds head.handler
     // is the employee picked in the window, stored when the bill's handler has left the staff list. A bill without
-    // lines, an audited one and one of another kind are refused (db::Refusal).
-    void saveHeader(BillHeader &head) const;
+    // lines, an audited one and one of another kind are refused (db::Refusal). storedBill: the caller shows the bill
+    // as stored, so a bill another workstation deleted meanwhile is refused as deleted (deletedBillSaveText), and a
+    // written kind does not store its header again.
+    void saveHeader(BillHeader &head, bool storedBill = false) const;
     // The stamp of the stored header (not read when there is none).
     db::RowStamp stamp(const QString &billNo) const;
     // Stamps the audit once, with the same stamp check and handler rule as saveHeader; head.stamp holds the new
-    // stamp afterwards; refuses (db::Refusal) as saveHeader does.
-    void audit(BillHeader &head, const QString &userId, const QString &userName) const;
+    // stamp afterwards; refuses (db::Refusal) as saveHeader does (a bill deleted meanwhile: deletedBillAuditText).
+    void audit(BillHeader &head, const QString &userId, const QString &userName, bool storedBill = false) const;
     // Whether the bill's stored handler is an employee of the staff list.
     bool handlerListed(const QString &billNo) const;
 
@@ -207,7 +209,8 @@ private:
     QStringList deleteWrittenBill(const QString &billNo) const;
     // 保存单据 of a written kind: inserts the header, or updates this kind's header of the number (a changed room,
     // date or state of a bill with lines recounts its goods in the same transaction, the room left included).
-    bool saveWrittenHeader(const BillHeader &h) const;
+    // storedBill as saveHeader takes it.
+    bool saveWrittenHeader(const BillHeader &h, bool storedBill) const;
     // The stored bill a new bill h of this kind names as its source, claimed for it (claimNamedSource, refused when
     // another bill took it); empty when h's number is stored or h takes nothing over.
     QString claimNewBillSource(const BillHeader &h) const;

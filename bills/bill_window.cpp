@@ -774,9 +774,10 @@ void BillWindow::BitBtn_saveClick()
         return info(kInfo, kind().entry.msgSaveNoPartner, Edit_dwname);
     BillHeader head = billHeader();
     head.handler = pickedHandler();
+    // A window that read the bill's stamp shows a stored bill: one deleted meanwhile is told so.
     view_.write(
         [&] {
-            store().saveHeader(head);
+            store().saveHeader(head, stamp_.isRead());
             stamp_ = head.stamp;
         },
         texts(QStringLiteral("单据保存失败！,请重新操作!"), false, QStringLiteral("单据保存成功!")));
@@ -798,7 +799,7 @@ void BillWindow::BitBtn_shenheClick()
     head.handler = pickedHandler();
     const db::WriteOutcome written = db::Write::outcome([&] {
         store().audit(head, contextValue(&TLoginContext::CurrentUserId),
-                      contextValue(&TLoginContext::CurrentUserName));
+                      contextValue(&TLoginContext::CurrentUserName), stamp_.isRead());
         stamp_ = head.stamp;
     });
     const auto audited = [this] {

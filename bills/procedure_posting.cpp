@@ -143,11 +143,11 @@ void BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) con
     });
 }
 
-void BillStore::saveHeader(BillHeader &head) const
+void BillStore::saveHeader(BillHeader &head, bool storedBill) const
 {
     const BillKind &kind = *kind_;
     if (kind.posting != Posting::LineProcedure) {
-        saveWrittenHeader(head);
+        saveWrittenHeader(head, storedBill);
         return;
     }
     checkHeadTexts(kind.headerTable, QString(), head.note, head.zhaiyao);
@@ -169,15 +169,19 @@ void BillStore::saveHeader(BillHeader &head) const
         }
         // The ledger rows of the bill's lines carry its date into the year columns (brought forward, sold this
         // year …): a bill moved to another date has every goods of its lines recounted in the same transaction.
+        // Without a header, a bill on show was deleted meanwhile; any other number has no line posted yet.
         refuseUnchanged(changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), head.billNo, sets,
                                        values, &stamp, moved),
-                        head.billNo, QStringLiteral("单据还没有明细,没有保存任何内容！"), auditedChangeText());
+                        head.billNo,
+                        storedBill ? deletedBillSaveText(head.billNo)
+                                   : QStringLiteral("单据还没有明细,没有保存任何内容！"),
+                        auditedChangeText());
         adoptHandler(head.billNo, head.handler);
     });
     head.stamp = stamp;
 }
 
-void BillStore::audit(BillHeader &head, const QString &userId, const QString &userName) const
+void BillStore::audit(BillHeader &head, const QString &userId, const QString &userName, bool storedBill) const
 {
     const BillKind &kind = *kind_;
     db::RowStamp stamp = head.stamp;
@@ -186,7 +190,10 @@ void BillStore::audit(BillHeader &head, const QString &userId, const QString &us
                                        QStringLiteral("sh_czybh = ?, sh_czymc = ?, sh_date = %1")
                                            .arg(db::dialect::serverNow(db::engineOf(db_))),
                                        {userId.trimmed(), userName.trimmed()}, &stamp, false),
-                        head.billNo, QStringLiteral("单据还没有明细,没有审核任何内容！"), auditedChangeText());
+                        head.billNo,
+                        storedBill ? deletedBillAuditText(head.billNo)
+                                   : QStringLiteral("单据还没有明细,没有审核任何内容！"),
+                        auditedChangeText());
         adoptHandler(head.billNo, head.handler);
     });
     head.stamp = stamp;

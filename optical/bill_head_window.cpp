@@ -667,7 +667,10 @@ void BillHeadWindow::BitBtn2Click()
     if (!view_.readIfDue() || !headerChecks(true))
         return;
     bills::BillHeader h = values();
-    const db::WriteOutcome saved = db::Write::outcome([&] { store().saveHeader(h); });
+    // A closed number box shows a stored bill: one another workstation deleted meanwhile is refused, never stored
+    // again as a header alone.
+    const bool stored = !Edit_billno->isEnabled();
+    const db::WriteOutcome saved = db::Write::outcome([&] { store().saveHeader(h, stored); });
     if (saved.ok())
         Edit_billno->setEnabled(false);
     view_.show(saved, {.failed = kind().msgSaveFailed, .saved = kind().msgSaved});

@@ -644,36 +644,40 @@ TEST_F(BillsTest, ALineForABillDeletedElsewhereIsRefused)
 }
 
 // 审核 and 保存 lock the bill before they read it: a bill another workstation deletes while they wait is refused as
-// a number without a bill, never shown audited or saved.
-TEST_F(BillsTest, AuditOrSaveOfABillDeletedMeanwhileIsRefused)
+// deleted, in an information box, never shown audited or saved.
+TEST_P(EveryKind, AuditOrSaveOfABillDeletedMeanwhileIsRefused)
 {
     struct Case {
         const char *button;
-        QString refused;
+        QString refused; // %1: the bill number
     };
-    for (const Case &c : {Case{"BitBtn_shenhe", "单据还没有明细,没有审核任何内容！"},
-                          Case{"BitBtn_save", "单据还没有明细,没有保存任何内容！"}}) {
+    for (const Case &c : {Case{"BitBtn_shenhe", "单据“%1”已被删除,不能再审核！"},
+                          Case{"BitBtn_save", "单据“%1”已被删除,不能再保存！"}}) {
         SCOPED_TRACE(c.button);
-        TForm_plstore w;
-        w.show();
-        newBill(&w);
-        addLine(&w, "A1", "2");
-        const QString no = w.Edit_billno->text();
-        ASSERT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 1);
+        auto w = open();
+        newBill(w.get());
+        addLine(w.get(), "A1", "2");
+        const QString no = w->Edit_billno->text();
+        ASSERT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 1) << script().lastText().toStdString();
         const QStringList stock = stockState(db());
-        const bills::BillKind &kind = w.kind();
+        const bills::BillKind &kind = w->kind();
         script().clear();
         {
             vextest::OtherWorkstation b(set_->spec(), [&](const QSqlDatabase &other) {
                 const bills::BillStore s(other, kind);
                 s.deleteBill(*s.header(no));
             });
-            vextest::click(&w, c.button);
+            vextest::click(w.get(), c.button);
             EXPECT_EQ(b.failure(), QString());
         }
-        EXPECT_EQ(script().lastText(), c.refused);
-        EXPECT_EQ(w.Label_shenhe->text(), "未审核");
+        ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();
+        const ui::Script::Message &m = script().messages().last();
+        EXPECT_EQ(m.text, c.refused.arg(no));
+        EXPECT_EQ(m.kind, "info");
+        EXPECT_EQ(m.caption, ui::kInfo);
+        EXPECT_EQ(w->Label_shenhe->text(), "未审核");
         EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
+        EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 0);
         EXPECT_NE(stockState(db()), stock); // the deletion took the line's stock back
         EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty());
     }

@@ -274,6 +274,72 @@ TEST_F(BillHeadTest, ALinesFiguresAreStoredExactlyOrRefusedBeforeWriting)
     }
 }
 
+// 产品进仓处理 with lines whose own money fits but that take the bill's total, or the stock they put into a room, past
+// the range of a number: each is refused before anything is written, naming the total or the stock, in an
+// information box on the quantity box; the bill, its lines and the stock stay as they were.
+TEST_F(BillHeadTest, ALineTakingTheTotalOrTheStockPastTheRangeIsRefusedBeforeWriting)
+{
+    const QString L3 = QStringLiteral("01_100000007_A1-2.00-0.25");
+    const QString big = QStringLiteral("9999999"), most = QStringLiteral("99999999999999");
+    const vextest::OpenWindow<QWidget> owner(forms::open(QStringLiteral("TForm_store"), nullptr, forms::ShowMode::Modeless));
+    auto *w = dynamic_cast<TForm_store *>(owner.get());
+    ASSERT_NE(w, nullptr);
+    const auto newBill = [&](const QString &room) {
+        vextest::click(w->BitBtn_clear);
+        fillHeader(w, room);
+        return w->Edit_billno->text();
+    };
+    // A bill of 99,999,980,000,001; the room then holds as much stock as a number holds of L3, in quantity.
+    const QString first = newBill(QStringLiteral("K1"));
+    addLine(w, L1, big, big);
+    const QString second = newBill(QStringLiteral("K1"));
+    addLine(w, L3, most, QStringLiteral("0.0001"));
+    ASSERT_EQ(script().texts(), QStringList());
+    ASSERT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {first}), QStringLiteral("99999980000001"));
+    ASSERT_EQ(stock("K1", L3), most);
+
+    struct Case {
+        const char *what;
+        QString bill; // empty: a new bill
+        QString room, goods, qty, price, text;
+    };
+    const Case cases[] = {
+        {"the bill's total", first, "K1", L2, big, big,
+         "本单总金额99999980000001,增加本条明细后超出范围，总金额的绝对值不能超过 99999999999999.99，操作中止！"},
+        {"the room's stock", "", "K1", L3, most, "0.0001",
+         "*总仓*库房现有产品库存99999999999999,入库后库存超出范围，绝对值不能超过 99999999999999.9999，操作中止！"},
+        {"the room's stock value", "", "K1", L1, big, big,
+         "*总仓*库房现有产品库存金额99999980000001,入库后库存金额超出范围，绝对值不能超过 99999999999999.9999，"
+         "操作中止！"},
+        {"the stock of every room", "", "K2", L3, most, "0.0001",
+         "各库房现有产品库存99999999999999,入库后库存超出范围，绝对值不能超过 99999999999999.9999，操作中止！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString no = c.bill;
+        if (no.isEmpty())
+            no = newBill(c.room);
+        else
+            ASSERT_TRUE(w->LoadBill(no));
+        const int lines = vextest::count(db(), "store_bill_list", "bill_id = ?", {no});
+        const QString total = value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no});
+        const QStringList stockBefore{stock("K1", c.goods), stock("K2", c.goods)};
+        script().clear();
+        addLine(w, c.goods, c.qty, c.price);
+        ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();
+        const ui::Script::Message &m = script().messages().last();
+        EXPECT_EQ(m.text, c.text);
+        EXPECT_EQ(m.kind, QStringLiteral("info"));
+        EXPECT_EQ(m.caption, ui::kInfo);
+        EXPECT_EQ(w->focusWidget(), w->Edit_cl_amount);
+        EXPECT_EQ(w->Edit_cl_amount->text(), c.qty); // the refused line stays in its boxes
+        EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), lines);
+        EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no}), total);
+        EXPECT_EQ((QStringList{stock("K1", c.goods), stock("K2", c.goods)}), stockBefore);
+        expectClean();
+    }
+}
+
 TEST_F(BillHeadTest, HeadAndLineTextsAreHeldToTheirColumns)
 {
     auto w = open<TForm_store>("TForm_store");
@@ -692,9 +758,9 @@ TEST_F(BillHeadTest, PaymentsAndTheBillsDeletionWaitForEachOther)
     expectClean();
 }
 
-// 增加明细 on a bill another workstation deleted since the window showed it is refused: the bill is not made again
-// under its number with the new line alone.
-TEST_F(BillHeadTest, ALineForABillDeletedElsewhereIsRefused)
+// 增加明细 and 保存单据 on a bill another workstation deleted since the window showed it are refused as deleted: the
+// bill is not made again under its number with the new line or the header alone.
+TEST_F(BillHeadTest, ALineOrASaveForABillDeletedElsewhereIsRefused)
 {
     receive(L1, QStringLiteral("5"));
     for (const char *cls : {"TForm_store", "TForm_outstore"}) {
@@ -719,6 +785,12 @@ TEST_F(BillHeadTest, ALineForABillDeletedElsewhereIsRefused)
         EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
         EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 0);
         EXPECT_EQ(stock("K1", L1), QStringLiteral("5"));
+        script().clear();
+        vextest::click(w->BitBtn2);
+        ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();
+        EXPECT_EQ(script().lastText(), QStringLiteral("单据“%1”已被删除,不能再保存！").arg(no));
+        EXPECT_EQ(script().messages().last().caption, ui::kInfo);
+        EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
         expectClean();
     }
 }
