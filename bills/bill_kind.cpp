@@ -110,6 +110,8 @@ TakeOverRule issueTakeOver(const char *flag, const char *kclx)
     r.msgEmpty = QStringLiteral("批发出库的单据号不存在,请检查!");
     r.msgAsk = QStringLiteral("请确认单据号:%1为要批发出库的单据编码,所有相关的信息将直接保存入库，确认吗？");
     r.msgMissing = QStringLiteral("批发出库的单据号:%1不存在或本单据不是出库单,入库失败,请检查!");
+    r.msgOtherSource =
+        QStringLiteral("批发出库的单据号:%1不是从来源库房批发出库的单据,入库失败,请检查单据号码是否正确!");
     r.msgOtherRooms = QStringLiteral("批发出库的单据号:%1不是批发给本库房的单据,入库失败,请检查单据号码是否正确!");
     r.msgTaken = QStringLiteral("批发出库的单据号:%1已经由单据%2导入,不能重复导入!");
     return r;
@@ -121,7 +123,26 @@ TakeOverRule transferTakeOver(const char *flag, const char *kclx)
     r.msgEmpty = QStringLiteral("调拨出库的单据号不存在,请检查!");
     r.msgAsk = QStringLiteral("请确认单据号:%1为要调拨入的单据编码,所有相关的信息将直接调拨入库，确认吗？");
     r.msgMissing = QStringLiteral("调拨出库的单据号:%1不存在或本单据不是出库单,入库失败,请检查!");
+    r.msgOtherSource =
+        QStringLiteral("调拨出库的单据号:%1不是从来源库房调拨出库的单据,入库失败,请检查单据号码是否正确!");
+    r.msgOtherRooms = QStringLiteral("调拨出库的单据号:%1不是调拨给本库房的单据,入库失败,请检查单据号码是否正确!");
     r.msgTaken = QStringLiteral("调拨出库的单据号:%1已经由单据%2导入,不能重复导入!");
+    return r;
+}
+
+TakeOverRule stockInReturnTakeOver()
+{
+    TakeOverRule r;
+    r.flag = QStringLiteral("1");
+    r.kclx = {QStringLiteral("NR")};
+    r.rooms = SourceRooms::ReturnOf;
+    r.msgEmpty = QStringLiteral("内部采购入库的单据号不存在,请检查!");
+    r.msgAsk = QStringLiteral("请确认单据号:%1为要退货的内部采购入库单编码,所有相关的信息将直接退货出库，确认吗？");
+    r.msgMissing = QStringLiteral("内部采购入库单号:%1不存在或本单据不是内部采购入库单,退货失败,请检查!");
+    r.msgOtherSource = QStringLiteral("内部采购入库单号:%1不是本库房入库的单据,退货失败,请检查单据号码是否正确!");
+    r.msgOtherRooms =
+        QStringLiteral("内部采购入库单号:%1不是本库房从源供库房入库的单据,退货失败,请检查单据号码是否正确!");
+    r.msgTaken = QStringLiteral("内部采购入库单%1已经由退货单%2导入,不能重复导入!");
     return r;
 }
 

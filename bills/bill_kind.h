@@ -107,10 +107,11 @@ struct TakeOverRule {
     bool shortageNamesGoods = true; // the refusal of a shortage (kinds whose lines may not exceed the room's stock)
                                     // names the goods
     // Messages. msgEmpty: no number typed; msgAsk: the question before ("%1" the number); msgMissing: no bill of the
-    // source's kind and movement types; msgOtherRooms: its rooms do not fit; msgTaken: another bill took it over
+    // source's kind and movement types; msgOtherSource: it did not leave (SentHere) or come into (ReturnOf) the room
+    // it must, msgOtherRooms: its other side does not name the room it must; msgTaken: another bill took it over
     // ("%2" that bill); msgNoLines: it has no lines (empty: a source without lines is copied). "%1" is the source's
     // number.
-    QString msgEmpty, msgAsk, msgMissing, msgOtherRooms, msgTaken, msgNoLines;
+    QString msgEmpty, msgAsk, msgMissing, msgOtherSource, msgOtherRooms, msgTaken, msgNoLines;
 };
 
 // The print of a store-side head.
@@ -344,6 +345,9 @@ void nameOtherRoom(BillKind &k, const QString &side);
 // of an issue ("批发出库") and of a transfer ("调拨"), with their messages; a kind changes what differs.
 TakeOverRule issueTakeOver(const char *flag, const char *kclx);
 TakeOverRule transferTakeOver(const char *flag, const char *kclx);
+// The take-over of an internal purchase stock-in (kind "1", NR) by the return that sends its goods back
+// (SourceRooms::ReturnOf), in the words of a return.
+TakeOverRule stockInReturnTakeOver();
 
 // The lens grid and goods list of a head: "<stem>_jp" and "<stem>_jj", captioned 镜片<verb> and 其它<verb>.
 BillKind::Children childrenOf(const QString &stem, const QString &verb);

@@ -164,7 +164,9 @@ public:
     // stored, so a bill another workstation deleted meanwhile is refused (deletedBillLineText), never made again. The bill's audit and take-over and the
     // room's stock are checked in the line's transaction, with the bill and then the goods locked as the line
     // procedures lock them, so another workstation's audit or line is waited for and read; a new bill claims the
-    // source it names before both, as a take-over claims its source first. Throws db::Refusal
+    // source it names before both, as a take-over claims its source first, and so does a stored bill whose 出库单号
+    // names a number it does not hold yet (a bill keeps the number it holds: another one is refused). The lines of a
+    // bill that names a source are held to the source's goods and quantities. Throws db::Refusal
     // (nothing stays written) or db::Error (rolled back).
     bool addLine(const BillHeader &h, const BillLine &l, const ExtraParams &extra = {}, bool storedBill = false) const;
     // 删除明细. A kind posting through its line procedure reverses the line there (callLine with Reverse: line holds
@@ -214,6 +216,14 @@ private:
     // The stored bill a new bill h of this kind names as its source, claimed for it (claimNamedSource, refused when
     // another bill took it); empty when h's number is stored or h takes nothing over.
     QString claimNewBillSource(const BillHeader &h) const;
+    // The number h's 出库单号 names, claimed (claimNamedSource) in the rooms of rooms for the stored bill h.billNo of a
+    // kind that takes such numbers, when the bill holds no source yet and has lines or is given one (lines); empty
+    // otherwise. Before the bill is locked, as every claim.
+    QString claimHeldSource(const BillHeader &h, const BillHeader &rooms, bool lines) const;
+    // After the bill is locked, with its header held as read then: a number other than the one it holds is refused
+    // (sourceChangeText); the number claimed for a bill that holds none is written into it (roomout_bill_id and
+    // taken_bill_id). True when it was written.
+    bool keepHeldSource(const BillHeader &h, const BillHeader &held, const QString &claimed) const;
     // The header of h written unless this kind's bill of the number is stored (true in *inserted when written).
     // claimedSource: the source this transaction claimed for it already (claimNewBillSource); the header claims its
     // source itself when empty.

@@ -73,7 +73,9 @@ QStringList BillWriter::dropLines(const QString &billNo) const
 
 void BillWriter::settle(const QString &billNo) const
 {
-    requireNamedReturnCovers(db_, billNo);
+    // The older transfer-in's goods list makes the goods it receives: a grid or list is held to the quantities of a
+    // shop's return it names, the bill store's own lines to those of every source.
+    requireNamedSourceCovers(db_, billNo, Takings::Returns);
     updateSettlement(db_, id_, billNo);
 }
 

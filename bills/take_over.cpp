@@ -151,6 +151,16 @@ TakeOverRule namedRule(const Taking &t)
     r.kclx = t.sourceKclx;
     r.rooms = t.returnOf ? SourceRooms::ReturnOf : SourceRooms::SentHere;
     r.side = t.sideNamed ? SourceSide::Named : SourceSide::NamedRoom;
+    if (t.returned) {
+        // A return is named as a return, with the receiving head's own name for the room it came from.
+        QString from = QStringLiteral("来源库房");
+        for (const RegisteredKind &e : registeredKinds())
+            if (sameIdentity(e.kind->identity(), t.flag, t.kclx) && !e.kind->partnerLabel.isEmpty())
+                from = e.kind->partnerLabel;
+        r.msgOtherSource = QStringLiteral("退货单号:%1不是从") + from
+                           + QStringLiteral("退回的单据,入库失败,请检查单据号码是否正确!");
+        r.msgOtherRooms = QStringLiteral("退货单号:%1不是退回本库房的单据,入库失败,请检查单据号码是否正确!");
+    }
     return r;
 }
 
@@ -187,8 +197,9 @@ QString claimNamedSource(const QSqlDatabase &db, const BillHeader &h)
     if (!taking)
         throw db::Refusal(QString(), QString(missing).arg(src), QStringLiteral("Edit_ck_billno"));
     const TakeOverRule rule = namedRule(*taking);
-    if (!sourceRoomsFit(db, rule, s->room, s->other, h.roomId, h.otherRoomId))
-        throw db::Refusal(QString(), QString(rule.msgOtherRooms).arg(src), QStringLiteral("Edit_ck_billno"));
+    if (const RoomsFit fit = sourceRoomsFit(db, rule, s->room, s->other, h.roomId, h.otherRoomId);
+        fit != RoomsFit::Fits)
+        throw db::Refusal(QString(), roomsRefusalText(rule, fit).arg(src), QStringLiteral("Edit_ck_billno"));
     refuseTaken(db, source, no, takenTextOf(flag, kclx));
     return src;
 }
@@ -212,8 +223,14 @@ void requireTakenSourceFits(const QSqlDatabase &db, const BillHeader &h)
     if (!taking)
         return;
     const TakeOverRule rule = namedRule(*taking);
-    if (!sourceRoomsFit(db, rule, s->room, s->other, h.roomId, h.otherRoomId))
-        throw db::Refusal(QString(), QString(rule.msgOtherRooms).arg(src));
+    if (const RoomsFit fit = sourceRoomsFit(db, rule, s->room, s->other, h.roomId, h.otherRoomId);
+        fit != RoomsFit::Fits)
+        throw db::Refusal(QString(), roomsRefusalText(rule, fit).arg(src));
+}
+
+QString sourceChangeText(const QString &billNo, const QString &source)
+{
+    return QStringLiteral("单据%1已经导入出库单%2,不能修改出库单号!").arg(billNo.trimmed(), source.trimmed());
 }
 
 QString namedReturnShortText(const QString &source, const QString &goods, const db::Decimal &returned)
@@ -222,43 +239,68 @@ QString namedReturnShortText(const QString &source, const QString &goods, const 
         .arg(source.trimmed(), goods, returned.toString());
 }
 
-void requireNamedReturnCovers(const QSqlDatabase &db, const QString &billNo)
+QString namedSourceShortText(const Taking &t, const QString &source, const QString &goods, const db::Decimal &moved)
+{
+    if (t.returned)
+        return namedReturnShortText(source, goods, moved);
+    if (t.returnOf)
+        return QStringLiteral("内部采购入库单%1只入库产品%2共%3,退货数量过大，操作中止！")
+            .arg(source.trimmed(), goods, moved.toString());
+    return QStringLiteral("出库单%1只发出产品%2共%3,入库数量过大，操作中止！")
+        .arg(source.trimmed(), goods, moved.toString());
+}
+
+void requireNamedSourceCovers(const QSqlDatabase &db, const QString &billNo, Takings which)
 {
     QVariantList p;
-    const QString named = namesSourceSql(QStringLiteral("b"), QStringLiteral("s"), &p, Takings::Returns);
+    const QString named = namesSourceSql(QStringLiteral("b"), QStringLiteral("s"), &p, which);
     p << billNo.trimmed();
-    db::Result s = db::exec(
-        db, QStringLiteral("SELECT s.bill_id FROM store_bill b JOIN store_bill s ON %1 WHERE b.bill_id = ?").arg(named),
-        p);
+    db::Result s = db::exec(db,
+                            QStringLiteral("SELECT s.bill_id, s.flag, s.kclx, b.flag, b.kclx FROM store_bill b JOIN "
+                                           "store_bill s ON %1 WHERE b.bill_id = ?")
+                                .arg(named),
+                            p);
     if (!s.next())
         return;
     const QString src = s.value(0).toString();
-    const QString returned =
+    const Taking *taking = takingOf(s.value(3).toString().trimmed(), s.value(4).toString().trimmed(),
+                                    s.value(1).toString().trimmed(), s.value(2).toString().trimmed());
+    if (!taking)
+        return;
+    // Per goods: what the bill holds against what the source moved (a goods it never held moved nothing).
+    const QString moved =
         QStringLiteral("COALESCE((SELECT SUM(x.amount) FROM store_bill_list x WHERE x.bill_id = ? AND "
                        "x.material_id = r.material_id), 0)");
     db::Result over = db::exec(db,
                                QStringLiteral("SELECT r.material_id, %1 FROM store_bill_list r WHERE r.bill_id = ? "
                                               "GROUP BY r.material_id HAVING SUM(r.amount) > %1 ORDER BY r.material_id")
-                                   .arg(returned),
+                                   .arg(moved),
                                {src, billNo.trimmed(), src});
     if (over.next())
-        throw db::Refusal(ui::kInfo, namedReturnShortText(src, over.value(0).toString(),
+        throw db::Refusal(ui::kInfo, namedSourceShortText(*taking, src, over.value(0).toString(),
                                                           db::Decimal::fromVariant(over.value(1))));
 }
 
-bool sourceRoomsFit(const QSqlDatabase &db, const TakeOverRule &rule, const QString &sourceRoom,
-                    const QString &sourceOther, const QString &room, const QString &otherRoom)
+RoomsFit sourceRoomsFit(const QSqlDatabase &db, const TakeOverRule &rule, const QString &sourceRoom,
+                        const QString &sourceOther, const QString &room, const QString &otherRoom)
 {
     const bool sent = rule.rooms == SourceRooms::SentHere;
     const QString from = (sent ? otherRoom : room).trimmed(), to = (sent ? room : otherRoom).trimmed();
     const QString side = sourceOther.trimmed();
     if (sourceRoom.trimmed() != from)
-        return false;
+        return RoomsFit::OtherSource;
     if (side == to)
-        return true;
-    return rule.side == SourceSide::NamedRoom &&
-           (side.isEmpty() ||
-            db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM storeroom WHERE room_id = ?"), {side}).toInt() == 0);
+        return RoomsFit::Fits;
+    const bool bindsNoRoom =
+        rule.side == SourceSide::NamedRoom &&
+        (side.isEmpty() ||
+         db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM storeroom WHERE room_id = ?"), {side}).toInt() == 0);
+    return bindsNoRoom ? RoomsFit::Fits : RoomsFit::OtherRoom;
+}
+
+QString roomsRefusalText(const TakeOverRule &rule, RoomsFit fit)
+{
+    return fit == RoomsFit::OtherSource && !rule.msgOtherSource.isEmpty() ? rule.msgOtherSource : rule.msgOtherRooms;
 }
 
 QString takeOverShortageText(const QString &roomName, const QString &goods, const db::Decimal &stock)
@@ -322,8 +364,9 @@ void copyStoredBill(const QSqlDatabase &db, const BillKind &kind, const BillHead
     row.classCode = s.value(3).toString();
     row.variety = s.value(4).toString();
     row.myopia = s.value(5).toString();
-    if (!sourceRoomsFit(db, rule, s.value(0).toString(), s.value(1).toString(), room, other))
-        throw db::Refusal(QString(), QString(rule.msgOtherRooms).arg(src));
+    if (const RoomsFit fit = sourceRoomsFit(db, rule, s.value(0).toString(), s.value(1).toString(), room, other);
+        fit != RoomsFit::Fits)
+        throw db::Refusal(QString(), roomsRefusalText(rule, fit).arg(src));
     // The copy is a new bill, or the header its window stored without lines under the number, which it fills: any
     // other bill of the number that took the source is another bill too.
     const bool fills = savedEmptyHeader(db, taker, no, src);

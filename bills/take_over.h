@@ -10,6 +10,7 @@
 #pragma once
 #include "bills/bill_kind.h"
 #include "database/records/bill.h"
+#include "database/records/takings.h"
 #include "platform/db/decimal.h"
 
 #include <QSqlDatabase>
@@ -50,31 +51,42 @@ QString sourceTakenText(const QString &source, const QString &by);
 bool claimSource(const QSqlDatabase &db, const TakeOverSource &s, const QString &billNo,
                  const QString &takenText = QString());
 
-// The claim of a new store bill's header h that names a stored bill (h.sourceBill) without having copied it, inside
-// the caller's transaction before the header is written; its number is returned for h's taken_bill_id, empty when
+// The claim of a store bill's header h that names a stored bill (h.sourceBill) without having copied it, inside
+// the caller's transaction before the name is written; its number is returned for h's taken_bill_id, empty when
 // h's kind takes nothing over or h names nothing. A name is taken only where 导入 would take it: the source is locked,
 // then read; a number that is no bill of a kind h's kind takes is refused with its 导入's words for a missing source
 // (focus Edit_ck_billno), a source whose rooms do not fit h.roomId and h.otherRoomId (sourceRoomsFit, by the rule of
-// the 导入 that reads such bills) with its words for other rooms, and a source another bill took with the taking
-// kind's own message. A shop's return is taken by the transfer-in that names it, sent from its other room to its
-// room.
+// the 导入 that reads such bills) with its words for the room that does not fit (roomsRefusalText), and a source
+// another bill took with the taking kind's own message. A shop's return is taken by the transfer-in that names it,
+// sent from its other room to its room, and refused in the words of a return.
 QString claimNamedSource(const QSqlDatabase &db, const BillHeader &h);
 
 // Refuses rooms h.roomId and h.otherRoomId for the stored bill h.billNo when it took a source (marked or named) that
-// does not fit them, with the words of its 导入 for other rooms: a receipt keeps the rooms of what it took. A bill that
-// names no source of a kind it takes is not held to one. Inside the caller's transaction.
+// does not fit them, with the words of its 导入 for the room that does not fit: a receipt keeps the rooms of what it
+// took. A bill that names no source of a kind it takes is not held to one. Inside the caller's transaction.
 void requireTakenSourceFits(const QSqlDatabase &db, const BillHeader &h);
 
-// Refuses the lines of billNo when it names a shop's return and holds more of a goods than the return sent back
-// (db::Refusal, caption 信息提示, namedReturnShortText). Inside the caller's transaction, after the lines are written.
-void requireNamedReturnCovers(const QSqlDatabase &db, const QString &billNo);
+// The refusal of a change of the source a stored bill holds (its 出库单号): what a bill took stays its source.
+QString sourceChangeText(const QString &billNo, const QString &source);
+
+// Refuses the lines of billNo when it names a stored bill of a kind it takes (marked or named), by the takings which
+// covers, and holds more of a goods than that bill moved, or a goods it never held (db::Refusal, caption 信息提示,
+// namedSourceShortText). Inside the caller's transaction, after the lines are written.
+void requireNamedSourceCovers(const QSqlDatabase &db, const QString &billNo, Takings which = Takings::All);
+// The refusal's words by the taking: a shop's return "退货单…只退回…", a stock-in sent back "内部采购入库单…只入库…",
+// a bill sent "出库单…只发出…"; "%3" the quantity the source moved of the goods.
+QString namedSourceShortText(const Taking &t, const QString &source, const QString &goods, const db::Decimal &moved);
 QString namedReturnShortText(const QString &source, const QString &goods, const db::Decimal &returned);
 
-// Whether a stored bill's rooms (its room_id and roomout_id, trimmed) fit the rooms of the bill that takes it over
-// (room, otherRoom) under the rule. A roomout_id that names no room of the chain (a customer, or nothing) binds no
-// room where the rule's side is NamedRoom.
-bool sourceRoomsFit(const QSqlDatabase &db, const TakeOverRule &rule, const QString &sourceRoom,
-                    const QString &sourceOther, const QString &room, const QString &otherRoom);
+// How a stored bill's rooms (its room_id and roomout_id, trimmed) fit the rooms of the bill that takes it over
+// (room, otherRoom) under the rule: its own room is not the one it must have left (or come into), or its other side
+// names a room it must not. A roomout_id that names no room of the chain (a customer, or nothing) binds no room
+// where the rule's side is NamedRoom.
+enum class RoomsFit { Fits, OtherSource, OtherRoom };
+RoomsFit sourceRoomsFit(const QSqlDatabase &db, const TakeOverRule &rule, const QString &sourceRoom,
+                        const QString &sourceOther, const QString &room, const QString &otherRoom);
+// The rule's words for rooms that do not fit ("%1" still the source's number).
+QString roomsRefusalText(const TakeOverRule &rule, RoomsFit fit);
 
 // The refusal of a take-over whose copy would take more of a goods out of the room than it holds.
 QString takeOverShortageText(const QString &roomName, const QString &goods, const db::Decimal &stock);

@@ -139,6 +139,13 @@ void keepLineCosts(const QSqlDatabase &db, const QString &billNo, const QList<Li
 // room-partner kinds, whose source a taking kind takes over.
 bool namesSource(const BillKind &k) { return k.partnerIsRoom && k.movesStock(); }
 
+// Whether a stored bill of the kind takes the number its window's 出库单号 names: a kind that takes stored bills over
+// and shows the box.
+bool takesNamedSource(const BillKind &k)
+{
+    return namesSource(k) && k.store.sourceBillBox && !takingsOf(k.flag, k.kclx).isEmpty();
+}
+
 } // namespace
 
 BillLine typedLine(const BillKind &kind, const QString &materialId, const QString &unit, const QString &note,
@@ -197,6 +204,45 @@ QString BillStore::claimNewBillSource(const BillHeader &h) const
     return claimNamedSource(db_, named);
 }
 
+QString BillStore::claimHeldSource(const BillHeader &h, const BillHeader &rooms, bool lines) const
+{
+    if (!takesNamedSource(*kind_) || h.sourceBill.trimmed().isEmpty())
+        return QString();
+    const auto held = header(h.billNo);
+    if (!held || !held->sourceBill.trimmed().isEmpty())
+        return QString();
+    if (!lines && lineGoods(h.billNo).isEmpty())
+        return QString();
+    BillHeader named;
+    named.billNo = h.billNo;
+    named.flag = kind_->flag;
+    named.kclx = kind_->kclx;
+    named.sourceBill = h.sourceBill;
+    named.roomId = rooms.roomId;
+    named.otherRoomId = rooms.otherRoomId;
+    return claimNamedSource(db_, named);
+}
+
+bool BillStore::keepHeldSource(const BillHeader &h, const BillHeader &held, const QString &claimed) const
+{
+    if (!takesNamedSource(*kind_))
+        return false;
+    const QString holds = held.sourceBill.trimmed(), box = h.sourceBill.trimmed();
+    if (box == holds)
+        return false;
+    if (!holds.isEmpty())
+        throw db::Refusal(kInfo, sourceChangeText(h.billNo, holds), QStringLiteral("Edit_ck_billno"));
+    // Claimed before the bill was locked, from the header as it stood then: a header that holds no source has none
+    // written into it but by a write of its own, which the lock now waits for.
+    if (claimed.isEmpty())
+        return false;
+    db::exec(db_,
+             QStringLiteral("UPDATE store_bill SET roomout_bill_id = ?, taken_bill_id = ? WHERE %1")
+                 .arg(kind_->identity().where()),
+             QVariantList{box, claimed} + kind_->identity().key(h.billNo));
+    return true;
+}
+
 void BillStore::ensureHeader(const BillHeader &h, bool *inserted, const QString &claimedSource) const
 {
     *inserted = false;
@@ -229,7 +275,7 @@ void BillStore::ensureHeader(const BillHeader &h, bool *inserted, const QString 
 void BillStore::updateMoney(const QString &billNo) const
 {
     if (kind_->movesStock())
-        requireNamedReturnCovers(db_, billNo);
+        requireNamedSourceCovers(db_, billNo);
     if (kind_->head.money == MoneyBox::None)
         return;
     if (kind_->head.money == MoneyBox::Settlement) {
@@ -263,16 +309,24 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
         // A new bill claims the source it names before anything else is locked, as a take-over claims its source
         // before it writes its bill and locks its goods: two workstations taking one source meet on the source alone,
         // and the second, refused once the first commits, holds nothing the first waits for.
+        // A stored bill whose 出库单号 names a number it does not hold yet claims it with its line, in the rooms it
+        // keeps.
         const QString claimed = claimNewBillSource(h);
+        const auto stored = claimed.isEmpty() ? header(h.billNo) : std::nullopt;
+        const QString held = stored ? claimHeldSource(h, *stored, true) : QString();
         // The bill and then the goods are locked, as the line procedures lock them, before they are checked: an
         // audit or a line of another workstation is waited for and read, never decided on as it stood before.
         lockBill(h.billNo);
         const auto before = header(h.billNo);
         if (!before && storedBill)
             throw db::Refusal(kInfo, deletedBillLineText(h.billNo));
+        // A bill that takes its source now moves the lines it holds already at the source's cost.
+        QStringList moved{goods};
         if (before) {
             requireOpen(h.billNo);
             requireNotTakenOver(h.billNo);
+            if (keepHeldSource(h, *before, held))
+                moved += lineGoods(h.billNo);
         }
         if (kind_->movesStock())
             ledger::StockLedger(db_).lockGoods(goods);
@@ -302,7 +356,7 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
                  {h.billNo.trimmed(), goods, l.amount.toVariant(), l.unitPrice.toVariant(), txt(l.unit), txt(l.note),
                   money.toVariant(), money.toVariant()});
         updateMoney(h.billNo);
-        recount({goods});
+        recount(moved);
     });
     return inserted;
 }
@@ -377,6 +431,9 @@ bool BillStore::saveWrittenHeader(const BillHeader &h, bool storedBill) const
     checkBillDate(h.date);
     bool inserted = false;
     db::Write(db_).run([&] {
+        // A bill with lines whose 出库单号 names a number it does not hold yet claims it, in the rooms it is saved
+        // with, before the bill is locked (as a line claims it).
+        const QString claimed = claimHeldSource(h, h, false);
         lockBill(h.billNo);
         const auto old = header(h.billNo);
         // A bill on show that another workstation deleted meanwhile is not stored again as a header alone.
@@ -391,6 +448,8 @@ bool BillStore::saveWrittenHeader(const BillHeader &h, bool storedBill) const
             return;
         }
         requireOpen(h.billNo);
+        // A bill keeps the source it holds; one without lines takes the number its box names with its first line.
+        const bool takesSource = keepHeldSource(h, *old, claimed);
         // A taken order stays as it was taken; a taken stored bill keeps its rooms, and so does a bill that took one.
         if (!kind_->movesStock() || old->roomId != txt(h.roomId) ||
             (kind_->partnerIsRoom && old->otherRoomId.trimmed() != h.otherRoomId.trimmed())) {
@@ -419,7 +478,10 @@ bool BillStore::saveWrittenHeader(const BillHeader &h, bool storedBill) const
         db::RowStamp unread;
         changeHeader(db_, kind_->headerTable, kind_->lineTable, kind_->identity(), h.billNo, sets, p, &unread,
                      old->roomId != txt(h.roomId) || old->date != h.date
-                         || (kind_->head.exchangeState && old->state != h.state));
+                         || (kind_->head.exchangeState && old->state != h.state) || takesSource);
+        // The lines it holds already are what it received of the source it now takes.
+        if (takesSource)
+            requireNamedSourceCovers(db_, h.billNo);
     });
     return inserted;
 }

@@ -121,8 +121,7 @@ const bills::BillKind &internalReturn()
         bills::nameOtherRoom(k, QStringLiteral("源供"));
         // A return sends back what a stock-in received: the stock-in's room is this bill's room, its source room
         // (when it names one) this bill's source room.
-        k.takeOver = bills::transferTakeOver("1", "NR");
-        k.takeOver->rooms = bills::SourceRooms::ReturnOf;
+        k.takeOver = bills::stockInReturnTakeOver();
         k.store.importCaption = QStringLiteral("导入");
         k.store.requestFlag = QStringLiteral("3");
         k.store.requestCaption = QStringLiteral("导入");

@@ -112,19 +112,10 @@ const bills::BillKind &internalReturnHead()
         checksStock(k);
         // 导入: an internal purchase stock-in this room received from the other room becomes its return bill. The
         // messages name the kind of bill the take-over reads.
-        bills::TakeOverRule &r = k.takeOver.emplace();
-        r.flag = QStringLiteral("1");
-        r.kclx = {QStringLiteral("NR")};
+        bills::TakeOverRule &r = k.takeOver.emplace(bills::stockInReturnTakeOver());
         r.into = {QStringLiteral("3"), QStringLiteral("NT")};
-        r.rooms = bills::SourceRooms::ReturnOf;
         r.linePerGoods = true;
         r.shortageNamesGoods = false;
-        r.msgEmpty = QStringLiteral("内部采购入库的单据号不存在,请检查!");
-        r.msgAsk = QStringLiteral("请确认单据号:%1为要退货的内部采购入库单编码,所有相关的信息将直接退货出库，确认吗？");
-        r.msgMissing = QStringLiteral("内部采购入库单号:%1不存在或本单据不是内部采购入库单,退货失败,请检查!");
-        r.msgOtherRooms =
-            QStringLiteral("内部采购入库单号:%1不是本库房从源供库房入库的单据,退货失败,请检查单据号码是否正确!");
-        r.msgTaken = QStringLiteral("内部采购入库单%1已经由退货单%2导入,不能重复导入!");
         r.msgNoLines = QStringLiteral("单据%1没有明细,导入失败,请检查!");
         return k;
     }();

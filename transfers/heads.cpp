@@ -81,8 +81,8 @@ const bills::BillKind &olderTransferIn()
         // to, an issue to a customer (FH, PF) into any room.
         k.takeOver = bills::transferTakeOver("6", "DC");
         k.takeOver->kclx = {QStringLiteral("DC"), QStringLiteral("FH"), QStringLiteral("PF")};
-        k.takeOver->msgOtherRooms =
-            QStringLiteral("调拨出库的单据号:%1不是调拨给本库房的单据,入库失败,请检查单据号码是否正确!");
+        k.takeOver->msgOtherSource =
+            QStringLiteral("调拨出库的单据号:%1不是从出库库房调拨出库的单据,入库失败,请检查单据号码是否正确!");
         k.store.importCaption = QStringLiteral("导入");
         k.children.lens = QStringLiteral("TForm_pldbrk_jp");
         k.children.goods = QStringLiteral("TForm_pldbrk_jj");

@@ -138,6 +138,34 @@ QStringList sourcesTakenTwice(const QSqlDatabase &db)
     return out;
 }
 
+// A receipt takes in no more than its source moved: whatever kind took it, by 导入 or by naming it, the lines of the
+// bills that took a stored bill hold no more of a goods of its lines than they do. Each row names the source and the
+// goods.
+QStringList sourcesReceivedOverSent(const QSqlDatabase &db)
+{
+    QVariantList p;
+    const QString named = bills::namesSourceSql(QStringLiteral("b"), QStringLiteral("s"), &p);
+    QSqlQuery q = sql::exec(
+        db,
+        QStringLiteral("SELECT t.src || '/' || l.material_id FROM ("
+                       "SELECT taken_bill_id AS src, bill_id AS taker FROM store_bill WHERE taken_bill_id IS NOT NULL"
+                       " AND taken_bill_id <> bill_id"
+                       " UNION SELECT s.bill_id, b.bill_id FROM store_bill s JOIN store_bill b ON %1) t"
+                       " JOIN store_bill_list l ON l.bill_id = t.taker"
+                       " WHERE EXISTS (SELECT 1 FROM store_bill_list y WHERE y.bill_id = t.src"
+                       "        AND y.material_id = l.material_id)"
+                       " GROUP BY t.src, l.material_id"
+                       " HAVING SUM(l.amount) > COALESCE((SELECT SUM(x.amount) FROM store_bill_list x"
+                       "        WHERE x.bill_id = t.src AND x.material_id = l.material_id), 0) + 0.00005"
+                       " ORDER BY t.src, l.material_id")
+            .arg(named),
+        p);
+    QStringList out;
+    while (q.next())
+        out << QStringLiteral("收货数量超过来源单据：%1").arg(q.value(0).toString());
+    return out;
+}
+
 // Part payments and the settlement columns of their bills: a bill with payments says it was paid their sum and owes
 // its total less that sum, and every payment belongs to a stored bill. Each line names the bill, or the payment and
 // the number it names.
@@ -210,6 +238,7 @@ QStringList checkInvariants(const QSqlDatabase &db)
     problems << sourcesTakenTwice(db);
     problems << paymentsOutOfStep(db);
     problems << returnsTakenTwice(db);
+    problems << sourcesReceivedOverSent(db);
     for (const QString &p : plannedRepairs(db))
         problems << QStringLiteral("派生数据与出入库流水不符：%1").arg(p);
     return problems;

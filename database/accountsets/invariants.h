@@ -1,7 +1,7 @@
 // The stock invariants of an account set, checked row by row: stock rows equal the movement ledger, the ledger
 // equals the bill lines, summaries and totals equal their lines, nothing negative, every derived value equals its
-// recomputation from the ledger, no document was taken over by two store bills, a bill's paid and owing columns
-// follow its part payments and every payment has its bill. And the repair: the recount of every goods.
+// recomputation from the ledger, no document was taken over by two store bills, no stored bill received for more of
+// a goods than it moved, a bill's paid and owing columns follow its part payments and every payment has its bill. And the repair: the recount of every goods.
 #pragma once
 #include <QSqlDatabase>
 #include <QStringList>

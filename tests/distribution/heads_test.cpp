@@ -132,7 +132,8 @@ TEST_F(HeadsTest, IssueTakenOverOnceIntoAStockInOfAnotherRoomAtTheSameCost)
     script().answer(true);
     vextest::click(w->BitBtn_import);
     EXPECT_EQ(script().lastText(),
-              QStringLiteral("批发出库的单据号:%1不是批发给本库房的单据,入库失败,请检查单据号码是否正确!").arg(issueNo));
+              QStringLiteral("批发出库的单据号:%1不是从来源库房批发出库的单据,入库失败,请检查单据号码是否正确!")
+                  .arg(issueNo));
     EXPECT_EQ(vextest::count(db(), "store_bill", "kclx = 'NR'"), 0);
 
     takeOver(w.get(), issueNo);

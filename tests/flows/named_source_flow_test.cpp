@@ -76,26 +76,41 @@ protected:
         receive(QStringLiteral("K1"), OlderL1, QStringLiteral("50"), QStringLiteral("20"));
     }
 
-    // A stored source of the kind, sent from K1, with one line of the goods.
-    QString source(const Source &s, const QString &goods)
+    // A stored source of the kind, sent from K1, with one line of quantity 2 of each goods.
+    QString source(const Source &s, const QString &goods, const QString &also = QString())
     {
         const QString no = QStringLiteral("S%1").arg(++sources_);
+        QStringList lines{goods};
+        if (!also.isEmpty())
+            lines << also;
         db::Transaction t(db());
         vextest::seed(db(),
                       "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
-                      "total_money) VALUES (?, ?, ?, 'K1', ?, ?, '0', '2026-03-02', 40)",
-                      {no, QLatin1String(s.flag), QLatin1String(s.kclx), QLatin1String(s.other), QLatin1String(s.other)});
-        vextest::seed(db(),
-                      "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
-                      "total_money) VALUES (?, ?, 2, 20, '副', 40, 40)",
-                      {no, goods});
+                      "total_money) VALUES (?, ?, ?, 'K1', ?, ?, '0', '2026-03-02', ?)",
+                      {no, QLatin1String(s.flag), QLatin1String(s.kclx), QLatin1String(s.other), QLatin1String(s.other),
+                       40 * lines.size()});
+        for (const QString &g : lines)
+            vextest::seed(db(),
+                          "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                          "total_money) VALUES (?, ?, 2, 20, '副', 40, 40)",
+                          {no, g});
         {
             vextest::Seeding seeding;
-            bills::recountGoods(db(), {goods});
+            bills::recountGoods(db(), lines);
         }
         t.commit();
         return no;
     }
+    // A line typed by hand into the head on show: the goods, the quantity, at 20.
+    static void handLine(distribution::StoreHeadWindow *h, const QString &goods, const QString &qty)
+    {
+        h->Edit_cl_bh->setText(goods);
+        h->Edit_cl_name->setText(goods);
+        vextest::type(h->Edit_cl_amount, qty);
+        vextest::type(h->Edit_cl_dj, QStringLiteral("20"));
+        vextest::click(h->BitBtn_Add);
+    }
+    int lines(const QString &billNo) { return vextest::count(db(), "store_bill_list", "bill_id = ?", {billNo}); }
 
     // A head of the room (the shop K2) receiving from the other room (K1), handled by 张三.
     static vextest::OpenWindow<QWidget> openHead(const QString &cls, const QString &room = QStringLiteral("K2"),
@@ -332,7 +347,8 @@ TEST_F(NamedSourceFlow, ANameIsTakenOnlyWhereItsImportWouldTakeIt)
 {
     const Source toShop{"6", "FH", "K2"}, toCustomer{"6", "FH", "200000009"};
     using Msg = QString bills::TakeOverRule::*;
-    const Msg rooms = &bills::TakeOverRule::msgOtherRooms, missing = &bills::TakeOverRule::msgMissing;
+    const Msg rooms = &bills::TakeOverRule::msgOtherRooms, missing = &bills::TakeOverRule::msgMissing,
+              from = &bills::TakeOverRule::msgOtherSource;
     struct Case {
         const char *what;
         Naming naming;
@@ -344,11 +360,11 @@ TEST_F(NamedSourceFlow, ANameIsTakenOnlyWhereItsImportWouldTakeIt)
         {"a transfer-out to K2 named at K3", {"TForm_nbdbr", Way::HandLine, kTransferOut, ""}, "K3", "K1", rooms,
          "TForm_nbdbr"},
         {"a transfer-out named from another source room", {"TForm_nbdbr", Way::HandLine, kTransferOut, ""}, "K2",
-         "K3", rooms, "TForm_nbdbr"},
+         "K3", from, "TForm_nbdbr"},
         {"an issue to K2 named at K3", {"TForm_nbcgrk", Way::HandLine, toShop, ""}, "K3", "K1", rooms,
          "TForm_nbcgrk"},
         {"an issue named from another source room", {"TForm_nbcgrk", Way::HandLine, toCustomer, ""}, "K2", "K3",
-         rooms, "TForm_nbcgrk"},
+         from, "TForm_nbcgrk"},
         {"an issue to K2 in the stock-in's lens grid at K3", {"TForm_nbcgrk", Way::LensGrid, toShop, ""}, "K3", "K1",
          rooms, "TForm_nbcgrk"},
         {"an older transfer-out to K2 in the older grid at K3", {"TForm_dbr", Way::LensGrid, kOlderOut, "older"},
@@ -427,10 +443,15 @@ TEST_F(NamedSourceFlow, AShopsReturnIsReceivedOnceForNoMoreThanWasReturned)
         name(hand, ret, K1, K2, QStringLiteral("5"));
         EXPECT_TRUE(script().hasText(bills::namedReturnShortText(ret, flowtest::L1, db::Decimal::fromInt(2))))
             << script().texts().join('\n').toStdString();
+        // Refused as a return, naming the room that does not fit in the head's own words.
+        const QString otherRoom = head == QLatin1String("TForm_dbr") ? QStringLiteral("出库库房")
+                                                                     : QStringLiteral("来源库房");
         name(hand, ret, K1, K3);
-        EXPECT_EQ(script().lastText(), words(head, &bills::TakeOverRule::msgOtherRooms, ret));
+        EXPECT_EQ(script().lastText(), QStringLiteral("退货单号:%1不是从%2退回的单据,入库失败,请检查单据号码是否正确!")
+                                           .arg(ret, otherRoom));
         name(hand, ret, K3, K2);
-        EXPECT_EQ(script().lastText(), words(head, &bills::TakeOverRule::msgOtherRooms, ret));
+        EXPECT_EQ(script().lastText(),
+                  QStringLiteral("退货单号:%1不是退回本库房的单据,入库失败,请检查单据号码是否正确!").arg(ret));
         EXPECT_EQ(takers(ret), QStringList());
         // What was returned, once; a goods it did not return is refused on the same receipt.
         const QString first = name(hand, ret, K1, K2);
@@ -510,9 +531,10 @@ TEST_F(NamedSourceFlow, AReceiptThatTookASourceKeepsItsRooms)
         Source source;
         const char *room, *other;
         bool fits;
+        QString bills::TakeOverRule::*refusal = &bills::TakeOverRule::msgOtherSource;
     };
     const Case cases[] = {
-        {kOlderOut, "K3", "K1", false},
+        {kOlderOut, "K3", "K1", false, &bills::TakeOverRule::msgOtherRooms},
         {kOlderOut, "K2", "K3", false},
         {toCustomer, "K2", "K3", false},
         {toCustomer, "K3", "K1", true},
@@ -542,7 +564,7 @@ TEST_F(NamedSourceFlow, AReceiptThatTookASourceKeepsItsRooms)
             EXPECT_EQ(shopStock(flowtest::L1), shop - db::Decimal::fromInt(2));
             EXPECT_EQ(shopStock(flowtest::L1, QStringLiteral("K3")), branch + db::Decimal::fromInt(2));
         } else {
-            EXPECT_EQ(script().lastText(), words("TForm_dbr", &bills::TakeOverRule::msgOtherRooms, src));
+            EXPECT_EQ(script().lastText(), words("TForm_dbr", c.refusal, src));
             EXPECT_EQ(rooms, QStringLiteral("K2/K1"));
             EXPECT_EQ(shopStock(flowtest::L1), shop);
             EXPECT_EQ(shopStock(flowtest::L1, QStringLiteral("K3")), branch);
@@ -604,6 +626,211 @@ TEST_F(NamedSourceFlow, ATakerWaitingOnADeletedSourceIsRefused)
         EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ? OR bill_id = ?", {no, src}), 0);
         EXPECT_EQ(takers(src), QStringList());
     }
+    expectClean();
+}
+
+// 产品调拨入库单's 保存单据 stores a new header without a source; the hand line added after it in the same window claims
+// the number its 出库单号 names, as a new bill's first line would, or is refused in 导入's words and stores nothing.
+TEST_F(NamedSourceFlow, AHeaderSavedFirstClaimsItsSourceWithItsFirstLine)
+{
+    using Msg = QString bills::TakeOverRule::*;
+    const Source toBranch{"6", "DC", "K3"};
+    struct Case {
+        const char *what;
+        const Source *source; // nullptr: a number no bill has
+        bool taken;           // another receipt's 导入 took it first
+        Msg refusal;          // nullptr: the line claims it
+    };
+    const Case cases[] = {
+        {"an older transfer-out to the shop", &kOlderOut, false, nullptr},
+        {"an older transfer-out to another room", &toBranch, false, &bills::TakeOverRule::msgOtherRooms},
+        {"a transfer-out, which the head does not take", &kTransferOut, false, &bills::TakeOverRule::msgMissing},
+        {"a number no bill has", nullptr, false, &bills::TakeOverRule::msgMissing},
+        {"an older transfer-out another receipt took", &kOlderOut, true, &bills::TakeOverRule::msgTaken},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString src = c.source ? source(*c.source, flowtest::L1) : QStringLiteral("NOBILL");
+        const QString by = c.taken ? importIn(QStringLiteral("TForm_dbr"), src) : QString();
+        const db::Decimal shop = shopStock(flowtest::L1);
+        auto w = openHead(QStringLiteral("TForm_dbr"));
+        auto *h = dynamic_cast<distribution::StoreHeadWindow *>(w.get());
+        const QString no = h->Edit_billno->text();
+        vextest::type(h->Edit_ck_billno, src);
+        press(h, QStringLiteral("BitBtn2"));
+        EXPECT_EQ(script().lastText(), QStringLiteral("单据保存成功!"));
+        handLine(h, flowtest::L1, QStringLiteral("2"));
+        if (!c.refusal) {
+            EXPECT_EQ(takers(src), QStringList{no}) << script().texts().join('\n').toStdString();
+            EXPECT_EQ(value("SELECT taken_bill_id FROM store_bill WHERE bill_id = ?", {no}), src);
+            EXPECT_EQ(lines(no), 1);
+            // Another receipt's 导入 of it is refused: the goods arrive once.
+            const QString refused = importIn(QStringLiteral("TForm_dbr"), src);
+            EXPECT_EQ(script().lastText(), takenText(QStringLiteral("TForm_dbr"), src, no));
+            EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {refused}), 0);
+            EXPECT_EQ(shopStock(flowtest::L1), shop + db::Decimal::fromInt(2));
+            continue;
+        }
+        EXPECT_EQ(script().lastText(), words("TForm_dbr", c.refusal, src, by));
+        EXPECT_EQ(lines(no), 0);
+        EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ? AND COALESCE(roomout_bill_id, '') = ''", {no}), 1);
+        EXPECT_EQ(takers(src), by.isEmpty() ? QStringList() : QStringList{by});
+        EXPECT_EQ(shopStock(flowtest::L1), shop);
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+// A number typed into 出库单号 after the bill's first line is claimed by the next write that stores it (a line, or
+// 产品调拨入库单's 保存单据), with the lines already on the bill received of it; a bill keeps the number it holds:
+// another one typed over it is refused by both, and the box shows what the bill holds after every save.
+TEST_F(NamedSourceFlow, ANumberTypedAfterTheFirstLineIsClaimedAndKept)
+{
+    receive(QStringLiteral("K1"), flowtest::L2, QStringLiteral("50"), QStringLiteral("20"));
+    struct Case {
+        const char *head;
+        Source source;
+        bool save; // the number stored by 保存单据, else by the next line
+    };
+    const Case cases[] = {
+        {"TForm_nbcgrk", kIssue, false},
+        {"TForm_nbdbr", kTransferOut, false},
+        {"TForm_dbr", kOlderOut, false},
+        {"TForm_dbr", kOlderOut, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.head), c.save ? "保存单据" : "增加明细").toStdString());
+        const QString src = source(c.source, flowtest::L1, flowtest::L2), other = source(c.source, flowtest::L1);
+        const db::Decimal one = shopStock(flowtest::L1), two = shopStock(flowtest::L2);
+        auto w = openHead(QLatin1String(c.head));
+        auto *h = dynamic_cast<distribution::StoreHeadWindow *>(w.get());
+        const QString no = h->Edit_billno->text();
+        handLine(h, flowtest::L1, QStringLiteral("2"));
+        ASSERT_EQ(lines(no), 1) << script().texts().join('\n').toStdString();
+        EXPECT_EQ(takers(src), QStringList());
+        vextest::type(h->Edit_ck_billno, src);
+        if (c.save) {
+            press(h, QStringLiteral("BitBtn2"));
+            EXPECT_EQ(script().lastText(), QStringLiteral("单据保存成功!"));
+            EXPECT_EQ(value("SELECT roomout_bill_id FROM store_bill WHERE bill_id = ?", {no}), h->Edit_ck_billno->text());
+        }
+        handLine(h, flowtest::L2, QStringLiteral("2"));
+        EXPECT_EQ(lines(no), 2) << script().texts().join('\n').toStdString();
+        EXPECT_EQ(takers(src), QStringList{no});
+        EXPECT_EQ(value("SELECT roomout_bill_id || '/' || taken_bill_id FROM store_bill WHERE bill_id = ?", {no}),
+                  src + QLatin1Char('/') + src);
+        // The head's own 导入 of it elsewhere is refused: the goods arrive once.
+        importIn(QLatin1String(c.head), src);
+        EXPECT_EQ(script().lastText(), takenText(QLatin1String(c.head), src, no));
+        EXPECT_EQ(shopStock(flowtest::L1), one + db::Decimal::fromInt(2));
+        EXPECT_EQ(shopStock(flowtest::L2), two + db::Decimal::fromInt(2));
+
+        // Another number over the one it took: refused, by a line and by 保存单据 alike.
+        vextest::type(h->Edit_ck_billno, other);
+        handLine(h, flowtest::L3, QStringLiteral("1"));
+        EXPECT_EQ(script().lastText(), bills::sourceChangeText(no, src));
+        if (c.save) {
+            press(h, QStringLiteral("BitBtn2"));
+            EXPECT_EQ(script().lastText(), bills::sourceChangeText(no, src));
+        }
+        EXPECT_EQ(lines(no), 2);
+        EXPECT_EQ(value("SELECT roomout_bill_id FROM store_bill WHERE bill_id = ?", {no}), src);
+        EXPECT_EQ(takers(other), QStringList());
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+// A receipt that names its source by hand lines takes in no more of a goods than the source sent and no goods it did
+// not send, in every head that names one; vexdb check names a source received for more of a goods than it sent.
+TEST_F(NamedSourceFlow, AReceiptNamingItsSourceTakesInNoMoreThanWasSent)
+{
+    const std::pair<const char *, Source> heads[] = {
+        {"TForm_nbcgrk", kIssue}, {"TForm_nbdbr", kTransferOut}, {"TForm_dbr", kOlderOut}};
+    const bills::Taking sent;
+    for (const auto &[head, kind] : heads) {
+        SCOPED_TRACE(head);
+        const QString src = source(kind, flowtest::L1);
+        const db::Decimal shop = shopStock(flowtest::L1);
+        auto w = openHead(QLatin1String(head));
+        auto *h = dynamic_cast<distribution::StoreHeadWindow *>(w.get());
+        const QString no = h->Edit_billno->text();
+        vextest::type(h->Edit_ck_billno, src);
+        handLine(h, flowtest::L1, QStringLiteral("3"));
+        EXPECT_EQ(script().lastText(), bills::namedSourceShortText(sent, src, flowtest::L1, db::Decimal::fromInt(2)));
+        EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
+        EXPECT_EQ(takers(src), QStringList());
+        handLine(h, flowtest::L1, QStringLiteral("2"));
+        EXPECT_EQ(takers(src), QStringList{no}) << script().texts().join('\n').toStdString();
+        handLine(h, flowtest::L2, QStringLiteral("1"));
+        EXPECT_EQ(script().lastText(), bills::namedSourceShortText(sent, src, flowtest::L2, db::Decimal()));
+        EXPECT_EQ(lines(no), 1);
+        EXPECT_EQ(shopStock(flowtest::L1), shop + db::Decimal::fromInt(2));
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+
+    // A set written before receipts were held to their sources may hold one that took in more: vexdb check names the
+    // source and the goods, of a named source as of one taken by 导入.
+    const QString named = source(kTransferOut, flowtest::L1), copied = source(kOlderOut, flowtest::L1);
+    {
+        db::Transaction t(db());
+        const std::tuple<const char *, const char *, const char *, QString, QString> over[] = {
+            {"OLD1", "A", "DR", named, QString()}, {"OLD2", "3", "DR", QStringLiteral("OTHER"), copied}};
+        for (const auto &[bill, flag, kclx, name, taken] : over) {
+            vextest::seed(db(),
+                          "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
+                          "taken_bill_id, jzflag, input_date, total_money) VALUES (?, ?, ?, 'K2', 'K1', 'K1', ?, ?, '0', "
+                          "'2026-03-04', 60)",
+                          {QLatin1String(bill), QLatin1String(flag), QLatin1String(kclx), name,
+                           taken.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(taken)});
+            vextest::seed(db(),
+                          "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                          "total_money) VALUES (?, ?, 3, 20, '副', 60, 60)",
+                          {QLatin1String(bill), flowtest::L1});
+        }
+        vextest::Seeding seeding;
+        bills::recountGoods(db(), {flowtest::L1});
+        t.commit();
+    }
+    EXPECT_EQ(accountsets::checkInvariants(db()),
+              (QStringList{QStringLiteral("收货数量超过来源单据：%1/%2").arg(named, flowtest::L1),
+                           QStringLiteral("收货数量超过来源单据：%1/%2").arg(copied, flowtest::L1)}));
+}
+
+// The internal batch return's 导入 reads an internal purchase stock-in, and says so: a number of another kind, and a
+// stock-in of another room, are refused in the words of a return of a stock-in, naming the room that does not fit.
+TEST_F(NamedSourceFlow, AReturnsImportIsRefusedInItsOwnWords)
+{
+    const QString stockIn = importIn(QStringLiteral("TForm_nbcgrk"), source(kIssue, flowtest::L1));
+    ASSERT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    const QString transferOut = source(kTransferOut, flowtest::L1);
+    struct Case {
+        QString number;
+        const char *room, *other;
+        QString refusal;
+    };
+    {
+        auto w = openHead(QStringLiteral("TForm_nbplth"));
+        vextest::click(vextest::find<QAbstractButton>(w.get(), QStringLiteral("BitBtn_import")));
+        EXPECT_EQ(script().lastText(), QStringLiteral("内部采购入库的单据号不存在,请检查!"));
+    }
+    const Case cases[] = {
+        {transferOut, "K2", "K1",
+         QStringLiteral("内部采购入库单号:%1不存在或本单据不是内部采购入库单,退货失败,请检查!").arg(transferOut)},
+        {stockIn, "K3", "K1",
+         QStringLiteral("内部采购入库单号:%1不是本库房入库的单据,退货失败,请检查单据号码是否正确!").arg(stockIn)},
+        {stockIn, "K2", "K3",
+         QStringLiteral("内部采购入库单号:%1不是本库房从源供库房入库的单据,退货失败,请检查单据号码是否正确!").arg(stockIn)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        const QString no = importIn(QStringLiteral("TForm_nbplth"), c.number, QLatin1String(c.room),
+                                    QLatin1String(c.other));
+        EXPECT_EQ(script().lastText(), c.refusal);
+        EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
 }
 

@@ -2,8 +2,10 @@
 // heads of distribution and transfers, the replenishment heads) is given the same table of source rooms and taker
 // rooms: a bill sent from the other room is received only by the room it names (an issue to a customer by any
 // room), a stock-in is returned only by the room that received it and to the room it came from. Doors that take one
-// kind of source over answer alike; a refused take-over writes nothing and shows the door's own words.
+// kind of source over answer alike; a refused take-over writes nothing and shows the door's own words for the room
+// that does not fit.
 #include "bills/kind_registry.h"
+#include "bills/take_over.h"
 #include "distribution/heads.h"
 #include "replenishment/heads.h"
 #include "tests/flows/flow_fixture.h"
@@ -161,7 +163,12 @@ TEST_F(TakeOverRooms, EveryDoorTakesASourceOverOnlyBetweenItsRooms)
                                 {no}),
                           QStringLiteral("%1/%2/%3").arg(QLatin1String(r.room), QLatin1String(r.other), no));
             } else {
-                EXPECT_EQ(script().lastText(), QString(kind->takeOver->msgOtherRooms).arg(no));
+                // The words name the room that does not fit: the one the source left (or came into), else the
+                // one it names.
+                const char *from = d.sense == Sense::Returned ? r.room : r.other;
+                const bills::RoomsFit fit = qstrcmp(r.sourceRoom, from) == 0 ? bills::RoomsFit::OtherRoom
+                                                                             : bills::RoomsFit::OtherSource;
+                EXPECT_EQ(script().lastText(), bills::roomsRefusalText(*kind->takeOver, fit).arg(no));
                 EXPECT_EQ(vextest::count(db(), "store_bill", "taken_bill_id = ? OR roomout_bill_id = ?", {no, no}), 0);
             }
         }

@@ -99,13 +99,15 @@ TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUs
     auto w = open<TForm_dbr>("TForm_dbr");
     const QString no = w->Edit_billno->text();
     EXPECT_TRUE(no.startsWith(QStringLiteral("F1_3_")));
+    // Each refusal names the room that does not fit: the one the bill was sent to, or the one it left.
     struct Case {
-        const char *room, *roomName, *from, *fromName;
+        const char *room, *roomName, *from, *fromName, *refusal;
     };
-    for (const Case &k : {Case{"K3", "分店", "K1", "总仓"}, Case{"K2", "门店", "K3", "分店"}}) {
+    for (const Case &k : {Case{"K3", "分店", "K1", "总仓", "调拨出库的单据号:OUT6不是调拨给本库房的单据"},
+                          Case{"K2", "门店", "K3", "分店", "调拨出库的单据号:OUT6不是从出库库房调拨出库的单据"}}) {
         takeOverSource(w.get(), k.room, k.roomName, k.from, k.fromName, QStringLiteral("OUT6"));
         EXPECT_EQ(script().lastText(),
-                  QStringLiteral("调拨出库的单据号:OUT6不是调拨给本库房的单据,入库失败,请检查单据号码是否正确!"))
+                  QString::fromUtf8(k.refusal) + QStringLiteral(",入库失败,请检查单据号码是否正确!"))
             << k.room << k.from;
     }
     EXPECT_EQ(vextest::count(c, "store_bill", "kclx = 'DR'"), 0);
