@@ -198,6 +198,24 @@ TEST_F(Catalogues, VexdbCheckRunsWhileAnotherWorkstationHoldsAWrite)
     db::close(conn);
 }
 
+// vexdb check --repair recounts the stock a planted row put out of step with the ledger, and the set checks clean.
+TEST_F(Catalogues, VexdbRepairRecountsTheStock)
+{
+    const QStringList c = {"--connection", connectionString()};
+    ASSERT_EQ(vexdb::run(QStringList{"create", setA, "--name", "演示", "--demo", "--password", "pw"} + c), 0);
+    accountsets::Catalogue cat(spec);
+    const QString conn = QStringLiteral("plant");
+    {
+        const QSqlDatabase set = db::open(cat.setSpec(setA), conn);
+        vextest::seed(set, "UPDATE material_list_room SET current_num = current_num + 5, kc_money = kc_money + 50 "
+                           "WHERE id = (SELECT MIN(id) FROM material_list_room)");
+    }
+    db::close(conn);
+    EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 1);
+    EXPECT_EQ(vexdb::run(QStringList{"check", setA, "--repair"} + c), 0);
+    EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 0);
+}
+
 TEST_F(Catalogues, VexdbCommandLine)
 {
     QStringList c = {"--connection", connectionString()};
