@@ -34,12 +34,21 @@ const Rule kRules[] = {
      " WHERE COALESCE(m.book_date, '-') <> COALESCE(CASE m.src WHEN 'A' THEN m.move_date"
      "                                              ELSE COALESCE(sb.input_date, pb.input_date, tb.input_date) END, '-')"
      " GROUP BY m.src, m.bill_id, m.material_id"},
+    // One pass: the ledger's sums per goods, room and month (room '' over every room) and the month-end rows in one
+    // stream per goods and room, in month order with a month's sums before its month-end row; the running sum at a
+    // month-end row is its goods' balance up to that month's end.
     {"月末结存与出入库流水不符",
-     "SELECT e.room_id || '/' || e.material_id || '/' || e.month FROM store_month_end e"
-     " WHERE abs(e.qty - COALESCE((SELECT SUM(m.qty) FROM store_move m WHERE m.material_id = e.material_id"
-     "           AND (e.room_id = '' OR m.room_id = e.room_id) AND substr(m.book_date, 1, 7) <= e.month), 0)) > 0.00005"
-     "    OR abs(e.cb_money - COALESCE((SELECT SUM(m.cb_money) FROM store_move m WHERE m.material_id = e.material_id"
-     "           AND (e.room_id = '' OR m.room_id = e.room_id) AND substr(m.book_date, 1, 7) <= e.month), 0)) > 0.00005"},
+     "SELECT t.room_id || '/' || t.material_id || '/' || t.month FROM ("
+     "SELECT u.material_id, u.room_id, u.month, u.end_id, u.eq, u.ec, SUM(u.q) OVER w AS q, SUM(u.c) OVER w AS c"
+     " FROM (SELECT material_id, room_id, substr(book_date, 1, 7) AS month, 0 AS end_id, SUM(qty) AS q,"
+     "             SUM(cb_money) AS c, 0 AS eq, 0 AS ec FROM store_move"
+     "       WHERE book_date IS NOT NULL AND room_id <> '' GROUP BY material_id, room_id, substr(book_date, 1, 7)"
+     "       UNION ALL SELECT material_id, '', substr(book_date, 1, 7), 0, SUM(qty), SUM(cb_money), 0, 0 FROM store_move"
+     "       WHERE book_date IS NOT NULL GROUP BY material_id, substr(book_date, 1, 7)"
+     "       UNION ALL SELECT material_id, room_id, month, id, 0, 0, qty, cb_money FROM store_month_end) u"
+     " WINDOW w AS (PARTITION BY u.material_id, u.room_id ORDER BY u.month, u.end_id ROWS UNBOUNDED PRECEDING)) t"
+     " WHERE t.end_id > 0 AND (abs(t.eq - t.q) > 0.00005 OR abs(t.ec - t.c) > 0.00005)"
+     " ORDER BY t.end_id"},
     {"出入库流水缺少月末结存",
      "SELECT m.room_id || '/' || m.material_id || '/' || substr(m.book_date, 1, 7) FROM store_move m"
      " WHERE m.book_date IS NOT NULL"
@@ -77,14 +86,25 @@ const Rule kRules[] = {
 
 } // namespace
 
+QList<CheckRule> stockRules()
+{
+    QList<CheckRule> out;
+    for (const Rule &r : kRules)
+        out.append({QString::fromUtf8(r.what), [&r](const QSqlDatabase &db) {
+                         QStringList found;
+                         QSqlQuery q = db::exec(db, QString::fromUtf8(r.sql));
+                         while (q.next())
+                             found << QStringLiteral("%1：%2").arg(QString::fromUtf8(r.what), q.value(0).toString());
+                         return found;
+                     }});
+    return out;
+}
+
 QStringList checkStock(const QSqlDatabase &db)
 {
     QStringList problems;
-    for (const Rule &r : kRules) {
-        QSqlQuery q = db::exec(db, QString::fromUtf8(r.sql));
-        while (q.next())
-            problems << QStringLiteral("%1：%2").arg(QString::fromUtf8(r.what), q.value(0).toString());
-    }
+    for (const CheckRule &r : stockRules())
+        problems << r.find(db);
     return problems;
 }
 

@@ -6,7 +6,7 @@
 #include "database/procedures/recount.h"
 #include "database/records/takings.h"
 #include "platform/db/db.h"
-#include "platform/db/write_wall.h"
+#include "platform/db/write.h"
 
 namespace accountsets {
 
@@ -217,56 +217,70 @@ QStringList goodsWithStock(const QSqlDatabase &db)
 
 } // namespace
 
+QList<CheckRule> checkRules()
+{
+    QList<CheckRule> out = stockRules();
+    for (const Rule &r : rules())
+        out.append({QString::fromUtf8(r.what), [&r](const QSqlDatabase &db) {
+                         QString text = QString::fromUtf8(r.sql);
+                         QVariantList params;
+                         for (const QStringList &codes : r.codes) {
+                             QStringList marks;
+                             for (const QString &c : codes) {
+                                 marks << QStringLiteral("?");
+                                 params << c;
+                             }
+                             text = text.arg(marks.join(QStringLiteral(", ")));
+                         }
+                         QStringList found;
+                         QSqlQuery q = sql::exec(db, text, params);
+                         while (q.next())
+                             found << QStringLiteral("%1：%2").arg(QString::fromUtf8(r.what), q.value(0).toString());
+                         return found;
+                     }});
+    out.append({QStringLiteral("出库单被多张单据导入"), sourcesTakenTwice});
+    out.append({QStringLiteral("单据结帐金额与付款记录不符"), paymentsOutOfStep});
+    out.append({QStringLiteral("退货单被多张单据收货"), returnsTakenTwice});
+    out.append({QStringLiteral("收货数量超过来源单据"), sourcesReceivedOverSent});
+    out.append({QStringLiteral("派生数据与出入库流水不符"), [](const QSqlDatabase &db) {
+                    QStringList found;
+                    for (const QString &p : plannedRepairs(db))
+                        found << QStringLiteral("派生数据与出入库流水不符：%1").arg(p);
+                    return found;
+                }});
+    return out;
+}
+
 QStringList checkInvariants(const QSqlDatabase &db)
 {
-    QStringList problems = checkStock(db);
-    for (const Rule &r : rules()) {
-        QString text = QString::fromUtf8(r.sql);
-        QVariantList params;
-        for (const QStringList &codes : r.codes) {
-            QStringList marks;
-            for (const QString &c : codes) {
-                marks << QStringLiteral("?");
-                params << c;
-            }
-            text = text.arg(marks.join(QStringLiteral(", ")));
-        }
-        QSqlQuery q = sql::exec(db, text, params);
-        while (q.next())
-            problems << QStringLiteral("%1：%2").arg(QString::fromUtf8(r.what), q.value(0).toString());
-    }
-    problems << sourcesTakenTwice(db);
-    problems << paymentsOutOfStep(db);
-    problems << returnsTakenTwice(db);
-    problems << sourcesReceivedOverSent(db);
-    for (const QString &p : plannedRepairs(db))
-        problems << QStringLiteral("派生数据与出入库流水不符：%1").arg(p);
+    // Every rule reads the same moment, and no writer waits for the check.
+    const db::ReadSnapshot moment(db);
+    QStringList problems;
+    for (const CheckRule &r : checkRules())
+        problems << r.find(db);
     return problems;
 }
 
 QStringList plannedRepairs(const QSqlDatabase &db)
 {
     QStringList out;
-    db::Transaction tx(db);
+    const db::ReadSnapshot moment(db);
     ledger::StockLedger led(db);
     for (const QString &g : goodsWithStock(db)) {
-        led.lockGoods(g);
+        led.readGoods(g);
         out << led.rebuild(g, true);
     }
-    tx.rollback();
     return out;
 }
 
 void repairStock(const QSqlDatabase &db)
 {
-    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
-    db::Transaction tx(db);
-    ledger::StockLedger led(db);
-    for (const QString &g : goodsWithStock(db)) {
-        led.lockGoods(g);
-        procedures::recountGoods(led, g);
-    }
-    tx.commit();
+    for (const QString &g : goodsWithStock(db))
+        db::Write(db).run([&] {
+            ledger::StockLedger led(db);
+            led.lockGoods(g);
+            procedures::recountGoods(led, g);
+        });
 }
 
 } // namespace accountsets

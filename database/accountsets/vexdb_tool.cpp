@@ -213,9 +213,12 @@ int check(accountsets::Catalogue &cat, const QString &dbName, bool repair)
         upgrade::setVersion(d); // a database that is no account set is refused here
         QStringList problems = accountsets::checkInvariants(d);
         if (repair && !problems.isEmpty()) {
+            // What the recount will change is the check's own comparison of it, read just now.
+            const QString derived = QStringLiteral("派生数据与出入库流水不符：");
             out() << "将重新计算全部商品的库存：\n";
-            for (const QString &p : accountsets::plannedRepairs(d))
-                out() << "  " << p << "\n";
+            for (const QString &p : std::as_const(problems))
+                if (p.startsWith(derived))
+                    out() << "  " << p.mid(derived.size()) << "\n";
             accountsets::repairStock(d);
             problems = accountsets::checkInvariants(d);
         }

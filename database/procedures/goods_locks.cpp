@@ -26,25 +26,29 @@ QList<db::Statement> goodsLockStatements(const QString &goods, const QString &wh
 
 void StockLedger::lockGoods(const QString &goods)
 {
+    // SQLite's write transaction holds the database already: the goods is read alone.
+    if (engine_ == db::Engine::SQLite)
+        readGoods(goods);
+    else if (!goods_.contains(goods))
+        lockTogether(goods, {}, nullptr);
+}
+
+void StockLedger::readGoods(const QString &goods)
+{
     if (goods_.contains(goods))
         return;
-    // SQLite reads the latest month of the goods' month-end rows with it (writeMonthEnds).
-    if (engine_ == db::Engine::SQLite) {
-        const QString lock =
-            QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, class_id, "
-                           "class_name, jj, avg_price, current_num, p_qjds, p_zjds, "
-                           "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1), kc_money, "
-                           "(SELECT MAX(e.month) FROM store_month_end e WHERE e.material_id = material_list.material_id "
-                           "AND e.room_id = '') FROM material_list WHERE material_id = ?");
-        sql::Query q(db_, lock);
-        q.add(goods);
-        q.exec();
-        if (!q.next())
-            db::procError(QStringLiteral("E05"), QStringLiteral("商品 %1 不存在").arg(goods));
-        addLocked(goods, [&q](int i) { return q.value(i); }, nullptr);
-        return;
-    }
-    lockTogether(goods, {}, nullptr);
+    // The latest month of the goods' month-end rows comes with it (SQLite's writeMonthEnds reads it).
+    sql::Query q(db_, QStringLiteral("SELECT material_id, cbhsfs, material_name, material_no, material_unit, class_id, "
+                                     "class_name, jj, avg_price, current_num, p_qjds, p_zjds, "
+                                     "(SELECT curryear FROM factory_info ORDER BY id LIMIT 1), kc_money, "
+                                     "(SELECT MAX(e.month) FROM store_month_end e WHERE e.material_id = "
+                                     "material_list.material_id AND e.room_id = '') FROM material_list "
+                                     "WHERE material_id = ?"));
+    q.add(goods);
+    q.exec();
+    if (!q.next())
+        db::procError(QStringLiteral("E05"), QStringLiteral("商品 %1 不存在").arg(goods));
+    addLocked(goods, [&q](int i) { return q.value(i); }, nullptr);
 }
 
 QList<QList<QVariantList>> StockLedger::lockGoodsAfter(const QString &goods, const QList<db::Statement> &first,

@@ -65,6 +65,9 @@ public:
 
     // Goods row lock (PostgreSQL FOR UPDATE; SQLite's write lock holds already). E05 when there is no such goods.
     void lockGoods(const QString &goods);
+    // Reads the goods as lockGoods does, without the lock: for a read that changes nothing (rebuild with dryRun), in
+    // the caller's ReadSnapshot or transaction. E05 when there is no such goods.
+    void readGoods(const QString &goods);
     // PostgreSQL: runs the statements `first` and, in the same round trip, takes the goods lock as lockGoods does,
     // but only where `guard`, an SQL condition (with its values) added to the lock and the stock read, holds once
     // they have run. Returns the rows of each of `first`; when the guard did not hold, the goods are neither locked

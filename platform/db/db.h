@@ -322,6 +322,22 @@ private:
     int epoch_ = 0;
 };
 
+// RAII: reads of one moment that take no lock a writer waits for. SQLite "BEGIN" (deferred: the first read fixes what
+// the reads see, and in WAL mode writers go on meanwhile), PostgreSQL "BEGIN ISOLATION LEVEL REPEATABLE READ READ
+// ONLY"; it ends with the object. A write begun on the connection meanwhile is refused as a mixed transaction. Inside
+// a transaction already open on the connection it does nothing: that one's reads are the caller's moment.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(const QSqlDatabase &db);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+private:
+    QSqlDatabase db_;
+    bool open_ = false;
+    int epoch_ = 0;
+};
+
 // Gives a SQLite file (a backup just written) an identity tag of its own, written through SQLite, so that the file,
 // copied over a set in place, is told apart from the set. False when it is no SQLite file or could not be written.
 bool renewFileIdentity(const QString &path);

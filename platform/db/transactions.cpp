@@ -1,8 +1,10 @@
 #include "platform/db/db.h"
 #include "platform/db/connection_state.h"
+#include "platform/db/sqlite_direct.h"
 #include "platform/sys/logging.h"
 
 #include <QSqlQuery>
+#include <sqlite3.h>
 #include <utility>
 
 // Transactions and their commit: begin, commit and rollback (nested ones as savepoints), the savepoints of procedure
@@ -416,6 +418,35 @@ void Transaction::rollback()
         if (epoch_ == epochOf(db_))
             db::rollback(db_);
     }
+}
+
+ReadSnapshot::ReadSnapshot(const QSqlDatabase &db) : db_(db)
+{
+    ensureUsable(db_);
+    if (depth(db_) > 0)
+        return;
+    if (engineOf(db_) == Engine::SQLite) {
+        sqlite3 *h = sqlite::handleOf(db_);
+        if (h && !sqlite3_get_autocommit(h))
+            return; // a snapshot of the caller's is open
+        execRaw(db_, QStringLiteral("BEGIN"));
+    } else {
+        if (pg::transactionState(pg::handleOf(db_)) != pg::TxState::None)
+            return;
+        execRaw(db_, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    }
+    open_ = true;
+    epoch_ = epochOf(db_);
+}
+
+ReadSnapshot::~ReadSnapshot()
+{
+    // After a reconnection the snapshot ended with the old session.
+    if (!open_ || epoch_ != epochOf(db_))
+        return;
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("ROLLBACK")))
+        qCWarning(lcDb).noquote() << "end of a read snapshot:" << q.lastError().text();
 }
 
 } // namespace db

@@ -179,6 +179,43 @@ TEST_F(Catalogues, CheckFindsStockThatDisagreesWithTheLedger)
     db::close(conn);
 }
 
+// vexdb check takes no write lock: it checks the set through while another workstation holds a write open over
+// every goods (a connection of its own), which waits for nothing either.
+TEST_F(Catalogues, VexdbCheckRunsWhileAnotherWorkstationHoldsAWrite)
+{
+    const QStringList c = {"--connection", connectionString()};
+    ASSERT_EQ(vexdb::run(QStringList{"create", setA, "--name", "演示", "--demo", "--password", "pw"} + c), 0);
+    accountsets::Catalogue cat(spec);
+    const QString conn = QStringLiteral("holder");
+    {
+        const QSqlDatabase holder = db::open(cat.setSpec(setA), conn);
+        const vextest::Seeding seeding;
+        db::Transaction held(holder);
+        vextest::seed(holder, "UPDATE material_list SET material_name = material_name || ' '");
+        EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 0);
+        held.rollback();
+    }
+    db::close(conn);
+}
+
+// vexdb check --repair recounts the stock a planted row put out of step with the ledger, and the set checks clean.
+TEST_F(Catalogues, VexdbRepairRecountsTheStock)
+{
+    const QStringList c = {"--connection", connectionString()};
+    ASSERT_EQ(vexdb::run(QStringList{"create", setA, "--name", "演示", "--demo", "--password", "pw"} + c), 0);
+    accountsets::Catalogue cat(spec);
+    const QString conn = QStringLiteral("plant");
+    {
+        const QSqlDatabase set = db::open(cat.setSpec(setA), conn);
+        vextest::seed(set, "UPDATE material_list_room SET current_num = current_num + 5, kc_money = kc_money + 50 "
+                           "WHERE id = (SELECT MIN(id) FROM material_list_room)");
+    }
+    db::close(conn);
+    EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 1);
+    EXPECT_EQ(vexdb::run(QStringList{"check", setA, "--repair"} + c), 0);
+    EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 0);
+}
+
 TEST_F(Catalogues, VexdbCommandLine)
 {
     QStringList c = {"--connection", connectionString()};

@@ -300,6 +300,36 @@ TEST_F(DbLayer, SqliteWriteTransactionsBeginImmediately)
     }
 }
 
+// A read snapshot reads one moment and takes no lock a writer waits for: another connection writes and commits at once
+// meanwhile, unseen until the snapshot ends; a write begun inside it is refused, not mixed into it.
+TEST_F(DbLayer, ReadSnapshotReadsOneMomentWhileWritersGoOn)
+{
+    vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
+    QSqlDatabase other = d.openAnother("writer");
+    if (d.engine() == db::Engine::SQLite)
+        db::exec(other, "PRAGMA busy_timeout=100");
+    db::setLockTimeout(100);
+    {
+        const db::ReadSnapshot moment(d.db());
+        EXPECT_EQ(ids(d.db()), "1");
+        db::Transaction write(other);
+        vextest::seed(other, "INSERT INTO t (id, name) VALUES (2, 'b')");
+        vextest::seed(other, "UPDATE t SET name = 'c' WHERE id = 1");
+        write.commit();
+        EXPECT_EQ(ids(d.db()), "1");
+        EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM t WHERE id = 1").toString(), "a");
+        EXPECT_THROW(db::Transaction inside(d.db()), db::Error);
+        const db::ReadSnapshot nested(d.db()); // inside the snapshot: the same moment
+        EXPECT_EQ(ids(d.db()), "1");
+    }
+    db::setLockTimeout(10000);
+    EXPECT_EQ(ids(d.db()), "1,2");
+    db::Transaction write(d.db());
+    vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (3, 'd')");
+    write.commit();
+    EXPECT_EQ(ids(other), "1,2,3");
+}
+
 TEST_F(DbLayer, CaseInsensitivePatternWithEscapes)
 {
     const char *names[] = {"Ray-Ban 3025", "RAYBAN", "50%_off", "50 off", "a\\b"};

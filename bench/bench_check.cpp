@@ -1,0 +1,210 @@
+// The stock check of vexdb check on a set of about 1,000,000 ledger lines: 10 rooms, a year of months, each goods
+// received once a month in every room and sold seven times after, with bills, lines, batch summaries and ledger rows
+// written by bulk SQL and the derived rows by the repair. On SQLite and (when VEX_TEST_PG names a server) PostgreSQL.
+//
+// Prints, for each engine, the whole check (checkInvariants, the engine's integrity check apart) against the sum of
+// the one-pass statements of its rules: each rule alone, except where statements written here read in one pass what
+// the rule compares — the month-end balances (the ledger's sums per goods, room and month, and the month-end rows)
+// and the recount's comparison (the rows it reads: the ledger with its bill dates in goods order, the goods, the stock
+// rows and the month-end rows). The goal: the whole check at most twice that sum.
+// VEX_BENCH_LINES=<n> changes the number of ledger lines (a quick run).
+#include "database/accountsets/invariants.h"
+#include "database/accountsets/opening.h"
+#include "database/procedures/procedures.h"
+#include "platform/db/write.h"
+#include "tests/support/seeding.h"
+#include "tests/support/support.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr int kRooms = 10;
+constexpr int kMonths = 12;
+constexpr int kSales = 7; // sale lines after each month's receipt of a goods in a room
+
+int targetLines()
+{
+    const int n = qEnvironmentVariableIntValue("VEX_BENCH_LINES");
+    return n > 0 ? n : 1000000;
+}
+
+// Runs the body on a fresh account set of one engine: SQLite, or the PostgreSQL server of VEX_TEST_PG.
+class EngineSet {
+public:
+    EngineSet(benchmark::State &state, bool postgres) : saved_(qgetenv("VEX_TEST_PG"))
+    {
+        if (postgres && saved_.isEmpty()) {
+            state.SkipWithError("VEX_TEST_PG is not set");
+            return;
+        }
+        if (!postgres)
+            qunsetenv("VEX_TEST_PG");
+        set_.emplace();
+        if (!saved_.isEmpty())
+            qputenv("VEX_TEST_PG", saved_);
+    }
+    bool ok() const { return set_.has_value(); }
+    QSqlDatabase db() const { return set_->db(); }
+private:
+    QByteArray saved_;
+    std::optional<vextest::AccountSet> set_;
+};
+
+// The set: goods G1… with a cost of their own, rooms K1…K10; month by month each goods is received in every room
+// (10 at its cost) and then sold seven times (1 at twice its cost), 20 goods a bill. Returns the ledger lines.
+qint64 generate(const QSqlDatabase &c)
+{
+    const int goods = qMax(1, targetLines() / (kRooms * kMonths * (1 + kSales)));
+    const qint64 lines = qint64(goods) * kRooms * kMonths * (1 + kSales);
+    const vextest::Seeding seeding;
+    db::Write(c).run([&] {
+        const QString numbers = QStringLiteral("(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                                               "i < CAST(? AS INTEGER)) SELECT i FROM n) n");
+        db::exec(c, "INSERT INTO storeroom (room_id, room_name) SELECT 'K' || i, '门店' || i FROM " + numbers,
+                 {kRooms});
+        db::exec(c,
+                 "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, avg_price, "
+                 "current_num, kc_money) SELECT 'G' || i, '商品' || i, 'pc', '0', 5 + i % 50, 5 + i % 50, 0, 0 FROM " +
+                     numbers,
+                 {goods});
+        // One row a line, in posting order: month, room, goods, the receipt before the sales.
+        db::exec(c, "CREATE TEMPORARY TABLE bench_line (i INTEGER, m INTEGER, r INTEGER, g INTEGER, k INTEGER)");
+        db::exec(c,
+                 "INSERT INTO bench_line (i, m, r, g, k) SELECT i, (i - 1) / CAST(? AS INTEGER) + 1, "
+                 "(i - 1) / CAST(? AS INTEGER) % CAST(? AS INTEGER) + 1, (i - 1) / CAST(? AS INTEGER) % CAST(? AS "
+                 "INTEGER) + 1, (i - 1) % CAST(? AS INTEGER) FROM " +
+                     numbers,
+                 {goods * kRooms * (1 + kSales), goods * (1 + kSales), kRooms, 1 + kSales, goods, 1 + kSales, lines});
+        const QString line = QStringLiteral(
+            "(SELECT i, CASE WHEN k = 0 THEN 'R' ELSE 'S' || k END || '-' || m || '-' || r || '-' || ((g - 1) / 20) AS bill, "
+            "CASE WHEN k = 0 THEN 'RK' ELSE 'LS' END AS kclx, CASE WHEN k = 0 THEN '1' ELSE '4' END AS flag, "
+            "'K' || r AS room, 'G' || g AS goods, CASE WHEN k = 0 THEN 10 ELSE 1 END AS qty, 5 + g % 50 AS cost, "
+            "CASE WHEN k = 0 THEN 5 + g % 50 ELSE 2 * (5 + g % 50) END AS price, '2026-' || CASE WHEN m < 10 THEN '0' "
+            "ELSE '' END || m || CASE WHEN k = 0 THEN '-01 09:00:00' ELSE '-1' || k || ' 10:00:00' END AS day "
+            "FROM bench_line) l");
+        db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, handle_man, user_id, input_date, "
+                    "total_money) SELECT bill, MIN(flag), MIN(kclx), MIN(room), '', 'E1', 'admin', MIN(day), "
+                    "SUM(qty * price) FROM " + line + " GROUP BY bill");
+        db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, pcbh, amount, unit_price, unit, fact_money, "
+                    "total_money, cb_price, cb_money) SELECT bill, goods, '', qty, price, 'pc', qty * price, qty * "
+                    "price, cost, qty * cost FROM " + line + " ORDER BY i");
+        db::exec(c, "INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, cb_price, "
+                    "cb_money, kclx, move_date, book_date) SELECT 'S', bill, goods, '', room, '', CASE WHEN kclx = "
+                    "'RK' THEN qty ELSE -qty END, cost, CASE WHEN kclx = 'RK' THEN qty ELSE -qty END * cost, kclx, "
+                    "day, day FROM " + line + " ORDER BY i");
+        QStringList marks;
+        QVariantList kinds;
+        for (const QString &k : procedures::batchSummaryTypes()) {
+            marks << QStringLiteral("?");
+            kinds << k;
+        }
+        db::exec(c, "INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                    "cb_price, cb_money) SELECT l.bill_id, l.material_id, l.amount, l.unit_price, l.unit, l.fact_money, "
+                    "l.cb_price, l.cb_money FROM store_bill_list l JOIN store_bill b ON b.bill_id = l.bill_id WHERE "
+                    "b.kclx IN (" + marks.join(", ") + ")",
+                 kinds);
+        db::exec(c, "DROP TABLE bench_line");
+        // The stock rows, goods totals and month-end balances as posting keeps them.
+        accountsets::repairStock(c);
+    });
+    db::exec(c, "ANALYZE");
+    return lines;
+}
+
+double seconds(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e9;
+}
+
+// Reads every row of a statement.
+void readAll(const QSqlDatabase &c, const QString &sql)
+{
+    QSqlQuery q = db::exec(c, sql);
+    while (q.next()) {
+    }
+}
+
+// The one-pass statements written here for two rules, by the rule's words.
+double onePassFloor(const QSqlDatabase &c, const QString &rule)
+{
+    if (rule == QStringLiteral("月末结存与出入库流水不符"))
+        return seconds([&] {
+            readAll(c, "SELECT material_id, room_id, substr(book_date, 1, 7), SUM(qty), SUM(cb_money) FROM store_move "
+                       "WHERE book_date IS NOT NULL AND room_id <> '' GROUP BY material_id, room_id, "
+                       "substr(book_date, 1, 7) UNION ALL SELECT material_id, '', substr(book_date, 1, 7), SUM(qty), "
+                       "SUM(cb_money) FROM store_move WHERE book_date IS NOT NULL GROUP BY material_id, "
+                       "substr(book_date, 1, 7)");
+            readAll(c, "SELECT material_id, room_id, month, qty, cb_money FROM store_month_end");
+        });
+    if (rule == QStringLiteral("派生数据与出入库流水不符"))
+        return seconds([&] {
+            readAll(c, "SELECT m.material_id, m.id, m.src, m.room_id, m.pcbh, m.qty, m.cb_price, m.cb_money, m.kclx, "
+                       "m.move_date, COALESCE(b.input_date, p.input_date, t.input_date) FROM store_move m "
+                       "LEFT JOIN store_bill b ON m.src = 'S' AND b.bill_id = m.bill_id "
+                       "LEFT JOIN pd_bill p ON m.src = 'P' AND p.bill_id = m.bill_id "
+                       "LEFT JOIN tj_bill t ON m.src = 'T' AND t.bill_id = m.bill_id ORDER BY m.material_id, m.id");
+            readAll(c, "SELECT * FROM material_list ORDER BY material_id");
+            readAll(c, "SELECT * FROM material_list_room ORDER BY material_id");
+            readAll(c, "SELECT * FROM store_month_end ORDER BY material_id");
+        });
+    return -1;
+}
+
+void BM_Check(benchmark::State &state, bool postgres)
+{
+    EngineSet set(state, postgres);
+    if (!set.ok())
+        return;
+    const QSqlDatabase c = set.db();
+    qint64 lines = 0;
+    const double made = seconds([&] { lines = generate(c); });
+    for (auto _ : state) {
+        QStringList found;
+        const double integrity = seconds([&] { found << accountsets::integrityProblems(c, false); });
+        const double whole = seconds([&] { found << accountsets::checkInvariants(c); });
+        double sum = 0;
+        std::printf("%s, %lld ledger lines (made in %.1f s), %lld findings\n", postgres ? "PostgreSQL" : "SQLite",
+                    lines, made, qint64(found.size()));
+        for (const accountsets::CheckRule &r : accountsets::checkRules()) {
+            const double alone = seconds([&] { r.find(c); });
+            const double floor = onePassFloor(c, r.what);
+            sum += floor >= 0 ? floor : alone;
+            if (floor >= 0)
+                std::printf("  %-40s %8.3f s  (one pass written here: %.3f s, %.2f×)\n", qPrintable(r.what), alone,
+                            floor, alone / floor);
+            else
+                std::printf("  %-40s %8.3f s\n", qPrintable(r.what), alone);
+        }
+        std::printf("  whole check %.3f s, sum of the one-pass statements %.3f s: %.2f× (goal at most 2×); "
+                    "the engine's integrity check apart %.3f s\n",
+                    whole, sum, whole / sum, integrity);
+        state.SetIterationTime(whole);
+        state.counters["whole_s"] = whole;
+        state.counters["one_pass_sum_s"] = sum;
+        state.counters["ratio"] = whole / sum;
+        state.counters["integrity_s"] = integrity;
+        state.counters["findings"] = double(found.size());
+    }
+}
+BENCHMARK_CAPTURE(BM_Check, sqlite, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Check, postgres, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    procedures::registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
