@@ -230,7 +230,7 @@ QStringList plannedRepairs(const QSqlDatabase &db)
 
 void repairStock(const QSqlDatabase &db)
 {
-    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
+    const db::ExemptWrites tools(db, db::Exemption::AccountSetTools);
     db::Transaction tx(db);
     ledger::StockLedger led(db);
     for (const QString &g : goodsWithStock(db)) {

@@ -90,7 +90,7 @@ protected:
                       "total_money) VALUES (?, ?, 2, 20, '副', 40, 40)",
                       {no, goods});
         {
-            vextest::Seeding seeding;
+            vextest::Seeding seeding(db());
             bills::recountGoods(db(), {goods});
         }
         t.commit();
