@@ -8,6 +8,7 @@
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
 #include "platform/ui/period.h"
+#include "platform/db/write.h"
 #include "tests/support/support.h"
 
 #include <QApplication>
@@ -29,25 +30,25 @@ struct Chain : vextest::DbTest {
         SetUp();
         Form_Main->FactoryId = QStringLiteral("R00");
         QSqlDatabase d = db();
-        db::Transaction tx(d);
-        db::exec(d, "INSERT INTO storetype (lxbh, lxmc) VALUES ('02', '门店')");
-        for (int r = 0; r < Rooms; ++r)
-            db::exec(d, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES (?, ?, '02')",
-                     {QStringLiteral("R%1").arg(r, 2, 10, QLatin1Char('0')), QStringLiteral("门店%1").arg(r)});
-        db::exec(d, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C1', '2', '零售顾客')");
-        db::Query q(d, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, handle_man, user_id, "
-                       "input_date, total_money, jzflag, jzbfje, wjzbfje) VALUES (?, '4', 'LS', ?, 'C1', '店员', "
-                       "'admin', ?, ?, '1', 0, 0)");
-        const QDateTime start(QDate(2026, 1, 1), QTime(9, 0));
-        for (int i = 0; i < Bills; ++i) {
-            const int room = i % Rooms;
-            q.add(QStringLiteral("R%1_4_%2").arg(room, 2, 10, QLatin1Char('0')).arg(i + 1))
-                .add(QStringLiteral("R%1").arg(room, 2, 10, QLatin1Char('0')))
-                .add(start.addSecs(qint64(i) * 790).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                .add(QString::number(50 + i % 950) + QStringLiteral(".5"));
-            q.exec();
-        }
-        tx.commit();
+        db::Write(d).run([&] {
+            db::exec(d, "INSERT INTO storetype (lxbh, lxmc) VALUES ('02', '门店')");
+            for (int r = 0; r < Rooms; ++r)
+                db::exec(d, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES (?, ?, '02')",
+                         {QStringLiteral("R%1").arg(r, 2, 10, QLatin1Char('0')), QStringLiteral("门店%1").arg(r)});
+            db::exec(d, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C1', '2', '零售顾客')");
+            db::Query q(d, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, handle_man, user_id, "
+                           "input_date, total_money, jzflag, jzbfje, wjzbfje) VALUES (?, '4', 'LS', ?, 'C1', '店员', "
+                           "'admin', ?, ?, '1', 0, 0)");
+            const QDateTime start(QDate(2026, 1, 1), QTime(9, 0));
+            for (int i = 0; i < Bills; ++i) {
+                const int room = i % Rooms;
+                q.add(QStringLiteral("R%1_4_%2").arg(room, 2, 10, QLatin1Char('0')).arg(i + 1))
+                    .add(QStringLiteral("R%1").arg(room, 2, 10, QLatin1Char('0')))
+                    .add(start.addSecs(qint64(i) * 790).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                    .add(QString::number(50 + i % 950) + QStringLiteral(".5"));
+                q.exec();
+            }
+        });
         // Statistics as the server keeps them for a table of a while (its autovacuum analyses it).
         if (engine() == db::Engine::PostgreSQL)
             db::exec(d, "ANALYZE store_bill");

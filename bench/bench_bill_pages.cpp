@@ -39,7 +39,7 @@ struct Year : vextest::DbTest {
         Form_Main->FactoryId = QStringLiteral("R00");
         QSqlDatabase d = db();
         db::Transaction tx(d);
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(d);
         db::exec(d, "INSERT INTO storetype (lxbh, lxmc) VALUES ('02', '门店')");
         for (int r = 0; r < 20; ++r)
             db::exec(d, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES (?, ?, '02')",

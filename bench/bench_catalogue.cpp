@@ -5,6 +5,7 @@
 #include "masterdata/goods_catalogue.h"
 #include "platform/db/db.h"
 #include "bench/window_bench.h"
+#include "platform/db/write.h"
 #include "tests/support/support.h"
 
 #include "platform/grid/datagrid.h"
@@ -29,27 +30,27 @@ struct Office : vextest::DbTest {
     {
         SetUp();
         QSqlDatabase d = db();
-        db::Transaction tx(d);
-        for (int c = 0; c < Categories; ++c)
-            db::exec(d, "INSERT INTO material_class (class_id, class_name) VALUES (?, ?)",
-                     {QString::number(10 + c), QStringLiteral("类别%1").arg(c)});
-        db::Query q(d, "INSERT INTO material_list (material_id, material_name, class_id, class_name, material_unit, "
-                       "jj, sj, tmcode, spsx, cbhsfs) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        for (int i = 0; i < Goods; ++i) {
-            const int c = i % Categories;
-            q.add(QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0')))
-                .add(QStringLiteral("镜片%1 1.56 非球面").arg(i % 997))
-                .add(QString::number(10 + c))
-                .add(QStringLiteral("类别%1").arg(c))
-                .add(QStringLiteral("片"))
-                .add(12.5 + i % 100)
-                .add(30.25 + i % 200)
-                .add(QStringLiteral("69%1").arg(1000000000 + i))
-                .add(QStringLiteral("0"))
-                .add(QStringLiteral("0"));
-            q.exec();
-        }
-        tx.commit();
+        db::Write(d).run([&] {
+            for (int c = 0; c < Categories; ++c)
+                db::exec(d, "INSERT INTO material_class (class_id, class_name) VALUES (?, ?)",
+                         {QString::number(10 + c), QStringLiteral("类别%1").arg(c)});
+            db::Query q(d, "INSERT INTO material_list (material_id, material_name, class_id, class_name, material_unit, "
+                           "jj, sj, tmcode, spsx, cbhsfs) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            for (int i = 0; i < Goods; ++i) {
+                const int c = i % Categories;
+                q.add(QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0')))
+                    .add(QStringLiteral("镜片%1 1.56 非球面").arg(i % 997))
+                    .add(QString::number(10 + c))
+                    .add(QStringLiteral("类别%1").arg(c))
+                    .add(QStringLiteral("片"))
+                    .add(12.5 + i % 100)
+                    .add(30.25 + i % 200)
+                    .add(QStringLiteral("69%1").arg(1000000000 + i))
+                    .add(QStringLiteral("0"))
+                    .add(QStringLiteral("0"));
+                q.exec();
+            }
+        });
         // Statistics as the server keeps them for a table of a while (its autovacuum analyses it).
         if (engine() == db::Engine::PostgreSQL)
             db::exec(d, "ANALYZE material_list");

@@ -61,7 +61,7 @@ qint64 generate(const QSqlDatabase &c)
 {
     const int goods = qMax(1, targetLines() / (kRooms * kMonths * (1 + kSales)));
     const qint64 lines = qint64(goods) * kRooms * kMonths * (1 + kSales);
-    const vextest::Seeding seeding;
+    const vextest::Seeding seeding(c);
     db::Write(c).run([&] {
         const QString numbers = QStringLiteral("(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
                                                "i < CAST(? AS INTEGER)) SELECT i FROM n) n");

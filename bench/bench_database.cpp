@@ -5,6 +5,8 @@
 #include "database/schema/schema.h"
 #include "platform/db/decimal.h"
 #include "tests/support/support.h"
+#include "bench/bench_wall.h"
+#include "platform/db/write.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -30,19 +32,19 @@ void BM_BoundInserts10k(benchmark::State &state)
     int round = 0;
     for (auto _ : state) {
         ++round;
-        db::Transaction tx(db);
-        db::Query q(db, "INSERT INTO logtab (user_id, user_name, pos_id, login_ip, login_mac, login_time) "
-                        "VALUES (?, ?, ?, ?, ?, ?)");
-        for (int i = 0; i < 10000; ++i) {
-            q.add(QStringLiteral("u%1").arg(i % 100))
-                .add(QStringLiteral("用户"))
-                .add(QStringLiteral("admin"))
-                .add(QStringLiteral("127.0.0.1"))
-                .add(QStringLiteral("00-11-22-33-44-55"))
-                .add(QStringLiteral("2026-12-12 10:00:00"));
-            q.exec();
-        }
-        tx.commit();
+        db::Write(db).run([&] {
+            db::Query q(db, "INSERT INTO logtab (user_id, user_name, pos_id, login_ip, login_mac, login_time) "
+                            "VALUES (?, ?, ?, ?, ?, ?)");
+            for (int i = 0; i < 10000; ++i) {
+                q.add(QStringLiteral("u%1").arg(i % 100))
+                    .add(QStringLiteral("用户"))
+                    .add(QStringLiteral("admin"))
+                    .add(QStringLiteral("127.0.0.1"))
+                    .add(QStringLiteral("00-11-22-33-44-55"))
+                    .add(QStringLiteral("2026-12-12 10:00:00"));
+                q.exec();
+            }
+        });
     }
     state.SetItemsProcessed(state.iterations() * 10000);
 }
@@ -113,24 +115,24 @@ void rawInsert(benchmark::State &state, bool postgres, int rowsPerStatement, boo
         state.ResumeTiming();
 
         {
-            db::Transaction tx(set->db());
-            std::optional<db::Query> q;
-            if (!perCall)
-                q.emplace(set->db(), sql);
-            QVariantList values;
-            for (int i = 0; i < rows; i += rowsPerStatement) {
-                values.clear();
-                for (int r = 0; r < rowsPerStatement; ++r)
-                    addLine(values, i + r);
-                if (perCall) {
-                    db::exec(set->db(), sql, values);
-                    continue;
+            db::Write(set->db()).run([&] {
+                std::optional<db::Query> q;
+                if (!perCall)
+                    q.emplace(set->db(), sql);
+                QVariantList values;
+                for (int i = 0; i < rows; i += rowsPerStatement) {
+                    values.clear();
+                    for (int r = 0; r < rowsPerStatement; ++r)
+                        addLine(values, i + r);
+                    if (perCall) {
+                        db::exec(set->db(), sql, values);
+                        continue;
+                    }
+                    for (const QVariant &v : values)
+                        q->add(v);
+                    q->exec();
                 }
-                for (const QVariant &v : values)
-                    q->add(v);
-                q->exec();
-            }
-            tx.commit();
+            });
         }
 
         state.PauseTiming();
@@ -165,5 +167,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return vexbench::wallVerdict();
 }

@@ -7,6 +7,7 @@
 #include "bench/window_bench.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/excel.h"
+#include "platform/db/write.h"
 #include "tests/support/support.h"
 
 #include <QApplication>
@@ -30,24 +31,24 @@ struct Sheet {
         db::exec(db, "CREATE TABLE sheet (material_id VARCHAR(50), material_name TEXT, material_no TEXT, "
                      "class_name TEXT, tmcode TEXT, unit TEXT, room_id VARCHAR(50), amount INTEGER, "
                      "jj NUMERIC(18,4), sj NUMERIC(18,4), cbje NUMERIC(18,4), input_date VARCHAR(19))");
-        db::Transaction tx(db);
-        db::Query q(db, "INSERT INTO sheet VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        for (int i = 0; i < Rows; ++i) {
-            q.add(QStringLiteral("%1").arg(10000000 + i))
-                .add(QStringLiteral("镜片%1 1.56 非球面").arg(i % 997))
-                .add(QStringLiteral("型号%1").arg(i % 113))
-                .add(QStringLiteral("镜片类"))
-                .add(QStringLiteral("69%1").arg(1000000000 + i))
-                .add(QStringLiteral("片"))
-                .add(QStringLiteral("K%1").arg(i % 50, 2, 10, QLatin1Char('0')))
-                .add(i % 300)
-                .add(12.5 + i % 100)
-                .add(30.25 + i % 200)
-                .add((i % 300) * 12.5)
-                .add(QStringLiteral("2026-01-%1 10:00:00").arg(i % 28 + 1, 2, 10, QLatin1Char('0')));
-            q.exec();
-        }
-        tx.commit();
+        db::Write(db).run([&] {
+            db::Query q(db, "INSERT INTO sheet VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            for (int i = 0; i < Rows; ++i) {
+                q.add(QStringLiteral("%1").arg(10000000 + i))
+                    .add(QStringLiteral("镜片%1 1.56 非球面").arg(i % 997))
+                    .add(QStringLiteral("型号%1").arg(i % 113))
+                    .add(QStringLiteral("镜片类"))
+                    .add(QStringLiteral("69%1").arg(1000000000 + i))
+                    .add(QStringLiteral("片"))
+                    .add(QStringLiteral("K%1").arg(i % 50, 2, 10, QLatin1Char('0')))
+                    .add(i % 300)
+                    .add(12.5 + i % 100)
+                    .add(30.25 + i % 200)
+                    .add((i % 300) * 12.5)
+                    .add(QStringLiteral("2026-01-%1 10:00:00").arg(i % 28 + 1, 2, 10, QLatin1Char('0')));
+                q.exec();
+            }
+        });
     }
 };
 

@@ -5,6 +5,8 @@
 // written before it is rolled back. The memory should stay the same for every size. Sizes in MB are the argument.
 #include "database/accountsets/lens_import.h"
 #include "tests/support/support.h"
+#include "bench/bench_wall.h"
+#include "platform/db/write.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -65,7 +67,9 @@ void loadTable(benchmark::State &state, bool postgres, LastRow last)
     set.emplace();
     if (!pg.isEmpty())
         qputenv("VEX_TEST_PG", pg);
-    db::exec(set->db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('100000002', '1', '蔡司')");
+    db::Write(set->db()).run([&] {
+        db::exec(set->db(), "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('100000002', '1', '蔡司')");
+    });
     QTemporaryDir dir;
     const QString path = writeTable(dir, state.range(0), last);
     qint64 peakKb = 0;
@@ -105,5 +109,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return vexbench::wallVerdict();
 }

@@ -23,6 +23,7 @@
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
 #include "tests/support/support.h"
+#include "bench/bench_wall.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -48,20 +49,21 @@ int historyMoves() { return full() ? 100000 : 10000; }
 
 QMap<QString, std::vector<double>> seconds; // benchmark name → seconds per item, one for each run
 double salesPerSecond = 0, floorPerSecond = 0; // the 8 tills' run
+bool workerFailed = false;                     // a worker process ended with a failure (the wall's verdict)
 
 void seed(const QSqlDatabase &c, int goods)
 {
-    db::Transaction tx(c);
-    db::exec(c, "INSERT INTO storeroom (room_id, room_name) VALUES ('K1', 'K1')");
-    db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S1', '1', 's')");
-    db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C1', '2', 'c')");
-    db::Query q(c, "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, avg_price, "
-                   "current_num) VALUES (?, ?, 'pc', '0', 10, 10, 0)");
-    for (int g = 0; g < goods; ++g) {
-        q.add(QStringLiteral("G%1").arg(g, 4, 10, QLatin1Char('0'))).add(QStringLiteral("goods"));
-        q.exec();
-    }
-    tx.commit();
+    db::Write(c).run([&] {
+        db::exec(c, "INSERT INTO storeroom (room_id, room_name) VALUES ('K1', 'K1')");
+        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S1', '1', 's')");
+        db::exec(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('C1', '2', 'c')");
+        db::Query q(c, "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, avg_price, "
+                       "current_num) VALUES (?, ?, 'pc', '0', 10, 10, 0)");
+        for (int g = 0; g < goods; ++g) {
+            q.add(QStringLiteral("G%1").arg(g, 4, 10, QLatin1Char('0'))).add(QStringLiteral("goods"));
+            q.exec();
+        }
+    });
 }
 
 // The parameter list a window builds: the values in the given order, each of the kind the procedure declares, then
@@ -100,7 +102,7 @@ const QString kLensGoods = QStringLiteral("G0009");
 void seedPosting(const QSqlDatabase &c)
 {
     seed(c, kPostedGoods);
-    db::exec(c, "UPDATE material_list SET cbhsfs = '1' WHERE material_id = ?", {kLensGoods});
+    db::Write(c).run([&] { db::exec(c, "UPDATE material_list SET cbhsfs = '1' WHERE material_id = ?", {kLensGoods}); });
 }
 
 // The batch a purchase bill receives for the lenses, and the one the sale bill after it empties.
@@ -117,16 +119,16 @@ void BM_PostingThroughProcedures(benchmark::State &state)
         state.ResumeTiming();
         const int bills = postingLines() / 10;
         for (int b = 0; b < bills; ++b) {
-            db::Transaction tx(set.db());
-            const bool sale = b % 2 == 1;
-            for (int l = 0; l < kPostedGoods; ++l) {
-                const QString g = QStringLiteral("G%1").arg(l, 4, 10, QLatin1Char('0'));
-                const bool lens = g == kLensGoods;
-                callLine(set.db(), sale ? "jxc_spls1" : "jxc_cgrk1", QStringLiteral("B%1").arg(b), g,
-                         lens ? "2" : sale ? "3" : "5", "12.5", sale ? "C1" : "S1",
-                         lens && !sale ? lensBatch(b) : QString());
-            }
-            tx.commit();
+            db::Write(set.db()).run([&] {
+                const bool sale = b % 2 == 1;
+                for (int l = 0; l < kPostedGoods; ++l) {
+                    const QString g = QStringLiteral("G%1").arg(l, 4, 10, QLatin1Char('0'));
+                    const bool lens = g == kLensGoods;
+                    callLine(set.db(), sale ? "jxc_spls1" : "jxc_cgrk1", QStringLiteral("B%1").arg(b), g,
+                             lens ? "2" : sale ? "3" : "5", "12.5", sale ? "C1" : "S1",
+                             lens && !sale ? lensBatch(b) : QString());
+                }
+            });
         }
         state.PauseTiming();
         if (!accountsets::checkInvariants(set.db()).isEmpty())
@@ -146,47 +148,47 @@ void BM_RawStatements(benchmark::State &state)
         state.ResumeTiming();
         const int bills = postingLines() / 10;
         for (int b = 0; b < bills; ++b) {
-            db::Transaction tx(c);
-            const bool sale = b % 2 == 1;
-            const QString bill = QStringLiteral("B%1").arg(b);
-            const QString date = QStringLiteral("2026-03-01 10:00:00");
-            db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, total_money) "
-                        "VALUES (?, ?, ?, 'K1', ?, ?, 0)",
-                     {bill, sale ? "4" : "1", sale ? "LS" : "RK", sale ? "C1" : "S1", date});
-            for (int l = 0; l < kPostedGoods; ++l) {
-                const QString g = QStringLiteral("G%1").arg(l, 4, 10, QLatin1Char('0'));
-                const bool lens = g == kLensGoods;
-                const QString batch = lens ? lensBatch(b) : QStringLiteral("");
-                const int amount = lens ? 2 : sale ? 3 : 5;
-                const int q = sale ? -amount : amount;
-                db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, "
-                            "total_money, pcbh, cb_price, cb_money) VALUES (?, ?, ?, 12.5, ?, ?, ?, 10, ?)",
-                         {bill, g, amount, amount * 12.5, amount * 12.5, batch, amount * 10});
-                if (sale)
-                    db::exec(c, "INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, pcbh, "
-                                "fact_money, cb_price, cb_money) VALUES (?, ?, ?, 12.5, '', ?, 10, ?) ON CONFLICT "
-                                "(bill_id, material_id) DO UPDATE SET amount = excluded.amount, fact_money = "
-                                "excluded.fact_money, cb_money = excluded.cb_money",
-                             {bill, g, amount, amount * 12.5, amount * 10});
-                db::exec(c, "INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, cb_price, "
-                            "cb_money, kclx, book_date) VALUES ('S', ?, ?, ?, 'K1', ?, ?, 10, ?, ?, ?)",
-                         {bill, g, batch, batch, q, q * 10, sale ? "LS" : "RK", date});
-                db::exec(c, "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) "
-                            "VALUES ('K1', ?, ?, ?, ?) ON CONFLICT (room_id, material_id, pcbh) DO UPDATE SET "
-                            "current_num = material_list_room.current_num + excluded.current_num, "
-                            "kc_money = material_list_room.kc_money + excluded.kc_money",
-                         {g, batch, q, q * 10});
-                db::exec(c, "UPDATE material_list SET current_num = current_num + ? WHERE material_id = ?", {q, g});
-                db::exec(c, "INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) VALUES "
-                            "(?, 'K1', '2026-03', ?, ?), (?, '', '2026-03', ?, ?) ON CONFLICT (material_id, room_id, "
-                            "month) DO UPDATE SET qty = store_month_end.qty + excluded.qty, cb_money = "
-                            "store_month_end.cb_money + excluded.cb_money",
-                         {g, q, q * 10, g, q, q * 10});
-            }
-            db::exec(c, "UPDATE store_bill SET total_money = (SELECT SUM(fact_money) FROM store_bill_list WHERE "
-                        "bill_id = ?) WHERE bill_id = ?",
-                     {bill, bill});
-            tx.commit();
+            db::Write(c).run([&] {
+                const bool sale = b % 2 == 1;
+                const QString bill = QStringLiteral("B%1").arg(b);
+                const QString date = QStringLiteral("2026-03-01 10:00:00");
+                db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, total_money) "
+                            "VALUES (?, ?, ?, 'K1', ?, ?, 0)",
+                         {bill, sale ? "4" : "1", sale ? "LS" : "RK", sale ? "C1" : "S1", date});
+                for (int l = 0; l < kPostedGoods; ++l) {
+                    const QString g = QStringLiteral("G%1").arg(l, 4, 10, QLatin1Char('0'));
+                    const bool lens = g == kLensGoods;
+                    const QString batch = lens ? lensBatch(b) : QStringLiteral("");
+                    const int amount = lens ? 2 : sale ? 3 : 5;
+                    const int q = sale ? -amount : amount;
+                    db::exec(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, "
+                                "total_money, pcbh, cb_price, cb_money) VALUES (?, ?, ?, 12.5, ?, ?, ?, 10, ?)",
+                             {bill, g, amount, amount * 12.5, amount * 12.5, batch, amount * 10});
+                    if (sale)
+                        db::exec(c, "INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, pcbh, "
+                                    "fact_money, cb_price, cb_money) VALUES (?, ?, ?, 12.5, '', ?, 10, ?) ON CONFLICT "
+                                    "(bill_id, material_id) DO UPDATE SET amount = excluded.amount, fact_money = "
+                                    "excluded.fact_money, cb_money = excluded.cb_money",
+                                 {bill, g, amount, amount * 12.5, amount * 10});
+                    db::exec(c, "INSERT INTO store_move (src, bill_id, material_id, line_pcbh, room_id, pcbh, qty, cb_price, "
+                                "cb_money, kclx, book_date) VALUES ('S', ?, ?, ?, 'K1', ?, ?, 10, ?, ?, ?)",
+                             {bill, g, batch, batch, q, q * 10, sale ? "LS" : "RK", date});
+                    db::exec(c, "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) "
+                                "VALUES ('K1', ?, ?, ?, ?) ON CONFLICT (room_id, material_id, pcbh) DO UPDATE SET "
+                                "current_num = material_list_room.current_num + excluded.current_num, "
+                                "kc_money = material_list_room.kc_money + excluded.kc_money",
+                             {g, batch, q, q * 10});
+                    db::exec(c, "UPDATE material_list SET current_num = current_num + ? WHERE material_id = ?", {q, g});
+                    db::exec(c, "INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) VALUES "
+                                "(?, 'K1', '2026-03', ?, ?), (?, '', '2026-03', ?, ?) ON CONFLICT (material_id, room_id, "
+                                "month) DO UPDATE SET qty = store_month_end.qty + excluded.qty, cb_money = "
+                                "store_month_end.cb_money + excluded.cb_money",
+                             {g, q, q * 10, g, q, q * 10});
+                }
+                db::exec(c, "UPDATE store_bill SET total_money = (SELECT SUM(fact_money) FROM store_bill_list WHERE "
+                            "bill_id = ?) WHERE bill_id = ?",
+                         {bill, bill});
+            });
         }
     }
     state.SetItemsProcessed(state.iterations() * postingLines());
@@ -330,21 +332,21 @@ void history(benchmark::State &state, int earlier)
         // The earlier movements: written through the procedures, a bill each (a second line of the same goods on
         // one bill would replace the first), 50 bills per transaction.
         for (int b = 0; b * 50 < earlier; ++b) {
-            db::Transaction tx(c);
-            for (int l = 0; l < 50 && b * 50 + l < earlier; ++l)
-                callLine(c, "jxc_cgrk1", QStringLiteral("H%1").arg(b * 50 + l), QStringLiteral("G0000"),
-                         QString::number(l + 1), "10", "S1");
-            tx.commit();
+            db::Write(c).run([&] {
+                for (int l = 0; l < 50 && b * 50 + l < earlier; ++l)
+                    callLine(c, "jxc_cgrk1", QStringLiteral("H%1").arg(b * 50 + l), QStringLiteral("G0000"),
+                             QString::number(l + 1), "10", "S1");
+            });
         }
     }
     state.counters["ledger_rows"] =
         db::scalar(c, "SELECT COUNT(*) FROM store_move WHERE material_id = 'G0000'").toDouble();
     int n = 0;
     for (auto _ : state) {
-        db::Transaction tx(c);
-        callLine(c, "jxc_cgrk1", QStringLiteral("N%1").arg(n), "G0000", "2", "11", "S1");
-        callLine(c, "jxc_spls1", QStringLiteral("S%1").arg(n), "G0000", "1", "15", "C1");
-        tx.commit();
+        db::Write(c).run([&] {
+            callLine(c, "jxc_cgrk1", QStringLiteral("N%1").arg(n), "G0000", "2", "11", "S1");
+            callLine(c, "jxc_spls1", QStringLiteral("S%1").arg(n), "G0000", "1", "15", "C1");
+        });
         ++n;
     }
     state.SetItemsProcessed(state.iterations() * 2);
@@ -365,12 +367,12 @@ void receiveAndSell(const QSqlDatabase &c, int n, const QString &received, const
 // Makes G0000 batch-costed (lenses) and runs `receipts` steps of receiveAndSell, 50 to a transaction.
 void deliverBatches(const QSqlDatabase &c, int receipts, const QString &received, const QString &sold)
 {
-    db::exec(c, "UPDATE material_list SET cbhsfs = '1' WHERE material_id = 'G0000'");
+    db::Write(c).run([&] { db::exec(c, "UPDATE material_list SET cbhsfs = '1' WHERE material_id = 'G0000'"); });
     for (int n = 0; n < receipts;) {
-        db::Transaction tx(c);
-        for (int i = 0; i < 50 && n < receipts; ++i, ++n)
-            receiveAndSell(c, n, received, sold, QString::number(10 + n % 7));
-        tx.commit();
+        db::Write(c).run([&] {
+            for (int i = 0; i < 50 && n < receipts; ++i, ++n)
+                receiveAndSell(c, n, received, sold, QString::number(10 + n % 7));
+        });
     }
 }
 
@@ -385,12 +387,12 @@ void batchHistory(benchmark::State &state, int receipts)
     deliverBatches(c, receipts, "2", "2");
     int n = receipts;
     // One batch keeps stock throughout, as a delivery not yet sold.
-    callLine(c, "jxc_cgrk1", "KEEP", "G0000", "5", "9", "S1", "A");
+    db::Write(c).run([&] { callLine(c, "jxc_cgrk1", "KEEP", "G0000", "5", "9", "S1", "A"); });
     state.counters["stock_rows"] = db::scalar(c, "SELECT COUNT(*) FROM material_list_room").toDouble();
     for (auto _ : state) {
-        db::Transaction tx(c);
-        receiveAndSell(c, n++, "2", "2", QStringLiteral("11"));
-        tx.commit();
+        db::Write(c).run([&] {
+            receiveAndSell(c, n++, "2", "2", QStringLiteral("11"));
+        });
     }
     state.SetItemsProcessed(state.iterations() * 2);
     if (!accountsets::checkInvariants(c).isEmpty())
@@ -415,9 +417,9 @@ void heldBatches(benchmark::State &state, int receipts)
     state.counters["batches_in_stock"] =
         db::scalar(c, "SELECT COUNT(*) FROM material_list_room WHERE current_num > 0").toDouble();
     for (auto _ : state) {
-        db::Transaction tx(c);
-        receiveAndSell(c, n++, "10000", "1", QStringLiteral("11"));
-        tx.commit();
+        db::Write(c).run([&] {
+            receiveAndSell(c, n++, "10000", "1", QStringLiteral("11"));
+        });
     }
     state.SetItemsProcessed(state.iterations() * 2);
     if (db::scalar(c, "SELECT COUNT(*) FROM material_list_room WHERE current_num = 0").toInt() != 0)
@@ -465,6 +467,10 @@ WorkerRun runWorkers(const vextest::AccountSet &set, int perProcess, const QStri
     WorkerRun run;
     for (QProcess *p : procs) {
         p->waitForFinished(600000);
+        if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
+            std::fprintf(stderr, "%s", p->readAllStandardError().constData());
+            workerFailed = true;
+        }
         const QStringList parts = QString::fromUtf8(p->readAllStandardOutput()).trimmed().split(' ');
         if (parts.size() == 2) {
             run.first += parts.at(0).toInt();
@@ -486,7 +492,8 @@ void BM_EightTills(benchmark::State &state)
         state.PauseTiming();
         vextest::AccountSet set;
         seed(set.db(), 1);
-        callLine(set.db(), "jxc_cgrk1", "R0", "G0000", QString::number(8 * perProcess), "10", "S1");
+        db::Write(set.db()).run(
+            [&] { callLine(set.db(), "jxc_cgrk1", "R0", "G0000", QString::number(8 * perProcess), "10", "S1"); });
         state.ResumeTiming();
         const WorkerRun tills = runWorkers(set, perProcess, QStringLiteral("till"));
         state.PauseTiming();
@@ -504,7 +511,7 @@ void BM_EightTills(benchmark::State &state)
         if (vextest::onPostgres()) {
             db::exec(set.db(), "CREATE TABLE bench_floor (id int PRIMARY KEY, v int NOT NULL)");
             db::exec(set.db(), "CREATE TABLE bench_floor_log (id serial PRIMARY KEY, worker int, v int)");
-            db::exec(set.db(), "INSERT INTO bench_floor (id, v) VALUES (1, 0)");
+            db::Write(set.db()).run([&] { db::exec(set.db(), "INSERT INTO bench_floor (id, v) VALUES (1, 0)"); });
             const WorkerRun floor = runWorkers(set, perProcess * 2, QStringLiteral("floor"));
             state.counters["floor_tx_per_s"] = floor.first * 1000.0 / floor.ms;
             floorPerSecond = floor.first * 1000.0 / floor.ms;
@@ -515,17 +522,25 @@ void BM_EightTills(benchmark::State &state)
 }
 
 // pgbench's one-row script, bound statements through the client library the tills use: lock the row, update it,
-// insert a row, commit.
+// insert a row, commit. The server's floor lies below the program's database layer, as SQLite's C floor does: Qt's
+// driver alone, each statement prepared once.
 int floorWorker(const QSqlDatabase &c, int id, int count)
 {
+    QSqlQuery begin(c), lock(c), update(c), log(c), commit(c);
+    lock.prepare(QStringLiteral("SELECT v FROM bench_floor WHERE id = ? FOR UPDATE"));
+    update.prepare(QStringLiteral("UPDATE bench_floor SET v = v + 1 WHERE id = ?"));
+    log.prepare(QStringLiteral("INSERT INTO bench_floor_log (worker, v) VALUES (?, ?)"));
     int done = 0;
     for (int i = 0; i < count; ++i) {
-        QSqlQuery begin(c);
         begin.exec(QStringLiteral("BEGIN"));
-        db::scalar(c, "SELECT v FROM bench_floor WHERE id = ? FOR UPDATE", {1});
-        db::exec(c, "UPDATE bench_floor SET v = v + 1 WHERE id = ?", {1});
-        db::exec(c, "INSERT INTO bench_floor_log (worker, v) VALUES (?, ?)", {id, i});
-        QSqlQuery commit(c);
+        lock.bindValue(0, 1);
+        lock.exec();
+        lock.next();
+        update.bindValue(0, 1);
+        update.exec();
+        log.bindValue(0, id);
+        log.bindValue(1, i);
+        log.exec();
         if (commit.exec(QStringLiteral("COMMIT")))
             ++done;
     }
@@ -566,7 +581,7 @@ int worker()
         }
     }
     std::printf("%d %d\n", sold, refused);
-    return 0;
+    return vexbench::wallVerdict();
 }
 
 } // namespace
@@ -661,5 +676,6 @@ int main(int argc, char **argv)
                     floorPerSecond > 0 ? qPrintable(QStringLiteral("%1 transactions/s").arg(floorPerSecond, 0, 'f', 0))
                                        : "PostgreSQL only");
     benchmark::Shutdown();
-    return 0;
+    const int verdict = vexbench::wallVerdict();
+    return workerFailed ? 1 : verdict;
 }

@@ -16,6 +16,8 @@
 #include "platform/sys/sys.h"
 #include "platform/db/procs.h"
 #include "tests/support/support.h"
+#include "bench/bench_wall.h"
+#include "platform/db/write.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -114,118 +116,118 @@ const Kind kKinds[] = {
 void generate(const QSqlDatabase &c)
 {
     Rng rng;
-    db::Transaction tx(c);
-    {
-        Bulk rooms(c, "storeroom", {"room_id", "room_name"});
-        for (int r = 0; r < kRooms; ++r)
-            rooms.add({room(r), QStringLiteral("门店%1").arg(r + 1)});
-        Bulk partners(c, "provider", {"provider_id", "flag", "provider_name"});
-        for (int i = 0; i < 100; ++i)
-            partners.add({QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("1"), QStringLiteral("供应商%1").arg(i)});
-        for (int i = 0; i < 2000; ++i)
-            partners.add({QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("2"), QStringLiteral("客户%1").arg(i)});
-        for (int i = 0; i < 10; ++i)
-            partners.add({QStringLiteral("D%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("3"), QStringLiteral("部门%1").arg(i)});
-        Bulk staff(c, "gz_zgjbxxb", {"zgh", "xm"});
-        for (int i = 0; i < 200; ++i)
-            staff.add({QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("员工%1").arg(i)});
-        Bulk goodsRows(c, "material_list", {"material_id", "material_name", "material_no", "class_id", "material_unit", "cbhsfs", "jj", "avg_price", "current_num"});
-        for (int g = 0; g < kGoods; ++g)
-            goodsRows.add({goods(g), QStringLiteral("商品%1").arg(g), QStringLiteral("M%1").arg(g), QStringLiteral("%1").arg(g % 20 + 1, 2, 10, QLatin1Char('0')),
-                           QStringLiteral("副"), QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("0")});
-    }
-
-    Bulk heads(c, "store_bill", {"bill_id", "flag", "kclx", "room_id", "roomout_id", "provide_id", "handle_man", "user_id", "input_date", "total_money"});
-    Bulk lines(c, "store_bill_list", {"bill_id", "material_id", "pcbh", "amount", "unit_price", "unit", "fact_money", "total_money", "cb_price", "cb_money"});
-    Bulk moves(c, "store_move", {"src", "bill_id", "material_id", "line_pcbh", "room_id", "pcbh", "qty", "cb_price", "cb_money", "kclx"});
-    int weights = 0;
-    for (const Kind &k : kKinds)
-        weights += k.weight;
-    const QDate first(2026, 1, 1);
-    int written = 0, bill = 0;
-    while (written < targetLines()) {
-        int w = rng.below(weights);
-        const Kind *k = kKinds;
-        while (w >= k->weight)
-            w -= k->weight, ++k;
-        const int r = rng.below(kRooms);
-        const int other = (r + 1 + rng.below(kRooms - 1)) % kRooms;
-        const QDate day = first.addDays(rng.below(365));
-        const QString date = k->dateOnly ? day.toString(Qt::ISODate)
-                                         : day.toString(Qt::ISODate) + QStringLiteral(" %1:%2:%3").arg(8 + rng.below(13), 2, 10, QLatin1Char('0'))
-                                                                           .arg(rng.below(60), 2, 10, QLatin1Char('0')).arg(rng.below(60), 2, 10, QLatin1Char('0'));
-        QString partner;
-        switch (k->partner) {
-        case 's': partner = QStringLiteral("S%1").arg(rng.below(100), 3, 10, QLatin1Char('0')); break;
-        case 'c': partner = QStringLiteral("C%1").arg(rng.below(2000), 4, 10, QLatin1Char('0')); break;
-        case 'd': partner = QStringLiteral("D%1").arg(rng.below(10), 2, 10, QLatin1Char('0')); break;
-        case 'r': partner = room(other); break;
-        default: break;
-        }
-        const QString id = QStringLiteral("B%1").arg(++bill, 7, 10, QLatin1Char('0'));
-        const QString handler = QStringLiteral("E%1").arg(rng.below(200), 3, 10, QLatin1Char('0'));
-        const int n = 1 + rng.below(19);
-        const int start = rng.below(kGoods);
-        const int step = 1 + rng.below(97);
-        qint64 total = 0;
-        for (int i = 0; i < n; ++i) {
-            const QString g = goods((start + i * step) % kGoods);
-            const int qty = 1 + rng.below(5);
-            const qint64 price = 100 + rng.below(20000);
-            const qint64 m = qty * price, cost = qty * (price * 6 / 10);
-            total += m;
-            lines.add({id, g, QStringLiteral(""), qty, money(price), QStringLiteral("副"), money(m), money(m), money(price * 6 / 10), money(cost)});
-            auto move = [&](const QString &rm, int sign) {
-                moves.add({QStringLiteral("S"), id, g, QStringLiteral(""), rm, QStringLiteral(""), sign * qty, money(price * 6 / 10), money(sign * cost), QString(k->kclx)});
-            };
-            if (k->dir == 0) {
-                move(room(r), 1);
-                move(room(r), -1);
-            } else if (k->dir == 2) {
-                move(room(r), -1);
-                move(room(other), 1);
-            } else {
-                move(room(r), k->dir);
-            }
-            ++written;
-        }
-        heads.add({id, QString(k->flag), QString(k->kclx), room(r), k->dir == 2 ? room(other) : QStringLiteral(""), partner,
-                   handler, QStringLiteral("admin"), date, money(total)});
-    }
-    // A stocktake per room and quarter, 20 goods each, gains and losses.
-    Bulk pdHeads(c, "pd_bill", {"bill_id", "room_id", "input_date", "handle_man", "user_id", "total_money"});
-    Bulk pdLines(c, "pd_bill_list", {"bill_id", "material_id", "pcbh", "dspdsl", "dsdnsl", "amount", "unit_price", "fact_money", "unit"});
-    for (int r = 0; r < kRooms; ++r) {
-        for (int q = 0; q < 4; ++q) {
-            const QString id = QStringLiteral("PD%1_%2").arg(r).arg(q);
-            pdHeads.add({id, room(r), first.addMonths(3 * q + 2).addDays(20).toString(Qt::ISODate) + QStringLiteral(" 18:00:00"), QStringLiteral("E001"), QStringLiteral("admin"), QStringLiteral("0")});
-            for (int i = 0; i < 20; ++i) {
-                const QString g = goods(rng.below(kGoods / 20) * 20 + i);
-                const int diff = rng.below(5) - 2;
-                pdLines.add({id, g, QStringLiteral(""), 10 + diff, 10, diff, QStringLiteral("6"), money(diff * 600), QStringLiteral("副")});
-                moves.add({QStringLiteral("P"), id, g, QStringLiteral(""), room(r), QStringLiteral(""), diff, QStringLiteral("6"), money(diff * 600), QStringLiteral("PD")});
-            }
-        }
-    }
-    // Price adjustments: value rows in every room.
-    Bulk tjHeads(c, "tj_bill", {"bill_id", "input_date", "handle_man", "user_id", "total_money"});
-    for (int t = 0; t < 12; ++t) {
-        const QString id = QStringLiteral("TJ%1").arg(t);
-        tjHeads.add({id, first.addMonths(t).addDays(9).toString(Qt::ISODate) + QStringLiteral(" 09:00:00"), QStringLiteral("E001"), QStringLiteral("admin"), QStringLiteral("0")});
-        for (int i = 0; i < 10; ++i)
+    db::Write(c).run([&] {
+        {
+            Bulk rooms(c, "storeroom", {"room_id", "room_name"});
             for (int r = 0; r < kRooms; ++r)
-                moves.add({QStringLiteral("T"), id, goods(t * 10 + i), QStringLiteral(""), room(r), QStringLiteral(""), 0, QStringLiteral("0"), QStringLiteral("1.50"), QStringLiteral("TJ")});
-    }
-    heads.flush(), lines.flush(), moves.flush(), pdHeads.flush(), pdLines.flush(), tjHeads.flush();
-    // Stock on hand as the ledger gives it.
-    db::exec(c, "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) SELECT room_id, "
-                "material_id, pcbh, SUM(qty), SUM(cb_money) FROM store_move WHERE room_id <> ? GROUP BY room_id, material_id, pcbh",
-             {QStringLiteral("")});
-    // The ledger rows' book dates and the month-end balances, as posting keeps them.
-    ledger::rebuildBookStock(c);
-    tx.commit();
+                rooms.add({room(r), QStringLiteral("门店%1").arg(r + 1)});
+            Bulk partners(c, "provider", {"provider_id", "flag", "provider_name"});
+            for (int i = 0; i < 100; ++i)
+                partners.add({QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("1"), QStringLiteral("供应商%1").arg(i)});
+            for (int i = 0; i < 2000; ++i)
+                partners.add({QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("2"), QStringLiteral("客户%1").arg(i)});
+            for (int i = 0; i < 10; ++i)
+                partners.add({QStringLiteral("D%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("3"), QStringLiteral("部门%1").arg(i)});
+            Bulk staff(c, "gz_zgjbxxb", {"zgh", "xm"});
+            for (int i = 0; i < 200; ++i)
+                staff.add({QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("员工%1").arg(i)});
+            Bulk goodsRows(c, "material_list", {"material_id", "material_name", "material_no", "class_id", "material_unit", "cbhsfs", "jj", "avg_price", "current_num"});
+            for (int g = 0; g < kGoods; ++g)
+                goodsRows.add({goods(g), QStringLiteral("商品%1").arg(g), QStringLiteral("M%1").arg(g), QStringLiteral("%1").arg(g % 20 + 1, 2, 10, QLatin1Char('0')),
+                               QStringLiteral("副"), QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("0")});
+        }
+
+        Bulk heads(c, "store_bill", {"bill_id", "flag", "kclx", "room_id", "roomout_id", "provide_id", "handle_man", "user_id", "input_date", "total_money"});
+        Bulk lines(c, "store_bill_list", {"bill_id", "material_id", "pcbh", "amount", "unit_price", "unit", "fact_money", "total_money", "cb_price", "cb_money"});
+        Bulk moves(c, "store_move", {"src", "bill_id", "material_id", "line_pcbh", "room_id", "pcbh", "qty", "cb_price", "cb_money", "kclx"});
+        int weights = 0;
+        for (const Kind &k : kKinds)
+            weights += k.weight;
+        const QDate first(2026, 1, 1);
+        int written = 0, bill = 0;
+        while (written < targetLines()) {
+            int w = rng.below(weights);
+            const Kind *k = kKinds;
+            while (w >= k->weight)
+                w -= k->weight, ++k;
+            const int r = rng.below(kRooms);
+            const int other = (r + 1 + rng.below(kRooms - 1)) % kRooms;
+            const QDate day = first.addDays(rng.below(365));
+            const QString date = k->dateOnly ? day.toString(Qt::ISODate)
+                                             : day.toString(Qt::ISODate) + QStringLiteral(" %1:%2:%3").arg(8 + rng.below(13), 2, 10, QLatin1Char('0'))
+                                                                               .arg(rng.below(60), 2, 10, QLatin1Char('0')).arg(rng.below(60), 2, 10, QLatin1Char('0'));
+            QString partner;
+            switch (k->partner) {
+            case 's': partner = QStringLiteral("S%1").arg(rng.below(100), 3, 10, QLatin1Char('0')); break;
+            case 'c': partner = QStringLiteral("C%1").arg(rng.below(2000), 4, 10, QLatin1Char('0')); break;
+            case 'd': partner = QStringLiteral("D%1").arg(rng.below(10), 2, 10, QLatin1Char('0')); break;
+            case 'r': partner = room(other); break;
+            default: break;
+            }
+            const QString id = QStringLiteral("B%1").arg(++bill, 7, 10, QLatin1Char('0'));
+            const QString handler = QStringLiteral("E%1").arg(rng.below(200), 3, 10, QLatin1Char('0'));
+            const int n = 1 + rng.below(19);
+            const int start = rng.below(kGoods);
+            const int step = 1 + rng.below(97);
+            qint64 total = 0;
+            for (int i = 0; i < n; ++i) {
+                const QString g = goods((start + i * step) % kGoods);
+                const int qty = 1 + rng.below(5);
+                const qint64 price = 100 + rng.below(20000);
+                const qint64 m = qty * price, cost = qty * (price * 6 / 10);
+                total += m;
+                lines.add({id, g, QStringLiteral(""), qty, money(price), QStringLiteral("副"), money(m), money(m), money(price * 6 / 10), money(cost)});
+                auto move = [&](const QString &rm, int sign) {
+                    moves.add({QStringLiteral("S"), id, g, QStringLiteral(""), rm, QStringLiteral(""), sign * qty, money(price * 6 / 10), money(sign * cost), QString(k->kclx)});
+                };
+                if (k->dir == 0) {
+                    move(room(r), 1);
+                    move(room(r), -1);
+                } else if (k->dir == 2) {
+                    move(room(r), -1);
+                    move(room(other), 1);
+                } else {
+                    move(room(r), k->dir);
+                }
+                ++written;
+            }
+            heads.add({id, QString(k->flag), QString(k->kclx), room(r), k->dir == 2 ? room(other) : QStringLiteral(""), partner,
+                       handler, QStringLiteral("admin"), date, money(total)});
+        }
+        // A stocktake per room and quarter, 20 goods each, gains and losses.
+        Bulk pdHeads(c, "pd_bill", {"bill_id", "room_id", "input_date", "handle_man", "user_id", "total_money"});
+        Bulk pdLines(c, "pd_bill_list", {"bill_id", "material_id", "pcbh", "dspdsl", "dsdnsl", "amount", "unit_price", "fact_money", "unit"});
+        for (int r = 0; r < kRooms; ++r) {
+            for (int q = 0; q < 4; ++q) {
+                const QString id = QStringLiteral("PD%1_%2").arg(r).arg(q);
+                pdHeads.add({id, room(r), first.addMonths(3 * q + 2).addDays(20).toString(Qt::ISODate) + QStringLiteral(" 18:00:00"), QStringLiteral("E001"), QStringLiteral("admin"), QStringLiteral("0")});
+                for (int i = 0; i < 20; ++i) {
+                    const QString g = goods(rng.below(kGoods / 20) * 20 + i);
+                    const int diff = rng.below(5) - 2;
+                    pdLines.add({id, g, QStringLiteral(""), 10 + diff, 10, diff, QStringLiteral("6"), money(diff * 600), QStringLiteral("副")});
+                    moves.add({QStringLiteral("P"), id, g, QStringLiteral(""), room(r), QStringLiteral(""), diff, QStringLiteral("6"), money(diff * 600), QStringLiteral("PD")});
+                }
+            }
+        }
+        // Price adjustments: value rows in every room.
+        Bulk tjHeads(c, "tj_bill", {"bill_id", "input_date", "handle_man", "user_id", "total_money"});
+        for (int t = 0; t < 12; ++t) {
+            const QString id = QStringLiteral("TJ%1").arg(t);
+            tjHeads.add({id, first.addMonths(t).addDays(9).toString(Qt::ISODate) + QStringLiteral(" 09:00:00"), QStringLiteral("E001"), QStringLiteral("admin"), QStringLiteral("0")});
+            for (int i = 0; i < 10; ++i)
+                for (int r = 0; r < kRooms; ++r)
+                    moves.add({QStringLiteral("T"), id, goods(t * 10 + i), QStringLiteral(""), room(r), QStringLiteral(""), 0, QStringLiteral("0"), QStringLiteral("1.50"), QStringLiteral("TJ")});
+        }
+        heads.flush(), lines.flush(), moves.flush(), pdHeads.flush(), pdLines.flush(), tjHeads.flush();
+        // Stock on hand as the ledger gives it.
+        db::exec(c, "INSERT INTO material_list_room (room_id, material_id, pcbh, current_num, kc_money) SELECT room_id, "
+                    "material_id, pcbh, SUM(qty), SUM(cb_money) FROM store_move WHERE room_id <> ? GROUP BY room_id, material_id, pcbh",
+                 {QStringLiteral("")});
+        // The ledger rows' book dates and the month-end balances, as posting keeps them.
+        ledger::rebuildBookStock(c);
+        std::printf("generated: %d bills, %d lines\n", bill, written);
+    });
     db::exec(c, "ANALYZE");
-    std::printf("generated: %d bills, %d lines\n", bill, written);
 }
 
 struct Run {
@@ -283,9 +285,7 @@ void BM_Report(benchmark::State &state, const Run run)
                 call.set(p.name, values.value(p.name));
         QElapsedTimer t;
         t.start();
-        db::Transaction tx(c);
-        call.run(c);
-        tx.commit();
+        db::Write(c).run([&] { call.run(c); });
         const double s = t.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         best = std::min(best, s);
@@ -306,7 +306,7 @@ void BM_PeriodTable(benchmark::State &state, const char *when, const char *flag)
         call.set("@kfbm", "R07").set("@tjshijian", when).set("@reportflag", flag);
         QElapsedTimer t;
         t.start();
-        call.run(c);
+        db::Write(c).run([&] { call.run(c); });
         const double s = t.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         best = std::min(best, s);
@@ -326,19 +326,29 @@ void BM_DetailInsert(benchmark::State &state)
     db::exec(c, "DROP TABLE IF EXISTS detail_rows");
     db::exec(c, QStringLiteral("CREATE TEMPORARY TABLE detail_rows AS SELECT id AS ord, %1 FROM rep_zmkcmxb WHERE 1 = 0")
                     .arg(columns));
-    db::exec(c, QStringLiteral("INSERT INTO detail_rows SELECT id, %1 FROM rep_zmkcmxb WHERE czybh = ?").arg(columns),
-             {QStringLiteral("admin")});
+    db::Write(c).run([&] {
+        db::exec(c, QStringLiteral("INSERT INTO detail_rows SELECT id, %1 FROM rep_zmkcmxb WHERE czybh = ?").arg(columns),
+                 {QStringLiteral("admin")});
+    });
     const qint64 rows = db::scalar(c, "SELECT COUNT(*) FROM detail_rows").toLongLong();
     double best = 1e9;
+    // Thrown to roll each round back.
+    struct Undone {};
     for (auto _ : state) {
-        db::Transaction tx(c);
-        db::exec(c, "DELETE FROM rep_zmkcmxb WHERE czybh = ?", {QStringLiteral("admin")});
-        QElapsedTimer t;
-        t.start();
-        db::exec(c, QStringLiteral("INSERT INTO rep_zmkcmxb (%1) SELECT %1 FROM detail_rows ORDER BY ord").arg(columns));
-        const double s = t.nsecsElapsed() / 1e9;
-        state.SetIterationTime(s);
-        best = std::min(best, s);
+        try {
+            db::Write(c).run([&] {
+                db::exec(c, "DELETE FROM rep_zmkcmxb WHERE czybh = ?", {QStringLiteral("admin")});
+                QElapsedTimer t;
+                t.start();
+                db::exec(c,
+                         QStringLiteral("INSERT INTO rep_zmkcmxb (%1) SELECT %1 FROM detail_rows ORDER BY ord").arg(columns));
+                const double s = t.nsecsElapsed() / 1e9;
+                state.SetIterationTime(s);
+                best = std::min(best, s);
+                throw Undone{};
+            });
+        } catch (const Undone &) {
+        }
     }
     db::exec(c, "DROP TABLE detail_rows");
     figures[QStringLiteral("jxc_rep_zmkcmxb: writing its %1 rows alone").arg(rows)] = best;
@@ -361,8 +371,10 @@ int main(int argc, char **argv)
         kept = db::open(keep, QStringLiteral("kept"));
         if (!kept.tables().contains(QStringLiteral("store_bill"), Qt::CaseInsensitive)) {
             schema::create(kept);
-            db::exec(kept, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
-                     {QStringLiteral("admin"), QStringLiteral("admin"), sys::MD5Hex(QStringLiteral("admin"))});
+            db::Write(kept).run([&] {
+                db::exec(kept, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
+                         {QStringLiteral("admin"), QStringLiteral("admin"), sys::MD5Hex(QStringLiteral("admin"))});
+            });
         }
         if (db::scalar(kept, "SELECT COUNT(*) FROM store_bill").toLongLong() == 0)
             generate(kept);
@@ -380,5 +392,5 @@ int main(int argc, char **argv)
         std::printf("%-50s %8.3f s\n", qPrintable(i.key()), i.value());
     set.reset();
     benchmark::Shutdown();
-    return 0;
+    return vexbench::wallVerdict();
 }

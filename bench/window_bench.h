@@ -1,6 +1,8 @@
 // The main of a benchmark program that makes windows or models: an application (offscreen unless QT_QPA_PLATFORM
 // names a platform), then the program's benchmarks; and a clock of what a user waits for, a widget painted.
 #pragma once
+#include "bench/bench_wall.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -75,7 +77,7 @@ inline int runWindowBenchmarks(int argc, char **argv, const std::function<std::o
     benchmark::Shutdown();
     if (atEnd)
         atEnd();
-    return 0;
+    return wallVerdict();
 }
 
 } // namespace vexbench

@@ -37,7 +37,7 @@ qint64 ReserveBillNumber(const QSqlDatabase &c, const QString &table)
         throw std::logic_error("bill numbers are drawn before a transaction begins, never inside one");
     if (db::engineOf(c) == db::Engine::PostgreSQL) {
         // One statement: its own transaction, committed at once; the row lock lasts microseconds.
-        const db::ExemptWrites draw(db::Exemption::NumberDraw);
+        const db::ExemptWrites draw(c, db::Exemption::NumberDraw);
         const QVariant n = db::scalar(
             c, QStringLiteral("UPDATE bill_no_seq SET next_no = next_no + 1 WHERE tbl = ? RETURNING next_no - 1"),
             {table});
@@ -90,7 +90,7 @@ QString WriteLoginLog(const QString &userId, const QString &userName, const QStr
 {
     try {
         const QSqlDatabase c = connection();
-        const db::ExemptWrites log(db::Exemption::LoginLog);
+        const db::ExemptWrites log(c, db::Exemption::LoginLog);
         db::exec(c,
                  QStringLiteral("INSERT INTO logtab (user_id, user_name, pos_id, login_ip, login_mac, login_time) "
                                 "VALUES (?, ?, ?, ?, ?, %1)")

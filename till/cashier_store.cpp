@@ -43,7 +43,7 @@ std::optional<Cashier> CashierStore::signIn(const QString &roomId, const QString
 
 void CashierStore::logLogin(const Cashier &c, const QString &posId, const QString &ip, const QString &mac) const
 {
-    const db::ExemptWrites log(db::Exemption::LoginLog);
+    const db::ExemptWrites log(db_, db::Exemption::LoginLog);
     db::exec(db_,
              QStringLiteral("INSERT INTO logtab (user_id, user_name, pos_id, login_ip, login_mac, login_time) "
                             "VALUES (?, ?, ?, ?, ?, %1)")

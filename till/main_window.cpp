@@ -182,7 +182,7 @@ void TForm_Main::StartPresence(int minutes)
 void TForm_Main::Timer1Timer()
 {
     try {
-        const db::ExemptWrites presence(db::Exemption::Presence);
+        const db::ExemptWrites presence(DM->ADOConnection, db::Exemption::Presence);
         db::ProcCall::of(QStringLiteral("jxc_connstate"))
             .set(QStringLiteral("@pos_mac"), MacAddress.trimmed())
             .set(QStringLiteral("@pos_ip"), LocalIp.trimmed())

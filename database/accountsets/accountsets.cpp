@@ -193,7 +193,6 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
                        const QString &passwordDigest, bool demo,
                        const QList<std::pair<QString, QString>> &adminRights)
 {
-    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     if (!validDbName(dbName))
         throw db::Refusal(QString(), QStringLiteral("帐套数据库名称“%1”无效：只能用小写字母、数字和下划线，并以字母开头（最多 63 个字符）")
                             .arg(dbName));
@@ -228,6 +227,7 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
     try {
         withConnection(spec, [&](QSqlDatabase set) {
             schema::create(set);
+            const db::ExemptWrites tools(set, db::Exemption::AccountSetTools);
             db::Transaction tx(set);
             db::exec(set,
                      "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
@@ -243,6 +243,7 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
             }
             return 0;
         });
+        const db::ExemptWrites catalogue(cat, db::Exemption::AccountSetTools);
         db::Transaction tx(cat);
         db::exec(cat, "INSERT INTO sysadmin (zt_name, db_name, db_current) VALUES (?, ?, 0)",
                  {ztName.trimmed(), dbName});
@@ -269,7 +270,6 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
 
 void Catalogue::use(const QString &dbName)
 {
-    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     if (!catalogueExists())
         throw db::Refusal(QString(), QStringLiteral("没有帐套目录 %1，请先创建帐套").arg(catalogueName()));
     bool listed = false;
@@ -281,6 +281,7 @@ void Catalogue::use(const QString &dbName)
     if (!setExists(setSpec(dbName)))
         throw db::Refusal(QString(), QStringLiteral("帐套“%1”的%2不存在").arg(dbName, describe(setSpec(dbName))));
     QSqlDatabase cat = catalogueDb(false);
+    const db::ExemptWrites tools(cat, db::Exemption::AccountSetTools);
     db::Transaction tx(cat);
     db::exec(cat, "UPDATE sysadmin SET db_current = 0 WHERE db_current = 1");
     db::exec(cat, "UPDATE sysadmin SET db_current = 1 WHERE db_name = ?", {dbName});
@@ -290,11 +291,13 @@ void Catalogue::use(const QString &dbName)
 
 void Catalogue::drop(const QString &dbName)
 {
-    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     if (!validDbName(dbName))
         throw db::Refusal(QString(), QStringLiteral("帐套数据库名称“%1”无效").arg(dbName));
-    if (catalogueExists())
-        db::exec(catalogueDb(false), "DELETE FROM sysadmin WHERE db_name = ?", {dbName});
+    if (catalogueExists()) {
+        const QSqlDatabase cat = catalogueDb(false);
+        const db::ExemptWrites tools(cat, db::Exemption::AccountSetTools);
+        db::exec(cat, "DELETE FROM sysadmin WHERE db_name = ?", {dbName});
+    }
     const db::ConnectionSpec spec = setSpec(dbName);
     if (spec.isSqlite()) {
         for (const char *suffix : {"", "-wal", "-shm"})

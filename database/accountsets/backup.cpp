@@ -256,7 +256,7 @@ QString upgradedCopy(const QString &source, const QTemporaryDir &dir)
 
 void backupDatabase(const QSqlDatabase &db, const QString &file)
 {
-    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
+    const db::ExemptWrites tools(db, db::Exemption::AccountSetTools);
     checkNoTransaction(db);
     const QString target = QFileInfo(file).absoluteFilePath();
     if (liveDatabaseFiles(db).contains(resolvedPath(target)))
@@ -295,7 +295,7 @@ void backupDatabase(const QSqlDatabase &db, const QString &file)
 
 void restoreDatabase(const QSqlDatabase &db, const QString &file)
 {
-    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
+    const db::ExemptWrites tools(db, db::Exemption::AccountSetTools);
     checkNoTransaction(db);
     const QString source = QFileInfo(file).absoluteFilePath();
     if (!QFileInfo(source).isFile() || !QFileInfo(source).isReadable())

@@ -103,7 +103,7 @@ QVariant limit(double value) { return value > 0 ? QVariant(value) : kNull; }
 
 void fillDemo(const QSqlDatabase &db)
 {
-    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
+    const db::ExemptWrites tools(db, db::Exemption::AccountSetTools);
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const QString companyId = u(kCompanyId);
     const QString companyName = u(kCompanyName);

@@ -78,7 +78,7 @@ struct GoodsRow {
 
 void fillDemoHistory(const QSqlDatabase &db)
 {
-    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
+    const db::ExemptWrites tools(db, db::Exemption::AccountSetTools);
     procedures::registerAll();
     QList<GoodsRow> goods;
     {

@@ -83,7 +83,6 @@ void createTables(const QSqlDatabase &db)
 
 QString ensureWorkstationFile(const QString &path)
 {
-    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     QDir().mkpath(QFileInfo(path).absolutePath());
     const bool existed = QFileInfo::exists(path);
     if (!existed) {
@@ -97,6 +96,7 @@ QString ensureWorkstationFile(const QString &path)
     const QString name = QStringLiteral("localfiles_ensure");
     {
         QSqlDatabase db = db::open(QStringLiteral("Driver=QSQLITE;Database=") + path, name);
+        const db::ExemptWrites own(db, db::Exemption::WorkstationFile);
         createTables(db);
     }
     db::close(name);

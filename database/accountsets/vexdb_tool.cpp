@@ -6,7 +6,7 @@
 #include "database/accountsets/lens_import.h"
 #include "database/accountsets/opening.h"
 #include "database/schema/upgrade.h"
-#include "platform/db/write_wall.h"
+#include "platform/db/write.h"
 #include "platform/sys/sys.h"
 
 #include <QFileInfo>
@@ -281,18 +281,18 @@ int passwd(accountsets::Catalogue &cat, const QString &dbName, const QString &us
             err() << sys::passwordCharsMessage() << "密码未修改\n";
             return 2;
         }
-        db::Transaction tx(d);
-        // The login compares the digest of the trimmed password.
-        db::exec(d, QStringLiteral("UPDATE sys_user SET password = ? WHERE user_id = ?"),
-                 {sys::MD5Hex(password.trimmed()), userId});
-        if (grantAll)
-            for (const auto &[menuId, menuName] : adminRights())
-                db::exec(d,
-                         QStringLiteral("INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) "
-                                        "SELECT 'jxc', ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM sys_roleconfig "
-                                        "WHERE mainmenuid = 'jxc' AND roleid = ? AND menuid = ?)"),
-                         {userId, menuId, menuName, userId, menuId});
-        tx.commit();
+        db::Write(d).run([&] {
+            // The login compares the digest of the trimmed password.
+            db::exec(d, QStringLiteral("UPDATE sys_user SET password = ? WHERE user_id = ?"),
+                     {sys::MD5Hex(password.trimmed()), userId});
+            if (grantAll)
+                for (const auto &[menuId, menuName] : adminRights())
+                    db::exec(d,
+                             QStringLiteral("INSERT INTO sys_roleconfig (mainmenuid, roleid, menuid, menuname) "
+                                            "SELECT 'jxc', ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM sys_roleconfig "
+                                            "WHERE mainmenuid = 'jxc' AND roleid = ? AND menuid = ?)"),
+                             {userId, menuId, menuName, userId, menuId});
+        });
         out() << "帐套 " << dbName << "（" << where << "）：用户“" << userId << "”的密码已修改";
         if (grantAll)
             out() << "，并已授予全部菜单权限";
@@ -315,7 +315,6 @@ int run(const QStringList &argsIn)
             err().flush();
         }
     } flush;
-    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
     QStringList args = argsIn;
     QString connection, ztName, admin = QStringLiteral("admin"), password;
     bool demo = false, havePassword = false, grantAll = false, repair = false;

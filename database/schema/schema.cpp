@@ -292,7 +292,7 @@ bool exists(const QSqlDatabase &db)
 
 void create(const QSqlDatabase &db)
 {
-    const db::ExemptWrites tools(db::Exemption::AccountSetTools);
+    const db::ExemptWrites tools(db, db::Exemption::AccountSetTools);
     if (exists(db))
         throw db::Refusal(QString(), QStringLiteral("帐套数据库已有数据表，不能再次创建：%1").arg(db.databaseName()));
     db::Transaction tx(db);

@@ -475,7 +475,7 @@ QString newerMessage(const QString &where, int version)
 
 int run(const QSqlDatabase &db, int *from)
 {
-    const db::ExemptWrites upgrading(db::Exemption::Upgrade);
+    const db::ExemptWrites upgrading(db, db::Exemption::Upgrade);
     const int before = setVersion(db);
     if (from)
         *from = before;

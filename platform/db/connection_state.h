@@ -216,8 +216,9 @@ public:
     OpenWrite(const OpenWrite &) = delete;
     OpenWrite &operator=(const OpenWrite &) = delete;
 };
-// Lets a statement about to run pass the wall, or records it and, where the wall throws, throws. With a Write open
-// on the connection it costs a look at the thread's open writes, never the statement's text.
+// Lets a statement about to run pass the wall, or records it and, where the wall throws, throws; a text of several
+// statements is refused always. With a Write open on the connection it costs a look at the thread's open writes and
+// a search of the text for a ';'.
 void guardWrite(const QSqlDatabase &db, const QString &sql);
 void guardWrites(const QSqlDatabase &db, const QList<Statement> &statements);
 // The same for a procedure call, whatever its body does.

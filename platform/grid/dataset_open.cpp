@@ -6,6 +6,7 @@
 
 #include "platform/db/bound_texts.h"
 #include "platform/db/db.h"
+#include "platform/db/write_wall.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -147,6 +148,9 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
     db_ = db;
     sql_ = sql;
     try {
+        // The grid runs its statement itself, so it stands before the wall as db::exec's would: a writing
+        // statement never runs here unseen.
+        db::guardStatement(db, sql);
         db::reconnectIfLost(db);
         // The rest is read as it is needed where nothing asks for all of it at once: no table to write, no sort or
         // filter, and no transaction (whose rows could be rolled back before the rest is read). With a page key of

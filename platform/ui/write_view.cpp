@@ -1,6 +1,8 @@
 #include "platform/ui/write_view.h"
+#include "platform/db/write_wall.h"
 #include "platform/sys/logging.h"
 
+#include <QScopeGuard>
 #include <utility>
 
 namespace ui {
@@ -11,14 +13,31 @@ WriteView::WriteView(QWidget *window, std::function<void()> reload, std::functio
 {
 }
 
+// A view answers for the outermost write alone: used inside a db::Write already open on the thread, whose COMMIT
+// still decides (and may yet roll the work back), it is refused as the write wall refuses a write around the door,
+// before its write runs and before it says anything.
+namespace {
+
+// The views on this thread showing the outcome of a write they ran themselves (judged when it began).
+thread_local int showingOwn = 0;
+
+void outermost(const QPointer<QWidget> &window) { db::guardToldOutcome(window ? window->objectName() : QString()); }
+
+} // namespace
+
 bool WriteView::write(const std::function<void()> &write, const WriteTexts &texts,
                       const std::function<void()> &shown)
 {
-    return show(db::Write::outcome(write), texts, shown);
+    outermost(window_);
+    const db::WriteOutcome written = db::Write::outcome(write);
+    ++showingOwn;
+    const auto shownOwn = qScopeGuard([] { --showingOwn; });
+    return show(written, texts, shown);
 }
 
 bool WriteView::writeTellingUnknown(const std::function<void()> &write)
 {
+    outermost(window_);
     try {
         write();
         return true;
@@ -32,6 +51,8 @@ bool WriteView::writeTellingUnknown(const std::function<void()> &write)
 
 bool WriteView::show(const db::WriteOutcome &written, const WriteTexts &texts, const std::function<void()> &shown)
 {
+    if (showingOwn == 0)
+        outermost(window_);
     if (const db::Refusal *r = written.refusal()) {
         refuse(window_, *r, texts.refusalBox);
         return false;
@@ -75,6 +96,7 @@ void WriteView::unknown(const db::Error &e, const QString &caption)
 
 bool WriteView::showSaved(const std::function<void()> &shown, const QString &caption)
 {
+    outermost(window_);
     if (!db::Write::afterSaved(shown))
         return true;
     notShownSaved(caption);

@@ -117,7 +117,7 @@ void reportPresence(const QSqlDatabase &db, const QString &mac, const QString &i
     p.add(QStringLiteral("@user_id"), db::ParamKind::Text, db::ParamDir::In, 50, userId.trimmed());
     p.add(QStringLiteral("@user_name"), db::ParamKind::Text, db::ParamDir::In, 50, userName.trimmed());
     p.add(QStringLiteral("@current_num"), db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
-    const db::ExemptWrites presence(db::Exemption::Presence);
+    const db::ExemptWrites presence(db, db::Exemption::Presence);
     db::callProc(db, QStringLiteral("jxc_connstate"), p);
 }
 

@@ -35,7 +35,7 @@ protected:
     {
         MainWindowTestOn<BillsTest>::SetUp();
         db::Transaction tx(db());
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         db::Query q(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, handle_man, user_id, "
                           "input_date, total_money, jzflag, jzbfje, wjzbfje) VALUES (?, '4', 'LS', 'K1', 'C1', '店员', "
                           "'admin', ?, 1, '1', 0, 0)");

@@ -65,7 +65,7 @@ protected:
     void stock(const QString &bill, const QString &goods, const QString &qty, const QString &price,
                const QString &pcbh)
     {
-        const vextest::Seeding seeding;
+        const vextest::Seeding seeding(db());
         db::ProcCall::of("jxc_cgrk1")
             .set("@bill_id", bill)
             .set("@kfbm", "K1")

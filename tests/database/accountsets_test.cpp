@@ -189,7 +189,7 @@ TEST_F(Catalogues, VexdbCheckRunsWhileAnotherWorkstationHoldsAWrite)
     const QString conn = QStringLiteral("holder");
     {
         const QSqlDatabase holder = db::open(cat.setSpec(setA), conn);
-        const vextest::Seeding seeding;
+        const vextest::Seeding seeding(holder);
         db::Transaction held(holder);
         vextest::seed(holder, "UPDATE material_list SET material_name = material_name || ' '");
         EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 0);

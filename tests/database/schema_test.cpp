@@ -274,7 +274,7 @@ const ValueCase kValueCases[] = {
 class SchemaValues : public SchemaTest {
 protected:
     // The cases write the values a schema check takes or refuses straight into the tables.
-    vextest::Seeding seeding_;
+    vextest::Seeding seeding_{db()};
     void SetUp() override
     {
         schema::create(db());

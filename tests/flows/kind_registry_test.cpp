@@ -186,7 +186,7 @@ TEST_F(KindRegistry, ABillPostedByItsLineProcedureIsListedByItsKindsViewAlone)
         const bills::BillKind *kind = bills::storedBillKind(QLatin1String(c.flag), QLatin1String(c.kclx));
         ASSERT_NE(kind, nullptr);
         {
-            vextest::Seeding seeding;
+            vextest::Seeding seeding(db());
             db::ProcCall::of(kind->entry.procedure)
                 .set("@bill_id", c.billNo)
                 .set("@kfbm", "K1")

@@ -95,7 +95,7 @@ protected:
                           "total_money) VALUES (?, ?, 2, 20, '副', 40, 40)",
                           {no, g});
         {
-            vextest::Seeding seeding;
+            vextest::Seeding seeding(db());
             bills::recountGoods(db(), lines);
         }
         t.commit();
@@ -789,7 +789,7 @@ TEST_F(NamedSourceFlow, AReceiptNamingItsSourceTakesInNoMoreThanWasSent)
                           "total_money) VALUES (?, ?, 3, 20, '副', 60, 60)",
                           {QLatin1String(bill), flowtest::L1});
         }
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         bills::recountGoods(db(), {flowtest::L1});
         t.commit();
     }

@@ -183,7 +183,7 @@ TEST_F(TakeOverFlow, AClaimHoldsUnderTwoWorkstationsAndCheckReportsADoubleTakeOv
     {
         db::Transaction a(db());
         {
-            vextest::Seeding seeding;
+            vextest::Seeding seeding(db());
             bills::claimSource(db(), source, QStringLiteral("X1"));
         }
         headerOf(db(), QStringLiteral("X1"));
@@ -193,7 +193,7 @@ TEST_F(TakeOverFlow, AClaimHoldsUnderTwoWorkstationsAndCheckReportsADoubleTakeOv
             try {
                 db::Transaction b(other);
                 {
-                    vextest::Seeding seeding;
+                    vextest::Seeding seeding(other);
                     bills::claimSource(other, source, QStringLiteral("X2"));
                 }
                 ADD_FAILURE() << "the second claim went ahead while the first was open";
@@ -207,7 +207,7 @@ TEST_F(TakeOverFlow, AClaimHoldsUnderTwoWorkstationsAndCheckReportsADoubleTakeOv
     try {
         db::Transaction b(other);
         {
-            vextest::Seeding seeding;
+            vextest::Seeding seeding(other);
             bills::claimSource(other, source, QStringLiteral("X2"));
         }
         ADD_FAILURE() << "a document taken over was claimed again";

@@ -91,7 +91,7 @@ protected:
                       "VALUES (?, ?, 1, 20, '副', 20, 20)",
                       {no, flowtest::L1});
         {
-            vextest::Seeding seeding;
+            vextest::Seeding seeding(db());
             bills::recountGoods(db(), {flowtest::L1});
         }
         t.commit();

@@ -28,7 +28,7 @@ struct Call {
 
 void modify(const QSqlDatabase &db, const Call &c)
 {
-    const vextest::Seeding seeding; // the procedure's own test calls it directly
+    const vextest::Seeding seeding(db); // the procedure's own test calls it directly
     auto call = db::ProcCall::of("yj_modifyjgxx");
     call.set("@class_id", "01").set("@pz_id", "A1").set("@gysbh", "G1").set("@jsbz", c.jsbz);
     call.set("@q_b", c.q_b).set("@q_e", c.q_e).set("@z_b", c.z_b).set("@z_e", c.z_e);
@@ -142,7 +142,7 @@ TEST_F(LensTest, StatisticsCountTheChosenRoomPerSphereAndCylinder)
     put("jptypetmp", {{"room_id", "R1"}, {"userid", "other"}, {"bill_id", "tj"}, {"jsds", "0.00"}});
 
     auto run = [&](const QString &room, const QString &sign) {
-        const vextest::Seeding seeding; // the procedure's own test calls it directly
+        const vextest::Seeding seeding(db()); // the procedure's own test calls it directly
         auto call = db::ProcCall::of("yj_jpkctj");
         call.set("@gys_bh", "G1").set("@dlbh", "01").set("@pz_id", "A1").set("@pljsysflag", sign);
         call.set("@room_id", room).set("@userid", "admin");

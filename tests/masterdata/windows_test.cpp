@@ -324,7 +324,7 @@ TEST_F(MasterWindows, CatalogueCostOfGoodsThatNeverMovedFollowsItsPurchasePrice)
         ASSERT_EQ(script().lastText(), "保存成功！");
     }
     {
-        const vextest::Seeding seeding;
+        const vextest::Seeding seeding(db());
         db::ProcCall::of("jxc_cgrk1")
             .set("@bill_id", "RK0001")
             .set("@kfbm", "K1")

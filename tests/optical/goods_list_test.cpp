@@ -262,7 +262,7 @@ TEST_F(GoodsListTest, StoredBillExpandsIntoTheList)
     row(l, "ab", "C1", "3", "120");
     l.submit(header(), frames(), "F1_1_5", false);
     {
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         db::ProcCall::of("yj_jjbillchange")
             .set("@bill_id", "F1_1_5")
             .set("@room_id", "F1")
@@ -274,7 +274,7 @@ TEST_F(GoodsListTest, StoredBillExpandsIntoTheList)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].jjxh + rows[0].kuangjia + rows[0].sehao + rows[0].shuliang + rows[0].danjia + rows[0].billId,
               QStringLiteral("ab全框C13120F1_1_5"));
-    vextest::Seeding seeding;
+    vextest::Seeding seeding(db());
     EXPECT_THROW(db::ProcCall::of("yj_jpbillchange")
                      .set("@bill_id", "F1_1_5")
                      .set("@room_id", "F1")

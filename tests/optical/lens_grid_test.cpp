@@ -110,7 +110,7 @@ TEST_F(LensGridTest, SubmitWritesBillStockAndPricesAndResubmitGivesBackRemovedGo
 
     // The stored bill expanded back into the grid of another window.
     {
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         db::ProcCall::of("yj_jpbillchange")
             .set("@bill_id", "F1_1_1")
             .set("@room_id", "F1")

@@ -100,7 +100,7 @@ TEST_F(DocumentsTest, SingleLineEntryWritesHeaderAndLineTogether)
     batch.batch = true;
     {
         db::Transaction t(db());
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         s.ensureHeader(batch);
         s.replaceLines(batch.billNo, {line(A, "1", "2")});
         t.commit();
@@ -117,14 +117,14 @@ TEST_F(DocumentsTest, ReplacedLinesAreExactlyTheGivenOnes)
     h.batch = true;
     {
         db::Transaction t(db());
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         EXPECT_TRUE(s.ensureHeader(h));
         s.replaceLines(h.billNo, {line(A, "2", "30"), line(B, "1", "10")});
         t.commit();
     }
     {
         db::Transaction t(db());
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         EXPECT_FALSE(s.ensureHeader(h));
         EXPECT_EQ(s.replaceLines(h.billNo, {line(A, "5", "30")}), QStringList{B});
         t.commit();
@@ -149,7 +149,7 @@ TEST_F(DocumentsTest, ImportedDocumentRefusesChangeAndDeletion)
         {[&] { s.deleteLine("BHF1_1_7", A); }, QStringLiteral("单据BHF1_1_7已经导入,不能修改!")},
         {[&] {
              db::Transaction t(db());
-             vextest::Seeding seeding;
+             vextest::Seeding seeding(db());
              s.replaceLines("BHF1_1_7", {});
              t.commit();
          },
@@ -212,7 +212,7 @@ TEST_F(DocumentsTest, ListPutsImportedFirstAndTakeOverReadsSingleLineDocuments)
     batch.batch = true;
     {
         db::Transaction t(db());
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         s.ensureHeader(batch);
         t.commit();
     }
@@ -268,14 +268,14 @@ TEST_F(DocumentsTest, AnotherKindsDocumentUnderTheNumberIsNeitherReadNorChanged)
             {[&] { s.addLine(mine, line(B, "1", "1")); }, refused},
             {[&] {
                  db::Transaction t(db());
-                 vextest::Seeding seeding;
+                 vextest::Seeding seeding(db());
                  s.ensureHeader(batch);
                  t.commit();
              },
              refused},
             {[&] {
                  db::Transaction t(db());
-                 vextest::Seeding seeding;
+                 vextest::Seeding seeding(db());
                  s.replaceLines(no, {line(B, "1", "1")});
                  t.commit();
              },

@@ -336,7 +336,7 @@ TEST_F(HeadsTest, InternalReturnTakesAnInternalPurchaseStockInOverByTheStockRule
                       {g, q, q * 10, q * 10});
     {
         db::Transaction t(db());
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("NR")}).settle(QStringLiteral("F1_1_50"));
         bills::recountGoods(db(), {A, B});
         t.commit();
@@ -410,7 +410,7 @@ TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
                   {A});
     {
         db::Transaction t(db());
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("CR")}).settle(QStringLiteral("F1_1_60"));
         bills::recountGoods(db(), {A});
         t.commit();
@@ -477,7 +477,7 @@ TEST_F(HeadsTest, PurchaseRequestTakesAnIssueBillOverAsAnInternalPurchaseStockIn
                   {A});
     {
         db::Transaction t(db());
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("CR")}).settle(QStringLiteral("F1_1_60"));
         bills::BillWriter(db(), {QStringLiteral("6"), QStringLiteral("FH")}).settle(QStringLiteral("F1_6_61"));
         bills::recountGoods(db(), {A});
@@ -555,7 +555,7 @@ TEST_F(HeadsTest, ShipmentThroughTheMinimalHead)
     l.unitPrice = *db::Decimal::parse(QStringLiteral("15"));
     {
         db::Transaction t(db());
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         s.ensureHeader(h);
         s.replaceLines(no, {l});
         t.commit();

@@ -291,7 +291,7 @@ TEST_F(RequestTest, SubmitRefusedForDocumentsTheListMayNotWrite)
         l.amount = db::Decimal::fromInt(1);
         DocumentStore s(db(), kind);
         db::Transaction t(db());
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         s.ensureHeader(h);
         s.replaceLines(number, {l});
         t.commit();

@@ -52,7 +52,7 @@ protected:
         vextest::seed(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, total_money) "
                             "VALUES (?, ?, ?, 10, 0, 0)",
                       {bill, goods, QString::fromLatin1(qty)});
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("CR")}).settle(bill);
         bills::recountGoods(db(), {goods});
     }

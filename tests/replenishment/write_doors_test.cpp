@@ -52,7 +52,7 @@ protected:
     // A request of the head's kind of K2 from K1 holding the given goods, under a number of its own.
     QString request(const QList<QString> &goodsCodes)
     {
-        const vextest::Seeding seeding;
+        const vextest::Seeding seeding(db());
         DocumentStore s(db(), kind_);
         bills::BillHeader h = header(s.newNumber(QStringLiteral("F1")));
         h.flag = kind_;
@@ -87,7 +87,7 @@ protected:
     // Stock of a goods in a room, received on a stock bill of its own and recounted.
     void stockIn(const QString &room, const QString &goods, const char *qty)
     {
-        const vextest::Seeding seeding;
+        const vextest::Seeding seeding(db());
         const QString bill = QStringLiteral("RK%1").arg(++stockBills_);
         db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag) VALUES (?, '1', 'CR', ?, "
                        "'2026-03-01', '0')",
@@ -699,7 +699,7 @@ TEST_F(ReplenishmentDoors, ReturnHeadsTakeOverAndPickerUnderEachCommitFault)
         // K1 received 3 of A from K2 on an internal purchase stock-in.
         const QString source = QStringLiteral("F1_1_5%1").arg(++sources);
         {
-            const vextest::Seeding seeding;
+            const vextest::Seeding seeding(db());
             db::exec(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, input_date, jzflag, "
                            "total_money) VALUES (?, '1', 'NR', 'K1', 'K2', '2026-03-01', '0', 0)",
                      {source});

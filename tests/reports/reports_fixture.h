@@ -93,7 +93,7 @@ protected:
     void post(const QString &procedure, const QString &bill, const QString &date, const QString &goods,
               const QList<std::pair<const char *, QString>> &values)
     {
-        const vextest::Seeding seeding;
+        const vextest::Seeding seeding(db());
         db::ProcCall call = db::ProcCall::of(procedure);
         call.set("@bill_id", bill).set("@jsr", "E1").set("@user_id", "admin").set("@input_date", date);
         call.set("@ycl", goods).set("@flag1", "0");

@@ -261,7 +261,7 @@ TEST_F(StockWindowsTest, AStocktakeBooksAgainstTheStockAtPostingNotAtPicking)
     ASSERT_EQ(w.Edit_dqkc->text(), "20");
     // A till sells 2 while the count is being typed; the shelf then holds 19.
     {
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         db::ProcCall::of("jxc_spls1")
             .set("@bill_id", "SALE1")
             .set("@kfbm", "K1")

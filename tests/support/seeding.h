@@ -6,10 +6,11 @@
 
 namespace vextest {
 
-// While it lives, the test's own statements pass the write wall as the seeding of its set.
+// While it lives, the test's own statements on the connection it names pass the write wall as the seeding of its
+// set.
 class Seeding : public db::ExemptWrites {
 public:
-    Seeding() : db::ExemptWrites(db::Exemption::TestSeeding) {}
+    explicit Seeding(const QSqlDatabase &db) : db::ExemptWrites(db, db::Exemption::TestSeeding) {}
 };
 // One statement of a test's own seeding (db::exec past the write wall).
 db::Result seed(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});

@@ -42,7 +42,7 @@ bool onPostgres() { return !pgSetting().isEmpty(); }
 
 db::Result seed(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
-    const Seeding seeding;
+    const Seeding seeding(db);
     return db::exec(db, sql, params);
 }
 
@@ -139,8 +139,8 @@ QSqlDatabase EmptyDatabase::openAnother(const QString &suffix)
 
 AccountSet::AccountSet(bool demo)
 {
-    const Seeding seeding;
     QSqlDatabase c = empty_.db();
+    const Seeding seeding(c);
     schema::create(c);
     db::exec(c, "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES (?, ?, ?, 'admin')",
              {QStringLiteral("admin"), QStringLiteral("系统管理员"), sys::MD5Hex(QStringLiteral("admin"))});

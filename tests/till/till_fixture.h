@@ -90,7 +90,7 @@ protected:
     }
     void stock(const char *goods, const char *qty)
     {
-        const vextest::Seeding seeding;
+        const vextest::Seeding seeding(db());
         db::ProcCall::of("jxc_cgrk1")
             .set("@bill_id", QStringLiteral("OPEN_") + QString::fromUtf8(goods))
             .set("@kfbm", kRoom)

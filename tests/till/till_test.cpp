@@ -333,7 +333,7 @@ TEST_F(TillFlow, FirstStartSettingsLoginSaleReceiptAndBackOffice)
     EXPECT_EQ(office.ADOQ4->recordCount(), 2);
     // And its goods sales report.
     {
-        const vextest::Seeding seeding;
+        const vextest::Seeding seeding(db());
         db::Transaction tx(db());
         db::ProcCall::of("jxc_rep_spxsmx")
             .set("@kfbm", kRoom)

@@ -91,7 +91,7 @@ TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUs
         vextest::seed(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
                          "total_money) VALUES ('OUT6', 'G1', 3, 20, '只', 60, 60)");
         {
-            vextest::Seeding seeding;
+            vextest::Seeding seeding(c);
             bills::recountGoods(c, {QStringLiteral("G1")});
         }
         t.commit();
@@ -127,7 +127,7 @@ TEST_F(TransfersTest, OlderTransferInAcceptsOnlyABillSentToItsRoomAndStampsTheUs
         vextest::seed(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
                          "total_money) VALUES ('ISS1', 'G1', 1, 20, '只', 20, 20), ('ISS2', 'G1', 1, 20, '只', 20, 20)");
         {
-            vextest::Seeding seeding;
+            vextest::Seeding seeding(c);
             bills::recountGoods(c, {QStringLiteral("G1")});
         }
         t.commit();
@@ -219,7 +219,7 @@ TEST_F(TransfersTest, OlderTransferInOfABatchBillTakesNoSingleLinesAndKeepsTheRo
         vextest::seed(c, "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
                          "total_money) VALUES ('OUT7', 'G1', 2, 10, '只', 20, 20)");
         {
-            vextest::Seeding seeding;
+            vextest::Seeding seeding(c);
             bills::recountGoods(c, {QStringLiteral("G1")});
         }
         t.commit();

@@ -95,7 +95,7 @@ protected:
     QString olderTransferOut(const QString &no)
     {
         const QSqlDatabase c = db();
-        const vextest::Seeding seeding;
+        const vextest::Seeding seeding(c);
         db::Transaction t(c);
         db::exec(c, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
                     "total_money) VALUES (?, '6', 'DC', 'K1', 'K2', 'K2', '0', '2026-03-01', 10)",

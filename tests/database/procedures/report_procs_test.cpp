@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <optional>
 
 namespace {
 
@@ -76,10 +77,11 @@ const QStringList kIn = {"RK", "CR", "NR", "LT", "TL", "DR"};
 class ReportProcs : public vextest::DbTest {
 protected:
     // The cases call the report procedures directly, on rows of their own.
-    vextest::Seeding seeding_;
+    std::optional<vextest::Seeding> seeding_;
     void SetUp() override
     {
         vextest::DbTest::SetUp();
+        seeding_.emplace(db());
         procedures::registerAll();
         const QSqlDatabase c = db();
         db::Transaction tx(c);

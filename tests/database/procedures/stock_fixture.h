@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QSqlRecord>
+#include <optional>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -62,7 +63,7 @@ inline QString callLine(const QSqlDatabase &c, const QString &proc, const QVaria
             p.add(n, kind, db::ParamDir::In, 50, values.value(n, QString()));
     }
     try {
-        const vextest::Seeding seeding;
+        const vextest::Seeding seeding(c);
         db::callProc(c, proc, p);
         return QString();
     } catch (const db::Error &e) {
@@ -114,11 +115,12 @@ inline QStringList goodsTotals(const QSqlDatabase &c)
 class StockTest : public ::testing::Test {
 public:
     // The cases call the stock procedures and the ledger directly, each on rows of their own.
-    vextest::Seeding seeding_;
+    std::optional<vextest::Seeding> seeding_;
     void SetUp() override
     {
         procedures::registerAll();
         set_ = std::make_unique<vextest::AccountSet>();
+        seeding_.emplace(db());
         const QSqlDatabase c = db();
         for (const char *r : {"K1", "K2", "K3"})
             vextest::seed(c, "INSERT INTO storeroom (room_id, room_name) VALUES (?, ?)", {QString(r), QString(r)});

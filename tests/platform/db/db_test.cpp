@@ -237,8 +237,8 @@ protected:
         return out.join(',');
     }
     // The layer's own tests run its statements directly, below the write door.
-    vextest::Seeding seeding;
     vextest::EmptyDatabase d;
+    vextest::Seeding seeding{d.db()};
 };
 
 TEST_F(DbLayer, BoundValuesAreNeverSql)
@@ -854,6 +854,7 @@ TEST_F(DbLayer, ACommitWhoseAnswerIsLostIsReportedAsUnknownAndTheNextUseReconnec
     const QString name = QStringLiteral("through_cutter");
     {
         QSqlDatabase c = db::open(cutter.through(d.spec()), name);
+        const vextest::Seeding throughCutter(c); // the layer's own statements, on this connection too
         cutter.cutAfterNextCommit();
         try {
             db::Transaction tx(c);

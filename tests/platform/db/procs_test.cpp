@@ -104,8 +104,8 @@ protected:
         return "ok";
     }
     // The procedure layer's own tests call procedures directly, below the write door.
-    vextest::Seeding seeding;
     vextest::EmptyDatabase d;
+    vextest::Seeding seeding{d.db()};
 };
 
 TEST_F(Procs, CallsByNameIgnoringCaseAndSetsOutputs)

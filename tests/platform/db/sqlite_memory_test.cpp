@@ -114,11 +114,11 @@ TEST_F(SqliteMemory, BlocksMoveBetweenThreadsAndEndWithThem)
 // still undone exactly, and the journal serves the savepoints after it, the file as well as memory.
 TEST_F(SqliteMemory, ASavepointJournalLargerThanMemoryStillUndoes)
 {
-    const vextest::Seeding seeding; // the layer's own statements, below the write door
     QTemporaryDir dir;
     QString name;
     {
         const QSqlDatabase c = db::open(QStringLiteral("Driver=QSQLITE;Database=%1/journal.sqlite").arg(dir.path()));
+        const vextest::Seeding seeding(c); // the layer's own statements, below the write door
         name = c.connectionName();
         db::exec(c, "CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT NOT NULL)");
         constexpr int kRows = 400; // 2 KiB each, a page each: several times the journal's block in memory

@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         registerWallProc();
-        const vextest::Seeding seeding;
+        const vextest::Seeding seeding(d.db());
         db::exec(d.db(), QStringLiteral("CREATE TABLE t (id %1, name varchar(20))")
                              .arg(db::dialect::identityColumn(d.engine())));
         db::exec(d.db(), "INSERT INTO t (name) VALUES ('seed')");
@@ -135,7 +135,7 @@ TEST_F(WriteWall, ReadsAndLockingReadsPass)
 TEST_F(WriteWall, WorkAndTemporaryTablesAreBehindTheWallToo)
 {
     {
-        const vextest::Seeding seeding;
+        const vextest::Seeding seeding(d.db());
         db::exec(d.db(), "CREATE TEMP TABLE w (v integer)");
     }
     EXPECT_THROW(db::exec(d.db(), "INSERT INTO w (v) VALUES (1)"), db::Error);
@@ -171,21 +171,109 @@ TEST_F(WriteWall, AWriteOpensTheWallOnlyOnItsOwnConnection)
     EXPECT_EQ(db::scalar(d.db(), "SELECT COUNT(*) FROM t WHERE name = 'here'").toInt(), 1);
 }
 
-TEST_F(WriteWall, ADeclaredExemptionLetsItsWritesThroughWhileItLasts)
+TEST_F(WriteWall, ADeclaredExemptionLetsItsWritesThroughOnItsConnectionWhileItLasts)
 {
-    for (db::Exemption entry : {db::Exemption::LoginLog, db::Exemption::Presence, db::Exemption::NumberDraw,
-                                db::Exemption::AccountSetTools, db::Exemption::Upgrade, db::Exemption::TestSeeding}) {
+    QSqlDatabase other = d.openAnother("wall_other");
+    const QList<db::Exemption> entries{db::Exemption::LoginLog,        db::Exemption::Presence,
+                                       db::Exemption::NumberDraw,      db::Exemption::AccountSetTools,
+                                       db::Exemption::Upgrade,         db::Exemption::WorkstationFile,
+                                       db::Exemption::TestSeeding};
+    for (db::Exemption entry : entries) {
         EXPECT_STRNE(db::exemptionReason(entry), "");
         {
-            const db::ExemptWrites exempt(entry);
+            const db::ExemptWrites exempt(d.db(), entry);
             db::exec(d.db(), "INSERT INTO t (name) VALUES ('x')");
             db::ProcCall::of("test_wall_put").set("@name", "y").run(d.db());
+            // Another connection of the same thread keeps its wall.
+            EXPECT_THROW(db::exec(other, "INSERT INTO t (name) VALUES ('elsewhere')"), db::Error);
+            EXPECT_THROW(db::ProcCall::of("test_wall_put").set("@name", "elsewhere").run(other), db::Error);
         }
         EXPECT_THROW(db::exec(d.db(), "INSERT INTO t (name) VALUES ('z')"), db::Error);
     }
-    EXPECT_EQ(db::takeWallBreaches().size(), 6);
-    EXPECT_EQ(db::scalar(d.db(), "SELECT COUNT(*) FROM t WHERE name = 'z'").toInt(), 0);
-    EXPECT_EQ(rows(), 13);
+    EXPECT_EQ(db::takeWallBreaches().size(), 3 * entries.size());
+    EXPECT_EQ(db::scalar(d.db(), "SELECT COUNT(*) FROM t WHERE name IN ('z', 'elsewhere')").toInt(), 0);
+    EXPECT_EQ(rows(), 1 + 2 * int(entries.size()));
+}
+
+// The wall judges the whole text: a text of several statements never runs, inside a Write or not, where the wall
+// throws or only logs; a ';' inside a literal, a quoted name, a comment or a trailing one is no second statement.
+TEST_F(WriteWall, ATextOfSeveralStatementsNeverRuns)
+{
+    const QStringList several{
+        "SELECT 1; UPDATE t SET name = 'x'",
+        "SELECT name FROM t WHERE name = 'a;b' ;\n DELETE FROM t",
+        "SELECT 1 /* ; */; -- one\nINSERT INTO t (name) VALUES ('y')",
+        "INSERT INTO t (name) VALUES ('z'); COMMIT",
+    };
+    for (const QString &sql : several) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_THROW(db::exec(d.db(), sql), db::Error);
+        EXPECT_THROW(db::Write(d.db()).run([&] { db::exec(d.db(), sql); }), db::Error);
+        {
+            const ModeBack logging;
+            db::setWallMode(db::WallMode::Log);
+            EXPECT_THROW(db::exec(d.db(), sql), db::Error);
+        }
+        EXPECT_EQ(db::takeWallBreaches().size(), 3);
+        EXPECT_FALSE(db::inTransaction(d.db()));
+    }
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM t").toString(), "seed");
+
+    QStringList single{"SELECT COUNT(*) FROM t WHERE name <> 'a;b';", "SELECT COUNT(*) AS \"x;y\" FROM t -- ;\n ;"};
+    if (pg())
+        single << "SELECT COUNT(*) FROM t WHERE name <> $q$;DELETE FROM t$q$ AND name <> $$;$$";
+    for (const QString &sql : single) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_EQ(db::scalar(d.db(), sql).toInt(), 1);
+    }
+    if (!pg()) {
+        // A trigger's body holds statements of its own: the text ends with its END.
+        EXPECT_NO_THROW(db::exec(d.db(), "CREATE TEMP TRIGGER t_seen AFTER UPDATE ON t BEGIN SELECT 1; SELECT 2; END;"));
+        EXPECT_THROW(
+            db::exec(d.db(), "CREATE TEMP TRIGGER t_more AFTER UPDATE ON t BEGIN SELECT 1; END; DELETE FROM t"),
+            db::Error);
+        EXPECT_EQ(db::takeWallBreaches().size(), 1);
+        EXPECT_EQ(rows(), 1);
+    }
+    EXPECT_TRUE(db::takeWallBreaches().isEmpty());
+}
+
+// An EXPLAIN that runs what it explains (PostgreSQL's ANALYZE) is that statement to the wall; one that only plans
+// it is a read.
+TEST_F(WriteWall, AnExplainThatRunsAWriteIsAWrite)
+{
+    const QStringList running{"EXPLAIN ANALYZE UPDATE t SET name = 'x'", "explain analyse verbose DELETE FROM t",
+                              "EXPLAIN (ANALYZE, BUFFERS) INSERT INTO t (name) VALUES ('y')",
+                              "EXPLAIN (FORMAT TEXT, ANALYZE true) WITH n AS (SELECT 1) DELETE FROM t"};
+    for (const QString &sql : running) {
+        SCOPED_TRACE(sql.toStdString());
+        try {
+            db::exec(d.db(), sql);
+            ADD_FAILURE() << "went through the wall";
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("写入通道"))) << e.cause().toStdString();
+        }
+        EXPECT_EQ(db::takeWallBreaches().size(), 1);
+    }
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM t").toString(), "seed");
+    if (pg()) {
+        // Inside the door it runs.
+        db::Write(d.db()).run([&] { db::exec(d.db(), "EXPLAIN ANALYZE UPDATE t SET name = 'analyzed'"); });
+        EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM t").toString(), "analyzed");
+    }
+    const QStringList planning = pg() ? QStringList{"EXPLAIN UPDATE t SET name = 'x'",
+                                                    "EXPLAIN (ANALYZE false) DELETE FROM t",
+                                                    "EXPLAIN (ANALYZE off, COSTS) DELETE FROM t", "EXPLAIN ANALYZE SELECT 1"}
+                                      : QStringList{"EXPLAIN QUERY PLAN UPDATE t SET name = 'x'",
+                                                    "EXPLAIN DELETE FROM t"};
+    for (const QString &sql : planning) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_NO_THROW(db::exec(d.db(), sql));
+    }
+    EXPECT_TRUE(db::takeWallBreaches().isEmpty());
+    EXPECT_EQ(rows(), 1);
 }
 
 TEST_F(WriteWall, WhereItDoesNotThrowTheWriteRunsAndIsLogged)

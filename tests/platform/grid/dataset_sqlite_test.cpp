@@ -3,6 +3,7 @@
 // for values stored against their column's type, for expressions, nulls and parameters.
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
+#include "platform/db/write.h"
 #include "tests/support/support.h"
 #include "tests/support/seeding.h"
 
@@ -96,7 +97,8 @@ TEST(DatasetReading, StatementsTheReaderDoesNotTakeBehaveAsThroughTheDriver)
     const QSqlDatabase db = database.db();
     db::exec(db, "CREATE TABLE item (code VARCHAR(10))");
     grid::Dataset ds;
-    ds.open(db, "INSERT INTO item (code) VALUES (?)", {QStringLiteral("A1")});
+    // A writing statement runs only inside the write door.
+    db::Write(db).run([&] { ds.open(db, "INSERT INTO item (code) VALUES (?)", {QStringLiteral("A1")}); });
     EXPECT_EQ(vextest::count(db, "item"), 1);
     EXPECT_THROW(ds.open(db, "SELECT code FROM item WHERE code = ?", {}), db::Error);
     EXPECT_FALSE(ds.isOpen());

@@ -1,6 +1,8 @@
 // The dataset as windows edit through it, on the database: posting, cancelling and deleting records, keys read
 // back and rows found by the key they were loaded with.
 #include "platform/db/decimal.h"
+#include "platform/db/write.h"
+#include "platform/db/write_wall.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "tests/support/refusing_commit.h"
@@ -144,6 +146,47 @@ TEST(DatasetEdit, PostCancelAndDeleteLeaveTheTableAsExpected)
         EXPECT_EQ(items.ds.state(), c.state);
         EXPECT_FALSE(db::inTransaction(items.db()));
     }
+}
+
+// A grid runs its statement itself: a writing statement stands before the write wall as db::exec's would, however the
+// grid is opened or read again, and changes nothing.
+TEST(DatasetWall, AGridOpenedOnAWritingStatementIsRefusedAndChangesNothing)
+{
+    Items t;
+    const QStringList untouched = t.stored();
+    struct Case {
+        const char *name;
+        std::function<void(grid::Dataset &)> open;
+    };
+    const QList<Case> cases = {
+        {"open", [&](grid::Dataset &d) { d.open(t.db(), "UPDATE item SET qty = qty + 1 RETURNING id, qty"); }},
+        {"open with values",
+         [&](grid::Dataset &d) { d.open(t.db(), "DELETE FROM item WHERE code = ? RETURNING id", {"A1"}); }},
+        {"openNamed",
+         [&](grid::Dataset &d) {
+             d.openNamed(t.db(), "UPDATE item SET name = :n RETURNING id, name", {{":n", QStringLiteral("丙")}});
+         }},
+        {"a reading statement with a write after it",
+         [&](grid::Dataset &d) { d.open(t.db(), "SELECT id FROM item; DELETE FROM item"); }},
+        {"openTable with a write after its WHERE",
+         [&](grid::Dataset &d) { d.openTable(t.db(), "item", {"id", "code"}, {"id"}, "1 = 1; DELETE FROM item", {}); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        grid::Dataset d;
+        EXPECT_THROW(c.open(d), db::Error);
+        EXPECT_EQ(db::takeWallBreaches().size(), 1);
+        EXPECT_FALSE(d.isOpen());
+        EXPECT_EQ(t.stored(), untouched);
+    }
+    // Opened inside the write door the statement runs; read again outside it, it is refused.
+    grid::Dataset d;
+    db::Write(t.db()).run([&] { d.open(t.db(), "UPDATE item SET qty = qty + 1 RETURNING id, qty"); });
+    const QStringList written = t.stored();
+    EXPECT_NE(written, untouched);
+    EXPECT_THROW(d.requery(), db::Error);
+    EXPECT_EQ(db::takeWallBreaches().size(), 1);
+    EXPECT_EQ(t.stored(), written);
 }
 
 TEST(DatasetEdit, NewRecordHookFillsTheRecordAndWritingTheSameValueIsNoChange)

@@ -347,7 +347,7 @@ TEST_F(ExportTest, APartlyReadGridExportsEveryRow)
     const int n = 3000;
     {
         db::Transaction tx(database.db());
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(database.db());
         db::exec(database.db(), "CREATE TABLE goods (material_id VARCHAR(20) PRIMARY KEY, price NUMERIC(18,4))");
         db::Query q(database.db(), "INSERT INTO goods VALUES (?, ?)");
         for (int i = 1; i <= n; ++i) {

@@ -731,7 +731,7 @@ protected:
         GridTest::SetUp();
         form->show();
         db::Transaction tx(database.db());
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(database.db());
         db::exec(database.db(), "CREATE TABLE goods (material_id VARCHAR(20) PRIMARY KEY, amount INTEGER, "
                                 "price NUMERIC(18,4))");
         db::Query q(database.db(), "INSERT INTO goods VALUES (?, ?, ?)");

@@ -74,7 +74,7 @@ TEST_F(Paths, EveryPathReportsALostConnectionAndTheNextActionReconnects)
         {"procedure",
          [&] {
              auto call = db::ProcCall::of(QStringLiteral("test_count_t"));
-             vextest::Seeding seeding;
+             vextest::Seeding seeding(d.db());
              call.run(d.db());
              return call.out(QStringLiteral("@current_num")).toString();
          }},

@@ -1,4 +1,5 @@
 #include "platform/ui/write_view.h"
+#include "platform/db/write_wall.h"
 #include "tests/support/support.h"
 
 #include <QLineEdit>
@@ -104,4 +105,38 @@ TEST(WriteView, TheNextActionReadsTheDataFirst)
     EXPECT_EQ(s.texts(), QStringList{ui::kReadAgain});
     EXPECT_EQ(win.reads, 1);
     EXPECT_TRUE(win.view.readIfDue());
+}
+
+// A view answers for the outermost write alone: used inside a Write still open, whose COMMIT decides and may yet roll
+// the work back, it is refused as the write wall refuses a write around the door, runs nothing and says nothing.
+TEST(WriteView, InsideAnOpenWriteItIsRefusedAndSaysNothing)
+{
+    vextest::EmptyDatabase d;
+    db::exec(d.db(), QStringLiteral("CREATE TABLE t (name varchar(20))"));
+    const auto put = [&] { db::Write(d.db()).run([&] { db::exec(d.db(), "INSERT INTO t (name) VALUES ('inner')"); }); };
+    ui::Script s;
+    Window win;
+    const QList<std::pair<const char *, std::function<void()>>> uses{
+        {"write", [&] { win.view.write(put, kTexts); }},
+        {"writeTellingUnknown", [&] { win.view.writeTellingUnknown(put); }},
+        {"show", [&] { win.view.show(db::Write::outcome(put), kTexts); }},
+        {"showSaved", [&] { win.view.showSaved([&] { win.read(); }); }},
+    };
+    for (const auto &[name, use] : uses) {
+        SCOPED_TRACE(name);
+        try {
+            db::Write(d.db()).run([&] {
+                EXPECT_THROW(use(), db::Error);
+                throw db::Refusal(ui::kInfo, QStringLiteral("外层写入不保存"));
+            });
+        } catch (const db::Refusal &) {
+        }
+        EXPECT_EQ(db::takeWallBreaches().size(), 1);
+        EXPECT_TRUE(s.texts().isEmpty()) << s.texts().join('|').toStdString();
+        EXPECT_EQ(vextest::count(d.db(), "t"), 0);
+    }
+    // Outside any Write the same view tells its own outcome.
+    EXPECT_TRUE(win.view.write(put, kTexts));
+    EXPECT_EQ(s.texts(), QStringList{"数据插入成功！"});
+    EXPECT_EQ(vextest::count(d.db(), "t"), 1);
 }

@@ -23,7 +23,7 @@ const QStringList kKept = {"sys_roleconfig", "logtab", "storetype", "storeroom",
 
 int runXtcsh(const QSqlDatabase &c)
 {
-    vextest::Seeding seeding;
+    vextest::Seeding seeding(c);
     db::Transaction tx(c);
     db::ProcParams p;
     p.add("@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
@@ -41,7 +41,7 @@ void connstate(const QSqlDatabase &c, const QString &mac, const QString &ip, con
         .add("@user_id", db::ParamKind::Text, db::ParamDir::In, 50, user)
         .add("@user_name", db::ParamKind::Text, db::ParamDir::In, 50, name)
         .add("@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
-    db::ExemptWrites presence(db::Exemption::Presence);
+    db::ExemptWrites presence(c, db::Exemption::Presence);
     db::callProc(c, "jxc_connstate", p);
     if (matched)
         *matched = p.value("@current_num").toInt();
@@ -102,7 +102,7 @@ TEST_F(AdminTest, XtcshRolledBackWithItsCallerLeavesEverything)
 {
     fillRow("store_bill");
     {
-        vextest::Seeding seeding;
+        vextest::Seeding seeding(db());
         db::Transaction tx(db());
         db::ProcParams p;
         p.add("@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
@@ -146,7 +146,7 @@ TEST_F(AdminTest, ATillNamingItsTerminalShowsInTheListEvenWhenNobodyTypedItThere
     const auto report = [&](const char *posId, const char *mac, const char *ip, const char *user) {
         auto call = db::ProcCall::of("jxc_connstate");
         call.set("@pos_mac", mac).set("@pos_ip", ip).set("@user_id", user).set("@user_name", "收银员").set("@pos_id", posId);
-        db::ExemptWrites presence(db::Exemption::Presence);
+        db::ExemptWrites presence(db(), db::Exemption::Presence);
         call.run(db());
         return call.out("@current_num").toInt();
     };
