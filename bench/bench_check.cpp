@@ -13,6 +13,7 @@
 #include "database/procedures/procedures.h"
 #include "platform/db/write.h"
 #include "tests/support/seeding.h"
+#include "bench/engine_set.h"
 #include "tests/support/support.h"
 
 #include <QCoreApplication>
@@ -32,28 +33,6 @@ int targetLines()
     const int n = qEnvironmentVariableIntValue("VEX_BENCH_LINES");
     return n > 0 ? n : 1000000;
 }
-
-// Runs the body on a fresh account set of one engine: SQLite, or the PostgreSQL server of VEX_TEST_PG.
-class EngineSet {
-public:
-    EngineSet(benchmark::State &state, bool postgres) : saved_(qgetenv("VEX_TEST_PG"))
-    {
-        if (postgres && saved_.isEmpty()) {
-            state.SkipWithError("VEX_TEST_PG is not set");
-            return;
-        }
-        if (!postgres)
-            qunsetenv("VEX_TEST_PG");
-        set_.emplace();
-        if (!saved_.isEmpty())
-            qputenv("VEX_TEST_PG", saved_);
-    }
-    bool ok() const { return set_.has_value(); }
-    QSqlDatabase db() const { return set_->db(); }
-private:
-    QByteArray saved_;
-    std::optional<vextest::AccountSet> set_;
-};
 
 // The set: goods G1… with a cost of their own, rooms K1…K10; month by month each goods is received in every room
 // (10 at its cost) and then sold seven times (1 at twice its cost), 20 goods a bill. Returns the ledger lines.
@@ -160,7 +139,7 @@ double onePassFloor(const QSqlDatabase &c, const QString &rule)
 
 void BM_Check(benchmark::State &state, bool postgres)
 {
-    EngineSet set(state, postgres);
+    vexbench::EngineSet set(state, postgres);
     if (!set.ok())
         return;
     const QSqlDatabase c = set.db();

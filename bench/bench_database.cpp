@@ -4,6 +4,7 @@
 // also with 100 rows per statement. VEX_BENCH_ROWS changes the number of rows (a quick run).
 #include "database/schema/schema.h"
 #include "platform/db/decimal.h"
+#include "bench/engine_set.h"
 #include "tests/support/support.h"
 #include "bench/bench_wall.h"
 #include "platform/db/write.h"
@@ -56,32 +57,6 @@ int benchRows()
     return n > 0 ? (n + 99) / 100 * 100 : 1000000;
 }
 
-// Runs the body on a fresh account set of one engine: SQLite, or the PostgreSQL server of VEX_TEST_PG.
-class EngineSet {
-public:
-    EngineSet(benchmark::State &state, bool postgres) : saved_(qgetenv("VEX_TEST_PG"))
-    {
-        if (postgres && saved_.isEmpty()) {
-            state.SkipWithError("VEX_TEST_PG is not set");
-            return;
-        }
-        if (!postgres)
-            qunsetenv("VEX_TEST_PG");
-        set_.emplace();
-        if (!saved_.isEmpty())
-            qputenv("VEX_TEST_PG", saved_);
-    }
-    ~EngineSet()
-    {
-        set_.reset();
-    }
-    bool ok() const { return set_.has_value(); }
-    QSqlDatabase db() const { return set_->db(); }
-private:
-    QByteArray saved_;
-    std::optional<vextest::AccountSet> set_;
-};
-
 const char *const kLineColumns = "bill_id, material_id, pcbh, amount, unit_price, fact_money, cb_price, cb_money";
 
 // The values of line i: 100 goods per bill, quantities and prices with decimals, bound as exact decimal text.
@@ -102,7 +77,7 @@ void rawInsert(benchmark::State &state, bool postgres, int rowsPerStatement, boo
     const int rows = benchRows();
     for (auto _ : state) {
         state.PauseTiming();
-        auto set = std::make_unique<EngineSet>(state, postgres);
+        auto set = std::make_unique<vexbench::EngineSet>(state, postgres);
         if (!set->ok()) {
             state.ResumeTiming();
             return;

@@ -190,18 +190,26 @@ void BillStore::lockBill(const QString &billNo) const
                  {billNo.trimmed()});
 }
 
+namespace {
+// Claims the source `h` names for its bill, as a bill of `kind` between the rooms of `rooms`.
+QString claimSourceOf(const QSqlDatabase &db, const BillKind &kind, const BillHeader &h, const BillHeader &rooms)
+{
+    BillHeader named;
+    named.billNo = h.billNo;
+    named.flag = kind.flag;
+    named.kclx = kind.kclx;
+    named.sourceBill = h.sourceBill;
+    named.roomId = rooms.roomId;
+    named.otherRoomId = rooms.otherRoomId;
+    return claimNamedSource(db, named);
+}
+} // namespace
+
 QString BillStore::claimNewBillSource(const BillHeader &h) const
 {
     if (!namesSource(*kind_) || billState(db_, kind_->headerTable, kind_->identity(), h.billNo) != Outcome::NoBill)
         return QString();
-    BillHeader named;
-    named.billNo = h.billNo;
-    named.flag = kind_->flag;
-    named.kclx = kind_->kclx;
-    named.sourceBill = h.sourceBill;
-    named.roomId = h.roomId;
-    named.otherRoomId = h.otherRoomId;
-    return claimNamedSource(db_, named);
+    return claimSourceOf(db_, *kind_, h, h);
 }
 
 QString BillStore::claimHeldSource(const BillHeader &h, const BillHeader &rooms, bool lines) const
@@ -213,14 +221,7 @@ QString BillStore::claimHeldSource(const BillHeader &h, const BillHeader &rooms,
         return QString();
     if (!lines && lineGoods(h.billNo).isEmpty())
         return QString();
-    BillHeader named;
-    named.billNo = h.billNo;
-    named.flag = kind_->flag;
-    named.kclx = kind_->kclx;
-    named.sourceBill = h.sourceBill;
-    named.roomId = rooms.roomId;
-    named.otherRoomId = rooms.otherRoomId;
-    return claimNamedSource(db_, named);
+    return claimSourceOf(db_, *kind_, h, rooms);
 }
 
 bool BillStore::keepHeldSource(const BillHeader &h, const BillHeader &held, const QString &claimed) const
