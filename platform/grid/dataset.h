@@ -353,11 +353,6 @@ private:
     // A value of an SQLite row as the dataset holds it (recent: the reader whose recent values of the column it
     // shares, or none).
     QVariant sqliteValue(const SqliteRows &q, int column, FieldKind kind, Reader *recent) const;
-    // The dataset's statement within one of its own, ordered by the key: its rows (or, keysOnly, its key columns)
-    // where condition holds.
-    QString keyedStatement(const QString &condition, bool keysOnly) const;
-    // The key compared (op) with the key of a record (its text, RecordKeys); its values are appended to params.
-    QString keyCondition(const QString &op, std::string_view key, QVariantList &params) const;
     // The key text of a row.
     std::string keyOf(const std::vector<QVariant> &row) const;
     // The rows read at open: the first ones of a dataset read as it is needed (lazy), otherwise all.
