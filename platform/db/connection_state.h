@@ -15,6 +15,9 @@
 // - A lost line drops every statement held for the connection (markLost), and nothing is held or sent for a
 //   transaction of a lost line afterwards: held statements would otherwise go, one by one through a statement that
 //   reconnects first, to the next session, where a write told as not saved would land outside its transaction.
+// - A round trip of statements sent together whose every statement was answered, and whose end was lost (the server
+//   stopped, the line went): what the statements did stands, so a COMMIT answered among them saved the work
+//   (commit, runGuarded); the connection is marked lost and its next use reconnects.
 // - A db::Refusal raised inside a procedure leaves callProc as that Refusal, its text and box unchanged; any other
 //   failure without a code of its own leaves it as E99.
 #pragma once

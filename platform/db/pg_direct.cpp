@@ -217,16 +217,21 @@ PipeOutcome runPipeline(PGconn *conn, const QList<Piped> &statements)
     if (!sending)
         out.error = errorOf(nullptr, conn);
     const bool synced = PQpipelineSync(conn) == 1;
+    int answered = 0; // statements whose answer arrived without a failure
     for (const Sent &s : std::as_const(sent)) {
         while (PGresult *r = PQgetResult(conn)) {
             switch (PQresultStatus(r)) {
             case PGRES_TUPLES_OK:
-                if (!s.prepare)
+                if (!s.prepare) {
                     out.rows[s.index] = rowsOf(r);
+                    ++answered;
+                }
                 break;
             case PGRES_COMMAND_OK:
                 if (s.prepare)
                     out.prepared[s.index] = true;
+                else
+                    ++answered;
                 break;
             case PGRES_PIPELINE_ABORTED:
                 break;
@@ -240,19 +245,31 @@ PipeOutcome runPipeline(PGconn *conn, const QList<Piped> &statements)
             PQclear(r);
         }
     }
+    // The end of the round trip: the answer to the sync. Anything else in its place is the server ending the session
+    // (a server being stopped says so first) or the line going.
+    QSqlError end;
+    bool ended = false;
     if (synced) {
-        // The answer to the sync ends the pipeline.
         while (PGresult *r = PQgetResult(conn)) {
-            const bool end = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            ended = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            if (!ended && end.type() == QSqlError::NoError)
+                end = errorOf(r, conn);
             PQclear(r);
-            if (end)
+            if (ended)
                 break;
         }
     }
-    if (!PQexitPipelineMode(conn) && out.error.type() == QSqlError::NoError)
-        out.error = errorOf(nullptr, conn);
-    if (PQstatus(conn) == CONNECTION_BAD && out.error.type() == QSqlError::NoError)
-        out.error = errorOf(nullptr, conn);
+    const bool left = PQexitPipelineMode(conn) == 1;
+    if (left && ended && PQstatus(conn) != CONNECTION_BAD)
+        return out;
+    if (out.error.type() != QSqlError::NoError)
+        return out; // a failure of its own came first
+    // A session whose round trip cannot be ended is lost, whatever the library said: it cannot be used again. The
+    // error names the connection's failure (SQLSTATE 08006) where the server gave no code of its own.
+    const QSqlError why = end.type() != QSqlError::NoError ? end : errorOf(nullptr, conn);
+    out.error = QSqlError(why.driverText(), why.databaseText(), QSqlError::ConnectionError,
+                          why.nativeErrorCode().isEmpty() ? QStringLiteral("08006") : why.nativeErrorCode());
+    out.lostAfterAnswers = synced && sending && answered == statements.size();
     return out;
 }
 

@@ -39,12 +39,16 @@ struct PipeOutcome {
     QList<bool> prepared;            // each statement's prepare went through (when asked for)
     QSqlError error;                 // NoError when every statement ran
     int failed = -1;                 // the statement that failed (-1: none, or the connection itself)
+    // Every statement was answered without a failure, and the line went before the end of the round trip (error is
+    // that loss): what the statements did stands, a COMMIT among them included, and the session is gone.
+    bool lostAfterAnswers = false;
     bool entered = true;             // false: the connection was busy and nothing was sent
 };
 
 // Sends the statements in one message and reads their answers. The server runs them in order, each as a statement of
 // its own; the first failure stops those after it. Inside a transaction, a failure leaves the transaction aborted,
-// as a failed statement run alone does.
+// as a failed statement run alone does. A round trip that cannot be ended (the line went before its end, or the
+// library stays in pipeline mode) is a lost connection: the session cannot be used again.
 PipeOutcome runPipeline(pg_conn *conn, const QList<Piped> &statements);
 
 // Whether a transaction (or a failed one) is open on the connection: Unknown while a result of Qt's is still being

@@ -265,15 +265,20 @@ bool runGuarded(const QSqlDatabase &db, const QList<Statement> &statements)
     }
     const qsizetype end = first + block.size(); // the first of `after`
     const ErrorKind kind = o->error.type() == QSqlError::NoError ? ErrorKind::None : classify(o->error);
-    const bool ran = o->error.type() == QSqlError::NoError;
+    // Every statement answered, the COMMIT too where it went along, though the line went before the round trip's
+    // end: the statements stand, and the next use of the connection reconnects.
+    const bool ran = o->error.type() == QSqlError::NoError || o->lostAfterAnswers;
+    if (o->lostAfterAnswers)
+        markLost(db);
     if (withCommit && (ran || o->failed >= end || kind == ErrorKind::ConnectionLost)) {
         // The COMMIT's answer, or an answer lost on the way after the COMMIT was sent: commit decides from it.
         QMutexLocker l(&stateMutex);
-        states()[db.connectionName()].sentCommit = ConnState::SentCommit{ran, o->error};
+        states()[db.connectionName()].sentCommit =
+            ConnState::SentCommit{ran, ran ? QSqlError() : o->error};
         sentCommits.fetchAndAddRelaxed(1);
         return true;
     }
-    if (ran)
+    if (ran && !o->lostAfterAnswers)
         return true;
     const QList<Statement> sent = first > 0 ? held + block + after : block + after;
     // A failure before the block's own statements, of its savepoint or its release, or one that no other way can

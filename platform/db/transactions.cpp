@@ -272,8 +272,12 @@ void commit(const QSqlDatabase &db)
                 rollback(db);
                 raise(db, piped->error, held.at(piped->failed).sql);
             }
-            ok = piped->error.type() == QSqlError::NoError;
-            failure = piped->error;
+            // Every answer arrived, the COMMIT's too, and the line went before the end of the round trip: saved,
+            // and the next use reconnects.
+            ok = piped->error.type() == QSqlError::NoError || piped->lostAfterAnswers;
+            failure = ok ? QSqlError() : piped->error;
+            if (piped->lostAfterAnswers)
+                markLost(db);
         } else {
             // The connection takes no pipeline now: the held writes, the marker and the COMMIT one by one.
             try {

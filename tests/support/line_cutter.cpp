@@ -24,6 +24,22 @@ const QByteArray kCommitEnd("COMMIT\0", 7);
 const QByteArray kCommitted("C\0\0\0\x0b" "COMMIT\0", 11);
 const QByteArray kReady("Z\0\0\0\x05", 5);
 
+// The ErrorResponse a server being stopped (fast) sends each session before it ends it.
+QByteArray stoppingMessage()
+{
+    QByteArray fields;
+    for (const auto &[code, text] : {std::pair{'S', "FATAL"}, std::pair{'V', "FATAL"}, std::pair{'C', "57P01"},
+                                     std::pair{'M', "terminating connection due to administrator command"}})
+        fields += code + QByteArray(text) + '\0';
+    fields += '\0';
+    const quint32 length = quint32(fields.size() + 4);
+    QByteArray m(1, 'E');
+    for (int shift = 24; shift >= 0; shift -= 8)
+        m += char((length >> shift) & 0xff);
+    return m + fields;
+}
+const QByteArray kStopping = stoppingMessage();
+
 quint32 be32(const char *p)
 {
     return quint32(uchar(p[0])) << 24 | quint32(uchar(p[1])) << 16 | quint32(uchar(p[2])) << 8 | quint32(uchar(p[3]));
@@ -158,6 +174,7 @@ void LineCutter::cutAfterNextCommit()
 {
     cut_ = false;
     passAnswer_ = false;
+    passCompletion_ = false;
     withhold_ = false;
     armed_ = true;
 }
@@ -166,6 +183,17 @@ void LineCutter::cutAfterNextCommitAnswer()
 {
     cut_ = false;
     passAnswer_ = true;
+    passCompletion_ = false;
+    withhold_ = false;
+    armed_ = true;
+}
+
+void LineCutter::cutAfterNextCommitCompletion(bool serverStops)
+{
+    cut_ = false;
+    passAnswer_ = false;
+    passCompletion_ = true;
+    farewell_ = serverStops;
     withhold_ = false;
     armed_ = true;
 }
@@ -174,6 +202,7 @@ void LineCutter::cutAtNextCommit()
 {
     cut_ = false;
     passAnswer_ = false;
+    passCompletion_ = false;
     withhold_ = true;
     armed_ = true;
 }
@@ -243,11 +272,16 @@ void LineCutter::relay(int client)
                 swallowed.append(buffer, n);
                 if (!swallowed.contains(kReady))
                     continue;
-                if (swallowed.contains(kCommitted)) {
+                if (const qsizetype committed = swallowed.indexOf(kCommitted); committed >= 0) {
                     // Marked before the answer passes: the program may look as soon as it has the answer.
                     cut_ = true;
                     if (passAnswer_)
                         sendAll(client, swallowed.constData(), swallowed.size());
+                    else if (passCompletion_
+                             && sendAll(client, swallowed.constData(),
+                                        committed + 1 + be32(swallowed.constData() + committed + 1))
+                             && farewell_)
+                        sendAll(client, kStopping.constData(), kStopping.size());
                     break;
                 }
                 // The COMMIT was not carried out: its answer passes, and the cut waits for the next COMMIT.

@@ -38,6 +38,11 @@ public:
     // As cutAfterNextCommit, but the COMMIT's answer reaches the program first: the line drops right after it, before
     // the program's next statement.
     void cutAfterNextCommitAnswer();
+    // As cutAfterNextCommit, but the COMMIT's own completion reaches the program: the line drops before the rest of
+    // the round trip's answer (the server's word that it is ready again), as when the server stops right after the
+    // COMMIT of statements sent together. serverStops: the program first gets the farewell a server that is being
+    // stopped sends each session (a fatal error, SQLSTATE 57P01); otherwise the line just drops.
+    void cutAfterNextCommitCompletion(bool serverStops = true);
     // The next statement a connection sends whose text holds `text` never reaches the server: that connection is
     // dropped on both sides while the statement is on its way. Connections made afterwards pass through again.
     void cutAtNext(const QByteArray &text);
@@ -63,6 +68,8 @@ private:
     std::atomic<bool> armed_{false};
     std::atomic<bool> cut_{false};
     std::atomic<bool> passAnswer_{false};
+    std::atomic<bool> passCompletion_{false}; // the armed cut passes the answer up to the COMMIT's completion
+    std::atomic<bool> farewell_{false};       // and then the stopping server's fatal error
     std::atomic<bool> withhold_{false}; // the armed cut drops the COMMIT itself
     std::atomic<bool> refusing_{false};
     std::atomic<bool> cutAtText_{false};

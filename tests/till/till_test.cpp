@@ -1431,3 +1431,52 @@ TEST_F(TillCutLineTest, ASettleWhoseReadBeforeItFailedNeverLandsWithTheNextSale)
     EXPECT_EQ(db::Decimal::fromVariant(value("SELECT jzbfje FROM store_bill WHERE bill_id = ?", {first})).toString(),
               "12.5");
 }
+
+// The server stops right after carrying out a COMMIT the till sent together with other statements: the COMMIT's
+// completion reaches the till, the end of that round trip does not. A line (增加) and a settlement (确认) whose COMMIT
+// completed are stored, and the till says nothing of a failure for either; its next sale goes on a connection made
+// anew.
+TEST_F(TillCutLineTest, AWriteWhoseCommitCompletedBeforeTheLineDroppedIsToldSaved)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "A1", "1");
+    const QString no = w->Edit_billno->text();
+    ASSERT_FALSE(no.isEmpty());
+
+    search(w.get(), "B1");
+    ASSERT_TRUE(w->ADOQ2->locate("material_id", "B1"));
+    vextest::click(w->BitBtn3);
+    vextest::type(w->Edit_cl_amount, "2");
+    cutter_->cutAfterNextCommitCompletion();
+    script().clear();
+    vextest::click(w->BitBtn_Add);
+    ASSERT_TRUE(cutter_->cut());
+    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    EXPECT_EQ(amountOnSale(no, "B1"), "2");
+    EXPECT_EQ(stockOf("B1"), "8");
+    EXPECT_TRUE(w->ADOQ3->locate("material_id", "B1"));
+    EXPECT_EQ(db::fmtNum(w->ADOQ3->value(QStringLiteral("amount"))), "2");
+
+    vextest::click(w->BitBtn_shenhe);
+    vextest::type(w->Edit_sk, "20");
+    cutter_->cutAfterNextCommitCompletion();
+    script().clear();
+    vextest::click(w->BitBtn_queding);
+    ASSERT_TRUE(cutter_->cut());
+    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    db::Result r = db::exec(db(), "SELECT jzflag, sh_czybh, jzbfje FROM store_bill WHERE bill_id = ?", {no});
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toString().trimmed(), "1");
+    EXPECT_EQ(r.value(1).toString().trimmed(), kCashier);
+    EXPECT_EQ(db::Decimal::fromVariant(r.value(2)).toString(), "15");
+    EXPECT_EQ(w->Edit_ss->text(), "15");
+    EXPECT_EQ(w->Edit_zl->text(), "5");
+
+    script().clear();
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "C1", "1");
+    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    EXPECT_NE(w->Edit_billno->text(), no);
+    EXPECT_EQ(stockOf("C1"), "0");
+}

@@ -890,6 +890,52 @@ TEST_F(DbLayer, ACommitWhoseAnswerIsLostIsReportedAsUnknownAndTheNextUseReconnec
     db::close(name);
 }
 
+// The COMMIT's completion arrives and the line goes before the end of its round trip (the server stopped right after
+// the COMMIT, saying so or not): the write is saved and returns as saved, whether the COMMIT went with held writes or
+// with a guarded block of the write's last step; the next use reconnects.
+TEST_F(DbLayer, ACommitCompletedBeforeTheLineGoesIsSavedAndTheNextUseReconnects)
+{
+    if (d.engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL: only a server's answer can be lost";
+    vextest::LineCutter cutter(d.spec().host, d.spec().port);
+    ASSERT_TRUE(cutter.listening()) << cutter.whyNot().toStdString();
+    const QString name = QStringLiteral("through_cutter");
+    {
+        QSqlDatabase c = db::open(cutter.through(d.spec()), name);
+        const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
+        db::registerProc(QStringLiteral("test_guarded_write"), {{"@id", db::ParamKind::Integer, db::ParamDir::In}},
+                         [&](db::ProcCall &call) {
+                             ASSERT_TRUE(db::runGuarded(call.db(), {{insert, {call.integer("@id"), "block"}}}));
+                         });
+        const std::vector<std::pair<const char *, std::function<void(int)>>> writes = {
+            {"held writes", [&](int id) { db::Write(c).run([&] { db::holdWrite(c, {insert, {id, "held"}}); }); }},
+            {"a guarded block",
+             [&](int id) {
+                 db::ProcParams p;
+                 p.add("@id", db::ParamKind::Integer, db::ParamDir::In, 0, id);
+                 db::Write(c).run({}, [&] { db::callProc(c, QStringLiteral("test_guarded_write"), p); });
+             }},
+        };
+        int id = 0;
+        for (const bool serverStops : {true, false})
+            for (const auto &[what, write] : writes) {
+                SCOPED_TRACE(std::string(what) + (serverStops ? ", the server stopping" : ", the line dropping"));
+                ++id;
+                cutter.cutAfterNextCommitCompletion(serverStops);
+                try {
+                    write(id);
+                } catch (const db::Error &e) {
+                    ADD_FAILURE() << "a completed COMMIT told as " << int(e.kind()) << ": " << e.cause().toStdString();
+                }
+                EXPECT_TRUE(cutter.cut());
+                EXPECT_FALSE(db::inTransaction(c));
+                EXPECT_EQ(vextest::count(d.db(), "t"), id);
+                EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t").toInt(), id); // reconnected
+            }
+    }
+    db::close(name);
+}
+
 // A guarded block in a write's last step goes to the server with the COMMIT: the row is committed before the write's
 // own commit is reached, and that commit decides from the COMMIT's answer: refused, lost, or saved. A block that fails
 // stops the COMMIT with it, and the other way runs and commits. Inside a caller's transaction the COMMIT waits.
