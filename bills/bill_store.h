@@ -174,8 +174,9 @@ public:
     // line.materialId from head's bill, then totals and settlement, and recount.
     void deleteLine(const BillHeader &head, const BillLine &line, const ExtraParams &extra = {}) const;
     // 状态保存 (exchange bills): the header with its state, then every goods of the bill recounted. Refuses a number
-    // that is not stored.
-    void saveState(const BillHeader &h) const;
+    // that is not stored; storedBill: the caller shows the bill as stored, so one another workstation deleted
+    // meanwhile is refused as deleted (deletedBillSaveText).
+    void saveState(const BillHeader &h, bool storedBill = false) const;
     // Refuses (db::Refusal) a change to a stored bill of this kind that another bill took over; of an order, any change
     // or its deletion (requireDocumentNotTaken).
     void requireNotTakenOver(const QString &billNo, bool deleting = false) const;

@@ -487,12 +487,15 @@ bool BillStore::saveWrittenHeader(const BillHeader &h, bool storedBill) const
     return inserted;
 }
 
-void BillStore::saveState(const BillHeader &h) const
+void BillStore::saveState(const BillHeader &h, bool storedBill) const
 {
     db::Write(db_).run([&] {
         lockBill(h.billNo);
-        if (!stored(h.billNo))
+        if (!stored(h.billNo)) {
+            if (storedBill)
+                throw db::Refusal(kInfo, deletedBillSaveText(h.billNo));
             throw notStoredRefusal();
+        }
         requireOpen(h.billNo);
         db::RowStamp unread;
         changeHeader(db_, kind_->headerTable, kind_->lineTable, kind_->identity(), h.billNo,
