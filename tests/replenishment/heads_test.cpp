@@ -462,6 +462,66 @@ TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
     EXPECT_EQ(stock("K1", A), QStringLiteral("1"));
 }
 
+// A row of the picker whose own money fits but that takes the store return bill's total past the range of a number is
+// refused before it is written, naming the total, and stays chosen; a row that replaces the goods' line on the bill
+// counts the new money in place of the old one.
+TEST_F(HeadsTest, PickerRowsTakingTheBillTotalPastTheRangeAreRefused)
+{
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag, total_money) VALUES "
+                        "('F1_1_60', '1', 'CR', 'K1', '2026-03-01', '0', 0)");
+    for (const QString &g : {A, B})
+        vextest::seed(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, "
+                            "total_money) VALUES ('F1_1_60', ?, 4, 10, 40, 40)",
+                      {g});
+    {
+        db::Transaction t(db());
+        vextest::Seeding seeding(db());
+        bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("CR")}).settle(QStringLiteral("F1_1_60"));
+        bills::recountGoods(db(), {A, B});
+        t.commit();
+    }
+    PickerStore p(db(), {QStringLiteral("F1"), QStringLiteral("admin"), QStringLiteral("W1")});
+    PickerTarget t;
+    t.listTable = QStringLiteral("store_bill_list");
+    t.billNo = QStringLiteral("F1_2_70");
+    t.roomId = QStringLiteral("K1");
+    t.roomName = QStringLiteral("总仓");
+    t.supplierId = QStringLiteral("100000007");
+    t.handler = QStringLiteral("李四");
+    t.userId = QStringLiteral("admin");
+    const auto choose = [&](const QList<std::pair<QString, const char *>> &rows) {
+        vextest::seed(db(), "DELETE FROM material_selectmid");
+        p.search(QStringLiteral("K1"), QStringLiteral("100000007"), QStringLiteral("01|镜片"), QString(), QString());
+        p.markAll(true);
+        p.addChosen(t.billNo);
+        for (const auto &[g, price] : rows)
+            vextest::seed(db(), "UPDATE material_selectmid SET amount = 1, danjia = ? WHERE winid = 'W1' AND "
+                                "material_id = ?",
+                          {QString::fromLatin1(price), g});
+        vextest::seed(db(), "DELETE FROM material_selectmid WHERE amount IS NULL OR amount = 0");
+    };
+    const QString most = QStringLiteral("99999999999999");
+    choose({{A, "99999999999999"}, {B, "1"}});
+    auto out = p.commit(t);
+    EXPECT_EQ(out.saved, QStringList{A});
+    ASSERT_EQ(out.failed.size(), 1);
+    EXPECT_EQ(out.failed.first(), B + QStringLiteral(": 本单总金额99999999999999,增加本条明细后超出范围，总金额的绝对值"
+                                                     "不能超过 99999999999999.99，操作中止！"));
+    EXPECT_EQ(vextest::count(db(), "material_selectmid", "material_id = ?", {B}), 1); // the row stays chosen
+    EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = 'F1_2_70'"), most);
+    EXPECT_EQ(stock("K1", B), QStringLiteral("4"));
+
+    // A's line again, at the same money: it replaces the line, the total stays.
+    choose({{A, "99999999999999"}});
+    out = p.commit(t);
+    EXPECT_EQ(out.saved, QStringList{A});
+    EXPECT_TRUE(out.failed.isEmpty()) << out.failed.join('\n').toStdString();
+    EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = 'F1_2_70'"), most);
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = 'F1_2_70'"), 1);
+    EXPECT_EQ(stock("K1", A), QStringLiteral("3"));
+    expectClean();
+}
+
 TEST_F(HeadsTest, PurchaseRequestTakesAnIssueBillOverAsAnInternalPurchaseStockIn)
 {
     // K1 holds 5 of A and issues 2 to K2.
