@@ -56,12 +56,14 @@ void writeSettlement(const QSqlDatabase &db, const BillIdentity &id, const QStri
                      const Auditor *audit = nullptr);
 
 // A line about to be written into a bill, for requireFiguresInRange: its goods, the bill's room (and a transfer's
-// receiving room), the bill's day and its total before the line, and the quantity and money the line adds, less what
-// the lines it replaces on the bill held.
+// receiving room), the bill's day (none: the day of the writing) and its total before the line, and the quantity and money the line adds, less what
+// the lines it replaces on the bill held; curryear: the account year as the stock routine reads it
+// (ledger::StockLedger::curryear, known once the goods is locked).
 struct LineChange {
     QString goods, roomId, otherRoomId;
     QDate date;
     db::Decimal total, qty, money;
+    QString curryear;
 };
 // Refuses (db::Refusal in an information box on the quantity box, naming the figure and what it holds) a line that
 // would take the bill's total, or a figure of the goods' stock it moves, past the range of a number, where neither

@@ -122,10 +122,11 @@ void requireFiguresInRange(const QSqlDatabase &db, const BillKind &k, const Line
     case movement::Direction::Value:
         return;
     }
-    const QString curryear =
-        db::scalar(db, QStringLiteral("SELECT curryear FROM factory_info ORDER BY id")).toString().trimmed();
-    const QString year = c.date.toString(QStringLiteral("yyyy"));
-    const QString month = c.date.toString(QStringLiteral("yyyy-MM"));
+    const QString &curryear = c.curryear;
+    // A bill without a day (a till's sale, dated when it is written) is of today.
+    const QDate day = c.date.isValid() ? c.date : QDate::currentDate();
+    const QString year = day.toString(QStringLiteral("yyyy"));
+    const QString month = day.toString(QStringLiteral("yyyy-MM"));
     const QString in = QStringLiteral("入库"), out = QStringLiteral("出库");
 
     // What the line adds to each room's stock and year figures, to every room's stock, and to the month-end stock

@@ -135,7 +135,7 @@ void BillStore::requirePostedFiguresInRange(const BillHeader &head, const BillLi
                           {goods, h ? h->roomId : head.roomId.trimmed(),
                            receiving.trimmed(), h ? h->date : head.date,
                            h ? this->money(head.billNo).total : db::Decimal(), posted.amount - replacedQty,
-                           *money - replacedMoney});
+                           *money - replacedMoney, goodsLock.curryear()});
 }
 
 void BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) const

@@ -278,8 +278,9 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
             if (keepHeldSource(h, *before, held))
                 moved += lineGoods(h.billNo);
         }
+        ledger::StockLedger goodsLock(db_);
         if (kind_->movesStock())
-            ledger::StockLedger(db_).lockGoods(goods);
+            goodsLock.lockGoods(goods);
         // A stored bill keeps its room: the stock is checked there.
         const QString room = before ? before->roomId : h.roomId.trimmed();
         const QString roomName = before ? before->roomName : h.roomName;
@@ -290,7 +291,8 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
         }
         requireFiguresInRange(db_, *kind_,
                               {goods, room, before ? before->otherRoomId : h.otherRoomId, before ? before->date : h.date,
-                               before ? money(h.billNo).total : db::Decimal(), l.amount, l.money()});
+                               before ? money(h.billNo).total : db::Decimal(), l.amount, l.money(),
+                               kind_->movesStock() ? goodsLock.curryear() : QString()});
         ensureHeader(h, &inserted, claimed);
         if (!inserted && isBatch(h.billNo))
             throw batchLineRefusal();
@@ -348,14 +350,16 @@ bool BillStore::setLine(const BillHeader &h, const BillLine &l) const
     // goods' line of a stored bill, which keeps its room and day.
     lockBill(h.billNo);
     const auto before = header(h.billNo);
+    ledger::StockLedger goodsLock(db_);
     if (kind_->movesStock())
-        ledger::StockLedger(db_).lockGoods(goods);
+        goodsLock.lockGoods(goods);
     const auto [replacedQty, replacedMoney] =
         before ? goodsOnBill(db_, kind_->lineTable, h.billNo, goods) : std::pair<db::Decimal, db::Decimal>();
     requireFiguresInRange(db_, *kind_,
                           {goods, before ? before->roomId : h.roomId.trimmed(), before ? before->otherRoomId : h.otherRoomId,
                            before ? before->date : h.date, before ? money(h.billNo).total : db::Decimal(),
-                           l.amount - replacedQty, l.money() - replacedMoney});
+                           l.amount - replacedQty, l.money() - replacedMoney,
+                           kind_->movesStock() ? goodsLock.curryear() : QString()});
     bool inserted = false;
     ensureHeader(h, &inserted);
     writeLine(db_, kind_->lineTable, h.billNo.trimmed(), l);

@@ -735,6 +735,28 @@ TEST_F(BillsTest, ALineTakingAFigurePastTheRangeIsRefusedBeforePosting)
         EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty())
             << accountsets::checkInvariants(db()).join('\n').toStdString();
     }
+
+    // A line that replaces the goods' line on the bill counts in its place: posted again with as much as a number
+    // holds, it is stored.
+    goods = QStringLiteral("M9");
+    vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, sj, bzpfj, "
+                        "avg_price, current_num) VALUES (?, '镜盒', '个', '0', 0, 0, 0, 0, 0)",
+                  {goods});
+    TForm_plstore w;
+    w.show();
+    newBill(&w);
+    script().clear();
+    for (int i = 0; i < 2; ++i) {
+        pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, goods);
+        vextest::type(w.Edit_cl_amount, most);
+        vextest::type(w.Edit_cl_dj, "0.0001");
+        vextest::click(&w, "BitBtn_Add");
+    }
+    EXPECT_EQ(script().texts().filter("超出范围"), QStringList());
+    EXPECT_EQ(db::fmtNum(value("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ?", {w.Edit_billno->text()})),
+              most);
+    EXPECT_EQ(db::fmtNum(value("SELECT current_num FROM material_list WHERE material_id = ?", {goods})), most);
+    EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty());
 }
 
 TEST_F(BillsTest, ALineForABillDeletedElsewhereIsRefused)
