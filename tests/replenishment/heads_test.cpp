@@ -462,9 +462,9 @@ TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
     EXPECT_EQ(stock("K1", A), QStringLiteral("1"));
 }
 
-// A row of the picker whose own money fits but that takes the store return bill's total past the range of a number is
-// refused before it is written, naming the total, and stays chosen; a row that replaces the goods' line on the bill
-// counts the new money in place of the old one.
+// 提交 of the picker into a store return bill: a row whose own money fits but that takes the bill's total past the
+// range of a number is refused before it is written, named with the total, and stays chosen; a row that replaces the
+// goods' line on the bill counts its money in place of the old line's.
 TEST_F(HeadsTest, PickerRowsTakingTheBillTotalPastTheRangeAreRefused)
 {
     vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag, total_money) VALUES "
@@ -480,43 +480,51 @@ TEST_F(HeadsTest, PickerRowsTakingTheBillTotalPastTheRangeAreRefused)
         bills::recountGoods(db(), {A, B});
         t.commit();
     }
-    PickerStore p(db(), {QStringLiteral("F1"), QStringLiteral("admin"), QStringLiteral("W1")});
-    PickerTarget t;
-    t.listTable = QStringLiteral("store_bill_list");
-    t.billNo = QStringLiteral("F1_2_70");
-    t.roomId = QStringLiteral("K1");
-    t.roomName = QStringLiteral("总仓");
-    t.supplierId = QStringLiteral("100000007");
-    t.handler = QStringLiteral("李四");
-    t.userId = QStringLiteral("admin");
-    const auto choose = [&](const QList<std::pair<QString, const char *>> &rows) {
-        vextest::seed(db(), "DELETE FROM material_selectmid");
-        p.search(QStringLiteral("K1"), QStringLiteral("100000007"), QStringLiteral("01|镜片"), QString(), QString());
-        p.markAll(true);
-        p.addChosen(t.billNo);
-        for (const auto &[g, price] : rows)
-            vextest::seed(db(), "UPDATE material_selectmid SET amount = 1, danjia = ? WHERE winid = 'W1' AND "
-                                "material_id = ?",
-                          {QString::fromLatin1(price), g});
-        vextest::seed(db(), "DELETE FROM material_selectmid WHERE amount IS NULL OR amount = 0");
+    TForm_thcpxz p;
+    p.TargetListTable = QStringLiteral("store_bill_list");
+    p.show();
+    p.Edit_billno->setText(QStringLiteral("F1_2_70"));
+    p.Edit_kfbh->setText(QStringLiteral("K1"));
+    p.Edit_kfname->setText(QStringLiteral("总仓"));
+    p.Edit_dwbh->setText(QStringLiteral("100000007"));
+    p.Edit_jsr->setText(QStringLiteral("李四"));
+    // The goods found chosen, those of rows each with a quantity of 1 and its price, the others taken off the list.
+    const auto commit = [&](const QList<std::pair<QString, const char *>> &rows) {
+        script().clear();
+        click(&p, "BitBtn_query");
+        p.CheckBox1->setChecked(true);
+        p.CheckBox1Click();
+        click(&p, "BitBtn_insert");
+        for (const QString &g : {A, B, C}) {
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r.first == g; });
+            if (!p.ADOQ3->locate(QStringLiteral("material_id"), g))
+                continue;
+            if (row == rows.end()) {
+                click(&p, "BitBtn_delcurrent");
+                continue;
+            }
+            p.ADOQ3->setValue(QStringLiteral("amount"), 1);
+            p.ADOQ3->setValue(QStringLiteral("danjia"), QString::fromLatin1(row->second));
+            ASSERT_TRUE(p.ADOQ3->post());
+        }
+        click(&p, "BitBtn_commit");
     };
     const QString most = QStringLiteral("99999999999999");
-    choose({{A, "99999999999999"}, {B, "1"}});
-    auto out = p.commit(t);
-    EXPECT_EQ(out.saved, QStringList{A});
-    ASSERT_EQ(out.failed.size(), 1);
-    EXPECT_EQ(out.failed.first(), B + QStringLiteral(": 本单总金额99999999999999,增加本条明细后超出范围，总金额的绝对值"
-                                                     "不能超过 99999999999999.99，操作中止！"));
-    EXPECT_EQ(vextest::count(db(), "material_selectmid", "material_id = ?", {B}), 1); // the row stays chosen
-    EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = 'F1_2_70'"), most);
+    commit({{A, "99999999999999"}, {B, "1"}});
+    EXPECT_EQ(p.Panel6->lines(),
+              (QStringList{B + QStringLiteral(": 本单总金额99999999999999,增加本条明细后超出范围，总金额的绝对值不能超过 "
+                                             "99999999999999.99，操作中止！"),
+                           QStringLiteral("以上这些产品保存失败,仍留在已选列表中,请检查!")}));
+    ASSERT_EQ(p.ADOQ3->recordCount(), 1); // the refused row stays chosen
+    EXPECT_EQ(p.ADOQ3->value(0, QStringLiteral("material_id")).toString(), B);
+    EXPECT_EQ(db::fmtNum(value("SELECT total_money FROM store_bill WHERE bill_id = 'F1_2_70'")), most);
     EXPECT_EQ(stock("K1", B), QStringLiteral("4"));
 
-    // A's line again, at the same money: it replaces the line, the total stays.
-    choose({{A, "99999999999999"}});
-    out = p.commit(t);
-    EXPECT_EQ(out.saved, QStringList{A});
-    EXPECT_TRUE(out.failed.isEmpty()) << out.failed.join('\n').toStdString();
-    EXPECT_EQ(value("SELECT total_money FROM store_bill WHERE bill_id = 'F1_2_70'"), most);
+    // A's line again at the same money, B taken off: A's line is replaced and the total stays.
+    commit({{A, "99999999999999"}});
+    EXPECT_TRUE(said(QStringLiteral("提交完成!"))) << p.Panel6->lines().join('|').toStdString();
+    EXPECT_EQ(p.ADOQ3->recordCount(), 0);
+    EXPECT_EQ(db::fmtNum(value("SELECT total_money FROM store_bill WHERE bill_id = 'F1_2_70'")), most);
     EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = 'F1_2_70'"), 1);
     EXPECT_EQ(stock("K1", A), QStringLiteral("3"));
     expectClean();
