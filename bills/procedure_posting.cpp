@@ -86,7 +86,9 @@ try {
             posted.amount += db::Decimal::fromVariant(db::scalar(
                 db_, QStringLiteral("SELECT SUM(amount) FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind.lineTable),
                 {head.billNo.trimmed(), line.materialId.trimmed()}));
-        if (posting)
+        // What the procedure refuses in its own words (an audited bill, a quantity not above 0, a negative price)
+        // is left to it.
+        if (posting && before != Outcome::Audited && posted.amount > db::Decimal() && posted.unitPrice >= db::Decimal())
             requirePostedFiguresInRange(head, posted, extra, before != Outcome::NoBill);
     };
     const auto call = [&] { callProcedure(db_, kind, head, posted, action, extra); };
