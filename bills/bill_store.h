@@ -174,8 +174,9 @@ public:
     // line.materialId from head's bill, then totals and settlement, and recount.
     void deleteLine(const BillHeader &head, const BillLine &line, const ExtraParams &extra = {}) const;
     // 状态保存 (exchange bills): the header with its state, then every goods of the bill recounted. Refuses a number
-    // that is not stored.
-    void saveState(const BillHeader &h) const;
+    // that is not stored; storedBill: the caller shows the bill as stored, so one another workstation deleted
+    // meanwhile is refused as deleted (deletedBillSaveText).
+    void saveState(const BillHeader &h, bool storedBill = false) const;
     // Refuses (db::Refusal) a change to a stored bill of this kind that another bill took over; of an order, any change
     // or its deletion (requireDocumentNotTaken).
     void requireNotTakenOver(const QString &billNo, bool deleting = false) const;
@@ -237,6 +238,11 @@ private:
     QString lineOfBill() const;
     // Stores an employee as the bill's handler when the stored one names nobody of the staff list.
     void adoptHandler(const QString &billNo, const QString &handler) const;
+    // callLine's range check of the line posted (its quantity with what AddToLine adds), under the bill's lock: the
+    // goods locked, then requireFiguresInRange with what the procedure will replace. extra: the call's further
+    // parameters (a transfer's receiving room); stored: the bill is stored.
+    void requirePostedFiguresInRange(const BillHeader &head, const BillLine &posted, const ExtraParams &extra,
+                                     bool stored) const;
 
     QSqlDatabase db_;
     const BillKind *kind_;

@@ -7,7 +7,10 @@
 #include "database/records/bill.h"
 #include "platform/db/db.h"
 
+#include <QDate>
 #include <QSqlDatabase>
+#include <optional>
+#include <utility>
 
 namespace bills {
 
@@ -51,5 +54,29 @@ struct Auditor {
 };
 void writeSettlement(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo, const BillMoney &m,
                      const Auditor *audit = nullptr);
+
+// A line about to be written into a bill, for requireFiguresInRange: its goods, the bill's room (and a transfer's
+// receiving room), the bill's day (none: the day of the writing) and its total before the line, and the quantity and money the line adds, less what
+// the lines it replaces on the bill held; curryear: the account year as the stock routine reads it
+// (ledger::StockLedger::curryear, known once the goods is locked).
+struct LineChange {
+    QString goods, roomId, otherRoomId;
+    QDate date;
+    db::Decimal total, qty, money;
+    QString curryear;
+};
+// Refuses (db::Refusal in an information box on the quantity box, naming the figure and what it holds) a line that
+// would take the bill's total, or a figure of the goods' stock it moves, past the range of a number, where neither
+// the settlement nor the stock routine could hold it: the stock (quantity, and value where the line's own price costs
+// it) of each room it reaches and of every room together, the year columns it counts in (opening, the column of its
+// movement, closing quantity and value, by the bill's day and the account year), and the month-end book stock from
+// the bill's month on. Run with the bill and the goods locked, before the line is written; the figures are read as
+// they stand, so both engines refuse the same lines.
+void requireFiguresInRange(const QSqlDatabase &db, const BillKind &k, const LineChange &c);
+// The quantity and money of the goods' lines on a bill (of one batch when batch is given): what a line that replaces
+// them takes away.
+std::pair<db::Decimal, db::Decimal> goodsOnBill(const QSqlDatabase &db, const QString &lineTable,
+                                                const QString &billNo, const QString &goods,
+                                                const std::optional<QString> &batch = std::nullopt);
 
 } // namespace bills

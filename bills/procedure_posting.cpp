@@ -1,6 +1,8 @@
 #include "bills/bill_date.h"
 #include "bills/bill_store.h"
+#include "bills/bill_writes.h"
 #include "bills/line_refusals.h"
+#include "database/procedures/stock_ledger.h"
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
 #include "platform/ui/ui.h"
@@ -84,6 +86,10 @@ try {
             posted.amount += db::Decimal::fromVariant(db::scalar(
                 db_, QStringLiteral("SELECT SUM(amount) FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind.lineTable),
                 {head.billNo.trimmed(), line.materialId.trimmed()}));
+        // What the procedure refuses in its own words (an audited bill, a quantity not above 0, a negative price)
+        // is left to it.
+        if (posting && before != Outcome::Audited && posted.amount > db::Decimal() && posted.unitPrice >= db::Decimal())
+            requirePostedFiguresInRange(head, posted, extra, before != Outcome::NoBill);
     };
     const auto call = [&] { callProcedure(db_, kind, head, posted, action, extra); };
     if (posting && kind.entry.employeeHandler) {
@@ -102,6 +108,36 @@ catch (const db::Error &e) {
     refuseLine(e, kind_->entry.msgStockShort,
                action != LineAction::Reverse ? auditedChangeText() : kind_->entry.msgDeleteAudited);
     throw;
+}
+
+void BillStore::requirePostedFiguresInRange(const BillHeader &head, const BillLine &posted, const ExtraParams &extra,
+                                            bool stored) const
+{
+    const BillKind &kind = *kind_;
+    const QString goods = posted.materialId.trimmed();
+    // The goods is locked as a till's line procedure locks it (queued first), so no workstation posting it waits on
+    // this line in the other order.
+    ledger::StockLedger goodsLock(db_);
+    goodsLock.queueOnGoods();
+    goodsLock.lockGoods(goods);
+    // The procedure replaces the goods' lines on the bill with the one posted: every line of the goods, or the line
+    // of its batch where the batch is chosen. A stored bill keeps its room, day and receiving room; a new one takes
+    // the receiving room the call names.
+    const auto h = stored ? header(head.billNo) : std::nullopt;
+    const QString receiving = h ? h->otherRoomId : extra.value(QStringLiteral("@roomout_id"), head.otherRoomId).toString();
+    const auto [replacedQty, replacedMoney] =
+        h ? goodsOnBill(db_, kind.lineTable, head.billNo, goods,
+                        kind.entry.batch == BatchRule::Chosen ? std::optional<QString>(posted.pcbh) : std::nullopt)
+          : std::pair<db::Decimal, db::Decimal>();
+    const auto money = db::Decimal::lineMoney(posted.amount, posted.unitPrice);
+    if (!money)
+        throw db::Refusal(ui::kInfo, db::Decimal::lineMoneyText(posted.amount.toString(), posted.unitPrice.toString()),
+                          QStringLiteral("Edit_cl_amount"));
+    requireFiguresInRange(db_, kind,
+                          {goods, h ? h->roomId : head.roomId.trimmed(),
+                           receiving.trimmed(), h ? h->date : head.date,
+                           h ? this->money(head.billNo).total : db::Decimal(), posted.amount - replacedQty,
+                           *money - replacedMoney, goodsLock.curryear()});
 }
 
 void BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) const

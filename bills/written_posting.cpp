@@ -4,7 +4,6 @@
 #include "bills/lookup_store.h"
 #include "bills/take_over.h"
 #include "database/records/header_row.h"
-#include "database/procedures/movement_types.h"
 #include "database/procedures/stock_ledger.h"
 #include "database/schema/schema.h"
 #include "platform/db/db.h"
@@ -51,56 +50,6 @@ void checkLine(const BillKind &k, const BillLine &l)
     if (!db::Decimal::lineMoney(l.amount, l.unitPrice))
         throw db::Refusal(kInfo, db::Decimal::lineMoneyText(l.amount.toString(), l.unitPrice.toString()),
                           QStringLiteral("Edit_cl_amount"));
-}
-
-// Whether a figure with what a line adds to it stays within the range of a number (both are within it, so their raw
-// sum cannot overflow).
-bool staysInRange(db::Decimal figure, db::Decimal added)
-{
-    const int64_t sum = figure.raw() + added.raw();
-    return sum >= -db::Decimal::MaxRaw && sum <= db::Decimal::MaxRaw;
-}
-
-db::Refusal pastRange(const QString &text) { return db::Refusal(kInfo, text, QStringLiteral("Edit_cl_amount")); }
-
-// A line whose own money fits may still take the bill's total, or the stock it puts into a room, past the range of a
-// number, where the settlement or the recount could not hold them: refused before the line is written, naming the
-// figure. The stock is the room's (quantity, and value where the line's own price costs it) and every room's together
-// (the goods' totals); only a kind whose lines put goods into the bill's room adds to them.
-void requireFiguresInRange(const QSqlDatabase &db, const BillKind &k, db::Decimal total, const QString &roomId,
-                           const QString &roomName, const QString &goods, const BillLine &l)
-{
-    const db::Decimal money = l.money();
-    if (k.head.money != MoneyBox::None && !staysInRange(total, money))
-        throw pastRange(QStringLiteral("本单总金额%1,增加本条明细后超出范围，总金额的绝对值不能超过 "
-                                       "99999999999999.99，操作中止！")
-                            .arg(total.toString()));
-    const movement::Type *type = movement::find(k.kclx);
-    if (!type || !type->incoming())
-        return;
-    db::Result r = db::exec(db,
-                            QStringLiteral("SELECT SUM(CASE WHEN room_id = ? THEN current_num ELSE 0 END), "
-                                           "SUM(CASE WHEN room_id = ? THEN kc_money ELSE 0 END), SUM(current_num), "
-                                           "SUM(kc_money) FROM material_list_room WHERE material_id = ?"),
-                            {roomId, roomId, goods});
-    r.next();
-    const QString room = QStringLiteral("*") + roomName.trimmed() + QStringLiteral("*库房");
-    const QString quantity = QStringLiteral("库存"), value = QStringLiteral("库存金额");
-    const struct {
-        QString place, figure;
-        db::Decimal now, added;
-        bool counted;
-    } figures[] = {
-        {room, quantity, db::Decimal::fromVariant(r.value(0)), l.amount, true},
-        {room, value, db::Decimal::fromVariant(r.value(1)), money, type->fixedCost()},
-        {QStringLiteral("各库房"), quantity, db::Decimal::fromVariant(r.value(2)), l.amount, true},
-        {QStringLiteral("各库房"), value, db::Decimal::fromVariant(r.value(3)), money, type->fixedCost()},
-    };
-    for (const auto &f : figures)
-        if (f.counted && !staysInRange(f.now, f.added))
-            throw pastRange(f.place + QStringLiteral("现有产品") + f.figure + f.now.toString() +
-                            QStringLiteral(",入库后") + f.figure +
-                            QStringLiteral("超出范围，绝对值不能超过 99999999999999.9999，操作中止！"));
 }
 
 // The cost a stored line carries (cb_price, cb_money; NULL until its goods are recounted), by goods and batch (one
@@ -329,8 +278,9 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
             if (keepHeldSource(h, *before, held))
                 moved += lineGoods(h.billNo);
         }
+        ledger::StockLedger goodsLock(db_);
         if (kind_->movesStock())
-            ledger::StockLedger(db_).lockGoods(goods);
+            goodsLock.lockGoods(goods);
         // A stored bill keeps its room: the stock is checked there.
         const QString room = before ? before->roomId : h.roomId.trimmed();
         const QString roomName = before ? before->roomName : h.roomName;
@@ -339,7 +289,10 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
             if (l.amount > stock)
                 throw Shortage(roomName, stock);
         }
-        requireFiguresInRange(db_, *kind_, before ? money(h.billNo).total : db::Decimal(), room, roomName, goods, l);
+        requireFiguresInRange(db_, *kind_,
+                              {goods, room, before ? before->otherRoomId : h.otherRoomId, before ? before->date : h.date,
+                               before ? money(h.billNo).total : db::Decimal(), l.amount, l.money(),
+                               kind_->movesStock() ? goodsLock.curryear() : QString()});
         ensureHeader(h, &inserted, claimed);
         if (!inserted && isBatch(h.billNo))
             throw batchLineRefusal();
@@ -392,6 +345,21 @@ void BillStore::deleteLine(const BillHeader &head, const BillLine &line, const E
 
 bool BillStore::setLine(const BillHeader &h, const BillLine &l) const
 {
+    const QString goods = l.materialId.trimmed();
+    // The bill and then the goods are locked before the figures the line moves are read: the line replaces the
+    // goods' line of a stored bill, which keeps its room and day.
+    lockBill(h.billNo);
+    const auto before = header(h.billNo);
+    ledger::StockLedger goodsLock(db_);
+    if (kind_->movesStock())
+        goodsLock.lockGoods(goods);
+    const auto [replacedQty, replacedMoney] =
+        before ? goodsOnBill(db_, kind_->lineTable, h.billNo, goods) : std::pair<db::Decimal, db::Decimal>();
+    requireFiguresInRange(db_, *kind_,
+                          {goods, before ? before->roomId : h.roomId.trimmed(), before ? before->otherRoomId : h.otherRoomId,
+                           before ? before->date : h.date, before ? money(h.billNo).total : db::Decimal(),
+                           l.amount - replacedQty, l.money() - replacedMoney,
+                           kind_->movesStock() ? goodsLock.curryear() : QString()});
     bool inserted = false;
     ensureHeader(h, &inserted);
     writeLine(db_, kind_->lineTable, h.billNo.trimmed(), l);
@@ -487,12 +455,15 @@ bool BillStore::saveWrittenHeader(const BillHeader &h, bool storedBill) const
     return inserted;
 }
 
-void BillStore::saveState(const BillHeader &h) const
+void BillStore::saveState(const BillHeader &h, bool storedBill) const
 {
     db::Write(db_).run([&] {
         lockBill(h.billNo);
-        if (!stored(h.billNo))
+        if (!stored(h.billNo)) {
+            if (storedBill)
+                throw db::Refusal(kInfo, deletedBillSaveText(h.billNo));
             throw notStoredRefusal();
+        }
         requireOpen(h.billNo);
         db::RowStamp unread;
         changeHeader(db_, kind_->headerTable, kind_->lineTable, kind_->identity(), h.billNo,

@@ -688,7 +688,9 @@ void BillHeadWindow::Button5Click()
         info(ui::kInfo, kind().msgNoHandler, Edit_jsr);
         return;
     }
-    const db::WriteOutcome saved = db::Write::outcome([&] { store().saveState(values()); });
+    // A closed number box shows a stored bill: one another workstation deleted meanwhile is told so.
+    const bool stored = !Edit_billno->isEnabled();
+    const db::WriteOutcome saved = db::Write::outcome([&] { store().saveState(values(), stored); });
     // The saved state is told in an information box, a failure in a plain one.
     view_.show(saved, {.failed = QStringLiteral("事物提交失败!"), .saved = QStringLiteral("状态保存成功!"),
                        .caption = saved.ok() ? ui::kInfo : QString()});

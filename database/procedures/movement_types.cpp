@@ -49,10 +49,12 @@ const QList<Type> &types()
 const QList<YearColumnInfo> &yearColumns()
 {
     static const QList<YearColumnInfo> all = {
-        {Y::Bnrk, "bnrk", 1},          {Y::Tuichang, "tuichang", -1}, {Y::Pifa, "pifa", -1},
-        {Y::Bnck, "bnck", 1},          {Y::Bnxs, "bnxs", -1},         {Y::Lstuihuo, "lstuihuo", 1},
-        {Y::StoreDbr, "store_dbr", 1}, {Y::StoreDbc, "store_dbc", -1}, {Y::Bnpd, "bnpd", 1},
-        {Y::Thz, "thz", -1},           {Y::Bnxh, "bnxh", -1},
+        {Y::Bnrk, "bnrk", 1, "本年入库"},           {Y::Tuichang, "tuichang", -1, "本年退厂家"},
+        {Y::Pifa, "pifa", -1, "本年批发销售"},      {Y::Bnck, "bnck", 1, "本年内部退货"},
+        {Y::Bnxs, "bnxs", -1, "本年零售"},          {Y::Lstuihuo, "lstuihuo", 1, "本年零售退货"},
+        {Y::StoreDbr, "store_dbr", 1, "本年调拨入"}, {Y::StoreDbc, "store_dbc", -1, "本年调拨出"},
+        {Y::Bnpd, "bnpd", 1, "本年盘点"},           {Y::Thz, "thz", -1, "调换中"},
+        {Y::Bnxh, "bnxh", -1, "本年损坏"},
     };
     return all;
 }

@@ -66,8 +66,9 @@ struct Type {
 
 struct YearColumnInfo {
     YearColumn column;
-    const char *name; // the column name
-    int factor;       // the column holds factor × qty of the rows it counts
+    const char *name;    // the column name
+    int factor;          // the column holds factor × qty of the rows it counts
+    const char *caption; // what the column counts, in the stock row's words (UTF-8)
 };
 
 // Every movement type, store bill types first in the order of the schema's CHECK, then the ledger-only ones.

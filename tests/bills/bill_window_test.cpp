@@ -625,6 +625,140 @@ TEST_F(BillsTest, TheSecondIssueOfTheLastUnitsIsRefusedInTheWindowsWords)
     EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {second.Edit_billno->text()}), 0);
 }
 
+// Lines whose own money fits but that take a figure they move past the range of a number: the bill's total, the
+// room's stock, a year column of the goods' stock rows (received, or sold wholesale, this account year) or a month's
+// book stock after a line dated before it. Each is refused before the procedure posts it, naming the figure, in an
+// information box on the quantity box; the bill, its lines and the stock stay as they were, on both engines alike.
+TEST_F(BillsTest, ALineTakingAFigurePastTheRangeIsRefusedBeforePosting)
+{
+    const QString most = QStringLiteral("99999999999999"), big = QStringLiteral("9999999");
+    // Each case has a goods of its own, costed by the average; its earlier movements are posted by the procedures.
+    QString goods;
+    int posted = 0;
+    const auto post = [&](const char *proc, const QString &qty, const QString &price, const QString &date) {
+        const vextest::Seeding seeding(db());
+        db::ProcCall::of(QLatin1String(proc))
+            .set("@bill_id", QStringLiteral("EARLIER%1").arg(++posted))
+            .set("@kfbm", "K1")
+            .set("@dwbh", QLatin1String(proc) == QLatin1String("jxc_cgrk1") ? "S1" : "C1")
+            .set("@jsr", "E1")
+            .set("@user_id", "admin")
+            .set("@input_date", date + QStringLiteral(" 00:00:00"))
+            .set("@ycl", goods)
+            .set("@shuliang", qty)
+            .set("@jj", price)
+            .set("@flag1", "0")
+            .run(db());
+    };
+    const QString year = value("SELECT curryear FROM factory_info ORDER BY id").toString();
+    const QString earlier = QString::number(year.toInt() - 1);
+    struct Case {
+        const char *what;
+        std::function<bills::BillWindow *()> make;
+        std::function<void()> before; // the goods' earlier movements
+        QString day;                  // the bill's day, empty: today
+        QString goods, qty, price, text; // goods: empty for the case's own
+    };
+    const auto receipt = [] { return static_cast<bills::BillWindow *>(new TForm_plstore); };
+    const auto issue = [] { return static_cast<bills::BillWindow *>(new TForm_plchuku); };
+    const Case cases[] = {
+        {"the bill's total", receipt, [] {}, QString(), "A1", big, big,
+         "本单总金额99999980000001,增加本条明细后超出范围，总金额的绝对值不能超过 99999999999999.99，操作中止！"},
+        {"the room's stock", receipt, [&] { post("jxc_cgrk1", most, "0.0001", year + "-01-05"); }, QString(), "",
+         most, "0.0001",
+         "*总仓*库房现有产品库存99999999999999,入库后库存超出范围，绝对值不能超过 99999999999999.9999，操作中止！"},
+        {"the year's receipts", receipt,
+         [&] {
+             post("jxc_cgrk1", most, "0.0001", year + "-01-05");
+             post("jxc_pfck1", most, "1", year + "-01-06");
+         },
+         QString(), "", "1", "0.0001",
+         "*总仓*库房现有产品本年入库99999999999999,入库后本年入库超出范围，绝对值不能超过 99999999999999.9999，"
+         "操作中止！"},
+        {"the year's wholesale", issue,
+         [&] {
+             post("jxc_cgrk1", most, "0.0001", year + "-01-05");
+             post("jxc_pfck1", most, "1", year + "-01-06");
+             post("jxc_cgrk1", "1", "0.0001", earlier + "-06-01");
+         },
+         QString(), "", "1", "1",
+         "*总仓*库房现有产品本年批发销售99999999999999,出库后本年批发销售超出范围，绝对值不能超过 "
+         "99999999999999.9999，操作中止！"},
+        {"a later month's book stock", receipt,
+         [&] {
+             post("jxc_cgrk1", most, "0.0001", earlier + "-03-01");
+             post("jxc_pfck1", most, "1", earlier + "-04-01");
+         },
+         earlier + "-02-01", "", most, "0.0001",
+         "*总仓*库房现有产品" + earlier + "-03月末库存99999999999999,入库后" + earlier +
+             "-03月末库存超出范围，绝对值不能超过 99999999999999.9999，操作中止！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        goods = QStringLiteral("M%1").arg(&c - cases);
+        vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, sj, bzpfj, "
+                            "avg_price, current_num) VALUES (?, '镜盒', '个', '0', 0, 0, 0, 0, 0)",
+                      {goods});
+        c.before();
+        std::unique_ptr<bills::BillWindow> w(c.make());
+        w->show();
+        newBill(w.get());
+        if (!c.day.isEmpty())
+            w->DateTimePicker_billdate->setDate(QDate::fromString(c.day, Qt::ISODate));
+        if (QLatin1String(c.what) == QLatin1String("the bill's total")) {
+            pick(w.get(), w->Edit_cl_name, "Button4", w->GoodsPanel, "B1");
+            vextest::type(w->Edit_cl_amount, big);
+            vextest::type(w->Edit_cl_dj, big);
+            vextest::click(w.get(), "BitBtn_Add");
+            ASSERT_EQ(db::fmtNum(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {w->Edit_billno->text()})),
+                      "99999980000001")
+                << script().texts().join('|').toStdString();
+        }
+        const QString no = w->Edit_billno->text();
+        const int lines = vextest::count(db(), "store_bill_list", "bill_id = ?", {no});
+        const QStringList stockBefore = stockState(db());
+        const QVariant total = value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no});
+        script().clear();
+        pick(w.get(), w->Edit_cl_name, "Button4", w->GoodsPanel, c.goods.isEmpty() ? goods : c.goods);
+        vextest::type(w->Edit_cl_amount, c.qty);
+        vextest::type(w->Edit_cl_dj, c.price);
+        vextest::click(w.get(), "BitBtn_Add");
+        ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();
+        const ui::Script::Message &m = script().messages().last();
+        EXPECT_EQ(m.text, c.text);
+        EXPECT_EQ(m.kind, "info");
+        EXPECT_EQ(m.caption, ui::kInfo);
+        EXPECT_EQ(w->focusWidget(), w->Edit_cl_amount);
+        EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), lines);
+        EXPECT_EQ(db::fmtNum(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no})), db::fmtNum(total));
+        EXPECT_EQ(stockState(db()), stockBefore);
+        EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty())
+            << accountsets::checkInvariants(db()).join('\n').toStdString();
+    }
+
+    // A line that replaces the goods' line on the bill counts in its place: posted again with as much as a number
+    // holds, it is stored.
+    goods = QStringLiteral("M9");
+    vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, sj, bzpfj, "
+                        "avg_price, current_num) VALUES (?, '镜盒', '个', '0', 0, 0, 0, 0, 0)",
+                  {goods});
+    TForm_plstore w;
+    w.show();
+    newBill(&w);
+    script().clear();
+    for (int i = 0; i < 2; ++i) {
+        pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, goods);
+        vextest::type(w.Edit_cl_amount, most);
+        vextest::type(w.Edit_cl_dj, "0.0001");
+        vextest::click(&w, "BitBtn_Add");
+    }
+    EXPECT_EQ(script().texts().filter("超出范围"), QStringList());
+    EXPECT_EQ(db::fmtNum(value("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ?", {w.Edit_billno->text()})),
+              most);
+    EXPECT_EQ(db::fmtNum(value("SELECT current_num FROM material_list WHERE material_id = ?", {goods})), most);
+    EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty());
+}
+
 TEST_F(BillsTest, ALineForABillDeletedElsewhereIsRefused)
 {
     TForm_plstore w;

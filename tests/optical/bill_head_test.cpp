@@ -795,6 +795,35 @@ TEST_F(BillHeadTest, ALineOrASaveForABillDeletedElsewhereIsRefused)
     }
 }
 
+// 状态保存 of an exchange bill the window shows as stored (its number box closed) that another workstation deleted
+// meanwhile is refused as deleted, in an information box: no header is made again under its number and the stock
+// stays as the deletion left it.
+TEST_F(BillHeadTest, TheStateOfAnExchangeBillDeletedElsewhereIsNotSaved)
+{
+    receive(L1, QStringLiteral("5"));
+    auto w = open<TForm_thh>("TForm_thh");
+    fillHeader(w.get());
+    addLine(w.get(), L1, QStringLiteral("2"), QStringLiteral("10"));
+    const QString no = w->Edit_billno->text();
+    ASSERT_FALSE(w->Edit_billno->isEnabled()) << script().lastText().toStdString();
+    ASSERT_EQ(stock("K1", L1), QStringLiteral("3"));
+    {
+        const QSqlDatabase other = set_->openAnother(QStringLiteral("TForm_thh"));
+        const bills::BillStore s(other, w->kind());
+        s.deleteBill(*s.header(no));
+    }
+    script().clear();
+    w->ComboBox_tiaohuan->setCurrentIndex(1);
+    vextest::click(w->Button5);
+    ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();
+    EXPECT_EQ(script().lastText(), QStringLiteral("单据“%1”已被删除,不能再保存！").arg(no));
+    EXPECT_EQ(script().messages().last().caption, ui::kInfo);
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {no}), 0);
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 0);
+    EXPECT_EQ(stock("K1", L1), QStringLiteral("5"));
+    expectClean();
+}
+
 TEST_F(BillHeadTest, ShipmentReceiptExpandsStoredBatchBillsIntoTheGridAndList)
 {
     const QString frame = QStringLiteral("06_100000007_3_AB_K0_C1");

@@ -462,6 +462,74 @@ TEST_F(HeadsTest, PickerPostsAStoreReturnBillByTheStockRules)
     EXPECT_EQ(stock("K1", A), QStringLiteral("1"));
 }
 
+// 提交 of the picker into a store return bill: a row whose own money fits but that takes the bill's total past the
+// range of a number is refused before it is written, named with the total, and stays chosen; a row that replaces the
+// goods' line on the bill counts its money in place of the old line's.
+TEST_F(HeadsTest, PickerRowsTakingTheBillTotalPastTheRangeAreRefused)
+{
+    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag, total_money) VALUES "
+                        "('F1_1_60', '1', 'CR', 'K1', '2026-03-01', '0', 0)");
+    for (const QString &g : {A, B})
+        vextest::seed(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, fact_money, "
+                            "total_money) VALUES ('F1_1_60', ?, 4, 10, 40, 40)",
+                      {g});
+    {
+        db::Transaction t(db());
+        vextest::Seeding seeding(db());
+        bills::BillWriter(db(), {QStringLiteral("1"), QStringLiteral("CR")}).settle(QStringLiteral("F1_1_60"));
+        bills::recountGoods(db(), {A, B});
+        t.commit();
+    }
+    TForm_thcpxz p;
+    p.TargetListTable = QStringLiteral("store_bill_list");
+    p.show();
+    p.Edit_billno->setText(QStringLiteral("F1_2_70"));
+    p.Edit_kfbh->setText(QStringLiteral("K1"));
+    p.Edit_kfname->setText(QStringLiteral("总仓"));
+    p.Edit_dwbh->setText(QStringLiteral("100000007"));
+    p.Edit_jsr->setText(QStringLiteral("李四"));
+    // The goods found chosen, those of rows each with a quantity of 1 and its price, the others taken off the list.
+    const auto commit = [&](const QList<std::pair<QString, const char *>> &rows) {
+        script().clear();
+        click(&p, "BitBtn_query");
+        p.CheckBox1->setChecked(true);
+        p.CheckBox1Click();
+        click(&p, "BitBtn_insert");
+        for (const QString &g : {A, B, C}) {
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r.first == g; });
+            if (!p.ADOQ3->locate(QStringLiteral("material_id"), g))
+                continue;
+            if (row == rows.end()) {
+                click(&p, "BitBtn_delcurrent");
+                continue;
+            }
+            p.ADOQ3->setValue(QStringLiteral("amount"), 1);
+            p.ADOQ3->setValue(QStringLiteral("danjia"), QString::fromLatin1(row->second));
+            ASSERT_TRUE(p.ADOQ3->post());
+        }
+        click(&p, "BitBtn_commit");
+    };
+    const QString most = QStringLiteral("99999999999999");
+    commit({{A, "99999999999999"}, {B, "1"}});
+    EXPECT_EQ(p.Panel6->lines(),
+              (QStringList{B + QStringLiteral(": 本单总金额99999999999999,增加本条明细后超出范围，总金额的绝对值不能超过 "
+                                             "99999999999999.99，操作中止！"),
+                           QStringLiteral("以上这些产品保存失败,仍留在已选列表中,请检查!")}));
+    ASSERT_EQ(p.ADOQ3->recordCount(), 1); // the refused row stays chosen
+    EXPECT_EQ(p.ADOQ3->value(0, QStringLiteral("material_id")).toString(), B);
+    EXPECT_EQ(db::fmtNum(value("SELECT total_money FROM store_bill WHERE bill_id = 'F1_2_70'")), most);
+    EXPECT_EQ(stock("K1", B), QStringLiteral("4"));
+
+    // A's line again at the same money, B taken off: A's line is replaced and the total stays.
+    commit({{A, "99999999999999"}});
+    EXPECT_TRUE(said(QStringLiteral("提交完成!"))) << p.Panel6->lines().join('|').toStdString();
+    EXPECT_EQ(p.ADOQ3->recordCount(), 0);
+    EXPECT_EQ(db::fmtNum(value("SELECT total_money FROM store_bill WHERE bill_id = 'F1_2_70'")), most);
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = 'F1_2_70'"), 1);
+    EXPECT_EQ(stock("K1", A), QStringLiteral("3"));
+    expectClean();
+}
+
 TEST_F(HeadsTest, PurchaseRequestTakesAnIssueBillOverAsAnInternalPurchaseStockIn)
 {
     // K1 holds 5 of A and issues 2 to K2.

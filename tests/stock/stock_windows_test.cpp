@@ -5,6 +5,8 @@
 #include "platform/report/report.h"
 #include "common/forms.h"
 #include "tests/support/printed.h"
+#include "tests/support/seeding.h"
+#include "platform/db/procs.h"
 
 #include <QDialog>
 #include <QDir>
@@ -163,6 +165,66 @@ TEST_P(EveryStockKind, ALineWhoseMoneyLeavesTheRangeIsRefusedBeforeAnyPost)
     EXPECT_EQ(script().lastText(), expected);
     EXPECT_TRUE(w->Edit_billno->text().isEmpty());
     EXPECT_EQ(vextest::count(db(), c.lineTable), before);
+    EXPECT_EQ(invariants(), "");
+}
+
+// A transfer reaches the receiving room's figures too: one that would take the receiving room's transfers-in of the
+// account year past the range of a number is refused before the procedure posts it, naming the room and the figure,
+// in an information box on the quantity box; nothing is written.
+TEST_F(StockWindowsTest, ATransferTakingTheReceivingRoomsYearFigurePastTheRangeIsRefused)
+{
+    vextest::seed(db(), "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K3', '二号店', '01')");
+    vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, sj, bzpfj, "
+                        "avg_price, current_num) VALUES ('M1', '镜盒', '个', '0', 0, 0, 0, 0, 0)");
+    const QString year = db::scalar(db(), "SELECT curryear FROM factory_info ORDER BY id").toString();
+    int posted = 0;
+    const auto post = [&](const char *proc, const char *room, const char *other, const QString &qty) {
+        const vextest::Seeding seeding(db());
+        db::ProcCall call = db::ProcCall::of(QLatin1String(proc));
+        call.set("@bill_id", QStringLiteral("EARLIER%1").arg(++posted))
+            .set("@kfbm", room)
+            .set("@jsr", "op")
+            .set("@user_id", "admin")
+            .set("@input_date", year + "-01-05 00:00:00")
+            .set("@ycl", "M1")
+            .set("@shuliang", qty)
+            .set("@jj", "0.0001")
+            .set("@flag1", "0");
+        if (QLatin1String(proc) == QLatin1String("jxc_dbd"))
+            call.set("@roomout_id", other);
+        else
+            call.set("@dwbh", "S1");
+        call.run(db());
+    };
+    // K2 took in as much as a number holds this year (most − 1 and then 1 from K3); K1 holds 1.
+    const QString less = QStringLiteral("99999999999998");
+    post("jxc_cgrk1", "K3", "", less);
+    post("jxc_dbd", "K3", "K2", less);
+    post("jxc_dbd", "K2", "K3", less);
+    post("jxc_dbd", "K3", "K2", "1");
+    post("jxc_cgrk1", "K1", "", "1");
+    ASSERT_EQ(db::fmtNum(db::scalar(db(), "SELECT SUM(store_dbr) FROM material_list_room WHERE room_id = 'K2' AND "
+                                          "material_id = 'M1'")),
+              "99999999999999");
+    const QStringList before = billtest::stockState(db());
+    const int lines = vextest::count(db(), "store_bill_list");
+
+    TForm_dbd w;
+    w.show();
+    vextest::click(&w, "BitBtn_new");
+    receivingRoom(&w);
+    pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, "M1");
+    vextest::type(w.Edit_cl_amount, "1");
+    script().clear();
+    vextest::click(&w, "BitBtn_Add");
+    ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();
+    const ui::Script::Message &m = script().messages().last();
+    EXPECT_EQ(m.text, "*一号店*库房现有产品本年调拨入99999999999999,入库后本年调拨入超出范围，绝对值不能超过 "
+                      "99999999999999.9999，操作中止！");
+    EXPECT_EQ(m.caption, ui::kInfo);
+    EXPECT_EQ(w.focusWidget(), w.Edit_cl_amount);
+    EXPECT_EQ(vextest::count(db(), "store_bill_list"), lines);
+    EXPECT_EQ(billtest::stockState(db()), before);
     EXPECT_EQ(invariants(), "");
 }
 

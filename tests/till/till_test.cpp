@@ -8,6 +8,7 @@
 #include "tests/support/refusal.h"
 #include "bills/bill_kind.h"
 #include "database/accountsets/accountsets.h"
+#include "database/accountsets/invariants.h"
 #include "bills/bill_store.h"
 #include "bills/bill_windows.h"
 #include "platform/db/write.h"
@@ -907,6 +908,70 @@ TEST_F(TillTest, ScanningAGoodsAgainAddsToItsLine)
     EXPECT_EQ(script().lastText(), "操作失败：出库数量大于库存数量,请重新填写！");
     EXPECT_EQ(line("A1", "amount"), "5");
     EXPECT_EQ(stockOf("A1"), "15");
+}
+
+// A sale line whose own money fits but that takes the sale's total, or the room's retail of the account year, past
+// the range of a number is refused before it is posted, naming the figure, in an information box on the quantity
+// box; the sale, its lines and the stock stay as they were.
+TEST_F(TillTest, ASaleLineTakingTheTotalOrTheYearsRetailPastTheRangeIsRefused)
+{
+    const QString year = value("SELECT curryear FROM factory_info ORDER BY id").toString();
+    goods("T1", "镜架", "JJ-1", "副", "9999999", "690011");
+    goods("T2", "镜架", "JJ-2", "副", "9999999", "690012");
+    goods("R1", "镜绳", "JS-1", "根", "1", "690013");
+    stock("T1", "9999999");
+    stock("T2", "9999999");
+    int posted = 0;
+    const auto post = [&](const char *proc, const char *qty, const char *price, const QString &date) {
+        const vextest::Seeding seeding(db());
+        db::ProcCall::of(QLatin1String(proc))
+            .set("@bill_id", QStringLiteral("EARLIER%1").arg(++posted))
+            .set("@kfbm", kRoom)
+            .set("@dwbh", QLatin1String(proc) == QLatin1String("jxc_cgrk1") ? "S1" : "200000001")
+            .set("@jsr", "op")
+            .set("@user_id", "admin")
+            .set("@input_date", date + " 00:00:00")
+            .set("@ycl", "R1")
+            .set("@shuliang", QLatin1String(qty))
+            .set("@jj", QLatin1String(price))
+            .set("@flag1", "0")
+            .run(db());
+    };
+    // The room sold as much of R1 as a number holds this year, and holds 1 received the year before.
+    post("jxc_cgrk1", "99999999999999", "0.0001", year + "-01-05");
+    post("jxc_spls1", "99999999999999", "0", year + "-01-06");
+    post("jxc_cgrk1", "1", "0.0001", QString::number(year.toInt() - 1) + "-06-01");
+    struct Case {
+        const char *what, *first, *goods; // first: a line sold before, none when empty
+        QString text;
+    };
+    const Case cases[] = {
+        {"the sale's total", "T1", "T2",
+         "本单总金额99999980000001,增加本条明细后超出范围，总金额的绝对值不能超过 99999999999999.99，操作中止！"},
+        {"the year's retail", "", "R1",
+         "*西湖店*库房现有产品本年零售99999999999999,出库后本年零售超出范围，绝对值不能超过 99999999999999.9999，"
+         "操作中止！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = saleWindow();
+        vextest::click(w->BitBtn_new);
+        if (*c.first)
+            sell(w.get(), QString::fromLatin1(c.first), QStringLiteral("9999999"));
+        const QString no = w->Edit_billno->text();
+        const int lines = vextest::count(db(), "store_bill_list", "bill_id = ?", {no});
+        const QString stockBefore = stockOf(QString::fromLatin1(c.goods));
+        script().clear();
+        sell(w.get(), QString::fromLatin1(c.goods), *c.first ? QStringLiteral("9999999") : QStringLiteral("1"));
+        ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();
+        EXPECT_EQ(script().messages().last().text, c.text);
+        EXPECT_EQ(script().messages().last().caption, ui::kInfo);
+        EXPECT_EQ(w->focusWidget(), w->Edit_cl_amount);
+        EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), lines);
+        EXPECT_EQ(stockOf(QString::fromLatin1(c.goods)), stockBefore);
+        EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty())
+            << accountsets::checkInvariants(db()).join('\n').toStdString();
+    }
 }
 
 TEST_F(TillTest, TheTenderedBoxTakesWhatAnAmountHoldsWithoutAMessagePerKey)
