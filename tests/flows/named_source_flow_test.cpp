@@ -771,13 +771,16 @@ TEST_F(NamedSourceFlow, AReceiptNamingItsSourceTakesInNoMoreThanWasSent)
     expectClean();
 
     // A set written before receipts were held to their sources may hold one that took in more: vexdb check names the
-    // source and the goods, of a named source as of one taken by 导入.
-    const QString named = source(kTransferOut, flowtest::L1), copied = source(kOlderOut, flowtest::L1);
+    // source and the goods, of a named source as of one taken by 导入, and a goods the source never held.
+    const QString named = source(kTransferOut, flowtest::L1), copied = source(kOlderOut, flowtest::L1),
+                  issued = source(kIssue, flowtest::L1);
     {
         db::Transaction t(db());
-        const std::tuple<const char *, const char *, const char *, QString, QString> over[] = {
-            {"OLD1", "A", "DR", named, QString()}, {"OLD2", "3", "DR", QStringLiteral("OTHER"), copied}};
-        for (const auto &[bill, flag, kclx, name, taken] : over) {
+        const std::tuple<const char *, const char *, const char *, QString, QString, QString> over[] = {
+            {"OLD1", "A", "DR", named, QString(), flowtest::L1},
+            {"OLD2", "3", "DR", QStringLiteral("OTHER"), copied, flowtest::L1},
+            {"OLD3", "1", "NR", issued, QString(), flowtest::L2}};
+        for (const auto &[bill, flag, kclx, name, taken, goods] : over) {
             vextest::seed(db(),
                           "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
                           "taken_bill_id, jzflag, input_date, total_money) VALUES (?, ?, ?, 'K2', 'K1', 'K1', ?, ?, '0', "
@@ -787,15 +790,16 @@ TEST_F(NamedSourceFlow, AReceiptNamingItsSourceTakesInNoMoreThanWasSent)
             vextest::seed(db(),
                           "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
                           "total_money) VALUES (?, ?, 3, 20, '副', 60, 60)",
-                          {QLatin1String(bill), flowtest::L1});
+                          {QLatin1String(bill), goods});
         }
         vextest::Seeding seeding(db());
-        bills::recountGoods(db(), {flowtest::L1});
+        bills::recountGoods(db(), {flowtest::L1, flowtest::L2});
         t.commit();
     }
     EXPECT_EQ(accountsets::checkInvariants(db()),
               (QStringList{QStringLiteral("收货数量超过来源单据：%1/%2").arg(named, flowtest::L1),
-                           QStringLiteral("收货数量超过来源单据：%1/%2").arg(copied, flowtest::L1)}));
+                           QStringLiteral("收货数量超过来源单据：%1/%2").arg(copied, flowtest::L1),
+                           QStringLiteral("收货数量超过来源单据：%1/%2").arg(issued, flowtest::L2)}));
 }
 
 // The grids and lists whose source box names the stored bill they take, each opened from its head: what the source
