@@ -282,7 +282,8 @@ public:
     QStringList dropLines(const QString &billNo) const;
 
     // The settlement of a store bill from its lines and its part payments: total, paid, outstanding and the settled
-    // mark.
+    // mark; first, a bill that names a stored bill of a kind it takes is held to it (requireNamedSourceCovers: no
+    // more of a goods than the source moved, no goods it never held, refused in the taking's words).
     void settle(const QString &billNo) const;
 
     // The price ranges a lens batch bill keeps (jpjgb): the columns of the work rows of sourceTable that where picks

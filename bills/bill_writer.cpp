@@ -73,9 +73,9 @@ QStringList BillWriter::dropLines(const QString &billNo) const
 
 void BillWriter::settle(const QString &billNo) const
 {
-    // The older transfer-in's goods list makes the goods it receives: a grid or list is held to the quantities of a
-    // shop's return it names, the bill store's own lines to those of every source.
-    requireNamedSourceCovers(db_, billNo, Takings::Returns);
+    // A receipt that names its source (the grid's or list's source number) takes in no more of a goods than the
+    // source moved, and no goods it never held, as the bill store's own lines do.
+    requireNamedSourceCovers(db_, billNo);
     updateSettlement(db_, id_, billNo);
 }
 

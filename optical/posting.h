@@ -77,7 +77,8 @@ public:
     bool headerWritten() const { return headerWritten_; }
     void writeLine(const bills::BillLine &l);
     int saved() const { return saved_; }
-    // The settlement of a written or overwritten store bill, the recount of every goods touched, and the work rows
+    // The settlement of a written or overwritten store bill (a receipt that names its source refused when its lines
+    // take in more than the source sent, BillWriter::settle), the recount of every goods touched, and the work rows
     // marked as this bill's at its stamp.
     void finish(bool overwrite);
     // The bill store's writer of the submitted bill's identity.

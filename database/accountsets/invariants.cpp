@@ -139,8 +139,8 @@ QStringList sourcesTakenTwice(const QSqlDatabase &db)
 }
 
 // A receipt takes in no more than its source moved: whatever kind took it, by 导入 or by naming it, the lines of the
-// bills that took a stored bill hold no more of a goods of its lines than they do. Each row names the source and the
-// goods.
+// bills that took a stored bill hold no more of a goods than its lines do, and no goods it never held (which it moved
+// none of). Each row names the source and the goods.
 QStringList sourcesReceivedOverSent(const QSqlDatabase &db)
 {
     QVariantList p;
@@ -152,8 +152,6 @@ QStringList sourcesReceivedOverSent(const QSqlDatabase &db)
                        " AND taken_bill_id <> bill_id"
                        " UNION SELECT s.bill_id, b.bill_id FROM store_bill s JOIN store_bill b ON %1) t"
                        " JOIN store_bill_list l ON l.bill_id = t.taker"
-                       " WHERE EXISTS (SELECT 1 FROM store_bill_list y WHERE y.bill_id = t.src"
-                       "        AND y.material_id = l.material_id)"
                        " GROUP BY t.src, l.material_id"
                        " HAVING SUM(l.amount) > COALESCE((SELECT SUM(x.amount) FROM store_bill_list x"
                        "        WHERE x.bill_id = t.src AND x.material_id = l.material_id), 0) + 0.00005"

@@ -145,10 +145,8 @@ TEST_F(LensGridTest, RequestTakenOverOnceIntoTheStockIn)
                         "('R1', '1', '1', '01', 'K2', 'K1', '2026-03-01')");
     vextest::seed(db(), "INSERT INTO buhuo_jptypetmp (bill_id, room_id, jsds, s0050) VALUES ('R1', 'F1', '1.00', '2/20')");
     // The issue the goods came with, sent from K1 to K2.
-    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
-                        "total_money) VALUES (?, ?, ?, ?, ?, ?, '0', '2026-03-01', 0)",
-                  {QStringLiteral("F1_6_7"), QStringLiteral("6"), QStringLiteral("FH"), QStringLiteral("K1"),
-                   QStringLiteral("K2"), QStringLiteral("K2")});
+    sentBill(QStringLiteral("F1_6_7"), QStringLiteral("6"), QStringLiteral("FH"), QStringLiteral("K1"),
+             QStringLiteral("K2"), {{A, 2}});
     const auto dh = distHeader("K2", "门店", "K1", "总仓", "F1_6_7");
     auto w = open<DistLensGridWindow>("TForm_nbplrk_jp", dh);
     newLensGrid(w.get());
@@ -226,13 +224,10 @@ TEST_F(LensGridTest, ShipmentListTakenOverWithItsBasis)
 // came with.
 TEST_F(LensGridTest, ReturnLeavesTheBranchRoomWithinItsStock)
 {
-    receiveLenses("K2", {{"1.00", "s0050", "4/20"}});
     receiveLenses("K1", {{"1.00", "s0050", "9/20"}});
-    // The stock-in the lenses came with, received by K2 from K1.
-    vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
-                        "total_money) VALUES (?, ?, ?, ?, ?, ?, '0', '2026-03-01', 0)",
-                  {QStringLiteral("F1_6_3"), QStringLiteral("1"), QStringLiteral("NR"), QStringLiteral("K2"),
-                   QStringLiteral("K1"), QStringLiteral("K1")});
+    // The stock-in the lenses came with, received by K2 from K1: all K2 holds of them.
+    storedBill(QStringLiteral("F1_6_3"), QStringLiteral("1"), QStringLiteral("NR"), QStringLiteral("K2"),
+               QStringLiteral("K1"), {{A, 4}});
     auto w = open<DistLensGridWindow>("TForm_nbplth_jp", distHeader("K2", "门店", "K1", "总仓", "F1_6_3"));
     newLensGrid(w.get());
     setCell(w.get(), "1.00", "s0050", "5/20");

@@ -19,7 +19,7 @@ using optical::LensGridWindow;
 
 namespace {
 
-// The older lens code of the cell (1.00, s0325) and the frame the older goods lists create of the fixture's row.
+// The older lens code of the cell (1.00, s0325) and the older code of the fixture's frame row.
 const QString OA = QStringLiteral("01_100000007_Pa1-Q1.00-Z3.25");
 const QString OF = QStringLiteral("06_100000007_P3_Jab_K0_C1");
 
@@ -38,8 +38,11 @@ protected:
         receiveLenses("K2", {{"1.00", "s0050", "20/20"}});
         receiveFrames("K1", "20", "50");
         receiveFrames("K2", "20", "50");
-        source(kSentOut, "6", "DC", "K1", "K2");
-        source(kSentBack, "6", "DC", "K2", "K1");
+        goods(OF, "06");
+        sentBill(kSentOut, QStringLiteral("6"), QStringLiteral("DC"), QStringLiteral("K1"), QStringLiteral("K2"),
+                 {{OF, 20}});
+        sentBill(kSentBack, QStringLiteral("6"), QStringLiteral("DC"), QStringLiteral("K2"), QStringLiteral("K1"),
+                 {{OA, 20}});
         // The supplier's price range of the lens variety, which choosing the variety of a stock-in or return loads.
         vextest::seed(db(), "INSERT INTO provider_jpfwb (provider_id, class_id, jppz_id, q_begin, q_end, z_begin, "
                             "z_end) VALUES ('100000007', '01', 'a1', 1, 2, 0.5, 1)");
@@ -56,32 +59,25 @@ protected:
         l.submit(distHeader("K2", "门店", "K1", "总仓", kSentOut), frame(), QStringLiteral("SEEDJO_1"), false);
     }
 
-    // A stored bill a member names as the one its goods came with (a source is taken over once).
-    void source(const QString &no, const char *flag, const char *kclx, const char *room, const char *other)
-    {
-        vextest::seed(db(),
-                      "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, "
-                      "input_date, total_money) VALUES (?, ?, ?, ?, ?, ?, '0', '2026-03-01', 0)",
-                      {no, QLatin1String(flag), QLatin1String(kclx), QLatin1String(room), QLatin1String(other),
-                       QLatin1String(other)});
-    }
-    // The header the member's head gives it, naming a source of its own where the member needs one: an issue from
-    // K1 for the stock-in, a stock-in of K2 for the return, an older transfer-out to K2 for the older transfer-in.
+    // The header the member's head gives it, naming a source of its own where the member needs one (a source is
+    // taken over once), holding one of each goods a submit of the member writes: an issue from K1 for the stock-in, a
+    // stock-in of K2 for the return, an older transfer-out to K2 for the older transfer-in.
     bills::BillHeader headerOf(const QString &cls)
     {
         const QString no = QStringLiteral("F1_9_%1").arg(++sources_);
+        const QString k1 = QStringLiteral("K1"), k2 = QStringLiteral("K2");
         if (cls.startsWith(QLatin1String("TForm_plpf_")))
             return distHeader("K1", "总仓", "K2", "门店");
         if (cls.startsWith(QLatin1String("TForm_nbplrk_"))) {
-            source(no, "6", "FH", "K1", "K2");
+            sentBill(no, QStringLiteral("6"), QStringLiteral("FH"), k1, k2, {{optest::A, 1}, {optest::F, 1}});
             return distHeader("K2", "门店", "K1", "总仓", no);
         }
         if (cls.startsWith(QLatin1String("TForm_nbplth_"))) {
-            source(no, "1", "NR", "K2", "K1");
+            storedBill(no, QStringLiteral("1"), QStringLiteral("NR"), k2, k1, {{optest::A, 1}, {optest::F, 1}});
             return distHeader("K2", "门店", "K1", "总仓", no);
         }
         if (cls.startsWith(QLatin1String("TForm_pldbrk_"))) {
-            source(no, "6", "DC", "K1", "K2");
+            sentBill(no, QStringLiteral("6"), QStringLiteral("DC"), k1, k2, {{OA, 1}, {OF, 1}});
             return distHeader("K2", "门店", "K1", "总仓", no);
         }
         // The older transfer-outs: lenses out of K1, frames out of K2.

@@ -251,6 +251,10 @@ TEST_F(HeadDoors, MemberOpeningsAreToldAsWhatIsStoredAndStoredOnce)
     runDoors({
         {"镜片批量入库", "TForm_nbcgrk", [=] { return leftRow("TForm_nbplrk_jp", true); },
          opening(true, "K2", "门店", "K1", "总仓"), "jptypetmp", "DELETE", lensRows, 0, 1},
+        {"镜架批量入库", "TForm_nbcgrk", [=] { return leftRow("TForm_nbplrk_jj", false); },
+         opening(false, "K2", "门店", "K1", "总仓"), "jjtypetmp", "DELETE", listRows, 0, 1},
+        {"镜片批量退货", "TForm_nbplth", [=] { return leftRow("TForm_nbplth_jp", true); },
+         opening(true, "K2", "门店", "K1", "总仓"), "jptypetmp", "DELETE", lensRows, 0, 1},
         {"镜架批量退货", "TForm_nbplth", [=] { return leftRow("TForm_nbplth_jj", false); },
          opening(false, "K2", "门店", "K1", "总仓"), "jjtypetmp", "DELETE", listRows, 0, 1},
         {"镜片批量批发", "TForm_pl_pf", [=] { return leftRow("TForm_plpf_jp", true); },

@@ -771,13 +771,16 @@ TEST_F(NamedSourceFlow, AReceiptNamingItsSourceTakesInNoMoreThanWasSent)
     expectClean();
 
     // A set written before receipts were held to their sources may hold one that took in more: vexdb check names the
-    // source and the goods, of a named source as of one taken by 导入.
-    const QString named = source(kTransferOut, flowtest::L1), copied = source(kOlderOut, flowtest::L1);
+    // source and the goods, of a named source as of one taken by 导入, and a goods the source never held.
+    const QString named = source(kTransferOut, flowtest::L1), copied = source(kOlderOut, flowtest::L1),
+                  issued = source(kIssue, flowtest::L1);
     {
         db::Transaction t(db());
-        const std::tuple<const char *, const char *, const char *, QString, QString> over[] = {
-            {"OLD1", "A", "DR", named, QString()}, {"OLD2", "3", "DR", QStringLiteral("OTHER"), copied}};
-        for (const auto &[bill, flag, kclx, name, taken] : over) {
+        const std::tuple<const char *, const char *, const char *, QString, QString, QString> over[] = {
+            {"OLD1", "A", "DR", named, QString(), flowtest::L1},
+            {"OLD2", "3", "DR", QStringLiteral("OTHER"), copied, flowtest::L1},
+            {"OLD3", "1", "NR", issued, QString(), flowtest::L2}};
+        for (const auto &[bill, flag, kclx, name, taken, goods] : over) {
             vextest::seed(db(),
                           "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, roomout_bill_id, "
                           "taken_bill_id, jzflag, input_date, total_money) VALUES (?, ?, ?, 'K2', 'K1', 'K1', ?, ?, '0', "
@@ -787,15 +790,152 @@ TEST_F(NamedSourceFlow, AReceiptNamingItsSourceTakesInNoMoreThanWasSent)
             vextest::seed(db(),
                           "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
                           "total_money) VALUES (?, ?, 3, 20, '副', 60, 60)",
-                          {QLatin1String(bill), flowtest::L1});
+                          {QLatin1String(bill), goods});
         }
         vextest::Seeding seeding(db());
-        bills::recountGoods(db(), {flowtest::L1});
+        bills::recountGoods(db(), {flowtest::L1, flowtest::L2});
         t.commit();
     }
     EXPECT_EQ(accountsets::checkInvariants(db()),
               (QStringList{QStringLiteral("收货数量超过来源单据：%1/%2").arg(named, flowtest::L1),
-                           QStringLiteral("收货数量超过来源单据：%1/%2").arg(copied, flowtest::L1)}));
+                           QStringLiteral("收货数量超过来源单据：%1/%2").arg(copied, flowtest::L1),
+                           QStringLiteral("收货数量超过来源单据：%1/%2").arg(issued, flowtest::L2)}));
+}
+
+// The grids and lists whose source box names the stored bill they take, each opened from its head: what the source
+// moved (2 of one goods) and what it takes, by lens cells or frame rows. A receipt takes what was sent to its room; a
+// return sends back what a stock-in of its room received (the internal purchase stock-in of an issue).
+struct Receiving {
+    const char *what;
+    const char *head, *button; // the head and its button that opens the grid (BitBtn_pljzjp) or list (BitBtn_pljzjj)
+    Source source;
+    QString sent, never; // the goods the source moved, and one it never held
+    bool returns = false;
+};
+
+// A grid or list whose source box names a stored bill takes in no more of a goods than the bill sent and no goods it
+// never held, in the bill store's words, and a refused submit writes nothing (nor the goods an older list would make
+// for it); exactly what was sent is taken. The receipt then stays held to it: submitted again for more it keeps what it
+// had, and a second receipt of the source is refused.
+TEST_F(NamedSourceFlow, AGridOrListNamingItsSourceTakesInNoMoreThanWasSent)
+{
+    // The frames of the rows "ab" and "cd" by the code of the stock-in's and transfer-in's lists and by the older
+    // code, which the older list creates for a goods the catalogue lacks; and the older lens of sphere 1.50.
+    const QString frame = QStringLiteral("06_100000007_3_AB_K0_C1");
+    const QString otherFrame = QStringLiteral("06_100000007_3_CD_K0_C1");
+    const QString olderFrame = QStringLiteral("06_100000007_P3_Jab_K0_C1");
+    const QString olderOtherFrame = QStringLiteral("06_100000007_P3_Jcd_K0_C1");
+    const QString olderL2 = QStringLiteral("01_100000007_Pa1-Q1.50-Z0.00");
+    for (const QString &g : {frame, otherFrame, olderFrame})
+        goods(g, QStringLiteral("06"));
+    goods(olderL2, QStringLiteral("01"));
+    for (const QString &g : {frame, olderFrame})
+        receive(QStringLiteral("K1"), g, QStringLiteral("50"), QStringLiteral("20"));
+    const Receiving cases[] = {
+        {"内部镜片批量入库", "TForm_nbcgrk", "BitBtn_pljzjp", kIssue, flowtest::L1, flowtest::L2},
+        {"内部镜架批量入库", "TForm_nbcgrk", "BitBtn_pljzjj", kIssue, frame, otherFrame},
+        {"镜片批量调拨入", "TForm_dbr", "BitBtn_pljzjp", kOlderOut, OlderL1, olderL2},
+        {"镜架批量掉拨入", "TForm_dbr", "BitBtn_pljzjj", kOlderOut, olderFrame, olderOtherFrame},
+        {"内部镜架调拨入库", "TForm_nbdbr", "BitBtn_pljzjj", kTransferOut, frame, otherFrame},
+        {"内部镜片批量退货", "TForm_nbplth", "BitBtn_pljzjp", kIssue, flowtest::L1, flowtest::L2, true},
+    };
+    for (const Receiving &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool lenses = QLatin1String(c.button) == QLatin1String("BitBtn_pljzjp");
+        const QString src = c.returns ? importIn(QStringLiteral("TForm_nbcgrk"), source(c.source, c.sent))
+                                      : source(c.source, c.sent);
+        bills::Taking sent;
+        sent.returnOf = c.returns;
+        // The shop holds more than a return sends back, of the goods the stock-in never received too.
+        if (c.returns)
+            for (const QString &g : {c.sent, c.never})
+                receive(QStringLiteral("K2"), g, QStringLiteral("10"), QStringLiteral("20"));
+        const db::Decimal shop = shopStock(c.sent), moved = db::Decimal::fromInt(c.returns ? -2 : 2);
+        // The entry of a submit: a cell or row of the sent goods of the quantity, or of the goods never sent.
+        const auto entry = [&](int qty, bool never = false) {
+            if (lenses)
+                return (never ? QStringLiteral("1.50|s0000|%1/20") : QStringLiteral("1.00|s0050|%1/20")).arg(qty);
+            return (never ? QStringLiteral("cd|全框|C1|%1|20") : QStringLiteral("ab|全框|C1|%1|20")).arg(qty);
+        };
+        // One submit of the entry, every question answered yes: a grid on fresh cells (or, `kept`, on the cells the
+        // last submit wrote), a list on its one row. Returns the number the window shows and its messages.
+        const auto submit = [&](optical::BatchWindow *w, const QString &e, bool kept = false) {
+            script().clear();
+            QStringList shown;
+            if (auto *g = dynamic_cast<optical::LensGridWindow *>(w)) {
+                lensCells(g, {e}, !kept);
+                if (!g->member().plainSubmit)
+                    script().answer(true).answer(true);
+                press(g, QStringLiteral("Button_tj"));
+                shown = g->Panel_msg->lines();
+            } else if (auto *l = dynamic_cast<optical::GoodsListWindow *>(w)) {
+                vextest::choose(l, QStringLiteral("ComboBox_dl"), QStringLiteral("06|镜架"));
+                l->ComboBox_dlChange();
+                vextest::choose(l, QStringLiteral("ComboBox_cp"), QStringLiteral("3|金属架"));
+                if (l->ADOQ1->recordCount() == 0)
+                    vextest::click(l, QStringLiteral("Button_add"));
+                const QStringList p = e.split(QLatin1Char('|'));
+                const char *fields[] = {"jjxh", "kuangjia", "sehao", "shuliang", "danjia"};
+                for (int i = 0; i < 5; ++i)
+                    l->ADOQ1->setValue(0, QLatin1String(fields[i]), p[i]);
+                l->ADOQ1->postAll();
+                if (!l->member().plainSubmit)
+                    script().answer(true).answer(true);
+                press(l, QStringLiteral("Button2"));
+                shown = l->Panel4->lines();
+            }
+            return std::pair{w->Edit_djbh->text(), shown};
+        };
+        // The head receiving at K2 from K1 that names src, its window acted in by body.
+        const auto receiving = [&](const std::function<void(optical::BatchWindow *)> &body) {
+            auto w = openHead(QLatin1String(c.head));
+            vextest::type(vextest::find<QLineEdit>(w.get(), QStringLiteral("Edit_ck_billno")), src);
+            act<optical::BatchWindow>([&](optical::BatchWindow *b) {
+                EXPECT_EQ(b->Edit_ck_billno->text(), src);
+                if (auto *g = dynamic_cast<optical::LensGridWindow *>(b))
+                    pickSupplier(g);
+                else if (auto *l = dynamic_cast<optical::GoodsListWindow *>(b))
+                    pickSupplier(l);
+                body(b);
+            });
+            press(w.get(), QLatin1String(c.button));
+        };
+        const auto refusedIn = [&](const std::pair<QString, QStringList> &done, const QString &refusal) {
+            EXPECT_EQ(script().lastText(), refusal) << script().texts().join('\n').toStdString();
+            EXPECT_TRUE(done.second.contains(refusal)) << done.second.join('\n').toStdString();
+            EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {done.first}), 0);
+            EXPECT_EQ(takers(src), QStringList());
+            EXPECT_EQ(shopStock(c.sent), shop);
+        };
+
+        QString receipt;
+        receiving([&](optical::BatchWindow *w) {
+            const QString overSent = bills::namedSourceShortText(sent, src, c.sent, db::Decimal::fromInt(2));
+            refusedIn(submit(w, entry(3)), overSent);
+            refusedIn(submit(w, entry(1, true)), bills::namedSourceShortText(sent, src, c.never, db::Decimal()));
+            EXPECT_EQ(vextest::count(db(), "material_list", "material_id = ?", {olderOtherFrame}), 0);
+            receipt = submit(w, entry(2)).first;
+            EXPECT_EQ(takers(src), QStringList{receipt}) << script().texts().join('\n').toStdString();
+            EXPECT_EQ(shopStock(c.sent), shop + moved);
+            // Submitted again for more, the receipt keeps what it took.
+            const auto again = submit(w, entry(3), true);
+            EXPECT_EQ(again.first, receipt);
+            EXPECT_EQ(script().lastText(), overSent);
+            EXPECT_EQ(value("SELECT SUM(amount) FROM store_bill_list WHERE bill_id = ?", {receipt}),
+                      QStringLiteral("2"));
+        });
+        // A second receipt of the source, for one more: refused, naming the first.
+        receiving([&](optical::BatchWindow *w) {
+            const auto second = submit(w, entry(1));
+            EXPECT_EQ(script().lastText(), takenText(QLatin1String(c.head), src, receipt))
+                << script().texts().join('\n').toStdString();
+            EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = ?", {second.first}), 0);
+        });
+        EXPECT_EQ(takers(src), QStringList{receipt});
+        EXPECT_EQ(shopStock(c.sent), shop + moved);
+    }
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
 }
 
 // The internal batch return's 导入 reads an internal purchase stock-in, and says so: a number of another kind, and a

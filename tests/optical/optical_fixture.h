@@ -1,6 +1,7 @@
 // Fixture of the optical tests: a room, a supplier with a lens variety and a frame variety, lens goods for a few
 // cells of the grid, and helpers to read the stock and to check the account set's invariants.
 #pragma once
+#include "bills/stored_bill.h"
 #include "database/accountsets/invariants.h"
 #include "optical/goods_list.h"
 #include "optical/lens_grid.h"
@@ -45,6 +46,40 @@ protected:
         vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, class_id, cbhsfs, jj, current_num) "
                             "VALUES (?, ?, ?, '0', 0, 0)",
                       {code, code, cls});
+    }
+    // A stored bill of the kind and movement type in room, naming other (its roomout_id and partner; empty: none),
+    // dated day, with a line of each goods of the quantity at 20, the goods recounted: the source a receipt names.
+    void storedBill(const QString &no, const QString &flag, const QString &kclx, const QString &room,
+                    const QString &other, const QList<std::pair<QString, int>> &lines, const char *day = "2026-03-01")
+    {
+        int total = 0;
+        QStringList goods;
+        for (const auto &[g, qty] : lines) {
+            total += 20 * qty;
+            goods << g;
+        }
+        const QVariant named = other.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(other);
+        vextest::seed(db(),
+                      "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, "
+                      "input_date, total_money) VALUES (?, ?, ?, ?, ?, ?, '0', ?, ?)",
+                      {no, flag, kclx, room, named, named, QLatin1String(day), total});
+        for (const auto &[g, qty] : lines)
+            vextest::seed(db(),
+                          "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                          "total_money) VALUES (?, ?, ?, 20, '副', ?, ?)",
+                          {no, g, qty, 20 * qty, 20 * qty});
+        vextest::Seeding seeding(db());
+        bills::recountGoods(db(), goods);
+    }
+    // A bill of the kind sent out of room to other with the goods, which the room bought the day before (a purchase
+    // receipt numbered no + "R"): the source a receipt of other names.
+    void sentBill(const QString &no, const QString &flag, const QString &kclx, const QString &room,
+                  const QString &other, const QList<std::pair<QString, int>> &lines)
+    {
+        if (!lines.isEmpty())
+            storedBill(no + QLatin1Char('R'), QStringLiteral("1"), QStringLiteral("RK"), room, QString(), lines,
+                       "2026-02-28");
+        storedBill(no, flag, kclx, room, other, lines);
     }
     optical::WorkKey key(const QString &window = QStringLiteral("W1")) const
     {

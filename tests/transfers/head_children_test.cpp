@@ -153,8 +153,9 @@ TEST_F(HeadChildrenTest, TransferChildrenOpenedFromTheirHeadsMoveTheGoodsBetween
 TEST_F(HeadChildrenTest, OlderTransferInButtonsOpenGridsThatWriteTheHeadsBill)
 {
     // Each grid writes a bill of its own, naming a transfer-out of its own (a source is taken once).
-    for (const char *no : {"K1_6_1", "K1_6_2"})
-        sentOut(QLatin1String(no), QStringLiteral("K1"), QStringLiteral("K2"));
+    sentOut(QStringLiteral("K1_6_1"), QStringLiteral("K1"), QStringLiteral("K2"), {{OA, 2}});
+    goods(OF, "06");
+    sentOut(QStringLiteral("K1_6_2"), QStringLiteral("K1"), QStringLiteral("K2"), {{OF, 3}});
     auto in = head<TForm_dbr>("TForm_dbr", "K2", "门店", "K1", "总仓", QStringLiteral("K1_6_1"));
     const QString lenses = submitLens(in->BitBtn_pljzjp, "1.00", "s0050", "2/15");
     EXPECT_EQ(row(lenses), QStringLiteral("3DRK2K1K1_6_1/100000007"));

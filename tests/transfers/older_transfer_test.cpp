@@ -23,9 +23,6 @@ protected:
         TransferTest::SetUp();
         goods(OA, "01");
         goods(OB, "01");
-        // The transfer-outs the older transfer-ins name: to K2 from K1, and to K1 from K2.
-        sentOut(QStringLiteral("K1_6_1"), QStringLiteral("K1"), QStringLiteral("K2"));
-        sentOut(QStringLiteral("X"), QStringLiteral("K2"), QStringLiteral("K1"));
     }
     std::unique_ptr<LensGridWindow> olderIn(const QString &room = QStringLiteral("K2"),
                                             const QString &source = QStringLiteral("K1_6_1"))
@@ -44,6 +41,7 @@ protected:
 
 TEST_F(OlderTransferTest, OlderGridHasSeventeenColumnsAnd41RowsAndItsResubmitRewritesOneBill)
 {
+    sentOut(QStringLiteral("K1_6_1"), QStringLiteral("K1"), QStringLiteral("K2"), {{OA, 3}, {OB, 4}});
     auto w = olderIn();
     ASSERT_EQ(w->ADOQ1->recordCount(), 41);
     EXPECT_EQ(w->ADOQ1->value(1, "jsds").toString(), QStringLiteral("0.25"));
@@ -59,10 +57,14 @@ TEST_F(OlderTransferTest, OlderGridHasSeventeenColumnsAnd41RowsAndItsResubmitRew
                     "store_bill WHERE bill_id = ?",
                     {bill}),
               QStringLiteral("3DRK2K1K1_6_1-"));
-    EXPECT_EQ(value("SELECT amount FROM store_bill_list WHERE material_id = ?", {OA}), QStringLiteral("2"));
-    EXPECT_EQ(value("SELECT unit || note || COALESCE(qj, '-') FROM store_bill_list WHERE material_id = ?", {OA}),
+    EXPECT_EQ(value("SELECT amount FROM store_bill_list WHERE bill_id = ? AND material_id = ?", {bill, OA}),
+              QStringLiteral("2"));
+    EXPECT_EQ(value("SELECT unit || note || COALESCE(qj, '-') FROM store_bill_list WHERE bill_id = ? AND "
+                    "material_id = ?",
+                    {bill, OA}),
               QStringLiteral("片批量入库") + bill + QStringLiteral("-"));
-    EXPECT_EQ(value("SELECT fact_money FROM store_bill_list WHERE material_id = ?", {OA}), QStringLiteral("30"));
+    EXPECT_EQ(value("SELECT fact_money FROM store_bill_list WHERE bill_id = ? AND material_id = ?", {bill, OA}),
+              QStringLiteral("30"));
     EXPECT_EQ(stock("K2", OB), QStringLiteral("4"));
 
     // Submitted again with other quantities: the same bill, rewritten.
@@ -129,6 +131,7 @@ TEST_F(OlderTransferTest, OlderTransferInNeedsTheOutBillAndKeepsUsersApart)
 
 TEST_F(OlderTransferTest, OlderTransferOutIsBoundByTheIssuingRoomsStock)
 {
+    sentOut(QStringLiteral("X"), QStringLiteral("K2"), QStringLiteral("K1"), {{OA, 5}});
     auto in = olderIn(QStringLiteral("K1"), QStringLiteral("X"));
     setCell(in.get(), "1.00", "s0325", "5/15");
     vextest::click(in.get(), "Button_tj");
@@ -187,7 +190,12 @@ TEST_F(OlderTransferTest, BadImportLineIsRefusedWithTheOldRowsIntact)
 
 TEST_F(OlderTransferTest, OlderGoodsListsCreateGoodsWithTheBillAndRefuseShortages)
 {
+    // The transfer-out sent the frame under its older code, which the catalogue no longer lists (a set written before
+    // goods with lines were kept): the list creates it as it receives it.
     const QString G = QStringLiteral("06_100000007_P3_Jab_K0_C1");
+    goods(G, "06");
+    sentOut(QStringLiteral("K1_6_1"), QStringLiteral("K1"), QStringLiteral("K2"), {{G, 2}});
+    vextest::seed(db(), "DELETE FROM material_list WHERE material_id = ?", {G});
     auto in = open<GoodsListWindow>("TForm_pldbrk_jj", transferHeader("K2", "K1", "K1_6_1"));
     EXPECT_TRUE(in->Button3->isVisibleTo(in.get()));
     listReady(in.get(), "2", "40");
@@ -280,6 +288,9 @@ TEST_F(OlderTransferTest, PriceLoadWritesTheRangesUnitPriceOnlyIntoFilledCells)
 
 TEST_F(OlderTransferTest, OlderGoodsCodeCarriesTheSortedColourCodes)
 {
+    const QString sorted = QStringLiteral("06_100000007_P3_Jab_K1_b2/C1/c3");
+    goods(sorted, "06");
+    sentOut(QStringLiteral("K1_6_1"), QStringLiteral("K1"), QStringLiteral("K2"), {{sorted, 1}});
     GoodsList l(db(), transfers::olderTransferInGoodsConfig(), key());
     const WorkKey k = l.key();
     vextest::seed(db(),

@@ -38,13 +38,12 @@ protected:
                       {k.factory, k.user, k.window, qty, price});
     }
     // The header a transfer head gives: own room, other room, and for a transfer-in the transfer-out bill.
-    // A stored older transfer-out (kind "6", DC) sent from one room to another: the source a transfer-in names.
-    void sentOut(const QString &no, const QString &from, const QString &to)
+    // A stored older transfer-out (kind "6", DC) sent from one room to another with its lines (goods, quantity): the
+    // source a transfer-in names.
+    void sentOut(const QString &no, const QString &from, const QString &to,
+                 const QList<std::pair<QString, int>> &lines = {})
     {
-        vextest::seed(db(),
-                      "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, input_date, "
-                      "total_money) VALUES (?, '6', 'DC', ?, ?, ?, '0', '2026-03-01', 0)",
-                      {no, from, to, to});
+        sentBill(no, QStringLiteral("6"), QStringLiteral("DC"), from, to, lines);
     }
     static bills::BillHeader transferHeader(const QString &room, const QString &other, const QString &source = {})
     {
