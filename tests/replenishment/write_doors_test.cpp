@@ -784,6 +784,20 @@ TEST_F(ReplenishmentDoors, ReturnHeadsTakeOverAndPickerUnderEachCommitFault)
                                   [&] { vextest::press(p->BitBtn_insert); }, chosen, QStringLiteral("0"),
                                   QStringLiteral("1")},
                                  fault);
+                vextest::runDoor(office,
+                                 {QStringLiteral("删除当前"),
+                                  [&] {
+                                      ui::Script s;
+                                      vextest::click(p, "BitBtn_query");
+                                      p->CheckBox1->setChecked(true);
+                                      p->CheckBox1Click();
+                                      vextest::click(p, "BitBtn_insert");
+                                      ASSERT_EQ(p->ADOQ3->recordCount(), 1);
+                                  },
+                                  QStringLiteral("material_selectmid"), QStringLiteral("DELETE"),
+                                  [&] { vextest::press(p->BitBtn_delcurrent); }, chosen, QStringLiteral("1"),
+                                  QStringLiteral("0")},
+                                 fault);
                 d->reject();
             });
             vextest::press(w->Button5);
