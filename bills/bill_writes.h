@@ -56,9 +56,9 @@ void writeSettlement(const QSqlDatabase &db, const BillIdentity &id, const QStri
                      const Auditor *audit = nullptr);
 
 // A line about to be written into a bill, for requireFiguresInRange: its goods, the bill's room (and a transfer's
-// receiving room), the bill's day (none: the day of the writing) and its total before the line, and the quantity and money the line adds, less what
-// the lines it replaces on the bill held; curryear: the account year as the stock routine reads it
-// (ledger::StockLedger::curryear, known once the goods is locked).
+// receiving room), the bill's day (none: the day of the writing) and its total before the line, and the quantity and
+// money the line adds, less what the lines it replaces on the bill held; curryear: the account year as the stock
+// routine reads it (ledger::StockLedger::curryear, known once the goods is locked).
 struct LineChange {
     QString goods, roomId, otherRoomId;
     QDate date;
