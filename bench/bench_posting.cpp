@@ -11,18 +11,27 @@
 //     ratios;
 //   - a batch-costed goods after 100, 2,000 and 5,000 receipts, each a batch of its own that keeps stock; prints the
 //     ratios;
-//   - 8 processes posting till sales of one goods in one room: throughput, lost updates, lock refusals; on
-//     PostgreSQL beside it the floor of the server: 8 processes each running pgbench's one-row script (lock the row,
-//     update it, insert a row, commit) through the same client library, in transactions per second. Both are timed
-//     from the moment every process is connected.
+//   - one till posting sale lines of one goods, a sale of one line each, two ways: the till's line procedure
+//     called directly, and the line posted as the till's sale window posts it (till::SaleStore::callLine, through
+//     the bill store: the bill locked and read, the range check of the posted figures with the goods locked, then the
+//     procedure); prints the milliseconds per line both ways and their ratio, and what a line sends both ways
+//     (SQLite: the statements it runs; PostgreSQL: the round trips to the server), counted on a few lines after the
+//     timed ones;
+//   - 8 processes posting till sales of one goods in one room, the same two ways, each on an account set of its
+//     own: throughput, lost updates, lock refusals, and the ratio of the two throughputs; on PostgreSQL beside it
+//     the floor of the server: 8 processes each running pgbench's one-row script (lock the row, update it, insert a
+//     row, commit) through the same client library, in transactions per second. All are timed from the moment
+//     every process is connected.
 // Counts are small by default; VEX_BENCH_FULL=1 runs the full figures (100,000 lines and movements), and
 // VEX_BENCH_LINES=n posts n lines in the posting benchmarks (a multiple of 10), for the sizes between.
 // PostgreSQL when VEX_TEST_PG names a server (see tests/support/support.h), SQLite otherwise.
 #include "database/accountsets/invariants.h"
 #include "database/procedures/procedures.h"
+#include "platform/db/pg_direct.h"
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
 #include "tests/support/support.h"
+#include "till/sale_store.h"
 #include "bench/bench_wall.h"
 
 #include <QCoreApplication>
@@ -32,6 +41,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -48,8 +58,16 @@ int postingLines()
 int historyMoves() { return full() ? 100000 : 10000; }
 
 QMap<QString, std::vector<double>> seconds; // benchmark name → seconds per item, one for each run
-double salesPerSecond = 0, floorPerSecond = 0; // the 8 tills' run
-bool workerFailed = false;                     // a worker process ended with a failure (the wall's verdict)
+// The 8 tills' run, of each way a line is posted: the procedure called directly, and through the till's store.
+struct TillsRun {
+    double salesPerSecond = 0;
+    int lostUpdates = 0, refused = 0;
+};
+TillsRun directTills, storeTills;
+double floorPerSecond = 0;
+// The one till's run: "direct" or "store" → what a line sends (SQLite: statements run; PostgreSQL: round trips).
+QMap<QString, double> statementsPerLine;
+bool workerFailed = false; // a worker process ended with a failure (the wall's verdict)
 
 void seed(const QSqlDatabase &c, int goods)
 {
@@ -432,6 +450,140 @@ void BM_HeldBatches100(benchmark::State &state) { heldBatches(state, 100); }
 void BM_HeldBatches2000(benchmark::State &state) { heldBatches(state, 2000); }
 void BM_HeldBatches5000(benchmark::State &state) { heldBatches(state, 5000); }
 
+// The ways a till's line is posted.
+enum class TillPath { Direct, Store };
+
+// Posts a till sale of one line: 1 of G0000 at 15 on bill `bill`, in room K1, by cashier u on workstation `pos`.
+// Direct: the till's line procedure called as the write's final step. Store: the till's sale window's entry,
+// till::SaleStore::callLine adding to the line, with the header and line a till sale carries (the till's sale kind,
+// the walk-in customer, the goods' costing mark).
+void postTillLine(const QSqlDatabase &c, TillPath path, const QString &bill, const QString &pos)
+{
+    if (path == TillPath::Store) {
+        bills::BillHeader h;
+        h.billNo = bill;
+        h.flag = bills::tillSale().flag;
+        h.kclx = bills::tillSale().kclx;
+        bills::BillLine line;
+        line.materialId = QStringLiteral("G0000");
+        line.amount = db::Decimal::fromInt(1);
+        line.unitPrice = db::Decimal::fromInt(15);
+        line.unit = QStringLiteral("pc");
+        line.cbhsfs = QStringLiteral("0");
+        const till::Poster cashier{QStringLiteral("K1"), QStringLiteral("u"), pos, QStringLiteral("m")};
+        till::SaleStore(c).callLine(cashier, h, line, bills::LineAction::AddToLine);
+        return;
+    }
+    db::ProcParams p;
+    const QList<std::pair<const char *, QString>> values = {
+        {"@bill_id", bill}, {"@kfbm", "K1"},       {"@dwbh", ""},     {"@jsr", "u"},     {"@user_id", "u"},
+        {"@note", ""},      {"@zhaiyao", ""},      {"@pos_id", pos},  {"@pos_mac", "m"}, {"@ycl", "G0000"},
+        {"@shuliang", "1"}, {"@jj", "15"},         {"@unit", "pc"},   {"@pcbh", ""},     {"@cbhsfs", ""},
+        {"@flag1", "0"}};
+    addParams(p, "jxc_spls_client", values);
+    // As the bill store calls the procedure: the call is the write's final step.
+    db::Write(c).run({}, [&] { db::callProc(c, "jxc_spls_client", p); });
+}
+
+// A fresh account set holding G0000 with `stock` received in K1.
+void seedTillSales(const vextest::AccountSet &set, int stock)
+{
+    seed(set.db(), 1);
+    db::Write(set.db()).run(
+        [&] { callLine(set.db(), "jxc_cgrk1", "R0", "G0000", QString::number(stock), "10", "S1"); });
+}
+
+// Counts, while it lives, what a connection sends: on SQLite the statements it runs, on PostgreSQL the round trips to
+// the server (the client library's trace: each Sync or simple Query the client sends waits for the server's answer).
+class StatementCount {
+public:
+    explicit StatementCount(const QSqlDatabase &c)
+    {
+        if (vextest::onPostgres()) {
+            conn_ = db::pg::handleOf(c);
+            trace_ = std::tmpfile();
+            if (conn_ && trace_) {
+                PQtrace(conn_, trace_);
+                PQsetTraceFlags(conn_, PQTRACE_SUPPRESS_TIMESTAMPS);
+            }
+            return;
+        }
+        sqlite_ = *static_cast<sqlite3 *const *>(c.driver()->handle().constData());
+        sqlite3_trace_v2(sqlite_, SQLITE_TRACE_STMT, &StatementCount::seen, &count_);
+    }
+    ~StatementCount()
+    {
+        if (sqlite_)
+            sqlite3_trace_v2(sqlite_, 0, nullptr, nullptr);
+        if (conn_ && trace_)
+            PQuntrace(conn_);
+        if (trace_)
+            std::fclose(trace_);
+    }
+    StatementCount(const StatementCount &) = delete;
+    StatementCount &operator=(const StatementCount &) = delete;
+    qint64 count() const
+    {
+        if (!trace_)
+            return count_;
+        // Lines of "F <length> <message> …" (tab-separated) for what the client sent.
+        std::fflush(trace_);
+        std::rewind(trace_);
+        qint64 trips = 0;
+        char line[4096];
+        while (std::fgets(line, sizeof line, trace_)) {
+            const QList<QByteArray> fields = QByteArray(line).split('\t');
+            const QByteArray message = fields.size() > 2 ? fields.at(2).trimmed() : QByteArray();
+            if (fields.at(0) == "F" && (message == "Sync" || message == "Query"))
+                ++trips;
+        }
+        return trips;
+    }
+private:
+    static int seen(unsigned, void *count, void *, void *)
+    {
+        ++*static_cast<qint64 *>(count);
+        return 0;
+    }
+    sqlite3 *sqlite_ = nullptr;
+    pg_conn *conn_ = nullptr;
+    std::FILE *trace_ = nullptr;
+    qint64 count_ = 0;
+};
+
+// One till, no other workstation: sale lines of one goods, a sale of one line each, posted one way. After the timed
+// lines, a few more are posted with what the connection sends counted (the count is left out of the time).
+void oneTill(benchmark::State &state, TillPath path)
+{
+    procedures::registerAll();
+    const int lines = full() ? 2000 : 200, counted = 20;
+    for (auto _ : state) {
+        state.PauseTiming();
+        vextest::AccountSet set;
+        seedTillSales(set, lines + counted);
+        state.ResumeTiming();
+        for (int i = 0; i < lines; ++i)
+            postTillLine(set.db(), path, QStringLiteral("W0_%1").arg(i), QStringLiteral("0"));
+        state.PauseTiming();
+        {
+            StatementCount sent(set.db());
+            for (int i = lines; i < lines + counted; ++i)
+                postTillLine(set.db(), path, QStringLiteral("W0_%1").arg(i), QStringLiteral("0"));
+            statementsPerLine[path == TillPath::Store ? QStringLiteral("store") : QStringLiteral("direct")] =
+                double(sent.count()) / counted;
+        }
+        if (db::scalar(set.db(), "SELECT current_num FROM material_list WHERE material_id = 'G0000'").toInt() != 0)
+            state.SkipWithError("a line was not posted");
+        if (!accountsets::checkInvariants(set.db()).isEmpty())
+            state.SkipWithError("invariants broken");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
+void BM_OneTillDirect(benchmark::State &state) { oneTill(state, TillPath::Direct); }
+void BM_OneTillThroughStore(benchmark::State &state) { oneTill(state, TillPath::Store); }
+
 // Starts 8 copies of this program as workers (VEX_BENCH_WORKER) on the set and returns the sums of the two numbers
 // each prints, and the wall time from the moment all of them are connected: a till is started once a day, so the
 // figure is that of tills already running, and each worker waits for the others before it sells.
@@ -482,33 +634,42 @@ WorkerRun runWorkers(const vextest::AccountSet &set, int perProcess, const QStri
     return run;
 }
 
-// 8 processes posting till sales of one goods: each prints its count of sales and refusals. On PostgreSQL the floor
-// follows: the same 8 processes running the one-row lock, update and insert of pgbench.
+// 8 processes posting till sales of one goods, on a fresh account set: each prints its count of sales and refusals.
+TillsRun eightTills(benchmark::State &state, TillPath path, int perProcess)
+{
+    vextest::AccountSet set;
+    seedTillSales(set, 8 * perProcess);
+    const WorkerRun tills =
+        runWorkers(set, perProcess, path == TillPath::Store ? QStringLiteral("store") : QStringLiteral("till"));
+    const int sold = tills.first, refused = tills.second;
+    const double left =
+        db::scalar(set.db(), "SELECT current_num FROM material_list WHERE material_id = 'G0000'").toDouble();
+    const TillsRun run{sold * 1000.0 / tills.ms, int((8 * perProcess - sold) - left), refused};
+    const std::string way = path == TillPath::Store ? "store_" : "direct_";
+    state.counters[way + "sales_per_s"] = run.salesPerSecond;
+    state.counters[way + "sold"] = sold;
+    state.counters[way + "refused_E21"] = refused;
+    state.counters[way + "lost_updates"] = run.lostUpdates;
+    state.counters[way + "below_zero"] =
+        db::scalar(set.db(), "SELECT COUNT(*) FROM material_list_room WHERE current_num < 0").toDouble();
+    if (!accountsets::checkInvariants(set.db()).isEmpty())
+        state.SkipWithError("invariants broken");
+    return run;
+}
+
+// The 8 tills with the procedure called directly, then through the till's store. On PostgreSQL the floor follows:
+// the same 8 processes running the one-row lock, update and insert of pgbench.
 void BM_EightTills(benchmark::State &state)
 {
     procedures::registerAll();
     const int perProcess = full() ? 500 : 100;
     for (auto _ : state) {
-        state.PauseTiming();
-        vextest::AccountSet set;
-        seed(set.db(), 1);
-        db::Write(set.db()).run(
-            [&] { callLine(set.db(), "jxc_cgrk1", "R0", "G0000", QString::number(8 * perProcess), "10", "S1"); });
-        state.ResumeTiming();
-        const WorkerRun tills = runWorkers(set, perProcess, QStringLiteral("till"));
-        state.PauseTiming();
-        const int sold = tills.first, refused = tills.second;
-        const double left = db::scalar(set.db(), "SELECT current_num FROM material_list WHERE material_id = 'G0000'")
-                                .toDouble();
-        state.counters["sales_per_s"] = sold * 1000.0 / tills.ms;
-        state.counters["sold"] = sold;
-        state.counters["refused_E21"] = refused;
-        state.counters["lost_updates"] = (8 * perProcess - sold) - left;
-        state.counters["below_zero"] =
-            db::scalar(set.db(), "SELECT COUNT(*) FROM material_list_room WHERE current_num < 0").toDouble();
-        if (!accountsets::checkInvariants(set.db()).isEmpty())
-            state.SkipWithError("invariants broken");
+        directTills = eightTills(state, TillPath::Direct, perProcess);
+        storeTills = eightTills(state, TillPath::Store, perProcess);
+        if (storeTills.salesPerSecond > 0)
+            state.counters["store_per_direct"] = storeTills.salesPerSecond / directTills.salesPerSecond;
         if (vextest::onPostgres()) {
+            vextest::AccountSet set;
             db::exec(set.db(), "CREATE TABLE bench_floor (id int PRIMARY KEY, v int NOT NULL)");
             db::exec(set.db(), "CREATE TABLE bench_floor_log (id serial PRIMARY KEY, worker int, v int)");
             db::Write(set.db()).run([&] { db::exec(set.db(), "INSERT INTO bench_floor (id, v) VALUES (1, 0)"); });
@@ -516,8 +677,6 @@ void BM_EightTills(benchmark::State &state)
             state.counters["floor_tx_per_s"] = floor.first * 1000.0 / floor.ms;
             floorPerSecond = floor.first * 1000.0 / floor.ms;
         }
-        salesPerSecond = sold * 1000.0 / tills.ms;
-        state.ResumeTiming();
     }
 }
 
@@ -561,18 +720,12 @@ int worker()
         return 1;
     if (qEnvironmentVariable("VEX_BENCH_MODE") == QLatin1String("floor"))
         return floorWorker(c, id, qEnvironmentVariableIntValue("VEX_BENCH_COUNT"));
+    const TillPath path =
+        qEnvironmentVariable("VEX_BENCH_MODE") == QLatin1String("store") ? TillPath::Store : TillPath::Direct;
     int sold = 0, refused = 0;
     for (int i = 0; i < qEnvironmentVariableIntValue("VEX_BENCH_COUNT"); ++i) {
-        db::ProcParams p;
-        const QList<std::pair<const char *, QString>> values = {
-            {"@bill_id", QStringLiteral("W%1_%2").arg(id).arg(i)}, {"@kfbm", "K1"}, {"@dwbh", ""}, {"@jsr", "u"},
-            {"@user_id", "u"}, {"@note", ""}, {"@zhaiyao", ""}, {"@pos_id", QString::number(id)}, {"@pos_mac", "m"},
-            {"@ycl", "G0000"}, {"@shuliang", "1"}, {"@jj", "15"}, {"@unit", "pc"}, {"@pcbh", ""}, {"@cbhsfs", ""},
-            {"@flag1", "0"}};
-        addParams(p, "jxc_spls_client", values);
         try {
-            // As the till's bill store posts a line: the call is the write's final step.
-            db::Write(c).run({}, [&] { db::callProc(c, "jxc_spls_client", p); });
+            postTillLine(c, path, QStringLiteral("W%1_%2").arg(id).arg(i), QString::number(id));
             ++sold;
         } catch (const db::Error &e) {
             if (e.code() != "E21")
@@ -597,6 +750,8 @@ BENCHMARK(BM_BatchHistory5000)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_HeldBatches100)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_HeldBatches2000)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_HeldBatches5000)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_OneTillDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_OneTillThroughStore)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_EightTills)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 namespace {
@@ -670,11 +825,31 @@ int main(int argc, char **argv)
         printRatio(QStringLiteral("batch-costed goods, %1 / 100 batches in stock").arg(n),
                    QStringLiteral("BM_HeldBatches") + n, QStringLiteral("BM_HeldBatches100"));
     }
-    if (salesPerSecond > 0)
-        std::printf("8 tills selling one goods: %.0f sales/s; floor (pgbench's lock, update, insert, 8 clients): %s\n",
-                    salesPerSecond,
+    if (ratio("BM_OneTillThroughStore", "BM_OneTillDirect") > 0) {
+        // One till: milliseconds per line (the runs' medians), and the statements (SQLite) or round trips
+        // (PostgreSQL) each line takes.
+        const int lines = full() ? 2000 : 200;
+        auto perLine = [&](const char *name) { return median(name) / lines; }; // milliseconds per run → per line
+        std::printf("one till, no contention: direct %.2f ms per line, through the till's store %.2f ms per line; "
+                    "store / direct: %.2f",
+                    perLine("BM_OneTillDirect"), perLine("BM_OneTillThroughStore"),
+                    ratio("BM_OneTillThroughStore", "BM_OneTillDirect"));
+        if (statementsPerLine.contains(QStringLiteral("store")) && statementsPerLine.contains(QStringLiteral("direct")))
+            std::printf("; %s per line: direct %.1f, through the store %.1f",
+                        vextest::onPostgres() ? "round trips" : "statements",
+                        statementsPerLine.value(QStringLiteral("direct")),
+                        statementsPerLine.value(QStringLiteral("store")));
+        std::printf("\n");
+    }
+    if (directTills.salesPerSecond > 0 && storeTills.salesPerSecond > 0) {
+        std::printf("8 tills selling one goods: direct %.0f sales/s (lost updates %d, refusals %d), through the till's "
+                    "store %.0f sales/s (lost updates %d, refusals %d); store / direct: %.2f; floor (pgbench's lock, "
+                    "update, insert, 8 clients): %s\n",
+                    directTills.salesPerSecond, directTills.lostUpdates, directTills.refused, storeTills.salesPerSecond,
+                    storeTills.lostUpdates, storeTills.refused, storeTills.salesPerSecond / directTills.salesPerSecond,
                     floorPerSecond > 0 ? qPrintable(QStringLiteral("%1 transactions/s").arg(floorPerSecond, 0, 'f', 0))
                                        : "PostgreSQL only");
+    }
     benchmark::Shutdown();
     const int verdict = vexbench::wallVerdict();
     return workerFailed ? 1 : verdict;
