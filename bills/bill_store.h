@@ -239,7 +239,7 @@ private:
     // Stores an employee as the bill's handler when the stored one names nobody of the staff list.
     void adoptHandler(const QString &billNo, const QString &handler) const;
     // callLine's range check of the line posted (its quantity with what AddToLine adds), under the bill's lock: the
-    // goods locked, then requireFiguresInRange with what the procedure will replace. extra: the call's further
+    // goods read without its lock, then requireFiguresInRange with what the procedure will replace. extra: the call's further
     // parameters (a transfer's receiving room); stored: the bill is stored.
     void requirePostedFiguresInRange(const BillHeader &head, const BillLine &posted, const ExtraParams &extra,
                                      bool stored) const;

@@ -70,8 +70,9 @@ struct LineChange {
 // the settlement nor the stock routine could hold it: the stock (quantity, and value where the line's own price costs
 // it) of each room it reaches and of every room together, the year columns it counts in (opening, the column of its
 // movement, closing quantity and value, by the bill's day and the account year), and the month-end book stock from
-// the bill's month on. Run with the bill and the goods locked, before the line is written; the figures are read as
-// they stand, so both engines refuse the same lines.
+// the bill's month on. Run with the bill locked, before the line is written, and with the goods locked where the
+// writer holds that lock already (a line procedure takes it itself, so its caller reads the goods without it); the
+// figures are read as they stand, so both engines refuse the same lines.
 void requireFiguresInRange(const QSqlDatabase &db, const BillKind &k, const LineChange &c);
 // The quantity and money of the goods' lines on a bill (of one batch when batch is given): what a line that replaces
 // them takes away.

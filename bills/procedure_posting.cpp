@@ -115,11 +115,12 @@ void BillStore::requirePostedFiguresInRange(const BillHeader &head, const BillLi
 {
     const BillKind &kind = *kind_;
     const QString goods = posted.materialId.trimmed();
-    // The goods is locked as a till's line procedure locks it (queued first), so no workstation posting it waits on
-    // this line in the other order.
+    // The goods' figures are read without its lock, so the lock is held no longer than the procedure holds it and
+    // tills selling one goods do not queue behind this check. A line of another workstation that lands between the
+    // read and the procedure and takes a figure to the edge of the range is still refused by the server, with nothing
+    // written; SQLite's write lock holds already.
     ledger::StockLedger goodsLock(db_);
-    goodsLock.queueOnGoods();
-    goodsLock.lockGoods(goods);
+    goodsLock.readGoods(goods);
     // The procedure replaces the goods' lines on the bill with the one posted: every line of the goods, or the line
     // of its batch where the batch is chosen. A stored bill keeps its room, day and receiving room; a new one takes
     // the receiving room the call names.
