@@ -136,13 +136,18 @@ protected:
         vextest::type(w->Edit_cl_name, text);
         vextest::click(w->Button4);
     }
-    // Finds goods by a text, takes them, types a quantity and posts the line.
-    static void sell(till::TForm_store_xs1 *w, const QString &goods, const QString &qty)
+    // Finds goods by a text, takes them and types a quantity; the line is not posted yet.
+    static void take(till::TForm_store_xs1 *w, const QString &goods, const QString &qty)
     {
         search(w, goods);
         ASSERT_TRUE(w->ADOQ2->locate(QStringLiteral("material_id"), goods)) << goods.toStdString();
         vextest::click(w->BitBtn3);
         vextest::type(w->Edit_cl_amount, qty);
+    }
+    // take, then the line posted.
+    static void sell(till::TForm_store_xs1 *w, const QString &goods, const QString &qty)
+    {
+        take(w, goods, qty);
         vextest::click(w->BitBtn_Add);
     }
     // A scanner: the barcode typed into 商品名称, then Enter.

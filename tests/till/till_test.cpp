@@ -686,10 +686,7 @@ TEST_F(TillTest, ALostConnectionIsSaidAndTheNextActionWorksWithoutPostingTwice)
 
     // A line posted right after the loss is reported as not saved, and posted once when the cashier tries again.
     vextest::click(w->BitBtn_new);
-    search(w.get(), "A1");
-    ASSERT_TRUE(w->ADOQ2->locate("material_id", "A1"));
-    vextest::click(w->BitBtn3);
-    vextest::type(w->Edit_cl_amount, "3");
+    take(w.get(), "A1", "3");
     vextest::loseConnection(db());
     script().clear();
     vextest::click(w->BitBtn_Add);
@@ -750,10 +747,7 @@ TEST_F(TillCutLineTest, ALineWhoseCommitAnswerIsLostIsReadAgainAndNeverPostedTwi
     vextest::click(w->BitBtn_new);
     sell(w.get(), "A1", "1"); // the sale and its number exist
     ASSERT_EQ(stockOf("B1"), "10");
-    search(w.get(), "B1");
-    ASSERT_TRUE(w->ADOQ2->locate("material_id", "B1"));
-    vextest::click(w->BitBtn3);
-    vextest::type(w->Edit_cl_amount, "1");
+    take(w.get(), "B1", "1");
     clickCut(w->BitBtn_Add);
     const QString no = w->Edit_billno->text();
     // Saved after all: the window shows the sale as stored, and the entry is empty.
@@ -770,10 +764,7 @@ TEST_F(TillCutLineTest, ALineWhoseCommitAnswerIsLostIsReadAgainAndNeverPostedTwi
 
     // The server still away after the loss: the next action reads the sale first, and does nothing else until it
     // could.
-    search(w.get(), "B1");
-    ASSERT_TRUE(w->ADOQ2->locate("material_id", "B1"));
-    vextest::click(w->BitBtn3);
-    vextest::type(w->Edit_cl_amount, "2");
+    take(w.get(), "B1", "2");
     cutter_->refuseNewConnections(true);
     clickCut(w->BitBtn_Add);
     EXPECT_EQ(amountOnSale(no, "B1"), "3");
@@ -781,10 +772,7 @@ TEST_F(TillCutLineTest, ALineWhoseCommitAnswerIsLostIsReadAgainAndNeverPostedTwi
     vextest::click(w->BitBtn_Add); // still away: said, nothing done
     EXPECT_TRUE(script().lastText().contains("重新连接没有成功")) << script().lastText().toStdString();
     cutter_->refuseNewConnections(false);
-    search(w.get(), "B1");
-    ASSERT_TRUE(w->ADOQ2->locate("material_id", "B1"));
-    vextest::click(w->BitBtn3);
-    vextest::type(w->Edit_cl_amount, "2");
+    take(w.get(), "B1", "2");
     script().clear();
     vextest::click(w->BitBtn_Add); // back: the sale is read again in place of the post
     EXPECT_EQ(script().texts(), QStringList{bills::kBillReadAgain});
@@ -812,10 +800,7 @@ TEST_F(TillCutLineTest, ALineSavedBeforeTheLineDroppedIsNeverReportedUnsaved)
     auto w = saleWindow();
     vextest::click(w->BitBtn_new);
     ASSERT_EQ(stockOf("B1"), "10");
-    search(w.get(), "B1");
-    ASSERT_TRUE(w->ADOQ2->locate("material_id", "B1"));
-    vextest::click(w->BitBtn3);
-    vextest::type(w->Edit_cl_amount, "1");
+    take(w.get(), "B1", "1");
     cutter_->cutAfterNextCommitAnswer();
     script().clear();
     vextest::click(w->BitBtn_Add);
@@ -1448,10 +1433,7 @@ TEST_F(TillCutLineTest, ASettleWhoseReadBeforeItFailedNeverLandsWithTheNextSale)
     vextest::click(w->BitBtn_new);
     sell(w, "A1", "1");
     const QString first = w->Edit_billno->text();
-    search(w, "B1");
-    ASSERT_TRUE(w->ADOQ2->locate("material_id", "B1"));
-    vextest::click(w->BitBtn3);
-    vextest::type(w->Edit_cl_amount, "1");
+    take(w, "B1", "1");
     cutter_->cutAfterNextCommitAnswer();
     script().clear();
     vextest::click(w->BitBtn_Add);
@@ -1509,10 +1491,7 @@ TEST_F(TillCutLineTest, AWriteWhoseCommitCompletedBeforeTheLineDroppedIsToldSave
     const QString no = w->Edit_billno->text();
     ASSERT_FALSE(no.isEmpty());
 
-    search(w.get(), "B1");
-    ASSERT_TRUE(w->ADOQ2->locate("material_id", "B1"));
-    vextest::click(w->BitBtn3);
-    vextest::type(w->Edit_cl_amount, "2");
+    take(w.get(), "B1", "2");
     cutter_->cutAfterNextCommitCompletion();
     script().clear();
     vextest::click(w->BitBtn_Add);
