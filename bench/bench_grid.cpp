@@ -8,6 +8,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/excel.h"
 #include "platform/db/write.h"
+#include "tests/support/seeding.h"
 #include "tests/support/support.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ struct Sheet {
     Sheet()
     {
         QSqlDatabase db = empty.db();
-        db::exec(db, "CREATE TABLE sheet (material_id VARCHAR(50), material_name TEXT, material_no TEXT, "
+        vextest::seed(db, "CREATE TABLE sheet (material_id VARCHAR(50), material_name TEXT, material_no TEXT, "
                      "class_name TEXT, tmcode TEXT, unit TEXT, room_id VARCHAR(50), amount INTEGER, "
                      "jj NUMERIC(18,4), sj NUMERIC(18,4), cbje NUMERIC(18,4), input_date VARCHAR(19))");
         db::Write(db).run([&] {

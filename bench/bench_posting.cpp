@@ -30,6 +30,7 @@
 #include "platform/db/pg_direct.h"
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
+#include "tests/support/seeding.h"
 #include "tests/support/support.h"
 #include "till/sale_store.h"
 #include "bench/bench_wall.h"
@@ -670,8 +671,8 @@ void BM_EightTills(benchmark::State &state)
             state.counters["store_per_direct"] = storeTills.salesPerSecond / directTills.salesPerSecond;
         if (vextest::onPostgres()) {
             vextest::AccountSet set;
-            db::exec(set.db(), "CREATE TABLE bench_floor (id int PRIMARY KEY, v int NOT NULL)");
-            db::exec(set.db(), "CREATE TABLE bench_floor_log (id serial PRIMARY KEY, worker int, v int)");
+            vextest::seed(set.db(), "CREATE TABLE bench_floor (id int PRIMARY KEY, v int NOT NULL)");
+            vextest::seed(set.db(), "CREATE TABLE bench_floor_log (id serial PRIMARY KEY, worker int, v int)");
             db::Write(set.db()).run([&] { db::exec(set.db(), "INSERT INTO bench_floor (id, v) VALUES (1, 0)"); });
             const WorkerRun floor = runWorkers(set, perProcess * 2, QStringLiteral("floor"));
             state.counters["floor_tx_per_s"] = floor.first * 1000.0 / floor.ms;

@@ -15,6 +15,7 @@
 #include "database/schema/schema.h"
 #include "platform/sys/sys.h"
 #include "platform/db/procs.h"
+#include "tests/support/seeding.h"
 #include "tests/support/support.h"
 #include "bench/bench_wall.h"
 #include "platform/db/write.h"
@@ -323,8 +324,8 @@ void BM_DetailInsert(benchmark::State &state)
     const QString columns = QStringLiteral("czybh, flag, bill_id, bill_type, input_date, material_id, material_name, "
                                            "material_unit, bqr_amount, bqr_cbj, bqr_money, bqc_amount, bqc_cbj, bqc_money, "
                                            "qm_amount, qm_cbj, qm_money");
-    db::exec(c, "DROP TABLE IF EXISTS detail_rows");
-    db::exec(c, QStringLiteral("CREATE TEMPORARY TABLE detail_rows AS SELECT id AS ord, %1 FROM rep_zmkcmxb WHERE 1 = 0")
+    vextest::seed(c, "DROP TABLE IF EXISTS detail_rows");
+    vextest::seed(c, QStringLiteral("CREATE TEMPORARY TABLE detail_rows AS SELECT id AS ord, %1 FROM rep_zmkcmxb WHERE 1 = 0")
                     .arg(columns));
     db::Write(c).run([&] {
         db::exec(c, QStringLiteral("INSERT INTO detail_rows SELECT id, %1 FROM rep_zmkcmxb WHERE czybh = ?").arg(columns),
@@ -350,7 +351,7 @@ void BM_DetailInsert(benchmark::State &state)
         } catch (const Undone &) {
         }
     }
-    db::exec(c, "DROP TABLE detail_rows");
+    vextest::seed(c, "DROP TABLE detail_rows");
     figures[QStringLiteral("jxc_rep_zmkcmxb: writing its %1 rows alone").arg(rows)] = best;
 }
 

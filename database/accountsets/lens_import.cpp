@@ -2,6 +2,7 @@
 #include "database/schema/upgrade.h"
 #include "database/procedures/lens_codes.h"
 #include "platform/db/db.h"
+#include "platform/db/write_wall.h"
 #include "platform/db/decimal.h"
 #include "platform/db/write.h"
 #include "platform/sys/sys.h"
@@ -240,6 +241,8 @@ class WrittenRows {
 public:
     explicit WrittenRows(const QSqlDatabase &db) : db_(db)
     {
+        // The work table is the lens load's own, made by the account-set tool inside its write.
+        const db::ExemptWrites tool(db_, db::Exemption::AccountSetTools);
         db::exec(db_, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS lens_load_row (vkey TEXT NOT NULL, "
                                      "sign TEXT NOT NULL, line INTEGER NOT NULL, name TEXT NOT NULL, "
                                      "s_lo INTEGER NOT NULL, s_hi INTEGER NOT NULL, c_lo INTEGER NOT NULL, "

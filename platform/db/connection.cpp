@@ -47,8 +47,11 @@ void configure(const QSqlDatabase &db)
         execRaw(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         execRaw(db, QStringLiteral("PRAGMA busy_timeout=10000"));
         execRaw(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
+        installTableWall(db);
     } else {
-        execRaw(db, QStringLiteral("SET client_min_messages = warning"));
+        // Transactions are read-only unless a Write or an exemption opens them otherwise (write_wall.h).
+        execRaw(db, QStringLiteral("SELECT set_config('client_min_messages', 'warning', false), "
+                                   "set_config('default_transaction_read_only', 'on', false)"));
     }
 }
 
@@ -303,6 +306,7 @@ bool diskFull(const QSqlDatabase &db, const QSqlError &error)
 
 void raise(const QSqlDatabase &db, const QSqlError &error, const QString &what)
 {
+    throwIfWallRefusal(db, error, what);
     // A statement refused because the connection is closed carries no driver error at all.
     const ErrorKind kind = db.isOpen() ? classify(error) : ErrorKind::ConnectionLost;
     const Error e = makeError(error, what, kind, kind == ErrorKind::Other && diskFull(db, error));

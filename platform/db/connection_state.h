@@ -36,6 +36,7 @@
 #include <unordered_map>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace db::detail {
 
@@ -132,6 +133,7 @@ extern QAtomicInt heldCount;
 
 // The statements of the layer's own that travel held (pg_pipeline.cpp) and that transactions send.
 extern const QString kBegin;
+extern const QString kBeginWrite; // the BEGIN of a Write's transaction, or one under an exemption
 extern const QString kCallSavepoint;
 extern const QString kCallRelease;
 extern const QString kCallRollback;
@@ -219,11 +221,28 @@ public:
     OpenWrite(const OpenWrite &) = delete;
     OpenWrite &operator=(const OpenWrite &) = delete;
 };
-// Lets a statement about to run pass the wall, or records it and, where the wall throws, throws; a text of several
-// statements is refused always. With a Write open on the connection it costs a look at the thread's open writes and
-// a search of the text for a ';'.
+// Whether a Write or an exemption is open on the connection for this thread: its transactions begin read-write.
+bool writesPass(const QSqlDatabase &db);
+// Before a statement runs: outside a Write on PostgreSQL, a session whose default for new transactions was set to
+// allow writes is set back to read-only (a transaction begun so meanwhile is refused). It costs a look at the
+// thread's open writes, and on PostgreSQL at a setting the server reported.
 void guardWrite(const QSqlDatabase &db, const QString &sql);
 void guardWrites(const QSqlDatabase &db, const QList<Statement> &statements);
+// The text to hand to the engine, judged by the engine's own parse: on PostgreSQL the server parses it once as one
+// statement; on SQLite the text up to its first statement's end, where only blanks and comments follow. A text of
+// several statements is refused, and nothing of it runs.
+QString oneStatement(const QSqlDatabase &db, const QString &sql);
+// SQLite: refuses a prepared statement that would change the file, outside a Write.
+void guardStatementHandle(const QSqlDatabase &db, sqlite3_stmt *stmt, const QString &sql);
+// A driver failure that is the engine refusing a write outside a Write (PostgreSQL's read-only transaction, SQLite's
+// authorizer denying a change of the tables): recorded and thrown as the wall's refusal.
+void throwIfWallRefusal(const QSqlDatabase &db, const QSqlError &error, const QString &what);
+// SQLite: installs the authorizer that denies changes of the tables outside the exemptions that build them.
+void installTableWall(const QSqlDatabase &db);
+// PostgreSQL: a statement that ran and changed the tables themselves (its command tag says so) outside the
+// exemptions that build them is refused; inside a Write its transaction then rolls back.
+void checkCommandTag(const QSqlDatabase &db, const char *tag, const QString &sql);
+void checkCommandTag(const QSqlDatabase &db, const QSqlQuery &q, const QString &sql);
 // The same for a procedure call, whatever its body does.
 void guardCall(const QSqlDatabase &db, const QString &procedure);
 

@@ -185,6 +185,7 @@ PipeOutcome runPipeline(PGconn *conn, const QList<Piped> &statements)
     }
     out.rows.resize(statements.size());
     out.prepared.fill(false, statements.size());
+    out.tags.resize(statements.size());
     struct Sent {
         int index;
         bool prepare;
@@ -224,14 +225,17 @@ PipeOutcome runPipeline(PGconn *conn, const QList<Piped> &statements)
             case PGRES_TUPLES_OK:
                 if (!s.prepare) {
                     out.rows[s.index] = rowsOf(r);
+                    out.tags[s.index] = PQcmdStatus(r);
                     ++answered;
                 }
                 break;
             case PGRES_COMMAND_OK:
-                if (s.prepare)
+                if (s.prepare) {
                     out.prepared[s.index] = true;
-                else
+                } else {
+                    out.tags[s.index] = PQcmdStatus(r);
                     ++answered;
+                }
                 break;
             case PGRES_PIPELINE_ABORTED:
                 break;

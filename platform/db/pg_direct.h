@@ -37,6 +37,7 @@ bool bindsAsText(const QVariantList &values);
 struct PipeOutcome {
     QList<QList<QVariantList>> rows; // each statement's rows, for those that ran
     QList<bool> prepared;            // each statement's prepare went through (when asked for)
+    QList<QByteArray> tags;          // each statement's command tag, for those that ran ("UPDATE 1", "CREATE TABLE")
     QSqlError error;                 // NoError when every statement ran
     int failed = -1;                 // the statement that failed (-1: none, or the connection itself)
     // Every statement was answered without a failure, and the line went before the end of the round trip (error is

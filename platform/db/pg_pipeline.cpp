@@ -55,6 +55,7 @@ QList<Statement> takeHeld(const QSqlDatabase &db)
 }
 
 const QString kBegin = QStringLiteral("BEGIN");
+const QString kBeginWrite = QStringLiteral("BEGIN READ WRITE");
 const QString kCallSavepoint = QStringLiteral("SAVEPOINT proc_call");
 const QString kCallRelease = QStringLiteral("RELEASE SAVEPOINT proc_call");
 const QString kCallRollback = QStringLiteral("ROLLBACK TO SAVEPOINT proc_call");
@@ -73,7 +74,7 @@ void holdStatements(const QSqlDatabase &db, const QList<Statement> &statements)
 bool dropHeldTransaction(const QSqlDatabase &db)
 {
     const QList<Statement> held = takeHeld(db);
-    return !held.isEmpty() && held.first().sql == kBegin;
+    return !held.isEmpty() && (held.first().sql == kBegin || held.first().sql == kBeginWrite);
 }
 
 // Undoes the newest `levels` call savepoints as far as they are still held: when all of them are, drops them with
@@ -200,6 +201,8 @@ QList<QList<QVariantList>> runStatements(const QSqlDatabase &db, const QList<Sta
         return runOneByOne(db, all); // a value Qt binds its own way, or a result of Qt's being read
     if (o->error.type() != QSqlError::NoError)
         raise(db, o->error, o->failed >= 0 ? all.at(o->failed).sql : QStringLiteral("pipeline"));
+    for (qsizetype i = 0; i < all.size(); ++i)
+        checkCommandTag(db, o->tags.at(i).constData(), all.at(i).sql);
     return o->rows;
 }
 
@@ -278,8 +281,12 @@ bool runGuarded(const QSqlDatabase &db, const QList<Statement> &statements)
         sentCommits.fetchAndAddRelaxed(1);
         return true;
     }
-    if (ran && !o->lostAfterAnswers)
+    if (ran && !o->lostAfterAnswers) {
+        // The block ran in the Write's transaction, which a statement that changed the tables now rolls back.
+        for (qsizetype i = first; i < end; ++i)
+            checkCommandTag(db, o->tags.at(i).constData(), (first > 0 ? held + block : block).at(i).sql);
         return true;
+    }
     const QList<Statement> sent = first > 0 ? held + block + after : block + after;
     // A failure before the block's own statements, of its savepoint or its release, or one that no other way can
     // mend (the connection lost, a lock not had) is the write's.

@@ -117,7 +117,7 @@ QSqlQuery takeStatement(const QSqlDatabase &db, const QString &sql, sqlite3_stmt
     if (!db.isOpen())
         dropStatements(db.connectionName()); // closed behind the layer's back: what was kept is gone
     QSqlQuery q = newQuery(db);
-    if (!q.prepare(sql))
+    if (!q.prepare(oneStatement(db, sql)))
         raise(db, q.lastError(), sql);
     return q;
 }
@@ -370,6 +370,7 @@ void Query::exec()
             values_.clear();
             named_.clear();
         });
+        guardStatementHandle(db_, stmt_, sql_);
         if (execDirect(values_, named_))
             return;
         // A value Qt's driver binds in its own way: the statement runs through Qt, with every value bound.
@@ -382,6 +383,7 @@ void Query::exec()
     checkBoundTexts(db_, q_.boundValues());
     if (!q_.exec())
         raise(db_, q_.lastError(), sql_);
+    checkCommandTag(db_, q_, sql_);
 }
 
 bool Query::next()
@@ -472,14 +474,29 @@ Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &para
     if (params.isEmpty()) {
         ensureUsable(db);
         checkWriteTarget(db, sql);
+        const QString text = oneStatement(db, sql);
         QSqlQuery q = newQuery(db);
-        if (!q.exec(sql))
+        // PostgreSQL runs the text the server parsed as one statement; SQLite's statement is held to the wall
+        // before it runs.
+        const bool ran = engineOf(db) == Engine::PostgreSQL
+                             ? q.exec(text)
+                             : q.prepare(text) && (guardStatementHandle(db, sqlite::statementOf(q), sql), q.exec());
+        if (!ran)
             raise(db, q.lastError(), sql);
+        checkCommandTag(db, q, sql);
         return Result(db, std::move(q), sql, false);
     }
     checkBoundTexts(db, params);
     QSqlQuery q = takeStatement(db, sql);
     checkWriteTarget(db, sql);
+    if (engineOf(db) == Engine::SQLite) {
+        try {
+            guardStatementHandle(db, sqlite::statementOf(q), sql);
+        } catch (...) {
+            giveBack(db, sql, std::move(q));
+            throw;
+        }
+    }
     for (const QVariant &v : params)
         q.addBindValue(v);
     if (!q.exec()) {
@@ -487,6 +504,7 @@ Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &para
         giveBack(db, sql, std::move(q));
         raise(db, e, sql);
     }
+    checkCommandTag(db, q, sql);
     return Result(db, std::move(q), sql, true);
 }
 

@@ -148,12 +148,14 @@ void begin(const QSqlDatabase &db)
                                                 "set_config('lock_timeout', '%1ms', true), "
                                                 "set_config('plan_cache_mode', 'force_generic_plan', true)")
                                      .arg(lockTimeout());
+        // The session's transactions are read-only; a Write's, or one under an exemption, may write.
+        const QString &beginText = writesPass(db) ? kBeginWrite : kBegin;
         if (state == pg::TxState::None) {
             // BEGIN and the settings go to the server with the transaction's first statement.
-            holdStatements(db, {{kBegin, {}}, {settings, {}}});
+            holdStatements(db, {{beginText, {}}, {settings, {}}});
         } else {
             execRaw(db, QStringLiteral("SELECT set_config('vex.tx', 'probe', true)"));
-            execRaw(db, QStringLiteral("BEGIN"));
+            execRaw(db, beginText);
             QSqlQuery q(db);
             if (!q.exec(settings) || !q.next())
                 raise(db, q.lastError(), settings);

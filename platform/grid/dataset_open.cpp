@@ -107,6 +107,7 @@ void Dataset::execRead(QSqlQuery &q, const QString &sql, const std::function<voi
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.prepare(sql))
         db::raise(db_, q.lastError(), sql);
+    db::guardPrepared(db_, q, sql);
     bind(q);
     db::checkBoundTexts(db_, q.boundValues());
     if (!q.exec())

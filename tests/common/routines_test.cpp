@@ -157,7 +157,7 @@ TEST_F(NumberRoutines, WriteLoginLogBindsEveryValueAndNeverFails)
     q.finish();
     EXPECT_EQ(vextest::count(db(), "sys_user"), 1);
     // An insert the database refuses is ignored.
-    db::exec(db(), "DROP TABLE logtab");
+    vextest::seed(db(), "DROP TABLE logtab");
     EXPECT_EQ(WriteLoginLog("u2", "x", "admin", "", ""), "0");
 }
 

@@ -51,7 +51,7 @@ protected:
             const QString name = QStringLiteral("drop_catalogue");
             {
                 QSqlDatabase c = db::open(spec.withDatabase("postgres"), name);
-                db::exec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(spec.catalog));
+                vextest::seed(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(spec.catalog));
             }
             db::close(name);
         }
@@ -309,7 +309,7 @@ TEST_F(Catalogues, VexdbUpgradesASetAndResetsAPassword)
     const int base = upgrade::programVersion();
     QList<upgrade::Step> laterSteps = upgrade::steps();
     laterSteps.append({base + 1, "演练", [](const QSqlDatabase &d) {
-                           db::exec(d, "CREATE INDEX upgrade_probe ON provider (provider_name)");
+                           vextest::seed(d, "CREATE INDEX upgrade_probe ON provider (provider_name)");
                        }});
     upgrade::StepsOverride later(laterSteps);
     EXPECT_EQ(vexdb::run(QStringList{"check"} + c), 1); // older: check asks for the upgrade first
@@ -376,7 +376,7 @@ TEST_F(Catalogues, MissingSetsAreRefusedNeverCreated)
         const QString name = QStringLiteral("drop_set");
         {
             QSqlDatabase d = db::open(spec.withDatabase("postgres"), name);
-            db::exec(d, QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(setA));
+            vextest::seed(d, QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(setA));
         }
         db::close(name);
     }

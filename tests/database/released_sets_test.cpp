@@ -164,7 +164,7 @@ protected:
             const QString name = QStringLiteral("drop_catalogue");
             {
                 QSqlDatabase c = db::open(spec.withDatabase("postgres"), name);
-                db::exec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(spec.catalog));
+                vextest::seed(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(spec.catalog));
             }
             db::close(name);
         }

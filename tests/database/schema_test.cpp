@@ -140,14 +140,14 @@ TEST_F(SchemaTest, SecondCreationIsRefusedAndLeavesTheSchemaAsItWas)
 TEST_F(SchemaTest, FailedCreationLeavesNothingBehind)
 {
     // A stray table of the same name makes one CREATE fail half-way.
-    db::exec(db(), "CREATE TABLE store_bill (x INTEGER)");
+    vextest::seed(db(), "CREATE TABLE store_bill (x INTEGER)");
     EXPECT_THROW(schema::create(db()), db::Error);
     EXPECT_FALSE(schema::exists(db()));
     EXPECT_FALSE(tableExists("factory_info"));
     EXPECT_FALSE(tableExists("material_list"));
     EXPECT_FALSE(db::inTransaction(db()));
     // Once the obstacle is gone, creation works.
-    db::exec(db(), "DROP TABLE store_bill");
+    vextest::seed(db(), "DROP TABLE store_bill");
     EXPECT_NO_THROW(schema::create(db()));
 }
 

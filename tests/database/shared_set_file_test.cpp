@@ -92,7 +92,7 @@ TEST(SharedSetFile, AProgramKeepsItsWritesWhileOtherProgramsOpenAndCloseTheSet)
 
     const QString program = QStringLiteral("program");
     QSqlDatabase c = db::open(setSpec, program);
-    db::exec(c, "CREATE TABLE shared_probe (id integer PRIMARY KEY, who text)");
+    vextest::seed(c, "CREATE TABLE shared_probe (id integer PRIMARY KEY, who text)");
     const auto write = [&](const QString &who) {
         db::Transaction t(c);
         vextest::seed(c, "INSERT INTO shared_probe (who) VALUES (?)", {who});

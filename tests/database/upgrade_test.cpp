@@ -26,8 +26,8 @@ QList<Step> laterSteps()
     return {
         {2, QStringLiteral("往来单位备注"),
          [](const QSqlDatabase &db) {
-             db::exec(db, QStringLiteral("ALTER TABLE provider ADD COLUMN upgrade_note TEXT NOT NULL DEFAULT ''"));
-             db::exec(db, QStringLiteral("CREATE INDEX provider_upgrade_note ON provider (upgrade_note)"));
+             vextest::seed(db, QStringLiteral("ALTER TABLE provider ADD COLUMN upgrade_note TEXT NOT NULL DEFAULT ''"));
+             vextest::seed(db, QStringLiteral("CREATE INDEX provider_upgrade_note ON provider (upgrade_note)"));
          }},
         {3, QStringLiteral("备注取单位名称"),
          [](const QSqlDatabase &db) {
@@ -113,7 +113,7 @@ TEST_F(Upgrade, FailingStepLeavesTheSetAsItWas)
 {
     QList<Step> steps = laterSteps();
     steps << Step{4, QStringLiteral("失败的一步"), [](const QSqlDatabase &db) {
-                      db::exec(db, QStringLiteral("CREATE TABLE upgrade_half (id INTEGER)"));
+                      vextest::seed(db, QStringLiteral("CREATE TABLE upgrade_half (id INTEGER)"));
                       vextest::seed(db, QStringLiteral("INSERT INTO no_such_table (x) VALUES (1)"));
                   }};
     upgrade::StepsOverride later(steps);
@@ -153,11 +153,11 @@ TEST_F(Upgrade, FirstVersionSetsGetTheLedgerIndexesOfNewSets)
         vextest::AccountSet first;
         toFirstVersion(first.db());
         if (older) {
-            db::exec(first.db(), QStringLiteral("DROP INDEX ix_store_move_bill_id_material_id_line_pcbh_src"));
-            db::exec(first.db(), QStringLiteral("DROP INDEX ix_store_move_room_id_material_id"));
-            db::exec(first.db(), QStringLiteral("CREATE INDEX ix_store_move_src_bill_id_material_id_line_pcbh "
+            vextest::seed(first.db(), QStringLiteral("DROP INDEX ix_store_move_bill_id_material_id_line_pcbh_src"));
+            vextest::seed(first.db(), QStringLiteral("DROP INDEX ix_store_move_room_id_material_id"));
+            vextest::seed(first.db(), QStringLiteral("CREATE INDEX ix_store_move_src_bill_id_material_id_line_pcbh "
                                                 "ON store_move (src, bill_id, material_id, line_pcbh)"));
-            db::exec(first.db(), QStringLiteral("CREATE INDEX ix_store_move_room_id ON store_move (room_id)"));
+            vextest::seed(first.db(), QStringLiteral("CREATE INDEX ix_store_move_room_id ON store_move (room_id)"));
         }
         EXPECT_GT(upgrade::run(first.db()), 0);
         EXPECT_EQ(upgrade::state(first.db()), upgrade::State::Current);
@@ -224,8 +224,8 @@ TEST_F(Upgrade, ResultTablesOfOlderSetsBecomeUnlogged)
     };
     if (pg) {
         EXPECT_EQ(logged(older.db()), QStringList());
-        db::exec(older.db(), QStringLiteral("ALTER TABLE rep_zmkcmxb SET LOGGED"));
-        db::exec(older.db(), QStringLiteral("ALTER TABLE rep_spxsmx SET LOGGED"));
+        vextest::seed(older.db(), QStringLiteral("ALTER TABLE rep_zmkcmxb SET LOGGED"));
+        vextest::seed(older.db(), QStringLiteral("ALTER TABLE rep_spxsmx SET LOGGED"));
         ASSERT_EQ(logged(older.db()).size(), 2);
     }
     backTo(older.db(), 10);
@@ -358,8 +358,8 @@ void withValueListsAsIn(const QSqlDatabase &db)
                                                            "pg_get_constraintdef(oid) LIKE '%kclx%'"))
                                  .toString();
         ASSERT_FALSE(name.isEmpty());
-        db::exec(db, QStringLiteral("ALTER TABLE store_bill DROP CONSTRAINT %1").arg(name));
-        db::exec(db, QStringLiteral("ALTER TABLE store_bill ADD CONSTRAINT %1 CHECK (kclx IN ('%2'))")
+        vextest::seed(db, QStringLiteral("ALTER TABLE store_bill DROP CONSTRAINT %1").arg(name));
+        vextest::seed(db, QStringLiteral("ALTER TABLE store_bill ADD CONSTRAINT %1 CHECK (kclx IN ('%2'))")
                          .arg(name, movement::storeBillCodes().join("', '")));
         return;
     }

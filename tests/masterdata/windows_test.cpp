@@ -907,14 +907,14 @@ TEST_F(MasterWindows, LabelsPrintOneBarcodePerCopy)
     }
     EXPECT_EQ(w.ADOQ3->recordCount(), 0);
     // A row the list refuses is named, the others are added.
-    db::exec(local(), "CREATE TRIGGER refuse_second BEFORE INSERT ON material_select WHEN NEW.material_id = '00000002' "
+    vextest::seed(local(), "CREATE TRIGGER refuse_second BEFORE INSERT ON material_select WHEN NEW.material_id = '00000002' "
                       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     type(&w, QStringLiteral("Edit_amount"), QStringLiteral("2"));
     w.PickRows({0, 1});
     EXPECT_EQ(script().lastText(), "以下商品没有加入列表：00000002");
     ASSERT_EQ(w.ADOQ3->recordCount(), 1);
     EXPECT_EQ(w.ADOQ3->value(0, QStringLiteral("material_id")).toString(), "00000001");
-    db::exec(local(), "DROP TRIGGER refuse_second");
+    vextest::seed(local(), "DROP TRIGGER refuse_second");
     masterdata::LabelStore::clear(local());
     w.ADOQ3->requery();
     // An amount changed in the list is checked when the row is written: zero is refused and the stored one kept.

@@ -379,7 +379,7 @@ TEST(OpticalUpgrade, WorkTablesGetTheWindowKey)
     const QSqlDatabase c = set->db();
     const QStringList tables = {"jptypetmp", "buhuo_jptypetmp", "jpjgtmp", "buhuo_jpjgtmp", "jjtypetmp", "buhuo_jjtypetmp"};
     for (const QString &t : tables)
-        db::exec(c, QStringLiteral("ALTER TABLE %1 DROP COLUMN winid").arg(t));
+        vextest::seed(c, QStringLiteral("ALTER TABLE %1 DROP COLUMN winid").arg(t));
     ASSERT_EQ(upgrade::setVersion(c), upgrade::kFirstVersion);
     EXPECT_GE(upgrade::run(c), 1);
     for (const QString &t : tables)

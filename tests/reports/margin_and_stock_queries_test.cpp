@@ -447,7 +447,7 @@ TEST_F(WarehouseReportsTest, GoodsLocationListIsTitledAndEmptiesWhileItRuns)
             titles << c.title;
     EXPECT_EQ(titles, (QStringList{"库房编号", "库房名称", "商品编号", "商品名称", "型号", "单位", "批次", "库存数量"}));
     // A failing run leaves the list empty.
-    db::exec(db(), "DROP TABLE rep_ckhphw_tmp");
+    vextest::seed(db(), "DROP TABLE rep_ckhphw_tmp");
     query(w.get());
     EXPECT_FALSE(w->ADOQ1->isOpen());
     EXPECT_EQ(script().messages().size(), 1);

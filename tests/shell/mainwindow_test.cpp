@@ -203,7 +203,7 @@ TEST_F(Rights, FailingRightsQueryLeavesNothingUsableAndSaysSo)
         vextest::type(d, "Edit_PWD", "admin");
         vextest::click(d, "BitBtn_OK");
         // The rights table goes away between the login and the rights.
-        db::exec(DM->ADOConnection, "DROP TABLE sys_roleconfig");
+        vextest::seed(DM->ADOConnection, "DROP TABLE sys_roleconfig");
     });
     main = std::make_unique<TForm_Main>();
     main->start();

@@ -58,7 +58,7 @@ QList<upgrade::Step> laterSteps()
 {
     QList<upgrade::Step> steps = upgrade::steps();
     steps.append({upgrade::programVersion() + 1, QStringLiteral("演练"), [](const QSqlDatabase &d) {
-                      db::exec(d, QStringLiteral("CREATE TABLE upgrade_probe (id INTEGER)"));
+                      vextest::seed(d, QStringLiteral("CREATE TABLE upgrade_probe (id INTEGER)"));
                   }});
     return steps;
 }

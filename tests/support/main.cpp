@@ -28,7 +28,6 @@ int main(int argc, char **argv)
     ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vextest"));
     ::testing::InitGoogleTest(&argc, argv);
-    db::setWallMode(db::WallMode::Throw);
     ::testing::UnitTest::GetInstance()->listeners().Append(new WallListener);
     vextest::recordWrites();
     return RUN_ALL_TESTS();

@@ -1,5 +1,6 @@
 #include "tests/support/refusing_commit.h"
 #include "platform/db/db.h"
+#include "tests/support/seeding.h"
 
 namespace vextest {
 
@@ -16,6 +17,7 @@ void refuseAtCommit(const QSqlDatabase &db, const QString &table, const QString 
 {
     // Table and event names come from the tests, never from input.
     const QString trigger = refusingTrigger(table, event);
+    const Seeding seeding(db);
     if (db::engineOf(db) == db::Engine::PostgreSQL) {
         db::exec(db, QStringLiteral("CREATE OR REPLACE FUNCTION vex_refuse_at_commit() RETURNS trigger LANGUAGE plpgsql "
                                     "AS $$ BEGIN RAISE EXCEPTION 'refused at commit'; END $$"));
@@ -36,6 +38,7 @@ void refuseAtCommit(const QSqlDatabase &db, const QString &table, const QString 
 void stopRefusing(const QSqlDatabase &db, const QString &table, const QString &event)
 {
     const QString trigger = refusingTrigger(table, event);
+    const Seeding seeding(db);
     if (db::engineOf(db) == db::Engine::PostgreSQL)
         db::exec(db, QStringLiteral("DROP TRIGGER %1 ON %2").arg(trigger, table));
     else

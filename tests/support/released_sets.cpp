@@ -1,4 +1,5 @@
 #include "tests/support/released_sets.h"
+#include "tests/support/seeding.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,8 +59,8 @@ void placeReleasedSet(int version, const db::ConnectionSpec &spec)
     const QString name = QStringLiteral("vextest_place_set");
     {
         QSqlDatabase c = db::open(spec, name);
-        db::exec(c, QStringLiteral("DROP SCHEMA public CASCADE"));
-        db::exec(c, QStringLiteral("CREATE SCHEMA public"));
+        vextest::seed(c, QStringLiteral("DROP SCHEMA public CASCADE"));
+        vextest::seed(c, QStringLiteral("CREATE SCHEMA public"));
     }
     db::close(name);
     QProcess p;

@@ -32,7 +32,7 @@ void pgAdmin(const QString &sql)
     const QString name = QStringLiteral("vextest_admin_%1").arg(counter.fetchAndAddRelaxed(1));
     {
         QSqlDatabase c = db::open(spec, name);
-        db::exec(c, sql);
+        seed(c, sql);
     }
     db::close(name);
 }

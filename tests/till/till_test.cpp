@@ -102,7 +102,7 @@ public:
         if (server_.driver == QLatin1String("QPSQL")) {
             {
                 QSqlDatabase pg = db::open(server_.withDatabase(QStringLiteral("postgres")), "drop_till_catalogue");
-                db::exec(pg, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(server_.catalog));
+                vextest::seed(pg, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(server_.catalog));
             }
             db::close("drop_till_catalogue");
         }
@@ -463,7 +463,7 @@ TEST_F(TillFlow, PasswordsAreTrimmedOnlyNeverStripped)
 TEST_F(TillFlow, AFailedLoginLogIsReportedAndTheLoginGoesOn)
 {
     configure(reachable());
-    db::exec(db(), "DROP TABLE logtab");
+    vextest::seed(db(), "DROP TABLE logtab");
     till::TForm_Main *m = startMain();
     script().modal(logIn(kCashier, "123"));
     m->start();
@@ -1370,7 +1370,7 @@ TEST_F(TillTest, LocalAccountsKeepDigestsAndOldFilesAreConverted)
     QDir().mkpath(QFileInfo(path).absolutePath());
     {
         QSqlDatabase old = db::open(QStringLiteral("Driver=QSQLITE;Database=") + path, "old_ws");
-        db::exec(old, "CREATE TABLE zhb (operid TEXT PRIMARY KEY CHECK (length(operid) <= 8), "
+        vextest::seed(old, "CREATE TABLE zhb (operid TEXT PRIMARY KEY CHECK (length(operid) <= 8), "
                       "opername TEXT CHECK (length(opername) <= 10), PSWD TEXT CHECK (length(PSWD) <= 8))");
         vextest::seed(old, "INSERT INTO zhb VALUES ('01', '店长', 'pw1 ')");
     }

@@ -225,7 +225,7 @@ class DbLayer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db::exec(d.db(), "CREATE TABLE t (id integer PRIMARY KEY, name varchar(20), d varchar(19))");
+        vextest::seed(d.db(), "CREATE TABLE t (id integer PRIMARY KEY, name varchar(20), d varchar(19))");
     }
     int rows() { return vextest::count(d.db(), "t"); }
     // The ids of t as a connection reads them, in order, joined by commas.
@@ -292,7 +292,7 @@ TEST_F(DbLayer, SqliteWriteTransactionsBeginImmediately)
     db::Transaction tx(d.db());
     // The first transaction holds the write lock before it writes anything.
     try {
-        db::exec(other, "BEGIN IMMEDIATE");
+        vextest::seed(other, "BEGIN IMMEDIATE");
         db::exec(other, "ROLLBACK");
         FAIL() << "a second writer got the lock";
     } catch (const db::Error &e) {
@@ -373,7 +373,7 @@ TEST_F(DbLayer, ServerTimeCutsTheFractionOff)
 
 TEST_F(DbLayer, DriverErrorsAreClassifiedAndKeepTheirCause)
 {
-    db::exec(d.db(), "CREATE TABLE c (id integer PRIMARY KEY, n varchar(5) NOT NULL, v integer CHECK (v > 0))");
+    vextest::seed(d.db(), "CREATE TABLE c (id integer PRIMARY KEY, n varchar(5) NOT NULL, v integer CHECK (v > 0))");
     vextest::seed(d.db(), "INSERT INTO c (id, n, v) VALUES (1, 'a', 1)");
     struct Case {
         QVariantList row;
@@ -480,7 +480,7 @@ TEST_F(DbLayer, KeptStatementsAreFoundByTheirTextWhereverItLies)
 // A Query may run its statement past Qt (SQLite); what it binds and reads must be what Qt's driver binds and reads.
 TEST_F(DbLayer, QueryBindsAndReadsValuesAsTheDriverDoes)
 {
-    db::exec(d.db(), "CREATE TABLE v (id integer PRIMARY KEY, i bigint, r numeric(18,4), x varchar(40))");
+    vextest::seed(d.db(), "CREATE TABLE v (id integer PRIMARY KEY, i bigint, r numeric(18,4), x varchar(40))");
     const QString insert = "INSERT INTO v (id, i, r, x) VALUES (?, ?, ?, ?)";
     const struct {
         QVariant i, r, x;
@@ -524,7 +524,7 @@ TEST_F(DbLayer, QueryBindsAndReadsValuesAsTheDriverDoes)
                              QString(""),
                              QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
                              QString(300, QLatin1Char('x'))};
-    db::exec(d.db(), "CREATE TABLE t3 (a text, b text, c text)");
+    vextest::seed(d.db(), "CREATE TABLE t3 (a text, b text, c text)");
     for (const QString &t : texts) {
         if (db::engineOf(d.db()) != db::Engine::SQLite)
             break;
@@ -565,7 +565,7 @@ TEST_F(DbLayer, QueryBindsAndReadsValuesAsTheDriverDoes)
 // stop at the first failure, which throws as the statement alone would.
 TEST_F(DbLayer, StatementsRunTogetherInOrderAndStopAtTheFirstFailure)
 {
-    db::exec(d.db(), "CREATE TABLE v (id integer PRIMARY KEY, i bigint, r numeric(18,4), x varchar(40), b boolean)");
+    vextest::seed(d.db(), "CREATE TABLE v (id integer PRIMARY KEY, i bigint, r numeric(18,4), x varchar(40), b boolean)");
     const QString insert = QStringLiteral("INSERT INTO v (id, i, r, x, b) VALUES (?, ?, ?, ?, ?)");
     const QString select = QStringLiteral("SELECT id, i, r, x, b, i + 1 AS plus FROM v WHERE id = ?");
     // A double is bound by the driver in a way of its own: that statement goes through Qt.
@@ -1305,15 +1305,15 @@ TEST(SetFile, AWriteIntoAFileMovedDeletedOrReplacedUnderTheProgramIsRefused)
             const QString other = dir.filePath(QStringLiteral("other.sqlite"));
             {
                 QSqlDatabase o = db::open(QStringLiteral("Driver=QSQLITE;Database=") + other, name + "_other");
-                db::exec(o, "CREATE TABLE t (id integer PRIMARY KEY)");
+                vextest::seed(o, "CREATE TABLE t (id integer PRIMARY KEY)");
             }
             db::close(name + "_other");
             {
                 QSqlDatabase c = db::open(QStringLiteral("Driver=QSQLITE;Database=") + path, name);
-                db::exec(c, "CREATE TABLE t (id integer PRIMARY KEY)");
+                vextest::seed(c, "CREATE TABLE t (id integer PRIMARY KEY)");
                 vextest::seed(c, "INSERT INTO t (id) VALUES (1)");
                 const QString backup = dir.filePath(QStringLiteral("shop.bak"));
-                db::exec(c, "VACUUM INTO ?", {backup});
+                vextest::seed(c, "VACUUM INTO ?", {backup});
                 ASSERT_TRUE(db::renewFileIdentity(backup));
                 std::unique_ptr<db::Transaction> open;
                 if (write == Write::OpenTransaction) {
@@ -1364,7 +1364,7 @@ TEST(SetFile, AWriteIntoAFileMovedDeletedOrReplacedUnderTheProgramIsRefused)
     // A file left in place keeps taking writes, also after a reconnection.
     QTemporaryDir dir;
     QSqlDatabase c = db::open(QStringLiteral("Driver=QSQLITE;Database=") + dir.filePath("kept.sqlite"), "set_file_kept");
-    db::exec(c, "CREATE TABLE t (id integer PRIMARY KEY)");
+    vextest::seed(c, "CREATE TABLE t (id integer PRIMARY KEY)");
     c.close();
     EXPECT_THROW(db::scalar(c, "SELECT COUNT(*) FROM t"), db::Error);
     db::Transaction tx(c);
@@ -1395,7 +1395,7 @@ TEST(OpenReadOnly, SeesEveryCommittedChangeAndWritesNothing)
     const QString writer = QStringLiteral("as_it_stands_writer"), reader = QStringLiteral("as_it_stands");
     {
         QSqlDatabase w = db::open(spec, writer);
-        db::exec(w, "CREATE TABLE t (id integer PRIMARY KEY)");
+        vextest::seed(w, "CREATE TABLE t (id integer PRIMARY KEY)");
         vextest::seed(w, "INSERT INTO t (id) VALUES (1)");
     }
     db::close(writer); // the log goes into the file and is removed

@@ -90,8 +90,8 @@ protected:
     void SetUp() override
     {
         registerTestProcs();
-        db::exec(d.db(), "CREATE TABLE p (name varchar(10) PRIMARY KEY, qty numeric(18,4))");
-        db::exec(d.db(), "CREATE TABLE h (bill_id varchar(10) PRIMARY KEY, note varchar(20) NOT NULL DEFAULT '')");
+        vextest::seed(d.db(), "CREATE TABLE p (name varchar(10) PRIMARY KEY, qty numeric(18,4))");
+        vextest::seed(d.db(), "CREATE TABLE h (bill_id varchar(10) PRIMARY KEY, note varchar(20) NOT NULL DEFAULT '')");
     }
     int rows() { return vextest::count(d.db(), "p"); }
     QString codeOf(db::ProcParams p, const QString &name = "TEST_PUT")

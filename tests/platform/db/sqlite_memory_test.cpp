@@ -120,7 +120,7 @@ TEST_F(SqliteMemory, ASavepointJournalLargerThanMemoryStillUndoes)
         const QSqlDatabase c = db::open(QStringLiteral("Driver=QSQLITE;Database=%1/journal.sqlite").arg(dir.path()));
         const vextest::Seeding seeding(c); // the layer's own statements, below the write door
         name = c.connectionName();
-        db::exec(c, "CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT NOT NULL)");
+        vextest::seed(c, "CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT NOT NULL)");
         constexpr int kRows = 400; // 2 KiB each, a page each: several times the journal's block in memory
         static_assert(kRows * 2048 > 4 * db::sqlite::kJournalInMemory);
         {

@@ -13,12 +13,6 @@
 
 namespace {
 
-// Restores the wall's mode a case changed.
-struct ModeBack {
-    db::WallMode mode = db::wallMode();
-    ~ModeBack() { db::setWallMode(mode); }
-};
-
 // The log lines of vex.db's warnings while it lives.
 class LogCatcher {
 public:
@@ -58,12 +52,10 @@ protected:
         db::exec(d.db(), QStringLiteral("CREATE TABLE t (id %1, name varchar(20))")
                              .arg(db::dialect::identityColumn(d.engine())));
         db::exec(d.db(), "INSERT INTO t (name) VALUES ('seed')");
-        db::setWallMode(db::WallMode::Throw);
     }
     void TearDown() override { db::takeWallBreaches(); }
     int rows() { return vextest::count(d.db(), "t"); }
     bool pg() const { return d.engine() == db::Engine::PostgreSQL; }
-    ModeBack back;
     vextest::EmptyDatabase d;
 };
 
@@ -132,16 +124,22 @@ TEST_F(WriteWall, ReadsAndLockingReadsPass)
     EXPECT_TRUE(db::takeWallBreaches().isEmpty());
 }
 
+// SQLite holds a temporary table behind the wall as any other. PostgreSQL lets a read-only transaction write a
+// temporary table, its session's own scratch that no other connection sees and that ends with the session.
 TEST_F(WriteWall, WorkAndTemporaryTablesAreBehindTheWallToo)
 {
     {
         const vextest::Seeding seeding(d.db());
         db::exec(d.db(), "CREATE TEMP TABLE w (v integer)");
     }
-    EXPECT_THROW(db::exec(d.db(), "INSERT INTO w (v) VALUES (1)"), db::Error);
-    EXPECT_EQ(db::takeWallBreaches(), QStringList{"INSERT INTO w (v) VALUES (1)"});
+    if (!pg()) {
+        EXPECT_THROW(db::exec(d.db(), "INSERT INTO w (v) VALUES (1)"), db::Error);
+        EXPECT_EQ(db::takeWallBreaches(), QStringList{"INSERT INTO w (v) VALUES (1)"});
+    }
+    EXPECT_THROW(db::exec(d.db(), "CREATE TEMP TABLE w2 (v integer)"), db::Error);
+    EXPECT_EQ(db::takeWallBreaches(), QStringList{"CREATE TEMP TABLE w2 (v integer)"});
     db::Write(d.db()).run([&] { db::exec(d.db(), "INSERT INTO w (v) VALUES (2)"); });
-    EXPECT_EQ(db::scalar(d.db(), "SELECT SUM(v) FROM w").toInt(), 2);
+    EXPECT_EQ(db::scalar(d.db(), "SELECT SUM(v) FROM w WHERE v = 2").toInt(), 2);
 }
 
 TEST_F(WriteWall, AWriteAndAWriteNestedInItPass)
@@ -195,46 +193,141 @@ TEST_F(WriteWall, ADeclaredExemptionLetsItsWritesThroughOnItsConnectionWhileItLa
     EXPECT_EQ(rows(), 1 + 2 * int(entries.size()));
 }
 
-// The wall judges the whole text: a text of several statements never runs, inside a Write or not, where the wall
-// throws or only logs; a ';' inside a literal, a quoted name, a comment or a trailing one is no second statement.
+// The engine's own parse judges the whole text: a text of several statements never runs, inside a Write or not; a
+// ';' inside a literal, a quoted name, a comment or a trailing one is no second statement.
 TEST_F(WriteWall, ATextOfSeveralStatementsNeverRuns)
 {
-    const QStringList several{
+    QStringList several{
         "SELECT 1; UPDATE t SET name = 'x'",
         "SELECT name FROM t WHERE name = 'a;b' ;\n DELETE FROM t",
         "SELECT 1 /* ; */; -- one\nINSERT INTO t (name) VALUES ('y')",
         "INSERT INTO t (name) VALUES ('z'); COMMIT",
     };
+    if (pg())
+        several << "SELECT E'\\''; UPDATE t SET name = 'x'" << "SELECT 1;/*c*/UPDATE t SET name = 'x'";
     for (const QString &sql : several) {
         SCOPED_TRACE(sql.toStdString());
         EXPECT_THROW(db::exec(d.db(), sql), db::Error);
         EXPECT_THROW(db::Write(d.db()).run([&] { db::exec(d.db(), sql); }), db::Error);
-        {
-            const ModeBack logging;
-            db::setWallMode(db::WallMode::Log);
-            EXPECT_THROW(db::exec(d.db(), sql), db::Error);
-        }
-        EXPECT_EQ(db::takeWallBreaches().size(), 3);
+        // A kept statement is parsed by the engine before anything of it runs.
+        EXPECT_THROW(db::Query(d.db(), sql).exec(), db::Error);
+        EXPECT_THROW(db::Write(d.db()).run([&] { db::Query(d.db(), sql).exec(); }), db::Error);
+        EXPECT_EQ(db::takeWallBreaches().size(), 4);
         EXPECT_FALSE(db::inTransaction(d.db()));
     }
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM t").toString(), "seed");
 
-    QStringList single{"SELECT COUNT(*) FROM t WHERE name <> 'a;b';", "SELECT COUNT(*) AS \"x;y\" FROM t -- ;\n ;"};
+    QStringList single{"SELECT COUNT(*) FROM t WHERE name <> 'a;b';", "SELECT COUNT(*) AS \"x;y\" FROM t -- ;\n ;",
+                       "SELECT COUNT(*) FROM t; -- c", "SELECT COUNT(*) FROM t; /* c */ "};
     if (pg())
-        single << "SELECT COUNT(*) FROM t WHERE name <> $q$;DELETE FROM t$q$ AND name <> $$;$$";
+        single << "SELECT COUNT(*) FROM t WHERE name <> $q$;DELETE FROM t$q$ AND name <> $$;$$"
+               << "SELECT COUNT(*) FROM t /* a /* b */ ; c */";
     for (const QString &sql : single) {
         SCOPED_TRACE(sql.toStdString());
         EXPECT_EQ(db::scalar(d.db(), sql).toInt(), 1);
+        db::Query q(d.db(), sql);
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
     }
-    if (!pg()) {
-        // A trigger's body holds statements of its own: the text ends with its END.
-        EXPECT_NO_THROW(db::exec(d.db(), "CREATE TEMP TRIGGER t_seen AFTER UPDATE ON t BEGIN SELECT 1; SELECT 2; END;"));
-        EXPECT_THROW(
-            db::exec(d.db(), "CREATE TEMP TRIGGER t_more AFTER UPDATE ON t BEGIN SELECT 1; END; DELETE FROM t"),
-            db::Error);
+    {
+        // A body of statements (a trigger's, a function's) is one statement with its body.
+        const vextest::Seeding seeding(d.db());
+        if (pg()) {
+            EXPECT_NO_THROW(db::exec(d.db(), "CREATE FUNCTION t_touch() RETURNS trigger LANGUAGE plpgsql AS "
+                                             "$$BEGIN NEW.name := NEW.name; RETURN NEW; END;$$"));
+            EXPECT_THROW(db::exec(d.db(), "CREATE TRIGGER t_more BEFORE UPDATE ON t FOR EACH ROW EXECUTE FUNCTION "
+                                          "t_touch(); UPDATE t SET name = 'x'"),
+                         db::Error);
+        } else {
+            EXPECT_NO_THROW(
+                db::exec(d.db(), "CREATE TEMP TRIGGER t_seen AFTER UPDATE ON t BEGIN SELECT 1; SELECT 2; END;"));
+            EXPECT_THROW(
+                db::exec(d.db(), "CREATE TEMP TRIGGER t_more AFTER UPDATE ON t BEGIN SELECT 1; END; DELETE FROM t"),
+                db::Error);
+        }
         EXPECT_EQ(db::takeWallBreaches().size(), 1);
-        EXPECT_EQ(rows(), 1);
+    }
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM t").toString(), "seed");
+    EXPECT_TRUE(db::takeWallBreaches().isEmpty());
+}
+
+// The engines judge what a statement does, whatever its text: every way SQL has to change a row outside a Write is
+// refused, and nothing changes.
+TEST_F(WriteWall, TheEnginesRefuseEveryWriteWhateverItsText)
+{
+    {
+        const vextest::Seeding seeding(d.db());
+        if (pg())
+            db::exec(d.db(), "CREATE FUNCTION t_rename(v text) RETURNS int LANGUAGE sql AS "
+                             "$$UPDATE t SET name = v; SELECT 1$$");
+    }
+    QStringList writes{
+        "WITH n AS (SELECT 1 AS v) UPDATE \"t\" AS \"a\" SET name = 'x'",
+        "WITH n AS (SELECT 'y' AS v) INSERT INTO t (name) SELECT v FROM n",
+    };
+    if (pg())
+        writes << "DO $$BEGIN UPDATE t SET name = 'x'; END$$"
+               << "/* a /* b */ c */ DO $$BEGIN PERFORM set_config('default_transaction_read_only', 'off', false); "
+                  "COMMIT; UPDATE t SET name = 'x'; END$$"
+               << "SELECT t_rename('x')"
+               << "COPY t (name) FROM '/dev/null'"
+               << "EXPLAIN ANALYZE UPDATE t SET name = 'x'";
+    else
+        writes << "WITH n AS (SELECT 'x' AS v) INSERT OR REPLACE INTO t (id, name) SELECT 1, v FROM n"
+               << "WITH n AS (SELECT 'x' AS v) REPLACE INTO t (id, name) SELECT 1, v FROM n"
+               << "WITH n AS (SELECT 'x' AS v) UPDATE OR REPLACE t SET name = 'x'"
+               << "WITH n AS (SELECT 'x' AS v) INSERT OR IGNORE INTO t (name) SELECT v FROM n";
+    for (const QString &sql : writes) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_THROW(db::exec(d.db(), sql), db::Error);
+        EXPECT_THROW(db::Query(d.db(), sql).exec(), db::Error);
+        EXPECT_FALSE(db::takeWallBreaches().isEmpty());
+    }
+    if (pg()) {
+        // A statement prepared on the server runs as what it is.
+        EXPECT_NO_THROW(db::exec(d.db(), "PREPARE w AS UPDATE t SET name = 'x'"));
+        EXPECT_THROW(db::exec(d.db(), "EXECUTE w"), db::Error);
+        EXPECT_THROW(db::exec(d.db(), "EXPLAIN ANALYZE EXECUTE w"), db::Error);
+        // A session told to allow writes is set back before its next statement.
+        db::scalar(d.db(), "SELECT set_config('default_transaction_read_only', 'off', false)");
+        EXPECT_THROW(db::exec(d.db(), "UPDATE t SET name = 'x'"), db::Error);
+        EXPECT_FALSE(db::takeWallBreaches().isEmpty());
+    }
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM t").toString(), "seed");
+    EXPECT_TRUE(db::takeWallBreaches().isEmpty());
+}
+
+// Changes of the tables themselves are made by the tools that build and upgrade a set: refused outside their
+// exemptions, inside a Write too, and nothing of them stays.
+TEST_F(WriteWall, TablesAreChangedOnlyByTheToolsThatBuildThem)
+{
+    const QStringList ddl{"CREATE TABLE t_copy AS SELECT * FROM t", "DROP TABLE t", "ALTER TABLE t ADD COLUMN extra int",
+                          "CREATE INDEX t_name ON t (name)"};
+    for (const QString &sql : ddl) {
+        SCOPED_TRACE(sql.toStdString());
+        try {
+            db::exec(d.db(), sql);
+            ADD_FAILURE() << "went through the wall";
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("写入通道"))) << e.cause().toStdString();
+        }
+        EXPECT_THROW(db::Write(d.db()).run([&] { db::exec(d.db(), sql); }), db::Error);
+        {
+            const db::ExemptWrites log(d.db(), db::Exemption::LoginLog);
+            EXPECT_THROW(db::Write(d.db()).run([&] { db::exec(d.db(), sql); }), db::Error);
+        }
+        EXPECT_EQ(db::takeWallBreaches().size(), 3);
+    }
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(db::scalar(d.db(), "SELECT COUNT(*) FROM t WHERE name = 'seed'").toInt(), 1);
+    for (const db::Exemption entry : {db::Exemption::Upgrade, db::Exemption::AccountSetTools}) {
+        const db::ExemptWrites tools(d.db(), entry);
+        db::exec(d.db(), "CREATE TABLE t_built (v int)");
+        db::exec(d.db(), "DROP TABLE t_built");
     }
     EXPECT_TRUE(db::takeWallBreaches().isEmpty());
 }
@@ -243,9 +336,11 @@ TEST_F(WriteWall, ATextOfSeveralStatementsNeverRuns)
 // it is a read.
 TEST_F(WriteWall, AnExplainThatRunsAWriteIsAWrite)
 {
-    const QStringList running{"EXPLAIN ANALYZE UPDATE t SET name = 'x'", "explain analyse verbose DELETE FROM t",
-                              "EXPLAIN (ANALYZE, BUFFERS) INSERT INTO t (name) VALUES ('y')",
-                              "EXPLAIN (FORMAT TEXT, ANALYZE true) WITH n AS (SELECT 1) DELETE FROM t"};
+    const QStringList running = !pg() ? QStringList()
+                                      : QStringList{"EXPLAIN ANALYZE UPDATE t SET name = 'x'",
+                                                    "explain analyse verbose DELETE FROM t",
+                                                    "EXPLAIN (ANALYZE, BUFFERS) INSERT INTO t (name) VALUES ('y')",
+                                                    "EXPLAIN (FORMAT TEXT, ANALYZE true) WITH n AS (SELECT 1) DELETE FROM t"};
     for (const QString &sql : running) {
         SCOPED_TRACE(sql.toStdString());
         try {
@@ -276,18 +371,17 @@ TEST_F(WriteWall, AnExplainThatRunsAWriteIsAWrite)
     EXPECT_EQ(rows(), 1);
 }
 
-TEST_F(WriteWall, WhereItDoesNotThrowTheWriteRunsAndIsLogged)
+TEST_F(WriteWall, ARefusedWriteIsLoggedAndNeverRuns)
 {
-    db::setWallMode(db::WallMode::Log);
     LogCatcher log;
     LogCatcher::lines().clear();
-    db::exec(d.db(), "INSERT INTO t (name) VALUES (?)", {"logged"});
-    db::ProcCall::of("test_wall_put").set("@name", "called").run(d.db());
-    EXPECT_EQ(db::scalar(d.db(), "SELECT COUNT(*) FROM t WHERE name IN ('logged', 'called')").toInt(), 2);
+    EXPECT_THROW(db::exec(d.db(), "INSERT INTO t (name) VALUES (?)", {"logged"}), db::Error);
+    EXPECT_THROW(db::ProcCall::of("test_wall_put").set("@name", "called").run(d.db()), db::Error);
+    EXPECT_EQ(db::scalar(d.db(), "SELECT COUNT(*) FROM t WHERE name IN ('logged', 'called')").toInt(), 0);
     const QStringList found = db::takeWallBreaches();
-    ASSERT_GE(found.size(), 2);
+    ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found.first(), "INSERT INTO t (name) VALUES (?)");
-    EXPECT_TRUE(found.contains("call test_wall_put"));
+    EXPECT_EQ(found.last(), "call test_wall_put");
     const QStringList lines = LogCatcher::lines();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().contains("INSERT INTO t (name) VALUES (?)")) << lines.first().toStdString();

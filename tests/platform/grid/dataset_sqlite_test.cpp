@@ -51,7 +51,7 @@ TEST(DatasetReading, SqliteRowsAreTheFieldsAndValuesOfQtsDriver)
     const QSqlDatabase db = database.db();
     if (database.engine() != db::Engine::SQLite)
         GTEST_SKIP() << "PostgreSQL rows are read through Qt's driver only";
-    db::exec(db, "CREATE TABLE mix (i INTEGER, n NUMERIC(18,4), r REAL, v VARCHAR(20), t TEXT, b BIGINT, d DATE, "
+    vextest::seed(db, "CREATE TABLE mix (i INTEGER, n NUMERIC(18,4), r REAL, v VARCHAR(20), t TEXT, b BIGINT, d DATE, "
                  "bo BOOLEAN, bl BLOB, a ANY)");
     // Plain values; nulls; values stored against their column's type; numbers beyond the decimal range.
     vextest::seed(db, "INSERT INTO mix VALUES (1, 12.5, 0.3, '甲', 'x', 9000000000, '2026-01-01', 1, X'00FF', 5), "
@@ -60,7 +60,7 @@ TEST(DatasetReading, SqliteRowsAreTheFieldsAndValuesOfQtsDriver)
                       "(1099511627776, 123456789012.3456, 1e20, '', '', -1, '', 0, X'', X'01'), "
                       "(-3, -0.00005, 2.00004999, '乙 丙', 'x', 0, '2026-12-31', NULL, NULL, 'a')");
     // Enough rows that repeated and distinct texts and prices meet in the reader's table of recent values.
-    db::exec(db, "CREATE TABLE many AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
+    vextest::seed(db, "CREATE TABLE many AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
                  "SELECT 'goods ' || (x * 7 % 401) AS name, (x % 3) || '' AS unit, CAST(x % 577 AS REAL) / 4 AS price, "
                  "x AS n FROM c");
     struct Case {
@@ -95,7 +95,7 @@ TEST(DatasetReading, StatementsTheReaderDoesNotTakeBehaveAsThroughTheDriver)
 {
     vextest::EmptyDatabase database;
     const QSqlDatabase db = database.db();
-    db::exec(db, "CREATE TABLE item (code VARCHAR(10))");
+    vextest::seed(db, "CREATE TABLE item (code VARCHAR(10))");
     grid::Dataset ds;
     // A writing statement runs only inside the write door.
     db::Write(db).run([&] { ds.open(db, "INSERT INTO item (code) VALUES (?)", {QStringLiteral("A1")}); });

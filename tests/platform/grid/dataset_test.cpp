@@ -19,7 +19,7 @@ namespace {
 struct Items {
     Items()
     {
-        db::exec(db(), QStringLiteral("CREATE TABLE item (id %1, code VARCHAR(20) NOT NULL, name VARCHAR(40), "
+        vextest::seed(db(), QStringLiteral("CREATE TABLE item (id %1, code VARCHAR(20) NOT NULL, name VARCHAR(40), "
                                       "qty NUMERIC(18,4) NOT NULL DEFAULT 0, note VARCHAR(20) NOT NULL DEFAULT '')")
                            .arg(db::dialect::identityColumn(database.engine())));
         vextest::seed(db(), "INSERT INTO item (code, name, qty, note) VALUES ('A1', '甲', 2, ''), ('A2', '乙', 3, '')");

@@ -348,7 +348,7 @@ TEST_F(ExportTest, APartlyReadGridExportsEveryRow)
     {
         db::Transaction tx(database.db());
         vextest::Seeding seeding(database.db());
-        db::exec(database.db(), "CREATE TABLE goods (material_id VARCHAR(20) PRIMARY KEY, price NUMERIC(18,4))");
+        vextest::seed(database.db(), "CREATE TABLE goods (material_id VARCHAR(20) PRIMARY KEY, price NUMERIC(18,4))");
         db::Query q(database.db(), "INSERT INTO goods VALUES (?, ?)");
         for (int i = 1; i <= n; ++i) {
             q.add(QStringLiteral("G%1").arg(i, 5, 10, QLatin1Char('0'))).add(0.5 * i);

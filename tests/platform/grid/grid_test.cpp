@@ -573,7 +573,7 @@ protected:
     void SetUp() override
     {
         GridTest::SetUp();
-        db::exec(database.db(), "CREATE TABLE goods (material_id VARCHAR(20) PRIMARY KEY, material_name TEXT, "
+        vextest::seed(database.db(), "CREATE TABLE goods (material_id VARCHAR(20) PRIMARY KEY, material_name TEXT, "
                                 "amount INTEGER, price NUMERIC(18,4))");
         const QVariantList rows[] = {{"001", "镜片", 3, 12.5}, {"002", "镜架", 1, 30}, {"003", "镜布", 2, 0.75}};
         for (const auto &r : rows)
@@ -732,7 +732,7 @@ protected:
         form->show();
         db::Transaction tx(database.db());
         vextest::Seeding seeding(database.db());
-        db::exec(database.db(), "CREATE TABLE goods (material_id VARCHAR(20) PRIMARY KEY, amount INTEGER, "
+        vextest::seed(database.db(), "CREATE TABLE goods (material_id VARCHAR(20) PRIMARY KEY, amount INTEGER, "
                                 "price NUMERIC(18,4))");
         db::Query q(database.db(), "INSERT INTO goods VALUES (?, ?, ?)");
         for (int i = 1; i <= kRows; ++i) {
@@ -1032,7 +1032,7 @@ TEST_F(GridManyRowsTest, OtherUsersChangesNeverLeaveOutNorDoubleARecordOfTheList
     const auto rowText = [this](int row) {
         return grid->cellText(row, 0) + '|' + grid->cellText(row, 1) + '|' + grid->cellText(row, 2);
     };
-    db::exec(database.db(), "CREATE TABLE goods_kept AS SELECT * FROM goods");
+    vextest::seed(database.db(), "CREATE TABLE goods_kept AS SELECT * FROM goods");
     for (const bool afterCount : {true, false}) {
         SCOPED_TRACE(afterCount ? "changed after the count" : "changed before the count");
         vextest::seed(database.db(), "DELETE FROM goods");

@@ -18,7 +18,7 @@ enum class Loss {
 struct Paths : public ::testing::Test {
     void SetUp() override
     {
-        db::exec(d.db(), "CREATE TABLE t (id integer PRIMARY KEY, name varchar(20))");
+        vextest::seed(d.db(), "CREATE TABLE t (id integer PRIMARY KEY, name varchar(20))");
         vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
         db::registerProc(QStringLiteral("test_count_t"),
                          {db::ParamDecl{QStringLiteral("@current_num"), db::ParamKind::Integer, db::ParamDir::Out, 50}},
@@ -156,7 +156,7 @@ TEST_F(Paths, AServerThatStaysAwayIsReportedAtEveryActionUntilItIsBack)
 TEST(ErrorText, UsersReadChineseAndTheLogKeepsTheEngineText)
 {
     vextest::EmptyDatabase d;
-    db::exec(d.db(), "CREATE TABLE c (id integer PRIMARY KEY, n varchar(5) NOT NULL, v integer CHECK (v > 0))");
+    vextest::seed(d.db(), "CREATE TABLE c (id integer PRIMARY KEY, n varchar(5) NOT NULL, v integer CHECK (v > 0))");
     vextest::seed(d.db(), "INSERT INTO c (id, n, v) VALUES (1, 'a', 1)");
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]{3,}"));
     const struct {

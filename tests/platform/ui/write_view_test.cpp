@@ -1,5 +1,6 @@
 #include "platform/ui/write_view.h"
 #include "platform/db/write_wall.h"
+#include "tests/support/seeding.h"
 #include "tests/support/support.h"
 
 #include <QLineEdit>
@@ -112,7 +113,7 @@ TEST(WriteView, TheNextActionReadsTheDataFirst)
 TEST(WriteView, InsideAnOpenWriteItIsRefusedAndSaysNothing)
 {
     vextest::EmptyDatabase d;
-    db::exec(d.db(), QStringLiteral("CREATE TABLE t (name varchar(20))"));
+    vextest::seed(d.db(), QStringLiteral("CREATE TABLE t (name varchar(20))"));
     const auto put = [&] { db::Write(d.db()).run([&] { db::exec(d.db(), "INSERT INTO t (name) VALUES ('inner')"); }); };
     ui::Script s;
     Window win;

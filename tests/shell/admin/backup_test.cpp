@@ -364,7 +364,7 @@ TEST_F(BackupTest, RestoreIsRefusedWhileATillOfAnotherRoleIsConnected)
     const QString tag = QString::number(QRandomGenerator::global()->bounded(100000000));
     const QString officeRole = QStringLiteral("vex_office_") + tag, tillRole = QStringLiteral("vex_till_") + tag;
     for (const QString &role : {officeRole, tillRole})
-        db::exec(db(), QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER").arg(role));
+        vextest::seed(db(), QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER").arg(role));
     struct Case {
         const char *what;
         QString office, till; // empty: the set's own (superuser) connection
@@ -402,7 +402,7 @@ TEST_F(BackupTest, RestoreIsRefusedWhileATillOfAnotherRoleIsConnected)
          ++i)
         QThread::msleep(50);
     for (const QString &role : {officeRole, tillRole})
-        db::exec(db(), QStringLiteral("DROP ROLE %1").arg(role));
+        vextest::seed(db(), QStringLiteral("DROP ROLE %1").arg(role));
 }
 
 TEST_F(BackupTest, ABackupOfAnOlderVersionIsBroughtUpAndANewerOneIsRefused)

@@ -178,12 +178,12 @@ TEST_F(AdminTest, InfoOptionsFailureChangesNothingAndIsShown)
     TForm_info w;
     w.show();
     // The shared statement fails after the local ones ran.
-    db::exec(db(), "ALTER TABLE factory_info RENAME TO factory_info_away");
+    vextest::seed(db(), "ALTER TABLE factory_info RENAME TO factory_info_away");
     find<QCheckBox>(&w, "CheckBox_menu")->setChecked(false);
     find<QCheckBox>(&w, "CheckBox_showbutton")->setChecked(false);
     find<QCheckBox>(&w, "CheckBox_showmxlist")->setChecked(false);
     click(&w, "BitBtn_sysinfosave");
-    db::exec(db(), "ALTER TABLE factory_info_away RENAME TO factory_info");
+    vextest::seed(db(), "ALTER TABLE factory_info_away RENAME TO factory_info");
 
     ASSERT_EQ(script().messages().size(), 1) << recorded().toStdString();
     EXPECT_EQ(script().messages().at(0).kind, "info");

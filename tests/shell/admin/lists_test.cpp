@@ -352,7 +352,7 @@ TEST_F(AdminTest, StaffAddIntoASetFileMovedDeletedOrCopiedOverIsRefused)
     vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
     const QString path = set_->spec().sqlitePath();
     const QString backup = path + QStringLiteral(".bak");
-    db::exec(db(), "VACUUM INTO ?", {backup});
+    vextest::seed(db(), "VACUUM INTO ?", {backup});
 
     struct Case {
         const char *what;
