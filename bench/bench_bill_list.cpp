@@ -90,7 +90,7 @@ void BM_ListRetailYear(benchmark::State &state)
         state.counters["query_ms"] = clicked;
         QElapsedTimer counting;
         counting.start();
-        while (list->footerText(2).isEmpty() || !list->dataset()->isCounted())
+        while (list->shownFooterText(2).isEmpty() || !list->dataset()->isCounted())
             QApplication::processEvents();
         state.counters["footers_shown_ms"] = counting.nsecsElapsed() / 1e6;
         state.counters["added_MB"] = (heldBytes() - before) / 1e6;

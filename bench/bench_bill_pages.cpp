@@ -2,7 +2,9 @@
 // PostgreSQL in the same run. 查询 over the year, then what a clerk waits for once the bills are counted and the
 // footers shown: Ctrl+End and a move of the thumb until the grid has painted (floor 300 ms each); a page of the list read by the dataset beside
 // the same page read by a statement with the page's own bounds in the list's WHERE (floor: 2×); the footer's sum
-// beside a plain SUM over the same bills (floor: 1.2×). Each iteration opens the window and queries anew.
+// beside a plain SUM over the same bills (floor: 1.2×); and Ctrl+End pressed as soon as the bills of a 查询 are
+// counted, the footer's sum still being read in the background, beside the same Ctrl+End once the sum is shown (aim:
+// 3×). Each iteration opens the window and queries anew.
 #include "bench/window_bench.h"
 #include "bills/bill_store.h"
 #include "bills/bill_windows.h"
@@ -114,8 +116,8 @@ void BM_BillPages(benchmark::State &state)
         clock.start();
         w->BitBtn_query->click();
         state.SetIterationTime(clock.waitForPaint() / 1e3);
-        // The bills counted and the footers shown (the sum by the database).
-        while (list->footerText(2).isEmpty() || !ds->isCounted())
+        // The bills counted and the footers shown (the sum by the database, in the background).
+        while (list->shownFooterText(2).isEmpty() || !ds->isCounted())
             QApplication::processEvents();
         note("footers_shown_ms", double(clock.elapsedNs()) / 1e6);
         view->setFocus();
@@ -185,11 +187,27 @@ void BM_BillPages(benchmark::State &state)
         note("plain_sum_ms", plainMs);
         if (!sum || sum->toDouble() != plain.toDouble())
             state.SkipWithError("the footer's sum is not the plain sum");
+
+        // 查询 again, and Ctrl+End as soon as the bills are counted, until painted: the window does not wait for the
+        // footer's sum, which shows once it has come.
+        w->BitBtn_query->click();
+        while (!ds->isCounted())
+            QApplication::processEvents();
+        const bool summing = list->shownFooterText(2).isEmpty();
+        clock.start();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        note("ctrl_end_counted_ms", clock.waitForPaint());
+        note("sum_pending_at_key", summing ? 1 : 0);
+        while (list->shownFooterText(2).isEmpty())
+            QApplication::processEvents();
+        if (list->shownFooterText(2).toDouble() != plain.toDouble())
+            state.SkipWithError("the footer row's sum is not the plain sum");
     }
     for (const auto &[name, v] : total)
         state.counters[name] = v / double(state.iterations());
     state.counters["page_per_own"] = total["page_ms"] / total["own_bounds_ms"];
     state.counters["sum_per_plain"] = total["sum_ms"] / total["plain_sum_ms"];
+    state.counters["counted_per_shown"] = total["ctrl_end_counted_ms"] / total["ctrl_end_ms"];
 }
 BENCHMARK(BM_BillPages)
     ->ArgNames({"pg", "bills"})

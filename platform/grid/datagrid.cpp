@@ -174,6 +174,7 @@ void DataGrid::setDataset(Dataset *dataset)
         connect(dataset_, &QAbstractItemModel::modelReset, this, &DataGrid::onDatasetReset);
         connect(dataset_, &QAbstractItemModel::dataChanged, this, [this] { footer_->update(); });
         connect(dataset_, &QAbstractItemModel::rowsRemoved, this, [this] { footer_->update(); });
+        connect(dataset_, &Dataset::sumsChanged, this, [this] { footer_->update(); });
         connect(dataset_, &Dataset::currentRowChanged, this, &DataGrid::onDatasetCurrentChanged);
     }
     captionFields();

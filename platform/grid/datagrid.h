@@ -121,8 +121,12 @@ public:
     void setColumnTitle(int i, const QString &title);
     void setColumnWidth(int i, int width);
     QString cellText(int row, int column) const;      // as shown (display format applied)
-    // Footer text of a column as shown ("" when the column has no footer).
+    // Footer text of a column ("" when the column has no footer); a sum over records not read yet is summed by the
+    // database first (a print's footer row waits for it).
     QString footerText(int column) const;
+    // The footer as the footer row paints it, never waiting for the database: blank while the records are being
+    // counted, and a sum or average blank until the database has summed it in the background (or when that failed).
+    QString shownFooterText(int column) const;
     // Counts the records of a dataset whose rows are read as they are needed, so that the scrollbar and the keys
     // reach every record and the footers show them all (the grid does so once it has painted its first rows).
     void countRecords();
@@ -238,8 +242,8 @@ private:
     void captionFields();
     void filterEdited(int column);
     bool titleArea(QObject *watched) const;
-    // The footer as the footer row paints it: blank while the records are being counted.
-    QString shownFooterText(int column) const;
+    // footerText, or (shown) shownFooterText.
+    QString footerTextOf(int column, bool shown) const;
 
     QPointer<Dataset> dataset_;
     QList<Column> columns_;

@@ -35,6 +35,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const Column &c = grid_->column(index.column());
     Dataset *ds = grid_->dataset();
+    const Dataset::ViewRead viewRead(ds);
     switch (role) {
     case Qt::DisplayRole:
         return grid_->cellText(index.row(), index.column());
@@ -98,6 +99,7 @@ void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         Dataset *ds = grid_->dataset();
         const int f = ds->fieldIndex(grid_->column(index.column()).fieldName);
         if (f >= 0 && isPictureKind(ds->field(f).kind)) {
+            const Dataset::ViewRead viewRead(ds);
             QVariant bg = index.data(Qt::BackgroundRole);
             QColor fill = bg.canConvert<QColor>() ? bg.value<QColor>() : option.palette.color(QPalette::Base);
             if (option.state & QStyle::State_Selected)

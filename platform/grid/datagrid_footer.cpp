@@ -27,6 +27,9 @@ QSize FooterBar::sizeHint() const
 
 void FooterBar::paintEvent(QPaintEvent *)
 {
+    std::optional<Dataset::ViewRead> viewRead;
+    if (grid_->dataset())
+        viewRead.emplace(grid_->dataset());
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
     QTableView *view = grid_->view();
@@ -63,6 +66,11 @@ void FooterBar::paintEvent(QPaintEvent *)
 
 QString DataGrid::footerText(int col) const
 {
+    return footerTextOf(col, false);
+}
+
+QString DataGrid::footerTextOf(int col, bool shown) const
+{
     if (col < 0 || col >= columns_.size())
         return QString();
     const Column &c = columns_[col];
@@ -86,11 +94,15 @@ QString DataGrid::footerText(int col) const
     if (f.kind == FooterKind::FieldValue)
         return dataset_->currentRow() < 0 ? QString() : dataset_->displayText(dataset_->currentRow(), field);
     // Summed exactly; a value beyond the decimal range (a double) makes the whole sum a double. While rows remain to
-    // be read the database sums them.
+    // be read the database sums them: in the background for the footer row, which shows the sum once it has come.
+    std::optional<QVariant> summed;
+    if (!shown)
+        summed = dataset_->sumOf(field);
+    else if (dataset_->sumNow(field, summed) != Dataset::SumState::Ready)
+        return QString();
     const int n = dataset_->recordCount();
     std::optional<db::Decimal> sum = db::Decimal();
     double approx = 0;
-    const std::optional<QVariant> summed = dataset_->sumOf(field);
     if (summed) {
         approx = summed->toDouble();
         sum = summed->isNull() ? db::Decimal() : db::Decimal::tryFromVariant(*summed);
@@ -128,7 +140,7 @@ QString DataGrid::shownFooterText(int col) const
     if (isDatasetOpen() && !dataset_->isCounted()
         && (kind == FooterKind::Count || kind == FooterKind::Sum || kind == FooterKind::Avg))
         return QString();
-    return footerText(col);
+    return footerTextOf(col, true);
 }
 
 } // namespace grid

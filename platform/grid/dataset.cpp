@@ -131,7 +131,12 @@ QVariant exactNumber(const QVariant &v)
 
 Dataset::Dataset(QObject *parent) : QAbstractTableModel(parent) {}
 
-Dataset::~Dataset() { endReader(); }
+Dataset::~Dataset()
+{
+    if (sumReaders_)
+        sumReaders_->detach();
+    endReader();
+}
 
 void Dataset::beginReset()
 {
@@ -276,9 +281,7 @@ QVariant Dataset::storedValue(int stored, int field) const
 
 QVariant Dataset::value(int row, int field) const
 {
-    if (row >= int(order_.size()))
-        ensureRecords(row + 1);
-    if (row < 0 || row >= int(order_.size()))
+    if (field < 0 || field >= int(fields_.size()) || !readRow(row))
         return QVariant();
     return storedValue(order_[size_t(row)], field);
 }
@@ -357,6 +360,7 @@ bool Dataset::moveTo(int row)
 
 bool Dataset::first()
 {
+    readRow(0);
     return moveTo(0);
 }
 
@@ -367,13 +371,17 @@ bool Dataset::prior()
 
 bool Dataset::next()
 {
-    ensureRecords(current_ + 2);
-    return current_ >= 0 && current_ + 1 < int(order_.size()) && moveTo(current_ + 1);
+    // The next record is read first: one found gone leaves, and the record after it is the next.
+    return current_ >= 0 && readRow(current_ + 1) && moveTo(current_ + 1);
 }
 
 bool Dataset::last()
 {
-    return moveTo(recordCount() - 1);
+    // The last record is read first: records found gone at the end leave, and the one before them is the last.
+    int row = recordCount() - 1;
+    while (row >= 0 && !readRow(row))
+        row = recordCount() - 1;
+    return moveTo(row);
 }
 
 QString Dataset::text(const QString &field) const
@@ -420,6 +428,7 @@ QVariant Dataset::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return QVariant();
+    const ViewRead viewRead(this);
     if (role == Qt::DisplayRole)
         return displayText(index.row(), index.column());
     if (role == Qt::EditRole)

@@ -57,7 +57,12 @@
 // two calls, so its other statements see every write and nothing holds back an SQLite checkpoint. The records are
 // those counted, each shown once in its place: a page read after another writer changed the rows shows them as they
 // stand then, a record deleted since the count is removed when its page finds it gone, and one added since is not
-// among them.
+// among them. A record found gone is never handed out: a call by record (value, displayText, next, moveTo) that
+// reads a page removes the records it found gone at or after its row before it answers, so the row it reads is a
+// record that is there, the rows after it move up and the count drops with them; a walk that asks recordCount() at
+// each step reads every record once and as many as it counts. A view's read (the model's data(), a delegate's
+// paint; see ViewRead) never changes the rows under the view: what it finds gone leaves at the next turn of the event
+// loop (a DataGrid reads the rows it is about to paint first). A footer sum is read in the background (sumNow).
 #pragma once
 #include <QAbstractProxyModel>
 #include <QAbstractTableModel>
@@ -72,8 +77,9 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -120,6 +126,7 @@ FieldKind kindOfMetaType(int metaTypeId);
 
 class Dataset;
 class SqliteRows;
+class BackgroundSums;
 
 struct Field {
     QString name{};
@@ -206,12 +213,18 @@ public:
         ensureRecords(row + 1);
         return order_[size_t(row)];
     }
+    // A field of a record by its place among the records as read (the stored order); the record is read when it is
+    // not yet. A record found gone gives null and leaves at the next turn of the event loop (a calculated field reads
+    // its record's other fields here, so nothing moves under it).
     QVariant storedValue(int storedRecord, int field) const;
     int storedCount() const
     {
         const_cast<Dataset *>(this)->fetchAll();
         return int(rows_.size());
     }
+    // Whether a record is at a row, reading it when it is not read yet; records its page found gone from the row on
+    // leave first (see above). A walk asks it before it reads a row: for (int r = 0; ds->hasRecord(r); ++r).
+    bool hasRecord(int row) const { return readRow(row); }
     // The first record whose field equals value (compared as text, nulls never match); -1 when none. No move.
     int find(const QString &field, const QVariant &value) const;
 
@@ -311,6 +324,26 @@ public:
     // such, others as exact decimals; null when no record has a value); nullopt when every row is read, for a
     // calculated field, or for a column the database does not sum: the caller sums the records.
     std::optional<QVariant> sumOf(int field) const;
+    // sumOf as a footer shows it, never waiting for the database. Ready: `sum` holds sumOf's answer (nullopt: the
+    // caller sums the records). Waiting: the database is summing the field in the background, in a thread of its own
+    // on a connection of its own (an SQLite connection serves only the thread that opened it), and sumsChanged() is
+    // emitted once the sum has come. Failed: that read failed, which was logged; there is no sum to show until the
+    // records change (read again, or found gone).
+    enum class SumState { Ready, Waiting, Failed };
+    SumState sumNow(int field, std::optional<QVariant> &sum) const;
+
+    // While one lives, reads of the dataset are a view's (a model's data(), a delegate's paint): records found gone
+    // are removed at the next turn of the event loop, never under the view that reads.
+    class ViewRead {
+    public:
+        explicit ViewRead(const Dataset *ds) : ds_(ds) { ++ds_->viewReads_; }
+        ~ViewRead() { --ds_->viewReads_; }
+        ViewRead(const ViewRead &) = delete;
+        ViewRead &operator=(const ViewRead &) = delete;
+    private:
+        const Dataset *ds_;
+    };
+
     // A statement with named (":name") marks as one with positional ("?") marks and their values in order; false
     // when a name has no value or the statement holds positional marks of its own.
     static bool positionalOf(const QString &sql, const QVariantMap &named, QString &positional, QVariantList &params);
@@ -318,6 +351,8 @@ public:
 signals:
     void currentRowChanged(int row);
     void stateChanged();
+    // A sum read in the background has come, or failed (see sumNow).
+    void sumsChanged();
 
 private:
     enum RowState : char { Stored = 0, Changed = 1, Added = 2 };
@@ -338,6 +373,7 @@ private:
     // The current row of a query as the dataset holds it: its columns of the given kinds, then the calculated ones.
     std::vector<QVariant> rowOf(const QSqlQuery &q, const std::vector<FieldKind> &kinds) const;
     struct Reader;
+    friend class BackgroundSums;
     // Prepares sql on q (forward only, numerics exact), binds through bind and runs it; throws db::Error.
     void execRead(QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind) const;
     // Runs a reading statement and hands up to limit of its rows (all for a negative limit) to take: each of the
@@ -372,8 +408,18 @@ private:
     void placeRows(std::vector<std::vector<QVariant>> &read, int from, int to);
     // Reads the page a record not read yet falls in.
     void loadRecord(int stored) const;
-    // Removes the records found gone since they were counted.
-    void dropGoneRecords();
+    // Removes the records found gone since they were counted, those from a row on (the others stay found gone).
+    void dropGoneRecords(int from = 0);
+    // Reads the record at a row when it is not read yet; outside a view's read the records its page found gone from
+    // the row on leave at once, and the record then at the row is read in turn. False when no record is at the row.
+    bool readRow(int row) const;
+    // Forgets the sums by the database, those being read in the background too (their answers are dropped).
+    void forgetSums() const;
+    // The statement that sums a field over the statement's rows, and its sum as the dataset holds it.
+    QString sumStatement(int field) const;
+    QVariant sumValue(int field, const QVariant &summed) const;
+    // Takes a sum read in the background for the round of sums it was asked in.
+    void takeSum(quint64 round, int field, const QVariant &sum, const QString &failure);
     // Before the count: reads and inserts up to limit more records after the last (all for a negative limit); throws
     // db::Error.
     void fetchRows(int limit);
@@ -413,6 +459,12 @@ private:
     qint64 counted_ = -1;            // the records counted while rows remain (-1: not counted)
     int gaps_ = 0;                   // records counted and not read yet (their rows are empty)
     mutable std::map<int, QVariant> sums_; // per field: its sum by the database (sumOf)
+    // The sums being read in the background and those whose read failed, of this round of sums (a round ends when
+    // the sums are forgotten); the readers of the background sums.
+    mutable std::set<int> summing_, sumFailed_;
+    mutable quint64 sumRound_ = 0;
+    std::shared_ptr<BackgroundSums> sumReaders_;
+    mutable int viewReads_ = 0; // see ViewRead
     std::vector<Field> fields_;
     std::vector<std::vector<QVariant>> rows_;
     std::vector<std::vector<QVariant>> retired_; // see freeRetired

@@ -305,7 +305,7 @@ void Dataset::endReader()
     reader_.reset();
     counted_ = -1;
     gaps_ = 0;
-    sums_.clear();
+    forgetSums();
 }
 
 QVariant Dataset::sqliteValue(const SqliteRows &q, int i, FieldKind kind, Reader *recent) const
@@ -758,15 +758,20 @@ void Dataset::Reader::placeByIdentity(Dataset &ds, std::vector<QVariant> &row)
     --ds.gaps_;
 }
 
-void Dataset::dropGoneRecords()
+void Dataset::dropGoneRecords(int from)
 {
     if (!reader_ || reader_->gone.empty())
         return;
     Reader &r = *reader_;
-    std::vector<int> gone = std::move(r.gone);
-    r.gone.clear();
+    // Those before `from` stay found gone: removing the others leaves their places as they are.
+    std::vector<int> gone, before;
+    for (const int s : r.gone)
+        (s >= from ? gone : before).push_back(s);
+    if (gone.empty())
+        return;
+    r.gone = std::move(before);
     r.identityPlaces.clear(); // the places after the first gone move up
-    sums_.clear();            // summed again without them
+    forgetSums();             // summed again without them
     std::sort(gone.begin(), gone.end(), std::greater<>());
     const int wasCurrent = current_;
     // From the last on, so the places of those still to go stay as they are. A current record that is gone leaves
@@ -815,12 +820,29 @@ void Dataset::loadRecord(int stored) const
     auto *self = const_cast<Dataset *>(this);
     if (!reader_ || counted_ < 0 || !reader_->readPageOf(*self, stored))
         return; // a record gone is removed just after
-    // The records found gone leave at the next turn of the event loop, or before, when a view about to paint their
-    // rows delivers the call at once (DataGrid does).
+    // The records found gone leave at the next turn of the event loop, or before: at once when a call by record
+    // reads their page (readRow), or when a view about to paint their rows delivers the call (DataGrid does).
     if (reader_ && !reader_->gone.empty())
         QMetaObject::invokeMethod(self, [self] { self->dropGoneRecords(); }, Qt::QueuedConnection);
     else if (reader_ && gaps_ == 0)
         self->endReader();
+}
+
+bool Dataset::readRow(int row) const
+{
+    if (row >= int(order_.size()))
+        ensureRecords(row + 1);
+    auto *self = const_cast<Dataset *>(this);
+    while (row >= 0 && row < int(order_.size())) {
+        const int stored = order_[size_t(row)];
+        if (!reader_ || counted_ < 0 || !rows_[size_t(stored)].empty())
+            return true;
+        loadRecord(stored);
+        if (viewReads_ > 0 || !reader_ || reader_->gone.empty())
+            return true; // under a view the rows stay as they are: one found gone is blank until it leaves
+        self->dropGoneRecords(row);
+    }
+    return false;
 }
 
 void Dataset::fetchRows(int limit)
@@ -892,31 +914,40 @@ int Dataset::recordCount() const
     return int(order_.size());
 }
 
+QString Dataset::sumStatement(int field) const
+{
+    // The statement's rows without its order: a sum needs no sorting.
+    QString rows = innerStatement(sql_);
+    const StatementShape shape = shapeOf(rows);
+    if (shape.orderBy >= 0 && !shape.limited && shape.marksBefore(shape.orderBy) == int(shape.marks.size()))
+        rows.truncate(shape.orderBy);
+    return QStringLiteral("SELECT SUM(summed_rows.") + quotedName(fields_[size_t(field)].name) +
+           QStringLiteral(") FROM (") + rows + QStringLiteral("\n) AS summed_rows");
+}
+
+QVariant Dataset::sumValue(int field, const QVariant &summed) const
+{
+    // Whole numbers stay whole; any other sum is held exactly as a decimal.
+    const FieldKind kind = fields_[size_t(field)].kind;
+    const bool whole = isIntegerKind(kind) || kind == FieldKind::LargeInt;
+    return normalise(summed, whole ? FieldKind::LargeInt : FieldKind::Float);
+}
+
 std::optional<QVariant> Dataset::sumOf(int field) const
 {
     if (!reader_ || field < 0 || field >= int(fields_.size()) || fields_[size_t(field)].calculated)
         return std::nullopt;
     if (const auto it = sums_.find(field); it != sums_.end())
         return it->second;
-    const FieldKind kind = fields_[size_t(field)].kind;
     QVariant sum;
     try {
-        // The statement's rows without its order: a sum needs no sorting.
-        QString rows = innerStatement(sql_);
-        const StatementShape shape = shapeOf(rows);
-        if (shape.orderBy >= 0 && !shape.limited && shape.marksBefore(shape.orderBy) == int(shape.marks.size()))
-            rows.truncate(shape.orderBy);
         QSqlQuery q(db_);
-        execRead(q, QStringLiteral("SELECT SUM(summed_rows.") + quotedName(fields_[size_t(field)].name) +
-                        QStringLiteral(") FROM (") + rows + QStringLiteral("\n) AS summed_rows"),
-                 [&](QSqlQuery &bound) {
-                     for (const QVariant &p : params_)
-                         bound.addBindValue(p);
-                 });
-        // Whole numbers stay whole; any other sum is held exactly as a decimal.
-        const bool whole = isIntegerKind(kind) || kind == FieldKind::LargeInt;
+        execRead(q, sumStatement(field), [&](QSqlQuery &bound) {
+            for (const QVariant &p : params_)
+                bound.addBindValue(p);
+        });
         if (q.next())
-            sum = normalise(q.value(0), whole ? FieldKind::LargeInt : FieldKind::Float);
+            sum = sumValue(field, q.value(0));
     } catch (const db::Error &) {
         return std::nullopt; // a column the database cannot sum: summed record by record
     }

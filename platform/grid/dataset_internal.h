@@ -6,15 +6,23 @@
 #include "platform/grid/dataset.h"
 #include "platform/grid/dataset_sqlite.h"
 
+#include "platform/db/db.h"
+
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+struct sqlite3;
+struct pg_cancel;
 
 namespace grid {
 
@@ -171,6 +179,49 @@ struct Dataset::Reader {
     std::vector<FieldKind> kinds;
     std::vector<RecentValues<std::string>> texts;
     std::vector<RecentValues<int64_t>> numbers;
+};
+
+// The sums of a dataset's fields read by the database in the background (Dataset::sumNow): each by a task of a
+// thread pool, on a connection of its own that the task opens and closes (an SQLite connection serves only the thread
+// that opened it), so the window's thread never waits for one. A sum that comes, or its failure, is handed to the
+// dataset through its event loop, with the round of sums it was asked in. Shared by the dataset and its running
+// tasks: a task keeps it while it runs, the dataset going only stops it from handing anything over.
+class BackgroundSums {
+public:
+    struct Job {
+        db::ConnectionSpec spec; // the connection the dataset reads on, opened anew
+        QString sql;
+        QVariantList params;
+        int field = -1;
+        quint64 round = 0;
+    };
+    explicit BackgroundSums(Dataset *ds) : ds_(ds) {}
+    // The settings of a connection opened anew for the dataset's connection; none for one that cannot be (an SQLite
+    // set in memory, or opened by a URI).
+    static std::optional<db::ConnectionSpec> reopened(const QSqlDatabase &db);
+    // Starts a task that reads job's sum.
+    static void start(const std::shared_ptr<BackgroundSums> &sums, Job job);
+    // From this round on: the sums of earlier rounds still being read are interrupted, and those not begun never
+    // begin.
+    void newRound(quint64 round);
+    // The dataset is going: nothing is handed to it any more, and every task still running is interrupted.
+    void detach();
+
+private:
+    void run(const Job &job);
+    // A task's connection, as a cancel reaches it: SQLite's handle, or PostgreSQL's cancel request.
+    struct Running {
+        quint64 round = 0;
+        sqlite3 *lite = nullptr;
+        pg_cancel *pg = nullptr;
+        bool interrupted = false;
+    };
+    void interrupt(Running &r);
+    std::mutex mutex_;
+    Dataset *ds_;
+    quint64 round_ = 0;
+    std::map<int, Running> running_; // by task
+    int nextTask_ = 0;
 };
 
 // Records read at open, and by each fetchMore of a view (a view asks again while its last row is in sight).

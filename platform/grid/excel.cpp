@@ -494,9 +494,9 @@ QByteArray gridToBiff(const DataGrid *grid, const QString &mode, int maxRecords)
         QList<int> fields;
         for (int c : cols)
             fields << ds->fieldIndex(grid->column(c).fieldName);
-        const int n = std::min(ds->recordCount(), maxRecords);
-        w.records().bytes().reserve(qsizetype(n) * cols.size() * 16);
-        for (int r = 0; r < n; ++r) {
+        w.records().bytes().reserve(qsizetype(std::min(ds->recordCount(), maxRecords)) * cols.size() * 16);
+        // Each row asked for before it is read: a record found gone on the way is left out, not written blank.
+        for (int r = 0; r < maxRecords && ds->hasRecord(r); ++r) {
             for (int k = 0; k < cols.size(); ++k) {
                 const int f = fields[k];
                 if (f < 0) {

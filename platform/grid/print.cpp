@@ -58,8 +58,8 @@ void DataGrid::print(QPrinter *printer) const
     };
 
     int y = drawTitles(0);
-    const int rows = isDatasetOpen() ? dataset_->recordCount() : 0;
-    for (int r = 0; r < rows; ++r) {
+    // Each row asked for before it is printed: a record found gone on the way is left out, not printed blank.
+    for (int r = 0; isDatasetOpen() && dataset_->hasRecord(r); ++r) {
         if (y + rowH > pageH) {
             printer->newPage();
             y = drawTitles(0);

@@ -371,7 +371,10 @@ void Document::Impl::layout()
             place(g.header, n > 0 ? data->height : 0);
             repeatHeader = g.header;
         }
-        for (int r = 0; r < n; ++r) {
+        // Each record asked for before its band is placed: one found gone on the way is left out, not printed blank.
+        int walked = 0;
+        for (; n > 0 && (*it)->hasRecord(walked); ++walked) {
+            const int r = walked;
             cur[ds] = r;
             curLine = r + 1;
             curDs = ds;
@@ -391,7 +394,7 @@ void Document::Impl::layout()
                     dcol = dd.fieldIndex(db.detailKey);
                 }
                 int dline = 0;
-                for (int dr = 0; dr < dd.recordCount(); ++dr) {
+                for (int dr = 0; dd.hasRecord(dr); ++dr) {
                     if (dcol >= 0 && dd.value(dr, dcol).toString().trimmed() != key.toString().trimmed())
                         continue;
                     cur[dds] = dr;
@@ -407,7 +410,7 @@ void Document::Impl::layout()
         repeatHeader = -1;
         if (g.footer >= 0) {
             if (!ds.isEmpty())
-                cur[ds] = n > 0 ? n - 1 : -1;
+                cur[ds] = walked - 1;
             place(g.footer);
         }
     }

@@ -17,24 +17,6 @@ using grid::FieldKind;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed (scripts/setup installs python3-xlrd and gnumeric): "
-                      << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return p.readAllStandardOutput();
-}
-
 // A cell as xlrd reads it: its kind (text or number) and its value.
 struct ReadCell {
     bool isText = false;
@@ -66,18 +48,6 @@ ReadSheet readWithXlrd(const QString &path)
         sheet.append(cells);
     }
     return sheet;
-}
-
-// The sheet as Gnumeric reads it, one line of comma-separated cells a row.
-QStringList readWithGnumeric(const QString &path)
-{
-    QTemporaryDir dir;
-    const QString csv = dir.filePath("out.csv");
-    run(QStringLiteral("ssconvert"), {"--export-type=Gnumeric_stf:stf_csv", path, csv});
-    QStringList lines = QString::fromUtf8(readAll(csv)).split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 void fillRows(grid::Dataset *ds, int n)

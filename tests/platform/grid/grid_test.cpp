@@ -1,7 +1,10 @@
 #include "gridtest.h"
 
 #include "platform/grid/datagrid.h"
+#include "platform/grid/excel.h"
 #include "platform/grid/gridparts.h"
+#include "tests/support/other_workstation.h"
+#include "tests/support/printed.h"
 #include "tests/support/seeding.h"
 
 #include <QHeaderView>
@@ -10,7 +13,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -1111,6 +1116,124 @@ TEST_F(GridManyRowsTest, OtherUsersChangesNeverLeaveOutNorDoubleARecordOfTheList
         for (const QString &code : shown)
             EXPECT_TRUE(before.count(code) || now.count(code)) << code.toStdString();
     }
+}
+
+// Another workstation deletes records in pages not read yet, after the list was counted; then Ctrl+End and, in the
+// same turn of the event loop, a walk over every row, an export and a print. None of them hands out a deleted record
+// as a blank row, and each has as many rows as the list then counts and its footer shows.
+TEST_F(GridManyRowsTest, RecordsDeletedInPagesNotReadYetAreNeverWalkedAsBlankRows)
+{
+    // Inside a page, a page's first and last record, a run longer than a page, and the one before the last.
+    const QString deleting = "DELETE FROM goods WHERE material_id IN ('G00700', 'G01025', 'G01280', 'G02999') "
+                             "OR material_id BETWEEN 'G02001' AND 'G02300'";
+    const int left = kRows - 304;
+    const QRegularExpression code("G\\d{5}");
+    db::exec(database.db(), "CREATE TABLE goods_kept AS SELECT * FROM goods");
+    QTemporaryDir dir;
+    for (const std::string walk : {"cells", "records", "export", "print"}) {
+        SCOPED_TRACE(walk);
+        if (walk == "print" && !vextest::readsPdf())
+            continue; // no reader of the printed text
+        vextest::seed(database.db(), "DELETE FROM goods");
+        vextest::seed(database.db(), "INSERT INTO goods SELECT * FROM goods_kept");
+        openGoods();
+        ASSERT_TRUE(ds->isCounted());
+        vextest::OtherWorkstation other(database.spec(), [&](const QSqlDatabase &c) { db::exec(c, deleting); });
+        ASSERT_EQ(other.failure(), "");
+        grid->view()->setFocus();
+        QTest::keyClick(grid->view(), Qt::Key_End, Qt::ControlModifier);
+        QStringList rows;
+        if (walk == "cells") {
+            for (int r = 0; r < ds->recordCount(); ++r)
+                rows << grid->cellText(r, 0);
+        } else if (walk == "records") {
+            for (bool on = ds->first(); on; on = ds->next())
+                rows << ds->text("material_id");
+        } else if (walk == "export") {
+            const QString file = dir.filePath("list.xls");
+            script.file(file);
+            ASSERT_TRUE(grid::ExportGridToExcel(grid, "1"));
+            const QStringList lines = readWithGnumeric(file);
+            for (qsizetype i = 1; i < lines.size(); ++i)
+                rows << lines[i].section(',', 0, 0);
+        } else {
+            const QString file = dir.filePath("list.pdf");
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+            grid->print(&printer);
+            const QString printed = vextest::pdfText(file);
+            for (auto m = code.globalMatch(printed); m.hasNext();)
+                rows << m.next().captured();
+            // The footer row printed after the last row counts the rows printed.
+            EXPECT_TRUE(printed.contains(QRegularExpression(QStringLiteral("(^|\\s)%1(\\s|$)").arg(left))));
+        }
+        EXPECT_EQ(rows.size(), left);
+        EXPECT_EQ(rows.count(QString()), 0) << "blank rows";
+        EXPECT_EQ(ds->recordCount(), left);
+        EXPECT_EQ(grid->footerText(0), QString::number(left));
+        EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+        EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), rows.size());
+        for (const char *gone : {"G00700", "G01025", "G01280", "G02001", "G02300", "G02999"})
+            EXPECT_FALSE(rows.contains(gone)) << gone;
+        EXPECT_EQ(rows.value(left - 1), "G03000");
+    }
+}
+
+// The footer row never waits for a sum over records not read yet: it shows the sum once the database has summed it
+// on a connection of its own, and a sum that could not be read is logged and shows as none.
+TEST_F(GridManyRowsTest, TheFooterRowShowsTheSumOnceTheDatabaseHasSummedItInTheBackground)
+{
+    const auto waitForSums = [this] {
+        QSignalSpy summed(ds, &grid::Dataset::sumsChanged);
+        return summed.wait(30000);
+    };
+    openGoods();
+    grid->setColumns({{.fieldName = "material_id", .footer = {.kind = FooterKind::Count}},
+                      {.fieldName = "amount", .footer = {.kind = FooterKind::Sum}},
+                      {.fieldName = "price", .footer = {.kind = FooterKind::Avg}}});
+    ASSERT_TRUE(ds->isCounted());
+    EXPECT_EQ(grid->shownFooterText(0), QString::number(kRows));
+    EXPECT_EQ(grid->shownFooterText(1), ""); // being summed
+    EXPECT_EQ(grid->shownFooterText(2), "");
+    while (grid->shownFooterText(1).isEmpty() || grid->shownFooterText(2).isEmpty())
+        ASSERT_TRUE(waitForSums());
+    EXPECT_EQ(grid->shownFooterText(1), QString::number(kAmountSum));
+    EXPECT_EQ(grid->shownFooterText(2), "375.125"); // 0.25 × 3001 / 2, exact
+    EXPECT_FALSE(ds->isFetchedAll());
+    // Records found gone since the count: summed again without them.
+    vextest::seed(database.openAnother("other"), "DELETE FROM goods WHERE material_id = 'G02000'");
+    EXPECT_EQ(ds->value(1999, 0), "G02001"); // its page read, G02000 found gone
+    EXPECT_EQ(ds->recordCount(), kRows - 1);
+    ASSERT_FALSE(ds->isFetchedAll());
+    EXPECT_EQ(grid->shownFooterText(1), "");
+    while (grid->shownFooterText(1).isEmpty())
+        ASSERT_TRUE(waitForSums());
+    EXPECT_EQ(grid->shownFooterText(1), QString::number(kAmountSum - 2000 % 7));
+
+    // A list of a table only this connection sees: the sum read on another connection fails, which is logged, and
+    // the footer row shows no sum.
+    db::exec(database.db(), "CREATE TEMP TABLE goods_here AS SELECT * FROM goods");
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
+        if (type == QtWarningMsg)
+            warnings << m;
+    });
+    ds->open(database.db(), "SELECT material_id, amount, price FROM goods_here ORDER BY material_id");
+    for (int i = 0; i < 3 && !ds->isCounted(); ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(ds->isCounted());
+    EXPECT_EQ(grid->shownFooterText(1), "");
+    const bool answered = waitForSums();
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(grid->shownFooterText(1), "");
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("amount")) << warnings[0].toStdString();
+    EXPECT_EQ(grid->footerText(1), QString::number(kAmountSum - 2000 % 7)); // a print's footer row waits for its own
+    ds->close();
+    db::exec(database.db(), "DROP TABLE goods_here");
 }
 
 // The body of the other program of the test below (started with VEX_GRID_WRITER naming the set): it adds a goods

@@ -1,11 +1,13 @@
 // Shared pieces of the grid tests: a window holding a grid over an in-memory dataset, layouts in a temporary
-// settings folder, and a reader for the spreadsheet records.
+// settings folder, and readers of the spreadsheet files.
 #pragma once
 #include "platform/grid/datagrid.h"
 #include "platform/grid/layout.h"
 #include "platform/sys/sys.h"
 #include "tests/support/support.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -87,4 +89,34 @@ protected:
     grid::DataGrid *grid = nullptr;
     grid::Dataset *ds = nullptr;
 };
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QByteArray run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed (scripts/setup installs python3-xlrd and gnumeric): "
+                      << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+// The sheet as Gnumeric reads it, one line of comma-separated cells a row.
+inline QStringList readWithGnumeric(const QString &path)
+{
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("out.csv");
+    run(QStringLiteral("ssconvert"), {"--export-type=Gnumeric_stf:stf_csv", path, csv});
+    QStringList lines = QString::fromUtf8(readAll(csv)).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
 
