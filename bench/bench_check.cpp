@@ -7,6 +7,12 @@
 // the rule compares — the month-end balances (the ledger's sums per goods, room and month, and the month-end rows)
 // and the recount's comparison (the rows it reads: the ledger with its bill dates in goods order, the goods, the stock
 // rows and the month-end rows). The goal: the whole check at most twice that sum.
+//
+// And the repair beside a workstation that posts: with every goods put out of step (the stock rows of one room
+// raised), vexdb check --repair's recount of every goods runs while another connection posts a till's sale line (one
+// of the goods in turn, a bill of its own) every 20 ms. Prints the repair's time (and its time alone, without the
+// writer), its time per goods and its longest write against the sale lines refused as the set being in use (E21) and their longest and median waits. The goal: no
+// line refused, and the longest wait about one goods' recount at most.
 // VEX_BENCH_LINES=<n> changes the number of ledger lines (a quick run).
 #include "database/accountsets/invariants.h"
 #include "database/accountsets/opening.h"
@@ -16,11 +22,20 @@
 #include "bench/engine_set.h"
 #include "tests/support/support.h"
 
+#include "platform/db/procs.h"
+#include "platform/db/write_observer.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -89,7 +104,8 @@ qint64 generate(const QSqlDatabase &c)
                  kinds);
         db::exec(c, "DROP TABLE bench_line");
         // The stock rows, goods totals and month-end balances as posting keeps them.
-        accountsets::repairStock(c);
+        if (const accountsets::StockRepair r = accountsets::repairStock(c); !r.complete())
+            throw *r.failure;
     });
     db::exec(c, "ANALYZE");
     return lines;
@@ -175,6 +191,140 @@ void BM_Check(benchmark::State &state, bool postgres)
 }
 BENCHMARK_CAPTURE(BM_Check, sqlite, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_Check, postgres, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// Another workstation: on a connection of its own, a till's sale line of 1 in room K1 every 20 ms, each on a bill of
+// its own, the goods G1… in turn, until stopped. Keeps how long each line waited and how many were refused.
+class SaleWriter {
+public:
+    SaleWriter(const db::ConnectionSpec &spec, int goods) : thread_([this, spec, goods] { run(spec, goods); }) {}
+    ~SaleWriter() { stop(); }
+    void stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::vector<double> waits; // seconds, of every line (refused ones too)
+    int refused = 0;           // E21: the set in use
+    QString failure;           // any other failure (the first)
+
+private:
+    void post(const QSqlDatabase &c, int n, int goods)
+    {
+        const QList<std::pair<const char *, QString>> values = {
+            {"@bill_id", QStringLiteral("W%1").arg(n)}, {"@kfbm", "K1"}, {"@dwbh", ""}, {"@jsr", "E1"},
+            {"@user_id", "admin"}, {"@note", ""}, {"@zhaiyao", ""}, {"@pos_id", "1"}, {"@pos_mac", "m"},
+            {"@ycl", QStringLiteral("G%1").arg(n % goods + 1)}, {"@shuliang", "1"}, {"@jj", "20"}, {"@unit", "pc"},
+            {"@pcbh", ""}, {"@cbhsfs", "0"}, {"@flag1", "0"}};
+        const db::ProcParams declared = db::ProcCall::of(QStringLiteral("jxc_spls_client")).params();
+        db::ProcParams p;
+        for (const auto &[name, v] : values) {
+            const int i = declared.indexOf(QString::fromLatin1(name));
+            p.add(QString::fromLatin1(name), i < 0 ? db::ParamKind::Text : declared.at(i).kind, db::ParamDir::In, 50,
+                  v);
+        }
+        p.add("@current_num", db::ParamKind::Integer, db::ParamDir::Out, 50, -1);
+        db::Write(c).run({}, [&] { db::callProc(c, "jxc_spls_client", p); });
+    }
+    void run(const db::ConnectionSpec &spec, int goods)
+    {
+        const QString name = QStringLiteral("bench_sale_writer");
+        {
+            const QSqlDatabase c = db::open(spec, name);
+            for (int n = 0; !stop_; ++n) {
+                QElapsedTimer t;
+                t.start();
+                try {
+                    post(c, n, goods);
+                } catch (const db::Error &e) {
+                    if (e.code() == QLatin1String("E21"))
+                        ++refused;
+                    else if (failure.isEmpty())
+                        failure = e.cause();
+                }
+                waits.push_back(t.nsecsElapsed() / 1e9);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        db::close(name);
+    }
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void BM_RepairBesideASale(benchmark::State &state, bool postgres)
+{
+    vexbench::EngineSet set(state, postgres);
+    if (!set.ok())
+        return;
+    const QSqlDatabase c = set.db();
+    const qint64 lines = generate(c);
+    const int goods = db::scalar(c, "SELECT COUNT(*) FROM material_list").toInt();
+    const auto outOfStep = [&] {
+        const vextest::Seeding seeding(c);
+        vextest::seed(c, "UPDATE material_list_room SET current_num = current_num + 1, kc_money = kc_money + 10 "
+                         "WHERE room_id = 'K1'");
+    };
+    for (auto _ : state) {
+        // The repair alone first, for what the writer beside it costs it.
+        outOfStep();
+        std::optional<accountsets::StockRepair> alone;
+        const double repairAlone = seconds([&] { alone = accountsets::repairStock(c); });
+        if (!alone->complete()) {
+            state.SkipWithError(qPrintable(alone->failure->cause()));
+            return;
+        }
+        outOfStep();
+        SaleWriter writer(set.spec(), goods);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the writer connected and posting
+        // The longest of the repair's writes: how long it held the lock (SQLite) or a goods row (PostgreSQL).
+        QElapsedTimer writing;
+        double longestWrite = 0;
+        db::setWriteObserver([&](const QSqlDatabase &w) {
+            if (w.connectionName() == c.connectionName())
+                writing.start();
+        }, [&](const QSqlDatabase &w, std::exception_ptr) {
+            if (w.connectionName() == c.connectionName())
+                longestWrite = std::max(longestWrite, writing.nsecsElapsed() / 1e9);
+        });
+        std::optional<accountsets::StockRepair> repaired;
+        const double repair = seconds([&] { repaired = accountsets::repairStock(c); });
+        db::setWriteObserver({});
+        writer.stop();
+        if (!repaired->complete()) {
+            state.SkipWithError(qPrintable(QStringLiteral("the repair stopped at %1: %2")
+                                               .arg(repaired->stoppedAt, repaired->failure->cause())));
+            return;
+        }
+        std::vector<double> waits = writer.waits;
+        std::sort(waits.begin(), waits.end());
+        const double longest = waits.empty() ? 0 : waits.back();
+        const double median = waits.empty() ? 0 : waits[waits.size() / 2];
+        const double perGoods = repair / goods;
+        std::printf("%s, %lld ledger lines, %d goods: repair %.1f s (alone %.1f s), %.3f s a goods, its longest "
+                    "write %.3f s; %zu sale lines beside it, %d refused (E21), longest wait %.3f s (%.1f× the "
+                    "repair's time a goods), median %.3f s\n",
+                    postgres ? "PostgreSQL" : "SQLite", lines, goods, repair, repairAlone, perGoods, longestWrite,
+                    waits.size(), writer.refused, longest, longest / perGoods, median);
+        if (!writer.failure.isEmpty())
+            std::printf("  a sale line failed otherwise: %s\n", qPrintable(writer.failure));
+        state.SetIterationTime(repair);
+        state.counters["repair_s"] = repair;
+        state.counters["repair_alone_s"] = repairAlone;
+        state.counters["per_goods_s"] = perGoods;
+        state.counters["longest_write_s"] = longestWrite;
+        state.counters["sale_lines"] = double(waits.size());
+        state.counters["refused"] = writer.refused;
+        state.counters["longest_wait_s"] = longest;
+        state.counters["median_wait_s"] = median;
+        if (!writer.failure.isEmpty())
+            state.SkipWithError("a sale line failed");
+        else if (!accountsets::checkInvariants(c).isEmpty())
+            state.SkipWithError("the set does not check clean after the repair");
+    }
+}
+BENCHMARK_CAPTURE(BM_RepairBesideASale, sqlite, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_RepairBesideASale, postgres, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -31,6 +31,7 @@ public:
     }
     bool ok() const { return set_.has_value(); }
     QSqlDatabase db() const { return set_->db(); }
+    db::ConnectionSpec spec() const { return set_->spec(); }
 private:
     QByteArray saved_;
     std::optional<vextest::AccountSet> set_;

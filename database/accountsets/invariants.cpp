@@ -8,6 +8,11 @@
 #include "platform/db/db.h"
 #include "platform/db/write.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
+#include <functional>
+
 namespace accountsets {
 
 namespace {
@@ -204,6 +209,45 @@ QStringList returnsTakenTwice(const QSqlDatabase &db)
     return out;
 }
 
+// A writer that waits for SQLite's write lock polls for it, sleeping between its tries ever longer the longer it has
+// waited (up to 100 ms; a writer that has waited t sleeps at most about t + 2 ms), and whoever polls first after the
+// lock is free takes it. A repair that began its next write at once after each COMMIT would keep the lock from a
+// writer that waited through the last one for as long as the repair runs. So on SQLite the repair reads each goods
+// before it writes, holding no lock (a goods the recount leaves as it is takes no write at all), and between two of
+// its writes the lock stays free at least as long as such a writer may sleep: the time the last write took (up to
+// that 100 ms) and a little for the writer's thread to wake; the reading counts towards it. PostgreSQL queues its
+// waiters on the goods row, and inside a transaction of the caller's the lock is held through every write: there
+// each goods goes straight to its write.
+class LockTurns {
+public:
+    explicit LockTurns(const QSqlDatabase &db)
+        : polled_(db::engineOf(db) == db::Engine::SQLite && !db::inTransaction(db))
+    {
+    }
+    // Whether the goods is read before it is written.
+    bool readFirst() const { return polled_; }
+    void write(const std::function<void()> &w)
+    {
+        if (polled_ && freedAt_.isValid()) {
+            const qint64 free = std::min<qint64>(lastWrite_, kLongestPollSleepMs) + kWakeMs;
+            if (const qint64 left = free - freedAt_.elapsed(); left > 0)
+                QThread::msleep(static_cast<unsigned long>(left));
+        }
+        QElapsedTimer took;
+        took.start();
+        w();
+        lastWrite_ = took.elapsed();
+        freedAt_.start();
+    }
+
+private:
+    static constexpr qint64 kLongestPollSleepMs = 100;
+    static constexpr qint64 kWakeMs = 5;
+    bool polled_;
+    qint64 lastWrite_ = 0;
+    QElapsedTimer freedAt_;
+};
+
 QStringList goodsWithStock(const QSqlDatabase &db)
 {
     QStringList out;
@@ -271,14 +315,45 @@ QStringList plannedRepairs(const QSqlDatabase &db)
     return out;
 }
 
-void repairStock(const QSqlDatabase &db)
+StockRepair repairStock(const QSqlDatabase &db)
 {
-    for (const QString &g : goodsWithStock(db))
-        db::Write(db).run([&] {
-            ledger::StockLedger led(db);
-            led.lockGoods(g);
-            procedures::recountGoods(led, g);
-        });
+    StockRepair done;
+    QStringList goods;
+    try {
+        goods = goodsWithStock(db);
+    } catch (const db::Error &e) {
+        done.failure = e;
+        return done;
+    }
+    done.goods = int(goods.size());
+    LockTurns turns(db);
+    for (const QString &g : std::as_const(goods)) {
+        try {
+            // Each goods' read is a moment of its own: no read stays open across the repair (on SQLite one would
+            // hold back the checkpoints of the file).
+            bool changes = true;
+            if (turns.readFirst()) {
+                const db::ReadSnapshot moment(db);
+                ledger::StockLedger led(db);
+                led.readGoods(g);
+                changes = procedures::recountChanges(led, g);
+            }
+            if (changes)
+                turns.write([&] {
+                    db::Write(db).run([&] {
+                        ledger::StockLedger led(db);
+                        led.lockGoods(g);
+                        procedures::recountGoods(led, g);
+                    });
+                });
+        } catch (const db::Error &e) {
+            done.stoppedAt = g;
+            done.failure = e;
+            return done;
+        }
+        ++done.stored;
+    }
+    return done;
 }
 
 } // namespace accountsets

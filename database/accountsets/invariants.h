@@ -4,6 +4,9 @@
 // a goods than it moved, a bill's paid and owing columns follow its part payments and every payment has its bill. And the repair: the recount of every goods.
 #pragma once
 #include "database/accountsets/check.h"
+#include "platform/db/db.h"
+
+#include <optional>
 
 namespace accountsets {
 
@@ -17,8 +20,20 @@ QStringList checkInvariants(const QSqlDatabase &db);
 
 // What the recount of every goods would change in the derived rows (one line per value), without writing or locking.
 QStringList plannedRepairs(const QSqlDatabase &db);
-// Recounts every goods (ledger reconciled with the lines, derived rows rebuilt), each goods a write of its own under
-// its goods lock: other workstations wait for one goods' recount at most, never for the whole set's.
-void repairStock(const QSqlDatabase &db);
+
+// What a repair did: it takes the goods in order and stops at the first whose recount fails.
+struct StockRepair {
+    int goods = 0;   // the goods of the set
+    int stored = 0;  // the first `stored` of them were recounted, what their recount changed stored
+    QString stoppedAt;                // the goods it stopped at; empty when every goods was recounted
+    std::optional<db::Error> failure; // why it stopped there (CommitUnknown: that goods' write may be stored)
+    bool complete() const { return !failure.has_value(); }
+};
+// Recounts every goods (ledger reconciled with the lines, derived rows rebuilt), each goods in a write of its own under
+// its goods lock: other workstations wait for one goods' recount at most, never for the whole set's. On SQLite, whose
+// waiting writers poll for its one write lock, each goods is read first without the lock and only one the recount
+// would change is written, and the lock stays free after each write long enough for a writer that waited meanwhile to
+// take it. Never throws a database failure: it returns it with what was stored before it.
+[[nodiscard]] StockRepair repairStock(const QSqlDatabase &db);
 
 } // namespace accountsets

@@ -168,6 +168,33 @@ QString readOnlyReason(const db::ConnectionSpec &spec, const QSqlDatabase &d)
     return QString();
 }
 
+// A repair that stopped: what it stored, the goods it stopped at and why, and how the repair is completed. The goods
+// before it keep their recount; the recount of a goods changes nothing the second time, so a run that goes through
+// completes the repair.
+void tellStoppedRepair(const accountsets::StockRepair &r, const QString &dbName, const QString &where)
+{
+    const db::Error &e = *r.failure;
+    err() << "帐套 " << dbName << "（" << where << "）：库存修复没有完成。";
+    if (r.stoppedAt.isEmpty()) {
+        err() << "读取商品目录时停止，没有改动任何商品：" << e.text() << "\n";
+    } else {
+        err() << "共 " << r.goods << " 种商品，前 " << r.stored << " 种已重新计算，改动已保存；在第 " << r.stored + 1
+              << " 种商品 " << r.stoppedAt << " 处停止。\n";
+        if (e.kind() == db::ErrorKind::CommitUnknown)
+            err() << "商品 " << r.stoppedAt << "：提交时与数据库服务器的连接断开，无法确定它的重新计算是否已经保存。\n";
+        else if (e.kind() == db::ErrorKind::ConnectionLost)
+            err() << "商品 " << r.stoppedAt << " 的重新计算没有保存：与数据库服务器的连接已断开。\n";
+        else
+            err() << "商品 " << r.stoppedAt << " 的重新计算没有保存：" << e.text() << "\n";
+    }
+    // A procedure's own refusal names a line of the goods it cannot count: running again stops there again.
+    if (!e.code().isEmpty() && e.kind() == db::ErrorKind::None)
+        err() << "改正商品 " << r.stoppedAt << " 的单据后，再次运行 vexdb check " << dbName
+              << " --repair 即可完成修复。\n";
+    else
+        err() << "再次运行 vexdb check " << dbName << " --repair 即可完成修复。\n";
+}
+
 int check(accountsets::Catalogue &cat, const QString &dbName, bool repair)
 {
     const db::ConnectionSpec spec = cat.setSpec(dbName);
@@ -219,7 +246,11 @@ int check(accountsets::Catalogue &cat, const QString &dbName, bool repair)
             for (const QString &p : std::as_const(problems))
                 if (p.startsWith(derived))
                     out() << "  " << p.mid(derived.size()) << "\n";
-            accountsets::repairStock(d);
+            const accountsets::StockRepair repaired = accountsets::repairStock(d);
+            if (!repaired.complete()) {
+                tellStoppedRepair(repaired, dbName, where);
+                return 1;
+            }
             problems = accountsets::checkInvariants(d);
         }
         if (!problems.isEmpty()) {

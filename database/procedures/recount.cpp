@@ -171,9 +171,9 @@ void reverseOld(ledger::StockLedger &led, Want &w)
     led.reverse(w.mk, &ids);
 }
 
-} // namespace
-
-void recountGoods(ledger::StockLedger &led, const QString &goods)
+// What every stored line of the goods wants of the ledger (store bills, stocktakes, price adjustments), with the
+// ledger rows it has now; a ledger row of no line is a want of nothing. Reads only.
+QMap<QString, Want> wantedMoves(const ledger::StockLedger &led, const QString &goods)
 {
     const QSqlDatabase c = led.db();
     const bool batch = led.isBatch(goods);
@@ -263,11 +263,33 @@ void recountGoods(ledger::StockLedger &led, const QString &goods)
         it->old << Old{aq.value(0).toLongLong(), aq.value(4).toString(), aq.value(5).toString(), aq.value(8).toString(),
                        Decimal::fromVariant(aq.value(6)), Decimal::fromVariant(aq.value(7))};
     }
+    return wants;
+}
 
+// The wants whose ledger rows are not what their line wants.
+QList<Want *> changedOf(QMap<QString, Want> &wants, bool batch)
+{
     QList<Want *> changed;
     for (Want &w : wants)
         if (!unchanged(w, batch))
             changed << &w;
+    return changed;
+}
+
+} // namespace
+
+bool recountChanges(ledger::StockLedger &led, const QString &goods)
+{
+    QMap<QString, Want> wants = wantedMoves(led, goods);
+    return !changedOf(wants, led.isBatch(goods)).isEmpty() || !led.rebuild(goods, true).isEmpty();
+}
+
+void recountGoods(ledger::StockLedger &led, const QString &goods)
+{
+    const QSqlDatabase c = led.db();
+    const bool batch = led.isBatch(goods);
+    QMap<QString, Want> wants = wantedMoves(led, goods);
+    QList<Want *> changed = changedOf(wants, batch);
     if (changed.isEmpty()) {
         led.rebuild(goods, false);
         return;

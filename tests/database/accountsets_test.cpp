@@ -5,7 +5,10 @@
 #include "database/accountsets/opening.h"
 #include "database/schema/schema.h"
 #include "database/schema/upgrade.h"
+#include "platform/db/write_observer.h"
 #include "platform/sys/sys.h"
+#include "tests/support/line_cutter.h"
+#include "tests/support/refusing_commit.h"
 #include "tests/support/released_sets.h"
 #include "tests/support/support.h"
 #include "tests/support/seeding.h"
@@ -214,6 +217,165 @@ TEST_F(Catalogues, VexdbRepairRecountsTheStock)
     EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 1);
     EXPECT_EQ(vexdb::run(QStringList{"check", setA, "--repair"} + c), 0);
     EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 0);
+}
+
+// A set whose every goods with stock rows has them out of step with the ledger, opened on a connection of the test's.
+class OutOfStep {
+public:
+    explicit OutOfStep(const db::ConnectionSpec &spec) : db_(db::open(spec, kName))
+    {
+        QSqlQuery q = db::exec(db_, QStringLiteral("SELECT material_id FROM material_list ORDER BY material_id"));
+        while (q.next())
+            goods << q.value(0).toString();
+        QSqlQuery r = db::exec(db_, QStringLiteral("SELECT DISTINCT material_id FROM material_list_room "
+                                                   "ORDER BY material_id"));
+        while (r.next())
+            stocked << r.value(0).toString();
+        plant();
+    }
+    ~OutOfStep()
+    {
+        db_ = QSqlDatabase();
+        db::close(kName);
+    }
+    void plant() const
+    {
+        vextest::seed(db_, "UPDATE material_list_room SET current_num = current_num + 5, kc_money = kc_money + 50");
+    }
+    // The goods the stock check finds out of step, in order.
+    QStringList outOfStep() const
+    {
+        const QStringList found = accountsets::checkStock(db_);
+        QStringList out;
+        for (const QString &g : goods)
+            for (const QString &f : found)
+                if (f.contains(QLatin1Char('/') + g + QLatin1Char('/')) || f.endsWith(QStringLiteral("：") + g)) {
+                    out << g;
+                    break;
+                }
+        return out;
+    }
+    // What a repair that stopped at the goods `at` says of what it stored.
+    QString stoppedAt(const QString &at) const
+    {
+        const qsizetype before = goods.indexOf(at);
+        return QStringLiteral("共 %1 种商品，前 %2 种已重新计算，改动已保存；在第 %3 种商品 %4 处停止。")
+            .arg(goods.size())
+            .arg(before)
+            .arg(before + 1)
+            .arg(at);
+    }
+    QSqlDatabase db() const { return db_; }
+    QStringList goods;   // every goods, in the repair's order
+    QStringList stocked; // those with stock rows
+
+private:
+    static constexpr const char *kName = "out_of_step";
+    QSqlDatabase db_;
+};
+
+// The goods from `at` on that have stock rows.
+QStringList stockedFrom(const OutOfStep &set, const QString &at)
+{
+    QStringList out;
+    for (const QString &g : set.stocked)
+        if (g >= at)
+            out << g;
+    return out;
+}
+
+// A repair whose write is refused at one goods stops there: it says how many goods it recounted and stored, names the
+// goods and why, and that running it again completes the repair, and ends with a failure. The goods before it are
+// mended, that goods and those after it are not; once the refusal is gone, running it again completes the repair.
+TEST_F(Catalogues, VexdbRepairStoppedByARefusedWriteSaysWhatItStored)
+{
+    const QStringList c = {"--connection", connectionString()};
+    ASSERT_EQ(vexdb::run(QStringList{"create", setA, "--name", "演示", "--demo", "--password", "pw"} + c), 0);
+    accountsets::Catalogue cat(spec);
+    OutOfStep set(cat.setSpec(setA));
+    ASSERT_GE(set.stocked.size(), 4);
+    // The third goods with stock loses its stock rows: its recount, and only its, inserts stock rows, and the COMMIT
+    // of a write that inserts one is refused.
+    const QString stop = set.stocked.at(2);
+    vextest::seed(set.db(), "DELETE FROM material_list_room WHERE material_id = ?", {stop});
+    vextest::refuseAtCommit(set.db(), "material_list_room", "INSERT");
+    // SQLite refuses the COMMIT by its deferred foreign keys, which each connection switches on for itself.
+    db::setWriteObserver([](const QSqlDatabase &w) {
+        if (db::engineOf(w) == db::Engine::SQLite && !db::inTransaction(w))
+            db::exec(w, "PRAGMA foreign_keys = ON");
+    });
+    const auto [status, said] =
+        vextest::withErrorOutput([&] { return vexdb::run(QStringList{"check", setA, "--repair"} + c); });
+    db::setWriteObserver({});
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(said.contains(set.stoppedAt(stop))) << said.toStdString();
+    EXPECT_TRUE(said.contains("商品 " + stop + " 的重新计算没有保存：数据库错误：数据库没有执行这项操作（原因已记入日志）"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("再次运行 vexdb check " + setA + " --repair 即可完成修复。")) << said.toStdString();
+    EXPECT_EQ(set.outOfStep(), stockedFrom(set, stop));
+
+    vextest::stopRefusing(set.db(), "material_list_room", "INSERT");
+    EXPECT_EQ(vexdb::run(QStringList{"check", setA, "--repair"} + c), 0);
+    EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 0);
+}
+
+// On a server, the line to it lost at one goods' write: on the way of the COMMIT or of its answer, whether the goods'
+// recount was saved cannot be known; right after the answer, the next goods' write finds the line gone. The repair
+// says what it stored before the goods it stopped at and why, and running it again completes the repair.
+TEST_F(Catalogues, VexdbRepairStoppedByALostLineSaysWhatItStored)
+{
+    if (!vextest::onPostgres())
+        GTEST_SKIP() << "a server's line";
+    vextest::LineCutter cutter(spec.host, spec.port);
+    ASSERT_TRUE(cutter.listening()) << cutter.whyNot().toStdString();
+    const QStringList c = {"--connection", cutter.through(spec).toString()};
+    ASSERT_EQ(vexdb::run(QStringList{"create", setA, "--name", "演示", "--demo", "--password", "pw"} + c), 0);
+    accountsets::Catalogue cat(spec);
+    OutOfStep set(cat.setSpec(setA));
+    ASSERT_GE(set.stocked.size(), 4);
+    const QString struck = set.stocked.at(2); // the goods whose write meets the cut
+    const qsizetype at = set.goods.indexOf(struck);
+    const QString next = set.goods.at(at + 1);
+    const QString unknown = QStringLiteral("商品 %1：提交时与数据库服务器的连接断开，无法确定它的重新计算是否已经保存。");
+    const QString lost = QStringLiteral("商品 %1 的重新计算没有保存：与数据库服务器的连接已断开。");
+    const struct {
+        const char *what;
+        std::function<void()> arm;
+        QString stoppedAt;
+        QString told;
+        bool struckStored; // whether the struck goods' recount is stored
+    } cases[] = {
+        {"the COMMIT's answer lost", [&] { cutter.cutAfterNextCommit(); }, struck, unknown.arg(struck), true},
+        {"the COMMIT lost on its way", [&] { cutter.cutAtNextCommit(); }, struck, unknown.arg(struck), false},
+        {"the line lost after the COMMIT's answer", [&] { cutter.cutAfterNextCommitAnswer(); }, next, lost.arg(next),
+         true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        set.plant();
+        // The goods' write on the set's connection of vexdb meets the cut (the repair writes every goods in order on
+        // a server; goods without stock rows included).
+        int writes = 0;
+        db::setWriteObserver([&](const QSqlDatabase &w) {
+            if (w.connectionName() == QStringLiteral("vexdb_set") && writes++ == at)
+                k.arm();
+        });
+        const auto [status, said] =
+            vextest::withErrorOutput([&] { return vexdb::run(QStringList{"check", setA, "--repair"} + c); });
+        db::setWriteObserver({});
+        EXPECT_TRUE(cutter.cut());
+        EXPECT_EQ(status, 1);
+        EXPECT_TRUE(said.contains(set.stoppedAt(k.stoppedAt))) << said.toStdString();
+        EXPECT_TRUE(said.contains(k.told)) << said.toStdString();
+        EXPECT_TRUE(said.contains("再次运行 vexdb check " + setA + " --repair 即可完成修复。")) << said.toStdString();
+        // The goods before the struck one are mended, those after it are not.
+        const QStringList after = set.outOfStep();
+        for (const QString &g : set.stocked)
+            EXPECT_EQ(after.contains(g), g > struck || (g == struck && !k.struckStored)) << g.toStdString();
+
+        EXPECT_EQ(vexdb::run(QStringList{"check", setA, "--repair"} + c), 0);
+        EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 0);
+    }
 }
 
 TEST_F(Catalogues, VexdbCommandLine)

@@ -18,7 +18,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlRecord>
-#include <QTemporaryFile>
 #include <cstdio>
 #include <functional>
 #include <sys/stat.h>
@@ -117,23 +116,6 @@ QMap<QString, int> rowCounts(const QSqlDatabase &db)
     return out;
 }
 
-// What vexdb writes to its error stream while f runs, and f's result.
-std::pair<int, QString> withErrorOutput(const std::function<int()> &f)
-{
-    QTemporaryFile file;
-    if (!file.open())
-        return {-1, QStringLiteral("no temporary file")};
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    dup2(file.handle(), STDERR_FILENO);
-    const int status = f();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    file.seek(0);
-    return {status, QString::fromUtf8(file.readAll())};
-}
-
 // A catalogue of the run's engine with one set in it, whose content is then replaced by a released set.
 class ReleasedSets : public ::testing::Test {
 protected:
@@ -223,7 +205,7 @@ TEST_F(ReleasedSets, EachUpgradesKeepingEveryRowToTheSchemaOfANewSet)
         closeSet();
 
         if (version < upgrade::programVersion()) {
-            const auto [status, said] = withErrorOutput([&] { return vexdb("check"); });
+            const auto [status, said] = vextest::withErrorOutput([&] { return vexdb("check"); });
             EXPECT_EQ(status, 1);
             EXPECT_TRUE(said.contains(QStringLiteral("数据库版本为 %1").arg(version)) && said.contains("vexdb upgrade " + set))
                 << said.toStdString();
@@ -403,7 +385,7 @@ void ReleasedSets::upgradeOnFullDisk(qint64 room, const std::function<void(const
     closeSet();
     ASSERT_TRUE(disk.fill(room)) << disk.whyNot();
 
-    const auto [status, said] = withErrorOutput([&] { return vexdb("upgrade"); });
+    const auto [status, said] = vextest::withErrorOutput([&] { return vexdb("upgrade"); });
     EXPECT_EQ(status, 1);
     checkSaid(said, version);
 

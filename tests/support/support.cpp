@@ -14,8 +14,11 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QSqlError>
+#include <QTemporaryFile>
 #include <QThread>
+#include <cstdio>
 #include <latch>
+#include <unistd.h>
 
 namespace vextest {
 
@@ -333,6 +336,22 @@ int count(const QSqlDatabase &db, const QString &table, const QString &where, co
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     return db::scalar(db, sql, params).toInt();
+}
+
+std::pair<int, QString> withErrorOutput(const std::function<int()> &f)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return {-1, QStringLiteral("no temporary file")};
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file.handle(), STDERR_FILENO);
+    const int status = f();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    file.seek(0);
+    return {status, QString::fromUtf8(file.readAll())};
 }
 
 } // namespace vextest

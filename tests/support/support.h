@@ -133,4 +133,7 @@ using OpenWindow = std::unique_ptr<T, CloseWindow>;
 int count(const QSqlDatabase &db, const QString &table, const QString &where = QString(),
           const QVariantList &params = {});
 
+// What a command run in the test's process (vexdb::run) writes to the error stream while f runs, and f's result.
+std::pair<int, QString> withErrorOutput(const std::function<int()> &f);
+
 } // namespace vextest

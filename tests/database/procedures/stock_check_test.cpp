@@ -178,15 +178,15 @@ TEST_F(StockTest, CheckReadsWhileAnotherWorkstationHoldsTheWriteLock)
         } catch (const db::Error &e) {
             EXPECT_EQ(e.text(), kBusy);
         }
-        try {
-            accountsets::repairStock(db());
-            ADD_FAILURE() << "the repair went past the held lock";
-        } catch (const db::Error &e) {
-            EXPECT_EQ(e.text(), kBusy);
-        }
+        // The repair stops at the first goods it would change (A1), having stored nothing.
+        const accountsets::StockRepair stopped = accountsets::repairStock(db());
+        ASSERT_FALSE(stopped.complete()) << "the repair went past the held lock";
+        EXPECT_EQ(stopped.failure->text(), kBusy);
+        EXPECT_EQ(stopped.stoppedAt, "A1");
+        EXPECT_EQ(stopped.stored, 0);
         held.rollback();
     }
-    accountsets::repairStock(db());
+    ASSERT_TRUE(accountsets::repairStock(db()).complete());
     EXPECT_EQ(accountsets::checkInvariants(db()), QStringList());
 }
 
@@ -217,7 +217,7 @@ TEST_F(StockTest, RepairLetsOtherWorkstationsWriteBetweenGoods)
             others << e.text();
         }
     });
-    accountsets::repairStock(db());
+    ASSERT_TRUE(accountsets::repairStock(db()).complete());
     db::setWriteObserver({});
     EXPECT_EQ(repairs, 3);
     EXPECT_EQ(others, QStringList(3, QStringLiteral("saved")));

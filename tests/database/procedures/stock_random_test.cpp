@@ -137,11 +137,11 @@ TEST_F(StockTest, RandomPostsAndReversalsKeepEveryInvariant)
 
     // The recount of every goods is a no-op; rows rebuilt from the ledger alone are the same rows.
     const QStringList state = dump(db(), stockTables()) + goodsTotals(db());
-    accountsets::repairStock(db());
+    ASSERT_TRUE(accountsets::repairStock(db()).complete());
     EXPECT_EQ(dump(db(), stockTables()) + goodsTotals(db()), state);
     vextest::seed(db(), "DELETE FROM material_list_room");
     vextest::seed(db(), "UPDATE material_list SET current_num = 0, avg_price = 0");
-    accountsets::repairStock(db());
+    ASSERT_TRUE(accountsets::repairStock(db()).complete());
     EXPECT_EQ(withoutRowIds(dump(db(), stockTables()) + goodsTotals(db())), withoutRowIds(state));
 }
 

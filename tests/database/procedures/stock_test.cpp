@@ -309,7 +309,7 @@ TEST_F(StockTest, BatchGoodsKeepTheirTotalsWithRowsThatHoldNoStock)
     expectConsistent("receipt and reversal");
 
     const QStringList now = dump(db(), stockTables()) + goodsTotals(db());
-    accountsets::repairStock(db());
+    ASSERT_TRUE(accountsets::repairStock(db()).complete());
     EXPECT_EQ(dump(db(), stockTables()) + goodsTotals(db()), now);
 }
 
@@ -370,7 +370,7 @@ TEST_F(StockTest, BatchGoodsSellFirstInFirstOutAcrossManyBatchesInStock)
     expectConsistent("stocktake");
 
     const QStringList now = dump(db(), stockTables()) + goodsTotals(db());
-    accountsets::repairStock(db());
+    ASSERT_TRUE(accountsets::repairStock(db()).complete());
     EXPECT_EQ(dump(db(), stockTables()) + goodsTotals(db()), now);
 }
 
@@ -563,7 +563,7 @@ TEST_F(StockTest, CheckNamesBrokenRowsAndRepairRebuildsThem)
     const QStringList plan = accountsets::plannedRepairs(db());
     EXPECT_TRUE(plan.join('\n').contains("bnxs")) << plan.join('\n').toStdString();
     EXPECT_TRUE(plan.join('\n').contains("商品 A1 的 kc_money")) << plan.join('\n').toStdString();
-    accountsets::repairStock(db());
+    ASSERT_TRUE(accountsets::repairStock(db()).complete());
     vextest::seed(db(), "UPDATE store_bill_list_pchz SET amount = 3");
     expectConsistent("repaired");
 }
