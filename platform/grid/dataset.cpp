@@ -13,6 +13,7 @@
 #include <QTime>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace grid {
@@ -127,6 +128,44 @@ QVariant exactNumber(const QVariant &v)
     return ok && std::isfinite(x) ? QVariant(x) : QVariant();
 }
 
+// A whole number as the dataset holds it: 64 bits, as both engines store one, whatever width the driver named (an
+// SQLite INTEGER reads as Qt's Int, a PostgreSQL bigint as an unsigned one). A number with a fraction keeps its exact
+// value: an SQLite expression takes the kind of its first value, and a later value may not be whole.
+QVariant wholeNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return v;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::Bool:
+        return QVariant(v.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        if (v.toULongLong() <= uint64_t(std::numeric_limits<qlonglong>::max()))
+            return QVariant(v.toLongLong());
+        return QVariant(v.toDouble());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double x = v.toDouble();
+        // Within ±2^63 a whole double converts exactly.
+        if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 0x1p63)
+            return QVariant(qlonglong(x));
+        return exactNumber(v);
+    }
+    default: {
+        bool ok = false;
+        const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+        return ok ? QVariant(n) : exactNumber(v);
+    }
+    }
+}
+
 } // namespace
 
 Dataset::Dataset(QObject *parent) : QAbstractTableModel(parent) {}
@@ -166,10 +205,8 @@ QVariant Dataset::normalise(const QVariant &v, FieldKind kind) const
         return QVariant();
     if (isFloatKind(kind))
         return exactNumber(v);
-    if (isIntegerKind(kind) && v.typeId() != QMetaType::Int)
-        return QVariant(v.toInt());
-    if (kind == FieldKind::LargeInt && v.typeId() != QMetaType::LongLong)
-        return QVariant(v.toLongLong());
+    if (isIntegerKind(kind) || kind == FieldKind::LargeInt)
+        return wholeNumber(v);
     return v;
 }
 

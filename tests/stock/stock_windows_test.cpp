@@ -228,6 +228,32 @@ TEST_F(StockWindowsTest, ATransferTakingTheReceivingRoomsYearFigurePastTheRangeI
     EXPECT_EQ(invariants(), "");
 }
 
+// A stock past 2^31 comes into 商品调价处理's quantity whole: quoted so in the refusal of a price that takes the
+// value past the range, and posted so with a price that fits.
+TEST_F(StockWindowsTest, APriceChangeTakesAStockPast32BitsWhole)
+{
+    vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, sj, bzpfj, "
+                        "avg_price, current_num) VALUES ('D1', '隐形镜片', '片', '0', 1, 1, 1, 1, 0)");
+    stock("BIG", "D1", "10000000000", "1", "");
+    TForm_tiaojia w;
+    w.show();
+    vextest::click(&w, "BitBtn_new");
+    approval(&w);
+    pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, "D1");
+    EXPECT_EQ(w.Edit_cl_amount->text(), "10000000000");
+    vextest::type(w.Edit_cl_dj, "100000");
+    vextest::click(&w, "BitBtn_Add");
+    EXPECT_EQ(script().lastText(), db::Decimal::lineMoneyText("10000000000", "100000"));
+    EXPECT_EQ(vextest::count(db(), "tj_bill_list"), 0);
+
+    vextest::type(w.Edit_cl_dj, "2");
+    vextest::click(&w, "BitBtn_Add");
+    ASSERT_EQ(w.ADOQ4->recordCount(), 1) << script().texts().join('|').toStdString();
+    EXPECT_EQ(db::fmtNum(db::scalar(db(), "SELECT amount FROM tj_bill_list WHERE material_id = 'D1'")), "10000000000");
+    EXPECT_EQ(roomStock("K1", "D1"), "10000000000/20000000000");
+    EXPECT_EQ(invariants(), "");
+}
+
 TEST_P(EveryStockKind, DeletingTheBillPutsStockBackAndAnEmptyNumberDeletesNothing)
 {
     const KindCase &c = GetParam();

@@ -973,6 +973,20 @@ TEST_F(TillTest, TheTenderedBoxTakesWhatAnAmountHoldsWithoutAMessagePerKey)
     EXPECT_EQ(value("SELECT jzflag FROM store_bill WHERE bill_id = ?", {w->Edit_billno->text()}).toString(), "1");
 }
 
+// A room's stock past 2^31 shows whole in the search list's 当前库存 and in the 当前数量 box of the goods taken.
+TEST_F(TillTest, AStockPast32BitsShowsWholeInTheListAndTheStockBox)
+{
+    goods("D1", "隐形镜片", "YX-4", "片", "1", "690004");
+    stock("D1", "3000000000");
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    search(w.get(), "D1");
+    ASSERT_TRUE(w->ADOQ2->locate(QStringLiteral("material_id"), QStringLiteral("D1")));
+    EXPECT_EQ(w->DBGridEh2->cellText(w->ADOQ2->currentRow(), 3), "3000000000");
+    vextest::click(w->BitBtn3);
+    EXPECT_EQ(w->Edit_dqsl->text(), "3000000000");
+}
+
 TEST_F(TillTest, ModifyKeepsTheLinePriceAndTheProcedureJudgesTheStock)
 {
     auto w = saleWindow();

@@ -374,4 +374,70 @@ TEST(DatasetNumbers, DecimalFieldsStayExactFromTheDatabaseToTheFootersAndBack)
     }
 }
 
+// Whole numbers are 64 bits wherever a list reads them, through SQLite's own reader and through Qt's driver: an
+// amount stored past 2^31, a sum of amounts that each fit 32 bits, and an SQLite sum whose first value is whole and a
+// later one is not. Shown, sorted and summed in the footer as the database holds them, and written back whole.
+TEST(DatasetNumbers, WholeNumbersPast32BitsStayWholeFromTheDatabaseToTheFootersAndBack)
+{
+    vextest::EmptyDatabase database;
+    const QSqlDatabase db = database.db();
+    const bool lite = database.engine() == db::Engine::SQLite;
+    db::exec(db, QStringLiteral("CREATE TABLE ledger (id integer PRIMARY KEY, grp VARCHAR(10), amount integer, big %1, "
+                                "qty NUMERIC(18,4))")
+                     .arg(lite ? "INTEGER" : "bigint"));
+    vextest::seed(db, "INSERT INTO ledger VALUES (1, 'A', 2000000000, 3000000000, 1), (2, 'A', 1500000000, -10, 2), "
+                      "(3, 'B', 2000000000, 4000000000, 2.5)");
+    const QString sql = QStringLiteral("SELECT grp, SUM(amount) AS total, MAX(big) AS big, SUM(qty) AS qty FROM ledger "
+                                       "GROUP BY grp ORDER BY grp");
+    const struct {
+        const char *how;
+        std::function<void(grid::Dataset &)> open;
+    } ways[] = {
+        {"opened", [&](grid::Dataset &ds) { ds.open(db, sql); }},
+        {"loaded through Qt's driver",
+         [&](grid::Dataset &ds) {
+             QSqlQuery q(db);
+             ASSERT_TRUE(q.exec(sql));
+             ds.load(q);
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
+        QWidget window;
+        auto *ds = new grid::Dataset(&window);
+        auto *g = new grid::DataGrid(&window);
+        g->setColumns({{.fieldName = "grp"},
+                       {.fieldName = "total", .footer = {.kind = grid::FooterKind::Sum}},
+                       {.fieldName = "big", .footer = {.kind = grid::FooterKind::Sum}},
+                       {.fieldName = "qty", .footer = {.kind = grid::FooterKind::Sum}}});
+        g->setDataset(ds);
+        way.open(*ds);
+        ASSERT_EQ(ds->recordCount(), 2);
+        const auto row = [&](int r) {
+            return QStringList{g->cellText(r, 0), g->cellText(r, 1), g->cellText(r, 2), g->cellText(r, 3)}
+                .join(' ')
+                .toStdString();
+        };
+        EXPECT_EQ(row(0), "A 3500000000 3000000000 3");
+        EXPECT_EQ(row(1), "B 2000000000 4000000000 2.5");
+        EXPECT_EQ(g->footerText(1).toStdString(), "5500000000");
+        EXPECT_EQ(g->footerText(2).toStdString(), "7000000000");
+        EXPECT_EQ(g->footerText(3).toStdString(), "5.5");
+        ds->sortBy(ds->fieldIndex("total"), Qt::AscendingOrder);
+        EXPECT_EQ(g->cellText(0, 0).toStdString(), "B");
+        ds->setFilterTexts({{"big", ">3000000000"}});
+        ASSERT_EQ(ds->recordCount(), 1);
+        EXPECT_EQ(g->cellText(0, 0).toStdString(), "B");
+    }
+
+    // Typed into a list edited in place and written.
+    grid::Dataset ds;
+    ds.openTable(db, "ledger", {"id", "big"}, {"id"});
+    ASSERT_TRUE(ds.locate("id", 2));
+    ds.setValue("big", "-5000000000");
+    ASSERT_TRUE(ds.post());
+    EXPECT_EQ(db::scalar(db, "SELECT big FROM ledger WHERE id = 2").toLongLong(), -5000000000LL);
+    EXPECT_EQ(ds.displayText(ds.currentRow(), ds.fieldIndex("big")).toStdString(), "-5000000000");
+}
+
 } // namespace
