@@ -33,7 +33,7 @@ public:
     TFormatSettings DateFormatSettings;
     QString CurrentUserName;
     QString CurrentUserId;
-    QString FactoryId;
+    QString FactoryId = QStringLiteral(""); // the company's number: the empty text until it has one, never null
     QString CurrentYear;
     QString FactoryName;
     QString IsAdmin;

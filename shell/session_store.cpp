@@ -1,4 +1,5 @@
 #include "shell/session_store.h"
+#include "database/records/company.h"
 #include "platform/db/db.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ std::optional<Company> companyRecord(const QSqlDatabase &db)
     if (!q.next())
         return std::nullopt;
     Company c;
-    c.id = q.value(0).toString();
+    c.id = records::companyNumber(q.value(0));
     c.name = q.value(1).toString();
     c.year = q.value(2).toString();
     c.supportQQ = q.value(3).toString();
@@ -61,7 +62,7 @@ std::optional<QString> companyId(const QSqlDatabase &db)
     const QVariant id = db::scalar(db, QStringLiteral("SELECT factory_id FROM factory_info ORDER BY id LIMIT 1"));
     if (!id.isValid())
         return std::nullopt;
-    return id.toString();
+    return records::companyNumber(id);
 }
 
 QString companyLink(const QSqlDatabase &db, CompanyLink link)

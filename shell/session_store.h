@@ -27,7 +27,8 @@ struct Company {
     QString detailGridFlag; // showmxgridflag
 };
 std::optional<Company> companyRecord(const QSqlDatabase &db);
-// The company's unit number alone; nullopt when the set has no company record.
+// The company's unit number alone (the empty text when it has none, records::companyNumber); nullopt when the set
+// has no company record.
 std::optional<QString> companyId(const QSqlDatabase &db);
 
 // The web addresses of the company record the tool bar opens.

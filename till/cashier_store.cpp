@@ -1,4 +1,5 @@
 #include "till/cashier_store.h"
+#include "database/records/company.h"
 #include "platform/db/db.h"
 #include "platform/db/write.h"
 #include "platform/db/write_wall.h"
@@ -13,7 +14,7 @@ std::optional<Company> CashierStore::company() const
                                                 "ORDER BY id LIMIT 1"));
     if (!q.next())
         return std::nullopt;
-    return Company{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+    return Company{records::companyNumber(q.value(0)), q.value(1).toString(), q.value(2).toString()};
 }
 
 QStringList CashierStore::cashiers(const QString &roomId) const

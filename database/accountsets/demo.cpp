@@ -1,6 +1,7 @@
 // Demo data: 明视眼镜连锁有限公司 with two warehouses, three shops, staff, goods of five categories, suppliers,
 // customers, two operators and a till. Every value is bound.
 #include "database/accountsets/demo.h"
+#include "database/records/company.h"
 #include "platform/db/db.h"
 #include "platform/db/write_wall.h"
 #include "platform/sys/sys.h"
@@ -110,7 +111,8 @@ void fillDemo(const QSqlDatabase &db)
 
     db::Transaction tx(db);
 
-    // The company record (created with the set).
+    // The company record (created with the set), given its number with what the set holds under none.
+    records::takeUnnumberedRecords(db, companyId);
     db::exec(db,
              QStringLiteral("UPDATE factory_info SET factory_id = ?, factory_name = ?, factory_addr = ?, "
                             "factory_post = ?, tel = ?, email = ?, linkman = ?, curryear = ?, qq = ?, "

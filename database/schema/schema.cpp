@@ -2,6 +2,7 @@
 #include "database/schema/schema.h"
 #include "database/schema/upgrade.h"
 #include "database/schema/builder.h"
+#include "database/records/company.h"
 #include "database/records/partners.h"
 #include "platform/db/write_wall.h"
 
@@ -132,18 +133,20 @@ QString indexSql(const Table &t, const Index &index)
 
 void insertRows(const QSqlDatabase &db)
 {
-    // The company record; the account year is set once, when the set is created.
-    db::exec(db, QStringLiteral("INSERT INTO factory_info (id, showmxgridflag, curryear) VALUES (1, '1', ?)"),
-             {QString::number(QDate::currentDate().year())});
+    // The company record, without a number (the empty text) until the company is given one; the account year is
+    // set once, when the set is created.
+    const QString noNumber = records::companyNumber(QVariant());
+    db::exec(db, QStringLiteral("INSERT INTO factory_info (id, factory_id, showmxgridflag, curryear) VALUES (1, ?, '1', ?)"),
+             {noNumber, QString::number(QDate::currentDate().year())});
 
     // Categories the lens grids require.
     for (const auto &[id, name] : {std::pair{"01", "镜片"}, std::pair{"03", "隐型"}})
         db::exec(db, QStringLiteral("INSERT INTO material_class (class_id, class_name) VALUES (?, ?)"),
                  {QString::fromUtf8(id), QString::fromUtf8(name)});
 
-    // The walk-in customer of the till.
-    db::exec(db, QStringLiteral("INSERT INTO provider (provider_id, provider_name, flag) VALUES (?, ?, ?)"),
-             {records::kWalkInCustomer, records::kWalkInCustomerName, QStringLiteral("2")});
+    // The walk-in customer of the till, a customer of the company.
+    db::exec(db, QStringLiteral("INSERT INTO provider (provider_id, provider_name, flag, factory_id) VALUES (?, ?, ?, ?)"),
+             {records::kWalkInCustomer, records::kWalkInCustomerName, QStringLiteral("2"), noNumber});
 
     // Code names: the bill kinds and the partner kinds.
     const std::pair<const char *, const char *> kinds[] = {

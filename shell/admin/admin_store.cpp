@@ -1,4 +1,5 @@
 #include "shell/admin/admin_store.h"
+#include "database/records/company.h"
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
@@ -16,16 +17,18 @@ CompanyInfo companyInfo(const QSqlDatabase &db)
     if (!q.next())
         return {};
     const auto text = [&](int i) { return q.value(i).toString(); };
-    return {text(0), text(1), text(2), text(3), text(4), text(5), text(6), text(7), text(8)};
+    return {records::companyNumber(q.value(0)), text(1), text(2), text(3), text(4), text(5), text(6), text(7), text(8)};
 }
 
 void saveCompanyInfo(const QSqlDatabase &db, const CompanyInfo &c)
 {
+    const QString number = records::companyNumber(c.id);
     db::Write(db).run([&] {
+        records::takeUnnumberedRecords(db, number);
         db::exec(db,
                  QStringLiteral("UPDATE factory_info SET factory_id = ?, factory_name = ?, factory_addr = ?, "
                                 "factory_post = ?, email = ?, tel = ?, curryear = ?, linkman = ?"),
-                 {c.id, c.name, c.address, c.post, c.email, c.tel, c.year, c.linkman});
+                 {number, c.name, c.address, c.post, c.email, c.tel, c.year, c.linkman});
     });
 }
 

@@ -20,7 +20,9 @@ struct CompanyInfo {
     QString detailGridFlag; // showmxgridflag: "1" shows the detail grids
 };
 CompanyInfo companyInfo(const QSqlDatabase &db);
-// Writes the company fields (not the display flag) into every factory_info row.
+// Writes the company fields (not the display flag) into every factory_info row, in one write. The number is text,
+// the empty text when there is none; the save that first gives the company a number takes the records stored under
+// none with it (records::takeUnnumberedRecords).
 void saveCompanyInfo(const QSqlDatabase &db, const CompanyInfo &c);
 // The display settings: the input method's position (none when ime is negative) and the menu and toolbar flags in
 // the workstation's settings file, the detail-grid flag in the set. Each file changes in one transaction, and the

@@ -4,6 +4,7 @@
 #include "shell/admin/admin_store.h"
 #include "shell/admin/adminutil.h"
 #include "common/context.h"
+#include "database/records/company.h"
 #include "platform/db/db.h"
 #include "platform/ui/ui.h"
 
@@ -137,7 +138,7 @@ void TForm_info::BitBtn_saveClick()
         return;
     }
     admin::CompanyInfo c;
-    c.id = Edit_bh->text().trimmed();
+    c.id = records::companyNumber(Edit_bh->text());
     c.name = Edit_mc->text().trimmed();
     c.address = Edit_dz->text().trimmed();
     c.post = Edit_yb->text().trimmed();

@@ -84,6 +84,53 @@ TEST_F(AdminTest, InfoCompanySaveStoresTheBoxesAndTheContext)
     EXPECT_EQ(Form_Main->FactoryName, "O'Neil 眼镜");
 }
 
+// The save that first gives the company a number takes the records stored under none (the empty text, or NULL as
+// older programs wrote it) in the same write; a save that renumbers the company or leaves it without a number moves
+// nothing, and a supplied goods the new number already holds stays where it was.
+TEST_F(AdminTest, InfoCompanySaveGivingTheFirstNumberTakesTheRecordsStoredUnderNone)
+{
+    const auto rows = [&](const QString &sql) {
+        QStringList out;
+        QSqlQuery q = db::exec(db(), sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out.join(QLatin1Char(','));
+    };
+    const struct {
+        QVariant stored;
+        const char *typed, *partners, *eyeTests, *supplied;
+    } cases[] = {
+        {QStringLiteral(""), "A01", "100000001:A01,200000002:A01", "A01", "M1:A01,M2:,M2:A01"},
+        {QVariant(), "A01", "100000001:A01,200000002:A01", "A01", "M1:A01,M2:,M2:A01"},
+        {QStringLiteral("B02"), "A01", "100000001:,200000002:NULL", "", "M1:,M2:,M2:A01"},
+        {QStringLiteral(""), " ", "100000001:,200000002:NULL", "", "M1:,M2:,M2:A01"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (const char *table : {"provider", "ygb", "provide_list"})
+            vextest::seed(db(), QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+        vextest::seed(db(), "UPDATE factory_info SET factory_id = ?, curryear = '2024'", {c.stored});
+        vextest::seed(db(), "INSERT INTO provider (provider_id, flag, provider_name, factory_id) VALUES "
+                            "('100000001', '1', '甲', ''), ('200000002', '2', '乙', NULL)");
+        vextest::seed(db(), "INSERT INTO ygb (provider_id, factory_id) VALUES ('200000002', '')");
+        vextest::seed(db(), "INSERT INTO provide_list (provider_id, material_id, factory_id) VALUES "
+                            "('100000001', 'M1', ''), ('100000001', 'M2', ''), ('100000001', 'M2', 'A01')");
+        script().clear();
+        TForm_info w;
+        w.show();
+        type(&w, "Edit_bh", QString::fromUtf8(c.typed));
+        click(&w, "BitBtn_save");
+        EXPECT_EQ(script().lastText(), "修改成功！") << recorded().toStdString();
+        EXPECT_EQ(Form_Main->FactoryId, QString::fromUtf8(c.typed).trimmed());
+        EXPECT_FALSE(Form_Main->FactoryId.isNull());
+        EXPECT_EQ(rows("SELECT provider_id || ':' || COALESCE(factory_id, 'NULL') FROM provider ORDER BY provider_id"),
+                  QString::fromUtf8(c.partners));
+        EXPECT_EQ(rows("SELECT COALESCE(factory_id, 'NULL') FROM ygb"), QString::fromUtf8(c.eyeTests));
+        EXPECT_EQ(rows("SELECT material_id || ':' || factory_id FROM provide_list ORDER BY material_id, factory_id"),
+                  QString::fromUtf8(c.supplied));
+    }
+}
+
 TEST_F(AdminTest, InfoCompanySaveRefusesAnEmptyYear)
 {
     vextest::seed(db(), "UPDATE factory_info SET curryear = NULL, factory_name = 'old'");
