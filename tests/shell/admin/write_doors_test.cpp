@@ -483,27 +483,20 @@ TEST_F(AdminDoors, AWriteNoRowMadeAsItsOwnIsReportedUncovered)
         type(w, "Edit_bmbh", "D8");
         type(w, "Edit_bmmc", "门市部");
         click(w, "BitBtn5");
-        int presses = 0;
-        const vextest::WriteDoor row{
-            QStringLiteral("部门设置 增加后保存"),
-            [] {},
-            QStringLiteral("gz_bumen"),
-            QStringLiteral("UPDATE"),
-            [&] {
-                if (!presses++) {
-                    type(w, "Edit_bmbh", "D9");
-                    type(w, "Edit_bmmc", "新部门");
-                    click(w, "BitBtn5");
-                }
-                if (!chooseDepartment(w, "D1"))
-                    return;
-                type(w, "Edit_bmmc", "总务");
-                click(w, "BitBtn1");
-            },
-            [&] { return db::scalar(db(), "SELECT COUNT(*) FROM gz_bumen WHERE bumenmingcheng = '总务'").toString(); },
-            QStringLiteral("0"),
-            QStringLiteral("1")};
-        vextest::runDoor(office, row, vextest::CommitFault::Refused);
+        // A row's press that adds a department (saved) before its own 保存 meets the refused COMMIT.
+        office.arm(vextest::CommitFault::Refused, QStringLiteral("gz_bumen"), QStringLiteral("UPDATE"));
+        {
+            const ui::Script press;
+            const vextest::RowWrite row(true);
+            type(w, "Edit_bmbh", "D9");
+            type(w, "Edit_bmmc", "新部门");
+            click(w, "BitBtn5");
+            ASSERT_TRUE(chooseDepartment(w, "D1"));
+            type(w, "Edit_bmmc", "总务");
+            click(w, "BitBtn1");
+            EXPECT_EQ(row.writes(), 2);
+        }
+        office.disarm();
         const QString window = vextest::recordedWindow(w);
         const QStringList lines = vextest::recordedLines();
         for (const char *control : {"BitBtn5", "BitBtn1"})
