@@ -280,7 +280,7 @@ void BM_RepairBesideASale(benchmark::State &state, bool postgres)
         // The longest of the repair's writes: how long it held the lock (SQLite) or a goods row (PostgreSQL).
         QElapsedTimer writing;
         double longestWrite = 0;
-        db::setWriteObserver([&](const QSqlDatabase &w) {
+        db::setWriteObserver([&](const QSqlDatabase &w, const std::source_location &) {
             if (w.connectionName() == c.connectionName())
                 writing.start();
         }, [&](const QSqlDatabase &w, std::exception_ptr) {

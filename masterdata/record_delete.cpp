@@ -12,11 +12,12 @@ bool anyRow(const QSqlDatabase &db, const QString &sql, const QVariantList &para
     return q.next();
 }
 
-bool deleteGuarded(const QSqlDatabase &db, const QList<DeleteGuard> &guards, const QList<DeleteStep> &steps)
+bool deleteGuarded(const QSqlDatabase &db, const QList<DeleteGuard> &guards, const QList<DeleteStep> &steps,
+                   std::source_location site)
 {
     bool deleted = true;
     try {
-        db::Write(db).run([&] {
+        db::Write(db, site).run([&] {
             for (const DeleteGuard &g : guards)
                 if (anyRow(db, g.sql, g.params))
                     throw g.refusal;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <optional>
+#include <source_location>
 
 namespace masterdata {
 
@@ -42,8 +43,9 @@ private:
 // Runs the guards in order (the first that finds a row throws its refusal), then the steps; the first step deletes
 // the record itself. Guards and steps run in one transaction, so a bill posted meanwhile cannot slip between check and
 // delete. True when the record and its dependent rows are gone; false when the record's own statement deleted no row
-// (another company's record, or already gone): nothing changed.
-bool deleteGuarded(const QSqlDatabase &db, const QList<DeleteGuard> &guards, const QList<DeleteStep> &steps);
+// (another company's record, or already gone): nothing changed. The write's site is the caller's (db::Write).
+bool deleteGuarded(const QSqlDatabase &db, const QList<DeleteGuard> &guards, const QList<DeleteStep> &steps,
+                   std::source_location site = std::source_location::current());
 
 // True when the statement returns a row.
 bool anyRow(const QSqlDatabase &db, const QString &sql, const QVariantList &params);

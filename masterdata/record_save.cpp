@@ -33,13 +33,14 @@ SaveResult updateLoaded(const QSqlDatabase &db, const QString &table, const QStr
     }
 }
 
-SaveResult insertNewRecord(const QSqlDatabase &db, const QString &code, const NewRecord &kind)
+SaveResult insertNewRecord(const QSqlDatabase &db, const QString &code, const NewRecord &kind,
+                           std::source_location site)
 {
     QString current = code;
     bool moved = false;
     for (int attempt = 0;; ++attempt) {
         try {
-            db::Write(db).run([&] {
+            db::Write(db, site).run([&] {
                 if (kind.exists(db, current)) {
                     const auto next = kind.nextCode(db);
                     if (!next)

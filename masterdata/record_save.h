@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <source_location>
 
 namespace masterdata {
 
@@ -30,22 +31,25 @@ struct SaveResult {
 
 // How a kind of record is inserted: whether a code is in use, the next free code (std::nullopt past the kind's
 // limit, refused with limitRefusal), and the insert itself. Runs in one transaction; when the insert meets a code
-// that another workstation committed in the meantime, it tries again with the next free code.
+// that another workstation committed in the meantime, it tries again with the next free code. The write's site is the
+// caller's (db::Write).
 struct NewRecord {
     std::function<bool(const QSqlDatabase &, const QString &code)> exists;
     std::function<std::optional<QString>(const QSqlDatabase &)> nextCode;
     std::function<void(const QSqlDatabase &, const QString &code)> insert;
     db::Refusal limitRefusal{QString(), QString()};
 };
-SaveResult insertNewRecord(const QSqlDatabase &db, const QString &code, const NewRecord &kind);
+SaveResult insertNewRecord(const QSqlDatabase &db, const QString &code, const NewRecord &kind,
+                           std::source_location site = std::source_location::current());
 
 // Runs a store's write that answers a value (a SaveResult) as one db::Write, its checks inside: the answer once the
-// COMMIT said the work is stored; throws as db::Write::run does.
+// COMMIT said the work is stored; throws as db::Write::run does. The write's site is the caller's.
 template <typename Work>
-auto writeAnswering(const QSqlDatabase &db, Work &&work) -> decltype(work())
+auto writeAnswering(const QSqlDatabase &db, Work &&work, std::source_location site = std::source_location::current())
+    -> decltype(work())
 {
     std::optional<decltype(work())> answer;
-    db::Write(db).run([&] { answer.emplace(work()); });
+    db::Write(db, site).run([&] { answer.emplace(work()); });
     return std::move(*answer);
 }
 

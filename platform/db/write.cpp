@@ -16,9 +16,9 @@ WriteOutcome::WriteOutcome(const Refusal &refusal) : saved_(Saved::No), refusal_
 
 namespace {
 
-std::function<void(const QSqlDatabase &)> &writeObserver()
+std::function<void(const QSqlDatabase &, const std::source_location &)> &writeObserver()
 {
-    static std::function<void(const QSqlDatabase &)> observer;
+    static std::function<void(const QSqlDatabase &, const std::source_location &)> observer;
     return observer;
 }
 
@@ -30,7 +30,7 @@ std::function<void(const QSqlDatabase &, std::exception_ptr)> &endObserver()
 
 } // namespace
 
-void setWriteObserver(std::function<void(const QSqlDatabase &)> starting,
+void setWriteObserver(std::function<void(const QSqlDatabase &, const std::source_location &)> starting,
                       std::function<void(const QSqlDatabase &, std::exception_ptr)> ended)
 {
     writeObserver() = std::move(starting);
@@ -42,7 +42,7 @@ void Write::run(const std::function<void()> &work) const { run(work, {}); }
 void Write::run(const std::function<void()> &work, const std::function<void()> &last) const
 {
     if (writeObserver())
-        writeObserver()(db_);
+        writeObserver()(db_, site_);
     try {
         const detail::OpenWrite open(db_);
         Transaction t(db_);

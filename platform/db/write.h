@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <source_location>
 
 namespace db {
 
@@ -48,7 +49,12 @@ extern const char kSavedNotShown[];
 
 class Write {
 public:
-    explicit Write(const QSqlDatabase &db) : db_(db) {}
+    // `site` is where the write is made: the call that constructs it, or the caller of a helper that takes its
+    // caller's site and passes it on (a test records which sites ran, write_observer.h).
+    explicit Write(const QSqlDatabase &db, std::source_location site = std::source_location::current())
+        : db_(db), site_(site)
+    {
+    }
     // Runs `work` in a transaction and commits it (inside a transaction the caller holds, under a savepoint: the
     // caller's commit decides then). Throws as the header says.
     void run(const std::function<void()> &work) const;
@@ -65,6 +71,7 @@ public:
 
 private:
     QSqlDatabase db_;
+    std::source_location site_;
 };
 
 } // namespace db

@@ -10,6 +10,7 @@
 #include "tests/support/line_cutter.h"
 #include "tests/support/refusing_commit.h"
 #include "tests/support/released_sets.h"
+#include "tests/support/door_windows.h"
 #include "tests/support/support.h"
 #include "tests/support/seeding.h"
 
@@ -300,13 +301,13 @@ TEST_F(Catalogues, VexdbRepairStoppedByARefusedWriteSaysWhatItStored)
     vextest::seed(set.db(), "DELETE FROM material_list_room WHERE material_id = ?", {stop});
     vextest::refuseAtCommit(set.db(), "material_list_room", "INSERT");
     // SQLite refuses the COMMIT by its deferred foreign keys, which each connection switches on for itself.
-    db::setWriteObserver([](const QSqlDatabase &w) {
+    db::setWriteObserver([](const QSqlDatabase &w, const std::source_location &) {
         if (db::engineOf(w) == db::Engine::SQLite && !db::inTransaction(w))
             db::exec(w, "PRAGMA foreign_keys = ON");
     });
     const auto [status, said] =
         vextest::withErrorOutput([&] { return vexdb::run(QStringList{"check", setA, "--repair"} + c); });
-    db::setWriteObserver({});
+    vextest::observeWrites();
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(said.contains(set.stoppedAt(stop))) << said.toStdString();
     EXPECT_TRUE(said.contains("商品 " + stop + " 的重新计算没有保存：数据库错误：数据库没有执行这项操作（原因已记入日志）"))
@@ -356,13 +357,13 @@ TEST_F(Catalogues, VexdbRepairStoppedByALostLineSaysWhatItStored)
         // The goods' write on the set's connection of vexdb meets the cut (the repair writes every goods in order on
         // a server; goods without stock rows included).
         int writes = 0;
-        db::setWriteObserver([&](const QSqlDatabase &w) {
+        db::setWriteObserver([&](const QSqlDatabase &w, const std::source_location &) {
             if (w.connectionName() == QStringLiteral("vexdb_set") && writes++ == at)
                 k.arm();
         });
         const auto [status, said] =
             vextest::withErrorOutput([&] { return vexdb::run(QStringList{"check", setA, "--repair"} + c); });
-        db::setWriteObserver({});
+        vextest::observeWrites();
         EXPECT_TRUE(cutter.cut());
         EXPECT_EQ(status, 1);
         EXPECT_TRUE(said.contains(set.stoppedAt(k.stoppedAt))) << said.toStdString();

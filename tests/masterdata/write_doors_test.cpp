@@ -237,6 +237,22 @@ const Door kDoors[] = {
      },
      asLeft, {}, "BitBtn1", "provide_list", "INSERT",
      "SELECT COUNT(*) FROM provide_list WHERE provider_id = '100000060' AND material_id = '00000060'", 1},
+    {"supplied goods change", "N68",
+     [](const Put &put) {
+         supplier(put, "100000080");
+         goods(put, "00000080", "镜架H");
+     },
+     [](const Put &put) {
+         put("provide_list",
+             {{"provider_id", "100000080"}, {"material_id", "00000080"}, {"factory_id", "A01"}, {"price", "5"}});
+     },
+     [](QWidget *w) {
+         ASSERT_TRUE(chooseSuppliedGoods(w, "100000080", "00000080"));
+         type(w, QStringLiteral("Edit_cl_dj"), QStringLiteral("9.5"));
+     },
+     asLeft, {}, "BitBtn4", "provide_list", "UPDATE",
+     "SELECT COUNT(*) FROM provide_list WHERE provider_id = '100000080' AND material_id = '00000080' AND price = 9.5",
+     1, "DELETE FROM provide_list WHERE provider_id = '100000080'"},
     {"supplied goods delete", "N68",
      [](const Put &put) {
          supplier(put, "100000070");

@@ -1,16 +1,20 @@
 // Every window of the back office that the registry knows (opened from the main menu, the kind registry or another
 // window) is either run by a door table (its
-// writes under every COMMIT fault, tests/support/door_windows.h) or named below with why it has no rows; and every
-// write a window made in any test, as the record of tests/support/door_windows.h holds it, is made by a door row too.
+// writes under every COMMIT fault, tests/support/door_windows.h) or named below with why it has no rows; every
+// write a window made in any test, as the record of tests/support/door_windows.h holds it, is made by a door row too;
+// and every write site of the product (tests/support/write_sites.h) runs as a door row's own write.
 #include "apps/vexoffice/startup.h"
 #include "bills/kind_registry.h"
 #include "common/forms.h"
 #include "common/menumodel.h"
 #include "tests/support/door_windows.h"
+#include "tests/support/source_folder.h"
+#include "tests/support/write_sites.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +66,24 @@ QStringList registryWindows()
     return out;
 }
 
+// The lines the test programs recorded, each "program test<TAB>…"; empty (the test skipped) before ctest's check.
+QStringList recordedByThePrograms()
+{
+    const QString folder = qEnvironmentVariable("VEX_WRITE_RECORD");
+    if (folder.isEmpty() || !qEnvironmentVariableIsSet("VEX_WRITE_RECORD_CHECK"))
+        return {};
+    QStringList lines;
+    const QStringList programs = QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files);
+    EXPECT_FALSE(programs.isEmpty()) << "no record in " << folder.toStdString();
+    for (const QString &program : programs) {
+        QFile f(QDir(folder).filePath(program));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << program.toStdString();
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines << program.section(QLatin1Char('.'), 0, 0) + QLatin1Char(' ') + line;
+    }
+    return lines;
+}
+
 QStringList listed(const char *const *begin, const char *const *end)
 {
     QStringList out;
@@ -101,18 +123,9 @@ TEST(DoorCoverage, EveryWindowThatWritesHasDoorRows)
 // kWritesWithoutRows; a window listed as writing nothing made none.
 TEST(DoorCoverage, EveryWriteAWindowMadeHasADoorRow)
 {
-    const QString folder = qEnvironmentVariable("VEX_WRITE_RECORD");
-    if (folder.isEmpty() || !qEnvironmentVariableIsSet("VEX_WRITE_RECORD_CHECK"))
+    const QStringList lines = recordedByThePrograms(); // "program test<TAB>row|write<TAB>window<TAB>control" among them
+    if (lines.isEmpty())
         GTEST_SKIP() << "checked after every test program has run (ctest's door_write_coverage)";
-    QStringList lines; // each "program test<TAB>row|write<TAB>window<TAB>control"
-    const QStringList programs = QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files);
-    ASSERT_FALSE(programs.isEmpty()) << "no record in " << folder.toStdString();
-    for (const QString &program : programs) {
-        QFile f(QDir(folder).filePath(program));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << program.toStdString();
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            lines << program.section(QLatin1Char('.'), 0, 0) + QLatin1Char(' ') + line;
-    }
     const QStringList nothing = listed(std::begin(kWriteNothing), std::end(kWriteNothing));
     bool rows = false;
     for (const QString &line : lines) {
@@ -131,5 +144,53 @@ TEST(DoorCoverage, EveryWriteAWindowMadeHasADoorRow)
             continue;
         ADD_FAILURE() << "the write of " << QString(w.key()).replace(QLatin1Char('\t'), QLatin1Char(' ')).toStdString()
                       << " (made in " << w.value().toStdString() << ") is made by no door row";
+    }
+}
+
+// The record of every test program, read against the sources: each write site of the product ran as a door row's own
+// write (or nested in one) in some program, or is named with its reason in vextest::sitesWithoutDoorRows(); each write
+// the record holds was made at a site the sources show (a test's own writes, under tests/, aside).
+TEST(DoorCoverage, EveryWriteSiteRunsUnderADoorRow)
+{
+    const QStringList lines = recordedByThePrograms(); // "program test<TAB>site|row site<TAB>file:line" among them
+    if (lines.isEmpty())
+        GTEST_SKIP() << "checked after every test program has run (ctest's door_write_coverage)";
+    const vextest::SourceSites sources(vextest::sourceFolder());
+    ASSERT_FALSE(sources.sites().isEmpty()) << "no write site in " << vextest::sourceFolder().toStdString();
+    QSet<QString> underRows, unknownPlaces;
+    QMap<QString, QString> ranIn; // a site, and a test that ran it
+    for (const QString &line : lines) {
+        const QStringList field = line.split(QLatin1Char('\t'));
+        if (field.size() != 3 || field[2].startsWith(QLatin1String("tests/")))
+            continue;
+        const QString site = sources.siteAt(field[2]);
+        if (site.isEmpty()) {
+            if (!unknownPlaces.contains(field[2]))
+                ADD_FAILURE() << "a write made at " << field[2].toStdString() << " (in " << field[0].toStdString()
+                              << ") is at no write site the sources show";
+            unknownPlaces.insert(field[2]);
+            continue;
+        }
+        if (field[1] == QLatin1String("row site"))
+            underRows.insert(site);
+        if (!ranIn.contains(site))
+            ranIn.insert(site, field[0]);
+    }
+    QSet<QString> exempt;
+    for (const vextest::SiteWithoutRows &s : vextest::sitesWithoutDoorRows()) {
+        const QString site = QString::fromUtf8(s.file) + QLatin1Char('\t') + QString::fromUtf8(s.function);
+        exempt.insert(site);
+        EXPECT_TRUE(sources.sites().contains(site)) << s.file << " " << s.function << " makes no write";
+        EXPECT_FALSE(underRows.contains(site)) << s.file << " " << s.function
+                                               << " is listed as without door rows, but a door row runs it";
+        EXPECT_STRNE(s.why, "") << s.file << " " << s.function;
+    }
+    for (auto s = sources.sites().cbegin(); s != sources.sites().cend(); ++s) {
+        if (underRows.contains(s.key()) || exempt.contains(s.key()))
+            continue;
+        ADD_FAILURE() << "the write site " << QString(s.key()).replace(QLatin1Char('\t'), QLatin1Char(' ')).toStdString()
+                      << " runs under no door row's COMMIT faults ("
+                      << (ranIn.contains(s.key()) ? "run in " + ranIn.value(s.key()).toStdString() : "run by no test")
+                      << ")";
     }
 }

@@ -51,7 +51,7 @@ std::vector<CommitFault> commitFaults()
 
 Told toldAs(const QStringList &messages)
 {
-    bool unknown = false, saved = false, unclear = false;
+    bool notSaved = false, unknown = false, saved = false, unclear = false;
     for (const QString &m : messages) {
         if (m.contains(QStringLiteral("无法确定是否已经保存")))
             unknown = true;
@@ -60,7 +60,7 @@ Told toldAs(const QStringList &messages)
         else if (m.contains(QStringLiteral("失败")) || m.contains(QStringLiteral("没有保存")) ||
                  m.contains(QStringLiteral("不成功")) || m.contains(QStringLiteral("没有执行")) ||
                  m.contains(QStringLiteral("refused at commit")))
-            return Told::NotSaved;
+            notSaved = true;
         else if (m.contains(QStringLiteral("已重新读出")) ||
                  (m.contains(QStringLiteral("校验")) && m.contains(QStringLiteral("通过"))))
             continue;
@@ -71,9 +71,10 @@ Told toldAs(const QStringList &messages)
         else
             unclear = true;
     }
-    if (unclear || (unknown && saved))
+    // The messages are read as a whole: two of them telling different outcomes leave the user unable to tell.
+    if (unclear || int(notSaved) + int(unknown) + int(saved) > 1)
         return Told::Unclear;
-    return unknown ? Told::Unknown : Told::Saved;
+    return notSaved ? Told::NotSaved : unknown ? Told::Unknown : Told::Saved;
 }
 
 QStringList toldTexts(const ui::Script &script)

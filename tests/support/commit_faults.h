@@ -44,7 +44,7 @@ const char *toldName(Told t);
 // "没有保存", "不成功", the database's own refusal "没有执行") makes it NotSaved; "无法确定是否已经保存" Unknown; a text
 // is saved only when it says so ("成功", "完成", "已修改", "已保存", "已删除", db::kSavedNotShown). The note that
 // the data was read again, and a check's "校验…通过" before the write, say nothing of it. Any other text leaves the
-// class Unclear, as does a success told beside the unknown.
+// class Unclear, as do two texts that tell different outcomes (a success and a failure, in either order).
 Told toldAs(const QStringList &messages);
 // A script's boxes, its questions left out (asked before the write, they say nothing of it).
 QStringList toldTexts(const ui::Script &script);

@@ -3,12 +3,14 @@
 #include "platform/db/db.h"
 #include "platform/db/write_observer.h"
 #include "tests/support/refusing_commit.h"
+#include "tests/support/write_sites.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMutex>
 #include <QPointer>
 #include <QSet>
 #include <QThread>
@@ -63,12 +65,20 @@ struct Record {
     int rowDepth = 0;                        // RowWrites alive
     int rowWrites = 0;                       // writes made inside rows
     bool refusing = false;                   // a row's press meets a refused COMMIT
-    // The writes running, the innermost last: "window<TAB>control" and the window's registered name (empty when no
-    // control was driven as it started).
-    QList<std::pair<QString, QString>> running;
+    // A write running: "window<TAB>control" and the window's registered name (empty when no control was driven as
+    // it started), and where it and the writes nested in it that ended were made (write_sites.h).
+    struct Running {
+        QString written, window;
+        QStringList places;
+    };
+    QList<Running> running;                  // the innermost last
     QSet<QString> rowWindows;                // registered names of the windows of the test's rows' own writes
-    QMap<QString, QSet<QString>> lines;      // for each test: "row|write<TAB>window<TAB>control"
+    // For each test: "row|write<TAB>window<TAB>control", and "site|row site<TAB>file:line" (a write made there; the
+    // write, or one nested in it, was a row's own).
+    QMap<QString, QSet<QString>> lines;
     QSet<QString> ran;                       // the tests run
+    QMutex placesLock;                       // the places of other threads' writes
+    QMap<QString, QSet<QString>> places;     // for each test: "site<TAB>file:line" of writes of other threads
 };
 Record &record()
 {
@@ -79,12 +89,17 @@ Record &record()
 // A write of another workstation, run in a thread of its own (other_workstation.h), is no window's.
 bool windowsThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
-void observe(const QSqlDatabase &)
+void observe(const QSqlDatabase &, const std::source_location &where)
 {
-    if (!windowsThread())
-        return;
     Record &r = record();
     const QString test = runningTest();
+    const QString place = writePlace(where);
+    if (!windowsThread()) {
+        const QMutexLocker lock(&r.placesLock);
+        r.places[test].insert(QStringLiteral("site\t") + place);
+        return;
+    }
+    r.lines[test].insert(QStringLiteral("site\t") + place);
     if (r.test != test) {
         r.test = test;
         r.rowWindows.clear();
@@ -95,13 +110,13 @@ void observe(const QSqlDatabase &)
     for (auto c = r.driving.crbegin(); c != r.driving.crend() && !control; ++c)
         control = c->data();
     if (!control) {
-        r.running.append(std::pair<QString, QString>());
+        r.running.append({QString(), QString(), {place}});
         return;
     }
     const QString name = control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
                                                          : control->objectName();
     const QString written = recordedWindow(control) + QLatin1Char('\t') + name;
-    r.running.append({written, registered(control).second});
+    r.running.append({written, registered(control).second, {place}});
     r.lines[test].insert(QStringLiteral("write\t") + written);
 }
 
@@ -122,7 +137,7 @@ bool refusedAtCommit(const std::exception_ptr &thrown)
 }
 
 // A write that ends: the one a row's refused COMMIT met is the row's own write, the write the record counts as made
-// by a door row.
+// by a door row, and the places of the writes nested in it ran under the row's fault with it.
 void ended(const QSqlDatabase &, std::exception_ptr thrown)
 {
     if (!windowsThread())
@@ -130,11 +145,18 @@ void ended(const QSqlDatabase &, std::exception_ptr thrown)
     Record &r = record();
     if (r.running.isEmpty())
         return;
-    const auto [written, window] = r.running.takeLast();
-    if (written.isEmpty() || r.rowDepth == 0 || !r.refusing || !refusedAtCommit(thrown))
+    const Record::Running w = r.running.takeLast();
+    if (r.rowDepth == 0 || !r.refusing || !refusedAtCommit(thrown)) {
+        if (!r.running.isEmpty())
+            r.running.last().places += w.places;
         return;
-    r.lines[runningTest()].insert(QStringLiteral("row\t") + written);
-    r.rowWindows.insert(window);
+    }
+    for (const QString &place : w.places)
+        r.lines[runningTest()].insert(QStringLiteral("row site\t") + place);
+    if (w.written.isEmpty())
+        return;
+    r.lines[runningTest()].insert(QStringLiteral("row\t") + w.written);
+    r.rowWindows.insert(w.window);
 }
 
 // Keeps the program's record in the folder VEX_WRITE_RECORD names, in place of the lines of the tests run.
@@ -157,6 +179,10 @@ void keep()
     for (auto t = r.lines.cbegin(); t != r.lines.cend(); ++t)
         for (const QString &l : t.value())
             out << t.key() + QLatin1Char('\t') + l;
+    for (auto t = r.places.cbegin(); t != r.places.cend(); ++t)
+        for (const QString &l : t.value())
+            if (!r.lines.value(t.key()).contains(l))
+                out << t.key() + QLatin1Char('\t') + l;
     out.sort();
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         file.write((out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
@@ -378,7 +404,7 @@ QMap<QString, QString> writesWithoutDoorRows(const QStringList &lines)
         const QString written = field[2] + QLatin1Char('\t') + field[3];
         if (field[1] == QLatin1String("row"))
             rows.insert(written);
-        else if (!writes.contains(written))
+        else if (field[1] == QLatin1String("write") && !writes.contains(written))
             writes.insert(written, field[0]);
     }
     for (const QString &r : rows)
@@ -386,9 +412,11 @@ QMap<QString, QString> writesWithoutDoorRows(const QStringList &lines)
     return writes;
 }
 
+void observeWrites() { db::setWriteObserver(observe, ended); }
+
 void recordWrites()
 {
-    db::setWriteObserver(observe, ended);
+    observeWrites();
     ::testing::UnitTest::GetInstance()->listeners().Append(new RecordListener);
 }
 

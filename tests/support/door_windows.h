@@ -13,10 +13,13 @@
 // The record: every db::Write a test program runs while the test drives a control (click, press, type, choose, a
 // key) is the write of that control's window, "window<TAB>control". A door row's own write is the one its press under
 // a refused COMMIT met (runDoor, runRefusedDoor): only that write counts as made by a door row; the others a row's
-// press or making ready runs are writes like any test's. With VEX_WRITE_RECORD naming a folder, each program keeps
-// what its tests recorded in <folder>/<program>.txt, each line "test<TAB>row|write<TAB>window<TAB>control"; a run of
-// some of its tests replaces only their lines. The coverage test reads the folder: every write a window made must be
-// some door row's own write too.
+// press or making ready runs are writes like any test's. The record keeps too where each write was made (its site,
+// write_sites.h, as "file:line"), in any thread: "site<TAB>file:line", and "row site<TAB>file:line" for a row's own
+// write and the writes nested in it. With VEX_WRITE_RECORD naming a folder, each program keeps what its tests
+// recorded in <folder>/<program>.txt, each line "test<TAB>row|write<TAB>window<TAB>control" or
+// "test<TAB>site|row site<TAB>file:line"; a run of some of its tests replaces only their lines. The coverage test
+// reads the folder: every write a window made must be some door row's own write too, and every write site of the
+// product must run as one.
 #pragma once
 #include <QMap>
 #include <QString>
@@ -73,5 +76,7 @@ QMap<QString, QString> writesWithoutDoorRows(const QStringList &lines);
 
 // Starts the record (main() calls it before the tests run).
 void recordWrites();
+// Observes the writes for the record again, after a test that put an observer of its own in its place.
+void observeWrites();
 
 } // namespace vextest

@@ -4,6 +4,7 @@
 #include "platform/db/write.h"
 #include "platform/db/write_observer.h"
 #include "tests/database/procedures/stock_fixture.h"
+#include "tests/support/door_windows.h"
 
 namespace stocktest {
 namespace {
@@ -204,7 +205,7 @@ TEST_F(StockTest, RepairLetsOtherWorkstationsWriteBetweenGoods)
     const ShortLockWaits waits({db(), other});
     int repairs = 0;
     QStringList others;
-    db::setWriteObserver([&](const QSqlDatabase &c) {
+    db::setWriteObserver([&](const QSqlDatabase &c, const std::source_location &) {
         if (c.connectionName() != db().connectionName())
             return;
         ++repairs;
@@ -218,7 +219,7 @@ TEST_F(StockTest, RepairLetsOtherWorkstationsWriteBetweenGoods)
         }
     });
     ASSERT_TRUE(accountsets::repairStock(db()).complete());
-    db::setWriteObserver({});
+    vextest::observeWrites();
     EXPECT_EQ(repairs, 3);
     EXPECT_EQ(others, QStringList(3, QStringLiteral("saved")));
     EXPECT_EQ(accountsets::checkInvariants(db()), QStringList());

@@ -4,7 +4,9 @@
 #include "tests/support/commit_faults.h"
 #include "tests/support/door_windows.h"
 #include "tests/support/main_window.h"
+#include "tests/support/source_folder.h"
 #include "tests/support/write_doors.h"
+#include "tests/support/write_sites.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/sys/sys.h"
@@ -472,7 +474,7 @@ TEST_F(AdminDoors, EveryWriteIsToldAsStoredAndStoredOnceAfterARetry)
 
 // The record counts a write as a door row's only when it is the row's own, the one its refused COMMIT met: 部门设置's
 // 增加 pressed outside any row, and again inside a row's press before the row's own 保存, is a write no door row
-// made, and the coverage check reports it.
+// made, and the coverage check reports it; of the sites, 增加's ran and only 保存's ran under the row's fault.
 TEST_F(AdminDoors, AWriteNoRowMadeAsItsOwnIsReportedUncovered)
 {
     seedDepartment(db());
@@ -481,27 +483,20 @@ TEST_F(AdminDoors, AWriteNoRowMadeAsItsOwnIsReportedUncovered)
         type(w, "Edit_bmbh", "D8");
         type(w, "Edit_bmmc", "门市部");
         click(w, "BitBtn5");
-        int presses = 0;
-        const vextest::WriteDoor row{
-            QStringLiteral("部门设置 增加后保存"),
-            [] {},
-            QStringLiteral("gz_bumen"),
-            QStringLiteral("UPDATE"),
-            [&] {
-                if (!presses++) {
-                    type(w, "Edit_bmbh", "D9");
-                    type(w, "Edit_bmmc", "新部门");
-                    click(w, "BitBtn5");
-                }
-                if (!chooseDepartment(w, "D1"))
-                    return;
-                type(w, "Edit_bmmc", "总务");
-                click(w, "BitBtn1");
-            },
-            [&] { return db::scalar(db(), "SELECT COUNT(*) FROM gz_bumen WHERE bumenmingcheng = '总务'").toString(); },
-            QStringLiteral("0"),
-            QStringLiteral("1")};
-        vextest::runDoor(office, row, vextest::CommitFault::Refused);
+        // A row's press that adds a department (saved) before its own 保存 meets the refused COMMIT.
+        office.arm(vextest::CommitFault::Refused, QStringLiteral("gz_bumen"), QStringLiteral("UPDATE"));
+        {
+            const ui::Script press;
+            const vextest::RowWrite row(true);
+            type(w, "Edit_bmbh", "D9");
+            type(w, "Edit_bmmc", "新部门");
+            click(w, "BitBtn5");
+            ASSERT_TRUE(chooseDepartment(w, "D1"));
+            type(w, "Edit_bmmc", "总务");
+            click(w, "BitBtn1");
+            EXPECT_EQ(row.writes(), 2);
+        }
+        office.disarm();
         const QString window = vextest::recordedWindow(w);
         const QStringList lines = vextest::recordedLines();
         for (const char *control : {"BitBtn5", "BitBtn1"})
@@ -509,6 +504,35 @@ TEST_F(AdminDoors, AWriteNoRowMadeAsItsOwnIsReportedUncovered)
                 << control << " made no write: " << lines.join(QLatin1Char(' ')).toStdString();
         const QMap<QString, QString> uncovered = vextest::writesWithoutDoorRows(lines);
         EXPECT_EQ(uncovered.keys(), QStringList{window + QStringLiteral("\tBitBtn5")});
+        const vextest::SourceSites sources(vextest::sourceFolder());
+        QSet<QString> ran, underRow;
+        for (const QString &l : lines) {
+            const QStringList field = l.split(QLatin1Char('\t'));
+            if (field.size() == 3)
+                (field[1] == QLatin1String("row site") ? underRow : ran) << sources.siteAt(field[2]);
+        }
+        const QString store = QStringLiteral("shell/admin/staff_store.cpp\t");
+        EXPECT_EQ(underRow, QSet<QString>{store + QStringLiteral("updateDepartment")}) << lines.join(' ').toStdString();
+        EXPECT_TRUE(ran.contains(store + QStringLiteral("addDepartment"))) << lines.join(' ').toStdString();
     });
     EXPECT_EQ(vextest::count(db(), "gz_bumen", "bumenid IN ('D8', 'D9')"), 2);
+}
+
+// What a press told is read as a whole: a success told beside a failure or an unknown outcome, in either order,
+// leaves the user unable to tell what happened.
+TEST(ToldAs, TextsOfDifferentOutcomesForOnePressAreUnclear)
+{
+    using vextest::Told;
+    const struct {
+        QStringList told;
+        Told as;
+    } cases[] = {
+        {{QStringLiteral("修改成功！"), QStringLiteral("修改失败！")}, Told::Unclear},
+        {{QStringLiteral("修改失败！"), QStringLiteral("修改成功！")}, Told::Unclear},
+        {{QStringLiteral("保存成功！"), QStringLiteral("无法确定是否已经保存")}, Told::Unclear},
+        {{QStringLiteral("已重新读出"), QStringLiteral("修改失败！")}, Told::NotSaved},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(vextest::toldName(vextest::toldAs(c.told)), vextest::toldName(c.as))
+            << c.told.join(QLatin1String(" | ")).toStdString();
 }
