@@ -363,8 +363,10 @@ TEST_F(Catalogues, VexdbSaysWhyTheServerRefusedIt)
         SCOPED_TRACE(situation.name());
         const VexdbRun run = runVexdb({"list", "--connection", situation.link()});
         EXPECT_EQ(run.status, 1);
-        const QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(said.size(), 1) << run.err.toStdString(); // no warnings of the driver's
+        // The log's own lines ("vex.db: …") aside, one line and no warnings of the driver's.
+        QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
+        said.removeIf([](const QString &line) { return line.startsWith("vex."); });
+        ASSERT_EQ(said.size(), 1) << run.err.toStdString();
         EXPECT_TRUE(said.first().startsWith(
             QStringLiteral("无法连接数据库 postgres（服务器 127.0.0.1:%1，登录用户 vex）：").arg(server.port())))
             << run.err.toStdString();

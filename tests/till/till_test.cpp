@@ -402,7 +402,11 @@ TEST_F(TillFlow, LoginRefusalsEndTheProgramWithTheirMessage)
         m->start();
         QApplication::processEvents();
         EXPECT_TRUE(ProgramEndRequested());
-        EXPECT_TRUE(script().hasText(c.message)) << script().texts().join('|').toStdString();
+        // A failed connection's message goes on with why, on a line of its own.
+        const QStringList texts = script().texts();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                [&](const QString &t) { return t == c.message || t.startsWith(c.message + '\n'); }))
+            << texts.join('|').toStdString();
         EXPECT_EQ(opened, c.window == Settings::Never ? QStringList{} : QStringList{"till::TForm_info"});
         EXPECT_TRUE(script().unexpected().isEmpty()) << script().unexpected().join('|').toStdString();
         EXPECT_EQ(value("SELECT COUNT(*) FROM logtab").toInt(), 0);
