@@ -481,7 +481,9 @@ TEST_F(Catalogues, MissingSetsAreRefusedNeverCreated)
     EXPECT_EQ(vexdb::run(QStringList{"use", setA} + c), 1);
     EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 1);
     EXPECT_EQ(vexdb::run(QStringList{"upgrade", setA} + c), 1);
-    EXPECT_TRUE(errorOf([&] { accountsets::openExisting(cat.setSpec(setA), "missing"); }).contains(where));
+    // The server's refusal names the database and says it is not there.
+    EXPECT_TRUE(errorOf([&] { accountsets::openExisting(cat.setSpec(setA), "missing"); })
+                    .contains(spec.isSqlite() ? where : QStringLiteral("服务器上没有数据库 %1。").arg(setA)));
     EXPECT_FALSE(accountsets::setExists(cat.setSpec(setA)));
     if (spec.isSqlite()) {
         EXPECT_FALSE(QFileInfo::exists(cat.setSpec(setA).sqlitePath())); // nothing made an empty one
