@@ -72,7 +72,11 @@ db::ConnectionSpec openServer(const db::ConnectionSpec &link)
     } catch (const db::Error &first) {
         try {
             openAccountSet(catalogue);
-        } catch (const db::Error &) {
+        } catch (const db::Error &second) {
+            // A server without the link's database was tried for the catalogue too: both are said.
+            if (first.nativeCode() == QLatin1String("3D000") && second.text() != first.text())
+                throw db::Error(first.text() + QLatin1Char('\n') + second.text(), QString(), first.kind(),
+                                first.statement(), first.driverText(), first.nativeCode());
             throw first;
         }
         return catalogue;
@@ -176,7 +180,10 @@ bool TForm_Login::connectServer()
         onDemoSet_ = openedSpec_.database == spec.database;
     } catch (const std::exception &e) {
         qCWarning(lcShell, "first connection failed: %s", e.what());
-        fail(QStringLiteral("系统提示"), QStringLiteral("尝试连接数据库失败1！"));
+        // The message says why, under the words every workstation knows.
+        const auto *error = dynamic_cast<const db::Error *>(&e);
+        fail(QStringLiteral("系统提示"),
+             QStringLiteral("尝试连接数据库失败1！\n") + (error ? error->text() : QString::fromUtf8(e.what())));
         return false;
     }
     return true;

@@ -151,6 +151,14 @@ void TForm_info::shown()
     ComboBox_pysrf->setCurrentIndex(ok && ime >= 0 && ime < ComboBox_pysrf->count() ? ime : -1);
     CheckBox_menu->setChecked(v.showmenu == QLatin1String("1"));
     CheckBox_showbutton->setChecked(v.showbutton == QLatin1String("1"));
+    if (proposal_ && v.serverIp.trimmed().isEmpty() && v.zhangtaoDb.trimmed().isEmpty()) {
+        ComboBox_driver->setCurrentIndex(proposal_->dbDriver.trimmed().toUpper() == QLatin1String("QPSQL") ? 1 : 0);
+        Edit_server_ip->setText(proposal_->serverIp);
+        Edit_db_port->setText(proposal_->dbPort);
+        Edit_db_user->setText(proposal_->dbUser);
+        Edit_zhangtao_db->setText(proposal_->zhangtaoDb);
+        Edit_zhangtao_name->setText(proposal_->zhangtaoName);
+    }
 }
 
 void TForm_info::ShowReason(const QString &why)
@@ -158,6 +166,8 @@ void TForm_info::ShowReason(const QString &why)
     Label_reason->setText(why);
     Label_reason->setVisible(!why.isEmpty());
 }
+
+void TForm_info::ProposeConnection(const Settings &s) { proposal_ = s; }
 
 void TForm_info::BitBtn_saveClick()
 {
@@ -243,10 +253,11 @@ void TForm_info::BitBtn_sysinfosaveClick()
     ui::info(kInfo, QStringLiteral("系统设置成功！"));
 }
 
-bool TForm_info::OpenAndSave(QWidget *owner)
+bool TForm_info::OpenAndSave(QWidget *owner, const QString &why)
 {
     bool saved = false;
-    forms::open<TForm_info>(owner, forms::ShowMode::Modal, [&saved](TForm_info *w) {
+    forms::open<TForm_info>(owner, forms::ShowMode::Modal, [&saved, &why](TForm_info *w) {
+        w->ShowReason(why);
         QObject::connect(w, &QDialog::finished, w, [&saved, w] { saved = w->savedComplete(); });
     });
     return saved;

@@ -3,8 +3,10 @@
 #pragma once
 #include "platform/ui/window.h"
 #include "platform/ui/write_view.h"
+#include "till/settings.h"
 
 #include <QPointer>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -38,16 +40,21 @@ public:
     void shown() override; // also 重置
     // Says above the boxes why the window opened before the login.
     void ShowReason(const QString &why);
+    // Shows this connection in the boxes while the workstation's own settings name no server and no set (also after
+    // 重置); it is kept only when 保存 stores it.
+    void ProposeConnection(const Settings &s);
     void BitBtn_saveClick();
     void BitBtn_sysinfosaveClick();
 
     // Whether a save of the first page stored complete settings (the login window then connects with them).
     bool savedComplete() const { return savedComplete_; }
-    // Opens the window modal through the registry; answers whether it saved complete settings before it closed.
-    static bool OpenAndSave(QWidget *owner);
+    // Opens the window modal through the registry, saying why when why is not empty; answers whether it saved
+    // complete settings before it closed.
+    static bool OpenAndSave(QWidget *owner, const QString &why = QString());
 
 private:
     bool savedComplete_ = false;
+    std::optional<Settings> proposal_;
     // Shows what a save did; the settings are read again into the boxes when it is not known.
     ui::WriteView view_;
 };

@@ -7,6 +7,7 @@
 #include "till/cashier_store.h"
 #include "till/context.h"
 #include "till/info.h"
+#include "till/settings.h"
 #include "platform/ui/ui.h"
 
 #include <QComboBox>
@@ -103,6 +104,7 @@ bool TForm_Login::connectServer()
         DM->ADOConnection = accountsets::openExisting(spec, TDM::connectionName());
     } catch (const db::Error &e) {
         qCWarning(lcTill, "till connection failed: %s", e.what());
+        failure_ = e.text();
         return false;
     }
     const QString set = QStringLiteral("帐套“%1”（%2）").arg(ctx.AccountSetName.trimmed(), accountsets::describe(spec));
@@ -134,8 +136,10 @@ void TForm_Login::start()
     while (!connectServer()) {
         if (ProgramEndRequested())
             return;
-        ui::info(kSystem, QStringLiteral("尝试连接数据库失败1！"));
-        if (!TForm_info::OpenAndSave(this)) {
+        // The message says why, under the words every till knows; the settings window keeps the settings and says
+        // it again above them.
+        ui::info(kSystem, QStringLiteral("尝试连接数据库失败1！\n") + failure_);
+        if (!TForm_info::OpenAndSave(this, unreachableReason(failure_))) {
             RequestProgramEnd();
             reject();
             return;

@@ -43,6 +43,7 @@ private:
     void fail(const QString &caption, const QString &text);
     bool connected_ = false;
     bool shownOnce_ = false;
+    QString failure_; // why the last connection failed, in the user's words
 };
 
 } // namespace till

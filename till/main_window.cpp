@@ -153,7 +153,11 @@ void TForm_Main::LoadLocalSettings()
     // No row, or incomplete settings: the terminal is configured before the login.
     if (!s || !isComplete(*s)) {
         const QString why = SettingsReason.isEmpty() ? incompleteSettingsReason() : SettingsReason;
-        forms::open<TForm_info>(this, forms::ShowMode::Modal, [&why](TForm_info *w) { w->ShowReason(why); });
+        forms::open<TForm_info>(this, forms::ShowMode::Modal, [&](TForm_info *w) {
+            w->ShowReason(why);
+            if (SettingsProposal)
+                w->ProposeConnection(*SettingsProposal);
+        });
     }
 }
 

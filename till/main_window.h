@@ -3,8 +3,10 @@
 #pragma once
 #include "platform/ui/window.h"
 #include "till/context.h"
+#include "till/settings.h"
 
 #include <QPointer>
+#include <optional>
 
 class QLabel;
 class QMenu;
@@ -59,6 +61,8 @@ public:
 
     // Why the settings window opens at start-up, when the start has more to say than that they are incomplete.
     QString SettingsReason;
+    // The connection the settings window shows then, when the workstation has none of its own yet.
+    std::optional<Settings> SettingsProposal;
     // Whether closing asks first (the program's own close; tests switch it off).
     bool AskOnClose = true;
 

@@ -126,13 +126,31 @@ FirstStart setUpFirstStart(const QSqlDatabase &local, const QString &link)
         return out;
 
     // The set the back office opens: the current one, else the link's own.
-    accountsets::Catalogue catalogue(db::ConnectionSpec::parse(link));
+    const db::ConnectionSpec linkSpec = db::ConnectionSpec::parse(link);
+    accountsets::Catalogue catalogue(linkSpec);
     QString setDb = kDemoDb, setName = kDemoName;
-    if (catalogue.catalogueExists())
-        if (const auto current = catalogue.current()) {
-            setDb = current->dbName;
-            setName = current->ztName;
-        }
+    try {
+        if (catalogue.catalogueExists())
+            if (const auto current = catalogue.current()) {
+                setDb = current->dbName;
+                setName = current->ztName;
+            }
+    } catch (const db::Error &e) {
+        if (e.kind() != db::ErrorKind::ConnectionLost || linkSpec.isSqlite())
+            throw;
+        // The server the back office uses, and the database its link names: shown, not kept, until the user saves.
+        Settings p = *s;
+        p.dbDriver = linkSpec.driver;
+        p.serverIp = linkSpec.host;
+        p.dbPort = QString::number(linkSpec.port);
+        p.dbUser = linkSpec.user;
+        p.zhangtaoDb = linkSpec.database;
+        out.proposed = p;
+        out.why = QStringLiteral("本机还没有设置。下面填入了后台使用的服务器和帐套数据库 %1，但现在连接不上：%2\n"
+                                 "连接恢复后，请填写本机的销售库房编号、销售库房名称和POS编号，再按“保存”。")
+                      .arg(linkSpec.database, e.text());
+        return out;
+    }
     out.setDb = setDb;
     const QString unreachable =
         QStringLiteral("本机还没有设置，后台的当前帐套“%1”（%2）%3。请填写本机要连接的帐套、销售库房和POS编号，再按“保存”。");
@@ -182,6 +200,13 @@ FirstStart setUpFirstStart(const QSqlDatabase &local, const QString &link)
     out.why = demo ? QStringLiteral("%1；这是演示帐套，但其中没有门店 %2 %3。").arg(set, kRoom, kRoomName) + kChooseRoom
                    : QStringLiteral("%1；它不是演示帐套，本机属于哪个门店要由您选择。").arg(set) + kChooseRoom;
     return out;
+}
+
+QString unreachableReason(const QString &cause)
+{
+    return QStringLiteral("本机的设置连接不上帐套：%1\n请检查下面的服务器地址、端口、登录用户和帐套数据库（或服务器上的密码），"
+                          "改正后按“保存”，本机立即用新的设置再连接；按“关闭”退出程序。")
+        .arg(cause);
 }
 
 QString incompleteSettingsReason()

@@ -58,13 +58,19 @@ struct FirstStart {
     bool setFilled = false; // the row names the set, its room and terminal are left to the settings window
     QString setDb;          // the set looked at ("" when the row was not blank)
     QString why;            // when not set up: why, for the settings window ("" when set up or not blank)
+    // When the server could not be reached: the connection the back office's link names (engine, server, port, role
+    // and its database), for the settings window to show until the till has its own. Never written into the row.
+    std::optional<Settings> proposed;
 };
 // Fills a row whose server, database, room and terminal are all blank with the set the back office opens through its
 // connection (the DATAEXP.ini link): the catalogue's current set, or the link's own set when the catalogue names none.
 // On the demo set (accountsets::isDemoSet) the row becomes terminal 001 of its shop K03 西湖店. Any other set is
 // written in with its engine, folder or server, database and name, and the room and the terminal are left to the
-// settings window; a set that cannot be reached is never written in. why says, in the user's words, what is left.
+// settings window; a set that cannot be reached is never written in: when the server cannot be reached, the link's
+// connection is proposed instead. why says, in the user's words, what is left.
 FirstStart setUpFirstStart(const QSqlDatabase &local, const QString &link);
+// Why the till cannot reach its server, for the settings window: the cause the connection gave and what to do.
+QString unreachableReason(const QString &cause);
 // Why the settings window opens before the login when the row is incomplete and the first start said nothing.
 QString incompleteSettingsReason();
 

@@ -34,29 +34,33 @@ void registerForms()
     bills::registerKindWindow<TForm_store_xs1>(bills::tillSale(), false, ShowMode::Modeless, QString(), false);
 }
 
-QString setUpWorkstation(const QString &link)
+FirstStart setUpWorkstation(const QString &link)
 {
     try {
         const QString name = QStringLiteral("till_first_start");
-        QString why;
+        FirstStart first;
         {
             const QSqlDatabase local = localfiles::openWorkstation(name);
-            const FirstStart first = setUpFirstStart(local, link);
+            first = setUpFirstStart(local, link);
             if (first.setUp)
                 qCInfo(lcTill, "workstation set up as terminal 001 of the shop K03 西湖店 in the demo set %s",
                        qPrintable(first.setDb));
             else if (!first.why.isEmpty())
                 qCInfo(lcTill, "workstation left to 设置: %s", qPrintable(first.why));
-            why = first.why;
         }
         db::close(name);
-        return why;
+        return first;
     } catch (const std::exception &e) {
         qCWarning(lcTill, "workstation not set up: %s", e.what());
         const auto *error = dynamic_cast<const db::Error *>(&e);
-        return QStringLiteral("本机还没有设置，读取后台的当前帐套时出错：%1。请填写本机要连接的帐套、销售库房和POS编号，"
-                              "再按“保存”。")
-            .arg(error ? error->text() : QString::fromUtf8(e.what()));
+        QString cause = error ? error->text() : QString::fromUtf8(e.what());
+        while (cause.endsWith(QStringLiteral("。")))
+            cause.chop(1);
+        FirstStart none;
+        none.why = QStringLiteral("本机还没有设置，读取后台的当前帐套时出错：%1。请填写本机要连接的帐套、销售库房和POS编号，"
+                                  "再按“保存”。")
+                       .arg(cause);
+        return none;
     }
 }
 
@@ -67,11 +71,12 @@ int runTill(QApplication &app, const QStringList &args)
     procedures::registerAll();
     registerForms();
 
-    const QString settingsReason =
-        args.contains(QStringLiteral("--demo-terminal")) ? setUpWorkstation(sys::linkSource()) : QString();
+    const FirstStart first =
+        args.contains(QStringLiteral("--demo-terminal")) ? setUpWorkstation(sys::linkSource()) : FirstStart();
 
     auto main = std::make_unique<TForm_Main>();
-    main->SettingsReason = settingsReason;
+    main->SettingsReason = first.why;
+    main->SettingsProposal = first.proposed;
     auto dm = std::make_unique<TDM>();
     DM = dm.get();
     forms::createStartupInstances();

@@ -1,8 +1,11 @@
 // The till program: its window classes in the form registry, and its start-up.
 #pragma once
-class QApplication;
+#include "till/settings.h"
+
 #include <QString>
 #include <QStringList>
+
+class QApplication;
 
 namespace till {
 
@@ -13,8 +16,9 @@ void registerForms();
 // back office opens: at the shop K03 西湖店 on the demo set, else at the set alone, the settings window saying why
 // the room and the terminal are left to choose.
 int runTill(QApplication &app, const QStringList &args);
-// The first start of a blank workstation on the set the back office's link opens (setUpFirstStart); returns why
-// the settings window opens before the login, "" when the start has nothing to add.
-QString setUpWorkstation(const QString &link);
+// The first start of a blank workstation on the set the back office's link opens (setUpFirstStart); its why says
+// why the settings window opens before the login ("" when the start has nothing to add), and its proposed the
+// server to show there when it could not be reached.
+FirstStart setUpWorkstation(const QString &link);
 
 } // namespace till

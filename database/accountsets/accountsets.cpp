@@ -17,17 +17,35 @@ namespace accountsets {
 namespace {
 QAtomicInt counter;
 
-// Runs f on a fresh connection that is closed afterwards.
+// Runs f on a fresh connection that is closed afterwards. A refusal to open it gets `refused` added to its text.
 template <typename F>
-auto withConnection(const db::ConnectionSpec &spec, F f)
+auto withConnection(const db::ConnectionSpec &spec, F f, const QString &refused = QString())
 {
     const QString name = QStringLiteral("acctset_%1").arg(counter.fetchAndAddRelaxed(1));
     struct Closer {
         QString n;
         ~Closer() { db::close(n); }
     } closer{name};
-    QSqlDatabase conn = db::open(spec, name);
+    QSqlDatabase conn;
+    try {
+        conn = db::open(spec, name);
+    } catch (const db::Error &e) {
+        if (refused.isEmpty())
+            throw;
+        throw db::Error(e.text() + refused, QString(), e.kind(), e.statement(), e.driverText(), e.nativeCode());
+    }
     return f(conn);
+}
+
+// Runs f on a fresh connection to the server's own database postgres, where the catalogue database and the sets'
+// databases are looked for and made. A refusal says so: the settings name neither that database nor why.
+template <typename F>
+auto onServer(const db::ConnectionSpec &server, F f)
+{
+    return withConnection(server.withDatabase(QStringLiteral("postgres")), f,
+                          QStringLiteral("（帐套目录数据库 %1 和各帐套的数据库，都先通过每台 PostgreSQL 服务器都有的"
+                                         "数据库 postgres 查找和创建。）")
+                              .arg(server.catalog));
 }
 
 const char *const kCatalogueDdlSqlite =
@@ -97,11 +115,11 @@ QSqlDatabase Catalogue::catalogueDb(bool create)
         spec.database = server_.catalog;
         if (create) {
             // The catalogue database is created on first use.
-            const bool exists = withConnection(server_.withDatabase(QStringLiteral("postgres")), [&](QSqlDatabase c) {
+            const bool exists = onServer(server_, [&](QSqlDatabase c) {
                 return db::scalar(c, "SELECT 1 FROM pg_database WHERE datname = ?", {server_.catalog}).isValid();
             });
             if (!exists)
-                withConnection(server_.withDatabase(QStringLiteral("postgres")), [&](QSqlDatabase c) {
+                onServer(server_, [&](QSqlDatabase c) {
                     // A database name cannot be bound; it was checked by validDbName or comes from the settings.
                     if (!validDbName(server_.catalog))
                         throw db::Error(QStringLiteral("帐套目录数据库名称无效：%1").arg(server_.catalog));
@@ -142,7 +160,7 @@ bool Catalogue::catalogueExists()
 {
     if (!server_.isSqlite() && !QSqlDatabase::contains(connName_)) {
         // An unreachable server is an error; a server without the catalogue database has no catalogue.
-        const bool exists = withConnection(server_.withDatabase(QStringLiteral("postgres")), [&](QSqlDatabase c) {
+        const bool exists = onServer(server_, [&](QSqlDatabase c) {
             return db::scalar(c, "SELECT 1 FROM pg_database WHERE datname = ?", {server_.catalog}).isValid();
         });
         if (!exists)
@@ -214,7 +232,7 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
             throw db::Refusal(QString(), QStringLiteral("帐套文件已存在：%1").arg(spec.sqlitePath()));
         createPrivateFile(spec.sqlitePath());
     } else {
-        withConnection(server_.withDatabase(QStringLiteral("postgres")), [&](QSqlDatabase c) {
+        onServer(server_, [&](QSqlDatabase c) {
             if (db::scalar(c, "SELECT 1 FROM pg_database WHERE datname = ?", {dbName}).isValid())
                 throw db::Refusal(QString(), QStringLiteral("数据库“%1”已存在").arg(dbName));
             // Name checked by validDbName above: it cannot change what the statement does.
@@ -257,7 +275,7 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
                 for (const char *suffix : {"", "-wal", "-shm"})
                     QFile::remove(spec.sqlitePath() + QLatin1String(suffix));
             } else {
-                withConnection(server_.withDatabase(QStringLiteral("postgres")), [&](QSqlDatabase c) {
+                onServer(server_, [&](QSqlDatabase c) {
                     db::exec(c, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName));
                     return 0;
                 });
@@ -303,7 +321,7 @@ void Catalogue::drop(const QString &dbName)
         for (const char *suffix : {"", "-wal", "-shm"})
             QFile::remove(spec.sqlitePath() + QLatin1String(suffix));
     } else {
-        withConnection(server_.withDatabase(QStringLiteral("postgres")), [&](QSqlDatabase c) {
+        onServer(server_, [&](QSqlDatabase c) {
             db::exec(c, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName));
             return 0;
         });

@@ -41,6 +41,9 @@ QSqlDatabase openExisting(const db::ConnectionSpec &spec, const QString &connect
     try {
         return db::open(spec, connectionName);
     } catch (const db::Error &e) {
+        // The server's refusal names the database, the server and why already.
+        if (!spec.isSqlite())
+            throw;
         throw db::Error(QStringLiteral("无法打开帐套%1：%2").arg(describe(spec), e.text()), e.code());
     }
 }

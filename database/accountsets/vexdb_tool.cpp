@@ -51,28 +51,34 @@ const char *const kUsage =
     "lenses 从 CSV 文件写入镜片品种和按度数的镜片商品（列见使用说明）。\n"
     "不指定帐套时，check、upgrade 和 lenses 使用当前帐套。\n";
 
-// The connection: --connection, else DATAEXP.ini, else the SQLite default. Only a command that makes a set (write)
-// writes DATAEXP.ini when it is missing; the others leave the program folder as they found it.
-QString connectionString(const QString &given, bool write)
+// The connection: --connection, else DATAEXP.ini, else the SQLite default. Reading leaves the program folder as it
+// was found; a command that made a set writes the default into DATAEXP.ini when it is missing (rememberDefault).
+QString connectionString(const QString &given)
 {
     if (!given.isEmpty())
         return given;
     sys::IniFile ini(sys::dataexpPath());
-    if (!ini.exists() && !write)
+    if (!ini.exists())
         return QStringLiteral("Driver=QSQLITE;Database=data/gzjxc.sqlite");
-    if (!ini.exists()) {
-        ini.write("LINK1", "LINKSOU", "Driver=QSQLITE;Database=data/gzjxc.sqlite");
-        ini.write("LINK1", "Version", "V1.0");
-        out() << "已创建 " << ini.path() << "（SQLite，帐套在程序目录的 data/ 下）\n";
-    }
     return ini.read("LINK1", "LINKSOU", "--");
 }
 
-QString readPassword(bool &ok, const QString &prompt = QStringLiteral("管理员密码："))
+void rememberDefault(const QString &given)
 {
-    ok = false;
+    sys::IniFile ini(sys::dataexpPath());
+    if (!given.isEmpty() || ini.exists())
+        return;
+    ini.write("LINK1", "LINKSOU", "Driver=QSQLITE;Database=data/gzjxc.sqlite");
+    ini.write("LINK1", "Version", "V1.0");
+    out() << "已创建 " << ini.path() << "（SQLite，帐套在程序目录的 data/ 下）\n";
+}
+
+// A password typed twice at the terminal, without echo. Nothing when stdin is no terminal or the entries differ.
+enum class Typed { Same, Differ, NoTerminal };
+Typed readPassword(const QString &prompt, QString &password)
+{
     if (!isatty(STDIN_FILENO))
-        return QString();
+        return Typed::NoTerminal;
     termios old {};
     tcgetattr(STDIN_FILENO, &old);
     termios quiet = old;
@@ -87,24 +93,25 @@ QString readPassword(bool &ok, const QString &prompt = QStringLiteral("管理员
         err() << "\n" << Qt::flush;
         (round == 0 ? first : second) = line;
     }
-    if (first != second) {
-        err() << "两次输入的密码不一致\n";
-        return QString();
-    }
-    ok = true;
-    return first;
+    if (first != second)
+        return Typed::Differ;
+    password = first;
+    return Typed::Same;
 }
 
-// The password of create and passwd: the environment, else the terminal. Empty (with a message) when there is none.
-QString passwordFromUser(const QString &prompt)
+// The password of create and passwd: the environment, else the terminal. Null, after one line that says why, what
+// was left undone and every way to give it (ways), when there is none.
+QString passwordFromUser(const QString &prompt, const QString &undone, const QString &ways)
 {
     if (qEnvironmentVariableIsSet("VEX_ADMIN_PASSWORD"))
         return qEnvironmentVariable("VEX_ADMIN_PASSWORD");
-    bool ok = false;
-    const QString password = readPassword(ok, prompt);
-    if (!ok)
-        err() << "没有密码：请用环境变量 VEX_ADMIN_PASSWORD 或在终端输入\n";
-    return ok ? password : QString();
+    QString password;
+    const Typed typed = readPassword(prompt, password);
+    if (typed == Typed::Same)
+        return password;
+    err() << (typed == Typed::Differ ? QStringLiteral("两次输入的密码不一致") : QStringLiteral("没有密码")) << "，" << undone
+          << "：" << ways << "\n";
+    return QString();
 }
 
 // The set a command works on: the one named, else the current one. Empty (with a message) when there is none or
@@ -303,7 +310,11 @@ int passwd(accountsets::Catalogue &cat, const QString &dbName, const QString &us
             err() << "帐套 " << dbName << "（" << where << "）中没有用户“" << userId << "”\n";
             return 1;
         }
-        const QString password = passwordFromUser(QStringLiteral("用户 %1 的新密码：").arg(userId));
+        const QString password =
+            passwordFromUser(QStringLiteral("用户 %1 的新密码：").arg(userId), QStringLiteral("密码未修改"),
+                             QStringLiteral("请用环境变量 VEX_ADMIN_PASSWORD 给出新密码，或在终端输入两次相同的密码"));
+        if (password.isNull())
+            return 2;
         if (password.trimmed().isEmpty()) {
             err() << "密码不能为空，密码未修改\n";
             return 2;
@@ -396,7 +407,7 @@ int run(const QStringList &argsIn)
     const QString cmd = positional.takeFirst();
 
     try {
-        const db::ConnectionSpec spec = db::ConnectionSpec::parse(connectionString(connection, cmd == "create"));
+        const db::ConnectionSpec spec = db::ConnectionSpec::parse(connectionString(connection));
         accountsets::Catalogue cat(spec);
         if (cmd == "create") {
             if (positional.size() != 1) {
@@ -418,7 +429,9 @@ int run(const QStringList &argsIn)
                 return 2;
             }
             if (!havePassword) {
-                password = passwordFromUser(QStringLiteral("管理员密码："));
+                password = passwordFromUser(QStringLiteral("管理员密码："), QStringLiteral("帐套没有创建"),
+                                            QStringLiteral("请用 --password <密码> 或环境变量 VEX_ADMIN_PASSWORD 给出管理员"
+                                                           "密码，或在终端输入两次相同的密码"));
                 if (password.isNull())
                     return 2;
             }
@@ -433,6 +446,7 @@ int run(const QStringList &argsIn)
             // The login compares the digest of the trimmed password.
             cat.create(dbName, ztName, admin, sys::MD5Hex(password.trimmed()), demo, adminRights());
             out() << "帐套“" << ztName << "”（" << dbName << "）已创建，管理员：" << admin.trimmed() << "\n";
+            rememberDefault(connection);
             if (!cat.current()) {
                 cat.use(dbName);
                 out() << "已设为当前帐套\n";

@@ -155,14 +155,17 @@ void configureSqlite()
     });
 }
 
-// A connection the driver could not open: removed, and its failure thrown (and logged) as text.
-[[noreturn]] void refuseOpen(QSqlDatabase &db, const QString &text, ErrorKind kind, const QString &statement)
+// A connection the driver could not open: removed, and its failure thrown (and logged) as text. nativeCode: the
+// cause's SQLSTATE where the driver gave none.
+[[noreturn]] void refuseOpen(QSqlDatabase &db, const QString &text, ErrorKind kind, const QString &statement,
+                             const QString &nativeCode = QString())
 {
     const QSqlError e = db.lastError();
     const QString name = db.connectionName();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
-    const Error err(text, QString(), kind, statement, e.text(), e.nativeErrorCode());
+    const Error err(text, QString(), kind, statement, e.text(),
+                    e.nativeErrorCode().isEmpty() ? nativeCode : e.nativeErrorCode());
     qCWarning(lcDb).noquote() << err.cause();
     throw err;
 }
@@ -197,11 +200,20 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + applicationName());
     }
     const QString where = spec.isSqlite() ? spec.sqlitePath() : spec.toString();
-    if (!db.open())
+    if (!db.open()) {
         // The driver's text may name the host and database, never the password (it is not in the options).
-        refuseOpen(db, QStringLiteral("无法连接数据库 %1：请检查服务器是否运行、连接设置和访问权限是否正确。")
-                           .arg(spec.isSqlite() ? spec.sqlitePath() : spec.database),
-                   ErrorKind::ConnectionLost, QStringLiteral("open ") + where);
+        if (spec.isSqlite())
+            refuseOpen(db, QStringLiteral("无法连接数据库 %1：请检查服务器是否运行、连接设置和访问权限是否正确。")
+                               .arg(spec.sqlitePath()),
+                       ErrorKind::ConnectionLost, QStringLiteral("open ") + where);
+        const ConnectFailure why = connectFailure(spec, db.lastError().text());
+        refuseOpen(db,
+                   QStringLiteral("无法连接数据库 %1（服务器 %2:%3，登录用户 %4）：%5")
+                       .arg(spec.database, spec.host)
+                       .arg(spec.port)
+                       .arg(spec.user, why.cause),
+                   ErrorKind::ConnectionLost, QStringLiteral("open ") + where, why.sqlState);
+    }
     ConnState fresh;
     {
         QMutexLocker l(&stateMutex);

@@ -117,9 +117,24 @@ QString replaceFirstGzjxc(const QString &connection, const QString &dbName);
 
 // Opens a connection under a unique name (or the one given). SQLite: WAL, busy timeout 10 s, foreign keys off.
 // PostgreSQL: numerics are read exactly (as text) by the queries of this layer.
-// Throws Error naming what failed (never the password).
+// Throws Error naming what failed (never the password); on PostgreSQL its text names the database, the server and the
+// role tried and why the server could not be reached (connectFailure), and its nativeCode() is that cause's SQLSTATE.
 QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName = QString());
 QSqlDatabase open(const QString &connectionString, const QString &connectionName = QString());
+
+// Why a PostgreSQL server refused or could not be reached, read from the client library's message (which carries no
+// SQLSTATE of its own when a connection fails): the user's words and the SQLSTATE of the cause. 28P01: the password
+// refused; 28000: no password found, or the server's host rules or its roles do not let the role in; 3D000: the
+// database missing; 08001: the server not reachable (not running, wrong address or port, a name that does not
+// resolve, no answer in time); empty: anything else, told with the library's own words.
+struct ConnectFailure {
+    QString cause;
+    QString sqlState;
+};
+ConnectFailure connectFailure(const ConnectionSpec &spec, const QString &driverText);
+// Where the client library looks for a password when none is in the environment (PGPASSWORD): the file PGPASSFILE
+// names, else .pgpass in the home folder.
+QString passwordFilePath();
 // SQLite: opens a file read-only under the name given (or a unique one), to read it as it stands without writing
 // anything beside it (no journal, no write-ahead log, no shared-memory file), so a disk with no room left does not
 // stop it. A write-ahead log that holds changes is read through the shared-memory file beside it (SQLite reads the

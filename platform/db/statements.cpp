@@ -5,8 +5,10 @@
 #include "platform/sys/logging.h"
 
 #include <QScopeGuard>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 // Kept statements: prepared once per connection by their SQL text and reused (db::Query, db::exec, db::scalar), run
@@ -38,10 +40,45 @@ ConnState::Kept *findKept(ConnState &st, const QString &sql)
     return &it->second;
 }
 
-// Drops a connection's kept statements (outside the mutex: a statement's destructor talks to the driver).
+namespace {
+
+// Statements of a PostgreSQL session that has gone. Destroyed now, each would have Qt's driver send its DEALLOCATE on
+// the dead handle, and print the library's refusal. They stay, unused, with the driver until it is destroyed: by then
+// the driver has cut their link to it, so they end without a word to any server. Their server-side statements ended
+// with the session.
+class DeadStatements : public QObject {
+public:
+    using QObject::QObject;
+    std::vector<QSqlQuery> queries;
+};
+
+// Whether statements prepared on the connection belong to a session that has gone: PostgreSQL, and the connection
+// marked lost, closed, or its handle broken.
+bool sessionGone(const QSqlDatabase &db, bool lost)
+{
+    if (!db.isValid() || !db.driver() || engineOf(db) != Engine::PostgreSQL)
+        return false;
+    PGconn *const h = pg::handleOf(db);
+    return lost || !h || PQstatus(h) != CONNECTION_OK;
+}
+
+void keepUntilTheDriverGoes(const QSqlDatabase &db, QSqlQuery &&q)
+{
+    QSqlDriver *const driver = db.driver();
+    auto *dead = driver->findChild<DeadStatements *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!dead)
+        dead = new DeadStatements(driver);
+    dead->queries.push_back(std::move(q));
+}
+
+} // namespace
+
+// Drops a connection's kept statements (outside the mutex: a statement's destructor talks to the driver). Those of a
+// session that has gone are not destroyed while the driver lives (keepUntilTheDriverGoes).
 void dropStatements(const QString &name)
 {
     std::unordered_map<QString, ConnState::Kept, SqlTextHash> dropped;
+    bool lost = false;
     {
         QMutexLocker l(&stateMutex);
         auto it = states().find(name);
@@ -49,8 +86,16 @@ void dropStatements(const QString &name)
             dropped.swap(it->second.statements);
             it->second.recent.fill({});
             it->second.piped.clear();
+            lost = it->second.lost;
         }
     }
+    if (dropped.empty())
+        return;
+    const QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (sessionGone(db, lost))
+        for (auto &entry : dropped)
+            if (entry.second.idle)
+                keepUntilTheDriverGoes(db, std::move(entry.second.q));
 }
 
 
@@ -130,7 +175,13 @@ bool giveBack(const QSqlDatabase &db, const QString &sql, QSqlQuery &&q, sqlite3
     q.finish(); // SQLite: ends the statement's read, so no snapshot stays open
     QMutexLocker l(&stateMutex);
     auto st = states().find(db.connectionName());
-    if (st == states().end() || st->second.lost)
+    if (st != states().end() && st->second.lost) {
+        l.unlock();
+        if (sessionGone(db, true))
+            keepUntilTheDriverGoes(db, std::move(q));
+        return false;
+    }
+    if (st == states().end())
         return false; // not kept: the caller's object drops it, after the lock is released
     ConnState::Kept *kept = findKept(st->second, sql);
     if (!kept) {

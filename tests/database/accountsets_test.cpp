@@ -8,6 +8,7 @@
 #include "platform/db/write_observer.h"
 #include "platform/sys/sys.h"
 #include "tests/support/line_cutter.h"
+#include "tests/support/private_server.h"
 #include "tests/support/refusing_commit.h"
 #include "tests/support/released_sets.h"
 #include "tests/support/door_windows.h"
@@ -16,7 +17,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <optional>
+#include <pty.h>
+#include <unistd.h>
 
 namespace {
 
@@ -443,6 +448,96 @@ TEST_F(Catalogues, VexdbCheckNamesAReadOnlySetAndLeavesTheProgramFolderAlone)
     EXPECT_FALSE(QFile::exists(sys::dataexpPath()));
 }
 
+// vexdb as the program it is (built beside the test programs), with the test's environment and, when typed is given,
+// a terminal of its own for its input on which typed is typed. Returns its exit status and what it printed.
+struct VexdbRun {
+    int status = -1;
+    QString out, err;
+};
+VexdbRun runVexdb(const QStringList &args, const std::optional<QByteArray> &typed = std::nullopt)
+{
+    int terminal = -1, input = -1;
+    if (typed && ::openpty(&terminal, &input, nullptr, nullptr, nullptr) != 0)
+        return {};
+    QProcess p;
+    p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/vexdb"));
+    p.setArguments(args);
+    if (typed)
+        p.setChildProcessModifier([input] { ::dup2(input, STDIN_FILENO); });
+    p.start();
+    if (typed) {
+        ::close(input);
+        if (p.waitForStarted())
+            (void)!::write(terminal, typed->constData(), size_t(typed->size()));
+    }
+    p.waitForFinished(60000);
+    if (typed)
+        ::close(terminal);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// vexdb create with no --password and none in the environment: two different entries at the terminal, or no terminal
+// to type on, are each told in one line that names all three ways, and nothing is made: no set, no catalogue, no
+// DATAEXP.ini. The same entry twice makes the set.
+TEST_F(Catalogues, CreateWithoutAPasswordSaysEveryWayInOneLineAndMakesNothing)
+{
+    if (vextest::onPostgres())
+        GTEST_SKIP() << "the terminal is the same on either engine";
+    qunsetenv("VEX_ADMIN_PASSWORD");
+    const QString ways = "请用 --password <密码> 或环境变量 VEX_ADMIN_PASSWORD 给出管理员密码，或在终端输入两次相同的密码";
+    const struct {
+        const char *name;
+        std::optional<QByteArray> typed;
+        QString line;
+    } cases[] = {
+        {"two different entries", QByteArray("first-pw\nsecond-pw\n"), "两次输入的密码不一致，帐套没有创建：" + ways},
+        {"no terminal", std::nullopt, "没有密码，帐套没有创建：" + ways},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const VexdbRun run = runVexdb({"create", setA, "--name", "一号帐套"}, c.typed);
+        EXPECT_EQ(run.status, 2);
+        QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
+        said.removeAll("管理员密码：");
+        said.removeAll("再输入一次：");
+        EXPECT_EQ(said, QStringList{c.line}) << run.err.toStdString();
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(QFile::exists(folder.file("data/" + setA + ".sqlite")));
+        EXPECT_FALSE(QFile::exists(folder.file("data/msdb.sqlite")));
+        EXPECT_FALSE(QFile::exists(sys::dataexpPath()));
+    }
+    const VexdbRun made = runVexdb({"create", setA, "--name", "一号帐套"}, QByteArray("same-pw\nsame-pw\n"));
+    EXPECT_EQ(made.status, 0) << made.err.toStdString();
+    EXPECT_TRUE(QFile::exists(folder.file("data/" + setA + ".sqlite")));
+    EXPECT_TRUE(QFile::exists(sys::dataexpPath()));
+}
+
+// A chain's server that refuses vexdb: it names the server, the database it tried first (postgres, where the catalogue
+// and the sets are looked for), the role, and why.
+TEST_F(Catalogues, VexdbSaysWhyTheServerRefusedIt)
+{
+    vextest::PrivateServer server(QStringLiteral("right-pw"));
+    if (!server.running())
+        GTEST_SKIP() << server.whyNot().toStdString();
+    for (const auto kind : {vextest::ServerSituation::NoPassword, vextest::ServerSituation::WrongPassword,
+                            vextest::ServerSituation::ServerDown}) {
+        vextest::ServerSituation situation(server, kind, QStringLiteral("right-pw"));
+        SCOPED_TRACE(situation.name());
+        const VexdbRun run = runVexdb({"list", "--connection", situation.link()});
+        EXPECT_EQ(run.status, 1);
+        // The log's own lines ("vex.db: …") aside, one line and no warnings of the driver's.
+        QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
+        said.removeIf([](const QString &line) { return line.startsWith("vex."); });
+        ASSERT_EQ(said.size(), 1) << run.err.toStdString();
+        EXPECT_TRUE(said.first().startsWith(
+            QStringLiteral("无法连接数据库 postgres（服务器 127.0.0.1:%1，登录用户 vex）：").arg(server.port())))
+            << run.err.toStdString();
+        EXPECT_TRUE(said.first().contains(situation.cause().replace("gzjxc", "postgres"))) << run.err.toStdString();
+        EXPECT_TRUE(said.first().contains("每台 PostgreSQL 服务器都有的数据库 postgres")) << run.err.toStdString();
+    }
+}
+
 // Runs vexdb with VEX_ADMIN_PASSWORD set (or unset for an empty value) and returns its exit status.
 int vexdbWithPassword(const QStringList &args, const QByteArray &password)
 {
@@ -549,7 +644,9 @@ TEST_F(Catalogues, MissingSetsAreRefusedNeverCreated)
     EXPECT_EQ(vexdb::run(QStringList{"use", setA} + c), 1);
     EXPECT_EQ(vexdb::run(QStringList{"check", setA} + c), 1);
     EXPECT_EQ(vexdb::run(QStringList{"upgrade", setA} + c), 1);
-    EXPECT_TRUE(errorOf([&] { accountsets::openExisting(cat.setSpec(setA), "missing"); }).contains(where));
+    // The server's refusal names the database and says it is not there.
+    EXPECT_TRUE(errorOf([&] { accountsets::openExisting(cat.setSpec(setA), "missing"); })
+                    .contains(spec.isSqlite() ? where : QStringLiteral("服务器上没有数据库 %1。").arg(setA)));
     EXPECT_FALSE(accountsets::setExists(cat.setSpec(setA)));
     if (spec.isSqlite()) {
         EXPECT_FALSE(QFileInfo::exists(cat.setSpec(setA).sqlitePath())); // nothing made an empty one

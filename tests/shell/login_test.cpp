@@ -2,6 +2,7 @@
 // and every way the login ends the program.
 #include "apps/vexoffice/startup.h"
 #include "shell_fixture.h"
+#include "tests/support/private_server.h"
 #include "tests/support/seeding.h"
 
 #include <QComboBox>
@@ -140,7 +141,12 @@ TEST_F(Login, UnreachableServerEndsTheProgramWithItsMessage)
     env->writeIni(link);
     start();
     EXPECT_TRUE(ProgramEndRequested());
-    EXPECT_EQ(script->texts(), QStringList{"尝试连接数据库失败1！"});
+    ASSERT_EQ(script->texts().size(), 1);
+    // The words every workstation knows, then why.
+    const QStringList lines = script->texts().first().split('\n');
+    EXPECT_EQ(lines.first(), "尝试连接数据库失败1！");
+    EXPECT_TRUE(lines.size() > 1 && lines.at(1).contains(env->pg() ? "连接不上服务器" : "gzjxc.sqlite不存在"))
+        << lines.join('|').toStdString();
     EXPECT_EQ(infoCaption(*script), "系统提示");
     EXPECT_FALSE(main->isEnabled());
     EXPECT_FALSE(Form_daohang);
@@ -150,11 +156,41 @@ TEST_F(Login, UnreachableServerEndsTheProgramWithItsMessage)
     }
 }
 
+// A chain's server that refuses the workstation: the message names the server, the database and the role tried,
+// and why — the password missing (and where it is looked for) or refused, no such database, the server down.
+TEST_F(Login, ARefusingServerSaysWhyUnderTheFailedConnection)
+{
+    vextest::PrivateServer server(QStringLiteral("right-pw"));
+    if (!server.running())
+        GTEST_SKIP() << server.whyNot().toStdString();
+    for (const auto kind : vextest::ServerSituation::kAll) {
+        vextest::ServerSituation situation(server, kind, QStringLiteral("right-pw"));
+        SCOPED_TRACE(situation.name());
+        ResetProgramEnd();
+        script->clear();
+        env->writeIni(situation.link());
+        start();
+        EXPECT_TRUE(ProgramEndRequested());
+        ASSERT_EQ(script->texts().size(), 1);
+        const QString text = script->texts().first();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("尝试连接数据库失败1！\n无法连接数据库 gzjxc（服务器 127.0.0.1:%1，登录用户 vex）：")
+                                        .arg(server.port())))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(situation.cause())) << text.toStdString();
+        if (kind == vextest::ServerSituation::DatabaseMissing) { // the catalogue was looked for too
+            EXPECT_TRUE(text.contains("服务器上没有数据库 msdb。")) << text.toStdString();
+        }
+        EXPECT_EQ(infoCaption(*script), "系统提示");
+        main.reset();
+    }
+}
+
 TEST_F(Login, MissingSettingsFileIsAFailedConnection)
 {
     start();
     EXPECT_TRUE(ProgramEndRequested());
-    EXPECT_EQ(script->texts(), QStringList{"尝试连接数据库失败1！"});
+    ASSERT_EQ(script->texts().size(), 1);
+    EXPECT_TRUE(script->texts().first().startsWith("尝试连接数据库失败1！\n")) << script->lastText().toStdString();
     EXPECT_EQ(main->VersionText, "--");
 }
 
@@ -347,7 +383,8 @@ TEST_F(Login, ProgramBlockEndsWhenTheLoginFails)
     script->modal([](QDialog *d) { EXPECT_FALSE(d->isVisible()); }); // the login has already ended
     EXPECT_EQ(vexoffice::run(*qApp), 0);
     EXPECT_TRUE(ProgramEndRequested());
-    EXPECT_EQ(script->texts(), QStringList{"尝试连接数据库失败1！"});
+    ASSERT_EQ(script->texts().size(), 1);
+    EXPECT_TRUE(script->texts().first().startsWith("尝试连接数据库失败1！\n")) << script->lastText().toStdString();
     EXPECT_FALSE(Form_MainWindow);
     EXPECT_EQ(DM, nullptr);
     DM = dm.get();

@@ -33,7 +33,11 @@ int freePort()
 
 } // namespace
 
-PrivateServer::PrivateServer()
+PrivateServer::PrivateServer() { setUp(QString()); }
+
+PrivateServer::PrivateServer(const QString &password) { setUp(password); }
+
+void PrivateServer::setUp(const QString &password)
 {
     bin_ = qEnvironmentVariable("VEX_TEST_PG_BIN");
     if (bin_.isEmpty() || !QFile::exists(bin_ + QStringLiteral("/pg_ctl"))) {
@@ -62,11 +66,26 @@ PrivateServer::PrivateServer()
         whyNot_ = QStringLiteral("no free port for the server");
         return;
     }
-    if (!run(QStringLiteral("initdb"), {QStringLiteral("-D"), dir_->filePath(QStringLiteral("data")),
-                                        QStringLiteral("-U"), QStringLiteral("vex"), QStringLiteral("--auth=trust"),
-                                        QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C")}))
+    QStringList init{QStringLiteral("-D"), dir_->filePath(QStringLiteral("data")), QStringLiteral("-U"),
+                     QStringLiteral("vex"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C")};
+    if (password.isEmpty()) {
+        init << QStringLiteral("--auth=trust");
+    } else {
+        QFile file(dir_->filePath(QStringLiteral("password")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(password.toUtf8() + '\n') < 0) {
+            whyNot_ = QStringLiteral("no file for the role's password");
+            return;
+        }
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        init << QStringLiteral("--auth-host=scram-sha-256") << QStringLiteral("--auth-local=trust")
+             << QStringLiteral("--pwfile=") + file.fileName();
+    }
+    if (!run(QStringLiteral("initdb"), init))
         return;
     if (!start())
+        return;
+    if (!password.isEmpty())
         return;
     previousSetting_ = qgetenv("VEX_TEST_PG");
     settingChanged_ = true;
@@ -123,6 +142,65 @@ bool PrivateServer::run(const QString &program, const QStringList &args)
         return false;
     }
     return true;
+}
+
+ServerSituation::ServerSituation(PrivateServer &server, Kind kind, const QString &rightPassword)
+    : server_(server), kind_(kind)
+{
+    hadPassword_ = qEnvironmentVariableIsSet("PGPASSWORD");
+    password_ = qgetenv("PGPASSWORD");
+    hadPassFile_ = qEnvironmentVariableIsSet("PGPASSFILE");
+    passFileBefore_ = qgetenv("PGPASSFILE");
+    passFile_ = QDir::tempPath() + QStringLiteral("/vex-no-password-file-%1").arg(server.port());
+    QFile::remove(passFile_);
+    qputenv("PGPASSFILE", passFile_.toLocal8Bit());
+    if (kind == NoPassword)
+        qunsetenv("PGPASSWORD");
+    else
+        qputenv("PGPASSWORD", kind == WrongPassword ? QByteArray("not-the-password") : rightPassword.toUtf8());
+    if (kind == ServerDown)
+        server_.stop();
+}
+
+ServerSituation::~ServerSituation()
+{
+    if (hadPassword_)
+        qputenv("PGPASSWORD", password_);
+    else
+        qunsetenv("PGPASSWORD");
+    if (hadPassFile_)
+        qputenv("PGPASSFILE", passFileBefore_);
+    else
+        qunsetenv("PGPASSFILE");
+    if (kind_ == ServerDown)
+        server_.start();
+}
+
+const char *ServerSituation::name() const
+{
+    switch (kind_) {
+    case NoPassword: return "no password";
+    case WrongPassword: return "a wrong password";
+    case DatabaseMissing: return "no such database";
+    case ServerDown: return "the server down";
+    }
+    return "?";
+}
+
+QString ServerSituation::link(const QString &database) const
+{
+    return QStringLiteral("Driver=QPSQL;Host=127.0.0.1;Port=%1;User=vex;Database=%2").arg(server_.port()).arg(database);
+}
+
+QString ServerSituation::cause() const
+{
+    switch (kind_) {
+    case NoPassword: return QStringLiteral("服务器要求登录用户 vex 的密码，但本机没有找到：请把密码写入PostgreSQL 的密码文件 ") + passFile_;
+    case WrongPassword: return QStringLiteral("服务器拒绝了登录用户 vex 的密码（这个密码取自环境变量 PGPASSWORD）");
+    case DatabaseMissing: return QStringLiteral("服务器上没有数据库 gzjxc。");
+    case ServerDown: return QStringLiteral("连接不上服务器：服务器没有运行");
+    }
+    return QString();
 }
 
 } // namespace vextest

@@ -20,6 +20,9 @@ namespace vextest {
 class PrivateServer {
 public:
     PrivateServer();
+    // A server whose role vex logs in only with this password (scram-sha-256) over the network. VEX_TEST_PG is left
+    // as it was: the server is for tests of what a refused or missing password does.
+    explicit PrivateServer(const QString &password);
     ~PrivateServer();
     PrivateServer(const PrivateServer &) = delete;
     PrivateServer &operator=(const PrivateServer &) = delete;
@@ -30,11 +33,14 @@ public:
     // Stops the server (fast: the sessions are ended) and starts it again on the same port; false when either
     // failed (whyNot() tells).
     bool restart();
+    // Stops the server (fast) or starts it again on its port; false when pg_ctl failed (whyNot() tells).
+    bool stop();
+    bool start();
+    int port() const { return port_; }
 
 private:
+    void setUp(const QString &password);
     bool run(const QString &program, const QStringList &args);
-    bool start();
-    bool stop();
 
     std::unique_ptr<QTemporaryDir> dir_;
     QString bin_;
@@ -43,6 +49,35 @@ private:
     QString whyNot_;
     QByteArray previousSetting_;
     bool settingChanged_ = false;
+};
+
+// What a workstation meets on a server of PrivateServer(password): no password anywhere, a wrong one, the right one
+// with no account set on the server (neither the set's database nor the catalogue's), or the server stopped. While
+// the object lives PGPASSWORD and PGPASSFILE say so (the password file named is one that does not exist), and the
+// server is down for ServerDown; the destructor gives both settings back and starts the server again.
+class ServerSituation {
+public:
+    enum Kind { NoPassword, WrongPassword, DatabaseMissing, ServerDown };
+    static constexpr Kind kAll[] = {NoPassword, WrongPassword, DatabaseMissing, ServerDown};
+    ServerSituation(PrivateServer &server, Kind kind, const QString &rightPassword);
+    ~ServerSituation();
+    ServerSituation(const ServerSituation &) = delete;
+    ServerSituation &operator=(const ServerSituation &) = delete;
+
+    const char *name() const;
+    // The connection settings naming the server's database `database` as role vex.
+    QString link(const QString &database = QStringLiteral("gzjxc")) const;
+    // What the user is told of the cause, in words every message about it holds.
+    QString cause() const;
+    // The password file the situation names (it does not exist).
+    QString passwordFile() const { return passFile_; }
+
+private:
+    PrivateServer &server_;
+    Kind kind_;
+    QByteArray password_, passFileBefore_;
+    bool hadPassword_ = false, hadPassFile_ = false;
+    QString passFile_;
 };
 
 // A test fixture whose account set lives on a server of the test's own: Fixture's set-up runs once that server is

@@ -172,7 +172,7 @@ TEST_F(TillFlow, FirstStartOnAnOwnSetOpensTheSettingsFilledAndSaysWhy)
     sets.exec(sets.own, "INSERT INTO sys_user (factory_id, user_id, user_name, password) VALUES ('K03', '3003', ?, ?)",
               {QStringLiteral("李静"), sys::MD5Hex(QStringLiteral("456"))});
     till::TForm_Main *m = startMain();
-    m->SettingsReason = till::setUpWorkstation(sets.link());
+    m->SettingsReason = till::setUpWorkstation(sets.link()).why;
     const db::ConnectionSpec own = sets.catalogue->setSpec(sets.own);
     script().modal([&](QDialog *d) {
         auto *w = qobject_cast<till::TForm_info *>(d);
@@ -402,10 +402,99 @@ TEST_F(TillFlow, LoginRefusalsEndTheProgramWithTheirMessage)
         m->start();
         QApplication::processEvents();
         EXPECT_TRUE(ProgramEndRequested());
-        EXPECT_TRUE(script().hasText(c.message)) << script().texts().join('|').toStdString();
+        // A failed connection's message goes on with why, on a line of its own.
+        const QStringList texts = script().texts();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                [&](const QString &t) { return t == c.message || t.startsWith(c.message + '\n'); }))
+            << texts.join('|').toStdString();
         EXPECT_EQ(opened, c.window == Settings::Never ? QStringList{} : QStringList{"till::TForm_info"});
         EXPECT_TRUE(script().unexpected().isEmpty()) << script().unexpected().join('|').toStdString();
         EXPECT_EQ(value("SELECT COUNT(*) FROM logtab").toInt(), 0);
+        main_.reset();
+    }
+}
+
+// A chain's server that refuses the till. A till set up on it keeps its settings: the message and the settings window
+// say why the server cannot be reached (the server, the set and the role tried, and the cause), above the settings
+// as they were. A blank till started on such a back office shows the back office's server and set, not kept until
+// saved, and says why it could not reach them.
+TEST_F(TillFlow, ARefusingServerKeepsTheSettingsAndSaysWhy)
+{
+    vextest::PrivateServer server(QStringLiteral("right-pw"));
+    if (!server.running())
+        GTEST_SKIP() << server.whyNot().toStdString();
+    const QString tried = QStringLiteral("无法连接数据库 gzjxc（服务器 127.0.0.1:%1，登录用户 vex）：").arg(server.port());
+    const auto expectServerShown = [&](till::TForm_info *w) {
+        EXPECT_EQ(w->ComboBox_driver->currentData().toString(), "QPSQL");
+        EXPECT_EQ(w->Edit_server_ip->text(), "127.0.0.1");
+        EXPECT_EQ(w->Edit_db_port->text(), QString::number(server.port()));
+        EXPECT_EQ(w->Edit_db_user->text(), "vex");
+        EXPECT_EQ(w->Edit_zhangtao_db->text(), "gzjxc");
+    };
+    for (const auto kind : vextest::ServerSituation::kAll) {
+        vextest::ServerSituation situation(server, kind, QStringLiteral("right-pw"));
+        SCOPED_TRACE(situation.name());
+        till::Settings onServer = reachable();
+        onServer.dbDriver = QStringLiteral("QPSQL");
+        onServer.serverIp = QStringLiteral("127.0.0.1");
+        onServer.dbPort = QString::number(server.port());
+        onServer.dbUser = QStringLiteral("vex");
+        onServer.zhangtaoDb = QStringLiteral("gzjxc");
+        configure(onServer);
+        script().clear();
+        till::TForm_Main *m = startMain();
+        script().modal(logIn(kCashier, "123"));
+        script().modal([&](QDialog *d) {
+            auto *w = qobject_cast<till::TForm_info *>(d);
+            ASSERT_TRUE(w) << d->metaObject()->className();
+            auto *reason = vextest::find<QLabel>(w, "Label_reason");
+            EXPECT_TRUE(reason->isVisibleTo(w));
+            EXPECT_TRUE(reason->text().startsWith("本机的设置连接不上帐套：" + tried)) << reason->text().toStdString();
+            EXPECT_TRUE(reason->text().contains(situation.cause())) << reason->text().toStdString();
+            EXPECT_FALSE(reason->text().contains("。。")) << reason->text().toStdString();
+            expectServerShown(w);
+            EXPECT_EQ(w->Edit_room_id->text(), onServer.roomId);
+            EXPECT_EQ(w->Edit_pos_id->text(), onServer.posId);
+            vextest::click(w->BitBtn3);
+        });
+        m->start();
+        QApplication::processEvents();
+        EXPECT_TRUE(ProgramEndRequested());
+        ASSERT_FALSE(script().texts().isEmpty());
+        const QString message = script().texts().first();
+        EXPECT_TRUE(message.startsWith("尝试连接数据库失败1！\n" + tried)) << message.toStdString();
+        EXPECT_TRUE(message.contains(situation.cause())) << message.toStdString();
+        EXPECT_TRUE(script().unexpected().isEmpty()) << script().unexpected().join('|').toStdString();
+        main_.reset();
+
+        if (kind == vextest::ServerSituation::DatabaseMissing)
+            continue; // the server answers: the first start says the set is not there
+        // A blank till on a back office whose link names the server.
+        configure(till::Settings{});
+        script().clear();
+        m = startMain();
+        const till::FirstStart first = till::setUpWorkstation(situation.link());
+        m->SettingsReason = first.why;
+        m->SettingsProposal = first.proposed;
+        script().modal([&](QDialog *d) {
+            auto *w = qobject_cast<till::TForm_info *>(d);
+            ASSERT_TRUE(w) << d->metaObject()->className();
+            const QString why = vextest::find<QLabel>(w, "Label_reason")->text();
+            EXPECT_TRUE(why.contains(QStringLiteral("后台使用的服务器和帐套数据库 gzjxc，但现在连接不上：")
+                                     + QString(tried).replace("gzjxc", "postgres")))
+                << why.toStdString();
+            EXPECT_TRUE(why.contains(situation.cause().replace("gzjxc", "postgres"))) << why.toStdString();
+            EXPECT_FALSE(why.contains("。。")) << why.toStdString();
+            expectServerShown(w);
+            vextest::click(w->BitBtn3);
+        });
+        m->LoadLocalSettings();
+        EXPECT_TRUE(script().unexpected().isEmpty()) << script().unexpected().join('|').toStdString();
+        // Shown, not kept.
+        QSqlDatabase ws = workstation();
+        EXPECT_EQ(till::readSettings(ws)->serverIp, "");
+        ws = QSqlDatabase();
+        db::close(QStringLiteral("ws_test"));
         main_.reset();
     }
 }

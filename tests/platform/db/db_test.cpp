@@ -936,6 +936,63 @@ TEST_F(DbLayer, ACommitCompletedBeforeTheLineGoesIsSavedAndTheNextUseReconnects)
     db::close(name);
 }
 
+namespace {
+
+// The messages of Qt's own code (its SQL drivers warn in the default category) while it lives.
+class DriverMessages {
+public:
+    DriverMessages() { previous_ = qInstallMessageHandler(&DriverMessages::handle); }
+    ~DriverMessages() { qInstallMessageHandler(previous_); }
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+private:
+    static void handle(QtMsgType, const QMessageLogContext &ctx, const QString &text)
+    {
+        if (!ctx.category || !QByteArray(ctx.category).startsWith("vex."))
+            lines() << text;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+} // namespace
+
+// After a line lost once its COMMIT was answered, nothing is sent on the lost session's handle: the statements kept
+// for it are not freed on the server it no longer has, so the driver has nothing to warn about, however often the
+// line goes; the next use reconnects and its statements are kept anew.
+TEST_F(DbLayer, ALostLineSendsNothingMoreOnItsDeadHandle)
+{
+    if (d.engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL: only a server's line can go";
+    vextest::LineCutter cutter(d.spec().host, d.spec().port);
+    ASSERT_TRUE(cutter.listening()) << cutter.whyNot().toStdString();
+    const QString name = QStringLiteral("through_cutter_quiet");
+    DriverMessages::lines().clear();
+    {
+        DriverMessages messages;
+        QSqlDatabase c = db::open(cutter.through(d.spec()), name);
+        const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
+        for (int id = 1; id <= 3; ++id) {
+            SCOPED_TRACE(id);
+            // Statements kept on the session that goes.
+            EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t WHERE id < ?", {id}).toInt(), id - 1);
+            {
+                db::Query q(c, "SELECT name FROM t WHERE id = ?");
+                q.add(id - 1);
+                q.exec();
+            }
+            cutter.cutAfterNextCommitCompletion(id % 2 == 1);
+            db::Write(c).run([&] { db::holdWrite(c, {insert, {id, "held"}}); });
+            EXPECT_TRUE(cutter.cut());
+            EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t WHERE id <= ?", {id}).toInt(), id); // reconnected
+        }
+    }
+    db::close(name);
+    EXPECT_EQ(DriverMessages::lines(), QStringList{});
+}
+
 // A guarded block in a write's last step goes to the server with the COMMIT: the row is committed before the write's
 // own commit is reached, and that commit decides from the COMMIT's answer: refused, lost, or saved. A block that fails
 // stops the COMMIT with it, and the other way runs and commits. Inside a caller's transaction the COMMIT waits.
