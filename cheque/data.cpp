@@ -2,6 +2,7 @@
 
 #include "platform/db/db.h"
 #include "platform/db/write.h"
+#include "platform/db/write_wall.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/ui.h"
 
@@ -98,8 +99,12 @@ QString TData::passwordDigest(const QString &password) { return sys::MD5Hex(pass
 void TData::createTables(bool newFile)
 {
     db::Write(ADO1).run([&] {
-        for (const char *ddl : Ddl)
-            db::exec(ADO1, QString::fromUtf8(ddl));
+        {
+            // The cheque program's own file is given its tables as it opens, as a workstation's settings file is.
+            const db::ExemptWrites own(ADO1, db::Exemption::WorkstationFile);
+            for (const char *ddl : Ddl)
+                db::exec(ADO1, QString::fromUtf8(ddl));
+        }
         if (newFile) {
             db::exec(ADO1, QStringLiteral("INSERT INTO admin (user_name, password) VALUES (?, ?)"),
                      {firstUserName(), passwordDigest(sys::chequeAdminPassword())});

@@ -123,6 +123,7 @@ QSqlDatabase Catalogue::catalogueDb(bool create)
                     // A database name cannot be bound; it was checked by validDbName or comes from the settings.
                     if (!validDbName(server_.catalog))
                         throw db::Error(QStringLiteral("帐套目录数据库名称无效：%1").arg(server_.catalog));
+                    const db::ExemptWrites tools(c, db::Exemption::AccountSetTools);
                     db::exec(c, QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' "
                                                "TEMPLATE template0").arg(server_.catalog));
                     return 0;
@@ -131,6 +132,7 @@ QSqlDatabase Catalogue::catalogueDb(bool create)
     }
     QSqlDatabase c = db::open(spec, connName_);
     if (create) {
+        const db::ExemptWrites tools(c, db::Exemption::AccountSetTools);
         db::exec(c, QString::fromUtf8(server_.isSqlite() ? kCatalogueDdlSqlite : kCatalogueDdlPg));
         db::exec(c, QString::fromUtf8(kOneCurrent));
     }
@@ -236,6 +238,7 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
             if (db::scalar(c, "SELECT 1 FROM pg_database WHERE datname = ?", {dbName}).isValid())
                 throw db::Refusal(QString(), QStringLiteral("数据库“%1”已存在").arg(dbName));
             // Name checked by validDbName above: it cannot change what the statement does.
+            const db::ExemptWrites tools(c, db::Exemption::AccountSetTools);
             db::exec(c, QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' "
                                        "TEMPLATE template0").arg(dbName));
             return 0;
@@ -276,6 +279,7 @@ void Catalogue::create(const QString &dbName, const QString &ztName, const QStri
                     QFile::remove(spec.sqlitePath() + QLatin1String(suffix));
             } else {
                 onServer(server_, [&](QSqlDatabase c) {
+                    const db::ExemptWrites tools(c, db::Exemption::AccountSetTools);
                     db::exec(c, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName));
                     return 0;
                 });
@@ -322,6 +326,7 @@ void Catalogue::drop(const QString &dbName)
             QFile::remove(spec.sqlitePath() + QLatin1String(suffix));
     } else {
         onServer(server_, [&](QSqlDatabase c) {
+            const db::ExemptWrites tools(c, db::Exemption::AccountSetTools);
             db::exec(c, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName));
             return 0;
         });

@@ -47,7 +47,8 @@ constexpr ExemptionEntry kExemptions[] = {
     {Exemption::WorkstationFile,
      "The workstation's own settings file (DATABASE/DB1.sqlite, no account set) is given its tables and its one "
      "settings row in one transaction as a program opens it, before any window shows; a file left without them is "
-     "given them at its next opening."},
+     "given them at its next opening. The cheque program's own file (banck.sqlite) is given its tables the same "
+     "way, inside its opening write."},
     {Exemption::TestSeeding,
      "A test's own seeding of its set: the rows and stock a case starts from, and the statements and procedure calls "
      "the tests of the database layer and of the procedures make directly (tests only)."},

@@ -78,7 +78,7 @@ void backTo(const QSqlDatabase &db, int version, const QStringList &statements =
     vextest::seed(db, QStringLiteral("INSERT INTO db_version (version, applied_at) VALUES (?, '2020-01-01 00:00:00')"),
                   {version});
     for (const QString &statement : statements)
-        db::exec(db, statement);
+        vextest::seed(db, statement);
 }
 
 class Upgrade : public ::testing::Test {
@@ -385,7 +385,7 @@ void withValueListsAsIn(const QSqlDatabase &db)
     db::exec(db, QStringLiteral("PRAGMA writable_schema = ON"));
     for (const auto &[name, sql] : tables)
         vextest::seed(db, QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE type = 'table' AND name = ?"), {sql, name});
-    db::exec(db, QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
+    vextest::seed(db, QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
     db::exec(db, QStringLiteral("PRAGMA writable_schema = OFF"));
 }
 

@@ -382,7 +382,7 @@ TEST(DatasetNumbers, WholeNumbersPast32BitsStayWholeFromTheDatabaseToTheFootersA
     vextest::EmptyDatabase database;
     const QSqlDatabase db = database.db();
     const bool lite = database.engine() == db::Engine::SQLite;
-    db::exec(db, QStringLiteral("CREATE TABLE ledger (id integer PRIMARY KEY, grp VARCHAR(10), amount integer, big %1, "
+    vextest::seed(db, QStringLiteral("CREATE TABLE ledger (id integer PRIMARY KEY, grp VARCHAR(10), amount integer, big %1, "
                                 "qty NUMERIC(18,4))")
                      .arg(lite ? "INTEGER" : "bigint"));
     vextest::seed(db, "INSERT INTO ledger VALUES (1, 'A', 2000000000, 3000000000, 1), (2, 'A', 1500000000, -10, 2), "

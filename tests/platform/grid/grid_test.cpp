@@ -1128,7 +1128,7 @@ TEST_F(GridManyRowsTest, RecordsDeletedInPagesNotReadYetAreNeverWalkedAsBlankRow
                              "OR material_id BETWEEN 'G02001' AND 'G02300'";
     const int left = kRows - 304;
     const QRegularExpression code("G\\d{5}");
-    db::exec(database.db(), "CREATE TABLE goods_kept AS SELECT * FROM goods");
+    vextest::seed(database.db(), "CREATE TABLE goods_kept AS SELECT * FROM goods");
     QTemporaryDir dir;
     for (const std::string walk : {"cells", "records", "export", "print"}) {
         SCOPED_TRACE(walk);
@@ -1213,7 +1213,7 @@ TEST_F(GridManyRowsTest, TheFooterRowShowsTheSumOnceTheDatabaseHasSummedItInTheB
 
     // A list of a table only this connection sees: the sum read on another connection fails, which is logged, and
     // the footer row shows no sum.
-    db::exec(database.db(), "CREATE TEMP TABLE goods_here AS SELECT * FROM goods");
+    vextest::seed(database.db(), "CREATE TEMP TABLE goods_here AS SELECT * FROM goods");
     static QStringList warnings;
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
@@ -1233,7 +1233,7 @@ TEST_F(GridManyRowsTest, TheFooterRowShowsTheSumOnceTheDatabaseHasSummedItInTheB
     EXPECT_TRUE(warnings[0].contains("amount")) << warnings[0].toStdString();
     EXPECT_EQ(grid->footerText(1), QString::number(kAmountSum - 2000 % 7)); // a print's footer row waits for its own
     ds->close();
-    db::exec(database.db(), "DROP TABLE goods_here");
+    vextest::seed(database.db(), "DROP TABLE goods_here");
 }
 
 // The body of the other program of the test below (started with VEX_GRID_WRITER naming the set): it adds a goods

@@ -363,7 +363,7 @@ TEST_F(AdminTest, StaffAddIntoASetFileMovedDeletedOrCopiedOverIsRefused)
         {"another copy of the set copied over it in place", [&] {
              // A copy of the set as it is (so that the window's reads still find their rows), with an identity of
              // its own as every backup has.
-             db::exec(db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+             vextest::seed(db(), "PRAGMA wal_checkpoint(TRUNCATE)");
              const QString copy = path + QStringLiteral(".copy");
              ASSERT_TRUE(QFile::copy(path, copy));
              ASSERT_TRUE(db::renewFileIdentity(copy));
