@@ -237,6 +237,8 @@ void guardStatementHandle(const QSqlDatabase &db, sqlite3_stmt *stmt, const QStr
 // A driver failure that is the engine refusing a write outside a Write (PostgreSQL's read-only transaction, SQLite's
 // authorizer denying a change of the tables): recorded and thrown as the wall's refusal.
 void throwIfWallRefusal(const QSqlDatabase &db, const QSqlError &error, const QString &what);
+// SQLite: a statement about to be prepared starts with no denial of the authorizer below on record.
+void forgetTableDenial();
 // SQLite: installs the authorizer that denies changes of the tables outside the exemptions that build them.
 void installTableWall(const QSqlDatabase &db);
 // PostgreSQL: a statement that ran and changed the tables themselves (its command tag says so) outside the

@@ -51,7 +51,13 @@ QList<Statement> takeHeld(const QSqlDatabase &db)
     if (it == states().end() || it->second.held.isEmpty())
         return {};
     heldCount.fetchAndSubRelaxed(int(it->second.held.size()));
-    return std::exchange(it->second.held, {});
+    QList<Statement> held = std::exchange(it->second.held, {});
+    l.unlock();
+    // A transaction's BEGIN held for its first statement allows writes when a Write or an exemption is open on the
+    // connection as it goes to the server (an exemption may open after the transaction's begin).
+    if (held.first().sql == kBegin && writesPass(db))
+        held.first().sql = kBeginWrite;
+    return held;
 }
 
 const QString kBegin = QStringLiteral("BEGIN");

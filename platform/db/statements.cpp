@@ -116,6 +116,7 @@ QSqlQuery newQuery(const QSqlDatabase &db)
 void execRaw(const QSqlDatabase &db, const QString &sql)
 {
     sendHeld(db);
+    forgetTableDenial();
     QSqlQuery q(db);
     if (!q.exec(sql))
         raise(db, q.lastError(), sql);

@@ -151,8 +151,9 @@ void begin(const QSqlDatabase &db)
         // The session's transactions are read-only; a Write's, or one under an exemption, may write.
         const QString &beginText = writesPass(db) ? kBeginWrite : kBegin;
         if (state == pg::TxState::None) {
-            // BEGIN and the settings go to the server with the transaction's first statement.
-            holdStatements(db, {{beginText, {}}, {settings, {}}});
+            // BEGIN and the settings go to the server with the transaction's first statement (which decides then
+            // whether it may write, takeHeld).
+            holdStatements(db, {{kBegin, {}}, {settings, {}}});
         } else {
             execRaw(db, QStringLiteral("SELECT set_config('vex.tx', 'probe', true)"));
             execRaw(db, beginText);

@@ -251,6 +251,9 @@ QString firstStatementOnly(const QSqlDatabase &db, const QString &sql)
     return sql.left(end);
 }
 
+// Whether the thread's last denial by the authorizer below is yet to be reported.
+thread_local bool tablesDenied = false;
+
 // SQLite's authorizer: changes of the tables themselves are denied at their parse unless an exemption that builds
 // tables is open on the connection for the preparing thread.
 int authorize(void *driver, int action, const char *, const char *, const char *, const char *)
@@ -277,7 +280,10 @@ int authorize(void *driver, int action, const char *, const char *, const char *
     case SQLITE_DROP_VTABLE:
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
-        return ddlPasses(static_cast<const QSqlDriver *>(driver)) ? SQLITE_OK : SQLITE_DENY;
+        if (ddlPasses(static_cast<const QSqlDriver *>(driver)))
+            return SQLITE_OK;
+        tablesDenied = true;
+        return SQLITE_DENY;
     default:
         return SQLITE_OK;
     }
@@ -436,8 +442,11 @@ void guardWrites(const QSqlDatabase &db, const QList<Statement> &statements)
         guardWrite(db, s.sql);
 }
 
+void forgetTableDenial() { tablesDenied = false; }
+
 QString oneStatement(const QSqlDatabase &db, const QString &sql)
 {
+    forgetTableDenial();
     if (engineOf(db) == Engine::PostgreSQL) {
         parseOnServer(db, sql);
         return sql;
@@ -463,7 +472,7 @@ void throwIfWallRefusal(const QSqlDatabase &db, const QSqlError &error, const QS
         return;
     }
     // SQLITE_AUTH: a change of the tables denied by the authorizer.
-    if ((code.toInt() & 0xff) == SQLITE_AUTH)
+    if ((code.toInt() & 0xff) == SQLITE_AUTH && std::exchange(tablesDenied, false))
         breach(what.simplified(), QStringLiteral("程序错误：数据写入没有经过写入通道（%1）"),
                error.databaseText().trimmed());
 }

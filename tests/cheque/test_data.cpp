@@ -62,7 +62,7 @@ TEST_F(ChequeData, AnOlderFileHasItsPasswordsDigestedOnce)
     {
         TData data;
         // The file as an older program left it: passwords as typed.
-        db::exec(data.ADO1, QStringLiteral("PRAGMA user_version = 0"));
+        vextest::seed(data.ADO1, QStringLiteral("PRAGMA user_version = 0"));
         vextest::seed(data.ADO1, QStringLiteral("UPDATE admin SET password = 'PmQk'"));
         vextest::seed(data.ADO1, QStringLiteral("INSERT INTO admin (user_name, password) VALUES ('张三', 'Pw''1'), ('空', NULL)"));
     }

@@ -171,7 +171,7 @@ public:
         const QString name = unique(QStringLiteral("pgadmin"));
         {
             QSqlDatabase c = db::open(spec, name);
-            db::exec(c, sql);
+            vextest::seed(c, sql);
         }
         db::close(name);
     }

@@ -165,6 +165,39 @@ QString SourceSites::siteAt(const QString &place) const
 const std::vector<SiteWithoutRows> &sitesWithoutDoorRows()
 {
     static const std::vector<SiteWithoutRows> list = {
+        {"cheque/data.cpp", "TData::createTables",
+         "the cheque program's own file is given its tables as the program opens it, before any window shows; a "
+         "failure ends the start with its message"},
+        {"database/accountsets/invariants.cpp", "repairStock",
+         "vexdb check --repair, a command: what it stored before a refused COMMIT or a lost line is told by the "
+         "command and tested so (Catalogues.VexdbRepairStoppedBy…)"},
+        {"database/accountsets/lens_import.cpp", "loadLenses",
+         "vexdb lenses, a command: the whole file in one write, printed as loaded or refused by the command"},
+        {"database/accountsets/vexdb_tool.cpp", "passwd",
+         "vexdb passwd, a command an administrator runs at the terminal, which prints its outcome"},
+        {"masterdata/label_store.cpp", "add", "the user's own list of labels to print, a work list no stored record "
+                                              "depends on; the window shows the list as read again"},
+        {"masterdata/label_store.cpp", "clear", "the user's own list of labels to print (see add)"},
+        {"masterdata/label_store.cpp", "remove", "the user's own list of labels to print (see add)"},
+        {"masterdata/label_store.cpp", "setAmount", "the user's own list of labels to print (see add)"},
+        {"masterdata/label_store.cpp", "setPrice", "the user's own list of labels to print (see add)"},
+        {"masterdata/lens_store.cpp", "updateRange",
+         "a range edited in place in 镜片范围分类's grid: the grid's post tells its outcome and reads the row again "
+         "where it is unknown (DataGrid::writeTellingUnknown); no door row drives it under COMMIT faults yet"},
+        {"masterdata/price_store.cpp", "clearWork",
+         "the price window's work rows of this user, filled again by every 查询; no stored record depends on them"},
+        {"masterdata/price_store.cpp", "markAll", "the price window's marks in its work rows (see clearWork)"},
+        {"masterdata/price_store.cpp", "toggleMark", "the price window's marks in its work rows (see clearWork)"},
+        {"optical/goods_list.cpp", "GoodsList::importFile",
+         "a goods list's import from a file into the list being edited, one write for the file, refused whole; the "
+         "list is saved by its own door rows"},
+        {"replenishment/picker_store.cpp", "PickerStore::mark",
+         "the picker's marks on its own work rows, set again by every pick"},
+        {"replenishment/requests.cpp", "checkGoodsRequest",
+         "the check a request's submit runs first: its door row is the submit's, which goes on only from a check "
+         "known stored (ReplenishmentDoors.RequestSubmitGoesOnOnlyFromACheckKnownStored)"},
+        {"till/settings.cpp", "saveFlag",
+         "a menu or tool-bar flag of the till in the workstation's own settings file, shown at once"},
     };
     return list;
 }

@@ -109,18 +109,18 @@ TEST_F(WriteWall, EveryKindOfWriteOutsideAWriteThrowsAndLeavesNothing)
     EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM t").toString(), "seed");
 }
 
+// Reads pass outside a Write; a locking read (which PostgreSQL refuses in a read-only transaction) passes in one.
 TEST_F(WriteWall, ReadsAndLockingReadsPass)
 {
     EXPECT_EQ(db::scalar(d.db(), "SELECT COUNT(*) FROM t").toInt(), 1);
     EXPECT_EQ(db::scalar(d.db(), "WITH n AS (SELECT name FROM t) SELECT COUNT(*) FROM n").toInt(), 1);
-    {
-        db::Transaction tx(d.db());
+    db::Write(d.db()).run([&] {
         EXPECT_EQ(db::scalar(d.db(), "SELECT name FROM t WHERE name = ?" + db::dialect::forUpdate(d.engine()),
                              {"seed"})
                       .toString(),
                   "seed");
         EXPECT_EQ(db::scalar(d.db(), "WITH n AS (SELECT name FROM t) SELECT COUNT(*) FROM n").toInt(), 1);
-    }
+    });
     EXPECT_TRUE(db::takeWallBreaches().isEmpty());
 }
 

@@ -294,7 +294,7 @@ TEST(DatasetNumbers, DecimalFieldsStayExactFromTheDatabaseToTheFootersAndBack)
     const QSqlDatabase db = database.db();
     // An SQLite num column is an 8-byte REAL: 15 significant digits, and binary fractions (.25, .5) whole.
     const bool lite = database.engine() == db::Engine::SQLite;
-    db::exec(db, lite ? "CREATE TABLE money (id integer PRIMARY KEY, v NUMERIC(18,4) "
+    vextest::seed(db, lite ? "CREATE TABLE money (id integer PRIMARY KEY, v NUMERIC(18,4) "
                         "CHECK (typeof(v) <> 'text' AND typeof(v) <> 'blob'))"
                       : "CREATE TABLE money (id integer PRIMARY KEY, v numeric(18,4))");
     const auto dec = [](const char *text) { return *db::Decimal::parse(QString::fromLatin1(text)); };
