@@ -170,7 +170,12 @@ QString readOnlyReason(const db::ConnectionSpec &spec, const QSqlDatabase &d)
             return QStringLiteral("目录 %1 是只读的").arg(folder.absoluteFilePath());
         return QString();
     }
-    if (d.isValid() && db::scalar(d, QStringLiteral("SELECT current_setting('transaction_read_only')")).toString() == "on")
+    // A standby in recovery, or a server, database or role whose own default makes transactions read-only (the
+    // value a session falls back to: the programs' sessions set their own and open writes themselves).
+    if (d.isValid()
+        && db::scalar(d, QStringLiteral("SELECT pg_is_in_recovery() OR (SELECT reset_val FROM pg_settings WHERE name = "
+                                        "'default_transaction_read_only') = 'on'"))
+               .toBool())
         return QStringLiteral("服务器只允许读取这个数据库");
     return QString();
 }

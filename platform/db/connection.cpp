@@ -50,8 +50,11 @@ void configure(const QSqlDatabase &db)
         installTableWall(db);
     } else {
         // Transactions are read-only unless a Write or an exemption opens them otherwise (write_wall.h).
-        execRaw(db, QStringLiteral("SELECT set_config('client_min_messages', 'warning', false), "
-                                   "set_config('default_transaction_read_only', 'on', false)"));
+        execRaw(db, exemptionOpenOn(db)
+                        ? QStringLiteral("SELECT set_config('client_min_messages', 'warning', false), "
+                                         "set_config('default_transaction_read_only', 'off', false)")
+                        : QStringLiteral("SELECT set_config('client_min_messages', 'warning', false), "
+                                         "set_config('default_transaction_read_only', 'on', false)"));
     }
 }
 

@@ -223,6 +223,8 @@ public:
 };
 // Whether a Write or an exemption is open on the connection for this thread: its transactions begin read-write.
 bool writesPass(const QSqlDatabase &db);
+// Whether an exemption is open on the connection for this thread: a session opened for it allows writes.
+bool exemptionOpenOn(const QSqlDatabase &db);
 // Before a statement runs: outside a Write on PostgreSQL, a session whose default for new transactions was set to
 // allow writes is set back to read-only (a transaction begun so meanwhile is refused). It costs a look at the
 // thread's open writes, and on PostgreSQL at a setting the server reported.

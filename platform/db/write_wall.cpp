@@ -356,10 +356,15 @@ ExemptWrites::ExemptWrites(const QSqlDatabase &db, Exemption entry) : db_(db), d
 {
     const bool first = !exemptionOn(driver_);
     exemptOn.append({driver_, buildsTables(entry)});
-    // The session allows writes while an exemption is open on it (its writes may run outside a transaction).
-    if (first && engineOf(db_) == Engine::PostgreSQL && db_.isOpen() && !detail::isLost(db_)) {
+    // The session allows writes while an exemption is open on it (its writes may run outside a transaction). A
+    // connection lost meanwhile is opened again first (a session opened while the exemption lasts allows writes
+    // from its start, configure).
+    if (first && engineOf(db_) == Engine::PostgreSQL && db_.isOpen()) {
         try {
-            setSessionReadOnly(db_, false);
+            if (detail::isLost(db_))
+                detail::ensureUsable(db_);
+            else
+                setSessionReadOnly(db_, false);
         } catch (...) {
             exemptOn.removeLast();
             throw;
@@ -417,6 +422,8 @@ OpenWrite::OpenWrite(const QSqlDatabase &db) { openWrites.append(db.driver()); }
 OpenWrite::~OpenWrite() { openWrites.removeLast(); }
 
 bool writesPass(const QSqlDatabase &db) { return passes(db); }
+
+bool exemptionOpenOn(const QSqlDatabase &db) { return exemptionOn(db.driver()); }
 
 void guardWrite(const QSqlDatabase &db, const QString &sql)
 {
@@ -495,7 +502,7 @@ void checkCommandTag(const QSqlDatabase &db, const QSqlQuery &q, const QString &
     if (engineOf(db) != Engine::PostgreSQL || ddlPasses(db.driver()) || !q.result())
         return;
     const QVariant h = q.result()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "PGresult*") != 0)
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGresult*") != 0 && qstrcmp(h.typeName(), "pg_result*") != 0))
         return;
     if (const PGresult *r = *static_cast<PGresult *const *>(h.constData()))
         checkCommandTag(db, PQcmdStatus(const_cast<PGresult *>(r)), sql);
