@@ -697,7 +697,7 @@ TEST_F(Catalogues, RoleWithoutRightsOnTheCatalogueGetsThePermissionError)
     const auto admin = [&](const QString &sql) {
         {
             QSqlDatabase d = db::open(spec.withDatabase("postgres"), "roles");
-            db::exec(d, sql);
+            vextest::seed(d, sql);
         }
         db::close("roles");
     };
