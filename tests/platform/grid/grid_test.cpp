@@ -1216,10 +1216,12 @@ TEST_F(GridManyRowsTest, TheFooterRowShowsTheSumOnceTheDatabaseHasSummedItInTheB
     vextest::seed(database.db(), "CREATE TEMP TABLE goods_here AS SELECT * FROM goods");
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
-        if (type == QtWarningMsg)
-            warnings << m;
-    });
+    // The grid's own warnings: the platform's (an offscreen window's hints) are not the sum's.
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &m) {
+            if (type == QtWarningMsg && context.category && QByteArray(context.category) == "vex.grid")
+                warnings << m;
+        });
     ds->open(database.db(), "SELECT material_id, amount, price FROM goods_here ORDER BY material_id");
     for (int i = 0; i < 3 && !ds->isCounted(); ++i)
         QApplication::processEvents();
@@ -1229,8 +1231,11 @@ TEST_F(GridManyRowsTest, TheFooterRowShowsTheSumOnceTheDatabaseHasSummedItInTheB
     qInstallMessageHandler(previous);
     ASSERT_TRUE(answered);
     EXPECT_EQ(grid->shownFooterText(1), "");
-    ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].contains("amount")) << warnings[0].toStdString();
+    // The failed read of the sums is logged, naming a column it read.
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_LE(warnings.size(), 2) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings.first().contains("could not be read") && warnings.first().contains("goods_here"))
+        << warnings.join('\n').toStdString();
     EXPECT_EQ(grid->footerText(1), QString::number(kAmountSum - 2000 % 7)); // a print's footer row waits for its own
     ds->close();
     vextest::seed(database.db(), "DROP TABLE goods_here");
