@@ -77,7 +77,10 @@ protected:
         ASSERT_FALSE(ProgramEndRequested()) << script->texts().join('|').toStdString();
         script->clear();
     }
-    QVariant value(const QString &sql) const { return db::scalar(DM->ADOConnection, sql); }
+    QVariant value(const QString &sql, const QVariantList &params = {}) const
+    {
+        return db::scalar(DM->ADOConnection, sql, params);
+    }
 };
 
 TEST_P(CompanyWithoutNumber, RecordsAreSavedShownAndKeptWhenTheCompanyGetsItsNumber)
@@ -116,7 +119,7 @@ TEST_P(CompanyWithoutNumber, RecordsAreSavedShownAndKeptWhenTheCompanyGetsItsNum
     type(&customers, "Edit_dz", "西湖路1号");
     click(&customers, "BitBtn_save");
     EXPECT_EQ(script->lastText(), "保存成功！");
-    EXPECT_EQ(value("SELECT provider_addr FROM provider WHERE provider_id = '" + customer + "'").toString(), "西湖路1号");
+    EXPECT_EQ(value("SELECT provider_addr FROM provider WHERE provider_id = ?", {customer}).toString(), "西湖路1号");
 
     // The lens range classes list the supplier.
     TForm_jpfwfl ranges;
@@ -159,7 +162,7 @@ TEST_P(CompanyWithoutNumber, RecordsAreSavedShownAndKeptWhenTheCompanyGetsItsNum
     type(&customersAfter, "Edit_dz", "西湖路2号");
     click(&customersAfter, "BitBtn_save");
     EXPECT_EQ(script->lastText(), "保存成功！");
-    EXPECT_EQ(value("SELECT factory_id || provider_addr FROM provider WHERE provider_id = '" + customer + "'").toString(),
+    EXPECT_EQ(value("SELECT factory_id || provider_addr FROM provider WHERE provider_id = ?", {customer}).toString(),
               "01西湖路2号");
 
     TForm_jpfwfl rangesAfter;
