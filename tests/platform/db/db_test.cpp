@@ -5,6 +5,7 @@
 #include "platform/sys/logging.h"
 #include "tests/support/line_cutter.h"
 #include "tests/support/refusing_commit.h"
+#include "tests/support/caught_messages.h"
 #include "tests/support/support.h"
 #include "tests/support/seeding.h"
 
@@ -938,24 +939,8 @@ TEST_F(DbLayer, ACommitCompletedBeforeTheLineGoesIsSavedAndTheNextUseReconnects)
 
 namespace {
 
-// The messages of Qt's own code (its SQL drivers warn in the default category) while it lives.
-class DriverMessages {
-public:
-    DriverMessages() { previous_ = qInstallMessageHandler(&DriverMessages::handle); }
-    ~DriverMessages() { qInstallMessageHandler(previous_); }
-    static QStringList &lines()
-    {
-        static QStringList l;
-        return l;
-    }
-private:
-    static void handle(QtMsgType, const QMessageLogContext &ctx, const QString &text)
-    {
-        if (!ctx.category || !QByteArray(ctx.category).startsWith("vex."))
-            lines() << text;
-    }
-    QtMessageHandler previous_ = nullptr;
-};
+// The messages of Qt's own code: its SQL drivers warn in the default category.
+bool driverMessage(QtMsgType, const QByteArray &category) { return !category.startsWith("vex."); }
 
 } // namespace
 
@@ -969,9 +954,9 @@ TEST_F(DbLayer, ALostLineSendsNothingMoreOnItsDeadHandle)
     vextest::LineCutter cutter(d.spec().host, d.spec().port);
     ASSERT_TRUE(cutter.listening()) << cutter.whyNot().toStdString();
     const QString name = QStringLiteral("through_cutter_quiet");
-    DriverMessages::lines().clear();
+    QStringList caught;
     {
-        DriverMessages messages;
+        const vextest::CaughtMessages messages(driverMessage);
         QSqlDatabase c = db::open(cutter.through(d.spec()), name);
         const QString insert = QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)");
         for (int id = 1; id <= 3; ++id) {
@@ -988,9 +973,10 @@ TEST_F(DbLayer, ALostLineSendsNothingMoreOnItsDeadHandle)
             EXPECT_TRUE(cutter.cut());
             EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t WHERE id <= ?", {id}).toInt(), id); // reconnected
         }
+        caught = messages.lines();
     }
     db::close(name);
-    EXPECT_EQ(DriverMessages::lines(), QStringList{});
+    EXPECT_EQ(caught, QStringList{});
 }
 
 // A guarded block in a write's last step goes to the server with the COMMIT: the row is committed before the write's

@@ -5,32 +5,16 @@
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
 #include "platform/db/write_wall.h"
+#include "tests/support/caught_messages.h"
 #include "tests/support/support.h"
 #include "tests/support/seeding.h"
 
 #include <QList>
-#include <QtMessageHandler>
 
 namespace {
 
-// The log lines of vex.db's warnings while it lives.
-class LogCatcher {
-public:
-    LogCatcher() { previous_ = qInstallMessageHandler(&LogCatcher::handle); }
-    ~LogCatcher() { qInstallMessageHandler(previous_); }
-    static QStringList &lines()
-    {
-        static QStringList l;
-        return l;
-    }
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &ctx, const QString &text)
-    {
-        if (type == QtWarningMsg && ctx.category && QByteArray(ctx.category) == "vex.db")
-            lines() << text;
-    }
-    QtMessageHandler previous_ = nullptr;
-};
+// vex.db's warnings.
+bool dbWarning(QtMsgType type, const QByteArray &category) { return type == QtWarningMsg && category == "vex.db"; }
 
 void registerWallProc()
 {
@@ -377,8 +361,7 @@ TEST_F(WriteWall, AnExplainThatRunsAWriteIsAWrite)
 
 TEST_F(WriteWall, ARefusedWriteIsLoggedAndNeverRuns)
 {
-    LogCatcher log;
-    LogCatcher::lines().clear();
+    const vextest::CaughtMessages log(dbWarning);
     EXPECT_THROW(db::exec(d.db(), "INSERT INTO t (name) VALUES (?)", {"logged"}), db::Error);
     EXPECT_THROW(db::ProcCall::of("test_wall_put").set("@name", "called").run(d.db()), db::Error);
     EXPECT_EQ(db::scalar(d.db(), "SELECT COUNT(*) FROM t WHERE name IN ('logged', 'called')").toInt(), 0);
@@ -386,7 +369,7 @@ TEST_F(WriteWall, ARefusedWriteIsLoggedAndNeverRuns)
     ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found.first(), "INSERT INTO t (name) VALUES (?)");
     EXPECT_EQ(found.last(), "call test_wall_put");
-    const QStringList lines = LogCatcher::lines();
+    const QStringList lines = log.lines();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().contains("INSERT INTO t (name) VALUES (?)")) << lines.first().toStdString();
 }
