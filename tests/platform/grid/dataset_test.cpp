@@ -205,7 +205,7 @@ TEST(DatasetWall, LaterPagesCountAndSumsPassTheDoorAsTheOpenDoes)
     vextest::seed(c, "CREATE SEQUENCE n_seq");
     vextest::seed(c, "CREATE FUNCTION n_bump(i int) RETURNS int LANGUAGE sql AS $$UPDATE hits SET v = v + 1 RETURNING i$$");
     const QString off = QStringLiteral("SELECT set_config('default_transaction_read_only', 'off', false)");
-    for (const QString call : {QStringLiteral("n_bump(id)"), QStringLiteral("nextval('n_seq')::int")}) {
+    for (const QString &call : {QStringLiteral("n_bump(id)"), QStringLiteral("nextval('n_seq')::int")}) {
         SCOPED_TRACE(call.toStdString());
         grid::Dataset ds;
         ds.setPageKey("id");
